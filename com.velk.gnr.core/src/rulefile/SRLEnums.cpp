@@ -1,0 +1,97 @@
+#include "rulefile/SRLEnums.h"
+
+#include "util/RuntimeErrorST.h"
+
+#include <atomic>
+#include <iterator>
+
+namespace srb {
+
+namespace {
+
+std::atomic<int> gBuildCount{0};
+
+struct SelectorRow {
+    std::string_view type;
+    std::string_view value;
+};
+
+constexpr SelectorRow kSelectorRows[] = {
+#define GNR_SELECTOR(type, value) {type, value},
+#include "rulefile/SRLEnums.def"
+};
+
+static_assert(std::size(kSelectorRows) == 341, "one row per selector value");
+
+// fill() numbers a type's values by counting its rows, so they must be adjacent.
+constexpr bool typesAreContiguous() {
+    for (std::size_t i = 1; i < std::size(kSelectorRows); ++i) {
+        if (kSelectorRows[i].type == kSelectorRows[i - 1].type)
+            continue;
+        for (std::size_t j = 0; j + 1 < i; ++j) {
+            if (kSelectorRows[j].type == kSelectorRows[i].type)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(typesAreContiguous(), "the rows of a selector type must be adjacent");
+
+} // namespace
+
+const SRLEnums& SRLEnums::instance() {
+    // Built by the first caller; concurrent first callers wait until it is complete.
+    static const SRLEnums table = [] {
+        SRLEnums filled;
+        filled.fill();
+        gBuildCount.fetch_add(1, std::memory_order_relaxed);
+        return filled;
+    }();
+    return table;
+}
+
+void SRLEnums::fill() {
+    // The rows of a type are adjacent; numbers restart at 0 with each type.
+    std::string_view type;
+    std::int32_t number = 0;
+    for (const SelectorRow& row : kSelectorRows) {
+        if (row.type != type) {
+            type = row.type;
+            number = 0;
+        }
+        addValue(row.type, row.value, number++);
+    }
+}
+
+std::int32_t SRLEnums::getValue(std::string_view type, std::string_view value) const {
+    const ValueMap* entries = values(type);
+    if (entries == nullptr)
+        throw util::RuntimeErrorST("No enum '" + std::string(type) + "' found in map!");
+    const auto found = entries->find(value);
+    return found == entries->end() ? -1 : found->second;
+}
+
+void SRLEnums::addValue(std::string_view type, std::string_view value, std::int32_t number) {
+    auto typeIt = mTypes.find(type);
+    if (typeIt == mTypes.end())
+        typeIt = mTypes.emplace(std::string(type), ValueMap{}).first;
+    typeIt->second.insert_or_assign(std::string(value), number);
+}
+
+const SRLEnums::ValueMap* SRLEnums::values(std::string_view type) const noexcept {
+    const auto found = mTypes.find(type);
+    return found == mTypes.end() ? nullptr : &found->second;
+}
+
+std::size_t SRLEnums::valueCount() const noexcept {
+    std::size_t count = 0;
+    for (const auto& [name, entries] : mTypes)
+        count += entries.size();
+    return count;
+}
+
+int SRLEnums::buildCount() noexcept {
+    return gBuildCount.load(std::memory_order_relaxed);
+}
+
+} // namespace srb
