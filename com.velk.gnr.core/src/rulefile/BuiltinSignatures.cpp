@@ -67,8 +67,7 @@ std::size_t BuiltinSignatures::Hash::operator()(const Split& text) const noexcep
 }
 
 bool BuiltinSignatures::Equal::operator()(const Split& a, std::string_view b) const noexcept {
-    return a.head.size() + a.tail.size() == b.size() && b.starts_with(a.head) &&
-           b.substr(a.head.size()) == a.tail;
+    return a.head.size() + a.tail.size() == b.size() && b.starts_with(a.head) && b.substr(a.head.size()) == a.tail;
 }
 
 BuiltinSignatures::BuiltinSignatures() {

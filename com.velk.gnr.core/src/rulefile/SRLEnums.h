@@ -17,9 +17,7 @@ class SRLEnums {
 public:
     struct NameHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view name) const noexcept {
-            return std::hash<std::string_view>{}(name);
-        }
+        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
     };
     using ValueMap = std::unordered_map<std::string, std::int32_t, NameHash, std::equal_to<>>;
     using TypeMap = std::map<std::string, ValueMap, std::less<>>;

@@ -203,8 +203,7 @@ TEST(BuiltinTable, SignaturesAreUniqueAndOverloadsAdjacent) {
     std::set<std::string_view> operatorNames;
     for (std::size_t id = 0; id < srb::BuiltinTable.size(); ++id) {
         const srb::BuiltinEntry& entry = srb::BuiltinTable[id];
-        EXPECT_TRUE(signatures.insert(std::string(entry.name) + std::string(entry.descriptor)).second)
-            << id;
+        EXPECT_TRUE(signatures.insert(std::string(entry.name) + std::string(entry.descriptor)).second) << id;
         if (id > 0 && srb::BuiltinTable[id - 1].name != entry.name) {
             finishedNames.insert(srb::BuiltinTable[id - 1].name);
             EXPECT_FALSE(finishedNames.contains(entry.name)) << "overloads of " << entry.name << " apart";
@@ -242,12 +241,28 @@ TEST(BuiltinTable, DescriptorsAreWellFormedAndUseEverySelectorType) {
 
 TEST(BuiltinTable, FloatCheckIsAPropertyOfTheName) {
     const std::vector<std::pair<std::string_view, bool>> cases = {
-        {"abs", true},           {"atan2", true},         {"sqrt", true},     {"extrude", true},
-        {"setback", true},       {"substring", true},     {"index", true},    {"findFirst", true},
-        {"alignScopeToGeometry", true}, {"_$createSequenceFloatArray", true},
-        {"bool", false},         {"set", false},          {"isnan", false},   {"print", false},
-        {"setElems", false},     {"_$float", false},      {"_$item", false},  {"_$dot_sub", false},
-        {"_$createSplitNode", false}, {"_$peekStrArray", false}, {"size", false}, {"report", false},
+        {"abs", true},
+        {"atan2", true},
+        {"sqrt", true},
+        {"extrude", true},
+        {"setback", true},
+        {"substring", true},
+        {"index", true},
+        {"findFirst", true},
+        {"alignScopeToGeometry", true},
+        {"_$createSequenceFloatArray", true},
+        {"bool", false},
+        {"set", false},
+        {"isnan", false},
+        {"print", false},
+        {"setElems", false},
+        {"_$float", false},
+        {"_$item", false},
+        {"_$dot_sub", false},
+        {"_$createSplitNode", false},
+        {"_$peekStrArray", false},
+        {"size", false},
+        {"report", false},
     };
     for (const auto& [name, checked] : cases) {
         int rows = 0;

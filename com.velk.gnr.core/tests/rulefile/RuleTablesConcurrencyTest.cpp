@@ -12,8 +12,7 @@ namespace {
 constexpr int kThreads = 16;
 
 // Starts all threads at once on `call`, each storing its result at its own index.
-template <typename Result, typename Call>
-std::vector<Result> callTogether(Call call) {
+template <typename Result, typename Call> std::vector<Result> callTogether(Call call) {
     std::vector<Result> results(kThreads);
     std::latch start(kThreads);
     std::vector<std::jthread> threads;
