@@ -7,14 +7,14 @@
 // core keeps its registry lock beside the state it guards.)
 namespace constants {
 
-extern std::mutex runtimeStateLock;          // runtime lifecycle: new, initialised, shut down
-extern std::mutex globalInitLock;            // held by gnr::init for its whole run
+extern std::mutex runtimeStateLock;           // runtime lifecycle: new, initialised, shut down
+extern std::mutex globalInitLock;             // held by gnr::init for its whole run
 extern std::mutex textureMetadataKeyListLock; // the texture metadata key list, built on first use
-extern std::mutex dataBackendRuleFileLock;   // data backend, in this order of creation
+extern std::mutex dataBackendRuleFileLock;    // data backend, in this order of creation
 extern std::mutex dataBackendGeometryLock;
 extern std::mutex dataBackendTextureLock;
 extern std::mutex dataBackendDataLock;
-extern std::mutex builtinTextureLock;        // cache of built-in textures
-extern std::mutex builtinGeometryLock;       // cache of built-in geometry
+extern std::mutex builtinTextureLock;  // cache of built-in textures
+extern std::mutex builtinGeometryLock; // cache of built-in geometry
 
 } // namespace constants

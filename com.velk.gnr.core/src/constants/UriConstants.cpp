@@ -15,8 +15,7 @@ const std::wregex& keySegmentParentStepRegex() {
 }
 
 bool isReservedDeviceName(std::wstring_view name) {
-    return std::find(RESERVED_DEVICE_NAMES.begin(), RESERVED_DEVICE_NAMES.end(), name) !=
-           RESERVED_DEVICE_NAMES.end();
+    return std::find(RESERVED_DEVICE_NAMES.begin(), RESERVED_DEVICE_NAMES.end(), name) != RESERVED_DEVICE_NAMES.end();
 }
 
 namespace {

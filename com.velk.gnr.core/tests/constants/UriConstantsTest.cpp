@@ -35,7 +35,8 @@ TEST(UriConstants, UnpackCharacterSetsAreComposedOfLettersAndDigits) {
 
 TEST(UriConstants, ParentStepPatternMatchesOneSegmentAndItsParentStep) {
     const auto& regex = constants::keySegmentParentStepRegex();
-    EXPECT_EQ(std::regex_replace(std::wstring(L"/prj/assets/../rules/a.srl"), regex, L"", std::regex_constants::format_first_only),
+    EXPECT_EQ(std::regex_replace(std::wstring(L"/prj/assets/../rules/a.srl"), regex, L"",
+                                 std::regex_constants::format_first_only),
               L"/prj/rules/a.srl");
     EXPECT_FALSE(std::regex_search(std::wstring(L"/prj/a..b/c"), regex));
     EXPECT_EQ(constants::KEY_PARENT_STEP, L"/../");
