@@ -35,47 +35,6 @@ const auto& findOrThrow(const Map& table, const std::wstring& key) {
     return it->second;
 }
 
-// Public array getters: pointer to the first element (null for an empty array), count and status.
-template <typename R, typename Map>
-const R* getArray(const Map& table, const wchar_t* key, std::size_t* count, gnr::Status* status) {
-    if (count != nullptr)
-        *count = 0;
-    if (key == nullptr) {
-        setStatus(status, gnr::STATUS_ILLEGAL_VALUE);
-        return nullptr;
-    }
-    const auto* values = findIn(table, std::wstring(key));
-    if (values == nullptr) {
-        setStatus(status, gnr::STATUS_KEY_NOT_FOUND);
-        return nullptr;
-    }
-    if (count != nullptr)
-        *count = values->size();
-    setStatus(status, gnr::STATUS_OK);
-    if (values->empty())
-        return nullptr;
-    return reinterpret_cast<const R*>(values->data());
-}
-
-// Public scalar getters: the value, or `neutral` with status 23 (30 for a null key).
-template <typename R, typename Map>
-R getScalar(const Map& table, const wchar_t* key, gnr::Status* status, R neutral) {
-    if (key == nullptr) {
-        setStatus(status, gnr::STATUS_ILLEGAL_VALUE);
-        return neutral;
-    }
-    const auto* value = findIn(table, std::wstring(key));
-    if (value == nullptr) {
-        setStatus(status, gnr::STATUS_KEY_NOT_FOUND);
-        return neutral;
-    }
-    setStatus(status, gnr::STATUS_OK);
-    if constexpr (std::is_same_v<R, const wchar_t*>)
-        return value->c_str();
-    else
-        return *value;
-}
-
 // Stand-in until the shared failure convention is available.
 gnr::Status reportFailure(const char* /*callName*/, gnr::Status* status) {
     gnr::Status result = gnr::STATUS_UNSPECIFIED_ERROR;
@@ -87,6 +46,59 @@ gnr::Status reportFailure(const char* /*callName*/, gnr::Status* status) {
     }
     setStatus(status, result);
     return result;
+}
+
+// Public array getters: pointer to the first element (null for an empty array), count and status.
+template <typename R, typename Map>
+const R* getArray(const char* callName, const Map& table, const wchar_t* key, std::size_t* count,
+                  gnr::Status* status) {
+    if (count != nullptr)
+        *count = 0;
+    if (key == nullptr) {
+        setStatus(status, gnr::STATUS_ILLEGAL_VALUE);
+        return nullptr;
+    }
+    try {
+        const auto* values = findIn(table, std::wstring(key));
+        if (values == nullptr) {
+            setStatus(status, gnr::STATUS_KEY_NOT_FOUND);
+            return nullptr;
+        }
+        if (count != nullptr)
+            *count = values->size();
+        setStatus(status, gnr::STATUS_OK);
+        if (values->empty())
+            return nullptr;
+        return reinterpret_cast<const R*>(values->data());
+    } catch (...) {
+        reportFailure(callName, status);
+        return nullptr;
+    }
+}
+
+// Public scalar getters: the value, or `neutral` with status 23 (30 for a null key).
+template <typename R, typename Map>
+R getScalar(const char* callName, const Map& table, const wchar_t* key, gnr::Status* status,
+            R neutral) {
+    if (key == nullptr) {
+        setStatus(status, gnr::STATUS_ILLEGAL_VALUE);
+        return neutral;
+    }
+    try {
+        const auto* value = findIn(table, std::wstring(key));
+        if (value == nullptr) {
+            setStatus(status, gnr::STATUS_KEY_NOT_FOUND);
+            return neutral;
+        }
+        setStatus(status, gnr::STATUS_OK);
+        if constexpr (std::is_same_v<R, const wchar_t*>)
+            return value->c_str();
+        else
+            return *value;
+    } catch (...) {
+        reportFailure(callName, status);
+        return neutral;
+    }
 }
 
 // Public setters: a null key is refused; exceptions become the failure's status.
@@ -205,44 +217,51 @@ bool AttributablePayload::hasKey(const wchar_t* key, gnr::Status* status) const 
         setStatus(status, gnr::STATUS_ILLEGAL_VALUE);
         return false;
     }
-    setStatus(status, gnr::STATUS_OK);
-    return mTypes.find(std::wstring(key)) != mTypes.end();
+    try {
+        const bool found = mTypes.find(std::wstring(key)) != mTypes.end();
+        setStatus(status, gnr::STATUS_OK);
+        return found;
+    } catch (...) {
+        reportFailure("AttributablePayload::hasKey", status);
+        return false;
+    }
 }
 
 gnr::Attributable::PrimitiveType AttributablePayload::getType(const wchar_t* key,
                                                              gnr::Status* status) const {
-    return getScalar(mTypes, key, status, PT::PT_UNDEFINED);
+    return getScalar("AttributablePayload::getType", mTypes, key, status, PT::PT_UNDEFINED);
 }
 
 bool AttributablePayload::getBool(const wchar_t* key, gnr::Status* status) const {
-    return getScalar(mBools, key, status, false);
+    return getScalar("AttributablePayload::getBool", mBools, key, status, false);
 }
 
 std::int32_t AttributablePayload::getInt(const wchar_t* key, gnr::Status* status) const {
-    return getScalar<std::int32_t>(mInts, key, status, 0);
+    return getScalar<std::int32_t>("AttributablePayload::getInt", mInts, key, status, 0);
 }
 
 double AttributablePayload::getFloat(const wchar_t* key, gnr::Status* status) const {
-    return getScalar(mFloats, key, status, 0.0);
+    return getScalar("AttributablePayload::getFloat", mFloats, key, status, 0.0);
 }
 
 const wchar_t* AttributablePayload::getString(const wchar_t* key, gnr::Status* status) const {
-    return getScalar<const wchar_t*>(mStrings, key, status, nullptr);
+    return getScalar<const wchar_t*>("AttributablePayload::getString", mStrings,
+                                     key, status, nullptr);
 }
 
 const bool* AttributablePayload::getBoolArray(const wchar_t* key, std::size_t* count,
                                               gnr::Status* status) const {
-    return getArray<bool>(mBoolArrays, key, count, status);
+    return getArray<bool>("AttributablePayload::getBoolArray", mBoolArrays, key, count, status);
 }
 
 const std::int32_t* AttributablePayload::getIntArray(const wchar_t* key, std::size_t* count,
                                                      gnr::Status* status) const {
-    return getArray<std::int32_t>(mIntArrays, key, count, status);
+    return getArray<std::int32_t>("AttributablePayload::getIntArray", mIntArrays, key, count, status);
 }
 
 const double* AttributablePayload::getFloatArray(const wchar_t* key, std::size_t* count,
                                                  gnr::Status* status) const {
-    return getArray<double>(mFloatArrays, key, count, status);
+    return getArray<double>("AttributablePayload::getFloatArray", mFloatArrays, key, count, status);
 }
 
 const wchar_t* const* AttributablePayload::getStringArray(const wchar_t* key, std::size_t* count,
@@ -253,13 +272,13 @@ const wchar_t* const* AttributablePayload::getStringArray(const wchar_t* key, st
         setStatus(status, gnr::STATUS_ILLEGAL_VALUE);
         return nullptr;
     }
-    const std::wstring k(key);
-    const auto* values = findIn(mStringArrays, k);
-    if (values == nullptr) {
-        setStatus(status, gnr::STATUS_KEY_NOT_FOUND);
-        return nullptr;
-    }
     try {
+        const std::wstring k(key);
+        const auto* values = findIn(mStringArrays, k);
+        if (values == nullptr) {
+            setStatus(status, gnr::STATUS_KEY_NOT_FOUND);
+            return nullptr;
+        }
         const std::lock_guard lock(mCacheMutex);
         auto it = mStringArrayPointers.find(k);
         if (it == mStringArrayPointers.end()) {
