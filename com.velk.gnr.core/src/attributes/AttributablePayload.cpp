@@ -1,6 +1,7 @@
 #include "attributes/AttributablePayload.h"
 
-#include <new>
+#include "api/ApiException.h"
+
 #include <stdexcept>
 #include <type_traits>
 
@@ -35,17 +36,9 @@ const auto& findOrThrow(const Map& table, const std::wstring& key) {
     return it->second;
 }
 
-// Stand-in until the shared failure convention is available.
-gnr::Status reportFailure(const char* /*callName*/, gnr::Status* status) {
-    gnr::Status result = gnr::STATUS_UNSPECIFIED_ERROR;
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        result = gnr::STATUS_OUT_OF_MEM;
-    } catch (...) {
-    }
-    setStatus(status, result);
-    return result;
+// The shared failure convention: logs under the call name and gives the failure's status.
+gnr::Status reportFailure(const char* callName, gnr::Status* status) {
+    return util::handleApiException(callName, status);
 }
 
 // Public array getters: pointer to the first element (null for an empty array), count and status.

@@ -1,3 +1,4 @@
+#include "constants/ShapeTreeKeys.h"
 #include "gnrx/BuiltinShapeAttributes.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +269,28 @@ TEST(BuiltinShapeAttributes, FillBuiltinKeysAppendsBoolFloatStringGroups) {
     shape.fillBuiltinKeys(twice);
     EXPECT_EQ(228u, twice.size());
     EXPECT_TRUE(std::equal(twice.begin(), twice.begin() + 114, twice.begin() + 114));
+}
+
+// The shape-tree key tables of groups 1 to 3 list the same 114 keys with matching types.
+TEST(BuiltinShapeAttributes, AgreeWithTheShapeTreeKeyTables) {
+    const NumberedShape shape(false, false);
+    std::set<std::wstring> listed;
+    for (const auto& table : constants::KEY_TABLES) {
+        if (table.group < 1 || table.group > 3)
+            continue;
+        for (const auto& entry : table.entries) {
+            const std::wstring key(entry.key);
+            listed.insert(key);
+            const PT expected = entry.code == constants::KEY_TYPE_BOOL    ? PT::PT_BOOL
+                                : entry.code == constants::KEY_TYPE_FLOAT ? PT::PT_FLOAT
+                                : entry.code == constants::KEY_TYPE_STRING ? PT::PT_STRING
+                                                                           : PT::PT_UNDEFINED;
+            EXPECT_EQ(expected, shape.getBuiltinType(key)) << testing::PrintToString(key);
+        }
+    }
+    std::vector<std::wstring> keys;
+    shape.fillBuiltinKeys(keys);
+    EXPECT_EQ(listed, std::set<std::wstring>(keys.begin(), keys.end()));
 }
 
 // Sixteen threads making the first use of the tables at once all see complete tables.
