@@ -29,11 +29,6 @@ const SharedStringValues& sharedStringValues() {
     return values;
 }
 
-const std::wstring& emptyWideString() {
-    static const std::wstring empty;
-    return empty;
-}
-
 const AngleConstants& angleConstants() {
     static const AngleConstants angles = [] {
         AngleConstants a{};
@@ -82,7 +77,7 @@ std::uint64_t takePropertyCacheValue(std::size_t slot) {
 
 namespace {
 // Everything exists from load, created in this order and destroyed in reverse.
-[[maybe_unused]] const bool kCreated = (sharedStringValues(), emptyWideString(), angleConstants(),
+[[maybe_unused]] const bool kCreated = (sharedStringValues(), angleConstants(),
                                         axisRotation(), true);
 } // namespace
 

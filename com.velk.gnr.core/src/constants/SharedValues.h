@@ -28,8 +28,7 @@ struct SharedStringValues {
 };
 const SharedStringValues& sharedStringValues();
 
-// The attribute store's empty default.
-const std::wstring& emptyWideString();
+// The attribute store's empty default is util::emptyWideString.
 
 // Arguments (radians) of the angle constants; single precision where the constant is.
 inline constexpr float ARG_COS_0_5_DEG_F = 0.008726646f;

@@ -82,7 +82,6 @@ TEST(SharedValues, SharedStringsAndTables) {
     // One value per element type.
     EXPECT_NE(s.emptyFloatArrayText.get(), s.emptyBoolArrayText.get());
     EXPECT_EQ(&constants::sharedStringValues(), &s);
-    EXPECT_TRUE(constants::emptyWideString().empty());
 
     EXPECT_EQ(constants::ENVELOPE_SIDES, (std::array<std::int32_t, 4>{26, 29, 27, 28}));
     EXPECT_EQ(constants::POLYGON_POSITION_2D, "position 2D");

@@ -1,3 +1,7 @@
+// GCC 12 reports a false maybe-uninitialized inside std::regex's compiler when sanitizers
+// change inlining; the warning is about library code, not this file.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "constants/UriConstants.h"
 
 #include <gtest/gtest.h>
