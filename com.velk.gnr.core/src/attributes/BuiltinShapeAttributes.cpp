@@ -184,7 +184,10 @@ const std::vector<std::wstring>& allKeys() {
     return keys;
 }
 
-const std::wstring kEmptyString;
+const std::wstring& emptyString() {
+    static const std::wstring empty;
+    return empty;
+}
 
 template <typename R, typename Getter>
 R lookup(const BuiltinShapeAttributes& self, const Table<Getter>& table, const std::wstring& key,
@@ -224,7 +227,8 @@ double BuiltinShapeAttributes::getBuiltinFloat(const std::wstring& key, bool& fo
 
 const std::wstring& BuiltinShapeAttributes::getBuiltinString(const std::wstring& key,
                                                              bool& found) const {
-    return lookup<const std::wstring&>(*this, stringTable(), key, found, kEmptyString);
+    return lookup<const std::wstring&>(*this, stringTable(), key, found,
+                                       emptyString());
 }
 
 } // namespace gnrx

@@ -5,3 +5,8 @@ const std::shared_ptr<const AttributablePayload>& emptyAttributes() {
         std::make_shared<const AttributablePayload>();
     return empty;
 }
+
+namespace {
+// Created at load, before any exported call can need it.
+[[maybe_unused]] const bool kCreated = (emptyAttributes(), true);
+} // namespace
