@@ -41,12 +41,9 @@ public:
     virtual const wchar_t* getString(const wchar_t* key, Status* status = nullptr) const = 0;
 
     // Arrays: the element count goes to `count` (when given); an empty array is null with count 0.
-    virtual const bool* getBoolArray(const wchar_t* key, std::size_t* count,
-                                     Status* status = nullptr) const = 0;
-    virtual const std::int32_t* getIntArray(const wchar_t* key, std::size_t* count,
-                                            Status* status = nullptr) const = 0;
-    virtual const double* getFloatArray(const wchar_t* key, std::size_t* count,
-                                        Status* status = nullptr) const = 0;
+    virtual const bool* getBoolArray(const wchar_t* key, std::size_t* count, Status* status = nullptr) const = 0;
+    virtual const std::int32_t* getIntArray(const wchar_t* key, std::size_t* count, Status* status = nullptr) const = 0;
+    virtual const double* getFloatArray(const wchar_t* key, std::size_t* count, Status* status = nullptr) const = 0;
     virtual const wchar_t* const* getStringArray(const wchar_t* key, std::size_t* count,
                                                  Status* status = nullptr) const = 0;
 

@@ -21,8 +21,7 @@ public:
     virtual Status setBoolArray(const wchar_t* key, const bool* values, std::size_t count) = 0;
     virtual Status setIntArray(const wchar_t* key, const std::int32_t* values, std::size_t count) = 0;
     virtual Status setFloatArray(const wchar_t* key, const double* values, std::size_t count) = 0;
-    virtual Status setStringArray(const wchar_t* key, const wchar_t* const* values,
-                                  std::size_t count) = 0;
+    virtual Status setStringArray(const wchar_t* key, const wchar_t* const* values, std::size_t count) = 0;
 
 protected:
     AttributableSetter() = default;

@@ -18,8 +18,7 @@ public:
     static AttributeMapBuilder* create(Status* status = nullptr);
     // A new builder holding a copy of the map. A null or foreign map gives status 30 and an
     // empty, usable builder.
-    static AttributeMapBuilder* createFromAttributeMap(const AttributeMap* map,
-                                                       Status* status = nullptr);
+    static AttributeMapBuilder* createFromAttributeMap(const AttributeMap* map, Status* status = nullptr);
 
     // The map takes over the builder's content; the builder continues empty.
     virtual const AttributeMap* createAttributeMapAndReset(Status* status = nullptr) = 0;
@@ -32,8 +31,7 @@ public:
     // builder holds with another type is taken over from the map with `replace`; without it the
     // merge stops there with status 24 (keys copied before stay). A null or foreign map gives
     // status 30 and changes nothing.
-    virtual void updateFromAttributeMap(const AttributeMap* map, bool replace,
-                                        Status* status = nullptr) = 0;
+    virtual void updateFromAttributeMap(const AttributeMap* map, bool replace, Status* status = nullptr) = 0;
 
 protected:
     AttributeMapBuilder() = default;

@@ -37,8 +37,7 @@ gnr::AttributeMapBuilder* gnr::AttributeMapBuilder::create(Status* status) {
     }
 }
 
-gnr::AttributeMapBuilder* gnr::AttributeMapBuilder::createFromAttributeMap(const AttributeMap* map,
-                                                                          Status* status) {
+gnr::AttributeMapBuilder* gnr::AttributeMapBuilder::createFromAttributeMap(const AttributeMap* map, Status* status) {
     try {
         const AttributeMapImpl* own = AttributeMapImpl::fromMap(map);
         if (own == nullptr) {
@@ -56,8 +55,7 @@ gnr::AttributeMapBuilder* gnr::AttributeMapBuilder::createFromAttributeMap(const
     }
 }
 
-AttributableBuilderImpl::AttributableBuilderImpl()
-    : mPayload(std::make_unique<AttributablePayload>()) {}
+AttributableBuilderImpl::AttributableBuilderImpl() : mPayload(std::make_unique<AttributablePayload>()) {}
 
 AttributableBuilderImpl::AttributableBuilderImpl(const AttributablePayload& content)
     : mPayload(std::make_unique<AttributablePayload>(content)) {}
@@ -82,23 +80,19 @@ gnr::Status AttributableBuilderImpl::setString(const wchar_t* key, const wchar_t
     return static_cast<gnr::AttributableSetter&>(*mPayload).setString(key, value);
 }
 
-gnr::Status AttributableBuilderImpl::setBoolArray(const wchar_t* key, const bool* values,
-                                                  std::size_t count) {
+gnr::Status AttributableBuilderImpl::setBoolArray(const wchar_t* key, const bool* values, std::size_t count) {
     return mPayload->setBoolArray(key, values, count);
 }
 
-gnr::Status AttributableBuilderImpl::setIntArray(const wchar_t* key, const std::int32_t* values,
-                                                 std::size_t count) {
+gnr::Status AttributableBuilderImpl::setIntArray(const wchar_t* key, const std::int32_t* values, std::size_t count) {
     return mPayload->setIntArray(key, values, count);
 }
 
-gnr::Status AttributableBuilderImpl::setFloatArray(const wchar_t* key, const double* values,
-                                                   std::size_t count) {
+gnr::Status AttributableBuilderImpl::setFloatArray(const wchar_t* key, const double* values, std::size_t count) {
     return mPayload->setFloatArray(key, values, count);
 }
 
-gnr::Status AttributableBuilderImpl::setStringArray(const wchar_t* key,
-                                                    const wchar_t* const* values,
+gnr::Status AttributableBuilderImpl::setStringArray(const wchar_t* key, const wchar_t* const* values,
                                                     std::size_t count) {
     return mPayload->setStringArray(key, values, count);
 }
@@ -116,16 +110,14 @@ const gnr::AttributeMap* AttributableBuilderImpl::createAttributeMapAndReset(gnr
     } catch (...) {
         if (!mPayload)
             mPayload = std::make_unique<AttributablePayload>();
-        util::handleApiExceptionToStatus("AttributableBuilderImpl::createAttributeMapAndReset",
-                                         status);
+        util::handleApiExceptionToStatus("AttributableBuilderImpl::createAttributeMapAndReset", status);
         return nullptr;
     }
 }
 
 const gnr::AttributeMap* AttributableBuilderImpl::createAttributeMap(gnr::Status* status) {
     try {
-        auto map =
-            std::make_unique<AttributeMapImpl>(std::make_unique<AttributablePayload>(*mPayload));
+        auto map = std::make_unique<AttributeMapImpl>(std::make_unique<AttributablePayload>(*mPayload));
         setStatus(status, gnr::STATUS_OK);
         return map.release();
     } catch (...) {
@@ -134,8 +126,7 @@ const gnr::AttributeMap* AttributableBuilderImpl::createAttributeMap(gnr::Status
     }
 }
 
-void AttributableBuilderImpl::resetFromAttributeMap(const gnr::AttributeMap* map,
-                                                    gnr::Status* status) {
+void AttributableBuilderImpl::resetFromAttributeMap(const gnr::AttributeMap* map, gnr::Status* status) {
     try {
         const AttributeMapImpl* own = AttributeMapImpl::fromMap(map);
         mPayload = own != nullptr ? std::make_unique<AttributablePayload>(own->payload())
@@ -151,8 +142,7 @@ void AttributableBuilderImpl::resetFromAttributeMap(const gnr::AttributeMap* map
     }
 }
 
-void AttributableBuilderImpl::updateFromAttributeMap(const gnr::AttributeMap* map, bool replace,
-                                                     gnr::Status* status) {
+void AttributableBuilderImpl::updateFromAttributeMap(const gnr::AttributeMap* map, bool replace, gnr::Status* status) {
     try {
         const AttributeMapImpl* own = AttributeMapImpl::fromMap(map);
         if (own == nullptr) {
@@ -166,8 +156,8 @@ void AttributableBuilderImpl::updateFromAttributeMap(const gnr::AttributeMap* ma
     }
 }
 
-gnr::Status AttributableBuilderImpl::merge(AttributablePayload& target,
-                                           const AttributablePayload& source, bool replace) {
+gnr::Status AttributableBuilderImpl::merge(AttributablePayload& target, const AttributablePayload& source,
+                                           bool replace) {
     const gnrx::Attributable& from = source;
     const gnrx::Attributable& to = target;
     for (const std::wstring& key : from.getKeys()) {
@@ -177,18 +167,16 @@ gnr::Status AttributableBuilderImpl::merge(AttributablePayload& target,
             target.removeKey(key, targetType);
         const gnr::Status result = util::copyAttribute(key.c_str(), source, target);
         if (result != gnr::STATUS_OK) {
-            gnrx::LogFormatter(gnr::LOG_ERROR,
-                               L"Key '%1%' is held with type %2% by the builder: merge of the "
-                               L"attribute map aborted.")
-                % key % static_cast<int>(targetType);
+            gnrx::LogFormatter(gnr::LOG_ERROR, L"Key '%1%' is held with type %2% by the builder: merge of the "
+                                               L"attribute map aborted.") %
+                key % static_cast<int>(targetType);
             return result;
         }
     }
     return gnr::STATUS_OK;
 }
 
-const char* AttributableBuilderImpl::toXML(char* buffer, std::size_t* bufferSize,
-                                           gnr::Status* status) const {
+const char* AttributableBuilderImpl::toXML(char* buffer, std::size_t* bufferSize, gnr::Status* status) const {
     try {
         const AttributeMapImpl copy(std::make_unique<AttributablePayload>(*mPayload));
         std::ostringstream out;

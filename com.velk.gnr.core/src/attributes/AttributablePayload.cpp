@@ -22,14 +22,12 @@ void setStatus(gnr::Status* status, gnr::Status value) {
         *status = value;
 }
 
-template <typename Map>
-auto* findIn(Map& table, const std::wstring& key) {
+template <typename Map> auto* findIn(Map& table, const std::wstring& key) {
     const auto it = table.find(key);
     return it == table.end() ? nullptr : &it->second;
 }
 
-template <typename Map>
-const auto& findOrThrow(const Map& table, const std::wstring& key) {
+template <typename Map> const auto& findOrThrow(const Map& table, const std::wstring& key) {
     const auto it = table.find(key);
     if (it == table.end())
         throw std::invalid_argument(kUnknownKey);
@@ -43,8 +41,7 @@ gnr::Status reportFailure(const char* callName, gnr::Status* status) {
 
 // Public array getters: pointer to the first element (null for an empty array), count and status.
 template <typename R, typename Map>
-const R* getArray(const char* callName, const Map& table, const wchar_t* key, std::size_t* count,
-                  gnr::Status* status) {
+const R* getArray(const char* callName, const Map& table, const wchar_t* key, std::size_t* count, gnr::Status* status) {
     if (count != nullptr)
         *count = 0;
     if (key == nullptr) {
@@ -71,8 +68,7 @@ const R* getArray(const char* callName, const Map& table, const wchar_t* key, st
 
 // Public scalar getters: the value, or `neutral` with status 23 (30 for a null key).
 template <typename R, typename Map>
-R getScalar(const char* callName, const Map& table, const wchar_t* key, gnr::Status* status,
-            R neutral) {
+R getScalar(const char* callName, const Map& table, const wchar_t* key, gnr::Status* status, R neutral) {
     if (key == nullptr) {
         setStatus(status, gnr::STATUS_ILLEGAL_VALUE);
         return neutral;
@@ -95,8 +91,7 @@ R getScalar(const char* callName, const Map& table, const wchar_t* key, gnr::Sta
 }
 
 // Public setters: a null key is refused; exceptions become the failure's status.
-template <typename F>
-gnr::Status guardedSet(const char* callName, const wchar_t* key, F&& store) {
+template <typename F> gnr::Status guardedSet(const char* callName, const wchar_t* key, F&& store) {
     if (key == nullptr)
         return gnr::STATUS_ILLEGAL_VALUE;
     try {
@@ -111,10 +106,10 @@ gnr::Status guardedSet(const char* callName, const wchar_t* key, F&& store) {
 AttributablePayload::AttributablePayload() = default;
 
 AttributablePayload::AttributablePayload(const AttributablePayload& other)
-    : gnr::Attributable(other), gnr::AttributableSetter(other), gnrx::Attributable(other),
-      gnrx::AttributableSetter(other), mTypes(other.mTypes), mBools(other.mBools),
-      mBoolArrays(other.mBoolArrays), mInts(other.mInts), mIntArrays(other.mIntArrays),
-      mFloats(other.mFloats), mFloatArrays(other.mFloatArrays), mStrings(other.mStrings),
+    : gnr::Attributable(other), gnr::AttributableSetter(other), gnrx::Attributable(other), gnrx::AttributableSetter(
+                                                                                               other),
+      mTypes(other.mTypes), mBools(other.mBools), mBoolArrays(other.mBoolArrays), mInts(other.mInts),
+      mIntArrays(other.mIntArrays), mFloats(other.mFloats), mFloatArrays(other.mFloatArrays), mStrings(other.mStrings),
       mStringArrays(other.mStringArrays) {}
 
 AttributablePayload::~AttributablePayload() = default;
@@ -125,8 +120,7 @@ bool AttributablePayload::registerKeyType(const std::wstring& key, PrimitiveType
 }
 
 template <typename T, typename V>
-bool AttributablePayload::store(Table<T>& table, PrimitiveType type, const std::wstring& key,
-                                V&& value) {
+bool AttributablePayload::store(Table<T>& table, PrimitiveType type, const std::wstring& key, V&& value) {
     const auto [it, inserted] = mTypes.try_emplace(key, type);
     if (!inserted && it->second != type)
         return false;
@@ -141,15 +135,13 @@ bool AttributablePayload::store(Table<T>& table, PrimitiveType type, const std::
 }
 
 template <typename T, typename V>
-gnr::Status AttributablePayload::storeOrStatus(Table<T>& table, PrimitiveType type,
-                                               const std::wstring& key, V&& value) {
-    return store(table, type, key, std::forward<V>(value)) ? gnr::STATUS_OK
-                                                            : gnr::STATUS_KEY_ALREADY_TAKEN;
+gnr::Status AttributablePayload::storeOrStatus(Table<T>& table, PrimitiveType type, const std::wstring& key,
+                                               V&& value) {
+    return store(table, type, key, std::forward<V>(value)) ? gnr::STATUS_OK : gnr::STATUS_KEY_ALREADY_TAKEN;
 }
 
 template <typename T, typename V>
-void AttributablePayload::storeOrThrow(Table<T>& table, PrimitiveType type,
-                                       const std::wstring& key, V&& value) {
+void AttributablePayload::storeOrThrow(Table<T>& table, PrimitiveType type, const std::wstring& key, V&& value) {
     if (!store(table, type, key, std::forward<V>(value)))
         throw std::invalid_argument(kKeyInUse);
 }
@@ -157,20 +149,35 @@ void AttributablePayload::storeOrThrow(Table<T>& table, PrimitiveType type,
 void AttributablePayload::removeKey(const std::wstring& key, PrimitiveType type) {
     mTypes.erase(key);
     switch (type) {
-    case PT::PT_STRING: mStrings.erase(key); break;
-    case PT::PT_FLOAT: mFloats.erase(key); break;
-    case PT::PT_BOOL: mBools.erase(key); break;
-    case PT::PT_INT: mInts.erase(key); break;
+    case PT::PT_STRING:
+        mStrings.erase(key);
+        break;
+    case PT::PT_FLOAT:
+        mFloats.erase(key);
+        break;
+    case PT::PT_BOOL:
+        mBools.erase(key);
+        break;
+    case PT::PT_INT:
+        mInts.erase(key);
+        break;
     case PT::PT_STRING_ARRAY: {
         mStringArrays.erase(key);
         const std::lock_guard lock(mCacheMutex);
         mStringArrayPointers.erase(key);
         break;
     }
-    case PT::PT_FLOAT_ARRAY: mFloatArrays.erase(key); break;
-    case PT::PT_BOOL_ARRAY: mBoolArrays.erase(key); break;
-    case PT::PT_INT_ARRAY: mIntArrays.erase(key); break;
-    default: break;
+    case PT::PT_FLOAT_ARRAY:
+        mFloatArrays.erase(key);
+        break;
+    case PT::PT_BOOL_ARRAY:
+        mBoolArrays.erase(key);
+        break;
+    case PT::PT_INT_ARRAY:
+        mIntArrays.erase(key);
+        break;
+    default:
+        break;
     }
 }
 
@@ -220,8 +227,7 @@ bool AttributablePayload::hasKey(const wchar_t* key, gnr::Status* status) const 
     }
 }
 
-gnr::Attributable::PrimitiveType AttributablePayload::getType(const wchar_t* key,
-                                                             gnr::Status* status) const {
+gnr::Attributable::PrimitiveType AttributablePayload::getType(const wchar_t* key, gnr::Status* status) const {
     return getScalar("AttributablePayload::getType", mTypes, key, status, PT::PT_UNDEFINED);
 }
 
@@ -238,12 +244,10 @@ double AttributablePayload::getFloat(const wchar_t* key, gnr::Status* status) co
 }
 
 const wchar_t* AttributablePayload::getString(const wchar_t* key, gnr::Status* status) const {
-    return getScalar<const wchar_t*>("AttributablePayload::getString", mStrings,
-                                     key, status, nullptr);
+    return getScalar<const wchar_t*>("AttributablePayload::getString", mStrings, key, status, nullptr);
 }
 
-const bool* AttributablePayload::getBoolArray(const wchar_t* key, std::size_t* count,
-                                              gnr::Status* status) const {
+const bool* AttributablePayload::getBoolArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const {
     return getArray<bool>("AttributablePayload::getBoolArray", mBoolArrays, key, count, status);
 }
 
@@ -252,8 +256,7 @@ const std::int32_t* AttributablePayload::getIntArray(const wchar_t* key, std::si
     return getArray<std::int32_t>("AttributablePayload::getIntArray", mIntArrays, key, count, status);
 }
 
-const double* AttributablePayload::getFloatArray(const wchar_t* key, std::size_t* count,
-                                                 gnr::Status* status) const {
+const double* AttributablePayload::getFloatArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const {
     return getArray<double>("AttributablePayload::getFloatArray", mFloatArrays, key, count, status);
 }
 
@@ -294,21 +297,18 @@ const wchar_t* const* AttributablePayload::getStringArray(const wchar_t* key, st
 // ---- public write side --------------------------------------------------------------------
 
 gnr::Status AttributablePayload::setBool(const wchar_t* key, bool value) {
-    return guardedSet("AttributablePayload::setBool", key, [&](const std::wstring& k) {
-        return storeOrStatus(mBools, PT::PT_BOOL, k, value);
-    });
+    return guardedSet("AttributablePayload::setBool", key,
+                      [&](const std::wstring& k) { return storeOrStatus(mBools, PT::PT_BOOL, k, value); });
 }
 
 gnr::Status AttributablePayload::setInt(const wchar_t* key, std::int32_t value) {
-    return guardedSet("AttributablePayload::setInt", key, [&](const std::wstring& k) {
-        return storeOrStatus(mInts, PT::PT_INT, k, value);
-    });
+    return guardedSet("AttributablePayload::setInt", key,
+                      [&](const std::wstring& k) { return storeOrStatus(mInts, PT::PT_INT, k, value); });
 }
 
 gnr::Status AttributablePayload::setFloat(const wchar_t* key, double value) {
-    return guardedSet("AttributablePayload::setFloat", key, [&](const std::wstring& k) {
-        return storeOrStatus(mFloats, PT::PT_FLOAT, k, value);
-    });
+    return guardedSet("AttributablePayload::setFloat", key,
+                      [&](const std::wstring& k) { return storeOrStatus(mFloats, PT::PT_FLOAT, k, value); });
 }
 
 gnr::Status AttributablePayload::setString(const wchar_t* key, const wchar_t* value) {
@@ -319,8 +319,7 @@ gnr::Status AttributablePayload::setString(const wchar_t* key, const wchar_t* va
     });
 }
 
-gnr::Status AttributablePayload::setBoolArray(const wchar_t* key, const bool* values,
-                                              std::size_t count) {
+gnr::Status AttributablePayload::setBoolArray(const wchar_t* key, const bool* values, std::size_t count) {
     if (values == nullptr && count > 0)
         return gnr::STATUS_ILLEGAL_VALUE;
     return guardedSet("AttributablePayload::setBoolArray", key, [&](const std::wstring& k) {
@@ -331,8 +330,7 @@ gnr::Status AttributablePayload::setBoolArray(const wchar_t* key, const bool* va
     });
 }
 
-gnr::Status AttributablePayload::setIntArray(const wchar_t* key, const std::int32_t* values,
-                                             std::size_t count) {
+gnr::Status AttributablePayload::setIntArray(const wchar_t* key, const std::int32_t* values, std::size_t count) {
     if (values == nullptr && count > 0)
         return gnr::STATUS_ILLEGAL_VALUE;
     return guardedSet("AttributablePayload::setIntArray", key, [&](const std::wstring& k) {
@@ -343,8 +341,7 @@ gnr::Status AttributablePayload::setIntArray(const wchar_t* key, const std::int3
     });
 }
 
-gnr::Status AttributablePayload::setFloatArray(const wchar_t* key, const double* values,
-                                               std::size_t count) {
+gnr::Status AttributablePayload::setFloatArray(const wchar_t* key, const double* values, std::size_t count) {
     if (values == nullptr && count > 0)
         return gnr::STATUS_ILLEGAL_VALUE;
     return guardedSet("AttributablePayload::setFloatArray", key, [&](const std::wstring& k) {
@@ -355,8 +352,7 @@ gnr::Status AttributablePayload::setFloatArray(const wchar_t* key, const double*
     });
 }
 
-gnr::Status AttributablePayload::setStringArray(const wchar_t* key, const wchar_t* const* values,
-                                                std::size_t count) {
+gnr::Status AttributablePayload::setStringArray(const wchar_t* key, const wchar_t* const* values, std::size_t count) {
     if (values == nullptr && count > 0)
         return gnr::STATUS_ILLEGAL_VALUE;
     for (std::size_t i = 0; i < count; ++i) {
@@ -441,16 +437,14 @@ void AttributablePayload::setString(const std::wstring& key, const std::wstring&
     storeOrThrow(mStrings, PT::PT_STRING, key, value);
 }
 
-void AttributablePayload::setBoolArray(const std::wstring& key,
-                                       const std::vector<std::uint8_t>& values) {
+void AttributablePayload::setBoolArray(const std::wstring& key, const std::vector<std::uint8_t>& values) {
     std::vector<std::uint8_t> bytes(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
         bytes[i] = values[i] != 0 ? 1 : 0;
     storeOrThrow(mBoolArrays, PT::PT_BOOL_ARRAY, key, std::move(bytes));
 }
 
-void AttributablePayload::setIntArray(const std::wstring& key,
-                                      const std::vector<std::int32_t>& values) {
+void AttributablePayload::setIntArray(const std::wstring& key, const std::vector<std::int32_t>& values) {
     storeOrThrow(mIntArrays, PT::PT_INT_ARRAY, key, values);
 }
 
@@ -458,8 +452,7 @@ void AttributablePayload::setFloatArray(const std::wstring& key, const std::vect
     storeOrThrow(mFloatArrays, PT::PT_FLOAT_ARRAY, key, values);
 }
 
-void AttributablePayload::setStringArray(const std::wstring& key,
-                                         const std::vector<std::wstring>& values) {
+void AttributablePayload::setStringArray(const std::wstring& key, const std::vector<std::wstring>& values) {
     storeOrThrow(mStringArrays, PT::PT_STRING_ARRAY, key, values);
 }
 

@@ -49,14 +49,10 @@ public:
     std::int32_t getInt(const wchar_t* key, gnr::Status* status) const override;
     double getFloat(const wchar_t* key, gnr::Status* status) const override;
     const wchar_t* getString(const wchar_t* key, gnr::Status* status) const override;
-    const bool* getBoolArray(const wchar_t* key, std::size_t* count,
-                             gnr::Status* status) const override;
-    const std::int32_t* getIntArray(const wchar_t* key, std::size_t* count,
-                                    gnr::Status* status) const override;
-    const double* getFloatArray(const wchar_t* key, std::size_t* count,
-                                gnr::Status* status) const override;
-    const wchar_t* const* getStringArray(const wchar_t* key, std::size_t* count,
-                                         gnr::Status* status) const override;
+    const bool* getBoolArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const override;
+    const std::int32_t* getIntArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const override;
+    const double* getFloatArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const override;
+    const wchar_t* const* getStringArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const override;
 
     // gnr::AttributableSetter
     gnr::Status setBool(const wchar_t* key, bool value) override;
@@ -64,11 +60,9 @@ public:
     gnr::Status setFloat(const wchar_t* key, double value) override;
     gnr::Status setString(const wchar_t* key, const wchar_t* value) override;
     gnr::Status setBoolArray(const wchar_t* key, const bool* values, std::size_t count) override;
-    gnr::Status setIntArray(const wchar_t* key, const std::int32_t* values,
-                            std::size_t count) override;
+    gnr::Status setIntArray(const wchar_t* key, const std::int32_t* values, std::size_t count) override;
     gnr::Status setFloatArray(const wchar_t* key, const double* values, std::size_t count) override;
-    gnr::Status setStringArray(const wchar_t* key, const wchar_t* const* values,
-                               std::size_t count) override;
+    gnr::Status setStringArray(const wchar_t* key, const wchar_t* const* values, std::size_t count) override;
 
     // gnrx::Attributable
     const std::vector<std::wstring>& getKeys() const override;
@@ -96,8 +90,7 @@ public:
     void setBlindData(const std::wstring& key, void* value) override;
 
 private:
-    template <typename T>
-    using Table = std::unordered_map<std::wstring, T>;
+    template <typename T> using Table = std::unordered_map<std::wstring, T>;
     using KeyList = PODStringVector<wchar_t>;
 
     // True when the key is new or already holds `type` (then registered), false on a clash.
@@ -108,8 +101,7 @@ private:
     bool store(Table<T>& table, PrimitiveType type, const std::wstring& key, V&& value);
     // Public side: status 24 on a clash.
     template <typename T, typename V>
-    gnr::Status storeOrStatus(Table<T>& table, PrimitiveType type, const std::wstring& key,
-                              V&& value);
+    gnr::Status storeOrStatus(Table<T>& table, PrimitiveType type, const std::wstring& key, V&& value);
     // Extension side: std::invalid_argument "key already in use" on a clash.
     template <typename T, typename V>
     void storeOrThrow(Table<T>& table, PrimitiveType type, const std::wstring& key, V&& value);

@@ -7,8 +7,7 @@
 #include <sstream>
 #include <utility>
 
-AttributeMapImpl::AttributeMapImpl(std::unique_ptr<AttributablePayload> payload)
-    : mPayload(std::move(payload)) {}
+AttributeMapImpl::AttributeMapImpl(std::unique_ptr<AttributablePayload> payload) : mPayload(std::move(payload)) {}
 
 AttributeMapImpl::~AttributeMapImpl() = default;
 
@@ -24,8 +23,7 @@ bool AttributeMapImpl::hasKey(const wchar_t* key, gnr::Status* status) const {
     return mPayload->hasKey(key, status);
 }
 
-gnr::Attributable::PrimitiveType AttributeMapImpl::getType(const wchar_t* key,
-                                                          gnr::Status* status) const {
+gnr::Attributable::PrimitiveType AttributeMapImpl::getType(const wchar_t* key, gnr::Status* status) const {
     return mPayload->getType(key, status);
 }
 
@@ -45,18 +43,15 @@ const wchar_t* AttributeMapImpl::getString(const wchar_t* key, gnr::Status* stat
     return mPayload->getString(key, status);
 }
 
-const bool* AttributeMapImpl::getBoolArray(const wchar_t* key, std::size_t* count,
-                                           gnr::Status* status) const {
+const bool* AttributeMapImpl::getBoolArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const {
     return mPayload->getBoolArray(key, count, status);
 }
 
-const std::int32_t* AttributeMapImpl::getIntArray(const wchar_t* key, std::size_t* count,
-                                                  gnr::Status* status) const {
+const std::int32_t* AttributeMapImpl::getIntArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const {
     return mPayload->getIntArray(key, count, status);
 }
 
-const double* AttributeMapImpl::getFloatArray(const wchar_t* key, std::size_t* count,
-                                              gnr::Status* status) const {
+const double* AttributeMapImpl::getFloatArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const {
     return mPayload->getFloatArray(key, count, status);
 }
 
@@ -65,8 +60,7 @@ const wchar_t* const* AttributeMapImpl::getStringArray(const wchar_t* key, std::
     return mPayload->getStringArray(key, count, status);
 }
 
-const char* AttributeMapImpl::toXML(char* buffer, std::size_t* bufferSize,
-                                    gnr::Status* status) const {
+const char* AttributeMapImpl::toXML(char* buffer, std::size_t* bufferSize, gnr::Status* status) const {
     try {
         std::ostringstream out;
         util::xmlWriteAttributable(out, *mPayload);

@@ -24,14 +24,10 @@ public:
     std::int32_t getInt(const wchar_t* key, gnr::Status* status) const override;
     double getFloat(const wchar_t* key, gnr::Status* status) const override;
     const wchar_t* getString(const wchar_t* key, gnr::Status* status) const override;
-    const bool* getBoolArray(const wchar_t* key, std::size_t* count,
-                             gnr::Status* status) const override;
-    const std::int32_t* getIntArray(const wchar_t* key, std::size_t* count,
-                                    gnr::Status* status) const override;
-    const double* getFloatArray(const wchar_t* key, std::size_t* count,
-                                gnr::Status* status) const override;
-    const wchar_t* const* getStringArray(const wchar_t* key, std::size_t* count,
-                                         gnr::Status* status) const override;
+    const bool* getBoolArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const override;
+    const std::int32_t* getIntArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const override;
+    const double* getFloatArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const override;
+    const wchar_t* const* getStringArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const override;
 
     // "<attributable>", one entry per key, "\n</attributable>"; status 26 when truncated.
     const char* toXML(char* buffer, std::size_t* bufferSize, gnr::Status* status) const override;

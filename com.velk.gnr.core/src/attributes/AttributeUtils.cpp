@@ -5,8 +5,7 @@
 
 namespace util {
 
-gnr::Status copyAttribute(const wchar_t* key, const gnr::Attributable& source,
-                          gnr::AttributableSetter& target) {
+gnr::Status copyAttribute(const wchar_t* key, const gnr::Attributable& source, gnr::AttributableSetter& target) {
     std::size_t count = 0;
     switch (source.getType(key, nullptr)) {
     case gnr::Attributable::PT_STRING: {

@@ -7,8 +7,7 @@ namespace gnrx {
 
 namespace {
 
-template <typename Getter>
-struct KeyGetter {
+template <typename Getter> struct KeyGetter {
     const wchar_t* key;
     Getter getter;
 };
@@ -141,11 +140,9 @@ const std::array<KeyGetter<StringGetter>, 17> kStringKeys = {{
     {L"material.specularmap", &BuiltinShapeAttributes::getMaterialSpecularmap},
 }};
 
-template <typename Getter>
-using Table = std::unordered_map<std::wstring, Getter>;
+template <typename Getter> using Table = std::unordered_map<std::wstring, Getter>;
 
-template <typename Getter, std::size_t N>
-Table<Getter> makeTable(const std::array<KeyGetter<Getter>, N>& entries) {
+template <typename Getter, std::size_t N> Table<Getter> makeTable(const std::array<KeyGetter<Getter>, N>& entries) {
     Table<Getter> table(N);
     for (const auto& entry : entries)
         table.emplace(entry.key, entry.getter);
@@ -190,8 +187,8 @@ const std::wstring& emptyString() {
 }
 
 template <typename R, typename Getter>
-R lookup(const BuiltinShapeAttributes& self, const Table<Getter>& table, const std::wstring& key,
-         bool& found, R neutral) {
+R lookup(const BuiltinShapeAttributes& self, const Table<Getter>& table, const std::wstring& key, bool& found,
+         R neutral) {
     const auto it = table.find(key);
     found = it != table.end();
     if (!found)
@@ -206,8 +203,7 @@ void BuiltinShapeAttributes::fillBuiltinKeys(std::vector<std::wstring>& keys) co
     keys.insert(keys.end(), all.begin(), all.end());
 }
 
-gnr::Attributable::PrimitiveType BuiltinShapeAttributes::getBuiltinType(
-    const std::wstring& key) const {
+gnr::Attributable::PrimitiveType BuiltinShapeAttributes::getBuiltinType(const std::wstring& key) const {
     if (boolTable().count(key) != 0)
         return gnr::Attributable::PT_BOOL;
     if (floatTable().count(key) != 0)
@@ -225,10 +221,8 @@ double BuiltinShapeAttributes::getBuiltinFloat(const std::wstring& key, bool& fo
     return lookup<double>(*this, floatTable(), key, found, 0.0);
 }
 
-const std::wstring& BuiltinShapeAttributes::getBuiltinString(const std::wstring& key,
-                                                             bool& found) const {
-    return lookup<const std::wstring&>(*this, stringTable(), key, found,
-                                       emptyString());
+const std::wstring& BuiltinShapeAttributes::getBuiltinString(const std::wstring& key, bool& found) const {
+    return lookup<const std::wstring&>(*this, stringTable(), key, found, emptyString());
 }
 
 } // namespace gnrx

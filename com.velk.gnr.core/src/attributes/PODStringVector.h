@@ -7,8 +7,7 @@
 // Owned strings plus a parallel array of pointers to their characters, for handing a string
 // list to callers that expect a C array of zero-terminated strings. Both vectors reserve the
 // capacity up front, so appending up to it never moves a string already handed out.
-template <typename C>
-class PODStringVector {
+template <typename C> class PODStringVector {
 public:
     explicit PODStringVector(std::size_t capacity) {
         mStrings.reserve(capacity);

@@ -32,8 +32,7 @@ std::set<std::wstring> keySet(const gnr::Attributable& a) {
     return result;
 }
 
-template <typename F>
-std::string thrownText(F&& f) {
+template <typename F> std::string thrownText(F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -67,11 +66,9 @@ const std::vector<Writer>& writers() {
          [](auto& s, auto& k, int v) { s.setBoolArray(k, std::vector<std::uint8_t>(1 + v, 1)); }},
         {PT::PT_INT_ARRAY, [](auto& s, auto k, int v) { return s.setIntArray(k, ints, 1 + v); },
          [](auto& s, auto& k, int v) { s.setIntArray(k, std::vector<std::int32_t>(1 + v, 3)); }},
-        {PT::PT_FLOAT_ARRAY,
-         [](auto& s, auto k, int v) { return s.setFloatArray(k, doubles, 1 + v); },
+        {PT::PT_FLOAT_ARRAY, [](auto& s, auto k, int v) { return s.setFloatArray(k, doubles, 1 + v); },
          [](auto& s, auto& k, int v) { s.setFloatArray(k, std::vector<double>(1 + v, 0.25)); }},
-        {PT::PT_STRING_ARRAY,
-         [](auto& s, auto k, int v) { return s.setStringArray(k, strings, 1 + v); },
+        {PT::PT_STRING_ARRAY, [](auto& s, auto k, int v) { return s.setStringArray(k, strings, 1 + v); },
          [](auto& s, auto& k, int v) { s.setStringArray(k, std::vector<std::wstring>(1 + v, L"s")); }},
     };
     return w;
@@ -82,17 +79,74 @@ gnr::Status readStatus(const gnr::Attributable& a, PT type, const wchar_t* key) 
     gnr::Status st = gnr::STATUS_OK;
     std::size_t n = 0;
     switch (type) {
-    case PT::PT_BOOL: a.getBool(key, &st); break;
-    case PT::PT_INT: a.getInt(key, &st); break;
-    case PT::PT_FLOAT: a.getFloat(key, &st); break;
-    case PT::PT_STRING: a.getString(key, &st); break;
-    case PT::PT_BOOL_ARRAY: a.getBoolArray(key, &n, &st); break;
-    case PT::PT_INT_ARRAY: a.getIntArray(key, &n, &st); break;
-    case PT::PT_FLOAT_ARRAY: a.getFloatArray(key, &n, &st); break;
-    case PT::PT_STRING_ARRAY: a.getStringArray(key, &n, &st); break;
-    default: ADD_FAILURE(); break;
+    case PT::PT_BOOL:
+        a.getBool(key, &st);
+        break;
+    case PT::PT_INT:
+        a.getInt(key, &st);
+        break;
+    case PT::PT_FLOAT:
+        a.getFloat(key, &st);
+        break;
+    case PT::PT_STRING:
+        a.getString(key, &st);
+        break;
+    case PT::PT_BOOL_ARRAY:
+        a.getBoolArray(key, &n, &st);
+        break;
+    case PT::PT_INT_ARRAY:
+        a.getIntArray(key, &n, &st);
+        break;
+    case PT::PT_FLOAT_ARRAY:
+        a.getFloatArray(key, &n, &st);
+        break;
+    case PT::PT_STRING_ARRAY:
+        a.getStringArray(key, &n, &st);
+        break;
+    default:
+        ADD_FAILURE();
+        break;
     }
     return st;
+}
+
+// The extension getter of each type: whether it answers (true) or throws "unknown key".
+bool extensionReads(const gnrx::Attributable& a, PT type, const std::wstring& key) {
+    try {
+        switch (type) {
+        case PT::PT_BOOL:
+            a.getBool(key);
+            break;
+        case PT::PT_INT:
+            a.getInt(key);
+            break;
+        case PT::PT_FLOAT:
+            a.getFloat(key);
+            break;
+        case PT::PT_STRING:
+            a.getString(key);
+            break;
+        case PT::PT_BOOL_ARRAY:
+            a.getBoolArray(key);
+            break;
+        case PT::PT_INT_ARRAY:
+            a.getIntArray(key);
+            break;
+        case PT::PT_FLOAT_ARRAY:
+            a.getFloatArray(key);
+            break;
+        case PT::PT_STRING_ARRAY:
+            a.getStringArray(key);
+            break;
+        default:
+            ADD_FAILURE();
+            break;
+        }
+        return true;
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ("unknown key", e.what());
+        return false;
+    }
 }
 
 } // namespace
@@ -110,13 +164,11 @@ TEST(AttributablePayload, OneKeyHoldsExactlyOneType) {
                     if (first.type == second.type) {
                         second.ext(s.extSet, L"k", 1);
                     } else {
-                        EXPECT_EQ("key already in use",
-                                  thrownText([&] { second.ext(s.extSet, L"k", 1); }));
+                        EXPECT_EQ("key already in use", thrownText([&] { second.ext(s.extSet, L"k", 1); }));
                     }
                 } else {
                     EXPECT_EQ(gnr::STATUS_OK, first.pub(s.pubSet, L"k", 0));
-                    EXPECT_EQ(first.type == second.type ? gnr::STATUS_OK
-                                                        : gnr::STATUS_KEY_ALREADY_TAKEN,
+                    EXPECT_EQ(first.type == second.type ? gnr::STATUS_OK : gnr::STATUS_KEY_ALREADY_TAKEN,
                               second.pub(s.pubSet, L"k", 1));
                 }
                 EXPECT_EQ(first.type, s.ext.getType(L"k"));
@@ -124,9 +176,9 @@ TEST(AttributablePayload, OneKeyHoldsExactlyOneType) {
                 EXPECT_EQ(first.type, s.pub.getType(L"k", &st));
                 EXPECT_EQ(gnr::STATUS_OK, st);
                 for (const Writer& reader : writers()) {
-                    EXPECT_EQ(reader.type == first.type ? gnr::STATUS_OK
-                                                        : gnr::STATUS_KEY_NOT_FOUND,
+                    EXPECT_EQ(reader.type == first.type ? gnr::STATUS_OK : gnr::STATUS_KEY_NOT_FOUND,
                               readStatus(s.pub, reader.type, L"k"));
+                    EXPECT_EQ(reader.type == first.type, extensionReads(s.ext, reader.type, L"k"));
                 }
                 // The value is the second one only when the types matched.
                 const int expected = first.type == second.type ? 1 : 0;
@@ -172,8 +224,7 @@ TEST(AttributablePayload, ValuesArriveOnBothSides) {
     EXPECT_EQ((std::vector<std::uint8_t>{1, 0, 1}), s.ext.getBoolArray(L"ba"));
     EXPECT_EQ((std::vector<std::int32_t>{-1, 0, 2147483647}), s.ext.getIntArray(L"ia"));
     EXPECT_EQ((std::vector<double>{0.1, -2.5}), s.ext.getFloatArray(L"fa"));
-    EXPECT_EQ((std::vector<std::wstring>{L"", L"\u00e9t\u00e9 \U0001F600", L"z"}),
-              s.ext.getStringArray(L"sa"));
+    EXPECT_EQ((std::vector<std::wstring>{L"", L"\u00e9t\u00e9 \U0001F600", L"z"}), s.ext.getStringArray(L"sa"));
     EXPECT_TRUE(s.pub.getBool(L"b"));
 
     std::size_t n = 0;
@@ -244,10 +295,8 @@ TEST(AttributablePayload, EmptyArraysOfEveryKind) {
     const struct {
         const wchar_t* key;
         PT type;
-    } cases[] = {{L"b", PT::PT_BOOL_ARRAY},
-                 {L"i", PT::PT_INT_ARRAY},
-                 {L"f", PT::PT_FLOAT_ARRAY},
-                 {L"s", PT::PT_STRING_ARRAY}};
+    } cases[] = {
+        {L"b", PT::PT_BOOL_ARRAY}, {L"i", PT::PT_INT_ARRAY}, {L"f", PT::PT_FLOAT_ARRAY}, {L"s", PT::PT_STRING_ARRAY}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type);
         EXPECT_EQ(c.type, s.pub.getType(c.key));
@@ -259,10 +308,18 @@ TEST(AttributablePayload, EmptyArraysOfEveryKind) {
         std::size_t n = 7;
         const void* p = nullptr;
         switch (c.type) {
-        case PT::PT_BOOL_ARRAY: p = target.getBoolArray(c.key, &n, &st); break;
-        case PT::PT_INT_ARRAY: p = target.getIntArray(c.key, &n, &st); break;
-        case PT::PT_FLOAT_ARRAY: p = target.getFloatArray(c.key, &n, &st); break;
-        default: p = target.getStringArray(c.key, &n, &st); break;
+        case PT::PT_BOOL_ARRAY:
+            p = target.getBoolArray(c.key, &n, &st);
+            break;
+        case PT::PT_INT_ARRAY:
+            p = target.getIntArray(c.key, &n, &st);
+            break;
+        case PT::PT_FLOAT_ARRAY:
+            p = target.getFloatArray(c.key, &n, &st);
+            break;
+        default:
+            p = target.getStringArray(c.key, &n, &st);
+            break;
         }
         EXPECT_EQ(nullptr, p);
         EXPECT_EQ(0u, n);

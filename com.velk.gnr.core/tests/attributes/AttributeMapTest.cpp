@@ -76,9 +76,7 @@ public:
     const bool* getBoolArray(const wchar_t*, size_t*, gnr::Status*) const override { return nullptr; }
     const int32_t* getIntArray(const wchar_t*, size_t*, gnr::Status*) const override { return nullptr; }
     const double* getFloatArray(const wchar_t*, size_t*, gnr::Status*) const override { return nullptr; }
-    const wchar_t* const* getStringArray(const wchar_t*, size_t*, gnr::Status*) const override {
-        return nullptr;
-    }
+    const wchar_t* const* getStringArray(const wchar_t*, size_t*, gnr::Status*) const override { return nullptr; }
     const char* toXML(char* buffer, size_t*, gnr::Status*) const override { return buffer; }
     ~ForeignMap() override = default;
 };
@@ -103,7 +101,9 @@ size_t keyCount(const gnr::Attributable& a) {
     return n;
 }
 
-std::string xmlOf(const gnr::Object& o) { return gnrx::GNRUtils::objectToXML(&o); }
+std::string xmlOf(const gnr::Object& o) {
+    return gnrx::GNRUtils::objectToXML(&o);
+}
 
 int countOf(const std::vector<std::pair<gnr::LogLevel, std::wstring>>& records, gnr::LogLevel level,
             const std::wstring& text) {
@@ -147,8 +147,8 @@ TEST(AttributeMapBuilder, NullAndForeignMapsAreRefused) {
     ForeignMap foreign;
     BuilderPtr source = newBuilder();
     source->setInt(L"x", 1);
-    for (const gnr::AttributeMap* bad : {static_cast<const gnr::AttributeMap*>(nullptr),
-                                         static_cast<const gnr::AttributeMap*>(&foreign)}) {
+    for (const gnr::AttributeMap* bad :
+         {static_cast<const gnr::AttributeMap*>(nullptr), static_cast<const gnr::AttributeMap*>(&foreign)}) {
         CapturedLog log;
         gnr::Status st = gnr::STATUS_OK;
         BuilderPtr fromBad(gnr::AttributeMapBuilder::createFromAttributeMap(bad, &st));
@@ -214,7 +214,7 @@ TEST(AttributeMapBuilder, UpdateOnTypeClash) {
         const auto records = log.records();
         ASSERT_EQ(1u, records.size());
         EXPECT_EQ(gnr::LOG_ERROR, records[0].first);
-        EXPECT_NE(std::wstring::npos, records[0].second.find(L"'k'"));   // the key
+        EXPECT_NE(std::wstring::npos, records[0].second.find(L"'k'"));    // the key
         EXPECT_NE(std::wstring::npos, records[0].second.find(L"type 4")); // int, held by the builder
         EXPECT_NE(std::wstring::npos, records[0].second.find(L"aborted"));
     }
@@ -255,8 +255,7 @@ TEST(AttributeMapXML, EmptyMapAndBuilder) {
     BuilderPtr b = newBuilder();
     MapPtr map = mapOf(*b);
     EXPECT_EQ("<attributable>\n</attributable>", xmlOf(*map));
-    EXPECT_EQ("<AttributeMapBuilder><attributable>\n</attributable></AttributeMapBuilder>",
-              xmlOf(*b));
+    EXPECT_EQ("<AttributeMapBuilder><attributable>\n</attributable></AttributeMapBuilder>", xmlOf(*b));
 }
 
 TEST(AttributeMapXML, EntriesAndBufferProtocol) {
@@ -374,8 +373,7 @@ TEST(AttributeMapConcurrency, SixteenReadersOfOnePublishedMap) {
                 if (map->getInt((L"i" + std::to_wstring(k)).c_str()) != k)
                     ++failures[t];
                 size_t count = 0;
-                const wchar_t* const* sa =
-                    map->getStringArray((L"sa" + std::to_wstring(k)).c_str(), &count, &st);
+                const wchar_t* const* sa = map->getStringArray((L"sa" + std::to_wstring(k)).c_str(), &count, &st);
                 if (st != gnr::STATUS_OK || count != 50 || std::wstring(sa[k]) != texts[k])
                     ++failures[t];
             }

@@ -1,5 +1,5 @@
-#include "constants/ShapeTreeKeys.h"
 #include "gnrx/BuiltinShapeAttributes.h"
+#include "constants/ShapeTreeKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -14,43 +14,124 @@ namespace {
 using PT = gnr::Attributable::PrimitiveType;
 // The built-in keys per type, in getter slot order.
 const std::vector<std::wstring> kBoolKeys = {
-    L"trim.horizontal", L"trim.vertical",
+    L"trim.horizontal",
+    L"trim.vertical",
 };
 const std::vector<std::wstring> kFloatKeys = {
-    L"comp.index", L"comp.total", L"initialShape.origin.ox", L"initialShape.origin.oy",
-    L"initialShape.origin.oz", L"initialShape.origin.px", L"initialShape.origin.py",
-    L"initialShape.origin.pz", L"material.ambient.b", L"material.ambient.g", L"material.ambient.r",
-    L"material.bumpValue", L"material.bumpmap.rw", L"material.bumpmap.su", L"material.bumpmap.sv",
-    L"material.bumpmap.tu", L"material.bumpmap.tv", L"material.color.b", L"material.color.g",
-    L"material.color.r", L"material.colormap.rw", L"material.colormap.su", L"material.colormap.sv",
-    L"material.colormap.tu", L"material.colormap.tv", L"material.dirtmap.rw",
-    L"material.dirtmap.su", L"material.dirtmap.sv", L"material.dirtmap.tu", L"material.dirtmap.tv",
-    L"material.emissive.b", L"material.emissive.g", L"material.emissive.r",
-    L"material.emissivemap.rw", L"material.emissivemap.su", L"material.emissivemap.sv",
-    L"material.emissivemap.tu", L"material.emissivemap.tv", L"material.metallic",
-    L"material.metallicmap.rw", L"material.metallicmap.su", L"material.metallicmap.sv",
-    L"material.metallicmap.tu", L"material.metallicmap.tv", L"material.normalmap.rw",
-    L"material.normalmap.su", L"material.normalmap.sv", L"material.normalmap.tu",
-    L"material.normalmap.tv", L"material.occlusionmap.rw", L"material.occlusionmap.su",
-    L"material.occlusionmap.sv", L"material.occlusionmap.tu", L"material.occlusionmap.tv",
-    L"material.opacity", L"material.opacitymap.cutoff", L"material.opacitymap.rw",
-    L"material.opacitymap.su", L"material.opacitymap.sv", L"material.opacitymap.tu",
-    L"material.opacitymap.tv", L"material.reflectivity", L"material.roughness",
-    L"material.roughnessmap.rw", L"material.roughnessmap.su", L"material.roughnessmap.sv",
-    L"material.roughnessmap.tu", L"material.roughnessmap.tv", L"material.shininess",
-    L"material.specular.b", L"material.specular.g", L"material.specular.r",
-    L"material.specularmap.rw", L"material.specularmap.su", L"material.specularmap.sv",
-    L"material.specularmap.tu", L"material.specularmap.tv", L"pivot.ox", L"pivot.oy", L"pivot.oz",
-    L"pivot.px", L"pivot.py", L"pivot.pz", L"scope.rx", L"scope.ry", L"scope.rz", L"scope.sx",
-    L"scope.sy", L"scope.sz", L"scope.tx", L"scope.ty", L"scope.tz", L"seedian", L"split.index",
+    L"comp.index",
+    L"comp.total",
+    L"initialShape.origin.ox",
+    L"initialShape.origin.oy",
+    L"initialShape.origin.oz",
+    L"initialShape.origin.px",
+    L"initialShape.origin.py",
+    L"initialShape.origin.pz",
+    L"material.ambient.b",
+    L"material.ambient.g",
+    L"material.ambient.r",
+    L"material.bumpValue",
+    L"material.bumpmap.rw",
+    L"material.bumpmap.su",
+    L"material.bumpmap.sv",
+    L"material.bumpmap.tu",
+    L"material.bumpmap.tv",
+    L"material.color.b",
+    L"material.color.g",
+    L"material.color.r",
+    L"material.colormap.rw",
+    L"material.colormap.su",
+    L"material.colormap.sv",
+    L"material.colormap.tu",
+    L"material.colormap.tv",
+    L"material.dirtmap.rw",
+    L"material.dirtmap.su",
+    L"material.dirtmap.sv",
+    L"material.dirtmap.tu",
+    L"material.dirtmap.tv",
+    L"material.emissive.b",
+    L"material.emissive.g",
+    L"material.emissive.r",
+    L"material.emissivemap.rw",
+    L"material.emissivemap.su",
+    L"material.emissivemap.sv",
+    L"material.emissivemap.tu",
+    L"material.emissivemap.tv",
+    L"material.metallic",
+    L"material.metallicmap.rw",
+    L"material.metallicmap.su",
+    L"material.metallicmap.sv",
+    L"material.metallicmap.tu",
+    L"material.metallicmap.tv",
+    L"material.normalmap.rw",
+    L"material.normalmap.su",
+    L"material.normalmap.sv",
+    L"material.normalmap.tu",
+    L"material.normalmap.tv",
+    L"material.occlusionmap.rw",
+    L"material.occlusionmap.su",
+    L"material.occlusionmap.sv",
+    L"material.occlusionmap.tu",
+    L"material.occlusionmap.tv",
+    L"material.opacity",
+    L"material.opacitymap.cutoff",
+    L"material.opacitymap.rw",
+    L"material.opacitymap.su",
+    L"material.opacitymap.sv",
+    L"material.opacitymap.tu",
+    L"material.opacitymap.tv",
+    L"material.reflectivity",
+    L"material.roughness",
+    L"material.roughnessmap.rw",
+    L"material.roughnessmap.su",
+    L"material.roughnessmap.sv",
+    L"material.roughnessmap.tu",
+    L"material.roughnessmap.tv",
+    L"material.shininess",
+    L"material.specular.b",
+    L"material.specular.g",
+    L"material.specular.r",
+    L"material.specularmap.rw",
+    L"material.specularmap.su",
+    L"material.specularmap.sv",
+    L"material.specularmap.tu",
+    L"material.specularmap.tv",
+    L"pivot.ox",
+    L"pivot.oy",
+    L"pivot.oz",
+    L"pivot.px",
+    L"pivot.py",
+    L"pivot.pz",
+    L"scope.rx",
+    L"scope.ry",
+    L"scope.rz",
+    L"scope.sx",
+    L"scope.sy",
+    L"scope.sz",
+    L"scope.tx",
+    L"scope.ty",
+    L"scope.tz",
+    L"seedian",
+    L"split.index",
     L"split.total",
 };
 const std::vector<std::wstring> kStringKeys = {
-    L"comp.sel", L"initialShape.name", L"initialShape.startRule", L"material.bumpmap",
-    L"material.color.rgb", L"material.colormap", L"material.dirtmap", L"material.emissivemap",
-    L"material.metallicmap", L"material.name", L"material.normalmap", L"material.occlusionmap",
-    L"material.opacitymap", L"material.opacitymap.mode", L"material.roughnessmap",
-    L"material.shader", L"material.specularmap",
+    L"comp.sel",
+    L"initialShape.name",
+    L"initialShape.startRule",
+    L"material.bumpmap",
+    L"material.color.rgb",
+    L"material.colormap",
+    L"material.dirtmap",
+    L"material.emissivemap",
+    L"material.metallicmap",
+    L"material.name",
+    L"material.normalmap",
+    L"material.occlusionmap",
+    L"material.opacitymap",
+    L"material.opacitymap.mode",
+    L"material.roughnessmap",
+    L"material.shader",
+    L"material.specularmap",
 };
 
 // Every getter answers a value of its own: float getter i gives i + 1, string getter i gives
@@ -221,9 +302,8 @@ TEST(BuiltinShapeAttributes, TypesOfKeys) {
         const wchar_t* key;
         PT type;
     } cases[] = {
-        {L"scope.sx", PT::PT_FLOAT},           {L"trim.vertical", PT::PT_BOOL},
-        {L"material.color.rgb", PT::PT_STRING}, {L"material.color.r", PT::PT_FLOAT},
-        {L"Scope.sx", PT::PT_UNDEFINED},        {L"", PT::PT_UNDEFINED},
+        {L"scope.sx", PT::PT_FLOAT},         {L"trim.vertical", PT::PT_BOOL}, {L"material.color.rgb", PT::PT_STRING},
+        {L"material.color.r", PT::PT_FLOAT}, {L"Scope.sx", PT::PT_UNDEFINED}, {L"", PT::PT_UNDEFINED},
         {L"material.", PT::PT_UNDEFINED},
     };
     for (const auto& c : cases)
@@ -255,8 +335,7 @@ TEST(BuiltinShapeAttributes, FillBuiltinKeysAppendsBoolFloatStringGroups) {
     std::vector<std::wstring> keys = {L"a", L"b", L"c"};
     shape.fillBuiltinKeys(keys);
     ASSERT_EQ(117u, keys.size());
-    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c"}),
-              std::vector<std::wstring>(keys.begin(), keys.begin() + 3));
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c"}), std::vector<std::wstring>(keys.begin(), keys.begin() + 3));
     const auto group = [&](std::size_t from, std::size_t n) {
         return std::set<std::wstring>(keys.begin() + from, keys.begin() + from + n);
     };
@@ -281,8 +360,8 @@ TEST(BuiltinShapeAttributes, AgreeWithTheShapeTreeKeyTables) {
         for (const auto& entry : table.entries) {
             const std::wstring key(entry.key);
             listed.insert(key);
-            const PT expected = entry.code == constants::KEY_TYPE_BOOL    ? PT::PT_BOOL
-                                : entry.code == constants::KEY_TYPE_FLOAT ? PT::PT_FLOAT
+            const PT expected = entry.code == constants::KEY_TYPE_BOOL     ? PT::PT_BOOL
+                                : entry.code == constants::KEY_TYPE_FLOAT  ? PT::PT_FLOAT
                                 : entry.code == constants::KEY_TYPE_STRING ? PT::PT_STRING
                                                                            : PT::PT_UNDEFINED;
             EXPECT_EQ(expected, shape.getBuiltinType(key)) << testing::PrintToString(key);
