@@ -22,6 +22,7 @@ public:
     // Which parts the record text carries besides the message.
     virtual void getRecordFormat(bool* dateTime, bool* level) = 0;
 
+protected:
     LogHandler() = default;
     LogHandler(const LogHandler&) = default;
     LogHandler& operator=(const LogHandler&) = default;

@@ -199,11 +199,8 @@ bool eraseHandler(const gnr::LogHandler* handler) {
     return eraseFrom(gState.console, handler) || eraseFrom(gState.file, handler) || eraseFrom(gState.other, handler);
 }
 
-template <typename Handler>
-const char* handlerToXML(const char* element, const Handler& handler, const gnr::LogLevel* levels,
-                         std::size_t count, const std::wstring* path, char* buffer, std::size_t* bufferSize,
-                         gnr::Status* status) {
-    (void)handler;
+const char* handlerToXML(const char* element, const gnr::LogLevel* levels, std::size_t count,
+                         const std::wstring* path, char* buffer, std::size_t* bufferSize, gnr::Status* status) {
     try {
         std::vector<std::int32_t> values(levels, levels + count);
         std::ostringstream out;
@@ -230,14 +227,13 @@ void addHandler(gnr::LogHandler* handler) {
             return;
     Registry* registry = nullptr;
     SinkPtr sink = makeSink(handler, registry);
-    auto [it, inserted] = registry->emplace(handler, sink);
+    const auto it = registry->emplace(handler, sink).first;
     try {
         logging::core::get()->add_sink(sink);
     } catch (...) {
         registry->erase(it);
         throw;
     }
-    (void)inserted;
 }
 
 void removeHandler(gnr::LogHandler* handler) {
@@ -320,7 +316,7 @@ void ConsoleLogHandler::getRecordFormat(bool* dateTime, bool* level) {
 }
 
 const char* ConsoleLogHandler::toXML(char* buffer, std::size_t* bufferSize, gnr::Status* status) const {
-    return handlerToXML("ConsoleLogHandler", *this, mLevels, mCount, nullptr, buffer, bufferSize, status);
+    return handlerToXML("ConsoleLogHandler", mLevels, mCount, nullptr, buffer, bufferSize, status);
 }
 
 FileLogHandler::FileLogHandler(const gnr::LogLevel* levels, std::size_t count, const wchar_t* path)
@@ -348,7 +344,7 @@ const wchar_t* FileLogHandler::getFilePath() const {
 }
 
 const char* FileLogHandler::toXML(char* buffer, std::size_t* bufferSize, gnr::Status* status) const {
-    return handlerToXML("FileLogHandler", *this, mLevels, mCount, &mPath, buffer, bufferSize, status);
+    return handlerToXML("FileLogHandler", mLevels, mCount, &mPath, buffer, bufferSize, status);
 }
 
 } // namespace LogImpl

@@ -49,6 +49,19 @@ std::string decimalSigned(std::int64_t v) {
 
 } // namespace
 
+const char* annotationTypeName(gnr::AnnotationArgumentType type) {
+    switch (static_cast<std::int32_t>(type)) {
+    case gnr::AAT_VOID: return "void";
+    case gnr::AAT_BOOL: return "bool";
+    case gnr::AAT_FLOAT: return "float";
+    case gnr::AAT_STR: return "str";
+    case gnr::AAT_BOOL_ARRAY: return "bool_array";
+    case gnr::AAT_FLOAT_ARRAY: return "float_array";
+    case gnr::AAT_STR_ARRAY: return "str_array";
+    default: return "?";
+    }
+}
+
 std::wstring escapeXML(const wchar_t* text) {
     std::wstring out;
     for (const wchar_t* c = text; *c != L'\0'; ++c) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gnr/Annotation.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -8,6 +10,10 @@
 // The shared writers with which API objects write their XML entries. Keys and values are wide
 // and written as UTF-8; every key and text value goes through escapeXML exactly once, here.
 namespace util {
+
+// The name of an annotation argument type in XML: "void", "bool", "float", "str", "bool_array",
+// "float_array", "str_array"; "?" for every other value.
+const char* annotationTypeName(gnr::AnnotationArgumentType type);
 
 // Replaces & " ' < > by their entities; everything else is copied unchanged.
 std::wstring escapeXML(const wchar_t* text);

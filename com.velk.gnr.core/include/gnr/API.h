@@ -1,0 +1,27 @@
+#pragma once
+
+// Everything a host program needs of the runtime, in one header.
+
+#include "gnr/Annotation.h"
+#include "gnr/Attributable.h"
+#include "gnr/Callbacks.h"
+#include "gnr/ContentType.h"
+#include "gnr/DecoderInfo.h"
+#include "gnr/EncoderInfo.h"
+#include "gnr/Export.h"
+#include "gnr/Log.h"
+#include "gnr/LogHandler.h"
+#include "gnr/LogLevel.h"
+#include "gnr/Object.h"
+#include "gnr/OcclusionSet.h"
+#include "gnr/RuleFileInfo.h"
+#include "gnr/Status.h"
+#include "gnr/StringUtils.h"
+#include "gnr/Version.h"
+
+namespace gnr {
+
+class AttributeMap;
+class Cache;
+
+} // namespace gnr
