@@ -1,0 +1,43 @@
+#pragma once
+
+#include "rulefile/ClassInfo.h"
+
+#include "gnrtest/ClassFileWriter.h"
+
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace rulefile::test {
+
+inline std::unique_ptr<ClassInfo> readClass(const std::string& bytes) {
+    std::istringstream in(bytes);
+    return std::make_unique<ClassInfo>(in);
+}
+
+inline std::unique_ptr<ClassInfo> readClass(const gnrtest::ClassFileWriter& writer) {
+    return readClass(writer.str());
+}
+
+template <typename T>
+std::string dumpText(const T& item) {
+    std::ostringstream out;
+    item.dump(out);
+    return out.str();
+}
+
+// Pointer texts differ between platforms and runs.
+inline std::string maskPointers(const std::string& text) {
+    return std::regex_replace(text, std::regex("0x[0-9a-f]+"), "PTR");
+}
+
+// A minimal class around a pool built by `fillPool`; this class and super class are 0.
+template <typename Fill>
+gnrtest::ClassFileWriter classWithPool(Fill fillPool) {
+    gnrtest::ClassFileWriter writer;
+    fillPool(writer);
+    return writer;
+}
+
+} // namespace rulefile::test
