@@ -3,13 +3,13 @@
 
 #include "rulefile/ConstantPool.h"
 
+#include "util/StringConversion.h"
+
 #include <ostream>
 
 namespace rulefile {
 
 namespace {
-
-const char* const kHexDigitsUpper = "0123456789ABCDEF";
 
 std::string accessFlagsText(std::int32_t flags) {
     static constexpr const char* kFlagWords[] = {"public ",   "private ",  "protected ", "static ",
@@ -127,10 +127,11 @@ void AttributeRuntimeParameterAnnotations::dump(std::ostream& out) const {
 }
 
 void AttributeUnknown::dump(std::ostream& out) const {
+    const std::string& digits = util::hexDigitsUpper();
     for (std::size_t i = 0; i < content.size(); ++i) {
         if (i % 16 == 0)
             out << "\n";
-        out << kHexDigitsUpper[content[i] >> 4] << kHexDigitsUpper[content[i] & 0x0F] << ' ';
+        out << digits[content[i] >> 4] << digits[content[i] & 0x0F] << ' ';
     }
 }
 

@@ -1,8 +1,8 @@
 #include "rulefile/ConstantPool.h"
 
 #include "rulefile/ClassFileInput.h"
-#include "rulefile/ReaderLog.h"
 
+#include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 
 #include "util/RuntimeErrorST.h"
@@ -76,7 +76,7 @@ std::string CPEClass::getText() const {
 
 void CPEClass::validate() const {
     if (name_index >= pool->count()) {
-        logIllegalNameIndex();
+        gnrx::LogFormatter(gnr::LOG_ERROR, "SRB file contains illegal name index).");
         throw gnrx::StatusException(gnr::STATUS_SRB_ERROR);
     }
     // Index 0 stays allowed here (the dump shows such a class without a name); its text fails.

@@ -1,13 +1,13 @@
 #include "rulefile/ClassFileInput.h"
 #include "rulefile/ConstantPool.h"
 
+#include "util/StringConversion.h"
+
 #include <stdexcept>
 
 namespace rulefile {
 
 namespace {
-
-std::string utf8FromUtf16(const std::u16string& units);
 
 [[noreturn]] void failAround(std::size_t position) {
     throw std::runtime_error("malformed input around byte " + std::to_string(position));
@@ -37,11 +37,12 @@ std::string decodeModifiedUtf8(const std::vector<std::uint8_t>& bytes) {
         return asRead;
 
     const std::size_t length = bytes.size();
-    std::u16string units;
+    // One UTF-16 unit per wide character; the shared conversion pairs the surrogates.
+    std::wstring units;
     bool surrogates = false;
     for (std::size_t c = 0; c < length;) {
         const std::uint8_t first = bytes[c];
-        char16_t unit = 0;
+        wchar_t unit = 0;
         if (first < 0x80) {
             unit = first;
             c += 1;
@@ -53,7 +54,7 @@ std::string decodeModifiedUtf8(const std::vector<std::uint8_t>& bytes) {
             const std::uint8_t second = bytes[c + 1];
             if (!isContinuation(second))
                 failAround(c + 2);
-            unit = static_cast<char16_t>(((first & 0x1F) << 6) | (second & 0x3F));
+            unit = static_cast<wchar_t>(((first & 0x1F) << 6) | (second & 0x3F));
             c += 2;
         } else {
             if (c + 3 > length)
@@ -62,7 +63,7 @@ std::string decodeModifiedUtf8(const std::vector<std::uint8_t>& bytes) {
             const std::uint8_t third = bytes[c + 2];
             if (!isContinuation(second) || !isContinuation(third))
                 failAround(c + 2);
-            unit = static_cast<char16_t>(((first & 0x0F) << 12) | ((second & 0x3F) << 6) | (third & 0x3F));
+            unit = static_cast<wchar_t>(((first & 0x0F) << 12) | ((second & 0x3F) << 6) | (third & 0x3F));
             c += 3;
         }
         surrogates = surrogates || (unit >= 0xD800 && unit <= 0xDFFF);
@@ -71,17 +72,7 @@ std::string decodeModifiedUtf8(const std::vector<std::uint8_t>& bytes) {
     // Without surrogates the modified form is kept as it is (a zero stays C0 80).
     if (!surrogates)
         return asRead;
-    return utf8FromUtf16(units);
+    return util::toUTF8FromUTF16(units);
 }
-
-namespace {
-
-std::string utf8FromUtf16(const std::u16string& units) {
-    // TODO-SWITCH: the runtime's shared UTF-16 conversion.
-    (void)units;
-    return {};
-}
-
-} // namespace
 
 } // namespace rulefile

@@ -1,5 +1,6 @@
 #include "TestUtil.h"
 
+#include "gnr/Log.h"
 #include "gnrx/StatusException.h"
 #include "util/RuntimeErrorST.h"
 
@@ -26,6 +27,25 @@ std::string failureOf(const std::string& bytes) {
     }
     return "";
 }
+
+// Keeps the records logged while it is registered.
+class RecordingHandler : public gnr::LogHandler {
+public:
+    RecordingHandler() { gnr::addLogHandler(this); }
+    ~RecordingHandler() override { gnr::removeLogHandler(this); }
+
+    void handleLogEvent(const wchar_t* message, gnr::LogLevel level) override { records.emplace_back(message, level); }
+    const gnr::LogLevel* getAcceptedLevels(size_t* count) override {
+        *count = gnr::LogHandler::ALL_COUNT;
+        return gnr::LogHandler::ALL;
+    }
+    void getRecordFormat(bool* dateTime, bool* level) override {
+        *dateTime = false;
+        *level = false;
+    }
+
+    std::vector<std::pair<std::wstring, gnr::LogLevel>> records;
+};
 
 int statusOf(const std::function<void()>& action) {
     try {
@@ -158,12 +178,19 @@ TEST(ClassFileChecks, ClassNameIndexIsCheckedAfterTheWholeFile) {
             bytes.resize(bytes.size() - 1);
         return bytes;
     };
-    try {
-        readClass(make(true));
-        FAIL() << "no failure";
-    } catch (const gnrx::StatusException& e) {
-        EXPECT_EQ(e.getStatus(), gnr::STATUS_SRB_ERROR);
-        EXPECT_STREQ(e.what(), "SRB error.");
+    gnr::setLogLevel(gnr::LOG_TRACE);
+    {
+        RecordingHandler handler;
+        try {
+            readClass(make(true));
+            ADD_FAILURE() << "no failure";
+        } catch (const gnrx::StatusException& e) {
+            EXPECT_EQ(e.getStatus(), gnr::STATUS_SRB_ERROR);
+            EXPECT_STREQ(e.what(), "SRB error.");
+        }
+        ASSERT_EQ(handler.records.size(), 1u);
+        EXPECT_NE(handler.records[0].first.find(L"SRB file contains illegal name index)."), std::wstring::npos);
+        EXPECT_EQ(handler.records[0].second, gnr::LOG_ERROR);
     }
     // Cut short, the file fails for its end before the index is looked at.
     try {
