@@ -5,7 +5,6 @@
 #include "gnrtest/ClassFileWriter.h"
 
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -29,7 +28,19 @@ std::string dumpText(const T& item) {
 
 // Pointer texts differ between platforms and runs.
 inline std::string maskPointers(const std::string& text) {
-    return std::regex_replace(text, std::regex("0x[0-9a-f]+"), "PTR");
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 2, "0x") == 0 && i + 2 < text.size() && isHex(text[i + 2])) {
+            i += 2;
+            while (i < text.size() && isHex(text[i]))
+                ++i;
+            out += "PTR";
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 // A minimal class around a pool built by `fillPool`; this class and super class are 0.
