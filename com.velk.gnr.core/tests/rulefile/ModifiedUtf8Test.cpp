@@ -23,7 +23,7 @@ struct Utf8Case {
     std::string error;      // the failure message
 };
 
-TEST(ModifiedUtf8, DecodesAndFailsAsSpecified) {
+TEST(ModifiedUtf8, DecodesKeepsAndFails) {
     const std::vector<Utf8Case> cases = {
         {{'a', 'b'}, "ab", ""},
         {{}, "", ""},
