@@ -12,6 +12,8 @@ namespace util {
 class UTIL_VISIBLE RuntimeErrorST : public std::runtime_error {
 public:
     explicit RuntimeErrorST(const std::string& message);
+    // A wide message is kept in the system code page.
+    explicit RuntimeErrorST(const std::wstring& message);
     RuntimeErrorST(const RuntimeErrorST&) = default;
     RuntimeErrorST& operator=(const RuntimeErrorST&) = default;
     ~RuntimeErrorST() override;

@@ -1,0 +1,254 @@
+#include "LogTestSupport.h"
+
+#include "gnr/Log.h"
+#include "gnrtest/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using logtest::RecordingHandler;
+using logtest::Registration;
+
+namespace {
+
+const std::string kStamp = R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] )";
+
+} // namespace
+
+TEST(LogCore, LevelIsNoneBeforeItIsSet) {
+    // Checked in a freshly started process, whatever ran before in this one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+            const bool none = gnr::getLogLevel(&status) == gnr::LOG_NO && status == gnr::STATUS_OK &&
+                              gnr::getLogLevel(nullptr) == gnr::LOG_NO;
+            // Before a level is set only the handlers' own sets filter.
+            RecordingHandler handler;
+            gnr::addLogHandler(&handler);
+            gnr::log(L"early", gnr::LOG_TRACE);
+            gnr::removeLogHandler(&handler);
+            std::exit(none && handler.records().size() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(LogCore, GlobalLevelThenHandlerLevels) {
+    RecordingHandler all;
+    RecordingHandler errorsOnly({gnr::LOG_ERROR});
+    Registration r1(&all), r2(&errorsOnly);
+
+    struct Case {
+        gnr::LogLevel global;
+        gnr::LogLevel record;
+        bool toAll;
+        bool toErrorsOnly;
+    };
+    const std::vector<Case> cases = {
+        {gnr::LOG_WARNING, gnr::LOG_INFO, false, false},
+        {gnr::LOG_WARNING, gnr::LOG_WARNING, true, false},
+        {gnr::LOG_WARNING, gnr::LOG_ERROR, true, true},
+        {gnr::LOG_TRACE, gnr::LOG_FATAL, true, false},
+        {gnr::LOG_TRACE, gnr::LOG_TRACE, true, false},
+        {gnr::LOG_NO, gnr::LOG_FATAL, false, false},          // none silences all six levels
+        {gnr::LOG_TRACE, gnr::LogLevel(7), false, false},     // passes the level, in no handler's set
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(gnr::setLogLevel(c.global), gnr::STATUS_OK);
+        EXPECT_EQ(gnr::getLogLevel(), c.global);
+        const size_t before1 = all.records().size(), before2 = errorsOnly.records().size();
+        EXPECT_EQ(gnr::log(L"x", c.record), gnr::STATUS_OK);
+        EXPECT_EQ(all.records().size() - before1, c.toAll ? 1u : 0u) << c.global << " / " << c.record;
+        EXPECT_EQ(errorsOnly.records().size() - before2, c.toErrorsOnly ? 1u : 0u) << c.global << " / " << c.record;
+    }
+}
+
+TEST(LogCore, LevelsOutsideTheSixRealOnes) {
+    RecordingHandler handler({gnr::LogLevel(7), gnr::LOG_NO}, false, true);
+    Registration registration(&handler);
+    gnr::setLogLevel(gnr::LOG_NO);
+    gnr::log(L"seven", gnr::LogLevel(7));      // 7 < 1000: refused by the global level
+    gnr::log(L"thousand", gnr::LOG_NO);        // 1000 >= 1000 passes
+    gnr::setLogLevel(gnr::LOG_TRACE);
+    gnr::log(L"seven", gnr::LogLevel(7));
+    gnr::log(L"negative", gnr::LogLevel(-3));  // below trace
+    ASSERT_EQ(handler.records().size(), 2u);
+    EXPECT_EQ(handler.records()[0].first, L"[none] thousand");
+    EXPECT_EQ(handler.records()[0].second, gnr::LOG_NO);
+    EXPECT_EQ(handler.records()[1].first, L"[7] seven");
+}
+
+TEST(LogCore, RecordFormatsOfCallerHandlers) {
+    gnr::setLogLevel(gnr::LOG_TRACE);
+    struct Case {
+        bool dateTime, level;
+        std::string pattern;
+    };
+    const std::vector<Case> cases = {
+        {true, true, kStamp + R"(\[warning\] m %1%)"},
+        {true, false, kStamp + R"(m %1%)"},
+        {false, true, R"(\[warning\] m %1%)"},
+        {false, false, R"(m %1%)"}, // exactly the message, no line end, no placeholder expansion
+    };
+    for (const auto& c : cases) {
+        RecordingHandler handler({gnr::LogHandler::ALL, gnr::LogHandler::ALL + 6}, c.dateTime, c.level);
+        Registration registration(&handler);
+        gnr::log(L"m %1%", gnr::LOG_WARNING);
+        ASSERT_EQ(handler.records().size(), 1u);
+        const std::wstring& text = handler.records()[0].first;
+        EXPECT_TRUE(std::regex_match(std::string(text.begin(), text.end()), std::regex(c.pattern)))
+            << std::string(text.begin(), text.end());
+        EXPECT_EQ(handler.records()[0].second, gnr::LOG_WARNING);
+    }
+}
+
+TEST(LogCore, RegistrationAndRemoval) {
+    gnr::setLogLevel(gnr::LOG_TRACE);
+    RecordingHandler handler;
+    EXPECT_EQ(gnr::addLogHandler(nullptr), gnr::STATUS_ILLEGAL_LOG_HANDLER);
+    EXPECT_EQ(gnr::removeLogHandler(nullptr), gnr::STATUS_ILLEGAL_LOG_HANDLER);
+    EXPECT_EQ(gnr::removeLogHandler(&handler), gnr::STATUS_ILLEGAL_LOG_HANDLER); // never added
+    EXPECT_EQ(gnr::log(nullptr, gnr::LOG_ERROR), gnr::STATUS_ILLEGAL_VALUE);
+
+    EXPECT_EQ(gnr::addLogHandler(&handler), gnr::STATUS_OK);
+    EXPECT_EQ(gnr::addLogHandler(&handler), gnr::STATUS_OK);
+    gnr::log(L"once", gnr::LOG_INFO);
+    EXPECT_EQ(handler.records().size(), 1u);
+    EXPECT_EQ(gnr::removeLogHandler(&handler), gnr::STATUS_OK);
+    EXPECT_EQ(gnr::removeLogHandler(&handler), gnr::STATUS_ILLEGAL_LOG_HANDLER);
+    gnr::log(L"gone", gnr::LOG_INFO);
+    EXPECT_EQ(handler.records().size(), 1u);
+}
+
+TEST(LogCore, AcceptedLevelsAreCopiedAtRegistration) {
+    gnr::setLogLevel(gnr::LOG_TRACE);
+    gnr::LogLevel levels[] = {gnr::LOG_ERROR};
+    gnr::ConsoleLogHandler* console = gnr::ConsoleLogHandler::create(levels, 1);
+    ASSERT_EQ(gnr::addLogHandler(console), gnr::STATUS_OK);
+    gnrtest::TempDir dir;
+    {
+        logtest::StderrCapture capture(dir / "stderr.txt");
+        levels[0] = gnr::LOG_INFO;
+        gnr::log(L"info", gnr::LOG_INFO);
+        gnr::log(L"error", gnr::LOG_ERROR);
+        const std::string text = capture.text();
+        EXPECT_TRUE(std::regex_match(text, std::regex(kStamp + R"(\[error\] error\n)"))) << text;
+    }
+    EXPECT_EQ(gnr::removeLogHandler(console), gnr::STATUS_OK);
+    console->destroy();
+}
+
+TEST(LogCore, ConsoleHandlerWritesUTF8LinesToStandardError) {
+    gnr::setLogLevel(gnr::LOG_WARNING);
+    gnr::ConsoleLogHandler* console = gnr::ConsoleLogHandler::create(gnr::LogHandler::ALL, gnr::LogHandler::ALL_COUNT);
+    ASSERT_EQ(gnr::addLogHandler(console), gnr::STATUS_OK);
+    gnrtest::TempDir dir;
+    logtest::StderrCapture capture(dir / "stderr.txt");
+    gnr::log(L"x", gnr::LOG_INFO); // below the global level
+    gnr::log(L"x", gnr::LOG_ERROR);
+    gnr::log(L"ends\n", gnr::LOG_WARNING);
+    gnr::log(L"\u00E9\u20AC", gnr::LOG_FATAL);
+    const std::string text = capture.text();
+    EXPECT_TRUE(std::regex_match(text, std::regex(kStamp + R"(\[error\] x\n)" + kStamp + R"(\[warning\] ends\n)" +
+                                                  kStamp + "\\[fatal\\] \xC3\xA9\xE2\x82\xAC\n")))
+        << text;
+    EXPECT_EQ(gnr::removeLogHandler(console), gnr::STATUS_OK);
+    console->destroy();
+}
+
+TEST(LogCore, FileHandlerEmptiesAnExistingFileAtTheFirstRecord) {
+    gnr::setLogLevel(gnr::LOG_TRACE);
+    gnrtest::TempDir dir;
+    const auto path = dir / "run.log";
+    std::ofstream(path) << "old content\n";
+    gnr::FileLogHandler* file = gnr::FileLogHandler::create(gnr::LogHandler::ALL, gnr::LogHandler::ALL_COUNT,
+                                                            path.wstring().c_str());
+    EXPECT_EQ(std::wstring(file->getFilePath()), path.wstring());
+    ASSERT_EQ(gnr::addLogHandler(file), gnr::STATUS_OK);
+    EXPECT_EQ(logtest::readFile(path), "old content\n"); // untouched until a record arrives
+    gnr::log(L"first", gnr::LOG_DEBUG);
+    gnr::log(L"second\n", gnr::LOG_INFO);
+    EXPECT_EQ(gnr::removeLogHandler(file), gnr::STATUS_OK);
+    file->destroy();
+    const std::string text = logtest::readFile(path);
+    EXPECT_TRUE(std::regex_match(text, std::regex(kStamp + R"(\[debug\] first\n)" + kStamp + R"(\[info\] second\n)")))
+        << text;
+}
+
+// Runs in a child started with an empty environment by the test below; it writes into its
+// working directory.
+TEST(LogCoreChild, DISABLED_WriteNonASCIIToFile) {
+    gnr::setLogLevel(gnr::LOG_TRACE);
+    gnr::FileLogHandler* file = gnr::FileLogHandler::create(gnr::LogHandler::ALL, gnr::LogHandler::ALL_COUNT, L"utf8.log");
+    ASSERT_EQ(gnr::addLogHandler(file), gnr::STATUS_OK);
+    ASSERT_EQ(gnr::log(L"\u00E9\u20AC", gnr::LOG_INFO), gnr::STATUS_OK);
+    ASSERT_EQ(gnr::removeLogHandler(file), gnr::STATUS_OK);
+    file->destroy();
+}
+
+TEST(LogCore, FileContentIsUTF8WithoutAnyLocaleInTheEnvironment) {
+    gnrtest::TempDir dir;
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(3);
+        char self[] = "/proc/self/exe";
+        char filter[] = "--gtest_filter=LogCoreChild.DISABLED_WriteNonASCIIToFile";
+        char disabled[] = "--gtest_also_run_disabled_tests";
+        char* argv[] = {self, filter, disabled, nullptr};
+        char* envp[] = {nullptr};
+        execve(self, argv, envp);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string text = logtest::readFile(dir / "utf8.log");
+    EXPECT_TRUE(std::regex_match(text, std::regex(kStamp + "\\[info\\] \xC3\xA9\xE2\x82\xAC\n"))) << text;
+}
+
+TEST(LogCore, DestroyingARegisteredRuntimeHandlerUnregistersIt) {
+    gnr::setLogLevel(gnr::LOG_TRACE);
+    gnr::ConsoleLogHandler* console = gnr::ConsoleLogHandler::create(gnr::LogHandler::ALL, gnr::LogHandler::ALL_COUNT);
+    ASSERT_EQ(gnr::addLogHandler(console), gnr::STATUS_OK);
+    gnr::LogHandler* address = console;
+    console->destroy();
+    EXPECT_EQ(gnr::removeLogHandler(address), gnr::STATUS_ILLEGAL_LOG_HANDLER);
+}
+
+TEST(LogCore, HandlerXMLReportsNeededSizeAndStatusZeroWhenTruncated) {
+    const gnr::LogLevel levels[] = {gnr::LOG_ERROR, gnr::LOG_FATAL};
+    gnr::ConsoleLogHandler* console = gnr::ConsoleLogHandler::create(levels, 2);
+    const std::string expected = "<ConsoleLogHandler>\n\t<attribute key=\"logLevel\" type=\"int_array\">"
+                                 "<item>4</item><item>5</item></attribute>\n</ConsoleLogHandler>";
+    char small[10];
+    size_t size = sizeof(small);
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    EXPECT_EQ(console->toXML(small, &size, &status), small);
+    EXPECT_EQ(size, expected.size() + 1);
+    EXPECT_EQ(status, gnr::STATUS_OK);
+    EXPECT_EQ(std::string(small), expected.substr(0, 9));
+    std::vector<char> whole(size);
+    console->toXML(whole.data(), &size, &status);
+    EXPECT_EQ(std::string(whole.data()), expected);
+    console->destroy();
+
+    gnr::FileLogHandler* file = gnr::FileLogHandler::create(levels, 1, L"a&b.log");
+    char buffer[256];
+    size = sizeof(buffer);
+    file->toXML(buffer, &size, &status);
+    EXPECT_EQ(std::string(buffer), "<FileLogHandler>\n\t<attribute key=\"logLevel\" type=\"int_array\"><item>4</item>"
+                                   "</attribute>\n\t<attribute key=\"path\" value=\"a&amp;b.log\" type=\"str\"/>"
+                                   "\n</FileLogHandler>");
+    file->destroy();
+}
