@@ -1,0 +1,23 @@
+#include "constants/UriConstants.h"
+
+#include <algorithm>
+#include <string>
+
+namespace constants {
+
+const std::wregex& keySegmentParentStepRegex() {
+    static const std::wregex regex{std::wstring(KEY_SEGMENT_PARENT_STEP_PATTERN)};
+    return regex;
+}
+
+bool isReservedDeviceName(std::wstring_view name) {
+    return std::find(RESERVED_DEVICE_NAMES.begin(), RESERVED_DEVICE_NAMES.end(), name) !=
+           RESERVED_DEVICE_NAMES.end();
+}
+
+namespace {
+// Compiled at load, before any exported call can need it.
+[[maybe_unused]] const bool kCreated = (keySegmentParentStepRegex(), true);
+} // namespace
+
+} // namespace constants

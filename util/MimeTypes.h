@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace util {
+
+// The file extension (with the dot) under which content of an image MIME type is written:
+// ".png", ".jpg", ".tif", ".dds", or ".unknown" for any other text. The comparison is exact
+// and case-sensitive.
+std::string extensionForMimeType(const std::wstring& mimeType);
+
+} // namespace util
