@@ -13,21 +13,15 @@ namespace {
 
 using CharTable = std::array<bool, 128>;
 
-CharTable makeTable(std::string_view extra) {
-    CharTable table{};
-    for (char c = 'a'; c <= 'z'; ++c)
-        table[static_cast<unsigned char>(c)] = true;
-    for (char c = 'A'; c <= 'Z'; ++c)
-        table[static_cast<unsigned char>(c)] = true;
-    for (char c = '0'; c <= '9'; ++c)
-        table[static_cast<unsigned char>(c)] = true;
-    for (char c : extra)
-        table[static_cast<unsigned char>(c)] = true;
-    return table;
-}
-
+// RFC 3986 unreserved and reserved characters, and "%".
 const CharTable& allowedInURI() {
-    static const CharTable table = makeTable("-._~:/?#[]@!$&'()*+,;=%");
+    static const CharTable table = [] {
+        CharTable t{};
+        for (const char* c = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=%";
+             *c != '\0'; ++c)
+            t[static_cast<unsigned char>(*c)] = true;
+        return t;
+    }();
     return table;
 }
 

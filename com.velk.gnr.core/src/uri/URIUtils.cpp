@@ -52,6 +52,10 @@ URIPtr rebuild(const URIPtr& source, Part part, const std::string& replacement) 
         if (!raw->port().empty())
             text.append(":").append(raw->port());
     }
+    // After an authority a path must begin with "/"; without it a new file name would run into
+    // the host (memory://1f + b.obj must not become the host "1fb.obj").
+    if (!raw->host().empty() && !path.empty() && path.front() != '/')
+        text += constants::URI_SLASH;
     text += path;
     if (!query.empty())
         text.append(constants::URI_DELIM_QUERY).append(query);

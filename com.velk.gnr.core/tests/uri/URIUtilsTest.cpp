@@ -163,6 +163,8 @@ TEST(URIUtilsEdit, ReplaceFilename) {
         {L"file:/C:/data/a.obj?x=1#y=2", L"b.obj", L"file:/C:/data/b.obj?x=1#y=2"},
         {L"file:/C:/data/a.obj", L"\u00e4 b.obj", L"file:/C:/data/%C3%A4%20b.obj"},
         {L"unc://server/share/a.obj", L"b.obj", L"unc://server/share/b.obj"},
+        // A path after a host keeps its leading "/" so the name cannot run into the host.
+        {L"memory://1f", L"b.obj", L"memory://1f/b.obj"},
         {L"rpk:file:/C:/city.rpk!/rules/main.srb", L"alt.srb", L"rpk:file:/C:/city.rpk!/rules/alt.srb"},
         {L"rpk:file:/C:/city.rpk!/rules/main.srb", L"./alt.srb", L"rpk:file:/C:/city.rpk!/rules/alt.srb"},
     };
