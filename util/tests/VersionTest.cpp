@@ -9,7 +9,7 @@ TEST(Version, OrdersByMajorThenMinor) {
         bool below;
     };
     const Case cases[] = {
-        {{0, 9}, true}, {{1, 0}, true}, {{1, 1}, true}, {{1, 2}, false},
+        {{0, 9}, true},  {{1, 0}, true},  {{1, 1}, true},  {{1, 2}, false},
         {{1, 3}, false}, {{2, 0}, false}, {{0, 99}, true},
     };
     for (const auto& c : cases) {

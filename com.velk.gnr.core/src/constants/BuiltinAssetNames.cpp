@@ -6,8 +6,8 @@ std::wstring canonicalGeometryKey(std::wstring_view name) {
     std::wstring key(name);
     if (name == BUILTIN_SPHERE) {
         key += DEFAULT_SPHERE_SEGMENTS_SUFFIX;
-    } else if (name == BUILTIN_CONE || name == BUILTIN_CYLINDER || name == BUILTIN_DISK_XY ||
-               name == BUILTIN_DISK_YZ || name == BUILTIN_DISK_ZX) {
+    } else if (name == BUILTIN_CONE || name == BUILTIN_CYLINDER || name == BUILTIN_DISK_XY || name == BUILTIN_DISK_YZ ||
+               name == BUILTIN_DISK_ZX) {
         key += DEFAULT_SEGMENTS_SUFFIX;
     }
     return key;

@@ -44,14 +44,31 @@ const std::shared_ptr<const std::wstring>& unknownTextureName();
 
 // The unit cube, single precision: eight vertices (x, y, z).
 inline constexpr std::array<std::array<float, 3>, 8> CUBE_VERTICES = {{
-    {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1},
+    {0, 0, 0},
+    {1, 0, 0},
+    {1, 0, 1},
+    {0, 0, 1},
+    {0, 1, 0},
+    {1, 1, 0},
+    {1, 1, 1},
+    {0, 1, 1},
 }};
 // Six quads of vertex indices, and the outward normal of each for the textured cube.
 inline constexpr std::array<std::array<std::int32_t, 4>, 6> CUBE_FACES = {{
-    {0, 1, 2, 3}, {7, 6, 5, 4}, {3, 2, 6, 7}, {2, 1, 5, 6}, {1, 0, 4, 5}, {0, 3, 7, 4},
+    {0, 1, 2, 3},
+    {7, 6, 5, 4},
+    {3, 2, 6, 7},
+    {2, 1, 5, 6},
+    {1, 0, 4, 5},
+    {0, 3, 7, 4},
 }};
 inline constexpr std::array<std::array<float, 3>, 6> CUBE_FACE_NORMALS = {{
-    {0, -1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0},
+    {0, -1, 0},
+    {0, 1, 0},
+    {0, 0, 1},
+    {1, 0, 0},
+    {0, 0, -1},
+    {-1, 0, 0},
 }};
 // Texture coordinates (u, v) of a quad showing the whole texture, and their indices per face.
 inline constexpr std::array<std::array<float, 2>, 4> QUAD_UVS = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};

@@ -15,9 +15,8 @@ std::int32_t readInt32(std::span<const std::uint8_t> code, std::size_t at) {
 // Length of a switch: `headerInts` 4-byte fields after the padding, then `entries` entries of
 // `entryInts` fields each; `entries` is read from the header by `countEntries`.
 template <class CountEntries>
-std::optional<std::size_t> switchLength(std::span<const std::uint8_t> code, std::size_t offset,
-                                        std::size_t headerInts, std::size_t entryInts,
-                                        CountEntries countEntries) {
+std::optional<std::size_t> switchLength(std::span<const std::uint8_t> code, std::size_t offset, std::size_t headerInts,
+                                        std::size_t entryInts, CountEntries countEntries) {
     const std::size_t tableStart = (offset + 1 + 3) & ~std::size_t{3};
     const std::size_t available = code.size();
     if (tableStart > available || available - tableStart < headerInts * 4) {
@@ -84,9 +83,8 @@ std::optional<std::size_t> instructionLength(std::span<const std::uint8_t> code,
         });
     case OPERANDS_LOOKUP_SWITCH:
         // Header: default, pair count; then pairs of match value and jump offset.
-        return switchLength(code, offset, 2, 2, [&](std::size_t table) {
-            return static_cast<std::int64_t>(readInt32(code, table + 4));
-        });
+        return switchLength(code, offset, 2, 2,
+                            [&](std::size_t table) { return static_cast<std::int64_t>(readInt32(code, table + 4)); });
     default:
         return std::nullopt; // no entry has another kind
     }

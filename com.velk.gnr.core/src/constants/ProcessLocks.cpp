@@ -10,7 +10,6 @@ constinit std::mutex dataBackendRuleFileLock;
 constinit std::mutex dataBackendGeometryLock;
 constinit std::mutex dataBackendTextureLock;
 constinit std::mutex dataBackendDataLock;
-constinit std::mutex logRegistryLock;
 constinit std::mutex builtinTextureLock;
 constinit std::mutex builtinGeometryLock;
 

@@ -13,8 +13,7 @@ inline constexpr ExtensionIdentity SRB_DECODER = {L"com.velk.gnr.core.SRBDecoder
                                                   L"SRB Byte Stream Reader"};
 inline constexpr std::array<std::wstring_view, 2> SRB_DECODER_EXTENSIONS = {L".srb", L".class"};
 
-inline constexpr ExtensionIdentity MEMORY_ADAPTOR = {L"com.velk.gnr.core.MemoryAdaptor",
-                                                     L"Memory Block Adaptor",
+inline constexpr ExtensionIdentity MEMORY_ADAPTOR = {L"com.velk.gnr.core.MemoryAdaptor", L"Memory Block Adaptor",
                                                      L"Reads data in memory into a stream for decoding."};
 
 // Class-file attributes the reader interprets, in the order it compares them.
@@ -40,8 +39,8 @@ inline constexpr std::string_view TYPE_NAME_STRING = "String";
 inline constexpr std::string_view TYPE_NAME_FLOAT_ARRAY = "FloatArray";
 inline constexpr std::string_view TYPE_NAME_BOOL_ARRAY = "BoolArray";
 inline constexpr std::string_view TYPE_NAME_STRING_ARRAY = "StringArray";
-inline constexpr std::array<std::string_view, 4> DESCRIPTOR_TYPE_NAMES = {
-    TYPE_NAME_STRING, TYPE_NAME_FLOAT_ARRAY, TYPE_NAME_BOOL_ARRAY, TYPE_NAME_STRING_ARRAY};
+inline constexpr std::array<std::string_view, 4> DESCRIPTOR_TYPE_NAMES = {TYPE_NAME_STRING, TYPE_NAME_FLOAT_ARRAY,
+                                                                          TYPE_NAME_BOOL_ARRAY, TYPE_NAME_STRING_ARRAY};
 
 // Descriptors of the rule language's string and array types, and the older Java-array forms.
 inline constexpr std::string_view DESCRIPTOR_STRING = "Ljava/lang/String;";

@@ -39,8 +39,7 @@ bool hasExtensionLibrarySuffix(const std::filesystem::path& path);
 inline constexpr util::Version QUALIFIED_NAME_VERSION_BOUND{1, 2};
 
 // A fall-back mapping of an attribute name: true with the mapped name in `mapped`, else false.
-using AttributeNameAlternative = bool (*)(const std::wstring& name, std::wstring& mapped,
-                                          const util::Version& version);
+using AttributeNameAlternative = bool (*)(const std::wstring& name, std::wstring& mapped, const util::Version& version);
 
 // "Default$height" -> "height": the text after the first "$", unless that "$" ends the name.
 bool styleFreeName(const std::wstring& name, std::wstring& mapped, const util::Version& version);
@@ -48,8 +47,7 @@ bool styleFreeName(const std::wstring& name, std::wstring& mapped, const util::V
 bool shortName(const std::wstring& name, std::wstring& mapped, const util::Version& version);
 
 // The mappings in the order attribute look-up applies them.
-inline constexpr std::array<AttributeNameAlternative, 2> attributeNameAlternatives = {
-    &styleFreeName, &shortName};
+inline constexpr std::array<AttributeNameAlternative, 2> attributeNameAlternatives = {&styleFreeName, &shortName};
 
 // Attribute look-up by name with fall-back. `get(name)` answers the value when an attribute of
 // that name exists and can be read as the wanted type, else an empty optional. The name itself

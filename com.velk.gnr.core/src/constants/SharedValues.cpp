@@ -13,8 +13,7 @@ std::shared_ptr<const std::wstring> share(const wchar_t* text) {
 
 // Read through a volatile so the value comes from the platform's library at load, as every
 // other caller of these functions would compute it, not from the compiler's own evaluation.
-template <class T>
-T atRuntime(T value) {
+template <class T> T atRuntime(T value) {
     volatile T copy = value;
     return copy;
 }
@@ -27,11 +26,6 @@ const SharedStringValues& sharedStringValues() {
         share(L"(0)[]"), share(L"(0x0)"), share(L"(0x0)"), share(L"(0x0)"),
     };
     return values;
-}
-
-const std::wstring& emptyWideString() {
-    static const std::wstring empty;
-    return empty;
 }
 
 const AngleConstants& angleConstants() {
@@ -82,8 +76,7 @@ std::uint64_t takePropertyCacheValue(std::size_t slot) {
 
 namespace {
 // Everything exists from load, created in this order and destroyed in reverse.
-[[maybe_unused]] const bool kCreated = (sharedStringValues(), emptyWideString(), angleConstants(),
-                                        axisRotation(), true);
+[[maybe_unused]] const bool kCreated = (sharedStringValues(), angleConstants(), axisRotation(), true);
 } // namespace
 
 } // namespace constants

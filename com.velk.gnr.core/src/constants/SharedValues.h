@@ -28,15 +28,14 @@ struct SharedStringValues {
 };
 const SharedStringValues& sharedStringValues();
 
-// The attribute store's empty default.
-const std::wstring& emptyWideString();
+// The attribute store's empty default is util::emptyWideString.
 
 // Arguments (radians) of the angle constants; single precision where the constant is.
 inline constexpr float ARG_COS_0_5_DEG_F = 0.008726646f;
-inline constexpr double ARG_COS_11_25_DEG = 0.19634954084936207;  // pi/16
-inline constexpr double ARG_COS_78_75_DEG = 1.3744467859455345;   // 7 pi/16
-inline constexpr double ARG_COS_101_25_DEG = 1.7671458676442586;  // 9 pi/16
-inline constexpr double ARG_COS_168_75_DEG = 2.945243112740431;   // 15 pi/16
+inline constexpr double ARG_COS_11_25_DEG = 0.19634954084936207; // pi/16
+inline constexpr double ARG_COS_78_75_DEG = 1.3744467859455345;  // 7 pi/16
+inline constexpr double ARG_COS_101_25_DEG = 1.7671458676442586; // 9 pi/16
+inline constexpr double ARG_COS_168_75_DEG = 2.945243112740431;  // 15 pi/16
 inline constexpr float ARG_COS_89_5_DEG_F = 1.5620697f;
 inline constexpr float ARG_10_DEG_F = 0.17453292f;
 inline constexpr float ARG_TAN_0_05_DEG_F = 0.0008726646f;
@@ -44,16 +43,16 @@ inline constexpr double ARG_SIN_2_DEG = 0.03490658503988659;
 
 // Computed once with the platform's trigonometric functions, in the precision of each field.
 struct AngleConstants {
-    float cos0_5deg;   // edge-attribute lookups
+    float cos0_5deg;    // edge-attribute lookups
     double cos11_25deg; // bounds of the direction classes of faces and edges
     double cos78_75deg;
     double cos101_25deg;
     double cos168_75deg;
-    float cos89_5deg;  // inner rectangle
-    float sin10deg;    // edge components
+    float cos89_5deg; // inner rectangle
+    float sin10deg;   // edge components
     float cos10deg;
-    float tan0_05deg;  // mesh topology clean-up
-    double sin2deg;    // roofs
+    float tan0_05deg; // mesh topology clean-up
+    double sin2deg;   // roofs
     double negSin2deg;
 };
 const AngleConstants& angleConstants();
@@ -72,8 +71,7 @@ inline constexpr std::array<std::int32_t, 4> ENVELOPE_SIDES = {26, 29, 27, 28};
 inline constexpr std::string_view POLYGON_POSITION_2D = "position 2D";
 
 // Alphabet of standard Base64.
-inline constexpr std::string_view BASE64_ALPHABET =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+inline constexpr std::string_view BASE64_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Slots of the properties a mesh computes lazily: each hands out increasing values, starting
 // at 1, under its own lock.

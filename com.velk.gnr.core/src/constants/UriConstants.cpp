@@ -1,3 +1,7 @@
+// GCC 12 reports a false maybe-uninitialized inside std::regex's compiler when sanitizers
+// change inlining; the warning is about library code, not this file.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "constants/UriConstants.h"
 
 #include <algorithm>
@@ -11,8 +15,7 @@ const std::wregex& keySegmentParentStepRegex() {
 }
 
 bool isReservedDeviceName(std::wstring_view name) {
-    return std::find(RESERVED_DEVICE_NAMES.begin(), RESERVED_DEVICE_NAMES.end(), name) !=
-           RESERVED_DEVICE_NAMES.end();
+    return std::find(RESERVED_DEVICE_NAMES.begin(), RESERVED_DEVICE_NAMES.end(), name) != RESERVED_DEVICE_NAMES.end();
 }
 
 namespace {

@@ -42,9 +42,8 @@ inline constexpr wchar_t UNPACK_REPLACEMENT = L'_';
 // Device names that a generated file name must not equal, kept on every platform so that
 // generated names stay portable. "aux" is deliberately not among them.
 inline constexpr std::array<std::wstring_view, 21> RESERVED_DEVICE_NAMES = {
-    L"com1", L"com2", L"com3", L"com4", L"com5", L"com6", L"com7", L"com8", L"com9",
-    L"lpt1", L"lpt2", L"lpt3", L"lpt4", L"lpt5", L"lpt6", L"lpt7", L"lpt8", L"lpt9",
-    L"con",  L"nul",  L"prn",
+    L"com1", L"com2", L"com3", L"com4", L"com5", L"com6", L"com7", L"com8", L"com9", L"lpt1", L"lpt2",
+    L"lpt3", L"lpt4", L"lpt5", L"lpt6", L"lpt7", L"lpt8", L"lpt9", L"con",  L"nul",  L"prn",
 };
 
 // Exact, case-sensitive membership.

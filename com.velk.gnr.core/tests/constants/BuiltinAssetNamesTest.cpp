@@ -8,20 +8,13 @@
 
 TEST(BuiltinAssetNames, CanonicalKeyAddsTheDefaultTessellation) {
     const std::vector<std::pair<std::wstring, std::wstring>> cases = {
-        {L"builtin:sphere", L"builtin:sphere_16_16"},
-        {L"builtin:sphere_16_16", L"builtin:sphere_16_16"},
-        {L"builtin:cone", L"builtin:cone_16"},
-        {L"builtin:cylinder", L"builtin:cylinder_16"},
-        {L"builtin:disk_xy", L"builtin:disk_xy_16"},
-        {L"builtin:disk_yz", L"builtin:disk_yz_16"},
-        {L"builtin:disk_zx", L"builtin:disk_zx_16"},
-        {L"builtin:cone_5", L"builtin:cone_5"},
-        {L"builtin:cube", L"builtin:cube"},
-        {L"builtin:quad_xy", L"builtin:quad_xy"},
-        {L"builtin:point", L"builtin:point"},
-        {L"builtin:Sphere", L"builtin:Sphere"},   // case differs: no suffix
-        {L"BUILTIN:cone", L"BUILTIN:cone"},
-        {L"builtin:sphere ", L"builtin:sphere "},
+        {L"builtin:sphere", L"builtin:sphere_16_16"}, {L"builtin:sphere_16_16", L"builtin:sphere_16_16"},
+        {L"builtin:cone", L"builtin:cone_16"},        {L"builtin:cylinder", L"builtin:cylinder_16"},
+        {L"builtin:disk_xy", L"builtin:disk_xy_16"},  {L"builtin:disk_yz", L"builtin:disk_yz_16"},
+        {L"builtin:disk_zx", L"builtin:disk_zx_16"},  {L"builtin:cone_5", L"builtin:cone_5"},
+        {L"builtin:cube", L"builtin:cube"},           {L"builtin:quad_xy", L"builtin:quad_xy"},
+        {L"builtin:point", L"builtin:point"},         {L"builtin:Sphere", L"builtin:Sphere"}, // case differs: no suffix
+        {L"BUILTIN:cone", L"BUILTIN:cone"},           {L"builtin:sphere ", L"builtin:sphere "},
         {L"assets/sphere.obj", L"assets/sphere.obj"},
     };
     for (const auto& [name, key] : cases) {
@@ -40,8 +33,8 @@ TEST(BuiltinAssetNames, PrefixesFormTessellatedNames) {
 }
 
 TEST(BuiltinAssetNames, CubeFacesAreOutwardQuadsOfTheUnitCube) {
-    using constants::CUBE_FACES;
     using constants::CUBE_FACE_NORMALS;
+    using constants::CUBE_FACES;
     using constants::CUBE_VERTICES;
     EXPECT_EQ(CUBE_FACE_NORMALS[1], (std::array<float, 3>{0, 1, 0}));
     for (std::size_t f = 0; f < CUBE_FACES.size(); ++f) {

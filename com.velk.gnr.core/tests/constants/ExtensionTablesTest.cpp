@@ -21,7 +21,8 @@ TEST(ExtensionTables, BuiltinIdentitiesKeepTheirExactTexts) {
     EXPECT_EQ(constants::RAW_TEXTURE_DECODER.id, L"com.velk.gnr.core.RawTextureDecoder");
     EXPECT_EQ(constants::SRL_REPORT_ENCODER.name, L"SRL Report Encoder");
     // The occlusion encoder's description ends with a blank; the CSV decoder's has no full stop.
-    EXPECT_EQ(constants::OCCLUSION_ENCODER.description, L"Encodes a shape tree into the OcclusionSet for inter-occlusion. ");
+    EXPECT_EQ(constants::OCCLUSION_ENCODER.description,
+              L"Encodes a shape tree into the OcclusionSet for inter-occlusion. ");
     EXPECT_EQ(constants::CSV_DECODER.description, L"Decodes csv files (in ASCII, UTF-8, UTF-16) to a table");
 }
 

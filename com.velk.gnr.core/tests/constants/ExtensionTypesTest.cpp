@@ -9,8 +9,8 @@
 using gnrx::Extension;
 
 TEST(ExtensionTypes, EveryExtensionTypeRoundTripsThroughItsText) {
-    const std::vector<std::wstring> names = {L"undefined", L"streamadaptor", L"resolvemapprovider",
-                                             L"encoder", L"decoder"};
+    const std::vector<std::wstring> names = {L"undefined", L"streamadaptor", L"resolvemapprovider", L"encoder",
+                                             L"decoder"};
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto type = static_cast<Extension::ExtensionType>(i);
         EXPECT_EQ(Extension::toString(type), names[i]);
@@ -19,9 +19,9 @@ TEST(ExtensionTypes, EveryExtensionTypeRoundTripsThroughItsText) {
 }
 
 TEST(ExtensionTypes, EveryContentTypeRoundTripsThroughItsText) {
-    const std::vector<std::wstring> names = {
-        L"undefined", L"geometry",  L"material",  L"texture",   L"shader", L"srb",    L"initialshape",
-        L"srlerror",  L"srlprint",  L"srlreport", L"attribute", L"shapetree", L"string", L"table"};
+    const std::vector<std::wstring> names = {L"undefined", L"geometry",     L"material", L"texture",  L"shader",
+                                             L"srb",       L"initialshape", L"srlerror", L"srlprint", L"srlreport",
+                                             L"attribute", L"shapetree",    L"string",   L"table"};
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto type = static_cast<gnr::ContentType>(i);
         EXPECT_EQ(Extension::toString(type), names[i]);

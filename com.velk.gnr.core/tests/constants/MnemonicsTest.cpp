@@ -65,11 +65,13 @@ void appendInt(std::vector<std::uint8_t>& code, std::int32_t value) {
 std::vector<std::uint8_t> tableSwitchAt(std::size_t prefix, std::int32_t low, std::int32_t high) {
     std::vector<std::uint8_t> code(prefix, 0);
     code.push_back(170);
-    while (code.size() % 4 != 0) code.push_back(0);
+    while (code.size() % 4 != 0)
+        code.push_back(0);
     appendInt(code, 20);
     appendInt(code, low);
     appendInt(code, high);
-    for (std::int64_t i = low; i <= high; ++i) appendInt(code, 20);
+    for (std::int64_t i = low; i <= high; ++i)
+        appendInt(code, 20);
     code.push_back(177);
     return code;
 }
@@ -77,7 +79,8 @@ std::vector<std::uint8_t> tableSwitchAt(std::size_t prefix, std::int32_t low, st
 std::vector<std::uint8_t> lookupSwitchAt(std::size_t prefix, std::int32_t pairs) {
     std::vector<std::uint8_t> code(prefix, 0);
     code.push_back(171);
-    while (code.size() % 4 != 0) code.push_back(0);
+    while (code.size() % 4 != 0)
+        code.push_back(0);
     appendInt(code, 20);
     appendInt(code, pairs);
     for (std::int32_t i = 0; i < pairs; ++i) {
@@ -114,17 +117,17 @@ TEST(Mnemonics, FixedLengthsAndWideForms) {
         std::optional<std::size_t> length;
     };
     const std::vector<Case> cases = {
-        {{196, 132, 0, 1, 0, 5}, 6},          // wide iinc
-        {{196, 21, 0, 1}, 4},                 // wide iload
-        {{196, 25, 1, 0, 177}, 4},            // wide aload, then more code
-        {{0}, 1},                             // nop
-        {{42}, 1},                            // aload_0
-        {{16, 0xFF}, 2},                      // bipush
-        {{17, 0x7F, 0xFF}, 3},                // sipush
-        {{132, 1, 0xFF}, 3},                  // iinc
-        {{197, 0, 1, 2}, 4},                  // multianewarray
-        {{185, 0, 1, 2, 0}, 5},               // invokeinterface
-        {{200, 0, 0, 0, 8}, 5},               // goto_w
+        {{196, 132, 0, 1, 0, 5}, 6}, // wide iinc
+        {{196, 21, 0, 1}, 4},        // wide iload
+        {{196, 25, 1, 0, 177}, 4},   // wide aload, then more code
+        {{0}, 1},                    // nop
+        {{42}, 1},                   // aload_0
+        {{16, 0xFF}, 2},             // bipush
+        {{17, 0x7F, 0xFF}, 3},       // sipush
+        {{132, 1, 0xFF}, 3},         // iinc
+        {{197, 0, 1, 2}, 4},         // multianewarray
+        {{185, 0, 1, 2, 0}, 5},      // invokeinterface
+        {{200, 0, 0, 0, 8}, 5},      // goto_w
         // truncated instructions: never read past the code
         {{196}, std::nullopt},
         {{196, 132, 0, 1, 0}, std::nullopt},
@@ -143,7 +146,7 @@ TEST(Mnemonics, MalformedOrTruncatedSwitchesHaveNoLength) {
     table.resize(table.size() - 2); // last offset cut short
     EXPECT_EQ(lengthAt(table, 0), std::nullopt);
     EXPECT_EQ(lengthAt(tableSwitchAt(0, 3, 1), 0), std::nullopt); // high below low
-    EXPECT_EQ(lengthAt(lookupSwitchAt(0, -1), 0), std::nullopt); // negative pair count
+    EXPECT_EQ(lengthAt(lookupSwitchAt(0, -1), 0), std::nullopt);  // negative pair count
     // Huge bounds must not be trusted: the table would run far past the code.
     std::vector<std::uint8_t> huge = {170, 0, 0, 0};
     appendInt(huge, 0);
@@ -151,5 +154,5 @@ TEST(Mnemonics, MalformedOrTruncatedSwitchesHaveNoLength) {
     appendInt(huge, 2147483647);
     EXPECT_EQ(lengthAt(huge, 0), std::nullopt);
     EXPECT_EQ(lengthAt(std::vector<std::uint8_t>{170, 0}, 0), std::nullopt); // padding past the end
-    EXPECT_EQ(lengthAt(std::vector<std::uint8_t>{0}, 1), std::nullopt);       // offset past the end
+    EXPECT_EQ(lengthAt(std::vector<std::uint8_t>{0}, 1), std::nullopt);      // offset past the end
 }

@@ -20,20 +20,20 @@ TEST(ReservedKeys, ClassifiesInitialShapeKeysByValueType) {
         {Attributable::PT_STRING, L"/cache/key2", Use::DeclaredAttribute}, // exact key only
         {Attributable::PT_STRING, L"/qn/style", Use::Attribute},
         {Attributable::PT_STRING, L"/qn/styleName", Use::Attribute},
-        {Attributable::PT_STRING, L"/QN/style", Use::DeclaredAttribute},   // case-sensitive
-        {Attributable::PT_STRING, L"/srlenv/x", Use::DeclaredAttribute},   // no string settings
+        {Attributable::PT_STRING, L"/QN/style", Use::DeclaredAttribute}, // case-sensitive
+        {Attributable::PT_STRING, L"/srlenv/x", Use::DeclaredAttribute}, // no string settings
         {Attributable::PT_STRING, L"name", Use::DeclaredAttribute},
         {Attributable::PT_FLOAT, L"/srlenv/maxDerivationDepth", Use::EnvironmentSetting},
         {Attributable::PT_FLOAT, L"/shapeTree/localEdits/x", Use::LocalEdit},
         {Attributable::PT_FLOAT, L"/cache/key", Use::DeclaredAttribute},
-        {Attributable::PT_FLOAT, L"/srlenv", Use::DeclaredAttribute},      // prefix needs its "/"
+        {Attributable::PT_FLOAT, L"/srlenv", Use::DeclaredAttribute}, // prefix needs its "/"
         {Attributable::PT_FLOAT, L"height", Use::DeclaredAttribute},
         {Attributable::PT_BOOL, L"/srlenv/flag", Use::EnvironmentSetting},
         {Attributable::PT_BOOL, L"/shapeTree/localEdits/x", Use::LocalEdit},
         {Attributable::PT_BOOL, L"/qn/style", Use::DeclaredAttribute},
         {Attributable::PT_INT, L"/srlenv/maxDerivationDepth", Use::EnvironmentSetting},
         {Attributable::PT_INT, L"/arrayDimRows/heights", Use::ArrayRowCount},
-        {Attributable::PT_INT, L"/arrayDimRows/", Use::Ignored},           // no array name
+        {Attributable::PT_INT, L"/arrayDimRows/", Use::Ignored}, // no array name
         {Attributable::PT_INT, L"/shapeTree/localEdits/x", Use::Ignored},
         {Attributable::PT_INT, L"count", Use::Ignored},
         {Attributable::PT_STRING_ARRAY, L"/edgeattr/names", Use::PerEdgeAttribute},

@@ -66,16 +66,22 @@ TEST(AttributeFallback, MapsStyleAndQualifiedNamesAsSpecified) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(lookUpFloat(c.store, c.name, c.version), c.expected)
-            << "name " << std::string(c.name, c.name + std::wcslen(c.name)) << " version "
-            << c.version.major << "." << c.version.minor;
+            << "name " << std::string(c.name, c.name + std::wcslen(c.name)) << " version " << c.version.major << "."
+            << c.version.minor;
     }
 }
 
 TEST(RuntimeConstants, ExtensionLibrarySuffixIsExactAndCaseSensitive) {
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"/plugins/libcodecs.so", true}, {"libx.so", true},        {"libx.SO", false},
-        {"libx.So", false},             {"libx.so.1", false},     {"libx.dll", false},
-        {"libx", false},                {"/plugins/so", false},   {"dir.so/libx.txt", false},
+        {"/plugins/libcodecs.so", true},
+        {"libx.so", true},
+        {"libx.SO", false},
+        {"libx.So", false},
+        {"libx.so.1", false},
+        {"libx.dll", false},
+        {"libx", false},
+        {"/plugins/so", false},
+        {"dir.so/libx.txt", false},
     };
     for (const auto& [path, expected] : cases) {
         EXPECT_EQ(constants::hasExtensionLibrarySuffix(path), expected) << path;

@@ -25,7 +25,8 @@ TEST(ShapeTreeKeys, TableSizesAndBoundaries) {
     EXPECT_EQ(constants::INITIAL_SHAPE_KEYS.size(), 8u);
     EXPECT_EQ(constants::SHAPE_TREE_FIELDS.size(), 6u);
     std::vector<int> groups;
-    for (const auto& table : constants::KEY_TABLES) groups.push_back(table.group);
+    for (const auto& table : constants::KEY_TABLES)
+        groups.push_back(table.group);
     EXPECT_EQ(groups, (std::vector<int>{0, 1, 2, 3, 5}));
     EXPECT_EQ(constants::KEY_TABLES[2].entries.data(), constants::MATERIAL_KEYS.data());
 }
@@ -33,7 +34,8 @@ TEST(ShapeTreeKeys, TableSizesAndBoundaries) {
 TEST(ShapeTreeKeys, MaterialTableHoldsFloatsThenStringsEachSorted) {
     const auto& keys = constants::MATERIAL_KEYS;
     std::size_t floats = 0;
-    while (floats < keys.size() && keys[floats].code == constants::KEY_TYPE_FLOAT) ++floats;
+    while (floats < keys.size() && keys[floats].code == constants::KEY_TYPE_FLOAT)
+        ++floats;
     EXPECT_EQ(floats, 69u);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         EXPECT_TRUE(keys[i].key.starts_with(L"material.")) << i;
@@ -44,7 +46,8 @@ TEST(ShapeTreeKeys, MaterialTableHoldsFloatsThenStringsEachSorted) {
     }
     auto codeOf = [&](std::wstring_view key) {
         for (const auto& e : keys) {
-            if (e.key == key) return e.code;
+            if (e.key == key)
+                return e.code;
         }
         return -100;
     };
@@ -56,17 +59,18 @@ TEST(ShapeTreeKeys, MaterialTableHoldsFloatsThenStringsEachSorted) {
     // Upper case sorts before lower case in code units.
     std::size_t bumpValue = 0, bumpmapRw = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i].key == L"material.bumpValue") bumpValue = i;
-        if (keys[i].key == L"material.bumpmap.rw") bumpmapRw = i;
+        if (keys[i].key == L"material.bumpValue")
+            bumpValue = i;
+        if (keys[i].key == L"material.bumpmap.rw")
+            bumpmapRw = i;
     }
     EXPECT_LT(bumpValue, bumpmapRw);
 }
 
 TEST(ShapeTreeKeys, PatternIsARegularExpression) {
     const std::vector<std::pair<const wchar_t*, bool>> cases = {
-        {L"$.", true},  {L"$a", false}, {L"$ab", true}, {L"$$", true},  {L"$\\", true},
-        {L"$[", true},  {L"$]", false}, {L"$", false},  {L".*", false}, {L"a$.", false},
-        {L"$^", true},  {L"$+", true},  {L"$-", false},
+        {L"$.", true}, {L"$a", false}, {L"$ab", true},  {L"$$", true}, {L"$\\", true}, {L"$[", true},  {L"$]", false},
+        {L"$", false}, {L".*", false}, {L"a$.", false}, {L"$^", true}, {L"$+", true},  {L"$-", false},
     };
     for (const auto& [pattern, regex] : cases) {
         EXPECT_EQ(constants::isRegularExpressionPattern(pattern), regex) << std::wstring(pattern).size();

@@ -1,5 +1,5 @@
-#include "constants/ReportConstants.h"
 #include "constants/SharedValues.h"
+#include "constants/ReportConstants.h"
 #include "constants/TextureConstants.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,7 @@
 namespace {
 
 // The platform's function, not the compiler's folding of a constant argument.
-template <class T>
-T runtime(T value) {
+template <class T> T runtime(T value) {
     volatile T copy = value;
     return copy;
 }
@@ -82,7 +81,6 @@ TEST(SharedValues, SharedStringsAndTables) {
     // One value per element type.
     EXPECT_NE(s.emptyFloatArrayText.get(), s.emptyBoolArrayText.get());
     EXPECT_EQ(&constants::sharedStringValues(), &s);
-    EXPECT_TRUE(constants::emptyWideString().empty());
 
     EXPECT_EQ(constants::ENVELOPE_SIDES, (std::array<std::int32_t, 4>{26, 29, 27, 28}));
     EXPECT_EQ(constants::POLYGON_POSITION_2D, "position 2D");
@@ -110,12 +108,15 @@ TEST(SharedValuesConcurrency, PropertyCacheSlotHandsOutEachValueOnce) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < kPerThread; ++i) taken[t].push_back(constants::takePropertyCacheValue(0));
+            for (int i = 0; i < kPerThread; ++i)
+                taken[t].push_back(constants::takePropertyCacheValue(0));
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     std::set<std::uint64_t> all;
-    for (const auto& values : taken) all.insert(values.begin(), values.end());
+    for (const auto& values : taken)
+        all.insert(values.begin(), values.end());
     EXPECT_EQ(all.size(), std::size_t{kThreads * kPerThread});
 }
 
@@ -126,11 +127,11 @@ TEST(SharedValuesConcurrency, ConstantsAndLockedKeyListAreSafeToReadFromManyThre
         threads.emplace_back([&, t] {
             // First use of the key list races here in a fresh process: it is built once, under its lock.
             const auto& keys = constants::textureMetadataKeys();
-            ok[t] = keys.size() == 11 && keys[3].key == L"depth" &&
-                    constants::angleConstants().cos11_25deg > 0.98 &&
+            ok[t] = keys.size() == 11 && keys[3].key == L"depth" && constants::angleConstants().cos11_25deg > 0.98 &&
                     *constants::sharedStringValues().trueText == L"true";
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(std::count(ok.begin(), ok.end(), 1), 8);
 }

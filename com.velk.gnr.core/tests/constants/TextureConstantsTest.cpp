@@ -1,5 +1,5 @@
-#include "constants/SpherePath.h"
 #include "constants/TextureConstants.h"
+#include "constants/SpherePath.h"
 
 #include <gtest/gtest.h>
 
@@ -50,19 +50,14 @@ TEST(SpherePath, ReadsCountsAndRefusesTooFewSegments) {
         std::uint64_t m;
     };
     const std::vector<Case> cases = {
-        {L"sphere_16_16", true, 16, 16},
-        {L"sphere_3_2", true, 3, 2},
-        {L"sphere_100_7", true, 100, 7},
-        {L"sphere_2_16", false, 0, 0},   // n below 3
-        {L"sphere_16_1", false, 0, 0},   // m below 2
-        {L"sphere_16_0", false, 0, 0},
-        {L"sphere_16", false, 0, 0},     // one count only: no sphere
-        {L"sphere_", false, 0, 0},
-        {L"sphere", false, 0, 0},
-        {L"Sphere_16_16", false, 0, 0},  // prefix is case-sensitive
-        {L"cone_16", false, 0, 0},
-        {L"sphere_12a_4", false, 0, 0},  // trailing characters read as 0
-        {L"sphere_2_x", false, 0, 0},    // n refused before m is read
+        {L"sphere_16_16", true, 16, 16}, {L"sphere_3_2", true, 3, 2},
+        {L"sphere_100_7", true, 100, 7}, {L"sphere_2_16", false, 0, 0}, // n below 3
+        {L"sphere_16_1", false, 0, 0},                                  // m below 2
+        {L"sphere_16_0", false, 0, 0},   {L"sphere_16", false, 0, 0},   // one count only: no sphere
+        {L"sphere_", false, 0, 0},       {L"sphere", false, 0, 0},
+        {L"Sphere_16_16", false, 0, 0},                                  // prefix is case-sensitive
+        {L"cone_16", false, 0, 0},       {L"sphere_12a_4", false, 0, 0}, // trailing characters read as 0
+        {L"sphere_2_x", false, 0, 0},                                    // n refused before m is read
     };
     for (const auto& c : cases) {
         std::uint64_t n = 0;

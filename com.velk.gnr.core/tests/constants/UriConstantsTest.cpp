@@ -1,3 +1,7 @@
+// GCC 12 reports a false maybe-uninitialized inside std::regex's compiler when sanitizers
+// change inlining; the warning is about library code, not this file.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "constants/UriConstants.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +35,8 @@ TEST(UriConstants, UnpackCharacterSetsAreComposedOfLettersAndDigits) {
 
 TEST(UriConstants, ParentStepPatternMatchesOneSegmentAndItsParentStep) {
     const auto& regex = constants::keySegmentParentStepRegex();
-    EXPECT_EQ(std::regex_replace(std::wstring(L"/prj/assets/../rules/a.srl"), regex, L"", std::regex_constants::format_first_only),
+    EXPECT_EQ(std::regex_replace(std::wstring(L"/prj/assets/../rules/a.srl"), regex, L"",
+                                 std::regex_constants::format_first_only),
               L"/prj/rules/a.srl");
     EXPECT_FALSE(std::regex_search(std::wstring(L"/prj/a..b/c"), regex));
     EXPECT_EQ(constants::KEY_PARENT_STEP, L"/../");

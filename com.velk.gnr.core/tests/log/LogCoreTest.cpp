@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,7 @@
 using logtest::RecordingHandler;
 using logtest::Registration;
 
-namespace {
-
-const std::string kStamp = R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] )";
-
-} // namespace
+using logtest::maskStamps;
 
 TEST(LogCore, LevelIsNoneBeforeItIsSet) {
     // Checked in a freshly started process, whatever ran before in this one.
@@ -90,22 +85,20 @@ TEST(LogCore, RecordFormatsOfCallerHandlers) {
     gnr::setLogLevel(gnr::LOG_TRACE);
     struct Case {
         bool dateTime, level;
-        std::string pattern;
+        std::wstring expected;
     };
     const std::vector<Case> cases = {
-        {true, true, kStamp + R"(\[warning\] m %1%)"},
-        {true, false, kStamp + R"(m %1%)"},
-        {false, true, R"(\[warning\] m %1%)"},
-        {false, false, R"(m %1%)"}, // exactly the message, no line end, no placeholder expansion
+        {true, true, L"[stamp] [warning] m %1%"},
+        {true, false, L"[stamp] m %1%"},
+        {false, true, L"[warning] m %1%"},
+        {false, false, L"m %1%"}, // exactly the message, no line end, no placeholder expansion
     };
     for (const auto& c : cases) {
         RecordingHandler handler({gnr::LogHandler::ALL, gnr::LogHandler::ALL + 6}, c.dateTime, c.level);
         Registration registration(&handler);
         gnr::log(L"m %1%", gnr::LOG_WARNING);
         ASSERT_EQ(handler.records().size(), 1u);
-        const std::wstring& text = handler.records()[0].first;
-        EXPECT_TRUE(std::regex_match(std::string(text.begin(), text.end()), std::regex(c.pattern)))
-            << std::string(text.begin(), text.end());
+        EXPECT_EQ(maskStamps(handler.records()[0].first), c.expected);
         EXPECT_EQ(handler.records()[0].second, gnr::LOG_WARNING);
     }
 }
@@ -140,7 +133,7 @@ TEST(LogCore, AcceptedLevelsAreCopiedAtRegistration) {
         gnr::log(L"info", gnr::LOG_INFO);
         gnr::log(L"error", gnr::LOG_ERROR);
         const std::string text = capture.text();
-        EXPECT_TRUE(std::regex_match(text, std::regex(kStamp + R"(\[error\] error\n)"))) << text;
+        EXPECT_EQ(maskStamps(text), "[stamp] [error] error\n");
     }
     EXPECT_EQ(gnr::removeLogHandler(console), gnr::STATUS_OK);
     console->destroy();
@@ -157,9 +150,7 @@ TEST(LogCore, ConsoleHandlerWritesUTF8LinesToStandardError) {
     gnr::log(L"ends\n", gnr::LOG_WARNING);
     gnr::log(L"\u00E9\u20AC", gnr::LOG_FATAL);
     const std::string text = capture.text();
-    EXPECT_TRUE(std::regex_match(text, std::regex(kStamp + R"(\[error\] x\n)" + kStamp + R"(\[warning\] ends\n)" +
-                                                  kStamp + "\\[fatal\\] \xC3\xA9\xE2\x82\xAC\n")))
-        << text;
+    EXPECT_EQ(maskStamps(text), "[stamp] [error] x\n[stamp] [warning] ends\n[stamp] [fatal] \xC3\xA9\xE2\x82\xAC\n");
     EXPECT_EQ(gnr::removeLogHandler(console), gnr::STATUS_OK);
     console->destroy();
 }
@@ -179,8 +170,7 @@ TEST(LogCore, FileHandlerEmptiesAnExistingFileAtTheFirstRecord) {
     EXPECT_EQ(gnr::removeLogHandler(file), gnr::STATUS_OK);
     file->destroy();
     const std::string text = logtest::readFile(path);
-    EXPECT_TRUE(std::regex_match(text, std::regex(kStamp + R"(\[debug\] first\n)" + kStamp + R"(\[info\] second\n)")))
-        << text;
+    EXPECT_EQ(maskStamps(text), "[stamp] [debug] first\n[stamp] [info] second\n");
 }
 
 // Runs in a child started with an empty environment by the test below; it writes into its
@@ -214,7 +204,7 @@ TEST(LogCore, FileContentIsUTF8WithoutAnyLocaleInTheEnvironment) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     const std::string text = logtest::readFile(dir / "utf8.log");
-    EXPECT_TRUE(std::regex_match(text, std::regex(kStamp + "\\[info\\] \xC3\xA9\xE2\x82\xAC\n"))) << text;
+    EXPECT_EQ(maskStamps(text), "[stamp] [info] \xC3\xA9\xE2\x82\xAC\n");
 }
 
 TEST(LogCore, DestroyingARegisteredRuntimeHandlerUnregistersIt) {

@@ -94,6 +94,29 @@ private:
     int mSaved = -1;
 };
 
+// Replaces every "[YYYY-MM-DD HH:MM:SS]" by "[stamp]", so record texts compare exactly.
+template <typename Char>
+std::basic_string<Char> maskStamps(const std::basic_string<Char>& text) {
+    static const char shape[] = "[dddd-dd-dd dd:dd:dd]";
+    constexpr std::size_t n = sizeof(shape) - 1;
+    std::basic_string<Char> out;
+    for (std::size_t i = 0; i < text.size();) {
+        bool match = i + n <= text.size();
+        for (std::size_t k = 0; match && k < n; ++k) {
+            const Char c = text[i + k];
+            match = shape[k] == 'd' ? (c >= Char('0') && c <= Char('9')) : c == Char(shape[k]);
+        }
+        if (match) {
+            for (const char c : std::string("[stamp]"))
+                out.push_back(Char(c));
+            i += n;
+        } else {
+            out.push_back(text[i++]);
+        }
+    }
+    return out;
+}
+
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

@@ -19,9 +19,8 @@ const std::array<std::wstring, Extension::ET_COUNT>& extensionTypeNames() {
 
 const std::array<std::wstring, gnr::CT_COUNT>& contentTypeNames() {
     static const std::array<std::wstring, gnr::CT_COUNT> names = {
-        L"undefined", L"geometry",   L"material",  L"texture",   L"shader",
-        L"srb",       L"initialshape", L"srlerror", L"srlprint", L"srlreport",
-        L"attribute", L"shapetree",  L"string",    L"table",
+        L"undefined", L"geometry", L"material",  L"texture",   L"shader",    L"srb",    L"initialshape",
+        L"srlerror",  L"srlprint", L"srlreport", L"attribute", L"shapetree", L"string", L"table",
     };
     return names;
 }
