@@ -8,8 +8,9 @@
 
 namespace gnrx {
 
-// Base of every extension object. Only the type vocabulary lives here so far: the two
-// enumerations and their conversions to and from their fixed texts.
+// Base of every extension object: encoders, decoders, stream adaptors and resolve-map providers.
+// Factories create extensions with new; whoever receives one deletes it. The class also holds
+// the type vocabulary: the two enumerations and their conversions to and from their fixed texts.
 class GNR_API Extension {
 public:
     enum ExtensionType : std::int32_t {
@@ -29,6 +30,15 @@ public:
     // The fixed text of a type. Values outside the enumeration throw std::invalid_argument.
     static const std::wstring& toString(ExtensionType type);
     static const std::wstring& toString(gnr::ContentType type);
+
+    virtual ~Extension();
+    virtual ExtensionType getExtensionType() const = 0;
+    virtual gnr::ContentType getContentType() const = 0;
+
+protected:
+    Extension();
+    Extension(const Extension&) = default;
+    Extension& operator=(const Extension&) = default;
 };
 
 } // namespace gnrx

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "gnrx/Decoder.h"
+#include "gnrx/DecoderFactory.h"
+
+// The compiled-rule decoder. Until the compiled-rule reader is part of the runtime, decode throws
+// std::runtime_error.
+class SRBDecoder final : public gnrx::SRBDecoder {
+public:
+    void decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache* cache,
+                const std::wstring& key, const gnrx::ResolveMap* resolveMap, std::wstring& warnings) override;
+};
+
+// Decodes ".srb" and ".class" files; the extension manager adds it when it loads the libraries.
+class SRBDecoderFactory final : public gnrx::DecoderFactory {
+public:
+    SRBDecoderFactory();
+
+    gnrx::Extension* create() const override;
+    const std::wstring& getID() const override { return mID; }
+    const std::wstring& getName() const override { return mName; }
+    const std::wstring& getDescription() const override { return mDescription; }
+    gnr::ContentType getContentType() const override { return gnr::CT_SRB; }
+
+private:
+    std::wstring mID;
+    std::wstring mName;
+    std::wstring mDescription;
+};

@@ -1,0 +1,54 @@
+#include "gnrx/StreamAdaptor.h"
+
+#include "gnrx/Decoder.h"
+#include "gnrx/ExtensionManager.h"
+#include "gnrx/LogFormatter.h"
+
+#include <stdexcept>
+
+namespace gnrx {
+
+namespace {
+
+// The URI a key stands for. Resolve maps are not part of the runtime yet, so no caller can hold
+// one; until they are, the key itself is parsed as a URI.
+URIPtr uriOfKey(const std::wstring& key, const ResolveMap* resolveMap) {
+    if (resolveMap != nullptr)
+        throw std::logic_error("StreamAdaptor::resolve() : resolve maps are not supported");
+    return URI::create(key);
+}
+
+// Hands a stream back to its adaptor when the scope ends, also on the way out of an exception.
+class StreamReturn {
+public:
+    StreamReturn(const StreamAdaptor& adaptor, std::istream* stream) : mAdaptor(adaptor), mStream(stream) {}
+    StreamReturn(const StreamReturn&) = delete;
+    StreamReturn& operator=(const StreamReturn&) = delete;
+    ~StreamReturn() { mAdaptor.destroyStream(mStream); }
+
+private:
+    const StreamAdaptor& mAdaptor;
+    std::istream* mStream;
+};
+
+} // namespace
+
+void StreamAdaptor::resolve(std::vector<std::shared_ptr<Content>>& results, gnr::Cache* cache, const std::wstring& key,
+                            gnr::ContentType type, const ResolveMap* resolveMap, std::wstring& warnings) const {
+    const URIPtr uri = uriOfKey(key, resolveMap);
+    std::istream* stream = createStream(uri);
+    const StreamReturn streamReturn(*this, stream);
+    if (stream == nullptr || (stream->rdstate() & (std::ios::failbit | std::ios::badbit | std::ios::eofbit)) != 0) {
+        const std::string message =
+            "StreamAdaptor::resolve() : invalid stream, cannot decode uri '" + uri->getTextUTF8() + "'";
+        LogFormatter(gnr::LOG_ERROR, "%1%") % message;
+        throw std::runtime_error(message);
+    }
+    const ExtensionManager* manager = ExtensionManager::instance();
+    if (manager == nullptr)
+        throw std::runtime_error("StreamAdaptor::resolve() : no extension manager");
+    const std::shared_ptr<Decoder> decoder = manager->createDecoder(type, uri);
+    decoder->decode(results, *stream, cache, key, resolveMap, warnings);
+}
+
+} // namespace gnrx
