@@ -260,6 +260,9 @@ TEST(EncoderInfo, ValidationWithoutValidatorGivesTheDefaultsForNull) {
     EXPECT_TRUE(validated->getBool(L"b"));
     EXPECT_STREQ(validated->getString(L"c"), L"c-default");
     EXPECT_STREQ(states->getString(L"b"), L"ENABLED");
+
+    // Nowhere to put the result: refused before any work.
+    EXPECT_EQ(info->createValidatedOptionsAndStates(nullptr, nullptr, nullptr), gnr::STATUS_ILLEGAL_VALUE);
 }
 
 TEST(EncoderInfo, ValidatorSetBeforeTheDefaultsShapesTheInitialStates) {
