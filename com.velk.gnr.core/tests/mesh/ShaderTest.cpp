@@ -85,6 +85,7 @@ TEST(ShaderTest, RenameToOwnNameKeepsContainer) {
 }
 
 TEST(ShaderTest, EntriesGoWithTheirLastHandle) {
+    Shader::getEmptyShader(); // made once, on first use
     const std::size_t before = util::detail::shaderTableSize();
     {
         const Shader s = build({L"only-here"});
@@ -136,6 +137,7 @@ TEST(ShaderTest, HashWrittenOut) {
 }
 
 TEST(ShaderInternConcurrency, EightThreadsEndWithOneEntry) {
+    Shader::getEmptyShader(); // made once, on first use
     const std::size_t before = util::detail::shaderTableSize();
     std::vector<Shader> results(8);
     {
