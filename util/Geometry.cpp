@@ -31,11 +31,17 @@ Geometry::Geometry(const Geometry& other, const Matrixf& m)
 
 Geometry::~Geometry() = default;
 
-void Geometry::addRef() { mRefCount.fetch_add(1, std::memory_order_relaxed); }
+void Geometry::addRef() {
+    mRefCount.fetch_add(1, std::memory_order_relaxed);
+}
 
-std::int32_t Geometry::release() { return mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+std::int32_t Geometry::release() {
+    return mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+}
 
-void Geometry::destroy() { delete this; }
+void Geometry::destroy() {
+    delete this;
+}
 
 void Geometry::makeUnique(GeometryPtr& holder) {
     Geometry* g = holder.get();

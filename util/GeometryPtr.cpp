@@ -26,7 +26,9 @@ GeometryPtr& GeometryPtr::operator=(GeometryPtr&& other) noexcept {
     return *this;
 }
 
-GeometryPtr::~GeometryPtr() { release(mGeometry); }
+GeometryPtr::~GeometryPtr() {
+    release(mGeometry);
+}
 
 void GeometryPtr::reset(Geometry* geometry) {
     // Referenced first, so resetting to the geometry already held never destroys it.

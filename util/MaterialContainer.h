@@ -20,8 +20,7 @@ namespace util::detail {
 class MaterialContainer : public Shader {
 public:
     // Key to a slice (offset, element count) of one flat item list, with a cached hash.
-    template <class K, class T>
-    class Map {
+    template <class K, class T> class Map {
     public:
         // The key's elements and their count, or null when the key is absent.
         const T* find(const K& key, std::size_t* count) const {

@@ -13,8 +13,7 @@ inline constexpr float DEG_TO_RAD_F = 0.017453292f;
 // A 4x4 matrix of 16 values in column-major order: element (row i, column j) is m[4 j + i] and
 // the translation is m[12], m[13], m[14]. Points are column vectors multiplied on the right and
 // are never divided by w.
-template <class T>
-struct Matrix {
+template <class T> struct Matrix {
     std::array<T, 16> m{};
 
     T& operator[](std::size_t i) { return m[i]; }

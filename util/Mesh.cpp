@@ -205,7 +205,9 @@ Mesh& Mesh::operator=(const Mesh& other) {
 
 Mesh::~Mesh() = default;
 
-std::unique_ptr<Mesh> Mesh::clone(const Matrixf& m) const { return std::make_unique<Mesh>(*this, m); }
+std::unique_ptr<Mesh> Mesh::clone(const Matrixf& m) const {
+    return std::make_unique<Mesh>(*this, m);
+}
 
 std::unique_ptr<Mesh> Mesh::cloneGeometry(const Matrixf& m) const {
     std::vector<Vector3f> moved(vertices.size());
@@ -283,7 +285,9 @@ std::array<float, 6> Mesh::computeBoundingBox(const Matrixf* m) const {
     return box;
 }
 
-std::array<float, 6> Mesh::getBoundingBox(const Matrixf& m) const { return computeBoundingBox(&m); }
+std::array<float, 6> Mesh::getBoundingBox(const Matrixf& m) const {
+    return computeBoundingBox(&m);
+}
 
 std::array<float, 6> Mesh::getBoundingBox() const {
     std::lock_guard lock(mCache.mutex);

@@ -126,9 +126,9 @@ public:
     void append(const Mesh& other, bool mergeMaterials);
     void append(const std::vector<Vector3f>& vertices, const std::vector<Vector3f>& normals, const UVSets& uvs,
                 const std::vector<Polygon>& faces, const std::vector<Polygon>& points,
-                const std::vector<Polygon>& edges, const std::vector<std::uint32_t>& holes,
-                const Material& material, const std::vector<Material>& faceMaterials,
-                const std::vector<std::uint32_t>& faceMaterialStarts, bool mergeMaterials);
+                const std::vector<Polygon>& edges, const std::vector<std::uint32_t>& holes, const Material& material,
+                const std::vector<Material>& faceMaterials, const std::vector<std::uint32_t>& faceMaterialStarts,
+                bool mergeMaterials);
 
     // Face normals from the vertices; edges and points keep theirs. The cache stays.
     void updateFaceNormals();

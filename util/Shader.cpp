@@ -19,15 +19,25 @@ Shader& Shader::operator=(const Shader& other) {
     return *this;
 }
 
-Shader::~Shader() { detail::releaseShader(mEntry); }
+Shader::~Shader() {
+    detail::releaseShader(mEntry);
+}
 
-void Shader::swap(Shader& other) noexcept { std::swap(mEntry, other.mEntry); }
+void Shader::swap(Shader& other) noexcept {
+    std::swap(mEntry, other.mEntry);
+}
 
-Shader Shader::intern(const detail::ShaderContainer& container) { return Shader(detail::internShader(container)); }
+Shader Shader::intern(const detail::ShaderContainer& container) {
+    return Shader(detail::internShader(container));
+}
 
-const Shader& Shader::getEmptyShader() { return detail::emptyShader(); }
+const Shader& Shader::getEmptyShader() {
+    return detail::emptyShader();
+}
 
-const detail::ShaderContainer& Shader::getContainer() const { return mEntry->container; }
+const detail::ShaderContainer& Shader::getContainer() const {
+    return mEntry->container;
+}
 
 void Shader::setName(const std::wstring& name) {
     if (name == getContainer().getName())

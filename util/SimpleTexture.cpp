@@ -17,8 +17,8 @@ std::uint32_t SimpleTexture::byteCount(std::uint32_t width, std::uint32_t height
     return static_cast<std::uint32_t>(count);
 }
 
-SimpleTexture::SimpleTexture(const std::wstring& name, std::uint32_t width, std::uint32_t height,
-                             std::int32_t format, std::unique_ptr<std::uint8_t[]> pixels) {
+SimpleTexture::SimpleTexture(const std::wstring& name, std::uint32_t width, std::uint32_t height, std::int32_t format,
+                             std::unique_ptr<std::uint8_t[]> pixels) {
     TextureHeader h;
     h.width = width;
     h.height = height;

@@ -11,7 +11,9 @@ TextureHeader TextureHeader::read(const std::uint8_t* bytes) {
     return h;
 }
 
-void TextureHeader::write(std::uint8_t* bytes) const { std::memcpy(bytes, this, SIZE); }
+void TextureHeader::write(std::uint8_t* bytes) const {
+    std::memcpy(bytes, this, SIZE);
+}
 
 std::uint8_t getBytesPerPixel(std::int32_t format) {
     switch (format) {

@@ -19,7 +19,9 @@ TrimPlane::TrimPlane(const TrimPlane& source, const Matrixf& m) : Mesh(source, m
     classifyEdge();
 }
 
-std::unique_ptr<Mesh> TrimPlane::clone(const Matrixf& m) const { return std::make_unique<TrimPlane>(*this, m); }
+std::unique_ptr<Mesh> TrimPlane::clone(const Matrixf& m) const {
+    return std::make_unique<TrimPlane>(*this, m);
+}
 
 void TrimPlane::classifyEdge() {
     const float dy = std::fabs(pointA.y - pointB.y);

@@ -11,8 +11,7 @@ namespace util {
 
 // Calls f(unit) for every UTF-16 code unit of the text, in order. Values above U+10FFFF, which
 // no UTF-16 text can hold, count as U+FFFD.
-template <class F>
-void forEachUTF16Unit(std::wstring_view text, F&& f) {
+template <class F> void forEachUTF16Unit(std::wstring_view text, F&& f) {
     for (const wchar_t ch : text) {
         const auto cp = static_cast<std::uint32_t>(ch);
         if (cp < 0x10000u) {

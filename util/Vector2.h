@@ -3,8 +3,7 @@
 namespace util {
 
 // A texture coordinate (u, v) or any other pair of the geometry library.
-template <class T>
-struct Vector2 {
+template <class T> struct Vector2 {
     T x = 0;
     T y = 0;
 

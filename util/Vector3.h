@@ -5,8 +5,7 @@
 namespace util {
 
 // A position, normal or direction of the geometry library.
-template <class T>
-struct Vector3 {
+template <class T> struct Vector3 {
     T x = 0;
     T y = 0;
     T z = 0;

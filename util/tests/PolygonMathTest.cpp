@@ -15,11 +15,8 @@ TEST(PolygonMathTest, NormalFollowsCornerOrder) {
         bool ok;
     };
     const Case cases[] = {
-        {{0, 1, 2, 3}, {0, 0, 1}, true},
-        {{3, 2, 1, 0}, {0, 0, -1}, true},
-        {{0, 1}, {0, 1, 0}, false},
-        {{0, 0, 0}, {0, 1, 0}, false},
-        {{0, 1, 0, 1}, {0, 1, 0}, false},
+        {{0, 1, 2, 3}, {0, 0, 1}, true}, {{3, 2, 1, 0}, {0, 0, -1}, true}, {{0, 1}, {0, 1, 0}, false},
+        {{0, 0, 0}, {0, 1, 0}, false},   {{0, 1, 0, 1}, {0, 1, 0}, false},
     };
     for (const Case& c : cases) {
         Vector3f n{7, 7, 7};

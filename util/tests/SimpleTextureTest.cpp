@@ -1,5 +1,5 @@
-#include "util/MD5Hash.h"
 #include "util/SimpleTexture.h"
+#include "util/MD5Hash.h"
 #include "util/TextureHeader.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,7 @@
 
 namespace {
 
-template <class T>
-T readAt(const std::uint8_t* bytes, std::size_t offset) {
+template <class T> T readAt(const std::uint8_t* bytes, std::size_t offset) {
     T v;
     std::memcpy(&v, bytes + offset, sizeof v);
     return v;

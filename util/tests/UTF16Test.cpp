@@ -1,5 +1,5 @@
-#include "util/HashCombine.h"
 #include "util/UTF16.h"
+#include "util/HashCombine.h"
 
 #include <gtest/gtest.h>
 

@@ -20,8 +20,7 @@ public:
     virtual void* getTransientBlob(ContentType type, const wchar_t* key) = 0;
     virtual void releaseTransientBlob(ContentType type, const wchar_t* key) = 0;
     virtual bool tryLockPersistentBlob(ContentType type, const wchar_t* key) = 0;
-    virtual void insertPersistentBlobAndLock(ContentType type, const wchar_t* key, const void* bytes,
-                                             size_t count) = 0;
+    virtual void insertPersistentBlobAndLock(ContentType type, const wchar_t* key, const void* bytes, size_t count) = 0;
     // Valid until the matching releasePersistentBlob.
     virtual const void* getPersistentBlob(ContentType type, const wchar_t* key, size_t* count) = 0;
     virtual void releasePersistentBlob(ContentType type, const wchar_t* key) = 0;

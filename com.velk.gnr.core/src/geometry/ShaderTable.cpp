@@ -76,8 +76,7 @@ const std::shared_ptr<const ShaderKeyMap>& emptyShaderKeyMap() {
 }
 
 const std::shared_ptr<const ShaderKeyTypes>& emptyShaderKeyTypes() {
-    static const auto* const instance =
-        new std::shared_ptr<const ShaderKeyTypes>(std::make_shared<ShaderKeyTypes>());
+    static const auto* const instance = new std::shared_ptr<const ShaderKeyTypes>(std::make_shared<ShaderKeyTypes>());
     return *instance;
 }
 

@@ -47,8 +47,12 @@ void BoundingBox::translate(const std::vector<double>& offset) {
     }
 }
 
-const std::vector<double>& BoundingBox::getMin() const { return mMin; }
-const std::vector<double>& BoundingBox::getMax() const { return mMax; }
+const std::vector<double>& BoundingBox::getMin() const {
+    return mMin;
+}
+const std::vector<double>& BoundingBox::getMax() const {
+    return mMax;
+}
 
 std::vector<double> BoundingBox::getMinMax() const {
     return {mMin[0], mMin[1], mMin[2], mMax[0], mMax[1], mMax[2]};

@@ -4,6 +4,8 @@
 
 namespace gnrx {
 
-std::uint8_t Texture::getBytesPerPixel(PixelFormat format) { return util::getBytesPerPixel(format); }
+std::uint8_t Texture::getBytesPerPixel(PixelFormat format) {
+    return util::getBytesPerPixel(format);
+}
 
 } // namespace gnrx

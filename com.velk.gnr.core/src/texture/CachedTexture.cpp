@@ -3,7 +3,9 @@
 namespace {
 
 // The persistent operations take the blob index in the content-type argument.
-gnr::ContentType blobSet(std::uint32_t index) { return static_cast<gnr::ContentType>(index); }
+gnr::ContentType blobSet(std::uint32_t index) {
+    return static_cast<gnr::ContentType>(index);
+}
 
 } // namespace
 
@@ -14,7 +16,9 @@ CachedDatablock::CachedDatablock(gnr::Cache* cache, const std::wstring& key, std
     size = count;
 }
 
-CachedDatablock::~CachedDatablock() { mCache->releasePersistentBlob(blobSet(mIndex), mKey.c_str()); }
+CachedDatablock::~CachedDatablock() {
+    mCache->releasePersistentBlob(blobSet(mIndex), mKey.c_str());
+}
 
 CachedTexture::CachedTexture(gnr::Cache* cache, const std::wstring& key) : mCache(cache), mKey(key) {
     mHeader = std::make_shared<CachedDatablock>(cache, key, CachedDatablock::HEADER_BLOB);

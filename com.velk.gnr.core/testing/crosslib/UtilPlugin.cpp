@@ -12,6 +12,10 @@ PLUGIN_EXPORT util::Shader* gnrUtilTestMakeShader() {
     return shader;
 }
 
-PLUGIN_EXPORT void gnrUtilTestDeleteShader(util::Shader* shader) { delete shader; }
+PLUGIN_EXPORT void gnrUtilTestDeleteShader(util::Shader* shader) {
+    delete shader;
+}
 
-PLUGIN_EXPORT const util::Shader* gnrUtilTestEmptyShader() { return &util::Shader::getEmptyShader(); }
+PLUGIN_EXPORT const util::Shader* gnrUtilTestEmptyShader() {
+    return &util::Shader::getEmptyShader();
+}

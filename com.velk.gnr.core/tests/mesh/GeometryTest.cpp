@@ -3,6 +3,9 @@
 #include "util/Geometry.h"
 #include "util/TrimPlane.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace meshtest;
@@ -166,6 +169,37 @@ TEST(GeometryTest, MirrorAboutTheBoxMaximum) {
     EXPECT_EQ(m.vertices[3], (Vector3f{0.75f, 1, 0}));
     // Winding stays, so the recomputed normal turns over.
     EXPECT_EQ(m.faces[0].normal, (Vector3f{0, 0, -1}));
+}
+
+} // namespace
+
+namespace {
+
+// Worker threads share a read-only geometry: they copy and drop handles and ask every mesh for
+// its cached box at the same time.
+TEST(MeshCacheConcurrency, SharedGeometryReadFromManyThreads) {
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    for (int i = 0; i < 4; ++i)
+        meshes.push_back(std::make_unique<Mesh>(meshtest::square()));
+    const GeometryPtr shared(new Geometry("shared", std::move(meshes)));
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                GeometryPtr local = shared;
+                const auto box = local->getBoundingBox();
+                if (box != (std::array<float, 6>{0, 0, 0, 1, 1, 0}))
+                    ++wrong;
+                if (i % 50 == 0)
+                    local->getMesh(i % 4).resetCache();
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(shared->getRefCount(), 1);
 }
 
 } // namespace

@@ -56,7 +56,7 @@ TEST(IndexMapTest, AbsentKeyIsMinusOne) {
 
 TEST(FaceQueryTest, RectangularFaces) {
     const float c80 = std::cos(80.0f * util::DEG_TO_RAD_F), s80 = std::sin(80.0f * util::DEG_TO_RAD_F);
-    const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+    const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0},         {0, 1, 0},
                                      {0, 0, 0}, {1, 0, 0}, {1 + c80, s80, 0}, {c80, s80, 0}};
     Mesh m("m", v, {face(v, {0, 1, 2, 3}), face(v, {4, 5, 6, 7}), face(v, {0, 1, 2})});
     EXPECT_TRUE(m.isFaceRectangular(0, 0.05));
@@ -123,11 +123,11 @@ TEST(TrimPlaneTest, ClassificationByEdgeSlope) {
         bool horizontal, vertical;
     };
     const Case cases[] = {
-        {{1, 0, 0}, true, false},  // level
-        {{0, 1, 0}, false, true},  // upright
-        {{1, 1, 0}, false, true},  // 45 degrees from the vertical
-        {{2, 1, 0}, true, false},  // about 63 degrees from the vertical
-        {{0, 0, 0}, true, false},  // both points equal
+        {{1, 0, 0}, true, false}, // level
+        {{0, 1, 0}, false, true}, // upright
+        {{1, 1, 0}, false, true}, // 45 degrees from the vertical
+        {{2, 1, 0}, true, false}, // about 63 degrees from the vertical
+        {{0, 0, 0}, true, false}, // both points equal
     };
     const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}};
     for (const Case& c : cases) {

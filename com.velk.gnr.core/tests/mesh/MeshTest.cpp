@@ -12,7 +12,9 @@ using util::Vector2f;
 
 const std::vector<Vector3f> TRIANGLE = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
-Mesh triangle() { return Mesh("tri", TRIANGLE, {face(TRIANGLE, {0, 1, 2})}); }
+Mesh triangle() {
+    return Mesh("tri", TRIANGLE, {face(TRIANGLE, {0, 1, 2})});
+}
 
 TEST(MeshTest, SquareNormalAndReversedSquare) {
     Mesh m = square();
@@ -26,7 +28,7 @@ TEST(MeshTest, SquareNormalAndReversedSquare) {
 
 TEST(MeshTest, AreaLessHoles) {
     // A 2x2 face with a 1x1 hole wound the other way.
-    const std::vector<Vector3f> v = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0},
+    const std::vector<Vector3f> v = {{0, 0, 0},       {2, 0, 0},       {2, 2, 0},       {0, 2, 0},
                                      {0.5f, 0.5f, 0}, {0.5f, 1.5f, 0}, {1.5f, 1.5f, 0}, {1.5f, 0.5f, 0}};
     Mesh m("holed", v, {face(v, {0, 1, 2, 3}), face(v, {4, 5, 6, 7})}, {0, 1, util::HOLE_GROUP_END});
     EXPECT_EQ(m.faces[1].normal, (Vector3f{0, 0, -1}));
@@ -214,15 +216,13 @@ Mesh tenFaces() {
 
 Mesh holedPair() {
     const std::vector<Vector3f> v = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {1, 2, 0}, {2, 2, 0}};
-    std::vector<Polygon> faces = {face(v, {0, 1, 2}), face(v, {0, 2, 3}), face(v, {0, 1, 2, 3}),
-                                  face(v, {4, 5, 6})};
+    std::vector<Polygon> faces = {face(v, {0, 1, 2}), face(v, {0, 2, 3}), face(v, {0, 1, 2, 3}), face(v, {4, 5, 6})};
     return Mesh("holed", v, faces, {2, 3, util::HOLE_GROUP_END});
 }
 
 const std::vector<AppendCase>& appendCases() {
     static const std::vector<AppendCase> cases = {
-        {"uv set only in the appended mesh",
-         [] { return triangle(); },
+        {"uv set only in the appended mesh", [] { return triangle(); },
          [] {
              Mesh s = triangle();
              s.uvSets[0] = {{0.5f, 0.5f}, {1, 1}, {0, 1}};
@@ -287,8 +287,7 @@ const std::vector<AppendCase>& appendCases() {
              EXPECT_EQ(m.normals, (std::vector<Vector3f>{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
              EXPECT_EQ(m.faces[1].normalIndices, (std::vector<std::uint32_t>{1, 2, 1}));
          }},
-        {"normals: receiver has faces without normals, appended has them",
-         [] { return triangle(); },
+        {"normals: receiver has faces without normals, appended has them", [] { return triangle(); },
          [] {
              Mesh s = triangle();
              s.normals = {{0, 1, 0}};
@@ -301,8 +300,7 @@ const std::vector<AppendCase>& appendCases() {
              EXPECT_EQ(m.faces[0].normalIndices, (std::vector<std::uint32_t>{0, 0, 0}));
              EXPECT_EQ(m.faces[1].normalIndices, (std::vector<std::uint32_t>{1, 1, 1}));
          }},
-        {"normals: receiver without faces copies the appended ones",
-         [] { return Mesh("empty"); },
+        {"normals: receiver without faces copies the appended ones", [] { return Mesh("empty"); },
          [] {
              Mesh s = triangle();
              s.normals = {{0, 1, 0}};
@@ -334,27 +332,23 @@ const std::vector<AppendCase>& appendCases() {
              EXPECT_EQ(m.faces[0].normalIndices, (std::vector<std::uint32_t>{1, 1, 1}));
              EXPECT_EQ(m.faces[0].indices, (std::vector<std::uint32_t>{1, 2, 3}));
          }},
-        {"normals: none on either side",
-         [] { return triangle(); }, [] { return triangle(); }, false,
+        {"normals: none on either side", [] { return triangle(); }, [] { return triangle(); }, false,
          [](const Mesh& m) {
              EXPECT_TRUE(m.normals.empty());
              EXPECT_TRUE(m.faces[1].normalIndices.empty());
              EXPECT_EQ(m.faces[1].indices, (std::vector<std::uint32_t>{3, 4, 5}));
          }},
-        {"hole group behind ten faces",
-         [] { return tenFaces(); }, [] { return holedPair(); }, false,
+        {"hole group behind ten faces", [] { return tenFaces(); }, [] { return holedPair(); }, false,
          [](const Mesh& m) {
              EXPECT_EQ(m.holes, (std::vector<std::uint32_t>{12, 13, util::HOLE_GROUP_END}));
              EXPECT_EQ(m.faces.size(), 14u);
          }},
-        {"equal materials merge into no ranges",
-         [] { return triangle(); }, [] { return triangle(); }, true,
+        {"equal materials merge into no ranges", [] { return triangle(); }, [] { return triangle(); }, true,
          [](const Mesh& m) {
              EXPECT_TRUE(m.faceMaterials.empty());
              EXPECT_TRUE(m.faceMaterialStarts.empty());
          }},
-        {"different materials give ranges at 0 and W",
-         [] { return tenFaces(); },
+        {"different materials give ranges at 0 and W", [] { return tenFaces(); },
          [] {
              Mesh s = triangle();
              s.material = otherMaterial();
@@ -369,16 +363,14 @@ const std::vector<AppendCase>& appendCases() {
              EXPECT_TRUE(m.getFaceMaterial(9) == util::Material());
              EXPECT_TRUE(m.getFaceMaterial(10) == otherMaterial());
          }},
-        {"different materials without the merge flag",
-         [] { return tenFaces(); },
+        {"different materials without the merge flag", [] { return tenFaces(); },
          [] {
              Mesh s = triangle();
              s.material = otherMaterial();
              return s;
          },
          false, [](const Mesh& m) { EXPECT_TRUE(m.faceMaterials.empty()); }},
-        {"empty receiver takes the appended material",
-         [] { return Mesh("empty"); },
+        {"empty receiver takes the appended material", [] { return Mesh("empty"); },
          [] {
              Mesh s = triangle();
              s.material = otherMaterial();

@@ -1,5 +1,5 @@
-#include "util/Material.h"
 #include "util/Shader.h"
+#include "util/Material.h"
 #include "util/ShaderRegistry.h"
 #include "util/SimpleTexture.h"
 
@@ -36,7 +36,8 @@ TEST(ShaderTest, AddKey) {
     EXPECT_TRUE(s == before);
     EXPECT_EQ(s.addKey(L"opacity", util::SKT_FLOAT, 1), 1u);
     EXPECT_EQ(s.getKey(L"opacity"), 1u);
-    EXPECT_EQ(s.getContainer().getKeyTypes()->at(0), (std::pair<util::ShaderKeyType, std::uint64_t>{util::SKT_FLOAT, 3}));
+    EXPECT_EQ(s.getContainer().getKeyTypes()->at(0),
+              (std::pair<util::ShaderKeyType, std::uint64_t>{util::SKT_FLOAT, 3}));
 }
 
 TEST(ShaderTest, FailuresLeaveTheShaderUnchanged) {
