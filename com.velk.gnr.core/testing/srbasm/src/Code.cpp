@@ -80,6 +80,13 @@ Code::Code(Method& method) : mMethod(&method) {
 }
 
 void Code::fail(const std::string& message) {
+    // Every operation emits its instruction before it checks the operands, so a mistake points
+    // at the instruction just written.
+    if (mChecked && !mError)
+        mError = Error{mInsns.empty() ? 0 : mInsns.size() - 1, message};
+}
+
+void Code::failAtNext(const std::string& message) {
     if (mChecked && !mError)
         mError = Error{mInsns.size(), message};
 }
@@ -137,13 +144,13 @@ void Code::applyDescriptor(const std::string& descriptor, const std::string& wha
 
 void Code::addLocal(const std::string& name, const std::string& type) {
     if (findLocal(name)) {
-        fail("local '" + name + "' declared twice");
+        failAtNext("local '" + name + "' declared twice");
         return;
     }
     mLocals.push_back(LocalVar{name, type, mNextSlot});
     mNextSlot += slotsOf(type);
     if (mNextSlot > 256)
-        fail("more than 256 local slots");
+        failAtNext("more than 256 local slots");
 }
 
 const Code::LocalVar* Code::findLocal(const std::string& name) {
@@ -223,32 +230,32 @@ Code& Code::pushFloat(double value) {
 }
 
 Code& Code::pushString(const std::string& utf8) {
-    if (utf8.find('\0') != std::string::npos)
-        fail("string constant contains U+0000");
     Insn insn;
     insn.op = Op::Ldc;
     insn.refKind = 'S';
     insn.name = utf8;
     emit(std::move(insn));
+    if (utf8.find('\0') != std::string::npos)
+        fail("string constant contains U+0000");
     push(type::String);
     return *this;
 }
 
 Code& Code::pushNull(const std::string& referenceType) {
+    emitPlain(1);
     if (!isReference(referenceType))
         fail("null of non-reference type " + referenceType);
-    emitPlain(1);
     push(referenceType);
     return *this;
 }
 
 Code& Code::pushEntryIndex(const Method& method) {
-    if (method.mFile != mMethod->mFile)
-        fail("entry index of a method of another file");
     Insn insn;
     insn.op = Op::EntryIndex;
     insn.method = &method;
     emit(std::move(insn));
+    if (method.mFile != mMethod->mFile)
+        fail("entry index of a method of another file");
     push("I");
     return *this;
 }
@@ -402,14 +409,12 @@ Code& Code::jump(Label target) {
     return *this;
 }
 
-Code& Code::jumpCond(std::uint8_t opcode, Label target) {
+void Code::emitBranch(std::uint8_t opcode, Label target) {
     Insn insn;
     insn.op = Op::Branch;
     insn.opcode = opcode;
     insn.label = target.mId;
     emit(std::move(insn));
-    branchTo(target.mId);
-    return *this;
 }
 
 Code& Code::floatCompare(Cmp cmp, bool jumpIf, Label target) {
@@ -418,6 +423,7 @@ Code& Code::floatCompare(Cmp cmp, bool jumpIf, Label target) {
     emitPlain(g ? 152 : 151);
     popExpect("D", g ? "dcmpg" : "dcmpl");
     popExpect("D", g ? "dcmpg" : "dcmpl");
+    push("I");
     std::uint8_t opcode = 0;
     switch (cmp) {
     case Cmp::Eq: opcode = 153; break; // ifeq
@@ -427,7 +433,10 @@ Code& Code::floatCompare(Cmp cmp, bool jumpIf, Label target) {
     case Cmp::Gt: opcode = 157; break; // ifgt
     case Cmp::Le: opcode = 158; break; // ifle
     }
-    return jumpCond(jumpIf ? opcode : invert(opcode), target);
+    emitBranch(jumpIf ? opcode : invert(opcode), target);
+    popExpect("I", "conditional jump");
+    branchTo(target.mId);
+    return *this;
 }
 
 Code& Code::jumpIfFloat(Cmp cmp, Label target) { return floatCompare(cmp, true, target); }
@@ -435,8 +444,6 @@ Code& Code::jumpIfFloat(Cmp cmp, Label target) { return floatCompare(cmp, true, 
 Code& Code::jumpUnlessFloat(Cmp cmp, Label target) { return floatCompare(cmp, false, target); }
 
 Code& Code::jumpIfInt(Cmp cmp, Label target) {
-    popExpect("I", "if_icmp");
-    popExpect("I", "if_icmp");
     std::uint8_t opcode = 0;
     switch (cmp) {
     case Cmp::Eq: opcode = 159; break;
@@ -446,28 +453,37 @@ Code& Code::jumpIfInt(Cmp cmp, Label target) {
     case Cmp::Gt: opcode = 161; break; // if_icmplt
     case Cmp::Le: opcode = 162; break; // if_icmpge
     }
-    return jumpCond(opcode, target);
+    emitBranch(opcode, target);
+    popExpect("I", "if_icmp");
+    popExpect("I", "if_icmp");
+    branchTo(target.mId);
+    return *this;
 }
 
 Code& Code::jumpIfTrue(Label target) {
+    emitBranch(154, target);
     popExpect("I", "ifne");
-    return jumpCond(154, target);
+    branchTo(target.mId);
+    return *this;
 }
 
 Code& Code::jumpIfFalse(Label target) {
+    emitBranch(153, target);
     popExpect("I", "ifeq");
-    return jumpCond(153, target);
+    branchTo(target.mId);
+    return *this;
 }
 
 Code& Code::jumpIfNonNull(Label target) {
+    emitBranch(199, target);
     const std::string top = popAny("ifnonnull");
     if (!top.empty() && !isReference(top))
         fail("ifnonnull: expected a reference, found " + top);
-    return jumpCond(199, target);
+    branchTo(target.mId);
+    return *this;
 }
 
 Code& Code::tableSwitch(std::int32_t low, const std::vector<Label>& cases, Label otherwise) {
-    popExpect("I", "tableswitch");
     Insn insn;
     insn.op = Op::Switch;
     insn.opcode = 170;
@@ -476,6 +492,7 @@ Code& Code::tableSwitch(std::int32_t low, const std::vector<Label>& cases, Label
     for (const Label& label : cases)
         insn.labels.push_back(label.mId);
     emit(std::move(insn));
+    popExpect("I", "tableswitch");
     branchTo(otherwise.mId);
     for (const Label& label : cases)
         branchTo(label.mId);
@@ -516,9 +533,9 @@ void Code::invoke(const std::string& owner, const std::string& name, const std::
 }
 
 Code& Code::builtin(const std::string& name, const std::string& descriptor) {
+    invoke(kBuiltins, name, descriptor);
     if (srb::BuiltinSignatures::instance().findId(name, descriptor) < 0)
         fail("unknown built-in signature " + name + descriptor);
-    invoke(kBuiltins, name, descriptor);
     return *this;
 }
 
@@ -528,16 +545,17 @@ Code& Code::builtinJvm(const std::string& name, const std::string& descriptor) {
 }
 
 Code& Code::call(const Method& method) {
+    invoke(std::string(), method.name(), method.descriptor(), &method);
     if (method.mFile != mMethod->mFile)
         fail("call of a method of another file");
-    invoke(std::string(), method.name(), method.descriptor(), &method);
     return *this;
 }
 
 Code& Code::successor(const Method& rule, const std::function<void(Code&)>& arguments) {
+    pushEntryIndex(rule);
+    const std::size_t first = mInsns.size() - 1;
     if (rule.returnType() != "V")
         fail("successor of " + rule.name() + ", which is not a rule");
-    pushEntryIndex(rule);
     const std::size_t mark = mStack.size();
     if (arguments)
         arguments(*this);
@@ -550,8 +568,8 @@ Code& Code::successor(const Method& rule, const std::function<void(Code&)>& argu
         bool match = params.size() == count;
         for (std::size_t i = 0; match && i < count; ++i)
             match = compatible(mStack[mark + i], params[i].type);
-        if (!match)
-            fail("successor arguments " + pieces + " do not match " + rule.name() + rule.descriptor());
+        if (!match && !mError)
+            mError = Error{first, "successor arguments " + pieces + " do not match " + rule.name() + rule.descriptor()};
     }
     pushInt(static_cast<std::int32_t>(count + 2));
     invoke(kBuiltins, "_$createShape", "(I" + pieces + "I)V");
@@ -561,11 +579,6 @@ Code& Code::successor(const Method& rule, const std::function<void(Code&)>& argu
 Code& Code::nil() { return builtin("NIL", "()V"); }
 
 Code& Code::selector(const std::string& typeName, const std::string& value) {
-    const srb::SRLEnums& enums = srb::SRLEnums::instance();
-    if (!enums.values(typeName))
-        fail("unknown selector type " + typeName);
-    else if (enums.getValue(typeName, value) < 0)
-        fail("unknown selector value " + typeName + "." + value);
     Insn insn;
     insn.op = Op::PoolRef;
     insn.opcode = 178;
@@ -574,13 +587,16 @@ Code& Code::selector(const std::string& typeName, const std::string& value) {
     insn.name = value;
     insn.descriptor = type::selector(typeName);
     emit(std::move(insn));
+    const srb::SRLEnums& enums = srb::SRLEnums::instance();
+    if (!enums.values(typeName))
+        fail("unknown selector type " + typeName);
+    else if (enums.getValue(typeName, value) < 0)
+        fail("unknown selector value " + typeName + "." + value);
     push(type::selector(typeName));
     return *this;
 }
 
 Code& Code::selectorFromString(const std::string& typeName) {
-    if (!srb::SRLEnums::instance().values(typeName))
-        fail("unknown selector type " + typeName);
     Insn insn;
     insn.op = Op::PoolRef;
     insn.opcode = 184;
@@ -589,6 +605,8 @@ Code& Code::selectorFromString(const std::string& typeName) {
     insn.name = "valueOf";
     insn.descriptor = "(Ljava/lang/String;)" + type::selector(typeName);
     emit(std::move(insn));
+    if (!srb::SRLEnums::instance().values(typeName))
+        fail("unknown selector type " + typeName);
     applyDescriptor("(Ljava/lang/String;)" + type::selector(typeName), "valueOf");
     return *this;
 }
@@ -602,14 +620,11 @@ Code& Code::getStatic(const std::string& field) {
     insn.opcode = 178;
     insn.refKind = 'F';
     insn.name = field;
-    if (found == file.mFields.end()) {
-        fail("getstatic of undeclared field " + field);
-        insn.descriptor = type::String;
-    } else {
-        insn.descriptor = found->type;
-    }
+    insn.descriptor = found == file.mFields.end() ? type::String : found->type;
     const std::string fieldType = insn.descriptor;
     emit(std::move(insn));
+    if (found == file.mFields.end())
+        fail("getstatic of undeclared field " + field);
     if (!isReference(fieldType))
         fail("getstatic " + field + ": static fields hold references, not " + fieldType);
     push(fieldType);
@@ -626,10 +641,10 @@ Code& Code::putStatic(const std::string& field) {
     insn.refKind = 'F';
     insn.name = field;
     insn.descriptor = found == file.mFields.end() ? type::String : found->type;
-    if (found == file.mFields.end())
-        fail("putstatic of undeclared field " + field);
     const std::string fieldType = insn.descriptor;
     emit(std::move(insn));
+    if (found == file.mFields.end())
+        fail("putstatic of undeclared field " + field);
     const std::string top = mStack.empty() ? std::string() : mStack.back();
     if (!top.empty() && !isReference(top))
         fail("putstatic " + field + ": only references can be stored, found " + top);
@@ -639,7 +654,6 @@ Code& Code::putStatic(const std::string& field) {
 }
 
 Code& Code::newVector(const std::string& elementType) {
-    popExpect("I", "new vector");
     if (elementType == "I" || elementType == "D" || elementType == "Z") {
         Insn insn;
         insn.op = Op::Byte;
@@ -654,9 +668,10 @@ Code& Code::newVector(const std::string& elementType) {
         insn.owner = elementType.substr(1, elementType.size() - 2);
         emit(std::move(insn));
     } else {
-        fail("vector of unsupported element type " + elementType);
         emitPlain(0);
+        fail("vector of unsupported element type " + elementType);
     }
+    popExpect("I", "new vector");
     push(type::vector(elementType));
     return *this;
 }

@@ -184,6 +184,7 @@ private:
     Insn& emit(Insn insn);
     Insn& emitPlain(std::uint8_t opcode);
     void fail(const std::string& message);
+    void failAtNext(const std::string& message);
     void push(const std::string& type);
     std::string popAny(const std::string& what);
     void popExpect(const std::string& want, const std::string& what);
@@ -194,7 +195,7 @@ private:
     const LocalVar* findLocal(const std::string& name);
     void invoke(const std::string& owner, const std::string& name, const std::string& descriptor,
                 const Method* method = nullptr);
-    Code& jumpCond(std::uint8_t opcode, Label target);
+    void emitBranch(std::uint8_t opcode, Label target);
     Code& floatCompare(Cmp cmp, bool jumpIf, Label target);
 
     Method* mMethod;
