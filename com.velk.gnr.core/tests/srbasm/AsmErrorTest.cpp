@@ -68,6 +68,14 @@ const std::vector<Case>& cases() {
              return file;
          },
          {"method Default$T()V", "at offset 0", "code path without return"}},
+        {"jump to a label never bound",
+         [] {
+             return oneRule([](Code& c) {
+                 Label never = c.newLabel();
+                 c.pushBool(true).jumpIfTrue(never);
+             });
+         },
+         {"method Default$T()V", "unbound label"}},
         {"unknown built-in signature",
          [] { return oneRule([](Code& c) { c.pushInt(1).builtin("extrude", "(I)V"); }); },
          {"method Default$T()V", "at offset 1", "unknown built-in signature extrude(I)V"}},

@@ -35,7 +35,7 @@ std::string modifiedUtf8(const std::string& utf8) {
         if (c == 0) {
             out += "\xC0\x80";
             ++i;
-        } else if (c >= 0xF0 && i + 3 < utf8.size() + 0) {
+        } else if (c >= 0xF0 && i + 3 < utf8.size()) {
             std::uint32_t cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 12) |
                                ((static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu) << 6) |
                                (static_cast<unsigned char>(utf8[i + 3]) & 0x3Fu);
@@ -283,6 +283,19 @@ struct CodeBuilder {
             }
         }
 
+        for (std::size_t i = 0; i < insns.size(); ++i) {
+            const Code::Insn& insn = insns[i];
+            auto unbound = [&](int label) {
+                return label < 0 || static_cast<std::size_t>(label) >= code.mLabelPos.size() ||
+                       !code.mLabelPos[static_cast<std::size_t>(label)];
+            };
+            bool missing = (insn.op == Op::Branch || insn.op == Op::Switch) && unbound(insn.label);
+            for (int label : insn.labels)
+                missing = missing || unbound(label);
+            if (missing)
+                throw AsmError(where + " at instruction " + std::to_string(i) + ": jump to an unbound label");
+        }
+
         // Branch layout: short forms first; widen until every offset fits.
         const std::size_t labelCount = code.mLabelPos.size();
         std::vector<std::uint32_t> labelOffset(labelCount, 0);
@@ -322,14 +335,6 @@ struct CodeBuilder {
         };
         if (code.mError)
             throw errorAt(code.mError->insn, code.mError->message);
-        for (const Code::Insn& insn : insns) {
-            auto unbound = [&](int label) { return label < 0 || !code.mLabelPos.at(static_cast<std::size_t>(label)); };
-            bool missing = (insn.op == Op::Branch || insn.op == Op::Switch) && unbound(insn.label);
-            for (int label : insn.labels)
-                missing = missing || unbound(label);
-            if (missing)
-                throw AsmError(where + " at offset " + std::to_string(insn.offset) + ": jump to an unbound label");
-        }
         if (code.mChecked && code.mReachable)
             throw errorAt(insns.size(), "code path without return");
         if (length > 65535)
