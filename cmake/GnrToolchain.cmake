@@ -39,3 +39,6 @@ endif()
 
 # Warnings apply to project code only; dependencies come in as SYSTEM includes.
 set(GNR_WARNINGS -Wall -Wextra -Werror)
+
+# Geometry results must not depend on contraction into fused multiply-adds.
+add_compile_options(-ffp-contract=off)

@@ -1,55 +1,52 @@
 #include "util/UTF16.h"
 
-#include <cstdint>
-
 namespace util {
 
 namespace {
 
-// Walks a wide text as the sequence of its UTF-16 code units.
+// Reads a wide text one UTF-16 code unit at a time.
 class UnitReader {
 public:
-    explicit UnitReader(const std::wstring& text) : mText(text) {}
+    explicit UnitReader(std::wstring_view text) : mText(text) {}
 
-    // The next unit, or -1 at the end.
-    std::int32_t next() {
-        if (mPendingLow >= 0) {
-            const std::int32_t low = mPendingLow;
-            mPendingLow = -1;
-            return low;
+    bool atEnd() const { return mPos == mText.size() && mPending == 0; }
+
+    char16_t next() {
+        if (mPending != 0) {
+            const char16_t unit = mPending;
+            mPending = 0;
+            return unit;
         }
-        while (mPos < mText.size()) {
-            const auto cp = static_cast<std::uint32_t>(mText[mPos++]);
-            if (cp <= 0xFFFF)
-                return static_cast<std::int32_t>(cp);
-            if (cp <= 0x10FFFF) {
-                const std::uint32_t v = cp - 0x10000;
-                mPendingLow = static_cast<std::int32_t>(0xDC00 + (v & 0x3FF));
-                return static_cast<std::int32_t>(0xD800 + (v >> 10));
-            }
-        }
-        return -1;
+        const auto cp = static_cast<std::uint32_t>(mText[mPos++]);
+        if (cp < 0x10000u)
+            return static_cast<char16_t>(cp);
+        if (cp > 0x10FFFFu)
+            return static_cast<char16_t>(0xFFFDu);
+        const std::uint32_t v = cp - 0x10000u;
+        mPending = static_cast<char16_t>(0xDC00u + (v & 0x3FFu));
+        return static_cast<char16_t>(0xD800u + (v >> 10));
     }
 
 private:
-    const std::wstring& mText;
+    std::wstring_view mText;
     std::size_t mPos = 0;
-    std::int32_t mPendingLow = -1;
+    char16_t mPending = 0;
 };
 
 } // namespace
 
-int compareUTF16(const std::wstring& a, const std::wstring& b) {
+int compareUTF16(std::wstring_view a, std::wstring_view b) {
     UnitReader ra(a);
     UnitReader rb(b);
-    while (true) {
-        const std::int32_t ua = ra.next();
-        const std::int32_t ub = rb.next();
+    while (!ra.atEnd() && !rb.atEnd()) {
+        const char16_t ua = ra.next();
+        const char16_t ub = rb.next();
         if (ua != ub)
             return ua < ub ? -1 : 1;
-        if (ua < 0)
-            return 0;
     }
+    if (ra.atEnd() && rb.atEnd())
+        return 0;
+    return ra.atEnd() ? -1 : 1;
 }
 
 } // namespace util

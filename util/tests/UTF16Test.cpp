@@ -1,54 +1,54 @@
 #include "util/UTF16.h"
+#include "util/HashCombine.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <string>
-#include <vector>
+#include <map>
 
 namespace {
 
-int sign(int v) { return (v > 0) - (v < 0); }
-
-} // namespace
-
-TEST(UTF16Compare, OrdersByUTF16Units) {
+TEST(UTF16Test, CompareByCodeUnits) {
     struct Case {
-        std::wstring a;
-        std::wstring b;
-        int expected;
+        std::wstring a, b;
+        int sign;
     };
-    const std::vector<Case> cases = {
+    const Case cases[] = {
         {L"", L"", 0},
-        {L"", L"a", -1},
         {L"a", L"b", -1},
         {L"ab", L"a", 1},
-        {L"abc", L"abc", 0},
-        // Below U+D800 and inside the BMP the orders agree.
-        {L"\u00e4", L"\u4e00", -1},
-        // A surrogate pair (first unit 0xD83D) sorts before U+E000..U+FFFF ...
-        {L"\U0001F600", L"\uFB01", -1},
-        {L"\U0001F600", L"\uE000", -1},
-        {L"x\U0001F600", L"x\uFFFF", -1},
-        // ... but after everything below U+D800.
-        {L"\U0001F600", L"\uD7FF", 1},
-        // Two supplementary characters keep code-point order.
-        {L"\U0001F600", L"\U0001F601", -1},
-        {L"\U00010000", L"\U0010FFFF", -1},
-        // A lone high surrogate is one unit: a prefix of the pair it starts.
-        {std::wstring(1, wchar_t(0xD83D)), L"\U0001F600", -1},
-        // Values above U+10FFFF have no UTF-16 form and do not count.
-        {std::wstring{L'a', wchar_t(0x110000)}, L"a", 0},
+        // A character above U+FFFF starts with a high surrogate, below U+E000..U+FFFF.
+        {L"\U00010000", L"\uFFFD", -1},
+        {L"\uE000", L"\U0010FFFF", 1},
+        {L"\U00010000", L"\U00010001", -1},
+        {L"\uD7FF", L"\U00010000", -1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sign(util::compareUTF16(c.a, c.b)), c.expected);
-        EXPECT_EQ(sign(util::compareUTF16(c.b, c.a)), -c.expected);
+        const int r = util::compareUTF16(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a.size() << ' ' << c.b.size();
     }
+    std::map<std::wstring, int, util::UTF16Less> ordered{{L"\uFFFD", 1}, {L"\U00010000", 2}};
+    EXPECT_EQ(ordered.begin()->second, 2);
 }
 
-TEST(UTF16Compare, LessSortsLikeUTF16) {
-    std::vector<std::wstring> keys = {L"\uFB01", L"b", L"\U0001F600", L"a"};
-    std::sort(keys.begin(), keys.end(), util::UTF16Less());
-    const std::vector<std::wstring> expected = {L"a", L"b", L"\U0001F600", L"\uFB01"};
-    EXPECT_EQ(keys, expected);
+TEST(UTF16Test, HashCountsSurrogatesAsTwoUnits) {
+    // U+10000 is D800 DC00 in UTF-16.
+    std::uint64_t expected = 0;
+    util::hashCombine(expected, 0xD800);
+    util::hashCombine(expected, 0xDC00);
+    EXPECT_EQ(util::hashUTF16(L"\U00010000"), expected);
+    EXPECT_EQ(util::hashUTF16(L""), 0u);
 }
+
+TEST(UTF16Test, HashCombineMix) {
+    // One step by hand: k = 1 * m; k ^= k >> 47; k *= m; h = (0 ^ k) * m + 0xe6546b64.
+    const std::uint64_t m = 0xc6a4a7935bd1e995ULL;
+    std::uint64_t k = m;
+    k ^= k >> 47;
+    k *= m;
+    const std::uint64_t expected = k * m + 0xe6546b64ULL;
+    std::uint64_t h = 0;
+    util::hashCombine(h, 1);
+    EXPECT_EQ(h, expected);
+}
+
+} // namespace

@@ -36,14 +36,10 @@ public:
     ~StringEnum() = default;
 
     // From a static table, in table order.
-    template <std::size_t N>
-    explicit StringEnum(const PodItem (&items)[N]) : mItems(N) {
-        init(items);
-    }
+    template <std::size_t N> explicit StringEnum(const PodItem (&items)[N]) : mItems(N) { init(items); }
 
     // The items of `source` whose id is one of `ids`, in the order of `source`.
-    template <std::size_t N>
-    StringEnum(const StringEnum& source, const int (&ids)[N]) {
+    template <std::size_t N> StringEnum(const StringEnum& source, const int (&ids)[N]) {
         init(source.beginItems(), source.endItems(), ids, N);
     }
 

@@ -2,6 +2,7 @@
 
 #include "gnr/Export.h"
 
+#include <cstdint>
 #include <string>
 
 namespace gnrx {
@@ -10,6 +11,12 @@ namespace gnrx {
 // read and write texture metadata under exactly the runtime's keys.
 class GNR_API Texture {
 public:
+    enum PixelFormat : std::int32_t { GREY8 = 1, GREY16 = 2, RGB8 = 3, RGBA8 = 4, FLOAT32 = 5 };
+
+    // GREY8 1, GREY16 2, RGB8 3, RGBA8 and FLOAT32 4; std::invalid_argument "invalid pixel
+    // format" for any other value.
+    static std::uint8_t getBytesPerPixel(PixelFormat format);
+
     static const std::wstring METADATA_KEY_WIDTH;         // "width", int
     static const std::wstring METADATA_KEY_HEIGHT;        // "height", int
     static const std::wstring METADATA_KEY_BYTESPERPIXEL; // "bytesPerPixel", int

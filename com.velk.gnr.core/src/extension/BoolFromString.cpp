@@ -5,8 +5,7 @@ namespace gnrx {
 namespace {
 
 // ASCII letters only, so the answer never depends on the process locale.
-template <typename Char>
-unsigned char parseBool(const std::basic_string<Char>& text) {
+template <typename Char> unsigned char parseBool(const std::basic_string<Char>& text) {
     std::basic_string<Char> lower;
     lower.reserve(text.size());
     for (const Char c : text)

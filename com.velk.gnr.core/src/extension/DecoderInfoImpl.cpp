@@ -33,8 +33,8 @@ DecoderInfoImpl::DecoderInfoImpl(gnr::ContentType type, std::wstring id, std::ws
 }
 
 DecoderInfoImpl::DecoderInfoImpl(const DecoderInfoImpl& other)
-    : gnr::DecoderInfo(other), mType(other.mType), mID(other.mID), mName(other.mName),
-      mDescription(other.mDescription), mExtensions(other.mExtensions), mMerit(other.mMerit),
+    : gnr::DecoderInfo(other), mType(other.mType), mID(other.mID), mName(other.mName), mDescription(other.mDescription),
+      mExtensions(other.mExtensions), mMerit(other.mMerit),
       mCanHandleEmbeddedResources(other.mCanHandleEmbeddedResources) {
     for (const auto& icon : other.mIcons.strings())
         mIcons.push_back(icon);

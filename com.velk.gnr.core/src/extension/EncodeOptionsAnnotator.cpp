@@ -86,8 +86,8 @@ void EncodeOptionsAnnotator::setLabel(const std::wstring& key, const std::wstrin
 void EncodeOptionsAnnotator::setDescription(const std::wstring& key, const std::wstring& description) {
     if (description.empty())
         return;
-    mBuilder.addAnnotation(key, AnnotationBuilder::createAnnotation(text(constants::ANNOTATION_DESCRIPTION), L"",
-                                                                    description));
+    mBuilder.addAnnotation(
+        key, AnnotationBuilder::createAnnotation(text(constants::ANNOTATION_DESCRIPTION), L"", description));
 }
 
 void EncodeOptionsAnnotator::setOrder(const std::wstring& key, const double& order) {

@@ -35,8 +35,11 @@ void OptionStatesImpl::setState(const std::wstring& key, State state) {
 
 const wchar_t* OptionStatesImpl::stateText(State state) {
     switch (state) {
-    case DISABLED: return L"DISABLED";
-    case HIDDEN: return L"HIDDEN";
-    default: return L"ENABLED";
+    case DISABLED:
+        return L"DISABLED";
+    case HIDDEN:
+        return L"HIDDEN";
+    default:
+        return L"ENABLED";
     }
 }

@@ -8,8 +8,7 @@
 
 namespace {
 
-template <typename T>
-const T* at(const std::vector<T>& items, std::size_t index) {
+template <typename T> const T* at(const std::vector<T>& items, std::size_t index) {
     return index < items.size() ? &items[index] : nullptr;
 }
 

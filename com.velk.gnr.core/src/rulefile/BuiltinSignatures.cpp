@@ -21,42 +21,7 @@ std::uint64_t fnv(std::uint64_t hash, std::string_view text) noexcept {
     return hash;
 }
 
-// Rewrites every occurrence of `from`, scanning left to right and continuing behind the text
-// just inserted.
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos)) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-}
-
 } // namespace
-
-const std::array<std::string_view, 23> BuiltinSignatures::plainArraySignatures = {
-    "_$compBool(Lcom/velk/gc/CompSelector;Lcom/velk/gc/SplitNode;)[Z",
-    "_$compFloat(Lcom/velk/gc/CompSelector;Lcom/velk/gc/SplitNode;)[D",
-    "_$compStr(Lcom/velk/gc/CompSelector;Lcom/velk/gc/SplitNode;)[Ljava/lang/String;",
-    "index([ZZ)D",
-    "index([DD)D",
-    "index([DDD)D",
-    "index([Ljava/lang/String;Ljava/lang/String;)D",
-    "print([Ljava/lang/String;)[Ljava/lang/String;",
-    "print([Z)[Z",
-    "print([D)[D",
-    "setback([DLcom/velk/gc/SplitNode;)V",
-    "setback([DDLcom/velk/gc/SplitNode;)V",
-    "setbackToArea(D[DDLcom/velk/gc/SplitNode;)V",
-    "setbackToArea(D[DLcom/velk/gc/SplitNode;)V",
-    "setbackToArea(D[D[DLcom/velk/gc/SplitNode;)V",
-    "setbackToArea(D[D[DDLcom/velk/gc/SplitNode;)V",
-    "size([Z)D",
-    "size([D)D",
-    "size([Ljava/lang/String;)D",
-    "splitString(Ljava/lang/String;Ljava/lang/String;)[Ljava/lang/String;",
-    "_$item([ZD)Z",
-    "_$item([DD)D",
-    "_$item([Ljava/lang/String;D)Ljava/lang/String;",
-};
 
 std::size_t BuiltinSignatures::Hash::operator()(std::string_view text) const noexcept {
     return static_cast<std::size_t>(fnv(kFnvOffset, text));
@@ -81,10 +46,7 @@ BuiltinSignatures::BuiltinSignatures() {
     // Older compilers wrote the array arguments and results of these built-ins as class-file
     // arrays; each such signature is rewritten once here to the built-in it stands for.
     for (const std::string_view plain : plainArraySignatures) {
-        std::string rewritten(plain);
-        replaceAll(rewritten, "[D", "Lcom/velk/gc/FloatArray;");
-        replaceAll(rewritten, "[Z", "Lcom/velk/gc/BoolArray;");
-        replaceAll(rewritten, "[Ljava/lang/String;", "Lcom/velk/gc/StringArray;");
+        const std::string rewritten = constants::rewriteLegacySignature(plain);
         const auto found = mIds.find(std::string_view(rewritten));
         if (found != mIds.end())
             mIds.insert_or_assign(std::string(plain), found->second);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/RuleFileConstants.h"
 #include "rulefile/BuiltinTable.h"
 
 #include <array>
@@ -16,7 +17,7 @@ namespace srb {
 class BuiltinSignatures {
 public:
     // The older signatures still accepted, in the order in which they are added.
-    static const std::array<std::string_view, 23> plainArraySignatures;
+    static constexpr const auto& plainArraySignatures = constants::LEGACY_BUILTIN_SIGNATURES;
 
     static const BuiltinSignatures& instance();
 

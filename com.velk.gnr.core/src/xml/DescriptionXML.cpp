@@ -16,8 +16,7 @@ std::string escaped(const wchar_t* text) {
     return toUTF8FromUTF16(escapeXML(text != nullptr ? text : L""));
 }
 
-template <class Container>
-std::vector<const gnr::Annotation*> annotationsOf(const Container& container) {
+template <class Container> std::vector<const gnr::Annotation*> annotationsOf(const Container& container) {
     std::vector<const gnr::Annotation*> list;
     const std::size_t count = container.getAnnotationCount();
     list.reserve(count);
@@ -52,10 +51,17 @@ std::ostream& xmlWriteAnnotationArgument(std::ostream& out, const gnr::Annotatio
         out << " key=\"" << escaped(key) << '"';
     out << " value=\"";
     switch (static_cast<std::int32_t>(type)) {
-    case gnr::AAT_BOOL: out << (argument.getBool() ? "true" : "false"); break;
-    case gnr::AAT_FLOAT: out << classicNumberText(argument.getFloat()); break;
-    case gnr::AAT_STR: out << escaped(argument.getStr()); break;
-    default: out << '?';
+    case gnr::AAT_BOOL:
+        out << (argument.getBool() ? "true" : "false");
+        break;
+    case gnr::AAT_FLOAT:
+        out << classicNumberText(argument.getFloat());
+        break;
+    case gnr::AAT_STR:
+        out << escaped(argument.getStr());
+        break;
+    default:
+        out << '?';
     }
     return out << "\"/>";
 }

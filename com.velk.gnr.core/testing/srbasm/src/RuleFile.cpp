@@ -1,0 +1,796 @@
+#include "srbasm/RuleFile.h"
+
+#include "Descriptor.h"
+
+#include "gnrtest/ClassFileWriter.h"
+#include "rulefile/BytecodeListing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iomanip>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace srbasm {
+
+namespace {
+
+using gnrtest::Bytes;
+using gnrtest::ClassFileWriter;
+
+constexpr const char* kContainerType = "Lcom/velk/gc/SRLAnnotations;";
+constexpr const char* kNestedType = "Lcom/velk/gc/SRLAnnotation;";
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Class files hold modified UTF-8: characters beyond U+FFFF as two encoded surrogates, U+0000
+// as C0 80.
+std::string modifiedUtf8(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c == 0) {
+            out += "\xC0\x80";
+            ++i;
+        } else if (c >= 0xF0 && i + 3 < utf8.size()) {
+            std::uint32_t cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 12) |
+                               ((static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu) << 6) |
+                               (static_cast<unsigned char>(utf8[i + 3]) & 0x3Fu);
+            cp -= 0x10000;
+            for (std::uint32_t unit : {0xD800u + (cp >> 10), 0xDC00u + (cp & 0x3FFu)}) {
+                out += static_cast<char>(0xE0 | (unit >> 12));
+                out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (unit & 0x3F));
+            }
+            i += 4;
+        } else {
+            out += utf8[i++];
+        }
+    }
+    return out;
+}
+
+std::string formatDouble(double value) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::setprecision(17) << value;
+    return out.str();
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The constant pool of one build, with a text per entry for the listing.
+class Pool {
+public:
+    explicit Pool(ClassFileWriter& writer) : mWriter(writer) {}
+
+    std::uint16_t utf8(const std::string& text) {
+        const std::uint16_t index = mWriter.utf8(modifiedUtf8(text));
+        mText.try_emplace(index, "Utf8 " + text);
+        return index;
+    }
+    std::uint16_t classRef(const std::string& name) {
+        const std::uint16_t nameIndex = utf8(name);
+        const std::uint16_t index = mWriter.classAt(nameIndex);
+        mText.try_emplace(index, "Class #" + std::to_string(nameIndex) + "  // " + name);
+        return index;
+    }
+    std::uint16_t nameAndType(const std::string& name, const std::string& descriptor) {
+        const std::uint16_t n = utf8(name);
+        const std::uint16_t d = utf8(descriptor);
+        const std::uint16_t index = mWriter.nameAndTypeAt(n, d);
+        mText.try_emplace(index, "NameAndType #" + std::to_string(n) + ":#" + std::to_string(d) + "  // " + name +
+                                     ":" + descriptor);
+        return index;
+    }
+    std::uint16_t ref(std::uint8_t tag, const std::string& owner, const std::string& name,
+                      const std::string& descriptor) {
+        const std::uint16_t c = classRef(owner);
+        const std::uint16_t nt = nameAndType(name, descriptor);
+        const std::uint16_t index = mWriter.refAt(tag, c, nt);
+        mText.try_emplace(index, std::string(tag == 9 ? "Fieldref" : "Methodref") + " #" + std::to_string(c) + ".#" +
+                                     std::to_string(nt) + "  // " + owner + "." + name + ":" + descriptor);
+        return index;
+    }
+    std::uint16_t string(const std::string& text) {
+        const std::uint16_t u = utf8(text);
+        const std::uint16_t index = mWriter.stringAt(u);
+        mText.try_emplace(index, "String #" + std::to_string(u) + "  // " + text);
+        return index;
+    }
+    std::uint16_t integer(std::int32_t value) {
+        const std::uint16_t index = mWriter.integer(value);
+        mText.try_emplace(index, "Integer " + std::to_string(value));
+        return index;
+    }
+    std::uint16_t doubleFloat(double value) {
+        const std::uint16_t index = mWriter.doubleFloat(value);
+        mText.try_emplace(index, "Double " + formatDouble(value));
+        return index;
+    }
+    const std::string& text(std::uint16_t index) const {
+        static const std::string none;
+        auto found = mText.find(index);
+        return found == mText.end() ? none : found->second;
+    }
+    const std::map<std::uint16_t, std::string>& entries() const { return mText; }
+
+private:
+    ClassFileWriter& mWriter;
+    std::map<std::uint16_t, std::string> mText;
+};
+
+std::string annotationText(const Annotation& annotation) {
+    std::string text = annotation.name;
+    if (annotation.args.empty())
+        return text;
+    text += "(";
+    for (std::size_t i = 0; i < annotation.args.size(); ++i) {
+        const AnnotationArg& arg = annotation.args[i];
+        text += i ? ", " : "";
+        if (!arg.key.empty())
+            text += arg.key + "=";
+        if (arg.kind == 'b')
+            text += arg.b ? "true" : "false";
+        else if (arg.kind == 'f')
+            text += formatDouble(arg.f);
+        else
+            text += quoted(arg.s);
+    }
+    return text + ")";
+}
+
+gnrtest::AttributeBytes annotationsAttribute(ClassFileWriter& writer, Pool& pool,
+                                             const std::vector<Annotation>& annotations) {
+    using gnrtest::ElementValueSpec;
+    std::vector<ElementValueSpec> nested;
+    for (const Annotation& a : annotations) {
+        gnrtest::AnnotationSpec spec;
+        spec.typeIndex = pool.utf8(kNestedType);
+        spec.pairs.push_back({pool.utf8("name"), ElementValueSpec::constant('s', pool.utf8(a.name))});
+        if (!a.args.empty()) {
+            std::vector<ElementValueSpec> types, names, bvals, dvals, svals;
+            for (const AnnotationArg& arg : a.args) {
+                types.push_back(ElementValueSpec::constant('C', pool.integer(arg.kind)));
+                names.push_back(ElementValueSpec::constant('s', pool.utf8(arg.key)));
+                bvals.push_back(ElementValueSpec::constant('Z', pool.integer(arg.kind == 'b' && arg.b ? 1 : 0)));
+                dvals.push_back(ElementValueSpec::constant('D', pool.doubleFloat(arg.kind == 'f' ? arg.f : 0.0)));
+                svals.push_back(ElementValueSpec::constant('s', pool.utf8(arg.kind == 's' ? arg.s : std::string())));
+            }
+            spec.pairs.push_back({pool.utf8("types"), ElementValueSpec::array(std::move(types))});
+            spec.pairs.push_back({pool.utf8("names"), ElementValueSpec::array(std::move(names))});
+            spec.pairs.push_back({pool.utf8("bvals"), ElementValueSpec::array(std::move(bvals))});
+            spec.pairs.push_back({pool.utf8("dvals"), ElementValueSpec::array(std::move(dvals))});
+            spec.pairs.push_back({pool.utf8("svals"), ElementValueSpec::array(std::move(svals))});
+        }
+        nested.push_back(ElementValueSpec::nested(std::move(spec)));
+    }
+    gnrtest::AnnotationSpec container;
+    container.typeIndex = pool.utf8(kContainerType);
+    container.pairs.push_back({pool.utf8("value"), ElementValueSpec::array(std::move(nested))});
+    pool.utf8("RuntimeVisibleAnnotations");
+    return writer.annotations(true, {container});
+}
+
+} // namespace
+
+// Lays out and encodes the code of one method.
+struct CodeBuilder {
+    struct Result {
+        Bytes code;
+        std::vector<std::string> lines;
+        int maxStack = 0;
+        int maxLocals = 0;
+    };
+
+    static void checkFile(const RuleFile& file, const std::vector<Method*>& all);
+    static std::vector<Annotation> kindAnnotations(const Method& method);
+    static std::pair<Bytes, std::string> buildFile(const RuleFile& file, Method& init);
+
+    static int intSize(std::int64_t value, std::uint16_t poolIndex) {
+        if (value >= -1 && value <= 5)
+            return 1;
+        if (value >= 6 && value <= 127)
+            return 2;
+        if (value >= 128 && value <= 32767)
+            return 3;
+        return poolIndex < 256 ? 2 : 3;
+    }
+
+    static std::uint32_t size(const Code::Insn& insn, std::uint32_t offset) {
+        using Op = Code::Op;
+        switch (insn.op) {
+        case Op::Plain: return 1;
+        case Op::LocalOp: return insn.value <= 3 ? 1 : 2;
+        case Op::Int:
+        case Op::EntryIndex: return static_cast<std::uint32_t>(intSize(insn.value, insn.poolIndex));
+        case Op::Ldc: return insn.refKind == 'D' || insn.poolIndex >= 256 ? 3 : 2;
+        case Op::PoolRef: return 3;
+        case Op::Byte: return 2;
+        case Op::Branch:
+            if (!insn.wide)
+                return 3;
+            return insn.opcode == 167 ? 5 : insn.opcode == 199 ? 11 : 8;
+        case Op::Switch: return 1 + (4 - (offset + 1) % 4) % 4 + 12 + 4 * static_cast<std::uint32_t>(insn.labels.size());
+        case Op::Raw: return static_cast<std::uint32_t>(insn.bytes.size());
+        }
+        return 0;
+    }
+
+    static void putInt(Bytes& out, std::int64_t value, std::uint16_t poolIndex) {
+        if (value >= -1 && value <= 5) {
+            ClassFileWriter::put1(out, static_cast<std::uint8_t>(3 + value));
+        } else if (value >= 6 && value <= 127) {
+            ClassFileWriter::put1(out, 16);
+            ClassFileWriter::put1(out, static_cast<std::uint8_t>(value));
+        } else if (value >= 128 && value <= 32767) {
+            ClassFileWriter::put1(out, 17);
+            ClassFileWriter::put2(out, static_cast<std::uint16_t>(value));
+        } else if (poolIndex < 256) {
+            ClassFileWriter::put1(out, 18);
+            ClassFileWriter::put1(out, static_cast<std::uint8_t>(poolIndex));
+        } else {
+            ClassFileWriter::put1(out, 19);
+            ClassFileWriter::put2(out, poolIndex);
+        }
+    }
+
+    static Result build(const RuleFile& file, Code& code, Pool& pool,
+                        const std::map<const Method*, std::uint16_t>& entries) {
+        using Op = Code::Op;
+        const Method& method = *code.mMethod;
+        const std::string where = "method " + method.name() + method.descriptor();
+        std::vector<Code::Insn>& insns = code.mInsns;
+
+        // Pool entries, in instruction order.
+        for (Code::Insn& insn : insns) {
+            switch (insn.op) {
+            case Op::Int:
+                if (insn.value < -1 || insn.value > 32767)
+                    insn.poolIndex = pool.integer(static_cast<std::int32_t>(insn.value));
+                break;
+            case Op::EntryIndex: {
+                auto found = entries.find(insn.method);
+                if (found == entries.end())
+                    throw AsmError(where + ": entry index of a method outside this file");
+                insn.value = found->second;
+                break;
+            }
+            case Op::Ldc:
+                if (insn.refKind == 'S') {
+                    insn.poolIndex = pool.string(insn.name);
+                } else {
+                    double value = 0;
+                    std::memcpy(&value, insn.bytes.data(), 8);
+                    insn.poolIndex = pool.doubleFloat(value);
+                }
+                break;
+            case Op::PoolRef:
+                if (insn.refKind == 'C') {
+                    insn.poolIndex = pool.classRef(insn.owner);
+                } else {
+                    if (insn.method && !entries.count(insn.method))
+                        throw AsmError(where + ": call of a method outside this file");
+                    const std::string owner = insn.owner.empty() ? file.className() : insn.owner;
+                    insn.poolIndex = pool.ref(insn.refKind == 'F' ? 9 : 10, owner, insn.name, insn.descriptor);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+
+        for (std::size_t i = 0; i < insns.size(); ++i) {
+            const Code::Insn& insn = insns[i];
+            auto unbound = [&](int label) {
+                return label < 0 || static_cast<std::size_t>(label) >= code.mLabelPos.size() ||
+                       !code.mLabelPos[static_cast<std::size_t>(label)];
+            };
+            bool missing = (insn.op == Op::Branch || insn.op == Op::Switch) && unbound(insn.label);
+            for (int label : insn.labels)
+                missing = missing || unbound(label);
+            if (missing)
+                throw AsmError(where + " at instruction " + std::to_string(i) + ": jump to an unbound label");
+        }
+
+        // Branch layout: short forms first; widen until every offset fits.
+        const std::size_t labelCount = code.mLabelPos.size();
+        std::vector<std::uint32_t> labelOffset(labelCount, 0);
+        std::uint32_t length = 0;
+        for (bool changed = true; changed;) {
+            changed = false;
+            std::uint32_t offset = 0;
+            std::vector<std::uint32_t> insnOffset(insns.size() + 1, 0);
+            for (std::size_t i = 0; i < insns.size(); ++i) {
+                insns[i].offset = offset;
+                insnOffset[i] = offset;
+                offset += size(insns[i], offset);
+            }
+            insnOffset[insns.size()] = offset;
+            length = offset;
+            for (std::size_t l = 0; l < labelCount; ++l)
+                if (code.mLabelPos[l])
+                    labelOffset[l] = insnOffset[*code.mLabelPos[l]];
+            for (Code::Insn& insn : insns) {
+                if (insn.op != Op::Branch || insn.wide || !code.mLabelPos.at(static_cast<std::size_t>(insn.label)))
+                    continue;
+                const std::int64_t d = static_cast<std::int64_t>(labelOffset[static_cast<std::size_t>(insn.label)]) -
+                                       static_cast<std::int64_t>(insn.offset);
+                // goto and the conditions are read as unsigned forward offsets by the interpreter
+                // and as signed ones by standard tools: only 0..32767 means the same to both.
+                const bool fits = insn.opcode == 199 ? d >= -32768 && d <= 32767 : d >= 0 && d <= 32767;
+                if (!fits) {
+                    insn.wide = true;
+                    changed = true;
+                }
+            }
+        }
+
+        auto errorAt = [&](std::size_t insnIndex, const std::string& message) {
+            const std::uint32_t offset = insnIndex < insns.size() ? insns[insnIndex].offset : length;
+            return AsmError(where + " at offset " + std::to_string(offset) + ": " + message);
+        };
+        if (code.mError)
+            throw errorAt(code.mError->insn, code.mError->message);
+        if (code.mChecked && code.mReachable)
+            throw errorAt(insns.size(), "code path without return");
+        if (length > 65535)
+            throw AsmError(where + ": code longer than 65535 bytes");
+
+        Result result;
+        Bytes& out = result.code;
+        for (const Code::Insn& insn : insns) {
+            const auto target = [&](int label) {
+                return static_cast<std::int64_t>(labelOffset[static_cast<std::size_t>(label)]);
+            };
+            switch (insn.op) {
+            case Op::Plain: ClassFileWriter::put1(out, insn.opcode); break;
+            case Op::LocalOp:
+                if (insn.value <= 3) {
+                    // iload_0 26, dload_0 38, aload_0 42, istore_0 59, dstore_0 71, astore_0 75.
+                    static const std::map<std::uint8_t, std::uint8_t> base = {
+                        {21, 26}, {24, 38}, {25, 42}, {54, 59}, {57, 71}, {58, 75}};
+                    ClassFileWriter::put1(out, static_cast<std::uint8_t>(base.at(insn.opcode) + insn.value));
+                } else {
+                    ClassFileWriter::put1(out, insn.opcode);
+                    ClassFileWriter::put1(out, static_cast<std::uint8_t>(insn.value));
+                }
+                break;
+            case Op::Int:
+            case Op::EntryIndex: {
+                std::uint16_t index = insn.poolIndex;
+                if (insn.op == Op::EntryIndex && (insn.value < -1 || insn.value > 32767))
+                    index = pool.integer(static_cast<std::int32_t>(insn.value));
+                putInt(out, insn.value, index);
+                break;
+            }
+            case Op::Ldc:
+                if (insn.refKind == 'D') {
+                    ClassFileWriter::put1(out, 20);
+                    ClassFileWriter::put2(out, insn.poolIndex);
+                } else if (insn.poolIndex < 256) {
+                    ClassFileWriter::put1(out, 18);
+                    ClassFileWriter::put1(out, static_cast<std::uint8_t>(insn.poolIndex));
+                } else {
+                    ClassFileWriter::put1(out, 19);
+                    ClassFileWriter::put2(out, insn.poolIndex);
+                }
+                break;
+            case Op::PoolRef:
+                ClassFileWriter::put1(out, insn.opcode);
+                ClassFileWriter::put2(out, insn.poolIndex);
+                break;
+            case Op::Byte:
+                ClassFileWriter::put1(out, insn.opcode);
+                ClassFileWriter::put1(out, static_cast<std::uint8_t>(insn.value));
+                break;
+            case Op::Branch: {
+                const std::int64_t at = insn.offset;
+                const std::int64_t to = target(insn.label);
+                if (!insn.wide) {
+                    ClassFileWriter::put1(out, insn.opcode);
+                    ClassFileWriter::put2(out, static_cast<std::uint16_t>(to - at));
+                } else if (insn.opcode == 167) {
+                    ClassFileWriter::put1(out, 200);
+                    ClassFileWriter::put4(out, static_cast<std::uint32_t>(to - at));
+                } else if (insn.opcode == 199) {
+                    // ifnonnull to the goto_w; else goto past it.
+                    ClassFileWriter::put1(out, 199);
+                    ClassFileWriter::put2(out, 6);
+                    ClassFileWriter::put1(out, 167);
+                    ClassFileWriter::put2(out, 8);
+                    ClassFileWriter::put1(out, 200);
+                    ClassFileWriter::put4(out, static_cast<std::uint32_t>(to - (at + 6)));
+                } else {
+                    // The opposite condition skips the goto_w that takes the jump.
+                    ClassFileWriter::put1(out, invertCondition(insn.opcode));
+                    ClassFileWriter::put2(out, 8);
+                    ClassFileWriter::put1(out, 200);
+                    ClassFileWriter::put4(out, static_cast<std::uint32_t>(to - (at + 3)));
+                }
+                break;
+            }
+            case Op::Switch: {
+                const std::int64_t at = insn.offset;
+                ClassFileWriter::put1(out, 170);
+                while (out.size() % 4 != 0)
+                    ClassFileWriter::put1(out, 0);
+                ClassFileWriter::put4(out, static_cast<std::uint32_t>(target(insn.label) - at));
+                ClassFileWriter::put4(out, static_cast<std::uint32_t>(insn.value));
+                ClassFileWriter::put4(
+                    out, static_cast<std::uint32_t>(insn.value + static_cast<std::int64_t>(insn.labels.size()) - 1));
+                for (int label : insn.labels)
+                    ClassFileWriter::put4(out, static_cast<std::uint32_t>(target(label) - at));
+                break;
+            }
+            case Op::Raw: out.insert(out.end(), insn.bytes.begin(), insn.bytes.end()); break;
+            }
+        }
+        result.maxStack = code.mMaxDepth;
+        result.maxLocals = code.mNextSlot;
+        result.lines = disassemble(out, pool);
+        return result;
+    }
+
+    static std::uint8_t invertCondition(std::uint8_t opcode) {
+        if (opcode >= 153 && opcode <= 158)
+            return static_cast<std::uint8_t>(153 + ((opcode - 153) ^ 1));
+        return static_cast<std::uint8_t>(159 + ((opcode - 159) ^ 1));
+    }
+
+    // One line per instruction, offsets and operands as a standard reader decodes them.
+    static std::vector<std::string> disassemble(const Bytes& code, const Pool& pool) {
+        const auto& table = srb::instructionTable();
+        std::vector<std::string> lines;
+        auto u1 = [&](std::size_t at) -> std::uint32_t { return at < code.size() ? code[at] : 0u; };
+        auto u2 = [&](std::size_t at) { return (u1(at) << 8) | u1(at + 1); };
+        auto s4 = [&](std::size_t at) {
+            return static_cast<std::int32_t>((u2(at) << 16) | u2(at + 2));
+        };
+        for (std::size_t pc = 0; pc < code.size();) {
+            const srb::Instruction& ins = table[code[pc]];
+            std::ostringstream line;
+            line << std::setw(6) << pc << ": " << ins.mnemonic;
+            std::size_t next = pc + 1;
+            auto poolRef = [&](std::uint32_t index) {
+                line << " #" << index;
+                const std::string& text = pool.text(static_cast<std::uint16_t>(index));
+                const std::size_t comment = text.find("  // ");
+                line << "  // " << (comment == std::string::npos ? text : text.substr(comment + 5));
+            };
+            switch (ins.form) {
+            case srb::OperandForm::Local: line << " " << u1(pc + 1); next = pc + 2; break;
+            case srb::OperandForm::Byte:
+                line << " " << static_cast<int>(static_cast<std::int8_t>(u1(pc + 1)));
+                next = pc + 2;
+                break;
+            case srb::OperandForm::NewArray: line << " " << u1(pc + 1); next = pc + 2; break;
+            case srb::OperandForm::Short:
+                line << " " << static_cast<std::int16_t>(u2(pc + 1));
+                next = pc + 3;
+                break;
+            case srb::OperandForm::PoolU1: poolRef(u1(pc + 1)); next = pc + 2; break;
+            case srb::OperandForm::PoolU2: poolRef(u2(pc + 1)); next = pc + 3; break;
+            case srb::OperandForm::Branch2:
+                line << " " << static_cast<std::int64_t>(pc) + static_cast<std::int16_t>(u2(pc + 1));
+                next = pc + 3;
+                break;
+            case srb::OperandForm::Branch4:
+                line << " " << static_cast<std::int64_t>(pc) + s4(pc + 1);
+                next = pc + 5;
+                break;
+            case srb::OperandForm::TableSwitch: {
+                std::size_t at = pc + 1;
+                while (at % 4 != 0)
+                    ++at;
+                const std::int32_t low = s4(at + 4);
+                const std::int32_t high = s4(at + 8);
+                line << " " << low << ".." << high << " default " << static_cast<std::int64_t>(pc) + s4(at);
+                const std::int64_t n = static_cast<std::int64_t>(high) - low + 1;
+                for (std::int64_t k = 0; k < n && k < 4096; ++k)
+                    line << (k ? ", " : " {") << static_cast<std::int64_t>(pc) + s4(at + 12 + 4 * static_cast<std::size_t>(k));
+                if (n > 0)
+                    line << "}";
+                next = at + 12 + 4 * static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
+                break;
+            }
+            default: break;
+            }
+            lines.push_back(line.str());
+            pc = next;
+        }
+        return lines;
+    }
+};
+
+RuleFile::RuleFile(std::string className, std::string style)
+    : mClassName(std::move(className)), mStyle(std::move(style)), mVersion(std::make_pair("1.19", "2019.0")) {}
+
+RuleFile::~RuleFile() = default;
+
+Method& RuleFile::add(Method::Kind kind, std::string name, std::vector<Param> params, std::string returnType) {
+    mMethods.emplace_back(new Method(*this, kind, std::move(name), std::move(params), std::move(returnType)));
+    return *mMethods.back();
+}
+
+Method& RuleFile::rule(const std::string& name, std::vector<Param> params) {
+    return add(Method::Kind::Rule, mStyle + "$" + name, std::move(params), type::Void);
+}
+
+Method& RuleFile::startRule(const std::string& name, std::vector<Param> params) {
+    return add(Method::Kind::StartRule, mStyle + "$" + name, std::move(params), type::Void);
+}
+
+Method& RuleFile::importedRule(const std::string& prefix, const std::string& name, std::vector<Param> params) {
+    return add(Method::Kind::Rule, mStyle + "$" + prefix + "$" + name, std::move(params), type::Void);
+}
+
+Method& RuleFile::function(const std::string& name, std::vector<Param> params, const std::string& returnType) {
+    return add(Method::Kind::Function, mStyle + "$" + name, std::move(params), returnType);
+}
+
+Method& RuleFile::attribute(const std::string& name, const std::string& type) {
+    Method& method = add(Method::Kind::Attribute, mStyle + "$" + name, {}, type);
+    mAttributes.push_back(&method);
+    return method;
+}
+
+Method& RuleFile::importedAttribute(const std::string& prefix, const std::string& name, const std::string& type) {
+    Method& method = add(Method::Kind::Attribute, mStyle + "$" + prefix + "$" + name, {}, type);
+    mAttributes.push_back(&method);
+    return method;
+}
+
+std::string RuleFile::localName(const Method& method) const {
+    const std::size_t dollar = method.name().find('$');
+    return dollar == std::string::npos ? method.name() : method.name().substr(dollar + 1);
+}
+
+std::string RuleFile::opSequenceName(const std::string& style, const std::string& owner, int index) {
+    // The middle part "_$r_<owner>" gives the runtime's import-path lookup the owner's import
+    // prefix ("imp" for "imp$Roof") and none for a rule of this file.
+    return style + "$_$r_" + owner + "$" + std::to_string(index);
+}
+
+Method& RuleFile::opSequence(Method& owner, const std::string& returnType) {
+    const std::string name = opSequenceName(mStyle, localName(owner), owner.mOpSequenceCount++);
+    return add(Method::Kind::OpSequence, name, owner.params(), returnType);
+}
+
+Method& RuleFile::rawMethod(const std::string& name, const std::string& descriptor, std::uint16_t accessFlags) {
+    std::vector<std::string> args;
+    std::string result;
+    if (!splitDescriptor(descriptor, args, result)) {
+        args.clear();
+        result = "V";
+    }
+    std::vector<Param> params;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        params.push_back({"p" + std::to_string(i), args[i]});
+    Method& method = add(Method::Kind::Raw, name, std::move(params), result);
+    method.mDescriptor = descriptor;
+    method.mAccessFlags = accessFlags;
+    return method;
+}
+
+void RuleFile::staticField(const std::string& name, const std::string& type) { mFields.push_back({name, type}); }
+
+void RuleFile::import(const std::string& fullPrefix, const std::string& path) { mImports.emplace_back(fullPrefix, path); }
+
+void RuleFile::setVersion(const std::string& srlc, const std::string& srl) { mVersion = std::make_pair(srlc, srl); }
+
+void RuleFile::omitVersion() { mVersion.reset(); }
+
+void RuleFile::annotate(Annotation annotation) { mAnnotations.push_back(std::move(annotation)); }
+
+const Method* RuleFile::find(const std::string& name, const std::string& descriptor) const {
+    for (const auto& method : mMethods)
+        if (method->name() == name && method->descriptor() == descriptor)
+            return method.get();
+    return nullptr;
+}
+
+std::string RuleFile::importPrefixOf(const std::string& name) {
+    const std::size_t first = name.find('$');
+    const std::size_t last = name.rfind('$');
+    if (first == std::string::npos || first == last)
+        return {};
+    std::string middle = name.substr(first + 1, last - first - 1);
+    if (middle.rfind("_$r_", 0) == 0 || middle.rfind("_$f_", 0) == 0) {
+        const std::size_t own = middle.rfind('$');
+        if (own == 1)
+            return {};
+        middle = middle.substr(4, own - 4);
+    }
+    std::replace(middle.begin(), middle.end(), '$', '.');
+    return middle;
+}
+
+std::unique_ptr<Method> RuleFile::makeInit() const {
+    // The initialiser is made afresh for every build, so building twice gives the same bytes:
+    // it sets every attribute, in declaration order, to the value of its method.
+    std::unique_ptr<Method> init(new Method(const_cast<RuleFile&>(*this), Method::Kind::Init, "_$init", {}, "V"));
+    Code& code = init->code();
+    for (const Method* attribute : mAttributes)
+        code.pushString(attribute->name()).call(*attribute).builtin(
+            "set", "(Ljava/lang/String;" + attribute->returnType() + ")V");
+    code.ret();
+    return init;
+}
+
+std::vector<std::uint8_t> RuleFile::build() const {
+    std::unique_ptr<Method> init = makeInit();
+    return CodeBuilder::buildFile(*this, *init).first;
+}
+
+std::string RuleFile::buildString() const {
+    const std::vector<std::uint8_t> bytes = build();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string RuleFile::listing() const {
+    std::unique_ptr<Method> init = makeInit();
+    return CodeBuilder::buildFile(*this, *init).second;
+}
+
+void CodeBuilder::checkFile(const RuleFile& file, const std::vector<Method*>& all) {
+    const std::string& name = file.className();
+    if (name.empty())
+        throw AsmError("empty class name");
+    for (const char* tail : {"String", "FloatArray", "BoolArray", "StringArray"})
+        if (endsWith(name, tail))
+            throw AsmError("class name " + name + " ends in " + tail);
+    if (name.rfind("com/velk/", 0) == 0 && endsWith(name, "/Builtins"))
+        throw AsmError("class name " + name + " is a built-ins class name");
+
+    auto checkAnnotations = [](const std::string& where, const std::vector<Annotation>& annotations) {
+        for (const Annotation& annotation : annotations) {
+            bool nul = annotation.name.find('\0') != std::string::npos;
+            for (const AnnotationArg& arg : annotation.args)
+                nul = nul || arg.s.find('\0') != std::string::npos || arg.key.find('\0') != std::string::npos;
+            if (nul)
+                throw AsmError(where + ": string constant of annotation " + annotation.name + " contains U+0000");
+        }
+    };
+    checkAnnotations("class " + name, file.mAnnotations);
+    for (const auto& import : file.mImports)
+        if (import.first.find('\0') != std::string::npos || import.second.find('\0') != std::string::npos)
+            throw AsmError("class " + name + ": import string contains U+0000");
+
+    std::set<std::string> keys;
+    std::set<std::string> declared;
+    for (const auto& import : file.mImports)
+        declared.insert(import.first);
+    for (const Method* method : all) {
+        const std::string where = "method " + method->name() + method->descriptor();
+        if (!keys.insert(method->name() + method->descriptor()).second)
+            throw AsmError(where + ": defined twice");
+        checkAnnotations(where, method->mAnnotations);
+        if (method->kind() == Method::Kind::Raw || method->kind() == Method::Kind::Init)
+            continue;
+        if (std::count(method->name().begin(), method->name().end(), '$') >= 2) {
+            const std::string prefix = RuleFile::importPrefixOf(method->name());
+            const std::size_t first = method->name().find('$');
+            const bool opSequence = method->name().compare(first + 1, 4, "_$r_") == 0 ||
+                                    method->name().compare(first + 1, 4, "_$f_") == 0;
+            if (prefix.empty() ? !opSequence : !declared.count(prefix))
+                throw AsmError(where + ": a name with two or more \"$\" must be an operation sequence or carry a "
+                                       "declared import prefix" +
+                               (prefix.empty() ? std::string() : " (\"" + prefix + "\" is not declared)"));
+        }
+        if (method->kind() == Method::Kind::StartRule && !method->params().empty())
+            throw AsmError(where + ": a start rule takes no parameters");
+        if (method->kind() == Method::Kind::Attribute) {
+            const std::string& t = method->returnType();
+            if (t != type::Bool && t != type::Float && t != type::String && t != type::FloatArray &&
+                t != type::BoolArray && t != type::StringArray)
+                throw AsmError(where + ": an attribute cannot be of type " + t);
+        }
+    }
+}
+
+std::vector<Annotation> CodeBuilder::kindAnnotations(const Method& method) {
+    std::vector<Annotation> annotations;
+    switch (method.kind()) {
+    case Method::Kind::Rule: annotations.push_back({"_$RULE", {}}); break;
+    case Method::Kind::StartRule:
+        annotations.push_back({"_$RULE", {}});
+        annotations.push_back({"$StartRule", {}});
+        break;
+    case Method::Kind::Attribute: annotations.push_back({"_$ATTR", {}}); break;
+    default: break;
+    }
+    annotations.insert(annotations.end(), method.mAnnotations.begin(), method.mAnnotations.end());
+    return annotations;
+}
+
+std::pair<Bytes, std::string> CodeBuilder::buildFile(const RuleFile& file, Method& init) {
+    std::vector<Method*> all{&init};
+    for (const auto& method : file.mMethods)
+        all.push_back(method.get());
+    checkFile(file, all);
+
+    ClassFileWriter writer;
+    writer.setVersion(49, 0);
+    Pool pool(writer);
+    // The runtime recognises references to the file's own class by pool index 2.
+    writer.setThisClass(pool.classRef(file.className()));
+    writer.setSuperClass(pool.classRef("java/lang/Object"));
+    writer.setAccessFlags(0x0021);
+
+    // Only methods named by a method reference are callable, so every method gets one; its
+    // index is the method's entry index.
+    std::map<const Method*, std::uint16_t> entries;
+    for (const Method* method : all)
+        entries[method] = pool.ref(10, file.className(), method->name(), method->descriptor());
+
+    std::ostringstream methodText;
+    for (Method* method : all) {
+        Result code = build(file, method->code(), pool, entries);
+        std::vector<gnrtest::LocalVariableEntry> locals;
+        for (const Code::LocalVar& local : method->code().mLocals)
+            locals.push_back({0, static_cast<std::uint16_t>(code.code.size()), pool.utf8(local.name),
+                              pool.utf8(local.type), static_cast<std::uint16_t>(local.slot)});
+        pool.utf8("Code");
+        pool.utf8("LocalVariableTable");
+        std::vector<gnrtest::AttributeBytes> attributes;
+        attributes.push_back(writer.code(static_cast<std::uint16_t>(code.maxStack),
+                                         static_cast<std::uint16_t>(code.maxLocals), code.code, {},
+                                         {writer.localVariableTable(locals)}));
+        const std::vector<Annotation> annotations = kindAnnotations(*method);
+        if (!annotations.empty())
+            attributes.push_back(annotationsAttribute(writer, pool, annotations));
+        writer.addMethod(method->mAccessFlags, pool.utf8(method->name()), pool.utf8(method->descriptor()),
+                         std::move(attributes));
+
+        methodText << "\nmethod " << method->name() << " " << method->descriptor() << "  flags 0x" << std::hex
+                   << std::setw(4) << std::setfill('0') << method->mAccessFlags << std::dec << std::setfill(' ')
+                   << "  entry #" << entries[method] << "\n";
+        for (const Annotation& annotation : annotations)
+            methodText << "  " << annotationText(annotation) << "\n";
+        methodText << "  max_stack " << code.maxStack << "  max_locals " << code.maxLocals << "  code_length "
+                   << code.code.size() << "\n";
+        for (const std::string& line : code.lines)
+            methodText << line << "\n";
+        for (const Code::LocalVar& local : method->code().mLocals)
+            methodText << "  local " << local.slot << " " << local.name << " " << local.type << "\n";
+    }
+
+    std::ostringstream fieldText;
+    for (const Param& field : file.mFields) {
+        writer.addField(0x0009, pool.utf8(field.name), pool.utf8(field.type));
+        fieldText << "field " << field.name << " " << field.type << "  flags 0x0009\n";
+    }
+
+    std::vector<Annotation> classAnnotations;
+    if (file.mVersion)
+        classAnnotations.push_back({"@_VERSION",
+                                    {AnnotationArg::text(file.mVersion->first, "srlc"),
+                                     AnnotationArg::text(file.mVersion->second, "srl")}});
+    if (!file.mImports.empty()) {
+        Annotation imports{"_$IMPORTS", {}};
+        for (const auto& [prefix, path] : file.mImports) {
+            imports.args.push_back(AnnotationArg::text(prefix, "fullPrefix"));
+            imports.args.push_back(AnnotationArg::text(path, "path"));
+        }
+        classAnnotations.push_back(std::move(imports));
+    }
+    classAnnotations.insert(classAnnotations.end(), file.mAnnotations.begin(), file.mAnnotations.end());
+    if (!classAnnotations.empty())
+        writer.addAttribute(annotationsAttribute(writer, pool, classAnnotations));
+
+    std::ostringstream text;
+    text << "class " << file.className() << "  version 49.0  flags 0x0021  super java/lang/Object\n";
+    for (const Annotation& annotation : classAnnotations)
+        text << "  " << annotationText(annotation) << "\n";
+    text << "constant pool (" << writer.nextIndex() << " slots)\n";
+    for (const auto& [index, entry] : pool.entries())
+        text << std::setw(6) << ("#" + std::to_string(index)) << " " << entry << "\n";
+    text << fieldText.str() << methodText.str();
+    return {writer.bytes(), text.str()};
+}
+
+} // namespace srbasm

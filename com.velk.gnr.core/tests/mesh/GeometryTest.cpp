@@ -1,0 +1,205 @@
+#include "MeshTestSupport.h"
+
+#include "util/Geometry.h"
+#include "util/TrimPlane.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace meshtest;
+using util::Geometry;
+using util::GeometryPtr;
+using util::Matrixf;
+
+// A geometry made from meshes counts the meshes it destroys, through a mesh subclass.
+struct CountedMesh : Mesh {
+    explicit CountedMesh(int* destroyed) : Mesh(square()), mDestroyed(destroyed) {}
+    ~CountedMesh() override { ++*mDestroyed; }
+    int* mDestroyed;
+};
+
+Geometry* makeGeometry(std::vector<Vector3f> vertices = {{0, 0, 0}, {2, 0, 0}, {2, 4, 0}, {0, 4, 1}}) {
+    return new Geometry("g", std::make_unique<Mesh>("m", vertices, std::vector<Polygon>{face(vertices, {0, 1, 2, 3})}));
+}
+
+TEST(GeometryTest, PtrKeepsAliveAndDestroys) {
+    int destroyed = 0;
+    {
+        std::vector<std::unique_ptr<Mesh>> meshes;
+        meshes.push_back(std::make_unique<CountedMesh>(&destroyed));
+        meshes.push_back(std::make_unique<CountedMesh>(&destroyed));
+        GeometryPtr a(new Geometry("two", std::move(meshes)));
+        EXPECT_EQ(a->getRefCount(), 1);
+        {
+            GeometryPtr b = a;
+            EXPECT_EQ(a->getRefCount(), 2);
+            GeometryPtr c;
+            c = b;
+            EXPECT_EQ(a->getRefCount(), 3);
+            c.reset();
+            EXPECT_FALSE(c);
+        }
+        EXPECT_EQ(destroyed, 0);
+        EXPECT_EQ(a->getRefCount(), 1);
+        a.reset(a.get()); // resetting to the same geometry keeps it
+        EXPECT_EQ(destroyed, 0);
+        GeometryPtr moved = std::move(a);
+        EXPECT_FALSE(a);
+        EXPECT_EQ(moved->getMeshCount(), 2u);
+    }
+    EXPECT_EQ(destroyed, 2);
+
+    GeometryPtr null;
+    GeometryPtr copy = null;
+    Geometry::makeUnique(copy);
+    EXPECT_FALSE(copy);
+    Geometry* temporary = makeGeometry();
+    temporary->destroy(); // never held
+}
+
+TEST(GeometryTest, FitBoxChangeCopiesASharedGeometryOnce) {
+    GeometryPtr first(makeGeometry());
+    Geometry::makeUnique(first); // shared content: even a single holder gets a copy
+    EXPECT_FALSE(first->isSharedContent());
+    GeometryPtr second = first;
+    Geometry* original = first.get();
+
+    Geometry::setFitBox(first, {1, 1, 1}, {0, 0, 0}); // the same box: nothing happens
+    EXPECT_EQ(first.get(), original);
+    EXPECT_EQ(original->getRefCount(), 2);
+
+    Geometry::setFitBox(first, {2, 2, 2}, {0, 1, 0});
+    EXPECT_NE(first.get(), original);
+    EXPECT_EQ(second.get(), original);
+    EXPECT_EQ(original->getRefCount(), 1);
+    EXPECT_TRUE(Geometry::hasDefaultFitBox(second));
+    EXPECT_FALSE(Geometry::hasDefaultFitBox(first));
+
+    Geometry* copy = first.get();
+    Geometry::setFitBox(first, {3, 3, 3}, {0, 0, 0}); // held once, not shared content: in place
+    EXPECT_EQ(first.get(), copy);
+    EXPECT_EQ(first->getFitSize(), (std::array<float, 3>{3, 3, 3}));
+}
+
+TEST(GeometryTest, ReadOnlyGeometryWithOneHolderIsCopiedOnce) {
+    GeometryPtr holder(makeGeometry());
+    Geometry* original = holder.get();
+    EXPECT_TRUE(original->isSharedContent());
+    Geometry::reverseNormals(holder);
+    Geometry* copy = holder.get();
+    EXPECT_NE(copy, original);
+    EXPECT_FALSE(copy->isSharedContent());
+    EXPECT_LT(copy->getMesh(0).faces[0].normal.z, 0.0f);
+    Geometry::reverseNormals(holder);
+    EXPECT_EQ(holder.get(), copy);
+    EXPECT_GT(copy->getMesh(0).faces[0].normal.z, 0.0f);
+}
+
+TEST(GeometryTest, CopyOfATrimPlaneIsAPlainMesh) {
+    const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    auto plane = std::make_unique<util::TrimPlane>("trim", v[0], v[1], v, Polygon({0, 1, 2, 3}));
+    GeometryPtr holder(new Geometry("with trim plane", std::move(plane)));
+    const GeometryPtr copy(new Geometry(*holder));
+    const Mesh& mesh = copy->getMesh(0);
+    EXPECT_EQ(dynamic_cast<const util::TrimPlane*>(&mesh), nullptr);
+    EXPECT_EQ(mesh.vertices, v);
+    EXPECT_EQ(mesh.faces[0].indices, (std::vector<std::uint32_t>{0, 1, 2, 3}));
+
+    Matrixf t = Matrixf::identity();
+    Matrixf::translateXYZ(t, 0, 0, 2);
+    Geometry* moved = new Geometry(*holder, t);
+    EXPECT_EQ(dynamic_cast<const util::TrimPlane*>(&moved->getMesh(0)), nullptr);
+    EXPECT_EQ(moved->getMesh(0).vertices[2], (Vector3f{1, 1, 2}));
+    moved->destroy();
+}
+
+TEST(GeometryTest, BoundingBoxAndFitTransform) {
+    GeometryPtr holder(makeGeometry());
+    const auto box = holder->getBoundingBox();
+    EXPECT_EQ(box, (std::array<float, 6>{0, 0, 0, 2, 4, 1}));
+
+    // The default box normalises into the unit cube.
+    const Matrixf fit = holder->getFitTrafo();
+    Vector3f p;
+    Matrixf::transformPoint(fit, Vector3f{2, 4, 1}, p);
+    expectNear(p, Vector3f{1, 1, 1});
+    Matrixf::transformPoint(fit, Vector3f{1, 2, 0.5f}, p);
+    expectNear(p, Vector3f{0.5f, 0.5f, 0.5f});
+
+    // Size 0 becomes 1e-5, -0.5 stays, and the offset moves the minimum.
+    Geometry::setFitBox(holder, {0, -0.5f, 3}, {10, 20, 30});
+    const Matrixf sized = holder->getFitTrafo();
+    Matrixf::transformPoint(sized, Vector3f{2, 4, 1}, p);
+    expectNear(p, Vector3f{10 + 1e-5f, 19.5f, 33});
+    Matrixf::transformPoint(sized, Vector3f{0, 0, 0}, p);
+    expectNear(p, Vector3f{10, 20, 30});
+}
+
+TEST(GeometryTest, DegenerateAxisKeepsTheFitSize) {
+    // A flat geometry: y has no extent, so its factor is s itself, not s / 0.
+    GeometryPtr flat(makeGeometry({{1, 5, 0}, {3, 5, 0}, {3, 5, 2}, {1, 5, 2}}));
+    Geometry::setFitBox(flat, {1, 2, 1}, {0, 0, 0});
+    const Matrixf fit = flat->getFitTrafo();
+    EXPECT_EQ(fit[5], 2.0f);
+    Vector3f p;
+    Matrixf::transformPoint(fit, Vector3f{3, 5, 2}, p);
+    expectNear(p, Vector3f{1, 0, 1});
+}
+
+TEST(GeometryTest, EmptyGeometryBoxIsInverted) {
+    GeometryPtr empty(new Geometry("empty", std::vector<std::unique_ptr<Mesh>>{}));
+    const auto box = empty->getBoundingBox();
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_EQ(box[a], 3.4028235e38f);
+        EXPECT_EQ(box[3 + a], -3.4028235e38f);
+    }
+}
+
+TEST(GeometryTest, MirrorAboutTheBoxMaximum) {
+    std::vector<Vector3f> cube;
+    for (int i = 0; i < 8; ++i)
+        cube.push_back(Vector3f{float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)});
+    const std::vector<Vector3f> shifted = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.25f, 1, 0}};
+    GeometryPtr holder(makeGeometry(shifted));
+    Geometry::mirror(holder, true, false, false);
+    const Mesh& m = holder->getMesh(0);
+    EXPECT_EQ(m.vertices[0], (Vector3f{1, 0, 0}));
+    EXPECT_EQ(m.vertices[3], (Vector3f{0.75f, 1, 0}));
+    // Winding stays, so the recomputed normal turns over.
+    EXPECT_EQ(m.faces[0].normal, (Vector3f{0, 0, -1}));
+}
+
+} // namespace
+
+namespace {
+
+// Worker threads share a read-only geometry: they copy and drop handles and ask every mesh for
+// its cached box at the same time.
+TEST(MeshCacheConcurrency, SharedGeometryReadFromManyThreads) {
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    for (int i = 0; i < 4; ++i)
+        meshes.push_back(std::make_unique<Mesh>(meshtest::square()));
+    const GeometryPtr shared(new Geometry("shared", std::move(meshes)));
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                GeometryPtr local = shared;
+                const auto box = local->getBoundingBox();
+                if (box != (std::array<float, 6>{0, 0, 0, 1, 1, 0}))
+                    ++wrong;
+                if (i % 50 == 0)
+                    local->getMesh(i % 4).resetCache();
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(shared->getRefCount(), 1);
+}
+
+} // namespace

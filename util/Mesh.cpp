@@ -1,0 +1,383 @@
+#include "util/Mesh.h"
+
+#include "util/PolygonMath.h"
+
+#include <cmath>
+#include <limits>
+
+namespace util {
+
+namespace {
+
+constexpr float FLOAT_MAX = 3.4028235e38f;
+
+// R[(k + j) mod n] = L[(n - j) mod n]: the cyclic order reversed with the old first entry at k.
+void reverseIndexList(std::vector<std::uint32_t>& list, std::size_t k) {
+    const std::size_t n = list.size();
+    if (n == 0)
+        return;
+    std::vector<std::uint32_t> r(n);
+    for (std::size_t j = 1; j <= n; ++j)
+        r[(k + j) % n] = list[(n - j) % n];
+    list.swap(r);
+}
+
+UVSets toUVSets(const std::vector<std::vector<Vector2f>>& uvs) {
+    UVSets sets;
+    for (std::size_t k = 0; k < UV_SET_COUNT && k < uvs.size(); ++k)
+        sets[k] = uvs[k];
+    return sets;
+}
+
+Vector3f transformNormal(const Matrixf& cofactors, const Vector3f& n) {
+    Vector3f r;
+    Matrixf::transformVector(cofactors, n, r);
+    float length;
+    Vector3f::normalizeGetLength(r, length);
+    return r;
+}
+
+} // namespace
+
+// --- Polygon ---
+
+Mesh::Polygon::Polygon(const std::vector<std::uint32_t>& vertexIndices) : indices(vertexIndices) {}
+
+Mesh::Polygon::Polygon(const std::vector<std::uint32_t>& vertexIndices, const Vector3f& faceNormal,
+                       const std::array<std::vector<std::uint32_t>, UV_SET_COUNT>& uvIndexLists)
+    : indices(vertexIndices), uvIndices(uvIndexLists), normal(faceNormal) {}
+
+Mesh::Polygon::Polygon(std::uint32_t a, std::uint32_t b, const Vector3f& edgeNormal)
+    : indices{a, b}, normal(edgeNormal) {}
+
+Mesh::Polygon::Polygon(std::uint32_t a, const Vector3f& pointNormal) : indices{a}, normal(pointNormal) {}
+
+void Mesh::Polygon::clear() {
+    indices.clear();
+    normalIndices.clear();
+    for (auto& list : uvIndices)
+        list.clear();
+}
+
+void Mesh::Polygon::reverse() {
+    reverseIndexList(indices, 1);
+    normal = Vector3f{-normal.x, -normal.y, -normal.z};
+    reverseIndexList(normalIndices, edgeNormals ? 0 : 1);
+    for (auto& list : uvIndices)
+        reverseIndexList(list, 1);
+}
+
+void Mesh::Polygon::appendCorner(Polygon& target, const Polygon& source, std::size_t column, bool skipRepeats) {
+    const std::uint32_t vertex = source.indices[column];
+    if (skipRepeats && !target.indices.empty() && (vertex == target.indices.front() || vertex == target.indices.back()))
+        return;
+    target.indices.push_back(vertex);
+    if (!source.normalIndices.empty())
+        target.normalIndices.push_back(source.normalIndices[column]);
+    for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
+        if (!source.uvIndices[k].empty())
+            target.uvIndices[k].push_back(source.uvIndices[k][column]);
+    }
+    target.normal = source.normal;
+    target.edgeNormals = source.edgeNormals;
+}
+
+// --- HoleMap ---
+
+Mesh::HoleMap::HoleMap(const std::vector<std::uint32_t>& holeTable) {
+    std::size_t i = 0;
+    while (i < holeTable.size()) {
+        const std::uint32_t outer = holeTable[i++];
+        for (; i < holeTable.size() && holeTable[i] != HOLE_GROUP_END; ++i) {
+            holesByOuter[outer].push_back(holeTable[i]);
+            outerByHole[holeTable[i]] = outer;
+        }
+        ++i; // the group's end mark
+    }
+}
+
+const std::vector<std::uint32_t>* Mesh::HoleMap::getHoles(std::uint32_t outerFace) const {
+    const auto it = holesByOuter.find(outerFace);
+    return it == holesByOuter.end() ? nullptr : &it->second;
+}
+
+std::int64_t Mesh::HoleMap::getOuter(std::uint32_t holeFace) const {
+    const auto it = outerByHole.find(holeFace);
+    return it == outerByHole.end() ? -1 : std::int64_t{it->second};
+}
+
+// --- construction ---
+
+Mesh::Mesh(std::string name) : MeshBase(std::move(name)) {}
+
+Mesh::Mesh(std::string name, const Material& mat) : MeshBase(std::move(name)), material(mat) {}
+
+Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const std::vector<Polygon>& fs)
+    : MeshBase(std::move(name)), faces(fs) {
+    vertices = verts;
+}
+
+Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const std::vector<Polygon>& fs, const Material& mat)
+    : MeshBase(std::move(name)), faces(fs), material(mat) {
+    vertices = verts;
+}
+
+Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const std::vector<Vector3f>& ns,
+           const std::vector<Polygon>& fs)
+    : MeshBase(std::move(name)), faces(fs) {
+    vertices = verts;
+    normals = ns;
+}
+
+Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const std::vector<Polygon>& es,
+           const std::vector<Polygon>& ps, const Material& mat)
+    : MeshBase(std::move(name)), edges(es), points(ps), material(mat) {
+    vertices = verts;
+}
+
+Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const std::vector<Vector3f>& ns,
+           const std::vector<std::vector<Vector2f>>& uvs, const std::vector<Polygon>& fs, const Material& mat)
+    : MeshBase(std::move(name)), faces(fs), material(mat) {
+    vertices = verts;
+    normals = ns;
+    uvSets = toUVSets(uvs);
+}
+
+Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const std::vector<Vector3f>& ns,
+           const std::vector<std::vector<Vector2f>>& uvs, const std::vector<Polygon>& fs, const Material& mat,
+           const std::vector<std::uint32_t>& hs)
+    : MeshBase(std::move(name)), faces(fs), material(mat), holes(hs) {
+    vertices = verts;
+    normals = ns;
+    uvSets = toUVSets(uvs);
+}
+
+Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const std::vector<Polygon>& fs,
+           const std::vector<std::uint32_t>& hs)
+    : MeshBase(std::move(name)), faces(fs), holes(hs) {
+    vertices = verts;
+}
+
+Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const Polygon& face)
+    : MeshBase(std::move(name)), faces{face} {
+    vertices = verts;
+}
+
+Mesh::Mesh(const Mesh& other)
+    : MeshBase(other), faces(other.faces), edges(other.edges), points(other.points), material(other.material),
+      faceMaterials(other.faceMaterials), faceMaterialStarts(other.faceMaterialStarts), holes(other.holes) {}
+
+Mesh::Mesh(const Mesh& source, const Matrixf& m, const Material* materialOverride) : Mesh(source) {
+    if (materialOverride) {
+        material = *materialOverride;
+        faceMaterials.clear();
+        faceMaterialStarts.clear();
+    }
+    for (Vector3f& v : vertices)
+        Matrixf::transformPoint(m, v, v);
+    if (!normals.empty() || !edges.empty() || !points.empty()) {
+        Matrixf c;
+        Matrixf::cofactors(m, c);
+        for (Polygon& p : points)
+            p.normal = transformNormal(c, p.normal);
+        for (Polygon& e : edges)
+            e.normal = transformNormal(c, e.normal);
+        for (Vector3f& n : normals)
+            n = transformNormal(c, n);
+    }
+    updateFaceNormals();
+}
+
+Mesh& Mesh::operator=(const Mesh& other) {
+    material = other.material;
+    if (this != &other) {
+        MeshBase::operator=(other);
+        faces = other.faces;
+        edges = other.edges;
+        points = other.points;
+        faceMaterials = other.faceMaterials;
+        faceMaterialStarts = other.faceMaterialStarts;
+        holes = other.holes;
+    }
+    resetCache();
+    return *this;
+}
+
+Mesh::~Mesh() = default;
+
+std::unique_ptr<Mesh> Mesh::clone(const Matrixf& m) const {
+    return std::make_unique<Mesh>(*this, m);
+}
+
+std::unique_ptr<Mesh> Mesh::cloneGeometry(const Matrixf& m) const {
+    std::vector<Vector3f> moved(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        Matrixf::transformPoint(m, vertices[i], moved[i]);
+    if (!points.empty() || !edges.empty()) {
+        std::unique_ptr<Mesh> copy = !points.empty()
+                                         ? std::make_unique<Mesh>(name, moved, std::vector<Polygon>{}, points, material)
+                                         : std::make_unique<Mesh>(name, moved, edges, std::vector<Polygon>{}, material);
+        Matrixf c;
+        Matrixf::cofactors(m, c);
+        for (Polygon& p : copy->points)
+            p.normal = transformNormal(c, p.normal);
+        for (Polygon& e : copy->edges)
+            e.normal = transformNormal(c, e.normal);
+        return copy;
+    }
+    std::vector<Polygon> plain;
+    plain.reserve(faces.size());
+    for (const Polygon& f : faces)
+        plain.emplace_back(f.indices);
+    auto copy = std::make_unique<Mesh>(name, moved, plain, holes);
+    copy->updateFaceNormals();
+    return copy;
+}
+
+void Mesh::transform(const Matrixf& m) {
+    for (Vector3f& v : vertices)
+        Matrixf::transformPoint(m, v, v);
+    if (!normals.empty() || !edges.empty() || !points.empty()) {
+        Matrixf c;
+        Matrixf::cofactors(m, c);
+        for (Vector3f& n : normals)
+            n = transformNormal(c, n);
+        for (Polygon& e : edges)
+            e.normal = transformNormal(c, e.normal);
+        for (Polygon& p : points)
+            p.normal = transformNormal(c, p.normal);
+    }
+    updateFaceNormals();
+    resetCache();
+}
+
+// --- whole-mesh operations ---
+
+void Mesh::updateFaceNormals() {
+    for (Polygon& f : faces)
+        computePolygonNormal(vertices, &f.indices, f.normal);
+}
+
+double Mesh::getArea() const {
+    double area = 0;
+    for (const Polygon& f : faces)
+        area += computePolygonArea(vertices, f.indices, f.normal);
+    const HoleMap holeMap(holes);
+    for (const auto& [hole, outer] : holeMap.outerByHole) {
+        if (hole < faces.size())
+            area -= 2.0 * computePolygonArea(vertices, faces[hole].indices, faces[hole].normal);
+    }
+    return area;
+}
+
+std::array<float, 6> Mesh::computeBoundingBox(const Matrixf* m) const {
+    std::array<float, 6> box{FLOAT_MAX, FLOAT_MAX, FLOAT_MAX, -FLOAT_MAX, -FLOAT_MAX, -FLOAT_MAX};
+    for (const Vector3f& vertex : vertices) {
+        Vector3f v = vertex;
+        if (m)
+            Matrixf::transformPoint(*m, vertex, v);
+        const float c[3] = {v.x, v.y, v.z};
+        for (int a = 0; a < 3; ++a) {
+            box[a] = std::min(box[a], c[a]);
+            box[3 + a] = std::max(box[3 + a], c[a]);
+        }
+    }
+    return box;
+}
+
+std::array<float, 6> Mesh::getBoundingBox(const Matrixf& m) const {
+    return computeBoundingBox(&m);
+}
+
+std::array<float, 6> Mesh::getBoundingBox() const {
+    std::lock_guard lock(mCache.mutex);
+    if (!mCache.boundingBox) {
+        std::array<float, 6> box = computeBoundingBox(nullptr);
+        for (int a = 0; a < 3; ++a) {
+            if (std::fabs(box[3 + a] - box[a]) < 4e-4f) {
+                const float mid = (box[a] + box[3 + a]) * 0.5f;
+                box[a] = box[3 + a] = mid;
+            }
+        }
+        mCache.boundingBox = std::make_unique<std::array<float, 6>>(box);
+    }
+    // Handed out by value: a reset on another thread cannot pull it away from a reader.
+    return *mCache.boundingBox;
+}
+
+void Mesh::reverseNormals() {
+    for (Polygon& f : faces)
+        f.reverse();
+    for (Vector3f& n : normals)
+        n = Vector3f{-n.x, -n.y, -n.z};
+    resetCache();
+}
+
+void Mesh::resetCache() const {
+    std::lock_guard lock(mCache.mutex);
+    mCache.boundingBox.reset();
+    mCache.closednessComputed = false;
+    mCache.closed = false;
+    mCache.connectivity.reset();
+    mCache.extra.reset();
+}
+
+// --- face queries ---
+
+const Material& Mesh::getFaceMaterial(std::size_t face) const {
+    if (faceMaterials.empty())
+        return material;
+    if (faceMaterials.size() == 1)
+        return faceMaterials.front();
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < faceMaterialStarts.size() && i < faceMaterials.size(); ++i) {
+        if (face < faceMaterialStarts[i])
+            break;
+        k = i;
+    }
+    return faceMaterials[k];
+}
+
+bool Mesh::hasConcaveCorner(const Polygon& polygon) const {
+    const std::size_t n = polygon.indices.size();
+    if (n < 4)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector3f& prev = vertices[polygon.indices[(i + n - 1) % n]];
+        const Vector3f& cur = vertices[polygon.indices[i]];
+        const Vector3f& next = vertices[polygon.indices[(i + 1) % n]];
+        const Vector3f in{cur.x - prev.x, cur.y - prev.y, cur.z - prev.z};
+        const Vector3f out{next.x - cur.x, next.y - cur.y, next.z - cur.z};
+        Vector3f c;
+        Vector3f::cross(c, in, out);
+        if (Vector3f::dot(c, polygon.normal) < 0.0f)
+            return true;
+    }
+    return false;
+}
+
+bool Mesh::isFaceRectangular(std::size_t face, double toleranceDegrees) const {
+    const Polygon& f = faces[face];
+    if (f.indices.size() != 4)
+        return false;
+    const HoleMap holeMap(holes);
+    if (const auto* faceHoles = holeMap.getHoles(static_cast<std::uint32_t>(face)); faceHoles && !faceHoles->empty())
+        return false;
+    const float tolerance = static_cast<float>(toleranceDegrees) * DEG_TO_RAD_F;
+    constexpr float HALF_PI = 1.5707964f;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Vector3f& prev = vertices[f.indices[(i + 3) % 4]];
+        const Vector3f& cur = vertices[f.indices[i]];
+        const Vector3f& next = vertices[f.indices[(i + 1) % 4]];
+        Vector3f in{cur.x - prev.x, cur.y - prev.y, cur.z - prev.z};
+        Vector3f out{next.x - cur.x, next.y - cur.y, next.z - cur.z};
+        float length;
+        Vector3f::normalizeGetLength(in, length);
+        Vector3f::normalizeGetLength(out, length);
+        if (std::fabs(angleBetween(in, out) - HALF_PI) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+} // namespace util

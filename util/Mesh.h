@@ -1,0 +1,167 @@
+#pragma once
+
+#include "util/Material.h"
+#include "util/Matrix.h"
+#include "util/MeshBase.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace util {
+
+// The face connectivity the shape operations cache in a mesh; built by the polygon algorithms.
+class MeshConnectivity;
+
+inline constexpr std::uint32_t HOLE_GROUP_END = 0xFFFFFFFFu;
+
+// The core polygon mesh: vertices, vertex normals, ten UV sets, faces (with holes), edges or
+// points, materials, and lazily computed properties guarded by the mesh's own lock.
+//
+// A mesh is changed by one thread at a time; only the cached properties may be asked for from
+// several threads at once. Every operation that changes vertices, faces or holes resets the
+// cache before it returns.
+class Mesh : public MeshBase {
+public:
+    // One face, edge (two corners) or point (one corner).
+    class Polygon {
+    public:
+        Polygon() = default;
+        explicit Polygon(const std::vector<std::uint32_t>& vertexIndices);
+        Polygon(const std::vector<std::uint32_t>& vertexIndices, const Vector3f& faceNormal,
+                const std::array<std::vector<std::uint32_t>, UV_SET_COUNT>& uvIndexLists);
+        // An edge (a, b) with its stored direction.
+        Polygon(std::uint32_t a, std::uint32_t b, const Vector3f& edgeNormal);
+        // A point with its stored direction.
+        Polygon(std::uint32_t a, const Vector3f& pointNormal);
+
+        // Empties the twelve index lists; normal and flag stay.
+        void clear();
+        bool isEmpty() const { return indices.empty(); }
+        // Reverses the cyclic order of every index list (the old second corner becomes the
+        // first) and negates the normal. With per-edge normals each edge keeps its entry.
+        void reverse();
+
+        // Appends the source's corner at column to the target (vertex, normal and the UV
+        // indices the source has) and takes over its normal and flag. With skipRepeats nothing
+        // happens when the vertex equals the target's first or last one.
+        static void appendCorner(Polygon& target, const Polygon& source, std::size_t column, bool skipRepeats);
+
+        std::vector<std::uint32_t> indices;
+        std::vector<std::uint32_t> normalIndices; // empty or one per corner (one per edge with edgeNormals)
+        std::array<std::vector<std::uint32_t>, UV_SET_COUNT> uvIndices;
+        Vector3f normal{0, 0, 0};
+        bool edgeNormals = false;
+    };
+
+    // The flat hole table inverted: hole faces per outer face and the outer face of each hole.
+    class HoleMap {
+    public:
+        explicit HoleMap(const std::vector<std::uint32_t>& holeTable);
+        // The hole faces of an outer face in table order, or null when it has none.
+        const std::vector<std::uint32_t>* getHoles(std::uint32_t outerFace) const;
+        // The outer face of a hole face, or -1.
+        std::int64_t getOuter(std::uint32_t holeFace) const;
+
+        std::map<std::uint32_t, std::vector<std::uint32_t>> holesByOuter;
+        std::map<std::uint32_t, std::uint32_t> outerByHole;
+    };
+
+    // The lazily computed properties. Getters compute under the lock and never call another
+    // locking getter of the same mesh (the lock is not recursive).
+    class Cache {
+    public:
+        Cache() = default;
+        Cache(const Cache&) = delete;
+        Cache& operator=(const Cache&) = delete;
+
+        std::mutex mutex;
+        std::unique_ptr<std::array<float, 6>> boundingBox;
+        bool closednessComputed = false;
+        bool closed = false;
+        std::shared_ptr<const MeshConnectivity> connectivity;
+        std::shared_ptr<const void> extra;
+    };
+
+    explicit Mesh(std::string name);
+    Mesh(std::string name, const Material& material);
+    Mesh(std::string name, const std::vector<Vector3f>& vertices, const std::vector<Polygon>& faces);
+    Mesh(std::string name, const std::vector<Vector3f>& vertices, const std::vector<Polygon>& faces,
+         const Material& material);
+    Mesh(std::string name, const std::vector<Vector3f>& vertices, const std::vector<Vector3f>& normals,
+         const std::vector<Polygon>& faces);
+    Mesh(std::string name, const std::vector<Vector3f>& vertices, const std::vector<Polygon>& edges,
+         const std::vector<Polygon>& points, const Material& material);
+    Mesh(std::string name, const std::vector<Vector3f>& vertices, const std::vector<Vector3f>& normals,
+         const std::vector<std::vector<Vector2f>>& uvs, const std::vector<Polygon>& faces, const Material& material);
+    Mesh(std::string name, const std::vector<Vector3f>& vertices, const std::vector<Vector3f>& normals,
+         const std::vector<std::vector<Vector2f>>& uvs, const std::vector<Polygon>& faces, const Material& material,
+         const std::vector<std::uint32_t>& holes);
+    Mesh(std::string name, const std::vector<Vector3f>& vertices, const std::vector<Polygon>& faces,
+         const std::vector<std::uint32_t>& holes);
+    Mesh(std::string name, const std::vector<Vector3f>& vertices, const Polygon& face);
+    // Every field copied, the cache empty.
+    Mesh(const Mesh& other);
+    // A copy with the vertices transformed by m, normals by its cofactor matrix (normalised) and
+    // face normals recomputed. A given material replaces the material and all face materials.
+    Mesh(const Mesh& source, const Matrixf& m, const Material* materialOverride = nullptr);
+    Mesh& operator=(const Mesh& other);
+    virtual ~Mesh();
+
+    // A transformed copy of this mesh (a plain mesh unless a subclass keeps its own fields).
+    virtual std::unique_ptr<Mesh> clone(const Matrixf& m) const;
+    // A plain copy with transformed vertices and one primitive kind only: points, else edges
+    // (with the material), else faces and the hole table.
+    virtual std::unique_ptr<Mesh> cloneGeometry(const Matrixf& m) const;
+
+    // Transforms vertices, normals and stored edge and point directions in place, recomputes
+    // the face normals and drops the cache. The caller must hold the only reference.
+    void transform(const Matrixf& m);
+
+    // Appends all of other; with mergeMaterials the material ranges are reconciled.
+    void append(const Mesh& other, bool mergeMaterials);
+    void append(const std::vector<Vector3f>& vertices, const std::vector<Vector3f>& normals, const UVSets& uvs,
+                const std::vector<Polygon>& faces, const std::vector<Polygon>& points,
+                const std::vector<Polygon>& edges, const std::vector<std::uint32_t>& holes, const Material& material,
+                const std::vector<Material>& faceMaterials, const std::vector<std::uint32_t>& faceMaterialStarts,
+                bool mergeMaterials);
+
+    // Face normals from the vertices; edges and points keep theirs. The cache stays.
+    void updateFaceNormals();
+    // Sum of the face areas less the hole faces (each hole was counted once in the sum).
+    double getArea() const;
+    // Box (min x, y, z, max x, y, z) of the transformed vertices; no axis is collapsed.
+    std::array<float, 6> getBoundingBox(const Matrixf& m) const;
+    // The cached box; an axis thinner than 4e-4 is collapsed to its midpoint.
+    std::array<float, 6> getBoundingBox() const;
+    // Reverses every face and negates every vertex normal; edges and points stay.
+    void reverseNormals();
+    // Drops every cached property.
+    void resetCache() const;
+
+    const Material& getFaceMaterial(std::size_t face) const;
+    bool isEmpty() const { return faces.empty() && edges.empty() && points.empty(); }
+    // True at the first corner where (incoming x outgoing) points against the stored normal.
+    bool hasConcaveCorner(const Polygon& polygon) const;
+    bool isFaceRectangular(std::size_t face, double toleranceDegrees) const;
+
+    std::vector<Polygon> faces;
+    std::vector<Polygon> edges;
+    std::vector<Polygon> points;
+    Material material;
+    std::vector<Material> faceMaterials;
+    std::vector<std::uint32_t> faceMaterialStarts;
+    std::vector<std::uint32_t> holes;
+
+private:
+    void copyFrom(const Mesh& other);
+    std::array<float, 6> computeBoundingBox(const Matrixf* m) const;
+
+    mutable Cache mCache;
+};
+
+} // namespace util

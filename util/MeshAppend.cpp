@@ -1,0 +1,176 @@
+// Mesh::append: concatenates one mesh onto another while reconciling vertex normals, UV sets,
+// holes and material ranges.
+#include "util/Mesh.h"
+
+namespace util {
+
+namespace {
+
+enum class NormalMode { None, Flat, Offset };
+
+// Primitive count that material ranges index: points if any, else faces when there are no
+// edges, else edges.
+std::size_t primitiveCount(const std::vector<Mesh::Polygon>& faces, const std::vector<Mesh::Polygon>& edges,
+                           const std::vector<Mesh::Polygon>& points) {
+    if (!points.empty())
+        return points.size();
+    return edges.empty() ? faces.size() : edges.size();
+}
+
+} // namespace
+
+void Mesh::append(const Mesh& other, bool mergeMaterials) {
+    if (&other == this) {
+        const Mesh copy(other);
+        append(copy, mergeMaterials);
+        return;
+    }
+    append(other.vertices, other.normals, other.uvSets, other.faces, other.points, other.edges, other.holes,
+           other.material, other.faceMaterials, other.faceMaterialStarts, mergeMaterials);
+}
+
+void Mesh::append(const std::vector<Vector3f>& sVertices, const std::vector<Vector3f>& sNormals, const UVSets& sUVs,
+                  const std::vector<Polygon>& sFaces, const std::vector<Polygon>& sPoints,
+                  const std::vector<Polygon>& sEdges, const std::vector<std::uint32_t>& sHoles,
+                  const Material& sMaterial, const std::vector<Material>& sFaceMaterials,
+                  const std::vector<std::uint32_t>& sFaceMaterialStarts, bool mergeMaterials) {
+    const auto F = static_cast<std::uint32_t>(faces.size());
+    const auto V = static_cast<std::uint32_t>(vertices.size());
+    const std::size_t W = primitiveCount(faces, edges, points);
+
+    // 1. Holes, renumbered behind this mesh's faces.
+    for (const std::uint32_t entry : sHoles)
+        holes.push_back(entry == HOLE_GROUP_END ? entry : entry + F);
+
+    // 2. A UV set only the appended data has: this mesh's faces all point at one (0, 0).
+    for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
+        if (uvSets[k].empty() && !sUVs[k].empty()) {
+            const auto index = static_cast<std::uint32_t>(uvSets[k].size());
+            uvSets[k].push_back(Vector2f{0, 0});
+            for (Polygon& f : faces)
+                f.uvIndices[k].assign(f.indices.size(), index);
+        }
+    }
+
+    // 3.
+    std::array<bool, UV_SET_COUNT> hasSet{};
+    for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+        hasSet[k] = !uvSets[k].empty();
+
+    // 4.
+    vertices.insert(vertices.end(), sVertices.begin(), sVertices.end());
+
+    // 5. Vertex normals.
+    NormalMode mode = NormalMode::None;
+    std::uint32_t normalOffset = 0;
+    std::uint32_t flatBase = 0;
+    if (F > 0 && !normals.empty() && sNormals.empty()) {
+        mode = NormalMode::Flat;
+        flatBase = static_cast<std::uint32_t>(normals.size());
+        for (const Polygon& f : sFaces)
+            normals.push_back(f.normal);
+    } else if (F > 0 && !normals.empty()) {
+        mode = NormalMode::Offset;
+        normalOffset = static_cast<std::uint32_t>(normals.size());
+        normals.insert(normals.end(), sNormals.begin(), sNormals.end());
+    } else if (F > 0 && !sNormals.empty()) {
+        for (Polygon& f : faces) {
+            const auto index = static_cast<std::uint32_t>(normals.size());
+            normals.push_back(f.normal);
+            f.normalIndices.assign(f.indices.size(), index);
+        }
+        mode = NormalMode::Offset;
+        normalOffset = static_cast<std::uint32_t>(normals.size());
+        normals.insert(normals.end(), sNormals.begin(), sNormals.end());
+    } else if (F == 0 && !sNormals.empty()) {
+        // Appended behind normals this mesh's edges or points may use, never over them.
+        mode = NormalMode::Offset;
+        normalOffset = static_cast<std::uint32_t>(normals.size());
+        normals.insert(normals.end(), sNormals.begin(), sNormals.end());
+    }
+
+    // 6. UV coordinates.
+    std::array<std::uint32_t, UV_SET_COUNT> uvOffset{};
+    for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
+        uvOffset[k] = static_cast<std::uint32_t>(uvSets[k].size());
+        uvSets[k].insert(uvSets[k].end(), sUVs[k].begin(), sUVs[k].end());
+    }
+
+    // 7. Faces.
+    faces.reserve(faces.size() + sFaces.size());
+    for (std::size_t j = 0; j < sFaces.size(); ++j) {
+        Polygon f = sFaces[j];
+        for (std::uint32_t& i : f.indices)
+            i += V;
+        if (mode == NormalMode::Offset) {
+            for (std::uint32_t& i : f.normalIndices)
+                i += normalOffset;
+        } else if (mode == NormalMode::Flat) {
+            f.normalIndices.assign(f.indices.size(), flatBase + static_cast<std::uint32_t>(j));
+        }
+        for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
+            if (f.uvIndices[k].empty() && hasSet[k]) {
+                const auto index = static_cast<std::uint32_t>(uvSets[k].size());
+                uvSets[k].push_back(Vector2f{0, 0});
+                f.uvIndices[k].assign(f.indices.size(), index);
+            } else {
+                for (std::uint32_t& i : f.uvIndices[k])
+                    i += uvOffset[k];
+            }
+        }
+        faces.push_back(std::move(f));
+    }
+
+    // 8. Points, then edges.
+    for (const auto* source : {&sPoints, &sEdges}) {
+        auto& target = source == &sPoints ? points : edges;
+        for (Polygon p : *source) {
+            for (std::uint32_t& i : p.indices)
+                i += V;
+            target.push_back(std::move(p));
+        }
+    }
+
+    // 9. Material ranges.
+    const bool sourceHasPrimitives = !sPoints.empty() || !sEdges.empty() || !sFaces.empty();
+    if (mergeMaterials && sourceHasPrimitives) {
+        const auto w = static_cast<std::uint32_t>(W);
+        if (W == 0) {
+            material = sMaterial;
+            faceMaterials = sFaceMaterials;
+            faceMaterialStarts = sFaceMaterialStarts;
+        } else {
+            const bool hadRanges = !faceMaterials.empty();
+            if (!hadRanges && sFaceMaterials.empty()) {
+                if (!(sMaterial == material)) {
+                    faceMaterials.push_back(material);
+                    faceMaterialStarts.push_back(0);
+                    faceMaterials.push_back(sMaterial);
+                    faceMaterialStarts.push_back(w);
+                }
+            } else if (hadRanges && sFaceMaterials.empty()) {
+                if (!(sMaterial == faceMaterials.back())) {
+                    faceMaterials.push_back(sMaterial);
+                    faceMaterialStarts.push_back(w);
+                }
+            } else {
+                const Material previous = hadRanges ? faceMaterials.back() : material;
+                if (!hadRanges) {
+                    faceMaterials.push_back(material);
+                    faceMaterialStarts.push_back(0);
+                }
+                for (std::size_t i = 0; i < sFaceMaterials.size(); ++i) {
+                    if (i == 0 && sFaceMaterials[0] == previous)
+                        continue;
+                    faceMaterials.push_back(sFaceMaterials[i]);
+                    faceMaterialStarts.push_back(w + (i < sFaceMaterialStarts.size() ? sFaceMaterialStarts[i] : 0));
+                }
+            }
+        }
+    }
+
+    // 10.
+    resetCache();
+}
+
+} // namespace util

@@ -1,0 +1,83 @@
+#include "util/PolygonMath.h"
+
+#include <array>
+#include <cmath>
+
+namespace util {
+
+bool computePolygonNormal(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>* indices,
+                          Vector3f& normal) {
+    const std::size_t n = indices ? indices->size() : vertices.size();
+    if (n < 3) {
+        normal = Vector3f{0, 1, 0};
+        return false;
+    }
+    const auto corner = [&](std::size_t i) -> const Vector3f& { return vertices[indices ? (*indices)[i] : i]; };
+    double nx = 0, ny = 0, nz = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector3f& a = corner((i + n - 1) % n);
+        const Vector3f& c = corner(i);
+        const Vector3f& b = corner((i + 1) % n);
+        nx += double(c.y) * (double(b.z) - double(a.z));
+        ny += double(c.z) * (double(b.x) - double(a.x));
+        nz += double(c.x) * (double(b.y) - double(a.y));
+    }
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length > 1e-25) {
+        normal = Vector3f{float(nx / length), float(ny / length), float(nz / length)};
+        return true;
+    }
+    normal = Vector3f{0, 1, 0};
+    return false;
+}
+
+void computePolygonPlane(const std::vector<Vector3f>& vertices, float plane[4]) {
+    Vector3f n;
+    computePolygonNormal(vertices, nullptr, n);
+    plane[0] = n.x;
+    plane[1] = n.y;
+    plane[2] = n.z;
+    plane[3] = vertices.empty() ? 0.0f : -Vector3f::dot(n, vertices.front());
+}
+
+double computePolygonArea(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>& indices,
+                          const Vector3f& normal) {
+    const std::size_t n = indices.size();
+    if (n < 3)
+        return 0.0;
+    // Coordinates with the first two repeated at the end; small polygons stay on the stack.
+    constexpr std::size_t STACK_SLOTS = 32;
+    std::array<double, 3 * STACK_SLOTS> stackBuffer;
+    std::vector<double> heapBuffer;
+    double* coords = stackBuffer.data();
+    if (n + 2 > STACK_SLOTS) {
+        heapBuffer.resize(3 * (n + 2));
+        coords = heapBuffer.data();
+    }
+    double* xs = coords;
+    double* ys = coords + (n + 2);
+    double* zs = coords + 2 * (n + 2);
+    for (std::size_t i = 0; i < n + 2; ++i) {
+        const Vector3f& v = vertices[indices[i % n]];
+        xs[i] = v.x;
+        ys[i] = v.y;
+        zs[i] = v.z;
+    }
+    const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+    const double* u;
+    const double* w;
+    double dropped;
+    if (ax > ay && ax > az) {
+        u = ys, w = zs, dropped = normal.x;
+    } else if (ay > az) {
+        u = zs, w = xs, dropped = normal.y;
+    } else {
+        u = xs, w = ys, dropped = normal.z;
+    }
+    double sum = 0;
+    for (std::size_t i = 1; i <= n; ++i)
+        sum += u[i] * (w[i + 1] - w[i - 1]);
+    return std::fabs(sum * 0.5 / dropped);
+}
+
+} // namespace util

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "util/ShaderContainer.h"
+#include "util/Visibility.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace util {
+
+class Shader;
+
+namespace detail {
+
+// One entry of the process-wide shader intern table: an interned container and the number of
+// util::Shader handles to it.
+struct InternedShader {
+    explicit InternedShader(ShaderContainer c) : container(std::move(c)) {}
+    InternedShader(const InternedShader&) = delete;
+    InternedShader& operator=(const InternedShader&) = delete;
+
+    const ShaderContainer container;
+    std::atomic<std::int64_t> count{0};
+};
+
+// The shader intern table and its shared values belong to the runtime library: every library
+// of the process compiles its own hidden copy of util, and these exported accessors, defined
+// only by the runtime, make all copies intern into one table.
+
+// Finds the entry equal to the container or inserts a copy of it; the returned entry carries
+// one more handle.
+UTIL_VISIBLE InternedShader* internShader(const ShaderContainer& container);
+// Gives up one handle; the last one erases the entry.
+UTIL_VISIBLE void releaseShader(InternedShader* entry);
+// The shader "EmptyShader" without keys, made on first use and kept for the whole run.
+UTIL_VISIBLE const Shader& emptyShader();
+UTIL_VISIBLE const std::shared_ptr<const ShaderKeyMap>& emptyShaderKeyMap();
+UTIL_VISIBLE const std::shared_ptr<const ShaderKeyTypes>& emptyShaderKeyTypes();
+// Number of entries in the table.
+UTIL_VISIBLE std::size_t shaderTableSize();
+
+} // namespace detail
+} // namespace util

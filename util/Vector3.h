@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cmath>
+
+namespace util {
+
+// A position, normal or direction of the geometry library.
+template <class T> struct Vector3 {
+    T x = 0;
+    T y = 0;
+    T z = 0;
+
+    bool operator==(const Vector3&) const = default;
+
+    // Writes the length; a vector not longer than 1e-25 (or of NaN length) becomes (0, 1, 0)
+    // and the answer is false, any other is divided by its length.
+    static bool normalizeGetLength(Vector3& v, T& length) {
+        length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        if (length > T(1e-25)) {
+            v.x /= length;
+            v.y /= length;
+            v.z /= length;
+            return true;
+        }
+        v = Vector3{0, 1, 0};
+        return false;
+    }
+
+    static void cross(Vector3& out, const Vector3& a, const Vector3& b) {
+        out = Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    }
+
+    static T dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+};
+
+using Vector3f = Vector3<float>;
+using Vector3d = Vector3<double>;
+
+// Angle in radians between two unit vectors: twice the arcsine of half their distance, which
+// stays accurate near 0 and 180 degrees where the arccosine of the dot product does not.
+inline float angleBetween(const Vector3f& a, const Vector3f& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.z - b.z;
+    const float half = std::sqrt(dx * dx + dy * dy + dz * dz) * 0.5f;
+    return 2.0f * std::asin(half > 1.0f ? 1.0f : half);
+}
+
+} // namespace util
