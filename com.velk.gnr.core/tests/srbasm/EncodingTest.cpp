@@ -248,6 +248,17 @@ TEST(SrbasmEncoding, VectorsAndArrayLiteralsUseTheTypedStores) {
     EXPECT_EQ(code[36], 0xBD); // anewarray com/velk/gc/FloatArray
 }
 
+TEST(SrbasmEncoding, WriterOfTheLastBuildTakesDeliberateDamage) {
+    auto file = fixture("no_version");
+    const Bytes built = file->build();
+    EXPECT_EQ(file->writer().bytes(), built);
+    file->writer().setVersion(51, 0);
+    const Bytes damaged = file->writer().bytes();
+    ASSERT_EQ(damaged.size(), built.size());
+    EXPECT_EQ(damaged[7], 51);
+    EXPECT_EQ(built[7], 49);
+}
+
 TEST(SrbasmEncoding, BuildingTwiceGivesTheSameBytes) {
     for (const Fixture& f : fixtures()) {
         SCOPED_TRACE(f.name);
