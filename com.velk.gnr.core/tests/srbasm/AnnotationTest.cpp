@@ -88,15 +88,36 @@ TEST(SrbasmAnnotations, FileAndMethodAnnotationsReadBack) {
     EXPECT_TRUE(readAnnotations(*info, method(*info, "_$init").attributes).empty());
 }
 
+TEST(SrbasmAnnotations, WorkedExampleAttributeCarriesRangeAndOrder) {
+    auto info = read(workedExample()->build());
+    EXPECT_EQ(readAnnotations(*info, method(*info, "Default$height").attributes),
+              (std::vector<ReadAnnotation>{
+                  {"_$ATTR", {}}, {"@Range", {"f min=0", "f max=20"}}, {"$Order", {"f =1"}}}));
+    EXPECT_EQ(readAnnotations(*info, method(*info, "Default$Lot").attributes),
+              (std::vector<ReadAnnotation>{{"_$RULE", {}}, {"$StartRule", {}}}));
+}
+
+TEST(SrbasmAnnotations, StaticFieldsArePrivateStaticReferences) {
+    auto info = read(fixture("every_kind")->build());
+    ASSERT_EQ(info->fields.size(), 1u);
+    EXPECT_EQ(info->fields[0]->accessFlags, 0x000A);
+    EXPECT_EQ(poolText(*info, info->fields[0]->descriptorIndex), "Lcom/velk/gc/FloatArray;");
+}
+
 TEST(SrbasmAnnotations, VersionCanBeChangedOrLeftOut) {
     RuleFile file;
     file.rule("A").code().ret();
-    file.setVersion("1.3", "2013.1");
+    file.versions("1.3", "2013.1");
     auto info = read(file.build());
     EXPECT_EQ(readAnnotations(*info, info->attributes),
               (std::vector<ReadAnnotation>{{"@_VERSION", {"s srlc=1.3", "s srl=2013.1"}}}));
     auto none = read(fixture("no_version")->build());
     EXPECT_TRUE(none->attributes.empty());
+    RuleFile languageOnly;
+    languageOnly.versions(std::nullopt, "2019.0").rule("A").code().ret();
+    auto partial = read(languageOnly.build());
+    EXPECT_EQ(readAnnotations(*partial, partial->attributes),
+              (std::vector<ReadAnnotation>{{"@_VERSION", {"s srl=2019.0"}}}));
 }
 
 TEST(SrbasmAnnotations, LocalsAreParametersFirstInSlotOrder) {
@@ -107,7 +128,7 @@ TEST(SrbasmAnnotations, LocalsAreParametersFirstInSlotOrder) {
         locals.push_back(poolText(*info, local->name_index) + ":" + poolText(*info, local->descriptor_index) + "@" +
                          std::to_string(local->index));
     EXPECT_EQ(locals, (std::vector<std::string>{"w:D@0", "name:Ljava/lang/String;@2", "flag:Z@3", "n:I@4",
-                                                "s:Lcom/velk/gc/SplitNode;@5"}));
+                                                "key:Ljava/lang/String;@5"}));
     EXPECT_EQ(code.max_locals, 6);
     // The operation sequences of a rule take the rule's parameters.
     EXPECT_EQ(poolText(*info, method(*info, "Style$_$r_Facade$0").descriptorIndex), "(DLjava/lang/String;Z)D");

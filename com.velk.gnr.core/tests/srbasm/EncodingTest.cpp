@@ -10,7 +10,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes codeOfT(const RuleFile& file) { return codeOf(*read(file.build()), "Default$T"); }
+Bytes codeOfT(RuleFile& file) { return codeOf(*read(file.build()), "Default$T"); }
 
 Bytes filler(Code& c, int pairs) {
     // dconst_0, pop2: two bytes each.
@@ -59,7 +59,7 @@ TEST(SrbasmEncoding, PushIntUsesAFormThatMeansTheValueEverywhere) {
 TEST(SrbasmEncoding, IntComparisonIsMirroredForTheInterpreter) {
     // The interpreter takes the top value as the left operand: a < b with b on top is b > a.
     auto file = oneRule([](Code& c) {
-        Label l = c.newLabel();
+        Label l = c.label();
         c.pushInt(1).pushInt(2).jumpIfInt(Cmp::Lt, l).bind(l);
     });
     EXPECT_EQ(codeOfT(*file), (Bytes{0x04, 0x05, 0xA3, 0x00, 0x03, 0xB1}));
@@ -81,7 +81,7 @@ TEST(SrbasmEncoding, FloatConditionsChooseTheNaNSafeComparison) {
     };
     for (const Case& k : cases) {
         auto file = oneRule([&](Code& c) {
-            Label l = c.newLabel();
+            Label l = c.label();
             c.pushFloat(0).pushFloat(1);
             if (k.jumpIf)
                 c.jumpIfFloat(k.cmp, l);
@@ -95,7 +95,7 @@ TEST(SrbasmEncoding, FloatConditionsChooseTheNaNSafeComparison) {
 
 TEST(SrbasmEncoding, BackwardGotoIsAlwaysWide) {
     auto file = oneRule([](Code& c) {
-        Label back = c.newLabel();
+        Label back = c.label();
         c.bind(back).pushInt(0).pop().jump(back);
     });
     const Bytes code = codeOfT(*file);
@@ -106,8 +106,8 @@ TEST(SrbasmEncoding, BackwardGotoIsAlwaysWide) {
 
 TEST(SrbasmEncoding, BackwardConditionBecomesOppositeConditionOverGotoW) {
     auto file = oneRule([](Code& c) {
-        Label back = c.newLabel();
-        c.bind(back).pushBool(true).jumpIfTrue(back);
+        Label back = c.label();
+        c.bind(back).pushBool(true).jumpIf(back);
     });
     // iconst_1; ifeq +8; goto_w -4 (from offset 4 to 0)
     const Bytes code = codeOfT(*file);
@@ -119,7 +119,7 @@ TEST(SrbasmEncoding, BackwardConditionBecomesOppositeConditionOverGotoW) {
 
 TEST(SrbasmEncoding, FarForwardJumpsAreWidened) {
     auto jump = oneRule([](Code& c) {
-        Label far = c.newLabel();
+        Label far = c.label();
         c.jump(far);
         filler(c, 20000);
         c.bind(far);
@@ -129,8 +129,8 @@ TEST(SrbasmEncoding, FarForwardJumpsAreWidened) {
     EXPECT_EQ(s4(code, 1), 5 + 40000);
 
     auto cond = oneRule([](Code& c) {
-        Label far = c.newLabel();
-        c.pushBool(true).jumpIfTrue(far);
+        Label far = c.label();
+        c.pushBool(true).jumpIf(far);
         filler(c, 20000);
         c.bind(far);
     });
@@ -143,7 +143,7 @@ TEST(SrbasmEncoding, FarForwardJumpsAreWidened) {
 
 TEST(SrbasmEncoding, ForwardJumpAtTheSignedLimitStaysShort) {
     auto file = oneRule([](Code& c) {
-        Label far = c.newLabel();
+        Label far = c.label();
         c.jump(far);
         filler(c, 16382); // 32764 bytes
         c.bind(far);      // at 3 + 32764 = 32767
@@ -154,16 +154,16 @@ TEST(SrbasmEncoding, ForwardJumpAtTheSignedLimitStaysShort) {
 
 TEST(SrbasmEncoding, IfNonNullIsSignedBothWaysAndWidenedBelowItsRange) {
     auto near = oneRule([](Code& c) {
-        Label back = c.newLabel();
-        c.bind(back).pushNull(type::String).jumpIfNonNull(back);
+        Label back = c.label();
+        c.bind(back).pushNull().jumpIfNonNull(back);
     });
     EXPECT_EQ(codeOfT(*near), (Bytes{0x01, 0xC7, 0xFF, 0xFF, 0xB1}));
 
     auto far = oneRule([](Code& c) {
-        Label back = c.newLabel();
+        Label back = c.label();
         c.bind(back);
         filler(c, 20000);
-        c.pushNull(type::String).jumpIfNonNull(back);
+        c.pushNull().jumpIfNonNull(back);
     });
     const Bytes code = codeOfT(*far);
     // aconst_null at 40000, then at 40001: ifnonnull +6; goto +8; goto_w back to 0.
@@ -181,7 +181,7 @@ TEST(SrbasmEncoding, TableSwitchIsPaddedFromTheStartOfTheCode) {
     for (const Case& k : {Case{0, 1, 2}, Case{6, 2, 1}}) {
         SCOPED_TRACE(k.at);
         auto file = oneRule([&](Code& c) {
-            Label a = c.newLabel(), d = c.newLabel();
+            Label a = c.label(), d = c.label();
             c.pushInt(k.selector).tableSwitch(3, {a}, d);
             c.bind(a).ret();
             c.bind(d);
@@ -202,13 +202,61 @@ TEST(SrbasmEncoding, TableSwitchIsPaddedFromTheStartOfTheCode) {
 
 TEST(SrbasmEncoding, FloatsAndLocalsUseTheirOwnInstructions) {
     auto file = std::make_unique<RuleFile>();
-    Method& f = file->function("f", {{"a", type::Float}, {"s", type::String}}, type::Float);
-    f.code().local("b", type::Float).local("c", type::Bool);
-    f.code().load("a").dup().add().store("b").load("b").pop().pushBool(true).store("c").load("a").ret();
+    Method& f = file->function("f", {{"a", {VT::Float}}, {"s", {VT::Str}}}, {VT::Float});
+    Code& c = f.code();
+    const Local a = f.param(0);
+    const Local b = c.local("b", {VT::Float});
+    const Local flag = c.local("c", {VT::Bool});
+    c.load(a).dup().add().store(b).load(b).pop().pushBool(true).store(flag).load(a).ret();
     auto info = read(file->build());
     // Slots: a 0-1, s 2, b 3-4, c 5. dload_0 dup2 dadd dstore_3 dload_3 pop2 iconst_1 istore 5 dload_0 dreturn
     EXPECT_EQ(codeOf(*info, "Default$f"),
               (Bytes{0x26, 0x5C, 0x63, 0x4A, 0x29, 0x58, 0x04, 0x36, 0x05, 0x26, 0xAF}));
+    EXPECT_EQ(b.slot(), 3);
+    EXPECT_EQ(flag.slot(), 5);
+}
+
+TEST(SrbasmEncoding, EntryIndexesAreShortPushesReadZeroExtended) {
+    // Even a small index is a sipush: the interpreter reads it zero-extended, so every pool index
+    // up to 65535 keeps its meaning in one form.
+    auto file = std::make_unique<RuleFile>();
+    Method& target = file->rule("Target");
+    target.code().ret();
+    file->rule("T").code().pushEntryIndex(target).pop().ret();
+    const std::uint16_t index = file->entryIndex(target);
+    EXPECT_EQ(index, 11); // _$init #5..#8; Default$Target: #9 name, ()V reused, #10 NameAndType, #11
+    EXPECT_EQ(codeOfT(*file), (Bytes{0x11, 0x00, static_cast<std::uint8_t>(index), 0x57, 0xB1}));
+}
+
+TEST(SrbasmEncoding, VectorsAndArrayLiteralsUseTheTypedStores) {
+    auto file = oneRule([](Code& c) {
+        c.floatArray({2.5}, 1).pop();
+        c.boolArray({true}).pop();
+        c.newVector(VT::IntVec, 1).dup().pushInt(0).pushInt(7).storeElement().pop();
+        c.newVector(VT::FloatArrVec, 0).pop();
+    });
+    const Bytes code = codeOfT(*file);
+    // iconst_1 newarray double; dup iconst_0 ldc2_w dastore; iconst_1 invokestatic; pop
+    EXPECT_EQ(Bytes(code.begin(), code.begin() + 4), (Bytes{0x04, 0xBC, 0x07, 0x59}));
+    EXPECT_EQ(code[4], 0x03);
+    EXPECT_EQ(code[5], 0x14);
+    EXPECT_EQ(code[8], 0x52);
+    EXPECT_EQ(Bytes(code.begin() + 14, code.begin() + 21), (Bytes{0x04, 0xBC, 0x04, 0x59, 0x03, 0x04, 0x54}));
+    EXPECT_EQ(Bytes(code.begin() + 26, code.begin() + 34), (Bytes{0x04, 0xBC, 0x0A, 0x59, 0x03, 0x10, 0x07, 0x4F}));
+    EXPECT_EQ(code[34], 0x57);
+    EXPECT_EQ(code[35], 0x03);
+    EXPECT_EQ(code[36], 0xBD); // anewarray com/velk/gc/FloatArray
+}
+
+TEST(SrbasmEncoding, WriterOfTheLastBuildTakesDeliberateDamage) {
+    auto file = fixture("no_version");
+    const Bytes built = file->build();
+    EXPECT_EQ(file->writer().bytes(), built);
+    file->writer().setVersion(51, 0);
+    const Bytes damaged = file->writer().bytes();
+    ASSERT_EQ(damaged.size(), built.size());
+    EXPECT_EQ(damaged[7], 51);
+    EXPECT_EQ(built[7], 49);
 }
 
 TEST(SrbasmEncoding, BuildingTwiceGivesTheSameBytes) {

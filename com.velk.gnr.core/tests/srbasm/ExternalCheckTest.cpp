@@ -32,7 +32,7 @@ Outcome run(const gnrtest::TempDir& dir, const std::string& command) {
     return result;
 }
 
-std::string write(const gnrtest::TempDir& dir, const std::string& name, const RuleFile& file) {
+std::string write(const gnrtest::TempDir& dir, const std::string& name, RuleFile& file) {
     const std::string path = (dir / (name + ".class")).string();
     const std::vector<std::uint8_t> bytes = file.build();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -86,27 +86,24 @@ TEST_F(SrbasmExternalCheck, VerifierRefusesTheWorkedExampleWithoutItsFirstDup) {
 }
 
 TEST(SrbasmNegativeControl, AssemblerRefusesTheSameMistakeWhenChecked) {
-    // The case without the dup of the root, written without unchecked(): the root is consumed by
-    // _$addSplitNode and comp finds its selector where it expects the split node.
-    auto file = std::make_unique<RuleFile>();
-    Method& lot = file->startRule("Lot");
-    Method& seq = file->opSequence(lot);
-    seq.code().ret();
-    lot.code()
-        .pushFloat(10)
-        .builtin("extrude", "(D)V")
-        .selector("CompSelector", "f")
-        .splitRoot(0)
-        .splitNode("Comp", "top", 0.0, true)
-        .endChild(seq)
-        .builtin("comp", "(" + type::selector("CompSelector") + type::SplitNode + ")V")
-        .ret();
+    // Without the dup the root is consumed by _$addSplitNode of the top case, and the side case
+    // finds the CompSelector where its parent node belongs (the dup at offset 32).
+    auto file = workedExampleWithoutFirstDup(true);
     try {
         file->build();
         FAIL() << "built";
     } catch (const AsmError& e) {
-        EXPECT_NE(std::string(e.what()).find("method Default$Lot()V at offset 31"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("method Default$Lot()V at offset 32"), std::string::npos) << e.what();
     }
+}
+
+TEST(SrbasmNegativeControl, TheBrokenFileLacksExactlyTheDupAtOffset13) {
+    auto good = workedExample();
+    auto broken = workedExampleWithoutFirstDup();
+    std::vector<std::uint8_t> expected = codeOf(*read(good->build()), "Default$Lot");
+    ASSERT_EQ(expected.at(13), 0x59);
+    expected.erase(expected.begin() + 13);
+    EXPECT_EQ(codeOf(*read(broken->build()), "Default$Lot"), expected);
 }
 
 } // namespace

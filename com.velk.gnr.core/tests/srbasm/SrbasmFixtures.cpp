@@ -10,30 +10,43 @@ namespace srbasm::test {
 
 namespace {
 
-const std::string kCompDescriptor = "(" + type::selector("CompSelector") + type::SplitNode + ")V";
-
+// The example's declarations, in the order that fixes its pool: height, count, Lot, the two
+// sequences of Lot, Roof, Wall.
 struct Example {
-    std::unique_ptr<RuleFile> file = std::make_unique<RuleFile>();
+    std::unique_ptr<RuleFile> file = std::make_unique<RuleFile>("rules/Lot");
     Method* lot = nullptr;
-    Method* top = nullptr;
-    Method* side = nullptr;
+    Method* seq0 = nullptr;
+    Method* seq1 = nullptr;
 };
 
 Example exampleWithoutLotCode() {
     Example e;
-    RuleFile& f = *e.file;
-    f.attribute("height", type::Float).code().pushFloat(10).ret();
-    Method& count = f.function("count", {{"n", type::Float}}, type::Float);
-    count.code().load("n").pushFloat(1).add().ret();
-    e.lot = &f.startRule("Lot");
-    Method& roof = f.rule("Roof");
+    RuleFile& rf = *e.file;
+    auto& height = rf.attr("height", {VT::Float});
+    height.annotate({"@Range", {{'f', "min", false, 0, ""}, {'f', "max", false, 20, ""}}}).order(1);
+    height.code().pushFloat(10).ret();
+
+    auto& count = rf.function("count", {{"n", {VT::Float}}}, {VT::Float});
+    {
+        auto& c = count.code();
+        auto n = count.param(0);
+        auto i = c.local("i", {VT::Float});
+        auto top = c.label(), end = c.label();
+        c.pushFloat(0).store(i);
+        c.bind(top).load(i).load(n).jumpUnlessFloat(Cmp::Lt, end);
+        c.load(i).builtin("print", "(D)D").pop();
+        c.load(i).pushFloat(1).add().store(i).jump(top);
+        c.bind(end).load(i).ret();
+    }
+    e.lot = &rf.startRule("Lot");
+    e.seq0 = &rf.opSeq(*e.lot);
+    e.seq1 = &rf.opSeq(*e.lot);
+    auto& roof = rf.rule("Roof");
+    auto& wall = rf.rule("Wall");
+    e.seq0->code().successor(roof).ret();
+    e.seq1->code().successor(wall).ret();
     roof.code().ret();
-    Method& wall = f.rule("Wall");
     wall.code().ret();
-    e.top = &f.opSequence(*e.lot);
-    e.top->code().successor(roof).ret();
-    e.side = &f.opSequence(*e.lot);
-    e.side->code().successor(wall).ret();
     return e;
 }
 
@@ -45,41 +58,35 @@ std::unique_ptr<RuleFile> workedExample() {
         .pushFloat(10)
         .builtin("extrude", "(D)V")
         .selector("CompSelector", "f")
-        .splitRoot(0)
-        .beginChild()
-        .splitNode("Comp", "top", 0.0, true)
-        .endChild(*e.top)
-        .beginChild()
-        .splitNode("Comp", "side", 0.0, true)
-        .endChild(*e.side)
-        .builtin("comp", kCompDescriptor)
+        .splitRoot()
+        .splitCase("Comp", "top", 0.0, true, *e.seq0)
+        .splitCase("Comp", "side", 0.0, true, *e.seq1)
+        .builtin("comp", "(CompSelector,SN)V")
         .ret();
     return std::move(e.file);
 }
 
-std::unique_ptr<RuleFile> workedExampleWithoutFirstDup() {
+std::unique_ptr<RuleFile> workedExampleWithoutFirstDup(bool checked) {
     Example e = exampleWithoutLotCode();
-    const std::string node = "(" + type::selector("Comp") + "DZI)" + type::SplitNode;
+    if (!checked)
+        e.lot->code().unchecked();
     e.lot->code()
-        .unchecked()
         .pushFloat(10)
         .builtin("extrude", "(D)V")
         .selector("CompSelector", "f")
-        .splitRoot(0)
-        // the dup of the root that belongs here is missing
+        .splitRoot()
+        // the top case, spelled out without the dup of the root that belongs here
         .selector("Comp", "top")
         .pushFloat(0.0)
         .pushBool(true)
         .pushInt(0)
-        .builtin("_$createSplitNode", node)
+        .builtin("_$createSplitNode", "(Comp,D,Z,I)SN")
         .dup()
-        .pushEntryIndex(*e.top)
-        .builtin("_$addOpSeq", "(" + type::SplitNode + "I)V")
-        .builtin("_$addSplitNode", "(" + type::SplitNode + type::SplitNode + ")V")
-        .beginChild()
-        .splitNode("Comp", "side", 0.0, true)
-        .endChild(*e.side)
-        .builtin("comp", kCompDescriptor)
+        .pushEntryIndex(*e.seq0)
+        .builtin("_$addOpSeq", "(SN,I)V")
+        .builtin("_$addSplitNode", "(SN,SN)V")
+        .splitCase("Comp", "side", 0.0, true, *e.seq1)
+        .builtin("comp", "(CompSelector,SN)V")
         .ret();
     return std::move(e.file);
 }
@@ -94,66 +101,81 @@ std::unique_ptr<RuleFile> oneRule(const std::function<void(Code&)>& body) {
 
 namespace {
 
+const Type kF{VT::Float};
+const Type kS{VT::Str};
+
+// Every kind of method, annotation and idiom the assembler offers, in one file.
 std::unique_ptr<RuleFile> everyKind() {
     auto file = std::make_unique<RuleFile>("rules/sub/Every", "Style");
     RuleFile& f = *file;
     f.import("imp", "/proj/rules/imp.srl");
     f.import("a.b", "/other/rules/ab.srl");
-    f.annotate({"@Hint", {AnnotationArg::text("x", "k"), AnnotationArg::boolean(true), AnnotationArg::number(2.5)}});
-    f.staticField("cache", type::FloatArray);
+    f.fileAnnotation({"@Hint", {{'s', "k", false, 0, "x"}, {'b', "", true, 0, ""}, {'f', "", false, 2.5, ""}}});
+    auto& cache = f.staticField("cache", {VT::FloatArr});
     Method& start = f.startRule("Start");
-    Method& rule = f.rule("Facade", {{"w", type::Float}, {"name", type::String}, {"flag", type::Bool}});
-    Method& imported = f.importedRule("imp", "Roof", {{"h", type::Float}});
-    Method& deep = f.importedRule("a$b", "Tile");
-    f.attribute("label", type::String).order(1).group({"G", "H"}, 2).code().pushString("grüße \xF0\x9F\x98\x80").ret();
-    f.attribute("flags", type::BoolArray).code().boolArray({true, false}).ret();
-    f.attribute("sizes", type::FloatArray).code().floatArray({1, 2.5, -3}).ret();
-    f.attribute("names", type::StringArray).code().stringArray({"a", "b"}, 1).ret();
-    f.attribute("on", type::Bool).annotate({"@Range", {AnnotationArg::number(0, "min")}}).code().pushBool(true).ret();
-    f.importedAttribute("imp", "height", type::Float).code().pushFloat(3).ret();
-    Method& fn = f.function("pick", {{"i", type::Int}, {"x", type::Float}}, type::Float);
+    Method& rule = f.rule("Facade", {{"w", kF}, {"name", kS}, {"flag", {VT::Bool}}});
+    Method& imported = f.importedRule("imp", "Roof", {{"h", kF}});
+    Method& deep = f.importedRule("a.b", "Tile");
+    f.attr("label", kS).order(1).group({"G", "H"}, 2).code().pushString(u"gr\u00fc\u00dfe \U0001F600").ret();
+    f.attr("flags", {VT::BoolArr}).code().boolArray({true, false}).ret();
+    f.attr("sizes", {VT::FloatArr}).code().floatArray({1, 2.5, -3}).ret();
+    f.attr("names", {VT::StrArr}).code().stringArray({u"a", u"b"}, 1).ret();
+    f.attr("on", {VT::Bool}).annotate({"@Range", {{'f', "min", false, 0, ""}}}).code().pushBool(true).ret();
+    f.importedAttr("imp", "height", kF).code().pushFloat(3).ret();
+    Method& fn = f.function("pick", {{"i", {VT::Int}}, {"x", kF}}, kF);
     {
         Code& c = fn.code();
-        Label one = c.newLabel(), two = c.newLabel(), other = c.newLabel();
-        c.local("tmp", type::Float).load("x").store("tmp");
-        c.load("i").tableSwitch(1, {one, two}, other);
-        c.bind(one).load("tmp").ret();
-        c.bind(two).load("tmp").neg().ret();
+        Label one = c.label(), two = c.label(), other = c.label();
+        auto tmp = c.local("tmp", kF);
+        c.load(fn.param(1)).store(tmp);
+        c.load(fn.param(0)).tableSwitch(1, {one, two}, other);
+        c.bind(one).load(tmp).ret();
+        c.bind(two).load(tmp).neg().ret();
         c.bind(other).pushFloat(-1).ret();
     }
-    Method& seqOfImported = f.opSequence(imported);
+    Method& seqOfImported = f.opSeq(imported);
     seqOfImported.code().successor(deep).ret();
-    imported.code().readAttribute("Style$imp$height", type::Float).pop().ret();
+    imported.code().readAttr("imp$height", kF).pop().ret();
     deep.code().nil().ret();
-    Method& sizeSeq = f.opSequence(rule, type::Float);
-    sizeSeq.code().load("w").pushFloat(2).div().ret();
-    Method& partSeq = f.opSequence(rule);
-    partSeq.code().successor(imported, [](Code& c) { c.load("w"); }).ret();
+    Method& sizeSeq = f.opSeq(rule, kF);
+    sizeSeq.code().load(sizeSeq.param(0)).pushFloat(2).div().ret();
+    Method& partSeq = f.opSeq(rule);
+    partSeq.code().successor(imported, [&](Code& c) { c.load(partSeq.param(0)); }).ret();
     {
         Code& c = rule.code();
-        Label skip = c.newLabel(), done = c.newLabel();
-        c.local("n", type::Int).local("s", type::SplitNode);
-        c.load("w").pushFloat(5).jumpUnlessFloat(Cmp::Gt, skip);
-        c.setAttribute("Style$label", [](Code& v) { v.load("name"); });
+        const Local w = rule.param(0), name = rule.param(1), flag = rule.param(2);
+        Label skip = c.label(), done = c.label(), built = c.label();
+        auto n = c.local("n", {VT::Int});
+        auto key = c.local("key", kS);
+        c.load(w).pushFloat(5).jumpUnlessFloat(Cmp::Gt, skip);
+        c.setAttr("label", kS, [&](Code& v) { v.load(name); });
         c.bind(skip);
-        c.load("flag").jumpIfFalse(done);
-        c.selector("SplitAxis", "x").splitRoot(0).store("s");
-        c.load("s").beginChild().splitNode("Scale", "ABS", sizeSeq, false).endChild(partSeq).pop();
-        c.load("s").splitNode("Scale", "REL", 0.5, true, 1).builtin("_$addSplitNode",
-            "(" + type::SplitNode + type::SplitNode + ")V");
-        c.load("s").builtin("split", "(" + type::selector("SplitAxis") + type::SplitNode + ")V");
+        c.load(flag).jumpIfNot(done);
+        // A scale split: a leaf, a group with two leaves, a leaf whose size a sequence computes.
+        c.selector("SplitAxis", "x").splitRoot();
+        c.splitPart("ABS", 2, false, &partSeq);
+        c.beginSplitGroup("REL", 0.5, true).splitPart("FLT", 1, false, &partSeq).splitPart("ABS", 1, false, nullptr);
+        c.endSplitGroup();
+        c.dup().selector("Scale", "ABS").pushEntryIndex(sizeSeq).pushBool(false).pushInt(0);
+        c.builtin("_$createSplitNode", "(Scale,I,Z,I)SN").builtin("_$addSplitNode", "(SN,SN)V");
+        c.builtin("split", "(SplitAxis,SN)V");
         c.bind(done);
         c.pushInt(3).pushInt(4).jumpIfInt(Cmp::Lt, done);
-        c.getStatic("cache").jumpIfNonNull(done);
-        c.floatArray({1}).putStatic("cache");
-        c.pushString("object.front").selectorFromString("AreaSelector").pop();
-        c.pushFloat(7).floatToInt().pushInt(1).iand().store("n");
-        c.readKeyedAttribute("Style$keyed", [](Code& k) { k.pushString("key"); }, type::Float).pop();
+        // The lazily built constant of a static field.
+        c.getStatic(cache).jumpIfNonNull(built);
+        c.floatArray({1}).putStatic(cache);
+        c.bind(built).getStatic(cache).pop();
+        c.pushString(u"object.front").selectorFromString("AreaSelector").pop();
+        c.pushFloat(7).toInt().pushInt(1).bitAnd().pushInt(2).bitOr().pushInt(3).bitXor().store(n);
+        c.pushString(u"k").store(key);
+        c.readKeyedAttr("keyed", kF, key).pop();
+        c.builtin("_$push", "()V").builtin("_$pop", "()V");
         c.pushInt(1).pushFloat(2).call(fn).pop();
+        c.pushInt(2).newVector(VT::IntVec, 1).pop().pop();
         c.ret();
     }
-    start.code().pushFloat(1).pushString("n").pushBool(false).call(rule).successor(rule, [](Code& c) {
-        c.pushFloat(1).pushString("x").pushBool(true);
+    start.code().pushFloat(1).pushString(u"n").pushBool(false).call(rule).successor(rule, [](Code& c) {
+        c.pushFloat(1).pushNull().pushBool(true);
     }).ret();
     return file;
 }
@@ -172,22 +194,39 @@ const std::vector<Fixture>& fixtures() {
          }},
         {"far_jumps", [] {
              return oneRule([](Code& c) {
-                 Label back = c.newLabel(), far = c.newLabel(), end = c.newLabel();
+                 Label back = c.label(), far = c.label(), end = c.label();
                  c.bind(back);
                  c.pushFloat(1).pushFloat(2).jumpIfFloat(Cmp::Lt, far);
                  for (int i = 0; i < 21000; ++i)
                      c.pushFloat(0).pop();
                  c.bind(far);
-                 c.pushNull(type::String).jumpIfNonNull(back);
+                 c.pushNull().jumpIfNonNull(back);
                  c.pushInt(1).pushInt(2).jumpIfInt(Cmp::Ge, back);
                  c.jump(end);
                  c.bind(end);
              });
          }},
+        {"switches_and_near_branches", [] {
+             return oneRule([](Code& c) {
+                 Label a = c.label(), b = c.label(), d = c.label(), again = c.label();
+                 c.pushInt(1).tableSwitch(0, {a, b}, d);
+                 c.bind(a).pushInt(6).tableSwitch(5, {d}, d);
+                 c.bind(b).bind(d);
+                 c.bind(again).pushNull().jumpIfNonNull(again);
+                 c.pushBool(false).jumpIf(again);
+             });
+         }},
         {"no_version", [] {
              auto file = std::make_unique<RuleFile>();
-             file->omitVersion();
+             file->versions(std::nullopt, std::nullopt);
              file->rule("A").code().ret();
+             return file;
+         }},
+        {"hand_written_init", [] {
+             auto file = std::make_unique<RuleFile>();
+             auto& a = file->attr("a", {VT::Float});
+             a.code().pushFloat(2).ret();
+             file->init().code().pushString(u"Default$a").call(a).builtin("set", "(S,D)V").ret();
              return file;
          }},
     };

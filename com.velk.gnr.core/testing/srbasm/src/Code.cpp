@@ -17,24 +17,21 @@ namespace srbasm {
 namespace {
 
 constexpr const char* kBuiltins = "com/velk/gc/Builtins";
-constexpr const char* kNull = "null";
 
-bool isReference(const std::string& t) { return !t.empty() && (t[0] == 'L' || t[0] == '[' || t == kNull); }
-bool isIntLike(const std::string& t) { return t == "I" || t == "Z"; }
-int slotsOf(const std::string& t) { return t == "D" || t == "J" ? 2 : 1; }
+bool isIntLike(const Type& t) { return t.vt == VT::Int || t.vt == VT::Bool; }
 
-bool compatible(const std::string& have, const std::string& want) {
+bool compatible(const Type& have, const Type& want) {
     if (have == want)
         return true;
     if (isIntLike(have) && isIntLike(want))
         return true;
-    return have == kNull && isReference(want);
+    return have.vt == VT::Null && isReference(want);
 }
 
-std::string describe(const std::vector<std::string>& stack) {
+std::string describe(const std::vector<Type>& stack) {
     std::string text = "[";
     for (std::size_t i = 0; i < stack.size(); ++i)
-        text += (i ? " " : "") + stack[i];
+        text += (i ? " " : "") + shortName(stack[i]);
     return text + "]";
 }
 
@@ -45,49 +42,74 @@ std::uint8_t invert(std::uint8_t opcode) {
     return static_cast<std::uint8_t>(159 + ((opcode - 159) ^ 1));
 }
 
+// Class files hold strings as modified UTF-8 of their UTF-16 units.
+std::string modifiedUtf8(std::u16string_view text) {
+    std::string out;
+    for (char16_t unit : text) {
+        if (unit >= 0x01 && unit <= 0x7F) {
+            out += static_cast<char>(unit);
+        } else if (unit <= 0x7FF) {
+            out += static_cast<char>(0xC0 | (unit >> 6));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (unit >> 12));
+            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return out;
+}
+
+const char* peekName(VT vt) {
+    switch (vt) {
+    case VT::Bool: return "_$peekBool";
+    case VT::Float: return "_$peekFloat";
+    case VT::Str: return "_$peekStr";
+    case VT::BoolArr: return "_$peekBoolArray";
+    case VT::FloatArr: return "_$peekFloatArray";
+    case VT::StrArr: return "_$peekStrArray";
+    default: return nullptr;
+    }
+}
+
+Type elementOf(VT vector) {
+    switch (vector) {
+    case VT::IntVec: return {VT::Int, {}};
+    case VT::FloatVec: return {VT::Float, {}};
+    case VT::BoolVec: return {VT::Bool, {}};
+    case VT::StrVec: return {VT::Str, {}};
+    case VT::FloatArrVec: return {VT::FloatArr, {}};
+    case VT::BoolArrVec: return {VT::BoolArr, {}};
+    case VT::StrArrVec: return {VT::StrArr, {}};
+    default: return {VT::Void, {}};
+    }
+}
+
 } // namespace
 
-std::string type::selector(const std::string& typeName) { return "Lcom/velk/gc/" + typeName + ";"; }
-std::string type::vector(const std::string& element) { return "[" + element; }
-
-AnnotationArg AnnotationArg::boolean(bool value, std::string key) {
-    AnnotationArg arg;
-    arg.kind = 'b';
-    arg.b = value;
-    arg.key = std::move(key);
-    return arg;
-}
-
-AnnotationArg AnnotationArg::number(double value, std::string key) {
-    AnnotationArg arg;
-    arg.kind = 'f';
-    arg.f = value;
-    arg.key = std::move(key);
-    return arg;
-}
-
-AnnotationArg AnnotationArg::text(std::string value, std::string key) {
-    AnnotationArg arg;
-    arg.kind = 's';
-    arg.s = std::move(value);
-    arg.key = std::move(key);
-    return arg;
-}
-
 Code::Code(Method& method) : mMethod(&method) {
+    if (method.kind() == Method::Kind::Raw) {
+        // Locals as the descriptor says, also of kinds rule files cannot hold.
+        std::vector<std::string> pieces;
+        std::string result;
+        if (splitDescriptor(method.descriptor(), pieces, result))
+            for (std::size_t i = 0; i < pieces.size(); ++i)
+                addLocal("p" + std::to_string(i), typeOfPiece(pieces[i]).value_or(Type{VT::Void, {}}), pieces[i]);
+        return;
+    }
     for (const Param& param : method.params())
-        addLocal(param.name, param.type);
+        addLocal(param.name, param.type, descriptorPiece(param.type));
 }
 
 void Code::fail(const std::string& message) {
     // Every operation emits its instruction before it checks the operands, so a mistake points
     // at the instruction just written.
-    if (mChecked && !mError)
+    if (checking() && !mError)
         mError = Error{mInsns.empty() ? 0 : mInsns.size() - 1, message};
 }
 
 void Code::failAtNext(const std::string& message) {
-    if (mChecked && !mError)
+    if (checking() && !mError)
         mError = Error{mInsns.size(), message};
 }
 
@@ -102,97 +124,109 @@ Code::Insn& Code::emitPlain(std::uint8_t opcode) {
     return emit(std::move(insn));
 }
 
-void Code::push(const std::string& type) {
+void Code::push(const Type& type) {
     mStack.push_back(type);
     mDepth += slotsOf(type);
     mMaxDepth = std::max(mMaxDepth, mDepth);
 }
 
-std::string Code::popAny(const std::string& what) {
+Type Code::popAny(const std::string& what) {
     if (mStack.empty()) {
         fail(what + ": operand stack is empty");
         return {};
     }
-    std::string top = mStack.back();
+    Type top = mStack.back();
     mStack.pop_back();
     mDepth -= slotsOf(top);
     return top;
 }
 
-void Code::popExpect(const std::string& want, const std::string& what) {
+void Code::popExpect(const Type& want, const std::string& what) {
     if (mStack.empty()) {
-        fail(what + ": expected " + want + " on an empty operand stack");
+        fail(what + ": expected " + shortName(want) + " on an empty operand stack");
         return;
     }
-    const std::string have = popAny(what);
+    const Type have = popAny(what);
     if (!compatible(have, want))
-        fail(what + ": expected " + want + ", found " + have);
+        fail(what + ": expected " + shortName(want) + ", found " + shortName(have));
 }
 
-void Code::applyDescriptor(const std::string& descriptor, const std::string& what) {
-    std::vector<std::string> args;
-    std::string result;
-    if (!splitDescriptor(descriptor, args, result)) {
-        fail(what + ": malformed descriptor " + descriptor);
-        return;
+void Code::applySignature(const Signature& sig, const std::string& what, bool checkTypes) {
+    for (auto it = sig.args.rbegin(); it != sig.args.rend(); ++it) {
+        if (checkTypes)
+            popExpect(*it, what);
+        else if (!mStack.empty())
+            popAny(what);
     }
-    for (auto it = args.rbegin(); it != args.rend(); ++it)
-        popExpect(*it, what);
-    if (result != "V")
-        push(result);
+    if (sig.ret.vt != VT::Void)
+        push(sig.ret);
 }
 
-void Code::addLocal(const std::string& name, const std::string& type) {
-    if (findLocal(name)) {
-        failAtNext("local '" + name + "' declared twice");
-        return;
-    }
-    mLocals.push_back(LocalVar{name, type, mNextSlot});
-    mNextSlot += slotsOf(type);
-    if (mNextSlot > 256)
-        failAtNext("more than 256 local slots");
-}
-
-const Code::LocalVar* Code::findLocal(const std::string& name) {
+void Code::addLocal(std::string name, Type type, std::string descriptor) {
     for (const LocalVar& local : mLocals)
-        if (local.name == name)
-            return &local;
-    return nullptr;
+        if (local.name == name) {
+            failAtNext("local '" + name + "' declared twice");
+            return;
+        }
+    const int size = descriptor == "D" || descriptor == "J" ? 2 : 1;
+    mLocals.push_back(LocalVar{std::move(name), std::move(type), std::move(descriptor), mNextSlot});
+    mNextSlot += size;
+    if (mNextSlot > 256)
+        failAtNext("more than 256 local slots (" + std::to_string(mNextSlot) + ")");
 }
 
-Code& Code::local(const std::string& name, const std::string& type) {
-    addLocal(name, type);
+Local Code::localAt(std::size_t index) const {
+    Local local;
+    if (index < mLocals.size()) {
+        local.mCode = this;
+        local.mName = mLocals[index].name;
+        local.mType = mLocals[index].type;
+        local.mSlot = mLocals[index].slot;
+    }
+    return local;
+}
+
+bool Code::ownLocal(const Local& local, const std::string& what) {
+    if (local.mCode != this) {
+        fail(what + ": local '" + local.mName + "' belongs to another method");
+        return false;
+    }
+    if (local.mType.vt == VT::Void) {
+        fail(what + ": local '" + local.mName + "' has a type rule files cannot hold");
+        return false;
+    }
+    return true;
+}
+
+Local Code::local(std::string name, Type type) {
+    if (type.vt == VT::Void || type.vt == VT::Null) {
+        failAtNext("local '" + name + "' of type " + shortName(type));
+        type = {VT::Int, {}};
+    }
+    const std::string piece = descriptorPiece(type);
+    addLocal(std::move(name), std::move(type), piece);
+    return localAt(mLocals.size() - 1);
+}
+
+Code& Code::load(const Local& local) {
+    Insn insn;
+    insn.op = Op::LocalOp;
+    insn.opcode = isIntLike(local.mType) ? 21 : local.mType.vt == VT::Float ? 24 : 25;
+    insn.value = local.mSlot;
+    emit(std::move(insn));
+    if (ownLocal(local, "load"))
+        push(local.mType);
     return *this;
 }
 
-Code& Code::load(const std::string& name) {
-    const LocalVar* local = findLocal(name);
-    if (!local) {
-        fail("load of unknown local '" + name + "'");
-        return *this;
-    }
+Code& Code::store(const Local& local) {
     Insn insn;
     insn.op = Op::LocalOp;
-    insn.opcode = isIntLike(local->type) ? 21 : local->type == "D" ? 24 : 25;
-    insn.value = local->slot;
+    insn.opcode = isIntLike(local.mType) ? 54 : local.mType.vt == VT::Float ? 57 : 58;
+    insn.value = local.mSlot;
     emit(std::move(insn));
-    push(local->type);
-    return *this;
-}
-
-Code& Code::store(const std::string& name) {
-    const LocalVar* local = findLocal(name);
-    if (!local) {
-        fail("store to unknown local '" + name + "'");
-        return *this;
-    }
-    Insn insn;
-    insn.op = Op::LocalOp;
-    insn.opcode = isIntLike(local->type) ? 54 : local->type == "D" ? 57 : 58;
-    insn.value = local->slot;
-    const std::string type = local->type;
-    emit(std::move(insn));
-    popExpect(type, "store " + name);
+    if (ownLocal(local, "store"))
+        popExpect(local.mType, "store " + local.mName);
     return *this;
 }
 
@@ -201,13 +235,13 @@ Code& Code::pushInt(std::int32_t value) {
     insn.op = Op::Int;
     insn.value = value;
     emit(std::move(insn));
-    push("I");
+    push({VT::Int, {}});
     return *this;
 }
 
 Code& Code::pushBool(bool value) {
     emitPlain(value ? 4 : 3);
-    push("Z");
+    push({VT::Bool, {}});
     return *this;
 }
 
@@ -220,32 +254,33 @@ Code& Code::pushFloat(double value) {
         Insn insn;
         insn.op = Op::Ldc;
         insn.refKind = 'D';
-        insn.descriptor = std::to_string(value);
         insn.bytes.resize(8);
         std::memcpy(insn.bytes.data(), &value, 8);
         emit(std::move(insn));
     }
-    push("D");
+    push({VT::Float, {}});
     return *this;
 }
 
-Code& Code::pushString(const std::string& utf8) {
+Code& Code::pushStringBytes(const std::string& bytes, bool hasNul) {
     Insn insn;
     insn.op = Op::Ldc;
     insn.refKind = 'S';
-    insn.name = utf8;
+    insn.name = bytes;
     emit(std::move(insn));
-    if (utf8.find('\0') != std::string::npos)
+    if (hasNul)
         fail("string constant contains U+0000");
-    push(type::String);
+    push({VT::Str, {}});
     return *this;
 }
 
-Code& Code::pushNull(const std::string& referenceType) {
+Code& Code::pushString(std::u16string_view text) {
+    return pushStringBytes(modifiedUtf8(text), text.find(u'\0') != std::u16string_view::npos);
+}
+
+Code& Code::pushNull() {
     emitPlain(1);
-    if (!isReference(referenceType))
-        fail("null of non-reference type " + referenceType);
-    push(referenceType);
+    push({VT::Null, {}});
     return *this;
 }
 
@@ -256,174 +291,147 @@ Code& Code::pushEntryIndex(const Method& method) {
     emit(std::move(insn));
     if (method.mFile != mMethod->mFile)
         fail("entry index of a method of another file");
-    push("I");
+    push({VT::Int, {}});
     return *this;
 }
 
-Code& Code::add() {
-    emitPlain(99);
-    popExpect("D", "dadd");
-    popExpect("D", "dadd");
-    push("D");
-    return *this;
-}
+namespace {
+const Type kFloat{VT::Float, {}};
+const Type kInt{VT::Int, {}};
+const Type kStr{VT::Str, {}};
+} // namespace
 
-Code& Code::sub() {
-    emitPlain(103);
-    popExpect("D", "dsub");
-    popExpect("D", "dsub");
-    push("D");
-    return *this;
-}
-
-Code& Code::mul() {
-    emitPlain(107);
-    popExpect("D", "dmul");
-    popExpect("D", "dmul");
-    push("D");
-    return *this;
-}
-
-Code& Code::div() {
-    emitPlain(111);
-    popExpect("D", "ddiv");
-    popExpect("D", "ddiv");
-    push("D");
-    return *this;
-}
-
-Code& Code::rem() {
-    emitPlain(115);
-    popExpect("D", "drem");
-    popExpect("D", "drem");
-    push("D");
-    return *this;
-}
+#define SRBASM_BINARY(fn, opcode, mnemonic, type)                                                                    \
+    Code& Code::fn() {                                                                                               \
+        emitPlain(opcode);                                                                                           \
+        popExpect(type, mnemonic);                                                                                   \
+        popExpect(type, mnemonic);                                                                                   \
+        push(type);                                                                                                  \
+        return *this;                                                                                                \
+    }
+SRBASM_BINARY(add, 99, "dadd", kFloat)
+SRBASM_BINARY(sub, 103, "dsub", kFloat)
+SRBASM_BINARY(mul, 107, "dmul", kFloat)
+SRBASM_BINARY(div, 111, "ddiv", kFloat)
+SRBASM_BINARY(rem, 115, "drem", kFloat)
+SRBASM_BINARY(bitAnd, 126, "iand", kInt)
+SRBASM_BINARY(bitOr, 128, "ior", kInt)
+SRBASM_BINARY(bitXor, 130, "ixor", kInt)
+#undef SRBASM_BINARY
 
 Code& Code::neg() {
     emitPlain(119);
-    popExpect("D", "dneg");
-    push("D");
+    popExpect(kFloat, "dneg");
+    push(kFloat);
     return *this;
 }
 
-Code& Code::iand() {
-    emitPlain(126);
-    popExpect("I", "iand");
-    popExpect("I", "iand");
-    push("I");
-    return *this;
-}
-
-Code& Code::ior() {
-    emitPlain(128);
-    popExpect("I", "ior");
-    popExpect("I", "ior");
-    push("I");
-    return *this;
-}
-
-Code& Code::ixor() {
-    emitPlain(130);
-    popExpect("I", "ixor");
-    popExpect("I", "ixor");
-    push("I");
-    return *this;
-}
-
-Code& Code::floatToInt() {
+Code& Code::toInt() {
     emitPlain(142);
-    popExpect("D", "d2i");
-    push("I");
+    popExpect(kFloat, "d2i");
+    push(kInt);
     return *this;
 }
 
 Code& Code::dup() {
     // The interpreter's dup copies an int or a reference, dup2 a float.
-    const std::string top = mStack.empty() ? std::string() : mStack.back();
-    emitPlain(top == "D" ? 92 : 89);
-    if (top.empty())
+    const bool wide = !mStack.empty() && mStack.back().vt == VT::Float;
+    emitPlain(wide ? 92 : 89);
+    if (mStack.empty())
         fail("dup: operand stack is empty");
     else
-        push(top);
+        push(Type(mStack.back()));
     return *this;
 }
 
 Code& Code::pop() {
-    const std::string top = mStack.empty() ? std::string() : mStack.back();
-    emitPlain(top == "D" ? 88 : 87);
+    const bool wide = !mStack.empty() && mStack.back().vt == VT::Float;
+    emitPlain(wide ? 88 : 87);
     popAny("pop");
     return *this;
 }
 
-Label Code::newLabel() {
+Label Code::label() {
     mLabelPos.emplace_back();
-    return Label(static_cast<int>(mLabelPos.size() - 1));
+    return Label(this, static_cast<int>(mLabelPos.size() - 1));
 }
 
-void Code::branchTo(int label) {
-    if (label < 0 || label >= static_cast<int>(mLabelPos.size())) {
+void Code::branchTo(const Label& label) {
+    if (label.mCode != this || label.mId < 0) {
         fail("jump to a label of another method");
         return;
     }
-    auto found = mLabelStack.find(label);
+    if (!mTracking)
+        return;
+    auto found = mLabelStack.find(label.mId);
     if (found == mLabelStack.end())
-        mLabelStack.emplace(label, mStack);
-    else if (found->second != mStack && mChecked)
+        mLabelStack.emplace(label.mId, mStack);
+    else if (found->second != mStack)
         fail("operand stack " + describe(mStack) + " differs from " + describe(found->second) + " at the jump target");
 }
 
 Code& Code::bind(Label label) {
-    if (label.mId < 0 || label.mId >= static_cast<int>(mLabelPos.size())) {
+    if (label.mCode != this || label.mId < 0) {
         fail("bind of a label of another method");
         return *this;
     }
-    if (mLabelPos[static_cast<std::size_t>(label.mId)]) {
-        fail("label bound twice");
+    auto& pos = mLabelPos[static_cast<std::size_t>(label.mId)];
+    if (pos) {
+        failAtNext("label bound twice");
         return *this;
     }
-    mLabelPos[static_cast<std::size_t>(label.mId)] = mInsns.size();
+    pos = mInsns.size();
     auto found = mLabelStack.find(label.mId);
-    if (mReachable) {
-        branchTo(label.mId);
+    if (mReachable && mTracking) {
+        branchTo(label);
     } else {
-        // After a jump or return the code continues with what the jumps here bring.
-        mStack = found != mLabelStack.end() ? found->second : std::vector<std::string>{};
+        // After a jump, a return or raw bytes the code continues with what the jumps here bring.
+        mStack = found != mLabelStack.end() ? found->second : std::vector<Type>{};
         mLabelStack[label.mId] = mStack;
         mDepth = 0;
-        for (const std::string& t : mStack)
+        for (const Type& t : mStack)
             mDepth += slotsOf(t);
         mReachable = true;
+        mTracking = true;
     }
     return *this;
 }
 
-Code& Code::jump(Label target) {
-    Insn insn;
-    insn.op = Op::Branch;
-    insn.opcode = 167;
-    insn.label = target.mId;
-    emit(std::move(insn));
-    branchTo(target.mId);
-    markUnreachable();
-    return *this;
-}
-
-void Code::emitBranch(std::uint8_t opcode, Label target) {
+void Code::emitBranch(std::uint8_t opcode, const Label& target) {
     Insn insn;
     insn.op = Op::Branch;
     insn.opcode = opcode;
-    insn.label = target.mId;
+    insn.label = target.mCode == this ? target.mId : -1;
     emit(std::move(insn));
+}
+
+Code& Code::jump(Label target) {
+    emitBranch(167, target);
+    branchTo(target);
+    mReachable = false;
+    return *this;
+}
+
+Code& Code::jumpIf(Label target) {
+    emitBranch(154, target);
+    popExpect(kInt, "ifne");
+    branchTo(target);
+    return *this;
+}
+
+Code& Code::jumpIfNot(Label target) {
+    emitBranch(153, target);
+    popExpect(kInt, "ifeq");
+    branchTo(target);
+    return *this;
 }
 
 Code& Code::floatCompare(Cmp cmp, bool jumpIf, Label target) {
     // dcmpg for < and <= so that NaN compares as "not less"; dcmpl otherwise ("not greater").
     const bool g = cmp == Cmp::Lt || cmp == Cmp::Le;
     emitPlain(g ? 152 : 151);
-    popExpect("D", g ? "dcmpg" : "dcmpl");
-    popExpect("D", g ? "dcmpg" : "dcmpl");
-    push("I");
+    popExpect(kFloat, g ? "dcmpg" : "dcmpl");
+    popExpect(kFloat, g ? "dcmpg" : "dcmpl");
     std::uint8_t opcode = 0;
     switch (cmp) {
     case Cmp::Eq: opcode = 153; break; // ifeq
@@ -434,8 +442,7 @@ Code& Code::floatCompare(Cmp cmp, bool jumpIf, Label target) {
     case Cmp::Le: opcode = 158; break; // ifle
     }
     emitBranch(jumpIf ? opcode : invert(opcode), target);
-    popExpect("I", "conditional jump");
-    branchTo(target.mId);
+    branchTo(target);
     return *this;
 }
 
@@ -454,67 +461,58 @@ Code& Code::jumpIfInt(Cmp cmp, Label target) {
     case Cmp::Le: opcode = 162; break; // if_icmpge
     }
     emitBranch(opcode, target);
-    popExpect("I", "if_icmp");
-    popExpect("I", "if_icmp");
-    branchTo(target.mId);
-    return *this;
-}
-
-Code& Code::jumpIfTrue(Label target) {
-    emitBranch(154, target);
-    popExpect("I", "ifne");
-    branchTo(target.mId);
-    return *this;
-}
-
-Code& Code::jumpIfFalse(Label target) {
-    emitBranch(153, target);
-    popExpect("I", "ifeq");
-    branchTo(target.mId);
+    popExpect(kInt, "if_icmp");
+    popExpect(kInt, "if_icmp");
+    branchTo(target);
     return *this;
 }
 
 Code& Code::jumpIfNonNull(Label target) {
     emitBranch(199, target);
-    const std::string top = popAny("ifnonnull");
-    if (!top.empty() && !isReference(top))
-        fail("ifnonnull: expected a reference, found " + top);
-    branchTo(target.mId);
+    const bool empty = mStack.empty();
+    const Type top = popAny("ifnonnull");
+    if (!empty && !isReference(top))
+        fail("ifnonnull: expected a reference, found " + shortName(top));
+    branchTo(target);
     return *this;
 }
 
-Code& Code::tableSwitch(std::int32_t low, const std::vector<Label>& cases, Label otherwise) {
+Code& Code::tableSwitch(std::int32_t low, std::vector<Label> cases, Label dflt) {
     Insn insn;
     insn.op = Op::Switch;
     insn.opcode = 170;
     insn.value = low;
-    insn.label = otherwise.mId;
+    insn.label = dflt.mCode == this ? dflt.mId : -1;
     for (const Label& label : cases)
-        insn.labels.push_back(label.mId);
+        insn.labels.push_back(label.mCode == this ? label.mId : -1);
     emit(std::move(insn));
-    popExpect("I", "tableswitch");
-    branchTo(otherwise.mId);
+    if (cases.empty())
+        fail("tableswitch without cases");
+    popExpect(kInt, "tableswitch");
+    branchTo(dflt);
     for (const Label& label : cases)
-        branchTo(label.mId);
-    markUnreachable();
+        branchTo(label);
+    mReachable = false;
     return *this;
 }
 
 Code& Code::ret() {
-    const std::string& result = mMethod->returnType();
-    std::uint8_t opcode = 177;
-    if (result == "D")
+    const Type& result = mMethod->returnType();
+    std::uint8_t opcode = 176;
+    if (result.vt == VT::Void)
+        opcode = 177;
+    else if (result.vt == VT::Float)
         opcode = 175;
     else if (isIntLike(result))
         opcode = 172;
-    else if (result != "V")
-        opcode = 176;
     emitPlain(opcode);
-    if (result != "V")
+    if (result.vt != VT::Void)
         popExpect(result, "return");
     if (!mStack.empty())
         fail("return leaves " + describe(mStack) + " on the operand stack");
-    markUnreachable();
+    if (mOpenGroups > 0)
+        fail("return inside an open split group");
+    mReachable = false;
     return *this;
 }
 
@@ -529,286 +527,307 @@ void Code::invoke(const std::string& owner, const std::string& name, const std::
     insn.descriptor = descriptor;
     insn.method = method;
     emit(std::move(insn));
-    applyDescriptor(descriptor, "invokestatic " + name);
 }
 
-Code& Code::builtin(const std::string& name, const std::string& descriptor) {
-    invoke(kBuiltins, name, descriptor);
+Code& Code::builtin(std::string_view name, std::string_view shortSig) {
+    Signature sig;
+    std::string descriptor;
+    std::string error;
+    try {
+        sig = parseShort(shortSig);
+        descriptor = jvmDescriptor(sig);
+    } catch (const AsmError& e) {
+        error = e.what();
+        descriptor = "()V";
+    }
+    invoke(kBuiltins, std::string(name), descriptor);
+    if (!error.empty()) {
+        fail(error);
+        return *this;
+    }
+    applySignature(sig, std::string(name), true);
     if (srb::BuiltinSignatures::instance().findId(name, descriptor) < 0)
-        fail("unknown built-in signature " + name + descriptor);
+        fail("no built-in " + std::string(name) + descriptor);
     return *this;
 }
 
-Code& Code::builtinJvm(const std::string& name, const std::string& descriptor) {
-    invoke(kBuiltins, name, descriptor);
+Code& Code::builtinJvm(std::string_view name, std::string_view jvmDesc) {
+    invoke(kBuiltins, std::string(name), std::string(jvmDesc));
+    // Operand types are not checked; the stack still follows the descriptor where it can.
+    std::vector<std::string> args;
+    std::string result;
+    if (splitDescriptor(std::string(jvmDesc), args, result)) {
+        Signature sig;
+        sig.args.resize(args.size());
+        sig.ret = typeOfPiece(result).value_or(Type{VT::Null, {}});
+        applySignature(sig, std::string(name), false);
+    }
     return *this;
 }
 
 Code& Code::call(const Method& method) {
     invoke(std::string(), method.name(), method.descriptor(), &method);
-    if (method.mFile != mMethod->mFile)
+    if (method.mFile != mMethod->mFile) {
         fail("call of a method of another file");
+        return *this;
+    }
+    Signature sig;
+    for (const Param& p : method.params())
+        sig.args.push_back(p.type);
+    sig.ret = method.returnType();
+    applySignature(sig, "invokestatic " + method.name(), true);
     return *this;
 }
 
-Code& Code::successor(const Method& rule, const std::function<void(Code&)>& arguments) {
+Code& Code::successor(const Method& rule, std::function<void(Code&)> pushArgs) {
     pushEntryIndex(rule);
     const std::size_t first = mInsns.size() - 1;
-    if (rule.returnType() != "V")
+    if (rule.returnType().vt != VT::Void || rule.kind() == Method::Kind::Function ||
+        rule.kind() == Method::Kind::OpSequence || rule.kind() == Method::Kind::Init)
         fail("successor of " + rule.name() + ", which is not a rule");
     const std::size_t mark = mStack.size();
-    if (arguments)
-        arguments(*this);
+    if (pushArgs)
+        pushArgs(*this);
+    const std::size_t count = mStack.size() > mark ? mStack.size() - mark : 0;
+    const std::vector<Param>& params = rule.params();
+    bool match = params.size() == count;
+    for (std::size_t i = 0; match && i < count; ++i)
+        match = compatible(mStack[mark + i], params[i].type);
     std::string pieces;
-    std::size_t count = 0;
-    for (std::size_t i = std::min(mark, mStack.size()); i < mStack.size(); ++i, ++count)
-        pieces += mStack[i] == kNull ? type::String : mStack[i];
-    if (mChecked) {
-        const std::vector<Param>& params = rule.params();
-        bool match = params.size() == count;
-        for (std::size_t i = 0; match && i < count; ++i)
-            match = compatible(mStack[mark + i], params[i].type);
-        if (!match && !mError)
-            mError = Error{first, "successor arguments " + pieces + " do not match " + rule.name() + rule.descriptor()};
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        pieces += descriptorPiece(match ? params[i].type : mStack[mark + i]);
+    if (!match && checking() && !mError)
+        mError = Error{first, "successor arguments " + describe({mStack.begin() + static_cast<long>(mark), mStack.end()}) +
+                                  " do not match " + rule.name() + rule.descriptor()};
     pushInt(static_cast<std::int32_t>(count + 2));
     invoke(kBuiltins, "_$createShape", "(I" + pieces + "I)V");
+    for (std::size_t i = 0; i < count + 2; ++i)
+        popAny("_$createShape");
     return *this;
 }
 
 Code& Code::nil() { return builtin("NIL", "()V"); }
 
-Code& Code::selector(const std::string& typeName, const std::string& value) {
+Code& Code::selector(std::string_view type, std::string_view value) {
+    const Type t{VT::Selector, std::string(type)};
     Insn insn;
     insn.op = Op::PoolRef;
     insn.opcode = 178;
     insn.refKind = 'F';
-    insn.owner = "com/velk/gc/" + typeName;
-    insn.name = value;
-    insn.descriptor = type::selector(typeName);
+    insn.owner = "com/velk/gc/" + std::string(type);
+    insn.name = std::string(value);
+    insn.descriptor = descriptorPiece(t);
     emit(std::move(insn));
     const srb::SRLEnums& enums = srb::SRLEnums::instance();
-    if (!enums.values(typeName))
-        fail("unknown selector type " + typeName);
-    else if (enums.getValue(typeName, value) < 0)
-        fail("unknown selector value " + typeName + "." + value);
-    push(type::selector(typeName));
+    if (!enums.values(type))
+        fail("unknown selector type " + std::string(type));
+    else if (enums.getValue(type, value) < 0)
+        fail("unknown selector value " + std::string(type) + "." + std::string(value));
+    push(t);
     return *this;
 }
 
-Code& Code::selectorFromString(const std::string& typeName) {
-    Insn insn;
-    insn.op = Op::PoolRef;
-    insn.opcode = 184;
-    insn.refKind = 'M';
-    insn.owner = "com/velk/gc/" + typeName;
-    insn.name = "valueOf";
-    insn.descriptor = "(Ljava/lang/String;)" + type::selector(typeName);
-    emit(std::move(insn));
-    if (!srb::SRLEnums::instance().values(typeName))
-        fail("unknown selector type " + typeName);
-    applyDescriptor("(Ljava/lang/String;)" + type::selector(typeName), "valueOf");
+Code& Code::selectorFromString(std::string_view type) {
+    const Type t{VT::Selector, std::string(type)};
+    invoke("com/velk/gc/" + std::string(type), "valueOf", "(Ljava/lang/String;)" + descriptorPiece(t));
+    if (!srb::SRLEnums::instance().values(type))
+        fail("unknown selector type " + std::string(type));
+    applySignature(Signature{{kStr}, t}, "valueOf", true);
     return *this;
 }
 
-Code& Code::getStatic(const std::string& field) {
-    const RuleFile& file = *mMethod->mFile;
-    auto found = std::find_if(file.mFields.begin(), file.mFields.end(),
-                              [&](const Param& f) { return f.name == field; });
+Code& Code::getStatic(const StaticField& field) {
     Insn insn;
     insn.op = Op::PoolRef;
     insn.opcode = 178;
     insn.refKind = 'F';
-    insn.name = field;
-    insn.descriptor = found == file.mFields.end() ? type::String : found->type;
-    const std::string fieldType = insn.descriptor;
+    insn.name = field.name();
+    insn.descriptor = descriptorPiece(field.type());
+    insn.field = &field;
     emit(std::move(insn));
-    if (found == file.mFields.end())
-        fail("getstatic of undeclared field " + field);
-    if (!isReference(fieldType))
-        fail("getstatic " + field + ": static fields hold references, not " + fieldType);
-    push(fieldType);
+    if (field.mFile != mMethod->mFile)
+        fail("getstatic of a field of another file");
+    if (!isReference(field.type()) || field.type().vt == VT::Null)
+        fail("getstatic " + field.name() + ": static fields hold references, not " + shortName(field.type()));
+    push(field.type());
     return *this;
 }
 
-Code& Code::putStatic(const std::string& field) {
-    const RuleFile& file = *mMethod->mFile;
-    auto found = std::find_if(file.mFields.begin(), file.mFields.end(),
-                              [&](const Param& f) { return f.name == field; });
+Code& Code::putStatic(const StaticField& field) {
     Insn insn;
     insn.op = Op::PoolRef;
     insn.opcode = 179;
     insn.refKind = 'F';
-    insn.name = field;
-    insn.descriptor = found == file.mFields.end() ? type::String : found->type;
-    const std::string fieldType = insn.descriptor;
+    insn.name = field.name();
+    insn.descriptor = descriptorPiece(field.type());
+    insn.field = &field;
     emit(std::move(insn));
-    if (found == file.mFields.end())
-        fail("putstatic of undeclared field " + field);
-    const std::string top = mStack.empty() ? std::string() : mStack.back();
-    if (!top.empty() && !isReference(top))
-        fail("putstatic " + field + ": only references can be stored, found " + top);
-    else
-        popExpect(fieldType, "putstatic " + field);
+    if (field.mFile != mMethod->mFile)
+        fail("putstatic of a field of another file");
+    if (!mStack.empty() && !isReference(mStack.back())) {
+        fail("putstatic " + field.name() + ": only references can be stored, found " + shortName(mStack.back()));
+        popAny("putstatic");
+    } else {
+        popExpect(field.type(), "putstatic " + field.name());
+    }
     return *this;
 }
 
-Code& Code::newVector(const std::string& elementType) {
-    if (elementType == "I" || elementType == "D" || elementType == "Z") {
+Code& Code::newVector(VT vectorType, std::int32_t n) {
+    pushInt(n);
+    const Type element = elementOf(vectorType);
+    if (vectorType == VT::IntVec || vectorType == VT::FloatVec || vectorType == VT::BoolVec) {
         Insn insn;
         insn.op = Op::Byte;
         insn.opcode = 188;
-        insn.value = elementType == "I" ? 10 : elementType == "D" ? 7 : 4;
+        insn.value = vectorType == VT::IntVec ? 10 : vectorType == VT::FloatVec ? 7 : 4;
         emit(std::move(insn));
-    } else if (elementType.size() > 2 && elementType.front() == 'L' && elementType.back() == ';') {
+    } else if (element.vt != VT::Void) {
+        const std::string piece = descriptorPiece(element);
         Insn insn;
         insn.op = Op::PoolRef;
         insn.opcode = 189;
         insn.refKind = 'C';
-        insn.owner = elementType.substr(1, elementType.size() - 2);
+        insn.owner = piece.substr(1, piece.size() - 2);
         emit(std::move(insn));
     } else {
         emitPlain(0);
-        fail("vector of unsupported element type " + elementType);
+        fail("newVector of " + shortName({vectorType, {}}) + ", which is not a vector type");
     }
-    popExpect("I", "new vector");
-    push(type::vector(elementType));
+    popExpect(kInt, "new vector");
+    push({element.vt == VT::Void ? VT::FloatVec : vectorType, {}});
     return *this;
 }
 
 Code& Code::storeElement() {
-    const std::string value = mStack.size() >= 3 ? mStack[mStack.size() - 1] : std::string();
-    const std::string vector = mStack.size() >= 3 ? mStack[mStack.size() - 3] : std::string();
-    const std::string element = vector.size() > 1 && vector[0] == '[' ? vector.substr(1) : std::string();
-    std::uint8_t opcode = 83;
-    if (element == "I")
+    const std::size_t n = mStack.size();
+    const Type element = n >= 3 ? elementOf(mStack[n - 3].vt) : Type{};
+    std::uint8_t opcode = 83; // aastore
+    if (element.vt == VT::Int)
         opcode = 79;
-    else if (element == "D")
+    else if (element.vt == VT::Float)
         opcode = 82;
-    else if (element == "Z")
+    else if (element.vt == VT::Bool)
         opcode = 84;
     emitPlain(opcode);
-    if (element.empty()) {
-        fail("element store without a vector below index and value");
-        popAny("store element");
-        popAny("store element");
-        popAny("store element");
+    if (element.vt == VT::Void) {
+        fail("storeElement without a vector below index and value: " + describe(mStack));
+        for (int i = 0; i < 3; ++i)
+            popAny("store element");
         return *this;
     }
     popExpect(element, "store element");
-    popExpect("I", "store element");
+    popExpect(kInt, "store element");
     popAny("store element");
     return *this;
 }
 
-Code& Code::floatArray(const std::vector<double>& values, std::int32_t rows) {
-    pushInt(static_cast<std::int32_t>(values.size())).newVector("D");
+Code& Code::floatArray(std::vector<double> values, int rows) {
+    newVector(VT::FloatVec, static_cast<std::int32_t>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
         dup().pushInt(static_cast<std::int32_t>(i)).pushFloat(values[i]).storeElement();
-    return pushInt(rows).builtin("_$createArray", "([DI)" + type::FloatArray);
+    return pushInt(rows).builtin("_$createArray", "([D,I)FA");
 }
 
-Code& Code::boolArray(const std::vector<bool>& values, std::int32_t rows) {
-    pushInt(static_cast<std::int32_t>(values.size())).newVector("Z");
+Code& Code::boolArray(std::vector<bool> values, int rows) {
+    newVector(VT::BoolVec, static_cast<std::int32_t>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
         dup().pushInt(static_cast<std::int32_t>(i)).pushBool(values[i]).storeElement();
-    return pushInt(rows).builtin("_$createArray", "([ZI)" + type::BoolArray);
+    return pushInt(rows).builtin("_$createArray", "([Z,I)BA");
 }
 
-Code& Code::stringArray(const std::vector<std::string>& values, std::int32_t rows) {
-    pushInt(static_cast<std::int32_t>(values.size())).newVector(type::String);
+Code& Code::stringArray(std::vector<std::u16string> values, int rows) {
+    newVector(VT::StrVec, static_cast<std::int32_t>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
         dup().pushInt(static_cast<std::int32_t>(i)).pushString(values[i]).storeElement();
-    return pushInt(rows).builtin("_$createArray", "([Ljava/lang/String;I)" + type::StringArray);
+    return pushInt(rows).builtin("_$createArray", "([S,I)SA");
 }
 
-namespace {
+std::string Code::styled(std::string_view name) const { return mMethod->mFile->style() + "$" + std::string(name); }
 
-std::string peekName(const std::string& valueType) {
-    if (valueType == "Z")
-        return "_$peekBool";
-    if (valueType == "D")
-        return "_$peekFloat";
-    if (valueType == type::String)
-        return "_$peekStr";
-    if (valueType == type::BoolArray)
-        return "_$peekBoolArray";
-    if (valueType == type::FloatArray)
-        return "_$peekFloatArray";
-    if (valueType == type::StringArray)
-        return "_$peekStrArray";
-    return {};
-}
-
-} // namespace
-
-Code& Code::readAttribute(const std::string& name, const std::string& valueType) {
-    const std::string peek = peekName(valueType);
-    if (peek.empty())
-        fail("attribute of unsupported type " + valueType);
-    pushString(name).builtin("_$getHandle", "(Ljava/lang/String;)D");
-    return builtin(peek.empty() ? "_$peekFloat" : peek, "(D)" + (peek.empty() ? std::string("D") : valueType));
-}
-
-Code& Code::readKeyedAttribute(const std::string& name, const std::function<void(Code&)>& key,
-                               const std::string& valueType) {
-    const std::string peek = peekName(valueType);
-    if (peek.empty())
-        fail("attribute of unsupported type " + valueType);
-    pushString(name).builtin("_$getHandle", "(Ljava/lang/String;)D");
-    const std::size_t mark = mStack.size();
-    if (key)
-        key(*this);
-    const std::string keyType = mStack.size() == mark + 1 ? mStack.back() : std::string();
-    if (keyType.empty())
-        fail("keyed attribute read needs exactly one key value");
-    builtin("_$getHandle", "(D" + (keyType == "I" ? std::string("Z") : keyType) + ")D");
-    return builtin(peek.empty() ? "_$peekFloat" : peek, "(D)" + (peek.empty() ? std::string("D") : valueType));
-}
-
-Code& Code::setAttribute(const std::string& name, const std::function<void(Code&)>& value) {
-    pushString(name);
-    const std::size_t mark = mStack.size();
-    if (value)
-        value(*this);
-    std::string valueType = mStack.size() == mark + 1 ? mStack.back() : std::string();
-    if (valueType.empty()) {
-        fail("attribute set needs exactly one value");
-        valueType = "D";
+Code& Code::readAttr(std::string_view name, Type type) {
+    const std::string full = styled(name);
+    pushStringBytes(full, full.find('\0') != std::string::npos).builtin("_$getHandle", "(S)D");
+    const char* peek = peekName(type.vt);
+    if (!peek) {
+        emitPlain(0);
+        fail("attribute " + full + " of type " + shortName(type));
+        return *this;
     }
-    if (valueType == "I")
-        valueType = "Z";
-    return builtin("set", "(Ljava/lang/String;" + valueType + ")V");
+    return builtin(peek, "(D)" + shortName(type));
 }
 
-Code& Code::splitRoot(std::int32_t kind) {
-    return pushInt(kind).builtin("_$createSplitRoot", "(I)" + type::SplitNode);
+Code& Code::readKeyedAttr(std::string_view name, Type type, const Local& key) {
+    const std::string full = styled(name);
+    // The runtime recognises the keyed form by the local load right after the first lookup.
+    pushStringBytes(full, full.find('\0') != std::string::npos).builtin("_$getHandle", "(S)D");
+    load(key).builtin("_$getHandle", "(D," + shortName(key.type()) + ")D");
+    const char* peek = peekName(type.vt);
+    if (!peek) {
+        emitPlain(0);
+        fail("attribute " + full + " of type " + shortName(type));
+        return *this;
+    }
+    return builtin(peek, "(D)" + shortName(type));
 }
 
-Code& Code::splitNode(const std::string& typeName, const std::string& selectorValue, double value, bool repeat,
-                      std::int32_t last) {
-    selector(typeName, selectorValue).pushFloat(value).pushBool(repeat).pushInt(last);
-    return builtin("_$createSplitNode", "(" + type::selector(typeName) + "DZI)" + type::SplitNode);
+Code& Code::setAttr(std::string_view name, Type type, std::function<void(Code&)> pushValue) {
+    const std::string full = styled(name);
+    pushStringBytes(full, full.find('\0') != std::string::npos);
+    if (pushValue)
+        pushValue(*this);
+    return builtin("set", "(S," + shortName(type) + ")V");
 }
 
-Code& Code::splitNode(const std::string& typeName, const std::string& selectorValue, const Method& valueSequence,
-                      bool repeat, std::int32_t last) {
-    selector(typeName, selectorValue).pushEntryIndex(valueSequence).pushBool(repeat).pushInt(last);
-    return builtin("_$createSplitNode", "(" + type::selector(typeName) + "IZI)" + type::SplitNode);
+Code& Code::splitRoot() { return pushInt(0).builtin("_$createSplitRoot", "(I)SN"); }
+
+Code& Code::splitNode(std::string_view selType, std::string_view sel, double value, bool repeat, int last) {
+    // The parent stays below for the nodes that follow.
+    dup();
+    if (!mStack.empty() && mStack.back().vt != VT::SplitNode)
+        fail("split node added to " + shortName(mStack.back()) + ", not to a split node");
+    selector(selType, sel).pushFloat(value).pushBool(repeat).pushInt(last);
+    return builtin("_$createSplitNode", "(" + std::string(selType) + ",D,Z,I)SN");
 }
 
-Code& Code::beginChild() { return dup(); }
-
-Code& Code::endChild(const Method& operations) {
-    dup().pushEntryIndex(operations).builtin("_$addOpSeq", "(" + type::SplitNode + "I)V");
-    return builtin("_$addSplitNode", "(" + type::SplitNode + type::SplitNode + ")V");
+Code& Code::attachOpSeq(const Method* seq) {
+    if (seq) {
+        if (seq->kind() != Method::Kind::OpSequence && seq->kind() != Method::Kind::Raw)
+            failAtNext(seq->name() + " is not an operation sequence");
+        dup().pushEntryIndex(*seq).builtin("_$addOpSeq", "(SN,I)V");
+    }
+    return builtin("_$addSplitNode", "(SN,SN)V");
 }
 
-Code& Code::raw(const std::vector<std::uint8_t>& bytes) {
+Code& Code::splitCase(std::string_view selType, std::string_view sel, double value, bool repeat, const Method& seq) {
+    return splitNode(selType, sel, value, repeat, 0).attachOpSeq(&seq);
+}
+
+Code& Code::splitPart(std::string_view scale, double size, bool repeat, const Method* seq) {
+    return splitNode("Scale", scale, size, repeat, 0).attachOpSeq(seq);
+}
+
+Code& Code::beginSplitGroup(std::string_view scale, double size, bool repeat) {
+    ++mOpenGroups;
+    return splitNode("Scale", scale, size, repeat, 1);
+}
+
+Code& Code::endSplitGroup() {
+    if (mOpenGroups == 0) {
+        emitPlain(0);
+        fail("endSplitGroup without beginSplitGroup");
+        return *this;
+    }
+    --mOpenGroups;
+    return builtin("_$addSplitNode", "(SN,SN)V");
+}
+
+Code& Code::raw(std::initializer_list<std::uint8_t> bytes) {
     Insn insn;
     insn.op = Op::Raw;
     insn.bytes = bytes;
     emit(std::move(insn));
+    mTracking = false;
     return *this;
 }
 

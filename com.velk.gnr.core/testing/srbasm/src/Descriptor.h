@@ -1,5 +1,8 @@
 #pragma once
 
+#include "srbasm/Types.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,5 +34,25 @@ inline bool splitDescriptor(const std::string& d, std::vector<std::string>& args
     result = d.substr(i + 1);
     return !result.empty();
 }
+
+// The type of a descriptor piece, or nothing for a piece rule files cannot hold (J, F, [J, ...).
+inline std::optional<Type> typeOfPiece(const std::string& piece) {
+    for (VT vt : {VT::Void, VT::Bool, VT::Float, VT::Int, VT::Str, VT::FloatArr, VT::BoolArr, VT::StrArr,
+                  VT::SplitNode, VT::IntVec, VT::FloatVec, VT::BoolVec, VT::StrVec, VT::FloatArrVec, VT::BoolArrVec,
+                  VT::StrArrVec})
+        if (descriptorPiece(Type{vt, {}}) == piece)
+            return Type{vt, {}};
+    const std::string prefix = "Lcom/velk/gc/";
+    if (piece.size() > prefix.size() + 1 && piece.compare(0, prefix.size(), prefix) == 0 && piece.back() == ';' &&
+        piece.find('/', prefix.size()) == std::string::npos)
+        return Type{VT::Selector, piece.substr(prefix.size(), piece.size() - prefix.size() - 1)};
+    return std::nullopt;
+}
+
+inline bool isReference(const Type& t) {
+    return t.vt != VT::Void && t.vt != VT::Bool && t.vt != VT::Float && t.vt != VT::Int;
+}
+
+inline int slotsOf(const Type& t) { return t.vt == VT::Float ? 2 : 1; }
 
 } // namespace srbasm

@@ -123,19 +123,19 @@ private:
     std::map<std::uint16_t, std::string> mText;
 };
 
-std::string annotationText(const Annotation& annotation) {
+std::string annotationText(const SrlAnnotation& annotation) {
     std::string text = annotation.name;
     if (annotation.args.empty())
         return text;
     text += "(";
     for (std::size_t i = 0; i < annotation.args.size(); ++i) {
-        const AnnotationArg& arg = annotation.args[i];
+        const AnnArg& arg = annotation.args[i];
         text += i ? ", " : "";
         if (!arg.key.empty())
             text += arg.key + "=";
-        if (arg.kind == 'b')
+        if (arg.type == 'b')
             text += arg.b ? "true" : "false";
-        else if (arg.kind == 'f')
+        else if (arg.type == 'f')
             text += formatDouble(arg.f);
         else
             text += quoted(arg.s);
@@ -144,21 +144,21 @@ std::string annotationText(const Annotation& annotation) {
 }
 
 gnrtest::AttributeBytes annotationsAttribute(ClassFileWriter& writer, Pool& pool,
-                                             const std::vector<Annotation>& annotations) {
+                                             const std::vector<SrlAnnotation>& annotations) {
     using gnrtest::ElementValueSpec;
     std::vector<ElementValueSpec> nested;
-    for (const Annotation& a : annotations) {
+    for (const SrlAnnotation& a : annotations) {
         gnrtest::AnnotationSpec spec;
         spec.typeIndex = pool.utf8(kNestedType);
         spec.pairs.push_back({pool.utf8("name"), ElementValueSpec::constant('s', pool.utf8(a.name))});
         if (!a.args.empty()) {
             std::vector<ElementValueSpec> types, names, bvals, dvals, svals;
-            for (const AnnotationArg& arg : a.args) {
-                types.push_back(ElementValueSpec::constant('C', pool.integer(arg.kind)));
+            for (const AnnArg& arg : a.args) {
+                types.push_back(ElementValueSpec::constant('C', pool.integer(arg.type)));
                 names.push_back(ElementValueSpec::constant('s', pool.utf8(arg.key)));
-                bvals.push_back(ElementValueSpec::constant('Z', pool.integer(arg.kind == 'b' && arg.b ? 1 : 0)));
-                dvals.push_back(ElementValueSpec::constant('D', pool.doubleFloat(arg.kind == 'f' ? arg.f : 0.0)));
-                svals.push_back(ElementValueSpec::constant('s', pool.utf8(arg.kind == 's' ? arg.s : std::string())));
+                bvals.push_back(ElementValueSpec::constant('Z', pool.integer(arg.type == 'b' && arg.b ? 1 : 0)));
+                dvals.push_back(ElementValueSpec::constant('D', pool.doubleFloat(arg.type == 'f' ? arg.f : 0.0)));
+                svals.push_back(ElementValueSpec::constant('s', pool.utf8(arg.type == 's' ? arg.s : std::string())));
             }
             spec.pairs.push_back({pool.utf8("types"), ElementValueSpec::array(std::move(types))});
             spec.pairs.push_back({pool.utf8("names"), ElementValueSpec::array(std::move(names))});
@@ -187,8 +187,7 @@ struct CodeBuilder {
     };
 
     static void checkFile(const RuleFile& file, const std::vector<Method*>& all);
-    static std::vector<Annotation> kindAnnotations(const Method& method);
-    static std::pair<Bytes, std::string> buildFile(const RuleFile& file, Method& init);
+    static std::vector<SrlAnnotation> kindAnnotations(const Method& method);
 
     static int intSize(std::int64_t value, std::uint16_t poolIndex) {
         if (value >= -1 && value <= 5)
@@ -205,8 +204,8 @@ struct CodeBuilder {
         switch (insn.op) {
         case Op::Plain: return 1;
         case Op::LocalOp: return insn.value <= 3 ? 1 : 2;
-        case Op::Int:
-        case Op::EntryIndex: return static_cast<std::uint32_t>(intSize(insn.value, insn.poolIndex));
+        case Op::Int: return static_cast<std::uint32_t>(intSize(insn.value, insn.poolIndex));
+        case Op::EntryIndex: return 3;
         case Op::Ldc: return insn.refKind == 'D' || insn.poolIndex >= 256 ? 3 : 2;
         case Op::PoolRef: return 3;
         case Op::Byte: return 2;
@@ -274,6 +273,7 @@ struct CodeBuilder {
                 } else {
                     if (insn.method && !entries.count(insn.method))
                         throw AsmError(where + ": call of a method outside this file");
+                    // Own methods and fields are referenced through the file's class.
                     const std::string owner = insn.owner.empty() ? file.className() : insn.owner;
                     insn.poolIndex = pool.ref(insn.refKind == 'F' ? 9 : 10, owner, insn.name, insn.descriptor);
                 }
@@ -283,18 +283,12 @@ struct CodeBuilder {
             }
         }
 
-        for (std::size_t i = 0; i < insns.size(); ++i) {
-            const Code::Insn& insn = insns[i];
-            auto unbound = [&](int label) {
-                return label < 0 || static_cast<std::size_t>(label) >= code.mLabelPos.size() ||
-                       !code.mLabelPos[static_cast<std::size_t>(label)];
-            };
-            bool missing = (insn.op == Op::Branch || insn.op == Op::Switch) && unbound(insn.label);
-            for (int label : insn.labels)
-                missing = missing || unbound(label);
-            if (missing)
-                throw AsmError(where + " at instruction " + std::to_string(i) + ": jump to an unbound label");
-        }
+        auto unbound = [&](int label) {
+            return label < 0 || static_cast<std::size_t>(label) >= code.mLabelPos.size() ||
+                   !code.mLabelPos[static_cast<std::size_t>(label)];
+        };
+        for (Code::Insn& insn : insns)
+            insn.wide = false;
 
         // Branch layout: short forms first; widen until every offset fits.
         const std::size_t labelCount = code.mLabelPos.size();
@@ -315,7 +309,7 @@ struct CodeBuilder {
                 if (code.mLabelPos[l])
                     labelOffset[l] = insnOffset[*code.mLabelPos[l]];
             for (Code::Insn& insn : insns) {
-                if (insn.op != Op::Branch || insn.wide || !code.mLabelPos.at(static_cast<std::size_t>(insn.label)))
+                if (insn.op != Op::Branch || insn.wide || unbound(insn.label))
                     continue;
                 const std::int64_t d = static_cast<std::int64_t>(labelOffset[static_cast<std::size_t>(insn.label)]) -
                                        static_cast<std::int64_t>(insn.offset);
@@ -335,7 +329,14 @@ struct CodeBuilder {
         };
         if (code.mError)
             throw errorAt(code.mError->insn, code.mError->message);
-        if (code.mChecked && code.mReachable)
+        for (std::size_t i = 0; i < insns.size(); ++i) {
+            bool missing = (insns[i].op == Op::Branch || insns[i].op == Op::Switch) && unbound(insns[i].label);
+            for (int label : insns[i].labels)
+                missing = missing || unbound(label);
+            if (missing)
+                throw errorAt(i, "jump to a label that is never bound");
+        }
+        if (code.mChecked && code.mTracking && code.mReachable)
             throw errorAt(insns.size(), "code path without return");
         if (length > 65535)
             throw AsmError(where + ": code longer than 65535 bytes");
@@ -359,14 +360,12 @@ struct CodeBuilder {
                     ClassFileWriter::put1(out, static_cast<std::uint8_t>(insn.value));
                 }
                 break;
-            case Op::Int:
-            case Op::EntryIndex: {
-                std::uint16_t index = insn.poolIndex;
-                if (insn.op == Op::EntryIndex && (insn.value < -1 || insn.value > 32767))
-                    index = pool.integer(static_cast<std::int32_t>(insn.value));
-                putInt(out, insn.value, index);
+            case Op::Int: putInt(out, insn.value, insn.poolIndex); break;
+            case Op::EntryIndex:
+                // The interpreter reads the operand zero-extended: any pool index fits.
+                ClassFileWriter::put1(out, 17);
+                ClassFileWriter::put2(out, static_cast<std::uint16_t>(insn.value));
                 break;
-            }
             case Op::Ldc:
                 if (insn.refKind == 'D') {
                     ClassFileWriter::put1(out, 20);
@@ -506,85 +505,114 @@ struct CodeBuilder {
     }
 };
 
+struct RuleFile::Assembled {
+    std::unique_ptr<ClassFileWriter> writer;
+    std::string listing;
+};
+
 RuleFile::RuleFile(std::string className, std::string style)
-    : mClassName(std::move(className)), mStyle(std::move(style)), mVersion(std::make_pair("1.19", "2019.0")) {}
+    : mClassName(std::move(className)), mStyle(std::move(style)) {}
 
 RuleFile::~RuleFile() = default;
 
-Method& RuleFile::add(Method::Kind kind, std::string name, std::vector<Param> params, std::string returnType) {
+RuleFile& RuleFile::versions(std::optional<std::string> srlc, std::optional<std::string> srl) {
+    mSrlc = std::move(srlc);
+    mSrl = std::move(srl);
+    return *this;
+}
+
+RuleFile& RuleFile::import(std::string fullPrefix, std::string path) {
+    mImports.emplace_back(std::move(fullPrefix), std::move(path));
+    return *this;
+}
+
+RuleFile& RuleFile::fileAnnotation(SrlAnnotation annotation) {
+    mAnnotations.push_back(std::move(annotation));
+    return *this;
+}
+
+Method& RuleFile::add(Method::Kind kind, std::string name, std::vector<Param> params, Type returnType) {
     mMethods.emplace_back(new Method(*this, kind, std::move(name), std::move(params), std::move(returnType)));
     return *mMethods.back();
 }
 
-Method& RuleFile::rule(const std::string& name, std::vector<Param> params) {
-    return add(Method::Kind::Rule, mStyle + "$" + name, std::move(params), type::Void);
+namespace {
+// "a.b" and "a$b" name the same import prefix; method names carry the "$" form.
+std::string dollarPrefix(std::string prefix) {
+    std::replace(prefix.begin(), prefix.end(), '.', '$');
+    return prefix;
+}
+} // namespace
+
+Method& RuleFile::rule(std::string name, std::vector<Param> params) {
+    return add(Method::Kind::Rule, mStyle + "$" + name, std::move(params), {VT::Void});
 }
 
-Method& RuleFile::startRule(const std::string& name, std::vector<Param> params) {
-    return add(Method::Kind::StartRule, mStyle + "$" + name, std::move(params), type::Void);
+Method& RuleFile::startRule(std::string name, std::vector<Param> params) {
+    return add(Method::Kind::StartRule, mStyle + "$" + name, std::move(params), {VT::Void});
 }
 
-Method& RuleFile::importedRule(const std::string& prefix, const std::string& name, std::vector<Param> params) {
-    return add(Method::Kind::Rule, mStyle + "$" + prefix + "$" + name, std::move(params), type::Void);
+Method& RuleFile::importedRule(std::string prefix, std::string name, std::vector<Param> params) {
+    return add(Method::Kind::Rule, mStyle + "$" + dollarPrefix(std::move(prefix)) + "$" + name, std::move(params),
+               {VT::Void});
 }
 
-Method& RuleFile::function(const std::string& name, std::vector<Param> params, const std::string& returnType) {
-    return add(Method::Kind::Function, mStyle + "$" + name, std::move(params), returnType);
-}
-
-Method& RuleFile::attribute(const std::string& name, const std::string& type) {
-    Method& method = add(Method::Kind::Attribute, mStyle + "$" + name, {}, type);
+Method& RuleFile::importedAttr(std::string prefix, std::string name, Type type) {
+    Method& method =
+        add(Method::Kind::Attribute, mStyle + "$" + dollarPrefix(std::move(prefix)) + "$" + name, {}, std::move(type));
     mAttributes.push_back(&method);
     return method;
 }
 
-Method& RuleFile::importedAttribute(const std::string& prefix, const std::string& name, const std::string& type) {
-    Method& method = add(Method::Kind::Attribute, mStyle + "$" + prefix + "$" + name, {}, type);
+Method& RuleFile::function(std::string name, std::vector<Param> params, Type ret) {
+    return add(Method::Kind::Function, mStyle + "$" + name, std::move(params), std::move(ret));
+}
+
+Method& RuleFile::attr(std::string name, Type type) {
+    Method& method = add(Method::Kind::Attribute, mStyle + "$" + name, {}, std::move(type));
     mAttributes.push_back(&method);
     return method;
 }
 
-std::string RuleFile::localName(const Method& method) const {
-    const std::size_t dollar = method.name().find('$');
-    return dollar == std::string::npos ? method.name() : method.name().substr(dollar + 1);
-}
-
-std::string RuleFile::opSequenceName(const std::string& style, const std::string& owner, int index) {
+std::string RuleFile::opSeqName(const std::string& style, const std::string& owner, int index) {
     // The middle part "_$r_<owner>" gives the runtime's import-path lookup the owner's import
     // prefix ("imp" for "imp$Roof") and none for a rule of this file.
     return style + "$_$r_" + owner + "$" + std::to_string(index);
 }
 
-Method& RuleFile::opSequence(Method& owner, const std::string& returnType) {
-    const std::string name = opSequenceName(mStyle, localName(owner), owner.mOpSequenceCount++);
-    return add(Method::Kind::OpSequence, name, owner.params(), returnType);
+Method& RuleFile::opSeq(const Method& owner, Type ret) {
+    const std::size_t dollar = owner.name().find('$');
+    const std::string local = dollar == std::string::npos ? owner.name() : owner.name().substr(dollar + 1);
+    const std::string name = opSeqName(mStyle, local, mOpSeqCount[&owner]++);
+    return add(Method::Kind::OpSequence, name, owner.params(), std::move(ret));
 }
 
-Method& RuleFile::rawMethod(const std::string& name, const std::string& descriptor, std::uint16_t accessFlags) {
+Method& RuleFile::init() {
+    if (!mInit)
+        mInit = &add(Method::Kind::Init, "_$init", {}, {VT::Void});
+    return *mInit;
+}
+
+Method& RuleFile::rawMethod(std::string fullName, std::string jvmDesc, std::uint16_t flags) {
     std::vector<std::string> args;
     std::string result;
-    if (!splitDescriptor(descriptor, args, result)) {
-        args.clear();
-        result = "V";
-    }
     std::vector<Param> params;
-    for (std::size_t i = 0; i < args.size(); ++i)
-        params.push_back({"p" + std::to_string(i), args[i]});
-    Method& method = add(Method::Kind::Raw, name, std::move(params), result);
-    method.mDescriptor = descriptor;
-    method.mAccessFlags = accessFlags;
-    return method;
+    Type ret{VT::Void, {}};
+    if (splitDescriptor(jvmDesc, args, result)) {
+        for (std::size_t i = 0; i < args.size(); ++i)
+            params.push_back({"p" + std::to_string(i), typeOfPiece(args[i]).value_or(Type{VT::Void, {}})});
+        ret = typeOfPiece(result).value_or(Type{VT::Null, {}});
+    }
+    mMethods.emplace_back(
+        new Method(*this, Method::Kind::Raw, std::move(fullName), std::move(params), std::move(ret), std::move(jvmDesc)));
+    mMethods.back()->mAccessFlags = flags;
+    return *mMethods.back();
 }
 
-void RuleFile::staticField(const std::string& name, const std::string& type) { mFields.push_back({name, type}); }
-
-void RuleFile::import(const std::string& fullPrefix, const std::string& path) { mImports.emplace_back(fullPrefix, path); }
-
-void RuleFile::setVersion(const std::string& srlc, const std::string& srl) { mVersion = std::make_pair(srlc, srl); }
-
-void RuleFile::omitVersion() { mVersion.reset(); }
-
-void RuleFile::annotate(Annotation annotation) { mAnnotations.push_back(std::move(annotation)); }
+StaticField& RuleFile::staticField(std::string name, Type type) {
+    mFields.emplace_back(new StaticField(*this, std::move(name), std::move(type)));
+    return *mFields.back();
+}
 
 const Method* RuleFile::find(const std::string& name, const std::string& descriptor) const {
     for (const auto& method : mMethods)
@@ -610,30 +638,66 @@ std::string RuleFile::importPrefixOf(const std::string& name) {
 }
 
 std::unique_ptr<Method> RuleFile::makeInit() const {
-    // The initialiser is made afresh for every build, so building twice gives the same bytes:
-    // it sets every attribute, in declaration order, to the value of its method.
-    std::unique_ptr<Method> init(new Method(const_cast<RuleFile&>(*this), Method::Kind::Init, "_$init", {}, "V"));
+    // The generated initialiser is made afresh for every build, so building twice gives the same
+    // bytes. Per attribute, in declaration order: keep a value the shape already has (handle > 0),
+    // else set the attribute from its method.
+    auto init = std::unique_ptr<Method>(
+        new Method(const_cast<RuleFile&>(*this), Method::Kind::Init, "_$init", {}, {VT::Void}));
     Code& code = init->code();
-    for (const Method* attribute : mAttributes)
-        code.pushString(attribute->name()).call(*attribute).builtin(
-            "set", "(Ljava/lang/String;" + attribute->returnType() + ")V");
+    for (const Method* attribute : mAttributes) {
+        const bool nul = attribute->name().find('\0') != std::string::npos;
+        Label next = code.label();
+        code.pushStringBytes(attribute->name(), nul).builtin("_$getHandle", "(S)D");
+        code.pushFloat(0).jumpIfFloat(Cmp::Ne, next);
+        code.pushStringBytes(attribute->name(), nul).call(*attribute);
+        const std::string type = shortName(attribute->returnType());
+        if (attribute->returnType().vt == VT::Int || attribute->returnType().vt == VT::Void)
+            code.builtinJvm("set", "(Ljava/lang/String;" + descriptorPiece(attribute->returnType()) + ")V");
+        else
+            code.builtin("set", "(S," + type + ")V");
+        code.bind(next);
+    }
     code.ret();
     return init;
 }
 
-std::vector<std::uint8_t> RuleFile::build() const {
-    std::unique_ptr<Method> init = makeInit();
-    return CodeBuilder::buildFile(*this, *init).first;
+std::vector<Method*> RuleFile::methodOrder(Method* generatedInit) const {
+    // A generated _$init counts as the first declared method.
+    std::vector<Method*> all;
+    if (generatedInit)
+        all.push_back(generatedInit);
+    for (const auto& method : mMethods)
+        all.push_back(method.get());
+    return all;
 }
 
-std::string RuleFile::buildString() const {
-    const std::vector<std::uint8_t> bytes = build();
-    return std::string(bytes.begin(), bytes.end());
+std::uint16_t RuleFile::entryIndex(const Method& method) const {
+    // The head of the pool depends only on the declarations: replay it.
+    ClassFileWriter writer;
+    Pool pool(writer);
+    pool.classRef(mClassName);
+    pool.classRef("java/lang/Object");
+    std::unique_ptr<Method> generated = mInit ? nullptr : makeInit();
+    for (const Method* m : methodOrder(generated.get())) {
+        const std::uint16_t index = pool.ref(10, mClassName, m->name(), m->descriptor());
+        if (m == &method)
+            return index;
+    }
+    throw AsmError("method " + method.name() + method.descriptor() + " is not a method of " + mClassName);
 }
 
-std::string RuleFile::listing() const {
-    std::unique_ptr<Method> init = makeInit();
-    return CodeBuilder::buildFile(*this, *init).second;
+std::vector<std::uint8_t> RuleFile::build() {
+    Assembled assembled = assemble();
+    mWriter = std::move(assembled.writer);
+    return mWriter->bytes();
+}
+
+std::string RuleFile::listing() const { return assemble().listing; }
+
+ClassFileWriter& RuleFile::writer() {
+    if (!mWriter)
+        build();
+    return *mWriter;
 }
 
 void CodeBuilder::checkFile(const RuleFile& file, const std::vector<Method*>& all) {
@@ -646,11 +710,15 @@ void CodeBuilder::checkFile(const RuleFile& file, const std::vector<Method*>& al
     if (name.rfind("com/velk/", 0) == 0 && endsWith(name, "/Builtins"))
         throw AsmError("class name " + name + " is a built-ins class name");
 
-    auto checkAnnotations = [](const std::string& where, const std::vector<Annotation>& annotations) {
-        for (const Annotation& annotation : annotations) {
+    auto checkAnnotations = [](const std::string& where, const std::vector<SrlAnnotation>& annotations) {
+        for (const SrlAnnotation& annotation : annotations) {
             bool nul = annotation.name.find('\0') != std::string::npos;
-            for (const AnnotationArg& arg : annotation.args)
+            for (const AnnArg& arg : annotation.args) {
                 nul = nul || arg.s.find('\0') != std::string::npos || arg.key.find('\0') != std::string::npos;
+                if (arg.type != 'b' && arg.type != 'f' && arg.type != 's')
+                    throw AsmError(where + ": annotation " + annotation.name + " has an argument of type '" +
+                                   std::string(1, arg.type) + "'");
+            }
             if (nul)
                 throw AsmError(where + ": string constant of annotation " + annotation.name + " contains U+0000");
         }
@@ -659,18 +727,34 @@ void CodeBuilder::checkFile(const RuleFile& file, const std::vector<Method*>& al
     for (const auto& import : file.mImports)
         if (import.first.find('\0') != std::string::npos || import.second.find('\0') != std::string::npos)
             throw AsmError("class " + name + ": import string contains U+0000");
+    for (const std::optional<std::string>* version : {&file.mSrlc, &file.mSrl})
+        if (*version && (*version)->find('\0') != std::string::npos)
+            throw AsmError("class " + name + ": version string contains U+0000");
 
     std::set<std::string> keys;
     std::set<std::string> declared;
     for (const auto& import : file.mImports)
         declared.insert(import.first);
+    std::set<std::string> fields;
+    for (const auto& field : file.mFields) {
+        if (!fields.insert(field->name()).second)
+            throw AsmError("field " + field->name() + " declared twice");
+        if (!isReference(field->type()) || field->type().vt == VT::Null)
+            throw AsmError("field " + field->name() + ": static fields hold references, not " +
+                           shortName(field->type()));
+    }
     for (const Method* method : all) {
         const std::string where = "method " + method->name() + method->descriptor();
         if (!keys.insert(method->name() + method->descriptor()).second)
             throw AsmError(where + ": defined twice");
         checkAnnotations(where, method->mAnnotations);
+        if (method->name().find('\0') != std::string::npos)
+            throw AsmError(where + ": name contains U+0000");
         if (method->kind() == Method::Kind::Raw || method->kind() == Method::Kind::Init)
             continue;
+        for (const Param& param : method->params())
+            if (param.type.vt == VT::Void || param.type.vt == VT::Null)
+                throw AsmError(where + ": parameter " + param.name + " of type " + shortName(param.type));
         if (std::count(method->name().begin(), method->name().end(), '$') >= 2) {
             const std::string prefix = RuleFile::importPrefixOf(method->name());
             const std::size_t first = method->name().find('$');
@@ -684,16 +768,16 @@ void CodeBuilder::checkFile(const RuleFile& file, const std::vector<Method*>& al
         if (method->kind() == Method::Kind::StartRule && !method->params().empty())
             throw AsmError(where + ": a start rule takes no parameters");
         if (method->kind() == Method::Kind::Attribute) {
-            const std::string& t = method->returnType();
-            if (t != type::Bool && t != type::Float && t != type::String && t != type::FloatArray &&
-                t != type::BoolArray && t != type::StringArray)
-                throw AsmError(where + ": an attribute cannot be of type " + t);
+            const VT t = method->returnType().vt;
+            if (t != VT::Bool && t != VT::Float && t != VT::Str && t != VT::FloatArr && t != VT::BoolArr &&
+                t != VT::StrArr)
+                throw AsmError(where + ": an attribute cannot be of type " + shortName(method->returnType()));
         }
     }
 }
 
-std::vector<Annotation> CodeBuilder::kindAnnotations(const Method& method) {
-    std::vector<Annotation> annotations;
+std::vector<SrlAnnotation> CodeBuilder::kindAnnotations(const Method& method) {
+    std::vector<SrlAnnotation> annotations;
     switch (method.kind()) {
     case Method::Kind::Rule: annotations.push_back({"_$RULE", {}}); break;
     case Method::Kind::StartRule:
@@ -707,17 +791,18 @@ std::vector<Annotation> CodeBuilder::kindAnnotations(const Method& method) {
     return annotations;
 }
 
-std::pair<Bytes, std::string> CodeBuilder::buildFile(const RuleFile& file, Method& init) {
-    std::vector<Method*> all{&init};
-    for (const auto& method : file.mMethods)
-        all.push_back(method.get());
-    checkFile(file, all);
+RuleFile::Assembled RuleFile::assemble() const {
+    std::unique_ptr<Method> generated = mInit ? nullptr : makeInit();
+    const std::vector<Method*> all = methodOrder(generated.get());
+    CodeBuilder::checkFile(*this, all);
 
-    ClassFileWriter writer;
+    Assembled result;
+    result.writer = std::make_unique<ClassFileWriter>();
+    ClassFileWriter& writer = *result.writer;
     writer.setVersion(49, 0);
     Pool pool(writer);
     // The runtime recognises references to the file's own class by pool index 2.
-    writer.setThisClass(pool.classRef(file.className()));
+    writer.setThisClass(pool.classRef(mClassName));
     writer.setSuperClass(pool.classRef("java/lang/Object"));
     writer.setAccessFlags(0x0021);
 
@@ -725,22 +810,29 @@ std::pair<Bytes, std::string> CodeBuilder::buildFile(const RuleFile& file, Metho
     // index is the method's entry index.
     std::map<const Method*, std::uint16_t> entries;
     for (const Method* method : all)
-        entries[method] = pool.ref(10, file.className(), method->name(), method->descriptor());
+        entries[method] = pool.ref(10, mClassName, method->name(), method->descriptor());
+
+    // Bodies first, in declaration order, so that pool indexes of code do not depend on
+    // attributes.
+    std::vector<CodeBuilder::Result> bodies;
+    for (Method* method : all)
+        bodies.push_back(CodeBuilder::build(*this, method->code(), pool, entries));
 
     std::ostringstream methodText;
-    for (Method* method : all) {
-        Result code = build(file, method->code(), pool, entries);
+    for (std::size_t m = 0; m < all.size(); ++m) {
+        Method* method = all[m];
+        const CodeBuilder::Result& code = bodies[m];
+        pool.utf8("Code");
+        pool.utf8("LocalVariableTable");
         std::vector<gnrtest::LocalVariableEntry> locals;
         for (const Code::LocalVar& local : method->code().mLocals)
             locals.push_back({0, static_cast<std::uint16_t>(code.code.size()), pool.utf8(local.name),
-                              pool.utf8(local.type), static_cast<std::uint16_t>(local.slot)});
-        pool.utf8("Code");
-        pool.utf8("LocalVariableTable");
+                              pool.utf8(local.descriptor), static_cast<std::uint16_t>(local.slot)});
         std::vector<gnrtest::AttributeBytes> attributes;
         attributes.push_back(writer.code(static_cast<std::uint16_t>(code.maxStack),
                                          static_cast<std::uint16_t>(code.maxLocals), code.code, {},
                                          {writer.localVariableTable(locals)}));
-        const std::vector<Annotation> annotations = kindAnnotations(*method);
+        const std::vector<SrlAnnotation> annotations = CodeBuilder::kindAnnotations(*method);
         if (!annotations.empty())
             attributes.push_back(annotationsAttribute(writer, pool, annotations));
         writer.addMethod(method->mAccessFlags, pool.utf8(method->name()), pool.utf8(method->descriptor()),
@@ -749,48 +841,54 @@ std::pair<Bytes, std::string> CodeBuilder::buildFile(const RuleFile& file, Metho
         methodText << "\nmethod " << method->name() << " " << method->descriptor() << "  flags 0x" << std::hex
                    << std::setw(4) << std::setfill('0') << method->mAccessFlags << std::dec << std::setfill(' ')
                    << "  entry #" << entries[method] << "\n";
-        for (const Annotation& annotation : annotations)
+        for (const SrlAnnotation& annotation : annotations)
             methodText << "  " << annotationText(annotation) << "\n";
         methodText << "  max_stack " << code.maxStack << "  max_locals " << code.maxLocals << "  code_length "
                    << code.code.size() << "\n";
         for (const std::string& line : code.lines)
             methodText << line << "\n";
         for (const Code::LocalVar& local : method->code().mLocals)
-            methodText << "  local " << local.slot << " " << local.name << " " << local.type << "\n";
+            methodText << "  local " << local.slot << " " << local.name << " " << local.descriptor << "\n";
     }
 
     std::ostringstream fieldText;
-    for (const Param& field : file.mFields) {
-        writer.addField(0x0009, pool.utf8(field.name), pool.utf8(field.type));
-        fieldText << "field " << field.name << " " << field.type << "  flags 0x0009\n";
+    for (const auto& field : mFields) {
+        const std::string descriptor = descriptorPiece(field->type());
+        writer.addField(0x000A, pool.utf8(field->name()), pool.utf8(descriptor));
+        fieldText << "field " << field->name() << " " << descriptor << "  flags 0x000a\n";
     }
 
-    std::vector<Annotation> classAnnotations;
-    if (file.mVersion)
-        classAnnotations.push_back({"@_VERSION",
-                                    {AnnotationArg::text(file.mVersion->first, "srlc"),
-                                     AnnotationArg::text(file.mVersion->second, "srl")}});
-    if (!file.mImports.empty()) {
-        Annotation imports{"_$IMPORTS", {}};
-        for (const auto& [prefix, path] : file.mImports) {
-            imports.args.push_back(AnnotationArg::text(prefix, "fullPrefix"));
-            imports.args.push_back(AnnotationArg::text(path, "path"));
+    std::vector<SrlAnnotation> classAnnotations;
+    if (mSrlc || mSrl) {
+        SrlAnnotation version{"@_VERSION", {}};
+        if (mSrlc)
+            version.args.push_back(AnnArg{'s', "srlc", false, 0, *mSrlc});
+        if (mSrl)
+            version.args.push_back(AnnArg{'s', "srl", false, 0, *mSrl});
+        classAnnotations.push_back(std::move(version));
+    }
+    if (!mImports.empty()) {
+        SrlAnnotation imports{"_$IMPORTS", {}};
+        for (const auto& [prefix, path] : mImports) {
+            imports.args.push_back(AnnArg{'s', "fullPrefix", false, 0, prefix});
+            imports.args.push_back(AnnArg{'s', "path", false, 0, path});
         }
         classAnnotations.push_back(std::move(imports));
     }
-    classAnnotations.insert(classAnnotations.end(), file.mAnnotations.begin(), file.mAnnotations.end());
+    classAnnotations.insert(classAnnotations.end(), mAnnotations.begin(), mAnnotations.end());
     if (!classAnnotations.empty())
         writer.addAttribute(annotationsAttribute(writer, pool, classAnnotations));
 
     std::ostringstream text;
-    text << "class " << file.className() << "  version 49.0  flags 0x0021  super java/lang/Object\n";
-    for (const Annotation& annotation : classAnnotations)
+    text << "class " << mClassName << "  version 49.0  flags 0x0021  super java/lang/Object\n";
+    for (const SrlAnnotation& annotation : classAnnotations)
         text << "  " << annotationText(annotation) << "\n";
     text << "constant pool (" << writer.nextIndex() << " slots)\n";
     for (const auto& [index, entry] : pool.entries())
         text << std::setw(6) << ("#" + std::to_string(index)) << " " << entry << "\n";
     text << fieldText.str() << methodText.str();
-    return {writer.bytes(), text.str()};
+    result.listing = text.str();
+    return result;
 }
 
 } // namespace srbasm

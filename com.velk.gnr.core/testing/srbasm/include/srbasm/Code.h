@@ -4,15 +4,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace srbasm {
 
+class Code;
 class Method;
 class RuleFile;
+class StaticField;
 
 // A jump target inside one Code.
 class Label {
@@ -21,8 +25,25 @@ public:
 
 private:
     friend class Code;
-    explicit Label(int id) : mId(id) {}
+    Label(const Code* code, int id) : mCode(code), mId(id) {}
+    const Code* mCode = nullptr;
     int mId = -1;
+};
+
+// A parameter or local variable of one method: its slot and type.
+class Local {
+public:
+    Local() = default;
+    const std::string& name() const { return mName; }
+    const Type& type() const { return mType; }
+    int slot() const { return mSlot; }
+
+private:
+    friend class Code;
+    const Code* mCode = nullptr;
+    std::string mName;
+    Type mType;
+    int mSlot = -1;
 };
 
 // The bytecode of one method, written instruction by instruction. Every call tracks the operand
@@ -34,109 +55,111 @@ public:
     Code(const Code&) = delete;
     Code& operator=(const Code&) = delete;
 
-    // --- locals: parameters come first; a declared local takes the next free slot ---
-    Code& local(const std::string& name, const std::string& type);
-    Code& load(const std::string& name);
-    Code& store(const std::string& name);
-
     // --- constants ---
-    // The int form that means `value` to the interpreter and to a standard verifier alike:
-    // iconst, bipush (6..127), sipush (128..32767), else an Integer constant.
+    // The form whose meaning is the value to the interpreter and to a standard verifier alike:
+    // iconst (-1..5), bipush (6..127), sipush (128..32767), else an Integer constant.
     Code& pushInt(std::int32_t value);
-    Code& pushBool(bool value);
     Code& pushFloat(double value);
-    Code& pushString(const std::string& utf8);
-    Code& pushNull(const std::string& referenceType);
-    // The entry index of a method of this file (a successor's rule, an operation sequence).
+    Code& pushBool(bool value);
+    Code& pushString(std::u16string_view text);
+    Code& pushNull();
+    // sipush of the method's entry index (read zero-extended, so any index up to 65535).
     Code& pushEntryIndex(const Method& method);
 
+    // --- locals: parameters come first; a declared local takes the next free slot(s) ---
+    Local local(std::string name, Type type);
+    Code& load(const Local& local);
+    Code& store(const Local& local);
+
     // --- arithmetic and logic ---
-    Code& add();
+    Code& add(); // dadd
     Code& sub();
     Code& mul();
     Code& div();
     Code& rem();
     Code& neg();
-    Code& iand();
-    Code& ior();
-    Code& ixor();
-    Code& floatToInt();
-    Code& dup();
-    Code& pop();
+    Code& bitAnd(); // iand
+    Code& bitOr();
+    Code& bitXor();
+    Code& toInt(); // d2i
 
     // --- control flow ---
-    Label newLabel();
+    Label label();
     Code& bind(Label label);
     Code& jump(Label target);
+    Code& jumpIf(Label target);    // int or bool: ifne
+    Code& jumpIfNot(Label target); // ifeq
+    // Jumps if a OP b (a pushed first); NaN never jumps except for Ne.
     Code& jumpIfFloat(Cmp cmp, Label target);
+    // Jumps if not (a OP b); NaN always jumps except for Ne.
     Code& jumpUnlessFloat(Cmp cmp, Label target);
-    // Compares two ints (or bools); emitted mirrored, since the interpreter takes the top value
-    // as the left operand.
+    // Compares two ints; emitted mirrored, since the interpreter takes the top value as the left
+    // operand.
     Code& jumpIfInt(Cmp cmp, Label target);
-    Code& jumpIfTrue(Label target);
-    Code& jumpIfFalse(Label target);
     Code& jumpIfNonNull(Label target);
-    Code& tableSwitch(std::int32_t low, const std::vector<Label>& cases, Label otherwise);
-    // Returns the method's result type (nothing for V); the stack must hold nothing else.
-    Code& ret();
+    Code& tableSwitch(std::int32_t low, std::vector<Label> cases, Label dflt);
+
+    // --- stack: pop/pop2 and dup/dup2 by the tracked type ---
+    Code& pop();
+    Code& dup();
 
     // --- calls ---
-    // A built-in; the signature must be one the runtime knows.
-    Code& builtin(const std::string& name, const std::string& descriptor);
-    // A built-in reference not checked against the runtime's signatures.
-    Code& builtinJvm(const std::string& name, const std::string& descriptor);
+    // A built-in by its short signature, e.g. builtin("comp", "(CompSelector,SN)V"); the
+    // operands are checked and the signature must be one the runtime knows.
+    Code& builtin(std::string_view name, std::string_view shortSig);
+    // A built-in reference by class-file descriptor, checked neither against the operand types
+    // nor against the runtime (for link-error tests).
+    Code& builtinJvm(std::string_view name, std::string_view jvmDesc);
     Code& call(const Method& method);
-    // A successor shape running `rule`: entry index, the arguments pushed by `arguments`,
-    // their count + 2, and the successor call with the matching descriptor.
-    Code& successor(const Method& rule, const std::function<void(Code&)>& arguments = {});
-    // The built-in that adds a successor naming no rule.
+    // A successor shape running `rule`: its entry index, the arguments `pushArgs` pushes, their
+    // count + 2, and the successor call with the matching descriptor.
+    Code& successor(const Method& rule, std::function<void(Code&)> pushArgs = {});
     Code& nil();
 
     // --- selectors ---
-    Code& selector(const std::string& typeName, const std::string& value);
+    Code& selector(std::string_view type, std::string_view value);
     // Pops a string and converts it to a value of the selector type at run time.
-    Code& selectorFromString(const std::string& typeName);
+    Code& selectorFromString(std::string_view type);
 
     // --- static fields of the file (references only) ---
-    Code& getStatic(const std::string& field);
-    Code& putStatic(const std::string& field);
+    Code& getStatic(const StaticField& field);
+    Code& putStatic(const StaticField& field);
 
-    // --- class-file vectors and array values ---
-    // Pops a count, pushes a vector of `elementType` (I, D, Z or a reference type).
-    Code& newVector(const std::string& elementType);
+    // --- class-file vectors and array literals ---
+    // Pushes a new vector of `vectorType` (IntVec, FloatVec, BoolVec, StrVec, FloatArrVec,
+    // BoolArrVec or StrArrVec) with n elements.
+    Code& newVector(VT vectorType, std::int32_t n);
     // Pops a value, an index and a vector; stores the element.
     Code& storeElement();
-    Code& floatArray(const std::vector<double>& values, std::int32_t rows = 1);
-    Code& boolArray(const std::vector<bool>& values, std::int32_t rows = 1);
-    Code& stringArray(const std::vector<std::string>& values, std::int32_t rows = 1);
+    Code& floatArray(std::vector<double> values, int rows = 1);
+    Code& boolArray(std::vector<bool> values, int rows = 1);
+    Code& stringArray(std::vector<std::u16string> values, int rows = 1);
 
-    // --- attributes by name ---
-    Code& readAttribute(const std::string& name, const std::string& valueType);
-    Code& readKeyedAttribute(const std::string& name, const std::function<void(Code&)>& key,
-                             const std::string& valueType);
-    Code& setAttribute(const std::string& name, const std::function<void(Code&)>& value);
+    // --- attributes: names without the style, which is added ---
+    Code& readAttr(std::string_view name, Type type);
+    Code& readKeyedAttr(std::string_view name, Type type, const Local& key);
+    Code& setAttr(std::string_view name, Type type, std::function<void(Code&)> pushValue);
 
-    // --- split trees ---
-    Code& splitRoot(std::int32_t kind);
-    // A node with a constant value: selector of `typeName`, value, repeat flag, last int.
-    Code& splitNode(const std::string& typeName, const std::string& selectorValue, double value, bool repeat,
-                    std::int32_t last = 0);
-    // A node whose value the operation sequence `valueSequence` computes.
-    Code& splitNode(const std::string& typeName, const std::string& selectorValue, const Method& valueSequence,
-                    bool repeat, std::int32_t last = 0);
-    // With [.., parent] on the stack: dup the parent for the child that follows.
-    Code& beginChild();
-    // With [.., parent, parent, node]: attach `operations` to the node and add it to the parent.
-    Code& endChild(const Method& operations);
+    // --- split trees, kept on the operand stack ---
+    // Pushes a root for a list of cases.
+    Code& splitRoot();
+    // With the parent on top: adds a case node whose operations are `seq`.
+    Code& splitCase(std::string_view selType, std::string_view sel, double value, bool repeat, const Method& seq);
+    // With the parent (root or group) on top: adds a leaf of the scale kind, with operations
+    // `seq` when given.
+    Code& splitPart(std::string_view scale, double size, bool repeat, const Method* seq);
+    // With the parent on top: pushes a group node; parts added until endSplitGroup() go into it.
+    Code& beginSplitGroup(std::string_view scale, double size, bool repeat);
+    Code& endSplitGroup();
+
+    // return, dreturn, ireturn or areturn by the method's type; nothing else may be on the stack.
+    Code& ret();
 
     // --- escape hatches for deliberately broken files ---
-    // Bytes emitted as they are; the operand types are not changed.
-    Code& raw(const std::vector<std::uint8_t>& bytes);
-    // From here on nothing is checked.
+    // Exact bytes; type tracking stops until the next bound label.
+    Code& raw(std::initializer_list<std::uint8_t> bytes);
+    // No type, stack or return checks for this method.
     Code& unchecked();
-
-    // Current operand types, bottom first (for tests of the assembler).
-    const std::vector<std::string>& stackTypes() const { return mStack; }
 
 private:
     friend class Method;
@@ -144,13 +167,13 @@ private:
     friend struct CodeBuilder;
 
     enum class Op {
-        Plain,     // opcode only
-        LocalOp,   // load/store with a slot
-        Int,       // pushInt
-        EntryIndex,
-        Ldc,       // String, Integer or Double constant
-        PoolRef,   // getstatic/putstatic/invokestatic/anewarray with a u2 index
-        Byte,      // opcode and one byte (newarray)
+        Plain,      // opcode only
+        LocalOp,    // load/store with a slot
+        Int,        // pushInt
+        EntryIndex, // sipush of an entry index
+        Ldc,        // String, Integer or Double constant
+        PoolRef,    // getstatic/putstatic/invokestatic/anewarray with a u2 index
+        Byte,       // opcode and one byte (newarray)
         Branch,
         Switch,
         Raw
@@ -159,9 +182,10 @@ private:
         Op op = Op::Plain;
         std::uint8_t opcode = 0;
         std::int64_t value = 0;
-        char refKind = 0; // 'S' string, 'I' int, 'D' double, 'M' methodref, 'F' fieldref, 'C' class
+        char refKind = 0; // 'S' string, 'D' double, 'M' methodref, 'F' fieldref, 'C' class
         std::string owner, name, descriptor;
         const Method* method = nullptr;
+        const StaticField* field = nullptr;
         int label = -1;
         std::vector<int> labels;
         std::vector<std::uint8_t> bytes;
@@ -171,7 +195,9 @@ private:
         std::uint32_t offset = 0;
     };
     struct LocalVar {
-        std::string name, type;
+        std::string name;
+        Type type;
+        std::string descriptor;
         int slot = 0;
     };
     struct Error {
@@ -179,36 +205,43 @@ private:
         std::string message;
     };
 
-    Code(Method& method);
+    explicit Code(Method& method);
 
     Insn& emit(Insn insn);
     Insn& emitPlain(std::uint8_t opcode);
+    bool checking() const { return mChecked && mTracking; }
     void fail(const std::string& message);
     void failAtNext(const std::string& message);
-    void push(const std::string& type);
-    std::string popAny(const std::string& what);
-    void popExpect(const std::string& want, const std::string& what);
-    void applyDescriptor(const std::string& descriptor, const std::string& what);
-    void branchTo(int label);
-    void markUnreachable() { mReachable = false; }
-    void addLocal(const std::string& name, const std::string& type);
-    const LocalVar* findLocal(const std::string& name);
+    void push(const Type& type);
+    Type popAny(const std::string& what);
+    void popExpect(const Type& want, const std::string& what);
+    void applySignature(const Signature& sig, const std::string& what, bool checkTypes);
+    void branchTo(const Label& label);
+    void addLocal(std::string name, Type type, std::string descriptor);
+    Local localAt(std::size_t index) const;
+    bool ownLocal(const Local& local, const std::string& what);
     void invoke(const std::string& owner, const std::string& name, const std::string& descriptor,
                 const Method* method = nullptr);
-    void emitBranch(std::uint8_t opcode, Label target);
+    void emitBranch(std::uint8_t opcode, const Label& target);
     Code& floatCompare(Cmp cmp, bool jumpIf, Label target);
+    Code& pushStringBytes(const std::string& modifiedUtf8, bool hasNul);
+    Code& splitNode(std::string_view selType, std::string_view sel, double value, bool repeat, int last);
+    Code& attachOpSeq(const Method* seq);
+    std::string styled(std::string_view name) const;
 
     Method* mMethod;
     std::vector<Insn> mInsns;
     std::vector<LocalVar> mLocals;
     int mNextSlot = 0;
-    std::vector<std::string> mStack;
-    int mDepth = 0;    // in verifier slots, a float counting 2
+    std::vector<Type> mStack;
+    int mDepth = 0; // in verifier slots, a float counting 2
     int mMaxDepth = 0;
     bool mReachable = true;
     bool mChecked = true;
+    bool mTracking = true;
+    int mOpenGroups = 0;
     std::vector<std::optional<std::size_t>> mLabelPos; // bound position: index of the next insn
-    std::map<int, std::vector<std::string>> mLabelStack;
+    std::map<int, std::vector<Type>> mLabelStack;
     std::optional<Error> mError;
 };
 

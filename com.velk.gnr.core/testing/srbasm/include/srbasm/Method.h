@@ -12,6 +12,27 @@ namespace srbasm {
 
 class RuleFile;
 
+// A static field of a rule file (private static, a reference type). Made by RuleFile, which owns
+// it.
+class StaticField {
+public:
+    StaticField(const StaticField&) = delete;
+    StaticField& operator=(const StaticField&) = delete;
+
+    const std::string& name() const { return mName; }
+    const Type& type() const { return mType; }
+
+private:
+    friend class RuleFile;
+    StaticField(const RuleFile& file, std::string name, Type type)
+        : mFile(&file), mName(std::move(name)), mType(std::move(type)) {}
+
+    friend class Code;
+    const RuleFile* mFile;
+    std::string mName;
+    Type mType;
+};
+
 // One static method of a rule file. Made by RuleFile, which owns it; references stay valid for
 // the file's lifetime.
 class Method {
@@ -21,38 +42,40 @@ public:
     Method(const Method&) = delete;
     Method& operator=(const Method&) = delete;
 
-    const std::string& name() const { return mName; }
-    const std::string& descriptor() const { return mDescriptor; }
-    const std::string& returnType() const { return mReturnType; }
-    const std::vector<Param>& params() const { return mParams; }
-    Kind kind() const { return mKind; }
-
-    Code& code() { return *mCode; }
-
-    Method& annotate(Annotation annotation);
+    // Appended after the kind's own annotation (_$ATTR, _$RULE).
+    Method& annotate(SrlAnnotation annotation);
     // $Order with its float argument.
     Method& order(double value);
     // $Group: the group names, then the order float.
-    Method& group(const std::vector<std::string>& names, double order);
-    Method& setAccessFlags(std::uint16_t flags);
+    Method& group(std::vector<std::string> strings, double order);
+    Method& flags(std::uint16_t accessFlags);
+    Code& code() { return *mCode; }
+    // Parameter i as a local of this method's code.
+    Local param(std::size_t i) const;
+
+    const std::string& name() const { return mName; }
+    const std::string& descriptor() const { return mDescriptor; }
+    const std::vector<Param>& params() const { return mParams; }
+    const Type& returnType() const { return mReturnType; }
+    Kind kind() const { return mKind; }
 
 private:
     friend class RuleFile;
     friend class Code;
     friend struct CodeBuilder;
 
-    Method(RuleFile& file, Kind kind, std::string name, std::vector<Param> params, std::string returnType);
+    Method(RuleFile& file, Kind kind, std::string name, std::vector<Param> params, Type returnType,
+           std::string descriptor = {});
 
     RuleFile* mFile;
     Kind mKind;
     std::string mName;
     std::vector<Param> mParams;
-    std::string mReturnType;
+    Type mReturnType;
     std::string mDescriptor;
     std::uint16_t mAccessFlags = 0x0009;
-    std::vector<Annotation> mAnnotations; // written after the kind's own annotations
+    std::vector<SrlAnnotation> mAnnotations;
     std::unique_ptr<Code> mCode;
-    int mOpSequenceCount = 0; // sequences made for this method as their owner
 };
 
 } // namespace srbasm

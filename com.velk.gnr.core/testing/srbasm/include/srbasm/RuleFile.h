@@ -3,14 +3,19 @@
 #include "srbasm/Method.h"
 #include "srbasm/Types.h"
 
+#include "gnrtest/ClassFileWriter.h"
+
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace srbasm {
+
+using gnrtest::ClassFileWriter;
 
 // A compiled rule file written by a test: rules, functions, attributes and operation sequences
 // with the names, annotations and calling conventions the runtime relies on. build() lays out
@@ -24,50 +29,51 @@ public:
     RuleFile& operator=(const RuleFile&) = delete;
     ~RuleFile();
 
+    // @_VERSION with the compiler and language versions; without either it is left out.
+    RuleFile& versions(std::optional<std::string> srlc = "1.19", std::optional<std::string> srl = "2019.0");
+    // A pair of _$IMPORTS.
+    RuleFile& import(std::string fullPrefix, std::string path);
+    // A further annotation of the class.
+    RuleFile& fileAnnotation(SrlAnnotation annotation);
+
+    // Style$name (params)V, annotated _$RULE.
+    Method& rule(std::string name, std::vector<Param> params = {});
+    // ()V, annotated _$RULE and $StartRule. Parameters are refused at build time.
+    Method& startRule(std::string name, std::vector<Param> params = {});
+    // Style$prefix$name; the prefix ("imp", "a.b") must be declared with import().
+    Method& importedRule(std::string prefix, std::string name, std::vector<Param> params = {});
+    Method& importedAttr(std::string prefix, std::string name, Type type);
+    // Style$name (params)X, without annotation.
+    Method& function(std::string name, std::vector<Param> params, Type ret);
+    // Style$name ()X, annotated _$ATTR; the generated _$init sets it unless the shape has it.
+    Method& attr(std::string name, Type type);
+    // The next operation sequence of `owner` (Style$_$r_<R>$<n>), with the owner's parameters;
+    // Void for operations, Float for a value.
+    Method& opSeq(const Method& owner, Type ret = {VT::Void});
+    // A hand-written _$init instead of the generated one.
+    Method& init();
+    // Any name and descriptor, without naming checks or annotations.
+    Method& rawMethod(std::string fullName, std::string jvmDesc, std::uint16_t flags = 0x0009);
+    StaticField& staticField(std::string name, Type type);
+
+    // Pool index of the method's self reference: the rule index a successor pushes, the index of
+    // an operation sequence.
+    std::uint16_t entryIndex(const Method& method) const;
+    // The class file. Throws AsmError naming the method and, for code, the offset.
+    std::vector<std::uint8_t> build();
+    // A readable listing of what build() writes. Throws AsmError as build() does.
+    std::string listing() const;
+    // The writer of the last build, for deliberate damage (builds first if needed).
+    ClassFileWriter& writer();
+
     const std::string& className() const { return mClassName; }
     const std::string& style() const { return mStyle; }
-
-    // Style$Name (params)V, annotated _$RULE.
-    Method& rule(const std::string& name, std::vector<Param> params = {});
-    // A rule the derivation may start with: ()V, annotated _$RULE and $StartRule. Parameters are
-    // refused at build time.
-    Method& startRule(const std::string& name, std::vector<Param> params = {});
-    // A rule of an imported file: Style$prefix$Name; the prefix must be declared with import().
-    Method& importedRule(const std::string& prefix, const std::string& name, std::vector<Param> params = {});
-    // Style$name (params)X, without annotation.
-    Method& function(const std::string& name, std::vector<Param> params, const std::string& returnType);
-    // Style$name ()X, annotated _$ATTR; _$init sets it from this method.
-    Method& attribute(const std::string& name, const std::string& type);
-    Method& importedAttribute(const std::string& prefix, const std::string& name, const std::string& type);
-    // The next operation sequence of `owner` (Style$_$r_<R>$<n>), with the owner's parameters;
-    // returnType V for operations, D for a value.
-    Method& opSequence(Method& owner, const std::string& returnType = type::Void);
-    // Any name and descriptor, without naming checks or annotations.
-    Method& rawMethod(const std::string& name, const std::string& descriptor, std::uint16_t accessFlags = 0x0009);
-
-    // A static field of this class; code reaches it with getStatic/putStatic.
-    void staticField(const std::string& name, const std::string& type);
-    // An entry of _$IMPORTS.
-    void import(const std::string& fullPrefix, const std::string& path);
-    // @_VERSION; srlc "1.19" and srl "2019.0" unless changed or omitted.
-    void setVersion(const std::string& srlc, const std::string& srl);
-    void omitVersion();
-    // A further annotation of the class.
-    void annotate(Annotation annotation);
-
-    // The class file. Throws AsmError.
-    std::vector<std::uint8_t> build() const;
-    std::string buildString() const;
-    // A readable listing of the class file build() writes: pool, annotations, fields, and per
-    // method its code, sizes and local table. Throws AsmError as build() does.
-    std::string listing() const;
-
     // The method named `name` with `descriptor`, or null.
     const Method* find(const std::string& name, const std::string& descriptor) const;
 
     // The naming of operation sequences, in one place: `owner` is the owner's name after the
     // style ("Lot", "imp$Roof").
-    static std::string opSequenceName(const std::string& style, const std::string& owner, int index);
+    static std::string opSeqName(const std::string& style, const std::string& owner, int index);
     // The import prefix the runtime derives from a method name ("" when there is none).
     static std::string importPrefixOf(const std::string& methodName);
 
@@ -75,19 +81,24 @@ private:
     friend class Code;
     friend struct CodeBuilder;
 
+    struct Assembled;
+    Assembled assemble() const;
     std::unique_ptr<Method> makeInit() const;
-    Method& add(Method::Kind kind, std::string name, std::vector<Param> params, std::string returnType);
-    std::string localName(const Method& method) const;
+    std::vector<Method*> methodOrder(Method* generatedInit) const;
+    Method& add(Method::Kind kind, std::string name, std::vector<Param> params, Type returnType);
 
     std::string mClassName;
     std::string mStyle;
     std::deque<std::unique_ptr<Method>> mMethods;
-    std::unique_ptr<Method> mInit;
+    Method* mInit = nullptr;
     std::vector<const Method*> mAttributes;
-    std::vector<Param> mFields;
+    std::map<const Method*, int> mOpSeqCount;
+    std::deque<std::unique_ptr<StaticField>> mFields;
     std::vector<std::pair<std::string, std::string>> mImports;
-    std::optional<std::pair<std::string, std::string>> mVersion;
-    std::vector<Annotation> mAnnotations;
+    std::optional<std::string> mSrlc = "1.19";
+    std::optional<std::string> mSrl = "2019.0";
+    std::vector<SrlAnnotation> mAnnotations;
+    std::unique_ptr<ClassFileWriter> mWriter;
 };
 
 } // namespace srbasm

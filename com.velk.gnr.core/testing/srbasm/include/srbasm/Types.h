@@ -2,55 +2,80 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace srbasm {
 
-// A mistake of the test writer, found when a rule file is built. The text names the method and,
-// for code, the byte offset.
-class AsmError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// Value types of compiled rules: the rule language's values, class-file vectors (used to build
+// array literals) and the type of aconst_null.
+enum class VT {
+    Void,
+    Bool,
+    Float,
+    Int,
+    Str,
+    FloatArr,
+    BoolArr,
+    StrArr,
+    SplitNode,
+    Selector,
+    IntVec,
+    FloatVec,
+    BoolVec,
+    StrVec,
+    FloatArrVec,
+    BoolArrVec,
+    StrArrVec,
+    Null
 };
 
-// Value types as class-file descriptor pieces.
-namespace type {
-inline const std::string Void = "V";
-inline const std::string Int = "I";
-inline const std::string Bool = "Z";
-inline const std::string Float = "D";
-inline const std::string String = "Ljava/lang/String;";
-inline const std::string FloatArray = "Lcom/velk/gc/FloatArray;";
-inline const std::string BoolArray = "Lcom/velk/gc/BoolArray;";
-inline const std::string StringArray = "Lcom/velk/gc/StringArray;";
-inline const std::string SplitNode = "Lcom/velk/gc/SplitNode;";
-// A selector type by its simple name, e.g. selector("CompSelector").
-std::string selector(const std::string& typeName);
-// A class-file vector of elements of `element` ("[D", "[Ljava/lang/String;").
-std::string vector(const std::string& element);
-} // namespace type
+struct Type {
+    Type(VT v = VT::Void, std::string selector = {}) : vt(v), selectorType(std::move(selector)) {}
+    VT vt;
+    std::string selectorType; // only for VT::Selector
+    bool operator==(const Type&) const = default;
+};
+
+struct Signature {
+    std::vector<Type> args;
+    Type ret;
+};
+
+// A mistake of the test writer, found when a rule file is built. The text names the method and,
+// for code, the byte offset.
+struct AsmError : std::runtime_error {
+    using runtime_error::runtime_error;
+};
+
+// Parses the built-in table's short notation: "(UpAxisSelector,D,D)V", "([S,I)SA". Pieces are
+// D Z I V S FA BA SA SN, a selector type name, or "[" followed by D Z I S FA BA SA. Throws
+// AsmError when the text is malformed.
+Signature parseShort(std::string_view text);
+// The class-file descriptor: "(Lcom/velk/gc/UpAxisSelector;DD)V".
+std::string jvmDescriptor(const Signature& signature);
+// The descriptor piece of one type ("D", "Lcom/velk/gc/FloatArray;", "[Ljava/lang/String;").
+std::string descriptorPiece(const Type& type);
+// The short notation of one type ("D", "FA", "CompSelector", "[S", "null").
+std::string shortName(const Type& type);
 
 struct Param {
     std::string name;
-    std::string type;
+    Type type;
 };
 
-// One argument of a rule-language annotation: a bool, a float or a string, with an optional key.
-struct AnnotationArg {
-    char kind = 's'; // 'b', 'f' or 's'
+// One argument of a rule-language annotation: type 'b', 'f' or 's', an optional key, the value.
+struct AnnArg {
+    char type = 's';
     std::string key;
     bool b = false;
-    double f = 0.0;
+    double f = 0;
     std::string s;
-
-    static AnnotationArg boolean(bool value, std::string key = {});
-    static AnnotationArg number(double value, std::string key = {});
-    static AnnotationArg text(std::string value, std::string key = {});
 };
 
-struct Annotation {
+struct SrlAnnotation {
     std::string name;
-    std::vector<AnnotationArg> args;
+    std::vector<AnnArg> args;
 };
 
 // Comparisons of the conditional jumps; the left operand is pushed first.
