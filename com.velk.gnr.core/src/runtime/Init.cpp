@@ -27,7 +27,10 @@ namespace {
 // rather than calling into extension libraries during unload.
 constinit std::atomic<ExtensionManagerImpl*> ownedManager{nullptr};
 
-// The handle of a started runtime; destroying it shuts the runtime down.
+// The handle of a started runtime; destroying it shuts the runtime down. The caller destroys it
+// only when no other entry point and no worker of a borrowed pool is still running: a running
+// generation would return its pool into a destroyed executor pool and its extensions would use a
+// deleted manager. This is not detected.
 class LibraryHandle final : public gnr::Object {
 public:
     const char* toXML(char* buffer, size_t* bufferSize, gnr::Status* status) const override {
@@ -65,8 +68,7 @@ private:
 void logVersion() {
     const gnr::Version* version = gnr::getVersion();
     gnrx::LogFormatter(gnr::LOG_INFO, "%s") % version->name;
-    gnrx::LogFormatter(gnr::LOG_INFO,
-                       "Version: %d.%d.%d | Build Date: %s | Build Config: %s %s | OS: %s | ARCH: %s") %
+    gnrx::LogFormatter(gnr::LOG_INFO, "Version: %d.%d.%d | Build Date: %s | Build Config: %s %s | OS: %s | ARCH: %s") %
         version->versionMajor % version->versionMinor % version->versionBuild % version->buildDate %
         version->buildConfig % version->buildToolchain % version->buildOS % version->buildArch;
 }

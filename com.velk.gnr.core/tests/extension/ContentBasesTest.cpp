@@ -55,7 +55,9 @@ public:
     gnrx::BoundingBox getBoundingBox() const override { return {}; }
     const std::vector<std::wstring>& getKeys() const override { return mKeys; }
     bool hasKey(const std::wstring&) const override { return false; }
-    gnr::Attributable::PrimitiveType getType(const std::wstring&) const override { return gnr::Attributable::PT_UNDEFINED; }
+    gnr::Attributable::PrimitiveType getType(const std::wstring&) const override {
+        return gnr::Attributable::PT_UNDEFINED;
+    }
     bool getBool(const std::wstring&) const override { return false; }
     std::int32_t getInt(const std::wstring&) const override { return 0; }
     double getFloat(const std::wstring&) const override { return 0; }

@@ -128,8 +128,8 @@ protected:
             wchar_t buffer[8] = L"unused";
             size_t size = 8;
             gnr::Status status = gnr::STATUS_OK;
-            const wchar_t* result = encoders ? gnr::listEncoderIds(buffer, &size, &status)
-                                             : gnr::listDecoderIds(buffer, &size, &status);
+            const wchar_t* result =
+                encoders ? gnr::listEncoderIds(buffer, &size, &status) : gnr::listDecoderIds(buffer, &size, &status);
             EXPECT_EQ(result, buffer);
             EXPECT_EQ(status, gnr::STATUS_NOT_INITIALIZED);
             EXPECT_EQ(std::wstring(buffer), L"unused");
@@ -208,8 +208,8 @@ TEST_F(RuntimeLifecycle, StartLogsTheNameLineThenTheVersionLineAtInfo) {
     ASSERT_GE(info.size(), 2u);
     EXPECT_EQ(info[0], gnr::getVersion()->nameW);
     const std::wstring expected = L"Version: 2.7." + std::to_wstring(v->versionBuild) + L" | Build Date: " +
-                                  v->buildDateW + L" | Build Config: " + v->buildConfigW + L" " +
-                                  v->buildToolchainW + L" | OS: linux | ARCH: x86_64";
+                                  v->buildDateW + L" | Build Config: " + v->buildConfigW + L" " + v->buildToolchainW +
+                                  L" | OS: linux | ARCH: x86_64";
     EXPECT_EQ(info[1], expected);
     EXPECT_EQ(std::wstring(v->buildToolchainW).rfind(L"GNR_TC_GCC", 0), 0u);
     EXPECT_EQ(recorder.lines(gnr::LOG_DEBUG).size(), 0u); // the level given filters
@@ -299,9 +299,9 @@ TEST_F(RuntimeLifecycle, LibraryHandleWritesItsXMLByTheBufferProtocol) {
         std::string written;
         gnr::Status status;
     };
-    for (const Case& c : {Case{18, "<LibraryHandle />", gnr::STATUS_OK}, Case{40, "<LibraryHandle />", gnr::STATUS_OK},
-                          Case{5, "<Lib", gnr::STATUS_STRING_TRUNCATED},
-                          Case{0, "untouched", gnr::STATUS_STRING_TRUNCATED}}) {
+    for (const Case& c :
+         {Case{18, "<LibraryHandle />", gnr::STATUS_OK}, Case{40, "<LibraryHandle />", gnr::STATUS_OK},
+          Case{5, "<Lib", gnr::STATUS_STRING_TRUNCATED}, Case{0, "untouched", gnr::STATUS_STRING_TRUNCATED}}) {
         SCOPED_TRACE(c.capacity);
         char buffer[64] = "untouched";
         size_t capacity = c.capacity;
