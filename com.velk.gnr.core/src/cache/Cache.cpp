@@ -1,10 +1,31 @@
 #include "gnr/Cache.h"
 
+#include "cache/DefaultCache.h"
+#include "cache/TransientBlob.h"
+#include "gnr/CacheObject.h"
+
 namespace gnr {
 
 Cache::Cache() = default;
 Cache::Cache(const Cache&) = default;
 Cache& Cache::operator=(const Cache&) = default;
 Cache::~Cache() = default;
+
+void Cache::deleteTransientBlob(void* blob) {
+    delete TransientBlob::fromBlob(blob); // null is ignored
+}
+
+CacheObject::CacheObject() = default;
+CacheObject::CacheObject(const CacheObject&) = default;
+CacheObject& CacheObject::operator=(const CacheObject&) = default;
+CacheObject::~CacheObject() = default;
+
+CacheObject* CacheObject::create(CacheType type) {
+    switch (static_cast<int>(type)) {
+    case CACHE_TYPE_DEFAULT: return new DefaultCache(false);
+    case CACHE_TYPE_NONREDUNDANT: return new DefaultCache(true);
+    default: return nullptr;
+    }
+}
 
 } // namespace gnr
