@@ -200,7 +200,10 @@ std::array<float, 4> transformPlane(const std::array<float, 4>& plane, const Mat
     Matrixf::transformVector(c, n, carried);
     float length;
     Vector3f::normalizeGetLength(carried, length);
-    const Vector3f foot{-plane[3] * n.x, -plane[3] * n.y, -plane[3] * n.z};
+    // The point of the plane nearest the origin; -d n for a unit normal.
+    const float nn = Vector3f::dot(n, n);
+    const float t = nn > 1e-25f ? -plane[3] / nn : 0.0f;
+    const Vector3f foot{t * n.x, t * n.y, t * n.z};
     Vector3f moved;
     Matrixf::transformPoint(m, foot, moved);
     return {carried.x, carried.y, carried.z, -Vector3f::dot(carried, moved)};
