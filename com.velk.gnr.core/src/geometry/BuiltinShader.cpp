@@ -1,8 +1,12 @@
 // The built-in shader, its default values and its key table: process-wide objects of the
 // material model, owned by the runtime library and installed when it is loaded.
+#include "constants/ProcessLocks.h"
+
 #include "util/BuiltinMaterialKeys.h"
 #include "util/MaterialRegistry.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,9 +106,17 @@ const Shader& builtinShader() {
 }
 
 const BuiltinMaterialKeys& builtinMaterialKeyTable(const MaterialContainer& container) {
-    // A build that throws leaves the static uninitialised; the next caller builds again.
-    static const BuiltinMaterialKeys table = BuiltinMaterialKeys::build(container.getContainer());
-    return table;
+    // Callers during the build wait on the lock. A build that throws publishes nothing and
+    // releases the lock, so the next caller builds again. Never destroyed.
+    static constinit std::atomic<const BuiltinMaterialKeys*> table{nullptr};
+    if (const BuiltinMaterialKeys* built = table.load(std::memory_order_acquire))
+        return *built;
+    std::lock_guard lock(constants::builtinMaterialKeysLock);
+    if (const BuiltinMaterialKeys* built = table.load(std::memory_order_relaxed))
+        return *built;
+    const auto* built = new BuiltinMaterialKeys(BuiltinMaterialKeys::build(container.getContainer()));
+    table.store(built, std::memory_order_release);
+    return *built;
 }
 
 } // namespace util::detail
