@@ -123,14 +123,38 @@ struct BuiltinMaterialKeys {
         SLOT_COUNT
     };
 
-    static constexpr std::array<std::wstring_view, SLOT_COUNT> NAMES = {
-        L"name",           L"diffuseMap",       L"bumpMap",           L"specularMap",       L"opacityMap",
-        L"normalMap",      L"colormapTrafo",    L"bumpmapTrafo",      L"dirtmapTrafo",      L"specularmapTrafo",
-        L"opacitymapTrafo", L"normalmapTrafo",  L"ambientColor",      L"diffuseColor",      L"specularColor",
-        L"opacity",        L"shininess",        L"reflectivity",      L"bumpValue",         L"metallic",
-        L"roughness",      L"emissiveColor",    L"emissiveMap",       L"metallicMap",       L"roughnessMap",
-        L"occlusionMap",   L"emissivemapTrafo", L"metallicmapTrafo",  L"roughnessmapTrafo", L"occlusionmapTrafo",
-        L"opacityMap.mode", L"opacityMap.cutoff"};
+    static constexpr std::array<std::wstring_view, SLOT_COUNT> NAMES = {L"name",
+                                                                        L"diffuseMap",
+                                                                        L"bumpMap",
+                                                                        L"specularMap",
+                                                                        L"opacityMap",
+                                                                        L"normalMap",
+                                                                        L"colormapTrafo",
+                                                                        L"bumpmapTrafo",
+                                                                        L"dirtmapTrafo",
+                                                                        L"specularmapTrafo",
+                                                                        L"opacitymapTrafo",
+                                                                        L"normalmapTrafo",
+                                                                        L"ambientColor",
+                                                                        L"diffuseColor",
+                                                                        L"specularColor",
+                                                                        L"opacity",
+                                                                        L"shininess",
+                                                                        L"reflectivity",
+                                                                        L"bumpValue",
+                                                                        L"metallic",
+                                                                        L"roughness",
+                                                                        L"emissiveColor",
+                                                                        L"emissiveMap",
+                                                                        L"metallicMap",
+                                                                        L"roughnessMap",
+                                                                        L"occlusionMap",
+                                                                        L"emissivemapTrafo",
+                                                                        L"metallicmapTrafo",
+                                                                        L"roughnessmapTrafo",
+                                                                        L"occlusionmapTrafo",
+                                                                        L"opacityMap.mode",
+                                                                        L"opacityMap.cutoff"};
 
     // The texture (slot and element) each UV set 0 to 9 belongs to.
     struct UVSetTexture {

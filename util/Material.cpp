@@ -15,8 +15,7 @@ detail::InternedMaterial* addHandle(detail::InternedMaterial* entry) {
 }
 
 // The key's values in the own map, else in the defaults' map.
-template <class T, class M>
-const T* lookup(const M& own, const M& defaults, std::uint64_t key, std::size_t* count) {
+template <class T, class M> const T* lookup(const M& own, const M& defaults, std::uint64_t key, std::size_t* count) {
     if (const T* values = own.find(key, count))
         return values;
     return defaults.find(key, count);
@@ -77,8 +76,8 @@ const std::wstring* Material::getStrings(std::uint64_t key, std::size_t* count) 
 }
 
 const std::shared_ptr<const Texture>* Material::getTextures(std::uint64_t key, std::size_t* count) const {
-    return lookup<std::shared_ptr<const Texture>>(*getOwnValues().textureValues, *getDefaultValues().textureValues,
-                                                  key, count);
+    return lookup<std::shared_ptr<const Texture>>(*getOwnValues().textureValues, *getDefaultValues().textureValues, key,
+                                                  count);
 }
 
 std::shared_ptr<const Texture> Material::getTexture(std::uint64_t key, std::size_t index) const {

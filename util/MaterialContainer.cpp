@@ -20,8 +20,8 @@ template <class M> int compareMaps(const std::shared_ptr<const M>& a, const std:
     return a == b ? 0 : a->compare(*b);
 }
 
-template <class M> std::shared_ptr<const M> freshUnlessShared(const std::shared_ptr<const M>& map,
-                                                              const std::shared_ptr<const M>& empty) {
+template <class M>
+std::shared_ptr<const M> freshUnlessShared(const std::shared_ptr<const M>& map, const std::shared_ptr<const M>& empty) {
     return map == empty ? map : std::make_shared<const M>(*map);
 }
 
@@ -167,7 +167,8 @@ void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element, const
     writeValueAt(stringValues, key, element, value);
 }
 
-void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element, const std::shared_ptr<const Texture>& value) {
+void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element,
+                                   const std::shared_ptr<const Texture>& value) {
     writeValueAt(textureValues, key, element, value);
 }
 

@@ -235,8 +235,7 @@ template <class T> void decomposeAxes(const Vector3<T>& X, const Vector3<T>& Y, 
 }
 
 // Sum of the distances between the given axes and the columns of R(angles).
-template <class T>
-T axesError(const Vector3<T>& X, const Vector3<T>& Y, const Vector3<T>& Z, const T angles[3]) {
+template <class T> T axesError(const Vector3<T>& X, const Vector3<T>& Y, const Vector3<T>& Z, const T angles[3]) {
     Matrix<T> r;
     Matrix<T>::fromEulerAngles(r, angles);
     const Vector3<T>* axes[3] = {&X, &Y, &Z};

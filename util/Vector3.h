@@ -56,7 +56,8 @@ inline float angleBetween(const Vector3f& a, const Vector3f& b) {
 inline double angleBetweenUnitVectors(const Vector3d& a, const Vector3d& b) {
     constexpr double PI = 3.14159265358979323846;
     const bool obtuse = Vector3d::dot(a, b) < 0.0;
-    const Vector3d d = obtuse ? Vector3d{-b.x - a.x, -b.y - a.y, -b.z - a.z} : Vector3d{b.x - a.x, b.y - a.y, b.z - a.z};
+    const Vector3d d =
+        obtuse ? Vector3d{-b.x - a.x, -b.y - a.y, -b.z - a.z} : Vector3d{b.x - a.x, b.y - a.y, b.z - a.z};
     const double half = std::min(1.0, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / 2.0);
     const double angle = 2.0 * std::asin(half);
     return obtuse ? PI - angle : angle;

@@ -16,6 +16,7 @@ extern std::mutex dataBackendTextureLock;
 extern std::mutex dataBackendDataLock;
 extern std::mutex builtinTextureLock;  // cache of built-in textures
 extern std::mutex builtinGeometryLock; // cache of built-in geometry
-extern std::mutex builtinMaterialKeysLock; // the built-in material key table, built on first use
+// The built-in material key table, built on first use.
+extern std::mutex builtinMaterialKeysLock;
 
 } // namespace constants

@@ -18,7 +18,8 @@ float clampSize(float s) {
 
 } // namespace
 
-Shape::Shape() : geometry(defaultShapeGeometry()), attrIndexSet(std::make_shared<const AttributeStore::AttrIndexSet>()) {}
+Shape::Shape()
+    : geometry(defaultShapeGeometry()), attrIndexSet(std::make_shared<const AttributeStore::AttrIndexSet>()) {}
 
 Shape::Shape(const Shape& other) : Shape(other, Seeded{other.random.seed}) {}
 

@@ -57,8 +57,7 @@ AttributeStore::SetPtr AttributeStore::setFloatArray(const SetPtr& s, const std:
     return set(mFloatArrayTable, FLOATARRAY, s, name, std::move(value));
 }
 
-AttributeStore::SetPtr AttributeStore::setStringArray(const SetPtr& s, const std::wstring& name,
-                                                      StringArrayPtr value) {
+AttributeStore::SetPtr AttributeStore::setStringArray(const SetPtr& s, const std::wstring& name, StringArrayPtr value) {
     return set(mStringArrayTable, STRINGARRAY, s, name, std::move(value));
 }
 

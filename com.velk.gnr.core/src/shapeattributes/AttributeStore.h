@@ -16,7 +16,15 @@
 // returns a changed copy of the set it was given (copy on write). Safe for concurrent use.
 class AttributeStore {
 public:
-    enum Type : std::int32_t { NONE = 0, BOOL = 1, FLOAT = 2, STRING = 3, BOOLARRAY = 4, FLOATARRAY = 5, STRINGARRAY = 6 };
+    enum Type : std::int32_t {
+        NONE = 0,
+        BOOL = 1,
+        FLOAT = 2,
+        STRING = 3,
+        BOOLARRAY = 4,
+        FLOATARRAY = 5,
+        STRINGARRAY = 6
+    };
 
     using StringPtr = std::shared_ptr<const std::wstring>;
     using BoolArrayPtr = std::shared_ptr<GC::Array<unsigned char>>;
@@ -63,8 +71,8 @@ private:
     };
 
     std::uint32_t getHandle(const std::wstring& name, std::int32_t type);
-    template <class V, class T> SetPtr set(Table<V>& table, std::int32_t type, const SetPtr& set,
-                                           const std::wstring& name, T value);
+    template <class V, class T>
+    SetPtr set(Table<V>& table, std::int32_t type, const SetPtr& set, const std::wstring& name, T value);
     const std::map<std::uint32_t, std::int32_t>* columnsOf(std::int32_t type) const;
     template <class V> static auto valueAt(const V& values, std::int32_t index);
 

@@ -1,5 +1,5 @@
-#include "util/BuiltinMaterialKeys.h"
 #include "util/Material.h"
+#include "util/BuiltinMaterialKeys.h"
 #include "util/MaterialRegistry.h"
 #include "util/MimeTypes.h"
 #include "util/SimpleTexture.h"
@@ -215,8 +215,8 @@ TEST(MaterialValuesTest, BulkReadersAndExplicitKeys) {
     std::vector<const double*> floats, floatElements;
     std::vector<std::wstring> strings, stringElements;
     std::wstring shaderName;
-    m.getValues({opacity, 100}, {{diffuse, 1}, {diffuse, 2}, {diffuse, 5}}, {name},
-                {{diffuseMap, 0}, {diffuseMap, 1}}, floats, floatElements, strings, stringElements, shaderName);
+    m.getValues({opacity, 100}, {{diffuse, 1}, {diffuse, 2}, {diffuse, 5}}, {name}, {{diffuseMap, 0}, {diffuseMap, 1}},
+                floats, floatElements, strings, stringElements, shaderName);
     ASSERT_EQ(floats.size(), 2u);
     EXPECT_EQ(*floats[0], 1.0);
     EXPECT_EQ(floats[1], nullptr);

@@ -108,7 +108,7 @@ TEST(ClosedSurfaceTest, CubesAndEmptyMeshes) {
 
 TEST(MaxSlopeTest, HorizontalVerticalAndInclined) {
     const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 0, -1}, {0, 1, 0}, {0, 1, -1}};
-    const Polygon floor = face(v, {0, 1, 2});  // normal (0, 1, 0)
+    const Polygon floor = face(v, {0, 1, 2}); // normal (0, 1, 0)
     double angle = -1;
     util::Vector3d direction{9, 9, 9};
     util::getMaxSlope({floor}, Matrixf::identity(), angle, direction);

@@ -1,5 +1,5 @@
-#include "shape/DefaultGeometry.h"
 #include "shape/Shape.h"
+#include "shape/DefaultGeometry.h"
 
 #include "util/Geometry.h"
 
@@ -81,7 +81,7 @@ TEST(ShapeRandomTest, UniformAndGaussianDraws) {
 
     // From seed 1234: pairs 5 and 6 are rejected (g >= 1) and still move the state on.
     ShapeRandom r(1234);
-    const double expected[] = {1.0095004686716322,  -1.1350130606783324, 0.5315455227527153,  0.2295622223387923,
+    const double expected[] = {1.0095004686716322,   -1.1350130606783324, 0.5315455227527153,  0.2295622223387923,
                                -0.08186208298923248, -1.4477912069197885, 0.29642799851345103, 1.0088550134180139,
                                1.3566195309769,      1.3484749543644057,  0.3078836596755252,  -0.9935897737307187};
     for (double e : expected)
