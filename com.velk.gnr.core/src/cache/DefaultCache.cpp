@@ -207,6 +207,15 @@ bool DefaultCache::PersistentCache::idOfKey(const std::wstring& key, std::uint64
     return true;
 }
 
+std::optional<DefaultCache::PersistentState> DefaultCache::PersistentCache::state(const std::wstring& key) const {
+    const std::lock_guard<std::mutex> lock(mMutex);
+    const auto k = mKeys.find(key);
+    const auto e = k == mKeys.end() ? mEntries.end() : mEntries.find(k->second);
+    if (e == mEntries.end())
+        return std::nullopt;
+    return PersistentState{e->first, e->second->size, e->second->lockCount, e->second->useCount};
+}
+
 void DefaultCache::PersistentCache::writeXML(std::ostream& out) const {
     const std::lock_guard<std::mutex> lock(mMutex);
     out << "\n<PersistentBlobCache>";
@@ -262,6 +271,20 @@ void* DefaultCache::ContentTypeCache::lookup(const std::wstring& key) {
         return nullptr;
     ++e->second->refCount;
     return e->second->blob;
+}
+
+std::optional<DefaultCache::TransientState> DefaultCache::ContentTypeCache::state(const std::wstring& key) const {
+    const std::lock_guard<std::mutex> lock(mMutex);
+    const auto k = mKeys.find(key);
+    const auto e = k == mKeys.end() ? mEntries.end() : mEntries.find(k->second);
+    if (e == mEntries.end())
+        return std::nullopt;
+    return TransientState{e->first, e->second->refCount};
+}
+
+std::size_t DefaultCache::ContentTypeCache::entryCount() const {
+    const std::lock_guard<std::mutex> lock(mMutex);
+    return mEntries.size();
 }
 
 void DefaultCache::ContentTypeCache::release(const std::wstring& key) {
@@ -512,6 +535,23 @@ void DefaultCache::flushContentType(gnr::ContentType type) {
 void DefaultCache::flushEntry(gnr::ContentType type, const wchar_t* key) {
     if (ContentTypeCache* target = layer(type); target != nullptr && key != nullptr)
         target->flushEntry(key);
+}
+
+std::optional<DefaultCache::TransientState> DefaultCache::transientState(gnr::ContentType type,
+                                                                          const std::wstring& key) const {
+    const ContentTypeCache* target = layer(type);
+    return target == nullptr ? std::nullopt : target->state(key);
+}
+
+std::size_t DefaultCache::transientEntryCount(gnr::ContentType type) const {
+    const ContentTypeCache* target = layer(type);
+    return target == nullptr ? 0 : target->entryCount();
+}
+
+std::optional<DefaultCache::PersistentState> DefaultCache::persistentState(int blobType,
+                                                                            const std::wstring& key) const {
+    const PersistentCache* target = persistentLayer(static_cast<gnr::ContentType>(blobType));
+    return target == nullptr ? std::nullopt : target->state(key);
 }
 
 std::string DefaultCache::toXMLText() const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -51,6 +52,22 @@ public:
 
     std::string toXMLText() const;
 
+    // Inspection for tests and diagnostics; empty for unknown types and keys.
+    struct TransientState {
+        std::uint64_t id;
+        std::int64_t refCount;
+    };
+    struct PersistentState {
+        std::uint64_t id;
+        std::uint64_t size;
+        std::int64_t lockCount;
+        std::int64_t useCount;
+    };
+    std::optional<TransientState> transientState(gnr::ContentType type, const std::wstring& key) const;
+    // Entries of the layer, also those no key reaches any more.
+    std::size_t transientEntryCount(gnr::ContentType type) const;
+    std::optional<PersistentState> persistentState(int blobType, const std::wstring& key) const;
+
 private:
     ContentTypeCache* layer(gnr::ContentType type) const;
     PersistentCache* persistentLayer(gnr::ContentType type) const;
@@ -76,6 +93,7 @@ public:
     // Counts one use; std::out_of_range for an unknown key.
     const void* get(const std::wstring& key, std::uint64_t* count);
     bool idOfKey(const std::wstring& key, std::uint64_t& id) const;
+    std::optional<PersistentState> state(const std::wstring& key) const;
 
     void writeXML(std::ostream& out) const;
 
@@ -144,6 +162,8 @@ public:
     // Deletes only the entry of that key, when it is unused.
     void flushEntry(const std::wstring& key);
     void* lookup(const std::wstring& key);
+    std::optional<TransientState> state(const std::wstring& key) const;
+    std::size_t entryCount() const;
 
     // Writes nothing when no key is filed.
     void writeXML(std::ostream& out, std::size_t contentType) const;
