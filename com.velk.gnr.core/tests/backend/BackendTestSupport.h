@@ -1,0 +1,236 @@
+#pragma once
+
+// Scripted extensions for the data-backend tests: an adaptor of the scheme "test" that serves
+// the bytes a test put under a URI text, and decoders of every content type whose behaviour the
+// running test sets.
+
+#include "assets/BuiltinAssets.h"
+#include "extension/ExtensionManagerImpl.h"
+
+#include "gnrx/CTString.h"
+#include "gnrx/DataBackend.h"
+#include "gnrx/Decoder.h"
+#include "gnrx/DecoderFactory.h"
+#include "gnrx/Geometry.h"
+#include "gnrx/Material.h"
+#include "gnrx/SRB.h"
+#include "gnrx/StreamAdaptor.h"
+#include "gnrx/Table.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+namespace backendtest {
+
+class TestSRB final : public gnrx::SRB {};
+
+class TestGeometry final : public gnrx::Geometry {
+public:
+    explicit TestGeometry(const gnrx::URIPtr& uri) : gnrx::Geometry(uri) {}
+    gnrx::BoundingBox getBoundingBox() const override { return {}; }
+    const std::vector<std::wstring>& getKeys() const override { return mKeys; }
+    bool hasKey(const std::wstring&) const override { return false; }
+    gnr::Attributable::PrimitiveType getType(const std::wstring&) const override {
+        return gnr::Attributable::PT_UNDEFINED;
+    }
+    bool getBool(const std::wstring&) const override { return false; }
+    std::int32_t getInt(const std::wstring&) const override { return 0; }
+    double getFloat(const std::wstring&) const override { return 0; }
+    const std::wstring& getString(const std::wstring&) const override { return mText; }
+    const std::vector<std::uint8_t>& getBoolArray(const std::wstring&) const override { return mBools; }
+    const std::vector<std::int32_t>& getIntArray(const std::wstring&) const override { return mInts; }
+    const std::vector<double>& getFloatArray(const std::wstring&) const override { return mFloats; }
+    const std::vector<std::wstring>& getStringArray(const std::wstring&) const override { return mKeys; }
+    void* getBlindData(const std::wstring&) const override { return nullptr; }
+
+private:
+    std::vector<std::wstring> mKeys;
+    std::wstring mText;
+    std::vector<std::uint8_t> mBools;
+    std::vector<std::int32_t> mInts;
+    std::vector<double> mFloats;
+};
+
+class TestMaterial final : public gnrx::Material {
+public:
+    bool equals(const gnrx::ComparableContent& other) const override { return this == &other; }
+    bool operator==(const gnrx::ComparableContent& other) const override { return equals(other); }
+    bool operator!=(const gnrx::ComparableContent& other) const override { return !equals(other); }
+    bool operator<(const gnrx::ComparableContent& other) const override { return this < &other; }
+};
+
+class TestText final : public gnrx::CTString {
+public:
+    std::shared_ptr<const std::wstring> getString() const override { return mText; }
+
+private:
+    std::shared_ptr<const std::wstring> mText = std::make_shared<const std::wstring>(L"text");
+};
+
+class TestTable final : public gnrx::Table {
+public:
+    std::size_t getNumColumns() const override { return 0; }
+    std::size_t getNumRows() const override { return 0; }
+    std::size_t getNumCells() const override { return 0; }
+    std::shared_ptr<const Cells> getStrings() const override { return std::make_shared<const Cells>(); }
+    std::shared_ptr<const std::vector<double>> getFloats() const override {
+        return std::make_shared<const std::vector<double>>();
+    }
+};
+
+class ForeignContent final : public gnrx::Content {};
+
+// What the decoders do in the running test.
+struct Script {
+    std::atomic<int> decodes{0};
+    int contents = 1;        // contents appended per decode
+    bool foreign = false;    // append content of an unrelated class
+    std::wstring warnings;   // appended per decode
+    std::function<void(const std::wstring& key)> during; // runs inside decode, before the results
+};
+
+inline Script*& currentScript() {
+    static Script* script = nullptr;
+    return script;
+}
+
+class ScriptedDecoder final : public gnrx::Decoder {
+public:
+    explicit ScriptedDecoder(gnr::ContentType type) : mType(type) {}
+    gnr::ContentType getContentType() const override { return mType; }
+
+    void decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream&, gnr::Cache*,
+                const std::wstring& key, const gnrx::ResolveMap*, std::wstring& warnings) override {
+        Script& script = *currentScript();
+        ++script.decodes;
+        if (script.during)
+            script.during(key);
+        for (int i = 0; i < script.contents; ++i)
+            results.push_back(make(key));
+        warnings += script.warnings;
+    }
+
+private:
+    std::shared_ptr<gnrx::Content> make(const std::wstring& key) const {
+        if (currentScript()->foreign)
+            return std::make_shared<ForeignContent>();
+        switch (mType) {
+        case gnr::CT_SRB: return std::make_shared<TestSRB>();
+        case gnr::CT_GEOMETRY: return std::make_shared<TestGeometry>(gnrx::URI::create(key));
+        case gnr::CT_MATERIAL: return std::make_shared<TestMaterial>();
+        case gnr::CT_STRING: return std::make_shared<TestText>();
+        case gnr::CT_TABLE: return std::make_shared<TestTable>();
+        default: return std::make_shared<ForeignContent>();
+        }
+    }
+
+    gnr::ContentType mType;
+};
+
+class ScriptedDecoderFactory final : public gnrx::DecoderFactory {
+public:
+    ScriptedDecoderFactory(std::wstring id, gnr::ContentType type)
+        : gnrx::DecoderFactory(type, id, id, id, gnrx::FileExtensions(std::vector<std::wstring>{L".tst"}), nullptr, NO_EMBEDDED_RESOURCES),
+          mID(std::move(id)), mType(type) {}
+    gnrx::Extension* create() const override { return new ScriptedDecoder(mType); }
+    const std::wstring& getID() const override { return mID; }
+    const std::wstring& getName() const override { return mID; }
+    const std::wstring& getDescription() const override { return mID; }
+    gnr::ContentType getContentType() const override { return mType; }
+
+private:
+    std::wstring mID;
+    gnr::ContentType mType;
+};
+
+// The bytes behind "test" URIs, by URI text; an unknown URI has the bytes "payload".
+class Streams {
+public:
+    static void set(const std::wstring& uri, std::string bytes) {
+        const std::lock_guard<std::mutex> lock(mutex());
+        table()[uri] = std::move(bytes);
+    }
+    static std::string get(const std::wstring& uri) {
+        const std::lock_guard<std::mutex> lock(mutex());
+        const auto found = table().find(uri);
+        return found == table().end() ? "payload" : found->second;
+    }
+    static void clear() {
+        const std::lock_guard<std::mutex> lock(mutex());
+        table().clear();
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::map<std::wstring, std::string>& table() {
+        static std::map<std::wstring, std::string> t;
+        return t;
+    }
+};
+
+class TestAdaptor final : public gnrx::StreamAdaptor {
+public:
+    explicit TestAdaptor(std::atomic<int>& streams) : mStreams(streams) {}
+    std::istream* createStream(gnrx::URIPtr uri) const override {
+        ++mStreams;
+        return new std::istringstream(Streams::get(uri->getText()));
+    }
+    void destroyStream(std::istream* stream) const override { delete stream; }
+
+private:
+    std::atomic<int>& mStreams;
+};
+
+class TestAdaptorFactory final : public gnrx::StreamAdaptorFactory {
+public:
+    gnrx::Extension* create() const override { return new TestAdaptor(streams); }
+    const std::wstring& getID() const override { return mID; }
+    const std::wstring& getName() const override { return mID; }
+    const std::wstring& getDescription() const override { return mID; }
+    bool canHandleURI(gnrx::URIPtr uri) const override { return uri->getScheme() == L"test"; }
+
+    mutable std::atomic<int> streams{0};
+
+private:
+    std::wstring mID = L"com.example.TestAdaptor";
+};
+
+// A manager with the test adaptor and a scripted decoder of every content type the backend
+// decodes, installed as the process-wide instance while the fixture lives.
+class BackendTest : public testing::Test {
+protected:
+    BackendTest() {
+        adaptors = new TestAdaptorFactory();
+        manager.addFactory(adaptors);
+        for (const auto& [id, type] : std::vector<std::pair<std::wstring, gnr::ContentType>>{
+                 {L"com.example.SRB", gnr::CT_SRB},
+                 {L"com.example.Geometry", gnr::CT_GEOMETRY},
+                 {L"com.example.Material", gnr::CT_MATERIAL},
+                 {L"com.example.Text", gnr::CT_STRING},
+                 {L"com.example.Table", gnr::CT_TABLE}})
+            manager.addFactory(new ScriptedDecoderFactory(id, type));
+        currentScript() = &script;
+        gnrx::ExtensionManager::setInstance(&manager);
+    }
+    ~BackendTest() override {
+        gnrx::ExtensionManager::setInstance(nullptr);
+        currentScript() = nullptr;
+        BuiltinAssets::clearGeometriesForTesting();
+        Streams::clear();
+    }
+
+    ExtensionManagerImpl manager;
+    TestAdaptorFactory* adaptors;
+    Script script;
+};
+
+} // namespace backendtest

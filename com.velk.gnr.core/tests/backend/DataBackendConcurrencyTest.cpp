@@ -1,0 +1,82 @@
+// Decodes of one kind are serialised process-wide; a cache makes them happen once.
+#include "BackendTestSupport.h"
+
+#include "gnr/CacheObject.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using backendtest::BackendTest;
+namespace DataBackend = gnrx::DataBackend;
+
+constexpr int kThreads = 16;
+
+class BackendConcurrency : public BackendTest {
+protected:
+    // Runs `call` on kThreads threads released together.
+    template <typename Call>
+    void onAllThreads(Call call) {
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                while (!go)
+                    std::this_thread::yield();
+                call(i);
+            });
+        go = true;
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+    // Counts decoders running at once.
+    void watchOverlap() {
+        script.during = [this](const std::wstring&) {
+            const int now = ++running;
+            int seen = maxRunning.load();
+            while (now > seen && !maxRunning.compare_exchange_weak(seen, now)) {
+            }
+            for (int i = 0; i < 1000; ++i)
+                std::this_thread::yield();
+            --running;
+        };
+    }
+
+    std::atomic<int> running{0};
+    std::atomic<int> maxRunning{0};
+};
+
+TEST_F(BackendConcurrency, OneKeyWithACacheDecodesOnce) {
+    gnr::CacheObject* cache = gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT);
+    script.warnings = L"w";
+    std::vector<std::shared_ptr<gnrx::Geometry>> results(kThreads);
+    std::vector<std::wstring> warnings(kThreads);
+    onAllThreads([&](int i) {
+        results[i] = DataBackend::resolveGeometry(cache, L"test:/one.tst", nullptr, &warnings[i]);
+    });
+    EXPECT_EQ(script.decodes, 1);
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_NE(results[i], nullptr);
+        EXPECT_EQ(results[i], results[0]);
+        EXPECT_EQ(warnings[i], L"w");
+    }
+    cache->destroy();
+}
+
+TEST_F(BackendConcurrency, WithoutACacheDecodesRunOneAfterAnother) {
+    watchOverlap();
+    std::vector<std::shared_ptr<gnrx::Table>> results(kThreads);
+    onAllThreads([&](int i) { results[i] = DataBackend::resolveTable(nullptr, L"test:/one.tst", nullptr, nullptr); });
+    EXPECT_EQ(script.decodes, kThreads);
+    EXPECT_EQ(maxRunning, 1);
+    for (int i = 1; i < kThreads; ++i)
+        EXPECT_NE(results[i], results[0]);
+}
+
+} // namespace
