@@ -5,6 +5,7 @@
 #include "gnr/Annotation.h"
 #include "gnr/Attributable.h"
 #include "gnr/Cache.h"
+#include "gnr/CacheObject.h"
 #include "gnr/Callbacks.h"
 #include "gnr/ContentType.h"
 #include "gnr/DecoderInfo.h"
