@@ -91,7 +91,7 @@ public:
     }
 };
 
-// Accepts "tpk" URIs and files ending in ".tgl".
+// Accepts files ending in ".tpk" (packages) or ".tgl" (containers of embedded resources).
 class ArchiveProviderFactory : public gnrx::ResolveMapProviderFactory {
 public:
     gnrx::Extension* create() const override { return returnNull ? nullptr : new ArchiveProvider(); }
@@ -99,7 +99,7 @@ public:
     const std::wstring& getName() const override { return mID; }
     const std::wstring& getDescription() const override { return mID; }
     bool canHandleURI(gnrx::URIPtr uri) const override {
-        return uri->getScheme() == L"tpk" || uri->getExtension() == L".tgl";
+        return uri->getExtension() == L".tpk" || uri->getExtension() == L".tgl";
     }
     bool returnNull = false;
 
