@@ -44,9 +44,10 @@ public:
     virtual const std::vector<std::wstring>& getStringArray(const std::wstring& key) const = 0;
     virtual void* getBlindData(const std::wstring& key) const = 0;
 
+    Attributable(const Attributable&) = default;
+
 protected:
     Attributable() = default;
-    Attributable(const Attributable&) = default;
     Attributable& operator=(const Attributable&) = default;
     virtual ~Attributable() = default;
 };

@@ -24,9 +24,10 @@ public:
     virtual void setStringArray(const std::wstring& key, const std::vector<std::wstring>& values) = 0;
     virtual void setBlindData(const std::wstring& key, void* value) = 0;
 
+    AttributableSetter(const AttributableSetter&) = default;
+
 protected:
     AttributableSetter() = default;
-    AttributableSetter(const AttributableSetter&) = default;
     AttributableSetter& operator=(const AttributableSetter&) = default;
     virtual ~AttributableSetter() = default;
 };

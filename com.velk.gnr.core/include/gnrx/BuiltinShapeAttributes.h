@@ -15,7 +15,14 @@ namespace gnrx {
 // (concurrent first users wait for the one that builds) and only read afterwards.
 // Integer quantities (indices, counts, the seed) are answered as doubles.
 class GNR_API BuiltinShapeAttributes : public BuiltinAttributesGetters {
+public:
+    BuiltinShapeAttributes(const BuiltinShapeAttributes&) = default;
+
 protected:
+    BuiltinShapeAttributes() = default;
+    BuiltinShapeAttributes& operator=(const BuiltinShapeAttributes&) = default;
+    ~BuiltinShapeAttributes() override = default;
+
     void fillBuiltinKeys(std::vector<std::wstring>& keys) const override;
     gnr::Attributable::PrimitiveType getBuiltinType(const std::wstring& key) const override;
     bool getBuiltinBool(const std::wstring& key, bool& found) const override;

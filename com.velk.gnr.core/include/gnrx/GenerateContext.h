@@ -1,0 +1,42 @@
+#pragma once
+
+#include "gnr/Cache.h"
+#include "gnr/Callbacks.h"
+#include "gnr/Export.h"
+#include "gnr/OcclusionSet.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace gnrx {
+
+class InitialShape;
+
+// What an encoder sees of one generate call: the initial shapes with their occlusion handles and
+// occlusion sets, the caller's callbacks and cache. It owns none of them. The accessors do not
+// check the index: callers pass indices below getInitialShapeCount().
+class GNR_API GenerateContext {
+public:
+    virtual ~GenerateContext();
+
+    std::size_t getInitialShapeCount() const;
+    const InitialShape* getInitialShape(std::size_t index) const;
+    std::size_t getOcclusionHandle(std::size_t index) const;
+    gnr::Callbacks* getCallbacks();
+    const gnr::Cache* getCache() const;
+    const std::vector<const gnr::OcclusionSet*>& getOcclusionSets(std::size_t index) const;
+
+protected:
+    // Everything empty; the implementation fills the fields.
+    GenerateContext();
+    GenerateContext(const GenerateContext&) = delete;
+    GenerateContext& operator=(const GenerateContext&) = delete;
+
+    std::vector<const InitialShape*> mInitialShapes;
+    std::vector<std::size_t> mOcclusionHandles; // one per initial shape
+    gnr::Callbacks* mCallbacks = nullptr;
+    const gnr::Cache* mCache = nullptr;
+    std::vector<std::vector<const gnr::OcclusionSet*>> mOcclusionSets; // one list per initial shape
+};
+
+} // namespace gnrx
