@@ -1,5 +1,6 @@
 #include "api/ApiException.h"
 #include "resolve/ResolveMapImpl.h"
+#include "runtime/RuntimeState.h"
 
 #include "gnr/ResolveMap.h"
 #include "gnrx/LogFormatter.h"
@@ -8,6 +9,11 @@ namespace gnr {
 
 const ResolveMap* createResolveMap(const wchar_t* rpkURI, const wchar_t* unpackDirectory, Status* status) {
     try {
+        if (!runtime::isInitialized()) {
+            if (status != nullptr)
+                *status = STATUS_NOT_INITIALIZED;
+            return nullptr;
+        }
         const std::wstring text = rpkURI != nullptr ? std::wstring(rpkURI) : std::wstring();
         const gnrx::URIPtr uri = gnrx::URI::create(text);
         if (!uri->isValid()) {

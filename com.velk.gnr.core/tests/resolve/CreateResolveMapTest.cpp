@@ -25,6 +25,18 @@ TEST_F(CreateResolveMap, IndexesThePackageThroughItsProvider) {
     EXPECT_STREQ(map->getString(L"/City/rules/main.srb"), L"tpk:file:/data/pkg.tpk!/City/rules/main.srb");
 }
 
+TEST_F(CreateResolveMap, NeedsARunningRuntime) {
+    resolvetest::world().archives[L"file:/data/pkg.tpk"] = {{L"a", L"tpk:file:/data/pkg.tpk!/a"}};
+    for (const runtime::State state : {runtime::State::NEW, runtime::State::SHUT_DOWN}) {
+        runtime::writeState(state);
+        gnr::Status status = gnr::STATUS_OK;
+        EXPECT_EQ(gnr::createResolveMap(L"file:/data/pkg.tpk", nullptr, &status), nullptr);
+        EXPECT_EQ(status, gnr::STATUS_NOT_INITIALIZED);
+        EXPECT_EQ(resolvetest::world().providersAsked, 0);
+    }
+    runtime::writeState(runtime::State::INITIALIZED);
+}
+
 TEST_F(CreateResolveMap, InvalidURIText) {
     gnr::Status status = gnr::STATUS_OK;
     EXPECT_EQ(gnr::createResolveMap(L"my package.tpk", nullptr, &status), nullptr);

@@ -8,6 +8,7 @@
 #include "../extension/FactoryTestSupport.h"
 
 #include "extension/ExtensionManagerImpl.h"
+#include "runtime/RuntimeState.h"
 
 #include "gnr/ResolveMap.h"
 #include "gnr/ResolveMapBuilder.h"
@@ -139,7 +140,8 @@ private:
 };
 
 // A manager with the archive provider and adaptor and a ".tgl" decoder with embedded
-// resources, published as the instance while the object lives.
+// resources, published as the instance while the object lives, with the runtime state set to
+// initialised (as gnr::init would leave it) for that time.
 class ArchiveRuntime {
 public:
     ArchiveRuntime() {
@@ -154,8 +156,12 @@ public:
                                                                {L".TGL"}, gnrx::DecoderFactory::HAS_EMBEDDED_RESOURCES));
         manager.addExtensionLibraries(nullptr, 0);
         gnrx::ExtensionManager::setInstance(&manager);
+        runtime::writeState(runtime::State::INITIALIZED);
     }
-    ~ArchiveRuntime() { gnrx::ExtensionManager::setInstance(nullptr); }
+    ~ArchiveRuntime() {
+        runtime::writeState(runtime::State::NEW);
+        gnrx::ExtensionManager::setInstance(nullptr);
+    }
     ArchiveRuntime(const ArchiveRuntime&) = delete;
     ArchiveRuntime& operator=(const ArchiveRuntime&) = delete;
 
