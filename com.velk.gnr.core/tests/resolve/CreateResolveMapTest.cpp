@@ -41,7 +41,8 @@ TEST_F(CreateResolveMap, InvalidURIText) {
     gnr::Status status = gnr::STATUS_OK;
     EXPECT_EQ(gnr::createResolveMap(L"my package.tpk", nullptr, &status), nullptr);
     EXPECT_EQ(status, gnr::STATUS_INVALID_URI);
-    EXPECT_EQ(log.messages(gnr::LOG_ERROR), std::vector<std::wstring>{L"The specified rpk URI 'my package.tpk' is not valid"});
+    EXPECT_EQ(log.messages(gnr::LOG_ERROR),
+              std::vector<std::wstring>{L"The specified rpk URI 'my package.tpk' is not valid"});
     EXPECT_EQ(gnr::createResolveMap(nullptr, nullptr, &status), nullptr);
     EXPECT_EQ(status, gnr::STATUS_INVALID_URI);
 }

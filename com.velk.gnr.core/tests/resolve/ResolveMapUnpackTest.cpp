@@ -44,9 +44,7 @@ protected:
     }
 
     // The expected value of a file under the unpack directory.
-    std::wstring fileURI(const fs::path& file) const {
-        return L"file:" + gnrx::URIUtils::percentEncode(wide(file));
-    }
+    std::wstring fileURI(const fs::path& file) const { return L"file:" + gnrx::URIUtils::percentEncode(wide(file)); }
 
     resolvetest::ArchiveRuntime runtime;
     exttest::RecordingHandler log;
