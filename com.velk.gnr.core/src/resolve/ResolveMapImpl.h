@@ -68,7 +68,6 @@ public:
     std::size_t searchCacheSize() const;
 
 private:
-
     const resolve::EntryTable mEntries;
     const resolve::ReverseIndex mReverse;
     const ResolveMapImpl* const mDownstream;
