@@ -1,0 +1,15 @@
+#include "rulefile/SRBImpl.h"
+
+namespace gnrx {
+
+Content::~Content() = default;
+
+SRB::~SRB() = default;
+
+SRB* SRB::create() {
+    return new SRBImpl();
+}
+
+} // namespace gnrx
+
+SRBImpl::~SRBImpl() = default;
