@@ -57,9 +57,59 @@ public:
         return writer.methodRef(owner, name, descriptor);
     }
 
-    std::shared_ptr<srb::SRB> load() const { return srbasm::loadSRB(writer.str()); }
+    // Adds "@_VERSION" with the runtime's compiler version (once), then loads.
+    std::shared_ptr<srb::SRB> load() {
+        if (!mVersioned) {
+            mVersioned = true;
+            writer.addAttribute(writer.annotations(
+                true, {container({{"@_VERSION", {{'s', "srlc", "1.19"}, {'s', "srl", "2019.0"}}}})}));
+        }
+        return srbasm::loadSRB(writer.str());
+    }
+
+    struct Arg {
+        char type; // the character written in "types"
+        std::string key;
+        std::string text; // for 's'
+        double number = 0; // for 'f'
+        bool flag = false; // for 'b'
+    };
+    struct Nested {
+        std::string name;
+        std::vector<Arg> args;
+    };
+    // A container annotation holding the nested rule-language annotations.
+    gnrtest::AnnotationSpec container(const std::vector<Nested>& nested) {
+        using gnrtest::ElementValueSpec;
+        std::vector<ElementValueSpec> elements;
+        for (const Nested& n : nested) {
+            gnrtest::AnnotationSpec spec{writer.utf8("Lcom/velk/gc/SRLAnnotation;"), {}};
+            spec.pairs.push_back({writer.utf8("name"), ElementValueSpec::constant('s', writer.utf8(n.name))});
+            if (!n.args.empty()) {
+                std::vector<ElementValueSpec> types, names, bvals, dvals, svals;
+                for (const Arg& a : n.args) {
+                    types.push_back(ElementValueSpec::constant('C', writer.integer(a.type)));
+                    names.push_back(ElementValueSpec::constant('s', writer.utf8(a.key)));
+                    bvals.push_back(ElementValueSpec::constant('Z', writer.integer(a.flag ? 1 : 0)));
+                    dvals.push_back(ElementValueSpec::constant('D', writer.doubleFloat(a.number)));
+                    svals.push_back(ElementValueSpec::constant('s', writer.utf8(a.text)));
+                }
+                spec.pairs.push_back({writer.utf8("types"), ElementValueSpec::array(types)});
+                spec.pairs.push_back({writer.utf8("names"), ElementValueSpec::array(names)});
+                spec.pairs.push_back({writer.utf8("bvals"), ElementValueSpec::array(bvals)});
+                spec.pairs.push_back({writer.utf8("dvals"), ElementValueSpec::array(dvals)});
+                spec.pairs.push_back({writer.utf8("svals"), ElementValueSpec::array(svals)});
+            }
+            elements.push_back(ElementValueSpec::nested(spec));
+        }
+        return {writer.utf8("Lcom/velk/gc/SRLAnnotations;"),
+                {{writer.utf8("value"), ElementValueSpec::array(elements)}}};
+    }
 
     gnrtest::ClassFileWriter writer;
+
+private:
+    bool mVersioned = false;
 };
 
 // Keeps every log record while it is registered, with the global level lowered to debug.
