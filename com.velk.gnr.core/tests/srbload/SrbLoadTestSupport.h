@@ -26,10 +26,25 @@ public:
         writer.setVersion(49, 0);
     }
 
-    // A static method whose code is a bare return; `locals` gives it a local variable table.
+    struct Arg {
+        char type; // the character written in "types"
+        std::string key;
+        std::string text; // for 's'
+        double number = 0; // for 'f'
+        bool flag = false; // for 'b'
+    };
+    struct Nested {
+        std::string name;
+        std::vector<Arg> args;
+    };
+
+    // A static method whose code is a bare return; `locals` gives it a local variable table,
+    // `annotations` a container of rule-language annotations.
     void method(const std::string& name, const std::string& descriptor, std::optional<Locals> locals = {},
-                bool withCode = true, std::uint16_t flags = 0x0009) {
+                bool withCode = true, const std::vector<Nested>& annotations = {}) {
         std::vector<gnrtest::AttributeBytes> attributes;
+        if (!annotations.empty())
+            attributes.push_back(writer.annotations(true, {container(annotations)}));
         if (withCode) {
             std::vector<gnrtest::AttributeBytes> nested;
             if (locals) {
@@ -41,7 +56,7 @@ public:
             }
             attributes.push_back(writer.code(4, 8, {0xB1}, {}, nested));
         }
-        writer.addMethod(flags, writer.utf8(name), writer.utf8(descriptor), attributes);
+        writer.addMethod(0x0009, writer.utf8(name), writer.utf8(descriptor), attributes);
     }
     // A method as method() makes it, and a reference to it from the own class.
     std::uint16_t referencedMethod(const std::string& name, const std::string& descriptor,
@@ -67,17 +82,6 @@ public:
         return srbasm::loadSRB(writer.str());
     }
 
-    struct Arg {
-        char type; // the character written in "types"
-        std::string key;
-        std::string text; // for 's'
-        double number = 0; // for 'f'
-        bool flag = false; // for 'b'
-    };
-    struct Nested {
-        std::string name;
-        std::vector<Arg> args;
-    };
     // A container annotation holding the nested rule-language annotations.
     gnrtest::AnnotationSpec container(const std::vector<Nested>& nested) {
         using gnrtest::ElementValueSpec;
