@@ -5,14 +5,17 @@
 
 namespace gnrx {
 
-// A compiled rule file as content: what the compiled-rule decoder produces and the data
-// backend caches.
+// The content object of a compiled rule file: what the compiled-rule decoder produces and the
+// cache keeps. The loaded rule file inside is the runtime's own business.
 class GNR_API SRB : public Content {
 public:
+    // A new content object holding an empty rule file; the caller owns it.
+    static SRB* create();
+
     ~SRB() override;
 
 protected:
-    SRB();
+    SRB() = default;
 };
 
 } // namespace gnrx

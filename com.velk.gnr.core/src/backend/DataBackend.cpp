@@ -10,6 +10,7 @@
 #include "gnrx/Geometry.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/Material.h"
+#include "gnrx/ResolveMap.h"
 #include "gnrx/SRB.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/StreamAdaptor.h"
@@ -68,9 +69,7 @@ private:
 };
 
 URIPtr uriOfKey(const ResolveMap* resolveMap, const std::wstring& key) {
-    if (resolveMap != nullptr)
-        throw std::logic_error("DataBackend: resolve maps are not supported yet");
-    return URI::create(key);
+    return ResolveMap::resolveKeyWithURIFallback(resolveMap, key);
 }
 
 ExtensionManager& extensionManager() {

@@ -1,8 +1,7 @@
 #include "extension/SRBDecoderFactory.h"
 
 #include "constants/RuleFileConstants.h"
-
-#include <stdexcept>
+#include "rulefile/SRBImpl.h"
 
 namespace {
 
@@ -15,10 +14,14 @@ gnrx::FileExtensions srbExtensions() {
 
 } // namespace
 
-void SRBDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& /*results*/, std::istream& /*stream*/,
+// Problems of the rule file stay inside the loaded object (its errors and warnings); only a file
+// that cannot be loaded at all leaves by exception, and then nothing is appended.
+void SRBDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream,
                         gnr::Cache* /*cache*/, const std::wstring& /*key*/, const gnrx::ResolveMap* /*resolveMap*/,
                         std::wstring& /*warnings*/) {
-    throw std::runtime_error("SRBDecoder::decode() : compiled rule files cannot be read by this runtime yet");
+    std::shared_ptr<gnrx::SRB> content(gnrx::SRB::create());
+    static_cast<SRBImpl&>(*content).getSRB()->load(stream);
+    results.push_back(std::move(content));
 }
 
 SRBDecoderFactory::SRBDecoderFactory()

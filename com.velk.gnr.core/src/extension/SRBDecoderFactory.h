@@ -3,8 +3,7 @@
 #include "gnrx/Decoder.h"
 #include "gnrx/DecoderFactory.h"
 
-// The compiled-rule decoder. Until the compiled-rule reader is part of the runtime, decode throws
-// std::runtime_error.
+// The compiled-rule decoder: appends one content object (gnrx::SRB) holding the loaded rule file.
 class SRBDecoder final : public gnrx::SRBDecoder {
 public:
     void decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache* cache,

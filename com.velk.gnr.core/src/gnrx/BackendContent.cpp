@@ -2,13 +2,10 @@
 // library, so dynamic_cast works on content that extension libraries made.
 #include "gnrx/CTString.h"
 #include "gnrx/Material.h"
-#include "gnrx/SRB.h"
 #include "gnrx/Table.h"
 
 namespace gnrx {
 
-SRB::SRB() = default;
-SRB::~SRB() = default;
 CTString::CTString() = default;
 CTString::~CTString() = default;
 Table::Table() = default;

@@ -3,6 +3,8 @@
 
 #include "cache/DefaultCache.h"
 #include "gnr/CacheObject.h"
+#include "gnr/ResolveMapBuilder.h"
+#include "gnrx/ResolveMap.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,26 @@ TEST_F(DataBackendResolve, CacheHitReturnsTheSameContentAndReplaysTheWarnings) {
     cache->flushAll();
     EXPECT_FALSE(DataBackend::isCached(cache.get(), gnr::CT_GEOMETRY, gnrx::URI::create(L"test:/a.tst")));
     EXPECT_EQ(a.use_count(), 2);
+}
+
+TEST_F(DataBackendResolve, KeysOfOneMapWithTheSameUriShareOneEntry) {
+    gnr::ResolveMapBuilder* builder = gnr::ResolveMapBuilder::create();
+    builder->addEntry(L"/project/assets/a.tst", L"test:/shared.tst", true);
+    builder->addEntry(L"assets/a.tst", L"test:/shared.tst", true);
+    const gnr::ResolveMap* map = builder->createResolveMapAndReset();
+    builder->destroy();
+    ASSERT_NE(map, nullptr);
+    const auto* resolveMap = dynamic_cast<const gnrx::ResolveMap*>(map);
+    ASSERT_NE(resolveMap, nullptr);
+
+    const auto a = DataBackend::resolveGeometry(cache.get(), L"/project/assets/a.tst", resolveMap, nullptr);
+    const auto b = DataBackend::resolveGeometry(cache.get(), L"assets/a.tst", resolveMap, nullptr);
+    const auto c = DataBackend::resolveGeometry(cache.get(), L"test:/shared.tst", resolveMap, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, c); // a key the map lacks is taken as a URI
+    EXPECT_EQ(script.decodes, 1);
+    EXPECT_EQ(static_cast<DefaultCache*>(cache.get())->transientEntryCount(gnr::CT_GEOMETRY), 1u);
+    map->destroy();
 }
 
 TEST_F(DataBackendResolve, EveryKindIsFiledUnderItsContentTypeAndTheUriText) {

@@ -232,7 +232,7 @@ TEST_F(ExtensionManagerTest, ListingShowsEveryFactoryAndCollectsEmbeddedResource
     EXPECT_NE(std::find(decoders.begin(), decoders.end(), L"com.velk.gnr.core.SRBDecoder"), decoders.end());
 }
 
-TEST_F(ExtensionManagerTest, CompiledRuleDecoderAcceptsItsExtensionsAndCannotReadYet) {
+TEST_F(ExtensionManagerTest, CompiledRuleDecoderAcceptsItsExtensionsAndRefusesATruncatedFile) {
     manager.addExtensionLibraries(nullptr, 0);
     const std::shared_ptr<gnrx::Decoder> decoder =
         manager.createDecoder(gnr::CT_SRB, gnrx::URI::create(L"file:/r.cLass"));
@@ -246,7 +246,8 @@ TEST_F(ExtensionManagerTest, CompiledRuleDecoderAcceptsItsExtensionsAndCannotRea
     std::vector<std::shared_ptr<gnrx::Content>> results;
     std::istringstream stream("\xCA\xFE\xBA\xBE");
     std::wstring warnings;
-    EXPECT_THROW(decoder->decode(results, stream, nullptr, L"r.class", nullptr, warnings), std::runtime_error);
+    EXPECT_THROW(decoder->decode(results, stream, nullptr, L"r.class", nullptr, warnings), gnrx::StatusException);
+    EXPECT_TRUE(results.empty());
 }
 
 TEST(ExtensionManagerLifetime, DeletesEveryFactoryOnceIncludingReplacedOnes) {
