@@ -54,12 +54,11 @@ GNR_API void resolveMaterial(gnr::Cache* cache, std::vector<std::shared_ptr<Mate
                              const std::wstring& key, const ResolveMap* resolveMap, std::wstring* warnings);
 
 // The URI's bytes as they are; empty for an empty stream.
-GNR_API std::shared_ptr<const std::vector<std::uint8_t>> resolveBinaryData(gnr::Cache* cache, const std::wstring& key,
-                                                                           const ResolveMap* resolveMap,
-                                                                           std::wstring* warnings);
+GNR_API std::shared_ptr<const std::vector<std::uint8_t>>
+resolveBinaryData(gnr::Cache* cache, const std::wstring& key, const ResolveMap* resolveMap, std::wstring* warnings);
 
-GNR_API std::shared_ptr<CTString> resolveText(gnr::Cache* cache, const std::wstring& key,
-                                              const ResolveMap* resolveMap, std::wstring* warnings);
+GNR_API std::shared_ptr<CTString> resolveText(gnr::Cache* cache, const std::wstring& key, const ResolveMap* resolveMap,
+                                              std::wstring* warnings);
 
 GNR_API std::shared_ptr<Table> resolveTable(gnr::Cache* cache, const std::wstring& key, const ResolveMap* resolveMap,
                                             std::wstring* warnings);

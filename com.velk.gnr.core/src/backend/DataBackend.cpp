@@ -33,10 +33,14 @@ enum class Kind { RULE_FILE, GEOMETRY, TEXTURE, DATA };
 
 std::mutex& lockOf(Kind kind) {
     switch (kind) {
-    case Kind::RULE_FILE: return constants::dataBackendRuleFileLock;
-    case Kind::GEOMETRY: return constants::dataBackendGeometryLock;
-    case Kind::TEXTURE: return constants::dataBackendTextureLock;
-    case Kind::DATA: break;
+    case Kind::RULE_FILE:
+        return constants::dataBackendRuleFileLock;
+    case Kind::GEOMETRY:
+        return constants::dataBackendGeometryLock;
+    case Kind::TEXTURE:
+        return constants::dataBackendTextureLock;
+    case Kind::DATA:
+        break;
     }
     return constants::dataBackendDataLock;
 }
@@ -127,8 +131,7 @@ void appendBytes(const URIPtr& uri, Bytes& bytes) {
     }
 }
 
-template <typename T>
-std::shared_ptr<T> contentAs(const std::shared_ptr<Content>& content) {
+template <typename T> std::shared_ptr<T> contentAs(const std::shared_ptr<Content>& content) {
     std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(content);
     if (typed == nullptr)
         throw StatusException(gnr::STATUS_UNABLE_TO_RESOLVE);
@@ -213,14 +216,13 @@ std::shared_ptr<T> cachedResolve(gnr::Cache* cache, const std::wstring& key, con
 namespace DataBackend {
 
 std::shared_ptr<SRB> resolveSRB(gnr::Cache* cache, const std::wstring& key, const ResolveMap* resolveMap) {
-    return cachedResolve<SRB>(cache, key, resolveMap, gnr::CT_SRB, Kind::RULE_FILE, nullptr,
-                              [&](const URIPtr& uri, std::wstring& warnings) {
-                                  const Contents results =
-                                      standardResolve(cache, key, gnr::CT_SRB, resolveMap, uri, warnings);
-                                  if (results.size() != 1)
-                                      throw StatusException(gnr::STATUS_UNABLE_TO_RESOLVE);
-                                  return contentAs<SRB>(results.front());
-                              });
+    return cachedResolve<SRB>(
+        cache, key, resolveMap, gnr::CT_SRB, Kind::RULE_FILE, nullptr, [&](const URIPtr& uri, std::wstring& warnings) {
+            const Contents results = standardResolve(cache, key, gnr::CT_SRB, resolveMap, uri, warnings);
+            if (results.size() != 1)
+                throw StatusException(gnr::STATUS_UNABLE_TO_RESOLVE);
+            return contentAs<SRB>(results.front());
+        });
 }
 
 std::shared_ptr<Geometry> resolveGeometry(gnr::Cache* cache, const std::wstring& key, const ResolveMap* resolveMap,
@@ -256,8 +258,8 @@ void resolveMaterial(gnr::Cache* cache, std::vector<std::shared_ptr<Material>>& 
         *warnings += produced;
 }
 
-std::shared_ptr<const Bytes> resolveBinaryData(gnr::Cache* cache, const std::wstring& key,
-                                               const ResolveMap* resolveMap, std::wstring* warnings) {
+std::shared_ptr<const Bytes> resolveBinaryData(gnr::Cache* cache, const std::wstring& key, const ResolveMap* resolveMap,
+                                               std::wstring* warnings) {
     return cachedResolve<const Bytes>(cache, key, resolveMap, gnr::CT_UNDEFINED, Kind::DATA, warnings,
                                       [](const URIPtr& uri, std::wstring&) {
                                           auto bytes = std::make_shared<Bytes>();
@@ -269,26 +271,24 @@ std::shared_ptr<const Bytes> resolveBinaryData(gnr::Cache* cache, const std::wst
 
 std::shared_ptr<CTString> resolveText(gnr::Cache* cache, const std::wstring& key, const ResolveMap* resolveMap,
                                       std::wstring* warnings) {
-    return cachedResolve<CTString>(cache, key, resolveMap, gnr::CT_STRING, Kind::DATA, warnings,
-                                   [&](const URIPtr& uri, std::wstring& produced) {
-                                       const Contents results =
-                                           standardResolve(cache, key, gnr::CT_STRING, resolveMap, uri, produced);
-                                       if (results.empty())
-                                           throw StatusException(gnr::STATUS_UNABLE_TO_RESOLVE);
-                                       return contentAs<CTString>(results.front());
-                                   });
+    return cachedResolve<CTString>(
+        cache, key, resolveMap, gnr::CT_STRING, Kind::DATA, warnings, [&](const URIPtr& uri, std::wstring& produced) {
+            const Contents results = standardResolve(cache, key, gnr::CT_STRING, resolveMap, uri, produced);
+            if (results.empty())
+                throw StatusException(gnr::STATUS_UNABLE_TO_RESOLVE);
+            return contentAs<CTString>(results.front());
+        });
 }
 
 std::shared_ptr<Table> resolveTable(gnr::Cache* cache, const std::wstring& key, const ResolveMap* resolveMap,
                                     std::wstring* warnings) {
-    return cachedResolve<Table>(cache, key, resolveMap, gnr::CT_TABLE, Kind::DATA, warnings,
-                                [&](const URIPtr& uri, std::wstring& produced) {
-                                    const Contents results =
-                                        standardResolve(cache, key, gnr::CT_TABLE, resolveMap, uri, produced);
-                                    if (results.empty())
-                                        throw StatusException(gnr::STATUS_UNABLE_TO_RESOLVE);
-                                    return contentAs<Table>(results.front());
-                                });
+    return cachedResolve<Table>(
+        cache, key, resolveMap, gnr::CT_TABLE, Kind::DATA, warnings, [&](const URIPtr& uri, std::wstring& produced) {
+            const Contents results = standardResolve(cache, key, gnr::CT_TABLE, resolveMap, uri, produced);
+            if (results.empty())
+                throw StatusException(gnr::STATUS_UNABLE_TO_RESOLVE);
+            return contentAs<Table>(results.front());
+        });
 }
 
 bool isCached(gnr::Cache* cache, gnr::ContentType type, const URIPtr& uri) {

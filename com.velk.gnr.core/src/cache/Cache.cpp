@@ -22,9 +22,12 @@ CacheObject::~CacheObject() = default;
 
 CacheObject* CacheObject::create(CacheType type) {
     switch (static_cast<int>(type)) {
-    case CACHE_TYPE_DEFAULT: return new DefaultCache(false);
-    case CACHE_TYPE_NONREDUNDANT: return new DefaultCache(true);
-    default: return nullptr;
+    case CACHE_TYPE_DEFAULT:
+        return new DefaultCache(false);
+    case CACHE_TYPE_NONREDUNDANT:
+        return new DefaultCache(true);
+    default:
+        return nullptr;
     }
 }
 

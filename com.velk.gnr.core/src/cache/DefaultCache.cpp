@@ -145,8 +145,7 @@ std::uint64_t DefaultCache::PersistentCacheNR::contentHash(const void* data, std
     return h;
 }
 
-void DefaultCache::PersistentCache::changeCountLocked(const std::wstring& key,
-                                                      std::int64_t PersistentEntry::*counter) {
+void DefaultCache::PersistentCache::changeCountLocked(const std::wstring& key, std::int64_t PersistentEntry::*counter) {
     const auto k = mKeys.find(key);
     if (k == mKeys.end())
         return;
@@ -538,7 +537,7 @@ void DefaultCache::flushEntry(gnr::ContentType type, const wchar_t* key) {
 }
 
 std::optional<DefaultCache::TransientState> DefaultCache::transientState(gnr::ContentType type,
-                                                                          const std::wstring& key) const {
+                                                                         const std::wstring& key) const {
     const ContentTypeCache* target = layer(type);
     return target == nullptr ? std::nullopt : target->state(key);
 }
@@ -549,7 +548,7 @@ std::size_t DefaultCache::transientEntryCount(gnr::ContentType type) const {
 }
 
 std::optional<DefaultCache::PersistentState> DefaultCache::persistentState(int blobType,
-                                                                            const std::wstring& key) const {
+                                                                           const std::wstring& key) const {
     const PersistentCache* target = persistentLayer(static_cast<gnr::ContentType>(blobType));
     return target == nullptr ? std::nullopt : target->state(key);
 }

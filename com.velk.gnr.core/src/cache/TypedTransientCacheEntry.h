@@ -8,8 +8,7 @@
 
 // The transient blob that holds decoded content and the warnings its decoding produced. The
 // cache deletes the entry when it flushes it; the content lives on with whoever shares it.
-template <typename T>
-class TypedTransientCacheEntry final : public TransientBlob {
+template <typename T> class TypedTransientCacheEntry final : public TransientBlob {
 public:
     TypedTransientCacheEntry(std::shared_ptr<T> content, std::wstring warnings)
         : mContent(std::move(content)), mWarnings(std::move(warnings)) {}

@@ -89,9 +89,9 @@ class ForeignContent final : public gnrx::Content {};
 // What the decoders do in the running test.
 struct Script {
     std::atomic<int> decodes{0};
-    int contents = 1;        // contents appended per decode
-    bool foreign = false;    // append content of an unrelated class
-    std::wstring warnings;   // appended per decode
+    int contents = 1;                                    // contents appended per decode
+    bool foreign = false;                                // append content of an unrelated class
+    std::wstring warnings;                               // appended per decode
     std::function<void(const std::wstring& key)> during; // runs inside decode, before the results
 };
 
@@ -121,12 +121,18 @@ private:
         if (currentScript()->foreign)
             return std::make_shared<ForeignContent>();
         switch (mType) {
-        case gnr::CT_SRB: return std::make_shared<TestSRB>();
-        case gnr::CT_GEOMETRY: return std::make_shared<TestGeometry>(gnrx::URI::create(key));
-        case gnr::CT_MATERIAL: return std::make_shared<TestMaterial>();
-        case gnr::CT_STRING: return std::make_shared<TestText>();
-        case gnr::CT_TABLE: return std::make_shared<TestTable>();
-        default: return std::make_shared<ForeignContent>();
+        case gnr::CT_SRB:
+            return std::make_shared<TestSRB>();
+        case gnr::CT_GEOMETRY:
+            return std::make_shared<TestGeometry>(gnrx::URI::create(key));
+        case gnr::CT_MATERIAL:
+            return std::make_shared<TestMaterial>();
+        case gnr::CT_STRING:
+            return std::make_shared<TestText>();
+        case gnr::CT_TABLE:
+            return std::make_shared<TestTable>();
+        default:
+            return std::make_shared<ForeignContent>();
         }
     }
 
@@ -136,7 +142,8 @@ private:
 class ScriptedDecoderFactory final : public gnrx::DecoderFactory {
 public:
     ScriptedDecoderFactory(std::wstring id, gnr::ContentType type)
-        : gnrx::DecoderFactory(type, id, id, id, gnrx::FileExtensions(std::vector<std::wstring>{L".tst"}), nullptr, NO_EMBEDDED_RESOURCES),
+        : gnrx::DecoderFactory(type, id, id, id, gnrx::FileExtensions(std::vector<std::wstring>{L".tst"}), nullptr,
+                               NO_EMBEDDED_RESOURCES),
           mID(std::move(id)), mType(type) {}
     gnrx::Extension* create() const override { return new ScriptedDecoder(mType); }
     const std::wstring& getID() const override { return mID; }
@@ -196,9 +203,12 @@ public:
     const std::wstring& getID() const override { return mID; }
     const std::wstring& getName() const override { return mID; }
     const std::wstring& getDescription() const override { return mID; }
-    bool canHandleURI(gnrx::URIPtr uri) const override { return uri->getScheme() == L"test"; }
+    bool canHandleURI(gnrx::URIPtr uri) const override {
+        return uri->getScheme() == L"test" || (acceptInvalid && !uri->isValid());
+    }
 
     mutable std::atomic<int> streams{0};
+    bool acceptInvalid = false; // also serve URIs that did not parse
 
 private:
     std::wstring mID = L"com.example.TestAdaptor";
@@ -211,12 +221,12 @@ protected:
     BackendTest() {
         adaptors = new TestAdaptorFactory();
         manager.addFactory(adaptors);
-        for (const auto& [id, type] : std::vector<std::pair<std::wstring, gnr::ContentType>>{
-                 {L"com.example.SRB", gnr::CT_SRB},
-                 {L"com.example.Geometry", gnr::CT_GEOMETRY},
-                 {L"com.example.Material", gnr::CT_MATERIAL},
-                 {L"com.example.Text", gnr::CT_STRING},
-                 {L"com.example.Table", gnr::CT_TABLE}})
+        for (const auto& [id, type] :
+             std::vector<std::pair<std::wstring, gnr::ContentType>>{{L"com.example.SRB", gnr::CT_SRB},
+                                                                    {L"com.example.Geometry", gnr::CT_GEOMETRY},
+                                                                    {L"com.example.Material", gnr::CT_MATERIAL},
+                                                                    {L"com.example.Text", gnr::CT_STRING},
+                                                                    {L"com.example.Table", gnr::CT_TABLE}})
             manager.addFactory(new ScriptedDecoderFactory(id, type));
         currentScript() = &script;
         gnrx::ExtensionManager::setInstance(&manager);

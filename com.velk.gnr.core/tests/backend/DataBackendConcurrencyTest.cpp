@@ -20,8 +20,7 @@ constexpr int kThreads = 16;
 class BackendConcurrency : public BackendTest {
 protected:
     // Runs `call` on kThreads threads released together.
-    template <typename Call>
-    void onAllThreads(Call call) {
+    template <typename Call> void onAllThreads(Call call) {
         std::atomic<bool> go{false};
         std::vector<std::thread> threads;
         for (int i = 0; i < kThreads; ++i)
@@ -57,9 +56,8 @@ TEST_F(BackendConcurrency, OneKeyWithACacheDecodesOnce) {
     script.warnings = L"w";
     std::vector<std::shared_ptr<gnrx::Geometry>> results(kThreads);
     std::vector<std::wstring> warnings(kThreads);
-    onAllThreads([&](int i) {
-        results[i] = DataBackend::resolveGeometry(cache, L"test:/one.tst", nullptr, &warnings[i]);
-    });
+    onAllThreads(
+        [&](int i) { results[i] = DataBackend::resolveGeometry(cache, L"test:/one.tst", nullptr, &warnings[i]); });
     EXPECT_EQ(script.decodes, 1);
     for (int i = 0; i < kThreads; ++i) {
         EXPECT_NE(results[i], nullptr);

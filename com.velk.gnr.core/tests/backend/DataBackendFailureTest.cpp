@@ -169,9 +169,9 @@ TEST_F(DataBackendFailure, DecoderResolvingUncachedContentOfItsOwnKindIsRefused)
          [&] { DataBackend::resolveText(nullptr, L"test:/outer.tst", nullptr, nullptr); },
          [&] { DataBackend::resolveTable(nullptr, L"test:/inner.tst", nullptr, nullptr); },
          &constants::dataBackendDataLock},
-        {"rule file in rule file",
-         [&] { DataBackend::resolveSRB(cache.get(), L"test:/outer.tst", nullptr); },
-         [&] { DataBackend::resolveSRB(cache.get(), L"test:/inner.tst", nullptr); }, &constants::dataBackendRuleFileLock},
+        {"rule file in rule file", [&] { DataBackend::resolveSRB(cache.get(), L"test:/outer.tst", nullptr); },
+         [&] { DataBackend::resolveSRB(cache.get(), L"test:/inner.tst", nullptr); },
+         &constants::dataBackendRuleFileLock},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -112,6 +112,16 @@ TEST_F(DataBackendResolve, NullResolveMapAndNullWarningsAreAcceptedEverywhere) {
     EXPECT_EQ(materials.size(), 1u);
 }
 
+TEST_F(DataBackendResolve, UrisThatDidNotParseAreNeverFiledTogether) {
+    adaptors->acceptInvalid = true;
+    ASSERT_TRUE(gnrx::URI::create(L"a b.tst")->getText().empty());
+    const auto a = DataBackend::resolveText(cache.get(), L"a b.tst", nullptr, nullptr);
+    const auto b = DataBackend::resolveText(cache.get(), L"c d.tst", nullptr, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(script.decodes, 2);
+    EXPECT_EQ(static_cast<DefaultCache*>(cache.get())->transientEntryCount(gnr::CT_STRING), 0u);
+}
+
 TEST_F(DataBackendResolve, MaterialsAreAppendedAndNeverCached) {
     script.contents = 2;
     script.warnings = L"m";

@@ -19,8 +19,7 @@ using cachetest::RecordingBlob;
 TEST(CacheConcurrency, ThreadsShareEntriesAndFlushesDeleteEachBlobOnce) {
     constexpr int kThreads = 8;
     constexpr int kKeys = 50;
-    for (const auto variant :
-         {gnr::CacheObject::CACHE_TYPE_DEFAULT, gnr::CacheObject::CACHE_TYPE_NONREDUNDANT}) {
+    for (const auto variant : {gnr::CacheObject::CACHE_TYPE_DEFAULT, gnr::CacheObject::CACHE_TYPE_NONREDUNDANT}) {
         DeathLog log;
         std::atomic<int> made{0};
         {

@@ -2,6 +2,7 @@
 #include "CacheTestSupport.h"
 
 #include "api/ApiException.h"
+#include "gnrtest/LogRecorder.h"
 #include "gnrx/GNRUtils.h"
 
 #include <gtest/gtest.h>
@@ -79,9 +80,13 @@ TEST(CacheXML, BufferProtocol) {
     EXPECT_EQ(size, full.size() + 1);
     EXPECT_EQ(std::string(buffer), full.substr(0, 9));
     // A failure is reported under the cache's own call name.
+    gnrtest::ScopedLogRecorder log;
     status = gnr::STATUS_OK;
     cache->toXML(nullptr, nullptr, &status);
     EXPECT_EQ(status, gnr::STATUS_UNSPECIFIED_ERROR);
+    EXPECT_EQ(
+        log.lines(gnr::LOG_ERROR),
+        std::vector<std::wstring>{L"DefaultCache::toXML failed, exception caught: 'buffer size pointer is null'"});
 }
 
 } // namespace

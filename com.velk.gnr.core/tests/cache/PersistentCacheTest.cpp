@@ -61,7 +61,9 @@ TEST(PersistentCache, RowsOfLockAndUseCounts) {
          {{RELEASE, L"k", "", std::nullopt}, {UNLOCK, L"k", "", std::nullopt}, {INSERT, L"k", "a", Counts{1, 0}}}},
         {"equal bytes under two keys are two entries",
          {DEFAULT},
-         {{INSERT, L"a", "abc", Counts{1, 0}}, {INSERT, L"b", "abc", Counts{1, 0}}, {UNLOCK, L"b", "", std::nullopt},
+         {{INSERT, L"a", "abc", Counts{1, 0}},
+          {INSERT, L"b", "abc", Counts{1, 0}},
+          {UNLOCK, L"b", "", std::nullopt},
           {GET, L"a", "abc", Counts{1, 1}}}},
         {"equal bytes under two keys share one entry until both are gone",
          {NONREDUNDANT},
@@ -95,8 +97,12 @@ TEST(PersistentCache, RowsOfLockAndUseCounts) {
                     EXPECT_EQ(std::string(static_cast<const char*>(bytes), size), step.bytes);
                     break;
                 }
-                case RELEASE: cache->releasePersistentBlob(type, step.key); break;
-                case UNLOCK: cache->unlockPersistentBlob(type, step.key); break;
+                case RELEASE:
+                    cache->releasePersistentBlob(type, step.key);
+                    break;
+                case UNLOCK:
+                    cache->unlockPersistentBlob(type, step.key);
+                    break;
                 }
                 const auto state = cache->persistentState(1, step.key);
                 ASSERT_EQ(state.has_value(), step.expected.has_value());
@@ -148,6 +154,10 @@ TEST(PersistentCache, UnknownKeysAndTypes) {
         // The default cache never claims to hold a texture's bytes.
         cache->insertPersistentBlobAndLock(static_cast<gnr::ContentType>(0), L"k", "abc", 3);
         EXPECT_FALSE(cache->tryLockPersistentBlob(gnr::CT_TEXTURE, L"k"));
+        // Bytes that are not there are refused instead of read.
+        EXPECT_THROW(cache->insertPersistentBlobAndLock(static_cast<gnr::ContentType>(1), L"n", nullptr, 4),
+                     std::invalid_argument);
+        EXPECT_FALSE(cache->persistentState(1, L"n"));
     }
 }
 

@@ -89,12 +89,24 @@ TEST_P(TransientRows, FollowTheCounts) {
                 EXPECT_EQ(cache->insertAndGetTransientBlob(type, L"a", blob), blob);
                 break;
             }
-            case LOOKUP: EXPECT_EQ(BlobPool::idOf(cache->getTransientBlob(type, L"a")), step.blob); break;
-            case RELEASE: cache->releaseTransientBlob(type, L"a"); break;
-            case FLUSH_ENTRY: cache->flushEntry(type, L"a"); break;
-            case FLUSH_ALL: cache->flushAll(); break;
-            case FLUSH_TYPE: cache->flushContentType(type); break;
-            case DESTROY: cache.reset(); break;
+            case LOOKUP:
+                EXPECT_EQ(BlobPool::idOf(cache->getTransientBlob(type, L"a")), step.blob);
+                break;
+            case RELEASE:
+                cache->releaseTransientBlob(type, L"a");
+                break;
+            case FLUSH_ENTRY:
+                cache->flushEntry(type, L"a");
+                break;
+            case FLUSH_ALL:
+                cache->flushAll();
+                break;
+            case FLUSH_TYPE:
+                cache->flushContentType(type);
+                break;
+            case DESTROY:
+                cache.reset();
+                break;
             }
             if (cache != nullptr) {
                 const auto state = cache->transientState(type, L"a");
@@ -126,9 +138,9 @@ TEST(TransientCache, ReleasesNeverDeleteAndTheShapeTreeLayerGoesFirst) {
     // A shape tree's textures unlock their persistent blobs when it dies: the texture layer must
     // still be there.
     cache->insertAndGetTransientBlob(gnr::CT_SHAPETREE, L"tree", blobs.make(11, [&] {
-                                         seenByShapeTree = raw->persistentState(0, L"t");
-                                         raw->unlockPersistentBlob(static_cast<gnr::ContentType>(0), L"t");
-                                     }));
+        seenByShapeTree = raw->persistentState(0, L"t");
+        raw->unlockPersistentBlob(static_cast<gnr::ContentType>(0), L"t");
+    }));
     for (const gnr::ContentType type : {gnr::CT_UNDEFINED, gnr::CT_TEXTURE, gnr::CT_TABLE})
         cache->insertAndGetTransientBlob(type, L"k", blobs.make(static_cast<int>(type) + 100));
     for (int i = 0; i < 3; ++i) {
