@@ -53,21 +53,6 @@ void dropRaggedLists(Mesh::Polygon& p) {
     }
 }
 
-std::size_t usedUVSetCount(const Mesh& mesh) {
-    std::size_t count = 0;
-    for (std::size_t s = 0; s < UV_SET_COUNT; ++s) {
-        if (!mesh.uvSets[s].empty())
-            count = s + 1;
-    }
-    for (const Mesh::Polygon& f : mesh.faces) {
-        for (std::size_t s = count; s < UV_SET_COUNT; ++s) {
-            if (!f.uvIndices[s].empty())
-                count = s + 1;
-        }
-    }
-    return count;
-}
-
 } // namespace
 
 // The first hole group each face heads, and which faces are holes.
@@ -592,7 +577,8 @@ std::shared_ptr<TriangleMesh> Triangulator::triangulateToTriangleMesh(const Mesh
                                                                       std::size_t uvSetCount) {
     reset(1);
     mPositionsFromList = false;
-    const std::size_t setCount = std::min(uvSetCount, usedUVSetCount(mesh));
+    // The mesh model always holds ten UV sets; sets without coordinates or texture stay absent.
+    const std::size_t setCount = std::min(uvSetCount, UV_SET_COUNT);
     Material::getUVSetTextureFlags(material, mTextureFlags);
     for (std::size_t s = 0; s < setCount; ++s) {
         if (!mesh.uvSets[s].empty() || mTextureFlags[s])
