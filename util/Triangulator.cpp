@@ -262,8 +262,7 @@ void Triangulator::emitTriangle(const Record& a, const Record& b, const Record& 
         mFaceMap->push_back(mFaceIndex);
 }
 
-Triangulator::Record* Triangulator::combine(const double coords[3], void* const neighbours[4],
-                                            const float weights[4]) {
+Triangulator::Record* Triangulator::combine(const double coords[3], void* const neighbours[4], const float weights[4]) {
     ++mCombinedCount;
     return mMode == 0 ? combineMesh(coords, neighbours, weights) : combineFlat(coords, neighbours, weights);
 }
@@ -655,8 +654,8 @@ std::shared_ptr<TriangleMesh> Triangulator::triangulateToTriangleMesh(const Mesh
 
     mLastOutput = {};
     mWasOutput = {};
-    return mFactory.create(std::move(mOutVertices), std::move(mOutNormals), std::move(mOutUVs),
-                           std::move(mOutIndices), std::optional<TriangleMesh::IndexList>(std::move(edges)));
+    return mFactory.create(std::move(mOutVertices), std::move(mOutNormals), std::move(mOutUVs), std::move(mOutIndices),
+                           std::optional<TriangleMesh::IndexList>(std::move(edges)));
 }
 
 std::shared_ptr<TriangleMesh> Triangulator::triangulateFace(const Mesh& mesh, std::vector<float> vertices,

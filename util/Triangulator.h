@@ -98,8 +98,8 @@ private:
     Record* combineFlat(const double coords[3], void* const neighbours[4], const float weights[4]);
 
     void reset(int mode);
-    std::unique_ptr<Mesh> triangulateMesh(const Mesh& mesh, std::vector<std::uint32_t>* faceMap,
-                                          bool keepFaceMaterials, bool onlyFacesWithHoles);
+    std::unique_ptr<Mesh> triangulateMesh(const Mesh& mesh, std::vector<std::uint32_t>* faceMap, bool keepFaceMaterials,
+                                          bool onlyFacesWithHoles);
     // A vertex position, from the mesh or from the given vertex list; std::out_of_range beyond it.
     Vector3d position(const Mesh& mesh, std::uint32_t vertex) const;
     // Collects the coordinates of the face's ring and its hole rings. A face with a non-finite

@@ -162,10 +162,10 @@ inline std::map<std::uint32_t, std::vector<std::uint32_t>> holesByFace(const Mes
 }
 
 // Checks the result of Triangulator::triangulate against its source, face by face.
-inline std::map<std::uint32_t, FaceReport> checkOracle(const Mesh& source, const Mesh& result,
-                                                      const std::vector<std::uint32_t>& faceMap,
-                                                      const std::map<std::uint32_t, FaceExpectation>& expectations = {},
-                                                      const std::set<std::uint32_t>& skipped = {}) {
+inline std::map<std::uint32_t, FaceReport>
+checkOracle(const Mesh& source, const Mesh& result, const std::vector<std::uint32_t>& faceMap,
+            const std::map<std::uint32_t, FaceExpectation>& expectations = {},
+            const std::set<std::uint32_t>& skipped = {}) {
     std::map<std::uint32_t, FaceReport> reports;
     EXPECT_EQ(faceMap.size(), result.faces.size());
     EXPECT_TRUE(result.holes.empty());
