@@ -169,6 +169,11 @@ TEST(TriangulatorOracleTest, EveryCaseKeepsAreaOrientationAndFaceMap) {
     }
 }
 
+TEST(TriangulatorEnvironmentTest, RunsWithoutADisplay) {
+    EXPECT_TRUE(gDisplayUnset);
+    EXPECT_EQ(std::getenv("DISPLAY"), nullptr);
+}
+
 TEST(TriangulatorMeshTest, ConvexQuadGivesTwoTrianglesOfOneSourceFace) {
     MeshBuilder b;
     b.addFace(rect(0, 0, 1, 1));
