@@ -1,6 +1,8 @@
 #include "util/Material.h"
 
+#include "util/BuiltinMaterialKeys.h"
 #include "util/MaterialRegistry.h"
+#include "util/Texture.h"
 
 #include <utility>
 
@@ -177,6 +179,16 @@ void Material::setValue(std::uint64_t key, std::size_t element, const std::share
 
 void Material::clearTexture(std::uint64_t key, std::size_t element) {
     setValue(key, element, detail::emptyTexture(), std::wstring());
+}
+
+void Material::getUVSetTextureFlags(const Material& material, std::array<int, 10>& flags) {
+    // The defaults always belong to the built-in shader, so the key table builds from them.
+    const BuiltinMaterialKeys& keys = BuiltinMaterialKeys::get(material.getDefaultValues());
+    for (std::size_t s = 0; s < flags.size(); ++s) {
+        const auto& use = BuiltinMaterialKeys::UV_SET_TEXTURES[s];
+        const std::shared_ptr<const Texture> texture = material.getTexture(keys[use.slot], use.element);
+        flags[s] = texture && texture->isValid() ? 1 : 0;
+    }
 }
 
 } // namespace util

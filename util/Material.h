@@ -3,6 +3,7 @@
 #include "util/MaterialContainer.h"
 #include "util/Shader.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,10 @@ public:
                   const std::wstring& uri);
     // The empty texture and an empty URI in that layer.
     void clearTexture(std::uint64_t key, std::size_t element);
+
+    // For UV sets 0 to 9, 1 when the material holds a valid texture that reads that set (the
+    // built-in texture keys in UV-set order), else 0.
+    static void getUVSetTextureFlags(const Material& material, std::array<int, 10>& flags);
 
     const detail::MaterialContainer& getOwnValues() const;
     const detail::MaterialContainer& getDefaultValues() const;

@@ -444,9 +444,10 @@ std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
         newIndex[f] = static_cast<std::uint32_t>(kept.size());
         kept.push_back(std::move(faces[f]));
     }
+    // The faces were moved into the kept list, so it replaces them even when none went.
+    faces = std::move(kept);
     if (removed == 0)
         return 0;
-    faces = std::move(kept);
 
     const auto renumber = [&newIndex](std::uint32_t f) { return f < newIndex.size() ? newIndex[f] : GONE; };
     std::vector<std::uint32_t> table;

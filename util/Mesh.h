@@ -167,6 +167,26 @@ public:
     // with them.
     std::size_t removeUnusedVertices(std::vector<bool>* selection = nullptr);
 
+    // Corners of the face plus those of all its holes; std::runtime_error "illegal hole index."
+    // when a hole cannot be found in the table or lies beyond the faces.
+    std::size_t getFaceVertexCountWithHoles(std::uint32_t face) const;
+    // Per-face materials of a mesh triangulated from the source, given the source face of each
+    // result face: consecutive faces from one source range, or from ranges of equal materials,
+    // share a range; a single range becomes the result's material.
+    static void rebuildFaceMaterials(const Mesh& source, Mesh& result, const std::vector<std::uint32_t>& faceMap);
+
+    // Cleans the face index lists after vertices were merged or faces rewritten: removes
+    // consecutive repeated corners (emptying faces of fewer than three corners), unless
+    // noSplitting splits faces that visit a vertex twice into their loops, and unless
+    // skipHoleChecks empties holes that no longer fit their outer face. Unless keepEmptyFaces the
+    // emptied faces are removed (their old indices go to removedFaces). True when a face was
+    // changed, a face visited a vertex twice or a hole was emptied.
+    bool cleanupFaceIndices(bool keepEmptyFaces, bool noSplitting, std::vector<std::uint32_t>* removedFaces,
+                            bool skipHoleChecks);
+    // Empties every face whose area is below the threshold; unless keep, then removes the empty
+    // faces and the unused vertices. Returns the number of faces emptied.
+    std::size_t removeFacesBelowArea(float area, bool keep);
+
     const Material& getFaceMaterial(std::size_t face) const;
     bool isEmpty() const { return faces.empty() && edges.empty() && points.empty(); }
     // True at the first corner where (incoming x outgoing) points against the stored normal.
