@@ -16,6 +16,8 @@
 #include "gnr/LogLevel.h"
 #include "gnr/Object.h"
 #include "gnr/OcclusionSet.h"
+#include "gnr/ResolveMap.h"
+#include "gnr/ResolveMapBuilder.h"
 #include "gnr/RuleFileInfo.h"
 #include "gnr/Runtime.h"
 #include "gnr/Status.h"

@@ -3,20 +3,13 @@
 #include "gnrx/Decoder.h"
 #include "gnrx/ExtensionManager.h"
 #include "gnrx/LogFormatter.h"
+#include "gnrx/ResolveMap.h"
 
 #include <stdexcept>
 
 namespace gnrx {
 
 namespace {
-
-// The URI a key stands for. Resolve maps are not part of the runtime yet, so no caller can hold
-// one; until they are, the key itself is parsed as a URI.
-URIPtr uriOfKey(const std::wstring& key, const ResolveMap* resolveMap) {
-    if (resolveMap != nullptr)
-        throw std::logic_error("StreamAdaptor::resolve() : resolve maps are not supported");
-    return URI::create(key);
-}
 
 // Hands a stream back to its adaptor when the scope ends, also on the way out of an exception.
 class StreamReturn {
@@ -35,7 +28,7 @@ private:
 
 void StreamAdaptor::resolve(std::vector<std::shared_ptr<Content>>& results, gnr::Cache* cache, const std::wstring& key,
                             gnr::ContentType type, const ResolveMap* resolveMap, std::wstring& warnings) const {
-    const URIPtr uri = uriOfKey(key, resolveMap);
+    const URIPtr uri = ResolveMap::resolveKeyWithURIFallback(resolveMap, key);
     std::istream* stream = createStream(uri);
     const StreamReturn streamReturn(*this, stream);
     if (stream == nullptr || (stream->rdstate() & (std::ios::failbit | std::ios::badbit | std::ios::eofbit)) != 0) {

@@ -1,0 +1,255 @@
+#include "resolve/ResolveMapUnpacker.h"
+
+#include "constants/UriConstants.h"
+
+#include "gnrx/ExtensionManager.h"
+#include "gnrx/LogFormatter.h"
+#include "gnrx/StatusException.h"
+#include "gnrx/StreamAdaptor.h"
+#include "gnrx/URIUtils.h"
+#include "util/MimeTypes.h"
+#include "util/StringConversion.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every character outside `allowed` becomes "_".
+std::wstring keepCharacters(std::wstring text, std::wstring_view allowed) {
+    for (wchar_t& c : text)
+        if (allowed.find(c) == std::wstring_view::npos)
+            c = constants::UNPACK_REPLACEMENT;
+    return text;
+}
+
+// Position of the extension's dot in the last segment, or npos.
+std::size_t extensionDot(const std::wstring& path) {
+    const std::size_t dot = path.rfind(L'.');
+    const std::size_t slash = path.rfind(L'/');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+        return std::wstring::npos;
+    return dot;
+}
+
+fs::path fileSystemPath(const std::wstring& path) {
+    return fs::path(util::toUTF8FromUTF16(path));
+}
+
+[[noreturn]] void writeFailed(const std::wstring& filePath) {
+    gnrx::LogFormatter(gnr::LOG_ERROR, "Could not write unpacked file '%s'") % util::toUTF8FromUTF16(filePath);
+    throw gnrx::StatusException(gnr::STATUS_FILE_WRITE_FAILED);
+}
+
+// Hands a stream back to its adaptor on every way out.
+class StreamHolder {
+public:
+    StreamHolder(std::shared_ptr<gnrx::StreamAdaptor> adaptor, std::istream* stream)
+        : mAdaptor(std::move(adaptor)), mStream(stream) {}
+    StreamHolder(const StreamHolder&) = delete;
+    StreamHolder& operator=(const StreamHolder&) = delete;
+    ~StreamHolder() { mAdaptor->destroyStream(mStream); }
+    std::istream* get() const { return mStream; }
+
+private:
+    std::shared_ptr<gnrx::StreamAdaptor> mAdaptor;
+    std::istream* mStream;
+};
+
+void destroyBuilder(gnr::ResolveMapBuilder* builder) {
+    if (builder != nullptr)
+        builder->destroy();
+}
+
+} // namespace
+
+void ResolveMapUnpacker::unpackResolveMap(const gnr::ResolveMap*& map, const std::wstring& unpackDirectory) {
+    ResolveMapUnpacker unpacker(unpackDirectory);
+    AttributableUtils::visit(map, unpacker);
+    const gnr::ResolveMap* unpacked = unpacker.createResolveMapAndReset();
+    map->destroy();
+    map = unpacked;
+}
+
+ResolveMapUnpacker::ResolveMapUnpacker(std::wstring unpackDirectory)
+    : mUnpackDirectory(std::move(unpackDirectory)), mBuilder(gnr::ResolveMapBuilder::create(), &destroyBuilder) {
+    if (mBuilder == nullptr)
+        throw std::runtime_error("could not create a resolve map builder");
+}
+
+ResolveMapUnpacker::~ResolveMapUnpacker() = default;
+
+const gnr::ResolveMap* ResolveMapUnpacker::createResolveMapAndReset() {
+    gnr::Status status = gnr::STATUS_OK;
+    const gnr::ResolveMap* map = mBuilder->createResolveMapAndReset(&status);
+    if (map == nullptr)
+        throw gnrx::StatusException(status == gnr::STATUS_OK ? gnr::STATUS_UNSPECIFIED_ERROR : status);
+    return map;
+}
+
+void ResolveMapUnpacker::visitString(const wchar_t* key, const wchar_t* value) {
+    if (value == nullptr)
+        return;
+    const gnrx::URIPtr fileURI = extract(gnrx::URI::create(value));
+    mBuilder->addEntry(key, fileURI->getText().c_str(), true);
+}
+
+gnrx::URIPtr ResolveMapUnpacker::extract(const gnrx::URIPtr& source) {
+    if (source != nullptr) {
+        if (const auto it = mExtracted.find(source->getText()); it != mExtracted.end())
+            return it->second;
+    }
+    if (source == nullptr || !source->isValid()) {
+        const std::wstring text = source != nullptr ? source->getText() : std::wstring();
+        gnrx::LogFormatter(gnr::LOG_ERROR, L"Cannot extract from invalid URI '%1%'.") % text;
+        throw gnrx::StatusException(gnr::STATUS_INVALID_URI, "cannot extract from an invalid URI");
+    }
+
+    const std::wstring filePath = joinPath(mUnpackDirectory, relativePath(source, 0));
+    writeEntryFile(source, filePath);
+
+    // "\" is an ordinary file-name character here and stays, percent-encoded; a relative unpack
+    // directory is made absolute, as a file URI needs an absolute path.
+    const std::wstring absolutePath = util::toUTF16FromUTF8(fs::absolute(fileSystemPath(filePath)).string());
+    const gnrx::URIPtr fileURI = gnrx::URIUtils::createFileURI(gnrx::URIUtils::percentEncode(absolutePath));
+    if (fileURI == nullptr || !fileURI->isValid()) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Failed to create a valid file URI for temporary file '%s'") %
+            util::toOSNarrow(filePath);
+        throw gnrx::StatusException(gnr::STATUS_INVALID_URI, "no valid file URI for an unpacked file");
+    }
+    mExtracted.emplace(source->getText(), fileURI);
+    return fileURI;
+}
+
+std::wstring ResolveMapUnpacker::relativePath(const gnrx::URIPtr& source, std::size_t depth) {
+    if (!source->isComposite()) {
+        if (depth == 0) {
+            gnrx::LogFormatter(gnr::LOG_ERROR, "Cannot unpack non-composite URI '%1%'") % source->getTextUTF8();
+            throw gnrx::StatusException(gnr::STATUS_INVALID_URI, "cannot unpack a non-composite URI");
+        }
+        // The outermost container: its file name.
+        const std::wstring path = source->getPath();
+        const std::size_t separator = path.find_last_of(L"/\\");
+        std::wstring name = separator == std::wstring::npos ? path : path.substr(separator + 1);
+        // Names that would step out of the unpack directory.
+        if (name.empty() || name == L"." || name == L"..")
+            name.insert(0, 1, constants::UNPACK_REPLACEMENT);
+        return name;
+    }
+
+    const std::wstring base = relativePath(source->getNestedURI(), depth + 1);
+
+    // The entry's path inside its container; no segment may start with a dot, the first one
+    // included, so nothing lands outside the container's folder.
+    std::wstring entry = keepCharacters(source->getPath(), constants::UNPACK_PATH_CHARACTERS);
+    for (std::size_t pos = entry.find(L"/."); pos != std::wstring::npos; pos = entry.find(L"/.", pos + 2))
+        entry[pos + 1] = constants::UNPACK_REPLACEMENT;
+    if (!entry.empty() && entry.front() == L'.')
+        entry.front() = constants::UNPACK_REPLACEMENT;
+    if (depth > 0)
+        entry = containerDirectoryName(entry);
+
+    std::wstring result = joinPath(base, entry);
+    if (source->hasQuery()) {
+        const std::wstring suffix =
+            L"_" + keepCharacters(source->getQuery(), constants::UNPACK_ITEM_CHARACTERS);
+        result = insertBeforeExtension(result, suffix);
+    }
+    if (source->hasFragment()) {
+        const std::wstring suffix =
+            L"_" + keepCharacters(source->getFragment(), constants::UNPACK_ITEM_CHARACTERS);
+        result = insertBeforeExtension(result, suffix);
+        const std::wstring mimeType = source->getFragmentValue(L"mimetype");
+        if (!mimeType.empty())
+            result = replaceExtension(result, util::toUTF16FromUTF8(util::extensionForMimeType(mimeType)));
+    }
+    if (depth == 0)
+        result = uniqueName(result);
+    return result;
+}
+
+void ResolveMapUnpacker::writeEntryFile(const gnrx::URIPtr& source, const std::wstring& filePath) {
+    const fs::path path = fileSystemPath(filePath);
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path()); // throws fs::filesystem_error
+
+    const gnrx::ExtensionManager* manager = gnrx::ExtensionManager::instance();
+    if (manager == nullptr)
+        throw gnrx::StatusException(gnr::STATUS_NOT_INITIALIZED);
+    std::shared_ptr<gnrx::StreamAdaptor> adaptor = manager->createStreamAdaptor(source);
+    const StreamHolder stream(adaptor, adaptor->createStream(source));
+    if (stream.get() == nullptr)
+        throw std::runtime_error("no stream for '" + source->getTextUTF8() + "'");
+
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        writeFailed(filePath);
+    char chunk[64 * 1024];
+    std::istream& in = *stream.get();
+    while (in) {
+        in.read(chunk, sizeof(chunk));
+        const std::streamsize got = in.gcount();
+        if (got > 0 && !out.write(chunk, got))
+            writeFailed(filePath);
+    }
+    if (in.bad())
+        throw std::runtime_error("could not read '" + source->getTextUTF8() + "'");
+    out.close();
+    if (!out)
+        writeFailed(filePath);
+}
+
+std::wstring ResolveMapUnpacker::joinPath(const std::wstring& first, const std::wstring& second) {
+    if (first.empty())
+        return second;
+    if (first.back() == L'/' || (!second.empty() && second.front() == L'/'))
+        return first + second;
+    return first + L"/" + second;
+}
+
+std::wstring ResolveMapUnpacker::containerDirectoryName(const std::wstring& path) {
+    std::wstring name = path;
+    const std::size_t dot = extensionDot(name);
+    if (dot == std::wstring::npos)
+        name += constants::UNPACK_REPLACEMENT;
+    else
+        name[dot] = constants::UNPACK_REPLACEMENT;
+    return name;
+}
+
+std::wstring ResolveMapUnpacker::insertBeforeExtension(const std::wstring& path, const std::wstring& suffix) {
+    std::wstring result = path;
+    const std::size_t dot = extensionDot(result);
+    result.insert(dot == std::wstring::npos ? result.size() : dot, suffix);
+    return result;
+}
+
+std::wstring ResolveMapUnpacker::replaceExtension(const std::wstring& path, const std::wstring& extension) {
+    const std::size_t dot = extensionDot(path);
+    return (dot == std::wstring::npos ? path : path.substr(0, dot)) + extension;
+}
+
+std::wstring ResolveMapUnpacker::uniqueName(const std::wstring& path) {
+    const std::size_t dot = extensionDot(path);
+    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : path.substr(dot);
+    std::wstring name = dot == std::wstring::npos ? path : path.substr(0, dot);
+    if (name.empty())
+        name = L"unnamed";
+    const auto found = mNames.find(name);
+    if (found == mNames.end()) {
+        mNames.emplace(name, 1u);
+        return name + extension;
+    }
+    for (unsigned counter = found->second;; ++counter) {
+        std::wstring candidate = name + L"_" + std::to_wstring(counter);
+        if (mNames.count(candidate) == 0) {
+            mNames[name] = counter + 1;
+            mNames.emplace(candidate, 1u);
+            return candidate + extension;
+        }
+    }
+}

@@ -1,0 +1,95 @@
+// The static key functions: references between assets turned into keys.
+#include "ResolveTestSupport.h"
+
+#include "gnrx/StatusException.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using resolvetest::MapGuard;
+using resolvetest::makeMap;
+
+TEST(ResolveMapKeys, ReplaceLastKeySegment) {
+    struct Case {
+        std::wstring key, segment, expected;
+    };
+    const Case cases[] = {
+        {L"a/b/c.obj", L"d.mtl", L"a/b/d.mtl"},
+        {L"c.obj", L"d.mtl", L"d.mtl"},
+        {L"/c.obj", L"d", L"/d"},
+        {L"a/b/", L"x", L"a/b/x"},
+        {L"", L"x", L"x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gnrx::ResolveMap::replaceLastKeySegment(c.key, c.segment), c.expected) << c.key;
+}
+
+TEST(ResolveMapKeys, AnchorRelativeKey) {
+    const MapGuard map(makeMap({{L"assets/models/house.obj", L"file:/data/house.obj"}}));
+    struct Case {
+        const gnr::ResolveMap* map;
+        std::wstring base, relative, expected;
+    };
+    const Case cases[] = {
+        // a key of the map: the reference stays text, "\" becomes "/"
+        {map.get(), L"assets/models/house.obj", L"textures\\wall.jpg", L"assets/models/textures/wall.jpg"},
+        // a URI text as base: the reference is percent-encoded, the base is not
+        {map.get(), L"file:/C:/data/house.obj", L"my tex.jpg", L"file:/C:/data/my%20tex.jpg"},
+        {nullptr, L"file:/C:/data/house.obj", L"my tex.jpg", L"file:/C:/data/my%20tex.jpg"},
+        {nullptr, L"a/b/c.obj", L"../d.jpg", L"a/d.jpg"},
+        {nullptr, L"a/b/c.obj", L"./x/./y.jpg", L"a/b/x/y.jpg"},
+        {nullptr, L"c.obj", L"/t.jpg", L"t.jpg"},
+        // "x/../" and then "../../" go in one pass
+        {nullptr, L"x/y.obj", L"../../../z.jpg", L"z.jpg"},
+        {nullptr, L"a\\b\\c.obj", L"..\\d.jpg", L"a/d.jpg"},
+        // climbing above the top: the parent step without a segment before it stays
+        {nullptr, L"/City/x.obj", L"../../t.png", L"/../t.png"},
+        {nullptr, L"/x.obj", L"../t.png", L"/../t.png"},
+        {nullptr, L"a//b.obj", L"../t.png", L"a//../t.png"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gnrx::ResolveMap::anchorRelativeKey(c.map, c.base, c.relative), c.expected)
+            << c.base << " + " << c.relative;
+}
+
+TEST(ResolveMapKeys, AnchorEmbeddedKey) {
+    struct Case {
+        std::wstring container, embedded, expected;
+    };
+    const Case cases[] = {
+        {L"assets/tree.fbx", L"tex/bark.png", L"assets/tree.fbx/tex/bark.png"},
+        {L"", L"x.png", L"x.png"},
+        {L"a/", L"/x", L"a/x"},
+        {L"a\\b.fbx", L"t\\x.png", L"a/b.fbx/t/x.png"},
+        {L"a/./b.fbx", L"./t/../x.png", L"a/b.fbx/x.png"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gnrx::ResolveMap::anchorEmbeddedKey(c.container, c.embedded), c.expected) << c.embedded;
+
+    for (const std::wstring embedded : {L"..\\x.png", L"a/../../x.png", L"./../x.png", L"../x.png"}) {
+        try {
+            gnrx::ResolveMap::anchorEmbeddedKey(L"assets/tree.fbx", embedded);
+            ADD_FAILURE() << "no exception for " << embedded;
+        } catch (const gnrx::StatusException& e) {
+            EXPECT_EQ(e.getStatus(), gnr::STATUS_ILLEGAL_VALUE) << embedded;
+        }
+    }
+}
+
+TEST(ResolveMapKeys, ResolveKeyWithURIFallback) {
+    const MapGuard map(makeMap({{L"/City/a.jpg", L"file:/data/a.jpg"}}));
+    const gnrx::ResolveMap* m = &resolvetest::ext(map.get());
+
+    EXPECT_EQ(gnrx::ResolveMap::resolveKeyWithURIFallback(m, L"/City/a.jpg")->getText(), L"file:/data/a.jpg");
+    EXPECT_EQ(gnrx::ResolveMap::resolveKeyWithURIFallback(m, L"file:/data/b.jpg")->getText(), L"file:/data/b.jpg");
+    EXPECT_EQ(gnrx::ResolveMap::resolveKeyWithURIFallback(nullptr, L"file:/data/b.jpg")->getText(),
+              L"file:/data/b.jpg");
+    // A text that does not parse still gives a URI, one that says so.
+    const gnrx::URIPtr invalid = gnrx::ResolveMap::resolveKeyWithURIFallback(m, L"/City/my missing.jpg");
+    ASSERT_NE(invalid, nullptr);
+    EXPECT_FALSE(invalid->isValid());
+    ASSERT_NE(gnrx::ResolveMap::resolveKeyWithURIFallback(nullptr, L"my missing.jpg"), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// Key search: query grammar, term patterns, the insertion rule, alias folding, the buffer form
+// and the cache of recent answers.
+#include "ResolveTestSupport.h"
+
+#include "resolve/ResolveMapImpl.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using resolvetest::Entries;
+using resolvetest::makeMap;
+using resolvetest::MapGuard;
+
+// Keys with distinct values, in order.
+Entries keys(const std::vector<std::wstring>& list) {
+    Entries entries;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        entries.emplace_back(list[i], L"file:/v" + std::to_wstring(i) + L".jpg");
+    return entries;
+}
+
+const ResolveMapImpl& impl(const gnr::ResolveMap* map) {
+    return *ResolveMapImpl::fromMap(map);
+}
+
+TEST(ResolveMapSearch, Queries) {
+    const Entries roofs = keys({L"/City/assets/roof.jpg", L"/City/roof.jpg", L"roof.jpg", L"assets/roof.jpg"});
+    const Entries jpgs = keys({L"x/a.jpg", L"b.png", L"c.jpg", L"/P/d.JPG", L"xa.jpgs"});
+    const Entries aliases = {{L"/City/assets/a.jpg", L"file:/a.jpg"}, {L"assets/a.jpg", L"file:/a.jpg"}};
+    struct Case {
+        std::wstring project, query;
+        Entries downstream, own;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        // project patterns; roof.jpg goes, an absolute key ends with it
+        {L"City", L"roof.jpg", {}, roofs, L"/City/assets/roof.jpg;/City/roof.jpg;"},
+        {L"", L"*.jpg", {}, jpgs, L"c.jpg;x/a.jpg;"},
+        {L"", L"Ext=jpg", {}, jpgs, L"c.jpg;x/a.jpg;"},
+        {L"", L"Name=a.jpg", {}, keys({L"x/y/a.jpg", L"a.jpg", L"xa.jpg"}), L"a.jpg;x/y/a.jpg;"},
+        {L"", L"Path=$.*roof.*", {}, keys({L"/City/roof.jpg", L"a/roofs/x.png", L"b.png"}),
+         L"/City/roof.jpg;a/roofs/x.png;"},
+        {L"City", L"Project=City", {}, keys({L"/City/x.jpg", L"/Town/y.jpg", L"City/z.jpg"}), L"/City/x.jpg;"},
+        {L"", L"Path=/City/?.jpg", {}, keys({L"/City/a.jpg", L"/City/ab.jpg"}), L"/City/a.jpg;"},
+        // alias folding and the insertion rule fold the two keys of one file
+        {L"", L"Path=assets/a.jpg", {}, aliases, L"/City/assets/a.jpg;"},
+        {L"", L"*a.jpg", {}, aliases, L"/City/assets/a.jpg;"},
+        // keys equal but for case: the first inserted stays, downstream before own
+        {L"", L"*.jpg", keys({L"A.jpg"}), keys({L"a.jpg"}), L"A.jpg;"},
+        {L"", L"*.jpg", {}, keys({L"b.jpg", L"A.jpg", L"c.JPG"}), L"A.jpg;b.jpg;"},
+        // quoting
+        {L"", L"'my roof.jpg'", {}, keys({L"my roof.jpg", L"my", L"roof.jpg"}), L"my roof.jpg;"},
+        {L"", L"my roof.jpg", {}, keys({L"my roof.jpg", L"my", L"roof.jpg"}), L""},
+        {L"", L"\"my roof.jpg\" Ext=jpg", {}, keys({L"my roof.jpg", L"roof.jpg"}), L"my roof.jpg;"},
+        // stray blanks make no terms
+        {L"City", L" roof.jpg", {}, roofs, L"/City/assets/roof.jpg;/City/roof.jpg;"},
+        {L"", L"*.jpg Name=a.jpg", {}, keys({L"x/a.jpg", L"a.jpg", L"b.jpg"}), L"a.jpg;x/a.jpg;"},
+        {L"", L"*.jpg  Name=a.jpg", {}, keys({L"x/a.jpg", L"a.jpg", L"b.jpg"}), L"a.jpg;x/a.jpg;"},
+        // a field with an empty value is a term; at the end of the query it is none
+        {L"", L"Name= x", {}, keys({L"x", L"a/"}), L""},
+        {L"", L"Name=", {}, keys({L"a.jpg"}), L"a.jpg;"},
+        {L"", L"", {}, keys({L"/P/a.jpg", L"a.jpg", L"b.jpg"}), L"/P/a.jpg;b.jpg;"},
+        // the project name stands for itself
+        {L"City (old)", L"roof.jpg", {}, keys({L"/City (old)/roof.jpg", L"/City old/roof.jpg"}),
+         L"/City (old)/roof.jpg;"},
+        {L"a[1", L"roof.jpg", {}, keys({L"/a[1/roof.jpg"}), L"/a[1/roof.jpg;"},
+        {L"a.b", L"roof.jpg", {}, keys({L"/a.b/roof.jpg", L"/axb/roof.jpg"}), L"/a.b/roof.jpg;"},
+    };
+    for (const Case& c : cases) {
+        const MapGuard downstream(c.downstream.empty() ? nullptr : makeMap(c.downstream));
+        const MapGuard map(makeMap(c.own, downstream.get()));
+        EXPECT_EQ(resolvetest::ext(map.get()).searchKey(c.project, c.query), c.expected)
+            << "project '" << c.project << "' query '" << c.query << "'";
+    }
+}
+
+TEST(ResolveMapSearch, QueryGrammar) {
+    using resolve::QueryTerm;
+    const std::vector<QueryTerm> terms = resolve::parseQuery(L"  a 'b c' Name=\"d e\" x=y=z Ext=");
+    EXPECT_EQ(terms, (std::vector<QueryTerm>{{L"", L"a"}, {L"", L"b c"}, {L"Name", L"d e"}, {L"y", L"z"}}));
+    EXPECT_EQ(resolve::parseQuery(L"Name= x"), (std::vector<QueryTerm>{{L"Name", L""}, {L"", L"x"}}));
+    EXPECT_EQ(resolve::termPatternText({L"", L"a.*?"}, L""), L"(assets/a[.].*.)|([^/]a[.].*.)|(a[.].*.)");
+    EXPECT_EQ(resolve::termPatternText({L"Other", L"$a+"}, L"P"), L"(/P/assets/a+)|(/P/a+)|(a+)");
+    EXPECT_EQ(resolve::escapeRegex(L"x.[]{}()\\*+?|^$y"), L"x\\.\\[\\]\\{\\}\\(\\)\\\\\\*\\+\\?\\|\\^\\$y");
+}
+
+TEST(ResolveMapSearch, BufferForm) {
+    const MapGuard map(makeMap(keys({L"a.jpg", L"b.jpg"})));
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    wchar_t buffer[4] = {L'x', L'x', L'x', L'x'};
+    std::size_t size = 4;
+    EXPECT_EQ(map->searchKey(L"", L"", buffer, &size, &status), buffer);
+    EXPECT_EQ(std::wstring(buffer), L"a.j");
+    EXPECT_EQ(size, 13u);
+    EXPECT_EQ(status, gnr::STATUS_OK);
+
+    size = 0;
+    status = gnr::STATUS_UNSPECIFIED_ERROR;
+    map->searchKey(L"", L"*.jpg", nullptr, &size, &status);
+    EXPECT_EQ(size, 13u);
+    EXPECT_EQ(status, gnr::STATUS_OK);
+
+    wchar_t none[1] = {L'x'};
+    size = 1;
+    EXPECT_EQ(map->searchKey(L"", L"*.png", none, &size, &status), none);
+    EXPECT_EQ(none[0], L'\0');
+    EXPECT_EQ(size, 1u);
+    EXPECT_EQ(status, gnr::STATUS_OK);
+}
+
+TEST(ResolveMapSearch, InvalidPatternFailsAndIsNotCached) {
+    exttest::RecordingHandler log;
+    const MapGuard map(makeMap(keys({L"a.jpg"})));
+    gnr::Status status = gnr::STATUS_OK;
+    wchar_t buffer[8] = {L'x'};
+    std::size_t size = 8;
+    EXPECT_EQ(map->searchKey(L"", L"Path=$(", buffer, &size, &status), nullptr);
+    EXPECT_EQ(status, gnr::STATUS_UNSPECIFIED_ERROR);
+    EXPECT_EQ(buffer[0], L'\0');
+    EXPECT_EQ(size, 1u);
+    const std::vector<std::wstring> errors = log.messages(gnr::LOG_ERROR);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0], L"The regexp ( is invalid!");
+    EXPECT_EQ(impl(map.get()).searchCacheSize(), 0u);
+    EXPECT_THROW(resolvetest::ext(map.get()).searchKey(L"", L"Path=$a["), std::exception);
+    EXPECT_EQ(impl(map.get()).searchCacheSize(), 0u);
+}
+
+TEST(ResolveMapSearch, CacheKeepsTheSixtyFourMostRecentQueries) {
+    const MapGuard map(makeMap(keys({L"a.jpg", L"b.png", L"c.jpg"})));
+    const ResolveMapImpl& m = impl(map.get());
+    const auto query = [](int i) { return L"Path=$.*|" + std::to_wstring(i); };
+
+    std::vector<std::shared_ptr<const resolve::SearchResult>> first;
+    for (int i = 0; i < 64; ++i)
+        first.push_back(m.searchKeyCached(L"", query(i)));
+    EXPECT_EQ(m.searchCacheSize(), 64u);
+    EXPECT_EQ(m.searchKeyCached(L"", query(0)), first[0]); // a hit, and 0 is now the most recent
+
+    m.searchKeyCached(L"", query(64)); // the 65th evicts the least recently used: 1
+    EXPECT_EQ(m.searchCacheSize(), 64u);
+    EXPECT_EQ(m.searchKeyCached(L"", query(0)), first[0]);
+    EXPECT_EQ(m.searchKeyCached(L"", query(2)), first[2]);
+    const auto again = m.searchKeyCached(L"", query(1)); // evicted: searched again
+    EXPECT_NE(again, first[1]);
+    EXPECT_EQ(again->joined, first[1]->joined);
+    EXPECT_EQ(again->joined, L"a.jpg;b.png;c.jpg;");
+    ASSERT_EQ(again->keys.size(), 3u);
+    EXPECT_EQ(*again->keys[1], L"b.png");
+    // The same pair with another project name is another query.
+    EXPECT_NE(m.searchKeyCached(L"P", query(0)), first[0]);
+}
+
+} // namespace
