@@ -150,14 +150,13 @@ gnrx::URIPtr SevenZipResolveMapProvider::createRpkURI(const std::wstring& value,
     if (colon == std::wstring::npos)
         return gnrx::URIUtils::createCompositeURI(packageURI, gnrx::URI::SCHEME_RPK, L"/" + value);
     const std::size_t entry = value.find(gnrx::URI::DELIM_ENTRY);
-    if (entry == std::wstring::npos || entry < colon) {
+    if (entry == std::wstring::npos || entry < colon) { // "a!b:c" has no scheme part before its "!"
         gnrx::LogFormatter(gnr::LOG_ERROR,
                            "SevenZipResolveMapProvider::createRpkURI() : Cannot parse path '%1%' in '%2%'.") %
             value % packageURI->getText();
         return nullptr;
     }
+    // A nested value that cannot be parsed is logged, and the composite URI then refuses it.
     const gnrx::URIPtr nested = createRpkURI(value.substr(colon + 1, entry - colon - 1), packageURI);
-    if (!nested)
-        return nullptr;
     return gnrx::URIUtils::createCompositeURI(nested, value.substr(0, colon), value.substr(entry + 1));
 }

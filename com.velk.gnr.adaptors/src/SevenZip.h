@@ -45,6 +45,7 @@ public:
     static gnr::ResolveMap* createResolveMapFromItems(const gnrx::URIPtr& packageURI);
     // The item URI a document value designates: a plain name ("rules/a.srb") is an "rpk" item
     // of the package; "scheme:inner!/path" is an entry inside the item that `inner` designates.
-    // A value with a scheme but no "!" is logged and gives null.
+    // A value with a scheme but no "!" after it is logged and gives null; URIs that cannot be
+    // made throw std::invalid_argument.
     static gnrx::URIPtr createRpkURI(const std::wstring& value, const gnrx::URIPtr& packageURI);
 };
