@@ -63,6 +63,24 @@ std::string readCurrentEntry(unzFile file, std::uint64_t size) {
     return bytes;
 }
 
+// A document value as the path of an entry URI. Values are used as written, "%XX" sequences
+// included; only characters that may not stand in a URI at all (space, non-ASCII, ...) are
+// percent-encoded, so such a value still names its entry instead of giving an empty URI. A value
+// that already formed a URI is unchanged.
+std::wstring documentValuePath(const std::string& value) {
+    const std::string text = toUTF8FromUTF16(toUTF16FromUTF8(value)); // ill-formed bytes dropped
+    std::string path = "/";
+    for (std::size_t start = 0;;) {
+        const std::size_t percent = text.find('%', start);
+        path += gnrx::URIUtils::percentEncode(text.substr(start, percent - start));
+        if (percent == std::string::npos)
+            break;
+        path += '%';
+        start = percent + 1;
+    }
+    return toUTF16FromUTF8(path);
+}
+
 } // namespace
 
 std::string readZipFileEntry(const std::wstring& zipPath, const std::wstring& entry) {
@@ -122,7 +140,13 @@ gnr::ResolveMap* ZipFileResolveMapProvider::createResolveMap(gnrx::URIPtr uri) c
     entries.reserve(document->size());
     for (const DocumentEntry& entry : *document) {
         const gnrx::URIPtr item =
-            gnrx::URIUtils::createCompositeURI(uri, gnrx::URI::SCHEME_ZIP, L"/" + toUTF16FromUTF8(entry.value));
+            gnrx::URIUtils::createCompositeURI(uri, gnrx::URI::SCHEME_ZIP, documentValuePath(entry.value));
+        if (!item->isValid()) { // such as a "%" without two hexadecimal digits
+            gnrx::LogFormatter(gnr::LOG_ERROR,
+                               "ZipFileResolveMapProvider::createResolveMap() : Cannot parse path '%1%' in '%2%'.") %
+                toUTF16FromUTF8(entry.value) % uri->getText();
+            continue;
+        }
         entries.push_back({entry.key, item->getText()});
     }
     return buildResolveMap(entries, true, true);

@@ -60,19 +60,33 @@ TEST(ZipArchives, DocumentValuesStayUnencoded) {
     const char* document = "<resolvemap>\n"
                            "  <entry key=\"obj &amp; co\" value=\"models/a.obj\"/>\n"
                            "  <entry key=\"encoded\" value=\"models/a%20b.obj\"/>\n"
+                           "  <entry key=\"spaced\" value=\"models/a b.obj\"/>\n"
+                           "  <entry key=\"summer\" value=\"\xC3\xA9t\xC3\xA9.obj\"/>\n"
+                           "  <entry key=\"broken\" value=\"100%.obj\"/>\n"
                            "</resolvemap>";
     // The text ends at its first zero byte: what follows is not parsed.
     makeZip(dir / "t.zip", {{".resolvemap.xml", std::string(document) + std::string("\0<junk", 6)},
                             {"models", "", true},
                             {"models/a.obj", "plain"},
-                            {"models/a b.obj", "spaced"}});
+                            {"models/a b.obj", "spaced"},
+                            {"\xC3\xA9t\xC3\xA9.obj", "summer"}});
+    ErrorLog log;
     MapPtr map = provide(dir / "t.zip");
     ASSERT_NE(map, nullptr);
-    const std::wstring base = L"zip:" + text(fileURI(dir / "t.zip")) + L"!/";
+    const std::wstring zip = text(fileURI(dir / "t.zip"));
+    const std::wstring base = L"zip:" + zip + L"!/";
     const Map actual = entries(*map);
-    EXPECT_EQ(actual, (Map{{L"obj & co", base + L"models/a.obj"}, {L"encoded", base + L"models/a%20b.obj"}}));
+    // "%20" is taken as written; a space or a non-ASCII letter, which cannot stand in a URI, is
+    // encoded so that the entry stays reachable; a bare "%" gives no URI and is left out.
+    EXPECT_EQ(actual, (Map{{L"obj & co", base + L"models/a.obj"},
+                           {L"encoded", base + L"models/a%20b.obj"},
+                           {L"spaced", base + L"models/a%20b.obj"},
+                           {L"summer", base + L"%C3%A9t%C3%A9.obj"}}));
     EXPECT_EQ(readEntry(actual.at(L"obj & co")), "plain");
     EXPECT_EQ(readEntry(actual.at(L"encoded")), "spaced");
+    EXPECT_EQ(readEntry(actual.at(L"summer")), "summer");
+    EXPECT_EQ(log.messages(), std::vector<std::wstring>{L"ZipFileResolveMapProvider::createResolveMap() : Cannot parse "
+                                                        L"path '100%.obj' in '" + zip + L"'."});
 }
 
 TEST(ZipArchives, DocumentWithoutResolveMapElement) {
