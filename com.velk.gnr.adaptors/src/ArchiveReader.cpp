@@ -65,27 +65,24 @@ void ArchiveLock::setTestHook(void (*hook)()) { gTestHook = hook; }
 bool ArchiveLock::overlapped() { return gOverlapped; }
 void ArchiveLock::resetOverlap() { gOverlapped = false; }
 
-SevenZipReader::SevenZipReader(const std::string& path) {
+SevenZipReader::SevenZipReader(const std::string& path) : mArchive(nullptr, archive_read_free) {
     if (isUNCPath(toUTF16FromUTF8(path)))
         fail("Failed to open '" + path + "'");
-    mArchive = archive_read_new();
-    if (mArchive == nullptr)
+    mArchive.reset(archive_read_new());
+    if (!mArchive)
         fail("out of memory");
-    archive_read_support_format_7zip(mArchive);
-    archive_read_support_format_zip(mArchive);
-    if (archive_read_open_filename(mArchive, path.c_str(), CHUNK) < ARCHIVE_WARN)
+    archive_read_support_format_7zip(mArchive.get());
+    archive_read_support_format_zip(mArchive.get());
+    if (archive_read_open_filename(mArchive.get(), path.c_str(), CHUNK) < ARCHIVE_WARN)
         failWithReaderText();
     next();
 }
 
-SevenZipReader::~SevenZipReader() {
-    if (mArchive != nullptr)
-        archive_read_free(mArchive); // closes the file
-}
+SevenZipReader::~SevenZipReader() = default; // archive_read_free closes the file
 
 void SevenZipReader::next() {
     archive_entry* entry = nullptr;
-    const int result = archive_read_next_header(mArchive, &entry);
+    const int result = archive_read_next_header(mArchive.get(), &entry);
     if (result == ARCHIVE_EOF) {
         mAtEnd = true;
         mName.clear();
@@ -105,7 +102,7 @@ std::string SevenZipReader::readItem() {
     std::string bytes;
     std::array<char, CHUNK> buffer;
     for (;;) {
-        const la_ssize_t count = archive_read_data(mArchive, buffer.data(), buffer.size());
+        const la_ssize_t count = archive_read_data(mArchive.get(), buffer.data(), buffer.size());
         if (count == 0)
             return bytes;
         if (count < 0)
@@ -117,6 +114,6 @@ std::string SevenZipReader::readItem() {
 void SevenZipReader::fail(const std::string& text) const { throw std::runtime_error(ERROR_PREFIX + text); }
 
 void SevenZipReader::failWithReaderText() const {
-    const char* text = archive_error_string(mArchive);
+    const char* text = archive_error_string(mArchive.get());
     fail(text != nullptr ? text : "unknown error");
 }

@@ -57,7 +57,8 @@ private:
     [[noreturn]] void fail(const std::string& text) const;
     [[noreturn]] void failWithReaderText() const;
 
-    struct archive* mArchive = nullptr;
+    // A member, so that the archive is also freed when the constructor throws.
+    std::unique_ptr<struct archive, int (*)(struct archive*)> mArchive;
     bool mAtEnd = false;
     std::string mName;
 };

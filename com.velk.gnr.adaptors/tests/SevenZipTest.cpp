@@ -291,3 +291,23 @@ TEST(SevenZipConcurrency, TwoPackagesNeverOverlapInsideTheLock) {
 }
 
 } // namespace
+
+namespace {
+
+// Encrypted packages (made by the 7-Zip command-line tool) are refused with the reader's error.
+TEST(SevenZipArchives, EncryptedPackagesAreRefused) {
+    const std::string prefix = "error while reading 7zip archive: ";
+    const fs::path items = checkedInPackage("encrypted-items.rpk");
+    MapPtr listed = provide(items); // the names are readable
+    ASSERT_NE(listed, nullptr);
+    const std::wstring value = entries(*listed).at(L"a.txt");
+    EXPECT_TRUE(thrownText<std::runtime_error>([&] { readItem(value); }).starts_with(prefix));
+
+    const fs::path headers = checkedInPackage("encrypted-headers.rpk");
+    EXPECT_TRUE(thrownText<std::runtime_error>([&] { provide(headers); }).starts_with(prefix));
+    EXPECT_TRUE(thrownText<std::runtime_error>([&] {
+                    readItem(L"rpk:" + text(fileURI(headers)) + L"!/a.txt");
+                }).starts_with(prefix));
+}
+
+} // namespace

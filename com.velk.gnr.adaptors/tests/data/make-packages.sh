@@ -4,6 +4,8 @@
 # output; they do not run this script.
 #   documented.rpk  with a .resolvemap.xml
 #   listed.rpk      the same items without it
+#   encrypted-items.rpk    one item, encrypted (password "secret"), names readable
+#   encrypted-headers.rpk  the same with encrypted headers
 set -euo pipefail
 export LC_ALL=C.UTF-8
 tool=$(command -v 7zz || command -v 7z)
@@ -30,3 +32,8 @@ XML
 rm -f "$here/documented.rpk" "$here/listed.rpk"
 (cd "$work/documented" && "$tool" a -t7z -m0=lzma2 -ms=on "$here/documented.rpk" .resolvemap.xml .ws assets -bso0 -bsp0)
 (cd "$work/items" && "$tool" a -t7z -m0=lzma2 -ms=on "$here/listed.rpk" .ws assets -bso0 -bsp0)
+
+printf 'secret text\n' > "$work/a.txt"
+rm -f "$here/encrypted-items.rpk" "$here/encrypted-headers.rpk"
+(cd "$work" && "$tool" a -t7z -psecret "$here/encrypted-items.rpk" a.txt -bso0 -bsp0)
+(cd "$work" && "$tool" a -t7z -psecret -mhe=on "$here/encrypted-headers.rpk" a.txt -bso0 -bsp0)
