@@ -133,4 +133,110 @@ Matrixf Geometry::getFitTrafo() const {
     return m;
 }
 
+int Geometry::classifyAgainstPlane(const Matrixf& trafo, const Matrixf& fitTrafo, const std::array<float, 4>& plane,
+                                   GeometryPtr* copyOut) const {
+    Matrixf placed;
+    Matrixf::multiply(placed, trafo, fitTrafo);
+    const std::array<float, 4> local = transformPlane(plane, Matrixf::invertOrThrow(placed));
+
+    // Box corners that minimise and maximise the carried plane's value.
+    const std::array<float, 6> box = getBoundingBox();
+    float low = local[3];
+    float high = local[3];
+    for (int a = 0; a < 3; ++a) {
+        const float n = local[a];
+        low += n * (n >= 0.0f ? box[a] : box[3 + a]);
+        high += n * (n >= 0.0f ? box[3 + a] : box[a]);
+    }
+    const bool mirrored = ((trafo.m[0] < 0.0f) + (trafo.m[5] < 0.0f) + (trafo.m[10] < 0.0f)) % 2 == 1;
+    if (low > 0.0f)
+        return mirrored ? 1 : 0;
+    if (high < 0.0f)
+        return mirrored ? 0 : 1;
+
+    GeometryPtr own;
+    GeometryPtr& copy = copyOut ? *copyOut : own;
+    if (!copy)
+        copy.reset(new Geometry(*this, placed));
+    int result = -1;
+    for (std::size_t i = 0; i < copy->getMeshCount(); ++i) {
+        const Mesh& mesh = copy->getMesh(i);
+        int side = 0; // 0 undecided, 1 positive, -1 negative
+        for (const Vector3f& v : mesh.vertices) {
+            const float u = plane[0] * v.x + plane[1] * v.y + plane[2] * v.z + plane[3];
+            if (std::fabs(double(u)) < 0.0008)
+                continue;
+            const int s = u < 0.0f ? -1 : 1;
+            if (side == 0)
+                side = s;
+            else if (side != s)
+                return 2;
+        }
+        const int meshResult = side < 0 ? 1 : 0;
+        if (result >= 0 && result != meshResult)
+            return 2;
+        result = meshResult;
+    }
+    return result < 0 ? 0 : result;
+}
+
+bool Geometry::isClosedSurface() const {
+    bool any = false;
+    for (const auto& mesh : mMeshes) {
+        if (!mesh || mesh->isEmpty())
+            continue;
+        if (!mesh->isClosedSurface())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+std::array<float, 4> transformPlane(const std::array<float, 4>& plane, const Matrixf& m) {
+    Matrixf c;
+    Matrixf::cofactors(m, c);
+    const Vector3f n{plane[0], plane[1], plane[2]};
+    Vector3f carried;
+    Matrixf::transformVector(c, n, carried);
+    float length;
+    Vector3f::normalizeGetLength(carried, length);
+    // The point of the plane nearest the origin; -d n for a unit normal.
+    const float nn = Vector3f::dot(n, n);
+    const float t = nn > 1e-25f ? -plane[3] / nn : 0.0f;
+    const Vector3f foot{t * n.x, t * n.y, t * n.z};
+    Vector3f moved;
+    Matrixf::transformPoint(m, foot, moved);
+    return {carried.x, carried.y, carried.z, -Vector3f::dot(carried, moved)};
+}
+
+void getMaxSlope(const std::vector<Mesh::Polygon>& polygons, const Matrixf& m, double& angle, Vector3d& direction) {
+    constexpr double DEGREES = 57.29577951308232;
+    angle = 0.0;
+    direction = Vector3d{0, 0, 0};
+    Matrixf c;
+    Matrixf::cofactors(m, c);
+    for (const Mesh::Polygon& p : polygons) {
+        Vector3f n;
+        Matrixf::transformVector(c, p.normal, n);
+        float length;
+        Vector3f::normalizeGetLength(n, length);
+        Vector3d h{n.x, 0.0, n.z};
+        const double hl = std::sqrt(h.x * h.x + h.z * h.z);
+        if (hl < 0.0008)
+            h = Vector3d{0, 0, 1};
+        else
+            h = Vector3d{h.x / hl, 0.0, h.z / hl};
+        double v = angleBetweenUnitVectors(Vector3d{n.x, n.y, n.z}, h) * DEGREES;
+        if (v > 90.0) {
+            h = Vector3d{-h.x, -h.y, -h.z};
+            v = 180.0 - v;
+        }
+        const double slope = 90.0 - v;
+        if (slope > angle) {
+            angle = slope;
+            direction = h;
+        }
+    }
+}
+
 } // namespace util

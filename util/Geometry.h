@@ -56,6 +56,17 @@ public:
     // T(fitOffset) S(fitSize / extent) T(-min).
     Matrixf getFitTrafo() const;
 
+    // The side of the plane (a, b, c, d: a x + b y + c z + d) on which the geometry placed by
+    // trafo x fitTrafo lies: 0 positive (or within 0.0008 of the plane), 1 negative, 2 both.
+    // The box test first; when it cannot decide, each vertex of a copy transformed into the
+    // plane's frame is tested. That copy is stored in *copyOut (unless it already holds one),
+    // for the caller to use when the answer is 2. Throws Matrixf::SingularMatrixException when
+    // trafo x fitTrafo cannot be inverted.
+    int classifyAgainstPlane(const Matrixf& trafo, const Matrixf& fitTrafo, const std::array<float, 4>& plane,
+                             GeometryPtr* copyOut) const;
+    // Every mesh with primitives is a closed surface, and there is at least one such mesh.
+    bool isClosedSurface() const;
+
 private:
     ~Geometry();
 
@@ -66,5 +77,13 @@ private:
     std::array<float, 3> mFitSize{1, 1, 1};
     std::array<float, 3> mFitOffset{0, 0, 0};
 };
+
+// The plane after its points are moved by m: the normal by the cofactors of m (normalised,
+// (0, 1, 0) when degenerate), the foot point -d n by m.
+std::array<float, 4> transformPlane(const std::array<float, 4>& plane, const Matrixf& m);
+
+// The steepest slope in degrees of the polygons' normals carried by m (0 for horizontal, 90 for
+// vertical) and its horizontal direction; both stay (0, (0, 0, 0)) for an empty list.
+void getMaxSlope(const std::vector<Mesh::Polygon>& polygons, const Matrixf& m, double& angle, Vector3d& direction);
 
 } // namespace util

@@ -1,107 +1,80 @@
 #pragma once
 
-#include "util/HashCombine.h"
+#include "util/MaterialMap.h"
 #include "util/Shader.h"
-#include "util/Texture.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <utility>
-#include <vector>
+#include <string>
 
 namespace util::detail {
 
-// The immutable values of a material: its shader and typed value maps. Holds the texture
-// values and the shader flag; the other typed maps and the process-wide interning come with
-// the material model.
+// The immutable values of a material once interned: its shader, seven typed maps shared between
+// containers and copied on write, the flag of an explicitly set shader and a cached hash. Value
+// keys are the shader's key indices; setFlags holds, per key and element, 1 for an element that
+// was set explicitly.
 class MaterialContainer : public Shader {
 public:
-    // Key to a slice (offset, element count) of one flat item list, with a cached hash.
-    template <class K, class T> class Map {
-    public:
-        // The key's elements and their count, or null when the key is absent.
-        const T* find(const K& key, std::size_t* count) const {
-            const auto it = mSlices.find(key);
-            if (it == mSlices.end())
-                return nullptr;
-            *count = it->second.second;
-            return mItems.data() + it->second.first;
-        }
+    template <class K, class T> using Map = MaterialMap<K, T>;
 
-        // A new key gets a slice at the end; an existing key keeps its element count and has
-        // at most that many elements overwritten.
-        void set(const K& key, const T* values, std::size_t count) {
-            auto it = mSlices.find(key);
-            if (it == mSlices.end()) {
-                it = mSlices.emplace(key, std::make_pair(mItems.size(), count)).first;
-                mItems.resize(mItems.size() + count);
-            }
-            const std::size_t n = std::min(count, it->second.second);
-            for (std::size_t i = 0; i < n; ++i)
-                mItems[it->second.first + i] = values[i];
-            updateHash();
-        }
-
-        std::size_t size() const { return mSlices.size(); }
-        std::uint64_t getHash() const { return mHash; }
-
-        bool operator==(const Map& other) const {
-            if (this == &other)
-                return true;
-            if (mHash != other.mHash || mSlices.size() != other.mSlices.size())
-                return false;
-            auto a = mSlices.begin();
-            auto b = other.mSlices.begin();
-            for (; a != mSlices.end(); ++a, ++b) {
-                if (a->first != b->first || a->second.second != b->second.second)
-                    return false;
-                for (std::size_t i = 0; i < a->second.second; ++i) {
-                    if (!(mItems[a->second.first + i] == other.mItems[b->second.first + i]))
-                        return false;
-                }
-            }
-            return true;
-        }
-
-    private:
-        static std::uint64_t hashItem(const std::shared_ptr<const Texture>& t) {
-            return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(t.get()));
-        }
-
-        void updateHash() {
-            std::uint64_t h = 0;
-            for (const auto& [key, slice] : mSlices) {
-                hashCombine(h, static_cast<std::uint64_t>(key));
-                hashCombine(h, slice.second);
-                for (std::size_t i = 0; i < slice.second; ++i)
-                    hashCombine(h, hashItem(mItems[slice.first + i]));
-            }
-            mHash = h;
-        }
-
-        std::map<K, std::pair<std::size_t, std::size_t>> mSlices;
-        std::vector<T> mItems;
-        std::uint64_t mHash = 0;
-    };
-
-    using TextureMap = Map<std::uint64_t, std::shared_ptr<const Texture>>;
-
+    // Every map the shared empty one of its type, shaderSet 0.
     explicit MaterialContainer(const Shader& shader);
     MaterialContainer(const MaterialContainer&) = default;
     MaterialContainer& operator=(const MaterialContainer&) = default;
 
     void updateHash();
     bool operator==(const MaterialContainer& other) const;
+    bool operator<(const MaterialContainer& other) const;
 
-    // Sets elements of a texture key on a private copy of the texture map.
-    void setTextures(std::uint64_t key, const std::shared_ptr<const Texture>* textures, std::size_t count);
+    // Folds the other's set values in: a key this container lacks comes whole with its flags;
+    // of a key both hold only the elements flagged in the other are copied (and flagged here).
+    // Blind data is copied whole; the other's shader only when it was set explicitly.
+    void merge(const MaterialContainer& other);
 
+    // Writes n values of a key on a private copy of its map and n mask bytes of the given value.
+    void setValues(std::uint64_t key, const double* values, std::size_t n, std::uint8_t mask);
+    void setValues(std::uint64_t key, const std::int32_t* values, std::size_t n, std::uint8_t mask);
+    void setValues(std::uint64_t key, const std::uint8_t* values, std::size_t n, std::uint8_t mask);
+    void setValues(std::uint64_t key, const std::wstring* values, std::size_t n, std::uint8_t mask);
+    void setValues(std::uint64_t key, const std::shared_ptr<const Texture>* values, std::size_t n, std::uint8_t mask);
+
+    // Writes and flags one element; a key without an entry first gets the shader's declared
+    // number of fill values. std::invalid_argument "invalid shader key index" for a key the
+    // shader lacks, std::out_of_range for an element beyond the key's entry.
+    void setValueAt(std::uint64_t key, std::size_t element, double value);
+    void setValueAt(std::uint64_t key, std::size_t element, const std::wstring& value);
+    void setValueAt(std::uint64_t key, std::size_t element, const std::shared_ptr<const Texture>& value);
+
+    // The shader's declared element count of a key; std::invalid_argument "invalid shader key
+    // index" for a key the shader lacks.
+    std::uint64_t declaredCount(std::uint64_t key) const;
+    // Whether any of the six value maps has entries.
+    bool hasValues() const;
+    // 1 when the element of the key is flagged as set.
+    bool isSet(std::uint64_t key, std::size_t element) const;
+
+    // A copy whose non-empty maps are fresh allocations of the calling library (the shared empty
+    // ones stay shared), so that it depends on no other library's code.
+    MaterialContainer deepCopy() const;
+
+    std::shared_ptr<const BoolMap> boolValues;
+    std::shared_ptr<const IntMap> intValues;
+    std::shared_ptr<const FloatMap> floatValues;
+    std::shared_ptr<const StringMap> stringValues;
     std::shared_ptr<const TextureMap> textureValues;
+    std::shared_ptr<const BlindDataMap> blindData;
+    std::shared_ptr<const BoolMap> setFlags;
     std::uint8_t shaderSet = 0;
     std::uint64_t hash = 0;
+
+private:
+    template <class M, class T>
+    void writeValues(std::shared_ptr<const M>& map, std::uint64_t key, const T* values, std::size_t n,
+                     std::uint8_t mask);
+    template <class M, class T>
+    void writeValueAt(std::shared_ptr<const M>& map, std::uint64_t key, std::size_t element, const T& value);
+    void writeMask(std::uint64_t key, std::size_t n, std::uint8_t mask);
 };
 
 } // namespace util::detail

@@ -1,6 +1,9 @@
 #include "util/Mesh.h"
 
+#include "util/EdgeMap.h"
 #include "util/PolygonMath.h"
+
+#include <stdexcept>
 
 #include <cmath>
 #include <limits>
@@ -320,6 +323,200 @@ void Mesh::resetCache() const {
     mCache.closed = false;
     mCache.connectivity.reset();
     mCache.extra.reset();
+}
+
+Matrixf Mesh::getUnitBoxTrafo() const {
+    const std::array<float, 6> box = getBoundingBox();
+    Matrixf m;
+    for (int a = 0; a < 3; ++a) {
+        const float extent = box[3 + a] - box[a];
+        const float s = std::fabs(extent) > 1e-25f ? 1.0f / extent : 1.0f;
+        m.m[5 * a] = s;
+        m.m[12 + a] = -box[a] * s;
+    }
+    m.m[15] = 1.0f;
+    return m;
+}
+
+const std::shared_ptr<const EdgeMap>& Mesh::connectivityLocked() const {
+    if (!mCache.connectivity)
+        mCache.connectivity = std::make_shared<const EdgeMap>(buildEdgeMap(faces));
+    return mCache.connectivity;
+}
+
+std::shared_ptr<const EdgeMap> Mesh::getConnectivity() const {
+    std::lock_guard lock(mCache.mutex);
+    return connectivityLocked();
+}
+
+bool Mesh::isClosedSurface() const {
+    std::lock_guard lock(mCache.mutex);
+    if (!mCache.closednessComputed) {
+        const EdgeMap& edges = *connectivityLocked();
+        bool closed = !edges.empty();
+        for (const auto& [key, uses] : edges) {
+            if (uses != 2) {
+                closed = false;
+                break;
+            }
+        }
+        mCache.closed = closed;
+        mCache.closednessComputed = true;
+    }
+    return mCache.closed;
+}
+
+// --- hole table ---
+
+std::size_t Mesh::findHoleGroup(std::uint32_t face) const {
+    std::size_t i = 0;
+    while (i < holes.size()) {
+        if (holes[i] == face)
+            return i + 1;
+        while (i < holes.size() && holes[i] != HOLE_GROUP_END)
+            ++i;
+        ++i;
+    }
+    return std::string::npos;
+}
+
+std::size_t Mesh::getFaceHolesCount(std::uint32_t face) const {
+    std::size_t i = findHoleGroup(face);
+    if (i == std::string::npos)
+        return 0;
+    std::size_t n = 0;
+    for (; i < holes.size() && holes[i] != HOLE_GROUP_END; ++i)
+        ++n;
+    return n;
+}
+
+std::uint32_t Mesh::getFaceHoleIndex(std::uint32_t face, std::size_t k) const {
+    const std::size_t i = findHoleGroup(face);
+    if (i == std::string::npos)
+        throw std::runtime_error("illegal hole index.");
+    for (std::size_t j = i; j < holes.size() && holes[j] != HOLE_GROUP_END; ++j) {
+        if (j - i == k)
+            return holes[j];
+    }
+    throw std::runtime_error("illegal hole index.");
+}
+
+bool Mesh::isHoleFace(std::uint32_t face) const {
+    std::size_t i = 0;
+    while (i < holes.size()) {
+        for (++i; i < holes.size() && holes[i] != HOLE_GROUP_END; ++i) {
+            if (holes[i] == face)
+                return true;
+        }
+        ++i;
+    }
+    return false;
+}
+
+void Mesh::deleteHoles(std::vector<std::uint32_t>* removedFaces) {
+    if (holes.empty())
+        return;
+    std::size_t i = 0;
+    while (i < holes.size()) {
+        for (++i; i < holes.size() && holes[i] != HOLE_GROUP_END; ++i) {
+            if (holes[i] < faces.size())
+                faces[holes[i]].clear();
+        }
+        ++i;
+    }
+    removeEmptyFaces(removedFaces);
+    removeUnusedVertices();
+}
+
+std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
+    constexpr std::uint32_t GONE = HOLE_GROUP_END;
+    std::vector<std::uint32_t> newIndex(faces.size(), GONE);
+    std::vector<Polygon> kept;
+    kept.reserve(faces.size());
+    std::size_t removed = 0;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        if (faces[f].indices.empty()) {
+            ++removed;
+            if (removedFaces)
+                removedFaces->push_back(static_cast<std::uint32_t>(f));
+            continue;
+        }
+        newIndex[f] = static_cast<std::uint32_t>(kept.size());
+        kept.push_back(std::move(faces[f]));
+    }
+    if (removed == 0)
+        return 0;
+    faces = std::move(kept);
+
+    const auto renumber = [&newIndex](std::uint32_t f) { return f < newIndex.size() ? newIndex[f] : GONE; };
+    std::vector<std::uint32_t> table;
+    std::size_t i = 0;
+    while (i < holes.size()) {
+        const std::uint32_t head = renumber(holes[i]);
+        std::vector<std::uint32_t> group;
+        for (++i; i < holes.size() && holes[i] != HOLE_GROUP_END; ++i) {
+            if (const std::uint32_t h = renumber(holes[i]); h != GONE)
+                group.push_back(h);
+        }
+        ++i;
+        if (head == GONE)
+            continue;
+        table.push_back(head);
+        table.insert(table.end(), group.begin(), group.end());
+        table.push_back(HOLE_GROUP_END);
+    }
+    holes = std::move(table);
+
+    // A range starts at the first kept face at or after its old start.
+    for (std::uint32_t& start : faceMaterialStarts) {
+        std::uint32_t before = 0;
+        for (std::size_t f = 0; f < start && f < newIndex.size(); ++f) {
+            if (newIndex[f] != GONE)
+                ++before;
+        }
+        start = before;
+    }
+    resetCache();
+    return removed;
+}
+
+std::size_t Mesh::removeUnusedVertices(std::vector<bool>* selection) {
+    std::vector<bool> used(vertices.size(), false);
+    for (const auto* list : {&faces, &edges, &points}) {
+        for (const Polygon& p : *list) {
+            for (std::uint32_t v : p.indices) {
+                if (v < used.size())
+                    used[v] = true;
+            }
+        }
+    }
+    std::vector<std::uint32_t> newIndex(vertices.size(), 0);
+    std::size_t next = 0;
+    for (std::size_t v = 0; v < vertices.size(); ++v) {
+        if (!used[v])
+            continue;
+        newIndex[v] = static_cast<std::uint32_t>(next);
+        vertices[next] = vertices[v];
+        if (selection && v < selection->size())
+            (*selection)[next] = (*selection)[v];
+        ++next;
+    }
+    const std::size_t removed = vertices.size() - next;
+    if (removed == 0)
+        return 0;
+    vertices.resize(next);
+    if (selection && selection->size() > next)
+        selection->resize(next);
+    for (auto* list : {&faces, &edges, &points}) {
+        for (Polygon& p : *list) {
+            for (std::uint32_t& v : p.indices) {
+                if (v < newIndex.size())
+                    v = newIndex[v];
+            }
+        }
+    }
+    resetCache();
+    return removed;
 }
 
 // --- face queries ---

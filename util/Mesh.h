@@ -14,8 +14,8 @@
 
 namespace util {
 
-// The face connectivity the shape operations cache in a mesh; built by the polygon algorithms.
-class MeshConnectivity;
+// Undirected edge key to its number of face sides (util/EdgeMap.h).
+using EdgeMap = std::map<std::uint64_t, std::int32_t>;
 
 inline constexpr std::uint32_t HOLE_GROUP_END = 0xFFFFFFFFu;
 
@@ -83,7 +83,7 @@ public:
         std::unique_ptr<std::array<float, 6>> boundingBox;
         bool closednessComputed = false;
         bool closed = false;
-        std::shared_ptr<const MeshConnectivity> connectivity;
+        std::shared_ptr<const EdgeMap> connectivity;
         std::shared_ptr<const void> extra;
     };
 
@@ -142,6 +142,30 @@ public:
     void reverseNormals();
     // Drops every cached property.
     void resetCache() const;
+    // Scale and translation that map the cached bounding box onto the unit cube; an axis of
+    // extent not above 1e-25 keeps scale 1.
+    Matrixf getUnitBoxTrafo() const;
+    // The edge map of the faces, built on first use and kept until the cache is dropped. Shared,
+    // so a reader keeps it while another thread resets the cache.
+    std::shared_ptr<const EdgeMap> getConnectivity() const;
+    // Every edge of the faces used by exactly two face sides (and at least one edge); cached.
+    bool isClosedSurface() const;
+
+    // Hole table queries; the first group a face heads counts.
+    std::size_t getFaceHolesCount(std::uint32_t face) const;
+    // The k-th hole of the face; std::runtime_error "illegal hole index." when the face heads
+    // no group or has fewer than k + 1 holes.
+    std::uint32_t getFaceHoleIndex(std::uint32_t face, std::size_t k) const;
+    // Whether the face is a hole of some group.
+    bool isHoleFace(std::uint32_t face) const;
+    // Empties and removes every hole face; removed face indices are appended to the list.
+    void deleteHoles(std::vector<std::uint32_t>* removedFaces = nullptr);
+    // Removes the faces without vertices, renumbering the hole table (groups of removed heads
+    // go) and the face material starts; removed indices are appended to the list.
+    std::size_t removeEmptyFaces(std::vector<std::uint32_t>* removedFaces = nullptr);
+    // Removes the vertices no face, edge or point uses; a given vertex selection is compacted
+    // with them.
+    std::size_t removeUnusedVertices(std::vector<bool>* selection = nullptr);
 
     const Material& getFaceMaterial(std::size_t face) const;
     bool isEmpty() const { return faces.empty() && edges.empty() && points.empty(); }
@@ -160,6 +184,10 @@ public:
 private:
     void copyFrom(const Mesh& other);
     std::array<float, 6> computeBoundingBox(const Matrixf* m) const;
+    // The first group the face heads: the position after its head, or npos.
+    std::size_t findHoleGroup(std::uint32_t face) const;
+    // Expects the cache lock to be held.
+    const std::shared_ptr<const EdgeMap>& connectivityLocked() const;
 
     mutable Cache mCache;
 };

@@ -8,5 +8,9 @@ namespace util {
 // ".png", ".jpg", ".tif", ".dds", or ".unknown" for any other text. The comparison is exact
 // and case-sensitive.
 std::string extensionForMimeType(const std::wstring& mimeType);
+// The same, under the name the material code uses.
+inline std::string getExtensionForMimeType(const std::wstring& mimeType) {
+    return extensionForMimeType(mimeType);
+}
 
 } // namespace util

@@ -4,6 +4,7 @@
 #include "util/ShaderRegistry.h"
 #include "util/StringConversion.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace util::detail {
@@ -78,6 +79,25 @@ bool ShaderContainer::operator==(const ShaderContainer& other) const {
     if (mKeyMap != other.mKeyMap && *mKeyMap != *other.mKeyMap)
         return false;
     return mKeyTypes == other.mKeyTypes || *mKeyTypes == *other.mKeyTypes;
+}
+
+bool ShaderContainer::less(const ShaderContainer& other) const {
+    if (this == &other)
+        return false;
+    if (mHash != other.mHash)
+        return mHash < other.mHash;
+    if (const int c = compareUTF16(mName, other.mName); c != 0)
+        return c < 0;
+    if (mKeyTypes != other.mKeyTypes && *mKeyTypes != *other.mKeyTypes)
+        return *mKeyTypes < *other.mKeyTypes;
+    if (mKeyMap == other.mKeyMap)
+        return false;
+    return std::lexicographical_compare(mKeyMap->begin(), mKeyMap->end(), other.mKeyMap->begin(), other.mKeyMap->end(),
+                                        [](const auto& a, const auto& b) {
+                                            if (const int c = compareUTF16(a.first, b.first); c != 0)
+                                                return c < 0;
+                                            return a.second < b.second;
+                                        });
 }
 
 ShaderContainer ShaderContainer::deepCopy() const {

@@ -49,6 +49,8 @@ public:
     std::uint64_t computeHash();
 
     bool operator==(const ShaderContainer& other) const;
+    // A strict order: by hash, then name, key types and key map.
+    bool less(const ShaderContainer& other) const;
 
     const std::wstring& getName() const { return mName; }
     const std::shared_ptr<const ShaderKeyMap>& getKeyMap() const { return mKeyMap; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 namespace util {
@@ -36,14 +37,30 @@ template <class T> struct Vector3 {
 using Vector3f = Vector3<float>;
 using Vector3d = Vector3<double>;
 
-// Angle in radians between two unit vectors: twice the arcsine of half their distance, which
-// stays accurate near 0 and 180 degrees where the arccosine of the dot product does not.
+// Angle in radians between two unit vectors: twice the arcsine of half their distance (or of
+// the opposite vector's, for obtuse angles), which stays accurate near 0 and 180 degrees where
+// the arccosine of the dot product does not. The chord is measured in single precision, the
+// arcsine in double precision.
 inline float angleBetween(const Vector3f& a, const Vector3f& b) {
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    const float dz = a.z - b.z;
-    const float half = std::sqrt(dx * dx + dy * dy + dz * dz) * 0.5f;
-    return 2.0f * std::asin(half > 1.0f ? 1.0f : half);
+    constexpr double PI = 3.14159265358979323846;
+    const bool obtuse = Vector3f::dot(a, b) < 0.0f;
+    const float dx = obtuse ? -a.x - b.x : a.x - b.x;
+    const float dy = obtuse ? -a.y - b.y : a.y - b.y;
+    const float dz = obtuse ? -a.z - b.z : a.z - b.z;
+    const double half = std::min(1.0, double(std::sqrt(dx * dx + dy * dy + dz * dz)) / 2.0);
+    const double angle = 2.0 * std::asin(half);
+    return static_cast<float>(obtuse ? PI - angle : angle);
+}
+
+// The same in double precision throughout, in radians.
+inline double angleBetweenUnitVectors(const Vector3d& a, const Vector3d& b) {
+    constexpr double PI = 3.14159265358979323846;
+    const bool obtuse = Vector3d::dot(a, b) < 0.0;
+    const Vector3d d =
+        obtuse ? Vector3d{-b.x - a.x, -b.y - a.y, -b.z - a.z} : Vector3d{b.x - a.x, b.y - a.y, b.z - a.z};
+    const double half = std::min(1.0, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / 2.0);
+    const double angle = 2.0 * std::asin(half);
+    return obtuse ? PI - angle : angle;
 }
 
 } // namespace util

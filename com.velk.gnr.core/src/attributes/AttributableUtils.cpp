@@ -23,10 +23,18 @@ void visit(const gnr::Attributable* attributes, AttributeVisitor& visitor) {
         const wchar_t* key = keys[i];
         std::size_t count = 0;
         switch (attributes->getType(key)) {
-        case PT::PT_STRING: visitor.visitString(key, attributes->getString(key)); break;
-        case PT::PT_FLOAT: visitor.visitFloat(key, attributes->getFloat(key)); break;
-        case PT::PT_BOOL: visitor.visitBool(key, attributes->getBool(key)); break;
-        case PT::PT_INT: visitor.visitInt(key, attributes->getInt(key)); break;
+        case PT::PT_STRING:
+            visitor.visitString(key, attributes->getString(key));
+            break;
+        case PT::PT_FLOAT:
+            visitor.visitFloat(key, attributes->getFloat(key));
+            break;
+        case PT::PT_BOOL:
+            visitor.visitBool(key, attributes->getBool(key));
+            break;
+        case PT::PT_INT:
+            visitor.visitInt(key, attributes->getInt(key));
+            break;
         case PT::PT_STRING_ARRAY: {
             const wchar_t* const* values = attributes->getStringArray(key, &count);
             visitor.visitStringArray(key, values, count);
@@ -47,7 +55,8 @@ void visit(const gnr::Attributable* attributes, AttributeVisitor& visitor) {
             visitor.visitIntArray(key, values, count);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }

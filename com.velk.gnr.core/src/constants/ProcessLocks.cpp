@@ -12,5 +12,6 @@ constinit std::mutex dataBackendTextureLock;
 constinit std::mutex dataBackendDataLock;
 constinit std::mutex builtinTextureLock;
 constinit std::mutex builtinGeometryLock;
+constinit std::mutex builtinMaterialKeysLock;
 
 } // namespace constants

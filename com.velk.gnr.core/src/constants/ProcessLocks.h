@@ -16,5 +16,7 @@ extern std::mutex dataBackendTextureLock;
 extern std::mutex dataBackendDataLock;
 extern std::mutex builtinTextureLock;  // cache of built-in textures
 extern std::mutex builtinGeometryLock; // cache of built-in geometry
+// The built-in material key table, built on first use.
+extern std::mutex builtinMaterialKeysLock;
 
 } // namespace constants

@@ -53,8 +53,8 @@ public:
     void writeXML(std::string& out) const;
 
     // gnr::ResolveMap / gnrx::ResolveMap
-    const wchar_t* searchKey(const wchar_t* projectName, const wchar_t* query, wchar_t* result,
-                             std::size_t* resultSize, gnr::Status* status) const override;
+    const wchar_t* searchKey(const wchar_t* projectName, const wchar_t* query, wchar_t* result, std::size_t* resultSize,
+                             gnr::Status* status) const override;
     gnrx::URIPtr resolveKey(const std::wstring& key) const override;
     std::vector<std::wstring> findKeys(const gnrx::URIPtr& uri) const override;
     std::wstring searchKey(const std::wstring& projectName, const std::wstring& query) const override;
@@ -68,8 +68,6 @@ public:
     std::size_t searchCacheSize() const;
 
 private:
-    const gnrx::URIPtr* findCachedURI(const resolve::Interned& value) const;
-
     const resolve::EntryTable mEntries;
     const resolve::ReverseIndex mReverse;
     const ResolveMapImpl* const mDownstream;

@@ -27,8 +27,9 @@ void ResolveMapImpl::searchKeysRaw(const std::vector<resolve::TermPattern>& patt
         mDownstream->searchKeysRaw(patterns, result);
     for (const auto& [key, value] : mEntries) {
         const std::wstring& text = key.get();
-        const bool matches = std::all_of(patterns.begin(), patterns.end(),
-                                         [&text](const resolve::TermPattern& p) { return boost::regex_match(text, p); });
+        const bool matches = std::all_of(patterns.begin(), patterns.end(), [&text](const resolve::TermPattern& p) {
+            return boost::regex_match(text, p);
+        });
         if (matches)
             result.insert(text);
     }

@@ -155,13 +155,11 @@ std::wstring ResolveMapUnpacker::relativePath(const gnrx::URIPtr& source, std::s
 
     std::wstring result = joinPath(base, entry);
     if (source->hasQuery()) {
-        const std::wstring suffix =
-            L"_" + keepCharacters(source->getQuery(), constants::UNPACK_ITEM_CHARACTERS);
+        const std::wstring suffix = L"_" + keepCharacters(source->getQuery(), constants::UNPACK_ITEM_CHARACTERS);
         result = insertBeforeExtension(result, suffix);
     }
     if (source->hasFragment()) {
-        const std::wstring suffix =
-            L"_" + keepCharacters(source->getFragment(), constants::UNPACK_ITEM_CHARACTERS);
+        const std::wstring suffix = L"_" + keepCharacters(source->getFragment(), constants::UNPACK_ITEM_CHARACTERS);
         result = insertBeforeExtension(result, suffix);
         const std::wstring mimeType = source->getFragmentValue(L"mimetype");
         if (!mimeType.empty())

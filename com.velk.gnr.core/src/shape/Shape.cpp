@@ -1,5 +1,9 @@
 #include "shape/Shape.h"
 
+#include "shape/DefaultGeometry.h"
+
+#include "util/Geometry.h"
+
 #include <algorithm>
 
 namespace {
@@ -13,6 +17,71 @@ float clampSize(float s) {
 }
 
 } // namespace
+
+Shape::Shape()
+    : geometry(defaultShapeGeometry()), attrIndexSet(std::make_shared<const AttributeStore::AttrIndexSet>()) {}
+
+Shape::Shape(const Shape& other) : Shape(other, Seeded{other.random.seed}) {}
+
+Shape::Shape(Shape& parent, bool advanceSeed)
+    : Shape(parent, Seeded{advanceSeed ? (parent.random.next() + ShapeRandom::CHILD_SEED_OFFSET) % ShapeRandom::MODULUS
+                                       : parent.random.seed}) {}
+
+Shape::Shape(const Shape& other, Seeded seeded)
+    : scopeSize(other.scopeSize), scopeTranslation(other.scopeTranslation), scopeRotation(other.scopeRotation),
+      pivotPosition(other.pivotPosition), pivotRotation(other.pivotRotation),
+      projectionMatrices(other.projectionMatrices), geometry(other.geometry), material(other.material),
+      trimPlanes(other.trimPlanes), trimHorizontal(other.trimHorizontal), trimVertical(other.trimVertical),
+      compSelector(other.compSelector), compIndex(other.compIndex), compTotal(other.compTotal),
+      splitIndex(other.splitIndex), splitTotal(other.splitTotal), random(seeded.seed), attrIndexSet(other.attrIndexSet),
+      ruleIndex(other.ruleIndex) {}
+
+Shape::~Shape() = default;
+
+void Shape::translateScope(const util::Vector3f& v) {
+    if (scopeRotation.x == 0.0f && scopeRotation.y == 0.0f && scopeRotation.z == 0.0f) {
+        scopeTranslation.x += v.x;
+        scopeTranslation.y += v.y;
+        scopeTranslation.z += v.z;
+        return;
+    }
+    util::Matrixf r;
+    util::Matrixf::fromEulerAngles(r, scopeRotation.x, scopeRotation.y, scopeRotation.z);
+    util::Vector3f moved;
+    util::Matrixf::transformVector(r, v, moved);
+    scopeTranslation.x += moved.x;
+    scopeTranslation.y += moved.y;
+    scopeTranslation.z += moved.z;
+}
+
+void Shape::fitScopeToGeometry() {
+    if (!geometry)
+        return;
+    const std::array<float, 6> box = geometry->getBoundingBox();
+    // Without vertices the box is inverted; its sizes would be -infinity.
+    if (box[0] <= box[3]) {
+        scopeSize = util::Vector3f{box[3] - box[0], box[4] - box[1], box[5] - box[2]};
+        translateScope(util::Vector3f{box[0], box[1], box[2]});
+    }
+    util::Geometry::setFitBox(geometry, {1, 1, 1}, {0, 0, 0});
+}
+
+void Shape::transformTrimPlanes(const util::Matrixf& oldPivotTrafo) {
+    if (trimPlanes.empty())
+        return;
+    util::Matrixf pivot;
+    getPivotTrafo(pivot);
+    util::Matrixf m;
+    util::Matrixf::multiply(m, util::Matrixf::invertOrThrow(pivot), oldPivotTrafo);
+    for (auto& plane : trimPlanes)
+        plane = std::make_shared<util::TrimPlane>(*plane, m);
+}
+
+void Shape::getPivotTrafo(util::Matrixf& out) const {
+    const float pivot[6] = {pivotPosition.x, pivotPosition.y, pivotPosition.z,
+                            pivotRotation.x, pivotRotation.y, pivotRotation.z};
+    util::Matrixf::fromTranslationRotation(out, pivot);
+}
 
 void Shape::getScopeTrafo(util::Matrixf& out) const {
     out = util::Matrixf::identity();
@@ -34,10 +103,8 @@ void Shape::getScopeSizeTrafo(util::Matrixf& out) const {
 }
 
 void Shape::getScopeToWorldTrafo(util::Matrixf& out) const {
-    const float pivot[6] = {pivotPosition.x, pivotPosition.y, pivotPosition.z,
-                            pivotRotation.x, pivotRotation.y, pivotRotation.z};
     util::Matrixf p;
-    util::Matrixf::fromTranslationRotation(p, pivot);
+    getPivotTrafo(p);
     util::Matrixf s;
     getScopeTrafo(s);
     util::Matrixf::multiply(out, p, s);

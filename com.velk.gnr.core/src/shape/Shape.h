@@ -1,18 +1,52 @@
 #pragma once
 
+#include "interpreter/OperandStack.h"
+#include "shape/ShapeRandom.h"
+#include "shapeattributes/AttributeStore.h"
+
 #include "util/BasicCubeMesh.h"
+#include "util/GeometryPtr.h"
+#include "util/Material.h"
 #include "util/Matrix.h"
+#include "util/TrimPlane.h"
 #include "util/Vector3.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
-class AttributeStore;
-
-// A shape of a shape tree: here its scope and pivot, the fifteen values the scope matrices are
-// built from, and the shared attribute store.
+// A shape of a shape tree: an oriented box (the scope) in a local frame (the pivot), the
+// geometry in that box, a material, trim planes, component and split indices, the pending rule
+// call and a private random generator. A shape belongs to one derivation on one thread; its
+// geometry and material may be shared and are changed only through private copies.
 class Shape {
 public:
+    // Unit scope at the origin, the default cube geometry, the empty shader's material, seed
+    // 1234.
+    Shape();
+    // A copy with the parent's seed (snapshots, the start of a derivation).
+    Shape(const Shape& other);
+    // A copy; with advanceSeed the parent's generator steps once and the copy is seeded from
+    // its new state, so that siblings differ and a replay repeats. Tree links, id, tree state
+    // and pending arguments are not copied.
+    Shape(Shape& parent, bool advanceSeed);
+    Shape& operator=(const Shape&) = delete;
+    ~Shape();
+
+    // The shape takes the geometry (null is accepted).
+    void setGeometry(util::GeometryPtr g) { geometry = std::move(g); }
+    // Moves the scope origin by v given in the scope's (unscaled) axes.
+    void translateScope(const util::Vector3f& v);
+    // Makes the scope the bounding box of the geometry's own coordinates and resets the fit box
+    // to the unit box. A geometry without vertices leaves the scope unchanged.
+    void fitScopeToGeometry();
+    // Re-expresses the trim planes after a pivot change, given the former pivot frame; throws
+    // util::Matrixf::SingularMatrixException when the pivot frame cannot be inverted.
+    void transformTrimPlanes(const util::Matrixf& oldPivotTrafo);
+
+    // T(pivot position) R(pivot rotation): pivot coordinates into object coordinates.
+    void getPivotTrafo(util::Matrixf& out) const;
     util::Vector3f scopeSize{1, 1, 1};
     util::Vector3f scopeTranslation{0, 0, 0};
     util::Vector3f scopeRotation{0, 0, 0}; // Euler degrees
@@ -31,9 +65,30 @@ public:
     // the given cube is changed.
     void getWorldScopeBox(std::array<float, 6>& box, util::BasicCubeMesh& cube) const;
 
-    std::shared_ptr<AttributeStore> getAttributes() const { return mAttributes; }
-    void setAttributes(std::shared_ptr<AttributeStore> store) { mAttributes = std::move(store); }
+    std::vector<util::Matrixf> projectionMatrices; // per UV set
+    util::GeometryPtr geometry;
+    util::Material material;
+    std::vector<std::shared_ptr<util::TrimPlane>> trimPlanes; // in pivot coordinates
+    bool trimHorizontal = false;
+    bool trimVertical = true;
+    std::int32_t compSelector = -1;
+    std::int32_t compIndex = -1;
+    std::int32_t compTotal = -1;
+    std::int32_t splitIndex = -1;
+    std::int32_t splitTotal = -1;
+    ShapeRandom random;
+    AttributeStore::SetPtr attrIndexSet;
+    std::int32_t id = 0;
+    std::int32_t ruleIndex = -1;
+    std::int32_t treeState = 1;
+    srb::OperandStack pendingArgs;
+    Shape* parent = nullptr;
+    std::vector<Shape*> children;
+    std::int32_t depth = -1;
 
 private:
-    std::shared_ptr<AttributeStore> mAttributes;
+    struct Seeded {
+        std::uint32_t seed;
+    };
+    Shape(const Shape& other, Seeded seeded);
 };

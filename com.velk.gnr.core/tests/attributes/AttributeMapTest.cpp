@@ -6,6 +6,8 @@
 
 #include "gnrtest/TempDir.h"
 
+#include "gnrtest/LogRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,38 +27,7 @@ using MapPtr = gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>;
 using BuilderPtr = gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>;
 
 // Collects every record of the log core while it lives.
-class CapturedLog : public gnr::LogHandler {
-public:
-    CapturedLog() : mPreviousLevel(gnr::getLogLevel()) {
-        gnr::setLogLevel(gnr::LOG_TRACE);
-        gnr::addLogHandler(this);
-    }
-    ~CapturedLog() override {
-        gnr::removeLogHandler(this);
-        gnr::setLogLevel(mPreviousLevel);
-    }
-    void handleLogEvent(const wchar_t* message, gnr::LogLevel level) override {
-        const std::lock_guard lock(mMutex);
-        mRecords.emplace_back(level, message);
-    }
-    const gnr::LogLevel* getAcceptedLevels(size_t* count) override {
-        *count = ALL_COUNT;
-        return ALL;
-    }
-    void getRecordFormat(bool* dateTime, bool* level) override {
-        *dateTime = false;
-        *level = false;
-    }
-    std::vector<std::pair<gnr::LogLevel, std::wstring>> records() {
-        const std::lock_guard lock(mMutex);
-        return mRecords;
-    }
-
-private:
-    gnr::LogLevel mPreviousLevel;
-    std::mutex mMutex;
-    std::vector<std::pair<gnr::LogLevel, std::wstring>> mRecords;
-};
+using CapturedLog = gnrtest::ScopedLogRecorder;
 
 // A map of another implementation: the builder must refuse it.
 class ForeignMap : public gnr::AttributeMap {
@@ -105,11 +76,10 @@ std::string xmlOf(const gnr::Object& o) {
     return gnrx::GNRUtils::objectToXML(&o);
 }
 
-int countOf(const std::vector<std::pair<gnr::LogLevel, std::wstring>>& records, gnr::LogLevel level,
-            const std::wstring& text) {
+int countOf(const std::vector<gnrtest::LogRecorder::Record>& records, gnr::LogLevel level, const std::wstring& text) {
     int n = 0;
-    for (const auto& r : records)
-        n += r.first == level && r.second.find(text) != std::wstring::npos ? 1 : 0;
+    for (const auto& [message, recordLevel] : records)
+        n += recordLevel == level && message.find(text) != std::wstring::npos ? 1 : 0;
     return n;
 }
 
@@ -169,7 +139,7 @@ TEST(AttributeMapBuilder, NullAndForeignMapsAreRefused) {
         EXPECT_EQ(gnr::STATUS_ILLEGAL_VALUE, st);
         EXPECT_EQ(3, mapOf(*update)->getInt(L"z")); // unchanged
 
-        EXPECT_EQ(3, countOf(log.records(), gnr::LOG_FATAL, kForeign));
+        EXPECT_EQ(3, countOf(log.records, gnr::LOG_FATAL, kForeign));
     }
 }
 
@@ -211,12 +181,12 @@ TEST(AttributeMapBuilder, UpdateOnTypeClash) {
         b->updateFromAttributeMap(map.get(), false, &st);
         EXPECT_EQ(gnr::STATUS_KEY_ALREADY_TAKEN, st);
         EXPECT_EQ(1, mapOf(*b)->getInt(L"k"));
-        const auto records = log.records();
+        const auto records = log.records;
         ASSERT_EQ(1u, records.size());
-        EXPECT_EQ(gnr::LOG_ERROR, records[0].first);
-        EXPECT_NE(std::wstring::npos, records[0].second.find(L"'k'"));    // the key
-        EXPECT_NE(std::wstring::npos, records[0].second.find(L"type 4")); // int, held by the builder
-        EXPECT_NE(std::wstring::npos, records[0].second.find(L"aborted"));
+        EXPECT_EQ(gnr::LOG_ERROR, records[0].second);
+        EXPECT_NE(std::wstring::npos, records[0].first.find(L"'k'"));    // the key
+        EXPECT_NE(std::wstring::npos, records[0].first.find(L"type 4")); // int, held by the builder
+        EXPECT_NE(std::wstring::npos, records[0].first.find(L"aborted"));
     }
     BuilderPtr b = newBuilder();
     b->setInt(L"k", 1);

@@ -1,3 +1,5 @@
+#include "util/Material.h"
+#include "util/MaterialRegistry.h"
 #include "util/Shader.h"
 #include "util/ShaderRegistry.h"
 
@@ -42,6 +44,38 @@ TEST(UtilCrossLibraryTest, PluginInternsIntoTheRuntimeTable) {
     EXPECT_EQ(ours.getContainer().getKeyMap()->rbegin()->first, L"\U00010000");
     const util::Shader copy = ours;
     EXPECT_EQ(copy.getName(), L"CrossLibrary");
+}
+
+TEST(UtilCrossLibraryTest, PluginMaterialsShareTheRuntimeEntries) {
+    const util::Shader& shader = util::detail::builtinShader();
+    const util::Material ours(shader);
+    util::Material edited(shader);
+    edited.clearTexture(shader.getKey(L"diffuseMap"), 1);
+    const std::size_t before = util::detail::materialTableSize();
+
+    void* plugin = dlopen(GNR_UTIL_CROSSLIB_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(plugin, nullptr) << dlerror();
+    using Make = util::Material* (*)();
+    using Delete = void (*)(util::Material*);
+    const auto make = reinterpret_cast<Make>(dlsym(plugin, "gnrUtilTestMakeBuiltinMaterial"));
+    const auto makeEdited = reinterpret_cast<Make>(dlsym(plugin, "gnrUtilTestMakeEditedMaterial"));
+    const auto destroy = reinterpret_cast<Delete>(dlsym(plugin, "gnrUtilTestDeleteMaterial"));
+    ASSERT_TRUE(make && makeEdited && destroy);
+
+    util::Material* theirs = make();
+    EXPECT_TRUE(*theirs == ours);
+    EXPECT_EQ(&theirs->getOwnValues(), &ours.getOwnValues());
+    EXPECT_EQ(&theirs->getDefaultValues(), &ours.getDefaultValues());
+    util::Material* theirEdit = makeEdited();
+    EXPECT_TRUE(*theirEdit == edited);
+    EXPECT_EQ(util::detail::materialTableSize(), before);
+    // A copy held here outlives the plug-in.
+    const util::Material kept = *theirEdit;
+    destroy(theirs);
+    destroy(theirEdit);
+    EXPECT_EQ(dlclose(plugin), 0);
+    EXPECT_EQ(kept, edited);
+    EXPECT_EQ(kept.getTexture(shader.getKey(L"diffuseMap"), 1), util::detail::emptyTexture());
 }
 
 } // namespace

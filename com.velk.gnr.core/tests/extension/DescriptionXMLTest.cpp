@@ -165,7 +165,7 @@ TEST(EncoderInfoXML, ContentTypeOutOfRangeIsAFailureStatus) {
         EXPECT_EQ(info->toXML(buffer, &size, &status), buffer);
         EXPECT_EQ(status, gnr::STATUS_UNSPECIFIED_ERROR) << type;
         EXPECT_STREQ(buffer, "untouched");
-        const auto errors = log.messages(gnr::LOG_ERROR);
+        const auto errors = log.lines(gnr::LOG_ERROR);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0], L"EncoderInfoImpl::toXML failed, exception caught: 'content type is out of range'");
     }

@@ -195,7 +195,7 @@ TEST(EncoderInfoBuilder, ReservedKeyPrefixIsRefusedAfterAnErrorLine) {
     }
     const std::vector<std::wstring> expected = {L"encoder option key '/enc/x' must not start with /enc/",
                                                 L"initial shape attribute key 'name' must start with /enc/"};
-    EXPECT_EQ(log.messages(gnr::LOG_ERROR), expected);
+    EXPECT_EQ(log.lines(gnr::LOG_ERROR), expected);
 
     // Both maps stay stored; the option states are still those of the earlier defaults.
     InfoPtr info(builder.create());
@@ -306,7 +306,7 @@ TEST(EncoderInfo, ThrowingValidatorBecomesTheStatus) {
         EXPECT_EQ(info->createValidatedOptionsAndStates(nullptr, &validated, &states), c.expected);
         EXPECT_EQ(validated, nullptr);
         EXPECT_EQ(states, nullptr);
-        const auto errors = log.messages(gnr::LOG_ERROR);
+        const auto errors = log.lines(gnr::LOG_ERROR);
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.front(), c.logged);
     }
@@ -331,7 +331,7 @@ TEST(EncoderInfo, OptionKeysMatchOnlyTheExactKeySet) {
 
     exttest::RecordingHandler log;
     EXPECT_TRUE(encoderInfo.optionKeysMatch(exact.get()));
-    EXPECT_TRUE(log.messages(gnr::LOG_DEBUG).empty());
+    EXPECT_TRUE(log.lines(gnr::LOG_DEBUG).empty());
     EXPECT_FALSE(encoderInfo.optionKeysMatch(nullptr));
     EXPECT_FALSE(encoderInfo.optionKeysMatch(missing.get()));
     EXPECT_FALSE(encoderInfo.optionKeysMatch(extra.get()));
@@ -353,7 +353,7 @@ TEST(EncoderInfo, OptionKeysMatchOnlyTheExactKeySet) {
                                                 L"b",
                                                 L"c",
                                                 L"x"};
-    EXPECT_EQ(log.messages(gnr::LOG_DEBUG), expected);
+    EXPECT_EQ(log.lines(gnr::LOG_DEBUG), expected);
 }
 
 TEST(EncoderInfo, CopiesOutliveTheirSource) {

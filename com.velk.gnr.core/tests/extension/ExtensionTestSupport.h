@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gnrtest/LogRecorder.h"
+
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/Log.h"
 #include "gnr/LogHandler.h"
@@ -55,43 +57,6 @@ inline std::multiset<std::string> attributeLines(const std::string& xml, std::si
 }
 
 // Keeps every record while registered, at every level.
-class RecordingHandler : public gnr::LogHandler {
-public:
-    RecordingHandler() : mSavedLevel(gnr::getLogLevel()) {
-        gnr::setLogLevel(gnr::LOG_TRACE);
-        gnr::addLogHandler(this);
-    }
-    ~RecordingHandler() override {
-        gnr::removeLogHandler(this);
-        gnr::setLogLevel(mSavedLevel);
-    }
-
-    void handleLogEvent(const wchar_t* message, gnr::LogLevel level) override {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mRecords.emplace_back(message, level);
-    }
-    const gnr::LogLevel* getAcceptedLevels(size_t* count) override {
-        *count = gnr::LogHandler::ALL_COUNT;
-        return gnr::LogHandler::ALL;
-    }
-    void getRecordFormat(bool* dateTime, bool* level) override {
-        *dateTime = false;
-        *level = false;
-    }
-
-    std::vector<std::wstring> messages(gnr::LogLevel level) const {
-        std::lock_guard<std::mutex> lock(mMutex);
-        std::vector<std::wstring> out;
-        for (const auto& [message, l] : mRecords)
-            if (l == level)
-                out.push_back(message);
-        return out;
-    }
-
-private:
-    gnr::LogLevel mSavedLevel;
-    mutable std::mutex mMutex;
-    std::vector<std::pair<std::wstring, gnr::LogLevel>> mRecords;
-};
+using RecordingHandler = gnrtest::ScopedLogRecorder;
 
 } // namespace exttest

@@ -207,7 +207,6 @@ TEST(ScopeTest, ScopeMatrices) {
     EXPECT_EQ(m[0], 1e-5f);
     EXPECT_EQ(m[5], 1e-5f);
     EXPECT_EQ(m[10], -1e-5f);
-    EXPECT_EQ(shape.getAttributes(), nullptr);
 }
 
 TEST(BoundingBoxTest, EmptyAndModified) {

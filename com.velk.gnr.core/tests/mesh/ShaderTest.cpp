@@ -169,7 +169,7 @@ TEST(MaterialTest, TextureLookupOwnValuesFirstThenDefaults) {
         std::make_shared<util::SimpleTexture>(L"colour", 1, 1, 3, std::move(pixels));
     util::detail::MaterialContainer values(shader);
     const std::shared_ptr<const util::Texture> maps[2] = {colour, nullptr};
-    values.setTextures(key, maps, 2);
+    values.setValues(key, maps, 2, 1);
     const util::Material before = material;
     material.intern(values);
     EXPECT_EQ(material.getTexture(key, 0), colour);

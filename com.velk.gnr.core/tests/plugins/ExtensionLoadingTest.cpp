@@ -7,6 +7,8 @@
 #include "gnr/Log.h"
 #include "gnrx/URIUtils.h"
 
+#include "gnrtest/LogRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -24,19 +26,7 @@ namespace fs = std::filesystem;
 
 const fs::path TREE = GNR_PLUGIN_TREE;
 
-class Recorder : public gnr::LogHandler {
-public:
-    void handleLogEvent(const wchar_t* message, gnr::LogLevel level) override { records.emplace_back(message, level); }
-    const gnr::LogLevel* getAcceptedLevels(size_t* count) override {
-        *count = gnr::LogHandler::ALL_COUNT;
-        return gnr::LogHandler::ALL;
-    }
-    void getRecordFormat(bool* dateTime, bool* level) override {
-        *dateTime = false;
-        *level = false;
-    }
-    std::vector<std::pair<std::wstring, gnr::LogLevel>> records;
-};
+using Recorder = gnrtest::LogRecorder;
 
 std::wstring coreLibraryPath() {
     Dl_info info{};

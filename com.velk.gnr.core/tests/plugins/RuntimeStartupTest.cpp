@@ -4,6 +4,8 @@
 #include "gnr/API.h"
 #include "gnrx/ExtensionManager.h"
 
+#include "gnrtest/LogRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,22 +22,7 @@ namespace fs = std::filesystem;
 
 const fs::path TREE = GNR_PLUGIN_TREE;
 
-class Recorder : public gnr::LogHandler {
-public:
-    void handleLogEvent(const wchar_t* message, gnr::LogLevel level) override {
-        if (level == gnr::LOG_WARNING)
-            warnings.emplace_back(message);
-    }
-    const gnr::LogLevel* getAcceptedLevels(size_t* count) override {
-        *count = gnr::LogHandler::ALL_COUNT;
-        return gnr::LogHandler::ALL;
-    }
-    void getRecordFormat(bool* dateTime, bool* level) override {
-        *dateTime = false;
-        *level = false;
-    }
-    std::vector<std::wstring> warnings;
-};
+using Recorder = gnrtest::LogRecorder;
 
 class RuntimeStartup : public testing::Test {
 protected:
@@ -90,12 +77,13 @@ TEST_F(RuntimeStartup, LoadsCompatiblePluginsSkipsTheRestAndUnregistersAtShutDow
     EXPECT_EQ(std::wstring(info->getName()), L"Test encoder");
     info->destroy();
 
-    ASSERT_EQ(recorder.warnings.size(), 2u);
-    EXPECT_EQ(recorder.warnings[0].find(L"GNR extension library 'libv26.so' cannot be loaded due to API version "
-                                        L"mismatch"),
+    const std::vector<std::wstring> warnings = recorder.lines(gnr::LOG_WARNING);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].find(L"GNR extension library 'libv26.so' cannot be loaded due to API version "
+                               L"mismatch"),
               0u)
-        << recorder.warnings[0];
-    EXPECT_EQ(recorder.warnings[1], L"Invalid plugin path: '" + missing + L"'");
+        << warnings[0];
+    EXPECT_EQ(warnings[1], L"Invalid plugin path: '" + missing + L"'");
 
     handle->destroy();
     EXPECT_EQ(gnrx::ExtensionManager::instance(), nullptr);

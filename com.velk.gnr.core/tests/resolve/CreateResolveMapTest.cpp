@@ -41,7 +41,8 @@ TEST_F(CreateResolveMap, InvalidURIText) {
     gnr::Status status = gnr::STATUS_OK;
     EXPECT_EQ(gnr::createResolveMap(L"my package.tpk", nullptr, &status), nullptr);
     EXPECT_EQ(status, gnr::STATUS_INVALID_URI);
-    EXPECT_EQ(log.messages(gnr::LOG_ERROR), std::vector<std::wstring>{L"The specified rpk URI 'my package.tpk' is not valid"});
+    EXPECT_EQ(log.lines(gnr::LOG_ERROR),
+              std::vector<std::wstring>{L"The specified rpk URI 'my package.tpk' is not valid"});
     EXPECT_EQ(gnr::createResolveMap(nullptr, nullptr, &status), nullptr);
     EXPECT_EQ(status, gnr::STATUS_INVALID_URI);
 }
@@ -50,7 +51,7 @@ TEST_F(CreateResolveMap, NoProviderForTheURI) {
     gnr::Status status = gnr::STATUS_OK;
     EXPECT_EQ(gnr::createResolveMap(L"file:/data/x.zip", nullptr, &status), nullptr);
     EXPECT_EQ(status, gnr::STATUS_RESOLVEMAP_PROVIDER_NOT_FOUND);
-    EXPECT_EQ(log.messages(gnr::LOG_ERROR),
+    EXPECT_EQ(log.lines(gnr::LOG_ERROR),
               (std::vector<std::wstring>{
                   L"gnr::createResolveMap failed, exception caught: 'ResolveMapProvider not found. could not find a "
                   L"resolve map provider which can handle the scheme or uri: 'file:/data/x.zip''",
@@ -67,7 +68,7 @@ TEST_F(CreateResolveMap, ProviderFactoryOrProviderWithoutResult) {
     runtime.provider->returnNull = true;
     EXPECT_EQ(gnr::createResolveMap(L"file:/data/unknown.tpk", nullptr, &status), nullptr);
     EXPECT_EQ(status, gnr::STATUS_UNSPECIFIED_ERROR);
-    const std::vector<std::wstring> errors = log.messages(gnr::LOG_ERROR);
+    const std::vector<std::wstring> errors = log.lines(gnr::LOG_ERROR);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], L"gnr::createResolveMap failed, exception caught: 'Resolving URI 'file:/data/unknown.tpk': "
                          L"could not create resolve map provider 'com.example.ArchiveProvider''");

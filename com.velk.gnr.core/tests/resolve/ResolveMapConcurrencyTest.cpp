@@ -19,7 +19,8 @@ TEST(ResolveMapConcurrency, ReadersShareOneMapAndItsDownstream) {
         const std::wstring n = std::to_wstring(i);
         downstreamEntries.emplace_back(L"/City/assets/d" + n + L".jpg", L"file:/d" + n + L".jpg");
         downstreamEntries.emplace_back(L"assets/d" + n + L".jpg", L"file:/d" + n + L".jpg");
-        ownEntries.emplace_back(L"/City/o" + n + L".png", L"file:/o" + (i % 10 == 0 ? std::wstring(L"x") : n) + L".png");
+        ownEntries.emplace_back(L"/City/o" + n + L".png",
+                                L"file:/o" + (i % 10 == 0 ? std::wstring(L"x") : n) + L".png");
     }
     const MapGuard downstream(makeMap(downstreamEntries));
     const MapGuard map(makeMap(ownEntries, downstream.get()));

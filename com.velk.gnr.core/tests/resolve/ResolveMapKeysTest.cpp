@@ -7,8 +7,8 @@
 
 namespace {
 
-using resolvetest::MapGuard;
 using resolvetest::makeMap;
+using resolvetest::MapGuard;
 
 TEST(ResolveMapKeys, ReplaceLastKeySegment) {
     struct Case {

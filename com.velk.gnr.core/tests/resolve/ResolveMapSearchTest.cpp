@@ -39,7 +39,10 @@ TEST(ResolveMapSearch, Queries) {
         {L"", L"*.jpg", {}, jpgs, L"c.jpg;x/a.jpg;"},
         {L"", L"Ext=jpg", {}, jpgs, L"c.jpg;x/a.jpg;"},
         {L"", L"Name=a.jpg", {}, keys({L"x/y/a.jpg", L"a.jpg", L"xa.jpg"}), L"a.jpg;x/y/a.jpg;"},
-        {L"", L"Path=$.*roof.*", {}, keys({L"/City/roof.jpg", L"a/roofs/x.png", L"b.png"}),
+        {L"",
+         L"Path=$.*roof.*",
+         {},
+         keys({L"/City/roof.jpg", L"a/roofs/x.png", L"b.png"}),
          L"/City/roof.jpg;a/roofs/x.png;"},
         {L"City", L"Project=City", {}, keys({L"/City/x.jpg", L"/Town/y.jpg", L"City/z.jpg"}), L"/City/x.jpg;"},
         {L"", L"Path=/City/?.jpg", {}, keys({L"/City/a.jpg", L"/City/ab.jpg"}), L"/City/a.jpg;"},
@@ -62,7 +65,10 @@ TEST(ResolveMapSearch, Queries) {
         {L"", L"Name=", {}, keys({L"a.jpg"}), L"a.jpg;"},
         {L"", L"", {}, keys({L"/P/a.jpg", L"a.jpg", L"b.jpg"}), L"/P/a.jpg;b.jpg;"},
         // the project name stands for itself
-        {L"City (old)", L"roof.jpg", {}, keys({L"/City (old)/roof.jpg", L"/City old/roof.jpg"}),
+        {L"City (old)",
+         L"roof.jpg",
+         {},
+         keys({L"/City (old)/roof.jpg", L"/City old/roof.jpg"}),
          L"/City (old)/roof.jpg;"},
         {L"a[1", L"roof.jpg", {}, keys({L"/a[1/roof.jpg"}), L"/a[1/roof.jpg;"},
         {L"a.b", L"roof.jpg", {}, keys({L"/a.b/roof.jpg", L"/axb/roof.jpg"}), L"/a.b/roof.jpg;"},
@@ -119,7 +125,7 @@ TEST(ResolveMapSearch, InvalidPatternFailsAndIsNotCached) {
     EXPECT_EQ(status, gnr::STATUS_UNSPECIFIED_ERROR);
     EXPECT_EQ(buffer[0], L'\0');
     EXPECT_EQ(size, 1u);
-    const std::vector<std::wstring> errors = log.messages(gnr::LOG_ERROR);
+    const std::vector<std::wstring> errors = log.lines(gnr::LOG_ERROR);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors[0], L"The regexp ( is invalid!");
     EXPECT_EQ(impl(map.get()).searchCacheSize(), 0u);

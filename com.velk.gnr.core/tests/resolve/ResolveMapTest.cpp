@@ -191,7 +191,7 @@ TEST(ResolveMap, ForeignDownstreamMakesNoMap) {
     EXPECT_EQ(status, gnr::STATUS_OK);
     EXPECT_EQ(keysOf(empty.get()).size(), 0u);
     builder->destroy();
-    EXPECT_FALSE(log.messages(gnr::LOG_ERROR).empty());
+    EXPECT_FALSE(log.lines(gnr::LOG_ERROR).empty());
 }
 
 TEST(ResolveMap, XMLOfMapsAndBuilders) {
@@ -350,8 +350,8 @@ TEST(AttributableUtils, VisitsEveryKeyByTypeInKeyOrder) {
     const wchar_t* const* keys = map->getKeys(&count);
     ASSERT_EQ(recorder.calls.size(), count);
     const std::map<std::wstring, std::wstring> expected = {
-        {L"b", L"b bool true"},       {L"i", L"i int 7"},        {L"f", L"f float 0.500000"},
-        {L"s", L"s string text"},     {L"ia", L"ia int[] 3:3"}, {L"sa", L"sa string[] 2:x"},
+        {L"b", L"b bool true"},   {L"i", L"i int 7"},       {L"f", L"f float 0.500000"},
+        {L"s", L"s string text"}, {L"ia", L"ia int[] 3:3"}, {L"sa", L"sa string[] 2:x"},
     };
     for (std::size_t i = 0; i < count; ++i)
         EXPECT_EQ(recorder.calls[i], expected.at(keys[i]));

@@ -44,9 +44,7 @@ protected:
     }
 
     // The expected value of a file under the unpack directory.
-    std::wstring fileURI(const fs::path& file) const {
-        return L"file:" + gnrx::URIUtils::percentEncode(wide(file));
-    }
+    std::wstring fileURI(const fs::path& file) const { return L"file:" + gnrx::URIUtils::percentEncode(wide(file)); }
 
     resolvetest::ArchiveRuntime runtime;
     exttest::RecordingHandler log;
@@ -181,7 +179,7 @@ TEST_F(Unpack, ValuesThatCannotBeUnpacked) {
         gnr::Status status = gnr::STATUS_OK;
         EXPECT_EQ(unpack(status, dir.path()), nullptr) << c.value;
         EXPECT_EQ(status, gnr::STATUS_INVALID_URI) << c.value;
-        const std::vector<std::wstring> errors = caseLog.messages(gnr::LOG_ERROR);
+        const std::vector<std::wstring> errors = caseLog.lines(gnr::LOG_ERROR);
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors[0], c.message);
     }
@@ -194,7 +192,7 @@ TEST_F(Unpack, FileThatCannotBeWritten) {
     gnr::Status status = gnr::STATUS_OK;
     EXPECT_EQ(unpack(status, dir.path()), nullptr);
     EXPECT_EQ(status, gnr::STATUS_FILE_WRITE_FAILED);
-    const std::vector<std::wstring> errors = log.messages(gnr::LOG_ERROR);
+    const std::vector<std::wstring> errors = log.lines(gnr::LOG_ERROR);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors[0], L"Could not write unpacked file '" + wide(target) + L"'");
     EXPECT_EQ(resolvetest::world().streamsOpen, 0);

@@ -152,8 +152,8 @@ public:
         provider = new ArchiveProviderFactory();
         manager.addFactory(provider);
         manager.addFactory(new ArchiveAdaptorFactory());
-        manager.addFactory(new factorytest::TestDecoderFactory(L"com.example.TglDecoder", gnr::CT_GEOMETRY,
-                                                               {L".TGL"}, gnrx::DecoderFactory::HAS_EMBEDDED_RESOURCES));
+        manager.addFactory(new factorytest::TestDecoderFactory(L"com.example.TglDecoder", gnr::CT_GEOMETRY, {L".TGL"},
+                                                               gnrx::DecoderFactory::HAS_EMBEDDED_RESOURCES));
         manager.addExtensionLibraries(nullptr, 0);
         gnrx::ExtensionManager::setInstance(&manager);
         runtime::writeState(runtime::State::INITIALIZED);

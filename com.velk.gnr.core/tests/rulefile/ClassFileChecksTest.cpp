@@ -4,6 +4,8 @@
 #include "gnrx/StatusException.h"
 #include "util/RuntimeErrorST.h"
 
+#include "gnrtest/LogRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,8 +20,7 @@ using gnrtest::ClassFileWriter;
 using gnrtest::ElementValueSpec;
 
 // Reads `writer` and returns the failure text; "" when reading succeeds.
-template <typename Exception>
-std::string failureOf(const std::string& bytes) {
+template <typename Exception> std::string failureOf(const std::string& bytes) {
     try {
         readClass(bytes);
     } catch (const Exception& e) {
@@ -27,25 +28,6 @@ std::string failureOf(const std::string& bytes) {
     }
     return "";
 }
-
-// Keeps the records logged while it is registered.
-class RecordingHandler : public gnr::LogHandler {
-public:
-    RecordingHandler() { gnr::addLogHandler(this); }
-    ~RecordingHandler() override { gnr::removeLogHandler(this); }
-
-    void handleLogEvent(const wchar_t* message, gnr::LogLevel level) override { records.emplace_back(message, level); }
-    const gnr::LogLevel* getAcceptedLevels(size_t* count) override {
-        *count = gnr::LogHandler::ALL_COUNT;
-        return gnr::LogHandler::ALL;
-    }
-    void getRecordFormat(bool* dateTime, bool* level) override {
-        *dateTime = false;
-        *level = false;
-    }
-
-    std::vector<std::pair<std::wstring, gnr::LogLevel>> records;
-};
 
 int statusOf(const std::function<void()>& action) {
     try {
@@ -141,7 +123,8 @@ TEST(ClassFileChecks, ThisClassIndex) {
     outside.integer(1);
     outside.setThisClass(2);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(failureOf<std::runtime_error>(outside.str()), "Reading SRB failed (class index 2 not in pool (count 2)).");
+    EXPECT_EQ(failureOf<std::runtime_error>(outside.str()),
+              "Reading SRB failed (class index 2 not in pool (count 2)).");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "this_class_index not in pool: 2 >= 2\n");
 
     // Anything but a Class entry is refused: a name-and-type's description describes this class.
@@ -180,7 +163,7 @@ TEST(ClassFileChecks, ClassNameIndexIsCheckedAfterTheWholeFile) {
     };
     gnr::setLogLevel(gnr::LOG_TRACE);
     {
-        RecordingHandler handler;
+        gnrtest::ScopedLogRecorder handler;
         try {
             readClass(make(true));
             ADD_FAILURE() << "no failure";
@@ -221,7 +204,8 @@ TEST(ClassFileChecks, IndexesAreCheckedBeforeTheyAreFollowed) {
     };
     const auto n = [](int v) { return std::to_string(v); };
     for (const RefCase& c : {
-             RefCase{badClass, "Reading SRB error:  pool[" + n(text) + "] != CPEClass", "CPERef : pool[" + n(text) + "] != CPEClass \n"},
+             RefCase{badClass, "Reading SRB error:  pool[" + n(text) + "] != CPEClass",
+                     "CPERef : pool[" + n(text) + "] != CPEClass \n"},
              RefCase{badNat, "Reading SRB error:  pool[" + n(cls) + "] !=  CPENameAndType",
                      "CPERef : pool[" + n(cls) + "] != CPENameAndType \n"},
              RefCase{outside, "Reading SRB error:  pool[200] != CPEClass", "CPERef : pool[200] != CPEClass \n"},
@@ -242,16 +226,18 @@ TEST(ClassFileChecks, IndexesAreCheckedBeforeTheyAreFollowed) {
 
     // Kinds that must name Utf8 entries fail with status 33 once the whole file is read.
     const std::vector<std::function<void(ClassFileWriter&)>> malformed = {
-        [](ClassFileWriter& w) { w.classAt(w.integer(3)); },                 // Class naming an Integer
-        [](ClassFileWriter& w) { w.classAt(w.nextIndex()); },                // Class naming itself
-        [](ClassFileWriter& w) { w.stringAt(w.nextIndex()); },               // String naming itself
-        [](ClassFileWriter& w) { w.stringAt(40); },                          // String outside the pool
+        [](ClassFileWriter& w) { w.classAt(w.integer(3)); },                            // Class naming an Integer
+        [](ClassFileWriter& w) { w.classAt(w.nextIndex()); },                           // Class naming itself
+        [](ClassFileWriter& w) { w.stringAt(w.nextIndex()); },                          // String naming itself
+        [](ClassFileWriter& w) { w.stringAt(40); },                                     // String outside the pool
         [](ClassFileWriter& w) { w.nameAndTypeAt(w.utf8("n"), w.longInteger(1) + 1); }, // empty slot
-        [](ClassFileWriter& w) { w.setSuperClass(w.utf8("a/B")); },          // super class not a Class
-        [](ClassFileWriter& w) { w.addInterface(50); },                      // interface outside the pool
-        [](ClassFileWriter& w) { w.addField(0, 0, w.utf8("I")); },           // field name in slot 0
-        [](ClassFileWriter& w) { w.addMethod(0, w.utf8("m"), w.integer(4)); }, // descriptor not Utf8
-        [](ClassFileWriter& w) { w.addAttribute({77, {}, {}}); },            // attribute name outside the pool
+        [](ClassFileWriter& w) { w.setSuperClass(w.utf8("a/B")); },                     // super class not a Class
+        [](ClassFileWriter& w) { w.addInterface(50); },                                 // interface outside the pool
+        [](ClassFileWriter& w) { w.addField(0, 0, w.utf8("I")); },                      // field name in slot 0
+        [](ClassFileWriter& w) { w.addMethod(0, w.utf8("m"), w.integer(4)); },          // descriptor not Utf8
+        [](ClassFileWriter& w) {
+            w.addAttribute({77, {}, {}});
+        }, // attribute name outside the pool
     };
     for (std::size_t i = 0; i < malformed.size(); ++i) {
         ClassFileWriter w;
@@ -407,7 +393,8 @@ TEST(AttributeChecks, RecordedLengthsAndContent) {
     w.addAttribute(w.synthetic(7));
     w.addAttribute(w.raw("Velk.Three", {0x0A, 0xB0, 0xFF}));
     // Two parameters: the u2 count, then exactly one annotation each.
-    w.addAttribute(w.parameterAnnotations(false, {AnnotationSpec{w.utf8("LP;"), {}}, AnnotationSpec{w.utf8("LQ;"), {}}}));
+    w.addAttribute(
+        w.parameterAnnotations(false, {AnnotationSpec{w.utf8("LP;"), {}}, AnnotationSpec{w.utf8("LQ;"), {}}}));
     w.addAttribute(w.deprecated(0));
     w.appendTrailing({0xDE, 0xAD});
     const std::string bytes = w.str();
@@ -417,21 +404,23 @@ TEST(AttributeChecks, RecordedLengthsAndContent) {
 
     const Attribute& constantRead = *info.fields[0]->attributes[0];
     EXPECT_EQ(constantRead.length, 2);
-    EXPECT_EQ(dumpText(constantRead), "name=ConstantValue; attribute_length=2, constant_value_index=" +
-                                          std::to_string(value) + " [5]");
+    EXPECT_EQ(dumpText(constantRead),
+              "name=ConstantValue; attribute_length=2, constant_value_index=" + std::to_string(value) + " [5]");
     ASSERT_EQ(info.attributes.size(), 5u);
     EXPECT_EQ(info.attributes[0]->length, 2);
     EXPECT_EQ(info.attributes[1]->length, 0);
     EXPECT_EQ(dumpText(*info.attributes[1]), "name=Synthetic; attribute_length=0");
     EXPECT_EQ(info.attributes[2]->length, 3);
     EXPECT_EQ(dumpText(*info.attributes[2]), "\n0A B0 FF ");
-    const auto* parameters = dynamic_cast<const AttributeRuntimeInvisibleParameterAnnotations*>(info.attributes[3].get());
+    const auto* parameters =
+        dynamic_cast<const AttributeRuntimeInvisibleParameterAnnotations*>(info.attributes[3].get());
     ASSERT_NE(parameters, nullptr);
     EXPECT_EQ(parameters->numParameters, 2);
     ASSERT_EQ(parameters->annotations.size(), 2u);
     EXPECT_EQ(info.constantPool->find(parameters->annotations[1]->type_index)->getText(), "LQ;");
-    EXPECT_EQ(dumpText(*parameters).find("name=RuntimeInvisibleParameterAnnotations; attribute_length=0; "
-                                         "num_parametes=2; parameter_annotations={\n          [0]={\ntype_index="),
+    EXPECT_EQ(dumpText(*parameters)
+                  .find("name=RuntimeInvisibleParameterAnnotations; attribute_length=0; "
+                        "num_parametes=2; parameter_annotations={\n          [0]={\ntype_index="),
               0u);
     EXPECT_TRUE(info.deprecated);
     EXPECT_TRUE(info.synthetic);

@@ -11,6 +11,8 @@
 #include "gnrx/ExtensionManager.h"
 #include "gnrx/URI.h"
 
+#include "gnrtest/LogRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,26 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Recorder : public gnr::LogHandler {
-public:
-    void handleLogEvent(const wchar_t* message, gnr::LogLevel level) override { records.emplace_back(message, level); }
-    const gnr::LogLevel* getAcceptedLevels(size_t* count) override {
-        *count = gnr::LogHandler::ALL_COUNT;
-        return gnr::LogHandler::ALL;
-    }
-    void getRecordFormat(bool* dateTime, bool* level) override {
-        *dateTime = false;
-        *level = false;
-    }
-    std::vector<std::wstring> lines(gnr::LogLevel level) const {
-        std::vector<std::wstring> result;
-        for (const auto& [text, recordLevel] : records)
-            if (recordLevel == level)
-                result.push_back(text);
-        return result;
-    }
-    std::vector<std::pair<std::wstring, gnr::LogLevel>> records;
-};
+using Recorder = gnrtest::LogRecorder;
 
 // The nine built-in extensions in their order of registration, with their kinds.
 enum class Kind { DECODER, ENCODER, ADAPTOR };

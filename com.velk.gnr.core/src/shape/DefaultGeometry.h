@@ -1,0 +1,7 @@
+#pragma once
+
+#include "util/GeometryPtr.h"
+
+// The geometry of a default-constructed shape: the unit cube, made once per process and
+// shared by every default shape.
+util::GeometryPtr defaultShapeGeometry();

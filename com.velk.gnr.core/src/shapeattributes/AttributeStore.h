@@ -1,0 +1,95 @@
+#pragma once
+
+#include "gc/GCArray.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The attribute values of all shapes of one derivation. Values are only appended; a shape holds
+// an immutable AttrIndexSet that says which value it sees per attribute, and every setter
+// returns a changed copy of the set it was given (copy on write). Safe for concurrent use.
+class AttributeStore {
+public:
+    enum Type : std::int32_t {
+        NONE = 0,
+        BOOL = 1,
+        FLOAT = 2,
+        STRING = 3,
+        BOOLARRAY = 4,
+        FLOATARRAY = 5,
+        STRINGARRAY = 6
+    };
+
+    using StringPtr = std::shared_ptr<const std::wstring>;
+    using BoolArrayPtr = std::shared_ptr<GC::Array<unsigned char>>;
+    using FloatArrayPtr = std::shared_ptr<GC::Array<double>>;
+    using StringArrayPtr = std::shared_ptr<GC::Array<std::shared_ptr<std::wstring>>>;
+
+    // Per type (bool, float, string, bool array, float array, string array) and column, the
+    // index of the value seen, or -1; a missing entry means -1.
+    struct AttrIndexSet {
+        std::array<std::vector<std::int32_t>, 6> indices;
+    };
+    using SetPtr = std::shared_ptr<const AttrIndexSet>;
+
+    SetPtr setBool(const SetPtr& set, const std::wstring& name, bool value);
+    SetPtr setFloat(const SetPtr& set, const std::wstring& name, double value);
+    SetPtr setString(const SetPtr& set, const std::wstring& name, StringPtr value);
+    SetPtr setBoolArray(const SetPtr& set, const std::wstring& name, BoolArrayPtr value);
+    SetPtr setFloatArray(const SetPtr& set, const std::wstring& name, FloatArrayPtr value);
+    SetPtr setStringArray(const SetPtr& set, const std::wstring& name, StringArrayPtr value);
+
+    // The index of the value the set sees for the name, or -1; the handle is written when the
+    // name is known. The table consulted is that of the name's first registration.
+    std::int32_t lookup(const SetPtr& set, const std::wstring& name, std::uint32_t* handle = nullptr) const;
+
+    // Values by an index from lookup.
+    bool getBoolValue(std::int32_t index) const;
+    double getFloatValue(std::int32_t index) const;
+    StringPtr getStringValue(std::int32_t index) const;
+    BoolArrayPtr getBoolArrayValue(std::int32_t index) const;
+    FloatArrayPtr getFloatArrayValue(std::int32_t index) const;
+    StringArrayPtr getStringArrayValue(std::int32_t index) const;
+
+    // "BOOL", ..., "STRINGARRAY"; "NONE" for any other code.
+    static std::wstring typeName(std::int32_t type);
+
+private:
+    template <class V> struct Table {
+        V values;
+        std::map<std::uint32_t, std::int32_t> columns;
+    };
+    struct Registration {
+        std::uint32_t handle;
+        std::int32_t type;
+    };
+
+    std::uint32_t getHandle(const std::wstring& name, std::int32_t type);
+    template <class V, class T>
+    SetPtr set(Table<V>& table, std::int32_t type, const SetPtr& set, const std::wstring& name, T value);
+    const std::map<std::uint32_t, std::int32_t>* columnsOf(std::int32_t type) const;
+    template <class V> static auto valueAt(const V& values, std::int32_t index);
+
+    std::unordered_map<std::wstring, Registration> mNames;
+    std::unordered_map<std::uint32_t, std::wstring> mHandleNames;
+    std::uint32_t mNextHandle = 1;
+    Table<std::vector<bool>> mBoolTable;
+    Table<std::vector<double>> mFloatTable;
+    Table<std::vector<StringPtr>> mStringTable;
+    Table<std::vector<BoolArrayPtr>> mBoolArrayTable;
+    Table<std::vector<FloatArrayPtr>> mFloatArrayTable;
+    Table<std::vector<StringArrayPtr>> mStringArrayTable;
+    mutable std::shared_mutex mLock;
+};
+
+// Retry names for an attribute that is not found: the part after the first "$" (a style prefix
+// dropped), and for rule files older than 1.2 the part after the last "." (an import prefix
+// dropped). Each gives false when it has no name to offer.
+bool styleFallbackName(const std::wstring& name, std::wstring& rewritten, int versionMajor, int versionMinor);
+bool importFallbackName(const std::wstring& name, std::wstring& rewritten, int versionMajor, int versionMinor);

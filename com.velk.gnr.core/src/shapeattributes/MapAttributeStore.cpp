@@ -1,0 +1,10 @@
+#include "shapeattributes/MapAttributeStore.h"
+
+#include <cmath>
+
+void MapAttributeStoreBuilder::setFloat(std::int32_t number, double key, double value) {
+    if (std::isnan(value))
+        return;
+    floatValues.push_back(value);
+    floatEntries[number][key] = static_cast<std::int32_t>(floatValues.size() - 1);
+}

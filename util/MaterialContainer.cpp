@@ -1,0 +1,262 @@
+#include "util/MaterialContainer.h"
+
+#include "util/MaterialRegistry.h"
+
+#include <stdexcept>
+
+namespace util::detail {
+
+namespace {
+
+template <class M> std::shared_ptr<M> privateCopy(const std::shared_ptr<const M>& map) {
+    return std::make_shared<M>(*map);
+}
+
+template <class M> bool mapsEqual(const std::shared_ptr<const M>& a, const std::shared_ptr<const M>& b) {
+    return a == b || *a == *b;
+}
+
+template <class M> int compareMaps(const std::shared_ptr<const M>& a, const std::shared_ptr<const M>& b) {
+    return a == b ? 0 : a->compare(*b);
+}
+
+template <class M>
+std::shared_ptr<const M> freshUnlessShared(const std::shared_ptr<const M>& map, const std::shared_ptr<const M>& empty) {
+    return map == empty ? map : std::make_shared<const M>(*map);
+}
+
+} // namespace
+
+MaterialContainer::MaterialContainer(const Shader& shader)
+    : Shader(shader), boolValues(emptyBoolMap()), intValues(emptyIntMap()), floatValues(emptyFloatMap()),
+      stringValues(emptyStringMap()), textureValues(emptyTextureMap()), blindData(emptyBlindDataMap()),
+      setFlags(emptyBoolMap()) {
+    updateHash();
+}
+
+void MaterialContainer::updateHash() {
+    std::uint64_t h = 0;
+    hashCombine(h, getContainer().getHash());
+    hashCombine(h, boolValues->getHash());
+    hashCombine(h, intValues->getHash());
+    hashCombine(h, floatValues->getHash());
+    hashCombine(h, stringValues->getHash());
+    hashCombine(h, textureValues->getHash());
+    hashCombine(h, blindData->getHash());
+    hashCombine(h, setFlags->getHash());
+    hashCombine(h, shaderSet);
+    hash = h;
+}
+
+bool MaterialContainer::operator==(const MaterialContainer& other) const {
+    if (this == &other)
+        return true;
+    return hash == other.hash && static_cast<const Shader&>(*this) == static_cast<const Shader&>(other) &&
+           mapsEqual(boolValues, other.boolValues) && mapsEqual(intValues, other.intValues) &&
+           mapsEqual(floatValues, other.floatValues) && mapsEqual(stringValues, other.stringValues) &&
+           mapsEqual(textureValues, other.textureValues) && mapsEqual(blindData, other.blindData) &&
+           mapsEqual(setFlags, other.setFlags) && shaderSet == other.shaderSet;
+}
+
+bool MaterialContainer::operator<(const MaterialContainer& other) const {
+    if (hash != other.hash)
+        return hash < other.hash;
+    if (getContainer().less(other.getContainer()))
+        return true;
+    if (other.getContainer().less(getContainer()))
+        return false;
+    for (const int c : {compareMaps(boolValues, other.boolValues), compareMaps(intValues, other.intValues),
+                        compareMaps(floatValues, other.floatValues), compareMaps(stringValues, other.stringValues),
+                        compareMaps(textureValues, other.textureValues), compareMaps(blindData, other.blindData),
+                        compareMaps(setFlags, other.setFlags)}) {
+        if (c != 0)
+            return c < 0;
+    }
+    return shaderSet < other.shaderSet;
+}
+
+std::uint64_t MaterialContainer::declaredCount(std::uint64_t key) const {
+    const ShaderContainer& shader = getContainer();
+    if (key >= shader.getKeyCount())
+        throw std::invalid_argument("invalid shader key index");
+    return (*shader.getKeyTypes())[key].second;
+}
+
+bool MaterialContainer::hasValues() const {
+    return !boolValues->empty() || !intValues->empty() || !floatValues->empty() || !stringValues->empty() ||
+           !textureValues->empty() || !blindData->empty();
+}
+
+bool MaterialContainer::isSet(std::uint64_t key, std::size_t element) const {
+    std::size_t count = 0;
+    const std::uint8_t* flags = setFlags->find(key, &count);
+    return flags && element < count && flags[element] == 1;
+}
+
+void MaterialContainer::writeMask(std::uint64_t key, std::size_t n, std::uint8_t mask) {
+    auto flags = privateCopy(setFlags);
+    const std::vector<std::uint8_t> bytes(n, mask);
+    flags->set(key, bytes.data(), n);
+    setFlags = std::move(flags);
+}
+
+template <class M, class T>
+void MaterialContainer::writeValues(std::shared_ptr<const M>& map, std::uint64_t key, const T* values, std::size_t n,
+                                    std::uint8_t mask) {
+    auto copy = privateCopy(map);
+    copy->set(key, values, n);
+    map = std::move(copy);
+    writeMask(key, n, mask);
+    updateHash();
+}
+
+void MaterialContainer::setValues(std::uint64_t key, const double* values, std::size_t n, std::uint8_t mask) {
+    writeValues(floatValues, key, values, n, mask);
+}
+
+void MaterialContainer::setValues(std::uint64_t key, const std::int32_t* values, std::size_t n, std::uint8_t mask) {
+    writeValues(intValues, key, values, n, mask);
+}
+
+void MaterialContainer::setValues(std::uint64_t key, const std::uint8_t* values, std::size_t n, std::uint8_t mask) {
+    writeValues(boolValues, key, values, n, mask);
+}
+
+void MaterialContainer::setValues(std::uint64_t key, const std::wstring* values, std::size_t n, std::uint8_t mask) {
+    writeValues(stringValues, key, values, n, mask);
+}
+
+void MaterialContainer::setValues(std::uint64_t key, const std::shared_ptr<const Texture>* values, std::size_t n,
+                                  std::uint8_t mask) {
+    writeValues(textureValues, key, values, n, mask);
+}
+
+template <class M, class T>
+void MaterialContainer::writeValueAt(std::shared_ptr<const M>& map, std::uint64_t key, std::size_t element,
+                                     const T& value) {
+    const std::uint64_t declared = declaredCount(key);
+    auto copy = privateCopy(map);
+    if (!copy->contains(key))
+        copy->addEntry(key, declared);
+    std::size_t count = 0;
+    T* values = copy->findMutable(key, &count);
+    if (!values || element >= count)
+        throw std::out_of_range("material value element beyond the key's elements");
+    values[element] = value;
+    copy->updateHash();
+
+    auto flags = privateCopy(setFlags);
+    if (!flags->contains(key))
+        flags->addEntry(key, declared);
+    std::size_t flagCount = 0;
+    std::uint8_t* bytes = flags->findMutable(key, &flagCount);
+    if (bytes && element < flagCount)
+        bytes[element] = 1;
+    flags->updateHash();
+
+    map = std::move(copy);
+    setFlags = std::move(flags);
+    updateHash();
+}
+
+void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element, double value) {
+    writeValueAt(floatValues, key, element, value);
+}
+
+void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element, const std::wstring& value) {
+    writeValueAt(stringValues, key, element, value);
+}
+
+void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element,
+                                   const std::shared_ptr<const Texture>& value) {
+    writeValueAt(textureValues, key, element, value);
+}
+
+namespace {
+
+// Folds one typed map of the other container into ours (see MaterialContainer::merge).
+template <class M>
+bool mergeTyped(std::shared_ptr<const M>& ours, const std::shared_ptr<const M>& theirs, BoolMap& flags,
+                const BoolMap& theirFlags) {
+    if (theirs->empty())
+        return false;
+    auto map = privateCopy(ours);
+    bool changed = false;
+    for (const auto& [key, range] : theirs->ranges()) {
+        const auto* values = theirs->data() + range.first;
+        std::size_t flagCount = 0;
+        const std::uint8_t* theirMask = theirFlags.find(key, &flagCount);
+        if (!map->contains(key)) {
+            map->set(key, values, range.second, false);
+            if (theirMask) {
+                if (!flags.contains(key))
+                    flags.addEntry(key, flagCount);
+                flags.set(key, theirMask, flagCount, false);
+            }
+            changed = true;
+            continue;
+        }
+        std::size_t count = 0;
+        auto* target = map->findMutable(key, &count);
+        for (std::size_t e = 0; target && theirMask && e < count && e < range.second && e < flagCount; ++e) {
+            if (theirMask[e] != 1)
+                continue;
+            target[e] = values[e];
+            if (!flags.contains(key))
+                flags.addEntry(key, count);
+            std::size_t ourFlagCount = 0;
+            std::uint8_t* ourMask = flags.findMutable(key, &ourFlagCount);
+            if (ourMask && e < ourFlagCount)
+                ourMask[e] = 1;
+            changed = true;
+        }
+    }
+    if (changed) {
+        map->updateHash();
+        ours = std::move(map);
+    }
+    return changed;
+}
+
+} // namespace
+
+void MaterialContainer::merge(const MaterialContainer& other) {
+    auto flags = privateCopy(setFlags);
+    const BoolMap& theirFlags = *other.setFlags;
+    bool changed = false;
+    changed |= mergeTyped(boolValues, other.boolValues, *flags, theirFlags);
+    changed |= mergeTyped(intValues, other.intValues, *flags, theirFlags);
+    changed |= mergeTyped(floatValues, other.floatValues, *flags, theirFlags);
+    changed |= mergeTyped(stringValues, other.stringValues, *flags, theirFlags);
+    changed |= mergeTyped(textureValues, other.textureValues, *flags, theirFlags);
+    if (!other.blindData->empty()) {
+        auto blind = privateCopy(blindData);
+        blind->merge(*other.blindData);
+        blindData = std::move(blind);
+        changed = true;
+    }
+    if (other.shaderSet == 1) {
+        static_cast<Shader&>(*this) = static_cast<const Shader&>(other);
+        shaderSet = 1;
+        changed = true;
+    }
+    if (changed) {
+        flags->updateHash();
+        setFlags = std::move(flags);
+        updateHash();
+    }
+}
+
+MaterialContainer MaterialContainer::deepCopy() const {
+    MaterialContainer copy(*this);
+    copy.boolValues = freshUnlessShared(boolValues, emptyBoolMap());
+    copy.intValues = freshUnlessShared(intValues, emptyIntMap());
+    copy.floatValues = freshUnlessShared(floatValues, emptyFloatMap());
+    copy.stringValues = freshUnlessShared(stringValues, emptyStringMap());
+    copy.textureValues = freshUnlessShared(textureValues, emptyTextureMap());
+    copy.blindData = freshUnlessShared(blindData, emptyBlindDataMap());
+    copy.setFlags = freshUnlessShared(setFlags, emptyBoolMap());
+    return copy;
+}
+
+} // namespace util::detail
