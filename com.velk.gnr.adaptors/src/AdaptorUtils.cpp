@@ -21,7 +21,9 @@ bool hasExtension(const gnrx::URIPtr& uri, const std::wstring& extension) {
     return true;
 }
 
-bool isUNCPath(const std::wstring& path) { return path.starts_with(L"\\\\"); }
+bool isUNCPath(const std::wstring& path) {
+    return path.starts_with(L"\\\\");
+}
 
 namespace {
 
@@ -36,7 +38,9 @@ bool isSevenZipArchiveFile(const gnrx::URIPtr& uri) {
     return isFileOrUNC(uri) && (hasExtension(uri, adaptors::EXT_RPK) || hasExtension(uri, adaptors::EXT_7Z));
 }
 
-bool isZipArchiveFile(const gnrx::URIPtr& uri) { return isFileOrUNC(uri) && hasExtension(uri, adaptors::EXT_ZIP); }
+bool isZipArchiveFile(const gnrx::URIPtr& uri) {
+    return isFileOrUNC(uri) && hasExtension(uri, adaptors::EXT_ZIP);
+}
 
 std::wstring entryName(const gnrx::URIPtr& uri) {
     const std::wstring path = uri->getPath();

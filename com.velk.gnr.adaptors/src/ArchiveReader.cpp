@@ -37,7 +37,7 @@ constexpr std::array SIGNATURES{
     Signature{ArchiveKind::CAB, "MSCF"sv},
     Signature{ArchiveKind::GZIP, "\x1F\x8B"sv},
     Signature{ArchiveKind::BZIP2, "BZh"sv},
-    Signature{ArchiveKind::XZ, "\xFD" "7zXZ\x00"sv},
+    Signature{ArchiveKind::XZ, "\xFD\x37zXZ\x00"sv},
 };
 
 constexpr std::size_t CHUNK = 64 * 1024;
@@ -59,11 +59,19 @@ ArchiveLock::ArchiveLock() : mLock(gArchiveMutex) {
         hook();
 }
 
-ArchiveLock::~ArchiveLock() { gInside.fetch_sub(1); }
+ArchiveLock::~ArchiveLock() {
+    gInside.fetch_sub(1);
+}
 
-void ArchiveLock::setTestHook(void (*hook)()) { gTestHook = hook; }
-bool ArchiveLock::overlapped() { return gOverlapped; }
-void ArchiveLock::resetOverlap() { gOverlapped = false; }
+void ArchiveLock::setTestHook(void (*hook)()) {
+    gTestHook = hook;
+}
+bool ArchiveLock::overlapped() {
+    return gOverlapped;
+}
+void ArchiveLock::resetOverlap() {
+    gOverlapped = false;
+}
 
 SevenZipReader::SevenZipReader(const std::string& path) : mArchive(nullptr, archive_read_free) {
     if (isUNCPath(toUTF16FromUTF8(path)))
@@ -111,7 +119,9 @@ std::string SevenZipReader::readItem() {
     }
 }
 
-void SevenZipReader::fail(const std::string& text) const { throw std::runtime_error(ERROR_PREFIX + text); }
+void SevenZipReader::fail(const std::string& text) const {
+    throw std::runtime_error(ERROR_PREFIX + text);
+}
 
 void SevenZipReader::failWithReaderText() const {
     const char* text = archive_error_string(mArchive.get());

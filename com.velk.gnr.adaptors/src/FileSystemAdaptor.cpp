@@ -24,4 +24,6 @@ std::istream* FileSystemAdaptor::createStream(gnrx::URIPtr uri) const {
     return stream;
 }
 
-void FileSystemAdaptor::destroyStream(std::istream* stream) const { delete stream; }
+void FileSystemAdaptor::destroyStream(std::istream* stream) const {
+    delete stream;
+}

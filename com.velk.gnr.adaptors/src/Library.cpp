@@ -16,6 +16,10 @@ void unregisterExtensionFactories(gnrx::ExtensionManager* /*manager*/) {
     // The manager owns and deletes the factories.
 }
 
-int getVersionMajor() { return adaptors::VERSION_MAJOR; }
+int getVersionMajor() {
+    return adaptors::VERSION_MAJOR;
+}
 
-int getVersionMinor() { return adaptors::VERSION_MINOR; }
+int getVersionMinor() {
+    return adaptors::VERSION_MINOR;
+}

@@ -88,7 +88,9 @@ std::istream* SevenZipStreamAdaptor::createStream(gnrx::URIPtr uri) const {
     return new std::istringstream(std::move(bytes), std::ios::in | std::ios::binary);
 }
 
-void SevenZipStreamAdaptor::destroyStream(std::istream* stream) const { delete stream; }
+void SevenZipStreamAdaptor::destroyStream(std::istream* stream) const {
+    delete stream;
+}
 
 gnr::ResolveMap* SevenZipResolveMapProvider::createResolveMap(gnrx::URIPtr uri) const {
     const std::wstring path = getFileSystemPath(uri);

@@ -127,13 +127,15 @@ std::wstring fromOSNarrow(const std::string& text) {
 std::wstring toUTF16FromUTF8(const std::string& text) {
     std::wstring out;
     out.reserve(text.size());
-    decodeUTF8(text, [&](char32_t cp) { out.push_back(static_cast<wchar_t>(cp)); }, [] {});
+    decodeUTF8(
+        text, [&](char32_t cp) { out.push_back(static_cast<wchar_t>(cp)); }, [] {});
     return out;
 }
 
 std::string toUTF8FromUTF16(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
-    decodeWide(text.data(), text.size(), [&](char32_t cp) { appendUTF8(out, cp); }, [] {});
+    decodeWide(
+        text.data(), text.size(), [&](char32_t cp) { appendUTF8(out, cp); }, [] {});
     return out;
 }

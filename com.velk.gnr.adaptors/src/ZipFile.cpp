@@ -121,7 +121,9 @@ std::istream* ZipFileStreamAdaptor::createStream(gnrx::URIPtr uri) const {
     return new std::istringstream(std::move(bytes), std::ios::in | std::ios::binary);
 }
 
-void ZipFileStreamAdaptor::destroyStream(std::istream* stream) const { delete stream; }
+void ZipFileStreamAdaptor::destroyStream(std::istream* stream) const {
+    delete stream;
+}
 
 gnr::ResolveMap* ZipFileResolveMapProvider::createResolveMap(gnrx::URIPtr uri) const {
     const std::wstring path = getFileSystemPath(uri);
@@ -171,8 +173,8 @@ gnr::ResolveMap* ZipFileResolveMapProvider::createResolveMapFromEntries(const gn
     std::vector<MapEntry> entries;
     entries.reserve(names.size());
     for (const std::wstring& name : names) {
-        const gnrx::URIPtr item =
-            gnrx::URIUtils::createCompositeURI(zipURI, gnrx::URI::SCHEME_ZIP, L"/" + gnrx::URIUtils::percentEncode(name));
+        const gnrx::URIPtr item = gnrx::URIUtils::createCompositeURI(zipURI, gnrx::URI::SCHEME_ZIP,
+                                                                     L"/" + gnrx::URIUtils::percentEncode(name));
         entries.push_back({stripWorkspacePrefix(name), item->getText()});
     }
     return buildResolveMap(entries, false);

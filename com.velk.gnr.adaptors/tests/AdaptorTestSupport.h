@@ -16,8 +16,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <zip.h>
 #include <unzip.h>
+#include <zip.h>
 
 #include <gtest/gtest.h>
 
@@ -188,8 +188,7 @@ inline std::vector<std::string> listZip(const fs::path& path) {
 }
 
 // The thread's locale before and after `call`, which may throw.
-template <typename Call>
-void expectLocaleKept(Call call) {
+template <typename Call> void expectLocaleKept(Call call) {
     const locale_t before = uselocale(static_cast<locale_t>(nullptr));
     try {
         call();
@@ -199,8 +198,7 @@ void expectLocaleKept(Call call) {
 }
 
 // The text of the exception `call` throws, or "<no exception>".
-template <typename Exception, typename Call>
-std::string thrownText(Call call) {
+template <typename Exception, typename Call> std::string thrownText(Call call) {
     try {
         call();
     } catch (const Exception& e) {

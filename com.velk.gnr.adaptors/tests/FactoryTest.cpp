@@ -116,9 +116,10 @@ TEST(AdaptorFactories, EntryPointsAndNullStream) {
     EXPECT_EQ(getVersionMajor(), 2);
     EXPECT_EQ(getVersionMinor(), 7);
     const Factories factories;
-    for (const gnrx::ExtensionFactory* factory : {static_cast<const gnrx::ExtensionFactory*>(&factories.fileSystem),
-                                                  static_cast<const gnrx::ExtensionFactory*>(&factories.sevenZipAdaptor),
-                                                  static_cast<const gnrx::ExtensionFactory*>(&factories.zipAdaptor)}) {
+    for (const gnrx::ExtensionFactory* factory :
+         {static_cast<const gnrx::ExtensionFactory*>(&factories.fileSystem),
+          static_cast<const gnrx::ExtensionFactory*>(&factories.sevenZipAdaptor),
+          static_cast<const gnrx::ExtensionFactory*>(&factories.zipAdaptor)}) {
         std::unique_ptr<gnrx::StreamAdaptor> adaptor(dynamic_cast<gnrx::StreamAdaptor*>(factory->create()));
         ASSERT_NE(adaptor, nullptr);
         adaptor->destroyStream(nullptr);
@@ -133,7 +134,8 @@ TEST(AdaptorPlugin, LoadedThroughTheExtensionManager) {
     ASSERT_EQ(manager.libraryCount(), 1u);
 
     const gnrx::URIPtr rpk = gnrx::URI::create(L"file:/data/city.rpk");
-    EXPECT_EQ(manager.findBestFactoryId(gnrx::Extension::ET_RESOLVEMAP_PROVIDER, gnr::CT_UNDEFINED, rpk), SZ_PROVIDER_ID);
+    EXPECT_EQ(manager.findBestFactoryId(gnrx::Extension::ET_RESOLVEMAP_PROVIDER, gnr::CT_UNDEFINED, rpk),
+              SZ_PROVIDER_ID);
     EXPECT_EQ(manager.findBestFactoryId(gnrx::Extension::ET_STREAM_ADAPTOR, gnr::CT_UNDEFINED, rpk), FS_ID);
     EXPECT_EQ(manager.findBestFactoryId(gnrx::Extension::ET_STREAM_ADAPTOR, gnr::CT_UNDEFINED,
                                         gnrx::URI::create(L"rpk:file:/data/city.rpk!/rules/main.srb")),

@@ -22,9 +22,9 @@ TEST(AdaptorHelpers, FileSystemPathAndExtension) {
         bool expected;
     };
     const std::vector<Case> cases{
-        {L"file:/d/a.rpk", L".rpk", true},  {L"file:/d/a.RPK", L".rpk", true}, {L"file:/d/a.rpk", L".RPK", true},
+        {L"file:/d/a.rpk", L".rpk", true},      {L"file:/d/a.RPK", L".rpk", true}, {L"file:/d/a.rpk", L".RPK", true},
         {L"file:/d/a.rpk.bak", L".rpk", false}, {L"file:/d/a.rpk", L"rpk", false}, {L"file:/d/arpk", L".rpk", false},
-        {L"file:/d/a.7z", L".7z", true},    {L"file:/d/a.zip", L".7z", false},
+        {L"file:/d/a.7z", L".7z", true},        {L"file:/d/a.zip", L".7z", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(hasExtension(gnrx::URI::create(c.uri), c.extension), c.expected)
@@ -37,8 +37,8 @@ TEST(AdaptorHelpers, ItemSchemeAndMimeTypes) {
     EXPECT_EQ(getItemScheme(gnrx::URI::create(L"file:/d/a.zip")), L"");
 
     const std::vector<std::pair<std::string, std::string>> mimeTypes{
-        {"image/png", ".png"},  {"image/jpeg", ".jpg"},     {"image/tiff", ".tif"}, {"image/vnd-ms.dds", ".dds"},
-        {"image/PNG", ".unknown"}, {"image/png ", ".unknown"}, {"", ".unknown"},     {"image/gif", ".unknown"},
+        {"image/png", ".png"},     {"image/jpeg", ".jpg"},     {"image/tiff", ".tif"}, {"image/vnd-ms.dds", ".dds"},
+        {"image/PNG", ".unknown"}, {"image/png ", ".unknown"}, {"", ".unknown"},       {"image/gif", ".unknown"},
     };
     for (const auto& [mimeType, extension] : mimeTypes)
         EXPECT_EQ(extensionForMimeType(mimeType), extension) << mimeType;
@@ -46,17 +46,22 @@ TEST(AdaptorHelpers, ItemSchemeAndMimeTypes) {
 
 TEST(AdaptorHelpers, WorkspacePrefix) {
     const std::vector<std::pair<std::wstring, std::wstring>> cases{
-        {L".ws/rules/main", L"/rules/main"}, {L".ws/", L"/"}, {L".ws", L".ws"}, {L".wsx/a", L".wsx/a"},
-        {L"a/.ws/b", L"a/.ws/b"},           {L".WS/a", L".WS/a"}, {L"", L""},
+        {L".ws/rules/main", L"/rules/main"},
+        {L".ws/", L"/"},
+        {L".ws", L".ws"},
+        {L".wsx/a", L".wsx/a"},
+        {L"a/.ws/b", L"a/.ws/b"},
+        {L".WS/a", L".WS/a"},
+        {L"", L""},
     };
     for (const auto& [name, key] : cases)
         EXPECT_EQ(stripWorkspacePrefix(name), key);
 }
 
 TEST(AdaptorHelpers, ConversionsSkipIllFormedInput) {
-    EXPECT_EQ(toUTF16FromUTF8("a\xC3\xA9" "b"), L"a\u00E9b");
-    EXPECT_EQ(toUTF16FromUTF8("a\xFF" "b\xC3"), L"ab");  // invalid and truncated bytes dropped
-    EXPECT_EQ(toUTF16FromUTF8("\xE2\x82" "A"), L"A");    // the byte that breaks a sequence is kept
+    EXPECT_EQ(toUTF16FromUTF8("a\xC3\xA9\x62"), L"a\u00E9b");
+    EXPECT_EQ(toUTF16FromUTF8("a\xFF\x62\xC3"), L"ab"); // invalid and truncated bytes dropped
+    EXPECT_EQ(toUTF16FromUTF8("\xE2\x82\x41"), L"A");   // the byte that breaks a sequence is decoded afresh
     EXPECT_EQ(toUTF8FromUTF16(std::wstring(L"a") + wchar_t(0xD800) + L"b"), "ab");
     EXPECT_EQ(toUTF8FromUTF16(std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}), "\xF0\x9F\x98\x80");
     EXPECT_EQ(toOSNarrow(std::wstring(L"a") + wchar_t(0xDC00)), "a\xEF\xBF\xBD");
@@ -77,7 +82,7 @@ TEST(AdaptorHelpers, ArchiveHeaderSignatures) {
         {"MSCF", ArchiveKind::CAB},
         {"\x1F\x8B", ArchiveKind::GZIP},
         {"BZh9", ArchiveKind::BZIP2},
-        {std::string("\xFD" "7zXZ\x00", 6), ArchiveKind::XZ},
+        {std::string("\xFD\x37zXZ\x00", 6), ArchiveKind::XZ},
         {"<?xml version", ArchiveKind::NONE},
         {"7z", ArchiveKind::NONE},
         {"PK", ArchiveKind::NONE},
@@ -112,10 +117,11 @@ TEST(AdaptorHelpers, RpkURIs) {
     EXPECT_TRUE(log.messages().empty());
     EXPECT_EQ(SevenZipResolveMapProvider::createRpkURI(L"a:b", package), nullptr);
     EXPECT_EQ(SevenZipResolveMapProvider::createRpkURI(L"a!b:c", package), nullptr);
-    EXPECT_EQ(log.messages(), (std::vector<std::wstring>{
-                                  L"SevenZipResolveMapProvider::createRpkURI() : Cannot parse path 'a:b' in 'file:/d/p.rpk'.",
-                                  L"SevenZipResolveMapProvider::createRpkURI() : Cannot parse path 'a!b:c' in "
-                                  L"'file:/d/p.rpk'."}));
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::wstring>{
+                  L"SevenZipResolveMapProvider::createRpkURI() : Cannot parse path 'a:b' in 'file:/d/p.rpk'.",
+                  L"SevenZipResolveMapProvider::createRpkURI() : Cannot parse path 'a!b:c' in "
+                  L"'file:/d/p.rpk'."}));
     EXPECT_EQ(thrownText<std::invalid_argument>([&] { SevenZipResolveMapProvider::createRpkURI(L"a:b!c", package); }),
               "Outer URI path must be absolute, i.e. start with a forward slash.");
     // Only one level of nesting: the first "!" ends the inner value, which here cannot be parsed.
@@ -125,7 +131,9 @@ TEST(AdaptorHelpers, RpkURIs) {
 }
 
 TEST(AdaptorHelpers, GLTFBufferURIs) {
-    const auto resolve = [](const std::wstring& text) { return resolveGLTFBufferURI(gnrx::URI::create(text))->getText(); };
+    const auto resolve = [](const std::wstring& text) {
+        return resolveGLTFBufferURI(gnrx::URI::create(text))->getText();
+    };
     EXPECT_EQ(resolve(L"rpk:file:/d/p.rpk!/models/house.glb#off=12&len=340&mimetype=image/png"),
               L"gltf:rpk:file:/d/p.rpk!/models/house.glb!/12/340/house.png");
     EXPECT_EQ(resolve(L"rpk:file:/d/p.rpk!/models/House.BIN#off=0&len=5&mimetype=image/jpeg"),

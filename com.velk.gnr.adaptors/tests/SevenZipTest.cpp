@@ -28,7 +28,9 @@ void makeArchive(const fs::path& path, const std::vector<Item>& items) {
     ASSERT_EQ(std::multiset<std::string>(names.begin(), names.end()), expected) << "broken fixture " << path;
 }
 
-std::wstring text(const gnrx::URIPtr& uri) { return uri->getText(); }
+std::wstring text(const gnrx::URIPtr& uri) {
+    return uri->getText();
+}
 
 std::string readItem(const std::wstring& uri) {
     SevenZipStreamAdaptor adaptor;
@@ -70,12 +72,13 @@ protected:
         EXPECT_EQ(readItem(actual.at(L"/rules/main.srb")), "main rule\n");
         EXPECT_EQ(readItem(actual.at(L"assets/my file.txt")), "name with a space\n");
         EXPECT_EQ(readItem(actual.at(L"assets/stra\u00DFe.txt")), "non-ASCII name\n");
-        for (const auto& [key, item] : std::vector<std::pair<std::wstring, std::string>>{
-                 {L"assets/empty.txt", "/assets/empty.txt"},
-                 {L".ws", "/.ws"},
-                 {L"/rules", "/.ws/rules"},
-                 {L"assets/sub", "/assets/sub"}})
-            EXPECT_EQ(readError(actual.at(key)), "Could not read item '" + item + "' in archive '" + path.string() + "'.");
+        for (const auto& [key, item] :
+             std::vector<std::pair<std::wstring, std::string>>{{L"assets/empty.txt", "/assets/empty.txt"},
+                                                               {L".ws", "/.ws"},
+                                                               {L"/rules", "/.ws/rules"},
+                                                               {L"assets/sub", "/assets/sub"}})
+            EXPECT_EQ(readError(actual.at(key)),
+                      "Could not read item '" + item + "' in archive '" + path.string() + "'.");
     }
 };
 
@@ -153,7 +156,8 @@ TEST(SevenZipDocument, EntriesFromTheDocument) {
                                   {L"dup", base + L"second"},
                                   {L"outer", base + L"o"}}));
     EXPECT_EQ(log.messages(), std::vector<std::wstring>{L"SevenZipResolveMapProvider::createRpkURI() : Cannot parse "
-                                                        L"path 'a:b' in '" + package + L"'."});
+                                                        L"path 'a:b' in '" +
+                                                        package + L"'."});
     EXPECT_EQ(readItem(base + L"assets/a%20b.txt"), "spaced");
 
     // In a .7z archive the document's plain values are "rpk" items all the same, and readable.
@@ -185,8 +189,7 @@ TEST(SevenZipDocument, ValueThatIsNoURIThrows) {
 TEST(SevenZipDocument, WithoutResolveMapElement) {
     const std::vector<std::string> documents{
         R"(<ResolveMap><entry key="a" value="b"/></ResolveMap>)",
-        R"(<other><resolvemap><entry key="a" value="b"/></resolvemap></other>)",
-        "   \n",
+        R"(<other><resolvemap><entry key="a" value="b"/></resolvemap></other>)", "   \n",
         R"(<resolvemap><entry key="a" value="b"/>)", // not well-formed
     };
     for (const std::string& document : documents) {
@@ -196,7 +199,8 @@ TEST(SevenZipDocument, WithoutResolveMapElement) {
         EXPECT_EQ(provide(dir / "p.rpk"), nullptr) << document;
         EXPECT_EQ(log.messages(),
                   std::vector<std::wstring>{L"SevenZipResolveMapProvider::createResolveMap() : found '.resolvemap.xml' "
-                                            L"in '" + text(fileURI(dir / "p.rpk")) + L"' but failed to parse xml data."})
+                                            L"in '" +
+                                            text(fileURI(dir / "p.rpk")) + L"' but failed to parse xml data."})
             << document;
     }
 }
@@ -221,8 +225,8 @@ TEST(SevenZipArchives, HeaderAndDamage) {
     writeFile(dir / "text.rpk", "This is a text file that only has the name of a package.\n");
     ErrorLog log;
     EXPECT_EQ(provide(dir / "text.rpk"), nullptr);
-    EXPECT_EQ(log.messages(), std::vector<std::wstring>{L"RPK/7zip file has invalid header: " +
-                                                        (dir / "text.rpk").wstring()});
+    EXPECT_EQ(log.messages(),
+              std::vector<std::wstring>{L"RPK/7zip file has invalid header: " + (dir / "text.rpk").wstring()});
 
     // A ZIP file named like a package passes the header test and is listed.
     writeZip(dir / "zip.rpk", {{"dir", "", true}, {"dir/a.txt", "zipped"}});

@@ -21,7 +21,9 @@ void makeZip(const fs::path& path, const std::vector<Item>& items) {
     ASSERT_EQ(listZip(path), expected) << "broken fixture " << path;
 }
 
-std::wstring text(const gnrx::URIPtr& uri) { return uri->getText(); }
+std::wstring text(const gnrx::URIPtr& uri) {
+    return uri->getText();
+}
 
 std::string readEntry(const std::wstring& uri) {
     ZipFileStreamAdaptor adaptor;
@@ -35,7 +37,9 @@ std::string readError(const std::wstring& uri) {
     return thrownText<std::invalid_argument>([&] { readEntry(uri); });
 }
 
-MapPtr provide(const fs::path& zip) { return MapPtr(ZipFileResolveMapProvider().createResolveMap(fileURI(zip))); }
+MapPtr provide(const fs::path& zip) {
+    return MapPtr(ZipFileResolveMapProvider().createResolveMap(fileURI(zip)));
+}
 
 TEST(ZipArchives, ListedEntriesSkipDirectories) {
     gnrtest::TempDir dir;
@@ -86,7 +90,8 @@ TEST(ZipArchives, DocumentValuesStayUnencoded) {
     EXPECT_EQ(readEntry(actual.at(L"encoded")), "spaced");
     EXPECT_EQ(readEntry(actual.at(L"summer")), "summer");
     EXPECT_EQ(log.messages(), std::vector<std::wstring>{L"ZipFileResolveMapProvider::createResolveMap() : Cannot parse "
-                                                        L"path '100%.obj' in '" + zip + L"'."});
+                                                        L"path '100%.obj' in '" +
+                                                        zip + L"'."});
 }
 
 TEST(ZipArchives, DocumentWithoutResolveMapElement) {
@@ -94,9 +99,10 @@ TEST(ZipArchives, DocumentWithoutResolveMapElement) {
     makeZip(dir / "t.zip", {{".resolvemap.xml", "<resolveMap/>"}, {"a.obj", "a"}});
     ErrorLog log;
     EXPECT_EQ(provide(dir / "t.zip"), nullptr);
-    EXPECT_EQ(log.messages(), std::vector<std::wstring>{L"while trying to get resolve map from zip archive: found "
-                                                        L"'.resolvemap.xml' in '" + text(fileURI(dir / "t.zip")) +
-                                                        L"', but failed to parse xml data."});
+    EXPECT_EQ(log.messages(),
+              std::vector<std::wstring>{L"while trying to get resolve map from zip archive: found "
+                                        L"'.resolvemap.xml' in '" +
+                                        text(fileURI(dir / "t.zip")) + L"', but failed to parse xml data."});
 }
 
 TEST(ZipArchives, MissingZipFile) {
@@ -150,7 +156,8 @@ TEST(ZipConcurrency, EightThreadsReadEntries) {
     gnrtest::TempDir dir;
     std::vector<Item> items;
     for (int i = 0; i < 8; ++i)
-        items.push_back({"entry" + std::to_string(i) + ".bin", std::string(5000 + i * 100, static_cast<char>('a' + i))});
+        items.push_back(
+            {"entry" + std::to_string(i) + ".bin", std::string(5000 + i * 100, static_cast<char>('a' + i))});
     makeZip(dir / "t.zip", items);
     const std::wstring base = L"zip:" + text(fileURI(dir / "t.zip")) + L"!/";
     std::vector<std::thread> threads;
