@@ -1,0 +1,129 @@
+#include "ArchiveReader.h"
+
+#include "AdaptorUtils.h"
+#include "TextConversion.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+constinit std::mutex gArchiveMutex;
+std::atomic<int> gInside{0};
+std::atomic<bool> gOverlapped{false};
+std::atomic<void (*)()> gTestHook{nullptr};
+
+struct Signature {
+    ArchiveKind kind;
+    std::string_view bytes;
+};
+
+using namespace std::string_view_literals;
+
+// Signatures at offset 0, longest of a kind first.
+constexpr std::array SIGNATURES{
+    Signature{ArchiveKind::SEVENZIP, "7z\xBC\xAF\x27\x1C"sv},
+    Signature{ArchiveKind::ZIP, "PK\x03\x04"sv},
+    Signature{ArchiveKind::ZIP, "PK\x05\x06"sv}, // empty archive
+    Signature{ArchiveKind::ZIP, "PK\x07\x08"sv}, // spanned archive
+    Signature{ArchiveKind::RAR, "Rar!\x1A\x07\x01\x00"sv},
+    Signature{ArchiveKind::RAR, "Rar!\x1A\x07\x00"sv},
+    Signature{ArchiveKind::CAB, "MSCF"sv},
+    Signature{ArchiveKind::GZIP, "\x1F\x8B"sv},
+    Signature{ArchiveKind::BZIP2, "BZh"sv},
+    Signature{ArchiveKind::XZ, "\xFD\x37zXZ\x00"sv},
+};
+
+constexpr std::size_t CHUNK = 64 * 1024;
+const std::string ERROR_PREFIX = "error while reading 7zip archive: ";
+
+} // namespace
+
+ArchiveKind identifyArchiveHeader(const unsigned char* bytes, std::size_t size) {
+    for (const Signature& signature : SIGNATURES)
+        if (size >= signature.bytes.size() && std::memcmp(bytes, signature.bytes.data(), signature.bytes.size()) == 0)
+            return signature.kind;
+    return ArchiveKind::NONE;
+}
+
+ArchiveLock::ArchiveLock() : mLock(gArchiveMutex) {
+    if (gInside.fetch_add(1) != 0)
+        gOverlapped = true;
+    if (void (*hook)() = gTestHook.load())
+        hook();
+}
+
+ArchiveLock::~ArchiveLock() {
+    gInside.fetch_sub(1);
+}
+
+void ArchiveLock::setTestHook(void (*hook)()) {
+    gTestHook = hook;
+}
+bool ArchiveLock::overlapped() {
+    return gOverlapped;
+}
+void ArchiveLock::resetOverlap() {
+    gOverlapped = false;
+}
+
+SevenZipReader::SevenZipReader(const std::string& path) : mArchive(nullptr, archive_read_free) {
+    if (isUNCPath(toUTF16FromUTF8(path)))
+        fail("Failed to open '" + path + "'");
+    mArchive.reset(archive_read_new());
+    if (!mArchive)
+        fail("out of memory");
+    archive_read_support_format_7zip(mArchive.get());
+    archive_read_support_format_zip(mArchive.get());
+    if (archive_read_open_filename(mArchive.get(), path.c_str(), CHUNK) < ARCHIVE_WARN)
+        failWithReaderText();
+    next();
+}
+
+SevenZipReader::~SevenZipReader() = default; // archive_read_free closes the file
+
+void SevenZipReader::next() {
+    archive_entry* entry = nullptr;
+    const int result = archive_read_next_header(mArchive.get(), &entry);
+    if (result == ARCHIVE_EOF) {
+        mAtEnd = true;
+        mName.clear();
+        return;
+    }
+    if (result < ARCHIVE_WARN) // a warning (such as a name it could not convert) still gives the item
+        failWithReaderText();
+    const char* name = archive_entry_pathname_utf8(entry);
+    mName = name != nullptr ? name : "";
+    // Directories come as "dir/"; the archive stores them as "dir", and so are they named here.
+    if (archive_entry_filetype(entry) == AE_IFDIR)
+        while (!mName.empty() && mName.back() == '/')
+            mName.pop_back();
+}
+
+std::string SevenZipReader::readItem() {
+    std::string bytes;
+    std::array<char, CHUNK> buffer;
+    for (;;) {
+        const la_ssize_t count = archive_read_data(mArchive.get(), buffer.data(), buffer.size());
+        if (count == 0)
+            return bytes;
+        if (count < 0)
+            failWithReaderText();
+        bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+}
+
+void SevenZipReader::fail(const std::string& text) const {
+    throw std::runtime_error(ERROR_PREFIX + text);
+}
+
+void SevenZipReader::failWithReaderText() const {
+    const char* text = archive_error_string(mArchive.get());
+    fail(text != nullptr ? text : "unknown error");
+}

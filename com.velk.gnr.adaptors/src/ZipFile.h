@@ -1,0 +1,31 @@
+#pragma once
+
+#include "gnrx/ResolveMapProvider.h"
+#include "gnrx/StreamAdaptor.h"
+#include "gnrx/URI.h"
+
+#include <istream>
+#include <string>
+
+// ZIP archives, read with minizip. Every call opens the file with its own handle: no lock.
+
+// The bytes of the first entry named exactly `entry` (case-sensitive); empty, with an error
+// logged where there is one, when the file or the entry cannot be opened or read.
+std::string readZipFileEntry(const std::wstring& zipPath, const std::wstring& entry);
+
+class ZipFileStreamAdaptor final : public gnrx::StreamAdaptor {
+public:
+    // A stream over a copy of the entry's bytes. A missing, unreadable or empty entry throws
+    // std::invalid_argument "Could not read item '<path>' in archive '<archive>'.".
+    std::istream* createStream(gnrx::URIPtr uri) const override;
+    void destroyStream(std::istream* stream) const override;
+};
+
+class ZipFileResolveMapProvider final : public gnrx::ResolveMapProvider {
+public:
+    gnr::ResolveMap* createResolveMap(gnrx::URIPtr uri) const override;
+
+    // One entry per file entry (directories skipped): key = the name after the ".ws/" rule,
+    // value = the "zip" URI with the percent-encoded name. Null when the file cannot be opened.
+    static gnr::ResolveMap* createResolveMapFromEntries(const gnrx::URIPtr& zipURI);
+};
