@@ -1,17 +1,11 @@
 #pragma once
 
-#include <string>
+// The library uses the geometry library's text conversions (compiled into this plug-in), not
+// the runtime's internals: wide strings hold one code point per unit, the system's narrow code
+// page is UTF-8, and the UTF-8 conversions drop ill-formed input.
+#include "util/StringConversion.h"
 
-// The library's own text conversions (it does not link the runtime's internal helpers). Wide
-// strings hold one code point per unit; the system's narrow code page is UTF-8.
-
-// Wide to the system code page. Lone surrogates and values above U+10FFFF become U+FFFD; a high
-// and a low surrogate held in two units are combined. The result ends at the first zero.
-std::string toOSNarrow(const std::wstring& text);
-// System code page to wide. Invalid bytes become U+FFFD; the result ends at the first zero.
-std::wstring fromOSNarrow(const std::string& text);
-
-// UTF-8 to wide, ill-formed bytes dropped (the byte that breaks a sequence is decoded afresh).
-std::wstring toUTF16FromUTF8(const std::string& text);
-// Wide to UTF-8, lone surrogates and invalid values dropped, surrogate pairs combined.
-std::string toUTF8FromUTF16(const std::wstring& text);
+using util::fromOSNarrow;
+using util::toOSNarrow;
+using util::toUTF16FromUTF8;
+using util::toUTF8FromUTF16;
