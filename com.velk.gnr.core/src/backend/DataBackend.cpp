@@ -3,6 +3,7 @@
 #include "assets/BuiltinAssets.h"
 #include "cache/TypedTransientCacheEntry.h"
 #include "constants/ProcessLocks.h"
+#include "extension/StreamReturn.h"
 
 #include "gnr/Cache.h"
 #include "gnrx/CTString.h"
@@ -103,17 +104,6 @@ Contents standardResolve(gnr::Cache* cache, const std::wstring& key, gnr::Conten
     return results;
 }
 
-class StreamReturn {
-public:
-    StreamReturn(const StreamAdaptor& adaptor, std::istream* stream) : mAdaptor(adaptor), mStream(stream) {}
-    StreamReturn(const StreamReturn&) = delete;
-    StreamReturn& operator=(const StreamReturn&) = delete;
-    ~StreamReturn() { mAdaptor.destroyStream(mStream); }
-
-private:
-    const StreamAdaptor& mAdaptor;
-    std::istream* mStream;
-};
 
 void appendBytes(const URIPtr& uri, Bytes& bytes) {
     const std::shared_ptr<StreamAdaptor> adaptor = adaptorFor(uri);

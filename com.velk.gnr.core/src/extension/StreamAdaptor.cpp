@@ -1,5 +1,6 @@
 #include "gnrx/StreamAdaptor.h"
 
+#include "extension/StreamReturn.h"
 #include "gnrx/Decoder.h"
 #include "gnrx/ExtensionManager.h"
 #include "gnrx/LogFormatter.h"
@@ -8,23 +9,6 @@
 #include <stdexcept>
 
 namespace gnrx {
-
-namespace {
-
-// Hands a stream back to its adaptor when the scope ends, also on the way out of an exception.
-class StreamReturn {
-public:
-    StreamReturn(const StreamAdaptor& adaptor, std::istream* stream) : mAdaptor(adaptor), mStream(stream) {}
-    StreamReturn(const StreamReturn&) = delete;
-    StreamReturn& operator=(const StreamReturn&) = delete;
-    ~StreamReturn() { mAdaptor.destroyStream(mStream); }
-
-private:
-    const StreamAdaptor& mAdaptor;
-    std::istream* mStream;
-};
-
-} // namespace
 
 void StreamAdaptor::resolve(std::vector<std::shared_ptr<Content>>& results, gnr::Cache* cache, const std::wstring& key,
                             gnr::ContentType type, const ResolveMap* resolveMap, std::wstring& warnings) const {
