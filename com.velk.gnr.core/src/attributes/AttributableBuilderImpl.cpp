@@ -2,6 +2,7 @@
 
 #include "api/ApiException.h"
 #include "api/BufferProtocol.h"
+#include "api/StatusOut.h"
 #include "attributes/AttributableXML.h"
 #include "attributes/AttributeMapImpl.h"
 #include "attributes/AttributeUtils.h"
@@ -13,10 +14,7 @@
 
 namespace {
 
-void setStatus(gnr::Status* status, gnr::Status value) {
-    if (status != nullptr)
-        *status = value;
-}
+using util::setStatus;
 
 void logForeignMap() {
     gnrx::LogFormatter(gnr::LOG_FATAL, "Foreign AttributeMap implementations are not supported.");

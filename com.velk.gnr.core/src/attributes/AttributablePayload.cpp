@@ -1,6 +1,7 @@
 #include "attributes/AttributablePayload.h"
 
 #include "api/ApiException.h"
+#include "api/StatusOut.h"
 
 #include <stdexcept>
 #include <type_traits>
@@ -17,10 +18,7 @@ const char* const kUnknownKey = "unknown key";
 const char* const kKeyInUse = "key already in use";
 const char* const kNoBlindData = "blind data not supported";
 
-void setStatus(gnr::Status* status, gnr::Status value) {
-    if (status != nullptr)
-        *status = value;
-}
+using util::setStatus;
 
 template <typename Map> auto* findIn(Map& table, const std::wstring& key) {
     const auto it = table.find(key);

@@ -2,6 +2,7 @@
 
 #include "api/ApiException.h"
 #include "api/BufferProtocol.h"
+#include "api/StatusOut.h"
 #include "xml/DescriptionXML.h"
 #include "xml/XMLWriters.h"
 
@@ -11,16 +12,8 @@
 
 namespace {
 
-const wchar_t* textWithStatus(const std::wstring& text, gnr::Status* status) {
-    if (status != nullptr)
-        *status = text.empty() ? gnr::STATUS_ILLEGAL_VALUE : gnr::STATUS_OK;
-    return text.c_str();
-}
-
-void setStatus(gnr::Status* status, gnr::Status value) {
-    if (status != nullptr)
-        *status = value;
-}
+using util::setStatus;
+using util::textWithStatus;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "api/ApiException.h"
 #include "api/BufferProtocol.h"
+#include "api/StatusOut.h"
 #include "extension/ExtensionManagerImpl.h"
 #include "resolve/ResolveMapImpl.h"
 
@@ -14,10 +15,7 @@
 
 namespace {
 
-void setStatus(gnr::Status* status, gnr::Status value) {
-    if (status != nullptr)
-        *status = value;
-}
+using util::setStatus;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "api/ApiException.h"
 #include "api/BufferProtocol.h"
+#include "api/StatusOut.h"
 #include "resolve/ResolveMapUnpacker.h"
 #include "xml/XMLWriters.h"
 
@@ -15,10 +16,7 @@
 
 namespace {
 
-void setStatus(gnr::Status* status, gnr::Status value) {
-    if (status != nullptr)
-        *status = value;
-}
+using util::setStatus;
 
 resolve::ReverseIndex makeReverseIndex(const resolve::EntryTable& entries) {
     resolve::ReverseIndex reverse;
