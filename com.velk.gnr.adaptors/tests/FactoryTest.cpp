@@ -127,7 +127,7 @@ TEST(AdaptorFactories, EntryPointsAndNullStream) {
 }
 
 TEST(AdaptorPlugin, LoadedThroughTheExtensionManager) {
-    ExtensionManagerImpl manager;
+    core::ExtensionManagerImpl manager;
     const std::wstring plugin = fs::path(GNR_ADAPTORS_PLUGIN).wstring();
     const wchar_t* paths[] = {plugin.c_str()};
     manager.addExtensionLibraries(paths, 1);
@@ -167,7 +167,7 @@ TEST(AdaptorPlugin, RegistersAtRuntimeStartup) {
     const gnr::Object* handle = gnr::init(paths, 1, gnr::LOG_WARNING, &status);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(status, gnr::STATUS_OK);
-    const auto* manager = dynamic_cast<const ExtensionManagerImpl*>(gnrx::ExtensionManager::instance());
+    const auto* manager = dynamic_cast<const core::ExtensionManagerImpl*>(gnrx::ExtensionManager::instance());
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->findBestFactoryId(gnrx::Extension::ET_RESOLVEMAP_PROVIDER, gnr::CT_UNDEFINED,
                                          gnrx::URI::create(L"unc://server/share/city.rpk")),

@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
+namespace core {
 class EncoderInfoImpl;
+}
 
 namespace gnrx {
 
@@ -55,7 +57,7 @@ public:
     void addAnnotation(const std::wstring& key, const gnr::Annotation* annotation);
 
 private:
-    EncoderInfoImpl* mPrototype;
+    core::EncoderInfoImpl* mPrototype;
 };
 
 } // namespace gnrx

@@ -1,6 +1,6 @@
 #include "gnr/Log.h"
 
-#include "gnrx/LogImpl.h"
+#include "log/LogImpl.h"
 
 #include <exception>
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace core {
+
 namespace {
 
 // Guarded by constants::builtinGeometryLock.
@@ -47,3 +49,5 @@ void BuiltinAssets::clearGeometriesForTesting() {
     const std::lock_guard<std::mutex> lock(constants::builtinGeometryLock);
     geometries().clear();
 }
+
+} // namespace core

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+namespace core {
+
 // The assets that "builtin" URIs name, made by the runtime instead of read through an adaptor.
 // Only geometry is known so far, and only what tests register: every other built-in name is
 // unknown.
@@ -20,3 +22,5 @@ public:
     static void registerGeometryForTesting(const std::wstring& name, std::shared_ptr<gnrx::Geometry> geometry);
     static void clearGeometriesForTesting();
 };
+
+} // namespace core

@@ -26,7 +26,7 @@ void logForeignMap() {
 
 gnr::AttributeMapBuilder* gnr::AttributeMapBuilder::create(Status* status) {
     try {
-        auto* builder = new AttributableBuilderImpl();
+        auto* builder = new core::AttributableBuilderImpl();
         setStatus(status, STATUS_OK);
         return builder;
     } catch (...) {
@@ -37,14 +37,14 @@ gnr::AttributeMapBuilder* gnr::AttributeMapBuilder::create(Status* status) {
 
 gnr::AttributeMapBuilder* gnr::AttributeMapBuilder::createFromAttributeMap(const AttributeMap* map, Status* status) {
     try {
-        const AttributeMapImpl* own = AttributeMapImpl::fromMap(map);
+        const core::AttributeMapImpl* own = core::AttributeMapImpl::fromMap(map);
         if (own == nullptr) {
-            auto* builder = new AttributableBuilderImpl();
+            auto* builder = new core::AttributableBuilderImpl();
             logForeignMap();
             setStatus(status, STATUS_ILLEGAL_VALUE);
             return builder;
         }
-        auto* builder = new AttributableBuilderImpl(own->payload());
+        auto* builder = new core::AttributableBuilderImpl(own->payload());
         setStatus(status, STATUS_OK);
         return builder;
     } catch (...) {
@@ -52,6 +52,8 @@ gnr::AttributeMapBuilder* gnr::AttributeMapBuilder::createFromAttributeMap(const
         return nullptr;
     }
 }
+
+namespace core {
 
 AttributableBuilderImpl::AttributableBuilderImpl() : mPayload(std::make_unique<AttributablePayload>()) {}
 
@@ -188,3 +190,5 @@ const char* AttributableBuilderImpl::toXML(char* buffer, std::size_t* bufferSize
     }
     return buffer;
 }
+
+} // namespace core

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace core {
+
 // The runtime's AttributeMapBuilder: a handle around one owned store, never absent.
 class AttributableBuilderImpl final : public gnr::AttributeMapBuilder {
 public:
@@ -37,3 +39,5 @@ public:
 private:
     std::unique_ptr<AttributablePayload> mPayload;
 };
+
+} // namespace core

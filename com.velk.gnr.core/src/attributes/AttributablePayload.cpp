@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+namespace core {
+
 namespace {
 
 using PT = gnr::Attributable::PrimitiveType;
@@ -457,3 +459,5 @@ void AttributablePayload::setStringArray(const std::wstring& key, const std::vec
 void AttributablePayload::setBlindData(const std::wstring&, void*) {
     throw std::runtime_error(kNoBlindData);
 }
+
+} // namespace core

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace core {
+
 // The one typed key/value store behind attribute maps, builders, options and geometry
 // attributes. Every key stands in the type index with exactly one type and in the table of
 // that type only.
@@ -122,3 +124,5 @@ private:
     mutable Table<std::vector<const wchar_t*>> mStringArrayPointers;
     mutable std::unique_ptr<KeyList> mKeyList;
 };
+
+} // namespace core

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <utility>
 
+namespace core {
+
 AttributeMapImpl::AttributeMapImpl(std::unique_ptr<AttributablePayload> payload) : mPayload(std::move(payload)) {}
 
 AttributeMapImpl::~AttributeMapImpl() = default;
@@ -72,3 +74,5 @@ const char* AttributeMapImpl::toXML(char* buffer, std::size_t* bufferSize, gnr::
     }
     return buffer;
 }
+
+} // namespace core

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace core {
+
 // The runtime's AttributeMap: a read-only handle around one owned store.
 class AttributeMapImpl final : public gnr::AttributeMap {
 public:
@@ -35,3 +37,5 @@ public:
 private:
     std::unique_ptr<const AttributablePayload> mPayload;
 };
+
+} // namespace core

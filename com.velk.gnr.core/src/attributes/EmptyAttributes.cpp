@@ -1,5 +1,7 @@
 #include "attributes/EmptyAttributes.h"
 
+namespace core {
+
 const std::shared_ptr<const AttributablePayload>& emptyAttributes() {
     static const std::shared_ptr<const AttributablePayload> empty = std::make_shared<const AttributablePayload>();
     return empty;
@@ -9,3 +11,5 @@ namespace {
 // Created at load, before any exported call can need it.
 [[maybe_unused]] const bool kCreated = (emptyAttributes(), true);
 } // namespace
+
+} // namespace core

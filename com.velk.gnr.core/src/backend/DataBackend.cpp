@@ -104,7 +104,6 @@ Contents standardResolve(gnr::Cache* cache, const std::wstring& key, gnr::Conten
     return results;
 }
 
-
 void appendBytes(const URIPtr& uri, Bytes& bytes) {
     const std::shared_ptr<StreamAdaptor> adaptor = adaptorFor(uri);
     std::istream* stream = adaptor->createStream(uri);
@@ -150,7 +149,7 @@ bool lookUp(gnr::Cache* cache, gnr::ContentType type, const std::wstring& text, 
     if (blob == nullptr)
         return false;
     const UseRelease release(cache, type, text);
-    const auto* entry = TypedTransientCacheEntry<T>::fromBlob(blob);
+    const auto* entry = core::TypedTransientCacheEntry<T>::fromBlob(blob);
     if (entry == nullptr)
         return false; // a blob of another kind: decode as if there were none
     result = entry->getContent();
@@ -162,7 +161,7 @@ bool lookUp(gnr::Cache* cache, gnr::ContentType type, const std::wstring& text, 
 template <typename T>
 std::shared_ptr<T> publish(gnr::Cache* cache, gnr::ContentType type, const std::wstring& text,
                            std::shared_ptr<T> content, const std::wstring& warnings) {
-    auto entry = std::make_unique<TypedTransientCacheEntry<T>>(content, warnings);
+    auto entry = std::make_unique<core::TypedTransientCacheEntry<T>>(content, warnings);
     void* filed = cache->insertAndGetTransientBlob(type, text.c_str(), entry->asBlob());
     if (filed == nullptr)
         return content; // the cache refused the entry
@@ -172,7 +171,7 @@ std::shared_ptr<T> publish(gnr::Cache* cache, gnr::ContentType type, const std::
         return content;
     }
     // The cache handed back an entry filed before under equal content; ours is not taken.
-    const auto* other = TypedTransientCacheEntry<T>::fromBlob(filed);
+    const auto* other = core::TypedTransientCacheEntry<T>::fromBlob(filed);
     return other != nullptr ? other->getContent() : content;
 }
 
@@ -221,8 +220,8 @@ std::shared_ptr<Geometry> resolveGeometry(gnr::Cache* cache, const std::wstring&
         cache, key, resolveMap, gnr::CT_GEOMETRY, Kind::GEOMETRY, warnings,
         [&](const URIPtr& uri, std::wstring& produced) {
             if (uri->getScheme() == URI::SCHEME_BUILTIN) {
-                if (BuiltinAssets::isBuiltinGeometry(uri))
-                    return BuiltinAssets::getBuiltinGeometry(uri);
+                if (core::BuiltinAssets::isBuiltinGeometry(uri))
+                    return core::BuiltinAssets::getBuiltinGeometry(uri);
                 LogFormatter(gnr::LOG_ERROR, "Builtin URI '%s' not found.") % uri->getTextUTF8();
                 throw StatusException(gnr::STATUS_KEY_NOT_FOUND);
             }

@@ -12,7 +12,7 @@ Cache& Cache::operator=(const Cache&) = default;
 Cache::~Cache() = default;
 
 void Cache::deleteTransientBlob(void* blob) {
-    delete TransientBlob::fromBlob(blob); // null is ignored
+    delete core::TransientBlob::fromBlob(blob); // null is ignored
 }
 
 CacheObject::CacheObject() = default;
@@ -23,9 +23,9 @@ CacheObject::~CacheObject() = default;
 CacheObject* CacheObject::create(CacheType type) {
     switch (static_cast<int>(type)) {
     case CACHE_TYPE_DEFAULT:
-        return new DefaultCache(false);
+        return new core::DefaultCache(false);
     case CACHE_TYPE_NONREDUNDANT:
-        return new DefaultCache(true);
+        return new core::DefaultCache(true);
     default:
         return nullptr;
     }

@@ -15,6 +15,8 @@
 #include <unordered_set>
 #include <utility>
 
+namespace core {
+
 namespace {
 
 std::string decimal(std::uint64_t value) {
@@ -574,3 +576,5 @@ const char* DefaultCache::toXML(char* buffer, size_t* bufferSize, gnr::Status* s
     }
     return buffer;
 }
+
+} // namespace core

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace core {
+
 // The runtime's cache: one transient layer per content type, and for textures two persistent
 // layers (0 the header, 1 the pixels). The non-redundant variant stores equal texture bytes once
 // and files textures with equal header and pixels as one transient entry.
@@ -218,3 +220,5 @@ private:
 
     std::unordered_map<std::vector<std::uint64_t>, std::uint64_t, boost::hash<std::vector<std::uint64_t>>> mIdLists;
 };
+
+} // namespace core

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace core {
+
 // Base of every transient blob the runtime files in a gnr::Cache. The cache sees blobs as
 // untyped pointers to this base and deletes them only through its virtual destructor
 // (gnr::Cache::deleteTransientBlob), so a blob frees what its own library allocated.
@@ -14,3 +16,5 @@ public:
     void* asBlob() { return this; }
     static TransientBlob* fromBlob(void* blob) { return static_cast<TransientBlob*>(blob); }
 };
+
+} // namespace core

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+namespace core {
+
 // The transient blob that holds decoded content and the warnings its decoding produced. The
 // cache deletes the entry when it flushes it; the content lives on with whoever shares it.
 template <typename T> class TypedTransientCacheEntry final : public TransientBlob {
@@ -29,3 +31,5 @@ private:
     std::shared_ptr<T> mContent;
     std::wstring mWarnings;
 };
+
+} // namespace core

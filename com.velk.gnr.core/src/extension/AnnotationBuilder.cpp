@@ -11,11 +11,11 @@ AnnotationBuilder::AnnotationBuilder() = default;
 AnnotationBuilder::~AnnotationBuilder() = default;
 
 const gnr::Annotation* AnnotationBuilder::create(std::wstring* /*warnings*/) {
-    std::vector<AnnotationArgumentImpl> arguments;
+    std::vector<core::AnnotationArgumentImpl> arguments;
     arguments.reserve(mArguments.size());
     for (const auto& argument : mArguments)
-        arguments.push_back(AnnotationArgumentImpl::copyOf(*argument));
-    return new AnnotationImpl(mName, std::move(arguments));
+        arguments.push_back(core::AnnotationArgumentImpl::copyOf(*argument));
+    return new core::AnnotationImpl(mName, std::move(arguments));
 }
 
 const gnr::Annotation* AnnotationBuilder::createAndReset(std::wstring* warnings) {
@@ -30,15 +30,15 @@ void AnnotationBuilder::setName(const std::wstring& name) {
 }
 
 void AnnotationBuilder::addString(const std::wstring& key, const std::wstring& value) {
-    addArgument(new AnnotationArgumentImpl(AnnotationArgumentImpl::makeString(key, value)));
+    addArgument(new core::AnnotationArgumentImpl(core::AnnotationArgumentImpl::makeString(key, value)));
 }
 
 void AnnotationBuilder::addFloat(const std::wstring& key, double value) {
-    addArgument(new AnnotationArgumentImpl(AnnotationArgumentImpl::makeFloat(key, value)));
+    addArgument(new core::AnnotationArgumentImpl(core::AnnotationArgumentImpl::makeFloat(key, value)));
 }
 
 void AnnotationBuilder::addBool(const std::wstring& key, bool value) {
-    addArgument(new AnnotationArgumentImpl(AnnotationArgumentImpl::makeBool(key, value)));
+    addArgument(new core::AnnotationArgumentImpl(core::AnnotationArgumentImpl::makeBool(key, value)));
 }
 
 void AnnotationBuilder::addArgument(const gnr::AnnotationArgument* argument) {
@@ -48,12 +48,12 @@ void AnnotationBuilder::addArgument(const gnr::AnnotationArgument* argument) {
 }
 
 const gnr::Annotation* AnnotationBuilder::createAnnotation(const std::wstring& name) {
-    return new AnnotationImpl(name);
+    return new core::AnnotationImpl(name);
 }
 
 const gnr::Annotation* AnnotationBuilder::createAnnotation(const std::wstring& name, const std::wstring& key,
                                                            const std::wstring& value) {
-    return new AnnotationImpl(name, {AnnotationArgumentImpl::makeString(key, value)});
+    return new core::AnnotationImpl(name, {core::AnnotationArgumentImpl::makeString(key, value)});
 }
 
 const gnr::Annotation* AnnotationBuilder::createAnnotation(const std::wstring& name, const std::wstring& key,
@@ -63,12 +63,12 @@ const gnr::Annotation* AnnotationBuilder::createAnnotation(const std::wstring& n
 
 const gnr::Annotation* AnnotationBuilder::createAnnotation(const std::wstring& name, const std::wstring& key,
                                                            double value) {
-    return new AnnotationImpl(name, {AnnotationArgumentImpl::makeFloat(key, value)});
+    return new core::AnnotationImpl(name, {core::AnnotationArgumentImpl::makeFloat(key, value)});
 }
 
 const gnr::Annotation* AnnotationBuilder::createAnnotation(const std::wstring& name, const std::wstring& key,
                                                            bool value) {
-    return new AnnotationImpl(name, {AnnotationArgumentImpl::makeBool(key, value)});
+    return new core::AnnotationImpl(name, {core::AnnotationArgumentImpl::makeBool(key, value)});
 }
 
 } // namespace gnrx

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <utility>
 
+namespace core {
+
 AnnotationArgumentImpl::AnnotationArgumentImpl(gnr::AnnotationArgumentType type, std::wstring key, bool boolValue,
                                                double floatValue, std::wstring stringValue)
     : mType(type), mKey(std::move(key)), mBool(boolValue), mFloat(floatValue), mString(std::move(stringValue)) {}
@@ -78,3 +80,5 @@ const char* AnnotationImpl::toXML(char* buffer, std::size_t* bufferSize, gnr::St
 const gnr::AnnotationArgument* AnnotationImpl::getArgument(std::size_t index) const {
     return index < mArguments.size() ? &mArguments[index] : nullptr;
 }
+
+} // namespace core

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 // One typed argument of an annotation. Only the value that matches the type is meaningful;
 // the others hold false, 0.0 and the empty text.
 class AnnotationArgumentImpl final : public gnr::AnnotationArgument {
@@ -59,3 +61,5 @@ private:
     std::wstring mName;
     std::vector<AnnotationArgumentImpl> mArguments;
 };
+
+} // namespace core

@@ -14,8 +14,8 @@ const gnr::DecoderInfo* makeInfo(gnr::ContentType type, const std::wstring& id, 
                                  DecoderFactory::EmbeddedResources embeddedResources) {
     if (extensions.empty() || extensions.front() != L'.')
         throw std::invalid_argument("known extensions must start with the extension separator '.'");
-    return new DecoderInfoImpl(type, id, name, description, extensions, icon,
-                               embeddedResources == DecoderFactory::HAS_EMBEDDED_RESOURCES);
+    return new core::DecoderInfoImpl(type, id, name, description, extensions, icon,
+                                     embeddedResources == DecoderFactory::HAS_EMBEDDED_RESOURCES);
 }
 
 } // namespace
@@ -44,7 +44,7 @@ bool DecoderFactory::canHandleURI(URIPtr uri) const {
 }
 
 const gnr::DecoderInfo* DecoderFactory::createDecoderInfo() const {
-    return new DecoderInfoImpl(static_cast<const DecoderInfoImpl&>(*mInfo));
+    return new core::DecoderInfoImpl(static_cast<const core::DecoderInfoImpl&>(*mInfo));
 }
 
 } // namespace gnrx

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <utility>
 
+namespace core {
+
 namespace {
 
 using util::setStatus;
@@ -99,3 +101,5 @@ const char* DecoderInfoImpl::toXML(char* buffer, std::size_t* bufferSize, gnr::S
     }
     return buffer;
 }
+
+} // namespace core

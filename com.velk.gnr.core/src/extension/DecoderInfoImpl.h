@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace core {
+
 // The description of one decoder. A decoder factory makes one and hands out copies; read-only
 // after construction, so any number of threads may read it.
 class DecoderInfoImpl final : public gnr::DecoderInfo {
@@ -44,3 +46,5 @@ private:
     PODStringVector<char> mIcons{1};
     bool mCanHandleEmbeddedResources;
 };
+
+} // namespace core

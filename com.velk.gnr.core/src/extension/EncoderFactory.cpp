@@ -8,8 +8,8 @@ namespace gnrx {
 
 namespace {
 
-const EncoderInfoImpl& checkedInfo(const gnr::EncoderInfo* info) {
-    const auto* impl = dynamic_cast<const EncoderInfoImpl*>(info);
+const core::EncoderInfoImpl& checkedInfo(const gnr::EncoderInfo* info) {
+    const auto* impl = dynamic_cast<const core::EncoderInfoImpl*>(info);
     if (impl == nullptr) {
         if (info != nullptr)
             info->destroy(); // taken over, so released even when refused
@@ -61,11 +61,11 @@ Extension* EncoderFactory::create() const {
 }
 
 const gnr::EncoderInfo* EncoderFactory::createEncoderInfo() const {
-    return new EncoderInfoImpl(static_cast<const EncoderInfoImpl&>(*mInfo));
+    return new core::EncoderInfoImpl(static_cast<const core::EncoderInfoImpl&>(*mInfo));
 }
 
 bool EncoderFactory::checkOptionKeys(const gnr::AttributeMap* options) const {
-    return static_cast<const EncoderInfoImpl&>(*mInfo).optionKeysMatch(options);
+    return static_cast<const core::EncoderInfoImpl&>(*mInfo).optionKeysMatch(options);
 }
 
 } // namespace gnrx

@@ -8,19 +8,19 @@ namespace gnrx {
 
 EncodeOptionsValidator::~EncodeOptionsValidator() = default;
 
-EncoderInfoBuilder::EncoderInfoBuilder() : mPrototype(new EncoderInfoImpl()) {}
+EncoderInfoBuilder::EncoderInfoBuilder() : mPrototype(new core::EncoderInfoImpl()) {}
 
 EncoderInfoBuilder::~EncoderInfoBuilder() {
     mPrototype->destroy();
 }
 
 const gnr::EncoderInfo* EncoderInfoBuilder::create(std::wstring* /*warnings*/) {
-    return new EncoderInfoImpl(*mPrototype);
+    return new core::EncoderInfoImpl(*mPrototype);
 }
 
 const gnr::EncoderInfo* EncoderInfoBuilder::createAndReset(std::wstring* /*warnings*/) {
-    std::unique_ptr<EncoderInfoImpl> copy(new EncoderInfoImpl(*mPrototype));
-    EncoderInfoImpl* fresh = new EncoderInfoImpl();
+    std::unique_ptr<core::EncoderInfoImpl> copy(new core::EncoderInfoImpl(*mPrototype));
+    core::EncoderInfoImpl* fresh = new core::EncoderInfoImpl();
     mPrototype->destroy();
     mPrototype = fresh;
     return copy.release();

@@ -21,6 +21,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace core {
+
 namespace {
 
 using AttributeMapPtr = EncoderInfoImpl::AttributeMapPtr;
@@ -366,3 +368,5 @@ const char* EncoderInfoImpl::toXML(char* buffer, std::size_t* bufferSize, gnr::S
     }
     return buffer;
 }
+
+} // namespace core

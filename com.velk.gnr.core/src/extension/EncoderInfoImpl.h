@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 // The description of one encoder. Built through gnrx::EncoderInfoBuilder, then only read, so
 // any number of threads may read one info or copies of it. Copies share the option states and
 // the validator and own deep copies of everything else.
@@ -110,3 +112,5 @@ private:
     // At most one line (an encoded image).
     std::unique_ptr<PODStringVector<char>> mIcons = std::make_unique<PODStringVector<char>>(1);
 };
+
+} // namespace core

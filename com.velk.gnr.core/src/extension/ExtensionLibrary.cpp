@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+namespace core {
+
 namespace {
 
 using RegisterFunction = void (*)(gnrx::ExtensionManager*);
@@ -84,3 +86,5 @@ void ExtensionLibrary::registerFactories(gnrx::ExtensionManager* manager) const 
 void ExtensionLibrary::unregisterFactories(gnrx::ExtensionManager* manager) const {
     function<RegisterFunction>(mModule, "unregisterExtensionFactories")(manager);
 }
+
+} // namespace core

@@ -8,6 +8,8 @@ namespace gnrx {
 class ExtensionManager;
 }
 
+namespace core {
+
 // One extension library loaded by the extension manager. The constructor refuses a file without
 // the four exports (std::invalid_argument "Library does not expose required functions."); a
 // library that then fails to load leaves the module null. The destructor unloads the module.
@@ -36,3 +38,5 @@ private:
     std::string mName;
     util::ModuleHandle mModule = nullptr;
 };
+
+} // namespace core

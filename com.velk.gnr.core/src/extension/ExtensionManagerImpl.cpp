@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <system_error>
 
+namespace core {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -357,3 +359,5 @@ void ExtensionManagerImpl::loadExtensionLibrary(const std::wstring& path) {
             path % mCoreLibraryPath;
     }
 }
+
+} // namespace core

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 // The runtime's registry of extension factories and loaded extension libraries. Its tables are
 // written only during start-up and destruction; in between any number of threads may call the
 // create operations, which only read them.
@@ -71,3 +73,5 @@ private:
     std::vector<gnrx::ExtensionFactory*> mReplacedFactories;
     std::wstring mCoreLibraryPath;
 };
+
+} // namespace core

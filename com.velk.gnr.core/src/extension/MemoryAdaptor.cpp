@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <streambuf>
 
+namespace core {
+
 namespace {
 
 // A read-only, seekable buffer over a byte range it does not own.
@@ -109,3 +111,5 @@ gnrx::Extension* MemoryAdaptorFactory::create() const {
 bool MemoryAdaptorFactory::canHandleURI(gnrx::URIPtr uri) const {
     return uri != nullptr && uri->getScheme() == gnrx::URI::SCHEME_MEMORY;
 }
+
+} // namespace core

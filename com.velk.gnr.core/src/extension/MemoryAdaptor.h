@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace core {
+
 // Streams over memory blocks named by "memory" URIs. The block is not copied: it must stay alive
 // and unchanged until the stream is handed back. A fragment "off=..&len=.." selects a part of the
 // block; no byte outside the block is ever read.
@@ -38,3 +40,5 @@ private:
     std::wstring mName;
     std::wstring mDescription;
 };
+
+} // namespace core

@@ -6,6 +6,8 @@ namespace gnrx {
 OptionStates::~OptionStates() = default;
 } // namespace gnrx
 
+namespace core {
+
 OptionStatesImpl::OptionStatesImpl(const std::vector<std::wstring>& keys) {
     for (const auto& key : keys)
         mStates.emplace(key, ENABLED);
@@ -43,3 +45,5 @@ const wchar_t* OptionStatesImpl::stateText(State state) {
         return L"ENABLED";
     }
 }
+
+} // namespace core

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 // The option states of an encoder info. The key list is made with the states and never
 // changes, so copies shared between threads can hand it out without a lock.
 class OptionStatesImpl final : public gnrx::OptionStates {
@@ -29,3 +31,5 @@ private:
     std::map<std::wstring, State, util::UTF16Less> mStates;
     std::vector<std::wstring> mKeys;
 };
+
+} // namespace core

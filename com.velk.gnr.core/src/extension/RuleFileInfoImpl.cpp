@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+namespace core {
+
 namespace {
 
 template <typename T> const T* at(const std::vector<T>& items, std::size_t index) {
@@ -93,3 +95,5 @@ const char* RuleFileInfoImpl::toXML(char* buffer, std::size_t* bufferSize, gnr::
     }
     return buffer;
 }
+
+} // namespace core

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 // What a compiled rule file declares. The rule-file reader fills one per rule file and keeps it;
 // callers get deep copies made by clone(). Read-only once filled.
 class RuleFileInfoImpl final : public gnr::RuleFileInfo {
@@ -104,3 +106,5 @@ private:
     std::vector<EntryImpl> mRules;
     std::vector<AnnotationImpl> mAnnotations;
 };
+
+} // namespace core

@@ -3,6 +3,8 @@
 #include "constants/RuleFileConstants.h"
 #include "rulefile/SRBImpl.h"
 
+namespace core {
+
 namespace {
 
 gnrx::FileExtensions srbExtensions() {
@@ -34,3 +36,5 @@ SRBDecoderFactory::SRBDecoderFactory()
 gnrx::Extension* SRBDecoderFactory::create() const {
     return new SRBDecoder();
 }
+
+} // namespace core

@@ -3,6 +3,8 @@
 #include "gnrx/Decoder.h"
 #include "gnrx/DecoderFactory.h"
 
+namespace core {
+
 // The compiled-rule decoder: appends one content object (gnrx::SRB) holding the loaded rule file.
 class SRBDecoder final : public gnrx::SRBDecoder {
 public:
@@ -26,3 +28,5 @@ private:
     std::wstring mName;
     std::wstring mDescription;
 };
+
+} // namespace core

@@ -23,7 +23,7 @@ const ResolveMap* createResolveMap(const wchar_t* rpkURI, const wchar_t* unpackD
             return nullptr;
         }
         const ResolveMap* map = nullptr;
-        const Status result = ResolveMapImpl::getResolveMapFromProvider(uri, unpackDirectory, map);
+        const Status result = core::ResolveMapImpl::getResolveMapFromProvider(uri, unpackDirectory, map);
         if (status != nullptr)
             *status = result;
         return map;

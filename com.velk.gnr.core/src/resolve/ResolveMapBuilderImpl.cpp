@@ -23,7 +23,7 @@ namespace gnr {
 
 ResolveMapBuilder* ResolveMapBuilder::create(Status* status) {
     try {
-        auto* builder = new ResolveMapBuilderImpl(resolve::EntryTable(), nullptr);
+        auto* builder = new core::ResolveMapBuilderImpl(resolve::EntryTable(), nullptr);
         setStatus(status, STATUS_OK);
         return builder;
     } catch (...) {
@@ -34,10 +34,10 @@ ResolveMapBuilder* ResolveMapBuilder::create(Status* status) {
 
 ResolveMapBuilder* ResolveMapBuilder::createFromResolveMap(const ResolveMap* resolveMap, Status* status) {
     try {
-        const ResolveMapImpl* map = ResolveMapImpl::fromMap(resolveMap);
+        const core::ResolveMapImpl* map = core::ResolveMapImpl::fromMap(resolveMap);
         if (map == nullptr)
             throw std::invalid_argument("not a resolve map of this runtime");
-        auto* builder = new ResolveMapBuilderImpl(map->entries(), map->downstream());
+        auto* builder = new core::ResolveMapBuilderImpl(map->entries(), map->downstream());
         setStatus(status, STATUS_OK);
         return builder;
     } catch (...) {
@@ -47,6 +47,8 @@ ResolveMapBuilder* ResolveMapBuilder::createFromResolveMap(const ResolveMap* res
 }
 
 } // namespace gnr
+
+namespace core {
 
 ResolveMapBuilderImpl::ResolveMapBuilderImpl(resolve::EntryTable entries, const gnr::ResolveMap* downstream)
     : mEntries(std::move(entries)), mDownstream(downstream) {}
@@ -172,3 +174,5 @@ gnr::Status ResolveMapBuilderImpl::addEntry(const wchar_t* key, const wchar_t* u
         return util::handleApiException("ResolveMapBuilderImpl::addEntry");
     }
 }
+
+} // namespace core

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace core {
+
 // The runtime's resolve-map builder: an entry table of interned texts and a borrowed downstream
 // map. No lock: one thread at a time.
 class ResolveMapBuilderImpl final : public gnr::ResolveMapBuilder {
@@ -35,3 +37,5 @@ private:
     resolve::EntryTable mEntries;
     const gnr::ResolveMap* mDownstream;
 };
+
+} // namespace core

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace core {
+
 namespace {
 
 using util::setStatus;
@@ -249,3 +251,5 @@ gnr::Status ResolveMapImpl::getResolveMapFromProvider(const gnrx::URIPtr& uri, c
     map = created.release();
     return gnr::STATUS_OK;
 }
+
+} // namespace core

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace core {
+
 // The runtime's resolve map. The entry table and the reverse index never change after
 // construction and are read without a lock; lock A guards the lazily built key array and URI
 // cache, lock B the search cache. Locks are taken B before A and outer map before downstream.
@@ -81,3 +83,5 @@ private:
     mutable std::mutex mLockB;
     mutable resolve::SearchCache mSearchCache;
 };
+
+} // namespace core

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace core {
+
 namespace {
 
 bool isRelative(const std::wstring& key) {
@@ -114,3 +116,5 @@ std::size_t ResolveMapImpl::searchCacheSize() const {
     std::lock_guard lock(mLockB);
     return mSearchCache.size();
 }
+
+} // namespace core

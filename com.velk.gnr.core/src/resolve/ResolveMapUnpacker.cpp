@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace core {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -251,3 +253,5 @@ std::wstring ResolveMapUnpacker::uniqueName(const std::wstring& path) {
         }
     }
 }
+
+} // namespace core

@@ -11,6 +11,8 @@
 #include <string>
 #include <unordered_map>
 
+namespace core {
+
 // Copies every entry of a rule package's resolve map into a file under an unpack directory and
 // makes the map of the same keys with the `file` URIs of those files. One object per run; files
 // stay on disk. Runs into one directory are not coordinated.
@@ -51,3 +53,5 @@ private:
     std::unordered_map<std::wstring, gnrx::URIPtr> mExtracted;
     std::unordered_map<std::wstring, unsigned> mNames;
 };
+
+} // namespace core

@@ -42,8 +42,8 @@ std::string utf8Text(const ConstantPool& pool, std::int64_t index) {
     return entry != nullptr ? entry->value : std::string();
 }
 
-const AttributeRuntimeVisibleAnnotations* firstVisibleAnnotations(
-    const std::vector<std::unique_ptr<Attribute>>& attributes) {
+const AttributeRuntimeVisibleAnnotations*
+firstVisibleAnnotations(const std::vector<std::unique_ptr<Attribute>>& attributes) {
     for (const auto& attribute : attributes)
         if (const auto* found = dynamic_cast<const AttributeRuntimeVisibleAnnotations*>(attribute.get()))
             return found;
@@ -90,9 +90,9 @@ std::wstring entryName(const std::string& methodName) {
     return name;
 }
 
-void applyOrderAnnotations(RuleFileInfoImpl::EntryImpl& entry) {
+void applyOrderAnnotations(core::RuleFileInfoImpl::EntryImpl& entry) {
     entry.order = -static_cast<double>(entry.getParameterCount());
-    for (const AnnotationImpl& annotation : entry.annotations()) {
+    for (const core::AnnotationImpl& annotation : entry.annotations()) {
         const std::wstring_view name = annotation.getName();
         const std::size_t count = annotation.getArgumentCount();
         if (name == ORDER_ANNOTATION && count >= 1) {
@@ -114,7 +114,7 @@ void applyOrderAnnotations(RuleFileInfoImpl::EntryImpl& entry) {
     }
 }
 
-bool sortsBefore(const RuleFileInfoImpl::EntryImpl& a, const RuleFileInfoImpl::EntryImpl& b) {
+bool sortsBefore(const core::RuleFileInfoImpl::EntryImpl& a, const core::RuleFileInfoImpl::EntryImpl& b) {
     if (a.groupOrder != b.groupOrder)
         return a.groupOrder < b.groupOrder;
     if (const int group = util::compareUTF16(a.groupName, b.groupName); group != 0)
@@ -125,13 +125,13 @@ bool sortsBefore(const RuleFileInfoImpl::EntryImpl& a, const RuleFileInfoImpl::E
 }
 
 // Entry copies do not carry the sort keys, so the order is decided on positions first.
-void sortEntries(std::vector<RuleFileInfoImpl::EntryImpl>& entries) {
+void sortEntries(std::vector<core::RuleFileInfoImpl::EntryImpl>& entries) {
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return sortsBefore(entries[a], entries[b]); });
-    std::vector<RuleFileInfoImpl::EntryImpl> sorted;
+    std::vector<core::RuleFileInfoImpl::EntryImpl> sorted;
     sorted.reserve(entries.size());
     for (const std::size_t i : order)
         sorted.push_back(entries[i]);
@@ -179,7 +179,9 @@ std::wstring versionText(const util::Version& version) {
 }
 
 // Versions compare as unsigned numbers.
-unsigned asUnsigned(int value) { return static_cast<unsigned>(value); }
+unsigned asUnsigned(int value) {
+    return static_cast<unsigned>(value);
+}
 
 bool olderThan(const util::Version& a, const util::Version& b) {
     return asUnsigned(a.major) < asUnsigned(b.major) ||
@@ -188,13 +190,20 @@ bool olderThan(const util::Version& a, const util::Version& b) {
 
 std::int32_t attributeTypeCode(ValueType type) {
     switch (type) {
-    case gnr::AAT_BOOL: return 1;
-    case gnr::AAT_FLOAT: return 2;
-    case gnr::AAT_STR: return 3;
-    case gnr::AAT_BOOL_ARRAY: return 4;
-    case gnr::AAT_FLOAT_ARRAY: return 5;
-    case gnr::AAT_STR_ARRAY: return 6;
-    default: return 0;
+    case gnr::AAT_BOOL:
+        return 1;
+    case gnr::AAT_FLOAT:
+        return 2;
+    case gnr::AAT_STR:
+        return 3;
+    case gnr::AAT_BOOL_ARRAY:
+        return 4;
+    case gnr::AAT_FLOAT_ARRAY:
+        return 5;
+    case gnr::AAT_STR_ARRAY:
+        return 6;
+    default:
+        return 0;
     }
 }
 
@@ -215,11 +224,21 @@ std::size_t decodeType(const std::string& descriptor, std::size_t pos, ValueType
     case 'C':
     case 'F':
     case 'J':
-    case 'S': result = gnr::AAT_UNKNOWN; break;
-    case 'D': result = inArray ? gnr::AAT_FLOAT_ARRAY : gnr::AAT_FLOAT; break;
-    case 'I': result = inArray ? gnr::AAT_UNKNOWN : gnr::AAT_INT; break;
-    case 'V': result = inArray ? gnr::AAT_UNKNOWN : gnr::AAT_VOID; break;
-    case 'Z': result = inArray ? gnr::AAT_BOOL_ARRAY : gnr::AAT_BOOL; break;
+    case 'S':
+        result = gnr::AAT_UNKNOWN;
+        break;
+    case 'D':
+        result = inArray ? gnr::AAT_FLOAT_ARRAY : gnr::AAT_FLOAT;
+        break;
+    case 'I':
+        result = inArray ? gnr::AAT_UNKNOWN : gnr::AAT_INT;
+        break;
+    case 'V':
+        result = inArray ? gnr::AAT_UNKNOWN : gnr::AAT_VOID;
+        break;
+    case 'Z':
+        result = inArray ? gnr::AAT_BOOL_ARRAY : gnr::AAT_BOOL;
+        break;
     case 'L': {
         const std::size_t end = descriptor.find(';', pos);
         if (end == std::string::npos)
@@ -238,7 +257,8 @@ std::size_t decodeType(const std::string& descriptor, std::size_t pos, ValueType
         next = end + 1;
         break;
     }
-    default: failDecode(descriptor);
+    default:
+        failDecode(descriptor);
     }
     if (type != nullptr)
         *type = result;
@@ -292,7 +312,7 @@ std::vector<std::size_t> parameterPositions(const std::string& descriptor) {
     return positions;
 }
 
-AnnotationImpl decodeAnnotation(const AnnotationInfo& annotation, const ConstantPool& pool) {
+core::AnnotationImpl decodeAnnotation(const AnnotationInfo& annotation, const ConstantPool& pool) {
     std::wstring name;
     std::vector<ArgumentDraft> arguments;
     for (const auto& pair : annotation.elementValuePairs) {
@@ -318,8 +338,10 @@ AnnotationImpl decodeAnnotation(const AnnotationInfo& annotation, const Constant
             } else if (pairName == "types") {
                 const auto* code = dynamic_cast<const CPEInteger*>(constant);
                 const std::int32_t c = code != nullptr ? code->value : 0;
-                argument.type = c == 'b' ? gnr::AAT_BOOL : c == 'f' ? gnr::AAT_FLOAT : c == 's' ? gnr::AAT_STR
-                                                                                             : gnr::AAT_UNKNOWN;
+                argument.type = c == 'b'   ? gnr::AAT_BOOL
+                                : c == 'f' ? gnr::AAT_FLOAT
+                                : c == 's' ? gnr::AAT_STR
+                                           : gnr::AAT_UNKNOWN;
             } else if (pairName == "bvals") {
                 const auto* value = dynamic_cast<const CPEInteger*>(constant);
                 argument.boolValue = value != nullptr && value->value != 0;
@@ -332,24 +354,23 @@ AnnotationImpl decodeAnnotation(const AnnotationInfo& annotation, const Constant
             }
         }
     }
-    std::vector<AnnotationArgumentImpl> built;
+    std::vector<core::AnnotationArgumentImpl> built;
     built.reserve(arguments.size());
     for (const ArgumentDraft& argument : arguments)
-        built.emplace_back(argument.type, argument.key, argument.boolValue, argument.floatValue,
-                           argument.stringValue);
-    return AnnotationImpl(std::move(name), std::move(built));
+        built.emplace_back(argument.type, argument.key, argument.boolValue, argument.floatValue, argument.stringValue);
+    return core::AnnotationImpl(std::move(name), std::move(built));
 }
 
-std::unique_ptr<RuleFileInfoImpl> buildRuleFileInfo(const ClassInfo& classInfo) {
+std::unique_ptr<core::RuleFileInfoImpl> buildRuleFileInfo(const ClassInfo& classInfo) {
     const ConstantPool& pool = *classInfo.constantPool;
-    auto info = std::make_unique<RuleFileInfoImpl>();
+    auto info = std::make_unique<core::RuleFileInfoImpl>();
 
     // File annotations: the first visible annotations attribute of the class; its last container wins.
     if (const auto* classAnnotations = firstVisibleAnnotations(classInfo.attributes)) {
         for (const auto& annotation : classAnnotations->annotations) {
             if (!isContainer(*annotation, pool))
                 continue;
-            std::vector<AnnotationImpl> decoded;
+            std::vector<core::AnnotationImpl> decoded;
             for (const AnnotationInfo* nested : nestedAnnotations(*annotation))
                 decoded.push_back(decodeAnnotation(*nested, pool));
             info->annotations() = std::move(decoded);
@@ -373,8 +394,8 @@ std::unique_ptr<RuleFileInfoImpl> buildRuleFileInfo(const ClassInfo& classInfo) 
                 }
         }
     }
-    std::vector<RuleFileInfoImpl::EntryImpl>& attributes = info->attributes();
-    std::vector<RuleFileInfoImpl::EntryImpl>& rules = info->rules();
+    std::vector<core::RuleFileInfoImpl::EntryImpl>& attributes = info->attributes();
+    std::vector<core::RuleFileInfoImpl::EntryImpl>& rules = info->rules();
     attributes.resize(attributeCount);
     rules.resize(ruleCount);
 
@@ -394,7 +415,7 @@ std::unique_ptr<RuleFileInfoImpl> buildRuleFileInfo(const ClassInfo& classInfo) 
             continue;
         const std::vector<const AnnotationInfo*> nested = nestedAnnotations(*container);
 
-        RuleFileInfoImpl::EntryImpl* target = nullptr;
+        core::RuleFileInfoImpl::EntryImpl* target = nullptr;
         for (const AnnotationInfo* annotation : nested) {
             for (const std::string& mark : markNames(*annotation, pool)) {
                 if (mark == "_$ATTR" && nextAttribute < attributes.size()) {
@@ -419,10 +440,10 @@ std::unique_ptr<RuleFileInfoImpl> buildRuleFileInfo(const ClassInfo& classInfo) 
         target->setReturnType(types[0]);
         const AttributeCode* code = method->findCode();
         const AttributeLocalVariableTable* table = code != nullptr ? code->localVariableTable : nullptr;
-        std::vector<RuleFileInfoImpl::ParameterImpl>& parameters = target->parameters();
+        std::vector<core::RuleFileInfoImpl::ParameterImpl>& parameters = target->parameters();
         parameters.clear();
         for (std::size_t i = 0; i < parameterCount; ++i) {
-            RuleFileInfoImpl::ParameterImpl parameter;
+            core::RuleFileInfoImpl::ParameterImpl parameter;
             parameter.setType(types[i + 1]);
             if (table != nullptr && i < table->entries.size())
                 parameter.setName(util::toUTF16FromUTF8(utf8Text(pool, table->entries[i]->name_index)));
@@ -431,7 +452,7 @@ std::unique_ptr<RuleFileInfoImpl> buildRuleFileInfo(const ClassInfo& classInfo) 
             parameters.push_back(std::move(parameter));
         }
 
-        std::vector<AnnotationImpl>& entryAnnotations = target->annotations();
+        std::vector<core::AnnotationImpl>& entryAnnotations = target->annotations();
         entryAnnotations.clear();
         for (const AnnotationInfo* annotation : nested)
             entryAnnotations.push_back(decodeAnnotation(*annotation, pool));
@@ -443,7 +464,7 @@ std::unique_ptr<RuleFileInfoImpl> buildRuleFileInfo(const ClassInfo& classInfo) 
     return info;
 }
 
-Versions readVersions(const RuleFileInfoImpl& info, std::vector<std::wstring>& warnings) {
+Versions readVersions(const core::RuleFileInfoImpl& info, std::vector<std::wstring>& warnings) {
     std::wstring compilerText;
     std::wstring languageText;
     for (std::size_t i = 0; i < info.getAnnotationCount(); ++i) {
@@ -494,11 +515,11 @@ void checkCompilerVersion(const util::Version& version, std::vector<std::wstring
         warnings.push_back(L"Potentially unsupported SRLC version " + file + L" : newer than current (" + runtime +
                            L")");
     if (olderThan(version, RECOMPILE_BELOW_VERSION))
-        warnings.push_back(L"Potentially problematic SRLC version " + file + L" : recompiling with current SRL Compiler (" +
-                           runtime + L") is recommended.");
+        warnings.push_back(L"Potentially problematic SRLC version " + file +
+                           L" : recompiling with current SRL Compiler (" + runtime + L") is recommended.");
 }
 
-void recordAttributeTypes(const RuleFileInfoImpl& info, SRB& srb, std::vector<std::wstring>& errors) {
+void recordAttributeTypes(const core::RuleFileInfoImpl& info, SRB& srb, std::vector<std::wstring>& errors) {
     for (std::size_t i = 0; i < info.getAttributeCount(); ++i) {
         const gnr::RuleFileInfo::Entry* attribute = info.getAttribute(i);
         if (attribute->getParameterCount() != 0)

@@ -26,8 +26,7 @@ inline constexpr util::Version RECOMPILE_BELOW_VERSION{1, 19};
 // stores its value type in `type` when given. `inArray` is set while inside "[". A position
 // that starts no type (also one at or past the end, or a class name without ";") throws
 // gnrx::StatusException (status 33) "decodeType() failed, desc was " + descriptor.
-std::size_t decodeType(const std::string& descriptor, std::size_t pos, ValueType* type = nullptr,
-                       bool inArray = false);
+std::size_t decodeType(const std::string& descriptor, std::size_t pos, ValueType* type = nullptr, bool inArray = false);
 
 // Decodes a method descriptor: the return type goes to element 0 of `types`, the parameter
 // types follow. Returns the number of parameters; with no `types` it only counts. A descriptor
@@ -41,11 +40,11 @@ ValueType decodeReturnType(const std::string& descriptor);
 std::vector<std::size_t> parameterPositions(const std::string& descriptor);
 
 // One rule-language annotation nested in the container annotation of the class file.
-AnnotationImpl decodeAnnotation(const AnnotationInfo& annotation, const ConstantPool& pool);
+core::AnnotationImpl decodeAnnotation(const AnnotationInfo& annotation, const ConstantPool& pool);
 
 // The rule file info of a class file being loaded: its attributes and rules (sorted by group
 // order, group, order and name) and the file annotations.
-std::unique_ptr<RuleFileInfoImpl> buildRuleFileInfo(const ClassInfo& classInfo);
+std::unique_ptr<core::RuleFileInfoImpl> buildRuleFileInfo(const ClassInfo& classInfo);
 
 struct Versions {
     util::Version compiler;
@@ -54,7 +53,7 @@ struct Versions {
 
 // The compiler and language versions of "@_VERSION"; when neither is given, the defaults of an
 // unreleased compiler and a warning.
-Versions readVersions(const RuleFileInfoImpl& info, std::vector<std::wstring>& warnings);
+Versions readVersions(const core::RuleFileInfoImpl& info, std::vector<std::wstring>& warnings);
 
 // Compares a file's compiler version with the runtime's: a newer major version is an error,
 // other differences are warnings.
@@ -63,6 +62,6 @@ void checkCompilerVersion(const util::Version& version, std::vector<std::wstring
 
 // Records every attribute without parameters in the SRB's attribute types, under its name and
 // its alternative names; an attribute of a type no attribute can have adds an error.
-void recordAttributeTypes(const RuleFileInfoImpl& info, SRB& srb, std::vector<std::wstring>& errors);
+void recordAttributeTypes(const core::RuleFileInfoImpl& info, SRB& srb, std::vector<std::wstring>& errors);
 
 } // namespace srb

@@ -42,7 +42,7 @@ void SRB::load(std::istream& stream) {
     std::vector<std::wstring> warnings;
     linkClass(*classInfo, *this, errors);
 
-    std::unique_ptr<RuleFileInfoImpl> info = buildRuleFileInfo(*classInfo);
+    std::unique_ptr<core::RuleFileInfoImpl> info = buildRuleFileInfo(*classInfo);
     const Versions versions = readVersions(*info, warnings);
     setVersions(versions.compiler, versions.language);
     checkCompilerVersion(mCompilerVersion, errors, warnings);

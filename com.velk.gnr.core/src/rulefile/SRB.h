@@ -29,12 +29,12 @@ public:
 
     // The record of one callable method (or of a call that has no body: a placeholder).
     struct MethodRecord {
-        std::int32_t cpIndex = 0;     // pool index of the entry that owns the record
+        std::int32_t cpIndex = 0;      // pool index of the entry that owns the record
         std::int32_t methodIndex = -1; // position in the class file's method list; -1 for a placeholder
         bool unknown = true;           // no body in this file
         std::int32_t maxStack = -1;
-        std::int32_t argCount = 0;       // parameters; 0 without a local variable table
-        std::int32_t localSlotCount = 0; // slots of the table's locals: 2 per double, else 1
+        std::int32_t argCount = 0;                 // parameters; 0 without a local variable table
+        std::int32_t localSlotCount = 0;           // slots of the table's locals: 2 per double, else 1
         std::vector<std::int32_t> localKinds;      // per table entry: 0 int or bool, 1 double, 2 reference
         std::vector<std::int32_t> localArrayKinds; // per table entry: -1 none, 0 bool (or int), 1 float, 2 string
         std::vector<std::uint8_t> code;
@@ -120,7 +120,7 @@ public:
     const std::vector<std::string>& selectorTypeNames() const { return mSelectorTypeNames; }
     const std::vector<std::int32_t>& keyedHandleRefs() const { return mKeyedHandleRefs; }
     // Null until loaded.
-    const RuleFileInfoImpl* ruleFileInfo() const { return mRuleFileInfo.get(); }
+    const core::RuleFileInfoImpl* ruleFileInfo() const { return mRuleFileInfo.get(); }
     const std::map<std::wstring, std::int32_t>& methodsByKey() const { return mMethodsByKey; }
     const util::Version& compilerVersion() const { return mCompilerVersion; }
     const util::Version& languageVersion() const { return mLanguageVersion; }
@@ -160,7 +160,7 @@ private:
     std::vector<std::int32_t> mOwnFieldRefs;
     std::vector<std::string> mSelectorTypeNames;
     std::vector<std::int32_t> mKeyedHandleRefs;
-    std::unique_ptr<RuleFileInfoImpl> mRuleFileInfo;
+    std::unique_ptr<core::RuleFileInfoImpl> mRuleFileInfo;
     std::map<std::wstring, std::int32_t> mMethodsByKey;
     util::Version mCompilerVersion;
     util::Version mLanguageVersion;

@@ -5,9 +5,9 @@ namespace gnrx {
 SRB::~SRB() = default;
 
 SRB* SRB::create() {
-    return new SRBImpl();
+    return new core::SRBImpl();
 }
 
 } // namespace gnrx
 
-SRBImpl::~SRBImpl() = default;
+core::SRBImpl::~SRBImpl() = default;

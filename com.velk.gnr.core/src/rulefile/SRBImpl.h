@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace core {
+
 // The content object of a compiled rule file: a shared reference to the loaded rule file, which
 // derivations take further references to.
 class SRBImpl final : public gnrx::SRB {
@@ -17,3 +19,5 @@ public:
 private:
     std::shared_ptr<srb::SRB> mSRB;
 };
+
+} // namespace core

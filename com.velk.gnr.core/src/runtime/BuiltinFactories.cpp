@@ -19,7 +19,7 @@ constexpr std::array<BuiltinFactorySlot, 9> SLOTS{{
     {L"com.velk.gnr.core.SRLReportEncoder", nullptr},
     {L"com.velk.gnr.core.AttributeEvalEncoder", nullptr},
     {L"com.velk.gnr.core.OcclusionEncoder", nullptr},
-    {L"com.velk.gnr.core.MemoryAdaptor", &make<MemoryAdaptorFactory>},
+    {L"com.velk.gnr.core.MemoryAdaptor", &make<core::MemoryAdaptorFactory>},
     {L"com.velk.gnr.core.TextDecoder", nullptr},
     {L"com.velk.gnr.core.CSVDecoder", nullptr},
 }};

@@ -3,7 +3,7 @@
 #include "api/BufferProtocol.h"
 #include "constants/ProcessLocks.h"
 #include "extension/ExtensionManagerImpl.h"
-#include "gnrx/LogImpl.h"
+#include "log/LogImpl.h"
 #include "runtime/BuiltinFactories.h"
 #include "runtime/BuiltinShader.h"
 #include "runtime/ExecutorPoolRelease.h"
@@ -25,7 +25,7 @@ namespace {
 // its manager leaves it here (and as the manager instance) until the next start replaces it.
 // Deliberately a plain pointer: a process that never shuts down keeps its manager to the end
 // rather than calling into extension libraries during unload.
-constinit std::atomic<ExtensionManagerImpl*> ownedManager{nullptr};
+constinit std::atomic<core::ExtensionManagerImpl*> ownedManager{nullptr};
 
 // The handle of a started runtime; destroying it shuts the runtime down. The caller destroys it
 // only when no other entry point and no worker of a borrowed pool is still running: a running
@@ -81,7 +81,7 @@ const gnr::Object* start(const wchar_t* const* pluginPaths, size_t pluginPathCou
     logVersion();
 
     // Published before the old manager goes, so its destructor leaves the instance alone.
-    auto* manager = new ExtensionManagerImpl();
+    auto* manager = new core::ExtensionManagerImpl();
     gnrx::ExtensionManager::setInstance(manager);
     delete ownedManager.exchange(manager);
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace core {
+
 namespace {
 
 float clampSize(float s) {
@@ -131,3 +133,5 @@ void Shape::getWorldScopeBox(std::array<float, 6>& box, util::BasicCubeMesh& cub
         }
     }
 }
+
+} // namespace core

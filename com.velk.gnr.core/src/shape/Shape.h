@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+namespace core {
+
 // A shape of a shape tree: an oriented box (the scope) in a local frame (the pivot), the
 // geometry in that box, a material, trim planes, component and split indices, the pending rule
 // call and a private random generator. A shape belongs to one derivation on one thread; its
@@ -92,3 +94,5 @@ private:
     };
     Shape(const Shape& other, Seeded seeded);
 };
+
+} // namespace core

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace core {
+
 float ShapeRandom::uniform() {
     return static_cast<float>(next()) / static_cast<float>(modulus - 1);
 }
@@ -29,3 +31,5 @@ double ShapeRandom::gaussian(double mean, double deviation) {
     hasSpareGaussian = 1;
     return static_cast<double>(x) * deviation * static_cast<double>(f) + mean;
 }
+
+} // namespace core

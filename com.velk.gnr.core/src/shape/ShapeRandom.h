@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace core {
+
 // The per-shape linear congruential generator: state := (4096 state + 150889) mod 714025, with
 // uniform and normal draws. The single and double precision steps are part of the results.
 class ShapeRandom {
@@ -45,3 +47,5 @@ private:
     // a s + c stays below 2^32 because s < m.
     std::uint32_t step(std::uint32_t s) const { return (multiplier * s + increment) % modulus; }
 };
+
+} // namespace core

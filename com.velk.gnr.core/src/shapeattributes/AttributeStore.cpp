@@ -3,6 +3,8 @@
 #include <mutex>
 #include <stdexcept>
 
+namespace core {
+
 std::uint32_t AttributeStore::getHandle(const std::wstring& name, std::int32_t type) {
     const auto it = mNames.find(name);
     if (it != mNames.end())
@@ -170,3 +172,5 @@ bool importFallbackName(const std::wstring& name, std::wstring& rewritten, int v
     rewritten = name.substr(p + 1);
     return true;
 }
+
+} // namespace core

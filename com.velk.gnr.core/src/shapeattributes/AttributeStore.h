@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace core {
+
 // The attribute values of all shapes of one derivation. Values are only appended; a shape holds
 // an immutable AttrIndexSet that says which value it sees per attribute, and every setter
 // returns a changed copy of the set it was given (copy on write). Safe for concurrent use.
@@ -93,3 +95,5 @@ private:
 // dropped). Each gives false when it has no name to offer.
 bool styleFallbackName(const std::wstring& name, std::wstring& rewritten, int versionMajor, int versionMinor);
 bool importFallbackName(const std::wstring& name, std::wstring& rewritten, int versionMajor, int versionMinor);
+
+} // namespace core

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 // Attribute values keyed by attribute number and a double key (per-edge values of an initial
 // shape). Filled before a derivation starts and read-only afterwards; not locked.
 class MapAttributeStore {
@@ -27,3 +29,5 @@ public:
 
     std::int32_t nextNumber = 1;
 };
+
+} // namespace core

@@ -1,5 +1,7 @@
 #include "texture/CachedTexture.h"
 
+namespace core {
+
 namespace {
 
 // The persistent operations take the blob index in the content-type argument.
@@ -35,3 +37,5 @@ CachedTexture::~CachedTexture() {
 std::shared_ptr<const util::Datablock> CachedTexture::getData() const {
     return std::make_shared<CachedDatablock>(mCache, mKey, CachedDatablock::PIXEL_BLOB);
 }
+
+} // namespace core

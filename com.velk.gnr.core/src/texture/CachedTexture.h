@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace core {
+
 // A data block over one persistent blob of the runtime cache, held from construction until
 // destruction.
 class CachedDatablock : public util::Datablock {
@@ -38,3 +40,5 @@ private:
     gnr::Cache* mCache;
     std::wstring mKey;
 };
+
+} // namespace core

@@ -16,7 +16,7 @@ using PT = gnr::Attributable::PrimitiveType;
 
 // Both sides of one store, as callers see them.
 struct Store {
-    AttributablePayload payload;
+    core::AttributablePayload payload;
     gnr::Attributable& pub = payload;
     gnr::AttributableSetter& pubSet = payload;
     gnrx::Attributable& ext = payload;
@@ -291,7 +291,7 @@ TEST(AttributablePayload, EmptyArraysOfEveryKind) {
     EXPECT_EQ(gnr::STATUS_OK, s.pubSet.setFloatArray(L"f", nullptr, 0));
     EXPECT_EQ(gnr::STATUS_OK, s.pubSet.setStringArray(L"s", nullptr, 0));
 
-    AttributablePayload copy;
+    core::AttributablePayload copy;
     const struct {
         const wchar_t* key;
         PT type;
@@ -352,7 +352,7 @@ TEST(AttributablePayload, IllegalPublicInputStoresNothing) {
 }
 
 TEST(AttributablePayload, CopyHasSameContentAndItsOwnKeyList) {
-    auto original = std::make_unique<AttributablePayload>();
+    auto original = std::make_unique<core::AttributablePayload>();
     original->setInt(L"i", 4);
     original->setString(L"s", std::wstring(L"text"));
     original->setStringArray(L"sa", std::vector<std::wstring>{L"p", L"q"});
@@ -361,7 +361,7 @@ TEST(AttributablePayload, CopyHasSameContentAndItsOwnKeyList) {
     std::size_t n = 0;
     o.getStringArray(L"sa", &n);
 
-    AttributablePayload copy(*original);
+    core::AttributablePayload copy(*original);
     original.reset(); // the copy shares nothing with it
     const gnr::Attributable& c = copy;
     EXPECT_EQ(keys, keySet(c));
@@ -407,9 +407,9 @@ TEST(AttributablePayload, CopyAttributeRefusesAbsentKeys) {
 }
 
 TEST(EmptyAttributes, IsOneSharedStoreWithoutKeys) {
-    const auto& empty = emptyAttributes();
+    const auto& empty = core::emptyAttributes();
     ASSERT_NE(nullptr, empty);
-    EXPECT_EQ(empty.get(), emptyAttributes().get());
+    EXPECT_EQ(empty.get(), core::emptyAttributes().get());
     const gnr::Attributable& pub = *empty;
     const gnrx::Attributable& ext = *empty;
     std::size_t n = 1;

@@ -210,11 +210,11 @@ protected:
     ~BackendTest() override {
         gnrx::ExtensionManager::setInstance(nullptr);
         currentScript() = nullptr;
-        BuiltinAssets::clearGeometriesForTesting();
+        core::BuiltinAssets::clearGeometriesForTesting();
         Streams::clear();
     }
 
-    ExtensionManagerImpl manager;
+    core::ExtensionManagerImpl manager;
     TestAdaptorFactory* adaptors;
     Script script;
 };

@@ -20,7 +20,7 @@ using backendtest::BackendTest;
 namespace DataBackend = gnrx::DataBackend;
 
 struct CacheDeleter {
-    void operator()(DefaultCache* cache) const { cache->destroy(); }
+    void operator()(core::DefaultCache* cache) const { cache->destroy(); }
 };
 
 class DataBackendFailure : public BackendTest {
@@ -44,8 +44,8 @@ protected:
         return true;
     }
 
-    std::unique_ptr<DefaultCache, CacheDeleter> cache{
-        static_cast<DefaultCache*>(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT))};
+    std::unique_ptr<core::DefaultCache, CacheDeleter> cache{
+        static_cast<core::DefaultCache*>(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT))};
 };
 
 TEST_F(DataBackendFailure, ContentThatCannotBeMadeGives21AndFilesNothing) {
@@ -88,7 +88,7 @@ TEST_F(DataBackendFailure, ContentThatCannotBeMadeGives21AndFilesNothing) {
         script.contents = 1;
         script.foreign = false;
         EXPECT_EQ(statusOf(call), gnr::STATUS_UNABLE_TO_RESOLVE);
-        for (std::size_t type = 0; type < DefaultCache::CONTENT_TYPE_COUNT; ++type)
+        for (std::size_t type = 0; type < core::DefaultCache::CONTENT_TYPE_COUNT; ++type)
             EXPECT_EQ(cache->transientEntryCount(static_cast<gnr::ContentType>(type)), 0u);
     }
 }

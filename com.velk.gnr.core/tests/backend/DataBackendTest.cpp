@@ -38,7 +38,7 @@ TEST_F(DataBackendResolve, CacheHitReturnsTheSameContentAndReplaysTheWarnings) {
     EXPECT_EQ(first, L"[w]");
     EXPECT_EQ(second, L"before [w]");
     // The backend keeps no use of the entry: a flush can delete it, and the content lives on.
-    const auto state = static_cast<DefaultCache*>(cache.get())->transientState(gnr::CT_GEOMETRY, L"test:/a.tst");
+    const auto state = static_cast<core::DefaultCache*>(cache.get())->transientState(gnr::CT_GEOMETRY, L"test:/a.tst");
     ASSERT_TRUE(state);
     EXPECT_EQ(state->refCount, 0);
     cache->flushAll();
@@ -62,7 +62,7 @@ TEST_F(DataBackendResolve, KeysOfOneMapWithTheSameUriShareOneEntry) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(a, c); // a key the map lacks is taken as a URI
     EXPECT_EQ(script.decodes, 1);
-    EXPECT_EQ(static_cast<DefaultCache*>(cache.get())->transientEntryCount(gnr::CT_GEOMETRY), 1u);
+    EXPECT_EQ(static_cast<core::DefaultCache*>(cache.get())->transientEntryCount(gnr::CT_GEOMETRY), 1u);
     map->destroy();
 }
 
@@ -119,7 +119,7 @@ TEST_F(DataBackendResolve, UrisThatDidNotParseAreNeverFiledTogether) {
     const auto b = DataBackend::resolveText(cache.get(), L"c d.tst", nullptr, nullptr);
     EXPECT_NE(a, b);
     EXPECT_EQ(script.decodes, 2);
-    EXPECT_EQ(static_cast<DefaultCache*>(cache.get())->transientEntryCount(gnr::CT_STRING), 0u);
+    EXPECT_EQ(static_cast<core::DefaultCache*>(cache.get())->transientEntryCount(gnr::CT_STRING), 0u);
 }
 
 TEST_F(DataBackendResolve, MaterialsAreAppendedAndNeverCached) {
@@ -159,12 +159,12 @@ TEST_F(DataBackendResolve, BinaryDataAndReadURI) {
 
 TEST_F(DataBackendResolve, RegisteredBuiltinGeometryNeedsNoAdaptorAndIsCached) {
     const auto cube = std::make_shared<backendtest::TestGeometry>(gnrx::URI::create(L"builtin:cube"));
-    BuiltinAssets::registerGeometryForTesting(L"cube", cube);
+    core::BuiltinAssets::registerGeometryForTesting(L"cube", cube);
     EXPECT_EQ(DataBackend::resolveGeometry(cache.get(), L"builtin:cube", nullptr, nullptr), cube);
     EXPECT_EQ(adaptors->streams, 0);
     EXPECT_EQ(script.decodes, 0);
     EXPECT_TRUE(DataBackend::isCached(cache.get(), gnr::CT_GEOMETRY, gnrx::URI::create(L"builtin:cube")));
-    BuiltinAssets::clearGeometriesForTesting();
+    core::BuiltinAssets::clearGeometriesForTesting();
     EXPECT_EQ(DataBackend::resolveGeometry(cache.get(), L"builtin:cube", nullptr, nullptr), cube);
 }
 

@@ -35,7 +35,7 @@ private:
     std::vector<int> mDeaths;
 };
 
-class RecordingBlob final : public TransientBlob {
+class RecordingBlob final : public core::TransientBlob {
 public:
     RecordingBlob(int id, DeathLog& log, std::function<void()> onDeath = {})
         : mId(id), mLog(log), mOnDeath(std::move(onDeath)) {}
@@ -63,7 +63,7 @@ public:
     }
     void* get(int id) const { return mBlobs.at(id)->asBlob(); }
     static int idOf(void* blob) {
-        return blob == nullptr ? 0 : static_cast<RecordingBlob*>(TransientBlob::fromBlob(blob))->id();
+        return blob == nullptr ? 0 : static_cast<RecordingBlob*>(core::TransientBlob::fromBlob(blob))->id();
     }
     ~BlobPool() {
         for (auto& [id, blob] : mBlobs)
@@ -78,15 +78,15 @@ private:
 };
 
 struct CacheDeleter {
-    void operator()(DefaultCache* cache) const {
+    void operator()(core::DefaultCache* cache) const {
         if (cache != nullptr)
             cache->destroy();
     }
 };
-using CachePtr = std::unique_ptr<DefaultCache, CacheDeleter>;
+using CachePtr = std::unique_ptr<core::DefaultCache, CacheDeleter>;
 
 inline CachePtr makeCache(gnr::CacheObject::CacheType type) {
-    return CachePtr(static_cast<DefaultCache*>(gnr::CacheObject::create(type)));
+    return CachePtr(static_cast<core::DefaultCache*>(gnr::CacheObject::create(type)));
 }
 
 } // namespace cachetest

@@ -163,9 +163,9 @@ TEST(PersistentCache, UnknownKeysAndTypes) {
 
 TEST(PersistentCache, ContentHashFollowsItsDefinition) {
     const unsigned char nine[] = {1, 2, 3, 4, 5, 6, 7, 8, 9}; // one full word and one byte
-    EXPECT_EQ(DefaultCache::PersistentCacheNR::contentHash(nullptr, 0), 0u);
-    EXPECT_EQ(DefaultCache::PersistentCacheNR::contentHash(nine, sizeof(nine)), 0xc2e03fc2cf564d31ULL);
-    EXPECT_EQ(DefaultCache::PersistentCacheNR::contentHash("abc", 3), 0x591bb2c715e44a7bULL);
+    EXPECT_EQ(core::DefaultCache::PersistentCacheNR::contentHash(nullptr, 0), 0u);
+    EXPECT_EQ(core::DefaultCache::PersistentCacheNR::contentHash(nine, sizeof(nine)), 0xc2e03fc2cf564d31ULL);
+    EXPECT_EQ(core::DefaultCache::PersistentCacheNR::contentHash("abc", 3), 0x591bb2c715e44a7bULL);
 }
 
 } // namespace

@@ -133,8 +133,8 @@ TEST(TransientCache, ReleasesNeverDeleteAndTheShapeTreeLayerGoesFirst) {
     CachePtr cache = makeCache(gnr::CacheObject::CACHE_TYPE_DEFAULT);
     const unsigned char header[] = {1, 2};
     cache->insertPersistentBlobAndLock(static_cast<gnr::ContentType>(0), L"t", header, sizeof(header));
-    DefaultCache* raw = cache.get();
-    std::optional<DefaultCache::PersistentState> seenByShapeTree;
+    core::DefaultCache* raw = cache.get();
+    std::optional<core::DefaultCache::PersistentState> seenByShapeTree;
     // A shape tree's textures unlock their persistent blobs when it dies: the texture layer must
     // still be there.
     cache->insertAndGetTransientBlob(gnr::CT_SHAPETREE, L"tree", blobs.make(11, [&] {

@@ -28,30 +28,32 @@ public:
     const wchar_t* getStr() const override { return L""; }
 };
 
-RuleFileInfoImpl smallRuleFileInfo() {
-    RuleFileInfoImpl info;
-    RuleFileInfoImpl::EntryImpl height;
+core::RuleFileInfoImpl smallRuleFileInfo() {
+    core::RuleFileInfoImpl info;
+    core::RuleFileInfoImpl::EntryImpl height;
     height.setReturnType(gnr::AAT_FLOAT);
     height.setName(L"height");
-    height.annotations().push_back(AnnotationImpl(
-        L"@Range", {AnnotationArgumentImpl::makeFloat(L"", 0.0), AnnotationArgumentImpl::makeFloat(L"", 100.0)}));
+    height.annotations().push_back(
+        core::AnnotationImpl(L"@Range", {core::AnnotationArgumentImpl::makeFloat(L"", 0.0),
+                                         core::AnnotationArgumentImpl::makeFloat(L"", 100.0)}));
     info.attributes().push_back(height);
 
-    RuleFileInfoImpl::EntryImpl lot;
+    core::RuleFileInfoImpl::EntryImpl lot;
     lot.setReturnType(gnr::AAT_VOID);
     lot.setName(L"Lot");
-    RuleFileInfoImpl::ParameterImpl h;
+    core::RuleFileInfoImpl::ParameterImpl h;
     h.setType(gnr::AAT_FLOAT);
     h.setName(L"h");
-    h.annotations().push_back(AnnotationImpl(L"@Hidden"));
+    h.annotations().push_back(core::AnnotationImpl(L"@Hidden"));
     lot.parameters().push_back(h);
     info.rules().push_back(lot);
 
-    RuleFileInfoImpl::EntryImpl unset; // return type never set
+    core::RuleFileInfoImpl::EntryImpl unset; // return type never set
     unset.setName(L"Unset");
     info.rules().push_back(unset);
 
-    info.annotations().push_back(AnnotationImpl(L"@Version", {AnnotationArgumentImpl::makeString(L"", L"2.1")}));
+    info.annotations().push_back(
+        core::AnnotationImpl(L"@Version", {core::AnnotationArgumentImpl::makeString(L"", L"2.1")}));
     return info;
 }
 
@@ -59,30 +61,31 @@ RuleFileInfoImpl smallRuleFileInfo() {
 
 TEST(AnnotationArgumentXML, ByType) {
     struct Case {
-        AnnotationArgumentImpl argument;
+        core::AnnotationArgumentImpl argument;
         std::string xml;
     };
     const Case cases[] = {
-        {AnnotationArgumentImpl::makeFloat(L"order", 2.5), R"(<argument type="float" key="order" value="2.5"/>)"},
-        {AnnotationArgumentImpl::makeFloat(L"", 1.0 / 3.0), R"(<argument type="float" value="0.333333"/>)"},
-        {AnnotationArgumentImpl::makeString(L"", L"x"), R"(<argument type="str" value="x"/>)"},
-        {AnnotationArgumentImpl::makeString(L"k", L""), R"(<argument type="str" key="k" value=""/>)"},
-        {AnnotationArgumentImpl::makeString(L"", L"it's a&b\\c"),
+        {core::AnnotationArgumentImpl::makeFloat(L"order", 2.5), R"(<argument type="float" key="order" value="2.5"/>)"},
+        {core::AnnotationArgumentImpl::makeFloat(L"", 1.0 / 3.0), R"(<argument type="float" value="0.333333"/>)"},
+        {core::AnnotationArgumentImpl::makeString(L"", L"x"), R"(<argument type="str" value="x"/>)"},
+        {core::AnnotationArgumentImpl::makeString(L"k", L""), R"(<argument type="str" key="k" value=""/>)"},
+        {core::AnnotationArgumentImpl::makeString(L"", L"it's a&b\\c"),
          R"(<argument type="str" value="it&apos;s a&amp;b\c"/>)"},
-        {AnnotationArgumentImpl::makeBool(L"b", true), R"(<argument type="bool" key="b" value="true"/>)"},
-        {AnnotationArgumentImpl::makeBool(L"", false), R"(<argument type="bool" value="false"/>)"},
-        {AnnotationArgumentImpl(gnr::AAT_BOOL_ARRAY, L"", true, 1.0, L"s"),
+        {core::AnnotationArgumentImpl::makeBool(L"b", true), R"(<argument type="bool" key="b" value="true"/>)"},
+        {core::AnnotationArgumentImpl::makeBool(L"", false), R"(<argument type="bool" value="false"/>)"},
+        {core::AnnotationArgumentImpl(gnr::AAT_BOOL_ARRAY, L"", true, 1.0, L"s"),
          R"(<argument type="bool_array" value="?"/>)"},
-        {AnnotationArgumentImpl(gnr::AAT_INT, L"", true, 1.0, L"s"), R"(<argument type="?" value="?"/>)"},
-        {AnnotationArgumentImpl(gnr::AAT_VOID, L"", false, 0.0, L""), R"(<argument type="void" value="?"/>)"},
+        {core::AnnotationArgumentImpl(gnr::AAT_INT, L"", true, 1.0, L"s"), R"(<argument type="?" value="?"/>)"},
+        {core::AnnotationArgumentImpl(gnr::AAT_VOID, L"", false, 0.0, L""), R"(<argument type="void" value="?"/>)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(xmlOf(c.argument), c.xml);
 }
 
 TEST(AnnotationXML, NameArgumentsAndBufferProtocol) {
-    const AnnotationImpl annotation(L"@Group", {AnnotationArgumentImpl::makeString(L"name", L"General Settings"),
-                                                AnnotationArgumentImpl::makeFloat(L"order", 0.0)});
+    const core::AnnotationImpl annotation(L"@Group",
+                                          {core::AnnotationArgumentImpl::makeString(L"name", L"General Settings"),
+                                           core::AnnotationArgumentImpl::makeFloat(L"order", 0.0)});
     const std::string expected = R"(<annotation name="@Group"><arguments>)"
                                  R"(<argument type="str" key="name" value="General Settings"/>)"
                                  R"(<argument type="float" key="order" value="0"/>)"
@@ -155,13 +158,13 @@ TEST(AnnotationBuilder, SingleArgumentAnnotations) {
 }
 
 TEST(RuleFileInfoXML, EmptyInfo) {
-    const RuleFileInfoImpl info;
+    const core::RuleFileInfoImpl info;
     EXPECT_EQ(xmlOf(info), "<rulefileinfo><attributes></attributes><rules></rules>"
                            "<annotations>\n</annotations>\n</rulefileinfo>");
 }
 
 TEST(RuleFileInfoXML, SmallInfo) {
-    const RuleFileInfoImpl info = smallRuleFileInfo();
+    const core::RuleFileInfoImpl info = smallRuleFileInfo();
     const std::string expected =
         "<rulefileinfo><attributes>"
         R"(<entry returntype="float" name="height"><parameters></parameters>)"
@@ -188,18 +191,18 @@ TEST(RuleFileInfoXML, SmallInfo) {
 }
 
 TEST(RuleFileInfo, CloneOutlivesItsSourceWithoutWorkingFields) {
-    auto* source = new RuleFileInfoImpl(smallRuleFileInfo());
+    auto* source = new core::RuleFileInfoImpl(smallRuleFileInfo());
     source->rules()[0].order = 1.0;
     source->rules()[0].groupOrder = 2.0;
     source->rules()[0].groupName = L"g";
     const std::string sourceXML = xmlOf(*source);
 
-    const RuleFileInfoImpl* clone = source->clone();
+    const core::RuleFileInfoImpl* clone = source->clone();
     source->destroy();
 
     EXPECT_EQ(xmlOf(*clone), sourceXML);
     ASSERT_EQ(clone->getRuleCount(), 2u);
-    const auto* lot = dynamic_cast<const RuleFileInfoImpl::EntryImpl*>(clone->getRule(0));
+    const auto* lot = dynamic_cast<const core::RuleFileInfoImpl::EntryImpl*>(clone->getRule(0));
     ASSERT_NE(lot, nullptr);
     EXPECT_EQ(lot->order, std::numeric_limits<double>::max());
     EXPECT_EQ(lot->groupOrder, std::numeric_limits<double>::max());
@@ -211,9 +214,9 @@ TEST(RuleFileInfo, CloneOutlivesItsSourceWithoutWorkingFields) {
 }
 
 TEST(RuleFileInfo, NewEntriesAndIndexGetters) {
-    const RuleFileInfoImpl info = smallRuleFileInfo();
-    const RuleFileInfoImpl::EntryImpl fresh;
-    const RuleFileInfoImpl::ParameterImpl parameter;
+    const core::RuleFileInfoImpl info = smallRuleFileInfo();
+    const core::RuleFileInfoImpl::EntryImpl fresh;
+    const core::RuleFileInfoImpl::ParameterImpl parameter;
     EXPECT_EQ(fresh.getReturnType(), gnr::AAT_UNKNOWN);
     EXPECT_EQ(parameter.getType(), gnr::AAT_UNKNOWN);
     EXPECT_EQ(fresh.order, std::numeric_limits<double>::max());

@@ -206,10 +206,10 @@ TEST(DescriptionXML, AmpersandIsEscapedOnceEverywhere) {
         EXPECT_NE(xml.find(expected), std::string::npos) << expected;
     EXPECT_EQ(xml.find("&amp;amp;"), std::string::npos);
 
-    RuleFileInfoImpl ruleFile;
-    RuleFileInfoImpl::EntryImpl entry;
+    core::RuleFileInfoImpl ruleFile;
+    core::RuleFileInfoImpl::EntryImpl entry;
     entry.setName(L"e&");
-    RuleFileInfoImpl::ParameterImpl parameter;
+    core::RuleFileInfoImpl::ParameterImpl parameter;
     parameter.setName(L"p&");
     entry.parameters().push_back(parameter);
     ruleFile.rules().push_back(entry);
@@ -221,7 +221,7 @@ TEST(DescriptionXML, AmpersandIsEscapedOnceEverywhere) {
 
 TEST(DecoderInfoXML, WrittenExactly) {
     GlobalLocaleGuard locale(std::locale(std::locale::classic(), new CommaNumpunct));
-    DecoderInfoImpl plain(gnr::CT_TEXTURE, L"com.test.Dec", L"Dec", L"Reads.", L".x;", nullptr, true);
+    core::DecoderInfoImpl plain(gnr::CT_TEXTURE, L"com.test.Dec", L"Dec", L"Reads.", L".x;", nullptr, true);
     EXPECT_EQ(xmlOf(plain), "<DecoderInfo>"
                             "\n\t<ID>com.test.Dec</ID>"
                             "\n\t<Type>CT_TEXTURE</Type>"
@@ -232,7 +232,7 @@ TEST(DecoderInfoXML, WrittenExactly) {
                             "\n\t<CanHandleEmbeddedResources>true</CanHandleEmbeddedResources>"
                             "\n</DecoderInfo>");
 
-    auto* withIcon = new DecoderInfoImpl(gnr::CT_GEOMETRY, L"d", L"n", L"", L".y;", "ICON", false);
+    auto* withIcon = new core::DecoderInfoImpl(gnr::CT_GEOMETRY, L"d", L"n", L"", L".y;", "ICON", false);
     const std::string xml = xmlOf(*withIcon);
     EXPECT_NE(xml.find("\n\t<Merit>1000</Merit>\n\t<Icon>ICON</Icon>\n\t<CanHandleEmbeddedResources>false"
                        "</CanHandleEmbeddedResources>"),
@@ -240,7 +240,7 @@ TEST(DecoderInfoXML, WrittenExactly) {
     EXPECT_NE(xml.find("\n\t<Description></Description>"), std::string::npos);
 
     // A copy outlives its source.
-    const gnr::DecoderInfo* copy = new DecoderInfoImpl(*withIcon);
+    const gnr::DecoderInfo* copy = new core::DecoderInfoImpl(*withIcon);
     withIcon->destroy();
     gnr::Status status = gnr::STATUS_OK;
     size_t count = 0;
@@ -261,7 +261,7 @@ TEST(DecoderInfoXML, WrittenExactly) {
     EXPECT_EQ(plain.getIconLines(nullptr, &status), nullptr);
     EXPECT_EQ(status, gnr::STATUS_ILLEGAL_VALUE);
 
-    DecoderInfoImpl badType(static_cast<gnr::ContentType>(14), L"d", L"n", L"", L"", nullptr, false);
+    core::DecoderInfoImpl badType(static_cast<gnr::ContentType>(14), L"d", L"n", L"", L"", nullptr, false);
     char buffer[16] = "";
     size_t size = sizeof(buffer);
     badType.toXML(buffer, &size, &status);

@@ -45,7 +45,8 @@ TEST(EncoderInfoConcurrency, CopiesAreReadAndValidatedInParallel) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 20; ++round) {
-                const gnr::EncoderInfo* copy = new EncoderInfoImpl(dynamic_cast<const EncoderInfoImpl&>(*prototype));
+                const gnr::EncoderInfo* copy =
+                    new core::EncoderInfoImpl(dynamic_cast<const core::EncoderInfoImpl&>(*prototype));
                 const gnr::AttributeMap* options =
                     exttest::makeMap([&](gnr::AttributeMapBuilder& b) { b.setInt(L"n", t); });
                 const gnr::AttributeMap* validated = nullptr;

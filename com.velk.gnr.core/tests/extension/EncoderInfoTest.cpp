@@ -56,8 +56,8 @@ const gnr::AttributeMap* defaultsABC() {
 using InfoPtr = std::unique_ptr<const gnr::EncoderInfo, gnrx::GNRUtils::ObjectDestroyer>;
 using MapPtr = std::unique_ptr<const gnr::AttributeMap, gnrx::GNRUtils::ObjectDestroyer>;
 
-const EncoderInfoImpl& impl(const InfoPtr& info) {
-    return dynamic_cast<const EncoderInfoImpl&>(*info);
+const core::EncoderInfoImpl& impl(const InfoPtr& info) {
+    return dynamic_cast<const core::EncoderInfoImpl&>(*info);
 }
 
 } // namespace
@@ -373,7 +373,7 @@ TEST(EncoderInfo, CopiesOutliveTheirSource) {
     EXPECT_EQ(impl(first).optionStates(), impl(second).optionStates());
     EXPECT_EQ(impl(first).validator(), validator);
 
-    InfoPtr third(new EncoderInfoImpl(impl(second)));
+    InfoPtr third(new core::EncoderInfoImpl(impl(second)));
     second.reset();
     for (const InfoPtr* info : {&first, &third}) {
         EXPECT_STREQ((*info)->getID(), L"com.test.Enc");

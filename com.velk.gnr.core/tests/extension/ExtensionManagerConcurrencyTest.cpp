@@ -17,8 +17,8 @@
 namespace {
 
 TEST(ExtensionManagerConcurrency, CreateOperationsRunTogether) {
-    ExtensionManagerImpl manager;
-    manager.addFactory(new MemoryAdaptorFactory());
+    core::ExtensionManagerImpl manager;
+    manager.addFactory(new core::MemoryAdaptorFactory());
     manager.addFactory(new factorytest::TestDecoderFactory(L"com.example.Table", gnr::CT_TABLE, {L".csv"}));
     manager.addFactory(new factorytest::TestEncoderFactory(L"com.example.Encoder", {L"opt"}));
     manager.addExtensionLibraries(nullptr, 0);

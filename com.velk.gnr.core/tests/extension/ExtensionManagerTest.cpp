@@ -39,12 +39,12 @@ protected:
 
     logtest::RecordingHandler recorder;
     logtest::Registration registration{&recorder};
-    ExtensionManagerImpl manager;
+    core::ExtensionManagerImpl manager;
 };
 
 TEST_F(ExtensionManagerTest, EqualMeritsChooseTheSmallestIdInAnyRegistrationOrder) {
     for (const bool smallFirst : {true, false}) {
-        ExtensionManagerImpl local;
+        core::ExtensionManagerImpl local;
         auto* small = new TestAdaptorFactory(L"com.example.A", 1.0f);
         auto* large = new TestAdaptorFactory(L"com.example.B", 1.0f);
         local.addFactory(smallFirst ? small : large);
@@ -64,7 +64,7 @@ TEST_F(ExtensionManagerTest, HighestMeritWinsAndNaNNeverDoes) {
     EXPECT_EQ(manager.findBestFactoryId(Extension::ET_STREAM_ADAPTOR, gnr::CT_UNDEFINED, gnrx::URI::create(L"test:x")),
               L"com.example.B");
 
-    ExtensionManagerImpl onlyUnusable;
+    core::ExtensionManagerImpl onlyUnusable;
     onlyUnusable.addFactory(new TestAdaptorFactory(L"com.example.C", nan));
     onlyUnusable.addFactory(new TestAdaptorFactory(L"com.example.D", std::numeric_limits<float>::lowest()));
     EXPECT_EQ(
@@ -253,7 +253,7 @@ TEST_F(ExtensionManagerTest, CompiledRuleDecoderAcceptsItsExtensionsAndRefusesAT
 TEST(ExtensionManagerLifetime, DeletesEveryFactoryOnceIncludingReplacedOnes) {
     Deaths deaths;
     {
-        ExtensionManagerImpl manager;
+        core::ExtensionManagerImpl manager;
         auto* first = new TestAdaptorFactory(L"com.example.Same", 1.0f, L"test", &deaths);
         auto* second = new TestAdaptorFactory(L"com.example.Same", 1.0f, L"test", &deaths);
         manager.addFactory(first);
@@ -268,10 +268,10 @@ TEST(ExtensionManagerLifetime, DeletesEveryFactoryOnceIncludingReplacedOnes) {
 }
 
 TEST(ExtensionManagerLifetime, DestructionClearsTheInstanceOnlyWhileItIsThisManager) {
-    auto* older = new ExtensionManagerImpl();
+    auto* older = new core::ExtensionManagerImpl();
     gnrx::ExtensionManager::setInstance(older);
     EXPECT_EQ(gnrx::ExtensionManager::instance(), older);
-    auto* newer = new ExtensionManagerImpl();
+    auto* newer = new core::ExtensionManagerImpl();
     gnrx::ExtensionManager::setInstance(newer);
     delete older;
     EXPECT_EQ(gnrx::ExtensionManager::instance(), newer);
@@ -280,7 +280,7 @@ TEST(ExtensionManagerLifetime, DestructionClearsTheInstanceOnlyWhileItIsThisMana
 }
 
 TEST(ExtensionManagerLifetime, NullFactoryIsRefused) {
-    ExtensionManagerImpl manager;
+    core::ExtensionManagerImpl manager;
     EXPECT_THROW(manager.addFactory(nullptr), std::invalid_argument);
 }
 

@@ -47,7 +47,7 @@ protected:
     }
 
     std::array<char, 1000> block{};
-    MemoryAdaptor adaptor;
+    core::MemoryAdaptor adaptor;
     logtest::RecordingHandler recorder;
     logtest::Registration registration{&recorder};
 };
@@ -126,7 +126,7 @@ TEST_F(MemoryAdaptorTest, NonMemoryUrisFailInTheParser) {
 }
 
 TEST(MemoryAdaptorFactory, AcceptsExactlyTheMemoryScheme) {
-    const MemoryAdaptorFactory factory;
+    const core::MemoryAdaptorFactory factory;
     EXPECT_EQ(factory.getID(), L"com.velk.gnr.core.MemoryAdaptor");
     EXPECT_EQ(factory.getName(), L"Memory Block Adaptor");
     EXPECT_EQ(factory.getDescription(), L"Reads data in memory into a stream for decoding.");
@@ -137,7 +137,7 @@ TEST(MemoryAdaptorFactory, AcceptsExactlyTheMemoryScheme) {
     EXPECT_FALSE(factory.canHandleURI(gnrx::URI::create(L"file:/tmp/x.bin")));
     EXPECT_FALSE(factory.canHandleURI(gnrx::URI::create(L"memoryx://1/2.bin")));
     const std::unique_ptr<gnrx::Extension> adaptor(factory.create());
-    EXPECT_NE(dynamic_cast<MemoryAdaptor*>(adaptor.get()), nullptr);
+    EXPECT_NE(dynamic_cast<core::MemoryAdaptor*>(adaptor.get()), nullptr);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ protected:
     }
     ~StreamAdaptorResolve() override { gnrx::ExtensionManager::setInstance(nullptr); }
 
-    ExtensionManagerImpl manager;
+    core::ExtensionManagerImpl manager;
     TestDecoderFactory* decoders;
     std::vector<std::shared_ptr<gnrx::Content>> results;
     std::wstring warnings;

@@ -42,7 +42,7 @@ private:
 TEST(CachedTextureTest, BlobCallsInOrder) {
     RecordingCache cache;
     {
-        CachedTexture texture(&cache, L"tex.png");
+        core::CachedTexture texture(&cache, L"tex.png");
         EXPECT_TRUE(texture.isValid());
         EXPECT_EQ(texture.getName(), L"tex.png");
         EXPECT_EQ(texture.getHeader()->data, cache.header);
@@ -70,7 +70,7 @@ TEST(CachedTextureTest, EmptyKeyIsNotValid) {
         void releasePersistentBlob(gnr::ContentType, const wchar_t*) override {}
         void unlockPersistentBlob(gnr::ContentType, const wchar_t*) override {}
     } quiet;
-    CachedTexture texture(&quiet, L"");
+    core::CachedTexture texture(&quiet, L"");
     EXPECT_FALSE(texture.isValid());
     EXPECT_EQ(texture.getHeader()->data, nullptr);
 }

@@ -161,7 +161,7 @@ TEST(TrimPlaneTest, ClassificationByEdgeSlope) {
 }
 
 TEST(ScopeTest, WorldScopeBox) {
-    Shape shape;
+    core::Shape shape;
     shape.scopeSize = {2, 3, 4};
     shape.pivotPosition = {10, 0, 0};
     util::BasicCubeMesh cube;
@@ -181,7 +181,7 @@ TEST(ScopeTest, WorldScopeBox) {
 }
 
 TEST(ScopeTest, ScopeMatrices) {
-    Shape shape;
+    core::Shape shape;
     shape.scopeSize = {2, 3, 4};
     Matrixf m;
     shape.getScopeSizeTrafo(m);

@@ -55,7 +55,7 @@ protected:
     }
 
     // Loads the paths into the manager the way start-up does.
-    static void load(ExtensionManagerImpl& manager, const std::vector<std::wstring>& paths) {
+    static void load(core::ExtensionManagerImpl& manager, const std::vector<std::wstring>& paths) {
         std::vector<const wchar_t*> pointers;
         for (const std::wstring& path : paths)
             pointers.push_back(path.c_str());
@@ -95,7 +95,7 @@ protected:
 TEST_F(ExtensionLoading, WalksTheTreeAndLoadsOnlyCompatibleLibraries) {
     const std::wstring missing = w(TREE / "missing");
     {
-        ExtensionManagerImpl manager;
+        core::ExtensionManagerImpl manager;
         load(manager, {w(TREE / "good"), w(TREE / "bad"), missing});
         EXPECT_EQ(manager.libraryCount(), 2u);
         std::vector<std::wstring> encoders;
@@ -145,7 +145,7 @@ TEST_F(ExtensionLoading, WalksTheTreeAndLoadsOnlyCompatibleLibraries) {
 }
 
 TEST_F(ExtensionLoading, LibraryNamedDirectlyIsLoadedAndTextFileIgnored) {
-    ExtensionManagerImpl manager;
+    core::ExtensionManagerImpl manager;
     load(manager, {w(TREE / "good/libgood.so"), w(TREE / "notes.txt")});
     EXPECT_EQ(manager.libraryCount(), 1u);
     EXPECT_EQ(events(), std::vector<std::string>{"good register"});
@@ -159,7 +159,7 @@ TEST_F(ExtensionLoading, LibraryNamedDirectlyIsLoadedAndTextFileIgnored) {
 
 TEST_F(ExtensionLoading, LibraryReachedTwiceIsRecordedOnce) {
     {
-        ExtensionManagerImpl manager;
+        core::ExtensionManagerImpl manager;
         load(manager, {w(TREE / "good/libgood.so"), w(TREE / "good")});
         EXPECT_EQ(manager.libraryCount(), 2u); // libgood.so once, and sub/libnested.so
         const gnr::AttributeMap* none = nullptr;
@@ -172,7 +172,7 @@ TEST_F(ExtensionLoading, LibraryReachedTwiceIsRecordedOnce) {
 }
 
 TEST_F(ExtensionLoading, LaterLibraryInTheSortedWalkWinsTheSameId) {
-    ExtensionManagerImpl manager;
+    core::ExtensionManagerImpl manager;
     load(manager, {w(TREE / "dup")});
     const auto adaptor = manager.createStreamAdaptor(gnrx::URI::create(L"testdup:x"));
     EXPECT_EQ(read(*adaptor, gnrx::URI::create(L"testdup:x")), "second");
@@ -182,7 +182,7 @@ TEST_F(ExtensionLoading, LaterLibraryInTheSortedWalkWinsTheSameId) {
 TEST_F(ExtensionLoading, LibraryThatThrowsAfterRegisteringStaysUntilDestruction) {
     const fs::path library = TREE / "throws/libthrows.so";
     {
-        ExtensionManagerImpl manager;
+        core::ExtensionManagerImpl manager;
         load(manager, {w(TREE / "throws")});
         EXPECT_EQ(lines(gnr::LOG_DEBUG).back(),
                   L"Library '" + w(library) +
@@ -205,7 +205,7 @@ TEST_F(ExtensionLoading, LinksToDirectoriesAreNotFollowed) {
     fs::create_directories(mDir / "walk/inner");
     fs::copy_file(TREE / "good/libgood.so", mDir / "walk/inner/libgood.so");
     fs::create_directory_symlink(mDir / "walk", mDir / "walk/inner/loop");
-    ExtensionManagerImpl manager;
+    core::ExtensionManagerImpl manager;
     load(manager, {w(mDir / "walk")});
     EXPECT_EQ(manager.libraryCount(), 1u);
     EXPECT_EQ(events(), std::vector<std::string>{"good register"});
@@ -216,7 +216,7 @@ TEST_F(ExtensionLoading, HelperBesideTheLibraryIsFoundFromAnyWorkingDirectory) {
     const fs::path previous = fs::current_path();
     fs::current_path(mDir);
     {
-        ExtensionManagerImpl manager;
+        core::ExtensionManagerImpl manager;
         load(manager, {w(TREE / "deps/libdep.so")});
         EXPECT_EQ(manager.libraryCount(), 1u);
         EXPECT_EQ(lines(gnr::LOG_INFO).back(),
@@ -230,7 +230,7 @@ TEST_F(ExtensionLoading, HelperBesideTheLibraryIsFoundFromAnyWorkingDirectory) {
 TEST_F(ExtensionLoading, LibraryWithoutItsHelperFailsToLoad) {
     ASSERT_EQ(dlopen("libhelper.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
     const std::wstring library = w(TREE / "nohelper/libdep.so");
-    ExtensionManagerImpl manager;
+    core::ExtensionManagerImpl manager;
     load(manager, {library});
     EXPECT_EQ(manager.libraryCount(), 0u);
     const std::vector<std::wstring> errors = lines(gnr::LOG_ERROR);
@@ -244,8 +244,8 @@ TEST_F(ExtensionLoading, LibraryWithoutItsHelperFailsToLoad) {
 
 TEST_F(ExtensionLoading, PluginReplacesABuiltInFactoryOfTheSameId) {
     {
-        ExtensionManagerImpl manager;
-        manager.addFactory(new MemoryAdaptorFactory());
+        core::ExtensionManagerImpl manager;
+        manager.addFactory(new core::MemoryAdaptorFactory());
         load(manager, {w(TREE / "replace")});
         const char block[4] = {'a', 'b', 'c', 'd'};
         const gnrx::URIPtr uri = gnrx::URIUtils::createMemoryURI(block, sizeof(block), L".bin");
@@ -266,7 +266,7 @@ TEST_F(ExtensionLoading, PluginReplacesABuiltInFactoryOfTheSameId) {
 
 TEST_F(ExtensionLoading, TeardownUnregistersThenDeletesThenUnloadsAndClearsTheInstance) {
     const fs::path library = TREE / "good/libgood.so";
-    auto* manager = new ExtensionManagerImpl();
+    auto* manager = new core::ExtensionManagerImpl();
     gnrx::ExtensionManager::setInstance(manager);
     load(*manager, {w(library)});
     EXPECT_EQ(gnrx::ExtensionManager::instance(), manager);
@@ -278,7 +278,7 @@ TEST_F(ExtensionLoading, TeardownUnregistersThenDeletesThenUnloadsAndClearsTheIn
 }
 
 TEST_F(ExtensionLoading, NullPathEntryIsAMissingPath) {
-    ExtensionManagerImpl manager;
+    core::ExtensionManagerImpl manager;
     const std::wstring good = w(TREE / "good/libgood.so");
     const wchar_t* paths[] = {nullptr, good.c_str()};
     manager.addExtensionLibraries(paths, 2);
@@ -289,7 +289,7 @@ TEST_F(ExtensionLoading, NullPathEntryIsAMissingPath) {
 
 TEST_F(ExtensionLoading, OtherFileSystemErrorsLeaveTheCall) {
     fs::create_symlink(mDir / "loop", mDir / "loop");
-    ExtensionManagerImpl manager;
+    core::ExtensionManagerImpl manager;
     EXPECT_THROW(load(manager, {w(mDir / "loop")}), fs::filesystem_error);
 }
 

@@ -20,8 +20,8 @@ Entries keys(const std::vector<std::wstring>& list) {
     return entries;
 }
 
-const ResolveMapImpl& impl(const gnr::ResolveMap* map) {
-    return *ResolveMapImpl::fromMap(map);
+const core::ResolveMapImpl& impl(const gnr::ResolveMap* map) {
+    return *core::ResolveMapImpl::fromMap(map);
 }
 
 TEST(ResolveMapSearch, Queries) {
@@ -135,7 +135,7 @@ TEST(ResolveMapSearch, InvalidPatternFailsAndIsNotCached) {
 
 TEST(ResolveMapSearch, CacheKeepsTheSixtyFourMostRecentQueries) {
     const MapGuard map(makeMap(keys({L"a.jpg", L"b.png", L"c.jpg"})));
-    const ResolveMapImpl& m = impl(map.get());
+    const core::ResolveMapImpl& m = impl(map.get());
     const auto query = [](int i) { return L"Path=$.*|" + std::to_wstring(i); };
 
     std::vector<std::shared_ptr<const resolve::SearchResult>> first;

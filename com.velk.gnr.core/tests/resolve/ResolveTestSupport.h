@@ -165,7 +165,7 @@ public:
     ArchiveRuntime(const ArchiveRuntime&) = delete;
     ArchiveRuntime& operator=(const ArchiveRuntime&) = delete;
 
-    ExtensionManagerImpl manager;
+    core::ExtensionManagerImpl manager;
     ArchiveProviderFactory* provider;
 };
 

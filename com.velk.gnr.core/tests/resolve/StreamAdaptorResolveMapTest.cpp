@@ -6,7 +6,7 @@
 namespace {
 
 TEST(StreamAdaptorResolveMap, KeysResolveThroughTheMap) {
-    ExtensionManagerImpl manager;
+    core::ExtensionManagerImpl manager;
     auto* decoders = new factorytest::TestDecoderFactory(L"com.example.Table", gnr::CT_TABLE, {L".csv"});
     manager.addFactory(decoders);
     gnrx::ExtensionManager::setInstance(&manager);

@@ -11,11 +11,11 @@
 
 namespace {
 
-using SetPtr = AttributeStore::SetPtr;
+using SetPtr = core::AttributeStore::SetPtr;
 
 TEST(AttributeStoreTest, EarlierSetsKeepTheirValues) {
-    AttributeStore store;
-    const SetPtr empty = std::make_shared<const AttributeStore::AttrIndexSet>();
+    core::AttributeStore store;
+    const SetPtr empty = std::make_shared<const core::AttributeStore::AttrIndexSet>();
     EXPECT_EQ(store.lookup(empty, L"height"), -1);
     const SetPtr first = store.setFloat(empty, L"height", 10.0);
     const SetPtr second = store.setFloat(first, L"height", 20.0);
@@ -43,30 +43,30 @@ TEST(AttributeStoreTest, EarlierSetsKeepTheirValues) {
 }
 
 TEST(AttributeStoreTest, FirstRegistrationFixesTheType) {
-    AttributeStore store;
+    core::AttributeStore store;
     const SetPtr a = store.setFloat(nullptr, L"x", 1.0);
     const SetPtr b = store.setString(a, L"x", std::make_shared<const std::wstring>(L"s"));
     std::uint32_t h1 = 0, h2 = 0;
     EXPECT_EQ(store.getFloatValue(store.lookup(b, L"x", &h1)), 1.0); // the float table is consulted
     store.lookup(a, L"x", &h2);
     EXPECT_EQ(h1, h2);
-    EXPECT_EQ(b->indices[AttributeStore::STRING - 1].size(), 1u);
+    EXPECT_EQ(b->indices[core::AttributeStore::STRING - 1].size(), 1u);
 }
 
 TEST(AttributeStoreTest, TypeNamesFallbacksAndArraySizes) {
-    EXPECT_EQ(AttributeStore::typeName(1), L"BOOL");
-    EXPECT_EQ(AttributeStore::typeName(6), L"STRINGARRAY");
-    EXPECT_EQ(AttributeStore::typeName(7), L"NONE");
-    EXPECT_EQ(AttributeStore::typeName(-1), L"NONE");
+    EXPECT_EQ(core::AttributeStore::typeName(1), L"BOOL");
+    EXPECT_EQ(core::AttributeStore::typeName(6), L"STRINGARRAY");
+    EXPECT_EQ(core::AttributeStore::typeName(7), L"NONE");
+    EXPECT_EQ(core::AttributeStore::typeName(-1), L"NONE");
 
     std::wstring out;
-    EXPECT_TRUE(styleFallbackName(L"Default$height", out, 1, 5));
+    EXPECT_TRUE(core::styleFallbackName(L"Default$height", out, 1, 5));
     EXPECT_EQ(out, L"height");
-    EXPECT_FALSE(styleFallbackName(L"height$", out, 1, 0));
-    EXPECT_TRUE(importFallbackName(L"imp.height", out, 1, 1));
+    EXPECT_FALSE(core::styleFallbackName(L"height$", out, 1, 0));
+    EXPECT_TRUE(core::importFallbackName(L"imp.height", out, 1, 1));
     EXPECT_EQ(out, L"height");
-    EXPECT_FALSE(importFallbackName(L"imp.height", out, 1, 2));
-    EXPECT_FALSE(importFallbackName(L"height.", out, 1, 0));
+    EXPECT_FALSE(core::importFallbackName(L"imp.height", out, 1, 2));
+    EXPECT_FALSE(core::importFallbackName(L"height.", out, 1, 0));
 
     EXPECT_NO_THROW(GC::checkArraySize(100000, 100000));
     try {
@@ -78,7 +78,7 @@ TEST(AttributeStoreTest, TypeNamesFallbacksAndArraySizes) {
 }
 
 TEST(AttributeStoreTest, MapStoreBuilderSkipsNaN) {
-    MapAttributeStoreBuilder builder;
+    core::MapAttributeStoreBuilder builder;
     builder.setFloat(1, 0.0, std::nan(""));
     EXPECT_TRUE(builder.floatValues.empty());
     EXPECT_TRUE(builder.floatEntries.empty());
@@ -102,12 +102,12 @@ TEST(OperandStackTest, AppendKeepsTheFourLists) {
 }
 
 TEST(AttributeStoreConcurrency, SettersOnManyThreadsSeeTheirOwnValues) {
-    AttributeStore store;
+    core::AttributeStore store;
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&store, &wrong, t] {
-            SetPtr set = std::make_shared<const AttributeStore::AttrIndexSet>();
+            SetPtr set = std::make_shared<const core::AttributeStore::AttrIndexSet>();
             for (int i = 0; i < 200; ++i) {
                 const double value = t * 1000 + i;
                 set = store.setFloat(set, L"shared", value);

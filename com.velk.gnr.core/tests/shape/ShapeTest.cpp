@@ -23,7 +23,7 @@ void expectNear(const Vector3f& a, const Vector3f& b, float tol = 1e-5f) {
 }
 
 TEST(ShapeTest, Defaults) {
-    const Shape shape;
+    const core::Shape shape;
     EXPECT_EQ(shape.scopeSize, (Vector3f{1, 1, 1}));
     EXPECT_EQ(shape.scopeTranslation, (Vector3f{0, 0, 0}));
     EXPECT_EQ(shape.pivotRotation, (Vector3f{0, 0, 0}));
@@ -45,12 +45,12 @@ TEST(ShapeTest, Defaults) {
 }
 
 TEST(ShapeTest, CopiesAdvanceTheParentsSeed) {
-    Shape parent;
+    core::Shape parent;
     parent.id = 7;
     parent.treeState = 0;
     parent.ruleIndex = 3;
     parent.pendingArgs.pushFloat(2.5);
-    const Shape child(parent, true);
+    const core::Shape child(parent, true);
     // (4096 * 1234 + 150889) mod 714025 = 207178; (207178 + 188179) mod 714025 = 395357.
     EXPECT_EQ(parent.random.state, 207178u);
     EXPECT_EQ(parent.random.seed, 1234u);
@@ -63,42 +63,42 @@ TEST(ShapeTest, CopiesAdvanceTheParentsSeed) {
     EXPECT_EQ(child.geometry.get(), parent.geometry.get());
     EXPECT_EQ(child.attrIndexSet, parent.attrIndexSet);
 
-    const Shape sibling(parent, true);
+    const core::Shape sibling(parent, true);
     EXPECT_NE(sibling.random.seed, child.random.seed);
 
     const std::uint32_t state = parent.random.state;
-    const Shape snapshot(parent, false);
+    const core::Shape snapshot(parent, false);
     EXPECT_EQ(snapshot.random.seed, 1234u);
     EXPECT_EQ(parent.random.state, state);
-    const Shape plainCopy(parent);
+    const core::Shape plainCopy(parent);
     EXPECT_EQ(plainCopy.random.seed, 1234u);
 }
 
 TEST(ShapeRandomTest, UniformAndGaussianDraws) {
-    Shape shape;
+    core::Shape shape;
     EXPECT_NEAR(shape.random.uniform(), 0.29016f, 5e-6f);
     EXPECT_EQ(shape.random.state, 207178u);
 
     // From seed 1234: pairs 5 and 6 are rejected (g >= 1) and still move the state on.
-    ShapeRandom r(1234);
+    core::ShapeRandom r(1234);
     const double expected[] = {1.0095004686716322,   -1.1350130606783324, 0.5315455227527153,  0.2295622223387923,
                                -0.08186208298923248, -1.4477912069197885, 0.29642799851345103, 1.0088550134180139,
                                1.3566195309769,      1.3484749543644057,  0.3078836596755252,  -0.9935897737307187};
     for (double e : expected)
         EXPECT_NEAR(r.gaussian(0.0, 1.0), e, 1e-6);
 
-    ShapeRandom shifted(1234);
+    core::ShapeRandom shifted(1234);
     EXPECT_NEAR(shifted.gaussian(10.0, 2.0), 10.0 + 2.0 * expected[0], 2e-6);
     EXPECT_NEAR(shifted.gaussian(10.0, 2.0), 10.0 + 2.0 * expected[1], 2e-6);
 }
 
 TEST(ShapeRandomTest, ReplayRepeatsAndSiblingsDiffer) {
     const auto draws = [](std::uint32_t seed) {
-        Shape root;
+        core::Shape root;
         root.random.reseed(seed);
         std::vector<double> out;
         for (int i = 0; i < 3; ++i) {
-            Shape child(root, true);
+            core::Shape child(root, true);
             out.push_back(child.random.uniform());
             out.push_back(child.random.gaussian(0, 1));
             out.push_back(child.random.gaussian(0, 1));
@@ -112,7 +112,7 @@ TEST(ShapeRandomTest, ReplayRepeatsAndSiblingsDiffer) {
 }
 
 TEST(ShapeTest, TranslateScope) {
-    Shape shape;
+    core::Shape shape;
     shape.translateScope({1, 2, 3});
     EXPECT_EQ(shape.scopeTranslation, (Vector3f{1, 2, 3}));
     shape.scopeTranslation = {0, 0, 0};
@@ -127,7 +127,7 @@ GeometryPtr boxGeometry(const Vector3f& lo, const Vector3f& hi) {
 }
 
 TEST(ShapeTest, FitScopeToGeometry) {
-    Shape shape;
+    core::Shape shape;
     shape.scopeTranslation = {10, 0, 0};
     GeometryPtr g = boxGeometry({2, 0, 1}, {5, 0, 4});
     Geometry::setFitBox(g, {2, 2, 2}, {1, 0, 0});
@@ -139,7 +139,7 @@ TEST(ShapeTest, FitScopeToGeometry) {
     EXPECT_TRUE(Geometry::hasDefaultFitBox(shape.geometry));
 
     // Without vertices the scope stays; the fit box is still reset.
-    Shape empty;
+    core::Shape empty;
     GeometryPtr none(new Geometry("none", std::vector<std::unique_ptr<Mesh>>{}));
     Geometry::setFitBox(none, {2, 2, 2}, {0, 0, 0});
     empty.setGeometry(none);
@@ -149,7 +149,7 @@ TEST(ShapeTest, FitScopeToGeometry) {
     EXPECT_TRUE(Geometry::hasDefaultFitBox(empty.geometry));
 
     // The shared default cube is copied before its fit box changes.
-    Shape cube;
+    core::Shape cube;
     cube.fitScopeToGeometry();
     EXPECT_EQ(cube.geometry.get(), defaultShapeGeometry().get()); // the box was already default
     Geometry::setFitBox(cube.geometry, {3, 3, 3}, {0, 0, 0});
@@ -158,7 +158,7 @@ TEST(ShapeTest, FitScopeToGeometry) {
 }
 
 TEST(ShapeTest, TransformTrimPlanes) {
-    Shape shape;
+    core::Shape shape;
     Matrixf singular{};
     shape.transformTrimPlanes(singular); // no planes: nothing happens
 
@@ -166,7 +166,7 @@ TEST(ShapeTest, TransformTrimPlanes) {
     auto plane = std::make_shared<util::TrimPlane>("t", Vector3f{0, 0, 0}, Vector3f{1, 0, 0}, v,
                                                    util::Mesh::Polygon({0, 1, 2, 3}));
     shape.trimPlanes.push_back(plane);
-    Shape copy(shape);
+    core::Shape copy(shape);
     Matrixf oldPivot;
     shape.getPivotTrafo(oldPivot);
     shape.pivotPosition = {5, 0, 0};

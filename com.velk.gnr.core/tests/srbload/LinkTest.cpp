@@ -50,14 +50,22 @@ const std::vector<LinkCase>& linkCases() {
              c.method("Default$f", "(D)V", Locals{{"x", "D"}});
              return c.builtinRef("Default$f", "(D)V", "com/velk/Other");
          },
-         {SRB::KIND_METHOD, {}, false, true, 0,
+         {SRB::KIND_METHOD,
+          {},
+          false,
+          true,
+          0,
           [](const SRB&, const SRB::CPEntry* e) { expectRecord(*e->method(), 4, 1, 2, {1}, {-1}); }}},
         {"own method through the built-ins class",
          [](HandClass& c) {
              c.method("helper", "()D");
              return c.builtinRef("helper", "()D");
          },
-         {SRB::KIND_METHOD, {}, false, true, 0,
+         {SRB::KIND_METHOD,
+          {},
+          false,
+          true,
+          0,
           [](const SRB&, const SRB::CPEntry* e) {
               const auto& r = *e->method();
               expectRecord(r, 4, 0, 0, {}, {});
@@ -66,7 +74,11 @@ const std::vector<LinkCase>& linkCases() {
           }}},
         {"own class without a body, void",
          [](HandClass& c) { return c.ownRef("Default$missing", "(DZ)V"); },
-         {SRB::KIND_METHOD, {}, true, true, -1,
+         {SRB::KIND_METHOD,
+          {},
+          true,
+          true,
+          -1,
           [](const SRB&, const SRB::CPEntry* e) {
               const auto& r = *e->method();
               expectRecord(r, -1, 0, 0, {}, {});
@@ -85,11 +97,19 @@ const std::vector<LinkCase>& linkCases() {
           -1}},
         {"known built-in",
          [](HandClass& c) { return c.builtinRef("print", "(D)D"); },
-         {SRB::KIND_BUILTIN, {}, false, true, -1,
+         {SRB::KIND_BUILTIN,
+          {},
+          false,
+          true,
+          -1,
           [](const SRB&, const SRB::CPEntry* e) { EXPECT_EQ(*e->intValue(), 279); }}},
         {"com/velk/Builtins is the built-ins class",
          [](HandClass& c) { return c.builtinRef("print", "(D)D", "com/velk/Builtins"); },
-         {SRB::KIND_BUILTIN, {}, false, true, -1,
+         {SRB::KIND_BUILTIN,
+          {},
+          false,
+          true,
+          -1,
           [](const SRB&, const SRB::CPEntry* e) { EXPECT_EQ(*e->intValue(), 279); }}},
         {"a 16-character class name is never the built-ins class",
          [](HandClass& c) { return c.builtinRef("print", "(D)D", "com/velk/Builtin"); },
@@ -102,11 +122,19 @@ const std::vector<LinkCase>& linkCases() {
          {SRB::KIND_METHOD, {L"Non-recognized method '_$createShape(II)V' (classIndex 6)."}, true, false, -1}},
         {"unknown built-in signature",
          [](HandClass& c) { return c.builtinRef("print", "(I)I"); },
-         {SRB::KIND_METHOD, {L"Non-recognized builtin method 'print(I)I'."}, true, false, -1,
+         {SRB::KIND_METHOD,
+          {L"Non-recognized builtin method 'print(I)I'."},
+          true,
+          false,
+          -1,
           [](const SRB&, const SRB::CPEntry* e) { expectRecord(*e->method(), -1, 0, 0, {}, {}); }}},
         {"plain handle look-up is not keyed",
          [](HandClass& c) { return c.builtinRef("_$getHandle", "(Ljava/lang/String;)D"); },
-         {SRB::KIND_BUILTIN, {}, false, true, -1,
+         {SRB::KIND_BUILTIN,
+          {},
+          false,
+          true,
+          -1,
           [](const SRB& s, const SRB::CPEntry*) { EXPECT_TRUE(s.keyedHandleRefs().empty()); }}},
         {"keyed handle look-ups, sorted",
          [](HandClass& c) {
@@ -116,7 +144,11 @@ const std::vector<LinkCase>& linkCases() {
              c.builtinRef("_$getHandle", "(DLjava/lang/String;)D");
              return keyed;
          },
-         {SRB::KIND_BUILTIN, {}, false, true, -1,
+         {SRB::KIND_BUILTIN,
+          {},
+          false,
+          true,
+          -1,
           [](const SRB& s, const SRB::CPEntry* e) {
               EXPECT_EQ(*e->intValue(), 621);
               // (DD)D at 10, (DZ)D at 13, the plain one at 16 left out, (DLjava/lang/String;)D at 19.
@@ -129,7 +161,11 @@ const std::vector<LinkCase>& linkCases() {
              c.builtinRef("valueOf", "(Ljava/lang/String;)Lcom/velk/gc/Comp;", "com/velk/gc/Comp");
              return c.builtinRef("valueOf", "(Ljava/lang/Object;)Lcom/velk/gc/Comp;", "com/velk/gc/Comp");
          },
-         {SRB::KIND_SELECTOR_CONVERSION, {}, false, true, -1,
+         {SRB::KIND_SELECTOR_CONVERSION,
+          {},
+          false,
+          true,
+          -1,
           [](const SRB& s, const SRB::CPEntry* e) {
               EXPECT_EQ(s.selectorTypeNames(), (std::vector<std::string>{"Comp", "Comp"}));
               EXPECT_EQ(*e->intValue(), 1);
@@ -160,31 +196,53 @@ const std::vector<LinkCase>& linkCases() {
                                               {"i", "I"},
                                               {"s", "Ljava/lang/String;"}});
          },
-         {SRB::KIND_METHOD, {}, false, true, 0,
+         {SRB::KIND_METHOD,
+          {},
+          false,
+          true,
+          0,
           [](const SRB&, const SRB::CPEntry* e) {
               expectRecord(*e->method(), 4, 5, 8, {2, 2, 2, 1, 0, 0, 2}, {1, 2, 0, -1, -1, -1, -1});
           }}},
         {"a bare [ local invalidates without an error",
-         [](HandClass& c) { return c.referencedMethod("Default$bare", "()V", Locals{{"a", "["}, {"b", "D"}}); },
-         {SRB::KIND_METHOD, {}, false, false, 0,
-          [](const SRB&, const SRB::CPEntry* e) { expectRecord(*e->method(), 4, 0, 2, {0, 1}, {-1, -1}); }}},
+         [](HandClass& c) {
+             return c.referencedMethod("Default$bare", "()V", Locals{{"a", "["}, {"b", "D"}});
+         },
+         {SRB::KIND_METHOD,
+          {},
+          false,
+          false,
+          0,
+          [](const SRB&, const SRB::CPEntry* e) {
+              expectRecord(*e->method(), 4, 0, 2, {0, 1}, {-1, -1});
+          }}},
         {"parameters without a local variable table",
          [](HandClass& c) { return c.referencedMethod("Default$plain", "(DD)V"); },
-         {SRB::KIND_METHOD, {}, false, true, 0,
+         {SRB::KIND_METHOD,
+          {},
+          false,
+          true,
+          0,
           [](const SRB&, const SRB::CPEntry* e) { expectRecord(*e->method(), 4, 0, 0, {}, {}); }}},
         {"referenced method without code",
          [](HandClass& c) {
              c.method("Default$first", "()V");
              return c.referencedMethod("Default$nocode", "(D)V", {}, false);
          },
-         {SRB::KIND_METHOD, {L"Method 'Default$nocode(D)V' has no code."}, false, false, 1,
+         {SRB::KIND_METHOD,
+          {L"Method 'Default$nocode(D)V' has no code."},
+          false,
+          false,
+          1,
           [](const SRB&, const SRB::CPEntry* e) {
               const auto& r = *e->method();
               expectRecord(r, -1, 0, 0, {}, {});
               EXPECT_TRUE(r.code.empty());
           }}},
         {"local variable table shorter than the parameters",
-         [](HandClass& c) { return c.referencedMethod("Default$short", "(DD)V", Locals{{"x", "D"}}); },
+         [](HandClass& c) {
+             return c.referencedMethod("Default$short", "(DD)V", Locals{{"x", "D"}});
+         },
          {SRB::KIND_METHOD,
           {L"Local variable table of method 'Default$short(DD)V' does not match its parameters."},
           false,
@@ -202,14 +260,20 @@ const std::vector<LinkCase>& linkCases() {
           false,
           0}},
         {"own field reference",
-         [](HandClass& c) {
-             return c.writer.fieldRef("rules/Hand", "cache", "Lcom/velk/gc/FloatArray;");
-         },
-         {-1, {}, false, true, -1,
+         [](HandClass& c) { return c.writer.fieldRef("rules/Hand", "cache", "Lcom/velk/gc/FloatArray;"); },
+         {-1,
+          {},
+          false,
+          true,
+          -1,
           [](const SRB& s, const SRB::CPEntry*) { EXPECT_EQ(s.ownFieldRefs(), (std::vector<std::int32_t>{8})); }}},
         {"selector constant of an unknown value",
          [](HandClass& c) { return c.writer.fieldRef("com/velk/gc/Comp", "nowhere", "Lcom/velk/gc/Comp;"); },
-         {SRB::KIND_SELECTOR, {}, false, true, -1,
+         {SRB::KIND_SELECTOR,
+          {},
+          false,
+          true,
+          -1,
           [](const SRB&, const SRB::CPEntry* e) {
               EXPECT_EQ((*e->selector())->value(), -1);
               EXPECT_EQ((*e->selector())->name(), L"Comp.nowhere");
@@ -221,7 +285,11 @@ const std::vector<LinkCase>& linkCases() {
              c.writer.classRef("com/velk/gc/BoolArray");
              return c.writer.classRef("com/velk/gc/StringArray");
          },
-         {SRB::KIND_STRING_ARRAY_CLASS, {}, false, true, -1,
+         {SRB::KIND_STRING_ARRAY_CLASS,
+          {},
+          false,
+          true,
+          -1,
           [](const SRB& s, const SRB::CPEntry*) {
               EXPECT_EQ(s.entry(6)->kind, SRB::KIND_STRING_CLASS);
               EXPECT_EQ(s.entry(8)->kind, SRB::KIND_FLOAT_ARRAY_CLASS);
@@ -295,7 +363,7 @@ TEST(Link, ErrorsStandInPoolOrderAndTheFileStillDecodes) {
     std::istringstream stream(file.writer.str());
     std::vector<std::shared_ptr<gnrx::Content>> results;
     std::wstring warnings;
-    SRBDecoder().decode(results, stream, nullptr, L"hand.srb", nullptr, warnings);
+    core::SRBDecoder().decode(results, stream, nullptr, L"hand.srb", nullptr, warnings);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(warnings.empty());
     const auto srb = srbasm::loadSRB(file.writer.str());
@@ -331,7 +399,7 @@ TEST(Link, UnreadableClassFileAppendsNothing) {
     std::istringstream stream(bytes);
     std::vector<std::shared_ptr<gnrx::Content>> results;
     std::wstring warnings;
-    EXPECT_THROW(SRBDecoder().decode(results, stream, nullptr, L"cut.srb", nullptr, warnings),
+    EXPECT_THROW(core::SRBDecoder().decode(results, stream, nullptr, L"cut.srb", nullptr, warnings),
                  gnrx::StatusException);
     EXPECT_TRUE(results.empty());
 }

@@ -10,7 +10,7 @@ using srb::SRB;
 using srbasm::VT;
 using srbload::test::HandClass;
 
-std::vector<std::wstring> ruleNames(const RuleFileInfoImpl& info) {
+std::vector<std::wstring> ruleNames(const core::RuleFileInfoImpl& info) {
     std::vector<std::wstring> names;
     for (std::size_t i = 0; i < info.getRuleCount(); ++i)
         names.emplace_back(info.getRule(i)->getName());
@@ -22,10 +22,13 @@ TEST(RuleFileInfo, RulesSortByGroupOrderGroupOrderAndName) {
     auto& a = rf.rule("A", {{"h", {VT::Float}}, {"w", {VT::Str}}}); // $Order 5 with two parameters: 5
     a.order(5);
     a.code().ret();
-    rf.rule("B").code().ret();                         // 0
-    rf.rule("H").annotate({"$Group", {{'f', "", false, 1, {}}, {'s', "", false, 0, "x"}}}).code().ret(); // last not a float: 0
-    rf.rule("C", {{"n", {VT::Float}}}).code().ret();   // -1
-    rf.startRule("S").code().ret();                     // 1000000
+    rf.rule("B").code().ret(); // 0
+    rf.rule("H")
+        .annotate({"$Group", {{'f', "", false, 1, {}}, {'s', "", false, 0, "x"}}})
+        .code()
+        .ret();                                      // last not a float: 0
+    rf.rule("C", {{"n", {VT::Float}}}).code().ret(); // -1
+    rf.startRule("S").code().ret();                  // 1000000
     rf.rule("G1").group({"Facade", "Windows"}, 2.0).code().ret();
     rf.rule("G2").group({}, 3.0).code().ret();
     auto& g3 = rf.rule("G3");
@@ -35,10 +38,10 @@ TEST(RuleFileInfo, RulesSortByGroupOrderGroupOrderAndName) {
     g4.annotate({"$StartRule", {}}).order(-20).group({"Facade", "Windows"}, 2.0);
     g4.code().ret();
     const auto srb = srbasm::loadSRB(rf);
-    const RuleFileInfoImpl& info = *srb->ruleFileInfo();
-    EXPECT_EQ(ruleNames(info), (std::vector<std::wstring>{L"Default$G4", L"Default$G3", L"Default$G1", L"Default$G2",
-                                                          L"Default$C", L"Default$B", L"Default$H", L"Default$A",
-                                                          L"Default$S"}));
+    const core::RuleFileInfoImpl& info = *srb->ruleFileInfo();
+    EXPECT_EQ(ruleNames(info),
+              (std::vector<std::wstring>{L"Default$G4", L"Default$G3", L"Default$G1", L"Default$G2", L"Default$C",
+                                         L"Default$B", L"Default$H", L"Default$A", L"Default$S"}));
     const gnr::RuleFileInfo::Entry* ruleA = info.getRule(7);
     ASSERT_EQ(ruleA->getParameterCount(), 2u);
     EXPECT_STREQ(ruleA->getParameter(0)->getName(), L"h");
@@ -65,13 +68,14 @@ TEST(RuleFileInfo, StartRuleSortsAfterItsGroupUnlessOrdered) {
 TEST(RuleFileInfo, ParameterNamesTypesAndAnnotationArguments) {
     HandClass file;
     file.method("Default$noTable", "(DZ)V", {}, true, {{"_$RULE", {}}});
-    file.method("Default$shortTable", "(DLjava/lang/String;[Z)V", HandClass::Locals{{"first", "D"}}, true,
-                {{"_$RULE", {}}, {"@Mixed", {{'b', "on", "", 0, true}, {'x', "odd", "", 0, false}, {'s', "", "text"}}}});
+    file.method(
+        "Default$shortTable", "(DLjava/lang/String;[Z)V", HandClass::Locals{{"first", "D"}}, true,
+        {{"_$RULE", {}}, {"@Mixed", {{'b', "on", "", 0, true}, {'x', "odd", "", 0, false}, {'s', "", "text"}}}});
     file.method("Default$arr", "()[D", {}, true, {{"_$ATTR", {}}});
     file.method("Default$x", "()I", {}, true, {{"_$ATTR", {}}});
     file.method("Default$a$b$c", "()Ljava/lang/String;", {}, true, {{"_$ATTR", {}}});
     const auto srb = file.load();
-    const RuleFileInfoImpl& info = *srb->ruleFileInfo();
+    const core::RuleFileInfoImpl& info = *srb->ruleFileInfo();
 
     ASSERT_EQ(info.getRuleCount(), 2u);
     // Orders: minus the parameter count, so three parameters (-3) sort before two (-2).
@@ -159,7 +163,12 @@ TEST(RuleFileInfo, CompilerVersions) {
          {},
          {L"Potentially unsupported SRLC version 0.9 : major number smaller than current (1.19)",
           L"Potentially problematic SRLC version 0.9 : recompiling with current SRL Compiler (1.19) is recommended."}},
-        {"1.20", "2019.0", {1, 20}, {2019, 0}, {}, {L"Potentially unsupported SRLC version 1.20 : newer than current (1.19)"}},
+        {"1.20",
+         "2019.0",
+         {1, 20},
+         {2019, 0},
+         {},
+         {L"Potentially unsupported SRLC version 1.20 : newer than current (1.19)"}},
         {"1.18",
          "2019.0",
          {1, 18},

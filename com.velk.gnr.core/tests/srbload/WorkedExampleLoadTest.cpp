@@ -139,7 +139,7 @@ TEST(WorkedExampleLoad, RuleFileInfoVersionsAndAttributeTypes) {
     auto file = lotFile();
     const auto srb = srbasm::loadSRB(*file);
 
-    const RuleFileInfoImpl& info = *srb->ruleFileInfo();
+    const core::RuleFileInfoImpl& info = *srb->ruleFileInfo();
     ASSERT_EQ(info.getAttributeCount(), 1u);
     const gnr::RuleFileInfo::Entry* height = info.getAttribute(0);
     EXPECT_STREQ(height->getName(), L"Default$height");
@@ -172,8 +172,8 @@ TEST(WorkedExampleLoad, RuleFileInfoVersionsAndAttributeTypes) {
     ASSERT_EQ(info.getAnnotationCount(), 1u);
     EXPECT_STREQ(info.getAnnotation(0)->getName(), L"@_VERSION");
 
-    EXPECT_EQ(srb->attributeTypes(), (std::unordered_map<std::wstring, std::int32_t>{{L"Default$height", 2},
-                                                                                     {L"height", 2}}));
+    EXPECT_EQ(srb->attributeTypes(),
+              (std::unordered_map<std::wstring, std::int32_t>{{L"Default$height", 2}, {L"height", 2}}));
     EXPECT_EQ(srb->getAttributeType(L"height"), 2);
     EXPECT_EQ(srb->getAttributeType(L"width"), 0);
     EXPECT_EQ(srb->compilerVersion(), (util::Version{1, 19}));

@@ -13,11 +13,11 @@ std::shared_ptr<srb::SRB> loadSRB(const std::string& bytes) {
     std::istringstream stream(bytes);
     std::vector<std::shared_ptr<gnrx::Content>> results;
     std::wstring warnings;
-    SRBDecoder().decode(results, stream, nullptr, L"test.srb", nullptr, warnings);
+    core::SRBDecoder().decode(results, stream, nullptr, L"test.srb", nullptr, warnings);
     if (results.size() != 1)
         throw std::logic_error("the compiled-rule decoder gave " + std::to_string(results.size()) +
                                " content objects instead of one");
-    const auto* content = dynamic_cast<const SRBImpl*>(results.front().get());
+    const auto* content = dynamic_cast<const core::SRBImpl*>(results.front().get());
     if (content == nullptr)
         throw std::logic_error("the compiled-rule decoder gave content of another kind");
     return content->getSRB();

@@ -1,6 +1,6 @@
 #include "gnrx/LogFormatter.h"
 
-#include "gnrx/LogImpl.h"
+#include "log/LogImpl.h"
 #include "util/StringConversion.h"
 
 #include <boost/format.hpp>
@@ -18,10 +18,7 @@ public:
         : mLevel(level), mFormat(format, std::locale::classic()) {}
     virtual ~LogFormatterImpl() { emit(); }
 
-    template <typename T>
-    void feed(const T& value) {
-        mFormat % value;
-    }
+    template <typename T> void feed(const T& value) { mFormat % value; }
 
     std::wstring text() const { return mFormat.str(); }
 
@@ -56,8 +53,7 @@ std::wstring withTag(const std::wstring& tag, const std::wstring& format) {
     return tag + L": " + format;
 }
 
-template <typename Vector, typename ToWide>
-std::wstring listText(const Vector& values, ToWide toWide) {
+template <typename Vector, typename ToWide> std::wstring listText(const Vector& values, ToWide toWide) {
     std::wstring text = L"(" + std::to_wstring(values.size()) + L") [";
     for (std::size_t i = 0; i < values.size(); ++i)
         text += (i == 0 ? L" " : L", ") + toWide(values[i]);
@@ -123,18 +119,54 @@ std::wstring LogFormatter::getMessage() const {
     return mImpl->text();
 }
 
-LogFormatter& LogFormatter::operator%(int value) { mImpl->feed(value); return *this; }
-LogFormatter& LogFormatter::operator%(long value) { mImpl->feed(value); return *this; }
-LogFormatter& LogFormatter::operator%(long long value) { mImpl->feed(value); return *this; }
-LogFormatter& LogFormatter::operator%(short value) { mImpl->feed(value); return *this; }
-LogFormatter& LogFormatter::operator%(signed char value) { mImpl->feed(static_cast<int>(value)); return *this; }
-LogFormatter& LogFormatter::operator%(unsigned char value) { mImpl->feed(static_cast<unsigned int>(value)); return *this; }
-LogFormatter& LogFormatter::operator%(unsigned int value) { mImpl->feed(value); return *this; }
-LogFormatter& LogFormatter::operator%(unsigned long value) { mImpl->feed(value); return *this; }
-LogFormatter& LogFormatter::operator%(unsigned long long value) { mImpl->feed(value); return *this; }
-LogFormatter& LogFormatter::operator%(unsigned short value) { mImpl->feed(value); return *this; }
-LogFormatter& LogFormatter::operator%(float value) { mImpl->feed(value); return *this; }
-LogFormatter& LogFormatter::operator%(double value) { mImpl->feed(value); return *this; }
+LogFormatter& LogFormatter::operator%(int value) {
+    mImpl->feed(value);
+    return *this;
+}
+LogFormatter& LogFormatter::operator%(long value) {
+    mImpl->feed(value);
+    return *this;
+}
+LogFormatter& LogFormatter::operator%(long long value) {
+    mImpl->feed(value);
+    return *this;
+}
+LogFormatter& LogFormatter::operator%(short value) {
+    mImpl->feed(value);
+    return *this;
+}
+LogFormatter& LogFormatter::operator%(signed char value) {
+    mImpl->feed(static_cast<int>(value));
+    return *this;
+}
+LogFormatter& LogFormatter::operator%(unsigned char value) {
+    mImpl->feed(static_cast<unsigned int>(value));
+    return *this;
+}
+LogFormatter& LogFormatter::operator%(unsigned int value) {
+    mImpl->feed(value);
+    return *this;
+}
+LogFormatter& LogFormatter::operator%(unsigned long value) {
+    mImpl->feed(value);
+    return *this;
+}
+LogFormatter& LogFormatter::operator%(unsigned long long value) {
+    mImpl->feed(value);
+    return *this;
+}
+LogFormatter& LogFormatter::operator%(unsigned short value) {
+    mImpl->feed(value);
+    return *this;
+}
+LogFormatter& LogFormatter::operator%(float value) {
+    mImpl->feed(value);
+    return *this;
+}
+LogFormatter& LogFormatter::operator%(double value) {
+    mImpl->feed(value);
+    return *this;
+}
 
 LogFormatter& LogFormatter::operator%(const char* value) {
     mImpl->feed(value != nullptr ? util::fromOSNarrow(value) : std::wstring(L"(null)"));

@@ -1,4 +1,4 @@
-#include "gnrx/LogImpl.h"
+#include "log/LogImpl.h"
 
 #include "api/ApiException.h"
 #include "api/BufferProtocol.h"
@@ -199,8 +199,8 @@ bool eraseHandler(const gnr::LogHandler* handler) {
     return eraseFrom(gState.console, handler) || eraseFrom(gState.file, handler) || eraseFrom(gState.other, handler);
 }
 
-const char* handlerToXML(const char* element, const gnr::LogLevel* levels, std::size_t count,
-                         const std::wstring* path, char* buffer, std::size_t* bufferSize, gnr::Status* status) {
+const char* handlerToXML(const char* element, const gnr::LogLevel* levels, std::size_t count, const std::wstring* path,
+                         char* buffer, std::size_t* bufferSize, gnr::Status* status) {
     try {
         std::vector<std::int32_t> values(levels, levels + count);
         std::ostringstream out;
@@ -281,21 +281,28 @@ void logMessage(const std::wstring& message, gnr::LogLevel level) {
 
 std::wstring levelWord(gnr::LogLevel level) {
     switch (static_cast<std::int32_t>(level)) {
-    case gnr::LOG_TRACE: return L"trace";
-    case gnr::LOG_DEBUG: return L"debug";
-    case gnr::LOG_INFO: return L"info";
-    case gnr::LOG_WARNING: return L"warning";
-    case gnr::LOG_ERROR: return L"error";
-    case gnr::LOG_FATAL: return L"fatal";
-    case gnr::LOG_NO: return L"none";
-    default: return std::to_wstring(static_cast<std::int32_t>(level));
+    case gnr::LOG_TRACE:
+        return L"trace";
+    case gnr::LOG_DEBUG:
+        return L"debug";
+    case gnr::LOG_INFO:
+        return L"info";
+    case gnr::LOG_WARNING:
+        return L"warning";
+    case gnr::LOG_ERROR:
+        return L"error";
+    case gnr::LOG_FATAL:
+        return L"fatal";
+    case gnr::LOG_NO:
+        return L"none";
+    default:
+        return std::to_wstring(static_cast<std::int32_t>(level));
     }
 }
 
 // --- runtime handlers
 
-ConsoleLogHandler::ConsoleLogHandler(const gnr::LogLevel* levels, std::size_t count)
-    : mLevels(levels), mCount(count) {}
+ConsoleLogHandler::ConsoleLogHandler(const gnr::LogLevel* levels, std::size_t count) : mLevels(levels), mCount(count) {}
 
 ConsoleLogHandler::~ConsoleLogHandler() {
     // Registrations are keyed by address and addresses are reused: never leave a stale one.
