@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 // Owned strings plus a parallel array of pointers to their characters, for handing a string
 // list to callers that expect a C array of zero-terminated strings. Both vectors reserve the
 // capacity up front, so appending up to it never moves a string already handed out.
@@ -42,3 +44,5 @@ private:
     std::vector<std::basic_string<C>> mStrings;
     std::vector<const C*> mPointers;
 };
+
+} // namespace core

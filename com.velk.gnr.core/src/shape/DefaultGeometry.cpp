@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace core {
+
 namespace {
 
 // Stands where the built-in "cube" asset's core geometry will come from.
@@ -22,3 +24,5 @@ util::GeometryPtr defaultShapeGeometry() {
     static const util::GeometryPtr* const instance = new util::GeometryPtr(makeUnitCube());
     return *instance;
 }
+
+} // namespace core

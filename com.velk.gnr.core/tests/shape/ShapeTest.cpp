@@ -27,7 +27,7 @@ TEST(ShapeTest, Defaults) {
     EXPECT_EQ(shape.scopeSize, (Vector3f{1, 1, 1}));
     EXPECT_EQ(shape.scopeTranslation, (Vector3f{0, 0, 0}));
     EXPECT_EQ(shape.pivotRotation, (Vector3f{0, 0, 0}));
-    EXPECT_EQ(shape.geometry.get(), defaultShapeGeometry().get());
+    EXPECT_EQ(shape.geometry.get(), core::defaultShapeGeometry().get());
     EXPECT_EQ(shape.geometry->getBoundingBox(), (std::array<float, 6>{0, 0, 0, 1, 1, 1}));
     EXPECT_TRUE(shape.geometry->isClosedSurface());
     EXPECT_EQ(shape.material, util::Material());
@@ -151,10 +151,10 @@ TEST(ShapeTest, FitScopeToGeometry) {
     // The shared default cube is copied before its fit box changes.
     core::Shape cube;
     cube.fitScopeToGeometry();
-    EXPECT_EQ(cube.geometry.get(), defaultShapeGeometry().get()); // the box was already default
+    EXPECT_EQ(cube.geometry.get(), core::defaultShapeGeometry().get()); // the box was already default
     Geometry::setFitBox(cube.geometry, {3, 3, 3}, {0, 0, 0});
-    EXPECT_NE(cube.geometry.get(), defaultShapeGeometry().get());
-    EXPECT_TRUE(Geometry::hasDefaultFitBox(defaultShapeGeometry()));
+    EXPECT_NE(cube.geometry.get(), core::defaultShapeGeometry().get());
+    EXPECT_TRUE(Geometry::hasDefaultFitBox(core::defaultShapeGeometry()));
 }
 
 TEST(ShapeTest, TransformTrimPlanes) {
