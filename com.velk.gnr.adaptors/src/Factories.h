@@ -15,15 +15,14 @@
 
 namespace adaptors {
 
-inline constexpr gnrplugin::FactoryDescriptor FILE_SYSTEM_FACTORY{
-    FILE_SYSTEM_ADAPTOR_ID, FILE_SYSTEM_ADAPTOR_NAME, FILE_SYSTEM_ADAPTOR_DESCRIPTION};
+inline constexpr gnrplugin::FactoryDescriptor FILE_SYSTEM_FACTORY{FILE_SYSTEM_ADAPTOR_ID, FILE_SYSTEM_ADAPTOR_NAME,
+                                                                  FILE_SYSTEM_ADAPTOR_DESCRIPTION};
 inline constexpr gnrplugin::FactoryDescriptor SEVENZIP_ADAPTOR_FACTORY{SEVENZIP_ADAPTOR_ID, SEVENZIP_ADAPTOR_NAME,
                                                                        SEVENZIP_DESCRIPTION, SEVENZIP_MERIT};
 inline constexpr gnrplugin::FactoryDescriptor SEVENZIP_PROVIDER_FACTORY{SEVENZIP_PROVIDER_ID, SEVENZIP_PROVIDER_NAME,
                                                                         SEVENZIP_DESCRIPTION, SEVENZIP_MERIT};
 inline constexpr gnrplugin::FactoryDescriptor ZIP_ADAPTOR_FACTORY{ZIP_ADAPTOR_ID, ZIP_ADAPTOR_NAME, ZIP_DESCRIPTION};
-inline constexpr gnrplugin::FactoryDescriptor ZIP_PROVIDER_FACTORY{ZIP_PROVIDER_ID, ZIP_PROVIDER_NAME,
-                                                                   ZIP_DESCRIPTION};
+inline constexpr gnrplugin::FactoryDescriptor ZIP_PROVIDER_FACTORY{ZIP_PROVIDER_ID, ZIP_PROVIDER_NAME, ZIP_DESCRIPTION};
 
 } // namespace adaptors
 

@@ -13,10 +13,10 @@ TEST(LowerCaseASCII, FoldsOnlyTheLettersAToZ) {
     const Case cases[] = {
         {L".RPK", L".rpk"},
         {L"AZaz", L"azaz"},
-        {L"@[`{", L"@[`{"},                           // the neighbours of both letter ranges
+        {L"@[`{", L"@[`{"},                             // the neighbours of both letter ranges
         {L"\u00C4\u00D6\u00DC", L"\u00C4\u00D6\u00DC"}, // Latin-1 capitals stay
-        {L"\u0130I", L"\u0130i"},                     // dotted capital I stays, plain I is i
-        {L"\u0391\u0410", L"\u0391\u0410"},           // Greek and Cyrillic capitals stay
+        {L"\u0130I", L"\u0130i"},                       // dotted capital I stays, plain I is i
+        {L"\u0391\u0410", L"\u0391\u0410"},             // Greek and Cyrillic capitals stay
         {L"", L""},
     };
     for (const Case& c : cases) {

@@ -35,7 +35,7 @@ TEST(UriConstants, ParentStepPassRemovesEachSegmentWithItsParentStepOnce) {
     };
     const Case cases[] = {
         {L"/prj/assets/../rules/a.srl", L"/prj/rules/a.srl"},
-        {L"x/../y/../z", L"z"},    // every non-overlapping match in one pass
+        {L"x/../y/../z", L"z"},      // every non-overlapping match in one pass
         {L"a/b/../../c", L"a/../c"}, // what a removal uncovers waits for the next pass
         {L"/prj/a..b/c", L"/prj/a..b/c"},
         {L"/../a", L"/../a"}, // no segment before the step
