@@ -1,19 +1,26 @@
 #include "util/BasicCubeMesh.h"
 
+#include "util/UnitCube.h"
+
 namespace util {
 
 const std::vector<Vector3f>& BasicCubeMesh::unitCubeVertices() {
-    static const std::vector<Vector3f> vertices = {
-        {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1},
-    };
+    static const std::vector<Vector3f> vertices = [] {
+        std::vector<Vector3f> v;
+        for (const auto& corner : UNIT_CUBE_VERTICES)
+            v.push_back(Vector3f{corner[0], corner[1], corner[2]});
+        return v;
+    }();
     return vertices;
 }
 
 const std::vector<Mesh::Polygon>& BasicCubeMesh::unitCubeFaces() {
-    static const std::vector<Polygon> faces = {
-        Polygon({0, 1, 2, 3}), Polygon({7, 6, 5, 4}), Polygon({3, 2, 6, 7}),
-        Polygon({2, 1, 5, 6}), Polygon({1, 0, 4, 5}), Polygon({0, 3, 7, 4}),
-    };
+    static const std::vector<Polygon> faces = [] {
+        std::vector<Polygon> f;
+        for (const auto& quad : UNIT_CUBE_FACES)
+            f.emplace_back(std::vector<std::uint32_t>(quad.begin(), quad.end()));
+        return f;
+    }();
     return faces;
 }
 
@@ -22,7 +29,7 @@ namespace {
 [[maybe_unused]] const bool tablesBuilt = (BasicCubeMesh::unitCubeVertices(), BasicCubeMesh::unitCubeFaces(), true);
 } // namespace
 
-BasicCubeMesh::BasicCubeMesh() : Mesh("basicCubeMesh", unitCubeVertices(), unitCubeFaces()) {}
+BasicCubeMesh::BasicCubeMesh() : Mesh(std::string(BASIC_CUBE_MESH_NAME), unitCubeVertices(), unitCubeFaces()) {}
 
 void BasicCubeMesh::setTransform(const Matrixf& m) {
     const auto& unit = unitCubeVertices();

@@ -1,5 +1,7 @@
 #include "util/StringConversion.h"
 
+#include <boost/locale/encoding_errors.hpp>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cwchar>
@@ -155,7 +157,7 @@ std::wstring toUTF16FromUTF8(const std::string& text, ConversionMode mode) {
     decodeUTF8(
         text, [&](char32_t cp) { out.push_back(static_cast<wchar_t>(cp)); },
         [&] {
-            if (mode == boost::locale::conv::stop)
+            if (mode == ConversionMode::stop)
                 throw boost::locale::conv::conversion_error();
         });
     return out;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <boost/locale/encoding_errors.hpp>
-
 #include <cstdint>
 #include <string>
 
@@ -9,7 +7,8 @@
 // and the system's narrow code page (UTF-8 on this platform), plus small digit helpers.
 namespace util {
 
-using ConversionMode = boost::locale::conv::method_type; // skip or stop
+// What the UTF-8 decoding does with invalid input: drop it, or stop with an error.
+enum class ConversionMode { skip, stop };
 
 // System code page (UTF-8) to wide. Invalid bytes become U+FFFD; the result ends at the first
 // zero character.
@@ -22,8 +21,9 @@ std::string toOSNarrow(const std::wstring& text);
 std::string toOSNarrow(const wchar_t* text);
 
 // UTF-8 to wide. Mode skip drops each invalid unit (the byte that breaks a sequence is decoded
-// afresh); mode stop throws boost::locale::conv::conversion_error ("Conversion failed").
-std::wstring toUTF16FromUTF8(const std::string& text, ConversionMode mode = boost::locale::conv::skip);
+// afresh); mode stop throws boost::locale::conv::conversion_error ("Conversion failed", from
+// <boost/locale/encoding_errors.hpp>, which only callers that catch it include).
+std::wstring toUTF16FromUTF8(const std::string& text, ConversionMode mode = ConversionMode::skip);
 
 // Wide to UTF-8; lone surrogates and invalid values are dropped, surrogate pairs combined.
 std::string toUTF8FromUTF16(const std::wstring& text);

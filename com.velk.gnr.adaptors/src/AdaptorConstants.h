@@ -39,9 +39,4 @@ inline constexpr std::string_view RESOLVEMAP_DOCUMENT = ".resolvemap.xml";
 inline const std::wstring RESOLVEMAP_DOCUMENT_W = L".resolvemap.xml";
 inline const std::wstring WORKSPACE_PREFIX = L".ws/";
 
-inline constexpr std::string_view MIME_PNG = "image/png";
-inline constexpr std::string_view MIME_JPEG = "image/jpeg";
-inline constexpr std::string_view MIME_TIFF = "image/tiff";
-inline constexpr std::string_view MIME_DDS = "image/vnd-ms.dds";
-
 } // namespace adaptors

@@ -3,7 +3,7 @@
 #include "AdaptorConstants.h"
 #include "TextConversion.h"
 
-#include <cwctype>
+#include "util/LowerCaseASCII.h"
 
 std::wstring getFileSystemPath(const gnrx::URIPtr& uri) {
     if (uri->getScheme() == gnrx::URI::SCHEME_UNC)
@@ -12,13 +12,7 @@ std::wstring getFileSystemPath(const gnrx::URIPtr& uri) {
 }
 
 bool hasExtension(const gnrx::URIPtr& uri, const std::wstring& extension) {
-    const std::wstring& own = uri->getExtension();
-    if (own.size() != extension.size())
-        return false;
-    for (std::size_t i = 0; i < own.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(own[i])) != std::towlower(static_cast<wint_t>(extension[i])))
-            return false;
-    return true;
+    return util::equalsIgnoreCaseASCII(uri->getExtension(), extension);
 }
 
 bool isUNCPath(const std::wstring& path) {

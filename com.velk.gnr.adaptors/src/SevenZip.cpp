@@ -10,8 +10,10 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/URIUtils.h"
 
+#include "util/LowerCaseASCII.h"
+#include "util/MimeTypes.h"
+
 #include <array>
-#include <cwctype>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -49,23 +51,13 @@ std::wstring getItemScheme(const gnrx::URIPtr& packageURI) {
 }
 
 std::string extensionForMimeType(const std::string& mimeType) {
-    if (mimeType == adaptors::MIME_PNG)
-        return ".png";
-    if (mimeType == adaptors::MIME_JPEG)
-        return ".jpg";
-    if (mimeType == adaptors::MIME_TIFF)
-        return ".tif";
-    if (mimeType == adaptors::MIME_DDS)
-        return ".dds";
-    return ".unknown";
+    return util::extensionForMimeType(std::string_view(mimeType));
 }
 
 gnrx::URIPtr resolveGLTFBufferURI(const gnrx::URIPtr& uri) {
     if (!uri->hasFragment())
         return uri;
-    std::wstring extension = uri->getExtension();
-    for (wchar_t& c : extension)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    const std::wstring extension = util::toLowerASCII(uri->getExtension());
     if (extension != L".glb" && extension != L".bin")
         return uri;
     const std::wstring offset = uri->getFragmentValue(L"off");

@@ -2,6 +2,7 @@
 #include "util/RuntimeErrorST.h"
 #include "util/StringConversion.h"
 
+#include <boost/locale/encoding_errors.hpp>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -50,13 +51,13 @@ TEST(StringConversion, NarrowToWide) {
 TEST(StringConversion, ToUTF16FromUTF8StopsOnInvalidInputInModeStop) {
     for (const std::string input : {"\xC0\x80", "\xC3\x41", "x\xFF"}) {
         try {
-            util::toUTF16FromUTF8(input, boost::locale::conv::stop);
+            util::toUTF16FromUTF8(input, util::ConversionMode::stop);
             ADD_FAILURE() << "no error for " << input;
         } catch (const boost::locale::conv::conversion_error& e) {
             EXPECT_STREQ(e.what(), "Conversion failed");
         }
     }
-    EXPECT_EQ(util::toUTF16FromUTF8("\xC3\xA9", boost::locale::conv::stop), L"\u00E9");
+    EXPECT_EQ(util::toUTF16FromUTF8("\xC3\xA9", util::ConversionMode::stop), L"\u00E9");
 }
 
 TEST(StringConversion, WideToNarrow) {

@@ -51,4 +51,17 @@ TEST(UTF16Test, HashCombineMix) {
     EXPECT_EQ(h, expected);
 }
 
+TEST(UTF16Test, HashValuesMatchAnIndependentComputation) {
+    // Values computed outside this code base with arbitrary-precision integers reduced modulo 2^64.
+    std::uint64_t h = 0;
+    util::hashCombine(h, 0);
+    EXPECT_EQ(h, 0xe6546b64ULL); // combining zero only adds the constant
+    h = 0;
+    util::hashCombine(h, 1);
+    EXPECT_EQ(h, 0xbbddcb5b9bc10e60ULL);
+    EXPECT_EQ(util::hashPair(1, 2), 0x2ec71ff6f0486f3cULL);
+    EXPECT_EQ(util::hashUTF16(L"abc"), 0x591bb2c715e44a7bULL);
+    EXPECT_EQ(util::hashUTF16(L"\U0001F600"), 0x8b5caee9f113048eULL);
+}
+
 } // namespace

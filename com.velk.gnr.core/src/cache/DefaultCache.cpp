@@ -8,6 +8,8 @@
 #include "api/BufferProtocol.h"
 #include "xml/XMLWriters.h"
 
+#include "util/HashCombine.h"
+
 #include <cstring>
 #include <locale>
 #include <sstream>
@@ -130,20 +132,13 @@ void DefaultCache::PersistentCacheNR::insertAndLock(const std::wstring& key, con
 }
 
 std::uint64_t DefaultCache::PersistentCacheNR::contentHash(const void* data, std::uint64_t count) {
-    constexpr std::uint64_t m = 0xc6a4a7935bd1e995ULL;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::uint64_t h = 0;
-    const auto combine = [&h](std::uint64_t k) {
-        k *= m;
-        k ^= k >> 47;
-        k *= m;
-        h = (h ^ k) * m + 0xe6546b64ULL;
-    };
     const std::uint64_t words = count / 8;
     for (std::uint64_t i = 0; i < words; ++i)
-        combine(readWordLE(bytes + 8 * i));
+        util::hashCombine(h, readWordLE(bytes + 8 * i));
     for (std::uint64_t i = 8 * words; i < count; ++i)
-        combine(bytes[i]);
+        util::hashCombine(h, bytes[i]);
     return h;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/UnitCube.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -42,26 +44,10 @@ std::wstring canonicalGeometryKey(std::wstring_view name);
 // The placeholder texture name, shared so material getters can hand out the same string.
 const std::shared_ptr<const std::wstring>& unknownTextureName();
 
-// The unit cube, single precision: eight vertices (x, y, z).
-inline constexpr std::array<std::array<float, 3>, 8> CUBE_VERTICES = {{
-    {0, 0, 0},
-    {1, 0, 0},
-    {1, 0, 1},
-    {0, 0, 1},
-    {0, 1, 0},
-    {1, 1, 0},
-    {1, 1, 1},
-    {0, 1, 1},
-}};
-// Six quads of vertex indices, and the outward normal of each for the textured cube.
-inline constexpr std::array<std::array<std::int32_t, 4>, 6> CUBE_FACES = {{
-    {0, 1, 2, 3},
-    {7, 6, 5, 4},
-    {3, 2, 6, 7},
-    {2, 1, 5, 6},
-    {1, 0, 4, 5},
-    {0, 3, 7, 4},
-}};
+// The unit cube is the geometry library's (corners, and quads counter-clockwise from outside);
+// the outward normal of each quad, for the textured cube, follows.
+inline constexpr const auto& CUBE_VERTICES = util::UNIT_CUBE_VERTICES;
+inline constexpr const auto& CUBE_FACES = util::UNIT_CUBE_FACES;
 inline constexpr std::array<std::array<float, 3>, 6> CUBE_FACE_NORMALS = {{
     {0, -1, 0},
     {0, 1, 0},
@@ -73,7 +59,5 @@ inline constexpr std::array<std::array<float, 3>, 6> CUBE_FACE_NORMALS = {{
 // Texture coordinates (u, v) of a quad showing the whole texture, and their indices per face.
 inline constexpr std::array<std::array<float, 2>, 4> QUAD_UVS = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
 inline constexpr std::array<std::int32_t, 4> QUAD_UV_INDICES = {0, 1, 2, 3};
-
-inline constexpr std::string_view BASIC_CUBE_MESH_NAME = "basicCubeMesh";
 
 } // namespace constants

@@ -5,13 +5,21 @@
 #include "constants/UriConstants.h"
 
 #include <algorithm>
-#include <string>
+#include <regex>
 
 namespace constants {
+
+namespace {
 
 const std::wregex& keySegmentParentStepRegex() {
     static const std::wregex regex{std::wstring(KEY_SEGMENT_PARENT_STEP_PATTERN)};
     return regex;
+}
+
+} // namespace
+
+std::wstring eraseKeySegmentParentSteps(const std::wstring& text) {
+    return std::regex_replace(text, keySegmentParentStepRegex(), L"");
 }
 
 bool isReservedDeviceName(std::wstring_view name) {

@@ -1,15 +1,14 @@
 #include "gnrx/BoolFromString.h"
 
+#include "util/LowerCaseASCII.h"
+
 namespace gnrx {
 
 namespace {
 
 // ASCII letters only, so the answer never depends on the process locale.
 template <typename Char> unsigned char parseBool(const std::basic_string<Char>& text) {
-    std::basic_string<Char> lower;
-    lower.reserve(text.size());
-    for (const Char c : text)
-        lower.push_back(c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c - Char('A') + Char('a')) : c);
+    const std::basic_string<Char> lower = util::toLowerASCII(text);
     auto is = [&lower](const char* word) {
         std::basic_string<Char> w;
         for (const char* p = word; *p != '\0'; ++p)

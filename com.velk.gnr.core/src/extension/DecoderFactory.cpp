@@ -2,6 +2,8 @@
 
 #include "extension/DecoderInfoImpl.h"
 
+#include "util/LowerCaseASCII.h"
+
 #include <memory>
 #include <stdexcept>
 
@@ -35,10 +37,7 @@ Extension::ExtensionType DecoderFactory::getExtensionType() const {
 }
 
 bool DecoderFactory::canHandleURI(URIPtr uri) const {
-    std::wstring extension = uri != nullptr ? uri->getExtension() : std::wstring();
-    for (wchar_t& c : extension)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
+    std::wstring extension = util::toLowerASCII(uri != nullptr ? uri->getExtension() : std::wstring());
     extension += L';';
     return mExtensions.find(extension) != std::wstring::npos;
 }

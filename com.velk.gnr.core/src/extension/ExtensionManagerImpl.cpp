@@ -9,6 +9,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 #include "util/DynamicLibrary.h"
+#include "util/LowerCaseASCII.h"
 #include "util/StringConversion.h"
 
 #include <algorithm>
@@ -24,13 +25,6 @@ namespace {
 
 std::string uriText(const gnrx::URIPtr& uri) {
     return uri != nullptr ? uri->getTextUTF8() : std::string();
-}
-
-std::wstring lowerASCII(std::wstring text) {
-    for (wchar_t& c : text)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return text;
 }
 
 // The file system reports the path as absent or malformed, as opposed to unreadable.
@@ -268,7 +262,7 @@ void ExtensionManagerImpl::addExtensionLibraries(const wchar_t* const* paths, st
             if (end == std::wstring::npos)
                 end = extensions.size();
             if (end > start)
-                mEmbeddedResourceExtensions.insert(lowerASCII(extensions.substr(start, end - start)));
+                mEmbeddedResourceExtensions.insert(util::toLowerASCII(extensions.substr(start, end - start)));
             start = end + 1;
         }
     }

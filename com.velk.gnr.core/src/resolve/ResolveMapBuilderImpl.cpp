@@ -9,6 +9,8 @@
 #include "gnrx/ResolveMap.h"
 #include "gnrx/StatusException.h"
 
+#include "util/LowerCaseASCII.h"
+
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -126,11 +128,7 @@ bool ResolveMapBuilderImpl::namesContainer(const std::wstring& uri) {
     const std::size_t dot = last.rfind(L'.');
     if (dot == std::wstring::npos)
         return false;
-    std::wstring extension = last.substr(dot);
-    for (wchar_t& c : extension)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return manager->embeddedResourceExtensions().count(extension) != 0;
+    return manager->embeddedResourceExtensions().count(util::toLowerASCII(last.substr(dot))) != 0;
 }
 
 gnr::Status ResolveMapBuilderImpl::expandEmbeddedResources(const std::wstring& key, const std::wstring& uri) {

@@ -7,7 +7,6 @@
 #include "gnrx/URIUtils.h"
 
 #include <algorithm>
-#include <regex>
 
 namespace {
 
@@ -33,7 +32,7 @@ void removeDots(std::wstring& text) {
 // text as it stands.
 void removeParents(std::wstring& text) {
     while (text.find(constants::KEY_PARENT_STEP) != std::wstring::npos) {
-        std::wstring reduced = std::regex_replace(text, constants::keySegmentParentStepRegex(), L"");
+        std::wstring reduced = constants::eraseKeySegmentParentSteps(text);
         if (reduced == text)
             break;
         text.swap(reduced);

@@ -1,5 +1,6 @@
 #include "rulefile/Attribute.h"
 
+#include "constants/RuleFileConstants.h"
 #include "rulefile/ClassFileInput.h"
 #include "rulefile/ConstantPool.h"
 
@@ -30,33 +31,15 @@ enum class Kind {
     Unknown
 };
 
-struct RecognisedName {
-    std::string_view name;
-    Kind kind;
-};
+static_assert(static_cast<std::size_t>(Kind::Unknown) == constants::CLASS_FILE_ATTRIBUTE_NAMES.size(),
+              "one kind per recognised attribute name, in the table's order");
 
-// Compared in this order; the first equal name selects the kind.
-constexpr std::array<RecognisedName, 14> kRecognisedNames = {{
-    {"Code", Kind::Code},
-    {"ConstantValue", Kind::ConstantValue},
-    {"Exceptions", Kind::Exceptions},
-    {"InnerClasses", Kind::InnerClasses},
-    {"Synthetic", Kind::Synthetic},
-    {"SourceFile", Kind::SourceFile},
-    {"LineNumberTable", Kind::LineNumberTable},
-    {"LocalVariableTable", Kind::LocalVariableTable},
-    {"Deprecated", Kind::Deprecated},
-    {"StackMap", Kind::StackMap},
-    {"RuntimeVisibleAnnotations", Kind::RuntimeVisibleAnnotations},
-    {"RuntimeInvisibleAnnotations", Kind::RuntimeInvisibleAnnotations},
-    {"RuntimeVisibleParameterAnnotations", Kind::RuntimeVisibleParameterAnnotations},
-    {"RuntimeInvisibleParameterAnnotations", Kind::RuntimeInvisibleParameterAnnotations},
-}};
-
+// Compared in the table's order; the first equal name selects the kind.
 Kind kindOf(const std::string& name) {
-    for (const RecognisedName& recognised : kRecognisedNames) {
-        if (recognised.name == name)
-            return recognised.kind;
+    const auto& names = constants::CLASS_FILE_ATTRIBUTE_NAMES;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name)
+            return static_cast<Kind>(i);
     }
     return Kind::Unknown;
 }

@@ -1,5 +1,6 @@
 #include "rulefile/BytecodeListing.h"
 
+#include "constants/Mnemonics.h"
 #include "rulefile/Attribute.h"
 #include "rulefile/ConstantPool.h"
 
@@ -10,77 +11,40 @@ namespace srb {
 
 namespace {
 
+OperandForm formOf(std::int32_t kind) {
+    switch (kind) {
+    case constants::OPERANDS_POOL_INDEX_2: return OperandForm::PoolU2;
+    case constants::OPERANDS_LOCAL_INDEX: return OperandForm::Local;
+    case constants::OPERANDS_POOL_INDEX_1: return OperandForm::PoolU1;
+    case constants::OPERANDS_POOL_INDEX_DIMENSIONS: return OperandForm::MultiANewArray;
+    case constants::OPERANDS_SHORT: return OperandForm::Short;
+    case constants::OPERANDS_BRANCH_2: return OperandForm::Branch2;
+    case constants::OPERANDS_BRANCH_4: return OperandForm::Branch4;
+    case constants::OPERANDS_ARRAY_TYPE: return OperandForm::NewArray;
+    case constants::OPERANDS_INTERFACE_CALL: return OperandForm::InvokeInterface;
+    case constants::OPERANDS_LOCAL_INCREMENT: return OperandForm::Iinc;
+    case constants::OPERANDS_BYTE: return OperandForm::Byte;
+    case constants::OPERANDS_TABLE_SWITCH: return OperandForm::TableSwitch;
+    case constants::OPERANDS_LOOKUP_SWITCH: return OperandForm::LookupSwitch;
+    case constants::OPERANDS_WIDE: return OperandForm::Wide;
+    case constants::OPERANDS_LOCAL_0:
+    case constants::OPERANDS_LOCAL_1:
+    case constants::OPERANDS_LOCAL_2:
+    case constants::OPERANDS_LOCAL_3: return OperandForm::ImplicitLocal;
+    default: return OperandForm::None;
+    }
+}
+
+// The listing's view of the one opcode table.
 std::array<Instruction, 256> buildInstructionTable() {
-    static constexpr const char* kMnemonics[202] = {
-        "nop", "aconst_null", "iconst_m1", "iconst_0", "iconst_1", "iconst_2", "iconst_3", "iconst_4", "iconst_5",
-        "lconst_0", "lconst_1", "fconst_0", "fconst_1", "fconst_2", "dconst_0", "dconst_1", "bipush", "sipush",
-        "ldc", "ldc_w", "ldc2_w", "iload", "lload", "fload", "dload", "aload", "iload_0", "iload_1", "iload_2",
-        "iload_3", "lload_0", "lload_1", "lload_2", "lload_3", "fload_0", "fload_1", "fload_2", "fload_3",
-        "dload_0", "dload_1", "dload_2", "dload_3", "aload_0", "aload_1", "aload_2", "aload_3", "iaload",
-        "laload", "faload", "daload", "aaload", "baload", "caload", "saload", "istore", "lstore", "fstore",
-        "dstore", "astore", "istore_0", "istore_1", "istore_2", "istore_3", "lstore_0", "lstore_1", "lstore_2",
-        "lstore_3", "fstore_0", "fstore_1", "fstore_2", "fstore_3", "dstore_0", "dstore_1", "dstore_2",
-        "dstore_3", "astore_0", "astore_1", "astore_2", "astore_3", "iastore", "lastore", "fastore", "dastore",
-        "aastore", "bastore", "castore", "sastore", "pop", "pop2", "dup", "dup_x1", "dup_x2", "dup2", "dup2_x1",
-        "dup2_x2", "swap", "iadd", "ladd", "fadd", "dadd", "isub", "lsub", "fsub", "dsub", "imul", "lmul",
-        "fmul", "dmul", "idiv", "ldiv", "fdiv", "ddiv", "irem", "lrem", "frem", "drem", "ineg", "lneg", "fneg",
-        "dneg", "ishl", "lshl", "ishr", "lshr", "iushr", "lushr", "iand", "land", "ior", "lor", "ixor", "lxor",
-        "iinc", "i2l", "i2f", "i2d", "l2i", "l2f", "l2d", "f2i", "f2l", "f2d", "d2i", "d2l", "d2f", "i2b", "i2c",
-        "i2s", "lcmp", "fcmpl", "fcmpg", "dcmpl", "dcmpg", "ifeq", "ifne", "iflt", "ifge", "ifgt", "ifle",
-        "if_icmpeq", "if_icmpne", "if_icmplt", "if_icmpge", "if_icmpgt", "if_icmple", "if_acmpeq", "if_acmpne",
-        "goto", "jsr", "ret", "tableswitch", "lookupswitch", "ireturn", "lreturn", "freturn", "dreturn",
-        "areturn", "return", "getstatic", "putstatic", "getfield", "putfield", "invokevirtual", "invokespecial",
-        "invokestatic", "invokeinterface", "xxxunusedxxx", "new", "newarray", "anewarray class", "arraylength",
-        "athrow", "checkcast", "instanceof", "monitorenter", "monitorexit", "wide", "multianewarray", "ifnull",
-        "ifnonnull", "goto_w", "jsr_w"};
-
     std::array<Instruction, 256> table;
-    for (int op = 0; op < 256; ++op) {
-        Instruction& in = table[static_cast<std::size_t>(op)];
-        if (op < 202)
-            in.mnemonic = kMnemonics[op];
-        else if (op == 202)
-            in.mnemonic = "breakpoint";
-        else if (op == 254)
-            in.mnemonic = "impdep1";
-        else if (op == 255)
-            in.mnemonic = "impdep2";
-        else
-            in.mnemonic = "rserved" + std::to_string(op);
-
-        if ((op >= 26 && op <= 45) || (op >= 59 && op <= 78)) {
-            in.form = OperandForm::ImplicitLocal;
-            in.implicitSlot = (op - (op <= 45 ? 26 : 59)) % 4;
-        } else if ((op >= 21 && op <= 25) || (op >= 54 && op <= 58) || op == 169) {
-            in.form = OperandForm::Local;
-        } else if (op == 16) {
-            in.form = OperandForm::Byte;
-        } else if (op == 17) {
-            in.form = OperandForm::Short;
-        } else if (op == 18) {
-            in.form = OperandForm::PoolU1;
-        } else if (op == 19 || op == 20 || (op >= 178 && op <= 184) || op == 187 || op == 189 || op == 192 ||
-                   op == 193) {
-            in.form = OperandForm::PoolU2;
-        } else if (op == 185) {
-            in.form = OperandForm::InvokeInterface;
-        } else if (op == 197) {
-            in.form = OperandForm::MultiANewArray;
-        } else if (op == 188) {
-            in.form = OperandForm::NewArray;
-        } else if (op == 132) {
-            in.form = OperandForm::Iinc;
-        } else if ((op >= 153 && op <= 168) || op == 198 || op == 199) {
-            in.form = OperandForm::Branch2;
-        } else if (op == 200 || op == 201) {
-            in.form = OperandForm::Branch4;
-        } else if (op == 170) {
-            in.form = OperandForm::TableSwitch;
-        } else if (op == 171) {
-            in.form = OperandForm::LookupSwitch;
-        } else if (op == 196) {
-            in.form = OperandForm::Wide;
-        }
+    for (std::size_t op = 0; op < table.size(); ++op) {
+        const constants::Mnemonic& entry = constants::MNEMONICS[op];
+        Instruction& in = table[op];
+        in.mnemonic = std::string(entry.name);
+        in.form = formOf(entry.kind);
+        if (in.form == OperandForm::ImplicitLocal)
+            in.implicitSlot = entry.kind - constants::OPERANDS_LOCAL_0;
     }
     return table;
 }

@@ -1,5 +1,6 @@
 #include "rulefile/ConstantPool.h"
 
+#include "constants/RuleFileConstants.h"
 #include "rulefile/ClassFileInput.h"
 
 #include "gnrx/LogFormatter.h"
@@ -190,7 +191,7 @@ std::string CPENameAndType::getSignatureText(const std::string& classText) const
         rest = parseFieldType(rest, parameters);
     std::vector<std::string> result;
     parseFieldType(rest.substr(1), result);
-    std::string text = name == "<init>" ? classText : result.front() + " " + name;
+    std::string text = name == constants::CONSTRUCTOR_NAME ? classText : result.front() + " " + name;
     text += "(";
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         if (i > 0)

@@ -97,7 +97,9 @@ std::string percentDecode(std::string_view text) {
     return out;
 }
 
-std::wstring fromUTF8(std::string_view text) { return util::toUTF16FromUTF8(std::string(text), boost::locale::conv::skip); }
+std::wstring fromUTF8(std::string_view text) {
+    return util::toUTF16FromUTF8(std::string(text), util::ConversionMode::skip);
+}
 
 std::string toUTF8(std::wstring_view text) { return util::toUTF8FromUTF16(std::wstring(text)); }
 

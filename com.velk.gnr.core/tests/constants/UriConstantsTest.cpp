@@ -1,12 +1,7 @@
-// GCC 12 reports a false maybe-uninitialized inside std::regex's compiler when sanitizers
-// change inlining; the warning is about library code, not this file.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "constants/UriConstants.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 TEST(UriConstants, ReservedDeviceNamesAreExactlyTheTwentyOne) {
@@ -33,12 +28,21 @@ TEST(UriConstants, UnpackCharacterSetsAreComposedOfLettersAndDigits) {
     EXPECT_EQ(constants::UNPACK_REPLACEMENT, L'_');
 }
 
-TEST(UriConstants, ParentStepPatternMatchesOneSegmentAndItsParentStep) {
-    const auto& regex = constants::keySegmentParentStepRegex();
-    EXPECT_EQ(std::regex_replace(std::wstring(L"/prj/assets/../rules/a.srl"), regex, L"",
-                                 std::regex_constants::format_first_only),
-              L"/prj/rules/a.srl");
-    EXPECT_FALSE(std::regex_search(std::wstring(L"/prj/a..b/c"), regex));
+TEST(UriConstants, ParentStepPassRemovesEachSegmentWithItsParentStepOnce) {
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"/prj/assets/../rules/a.srl", L"/prj/rules/a.srl"},
+        {L"x/../y/../z", L"z"},      // every non-overlapping match in one pass
+        {L"a/b/../../c", L"a/../c"}, // what a removal uncovers waits for the next pass
+        {L"/prj/a..b/c", L"/prj/a..b/c"},
+        {L"/../a", L"/../a"}, // no segment before the step
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(constants::eraseKeySegmentParentSteps(c.text), c.expected) << c.text;
+    }
     EXPECT_EQ(constants::KEY_PARENT_STEP, L"/../");
     EXPECT_EQ(constants::KEY_SLASH_DOT_SLASH, L"/./");
     EXPECT_EQ(constants::KEY_LEADING_DOT_SLASH, L"./");

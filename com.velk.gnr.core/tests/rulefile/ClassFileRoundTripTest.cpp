@@ -324,5 +324,32 @@ TEST(InstructionTable, HasAMnemonicForEveryOpcode) {
     EXPECT_EQ(table[255].mnemonic, "impdep2");
 }
 
+TEST(InstructionTable, OperandFormsFollowTheOpcodes) {
+    struct Case {
+        int opcode;
+        OperandForm form;
+        int slot;
+    };
+    const Case cases[] = {
+        {0, OperandForm::None, 0},           {16, OperandForm::Byte, 0},
+        {17, OperandForm::Short, 0},         {18, OperandForm::PoolU1, 0},
+        {19, OperandForm::PoolU2, 0},        {21, OperandForm::Local, 0},
+        {26, OperandForm::ImplicitLocal, 0}, {45, OperandForm::ImplicitLocal, 3},
+        {63, OperandForm::ImplicitLocal, 0}, {78, OperandForm::ImplicitLocal, 3},
+        {132, OperandForm::Iinc, 0},         {153, OperandForm::Branch2, 0},
+        {169, OperandForm::Local, 0},        {170, OperandForm::TableSwitch, 0},
+        {171, OperandForm::LookupSwitch, 0}, {185, OperandForm::InvokeInterface, 0},
+        {186, OperandForm::None, 0},         {188, OperandForm::NewArray, 0},
+        {189, OperandForm::PoolU2, 0},       {196, OperandForm::Wide, 0},
+        {197, OperandForm::MultiANewArray, 0}, {199, OperandForm::Branch2, 0},
+        {201, OperandForm::Branch4, 0},      {254, OperandForm::None, 0},
+    };
+    const auto& table = instructionTable();
+    for (const Case& c : cases) {
+        EXPECT_EQ(table[c.opcode].form, c.form) << c.opcode;
+        EXPECT_EQ(table[c.opcode].implicitSlot, c.slot) << c.opcode;
+    }
+}
+
 } // namespace
 } // namespace srb::test
