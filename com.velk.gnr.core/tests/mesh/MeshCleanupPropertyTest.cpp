@@ -8,16 +8,18 @@ using namespace meshtest;
 
 namespace {
 
-// Pulls about a fifth of the grid vertices to within the distance of their +x neighbour.
-void pullTogether(Mesh& m, std::uint32_t nx, std::uint32_t ny, float distance, std::mt19937& rng) {
+// Pulls about a fifth of the grid vertices to within the distance of their +x neighbour (with
+// diagonal, to the opposite corner of their quad).
+void pullTogether(Mesh& m, std::uint32_t nx, std::uint32_t ny, float distance, std::mt19937& rng,
+                  bool diagonal = false) {
     std::uniform_int_distribution<int> pick(0, 4);
     std::uniform_real_distribution<float> fraction(0.1f, 0.9f);
-    for (std::uint32_t y = 0; y <= ny; ++y)
+    for (std::uint32_t y = 0; y < ny + (diagonal ? 0 : 1); ++y)
         for (std::uint32_t x = 0; x < nx; ++x) {
             if (pick(rng) != 0)
                 continue;
             Vector3f& a = m.vertices[y * (nx + 1) + x];
-            const Vector3f& b = m.vertices[y * (nx + 1) + x + 1];
+            const Vector3f& b = m.vertices[y * (nx + 1) + x + (diagonal ? nx + 2 : 1)];
             const float t = fraction(rng) * distance;
             Vector3f d{b.x - a.x, b.y - a.y, b.z - a.z};
             float length;
@@ -65,6 +67,8 @@ TEST(MeshCleanupPropertyTest, WeldingGridsWithHolesAndRanges) {
             std::mt19937 rng(seed);
             Mesh m = jitteredGrid(10, 8, 0.05f, 0.05f, rng);
             pullTogether(m, 10, 8, 0.3f, rng);
+            if (seed % 2 == 0)
+                pullTogether(m, 10, 8, 0.3f, rng, true);
             addHolesAndRanges(m, rng);
             const std::vector<Polygon> before = m.faces;
             const std::size_t vertexCount = m.vertices.size();

@@ -41,6 +41,15 @@ TEST(VertexMergeTest, Examples) {
         EXPECT_EQ(m.vertices.size(), 4u);
         EXPECT_EQ(m.faces[0].indices, (std::vector<std::uint32_t>{0, 1, 2, 3}));
     }
+    {
+        SCOPED_TRACE("a merge that would flip a face");
+        // Vertex 5 would move onto vertex 0, below the edge (3, 4) of its thin triangle.
+        const std::vector<Vector3f> v = {{0.5f, -0.1f, 0}, {0, -1, 0}, {1, -1, 0}, {0, 0, 0}, {1, 0, 0}, {0.5f, 0.2f, 0}};
+        Mesh m("flip", v, {face(v, {0, 1, 2}), face(v, {3, 4, 5})});
+        EXPECT_EQ(m.mergeVertices(0.31f), 0u);
+        EXPECT_EQ(m.vertices.size(), 6u);
+        EXPECT_GT(m.faces[1].normal.z, 0.99f);
+    }
     for (bool holeMode : {false, true}) {
         SCOPED_TRACE(holeMode ? "hole near its outer face, hole mode" : "hole near its outer face");
         const float e = 0.0003f;
