@@ -168,10 +168,12 @@ public:
     std::uint32_t getFaceHoleIndex(std::uint32_t face, std::size_t k) const;
     // Whether the face is a hole of some group.
     bool isHoleFace(std::uint32_t face) const;
-    // Empties and removes every hole face; removed face indices are appended to the list.
+    // Empties and removes every hole face; the list receives the removed face indices.
     void deleteHoles(std::vector<std::uint32_t>* removedFaces = nullptr);
     // Removes the faces without vertices, renumbering the hole table (groups of removed heads
-    // go) and the face material starts; removed indices are appended to the list.
+    // and groups left without holes go) and the face material ranges (empty ones go, equal
+    // neighbours join, a single one becomes the mesh material); the list is cleared first and
+    // receives the removed indices in ascending order.
     std::size_t removeEmptyFaces(std::vector<std::uint32_t>* removedFaces = nullptr);
     // Removes the vertices no face, edge or point uses; a given vertex selection is compacted
     // with them.

@@ -119,16 +119,31 @@ bool Mesh::splitHoleMergesStrict(MergeGroups& groups, std::vector<std::uint32_t>
     const HoleMap holeMap(holes);
     const auto outerOf = [&holeMap](std::uint32_t h) { return holeMap.getOuter(h); };
     const auto validFace = [this](std::int64_t f) { return f >= 0 && std::size_t(f) < faces.size(); };
+    // The hole faces each vertex is a corner of, in face order.
+    std::vector<std::vector<std::uint32_t>> holeFacesOfVertex(vertices.size());
+    for (const auto& entry : holeMap.outerByHole) {
+        if (!validFace(entry.first))
+            continue;
+        for (std::uint32_t v : faces[entry.first].indices) {
+            if (v >= holeFacesOfVertex.size())
+                continue;
+            auto& list = holeFacesOfVertex[v];
+            if (list.empty() || list.back() != entry.first)
+                list.push_back(entry.first);
+        }
+    }
     bool changed = false;
     const auto original = static_cast<std::uint32_t>(groups.size());
     for (std::uint32_t g = 0; g < original; ++g) {
         if (groups[g].size() < 2)
             continue;
         std::vector<std::uint32_t> holeSet;
-        for (const auto& entry : holeMap.outerByHole) {
-            if (validFace(entry.first) && hasCornerInGroup(faces[entry.first], groupOf, g))
-                holeSet.push_back(entry.first);
+        for (std::uint32_t v : groups[g]) {
+            if (v < holeFacesOfVertex.size())
+                holeSet.insert(holeSet.end(), holeFacesOfVertex[v].begin(), holeFacesOfVertex[v].end());
         }
+        std::sort(holeSet.begin(), holeSet.end());
+        holeSet.erase(std::unique(holeSet.begin(), holeSet.end()), holeSet.end());
         if (holeSet.empty())
             continue;
         std::uint32_t work = g;
