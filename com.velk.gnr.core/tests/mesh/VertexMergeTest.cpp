@@ -62,6 +62,24 @@ TEST(VertexMergeTest, Examples) {
         EXPECT_EQ(m.faces.size(), 2u);
         EXPECT_EQ(m.holes, (std::vector<std::uint32_t>{0, 1, util::HOLE_GROUP_END}));
     }
+    for (bool holeMode : {false, true}) {
+        SCOPED_TRACE(holeMode ? "a face filling a hole, hole mode" : "a face filling a hole");
+        // Face 1 fills hole 2 of face 0 with corners 3e-4 off; welded, they sit where the hole's
+        // corners were.
+        const float e = 0.0003f;
+        const std::vector<Vector3f> v = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0},
+                                         {1 + e, 1, 0}, {3 + e, 1, 0}, {3 + e, 3, 0}, {1 + e, 3, 0},
+                                         {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}};
+        Mesh m("filled", v, {face(v, {0, 1, 2, 3}), face(v, {4, 5, 6, 7}), face(v, {8, 9, 10, 11})},
+               {0, 2, util::HOLE_GROUP_END});
+        EXPECT_EQ(m.mergeVertices(1e-3f, 0, 0, false, nullptr, holeMode), 4u);
+        ASSERT_EQ(m.vertices.size(), 8u);
+        EXPECT_EQ(m.faces[1].indices, (std::vector<std::uint32_t>{4, 5, 6, 7}));
+        EXPECT_EQ(m.faces[2].indices, (std::vector<std::uint32_t>{4, 7, 6, 5}));
+        EXPECT_EQ(m.vertices[4], (Vector3f{1, 1, 0}));
+        EXPECT_EQ(m.vertices[6], (Vector3f{3, 3, 0}));
+        EXPECT_EQ(m.holes, (std::vector<std::uint32_t>{0, 2, util::HOLE_GROUP_END}));
+    }
     {
         SCOPED_TRACE("first at the old count after an append");
         std::mt19937 rng(3);
