@@ -123,26 +123,47 @@ void keepCorners(Mesh::Polygon& p, const std::vector<std::size_t>& kept) {
 }
 
 // Removes consecutive repeated corners, across the closing edge too; a face left with fewer
-// than three corners is emptied. True when anything changed.
+// than three distinct corners is emptied. True when anything changed.
 bool removeRepeatedCorners(Mesh::Polygon& p) {
     const std::size_t n = p.indices.size();
     if (n == 0)
         return false;
+    // The first corner of every run of repeats, and the run's last corner.
     std::vector<std::size_t> kept;
+    std::vector<std::size_t> runEnds;
     kept.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
-        if (kept.empty() || p.indices[kept.back()] != p.indices[k])
+        if (kept.empty() || p.indices[kept.back()] != p.indices[k]) {
+            if (!kept.empty())
+                runEnds.push_back(k - 1);
             kept.push_back(k);
+        }
     }
-    while (kept.size() > 1 && p.indices[kept.back()] == p.indices[kept.front()])
+    runEnds.push_back(n - 1);
+    while (kept.size() > 1 && p.indices[kept.back()] == p.indices[kept.front()]) {
         kept.pop_back();
-    if (kept.size() < 3) {
+        runEnds.pop_back();
+    }
+    std::vector<std::uint32_t> distinct;
+    for (std::size_t k : kept) {
+        if (distinct.size() < 3 && std::find(distinct.begin(), distinct.end(), p.indices[k]) == distinct.end())
+            distinct.push_back(p.indices[k]);
+    }
+    if (distinct.size() < 3) {
         p.clear();
         return true;
     }
     if (kept.size() == n)
         return false;
+    // Per-edge normals: a run keeps the normal of the edge that leaves it.
+    std::vector<std::uint32_t> edgeNormals;
+    if (p.edgeNormals && p.normalIndices.size() == n) {
+        for (std::size_t end : runEnds)
+            edgeNormals.push_back(p.normalIndices[end]);
+    }
     keepCorners(p, kept);
+    if (!edgeNormals.empty())
+        p.normalIndices = std::move(edgeNormals);
     return true;
 }
 

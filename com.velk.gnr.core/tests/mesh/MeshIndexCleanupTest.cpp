@@ -116,3 +116,36 @@ TEST(MergeDuplicatesTest, UVsOfOneSet) {
     EXPECT_EQ(m.mergeDuplicateUVs(5, 1e-3f, 0), 0u); // an empty set
     EXPECT_EQ(m.mergeDuplicateUVs(2, 1e-3f, 4), 0u); // start at the end
 }
+
+TEST(PolygonCornersTest, RepeatedCorners) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> indices;
+        bool edgeNormals;
+        std::vector<std::uint32_t> expectedIndices;
+        std::vector<std::uint32_t> expectedNormals;
+    };
+    const Case cases[] = {
+        {"run keeps its first normal", {0, 1, 1, 2}, false, {0, 1, 2}, {10, 11, 13}},
+        {"per-edge normals: the edge leaving the run", {0, 1, 1, 2}, true, {0, 1, 2}, {10, 12, 13}},
+        {"a run across the closing edge", {0, 1, 2, 0}, true, {0, 1, 2}, {10, 11, 12}},
+        {"too few corners left", {0, 1, 0, 1}, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Polygon p(c.indices);
+        p.edgeNormals = c.edgeNormals;
+        p.normalIndices = {10, 11, 12, 13};
+        EXPECT_TRUE(p.removeDuplicateCorners()) << c.name;
+        EXPECT_EQ(p.indices, c.expectedIndices) << c.name;
+        EXPECT_EQ(p.normalIndices, c.expectedNormals) << c.name;
+    }
+    Polygon unchanged({0, 1, 2});
+    EXPECT_FALSE(unchanged.removeDuplicateCorners());
+
+    std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}};
+    Polygon figureEight({0, 1, 2, 0, 3, 4});
+    figureEight.detachRepeatedCorners(v);
+    EXPECT_EQ(figureEight.indices, (std::vector<std::uint32_t>{0, 1, 2, 5, 3, 4}));
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[5], v[0]);
+}
