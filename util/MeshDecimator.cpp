@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace util {
 
@@ -40,7 +41,7 @@ void Mesh::Polygon::getCornerAngles(const std::vector<Vector3f>& vertices, std::
     angles.clear();
     const std::size_t n = indices.size();
     const std::vector<float>& table = MeshDecimator::cornerAngleTable();
-    const float step = 1.0f - std::cos(0.017453292f);
+    static const float step = 1.0f - std::cos(0.017453292f);
     for (std::size_t i = 0; i < n; ++i) {
         const Vector3f& p = vertices.at(indices[i]);
         const Vector3f e = direction(p, vertices.at(indices[(i + 1) % n]));
@@ -75,7 +76,12 @@ void Mesh::Polygon::getCornerAngles(const std::vector<Vector3f>& vertices, std::
 
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap)
-    : mVertices(vertices), mFaces(faces), mVertexFaces(vertices.size()), mRecords(vertices.size()) {
+    : mVertices(vertices), mFaces(faces), mLocked(vertices.size(), false), mVertexFaces(vertices.size()),
+      mRecords(vertices.size()), mIsDirty(vertices.size(), false) {
+    const auto lock = [this](std::uint32_t v) {
+        if (v < mLocked.size())
+            mLocked[v] = true;
+    };
     for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
         for (std::uint32_t v : mFaces[f].indices) {
             if (v < mVertexFaces.size() && (mVertexFaces[v].empty() || mVertexFaces[v].back() != f))
@@ -84,8 +90,8 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
     }
     for (const auto& [key, count] : buildEdgeMap(mFaces)) {
         if (count == 1) {
-            mLocked.insert(static_cast<std::uint32_t>(key & 0xFFFFFFFFu));
-            mLocked.insert(static_cast<std::uint32_t>(key >> 32));
+            lock(static_cast<std::uint32_t>(key & 0xFFFFFFFFu));
+            lock(static_cast<std::uint32_t>(key >> 32));
         }
     }
     for (const auto& [outer, holeFaces] : holeMap.holesByOuter) {
@@ -94,8 +100,10 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
         std::vector<std::uint32_t> group = holeFaces;
         group.push_back(outer);
         for (std::uint32_t f : group) {
-            if (f < mFaces.size())
-                mLocked.insert(mFaces[f].indices.begin(), mFaces[f].indices.end());
+            if (f < mFaces.size()) {
+                for (std::uint32_t v : mFaces[f].indices)
+                    lock(v);
+            }
         }
     }
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
@@ -131,10 +139,9 @@ std::vector<std::uint32_t> MeshDecimator::collectNeighbours(std::uint32_t u) con
 
 MeshDecimator::AngleRange MeshDecimator::getAngleRange(std::uint32_t u) const {
     AngleRange range{FLOAT_MAX, 0.0f};
-    std::vector<float> angles;
     for (std::uint32_t f : mVertexFaces[u]) {
-        mFaces[f].getCornerAngles(mVertices, angles);
-        for (float a : angles) {
+        mFaces[f].getCornerAngles(mVertices, mAngles);
+        for (float a : mAngles) {
             range.smallest = std::min(range.smallest, a);
             range.largest = std::max(range.largest, a);
         }
@@ -145,13 +152,13 @@ MeshDecimator::AngleRange MeshDecimator::getAngleRange(std::uint32_t u) const {
 MeshDecimator::AngleRange MeshDecimator::simulateCollapse(std::uint32_t u, std::uint32_t v, bool& flip) const {
     AngleRange after{FLOAT_MAX, 0.0f};
     flip = false;
-    std::vector<float> angles;
+    Mesh::Polygon& moved = mMoved;
     for (std::uint32_t f : mVertexFaces[u]) {
         const Mesh::Polygon& face = mFaces[f];
         const bool shared = faceHas(f, v);
         if (shared && face.indices.size() == 3)
             continue;
-        Mesh::Polygon moved;
+        moved.indices.clear();
         for (std::uint32_t w : face.indices) {
             if (w != u)
                 moved.indices.push_back(w);
@@ -159,8 +166,8 @@ MeshDecimator::AngleRange MeshDecimator::simulateCollapse(std::uint32_t u, std::
                 moved.indices.push_back(v);
         }
         computePolygonNormal(mVertices, &moved.indices, moved.normal);
-        moved.getCornerAngles(mVertices, angles);
-        for (float a : angles) {
+        moved.getCornerAngles(mVertices, mAngles);
+        for (float a : mAngles) {
             after.smallest = std::min(after.smallest, a);
             after.largest = std::max(after.largest, a);
         }
@@ -202,7 +209,7 @@ float MeshDecimator::collapseCost(std::uint32_t u, std::uint32_t v, const AngleR
 
 void MeshDecimator::updateCost(std::uint32_t u) {
     Record& record = mRecords[u];
-    if (mLocked.count(u) != 0) {
+    if (mLocked[u]) {
         record.flag = true;
         return;
     }
@@ -224,8 +231,17 @@ void MeshDecimator::updateCost(std::uint32_t u) {
     record.cost = found ? best : FLOAT_MAX;
 }
 
+void MeshDecimator::markDirty(std::uint32_t v) {
+    if (!mIsDirty[v]) {
+        mIsDirty[v] = true;
+        mDirty.push_back(v);
+    }
+}
+
 void MeshDecimator::updateDirtyCosts() {
+    std::sort(mDirty.begin(), mDirty.end());
     for (std::uint32_t u : mDirty) {
+        mIsDirty[u] = false;
         updateCost(u);
         if (!mRecords[u].flag)
             mCandidates.emplace(mRecords[u].cost, u);
@@ -299,8 +315,8 @@ void MeshDecimator::collapse(std::uint32_t u) {
     mVertexFaces[u].clear();
     mRecords[u].flag = true;
     for (std::uint32_t w : affected) {
-        if (!mRecords[w].flag)
-            mDirty.insert(w);
+        if (w < mRecords.size() && !mRecords[w].flag)
+            markDirty(w);
     }
 }
 
@@ -311,7 +327,7 @@ std::size_t MeshDecimator::decimate(std::size_t n) {
         while (removed + skipped < n && !mCandidates.empty() && mRecords[mCandidates.begin()->second].cost < 1000.0f) {
             const std::uint32_t u = mCandidates.begin()->second;
             mCandidates.erase(mCandidates.begin());
-            if (mDirty.count(u) != 0) {
+            if (mIsDirty[u]) {
                 ++skipped;
                 continue;
             }
@@ -324,7 +340,7 @@ std::size_t MeshDecimator::decimate(std::size_t n) {
         if (exhausted && skipped == 0)
             return removed;
         for (auto it = mCandidates.begin(); it != mCandidates.end();) {
-            if (mDirty.count(it->second) != 0)
+            if (mIsDirty[it->second])
                 it = mCandidates.erase(it);
             else
                 ++it;

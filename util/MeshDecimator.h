@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <vector>
 
 namespace util {
@@ -45,14 +44,20 @@ private:
     void updateDirtyCosts();
     void collapse(std::uint32_t u);
     bool faceHas(std::uint32_t face, std::uint32_t v) const;
+    void markDirty(std::uint32_t v);
 
     const std::vector<Vector3f>& mVertices;
     std::vector<Mesh::Polygon>& mFaces;
-    std::set<std::uint32_t> mLocked;
+    std::vector<bool> mLocked;
     std::vector<std::vector<std::uint32_t>> mVertexFaces;
     std::vector<Record> mRecords;
     std::multimap<float, std::uint32_t> mCandidates;
-    std::set<std::uint32_t> mDirty;
+    // The dirty vertices: a flag per vertex and the list, sorted when it is worked off.
+    std::vector<bool> mIsDirty;
+    std::vector<std::uint32_t> mDirty;
+    // Scratch space of the cost evaluation (one decimator serves one thread).
+    mutable std::vector<float> mAngles;
+    mutable Mesh::Polygon mMoved;
 };
 
 } // namespace util
