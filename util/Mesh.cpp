@@ -3,6 +3,7 @@
 #include "util/EdgeMap.h"
 #include "util/PolygonMath.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <cmath>
@@ -430,25 +431,30 @@ void Mesh::deleteHoles(std::vector<std::uint32_t>* removedFaces) {
 
 std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
     constexpr std::uint32_t GONE = HOLE_GROUP_END;
+    if (removedFaces)
+        removedFaces->clear();
     std::vector<std::uint32_t> newIndex(faces.size(), GONE);
-    std::vector<Polygon> kept;
-    kept.reserve(faces.size());
-    std::size_t removed = 0;
+    std::size_t kept = 0;
     for (std::size_t f = 0; f < faces.size(); ++f) {
         if (faces[f].indices.empty()) {
-            ++removed;
             if (removedFaces)
                 removedFaces->push_back(static_cast<std::uint32_t>(f));
             continue;
         }
-        newIndex[f] = static_cast<std::uint32_t>(kept.size());
-        kept.push_back(std::move(faces[f]));
+        newIndex[f] = static_cast<std::uint32_t>(kept);
+        if (kept != f)
+            faces[kept] = std::move(faces[f]);
+        ++kept;
     }
-    // The faces were moved into the kept list, so it replaces them even when none went.
-    faces = std::move(kept);
+    const std::size_t removed = faces.size() - kept;
     if (removed == 0)
         return 0;
+    faces.resize(kept);
+    if (removed > 15)
+        faces.shrink_to_fit();
 
+    // A removed outer face takes its group along (its holes stay as plain faces); a group left
+    // without holes goes too.
     const auto renumber = [&newIndex](std::uint32_t f) { return f < newIndex.size() ? newIndex[f] : GONE; };
     std::vector<std::uint32_t> table;
     std::size_t i = 0;
@@ -460,7 +466,7 @@ std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
                 group.push_back(h);
         }
         ++i;
-        if (head == GONE)
+        if (head == GONE || group.empty())
             continue;
         table.push_back(head);
         table.insert(table.end(), group.begin(), group.end());
@@ -469,13 +475,41 @@ std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
     holes = std::move(table);
 
     // A range starts at the first kept face at or after its old start.
-    for (std::uint32_t& start : faceMaterialStarts) {
+    bool rebuild = false;
+    for (std::size_t r = 0; r < faceMaterialStarts.size(); ++r) {
+        std::uint32_t& start = faceMaterialStarts[r];
         std::uint32_t before = 0;
         for (std::size_t f = 0; f < start && f < newIndex.size(); ++f) {
             if (newIndex[f] != GONE)
                 ++before;
         }
         start = before;
+        rebuild = rebuild || start >= kept || (r > 0 && start == faceMaterialStarts[r - 1]);
+    }
+    if (rebuild) {
+        // Empty ranges go, a range of the previous kept range's material joins it, and a single
+        // survivor becomes the mesh material.
+        const std::size_t count = std::min(faceMaterials.size(), faceMaterialStarts.size());
+        std::vector<Material> materials;
+        std::vector<std::uint32_t> starts;
+        for (std::size_t r = 0; r < count && faceMaterialStarts[r] < kept; ++r) {
+            const std::uint32_t end = r + 1 < count ? std::min<std::uint32_t>(faceMaterialStarts[r + 1], kept)
+                                                    : static_cast<std::uint32_t>(kept);
+            if (faceMaterialStarts[r] >= end)
+                continue;
+            if (!materials.empty() && faceMaterials[r] == materials.back())
+                continue;
+            materials.push_back(faceMaterials[r]);
+            starts.push_back(faceMaterialStarts[r]);
+        }
+        if (materials.size() == 1) {
+            material = materials.front();
+            faceMaterials.clear();
+            faceMaterialStarts.clear();
+        } else {
+            faceMaterials = std::move(materials);
+            faceMaterialStarts = std::move(starts);
+        }
     }
     resetCache();
     return removed;

@@ -3,6 +3,7 @@
 #include "util/Material.h"
 #include "util/Matrix.h"
 #include "util/MeshBase.h"
+#include "util/VertexMerge.h"
 
 #include <array>
 #include <cstdint>
@@ -50,6 +51,15 @@ public:
         // indices the source has) and takes over its normal and flag. With skipRepeats nothing
         // happens when the vertex equals the target's first or last one.
         static void appendCorner(Polygon& target, const Polygon& source, std::size_t column, bool skipRepeats);
+        // Removes consecutive repeated corners, cyclically, from every index list; a polygon of
+        // fewer than three distinct corners is emptied. True when anything changed.
+        bool removeDuplicateCorners();
+        // Every corner that visits a vertex already visited earlier gets a copy of that vertex
+        // appended to the vertices and is re-pointed to it.
+        void detachRepeatedCorners(std::vector<Vector3f>& vertices);
+        // Interior angle in degrees at each corner, through the cosine table (reflex corners
+        // against the stored normal above 180).
+        void getCornerAngles(const std::vector<Vector3f>& vertices, std::vector<float>& angles) const;
 
         std::vector<std::uint32_t> indices;
         std::vector<std::uint32_t> normalIndices; // empty or one per corner (one per edge with edgeNormals)
@@ -158,10 +168,12 @@ public:
     std::uint32_t getFaceHoleIndex(std::uint32_t face, std::size_t k) const;
     // Whether the face is a hole of some group.
     bool isHoleFace(std::uint32_t face) const;
-    // Empties and removes every hole face; removed face indices are appended to the list.
+    // Empties and removes every hole face; the list receives the removed face indices.
     void deleteHoles(std::vector<std::uint32_t>* removedFaces = nullptr);
     // Removes the faces without vertices, renumbering the hole table (groups of removed heads
-    // go) and the face material starts; removed indices are appended to the list.
+    // and groups left without holes go) and the face material ranges (empty ones go, equal
+    // neighbours join, a single one becomes the mesh material); the list is cleared first and
+    // receives the removed indices in ascending order.
     std::size_t removeEmptyFaces(std::vector<std::uint32_t>* removedFaces = nullptr);
     // Removes the vertices no face, edge or point uses; a given vertex selection is compacted
     // with them.
@@ -187,6 +199,45 @@ public:
     // faces and the unused vertices. Returns the number of faces emptied.
     std::size_t removeFacesBelowArea(float area, bool keep);
 
+    // Empties holes whose outer face is empty or which no longer lie inside it (a corner of the
+    // outer face inside the hole, or a hole corner outside the outer face). Returns the count.
+    static std::size_t removeInvalidHoles(std::vector<Polygon>& faces, const std::vector<Vector3f>& vertices,
+                                          const std::vector<std::uint32_t>& holes);
+
+    // Vertex welding (VertexMerge.cpp): welds vertices within the tolerance. Vertices from first
+    // on may be merged away, those from candidateStart on may absorb them; below candidateStart
+    // nothing is touched. Guards keep faces from pinching, holes from welding to their outer face
+    // and (above 0.15) faces from flipping; the face clean-up follows. Returns the vertices removed.
+    std::size_t mergeVertices(float tolerance, std::uint32_t first = 0, std::uint32_t candidateStart = 0,
+                              bool keepFaces = false, std::vector<std::uint32_t>* removedFaces = nullptr,
+                              bool holeMode = false, std::vector<bool>* marks = nullptr);
+    // The guards of mergeVertices; each answers whether it changed a group.
+    bool splitPinchingMerges(MergeGroups& groups, std::vector<std::uint32_t>& groupOf) const;
+    bool splitHoleMergesStrict(MergeGroups& groups, std::vector<std::uint32_t>& groupOf, std::uint32_t first);
+    bool splitHoleMerges(MergeGroups& groups, std::vector<std::uint32_t>& groupOf, std::uint32_t first);
+    bool splitFlippingMerges(MergeGroups& groups, std::vector<std::uint32_t>& groupOf) const;
+
+    // Collapses edges not longer than the length, shortest first, onto the end vertex of lower
+    // quadric error (ShortEdgeCollapse.cpp). A negative length does nothing. Returns the count.
+    std::size_t collapseShortEdges(float length);
+
+    // Normal and UV clean-up (MeshAttributeCleanup.cpp): the merges map entries from start on
+    // within the tolerance of an earlier one onto it; entries below start stay.
+    std::size_t mergeDuplicateNormals(float tolerance, std::size_t start);
+    std::size_t mergeDuplicateUVs(std::size_t uvSet, float tolerance, std::size_t start);
+    // Removes the coordinates of the set that no face uses.
+    std::size_t removeUnusedUVs(std::size_t uvSet);
+
+    // UV set operations (MeshUVs.cpp). None resets the cache.
+    void projectUVs(std::size_t uvSet, const Matrixf& m);
+    void translateUVs(std::size_t uvSet, float du, float dv);
+    void scaleUVs(std::size_t uvSet, float su, float sv);
+    void deleteUVs(std::size_t uvSet);
+    // Mode 0 both axes onto 0 ... 1, 1 aspect kept, 2 u only, 3 v only; scope 0 per face with its
+    // holes, 1 the whole set. False (with a message in scope 1) for a degenerate set or an
+    // unknown mode or scope.
+    bool normalizeUVs(std::size_t uvSet, int mode, int scope, std::wstring* message = nullptr);
+
     const Material& getFaceMaterial(std::size_t face) const;
     bool isEmpty() const { return faces.empty() && edges.empty() && points.empty(); }
     // True at the first corner where (incoming x outgoing) points against the stored normal.
@@ -208,6 +259,9 @@ private:
     std::size_t findHoleGroup(std::uint32_t face) const;
     // Expects the cache lock to be held.
     const std::shared_ptr<const EdgeMap>& connectivityLocked() const;
+    // The guards and the renumbering of mergeVertices; returns the vertices merged away.
+    std::size_t weldGroups(MergeGroups& groups, std::uint32_t first, float tolerance, bool holeMode,
+                           std::vector<bool>* marks);
 
     mutable Cache mCache;
 };

@@ -2,6 +2,7 @@
 
 #include "util/PolygonMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -83,6 +84,25 @@ bool ringsCross(const std::vector<Point2>& r, const std::vector<Point2>& s) {
     return false;
 }
 
+// Whether the hole no longer lies inside its outer face: a corner of the outer face inside the
+// hole, a hole corner outside the outer face or, when asked, crossing edges.
+bool holeMisfits(const std::vector<Vector3f>& vertices, const Mesh::Polygon& outer, const Mesh::Polygon& hole,
+                 bool checkCrossing) {
+    const int holeAxis = dominantAxis(hole.normal);
+    const int outerAxis = dominantAxis(outer.normal);
+    const std::vector<Point2> holeRing = projectRing(vertices, hole.indices, holeAxis);
+    const std::vector<Point2> outerRing = projectRing(vertices, outer.indices, outerAxis);
+    for (std::uint32_t v : outer.indices) {
+        if (isInside(project(vertices.at(v), holeAxis), holeRing))
+            return true;
+    }
+    for (std::uint32_t v : hole.indices) {
+        if (!isInside(project(vertices.at(v), outerAxis), outerRing))
+            return true;
+    }
+    return checkCrossing && ringsCross(projectRing(vertices, hole.indices, outerAxis), outerRing);
+}
+
 // Keeps the corners of the polygon whose positions are listed, in every index list that runs
 // parallel to the vertex indices.
 void keepCorners(Mesh::Polygon& p, const std::vector<std::size_t>& kept) {
@@ -103,26 +123,47 @@ void keepCorners(Mesh::Polygon& p, const std::vector<std::size_t>& kept) {
 }
 
 // Removes consecutive repeated corners, across the closing edge too; a face left with fewer
-// than three corners is emptied. True when anything changed.
+// than three distinct corners is emptied. True when anything changed.
 bool removeRepeatedCorners(Mesh::Polygon& p) {
     const std::size_t n = p.indices.size();
     if (n == 0)
         return false;
+    // The first corner of every run of repeats, and the run's last corner.
     std::vector<std::size_t> kept;
+    std::vector<std::size_t> runEnds;
     kept.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
-        if (kept.empty() || p.indices[kept.back()] != p.indices[k])
+        if (kept.empty() || p.indices[kept.back()] != p.indices[k]) {
+            if (!kept.empty())
+                runEnds.push_back(k - 1);
             kept.push_back(k);
+        }
     }
-    while (kept.size() > 1 && p.indices[kept.back()] == p.indices[kept.front()])
+    runEnds.push_back(n - 1);
+    while (kept.size() > 1 && p.indices[kept.back()] == p.indices[kept.front()]) {
         kept.pop_back();
-    if (kept.size() < 3) {
+        runEnds.pop_back();
+    }
+    std::vector<std::uint32_t> distinct;
+    for (std::size_t k : kept) {
+        if (distinct.size() < 3 && std::find(distinct.begin(), distinct.end(), p.indices[k]) == distinct.end())
+            distinct.push_back(p.indices[k]);
+    }
+    if (distinct.size() < 3) {
         p.clear();
         return true;
     }
     if (kept.size() == n)
         return false;
+    // Per-edge normals: a run keeps the normal of the edge that leaves it.
+    std::vector<std::uint32_t> edgeNormals;
+    if (p.edgeNormals && p.normalIndices.size() == n) {
+        for (std::size_t end : runEnds)
+            edgeNormals.push_back(p.normalIndices[end]);
+    }
     keepCorners(p, kept);
+    if (!edgeNormals.empty())
+        p.normalIndices = std::move(edgeNormals);
     return true;
 }
 
@@ -158,6 +199,42 @@ std::vector<Mesh::Polygon> splitLoops(const Mesh::Polygon& p, const std::vector<
 }
 
 } // namespace
+
+bool Mesh::Polygon::removeDuplicateCorners() { return removeRepeatedCorners(*this); }
+
+void Mesh::Polygon::detachRepeatedCorners(std::vector<Vector3f>& vertices) {
+    std::vector<std::uint32_t> seen;
+    for (std::uint32_t& v : indices) {
+        if (std::find(seen.begin(), seen.end(), v) == seen.end()) {
+            seen.push_back(v);
+            continue;
+        }
+        const Vector3f copy = vertices.at(v);
+        v = static_cast<std::uint32_t>(vertices.size());
+        vertices.push_back(copy);
+    }
+}
+
+std::size_t Mesh::removeInvalidHoles(std::vector<Polygon>& faces, const std::vector<Vector3f>& vertices,
+                                     const std::vector<std::uint32_t>& holes) {
+    if (holes.empty())
+        return 0;
+    std::size_t emptied = 0;
+    const HoleMap holeMap(holes);
+    for (const auto& [outer, holeList] : holeMap.holesByOuter) {
+        if (outer >= faces.size())
+            continue;
+        for (std::uint32_t h : holeList) {
+            if (h >= faces.size() || h == outer || faces[h].isEmpty())
+                continue;
+            if (faces[outer].isEmpty() || holeMisfits(vertices, faces[outer], faces[h], false)) {
+                faces[h].clear();
+                ++emptied;
+            }
+        }
+    }
+    return emptied;
+}
 
 std::size_t Mesh::getFaceVertexCountWithHoles(std::uint32_t face) const {
     std::size_t count = faces.at(face).indices.size();
@@ -304,18 +381,7 @@ bool Mesh::cleanupFaceIndices(bool keepEmptyFaces, bool noSplitting, std::vector
                 if (h >= faces.size() || faces[h].isEmpty())
                     continue;
                 Polygon& hole = faces[h];
-                bool misfit = o.isEmpty();
-                if (!misfit) {
-                    const int holeAxis = dominantAxis(hole.normal);
-                    const int outerAxis = dominantAxis(o.normal);
-                    const std::vector<Point2> holeRing = projectRing(vertices, hole.indices, holeAxis);
-                    const std::vector<Point2> outerRing = projectRing(vertices, o.indices, outerAxis);
-                    for (std::uint32_t v : o.indices)
-                        misfit = misfit || isInside(project(vertices.at(v), holeAxis), holeRing);
-                    for (std::uint32_t v : hole.indices)
-                        misfit = misfit || !isInside(project(vertices.at(v), outerAxis), outerRing);
-                    misfit = misfit || ringsCross(projectRing(vertices, hole.indices, outerAxis), outerRing);
-                }
+                const bool misfit = o.isEmpty() || holeMisfits(vertices, o, hole, true);
                 if (misfit) {
                     hole.clear();
                     changed = true;

@@ -61,7 +61,8 @@ TEST(HoleTableTest, DeleteHolesRenumbers) {
     m.deleteHoles(&removed);
     EXPECT_EQ(removed, (std::vector<std::uint32_t>{1, 2}));
     ASSERT_EQ(m.faces.size(), 3u);
-    EXPECT_EQ(m.holes, (std::vector<std::uint32_t>{0, util::HOLE_GROUP_END, 1, util::HOLE_GROUP_END}));
+    // Groups left without holes are dropped.
+    EXPECT_TRUE(m.holes.empty());
     EXPECT_EQ(m.faceMaterialStarts, (std::vector<std::uint32_t>{0, 1}));
     // The hole faces' vertices went with them, and the remaining faces point at the compacted list.
     EXPECT_EQ(m.vertices.size(), 9u);

@@ -1,0 +1,151 @@
+#include "MeshCleanupSupport.h"
+
+using namespace meshtest;
+
+namespace {
+
+// Five triangles side by side along x; face k uses vertices 3k to 3k + 2.
+Mesh fiveFaces() {
+    std::vector<Vector3f> v;
+    std::vector<Polygon> faces;
+    for (std::uint32_t k = 0; k < 5; ++k) {
+        const float x = 2.0f * float(k);
+        v.insert(v.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+        faces.push_back(Polygon({3 * k, 3 * k + 1, 3 * k + 2}));
+    }
+    Mesh m("five", v, faces);
+    m.updateFaceNormals();
+    return m;
+}
+
+} // namespace
+
+TEST(RemoveEmptyFacesTest, HoleTableFollowsTheRemovedFaces) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> emptied;
+        std::vector<std::uint32_t> holes;
+    };
+    const std::uint32_t END = util::HOLE_GROUP_END;
+    const Case cases[] = {
+        {"faces before the group shift it", {1, 3}, {2, 1, END}},
+        {"an outer face takes its group along", {4}, {}},
+        {"a group left without holes is dropped", {2}, {}},
+    };
+    for (const Case& c : cases) {
+        Mesh m = fiveFaces();
+        m.holes = {4, 2, END};
+        for (std::uint32_t f : c.emptied)
+            m.faces[f].clear();
+        std::vector<std::uint32_t> removed = {77};
+        EXPECT_EQ(m.removeEmptyFaces(&removed), c.emptied.size()) << c.name;
+        EXPECT_EQ(removed, c.emptied) << c.name;
+        EXPECT_EQ(m.holes, c.holes) << c.name;
+        EXPECT_EQ(m.faces.size(), 5 - c.emptied.size());
+    }
+}
+
+TEST(RemoveEmptyFacesTest, MaterialRangesAreRebuiltWhenOneEmpties) {
+    const util::Material a = namedMaterial(L"A");
+    const util::Material b = namedMaterial(L"B");
+    const util::Material c = namedMaterial(L"C");
+    struct Case {
+        const char* name;
+        std::vector<util::Material> materials;
+        std::vector<std::uint32_t> starts;
+        std::vector<std::uint32_t> emptied;
+        std::vector<util::Material> expectedMaterials;
+        std::vector<std::uint32_t> expectedStarts;
+        util::Material expectedMaterial;
+    };
+    const util::Material plain;
+    const Case cases[] = {
+        {"A, B, A without B: one range", {a, b, a}, {0, 2, 3}, {2}, {}, {}, a},
+        {"shifted only", {a, b, c}, {0, 2, 3}, {0}, {a, b, c}, {0, 1, 2}, plain},
+        {"empty range dropped", {a, b, c}, {0, 2, 3}, {2}, {a, c}, {0, 2}, plain},
+        {"last range past the end", {a, b, c}, {0, 2, 4}, {4}, {a, b}, {0, 2}, plain},
+    };
+    for (const Case& t : cases) {
+        Mesh m = fiveFaces();
+        m.faceMaterials = t.materials;
+        m.faceMaterialStarts = t.starts;
+        for (std::uint32_t f : t.emptied)
+            m.faces[f].clear();
+        m.removeEmptyFaces();
+        EXPECT_EQ(m.faceMaterialStarts, t.expectedStarts) << t.name;
+        ASSERT_EQ(m.faceMaterials.size(), t.expectedMaterials.size()) << t.name;
+        for (std::size_t i = 0; i < t.expectedMaterials.size(); ++i)
+            EXPECT_TRUE(m.faceMaterials[i] == t.expectedMaterials[i]) << t.name << " " << i;
+        EXPECT_TRUE(m.material == t.expectedMaterial) << t.name;
+    }
+}
+
+TEST(MergeDuplicatesTest, NormalsFromStartOnMergeAndEveryPrimitiveFollows) {
+    Mesh m = fiveFaces();
+    m.normals = {{0, 0, 1}, {1, 0, 0}, {1, 0, 0.00005f}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
+    m.faces[0].normalIndices = {0, 2, 5};
+    m.faces[1].normalIndices = {3, 4, 1};
+    m.points = {Polygon(0, Vector3f{0, 0, 1})};
+    m.points[0].normalIndices = {5};
+    m.edges = {Polygon(0, 1, Vector3f{0, 0, 1})};
+    m.edges[0].normalIndices = {2};
+    // Entry 3 repeats entry 0, but 0 lies below the start and stays apart.
+    EXPECT_EQ(m.mergeDuplicateNormals(1e-4f, 1), 2u);
+    EXPECT_EQ(m.normals, (std::vector<Vector3f>{{0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}));
+    EXPECT_EQ(m.faces[0].normalIndices, (std::vector<std::uint32_t>{0, 1, 1}));
+    EXPECT_EQ(m.faces[1].normalIndices, (std::vector<std::uint32_t>{2, 3, 1}));
+    EXPECT_EQ(m.points[0].normalIndices, (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(m.edges[0].normalIndices, (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(m.mergeDuplicateNormals(1e-4f, 4), 0u);
+}
+
+TEST(MergeDuplicatesTest, UVsOfOneSet) {
+    Mesh m = fiveFaces();
+    m.uvSets[2] = {{0, 0}, {0.5f, 0.5f}, {0, 0}, {0.5f, 0.50001f}, {1, 1}};
+    m.faces[0].uvIndices[2] = {0, 1, 2};
+    m.faces[1].uvIndices[2] = {3, 4, 0};
+    m.edges = {Polygon(0, 1, Vector3f{0, 0, 1})};
+    m.edges[0].uvIndices[2] = {3, 4};
+    m.uvSets[0] = {{0, 0}, {0, 0}};
+    EXPECT_EQ(m.mergeDuplicateUVs(2, 1e-3f, 1), 1u);
+    EXPECT_EQ(m.uvSets[2], (std::vector<util::Vector2f>{{0, 0}, {0.5f, 0.5f}, {0, 0}, {1, 1}}));
+    EXPECT_EQ(m.faces[0].uvIndices[2], (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(m.faces[1].uvIndices[2], (std::vector<std::uint32_t>{1, 3, 0}));
+    EXPECT_EQ(m.edges[0].uvIndices[2], (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(m.uvSets[0].size(), 2u);
+    EXPECT_EQ(m.mergeDuplicateUVs(5, 1e-3f, 0), 0u); // an empty set
+    EXPECT_EQ(m.mergeDuplicateUVs(2, 1e-3f, 4), 0u); // start at the end
+}
+
+TEST(PolygonCornersTest, RepeatedCorners) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> indices;
+        bool edgeNormals;
+        std::vector<std::uint32_t> expectedIndices;
+        std::vector<std::uint32_t> expectedNormals;
+    };
+    const Case cases[] = {
+        {"run keeps its first normal", {0, 1, 1, 2}, false, {0, 1, 2}, {10, 11, 13}},
+        {"per-edge normals: the edge leaving the run", {0, 1, 1, 2}, true, {0, 1, 2}, {10, 12, 13}},
+        {"a run across the closing edge", {0, 1, 2, 0}, true, {0, 1, 2}, {10, 11, 12}},
+        {"too few corners left", {0, 1, 0, 1}, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Polygon p(c.indices);
+        p.edgeNormals = c.edgeNormals;
+        p.normalIndices = {10, 11, 12, 13};
+        EXPECT_TRUE(p.removeDuplicateCorners()) << c.name;
+        EXPECT_EQ(p.indices, c.expectedIndices) << c.name;
+        EXPECT_EQ(p.normalIndices, c.expectedNormals) << c.name;
+    }
+    Polygon unchanged({0, 1, 2});
+    EXPECT_FALSE(unchanged.removeDuplicateCorners());
+
+    std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}};
+    Polygon figureEight({0, 1, 2, 0, 3, 4});
+    figureEight.detachRepeatedCorners(v);
+    EXPECT_EQ(figureEight.indices, (std::vector<std::uint32_t>{0, 1, 2, 5, 3, 4}));
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[5], v[0]);
+}

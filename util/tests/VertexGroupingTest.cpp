@@ -1,0 +1,138 @@
+#include "util/RuntimeErrorST.h"
+#include "util/VertexMerge.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+using util::MergeGroups;
+using util::Vector3f;
+
+namespace {
+
+// Clusters of near-duplicates (some within, some beyond the tolerance) among scattered points.
+std::vector<Vector3f> clusteredPoints(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> coordinate(0.0f, 4.0f);
+    std::uniform_real_distribution<float> jitter(-0.006f, 0.006f);
+    std::uniform_int_distribution<std::size_t> pick(0, 1);
+    std::vector<Vector3f> points;
+    while (points.size() < n) {
+        if (points.empty() || pick(rng) == 0) {
+            points.push_back({coordinate(rng), coordinate(rng), coordinate(rng)});
+        } else {
+            std::uniform_int_distribution<std::size_t> earlier(0, points.size() - 1);
+            const Vector3f base = points[earlier(rng)];
+            points.push_back({base.x + jitter(rng), base.y + jitter(rng), base.z + jitter(rng)});
+        }
+    }
+    return points;
+}
+
+} // namespace
+
+TEST(VertexGroupingTest, BruteForceAndOctreeFindTheSameGroups) {
+    const std::vector<Vector3f> points = clusteredPoints(2000, 5);
+    struct Case {
+        std::uint32_t candidateStart, first;
+    };
+    const Case cases[] = {{0, 0}, {0, 1000}, {500, 1500}, {1200, 1200}, {300, 1990}, {0, 1999}};
+    for (const Case& c : cases) {
+        for (const std::vector<bool>* marks : {static_cast<const std::vector<bool>*>(nullptr)}) {
+            MergeGroups brute, octree;
+            util::findCloseVertexGroups(points, 0.01f, c.first, c.candidateStart, marks, brute);
+            util::findCloseVertexGroupsOctree(points, 0.01f, c.first, c.candidateStart, marks, octree);
+            EXPECT_EQ(brute, octree) << c.candidateStart << " " << c.first;
+            EXPECT_FALSE(brute.empty());
+            for (const auto& group : brute) {
+                ASSERT_GE(group.size(), 2u);
+                EXPECT_TRUE(std::is_sorted(group.begin(), group.end()));
+                EXPECT_GE(group.front(), c.candidateStart);
+                // At most one member below first, and only as the representative.
+                EXPECT_GE(group[1], c.first);
+            }
+        }
+    }
+    std::vector<bool> marks(points.size());
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        marks[i] = i % 3 != 0;
+    MergeGroups brute, octree;
+    util::findCloseVertexGroups(points, 0.01f, 0, 0, &marks, brute);
+    util::findCloseVertexGroupsOctree(points, 0.01f, 0, 0, &marks, octree);
+    EXPECT_EQ(brute, octree);
+    for (const auto& group : brute) {
+        for (std::uint32_t v : group)
+            EXPECT_TRUE(marks[v]);
+    }
+}
+
+TEST(VertexGroupingTest, NaNVertexFailsOnlyInTheOctree) {
+    std::vector<Vector3f> points = clusteredPoints(200, 3);
+    points[150] = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
+    MergeGroups brute;
+    util::findCloseVertexGroups(points, 0.01f, 0, 0, nullptr, brute);
+    for (const auto& group : brute)
+        EXPECT_EQ(std::count(group.begin(), group.end(), 150u), 0);
+    MergeGroups octree;
+    try {
+        util::findCloseVertexGroupsOctree(points, 0.01f, 0, 0, nullptr, octree);
+        FAIL() << "no exception";
+    } catch (const util::RuntimeErrorST& e) {
+        EXPECT_STREQ(e.what(), "Merge failed : Vertex (nan, 0, 0) not found in octree.");
+    }
+}
+
+TEST(VertexGroupingTest, RemovingFromAPairDissolvesIt) {
+    std::vector<std::uint32_t> groupOf(6, util::NO_MERGE_GROUP);
+    std::vector<std::uint32_t> triple = {1, 3, 5};
+    for (std::uint32_t v : triple)
+        groupOf[v] = 0;
+    util::removeFromMergeGroup(3, triple, groupOf);
+    EXPECT_EQ(triple, (std::vector<std::uint32_t>{1, 5}));
+    EXPECT_EQ(groupOf[3], util::NO_MERGE_GROUP);
+    EXPECT_EQ(groupOf[1], 0u);
+    util::removeFromMergeGroup(5, triple, groupOf);
+    EXPECT_TRUE(triple.empty());
+    EXPECT_EQ(groupOf, std::vector<std::uint32_t>(6, util::NO_MERGE_GROUP));
+}
+
+TEST(DuplicatePointsTest, ChainsEndAtAKeptPointAndEntriesBeforeStartStay) {
+    // 3 lies within the tolerance of 2 only, and 2 of 1: all go to the new index of 1.
+    const std::vector<Vector3f> points = {{0.5f, 0, 0}, {0, 0, 0}, {0.6f, 0, 0}, {1.2f, 0, 0}, {5, 0, 0}, {5, 0, 1.5f}};
+    std::vector<std::uint32_t> map, kept;
+    EXPECT_EQ(util::findDuplicatePoints(points, map, kept, 1.0f, 1), 2u);
+    EXPECT_EQ(map, (std::vector<std::uint32_t>{1, 1, 1, 2, 3}));
+    EXPECT_EQ(kept, (std::vector<std::uint32_t>{1, 4, 5}));
+    // From 0 the first point absorbs the next three; 5 is 1.5 from 4 and stays; a start at the
+    // end finds nothing.
+    EXPECT_EQ(util::findDuplicatePoints(points, map, kept, 1.0f, 0), 3u);
+    EXPECT_EQ(map, (std::vector<std::uint32_t>{0, 0, 0, 0, 1, 2}));
+    EXPECT_EQ(util::findDuplicatePoints(points, map, kept, 1.0f, points.size()), 0u);
+    EXPECT_TRUE(map.empty());
+}
+
+TEST(DuplicatePointsTest, OctreeSearchGivesTheQuadraticMap) {
+    const std::vector<Vector3f> points = clusteredPoints(1500, 9);
+    ASSERT_TRUE(util::useOctreeSearch(points.size(), 0));
+    ASSERT_FALSE(util::useOctreeSearch(points.size(), 1400));
+    std::vector<std::uint32_t> map, kept;
+    const std::size_t removed = util::findDuplicatePoints(points, map, kept, 0.01f, 0);
+    // Reference: the same rule written out directly.
+    std::vector<std::uint32_t> expected(points.size());
+    std::uint32_t next = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        std::size_t j = 0;
+        for (; j < i; ++j) {
+            const double dx = double(points[i].x) - points[j].x, dy = double(points[i].y) - points[j].y,
+                         dz = double(points[i].z) - points[j].z;
+            if (dx * dx + dy * dy + dz * dz <= double(0.01f) * double(0.01f))
+                break;
+        }
+        expected[i] = j < i ? expected[j] : next++;
+    }
+    EXPECT_EQ(map, expected);
+    EXPECT_EQ(removed, points.size() - next);
+    EXPECT_GT(removed, 100u);
+}
