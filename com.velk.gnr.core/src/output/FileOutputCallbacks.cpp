@@ -1,0 +1,232 @@
+#include "gnr/FileOutputCallbacks.h"
+
+#include "api/ApiException.h"
+#include "api/BufferProtocol.h"
+#include "api/StatusOut.h"
+#include "gnrx/LogFormatter.h"
+#include "gnrx/StatusException.h"
+#include "output/DefaultSRLHandler.h"
+#include "output/OutputPaths.h"
+#include "output/SRLOutputCallbacks.h"
+#include "util/StringConversion.h"
+#include "xml/XMLWriters.h"
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+namespace core {
+namespace {
+
+// One open file block: its stream and the encoding of its text writes.
+struct FileBlock {
+    std::FILE* stream;
+    std::int32_t encoding;
+};
+
+void logFileError(const char* format, const std::wstring& path, int error) {
+    gnrx::LogFormatter(gnr::LOG_ERROR, format) % path % error % std::strerror(error);
+}
+
+class FileOutputCallbacksImpl final : public SRLOutputCallbacks<gnr::FileOutputCallbacks> {
+public:
+    FileOutputCallbacksImpl(const wchar_t* baseDir, std::int32_t encoding, const wchar_t* generateErrorLog)
+        : mBaseDir(baseDir) {
+        startHandler(encoding, generateErrorLog);
+    }
+
+    ~FileOutputCallbacksImpl() override {
+        stopHandler();
+        const std::lock_guard lock(mMutex);
+        for (auto& [handle, block] : mBlocks)
+            std::fclose(block->stream);
+    }
+
+    bool canSeek() override { return true; }
+
+    std::uint64_t open(const wchar_t* /*encoderId*/, gnr::ContentType /*contentType*/, const wchar_t* name,
+                       StringEncoding encoding, OpenMode openMode, gnr::Status* status) override {
+        try {
+            return openFile(name, encoding, openMode, status);
+        } catch (...) {
+            util::handleApiExceptionToStatus("gnr::FileOutputCallbacks::open", status);
+            return 0;
+        }
+    }
+
+    gnr::Status write(std::uint64_t handle, const std::uint8_t* bytes, size_t size) override {
+        FileBlock* block = find(handle);
+        if (block == nullptr)
+            return gnr::STATUS_FILE_WRITE_FAILED;
+        if (size == 0)
+            return gnr::STATUS_OK;
+        if (bytes == nullptr)
+            return gnr::STATUS_ILLEGAL_VALUE;
+        return std::fwrite(bytes, 1, size, block->stream) < size ? gnr::STATUS_FILE_WRITE_FAILED : gnr::STATUS_OK;
+    }
+
+    gnr::Status write(std::uint64_t handle, const wchar_t* text) override {
+        FileBlock* block = find(handle);
+        if (block == nullptr)
+            return gnr::STATUS_FILE_WRITE_FAILED;
+        const std::string bytes = DefaultSRLHandler::toNarrowLines(text, block->encoding);
+        if (bytes.empty())
+            return gnr::STATUS_OK;
+        return std::fwrite(bytes.data(), 1, bytes.size(), block->stream) < bytes.size() ? gnr::STATUS_FILE_WRITE_FAILED
+                                                                                         : gnr::STATUS_OK;
+    }
+
+    gnr::Status seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) override {
+        FileBlock* block = find(handle);
+        if (block == nullptr)
+            return gnr::STATUS_FILE_SEEK_FAILED;
+        int whence = 0;
+        switch (origin) {
+        case SO_BEGIN: whence = SEEK_SET; break;
+        case SO_CURRENT: whence = SEEK_CUR; break;
+        case SO_END: whence = SEEK_END; break;
+        default: return gnr::STATUS_FILE_SEEK_FAILED;
+        }
+        return fseeko(block->stream, static_cast<off_t>(offset), whence) != 0 ? gnr::STATUS_FILE_SEEK_FAILED
+                                                                              : gnr::STATUS_OK;
+    }
+
+    std::uint64_t tell(std::uint64_t handle, gnr::Status* status) override {
+        FileBlock* block = find(handle);
+        if (block == nullptr) {
+            util::setStatus(status, gnr::STATUS_FILE_TELL_FAILED);
+            return 0;
+        }
+        const off_t position = ftello(block->stream);
+        util::setStatus(status, position < 0 ? gnr::STATUS_FILE_TELL_FAILED : gnr::STATUS_OK);
+        return static_cast<std::uint64_t>(position);
+    }
+
+    gnr::Status close(std::uint64_t handle, const std::uint64_t* /*isIndices*/, size_t /*isIndexCount*/) override {
+        std::unique_ptr<FileBlock> block;
+        {
+            const std::lock_guard lock(mMutex);
+            const auto found = mBlocks.find(handle);
+            if (found == mBlocks.end())
+                return gnr::STATUS_COULD_NOT_CLOSE_FILE;
+            block = std::move(found->second);
+            mBlocks.erase(found);
+        }
+        return std::fclose(block->stream) != 0 ? gnr::STATUS_COULD_NOT_CLOSE_FILE : gnr::STATUS_OK;
+    }
+
+    const char* toXML(char* buffer, size_t* bufferSize, gnr::Status* status) const override {
+        try {
+            std::ostringstream out;
+            out << "<FileOutputCallbacks>";
+            util::xmlWriteAttribute(out, L"baseDir", mBaseDir.c_str());
+            out << "\n</FileOutputCallbacks>";
+            util::setStatus(status, util::copyToBuffer(out.str(), buffer, bufferSize));
+        } catch (...) {
+            util::handleApiExceptionToStatus("`anonymous-namespace'::FileOutputCallbacksImpl::toXML", status);
+        }
+        return buffer;
+    }
+
+private:
+    std::uint64_t openFile(const wchar_t* name, StringEncoding encoding, OpenMode openMode, gnr::Status* status) {
+        if (name == nullptr) {
+            gnrx::LogFormatter(gnr::LOG_ERROR, "Could not open file (nullptr ptr)");
+            util::setStatus(status, gnr::STATUS_COULD_NOT_OPEN_FILE);
+            return 0;
+        }
+        const std::wstring blockName = blockNameAsPath(name);
+        if (leavesBaseDirectory(mBaseDir, blockName)) {
+            gnrx::LogFormatter(gnr::LOG_ERROR, "Refusing to open '%s': the name leaves the base directory '%s'") %
+                name % mBaseDir;
+            util::setStatus(status, gnr::STATUS_COULD_NOT_OPEN_FILE);
+            return 0;
+        }
+        const std::wstring path = joinBlockPath(mBaseDir, blockName);
+        const std::filesystem::path filePath(util::toOSNarrow(path));
+
+        std::error_code error;
+        const std::filesystem::path parent = filePath.parent_path();
+        if (!parent.empty() && !mBaseDir.empty() && !std::filesystem::exists(parent, error) &&
+            std::filesystem::exists(std::filesystem::path(util::toOSNarrow(mBaseDir)), error)) {
+            std::filesystem::create_directories(parent, error);
+            if (error) {
+                logFileError("Could not open file '%s', error = %d ('%s')", path, error.value());
+                util::setStatus(status, gnr::STATUS_COULD_NOT_OPEN_FILE);
+                return 0;
+            }
+        }
+
+        // Exclusive creation, so that two opens of one name cannot both succeed.
+        std::FILE* stream = std::fopen(filePath.c_str(), openMode == IF_NOT_EXISTING ? "wbx" : "wb");
+        if (stream == nullptr) {
+            const int openError = errno;
+            if (openMode == IF_NOT_EXISTING && openError == EEXIST) {
+                util::setStatus(status, gnr::STATUS_FILE_ALREADY_EXISTS);
+                return 0;
+            }
+            logFileError("Could not open file '%s', error = %d ('%s')", path, openError);
+            util::setStatus(status, gnr::STATUS_COULD_NOT_OPEN_FILE);
+            return 0;
+        }
+        auto block = std::make_unique<FileBlock>(FileBlock{stream, encoding});
+
+        if (encoding == SE_UTF16) {
+            static constexpr unsigned char kByteOrderMark[2] = {0xFF, 0xFE};
+            if (std::fwrite(kByteOrderMark, 1, 2, stream) < 2) {
+                logFileError("Could not write to file '%s', error = %d ('%s')", path, errno);
+                std::fclose(stream);
+                util::setStatus(status, gnr::STATUS_FILE_WRITE_FAILED);
+                return 0;
+            }
+        }
+
+        const auto handle = reinterpret_cast<std::uint64_t>(block.get());
+        {
+            const std::lock_guard lock(mMutex);
+            mBlocks.emplace(handle, std::move(block));
+        }
+        util::setStatus(status, gnr::STATUS_OK);
+        return handle;
+    }
+
+    // The open block of a handle, null for an unknown or closed one.
+    FileBlock* find(std::uint64_t handle) const {
+        const std::lock_guard lock(mMutex);
+        const auto found = mBlocks.find(handle);
+        return found != mBlocks.end() ? found->second.get() : nullptr;
+    }
+
+    const std::wstring mBaseDir;
+    mutable std::mutex mMutex;
+    std::map<std::uint64_t, std::unique_ptr<FileBlock>> mBlocks; // by handle, the block's address
+};
+
+} // namespace
+} // namespace core
+
+namespace gnr {
+
+FileOutputCallbacks* FileOutputCallbacks::create(const wchar_t* baseDir, StringEncoding encoding,
+                                                 const wchar_t* generateErrorLog, Status* status) {
+    try {
+        util::setStatus(status, STATUS_OK);
+        if (baseDir == nullptr)
+            throw gnrx::StatusException(STATUS_ILLEGAL_VALUE, "the base directory must be non-null.");
+        return new core::FileOutputCallbacksImpl(baseDir, encoding, generateErrorLog);
+    } catch (...) {
+        util::handleApiExceptionToStatus("gnr::FileOutputCallbacks::create", status);
+        return nullptr;
+    }
+}
+
+} // namespace gnr

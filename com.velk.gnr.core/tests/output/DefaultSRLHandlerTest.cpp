@@ -1,0 +1,176 @@
+#include "gnr/SimpleOutputCallbacks.h"
+#include "gnrx/StatusException.h"
+#include "output/DefaultSRLHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using gnr::SimpleOutputCallbacks;
+
+namespace {
+
+// Records the opens and writes the handler makes and answers with set statuses.
+class RecordingOwner : public SimpleOutputCallbacks {
+public:
+    struct Open {
+        std::wstring encoderId;
+        gnr::ContentType contentType;
+        std::wstring name;
+        std::int32_t encoding;
+        std::int32_t mode;
+    };
+    std::vector<Open> opens;
+    std::vector<std::wstring> lines;
+    gnr::Status openStatus = gnr::STATUS_OK;
+    bool reportOpenStatus = true;
+    gnr::Status writeStatus = gnr::STATUS_OK;
+
+    std::uint64_t open(const wchar_t* encoderId, gnr::ContentType contentType, const wchar_t* name,
+                       StringEncoding encoding, OpenMode openMode, gnr::Status* status) override {
+        opens.push_back({encoderId, contentType, name, encoding, openMode});
+        if (reportOpenStatus)
+            *status = openStatus;
+        return openStatus == gnr::STATUS_OK ? opens.size() : 0;
+    }
+    gnr::Status write(std::uint64_t, const wchar_t* text) override {
+        lines.emplace_back(text);
+        return writeStatus;
+    }
+
+    bool canSeek() override { return false; }
+    gnr::Status write(std::uint64_t, const std::uint8_t*, size_t) override { return gnr::STATUS_OK; }
+    gnr::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return gnr::STATUS_OK; }
+    std::uint64_t tell(std::uint64_t, gnr::Status*) override { return 0; }
+    gnr::Status close(std::uint64_t, const std::uint64_t*, size_t) override { return gnr::STATUS_OK; }
+    gnr::Status openSRLError(const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status openSRLPrint(const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status openSRLReport(const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
+    gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
+    gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
+    gnr::Status generateError(size_t, gnr::Status, const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status assetError(size_t, std::int32_t, const wchar_t*, const wchar_t*, const wchar_t*) override {
+        return gnr::STATUS_OK;
+    }
+    gnr::Status srlError(size_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const wchar_t*) override {
+        return gnr::STATUS_OK;
+    }
+    gnr::Status srlPrint(size_t, std::int32_t, const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status srlReportBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
+    gnr::Status srlReportFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
+    gnr::Status srlReportString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status evalBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
+    gnr::Status evalFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
+    gnr::Status evalString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status evalBoolArray(size_t, std::int32_t, const wchar_t*, const bool*, size_t, size_t) override {
+        return gnr::STATUS_OK;
+    }
+    gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
+        return gnr::STATUS_OK;
+    }
+    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t, size_t) override {
+        return gnr::STATUS_OK;
+    }
+};
+
+} // namespace
+
+TEST(DefaultSRLHandler, OpensItsBlocksOnce) {
+    RecordingOwner owner;
+    core::DefaultSRLHandler handler(owner, 2, L"gen.log");
+    EXPECT_EQ(handler.openErrorOutput(L"e.txt"), gnr::STATUS_OK);
+    EXPECT_EQ(handler.openPrintOutput(L"p.txt"), gnr::STATUS_OK);
+    EXPECT_EQ(handler.openReportOutput(L"r.txt"), gnr::STATUS_OK);
+    EXPECT_EQ(handler.openReportOutput(L"again.txt"), gnr::STATUS_OK);
+    ASSERT_EQ(owner.opens.size(), 4u);
+    const struct {
+        const wchar_t* id;
+        gnr::ContentType type;
+        const wchar_t* name;
+    } expected[] = {{L"(none)", gnr::CT_UNDEFINED, L"gen.log"},
+                    {L"com.velk.gnr.core.SRLErrorEncoder", gnr::CT_SRLERROR, L"e.txt"},
+                    {L"com.velk.gnr.core.SRLPrintEncoder", gnr::CT_SRLPRINT, L"p.txt"},
+                    {L"com.velk.gnr.core.SRLReportEncoder", gnr::CT_SRLREPORT, L"r.txt"}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(owner.opens[i].encoderId, expected[i].id);
+        EXPECT_EQ(owner.opens[i].contentType, expected[i].type);
+        EXPECT_EQ(owner.opens[i].name, expected[i].name);
+        EXPECT_EQ(owner.opens[i].encoding, 2);
+        EXPECT_EQ(owner.opens[i].mode, 0);
+    }
+    EXPECT_EQ(handler.takeReportBlock(), 4u);
+    EXPECT_EQ(handler.reportBlock(), 0u);
+    EXPECT_EQ(handler.openReportOutput(L"next.txt"), gnr::STATUS_OK);
+    EXPECT_EQ(owner.opens.back().name, L"next.txt");
+}
+
+TEST(DefaultSRLHandler, FailedOpens) {
+    RecordingOwner owner;
+    owner.openStatus = gnr::STATUS_FILE_ALREADY_EXISTS;
+    try {
+        core::DefaultSRLHandler handler(owner, 1, L"gen.log");
+        FAIL() << "no exception";
+    } catch (const gnrx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), gnr::STATUS_FILE_ALREADY_EXISTS);
+        EXPECT_EQ(std::string(e.what()), "File already exists. Failed to open a generate error log file/block at gen.log");
+    }
+    // An open that reports nothing counts as failed.
+    owner.reportOpenStatus = false;
+    try {
+        core::DefaultSRLHandler handler(owner, 1, L"gen.log");
+        FAIL() << "no exception";
+    } catch (const gnrx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), gnr::STATUS_UNSPECIFIED_ERROR);
+    }
+    // No name, no open.
+    owner.opens.clear();
+    core::DefaultSRLHandler quiet(owner, 1, L"");
+    EXPECT_TRUE(owner.opens.empty());
+    owner.reportOpenStatus = true;
+    EXPECT_EQ(quiet.openErrorOutput(L"e.txt"), gnr::STATUS_FILE_ALREADY_EXISTS);
+    EXPECT_EQ(quiet.errorBlock(), 0u);
+}
+
+TEST(DefaultSRLHandler, ReturnsTheWriteStatus) {
+    RecordingOwner owner;
+    core::DefaultSRLHandler handler(owner, 1, L"gen.log");
+    handler.openErrorOutput(L"e.txt");
+    handler.openReportOutput(L"r.txt");
+    owner.writeStatus = gnr::STATUS_FILE_WRITE_FAILED;
+    EXPECT_EQ(handler.generateError(0, gnr::STATUS_OK, L"m"), gnr::STATUS_FILE_WRITE_FAILED);
+    EXPECT_EQ(handler.srlError(0, 0, 0, 0, 0, L"m"), gnr::STATUS_FILE_WRITE_FAILED);
+    EXPECT_EQ(handler.evalBool(0, 0, L"k", true), gnr::STATUS_FILE_WRITE_FAILED);
+    EXPECT_EQ(handler.srlReportFloat(0, 0, L"k", 1), gnr::STATUS_FILE_WRITE_FAILED);
+    EXPECT_EQ(owner.lines.size(), 4u);
+}
+
+TEST(DefaultSRLHandler, ArrayHeaders) {
+    EXPECT_EQ(core::DefaultSRLHandler::formatArrayHeader(1, 2, L"k", 6, 2), L"  1     2 'k' (2x3) [");
+    EXPECT_EQ(core::DefaultSRLHandler::formatArrayHeader(1, 2, L"k", 7, 3), L"  1     2 'k' (3x2) [");
+    EXPECT_EQ(core::DefaultSRLHandler::formatArrayHeader(1, 2, L"k", 3, 1), L"  1     2 'k' (3) [");
+    EXPECT_EQ(core::DefaultSRLHandler::formatArrayHeader(1, 2, nullptr, 0, 0), L"  1     2 '(null)' (0) [");
+}
+
+TEST(DefaultSRLHandler, TextToBytes) {
+    struct Case {
+        const wchar_t* text;
+        std::int32_t encoding;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {L"a\nb", 0, "a\r\nb"},
+        {L"\u00FC", 0, "\xC3\xBC"},
+        {L"\xD800x", 0, "\xEF\xBF\xBDx"},          // a lone surrogate in the code page form
+        {L"\xD800x", 1, "x"},                      // dropped in UTF-8
+        {L"\U0001F600", 2, std::string("\x3D\xD8\x00\xDE", 4)},
+        {L"\r\n", 2, std::string("\r\0\r\0\n\0", 6)},
+        {L"abc", 3, ""},
+        {L"abc", -1, ""},
+        {nullptr, 1, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::DefaultSRLHandler::toNarrowLines(c.text, c.encoding), c.bytes)
+            << "encoding " << c.encoding;
+}

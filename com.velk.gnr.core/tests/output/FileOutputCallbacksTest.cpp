@@ -1,0 +1,369 @@
+#include "OutputTestSupport.h"
+
+#include "gnr/FileOutputCallbacks.h"
+#include "gnrtest/LogRecorder.h"
+#include "gnrtest/TempDir.h"
+#include "output/OutputPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using gnr::SimpleOutputCallbacks;
+using outputtest::bytes;
+using outputtest::FileOutputPtr;
+using outputtest::readFile;
+
+namespace {
+
+FileOutputPtr makeFileOutput(const fs::path& base, SimpleOutputCallbacks::StringEncoding encoding,
+                             const wchar_t* log = nullptr, gnr::Status* status = nullptr) {
+    return FileOutputPtr(gnr::FileOutputCallbacks::create(base.wstring().c_str(), encoding, log, status));
+}
+
+std::uint64_t openBlock(gnr::FileOutputCallbacks& out, const wchar_t* name, gnr::Status* status,
+                        SimpleOutputCallbacks::StringEncoding encoding = SimpleOutputCallbacks::SE_UTF8,
+                        SimpleOutputCallbacks::OpenMode mode = SimpleOutputCallbacks::ALWAYS) {
+    return out.open(L"test.Encoder", gnr::CT_GEOMETRY, name, encoding, mode, status);
+}
+
+bool hasLineStartingWith(const gnrtest::LogRecorder& log, const std::wstring& start) {
+    for (const auto& line : log.lines(gnr::LOG_ERROR))
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+// Decodes UTF-16 bytes with glibc's iconv; "UTF-16" takes its byte order from the mark.
+std::wstring decodeUTF16WithIconv(const std::string& input) {
+    iconv_t cd = iconv_open("WCHAR_T", "UTF-16");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error("iconv_open failed");
+    std::string in = input;
+    std::vector<wchar_t> out(input.size() + 1);
+    char* inPtr = in.data();
+    size_t inLeft = in.size();
+    char* outPtr = reinterpret_cast<char*>(out.data());
+    size_t outLeft = out.size() * sizeof(wchar_t);
+    const size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (result == static_cast<size_t>(-1) || inLeft != 0)
+        throw std::runtime_error("iconv failed");
+    return std::wstring(out.data(), (out.size() * sizeof(wchar_t) - outLeft) / sizeof(wchar_t));
+}
+
+} // namespace
+
+TEST(FileOutputCallbacks, CreatesMissingFoldersUnderAnExistingBase) {
+    gnrtest::TempDir dir;
+    const fs::path base = dir / "out";
+    fs::create_directory(base);
+    auto out = makeFileOutput(base, SimpleOutputCallbacks::SE_UTF8);
+    ASSERT_NE(out, nullptr);
+
+    for (const wchar_t* name : {L"a/b/c.obj", L"d\\e\\f.obj"}) {
+        gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+        const auto handle = openBlock(*out, name, &status);
+        ASSERT_EQ(status, gnr::STATUS_OK) << name;
+        ASSERT_NE(handle, 0u);
+        EXPECT_EQ(out->write(handle, reinterpret_cast<const std::uint8_t*>("v"), 1), gnr::STATUS_OK);
+        EXPECT_EQ(out->close(handle), gnr::STATUS_OK);
+    }
+    EXPECT_TRUE(fs::is_directory(base / "a"));
+    EXPECT_TRUE(fs::is_directory(base / "a" / "b"));
+    EXPECT_EQ(readFile(base / "a" / "b" / "c.obj"), "v");
+    EXPECT_EQ(readFile(base / "d" / "e" / "f.obj"), "v"); // "\" separates folders
+}
+
+TEST(FileOutputCallbacks, MissingBaseFailsAndCreatesNothing) {
+    gnrtest::TempDir dir;
+    const fs::path base = dir / "missing";
+    auto out = makeFileOutput(base, SimpleOutputCallbacks::SE_UTF8);
+    ASSERT_NE(out, nullptr);
+    gnrtest::ScopedLogRecorder log;
+    gnr::Status status = gnr::STATUS_OK;
+    EXPECT_EQ(openBlock(*out, L"a/c.obj", &status), 0u);
+    EXPECT_EQ(status, gnr::STATUS_COULD_NOT_OPEN_FILE);
+    EXPECT_FALSE(fs::exists(base));
+    EXPECT_TRUE(hasLineStartingWith(log, L"Could not open file '" + (base / "a/c.obj").wstring() + L"', error = 2 ("));
+}
+
+TEST(FileOutputCallbacks, EmptyBaseTakesTheNameAsPath) {
+    gnrtest::TempDir dir;
+    auto out = makeFileOutput(fs::path(), SimpleOutputCallbacks::SE_UTF8);
+    ASSERT_NE(out, nullptr);
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    const fs::path target = dir / "." / "plain.txt";
+    const auto handle = openBlock(*out, target.wstring().c_str(), &status);
+    ASSERT_EQ(status, gnr::STATUS_OK);
+    EXPECT_EQ(out->write(handle, L"t"), gnr::STATUS_OK);
+    EXPECT_EQ(out->close(handle), gnr::STATUS_OK);
+    EXPECT_EQ(readFile(dir / "plain.txt"), "t");
+
+    // No folder is created without a base directory.
+    EXPECT_EQ(openBlock(*out, (dir / "new" / "x.txt").wstring().c_str(), &status), 0u);
+    EXPECT_EQ(status, gnr::STATUS_COULD_NOT_OPEN_FILE);
+    EXPECT_FALSE(fs::exists(dir / "new"));
+}
+
+TEST(FileOutputCallbacks, OpenModeIfNotExistingKeepsAnExistingFile) {
+    gnrtest::TempDir dir;
+    {
+        std::ofstream(dir / "kept.txt") << "old";
+    }
+    auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+    gnr::Status status = gnr::STATUS_OK;
+    EXPECT_EQ(openBlock(*out, L"kept.txt", &status, SimpleOutputCallbacks::SE_UTF8,
+                        SimpleOutputCallbacks::IF_NOT_EXISTING),
+              0u);
+    EXPECT_EQ(status, gnr::STATUS_FILE_ALREADY_EXISTS);
+    EXPECT_EQ(readFile(dir / "kept.txt"), "old");
+
+    // Exclusive creation: of two opens of a new name, only the first succeeds.
+    const auto first = openBlock(*out, L"new.txt", &status, SimpleOutputCallbacks::SE_UTF8,
+                                 SimpleOutputCallbacks::IF_NOT_EXISTING);
+    EXPECT_EQ(status, gnr::STATUS_OK);
+    EXPECT_EQ(openBlock(*out, L"new.txt", &status, SimpleOutputCallbacks::SE_UTF8,
+                        SimpleOutputCallbacks::IF_NOT_EXISTING),
+              0u);
+    EXPECT_EQ(status, gnr::STATUS_FILE_ALREADY_EXISTS);
+    EXPECT_EQ(out->close(first), gnr::STATUS_OK);
+
+    // Mode 0 replaces.
+    const auto replaced = openBlock(*out, L"kept.txt", &status);
+    ASSERT_EQ(status, gnr::STATUS_OK);
+    EXPECT_EQ(out->write(replaced, L"new"), gnr::STATUS_OK);
+    EXPECT_EQ(out->close(replaced), gnr::STATUS_OK);
+    EXPECT_EQ(readFile(dir / "kept.txt"), "new");
+}
+
+TEST(FileOutputCallbacks, TextBytesByEncoding) {
+    struct Case {
+        SimpleOutputCallbacks::StringEncoding encoding;
+        const wchar_t* text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {SimpleOutputCallbacks::SE_UTF16, L"x", bytes({0xFF, 0xFE, 0x78, 0x00})},
+        {SimpleOutputCallbacks::SE_UTF16, L"\U0001F600", bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE})},
+        {SimpleOutputCallbacks::SE_UTF16, L"", bytes({0xFF, 0xFE})},
+        {SimpleOutputCallbacks::SE_UTF8, L"a\nb", bytes({0x61, 0x0D, 0x0A, 0x62})},
+        {SimpleOutputCallbacks::SE_UTF8, L"a\r\nb", bytes({0x61, 0x0D, 0x0D, 0x0A, 0x62})},
+        {SimpleOutputCallbacks::SE_UTF8, L"\u00E9\U0001F600", bytes({0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80})},
+        {SimpleOutputCallbacks::SE_NATIVE, L"\u00E9\n", bytes({0xC3, 0xA9, 0x0D, 0x0A})},
+        {static_cast<SimpleOutputCallbacks::StringEncoding>(3), L"abc", ""},
+    };
+    gnrtest::TempDir dir;
+    auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::wstring name = L"text" + std::to_wstring(n++) + L".txt";
+        gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+        const auto handle = openBlock(*out, name.c_str(), &status, c.encoding);
+        ASSERT_EQ(status, gnr::STATUS_OK);
+        EXPECT_EQ(out->write(handle, c.text), gnr::STATUS_OK);
+        EXPECT_EQ(out->close(handle), gnr::STATUS_OK);
+        EXPECT_EQ(readFile(dir / name), c.expected) << "case " << n - 1;
+    }
+}
+
+TEST(FileOutputCallbacks, UTF16FileDecodesWithIconv) {
+    gnrtest::TempDir dir;
+    auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF16);
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    const auto handle = openBlock(*out, L"wide.txt", &status, SimpleOutputCallbacks::SE_UTF16);
+    ASSERT_EQ(status, gnr::STATUS_OK);
+    EXPECT_EQ(out->write(handle, L"Stra\u00DFe \u0416\n"), gnr::STATUS_OK);
+    EXPECT_EQ(out->write(handle, L"\U0001F600 end"), gnr::STATUS_OK);
+    EXPECT_EQ(out->close(handle), gnr::STATUS_OK);
+    EXPECT_EQ(decodeUTF16WithIconv(readFile(dir / "wide.txt")), L"Stra\u00DFe \u0416\r\n\U0001F600 end");
+}
+
+TEST(FileOutputCallbacks, SeekTellAndBytes) {
+    gnrtest::TempDir dir;
+    auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+    EXPECT_TRUE(out->canSeek());
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    const auto handle = openBlock(*out, L"bytes.bin", &status);
+    const std::uint8_t data[] = {1, 2, 3, 4};
+    EXPECT_EQ(out->write(handle, data, 4), gnr::STATUS_OK);
+    EXPECT_EQ(out->tell(handle, &status), 4u);
+    EXPECT_EQ(status, gnr::STATUS_OK);
+    EXPECT_EQ(out->seek(handle, 1, SimpleOutputCallbacks::SO_BEGIN), gnr::STATUS_OK);
+    EXPECT_EQ(out->write(handle, data, 2), gnr::STATUS_OK);
+    EXPECT_EQ(out->seek(handle, -1, SimpleOutputCallbacks::SO_END), gnr::STATUS_OK);
+    EXPECT_EQ(out->tell(handle, &status), 3u);
+    EXPECT_EQ(out->seek(handle, 2, SimpleOutputCallbacks::SO_CURRENT), gnr::STATUS_OK);
+    EXPECT_EQ(out->write(handle, data + 3, 1), gnr::STATUS_OK);
+    EXPECT_EQ(out->seek(handle, -10, SimpleOutputCallbacks::SO_BEGIN), gnr::STATUS_FILE_SEEK_FAILED);
+    // Positions beyond the 32-bit range.
+    EXPECT_EQ(out->seek(handle, std::int64_t(5) << 32, SimpleOutputCallbacks::SO_BEGIN), gnr::STATUS_OK);
+    EXPECT_EQ(out->tell(handle, &status), std::uint64_t(5) << 32);
+    EXPECT_EQ(out->logStats(handle, nullptr, 0, gnr::CT_GEOMETRY, nullptr), gnr::STATUS_OK);
+    EXPECT_EQ(out->close(handle), gnr::STATUS_OK);
+    EXPECT_EQ(readFile(dir / "bytes.bin"), bytes({1, 1, 2, 4, 0, 4}));
+}
+
+TEST(FileOutputCallbacks, UnknownAndClosedHandles) {
+    gnrtest::TempDir dir;
+    auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    const auto closed = openBlock(*out, L"closed.txt", &status);
+    EXPECT_EQ(out->close(closed), gnr::STATUS_OK);
+    const std::uint8_t byte = 7;
+    for (const std::uint64_t handle : {closed, std::uint64_t(0), std::uint64_t(12345)}) {
+        EXPECT_EQ(out->close(handle), gnr::STATUS_COULD_NOT_CLOSE_FILE);
+        EXPECT_EQ(out->write(handle, &byte, 1), gnr::STATUS_FILE_WRITE_FAILED);
+        EXPECT_EQ(out->write(handle, L"text"), gnr::STATUS_FILE_WRITE_FAILED);
+        EXPECT_EQ(out->seek(handle, 0, SimpleOutputCallbacks::SO_BEGIN), gnr::STATUS_FILE_SEEK_FAILED);
+        status = gnr::STATUS_OK;
+        EXPECT_EQ(out->tell(handle, &status), 0u);
+        EXPECT_EQ(status, gnr::STATUS_FILE_TELL_FAILED);
+    }
+}
+
+TEST(FileOutputCallbacks, NullNameAndUnusableFolders) {
+    gnrtest::TempDir dir;
+    {
+        std::ofstream(dir / "plainfile") << "x";
+    }
+    auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+    gnrtest::ScopedLogRecorder log;
+    gnr::Status status = gnr::STATUS_OK;
+    EXPECT_EQ(openBlock(*out, nullptr, &status), 0u);
+    EXPECT_EQ(status, gnr::STATUS_COULD_NOT_OPEN_FILE);
+    EXPECT_TRUE(hasLineStartingWith(log, L"Could not open file (nullptr ptr)"));
+
+    // A folder that cannot be created is a failed open, not an exception.
+    status = gnr::STATUS_OK;
+    EXPECT_EQ(openBlock(*out, L"plainfile/sub/x.txt", &status), 0u);
+    EXPECT_EQ(status, gnr::STATUS_COULD_NOT_OPEN_FILE);
+    EXPECT_TRUE(hasLineStartingWith(log, L"Could not open file '" + (dir / "plainfile/sub/x.txt").wstring() +
+                                             L"', error = "));
+}
+
+TEST(FileOutputCallbacks, NamesStayInsideTheBaseDirectory) {
+    gnrtest::TempDir dir;
+    const fs::path base = dir / "base";
+    fs::create_directory(base);
+    auto out = makeFileOutput(base, SimpleOutputCallbacks::SE_UTF8);
+    struct Case {
+        const wchar_t* name;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {L"../escaped.txt", true},      {L"a/../../escaped.txt", true}, {L"..\\escaped.txt", true},
+        {L"a/./../inside1.txt", false}, {L"./inside2.txt", false},      {L"/abs/inside3.txt", false},
+        {L"a/b/../../inside4.txt", false},
+    };
+    for (const auto& c : cases) {
+        gnrtest::ScopedLogRecorder log;
+        gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+        const auto handle = openBlock(*out, c.name, &status);
+        if (c.refused) {
+            EXPECT_EQ(handle, 0u) << c.name;
+            EXPECT_EQ(status, gnr::STATUS_COULD_NOT_OPEN_FILE) << c.name;
+            EXPECT_TRUE(hasLineStartingWith(log, std::wstring(L"Refusing to open '") + c.name +
+                                                     L"': the name leaves the base directory '" +
+                                                     base.wstring() + L"'"))
+                << c.name;
+        } else {
+            EXPECT_EQ(status, gnr::STATUS_OK) << c.name;
+            EXPECT_EQ(out->close(handle), gnr::STATUS_OK) << c.name;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
+    EXPECT_TRUE(fs::exists(base / "inside1.txt"));
+    EXPECT_TRUE(fs::exists(base / "abs" / "inside3.txt"));
+}
+
+TEST(FileOutputCallbacks, PathJoining) {
+    struct Case {
+        const wchar_t* base;
+        const wchar_t* name;
+        const wchar_t* path;
+    };
+    const std::vector<Case> cases = {
+        {L"", L"a/b", L"a/b"},       {L"out", L"a", L"out/a"},   {L"out/", L"a", L"out/a"},
+        {L"out", L"/a", L"out/a"},   {L"out\\", L"a", L"out\\a"}, {L"c:", L"a", L"c:a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::joinBlockPath(c.base, c.name), c.path) << c.base << " + " << c.name;
+}
+
+TEST(FileOutputCallbacks, ClosingTwiceAndSRLBlocksNotOpen) {
+    gnrtest::TempDir dir;
+    auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    const auto handle = openBlock(*out, L"twice.txt", &status);
+    EXPECT_EQ(out->close(handle), gnr::STATUS_OK);
+    EXPECT_EQ(out->close(handle), gnr::STATUS_COULD_NOT_CLOSE_FILE);
+    EXPECT_EQ(out->closeSRLPrint(), gnr::STATUS_OK);
+    EXPECT_EQ(out->closeSRLError(), gnr::STATUS_OK);
+    EXPECT_EQ(out->closeSRLReport(), gnr::STATUS_OK);
+    // Without a print block, prints go nowhere.
+    EXPECT_EQ(out->srlPrint(0, 1, L"lost"), gnr::STATUS_OK);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1); // twice.txt
+}
+
+TEST(FileOutputCallbacks, DestroyClosesOpenBlocks) {
+    gnrtest::TempDir dir;
+    auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8, L"generate.log");
+    ASSERT_NE(out, nullptr);
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    const auto handle = openBlock(*out, L"unclosed.txt", &status);
+    EXPECT_EQ(out->write(handle, L"kept"), gnr::STATUS_OK);
+    EXPECT_EQ(out->generateError(4, gnr::STATUS_ILLEGAL_VALUE, L"bad"), gnr::STATUS_OK);
+    out.reset();
+    EXPECT_EQ(readFile(dir / "unclosed.txt"), "kept");
+    EXPECT_EQ(readFile(dir / "generate.log"), "error at shape 4 (status 30): bad\r\n");
+}
+
+TEST(FileOutputCallbacks, CreateFailures) {
+    gnrtest::TempDir dir;
+    gnrtest::ScopedLogRecorder log;
+    gnr::Status status = gnr::STATUS_OK;
+    EXPECT_EQ(gnr::FileOutputCallbacks::create(nullptr, SimpleOutputCallbacks::SE_UTF8, nullptr, &status), nullptr);
+    EXPECT_EQ(status, gnr::STATUS_ILLEGAL_VALUE);
+
+    status = gnr::STATUS_OK;
+    const fs::path base = dir / "missing";
+    EXPECT_EQ(makeFileOutput(base, SimpleOutputCallbacks::SE_UTF8, L"sub/generate.log", &status), nullptr);
+    EXPECT_EQ(status, gnr::STATUS_COULD_NOT_OPEN_FILE);
+    EXPECT_TRUE(hasLineStartingWith(log, L"gnr::FileOutputCallbacks::create failed, exception caught: 'Could not "
+                                         L"open file. Failed to open a generate error log file/block at "
+                                         L"sub/generate.log'"));
+}
+
+TEST(FileOutputCallbacks, XML) {
+    gnrtest::TempDir dir;
+    auto out = FileOutputPtr(gnr::FileOutputCallbacks::create(L"out&<dir>", SimpleOutputCallbacks::SE_UTF8));
+    ASSERT_NE(out, nullptr);
+    const std::string expected =
+        "<FileOutputCallbacks>\n\t<attribute key=\"baseDir\" value=\"out&amp;&lt;dir&gt;\" type=\"str\"/>"
+        "\n</FileOutputCallbacks>";
+    char buffer[512];
+    size_t size = sizeof(buffer);
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    out->toXML(buffer, &size, &status);
+    EXPECT_EQ(status, gnr::STATUS_OK);
+    EXPECT_EQ(std::string(buffer), expected);
+    EXPECT_EQ(size, expected.size() + 1);
+
+    char small[4] = {'x', 'x', 'x', 'x'};
+    size = 1;
+    out->toXML(small, &size, &status);
+    EXPECT_EQ(status, gnr::STATUS_STRING_TRUNCATED);
+    EXPECT_EQ(small[0], '\0');
+    EXPECT_EQ(small[1], 'x');
+    EXPECT_EQ(size, expected.size() + 1);
+}
