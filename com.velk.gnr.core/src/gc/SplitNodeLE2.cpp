@@ -143,6 +143,15 @@ void SSplitNodeLE2::evaluate(srb::ProcessorServices& processor) {
                 giveRandomState(*processor.topShape(), *groupShape);
         }
     }
+    if (mIsWrapper) {
+        // The wrapped top node (the only repeat here; the parts unrolled from it are no repeats)
+        // takes the whole length; its own value, which sizes nothing in a plain split, must not
+        // empty it.
+        for (const auto& child : splitChildren) {
+            if (child->repeat)
+                child->mValue = 1.0;
+        }
+    }
     if (!repeat) {
         processor.popShape();
         giveRandomState(*processor.topShape(), *shapeCopy);
