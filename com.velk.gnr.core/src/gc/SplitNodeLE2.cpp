@@ -193,10 +193,6 @@ void SSplitNodeLE2::collectLeaves(std::vector<GC::SplitLeafInfo>& out, GC::LeafC
     capture->shape = splitShape;
 }
 
-std::ostream& SSplitNodeLE2::dump(std::ostream& out, std::int32_t indent) const {
-    return dumpAs(out, indent, "SSplitNode at 0x", true);
-}
-
 std::shared_ptr<SSplitNodeLE2> SSplitNodeLE2::clone() const {
     auto copy = std::make_shared<SSplitNodeLE2>(*this);
     for (std::size_t i = 0; i < splitChildren.size(); ++i)

@@ -20,7 +20,8 @@ using ExpandedRepetitions = std::map<const SSplitNodeLE2*, std::set<std::int32_t
 // Every part is evaluated on its own copy of the shape, so that attribute reads and random
 // numbers follow the derivation of the parts, and an edited repeat group can be rewritten: the
 // repetitions before an edited one and the edited one itself become explicit copies of the
-// group's children, inserted into the parent before the group.
+// group's children, inserted into the parent before the group. Parts and groups alike dump in
+// the group format.
 class SSplitNodeLE2 : public GC::SSplitNode {
 public:
     // Deep copy of a plain tree: parts become SNLeafLE2, groups SSplitNodeLE2.
@@ -33,7 +34,6 @@ public:
 
     void evaluate(srb::ProcessorServices& processor) override;
     void collectLeaves(std::vector<GC::SplitLeafInfo>& out, GC::LeafCapture* capture) override;
-    std::ostream& dump(std::ostream& out, std::int32_t indent) const override;
     // A copy of the subtree (the group with clones of its children, a leaf alone).
     virtual std::shared_ptr<SSplitNodeLE2> clone() const;
 

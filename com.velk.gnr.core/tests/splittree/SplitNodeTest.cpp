@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -26,6 +26,22 @@ std::vector<double> splitSizes(const NodePtr& root, double length) {
     std::vector<GC::SplitLeafInfo> leaves;
     root->collectLeaves(leaves, nullptr);
     return sizesOf(leaves);
+}
+
+// Replaces the hexadecimal digits after each "0x" with "#".
+std::string maskAddresses(const std::string& text) {
+    std::string masked;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 2, "0x") == 0) {
+            masked += "0x#";
+            i += 2;
+            while (i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])))
+                ++i;
+        } else {
+            masked += text[i++];
+        }
+    }
+    return masked;
 }
 
 struct DistributionCase {
@@ -149,7 +165,7 @@ TEST(SplitDistributionTest, DumpWritesTheSubtree) {
     splitSizes(root, 10);
     std::ostringstream out;
     root->dump(out, 1);
-    const std::string masked = std::regex_replace(out.str(), std::regex("0x[0-9a-f]+"), "0x#");
+    const std::string masked = maskAddresses(out.str());
     EXPECT_EQ(masked, " SSplitNode at 0x#,  constraint = 0, repeat = 0, repetitions = 1, opSeq = -1, mValue = 10, "
                       "mSpace = 10, mUsedSpace = 2, mFloatingSpace = 8, mSizeSet = 1, mRemainderLeaves(0)\n"
                       "    SNLeaf at 0x#,  constraint = 0, repeat = 0, repetitions = 1, opSeq = -1, mValue = 2, "
