@@ -143,6 +143,24 @@ TEST(LocallyEditedSplitTest, AnEditBelowAPartGivesThePlainSplit) {
     EXPECT_TRUE(processor.applied.empty());
 }
 
+TEST(LocallyEditedSplitTest, RemainderLeavesGetShapesOfTheirOwn) {
+    Shape shape;
+    FakeProcessor processor(shape);
+    addOperationSequences(processor);
+    processor.addFloatEdit(P + L"0;(0;0;0;0;0);w", 3.0); // below the first part: no rewrite
+    core::SRTracker& tracker = processor.withTracker();
+    const NodePtr root = group(ABS, 0, false, {group(RATIO, 1, true, {part(ABS, 3)})});
+    const SplitResult result = split(processor, *root, 10);
+    ASSERT_NE(result.edited, nullptr);
+    EXPECT_EQ(sizesOf(result.leaves), (std::vector<double>{3, 3, 3, 1}));
+    const auto& group = dynamic_cast<const core::SSplitNodeLE2&>(*result.edited->splitChildren[0]);
+    ASSERT_EQ(group.leafShapes.size(), 1u);
+    ASSERT_EQ(result.capture.shapes.size(), 4u);
+    EXPECT_EQ(result.capture.shapes[3], group.leafShapes[0].get());
+    EXPECT_EQ(tracker.pathTo(result.capture.trackerNodes[3], nullptr), (std::vector<std::int32_t>{0, 0, 0, 3}));
+    EXPECT_EQ(processor.stack, (std::vector<Shape*>{&shape}));
+}
+
 TEST(LocallyEditedSplitTest, NestedRepeatsWarnAndSplitPlainly) {
     auto makeTree = [] {
         return group(ABS, 0, false,

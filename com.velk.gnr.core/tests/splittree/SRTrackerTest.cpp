@@ -70,18 +70,19 @@ TEST(SRTrackerTest, ScopesAndBranches) {
     EXPECT_EQ(tracker.current, tracker.root.get());
 
     // A taken branch: pop and push kind 3 again.
-    tracker.push(SRTracker::BRANCH);
-    tracker.pop();
-    tracker.push(SRTracker::BRANCH);
-    tracker.push(SRTracker::STEP);
-    EXPECT_EQ(tracker.pathTo(tracker.current, nullptr), (Path{0, 2, 0}));
-    EXPECT_EQ(tracker.root->children[2]->kind, SRTracker::BRANCH);
+    SRTracker branches(false, nullptr);
+    branches.push(SRTracker::BRANCH);
+    branches.pop();
+    branches.push(SRTracker::BRANCH);
+    branches.push(SRTracker::STEP);
+    EXPECT_EQ(branches.pathTo(branches.current, nullptr), (Path{0, 1, 0}));
+    EXPECT_EQ(branches.root->children[1]->kind, SRTracker::BRANCH);
 
     // Popping past the root stays at the root.
-    tracker.pop();
-    tracker.pop();
-    tracker.pop();
-    EXPECT_EQ(tracker.current, tracker.root.get());
+    branches.pop();
+    branches.pop();
+    branches.pop();
+    EXPECT_EQ(branches.current, branches.root.get());
 }
 
 TEST(SRTrackerTest, PathsAndIllegalChildren) {
