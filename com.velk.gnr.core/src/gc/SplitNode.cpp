@@ -335,8 +335,7 @@ void SSplitNode::phaseBalanceRepeats() {
     if (!floating)
         return;
     for (const auto& child : splitChildren) {
-        if (child->repeat && child->mFloatingSpace < SPLIT_EPS && child->mRatioSpace < SPLIT_EPS &&
-            !child->mSizeSet) {
+        if (child->repeat && child->mFloatingSpace < SPLIT_EPS && child->mRatioSpace < SPLIT_EPS && !child->mSizeSet) {
             child->mSizeSet = true;
             child->mSpace = child->mUsedSpace;
         }

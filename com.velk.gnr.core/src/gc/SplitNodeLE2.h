@@ -79,7 +79,7 @@ std::unique_ptr<Shape> copyShapeWithRandomState(const Shape& shape);
 // Evaluates the split tree for the length `space` and distributes it. Below local edits (and
 // without nested repeats) the work is done on a private local-edit copy, which is returned for
 // the caller to collect leaves from; otherwise the tree is evaluated in place and null returned.
-std::shared_ptr<SSplitNodeLE2> resolveLocallyEditedRepeatSplit(srb::ProcessorServices& processor,
-                                                               GC::SSplitNode& root, double space);
+std::shared_ptr<SSplitNodeLE2> resolveLocallyEditedRepeatSplit(srb::ProcessorServices& processor, GC::SSplitNode& root,
+                                                               double space);
 
 } // namespace core

@@ -90,7 +90,8 @@ struct Matcher {
 
     // Matches the node at the level; the results of exact and range children go to the front,
     // those of wildcard children to the back.
-    void match(const LocalEditNode& node, bool isRoot, std::size_t level, std::vector<const LocalEditNode*>& out) const {
+    void match(const LocalEditNode& node, bool isRoot, std::size_t level,
+               std::vector<const LocalEditNode*>& out) const {
         if (!isRoot) {
             if (level >= totalLength() || !node.accepts(indexAt(level)))
                 return;

@@ -88,8 +88,8 @@ inline NodePtr computedPart(std::int32_t scale, std::int32_t opSeq) {
         GC::createSplitNode(scale, GC::SplitValue::fromOpSeq(opSeq), false, 0));
 }
 inline NodePtr group(std::int32_t scale, double size, bool repeat, std::vector<NodePtr> children) {
-    auto node = std::static_pointer_cast<GC::SSplitNode>(
-        GC::createSplitNode(scale, GC::SplitValue::constant(size), repeat, 1));
+    auto node =
+        std::static_pointer_cast<GC::SSplitNode>(GC::createSplitNode(scale, GC::SplitValue::constant(size), repeat, 1));
     for (auto& child : children)
         GC::addSplitNode(node, std::move(child));
     return node;

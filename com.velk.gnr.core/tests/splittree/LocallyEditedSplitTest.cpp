@@ -113,8 +113,9 @@ TEST(LocallyEditedSplitTest, AnEditBeyondTheRepetitionsIsIgnored) {
 
 TEST(LocallyEditedSplitTest, AnEditBelowAPartGivesThePlainSplit) {
     auto makeTree = [] {
-        return group(ABS, 0, false,
-                     {computedPart(ABS, 1), part(FLT, 2), group(RATIO, 1, true, {computedPart(ABS, 1), part(ABS, 0.5)})});
+        return group(
+            ABS, 0, false,
+            {computedPart(ABS, 1), part(FLT, 2), group(RATIO, 1, true, {computedPart(ABS, 1), part(ABS, 0.5)})});
     };
     Shape plainShape;
     FakeProcessor plain(plainShape);
@@ -163,8 +164,7 @@ TEST(LocallyEditedSplitTest, RemainderLeavesGetShapesOfTheirOwn) {
 
 TEST(LocallyEditedSplitTest, NestedRepeatsWarnAndSplitPlainly) {
     auto makeTree = [] {
-        return group(ABS, 0, false,
-                     {group(RATIO, 1, true, {part(ABS, 1), group(RATIO, 1, true, {part(ABS, 0.5)})})});
+        return group(ABS, 0, false, {group(RATIO, 1, true, {part(ABS, 1), group(RATIO, 1, true, {part(ABS, 0.5)})})});
     };
     Shape shape;
     FakeProcessor processor(shape);

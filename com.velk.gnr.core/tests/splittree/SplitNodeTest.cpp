@@ -54,27 +54,46 @@ struct DistributionCase {
 TEST(SplitDistributionTest, LeafListsMatchTheDistributionRules) {
     const double tinyLength = 1e-9;
     const std::vector<DistributionCase> cases = {
-        {"absolute and floating", [] { return group(ABS, 0, false, {part(ABS, 2), part(FLT, 3)}); }, 10, {2, 8}},
+        {"absolute and floating",
+         [] {
+             return group(ABS, 0, false, {part(ABS, 2), part(FLT, 3)});
+         },
+         10,
+         {2, 8}},
         {"overfull absolute parts are cut",
-         [] { return group(ABS, 0, false, {part(ABS, 6), part(ABS, 6)}); }, 10, {6, 4}},
+         [] {
+             return group(ABS, 0, false, {part(ABS, 6), part(ABS, 6)});
+         },
+         10,
+         {6, 4}},
         {"relative at depth 1", [] { return group(ABS, 0, false, {part(REL, 0.25)}); }, 8, {2}},
         {"relative at depth 3",
-         [] {
-             return group(ABS, 0, false,
-                          {group(RATIO, 1, false, {group(RATIO, 1, false, {part(REL, 0.25)})})});
-         },
+         [] { return group(ABS, 0, false, {group(RATIO, 1, false, {group(RATIO, 1, false, {part(REL, 0.25)})})}); },
          8,
          {2}},
         {"ratios share the rest",
-         [] { return group(ABS, 0, false, {part(ABS, 4), part(RATIO, 1), part(RATIO, 3)}); }, 10, {4, 1.5, 4.5}},
+         [] {
+             return group(ABS, 0, false, {part(ABS, 4), part(RATIO, 1), part(RATIO, 3)});
+         },
+         10,
+         {4, 1.5, 4.5}},
         {"floating repeat keeps the count closest to its size",
-         [] { return group(ABS, 0, true, {part(FLT, 3)}); }, 10, {10.0 / 3, 10.0 / 3, 10.0 / 3}},
-        {"absolute repeat ends with a remainder", [] { return group(ABS, 0, true, {part(ABS, 3)}); }, 10,
-         {3, 3, 3, 1}},
-        {"a tiny part yields no leaf", [] { return group(ABS, 0, false, {part(ABS, 1e-9), part(ABS, 5)}); }, 10,
+         [] { return group(ABS, 0, true, {part(FLT, 3)}); },
+         10,
+         {10.0 / 3, 10.0 / 3, 10.0 / 3}},
+        {"absolute repeat ends with a remainder", [] { return group(ABS, 0, true, {part(ABS, 3)}); }, 10, {3, 3, 3, 1}},
+        {"a tiny part yields no leaf",
+         [] {
+             return group(ABS, 0, false, {part(ABS, 1e-9), part(ABS, 5)});
+         },
+         10,
          {5}},
         {"a tiny floating part yields no leaf",
-         [] { return group(ABS, 0, false, {part(FLT, 1e-9), part(ABS, 5)}); }, 10, {5}},
+         [] {
+             return group(ABS, 0, false, {part(FLT, 1e-9), part(ABS, 5)});
+         },
+         10,
+         {5}},
         {"a tie in repeat balancing favours the first group",
          [] {
              return group(ABS, 0, false,
@@ -83,11 +102,16 @@ TEST(SplitDistributionTest, LeafListsMatchTheDistributionRules) {
          9,
          {3, 3, 3}},
         {"a top length below eps leaves every leaf at 0",
-         [] { return group(ABS, 0, false, {part(ABS, 2), part(FLT, 3)}); }, tinyLength, {0, 0}},
-        {"single-precision length leaves a remainder", [] { return group(ABS, 0, true, {part(ABS, 0.3)}); },
-         static_cast<double>(0.9f), {0.3, 0.3, static_cast<double>(0.9f) - 0.6}},
-        {"double length divides exactly", [] { return group(ABS, 0, true, {part(ABS, 0.3)}); }, 0.9,
-         {0.3, 0.3, 0.3}},
+         [] {
+             return group(ABS, 0, false, {part(ABS, 2), part(FLT, 3)});
+         },
+         tinyLength,
+         {0, 0}},
+        {"single-precision length leaves a remainder",
+         [] { return group(ABS, 0, true, {part(ABS, 0.3)}); },
+         static_cast<double>(0.9f),
+         {0.3, 0.3, static_cast<double>(0.9f) - 0.6}},
+        {"double length divides exactly", [] { return group(ABS, 0, true, {part(ABS, 0.3)}); }, 0.9, {0.3, 0.3, 0.3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
