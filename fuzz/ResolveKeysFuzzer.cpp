@@ -4,7 +4,6 @@
 
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrx/ResolveMap.h"
-#include "gnrx/StatusException.h"
 
 #include <exception>
 #include <memory>

@@ -9,7 +9,7 @@
 
 namespace {
 
-// Nesting deeper than this is not followed (a text of n bytes nests at most n / 4 levels).
+// Nested URIs deeper than this are not walked.
 constexpr int MAX_DEPTH = 256;
 
 void inspect(const gnrx::URIPtr& uri, int depth = 0) {

@@ -1,8 +1,7 @@
 // Writes the seed archives of the sevenzip and zip harnesses with libarchive, and with a third
-// folder the package reproducers of known faults:
+// folder (fuzz/pending/) the archive reproducers of known faults into its sevenzip/ and zip/:
 //   gnr_fuzz_make_archive_seeds <sevenzip folder> <zip folder> [<reproducer folder>]
-// Run by hand; the files are checked in under fuzz/corpus/sevenzip/, fuzz/corpus/zip/ and
-// fuzz/pending/sevenzip/ (or regressions/ once mended).
+// Run by hand; the files are checked in.
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -74,12 +73,16 @@ int main(int argc, char** argv) {
     write(zip / "listed.zip", false, items);
     write(zip / "documented.zip", false, documented);
     if (argc == 4) {
-        // A document value that names a local file through the file system's scheme.
         const std::filesystem::path reproducers = argv[3];
-        std::filesystem::create_directories(reproducers);
-        write(reproducers / "file-value-leaves-package.rpk", true,
+        std::filesystem::create_directories(reproducers / "sevenzip");
+        std::filesystem::create_directories(reproducers / "zip");
+        // A document value that names a local file through the file system's scheme.
+        write(reproducers / "sevenzip" / "file-value-leaves-package.rpk", true,
               {{".resolvemap.xml", "<resolvemap><entry key=\"secret\" value=\"file:x!/etc/hostname\"/></resolvemap>"},
                {"x", "x\n"}});
+        // An item name with the entry delimiter "!".
+        write(reproducers / "sevenzip" / "bang-in-item-name.rpk", true, {{"rules/a!b.srb", "a\n"}});
+        write(reproducers / "zip" / "bang-in-entry-name.zip", false, {{"rules/a!b.srb", "a\n"}});
     }
     return 0;
 }
