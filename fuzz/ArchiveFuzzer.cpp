@@ -45,7 +45,8 @@ void checkUnpacked(const gnr::ResolveMap& map, const fs::path& unpackDirectory) 
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    gnrfuzz::addDefaultLimits(argc, argv);
     const std::wstring plugins = util::toUTF16FromUTF8(GNR_FUZZ_PLUGIN_DIR);
     const wchar_t* paths[] = {plugins.c_str()};
     gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;

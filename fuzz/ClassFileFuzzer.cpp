@@ -34,6 +34,11 @@ void inspect(const srb::SRB& file) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    gnrfuzz::addDefaultLimits(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream stream(gnrfuzz::bytes(data, size), std::ios::in | std::ios::binary);
     std::vector<std::shared_ptr<gnrx::Content>> results;

@@ -58,6 +58,21 @@ inline const std::filesystem::path& scratchDirectory() {
     return scratch.path;
 }
 
+// For LLVMFuzzerInitialize: puts "-timeout=10 -rss_limit_mb=2048" before the command line's own
+// arguments, so that an input on a known slow path or a huge declared size ends as a finding
+// within seconds even when the caller gives no limits; limits on the command line come later
+// and win.
+inline void addDefaultLimits(int* argc, char*** argv) {
+    static char timeout[] = "-timeout=10";
+    static char rssLimit[] = "-rss_limit_mb=2048";
+    static std::vector<char*> arguments;
+    arguments.assign(*argv, *argv + *argc);
+    arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), {timeout, rssLimit});
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size() - 1);
+    *argv = arguments.data();
+}
+
 // Stops the run as a finding: libFuzzer reports the input that got here.
 [[noreturn]] inline void fail(const std::string& message) {
     std::fprintf(stderr, "gnr fuzz finding: %s\n", message.c_str());

@@ -44,6 +44,11 @@ void search(const gnr::ResolveMap& map, const std::wstring& project, const std::
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    gnrfuzz::addDefaultLimits(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::wstring> lines = gnrfuzz::lines(gnrfuzz::text(data, size));
     const std::wstring query = lines[0];

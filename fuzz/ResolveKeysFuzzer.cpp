@@ -37,6 +37,11 @@ std::unique_ptr<const gnr::ResolveMap, MapDeleter> mapOf(const std::wstring& key
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    gnrfuzz::addDefaultLimits(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::wstring text = gnrfuzz::text(data, size);
     const std::size_t cut = text.find(L'\n');

@@ -91,6 +91,11 @@ void readFromZip(const std::string& xml) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    gnrfuzz::addDefaultLimits(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string xml = gnrfuzz::bytes(data, size);
     readAsPackageDocument(xml);

@@ -47,6 +47,11 @@ template <typename Call> void guarded(Call call) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    gnrfuzz::addDefaultLimits(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string raw = gnrfuzz::bytes(data, size);
     const std::wstring text = gnrfuzz::text(data, size);
