@@ -27,19 +27,12 @@ if(GNR_MOLD AND ((CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VE
   add_link_options(-fuse-ld=mold)
 endif()
 
-# Unique symbols would keep a dlopen'ed plug-in loaded; only GCC makes them (clang has no switch).
+# Unique symbols would keep a dlopen'ed plug-in loaded; GCC makes them, clang does not
+# (and has no switch for them).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(GNR_NO_GNU_UNIQUE -fno-gnu-unique)
 else()
   set(GNR_NO_GNU_UNIQUE "")
-endif()
-
-# Shared objects must resolve every symbol at link time, except under clang's sanitizers, whose
-# runtimes the executable carries.
-if(GNR_FUZZ)
-  set(GNR_NO_UNDEFINED "")
-else()
-  set(GNR_NO_UNDEFINED -Wl,--no-undefined)
 endif()
 
 # Sanitizer builds (presets asan and tsan).
@@ -66,6 +59,14 @@ if(GNR_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+# Shared objects must resolve every symbol at link time, except under clang's sanitizers, whose
+# runtimes the executable carries.
+if(GNR_FUZZ)
+  set(GNR_NO_UNDEFINED "")
+else()
+  set(GNR_NO_UNDEFINED -Wl,--no-undefined)
 endif()
 
 # Warnings apply to project code only; dependencies come in as SYSTEM includes.
