@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         gnrx::URIUtils::createFileURI(gnrx::URIUtils::percentEncode(util::toUTF16FromUTF8(package.string())));
     const std::wstring uri = packageURI->getText();
 
+    // Checked before unpacking: a value that leaves the archive (say, a `file` URI of /dev/zero)
+    // stops the run here instead of being copied into the scratch folder.
     gnr::Status status = gnr::STATUS_OK;
     if (MapPtr map{gnr::createResolveMap(uri.c_str(), nullptr, &status)})
         gnrfuzz::checkPackageMap(*map, uri);
