@@ -5,6 +5,8 @@
 
 #include "util/StringConversion.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace gnrfuzz {
 
@@ -37,14 +41,35 @@ inline std::vector<std::wstring> lines(const std::wstring& text) {
     return result;
 }
 
-// A folder of this process only (under $TMPDIR, else /tmp), made on first use and removed with
-// everything in it when the process exits normally. A run that ends in a crash leaves it.
+// The folder for scratch folders: $TMPDIR, else /tmp.
+inline std::filesystem::path temporaryDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+// Removes the scratch folders ("gnr-fuzz-<pid>-...") of processes that are gone: a run that ends
+// in a crash, a timeout or an out-of-memory exit cannot remove its own.
+inline void removeStaleScratchDirectories() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temporaryDirectory(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("gnr-fuzz-"))
+            continue;
+        const long pid = std::strtol(name.c_str() + 9, nullptr, 10);
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
+// A folder of this process only, made on first use and removed with everything in it when the
+// process exits normally (otherwise by the next harness that starts).
 inline const std::filesystem::path& scratchDirectory() {
     struct Scratch {
         std::filesystem::path path;
         Scratch() {
-            const char* tmp = std::getenv("TMPDIR");
-            std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/gnr-fuzz-XXXXXX";
+            removeStaleScratchDirectories();
+            std::string pattern =
+                (temporaryDirectory() / ("gnr-fuzz-" + std::to_string(getpid()) + "-XXXXXX")).string();
             if (mkdtemp(pattern.data()) == nullptr)
                 throw std::runtime_error("cannot make a scratch folder from " + pattern);
             path = pattern;
