@@ -44,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::shared_ptr<gnrx::Content>> results;
     std::wstring warnings;
     try {
-        SRBDecoder().decode(results, stream, nullptr, L"fuzz.srb", nullptr, warnings);
+        core::SRBDecoder().decode(results, stream, nullptr, L"fuzz.srb", nullptr, warnings);
     } catch (const std::exception&) {
         return 0; // a refused file
     }
     for (const auto& content : results)
-        if (const auto* loaded = dynamic_cast<const SRBImpl*>(content.get()))
+        if (const auto* loaded = dynamic_cast<const core::SRBImpl*>(content.get()))
             inspect(*loaded->getSRB());
     return 0;
 }
