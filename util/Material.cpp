@@ -11,9 +11,7 @@ namespace util {
 namespace {
 
 detail::InternedMaterial* addHandle(detail::InternedMaterial* entry) {
-    // Holding a handle keeps the count above zero, so a plain increment cannot revive an entry.
-    entry->count.fetch_add(1, std::memory_order_relaxed);
-    return entry;
+    return detail::InternTable<detail::InternedMaterial>::addHandle(entry);
 }
 
 // The key's values in the own map, else in the defaults' map.

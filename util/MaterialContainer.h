@@ -24,6 +24,7 @@ public:
     MaterialContainer& operator=(const MaterialContainer&) = default;
 
     void updateHash();
+    std::uint64_t getHash() const { return hash; }
     bool operator==(const MaterialContainer& other) const;
     bool operator<(const MaterialContainer& other) const;
 

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "util/InternTable.h"
 #include "util/MaterialContainer.h"
 #include "util/Visibility.h"
 
-#include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 
 namespace util {
@@ -16,13 +15,8 @@ namespace detail {
 
 // One entry of the process-wide material intern table: an interned container and the number
 // of util::Material handles to it.
-struct InternedMaterial {
-    explicit InternedMaterial(MaterialContainer c) : container(std::move(c)) {}
-    InternedMaterial(const InternedMaterial&) = delete;
-    InternedMaterial& operator=(const InternedMaterial&) = delete;
-
-    const MaterialContainer container;
-    std::atomic<std::int64_t> count{0};
+struct InternedMaterial : InternEntry<MaterialContainer> {
+    using InternEntry::InternEntry;
 };
 
 // The material intern table and the material model's shared values belong to the runtime

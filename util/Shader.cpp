@@ -8,10 +8,7 @@ namespace util {
 
 Shader::Shader() : Shader(getEmptyShader()) {}
 
-Shader::Shader(const Shader& other) : mEntry(other.mEntry) {
-    // Holding other keeps the count above zero, so a plain increment cannot revive an entry.
-    mEntry->count.fetch_add(1, std::memory_order_relaxed);
-}
+Shader::Shader(const Shader& other) : mEntry(detail::InternTable<detail::InternedShader>::addHandle(other.mEntry)) {}
 
 Shader& Shader::operator=(const Shader& other) {
     Shader copy(other);
