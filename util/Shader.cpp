@@ -36,6 +36,19 @@ const detail::ShaderContainer& Shader::getContainer() const {
     return mEntry->container;
 }
 
+bool Shader::hasKey(const std::wstring& name) const {
+    return getContainer().getKeyMap()->count(name) != 0;
+}
+
+std::vector<std::wstring> Shader::getKeys() const {
+    const detail::ShaderKeyMap& keys = *getContainer().getKeyMap();
+    std::vector<std::wstring> names;
+    names.reserve(keys.size());
+    for (const auto& entry : keys)
+        names.push_back(entry.first);
+    return names;
+}
+
 void Shader::setName(const std::wstring& name) {
     if (name == getContainer().getName())
         return;

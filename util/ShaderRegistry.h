@@ -28,7 +28,8 @@ struct InternedShader : InternEntry<ShaderContainer> {
 UTIL_VISIBLE InternedShader* internShader(const ShaderContainer& container);
 // Gives up one handle; the last one erases the entry.
 UTIL_VISIBLE void releaseShader(InternedShader* entry);
-// The shader "EmptyShader" without keys, made on first use and kept for the whole run.
+// The process-wide default shader: "EmptyShader" without keys (made on first use) until the
+// runtime defines the built-in shader, then that one. Neither object is ever destroyed.
 UTIL_VISIBLE const Shader& emptyShader();
 UTIL_VISIBLE const std::shared_ptr<const ShaderKeyMap>& emptyShaderKeyMap();
 UTIL_VISIBLE const std::shared_ptr<const ShaderKeyTypes>& emptyShaderKeyTypes();

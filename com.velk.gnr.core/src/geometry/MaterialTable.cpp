@@ -2,6 +2,7 @@
 // live here, in the runtime library, behind the exported accessors of util/MaterialRegistry.h,
 // so that every library's copy of util interns into this one table.
 #include "util/MaterialRegistry.h"
+#include "util/SimpleTexture.h"
 
 
 namespace util::detail {
@@ -14,12 +15,6 @@ InternTable<InternedMaterial>& table() {
     static auto* const instance = new InternTable<InternedMaterial>;
     return *instance;
 }
-
-// The texture without data: no name, not valid.
-class EmptyTexture final : public Texture {
-public:
-    std::shared_ptr<const Datablock> getData() const override { return nullptr; }
-};
 
 template <class M> const std::shared_ptr<const M>& emptyMap() {
     static const auto* const instance = new std::shared_ptr<const M>(std::make_shared<const M>());
@@ -41,8 +36,11 @@ std::size_t materialTableSize() {
     return table().size();
 }
 
+// The texture without pixels: no name, not valid, the default header (0 x 0 RGB8, the digest of
+// zero bytes).
 const std::shared_ptr<const Texture>& emptyTexture() {
-    static const auto* const instance = new std::shared_ptr<const Texture>(std::make_shared<const EmptyTexture>());
+    static const auto* const instance = new std::shared_ptr<const Texture>(
+        std::make_shared<const SimpleTexture>(std::wstring(), 0, 0, 3, nullptr));
     return *instance;
 }
 

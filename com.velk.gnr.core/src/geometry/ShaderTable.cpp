@@ -25,11 +25,6 @@ void releaseShader(InternedShader* entry) {
     table().release(entry);
 }
 
-const Shader& emptyShader() {
-    static const Shader* const instance = new Shader(Shader::intern(ShaderContainer(L"EmptyShader")));
-    return *instance;
-}
-
 const std::shared_ptr<const ShaderKeyMap>& emptyShaderKeyMap() {
     static const auto* const instance = new std::shared_ptr<const ShaderKeyMap>(std::make_shared<ShaderKeyMap>());
     return *instance;
