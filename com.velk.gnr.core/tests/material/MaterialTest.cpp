@@ -33,6 +33,7 @@ std::shared_ptr<const util::Texture> someTexture() {
 
 TEST(MaterialInternTest, EqualMaterialsShareOneEntryUntilTheLastHolder) {
     const Shader shader = colourShader();
+    util::detail::defaultMaterialEntry(); // the defaults' entry, made on first use
     const std::size_t before = util::detail::materialTableSize();
     {
         const Material a(shader);
