@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -20,18 +21,21 @@ template <class C> struct InternEntry {
     std::atomic<std::int64_t> count{0};
 };
 
-// A table of interned containers found by their cached hash. Entry derives from
+// A table of interned containers found by their cached hash, sharded by that hash so that
+// threads interning different containers rarely meet on one lock. Entry derives from
 // InternEntry<C>. Counts above one drop without the lock; the drop to zero happens under the
-// lock, where interning increments, so a found entry can never be one that is being erased
-// (the revive guarantee needs no deletion count).
+// entry's shard lock, where interning increments, so a found entry can never be one that is
+// being erased (the revive guarantee needs no deletion count).
 template <class Entry> class InternTable {
 public:
     // Finds the entry equal to the container or inserts a deep copy of it; the returned entry
     // carries one more handle. The copy must not share allocations whose deleters live in the
     // calling library, which may be unloaded while the entry is still in use.
     template <class C> Entry* intern(const C& container) {
-        std::lock_guard lock(mMutex);
-        const auto [first, last] = mEntries.equal_range(container.getHash());
+        const std::uint64_t hash = container.getHash();
+        Shard& shard = shardOf(hash);
+        std::lock_guard lock(shard.mutex);
+        const auto [first, last] = shard.entries.equal_range(hash);
         for (auto it = first; it != last; ++it) {
             if (it->second->container == container) {
                 it->second->count.fetch_add(1, std::memory_order_relaxed);
@@ -40,7 +44,7 @@ public:
         }
         auto* entry = new Entry(container.deepCopy());
         entry->count.store(1, std::memory_order_relaxed);
-        mEntries.emplace(container.getHash(), entry);
+        shard.entries.emplace(hash, entry);
         return entry;
     }
 
@@ -59,14 +63,16 @@ public:
             if (entry->count.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
                 return;
         }
+        const std::uint64_t hash = entry->container.getHash();
+        Shard& shard = shardOf(hash);
         {
-            std::lock_guard lock(mMutex);
+            std::lock_guard lock(shard.mutex);
             if (entry->count.fetch_sub(1, std::memory_order_acq_rel) != 1)
                 return;
-            const auto [first, last] = mEntries.equal_range(entry->container.getHash());
+            const auto [first, last] = shard.entries.equal_range(hash);
             for (auto it = first; it != last; ++it) {
                 if (it->second == entry) {
-                    mEntries.erase(it);
+                    shard.entries.erase(it);
                     break;
                 }
             }
@@ -75,13 +81,28 @@ public:
     }
 
     std::size_t size() const {
-        std::lock_guard lock(mMutex);
-        return mEntries.size();
+        std::size_t n = 0;
+        for (const Shard& shard : mShards) {
+            std::lock_guard lock(shard.mutex);
+            n += shard.entries.size();
+        }
+        return n;
     }
 
 private:
-    mutable std::mutex mMutex;
-    std::unordered_multimap<std::uint64_t, Entry*> mEntries; // by cached hash
+    static constexpr std::size_t SHARD_COUNT = 64;
+
+    struct alignas(64) Shard {
+        mutable std::mutex mutex;
+        std::unordered_multimap<std::uint64_t, Entry*> entries; // by cached hash
+    };
+
+    Shard& shardOf(std::uint64_t hash) {
+        // The high bits: the low bits of the bucket index inside the shard stay spread.
+        return mShards[(hash >> 58) % SHARD_COUNT];
+    }
+
+    std::array<Shard, SHARD_COUNT> mShards;
 };
 
 } // namespace util::detail
