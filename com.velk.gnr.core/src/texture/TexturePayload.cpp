@@ -98,7 +98,8 @@ const std::wstring& TexturePayload::getString(const std::wstring& key) const {
     else
         unknownKey("string", key);
     std::lock_guard lock(mMutex);
-    if (cache->empty()) {
+    // Filled once: a reference handed out earlier is never written again, even for empty text.
+    if (!mFilledStrings.contains(cache)) {
         const util::TextureHeader h = header();
         if (cache == &mFormat)
             *cache = gnrx::Texture::getFormatAsString<std::wstring>(static_cast<gnrx::Texture::PixelFormat>(h.format));
@@ -106,6 +107,7 @@ const std::wstring& TexturePayload::getString(const std::wstring& key) const {
             *cache = util::TextureHeader::readText(h.unit, sizeof(h.unit));
         else
             *cache = util::TextureHeader::readText(h.projectionRef, sizeof(h.projectionRef));
+        mFilledStrings.insert(cache);
     }
     return *cache;
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ private:
     const std::shared_ptr<const util::Texture> mTexture;
     const std::wstring mName;
     mutable std::mutex mMutex; // guards the caches below
+    mutable std::set<const std::wstring*> mFilledStrings;
     mutable std::wstring mFormat;
     mutable std::wstring mUnit;
     mutable std::wstring mProjectionRef;

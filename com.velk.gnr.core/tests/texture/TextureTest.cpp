@@ -279,6 +279,7 @@ TEST(TextureImplConcurrency, CachedReadsGiveTheSameReferences) {
     struct Seen {
         const std::wstring* format = nullptr;
         const std::wstring* unit = nullptr;
+        const std::wstring* projection = nullptr; // empty text, filled once all the same
         const std::vector<double>* scale = nullptr;
         const std::vector<double>* geo = nullptr;
         const std::uint8_t* buffer = nullptr;
@@ -291,7 +292,8 @@ TEST(TextureImplConcurrency, CachedReadsGiveTheSameReferences) {
             ready.fetch_add(1);
             while (ready.load() < 8) {
             }
-            seen[i] = {&t->getString(L"format"), &t->getString(L"unit"), &t->getFloatArray(L"scale"),
+            seen[i] = {&t->getString(L"format"), &t->getString(L"unit"), &t->getString(L"projectionRef"),
+                       &t->getFloatArray(L"scale"),
                        &t->getFloatArray(L"geoTransform"), t->getBuffer()};
         });
     }
@@ -300,6 +302,7 @@ TEST(TextureImplConcurrency, CachedReadsGiveTheSameReferences) {
     for (const Seen& s : seen) {
         EXPECT_EQ(s.format, seen[0].format);
         EXPECT_EQ(s.unit, seen[0].unit);
+        EXPECT_EQ(s.projection, seen[0].projection);
         EXPECT_EQ(s.scale, seen[0].scale);
         EXPECT_EQ(s.geo, seen[0].geo);
         EXPECT_EQ(s.buffer, seen[0].buffer);
