@@ -1,6 +1,8 @@
 #include "LogTestSupport.h"
 
+#include "gnrx/BoundingBox.h"
 #include "gnrx/LogFormatter.h"
+#include "gnrx/URI.h"
 
 #include <boost/format/exceptions.hpp>
 #include <gtest/gtest.h>
@@ -66,6 +68,19 @@ TEST_F(LogFormatterTest, Messages) {
         {"double default form", [] { LogFormatter(gnr::LOG_INFO) % 3.14159265; }, L"3.14159"},
         {"null narrow string", [] { LogFormatter(gnr::LOG_INFO) % static_cast<const char*>(nullptr); }, L"(null)"},
         {"narrow UTF-8 argument", [] { LogFormatter(gnr::LOG_INFO) % "\xC3\xA9"; }, L"\u00E9"},
+        {"URI", [] { LogFormatter(gnr::LOG_INFO, "at %1%") % gnrx::URI::create(L"file:///data/a%20b.obj"); },
+         L"at file:///data/a%20b.obj"},
+        {"null URI pointer", [] { LogFormatter(gnr::LOG_INFO) % gnrx::URIPtr(); }, L"(invalid url pointer)"},
+        {"invalid URI", [] { LogFormatter(gnr::LOG_INFO) % gnrx::URI::create(L"file:relative/a.obj"); },
+         L"(invalid url content)"},
+        {"bounding box",
+         [] {
+             LogFormatter(gnr::LOG_INFO, "box %1%")
+                 % gnrx::BoundingBox(std::vector<double>{-1.5, 0, 2}, std::vector<double>{3, 0.25, 1e+30});
+         },
+         L"box [ (-1.5, 3) (0, 0.25) (2, 1e+30) ]"},
+        {"empty bounding box", [] { LogFormatter(gnr::LOG_INFO) % gnrx::BoundingBox(); },
+         L"[ (1.79769e+308, -1.79769e+308) (1.79769e+308, -1.79769e+308) (1.79769e+308, -1.79769e+308) ]"},
         {"fixed level", [] { gnrx::LogFwd<1, gnr::LOG_WARNING>("w %1%") % 1; }, L"w 1"},
         {"fixed level, no format", [] { gnrx::LogFwd<1, gnr::LOG_DEBUG>() % "d"; }, L"d"},
         {"fixed level, exception", [] { gnrx::LogFwd<1, gnr::LOG_FATAL>(std::string("E: "), std::runtime_error("x")); },

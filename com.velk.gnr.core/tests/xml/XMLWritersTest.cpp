@@ -41,6 +41,9 @@ TEST(XMLWriters, FloatTextForm) {
         // 99999.99999 is held as 99999.99998999999661...: 16 fraction digits, rounded.
         {99999.99999, "99999.9999899999966146"},
         {1e-300, "1.0e-300"},
+        // 4.9406564584124654418e-324 scaled by 10^324 in two steps lands on 4.94065645841246592...:
+        // the smallest subnormal keeps its exponent instead of overflowing the scale.
+        {std::numeric_limits<double>::denorm_min(), "4.940656458412466e-324"},
         // 1.797693134862315744...: the fraction times 10^16 is 7976931348623157 in double, and
         // adding 0.5 rounds to the even neighbour 7976931348623158.
         {std::numeric_limits<double>::max(), "1.7976931348623158e308"},
