@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Compares the defined dynamic symbols of a shared object with a checked-in allow-list.
+#   check-exports.sh <library> <allow-list>
+# The list holds one demangled name per line (nm -D --defined-only -C); "#" starts a comment.
+# Fails for every exported name the list lacks and every listed name the library lacks.
+# Names the sanitizers add to instrumented builds are ignored.
+set -euo pipefail
+lib=$1
+allow=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+nm -D --defined-only -C "$lib" | sed -E 's/^[0-9a-fA-F]+ [A-Za-z] //' \
+  | grep -Ev '^(__odr_asan|__asan_|__tsan_|__ubsan_|__sanitizer_)' | LC_ALL=C sort -u >"$work/actual"
+grep -Ev '^[[:space:]]*(#|$)' "$allow" | LC_ALL=C sort -u >"$work/expected"
+
+status=0
+if LC_ALL=C comm -23 "$work/actual" "$work/expected" | grep . >"$work/extra"; then
+  echo "$lib exports names that $allow does not list:"
+  sed 's/^/  + /' "$work/extra"
+  status=1
+fi
+if LC_ALL=C comm -13 "$work/actual" "$work/expected" | grep . >"$work/missing"; then
+  echo "$allow lists names that $lib does not export:"
+  sed 's/^/  - /' "$work/missing"
+  status=1
+fi
+exit $status
