@@ -13,7 +13,8 @@ constinit std::atomic<BuiltinShaderTestHook> testHook{nullptr};
 void initBuiltinShader() {
     if (const BuiltinShaderTestHook hook = testHook.load())
         hook();
-    // The material model has no built-in shader to set up yet.
+    // The built-in shader and its default material are installed when the library loads
+    // (geometry/BuiltinShader.cpp); start-up has nothing further to set up.
 }
 
 void setBuiltinShaderTestHook(BuiltinShaderTestHook hook) {
