@@ -24,10 +24,7 @@ public:
         : mLevels(std::move(levels)), mDateTime(withDateTime), mLevel(withLevel) {}
 
     void handleLogEvent(const wchar_t* message, gnr::LogLevel level) override {
-        if (mInside.exchange(true))
-            mOverlapped = true;
         mRecords.emplace_back(message, level);
-        mInside = false;
     }
     const gnr::LogLevel* getAcceptedLevels(size_t* count) override {
         *count = mLevels.size();
@@ -39,15 +36,12 @@ public:
     }
 
     const std::vector<std::pair<std::wstring, gnr::LogLevel>>& records() const { return mRecords; }
-    bool overlapped() const { return mOverlapped; }
 
 private:
     std::vector<gnr::LogLevel> mLevels;
     bool mDateTime;
     bool mLevel;
     std::vector<std::pair<std::wstring, gnr::LogLevel>> mRecords;
-    std::atomic<bool> mInside{false};
-    bool mOverlapped = false;
 };
 
 // Registers a handler for the lifetime of the guard.
