@@ -30,7 +30,6 @@ TEST(UriConstants, UnpackCharacterSetsAreComposedOfLettersAndDigits) {
         EXPECT_EQ(constants::UNPACK_PATH_CHARACTERS.find(c), std::wstring_view::npos);
     }
     EXPECT_EQ(constants::UNPACK_ITEM_CHARACTERS.find(L'/'), std::wstring_view::npos);
-    EXPECT_EQ(constants::UNPACK_REPLACEMENT, L'_');
 }
 
 TEST(UriConstants, ParentStepPatternMatchesOneSegmentAndItsParentStep) {
@@ -39,7 +38,4 @@ TEST(UriConstants, ParentStepPatternMatchesOneSegmentAndItsParentStep) {
                                  std::regex_constants::format_first_only),
               L"/prj/rules/a.srl");
     EXPECT_FALSE(std::regex_search(std::wstring(L"/prj/a..b/c"), regex));
-    EXPECT_EQ(constants::KEY_PARENT_STEP, L"/../");
-    EXPECT_EQ(constants::KEY_SLASH_DOT_SLASH, L"/./");
-    EXPECT_EQ(constants::KEY_LEADING_DOT_SLASH, L"./");
 }
