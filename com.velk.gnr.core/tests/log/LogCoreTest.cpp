@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -173,8 +174,8 @@ TEST(LogCore, FileHandlerEmptiesAnExistingFileAtTheFirstRecord) {
     EXPECT_EQ(maskStamps(text), "[stamp] [debug] first\n[stamp] [info] second\n");
 }
 
-// Runs in a child started with an empty environment by the test below; it writes into its
-// working directory.
+// Run in a child started with an empty environment by the tests below; they write into the
+// child's working directory.
 TEST(LogCoreChild, DISABLED_WriteNonASCIIToFile) {
     gnr::setLogLevel(gnr::LOG_TRACE);
     gnr::FileLogHandler* file = gnr::FileLogHandler::create(gnr::LogHandler::ALL, gnr::LogHandler::ALL_COUNT, L"utf8.log");
@@ -184,27 +185,57 @@ TEST(LogCoreChild, DISABLED_WriteNonASCIIToFile) {
     file->destroy();
 }
 
-TEST(LogCore, FileContentIsUTF8WithoutAnyLocaleInTheEnvironment) {
-    gnrtest::TempDir dir;
+TEST(LogCoreChild, DISABLED_WriteUnderTheDefaultName) {
+    gnr::setLogLevel(gnr::LOG_TRACE);
+    gnr::FileLogHandler* file = gnr::FileLogHandler::create(gnr::LogHandler::ALL, gnr::LogHandler::ALL_COUNT, L"");
+    ASSERT_EQ(gnr::addLogHandler(file), gnr::STATUS_OK);
+    ASSERT_EQ(gnr::log(L"default", gnr::LOG_INFO), gnr::STATUS_OK);
+    ASSERT_EQ(gnr::removeLogHandler(file), gnr::STATUS_OK);
+    file->destroy();
+}
+
+namespace {
+
+// Runs one LogCoreChild test in a child process with an empty environment, working in `dir`;
+// true when it exited with status 0.
+bool runChild(const std::filesystem::path& dir, const std::string& test) {
     const pid_t child = fork();
-    ASSERT_NE(child, -1);
+    if (child == -1)
+        return false;
     if (child == 0) {
-        if (chdir(dir.path().c_str()) != 0)
+        if (chdir(dir.c_str()) != 0)
             _exit(3);
+        std::string filterText = "--gtest_filter=LogCoreChild." + test;
         char self[] = "/proc/self/exe";
-        char filter[] = "--gtest_filter=LogCoreChild.DISABLED_WriteNonASCIIToFile";
         char disabled[] = "--gtest_also_run_disabled_tests";
-        char* argv[] = {self, filter, disabled, nullptr};
+        char* argv[] = {self, filterText.data(), disabled, nullptr};
         char* envp[] = {nullptr};
         execve(self, argv, envp);
         _exit(4);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+TEST(LogCore, FileContentIsUTF8WithoutAnyLocaleInTheEnvironment) {
+    gnrtest::TempDir dir;
+    ASSERT_TRUE(runChild(dir.path(), "DISABLED_WriteNonASCIIToFile"));
     const std::string text = logtest::readFile(dir / "utf8.log");
     EXPECT_EQ(maskStamps(text), "[stamp] [info] \xC3\xA9\xE2\x82\xAC\n");
+}
+
+// An empty file name means "%5N.log": a five-digit file counter, starting at 0, in the working
+// directory.
+TEST(LogCore, FileHandlerWithoutANameWritesTheFirstNumberedFile) {
+    gnrtest::TempDir dir;
+    ASSERT_TRUE(runChild(dir.path(), "DISABLED_WriteUnderTheDefaultName"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"00000.log"});
+    EXPECT_EQ(maskStamps(logtest::readFile(dir / "00000.log")), "[stamp] [info] default\n");
 }
 
 TEST(LogCore, DestroyingARegisteredRuntimeHandlerUnregistersIt) {
