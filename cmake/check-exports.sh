@@ -3,7 +3,8 @@
 #   check-exports.sh <library> <allow-list>
 # The list holds one demangled name per line (nm -D --defined-only -C); "#" starts a comment.
 # Fails for every exported name the list lacks and every listed name the library lacks.
-# Names the sanitizers add to instrumented builds are ignored.
+# Names the sanitizers add to instrumented builds are ignored. A test seam (namespace testseams)
+# must be neither exported nor imported: it binds only inside a test executable.
 set -euo pipefail
 lib=$1
 allow=$2
@@ -23,6 +24,11 @@ fi
 if LC_ALL=C comm -13 "$work/actual" "$work/expected" | grep . >"$work/missing"; then
   echo "$allow lists names that $lib does not export:"
   sed 's/^/  - /' "$work/missing"
+  status=1
+fi
+if nm -D --undefined-only -C "$lib" | grep -E '(^|[[:space:]])testseams::' >"$work/seams"; then
+  echo "$lib imports test seams:"
+  sed 's/^/  ! /' "$work/seams"
   status=1
 fi
 exit $status
