@@ -34,7 +34,6 @@ protected:
         for (std::thread& t : threads)
             t.join();
     }
-
 };
 
 TEST_F(BackendConcurrency, OneKeyWithACacheDecodesOnce) {

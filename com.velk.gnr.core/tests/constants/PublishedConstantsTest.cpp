@@ -32,7 +32,8 @@ TEST(PublishedConstants, UriVocabularyComposesTextsThatTheParserTakesApart) {
 
     // An archive entry: scheme, nested URI and entry path split at the entry delimiter.
     for (const std::wstring* scheme : {&URI::SCHEME_RPK, &URI::SCHEME_ZIP}) {
-        const gnrx::URIPtr entry = URI::create(*scheme + URI::DELIM_SCHEME + L"file:///a.zip" + URI::DELIM_ENTRY + L"/x.obj");
+        const gnrx::URIPtr entry =
+            URI::create(*scheme + URI::DELIM_SCHEME + L"file:///a.zip" + URI::DELIM_ENTRY + L"/x.obj");
         EXPECT_TRUE(entry->isComposite()) << *scheme;
         EXPECT_EQ(entry->getScheme(), *scheme);
         ASSERT_NE(entry->getNestedURI(), nullptr);
@@ -51,8 +52,8 @@ TEST(PublishedConstants, UriVocabularyComposesTextsThatTheParserTakesApart) {
 TEST(PublishedConstants, TextureMetadataKeysAreTheKeysOfTheRuntimesTable) {
     using gnrx::Texture;
     const std::vector<const std::wstring*> exported = {
-        &Texture::METADATA_KEY_WIDTH,         &Texture::METADATA_KEY_HEIGHT, &Texture::METADATA_KEY_BYTESPERPIXEL,
-        &Texture::METADATA_KEY_FORMAT,        &Texture::METADATA_KEY_OFFSET, &Texture::METADATA_KEY_SCALE,
+        &Texture::METADATA_KEY_WIDTH,         &Texture::METADATA_KEY_HEIGHT,       &Texture::METADATA_KEY_BYTESPERPIXEL,
+        &Texture::METADATA_KEY_FORMAT,        &Texture::METADATA_KEY_OFFSET,       &Texture::METADATA_KEY_SCALE,
         &Texture::METADATA_KEY_NODATAVALUE,   &Texture::METADATA_KEY_GEOTRANSFORM, &Texture::METADATA_KEY_UNIT,
         &Texture::METADATA_KEY_PROJECTIONREF, &Texture::METADATA_KEY_DEPTH,
     };

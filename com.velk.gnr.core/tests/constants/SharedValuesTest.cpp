@@ -83,7 +83,6 @@ TEST(SharedValues, SharedStringsAndTables) {
     EXPECT_NE(s.emptyFloatArrayText.get(), s.emptyBoolArrayText.get());
     EXPECT_EQ(&constants::sharedStringValues(), &s);
 
-
     // The standard base64 alphabet, built from its character ranges.
     std::string alphabet;
     for (char c = 'A'; c <= 'Z'; ++c)

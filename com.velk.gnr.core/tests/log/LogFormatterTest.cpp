@@ -75,8 +75,8 @@ TEST_F(LogFormatterTest, Messages) {
          L"(invalid url content)"},
         {"bounding box",
          [] {
-             LogFormatter(gnr::LOG_INFO, "box %1%")
-                 % gnrx::BoundingBox(std::vector<double>{-1.5, 0, 2}, std::vector<double>{3, 0.25, 1e+30});
+             LogFormatter(gnr::LOG_INFO, "box %1%") %
+                 gnrx::BoundingBox(std::vector<double>{-1.5, 0, 2}, std::vector<double>{3, 0.25, 1e+30});
          },
          L"box [ (-1.5, 3) (0, 0.25) (2, 1e+30) ]"},
         {"empty bounding box", [] { LogFormatter(gnr::LOG_INFO) % gnrx::BoundingBox(); },

@@ -23,9 +23,7 @@ public:
                               bool withDateTime = false, bool withLevel = false)
         : mLevels(std::move(levels)), mDateTime(withDateTime), mLevel(withLevel) {}
 
-    void handleLogEvent(const wchar_t* message, gnr::LogLevel level) override {
-        mRecords.emplace_back(message, level);
-    }
+    void handleLogEvent(const wchar_t* message, gnr::LogLevel level) override { mRecords.emplace_back(message, level); }
     const gnr::LogLevel* getAcceptedLevels(size_t* count) override {
         *count = mLevels.size();
         return mLevels.data();

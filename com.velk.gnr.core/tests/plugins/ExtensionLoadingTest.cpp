@@ -105,8 +105,9 @@ TEST_F(ExtensionLoading, WalksTheTreeAndLoadsOnlyCompatibleLibraries) {
         manager.listDecoderIds(decoders);
         EXPECT_EQ(decoders, (std::vector<std::wstring>{L"com.velk.gnr.core.SRBDecoder", L"test.nested.Decoder"}));
     }
-    EXPECT_EQ(events(), (std::vector<std::string>{"good register", "nested register", "v26 unloaded", "good unregister",
-                                                  "nested unregister", "good factory deleted", "nested factory deleted"}));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"good register", "nested register", "v26 unloaded", "good unregister",
+                                        "nested unregister", "good factory deleted", "nested factory deleted"}));
     EXPECT_FALSE(fs::exists(mDir / "marker"));
 
     const std::wstring junk = w(TREE / "bad/junk.so");
@@ -164,10 +165,9 @@ TEST_F(ExtensionLoading, LibraryReachedTwiceIsRecordedOnce) {
         const gnr::AttributeMap* none = nullptr;
         EXPECT_THROW(manager.createEncoder(L"test.good.Encoder", none, nullptr), std::invalid_argument);
     }
-    EXPECT_EQ(events(),
-              (std::vector<std::string>{"good register", "good register", "nested register", "good unregister",
-                                        "nested unregister", "good factory deleted", "nested factory deleted",
-                                        "good factory deleted"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"good register", "good register", "nested register",
+                                                  "good unregister", "nested unregister", "good factory deleted",
+                                                  "nested factory deleted", "good factory deleted"}));
 }
 
 TEST_F(ExtensionLoading, LaterLibraryInTheSortedWalkWinsTheSameId) {
@@ -220,8 +220,7 @@ TEST_F(ExtensionLoading, HelperBesideTheLibraryIsFoundFromAnyWorkingDirectory) {
                   L"    test.dep.Adaptor                              (1.0) described by the helper");
     }
     fs::current_path(previous);
-    EXPECT_EQ(events(),
-              (std::vector<std::string>{"dep register", "dep unregister", "dep factory deleted"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"dep register", "dep unregister", "dep factory deleted"}));
 }
 
 TEST_F(ExtensionLoading, LibraryWithoutItsHelperFailsToLoad) {
@@ -257,7 +256,8 @@ TEST_F(ExtensionLoading, PluginReplacesABuiltInFactoryOfTheSameId) {
             }
         EXPECT_EQ(listed, 1u);
     }
-    EXPECT_EQ(events(), (std::vector<std::string>{"replace register", "replace unregister", "replace factory deleted"}));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"replace register", "replace unregister", "replace factory deleted"}));
 }
 
 // Registered libraries stay mapped after teardown: objects they made may still be alive.
@@ -268,8 +268,7 @@ TEST_F(ExtensionLoading, TeardownUnregistersThenDeletesKeepsTheLibraryMappedAndC
     load(*manager, {w(library)});
     EXPECT_EQ(gnrx::ExtensionManager::instance(), manager);
     delete manager;
-    EXPECT_EQ(events(),
-              (std::vector<std::string>{"good register", "good unregister", "good factory deleted"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"good register", "good unregister", "good factory deleted"}));
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
     EXPECT_NE(handle, nullptr);
     if (handle != nullptr)

@@ -89,8 +89,9 @@ TEST_F(RuntimeStartup, LoadsCompatiblePluginsSkipsTheRestAndUnregistersAtShutDow
 
     handle->destroy();
     EXPECT_EQ(gnrx::ExtensionManager::instance(), nullptr);
-    EXPECT_EQ(events(), (std::vector<std::string>{"good register", "nested register", "v26 unloaded", "good unregister",
-                                                  "nested unregister", "good factory deleted", "nested factory deleted"}));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"good register", "nested register", "v26 unloaded", "good unregister",
+                                        "nested unregister", "good factory deleted", "nested factory deleted"}));
     size = 1024;
     gnr::listEncoderIds(buffer, &size, &status);
     EXPECT_EQ(status, gnr::STATUS_NOT_INITIALIZED);
