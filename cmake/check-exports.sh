@@ -2,6 +2,7 @@
 # Compares the defined dynamic symbols of a shared object with a checked-in allow-list.
 #   check-exports.sh <library> <allow-list>
 # The list holds one demangled name per line (nm -D --defined-only -C); "#" starts a comment.
+# A line "? <name>" allows a name that only some builds emit (never reported missing).
 # Fails for every exported name the list lacks and every listed name the library lacks.
 # Names the sanitizers add to instrumented builds are ignored. A test seam (namespace testseams)
 # must be neither exported nor imported: it binds only inside a test executable.
@@ -13,10 +14,11 @@ trap 'rm -rf "$work"' EXIT
 
 nm -D --defined-only -C "$lib" | sed -E 's/^[0-9a-fA-F]+ [A-Za-z] //' \
   | grep -Ev '^(__odr_asan|__asan_|__tsan_|__ubsan_|__sanitizer_)' | LC_ALL=C sort -u >"$work/actual"
-grep -Ev '^[[:space:]]*(#|$)' "$allow" | LC_ALL=C sort -u >"$work/expected"
+grep -Ev '^[[:space:]]*(#|$|\? )' "$allow" | LC_ALL=C sort -u >"$work/expected"
+sed -n 's/^? //p' "$allow" | LC_ALL=C sort -u >"$work/optional"
 
 status=0
-if LC_ALL=C comm -23 "$work/actual" "$work/expected" | grep . >"$work/extra"; then
+if LC_ALL=C comm -23 "$work/actual" "$work/expected" | LC_ALL=C comm -23 - "$work/optional" | grep . >"$work/extra"; then
   echo "$lib exports names that $allow does not list:"
   sed 's/^/  + /' "$work/extra"
   status=1
