@@ -26,6 +26,7 @@ run: build-release
 test: test-release test-asan test-tsan test-fuzz
 
 format:
+	@command -v clang-format >/dev/null || { echo "make format: clang-format is missing; install it with scripts/install-deps (Debian package clang-format)" >&2; exit 1; }
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:

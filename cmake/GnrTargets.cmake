@@ -57,3 +57,10 @@ function(gnr_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS concurrency)
 endfunction()
+
+# A CTest entry that fails when a shared object's exported names differ from its allow-list.
+#   gnr_add_exports_test(<target> <allow-list file>)
+function(gnr_add_exports_test target allow_list)
+  add_test(NAME ${target}_exports
+    COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/check-exports.sh" "$<TARGET_FILE:${target}>" "${allow_list}")
+endfunction()

@@ -79,3 +79,10 @@ endif()
 
 # Geometry results must not depend on contraction into fused multiply-adds.
 add_compile_options(-ffp-contract=off)
+
+# GCC before 12.3 miscompiles a pair of double -> float -> double roundings when the
+# basic-block (SLP) vectorizer packs them: the float step vanishes and the doubles pass through
+# unrounded (util/tests/CompilerGuardTest.cpp).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 12.3)
+  add_compile_options(-fno-tree-slp-vectorize)
+endif()

@@ -19,6 +19,7 @@ namespace util {
 struct Module {
     bool probe = false;
     void* handle = nullptr;          // dlopen handle of a loaded library
+    std::string path;                // the absolute path a loaded library was opened under
     std::set<std::string> functions; // defined function names of a probed file
 };
 
@@ -160,7 +161,20 @@ ModuleHandle loadLibrary(const std::wstring& path, int mode) {
         throw fail(lastDlError());
     auto module = std::make_unique<Module>();
     module->handle = handle;
+    module->path = absolute.string();
     return module.release();
+}
+
+void pinLibrary(ModuleHandle module) {
+    if (module == nullptr || module->probe)
+        return;
+    // Opening the loaded library again with RTLD_NODELETE marks it for good; the extra reference
+    // is dropped at once.
+    dlerror();
+    void* again = dlopen(module->path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD | RTLD_NODELETE);
+    if (again == nullptr)
+        throw std::runtime_error("error while pinning library '" + module->path + "': " + lastDlError());
+    dlclose(again);
 }
 
 void* loadFunction(ModuleHandle module, const std::string& name) {

@@ -23,6 +23,11 @@ ModuleHandle loadLibrary(const std::wstring& path, int mode);
 // exists and must never be called. Throws "error while loading function '<name>': ...".
 void* loadFunction(ModuleHandle module, const std::string& name);
 
+// Keeps a fully loaded library mapped until the process ends: a later unloadLibrary releases the
+// handle and unmaps nothing. Probes and null are left alone. Throws "error while pinning library
+// '<path>': ..." when the loader refuses.
+void pinLibrary(ModuleHandle module);
+
 // Null is left alone. Otherwise releases the module and clears the handle; on failure throws
 // "!!! error while unloading extension library: ..." and leaves the handle as it was.
 void unloadLibrary(ModuleHandle& module);

@@ -7,7 +7,6 @@
 #include <archive_entry.h>
 
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -15,9 +14,6 @@
 namespace {
 
 constinit std::mutex gArchiveMutex;
-std::atomic<int> gInside{0};
-std::atomic<bool> gOverlapped{false};
-std::atomic<void (*)()> gTestHook{nullptr};
 
 struct Signature {
     ArchiveKind kind;
@@ -53,24 +49,13 @@ ArchiveKind identifyArchiveHeader(const unsigned char* bytes, std::size_t size) 
 }
 
 ArchiveLock::ArchiveLock() : mLock(gArchiveMutex) {
-    if (gInside.fetch_add(1) != 0)
-        gOverlapped = true;
-    if (void (*hook)() = gTestHook.load())
-        hook();
+    if (testseams::archiveLockEntered)
+        testseams::archiveLockEntered();
 }
 
 ArchiveLock::~ArchiveLock() {
-    gInside.fetch_sub(1);
-}
-
-void ArchiveLock::setTestHook(void (*hook)()) {
-    gTestHook = hook;
-}
-bool ArchiveLock::overlapped() {
-    return gOverlapped;
-}
-void ArchiveLock::resetOverlap() {
-    gOverlapped = false;
+    if (testseams::archiveLockLeaving)
+        testseams::archiveLockLeaving();
 }
 
 SevenZipReader::SevenZipReader(const std::string& path) : mArchive(nullptr, archive_read_free) {

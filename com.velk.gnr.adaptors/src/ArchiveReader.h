@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/TestSeam.h"
+
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -23,15 +25,15 @@ public:
     ArchiveLock(const ArchiveLock&) = delete;
     ArchiveLock& operator=(const ArchiveLock&) = delete;
 
-    // Test support: `hook` runs inside every locked use (null for none); overlapped() tells
-    // whether two uses were ever inside at the same time since the last reset.
-    static void setTestHook(void (*hook)());
-    static bool overlapped();
-    static void resetOverlap();
-
 private:
     std::unique_lock<std::mutex> mLock;
 };
+
+namespace testseams {
+// Called by every ArchiveLock once it holds the lock, and as it is let go, when a test defines them.
+GNR_TEST_SEAM void archiveLockEntered();
+GNR_TEST_SEAM void archiveLockLeaving();
+} // namespace testseams
 
 // An open archive, positioned at its first item. Every failure throws std::runtime_error
 // "error while reading 7zip archive: " followed by the reader's text; the archive is closed by

@@ -1,6 +1,7 @@
 // Rule packages and 7-Zip archives: listing, resolve-map documents, item reads, damaged files,
 // the thread's locale and the archive lock.
 #include "AdaptorTestSupport.h"
+#include "ArchiveLockProbe.h"
 
 #include "ArchiveReader.h"
 #include "SevenZip.h"
@@ -276,8 +277,8 @@ TEST(SevenZipConcurrency, TwoPackagesNeverOverlapInsideTheLock) {
     gnrtest::TempDir dir;
     makeArchive(dir / "a.rpk", {{"a.txt", "from a"}});
     makeArchive(dir / "b.rpk", {{"b.txt", "from b"}});
-    ArchiveLock::resetOverlap();
-    ArchiveLock::setTestHook(&widenTheWindow);
+    adaptortest::resetArchiveLockOverlap();
+    adaptortest::setArchiveLockHook(&widenTheWindow);
     const auto reader = [&](const fs::path& package, const std::wstring& item, const std::string& expected) {
         const std::wstring uri = L"rpk:" + text(fileURI(package)) + L"!/" + item;
         for (int i = 0; i < 20; ++i) {
@@ -289,9 +290,9 @@ TEST(SevenZipConcurrency, TwoPackagesNeverOverlapInsideTheLock) {
     std::thread second(reader, dir / "b.rpk", L"b.txt", "from b");
     first.join();
     second.join();
-    ArchiveLock::setTestHook(nullptr);
+    adaptortest::setArchiveLockHook(nullptr);
     EXPECT_GE(gHookCalls.load(), 80);
-    EXPECT_FALSE(ArchiveLock::overlapped());
+    EXPECT_FALSE(adaptortest::archiveLockOverlapped());
 }
 
 } // namespace

@@ -30,25 +30,19 @@ TEST(UTF16Test, CompareByCodeUnits) {
     EXPECT_EQ(ordered.begin()->second, 2);
 }
 
-TEST(UTF16Test, HashCountsSurrogatesAsTwoUnits) {
-    // U+10000 is D800 DC00 in UTF-16.
-    std::uint64_t expected = 0;
-    util::hashCombine(expected, 0xD800);
-    util::hashCombine(expected, 0xDC00);
-    EXPECT_EQ(util::hashUTF16(L"\U00010000"), expected);
+// Values computed apart from this code, by a separate script that applies the 64-bit
+// hash-combine mix (k *= m; k ^= k >> 47; k *= m; h = (h ^ k) * m + 0xe6546b64) to UTF-16 units.
+TEST(UTF16Test, HashOfUTF16Units) {
     EXPECT_EQ(util::hashUTF16(L""), 0u);
+    EXPECT_EQ(util::hashUTF16(L"abc"), 0x591bb2c715e44a7bULL);
+    // U+10000 is D800 DC00 in UTF-16: two units, not one.
+    EXPECT_EQ(util::hashUTF16(L"\U00010000"), 0x0e66f2526ed8394dULL);
 }
 
 TEST(UTF16Test, HashCombineMix) {
-    // One step by hand: k = 1 * m; k ^= k >> 47; k *= m; h = (0 ^ k) * m + 0xe6546b64.
-    const std::uint64_t m = 0xc6a4a7935bd1e995ULL;
-    std::uint64_t k = m;
-    k ^= k >> 47;
-    k *= m;
-    const std::uint64_t expected = k * m + 0xe6546b64ULL;
     std::uint64_t h = 0;
     util::hashCombine(h, 1);
-    EXPECT_EQ(h, expected);
+    EXPECT_EQ(h, 0xbbddcb5b9bc10e60ULL);
 }
 
 TEST(UTF16Test, HashValuesMatchAnIndependentComputation) {

@@ -10,13 +10,10 @@
 namespace gnr {
 
 // Occluders produced by gnr::generateOccluders and read by gnr::generate. A 64-bit handle names
-// one occluder inside a set.
+// one occluder inside a set. Sets are not made yet: occlusion is still to come.
 class GNR_API OcclusionSet : public Object {
 public:
     using Handle = std::uint64_t;
-
-    // A new, empty set owned by the caller.
-    static OcclusionSet* create(Status* status = nullptr);
 
     // Removes the occluders of these handles.
     virtual Status dispose(const Handle* handles, size_t count) = 0;

@@ -5,11 +5,15 @@
 #include "gnr/Status.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace gnrx {
+
+class BoundingBox;
+class URI;
 
 // Builds one log message with Boost.Format syntax on wide strings ("%1%", "%s", "%d", "%%")
 // and emits it when destroyed, typically as a temporary at the end of a statement:
@@ -65,6 +69,10 @@ public:
     // The enumerations' numbers.
     LogFormatter& operator%(gnr::LogLevel value);
     LogFormatter& operator%(gnr::Status value);
+    // The URI's text; "(invalid url pointer)" for null, "(invalid url content)" when invalid.
+    LogFormatter& operator%(const std::shared_ptr<URI>& uri);
+    // "[ (min x, max x) (min y, max y) (min z, max z) ]".
+    LogFormatter& operator%(const BoundingBox& box);
 
     // One argument "array (count) [v1, v2]".
     LogFormatter& log(const unsigned int* values, unsigned int count);
@@ -80,8 +88,7 @@ private:
 };
 
 // A LogFormatter whose level is fixed at compile time: LogFwd<1, gnr::LOG_ERROR>("...") % x.
-template <int Kind, int Level, class Formatter = LogFormatter>
-class LogFwd : public Formatter {
+template <int Kind, int Level, class Formatter = LogFormatter> class LogFwd : public Formatter {
 public:
     LogFwd() : Formatter(static_cast<gnr::LogLevel>(Level)) {}
     explicit LogFwd(const char* format) : Formatter(static_cast<gnr::LogLevel>(Level), format, nullptr) {}

@@ -22,6 +22,11 @@ namespace core {
 //
 // Content types outside 0..13 and persistent types outside 0..1 index nothing: lookups and
 // inserts answer null, releases, unlocks and flushes do nothing.
+//
+// Callers that insert under one key serialise their lookup-insert-release sequences for that key
+// (the data backend holds its lock across them). The layers do not: a second insert re-points
+// the key to a new entry, the first inserter's release then lands on that entry, and flushAll
+// deletes it while its own inserter still holds a use.
 class DefaultCache final : public gnr::CacheObject {
 public:
     static constexpr std::size_t CONTENT_TYPE_COUNT = 14;

@@ -80,6 +80,9 @@ bool ExtensionLibrary::checkVersion(int& major, int& minor) const {
 }
 
 void ExtensionLibrary::registerFactories(gnrx::ExtensionManager* manager) const {
+    // Objects a library makes (extensions, decoded content, streams) may outlive its manager:
+    // once its code has run, the library stays mapped until the process ends.
+    util::pinLibrary(mModule);
     function<RegisterFunction>(mModule, "registerExtensionFactories")(manager);
 }
 

@@ -12,7 +12,9 @@ namespace core {
 
 // One extension library loaded by the extension manager. The constructor refuses a file without
 // the four exports (std::invalid_argument "Library does not expose required functions."); a
-// library that then fails to load leaves the module null. The destructor unloads the module.
+// library that then fails to load leaves the module null. The destructor releases the module;
+// a library whose factories were registered stays mapped until the process ends (registration
+// pins it), since objects it made may outlive the manager.
 class ExtensionLibrary {
 public:
     explicit ExtensionLibrary(const std::wstring& path);

@@ -1,10 +1,14 @@
 #include "gnrx/LogFormatter.h"
 
+#include "gnrx/BoundingBox.h"
+#include "gnrx/URI.h"
+
 #include "log/LogImpl.h"
 #include "util/StringConversion.h"
 
 #include <boost/format.hpp>
 
+#include <algorithm>
 #include <locale>
 #include <sstream>
 
@@ -215,6 +219,31 @@ LogFormatter& LogFormatter::operator%(gnr::LogLevel value) {
 
 LogFormatter& LogFormatter::operator%(gnr::Status value) {
     mImpl->feed(static_cast<int>(value));
+    return *this;
+}
+
+LogFormatter& LogFormatter::operator%(const std::shared_ptr<URI>& uri) {
+    if (uri == nullptr)
+        mImpl->feed(std::wstring(L"(invalid url pointer)"));
+    else if (!uri->isValid())
+        mImpl->feed(std::wstring(L"(invalid url content)"));
+    else
+        mImpl->feed(uri->getText());
+    return *this;
+}
+
+LogFormatter& LogFormatter::operator%(const BoundingBox& box) {
+    std::wostringstream out;
+    out.imbue(std::locale::classic());
+    const std::vector<double>& min = box.getMin();
+    const std::vector<double>& max = box.getMax();
+    // Three axes; a box built from shorter vectors shows only the axes it has.
+    const std::size_t axes = std::min({min.size(), max.size(), std::size_t{3}});
+    out << L"[ ";
+    for (std::size_t axis = 0; axis < axes; ++axis)
+        out << L"(" << min[axis] << L", " << max[axis] << L") ";
+    out << L"]";
+    mImpl->feed(out.str());
     return *this;
 }
 

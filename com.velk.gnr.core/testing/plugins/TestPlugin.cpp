@@ -71,6 +71,7 @@ public:
 
 class TestDecoder final : public gnrx::GeometryDecoder {
 public:
+    ~TestDecoder() override { pluginEvent(PLUGIN_TAG, "decoder deleted"); }
     void decode(std::vector<std::shared_ptr<gnrx::Content>>&, std::istream&, gnr::Cache*, const std::wstring&,
                 const gnrx::ResolveMap*, std::wstring& warnings) override {
         warnings += L"" PLUGIN_TAG;

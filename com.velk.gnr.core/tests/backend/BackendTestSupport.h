@@ -4,6 +4,8 @@
 // the bytes a test put under a URI text, and decoders of every content type whose behaviour the
 // running test sets.
 
+#include "gnrtest/BuiltinGeometrySeam.h"
+
 #include "assets/BuiltinAssets.h"
 #include "extension/ExtensionManagerImpl.h"
 
@@ -210,7 +212,7 @@ protected:
     ~BackendTest() override {
         gnrx::ExtensionManager::setInstance(nullptr);
         currentScript() = nullptr;
-        core::BuiltinAssets::clearGeometriesForTesting();
+        gnrtest::clearBuiltinGeometries();
         Streams::clear();
     }
 

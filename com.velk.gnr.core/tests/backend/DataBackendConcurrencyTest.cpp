@@ -2,6 +2,7 @@
 #include "BackendTestSupport.h"
 
 #include "gnr/CacheObject.h"
+#include "gnrtest/OverlapProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -33,22 +34,6 @@ protected:
         for (std::thread& t : threads)
             t.join();
     }
-
-    // Counts decoders running at once.
-    void watchOverlap() {
-        script.during = [this](const std::wstring&) {
-            const int now = ++running;
-            int seen = maxRunning.load();
-            while (now > seen && !maxRunning.compare_exchange_weak(seen, now)) {
-            }
-            for (int i = 0; i < 1000; ++i)
-                std::this_thread::yield();
-            --running;
-        };
-    }
-
-    std::atomic<int> running{0};
-    std::atomic<int> maxRunning{0};
 };
 
 TEST_F(BackendConcurrency, OneKeyWithACacheDecodesOnce) {
@@ -68,13 +53,19 @@ TEST_F(BackendConcurrency, OneKeyWithACacheDecodesOnce) {
 }
 
 TEST_F(BackendConcurrency, WithoutACacheDecodesRunOneAfterAnother) {
-    watchOverlap();
-    std::vector<std::shared_ptr<gnrx::Table>> results(kThreads);
-    onAllThreads([&](int i) { results[i] = DataBackend::resolveTable(nullptr, L"test:/one.tst", nullptr, nullptr); });
-    EXPECT_EQ(script.decodes, kThreads);
-    EXPECT_EQ(maxRunning, 1);
-    for (int i = 1; i < kThreads; ++i)
-        EXPECT_NE(results[i], results[0]);
+    // The first decode stays inside until the second arrives or is shown to be held back.
+    gnrtest::OverlapProbe probe;
+    script.during = [&probe](const std::wstring&) { probe.section(); };
+    std::shared_ptr<gnrx::Table> first;
+    std::thread firstThread([&] { first = DataBackend::resolveTable(nullptr, L"test:/one.tst", nullptr, nullptr); });
+    probe.waitForFirst();
+    const std::shared_ptr<gnrx::Table> second = DataBackend::resolveTable(nullptr, L"test:/one.tst", nullptr, nullptr);
+    firstThread.join();
+
+    EXPECT_FALSE(probe.overlapped());
+    EXPECT_EQ(script.decodes, 2);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(second, first);
 }
 
 } // namespace

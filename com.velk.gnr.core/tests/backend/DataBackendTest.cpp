@@ -159,12 +159,12 @@ TEST_F(DataBackendResolve, BinaryDataAndReadURI) {
 
 TEST_F(DataBackendResolve, RegisteredBuiltinGeometryNeedsNoAdaptorAndIsCached) {
     const auto cube = std::make_shared<backendtest::TestGeometry>(gnrx::URI::create(L"builtin:cube"));
-    core::BuiltinAssets::registerGeometryForTesting(L"cube", cube);
+    gnrtest::registerBuiltinGeometry(L"cube", cube);
     EXPECT_EQ(DataBackend::resolveGeometry(cache.get(), L"builtin:cube", nullptr, nullptr), cube);
     EXPECT_EQ(adaptors->streams, 0);
     EXPECT_EQ(script.decodes, 0);
     EXPECT_TRUE(DataBackend::isCached(cache.get(), gnr::CT_GEOMETRY, gnrx::URI::create(L"builtin:cube")));
-    core::BuiltinAssets::clearGeometriesForTesting();
+    gnrtest::clearBuiltinGeometries();
     EXPECT_EQ(DataBackend::resolveGeometry(cache.get(), L"builtin:cube", nullptr, nullptr), cube);
 }
 

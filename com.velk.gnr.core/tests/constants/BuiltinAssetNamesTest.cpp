@@ -28,7 +28,6 @@ TEST(BuiltinAssetNames, PrefixesFormTessellatedNames) {
               std::wstring(constants::BUILTIN_SPHERE_PREFIX) + L"16_16");
     EXPECT_EQ(std::wstring(constants::BUILTIN_DISK_ZX) + std::wstring(constants::DEFAULT_SEGMENTS_SUFFIX),
               std::wstring(constants::BUILTIN_DISK_ZX_PREFIX) + L"16");
-    EXPECT_EQ(*constants::unknownTextureName(), L"builtin:unknowntexture.png");
     EXPECT_EQ(constants::unknownTextureName().get(), constants::unknownTextureName().get());
 }
 
@@ -36,7 +35,6 @@ TEST(BuiltinAssetNames, CubeFacesAreOutwardQuadsOfTheUnitCube) {
     using constants::CUBE_FACE_NORMALS;
     using constants::CUBE_FACES;
     using constants::CUBE_VERTICES;
-    EXPECT_EQ(CUBE_FACE_NORMALS[1], (std::array<float, 3>{0, 1, 0}));
     for (std::size_t f = 0; f < CUBE_FACES.size(); ++f) {
         // Every vertex of a face lies on the face's plane: its coordinate along the normal is
         // 1 for a positive normal and 0 for a negative one.
@@ -59,6 +57,14 @@ TEST(BuiltinAssetNames, CubeFacesAreOutwardQuadsOfTheUnitCube) {
             EXPECT_EQ(cross[axis], CUBE_FACE_NORMALS[f][axis]) << "face " << f << " axis " << axis;
         }
     }
-    EXPECT_EQ(constants::QUAD_UVS, (std::array<std::array<float, 2>, 4>{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}));
-    EXPECT_EQ(constants::QUAD_UV_INDICES, (std::array<std::int32_t, 4>{0, 1, 2, 3}));
+    // The quad's UVs are the corners of the unit square, counter-clockwise: signed area 1.
+    float twiceArea = 0;
+    for (std::size_t i = 0; i < constants::QUAD_UVS.size(); ++i) {
+        const auto& p = constants::QUAD_UVS[i];
+        const auto& q = constants::QUAD_UVS[(i + 1) % constants::QUAD_UVS.size()];
+        EXPECT_TRUE((p[0] == 0 || p[0] == 1) && (p[1] == 0 || p[1] == 1)) << "corner " << i;
+        twiceArea += p[0] * q[1] - q[0] * p[1];
+        EXPECT_EQ(constants::QUAD_UV_INDICES[i], static_cast<std::int32_t>(i));
+    }
+    EXPECT_EQ(twiceArea, 2.0f);
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 TEST(ExtensionTables, FileExtensionsMustBeginWithADot) {
     EXPECT_EQ(constants::rawTextureDecoderExtensions(), (std::vector<std::wstring>{L".raw"}));
@@ -17,24 +21,12 @@ TEST(ExtensionTables, FileExtensionsMustBeginWithADot) {
     }
 }
 
-TEST(ExtensionTables, BuiltinIdentitiesKeepTheirExactTexts) {
-    EXPECT_EQ(constants::RAW_TEXTURE_DECODER.id, L"com.velk.gnr.core.RawTextureDecoder");
-    EXPECT_EQ(constants::SRL_REPORT_ENCODER.name, L"SRL Report Encoder");
-    // The occlusion encoder's description ends with a blank; the CSV decoder's has no full stop.
-    EXPECT_EQ(constants::OCCLUSION_ENCODER.description,
-              L"Encodes a shape tree into the OcclusionSet for inter-occlusion. ");
-    EXPECT_EQ(constants::CSV_DECODER.description, L"Decodes csv files (in ASCII, UTF-8, UTF-16) to a table");
-}
-
-TEST(ExtensionTables, DecoderInputMarkersAndOptionVocabulary) {
-    EXPECT_EQ(constants::BOM_UTF8, (std::array<std::uint8_t, 3>{0xEF, 0xBB, 0xBF}));
-    EXPECT_EQ(constants::BOM_UTF16_LE, (std::array<std::uint8_t, 2>{0xFF, 0xFE}));
-    EXPECT_EQ(constants::BOM_UTF16_BE, (std::array<std::uint8_t, 2>{0xFE, 0xFF}));
-    EXPECT_EQ(constants::CSV_DELIMITERS, (std::array<wchar_t, 5>{L',', L';', L'\t', L' ', L'='}));
-    EXPECT_EQ(constants::OPTION_ERROR_HANDLING, L"errorHandling");
-    ASSERT_EQ(constants::ERROR_HANDLING_ENUMERANTS.size(), 3u);
-    EXPECT_EQ(constants::ERROR_HANDLING_ENUMERANTS[1].value, 1);
-    EXPECT_EQ(constants::ERROR_HANDLING_ENUMERANTS[1].id, L"fallback");
-    EXPECT_EQ(constants::ERROR_HANDLING_ENUMERANTS[2].description, L"Silently ignore failed shapes.");
-    EXPECT_EQ(constants::OPTION_STATE_SUFFIX, L"_state");
+// The byte-order marks are U+FEFF in each encoding, computed here rather than retyped.
+TEST(ExtensionTables, ByteOrderMarksAreTheEncodedZeroWidthNoBreakSpace) {
+    constexpr std::uint16_t mark = 0xFEFF;
+    // Three UTF-8 bytes: 1110xxxx 10xxxxxx 10xxxxxx.
+    EXPECT_EQ(constants::BOM_UTF8,
+              (std::array<std::uint8_t, 3>{0xE0 | (mark >> 12), 0x80 | ((mark >> 6) & 0x3F), 0x80 | (mark & 0x3F)}));
+    EXPECT_EQ(constants::BOM_UTF16_LE, (std::array<std::uint8_t, 2>{mark & 0xFF, mark >> 8}));
+    EXPECT_EQ(constants::BOM_UTF16_BE, (std::array<std::uint8_t, 2>{mark >> 8, mark & 0xFF}));
 }

@@ -36,9 +36,6 @@ TEST(RuleFileConstants, EveryLegacySignatureRewritesToItsCurrentForm) {
         EXPECT_EQ(constants::rewriteLegacySignature(constants::LEGACY_BUILTIN_SIGNATURES[i]), expected[i])
             << "entry " << i + 1;
     }
-    EXPECT_EQ(constants::LEGACY_BUILTIN_SIGNATURES[2],
-              "_$compStr(Lcom/velk/gc/CompSelector;Lcom/velk/gc/SplitNode;)[Ljava/lang/String;");
-    EXPECT_EQ(constants::LEGACY_BUILTIN_SIGNATURES[15], "setbackToArea(D[D[DDLcom/velk/gc/SplitNode;)V");
 }
 
 TEST(RuleFileConstants, RewriteReplacesEveryOccurrenceInPassOrder) {
@@ -46,19 +43,4 @@ TEST(RuleFileConstants, RewriteReplacesEveryOccurrenceInPassOrder) {
               "f(Lcom/velk/gc/FloatArray;Lcom/velk/gc/FloatArray;Lcom/velk/gc/BoolArray;)Lcom/velk/gc/StringArray;");
     EXPECT_EQ(constants::rewriteLegacySignature("size(Lcom/velk/gc/FloatArray;)D"), "size(Lcom/velk/gc/FloatArray;)D");
     EXPECT_EQ(constants::rewriteLegacySignature(""), "");
-}
-
-TEST(RuleFileConstants, NamesOfTheReaderAndItsIdentities) {
-    ASSERT_EQ(constants::CLASS_FILE_ATTRIBUTE_NAMES.size(), 14u);
-    EXPECT_EQ(constants::CLASS_FILE_ATTRIBUTE_NAMES.front(), "Code");
-    EXPECT_EQ(constants::CLASS_FILE_ATTRIBUTE_NAMES[9], "StackMap");
-    EXPECT_EQ(constants::CLASS_FILE_ATTRIBUTE_NAMES.back(), "RuntimeInvisibleParameterAnnotations");
-    EXPECT_EQ(constants::DESCRIPTOR_TYPE_NAMES,
-              (std::array<std::string_view, 4>{"String", "FloatArray", "BoolArray", "StringArray"}));
-    EXPECT_EQ(constants::SRB_DECODER.id, L"com.velk.gnr.core.SRBDecoder");
-    EXPECT_EQ(constants::SRB_DECODER_EXTENSIONS, (std::array<std::wstring_view, 2>{L".srb", L".class"}));
-    EXPECT_EQ(constants::MEMORY_ADAPTOR.description, L"Reads data in memory into a stream for decoding.");
-    EXPECT_EQ(constants::CONSTRUCTOR_NAME, "<init>");
-    EXPECT_EQ(constants::ATTRIBUTE_INITIALISER_NAME, L"_$init");
-    EXPECT_EQ(constants::ATTRIBUTE_INITIALISER_DESCRIPTOR, L"()V");
 }

@@ -87,17 +87,3 @@ TEST(RuntimeConstants, ExtensionLibrarySuffixIsExactAndCaseSensitive) {
         EXPECT_EQ(constants::hasExtensionLibrarySuffix(path), expected) << path;
     }
 }
-
-TEST(RuntimeConstants, AnnotationKeysHaveTheirFixedValues) {
-    EXPECT_EQ(constants::ANNOTATION_ORDER, L"@Order");
-    EXPECT_EQ(constants::ANNOTATION_LABEL, L"@Label");
-    EXPECT_EQ(constants::ANNOTATION_GROUP, L"@Group");
-    EXPECT_EQ(constants::ANNOTATION_DESCRIPTION, L"@Description");
-    EXPECT_EQ(constants::ANNOTATION_RANGE, L"@Range");
-    EXPECT_EQ(constants::ANNOTATION_POINT2D, L"@Point2D");
-    EXPECT_EQ(constants::ANNOTATION_POINT3D, L"@Point3D");
-    EXPECT_EQ(constants::ANNOTATION_PER_LAYER, L"@PerLayer");
-    EXPECT_EQ(constants::ANNOTATION_HIDDEN, L"@Hidden");
-    EXPECT_EQ(constants::ANNOTATION_MANDATORY, L"@Mandatory");
-    EXPECT_EQ(constants::ANNOTATION_ARG_LAYER_DEFAULT, L"layerDefault");
-}

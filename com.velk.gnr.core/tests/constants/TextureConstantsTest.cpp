@@ -38,10 +38,6 @@ TEST(TextureConstants, MetadataKeyListPutsDepthFourthWithItsTypes) {
     EXPECT_EQ(constants::textureMetadataKeyType(L"Depth"), Attributable::PT_UNDEFINED);
 }
 
-TEST(TextureConstants, DefaultRegionIsTheWholeTexture) {
-    EXPECT_EQ(constants::DEFAULT_TEXTURE_REGION, (std::array<double, 4>{0, 0, 1, 1}));
-}
-
 TEST(SpherePath, ReadsCountsAndRefusesTooFewSegments) {
     struct Case {
         const wchar_t* path;

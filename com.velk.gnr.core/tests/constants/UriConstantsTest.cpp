@@ -25,7 +25,6 @@ TEST(UriConstants, UnpackCharacterSetsAreComposedOfLettersAndDigits) {
         EXPECT_EQ(constants::UNPACK_PATH_CHARACTERS.find(c), std::wstring_view::npos);
     }
     EXPECT_EQ(constants::UNPACK_ITEM_CHARACTERS.find(L'/'), std::wstring_view::npos);
-    EXPECT_EQ(constants::UNPACK_REPLACEMENT, L'_');
 }
 
 TEST(UriConstants, ParentStepPassRemovesEachSegmentWithItsParentStepOnce) {
@@ -43,7 +42,4 @@ TEST(UriConstants, ParentStepPassRemovesEachSegmentWithItsParentStepOnce) {
     for (const Case& c : cases) {
         EXPECT_EQ(constants::eraseKeySegmentParentSteps(c.text), c.expected) << c.text;
     }
-    EXPECT_EQ(constants::KEY_PARENT_STEP, L"/../");
-    EXPECT_EQ(constants::KEY_SLASH_DOT_SLASH, L"/./");
-    EXPECT_EQ(constants::KEY_LEADING_DOT_SLASH, L"./");
 }

@@ -1,5 +1,7 @@
 #include "LogTestSupport.h"
 
+#include "gnrtest/OverlapProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -23,11 +25,40 @@ TEST(LogConcurrency, RecordsFromManyThreadsArriveCompleteAndOneAtATime) {
     for (auto& thread : threads)
         thread.join();
 
-    EXPECT_FALSE(handler.overlapped());
     ASSERT_EQ(handler.records().size(), static_cast<size_t>(kThreads * kRecords));
     std::map<std::wstring, int> seen;
     for (const auto& record : handler.records())
         ++seen[record.first];
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kRecords));
     EXPECT_EQ(seen.count(L"thread 7 record 999"), 1u);
+}
+
+namespace {
+
+// Holds the first record inside the handler until a second one arrives (or is shown to be held
+// back), so an unserialised sink is caught every time.
+class ProbeHandler final : public logtest::RecordingHandler {
+public:
+    void handleLogEvent(const wchar_t* message, gnr::LogLevel level) override {
+        probe.section();
+        RecordingHandler::handleLogEvent(message, level);
+    }
+    gnrtest::OverlapProbe probe;
+};
+
+} // namespace
+
+TEST(LogConcurrency, HandlerReceivesOneRecordAtATime) {
+    gnr::setLogLevel(gnr::LOG_TRACE);
+    ProbeHandler handler;
+    logtest::Registration registration(&handler);
+    std::thread first([] { gnr::log(L"first", gnr::LOG_INFO); });
+    handler.probe.waitForFirst();
+    gnr::log(L"second", gnr::LOG_INFO);
+    first.join();
+
+    EXPECT_FALSE(handler.probe.overlapped());
+    ASSERT_EQ(handler.records().size(), 2u);
+    EXPECT_EQ(handler.records()[0].first, L"first");
+    EXPECT_EQ(handler.records()[1].first, L"second");
 }

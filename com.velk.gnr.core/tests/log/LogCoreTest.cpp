@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -53,8 +54,8 @@ TEST(LogCore, GlobalLevelThenHandlerLevels) {
         {gnr::LOG_WARNING, gnr::LOG_ERROR, true, true},
         {gnr::LOG_TRACE, gnr::LOG_FATAL, true, false},
         {gnr::LOG_TRACE, gnr::LOG_TRACE, true, false},
-        {gnr::LOG_NO, gnr::LOG_FATAL, false, false},          // none silences all six levels
-        {gnr::LOG_TRACE, gnr::LogLevel(7), false, false},     // passes the level, in no handler's set
+        {gnr::LOG_NO, gnr::LOG_FATAL, false, false},      // none silences all six levels
+        {gnr::LOG_TRACE, gnr::LogLevel(7), false, false}, // passes the level, in no handler's set
     };
     for (const auto& c : cases) {
         ASSERT_EQ(gnr::setLogLevel(c.global), gnr::STATUS_OK);
@@ -70,11 +71,11 @@ TEST(LogCore, LevelsOutsideTheSixRealOnes) {
     RecordingHandler handler({gnr::LogLevel(7), gnr::LOG_NO}, false, true);
     Registration registration(&handler);
     gnr::setLogLevel(gnr::LOG_NO);
-    gnr::log(L"seven", gnr::LogLevel(7));      // 7 < 1000: refused by the global level
-    gnr::log(L"thousand", gnr::LOG_NO);        // 1000 >= 1000 passes
+    gnr::log(L"seven", gnr::LogLevel(7)); // 7 < 1000: refused by the global level
+    gnr::log(L"thousand", gnr::LOG_NO);   // 1000 >= 1000 passes
     gnr::setLogLevel(gnr::LOG_TRACE);
     gnr::log(L"seven", gnr::LogLevel(7));
-    gnr::log(L"negative", gnr::LogLevel(-3));  // below trace
+    gnr::log(L"negative", gnr::LogLevel(-3)); // below trace
     ASSERT_EQ(handler.records().size(), 2u);
     EXPECT_EQ(handler.records()[0].first, L"[none] thousand");
     EXPECT_EQ(handler.records()[0].second, gnr::LOG_NO);
@@ -160,8 +161,8 @@ TEST(LogCore, FileHandlerEmptiesAnExistingFileAtTheFirstRecord) {
     gnrtest::TempDir dir;
     const auto path = dir / "run.log";
     std::ofstream(path) << "old content\n";
-    gnr::FileLogHandler* file = gnr::FileLogHandler::create(gnr::LogHandler::ALL, gnr::LogHandler::ALL_COUNT,
-                                                            path.wstring().c_str());
+    gnr::FileLogHandler* file =
+        gnr::FileLogHandler::create(gnr::LogHandler::ALL, gnr::LogHandler::ALL_COUNT, path.wstring().c_str());
     EXPECT_EQ(std::wstring(file->getFilePath()), path.wstring());
     ASSERT_EQ(gnr::addLogHandler(file), gnr::STATUS_OK);
     EXPECT_EQ(logtest::readFile(path), "old content\n"); // untouched until a record arrives
@@ -173,38 +174,69 @@ TEST(LogCore, FileHandlerEmptiesAnExistingFileAtTheFirstRecord) {
     EXPECT_EQ(maskStamps(text), "[stamp] [debug] first\n[stamp] [info] second\n");
 }
 
-// Runs in a child started with an empty environment by the test below; it writes into its
-// working directory.
+// Run in a child started with an empty environment by the tests below; they write into the
+// child's working directory.
 TEST(LogCoreChild, DISABLED_WriteNonASCIIToFile) {
     gnr::setLogLevel(gnr::LOG_TRACE);
-    gnr::FileLogHandler* file = gnr::FileLogHandler::create(gnr::LogHandler::ALL, gnr::LogHandler::ALL_COUNT, L"utf8.log");
+    gnr::FileLogHandler* file =
+        gnr::FileLogHandler::create(gnr::LogHandler::ALL, gnr::LogHandler::ALL_COUNT, L"utf8.log");
     ASSERT_EQ(gnr::addLogHandler(file), gnr::STATUS_OK);
     ASSERT_EQ(gnr::log(L"\u00E9\u20AC", gnr::LOG_INFO), gnr::STATUS_OK);
     ASSERT_EQ(gnr::removeLogHandler(file), gnr::STATUS_OK);
     file->destroy();
 }
 
-TEST(LogCore, FileContentIsUTF8WithoutAnyLocaleInTheEnvironment) {
-    gnrtest::TempDir dir;
+TEST(LogCoreChild, DISABLED_WriteUnderTheDefaultName) {
+    gnr::setLogLevel(gnr::LOG_TRACE);
+    gnr::FileLogHandler* file = gnr::FileLogHandler::create(gnr::LogHandler::ALL, gnr::LogHandler::ALL_COUNT, L"");
+    ASSERT_EQ(gnr::addLogHandler(file), gnr::STATUS_OK);
+    ASSERT_EQ(gnr::log(L"default", gnr::LOG_INFO), gnr::STATUS_OK);
+    ASSERT_EQ(gnr::removeLogHandler(file), gnr::STATUS_OK);
+    file->destroy();
+}
+
+namespace {
+
+// Runs one LogCoreChild test in a child process with an empty environment, working in `dir`;
+// true when it exited with status 0.
+bool runChild(const std::filesystem::path& dir, const std::string& test) {
     const pid_t child = fork();
-    ASSERT_NE(child, -1);
+    if (child == -1)
+        return false;
     if (child == 0) {
-        if (chdir(dir.path().c_str()) != 0)
+        if (chdir(dir.c_str()) != 0)
             _exit(3);
+        std::string filterText = "--gtest_filter=LogCoreChild." + test;
         char self[] = "/proc/self/exe";
-        char filter[] = "--gtest_filter=LogCoreChild.DISABLED_WriteNonASCIIToFile";
         char disabled[] = "--gtest_also_run_disabled_tests";
-        char* argv[] = {self, filter, disabled, nullptr};
+        char* argv[] = {self, filterText.data(), disabled, nullptr};
         char* envp[] = {nullptr};
         execve(self, argv, envp);
         _exit(4);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+TEST(LogCore, FileContentIsUTF8WithoutAnyLocaleInTheEnvironment) {
+    gnrtest::TempDir dir;
+    ASSERT_TRUE(runChild(dir.path(), "DISABLED_WriteNonASCIIToFile"));
     const std::string text = logtest::readFile(dir / "utf8.log");
     EXPECT_EQ(maskStamps(text), "[stamp] [info] \xC3\xA9\xE2\x82\xAC\n");
+}
+
+// An empty file name means "%5N.log": a five-digit file counter, starting at 0, in the working
+// directory.
+TEST(LogCore, FileHandlerWithoutANameWritesTheFirstNumberedFile) {
+    gnrtest::TempDir dir;
+    ASSERT_TRUE(runChild(dir.path(), "DISABLED_WriteUnderTheDefaultName"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"00000.log"});
+    EXPECT_EQ(maskStamps(logtest::readFile(dir / "00000.log")), "[stamp] [info] default\n");
 }
 
 TEST(LogCore, DestroyingARegisteredRuntimeHandlerUnregistersIt) {

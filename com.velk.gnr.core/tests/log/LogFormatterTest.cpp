@@ -1,6 +1,8 @@
 #include "LogTestSupport.h"
 
+#include "gnrx/BoundingBox.h"
 #include "gnrx/LogFormatter.h"
+#include "gnrx/URI.h"
 
 #include <boost/format/exceptions.hpp>
 #include <gtest/gtest.h>
@@ -41,8 +43,8 @@ TEST_F(LogFormatterTest, Messages) {
         {"positional", [] { LogFormatter(gnr::LOG_INFO, "x %1% y") % 5; }, L"x 5 y"},
         {"narrow tag", [] { LogFormatter(gnr::LOG_INFO, "file %1%", "Loader") % "a.obj"; }, L"Loader: file a.obj"},
         {"empty zero-terminated tag", [] { LogFormatter(gnr::LOG_INFO, "file %1%", "") % "a.obj"; }, L": file a.obj"},
-        {"empty string tag",
-         [] { LogFormatter(gnr::LOG_INFO, std::string("file %1%"), std::string()) % "a.obj"; }, L"file a.obj"},
+        {"empty string tag", [] { LogFormatter(gnr::LOG_INFO, std::string("file %1%"), std::string()) % "a.obj"; },
+         L"file a.obj"},
         {"wide format, narrow tag",
          [] { LogFormatter(gnr::LOG_INFO, std::wstring(L"file %1%"), std::string("W")) % L"b"; }, L"W: file b"},
         {"wide zero-terminated tag", [] { LogFormatter(gnr::LOG_INFO, L"f %1%", L"T") % L"c"; }, L"T: f c"},
@@ -53,9 +55,16 @@ TEST_F(LogFormatterTest, Messages) {
         {"repeated placeholder", [] { LogFormatter(gnr::LOG_INFO, "%1% and %1%") % "a"; }, L"a and a"},
         {"printf directives", [] { LogFormatter(gnr::LOG_INFO, "%s=%d (%.3f) 50%%") % "k" % 7 % 2.5; },
          L"k=7 (2.500) 50%"},
-        {"vector of doubles", [] { LogFormatter(gnr::LOG_INFO) % std::vector<double>{1.5, 2}; }, L"(2) [ 1.5, 2 ]"},
+        {"vector of doubles",
+         [] {
+             LogFormatter(gnr::LOG_INFO) % std::vector<double>{1.5, 2};
+         },
+         L"(2) [ 1.5, 2 ]"},
         {"empty vector of strings", [] { LogFormatter(gnr::LOG_INFO) % std::vector<std::string>{}; }, L"(0) [ ]"},
-        {"vector of wide strings", [] { LogFormatter(gnr::LOG_INFO) % std::vector<std::wstring>{L"a", L"b"}; },
+        {"vector of wide strings",
+         [] {
+             LogFormatter(gnr::LOG_INFO) % std::vector<std::wstring>{L"a", L"b"};
+         },
          L"(2) [ a, b ]"},
         {"unsigned array", [&] { LogFormatter(gnr::LOG_INFO).log(values, 3); }, L"array (3) [1, 2, 3]"},
         {"empty unsigned array", [&] { LogFormatter(gnr::LOG_INFO).log(values, 0); }, L"array (0) []"},
@@ -66,6 +75,19 @@ TEST_F(LogFormatterTest, Messages) {
         {"double default form", [] { LogFormatter(gnr::LOG_INFO) % 3.14159265; }, L"3.14159"},
         {"null narrow string", [] { LogFormatter(gnr::LOG_INFO) % static_cast<const char*>(nullptr); }, L"(null)"},
         {"narrow UTF-8 argument", [] { LogFormatter(gnr::LOG_INFO) % "\xC3\xA9"; }, L"\u00E9"},
+        {"URI", [] { LogFormatter(gnr::LOG_INFO, "at %1%") % gnrx::URI::create(L"file:///data/a%20b.obj"); },
+         L"at file:///data/a%20b.obj"},
+        {"null URI pointer", [] { LogFormatter(gnr::LOG_INFO) % gnrx::URIPtr(); }, L"(invalid url pointer)"},
+        {"invalid URI", [] { LogFormatter(gnr::LOG_INFO) % gnrx::URI::create(L"file:relative/a.obj"); },
+         L"(invalid url content)"},
+        {"bounding box",
+         [] {
+             LogFormatter(gnr::LOG_INFO, "box %1%") %
+                 gnrx::BoundingBox(std::vector<double>{-1.5, 0, 2}, std::vector<double>{3, 0.25, 1e+30});
+         },
+         L"box [ (-1.5, 3) (0, 0.25) (2, 1e+30) ]"},
+        {"empty bounding box", [] { LogFormatter(gnr::LOG_INFO) % gnrx::BoundingBox(); },
+         L"[ (1.79769e+308, -1.79769e+308) (1.79769e+308, -1.79769e+308) (1.79769e+308, -1.79769e+308) ]"},
         {"fixed level", [] { gnrx::LogFwd<1, gnr::LOG_WARNING>("w %1%") % 1; }, L"w 1"},
         {"fixed level, no format", [] { gnrx::LogFwd<1, gnr::LOG_DEBUG>() % "d"; }, L"d"},
         {"fixed level, exception", [] { gnrx::LogFwd<1, gnr::LOG_FATAL>(std::string("E: "), std::runtime_error("x")); },

@@ -23,12 +23,7 @@ public:
                               bool withDateTime = false, bool withLevel = false)
         : mLevels(std::move(levels)), mDateTime(withDateTime), mLevel(withLevel) {}
 
-    void handleLogEvent(const wchar_t* message, gnr::LogLevel level) override {
-        if (mInside.exchange(true))
-            mOverlapped = true;
-        mRecords.emplace_back(message, level);
-        mInside = false;
-    }
+    void handleLogEvent(const wchar_t* message, gnr::LogLevel level) override { mRecords.emplace_back(message, level); }
     const gnr::LogLevel* getAcceptedLevels(size_t* count) override {
         *count = mLevels.size();
         return mLevels.data();
@@ -39,15 +34,12 @@ public:
     }
 
     const std::vector<std::pair<std::wstring, gnr::LogLevel>>& records() const { return mRecords; }
-    bool overlapped() const { return mOverlapped; }
 
 private:
     std::vector<gnr::LogLevel> mLevels;
     bool mDateTime;
     bool mLevel;
     std::vector<std::pair<std::wstring, gnr::LogLevel>> mRecords;
-    std::atomic<bool> mInside{false};
-    bool mOverlapped = false;
 };
 
 // Registers a handler for the lifetime of the guard.
@@ -95,8 +87,7 @@ private:
 };
 
 // Replaces every "[YYYY-MM-DD HH:MM:SS]" by "[stamp]", so record texts compare exactly.
-template <typename Char>
-std::basic_string<Char> maskStamps(const std::basic_string<Char>& text) {
+template <typename Char> std::basic_string<Char> maskStamps(const std::basic_string<Char>& text) {
     static const char shape[] = "[dddd-dd-dd dd:dd:dd]";
     constexpr std::size_t n = sizeof(shape) - 1;
     std::basic_string<Char> out;

@@ -106,35 +106,12 @@ TEST(ShaderTest, KeyMapInUTF16Order) {
 }
 
 TEST(ShaderTest, HashWrittenOut) {
-    // Name "A", one key "k" of type float (2) and size 1.
+    // Name "A", one key "k" (id 0) of type float (2) and size 1. The value was computed apart from
+    // this code, by a separate script that applies the 64-bit hash-combine mix to the name's
+    // units, the (key hash, id) pair, the (type, size) pair and the key count.
     util::detail::ShaderContainer c(L"A");
     c.addKey(L"k", util::SKT_FLOAT, 1);
-    const auto combine = [](std::uint64_t& h, std::uint64_t v) {
-        const std::uint64_t m = 0xc6a4a7935bd1e995ULL;
-        std::uint64_t k = v * m;
-        k ^= k >> 47;
-        k *= m;
-        h ^= k;
-        h *= m;
-        h += 0xe6546b64ULL;
-    };
-    const auto range1 = [&](std::uint64_t v) {
-        std::uint64_t h = 0;
-        combine(h, v);
-        return h;
-    };
-    const auto pair = [&](std::uint64_t a, std::uint64_t b) {
-        std::uint64_t h = 0;
-        combine(h, a);
-        combine(h, b);
-        return h;
-    };
-    std::uint64_t expected = 0;
-    combine(expected, range1(L'A'));
-    combine(expected, range1(pair(range1(L'k'), 0)));
-    combine(expected, range1(pair(2, 1)));
-    combine(expected, 1);
-    EXPECT_EQ(c.getHash(), expected);
+    EXPECT_EQ(c.getHash(), 0xa13966bcd62db9c9ULL);
 }
 
 TEST(ShaderInternConcurrency, EightThreadsEndWithOneEntry) {

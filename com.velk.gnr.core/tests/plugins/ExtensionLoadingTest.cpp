@@ -105,9 +105,9 @@ TEST_F(ExtensionLoading, WalksTheTreeAndLoadsOnlyCompatibleLibraries) {
         manager.listDecoderIds(decoders);
         EXPECT_EQ(decoders, (std::vector<std::wstring>{L"com.velk.gnr.core.SRBDecoder", L"test.nested.Decoder"}));
     }
-    EXPECT_EQ(events(), (std::vector<std::string>{"good register", "nested register", "v26 unloaded", "good unregister",
-                                                  "nested unregister", "good factory deleted", "nested factory deleted",
-                                                  "good unloaded", "nested unloaded"}));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"good register", "nested register", "v26 unloaded", "good unregister",
+                                        "nested unregister", "good factory deleted", "nested factory deleted"}));
     EXPECT_FALSE(fs::exists(mDir / "marker"));
 
     const std::wstring junk = w(TREE / "bad/junk.so");
@@ -165,10 +165,9 @@ TEST_F(ExtensionLoading, LibraryReachedTwiceIsRecordedOnce) {
         const gnr::AttributeMap* none = nullptr;
         EXPECT_THROW(manager.createEncoder(L"test.good.Encoder", none, nullptr), std::invalid_argument);
     }
-    EXPECT_EQ(events(),
-              (std::vector<std::string>{"good register", "good register", "nested register", "good unregister",
-                                        "nested unregister", "good factory deleted", "nested factory deleted",
-                                        "good factory deleted", "good unloaded", "nested unloaded"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"good register", "good register", "nested register",
+                                                  "good unregister", "nested unregister", "good factory deleted",
+                                                  "nested factory deleted", "good factory deleted"}));
 }
 
 TEST_F(ExtensionLoading, LaterLibraryInTheSortedWalkWinsTheSameId) {
@@ -179,7 +178,7 @@ TEST_F(ExtensionLoading, LaterLibraryInTheSortedWalkWinsTheSameId) {
     EXPECT_EQ(events(), (std::vector<std::string>{"first register", "second register"}));
 }
 
-TEST_F(ExtensionLoading, LibraryThatThrowsAfterRegisteringStaysUntilDestruction) {
+TEST_F(ExtensionLoading, LibraryThatThrowsAfterRegisteringStaysAndIsUnregistered) {
     const fs::path library = TREE / "throws/libthrows.so";
     {
         core::ExtensionManagerImpl manager;
@@ -196,9 +195,7 @@ TEST_F(ExtensionLoading, LibraryThatThrowsAfterRegisteringStaysUntilDestruction)
         if (handle != nullptr)
             dlclose(handle);
     }
-    EXPECT_EQ(events(), (std::vector<std::string>{"throws register", "throws unregister", "throws factory deleted",
-                                                  "throws unloaded"}));
-    EXPECT_EQ(dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(events(), (std::vector<std::string>{"throws register", "throws unregister", "throws factory deleted"}));
 }
 
 TEST_F(ExtensionLoading, LinksToDirectoriesAreNotFollowed) {
@@ -223,8 +220,7 @@ TEST_F(ExtensionLoading, HelperBesideTheLibraryIsFoundFromAnyWorkingDirectory) {
                   L"    test.dep.Adaptor                              (1.0) described by the helper");
     }
     fs::current_path(previous);
-    EXPECT_EQ(events(),
-              (std::vector<std::string>{"dep register", "dep unregister", "dep factory deleted", "dep unloaded"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"dep register", "dep unregister", "dep factory deleted"}));
 }
 
 TEST_F(ExtensionLoading, LibraryWithoutItsHelperFailsToLoad) {
@@ -260,20 +256,23 @@ TEST_F(ExtensionLoading, PluginReplacesABuiltInFactoryOfTheSameId) {
             }
         EXPECT_EQ(listed, 1u);
     }
-    EXPECT_EQ(events(), (std::vector<std::string>{"replace register", "replace unregister", "replace factory deleted",
-                                                  "replace unloaded"}));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"replace register", "replace unregister", "replace factory deleted"}));
 }
 
-TEST_F(ExtensionLoading, TeardownUnregistersThenDeletesThenUnloadsAndClearsTheInstance) {
+// Registered libraries stay mapped after teardown: objects they made may still be alive.
+TEST_F(ExtensionLoading, TeardownUnregistersThenDeletesKeepsTheLibraryMappedAndClearsTheInstance) {
     const fs::path library = TREE / "good/libgood.so";
     auto* manager = new core::ExtensionManagerImpl();
     gnrx::ExtensionManager::setInstance(manager);
     load(*manager, {w(library)});
     EXPECT_EQ(gnrx::ExtensionManager::instance(), manager);
     delete manager;
-    EXPECT_EQ(events(),
-              (std::vector<std::string>{"good register", "good unregister", "good factory deleted", "good unloaded"}));
-    EXPECT_EQ(dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(events(), (std::vector<std::string>{"good register", "good unregister", "good factory deleted"}));
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(handle, nullptr);
+    if (handle != nullptr)
+        dlclose(handle);
     EXPECT_EQ(gnrx::ExtensionManager::instance(), nullptr);
 }
 

@@ -1,7 +1,8 @@
-// Starting the runtime with plug-in paths from the test plug-in tree. This test links the public
-// runtime library, which the plug-ins bind to. The runtime starts once per process: CTest runs
+// Starting the runtime with plug-in paths from the test plug-in tree. This test links the runtime
+// library (its test build), which the plug-ins bind to. The runtime starts once per process: CTest runs
 // each test in a process of its own (one CTest entry per test).
 #include "gnr/API.h"
+#include "gnrx/Decoder.h"
 #include "gnrx/ExtensionManager.h"
 
 #include "gnrtest/LogRecorder.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,12 +89,31 @@ TEST_F(RuntimeStartup, LoadsCompatiblePluginsSkipsTheRestAndUnregistersAtShutDow
 
     handle->destroy();
     EXPECT_EQ(gnrx::ExtensionManager::instance(), nullptr);
-    EXPECT_EQ(events(), (std::vector<std::string>{"good register", "nested register", "v26 unloaded", "good unregister",
-                                                  "nested unregister", "good factory deleted", "nested factory deleted",
-                                                  "good unloaded", "nested unloaded"}));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"good register", "nested register", "v26 unloaded", "good unregister",
+                                        "nested unregister", "good factory deleted", "nested factory deleted"}));
     size = 1024;
     gnr::listEncoderIds(buffer, &size, &status);
     EXPECT_EQ(status, gnr::STATUS_NOT_INITIALIZED);
+}
+
+// An object made by a plug-in may be released after the runtime that loaded the plug-in is gone:
+// its destructor is the plug-in's code, which stays mapped.
+TEST_F(RuntimeStartup, PluginObjectReleasedAfterShutDownRunsThePluginsDestructor) {
+    const std::wstring good = (TREE / "good").wstring();
+    const wchar_t* paths[] = {good.c_str()};
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    const gnr::Object* handle = gnr::init(paths, 1, gnr::LOG_WARNING, &status);
+    ASSERT_NE(handle, nullptr);
+    std::shared_ptr<gnrx::Decoder> decoder = gnrx::ExtensionManager::instance()->createDecoder(L"test.nested.Decoder");
+    ASSERT_NE(decoder, nullptr);
+
+    handle->destroy();
+    EXPECT_EQ(gnrx::ExtensionManager::instance(), nullptr);
+    decoder.reset();
+    const std::vector<std::string> lines = events();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "nested decoder deleted");
 }
 
 } // namespace

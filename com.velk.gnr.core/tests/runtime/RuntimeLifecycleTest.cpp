@@ -4,8 +4,9 @@
 // is a life-cycle scenario of its own: CTest runs each test of this executable in a process of its
 // own (gtest_discover_tests gives one CTest entry per test). Running the executable directly runs
 // them all in one process, where only the first scenario sees a new runtime; filter to one test.
+#include "gnrtest/BuiltinShaderSeam.h"
+
 #include "runtime/BuiltinFactories.h"
-#include "runtime/BuiltinShader.h"
 
 #include "gnr/API.h"
 #include "gnrx/ExtensionManager.h"
@@ -99,7 +100,7 @@ protected:
     }
     ~RuntimeLifecycle() override {
         gnr::removeLogHandler(&recorder);
-        runtime::setBuiltinShaderTestHook(nullptr);
+        gnrtest::setBuiltinShaderHook(nullptr);
         std::error_code ignored;
         fs::remove_all(mDir, ignored);
     }
@@ -387,7 +388,7 @@ TEST_F(RuntimeLifecycle, SymbolicLinkLoopFailsTheStartWithStatus1) {
 }
 
 TEST_F(RuntimeLifecycle, FailedLastStepLeavesTheRuntimeNewAndTheRetryGetsANewManager) {
-    runtime::setBuiltinShaderTestHook([] { throw std::runtime_error("shader set-up failed"); });
+    gnrtest::setBuiltinShaderHook([] { throw std::runtime_error("shader set-up failed"); });
     gnr::Status status = gnr::STATUS_OK;
     EXPECT_EQ(gnr::init(nullptr, 0, gnr::LOG_INFO, &status), nullptr);
     EXPECT_EQ(status, gnr::STATUS_UNSPECIFIED_ERROR);
@@ -398,7 +399,7 @@ TEST_F(RuntimeLifecycle, FailedLastStepLeavesTheRuntimeNewAndTheRetryGetsANewMan
     const gnrx::ExtensionManager* failedManager = gnrx::ExtensionManager::instance();
     EXPECT_NE(failedManager, nullptr);
 
-    runtime::setBuiltinShaderTestHook(nullptr);
+    gnrtest::setBuiltinShaderHook(nullptr);
     const gnr::Object* handle = gnr::init(nullptr, 0, gnr::LOG_INFO, &status);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(status, gnr::STATUS_OK);

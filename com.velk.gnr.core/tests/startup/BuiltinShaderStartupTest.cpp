@@ -1,6 +1,7 @@
 // The default shader and the material defaults switch once per process, so these tests run in an
 // executable of their own; each test runs in a fresh process.
 #include "geometry/MaterialAttributes.h"
+#include "gnrtest/BuiltinShaderSeam.h"
 #include "runtime/BuiltinShader.h"
 #include "shape/Shape.h"
 
@@ -85,13 +86,13 @@ TEST(BuiltinShaderStartupConcurrency, EightThreadsDefineItOnce) {
 }
 
 TEST(BuiltinShaderStartup, GnrInitDefinesItAndAFailedStartInstallsNothing) {
-    runtime::setBuiltinShaderTestHook([] { throw std::runtime_error("set-up failed"); });
+    gnrtest::setBuiltinShaderHook([] { throw std::runtime_error("set-up failed"); });
     gnr::Status status = gnr::STATUS_OK;
     EXPECT_EQ(gnr::init(nullptr, 0, gnr::LOG_FATAL, &status), nullptr);
     EXPECT_NE(status, gnr::STATUS_OK);
     expectBeforeStartUp();
 
-    runtime::setBuiltinShaderTestHook(nullptr);
+    gnrtest::setBuiltinShaderHook(nullptr);
     const gnr::Object* handle = gnr::init(nullptr, 0, gnr::LOG_FATAL, &status);
     ASSERT_NE(handle, nullptr);
     expectAfterStartUp();

@@ -10,8 +10,7 @@
 
 namespace {
 
-template <typename Write>
-std::string written(Write write) {
+template <typename Write> std::string written(Write write) {
     std::ostringstream out;
     write(out);
     return out.str();
@@ -41,6 +40,9 @@ TEST(XMLWriters, FloatTextForm) {
         // 99999.99999 is held as 99999.99998999999661...: 16 fraction digits, rounded.
         {99999.99999, "99999.9999899999966146"},
         {1e-300, "1.0e-300"},
+        // 4.9406564584124654418e-324 scaled by 10^324 in two steps lands on 4.94065645841246592...:
+        // the smallest subnormal keeps its exponent instead of overflowing the scale.
+        {std::numeric_limits<double>::denorm_min(), "4.940656458412466e-324"},
         // 1.797693134862315744...: the fraction times 10^16 is 7976931348623157 in double, and
         // adding 0.5 rounds to the even neighbour 7976931348623158.
         {std::numeric_limits<double>::max(), "1.7976931348623158e308"},
@@ -98,8 +100,8 @@ TEST(XMLWriters, PointerIsSixteenUpperCaseHexDigits) {
 
 TEST(XMLWriters, AnnotationTypeNames) {
     const std::vector<std::pair<int, const char*>> cases = {
-        {0, "void"},        {1, "bool"},        {2, "float"},     {3, "str"}, {4, "?"}, {5, "?"},
-        {6, "bool_array"}, {7, "float_array"}, {8, "str_array"}, {9, "?"}, {-1, "?"},
+        {0, "void"},       {1, "bool"},        {2, "float"},     {3, "str"}, {4, "?"},  {5, "?"},
+        {6, "bool_array"}, {7, "float_array"}, {8, "str_array"}, {9, "?"},   {-1, "?"},
     };
     for (const auto& [type, name] : cases)
         EXPECT_STREQ(util::annotationTypeName(static_cast<gnr::AnnotationArgumentType>(type)), name) << type;
