@@ -200,6 +200,9 @@ const std::wstring& emptyWideString() {
 }
 
 std::uint64_t stoull(const std::wstring& text, int base) {
+    // wcstoull leaves other bases undefined (glibc answers EINVAL without reading anything).
+    if (base != 0 && (base < 2 || base > 36))
+        throw std::invalid_argument("invalid stoull base");
     const wchar_t* begin = text.c_str();
     wchar_t* end = nullptr;
     errno = 0;

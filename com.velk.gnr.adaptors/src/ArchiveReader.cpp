@@ -1,23 +1,19 @@
 #include "ArchiveReader.h"
 
 #include "AdaptorUtils.h"
+#include "ItemLimits.h"
 #include "TextConversion.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <array>
-#include <atomic>
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
 
 namespace {
-
-constinit std::mutex gArchiveMutex;
-std::atomic<int> gInside{0};
-std::atomic<bool> gOverlapped{false};
-std::atomic<void (*)()> gTestHook{nullptr};
 
 struct Signature {
     ArchiveKind kind;
@@ -52,28 +48,7 @@ ArchiveKind identifyArchiveHeader(const unsigned char* bytes, std::size_t size) 
     return ArchiveKind::NONE;
 }
 
-ArchiveLock::ArchiveLock() : mLock(gArchiveMutex) {
-    if (gInside.fetch_add(1) != 0)
-        gOverlapped = true;
-    if (void (*hook)() = gTestHook.load())
-        hook();
-}
-
-ArchiveLock::~ArchiveLock() {
-    gInside.fetch_sub(1);
-}
-
-void ArchiveLock::setTestHook(void (*hook)()) {
-    gTestHook = hook;
-}
-bool ArchiveLock::overlapped() {
-    return gOverlapped;
-}
-void ArchiveLock::resetOverlap() {
-    gOverlapped = false;
-}
-
-SevenZipReader::SevenZipReader(const std::string& path) : mArchive(nullptr, archive_read_free) {
+SevenZipReader::SevenZipReader(const std::string& path) : mArchive(nullptr, archive_read_free), mPath(path) {
     if (isUNCPath(toUTF16FromUTF8(path)))
         fail("Failed to open '" + path + "'");
     mArchive.reset(archive_read_new());
@@ -91,6 +66,8 @@ SevenZipReader::~SevenZipReader() = default; // archive_read_free closes the fil
 void SevenZipReader::next() {
     archive_entry* entry = nullptr;
     const int result = archive_read_next_header(mArchive.get(), &entry);
+    mDirectory = false;
+    mSizeDeclared = false;
     if (result == ARCHIVE_EOF) {
         mAtEnd = true;
         mName.clear();
@@ -101,13 +78,21 @@ void SevenZipReader::next() {
     const char* name = archive_entry_pathname_utf8(entry);
     mName = name != nullptr ? name : "";
     // Directories come as "dir/"; the archive stores them as "dir", and so are they named here.
-    if (archive_entry_filetype(entry) == AE_IFDIR)
+    mDirectory = archive_entry_filetype(entry) == AE_IFDIR;
+    if (mDirectory)
         while (!mName.empty() && mName.back() == '/')
             mName.pop_back();
+    mSizeDeclared = archive_entry_size_is_set(entry) != 0;
+    mDeclaredSize = mSizeDeclared ? static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)) : 0;
 }
 
 std::string SevenZipReader::readItem() {
+    const std::uint64_t limit = adaptors::itemSizeLimit();
+    if (mSizeDeclared && mDeclaredSize > limit)
+        throw ItemTooLargeError(adaptors::itemTooLargeMessage("/" + mName, mPath));
     std::string bytes;
+    if (mSizeDeclared)
+        bytes.reserve(static_cast<std::size_t>(mDeclaredSize)); // within the limit
     std::array<char, CHUNK> buffer;
     for (;;) {
         const la_ssize_t count = archive_read_data(mArchive.get(), buffer.data(), buffer.size());
@@ -115,6 +100,8 @@ std::string SevenZipReader::readItem() {
             return bytes;
         if (count < 0)
             failWithReaderText();
+        if (bytes.size() + static_cast<std::uint64_t>(count) > limit)
+            throw ItemTooLargeError(adaptors::itemTooLargeMessage("/" + mName, mPath));
         bytes.append(buffer.data(), static_cast<std::size_t>(count));
     }
 }

@@ -11,7 +11,12 @@
 
 // The bytes of the first entry named exactly `entry` (case-sensitive); empty, with an error
 // logged where there is one, when the file or the entry cannot be opened or read.
+// A leading "/" of a stored name does not count ("/a" is the entry "a"). An entry larger than
+// itemSizeLimit() (ItemLimits.h) throws ItemTooLargeError; a path or name with a NUL character
+// throws std::invalid_argument.
 std::string readZipFileEntry(const std::wstring& zipPath, const std::wstring& entry);
+// The same; `found` (when not null) tells an entry that was read, also an empty one.
+std::string readZipFileEntry(const std::wstring& zipPath, const std::wstring& entry, bool* found);
 
 class ZipFileStreamAdaptor final : public gnrx::StreamAdaptor {
 public:

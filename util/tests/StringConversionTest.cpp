@@ -109,6 +109,20 @@ TEST(StringConversion, Stoull) {
     }
 }
 
+TEST(StringConversion, StoullRefusesBasesOutsideZeroAndTwoToThirtySix) {
+    for (const int base : {1, -1, 37, 64, -16}) {
+        try {
+            util::stoull(L"10", base);
+            ADD_FAILURE() << base;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "invalid stoull base") << base;
+        }
+    }
+    EXPECT_EQ(util::stoull(L"0x1f", 0), 31u);
+    EXPECT_EQ(util::stoull(L"10", 2), 2u);
+    EXPECT_EQ(util::stoull(L"z", 36), 35u);
+}
+
 TEST(StringConversion, PercentEncode) {
     EXPECT_EQ(util::percentEncode("a b"), "a%20b");
     EXPECT_EQ(util::percentEncode("a%b"), "a%25b");

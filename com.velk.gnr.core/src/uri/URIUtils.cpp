@@ -150,7 +150,14 @@ URIPtr createFileURI(const std::wstring& path) {
     std::wstring text = URI::SCHEME_FILE + URI::DELIM_SCHEME;
     if (path.size() >= 2 && path[0] != L'/' && path[1] == L':')
         text += L'/';
-    text += path;
+    // A "!" of a file name would split the text into a nested URI and an entry: it is a file
+    // name character here, so it is encoded (and decoded back by getPath).
+    for (const wchar_t c : path) {
+        if (c == L'!')
+            text += L"%21";
+        else
+            text += c;
+    }
     return URI::create(text);
 }
 

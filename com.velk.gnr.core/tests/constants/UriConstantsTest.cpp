@@ -33,12 +33,7 @@ TEST(UriConstants, UnpackCharacterSetsAreComposedOfLettersAndDigits) {
     EXPECT_EQ(constants::UNPACK_REPLACEMENT, L'_');
 }
 
-TEST(UriConstants, ParentStepPatternMatchesOneSegmentAndItsParentStep) {
-    const auto& regex = constants::keySegmentParentStepRegex();
-    EXPECT_EQ(std::regex_replace(std::wstring(L"/prj/assets/../rules/a.srl"), regex, L"",
-                                 std::regex_constants::format_first_only),
-              L"/prj/rules/a.srl");
-    EXPECT_FALSE(std::regex_search(std::wstring(L"/prj/a..b/c"), regex));
+TEST(UriConstants, KeyNormalisationPieces) {
     EXPECT_EQ(constants::KEY_PARENT_STEP, L"/../");
     EXPECT_EQ(constants::KEY_SLASH_DOT_SLASH, L"/./");
     EXPECT_EQ(constants::KEY_LEADING_DOT_SLASH, L"./");

@@ -47,6 +47,10 @@ TEST(URIUtilsCreate, FileURIs) {
         {L"C:\\a b.obj", false, L"", L"", L""},
         {URIUtils::percentEncode(std::wstring(L"C:\\a b.obj")), true, L"file:/C:%5Ca%20b.obj", L"", L"C:\\a b.obj"},
         {URIUtils::percentEncode(std::wstring(L"C:\\my data\\a.obj")), true, L"file:/C:%5Cmy%20data%5Ca.obj", L"", L"C:\\my data\\a.obj"},
+        // "!" is a file name character: encoded, so the path never splits into a nested URI.
+        {L"/home/u/x!/y.rpk", true, L"file:/home/u/x%21/y.rpk", L"", L"/home/u/x!/y.rpk"},
+        {URIUtils::percentEncode(std::wstring(L"/a b!.rpk")), true, L"file:/a%20b%21.rpk", L"", L"/a b!.rpk"},
+        {L"C:\\x!\\y!.obj", true, L"file:/C:/x%21/y%21.obj", L"", L"C:/x!/y!.obj"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(narrow(c.path));
@@ -56,6 +60,18 @@ TEST(URIUtilsCreate, FileURIs) {
         EXPECT_EQ(uri->getHost(), c.host);
         EXPECT_EQ(uri->getPath(), c.uriPath);
     }
+}
+
+TEST(URIUtilsCreate, ExclamationMarkOnlyEncodedInFilePaths) {
+    EXPECT_FALSE(URIUtils::createFileURI(L"/home/u/x!/y")->isComposite());
+    // As URI text, "!" keeps its meaning: an entry inside the file that precedes it.
+    const auto composite = URI::create(L"rpk:file:/home/u/x.rpk!/y");
+    ASSERT_TRUE(composite->isComposite());
+    EXPECT_EQ(composite->getNestedURI()->getText(), L"file:/home/u/x.rpk");
+    EXPECT_EQ(composite->getPath(), L"/y");
+    const auto split = URI::create(L"file:/home/u/x!/y");
+    ASSERT_NE(split->getNestedURI(), nullptr);
+    EXPECT_EQ(split->getPath(), L"/y");
 }
 
 TEST(URIUtilsCreate, BuiltinURI) {
