@@ -90,9 +90,20 @@ std::string SevenZipReader::readItem() {
     const std::uint64_t limit = adaptors::itemSizeLimit();
     if (mSizeDeclared && mDeclaredSize > limit)
         throw ItemTooLargeError(adaptors::itemTooLargeMessage("/" + mName, mPath));
-    std::string bytes;
-    if (mSizeDeclared)
-        bytes.reserve(static_cast<std::size_t>(mDeclaredSize)); // within the limit
+    // The declared size (within the limit) is read straight into the result; whatever comes
+    // beyond it goes through the buffer.
+    std::string bytes(mSizeDeclared ? static_cast<std::size_t>(mDeclaredSize) : 0, '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const la_ssize_t count = archive_read_data(mArchive.get(), bytes.data() + filled, bytes.size() - filled);
+        if (count < 0)
+            failWithReaderText();
+        if (count == 0) {
+            bytes.resize(filled); // shorter than declared
+            return bytes;
+        }
+        filled += static_cast<std::size_t>(count);
+    }
     std::array<char, CHUNK> buffer;
     for (;;) {
         const la_ssize_t count = archive_read_data(mArchive.get(), buffer.data(), buffer.size());
