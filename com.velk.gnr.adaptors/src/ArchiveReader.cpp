@@ -37,6 +37,7 @@ constexpr std::array SIGNATURES{
 };
 
 constexpr std::size_t CHUNK = 64 * 1024;
+constexpr std::size_t DIRECT_READ = 1024 * 1024;
 const std::string ERROR_PREFIX = "error while reading 7zip archive: ";
 
 } // namespace
@@ -90,9 +91,10 @@ std::string SevenZipReader::readItem() {
     const std::uint64_t limit = adaptors::itemSizeLimit();
     if (mSizeDeclared && mDeclaredSize > limit)
         throw ItemTooLargeError(adaptors::itemTooLargeMessage("/" + mName, mPath));
-    // The declared size (within the limit) is read straight into the result; whatever comes
-    // beyond it goes through the buffer.
-    std::string bytes(mSizeDeclared ? static_cast<std::size_t>(mDeclaredSize) : 0, '\0');
+    // The declared size is read straight into the result, up to DIRECT_READ bytes (a header may
+    // lie: no more is allocated on its word); whatever comes beyond goes through the buffer.
+    std::string bytes(mSizeDeclared ? static_cast<std::size_t>(std::min<std::uint64_t>(mDeclaredSize, DIRECT_READ)) : 0,
+                      '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const la_ssize_t count = archive_read_data(mArchive.get(), bytes.data() + filled, bytes.size() - filled);

@@ -20,8 +20,9 @@ std::string readZipFileEntry(const std::wstring& zipPath, const std::wstring& en
 
 class ZipFileStreamAdaptor final : public gnrx::StreamAdaptor {
 public:
-    // A stream over a copy of the entry's bytes. A missing, unreadable or empty entry throws
-    // std::invalid_argument "Could not read item '<path>' in archive '<archive>'.".
+    // A stream over a copy of the entry's bytes (empty for an empty entry). A missing or
+    // unreadable entry throws std::invalid_argument "Could not read item '<path>' in archive
+    // '<archive>'.".
     std::istream* createStream(gnrx::URIPtr uri) const override;
     void destroyStream(std::istream* stream) const override;
 };

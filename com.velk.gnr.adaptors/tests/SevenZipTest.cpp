@@ -494,3 +494,54 @@ TEST(AdaptorPaths, TheFileSystemAdaptorRefusesCompositeURIs) {
 }
 
 } // namespace
+
+namespace {
+
+// A 7-Zip header that declares 100,000,000 folders: the reader asks for gigabytes before it finds
+// that the header ends. Whatever the allocation gives, the result is the reader's error.
+TEST(SevenZipArchives, HeaderAskingForAHugeAllocationIsAnError) {
+    const unsigned char bytes[] = {
+        0x37, 0x7a, 0xbc, 0xaf, 0x27, 0x1c, 0x00, 0x04, 0xc4, 0x33, 0x1d, 0x94, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x8b, 0x79, 0xdb, 0x89,
+        0x01, 0x04, 0x07, 0x0b, 0xf0, 0x00, 0xe1, 0xf5, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+    gnrtest::TempDir dir;
+    writeFile(dir / "huge.rpk", std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    const std::string prefix = "error while reading 7zip archive: ";
+    EXPECT_TRUE(thrownText<std::runtime_error>([&] { provide(dir / "huge.rpk"); }).starts_with(prefix));
+    EXPECT_TRUE(thrownText<std::runtime_error>([&] {
+                    readItem(L"rpk:" + text(fileURI(dir / "huge.rpk")) + L"!/a.txt");
+                }).starts_with(prefix));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SevenZipItems, StreamsSeekAndShareTheStoredBytes) {
+    gnrtest::TempDir dir;
+    makeArchive(dir / "p.rpk", {{"a.bin", "0123456789"}});
+    SevenZipStreamAdaptor adaptor;
+    std::istream* stream = adaptor.createStream(gnrx::URI::create(L"rpk:" + text(fileURI(dir / "p.rpk")) + L"!/a.bin"));
+    char c = 0;
+    EXPECT_TRUE(stream->seekg(4).get(c));
+    EXPECT_EQ(c, '4');
+    EXPECT_EQ(stream->tellg(), 5);
+    EXPECT_TRUE(stream->seekg(-2, std::ios::end).get(c));
+    EXPECT_EQ(c, '8');
+    EXPECT_TRUE(stream->seekg(-3, std::ios::cur).get(c));
+    EXPECT_EQ(c, '6');
+    EXPECT_FALSE(stream->seekg(11));
+    stream->clear();
+    EXPECT_FALSE(stream->seekg(-1, std::ios::beg));
+    stream->clear();
+    stream->seekg(0);
+    EXPECT_EQ(readAll(*stream), "0123456789");
+    adaptor.destroyStream(stream);
+    // The store forgets the package while a stream still reads its bytes.
+    stream = adaptor.createStream(gnrx::URI::create(L"rpk:" + text(fileURI(dir / "p.rpk")) + L"!/a.bin"));
+    adaptors::forgetAllPackages();
+    EXPECT_EQ(readAll(*stream), "0123456789");
+    adaptor.destroyStream(stream);
+}
+
+} // namespace
