@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace adaptors {
@@ -68,6 +69,7 @@ struct Contents {
     std::vector<std::string> names;
     bool complete = false; // the pass reached the archive's end
     std::uint64_t bytes = 0;
+    std::string openFailure; // the reader's error when it could not open the archive at all
 };
 
 struct Package {
@@ -148,7 +150,16 @@ std::shared_ptr<Contents> readPackage(const std::string& path, const Identity& i
     auto contents = std::make_shared<Contents>();
     contents->identity = identity;
     runOpenHook(path);
-    SevenZipReader reader(path);
+    std::optional<SevenZipReader> opened;
+    try {
+        opened.emplace(path);
+    } catch (const std::runtime_error& e) {
+        // Kept, so that a damaged package is not decompressed again on every use: some headers
+        // make the reader work for seconds before it gives up.
+        contents->openFailure = e.what();
+        return contents;
+    }
+    SevenZipReader& reader = *opened;
     try {
         for (; !reader.atEnd(); reader.next()) {
             const std::string& name = reader.itemName();
@@ -202,6 +213,8 @@ auto withPackage(const std::string& path, Use use) {
         release(*package);
         package->contents = readPackage(path, *identity, *package);
     }
+    if (!package->contents->openFailure.empty())
+        throw std::runtime_error(package->contents->openFailure);
     return use(static_cast<const Contents*>(package->contents.get()));
 }
 

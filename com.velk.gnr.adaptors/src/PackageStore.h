@@ -18,7 +18,8 @@
 // Every use of a package runs under that package's own lock, so two packages are read in
 // parallel while the uses of one package run one at a time. A package is known by its path and
 // its file's identity (device, inode, size, modification and change times, first bytes): a file
-// replaced or rewritten is read afresh.
+// replaced or rewritten is read afresh. A package the reader cannot open at all keeps its error
+// until its file changes.
 //
 // Errors are those of the scan without a store: std::runtime_error "error while reading 7zip
 // archive: ..." for the reader's failures, ItemTooLargeError (ArchiveReader.h) for items over

@@ -545,3 +545,31 @@ TEST(SevenZipItems, StreamsSeekAndShareTheStoredBytes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SevenZipConcurrency, PackagesReadInParallelShareTheStoreLimit) {
+    gnrtest::TempDir dir;
+    std::vector<Item> items;
+    for (int i = 0; i < 8; ++i)
+        items.push_back({"i" + std::to_string(i), std::string(10000, char('a' + i))});
+    for (int p = 0; p < 4; ++p)
+        makeArchive(dir / ("p" + std::to_string(p) + ".rpk"), items);
+    adaptors::forgetAllPackages();
+    adaptors::setPackageStoreLimit(50000); // less than two packages: they take each other's place
+    std::vector<std::thread> threads;
+    for (int p = 0; p < 4; ++p)
+        threads.emplace_back([&, p] {
+            const std::wstring base = L"rpk:" + text(fileURI(dir / ("p" + std::to_string(p) + ".rpk"))) + L"!/";
+            for (int round = 0; round < 3; ++round)
+                for (const Item& item : items)
+                    EXPECT_EQ(readItem(base + toUTF16FromUTF8(item.name)), item.bytes);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_LE(adaptors::storedPackageBytes(), 50000u);
+    adaptors::setPackageStoreLimit(0);
+    adaptors::forgetAllPackages();
+}
+
+} // namespace
