@@ -14,7 +14,6 @@
 #include <array>
 #include <cwctype>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
