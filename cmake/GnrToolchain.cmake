@@ -21,7 +21,18 @@ if(GNR_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${GNR_CCACHE}")
 endif()
 
+# mold links fastest, but releases before 1.11 (Debian 12 ships 1.10.1) can start the read-only-
+# after-relocation region a few bytes before a page boundary, and the loader then refuses the
+# binary ("cannot apply additional memory protection after relocation"), depending only on where
+# code lands. Older molds are left out for the system linker.
 find_program(GNR_MOLD mold)
+if(GNR_MOLD)
+  execute_process(COMMAND "${GNR_MOLD}" --version OUTPUT_VARIABLE GNR_MOLD_VERSION_TEXT ERROR_QUIET)
+  string(REGEX MATCH "[0-9]+\\.[0-9]+(\\.[0-9]+)?" GNR_MOLD_VERSION "${GNR_MOLD_VERSION_TEXT}")
+  if(NOT GNR_MOLD_VERSION OR GNR_MOLD_VERSION VERSION_LESS 1.11)
+    set(GNR_MOLD "")
+  endif()
+endif()
 if(GNR_MOLD AND ((CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12.1)
                   OR (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)))
   add_link_options(-fuse-ld=mold)

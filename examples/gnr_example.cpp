@@ -42,9 +42,29 @@ void printIds(const char* title, const wchar_t* (*list)(wchar_t*, size_t*, gnr::
         std::printf("    (none)\n");
 }
 
+// A file path as the path of a "file" URI: every byte of its UTF-8 form other than letters,
+// digits, "-._~" and "/" is percent-encoded, so that blanks, non-ASCII letters and above all "!"
+// (which would split the URI into a container and an entry) stay part of the path.
+std::wstring fileURIText(const std::wstring& path) {
+    static const char* const HEX = "0123456789ABCDEF";
+    std::wstring text = L"file:";
+    for (const unsigned char c : utf8(path.c_str())) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            text += static_cast<wchar_t>(c);
+        } else {
+            text += L'%';
+            text += static_cast<wchar_t>(HEX[c >> 4]);
+            text += static_cast<wchar_t>(HEX[c & 15]);
+        }
+    }
+    return text;
+}
+
 // Opens a rule package through the adaptors plug-in and prints each key with the URI it maps to.
 void printRulePackage(const std::wstring& packagePath) {
-    const std::wstring uri = L"file:" + packagePath;
+    const std::wstring uri = fileURIText(packagePath);
     gnr::Status status = gnr::STATUS_OK;
     const gnr::ResolveMap* map = gnr::createResolveMap(uri.c_str(), nullptr, &status);
     if (map == nullptr) {

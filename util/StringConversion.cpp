@@ -142,8 +142,7 @@ std::string toOSNarrow(const std::wstring& text) {
     std::string out;
     out.reserve(n);
     decodeWide(
-        text.c_str(), n, [&](char32_t cp) { appendUTF8(out, cp); },
-        [&] { appendUTF8(out, kReplacement); });
+        text.c_str(), n, [&](char32_t cp) { appendUTF8(out, cp); }, [&] { appendUTF8(out, kReplacement); });
     return out;
 }
 
@@ -166,7 +165,8 @@ std::wstring toUTF16FromUTF8(const std::string& text, ConversionMode mode) {
 std::string toUTF8FromUTF16(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
-    decodeWide(text.data(), text.size(), [&](char32_t cp) { appendUTF8(out, cp); }, [] {});
+    decodeWide(
+        text.data(), text.size(), [&](char32_t cp) { appendUTF8(out, cp); }, [] {});
     return out;
 }
 
@@ -202,6 +202,9 @@ const std::wstring& emptyWideString() {
 }
 
 std::uint64_t stoull(const std::wstring& text, int base) {
+    // wcstoull leaves other bases undefined (glibc answers EINVAL without reading anything).
+    if (base != 0 && (base < 2 || base > 36))
+        throw std::invalid_argument("invalid stoull base");
     const wchar_t* begin = text.c_str();
     wchar_t* end = nullptr;
     errno = 0;

@@ -41,7 +41,8 @@ const std::wstring& emptyWideString(); // L""
 
 // Parses an unsigned 64-bit number as wcstoull does. Throws std::invalid_argument
 // "invalid stoull argument" when nothing was read, std::out_of_range "stoull argument out of
-// range" when the value does not fit; returns 0 when characters are left over.
+// range" when the value does not fit; returns 0 when characters are left over. A base other
+// than 0 or 2 to 36 throws std::invalid_argument "invalid stoull base".
 std::uint64_t stoull(const std::wstring& text, int base = 10);
 
 } // namespace util

@@ -3,7 +3,10 @@
 #include "AdaptorConstants.h"
 #include "TextConversion.h"
 
+#include "gnrx/URIUtils.h"
 #include "util/LowerCaseASCII.h"
+
+#include <stdexcept>
 
 std::wstring getFileSystemPath(const gnrx::URIPtr& uri) {
     if (uri->getScheme() == gnrx::URI::SCHEME_UNC)
@@ -43,4 +46,37 @@ std::wstring entryName(const gnrx::URIPtr& uri) {
 
 std::string couldNotReadItemMessage(const std::wstring& path, const std::wstring& archive) {
     return toOSNarrow(L"Could not read item '" + path + L"' in archive '" + archive + L"'.");
+}
+
+void refuseNulCharacter(const std::wstring& path) {
+    if (path.find(L'\0') == std::wstring::npos)
+        return;
+    std::wstring shown;
+    for (const wchar_t c : path) {
+        if (c == L'\0')
+            shown += L"%00";
+        else
+            shown += c;
+    }
+    throw std::invalid_argument("Path with a NUL character refused: '" + toUTF8FromUTF16(shown) + "'");
+}
+
+std::wstring itemURIPath(const std::wstring& name) {
+    const std::wstring encoded = gnrx::URIUtils::percentEncode(name);
+    std::wstring path = L"/";
+    path.reserve(encoded.size() + 1);
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        const wchar_t c = encoded[i];
+        if (c == L'#')
+            path += L"%23";
+        else if (c == L'?')
+            path += L"%3F";
+        else if (c == L'!')
+            path += L"%21";
+        else if (c == L'/' && i == 0)
+            path += L"%2F";
+        else
+            path += c;
+    }
+    return path;
 }

@@ -26,3 +26,12 @@ std::wstring entryName(const gnrx::URIPtr& uri);
 
 // "Could not read item '<path>' in archive '<archive>'." in the system code page.
 std::string couldNotReadItemMessage(const std::wstring& path, const std::wstring& archive);
+
+// Throws std::invalid_argument "Path with a NUL character refused: '<path>'" (the NUL shown as
+// "%00") for a path or name that holds one: the file system would see only the part before it.
+void refuseNulCharacter(const std::wstring& path);
+
+// The path of an item URI for an item's name: "/" and the name percent-encoded, with "#", "?"
+// and "!" encoded too so that they stay part of the name, and a leading "/" of the name as
+// "%2F" (the URI's path would otherwise start with "//", an authority).
+std::wstring itemURIPath(const std::wstring& name);

@@ -1,19 +1,19 @@
 #include "ArchiveReader.h"
 
 #include "AdaptorUtils.h"
+#include "ItemLimits.h"
 #include "TextConversion.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
 
 namespace {
-
-constinit std::mutex gArchiveMutex;
 
 struct Signature {
     ArchiveKind kind;
@@ -37,6 +37,7 @@ constexpr std::array SIGNATURES{
 };
 
 constexpr std::size_t CHUNK = 64 * 1024;
+constexpr std::size_t DIRECT_READ = 1024 * 1024;
 const std::string ERROR_PREFIX = "error while reading 7zip archive: ";
 
 } // namespace
@@ -48,17 +49,7 @@ ArchiveKind identifyArchiveHeader(const unsigned char* bytes, std::size_t size) 
     return ArchiveKind::NONE;
 }
 
-ArchiveLock::ArchiveLock() : mLock(gArchiveMutex) {
-    if (testseams::archiveLockEntered)
-        testseams::archiveLockEntered();
-}
-
-ArchiveLock::~ArchiveLock() {
-    if (testseams::archiveLockLeaving)
-        testseams::archiveLockLeaving();
-}
-
-SevenZipReader::SevenZipReader(const std::string& path) : mArchive(nullptr, archive_read_free) {
+SevenZipReader::SevenZipReader(const std::string& path) : mArchive(nullptr, archive_read_free), mPath(path) {
     if (isUNCPath(toUTF16FromUTF8(path)))
         fail("Failed to open '" + path + "'");
     mArchive.reset(archive_read_new());
@@ -76,6 +67,8 @@ SevenZipReader::~SevenZipReader() = default; // archive_read_free closes the fil
 void SevenZipReader::next() {
     archive_entry* entry = nullptr;
     const int result = archive_read_next_header(mArchive.get(), &entry);
+    mDirectory = false;
+    mSizeDeclared = false;
     if (result == ARCHIVE_EOF) {
         mAtEnd = true;
         mName.clear();
@@ -86,13 +79,33 @@ void SevenZipReader::next() {
     const char* name = archive_entry_pathname_utf8(entry);
     mName = name != nullptr ? name : "";
     // Directories come as "dir/"; the archive stores them as "dir", and so are they named here.
-    if (archive_entry_filetype(entry) == AE_IFDIR)
+    mDirectory = archive_entry_filetype(entry) == AE_IFDIR;
+    if (mDirectory)
         while (!mName.empty() && mName.back() == '/')
             mName.pop_back();
+    mSizeDeclared = archive_entry_size_is_set(entry) != 0;
+    mDeclaredSize = mSizeDeclared ? static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0)) : 0;
 }
 
 std::string SevenZipReader::readItem() {
-    std::string bytes;
+    const std::uint64_t limit = adaptors::itemSizeLimit();
+    if (mSizeDeclared && mDeclaredSize > limit)
+        throw ItemTooLargeError(adaptors::itemTooLargeMessage("/" + mName, mPath));
+    // The declared size is read straight into the result, up to DIRECT_READ bytes (a header may
+    // lie: no more is allocated on its word); whatever comes beyond goes through the buffer.
+    std::string bytes(mSizeDeclared ? static_cast<std::size_t>(std::min<std::uint64_t>(mDeclaredSize, DIRECT_READ)) : 0,
+                      '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const la_ssize_t count = archive_read_data(mArchive.get(), bytes.data() + filled, bytes.size() - filled);
+        if (count < 0)
+            failWithReaderText();
+        if (count == 0) {
+            bytes.resize(filled); // shorter than declared
+            return bytes;
+        }
+        filled += static_cast<std::size_t>(count);
+    }
     std::array<char, CHUNK> buffer;
     for (;;) {
         const la_ssize_t count = archive_read_data(mArchive.get(), buffer.data(), buffer.size());
@@ -100,6 +113,8 @@ std::string SevenZipReader::readItem() {
             return bytes;
         if (count < 0)
             failWithReaderText();
+        if (bytes.size() + static_cast<std::uint64_t>(count) > limit)
+            throw ItemTooLargeError(adaptors::itemTooLargeMessage("/" + mName, mPath));
         bytes.append(buffer.data(), static_cast<std::size_t>(count));
     }
 }

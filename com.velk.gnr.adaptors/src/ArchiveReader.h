@@ -1,44 +1,31 @@
 #pragma once
 
-#include "util/TestSeam.h"
-
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
-// The 7-Zip archive reader (libarchive with 7-Zip and ZIP support), its header identification
-// and the process-wide archive lock.
+// The 7-Zip archive reader (libarchive with 7-Zip and ZIP support) and its header
+// identification.
 
 enum class ArchiveKind { NONE, SEVENZIP, ZIP, RAR, CAB, GZIP, BZIP2, XZ };
 
 // The archive kind whose signature starts `bytes`; NONE when no known signature matches.
 ArchiveKind identifyArchiveHeader(const unsigned char* bytes, std::size_t size);
 
-// One use of the archive reader: holds the process-wide archive lock for its lifetime, so every
-// read of any archive in this library runs one at a time.
-class ArchiveLock {
+// An item larger than itemSizeLimit() (ItemLimits.h): declared so, or found so while read.
+class ItemTooLargeError : public std::runtime_error {
 public:
-    ArchiveLock();
-    ~ArchiveLock();
-    ArchiveLock(const ArchiveLock&) = delete;
-    ArchiveLock& operator=(const ArchiveLock&) = delete;
-
-private:
-    std::unique_lock<std::mutex> mLock;
+    using std::runtime_error::runtime_error;
 };
-
-namespace testseams {
-// Called by every ArchiveLock once it holds the lock, and as it is let go, when a test defines them.
-GNR_TEST_SEAM void archiveLockEntered();
-GNR_TEST_SEAM void archiveLockLeaving();
-} // namespace testseams
 
 // An open archive, positioned at its first item. Every failure throws std::runtime_error
 // "error while reading 7zip archive: " followed by the reader's text; the archive is closed by
-// the destructor, also while such an exception unwinds. Use it inside an ArchiveLock and a
-// UTF8LocaleGuard.
+// the destructor, also while such an exception unwinds. Use it inside the package's lock
+// (PackageStore.h) and a UTF8LocaleGuard.
 class SevenZipReader {
 public:
     // `path` in UTF-8. A path in UNC form is never opened.
@@ -51,7 +38,10 @@ public:
     // The current item's name in UTF-8 without the trailing "/" of a directory; empty when the
     // archive gives none.
     const std::string& itemName() const { return mName; }
-    // The whole current item, read in chunks until the reader reports its end.
+    bool isDirectory() const { return mDirectory; }
+    // The whole current item, read in chunks until the reader reports its end. An item larger
+    // than itemSizeLimit() (declared or read) throws ItemTooLargeError before the limit's worth
+    // of memory is exceeded; the reader can go on to the next item.
     std::string readItem();
     void next();
 
@@ -61,6 +51,10 @@ private:
 
     // A member, so that the archive is also freed when the constructor throws.
     std::unique_ptr<struct archive, int (*)(struct archive*)> mArchive;
+    std::string mPath;
     bool mAtEnd = false;
+    bool mDirectory = false;
+    std::uint64_t mDeclaredSize = 0;
+    bool mSizeDeclared = false;
     std::string mName;
 };

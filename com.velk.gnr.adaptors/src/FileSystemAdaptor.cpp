@@ -8,7 +8,13 @@
 #include <stdexcept>
 
 std::istream* FileSystemAdaptor::createStream(gnrx::URIPtr uri) const {
+    // A composite "file" URI names an entry inside something else: opening the path of its
+    // entry part as a file would reach outside the container (a package's document can make
+    // such URIs).
+    if (uri->isComposite())
+        throw std::invalid_argument("A composite URI does not name a file: " + uri->getTextUTF8());
     const std::wstring path = getFileSystemPath(uri);
+    refuseNulCharacter(path);
     const std::filesystem::path fsPath(toOSNarrow(path));
     const std::filesystem::file_status status =
         isUNCPath(path) ? std::filesystem::file_status(std::filesystem::file_type::not_found)

@@ -3,8 +3,9 @@
 #include "AdaptorConstants.h"
 #include "AdaptorUtils.h"
 #include "ArchiveReader.h"
-#include "LocaleGuard.h"
+#include "PackageStore.h"
 #include "ResolveMapEntries.h"
+#include "SharedBytesStream.h"
 #include "TextConversion.h"
 
 #include "gnrx/LogFormatter.h"
@@ -15,24 +16,51 @@
 
 #include <array>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-std::string readSevenZipItem(const std::wstring& archivePath, const std::wstring& item) {
-    const std::string path = toUTF8FromUTF16(archivePath);
-    const std::string wanted = toUTF8FromUTF16(item);
-    ArchiveLock lock;
-    UTF8LocaleGuard locale;
-    SevenZipReader reader(path);
-    while (!reader.atEnd()) {
-        if (!wanted.empty() && reader.itemName() == wanted)
-            return reader.readItem();
-        reader.next();
+namespace {
+
+// Only "!": "#" and "?" of a document value keep their meaning (a glTF buffer's fragment).
+std::wstring encodeEntryDelimiter(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (const wchar_t c : text) {
+        if (c == L'!')
+            out += L"%21";
+        else
+            out += c;
     }
-    return {};
+    return out;
+}
+
+void logCannotParse(const std::wstring& value, const gnrx::URIPtr& packageURI) {
+    gnrx::LogFormatter(gnr::LOG_ERROR,
+                       "SevenZipResolveMapProvider::createRpkURI() : Cannot parse path '%1%' in '%2%'.") %
+        value % packageURI->getText();
+}
+
+// Whether the URI names something inside the package: every level composite, none under a
+// "file" or "unc" scheme, and the innermost one the package itself.
+bool isInside(const gnrx::URIPtr& uri, const gnrx::URIPtr& packageURI) {
+    gnrx::URIPtr level = uri;
+    while (level && level->isComposite()) {
+        if (level->getScheme() == gnrx::URI::SCHEME_FILE || level->getScheme() == gnrx::URI::SCHEME_UNC)
+            return false;
+        level = level->getNestedURI();
+    }
+    return level != nullptr && level != uri && level->getText() == packageURI->getText();
+}
+
+} // namespace
+
+std::string readSevenZipItem(const std::wstring& archivePath, const std::wstring& item) {
+    refuseNulCharacter(archivePath);
+    const adaptors::ItemRead read = adaptors::readPackageItem(toUTF8FromUTF16(archivePath), toUTF8FromUTF16(item));
+    return read.bytes ? *read.bytes : std::string();
 }
 
 bool hasArchiveHeader(const std::wstring& path) {
+    refuseNulCharacter(path);
     if (isUNCPath(path))
         return false;
     std::ifstream in(toOSNarrow(path), std::ios::binary);
@@ -74,10 +102,14 @@ gnrx::URIPtr resolveGLTFBufferURI(const gnrx::URIPtr& uri) {
 
 std::istream* SevenZipStreamAdaptor::createStream(gnrx::URIPtr uri) const {
     const std::wstring archivePath = getFileSystemPath(uri->getNestedURI());
-    std::string bytes = readSevenZipItem(archivePath, entryName(uri));
-    if (bytes.empty())
+    const std::wstring name = entryName(uri);
+    refuseNulCharacter(archivePath);
+    refuseNulCharacter(name);
+    adaptors::ItemRead read = adaptors::readPackageItem(toUTF8FromUTF16(archivePath), toUTF8FromUTF16(name));
+    if (!read.found)
         throw std::invalid_argument(couldNotReadItemMessage(uri->getPath(), archivePath));
-    return new std::istringstream(std::move(bytes), std::ios::in | std::ios::binary);
+    // Empty items and folders are read as empty streams; the bytes are shared with the store.
+    return new SharedBytesStream(std::move(read.bytes));
 }
 
 void SevenZipStreamAdaptor::destroyStream(std::istream* stream) const {
@@ -86,6 +118,7 @@ void SevenZipStreamAdaptor::destroyStream(std::istream* stream) const {
 
 gnr::ResolveMap* SevenZipResolveMapProvider::createResolveMap(gnrx::URIPtr uri) const {
     const std::wstring path = getFileSystemPath(uri);
+    refuseNulCharacter(path);
     if (!hasArchiveHeader(path)) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "RPK/7zip file has invalid header: %1%") % path;
         return nullptr;
@@ -112,28 +145,26 @@ gnr::ResolveMap* SevenZipResolveMapProvider::createResolveMap(gnrx::URIPtr uri) 
         const gnrx::URIPtr item = createRpkURI(value, uri);
         if (!item)
             continue; // logged by createRpkURI
-        entries.push_back({entry.key, resolveGLTFBufferURI(item)->getText()});
+        const gnrx::URIPtr resolved = resolveGLTFBufferURI(item);
+        if (!isInside(resolved, uri)) {
+            logCannotParse(value, uri);
+            continue;
+        }
+        entries.push_back({entry.key, resolved->getText()});
     }
     return buildResolveMap(entries, true);
 }
 
 gnr::ResolveMap* SevenZipResolveMapProvider::createResolveMapFromItems(const gnrx::URIPtr& packageURI) {
-    const std::string path = toUTF8FromUTF16(getFileSystemPath(packageURI));
+    const std::wstring fileSystemPath = getFileSystemPath(packageURI);
+    refuseNulCharacter(fileSystemPath);
     const std::wstring scheme = getItemScheme(packageURI);
-    std::vector<std::wstring> names;
-    {
-        ArchiveLock lock;
-        UTF8LocaleGuard locale;
-        SevenZipReader reader(path);
-        for (; !reader.atEnd(); reader.next())
-            if (!reader.itemName().empty())
-                names.push_back(toUTF16FromUTF8(reader.itemName()));
-    }
     std::vector<MapEntry> entries;
-    entries.reserve(names.size());
-    for (const std::wstring& name : names) {
-        const gnrx::URIPtr item =
-            gnrx::URIUtils::createCompositeURI(packageURI, scheme, L"/" + gnrx::URIUtils::percentEncode(name));
+    for (const std::string& itemName : adaptors::listPackageItems(toUTF8FromUTF16(fileSystemPath))) {
+        if (itemName.empty())
+            continue;
+        const std::wstring name = toUTF16FromUTF8(itemName);
+        const gnrx::URIPtr item = gnrx::URIUtils::createCompositeURI(packageURI, scheme, itemURIPath(name));
         entries.push_back({stripWorkspacePrefix(name), item->getText()});
     }
     return buildResolveMap(entries, false);
@@ -141,16 +172,21 @@ gnr::ResolveMap* SevenZipResolveMapProvider::createResolveMapFromItems(const gnr
 
 gnrx::URIPtr SevenZipResolveMapProvider::createRpkURI(const std::wstring& value, const gnrx::URIPtr& packageURI) {
     const std::size_t colon = value.find(gnrx::URI::DELIM_SCHEME);
+    // A "!" inside a name would split the item URI at the wrong place (and could name another
+    // archive): inside names it is encoded.
     if (colon == std::wstring::npos)
-        return gnrx::URIUtils::createCompositeURI(packageURI, gnrx::URI::SCHEME_RPK, L"/" + value);
+        return gnrx::URIUtils::createCompositeURI(packageURI, gnrx::URI::SCHEME_RPK,
+                                                  L"/" + encodeEntryDelimiter(value));
     const std::size_t entry = value.find(gnrx::URI::DELIM_ENTRY);
-    if (entry == std::wstring::npos || entry < colon) { // "a!b:c" has no scheme part before its "!"
-        gnrx::LogFormatter(gnr::LOG_ERROR,
-                           "SevenZipResolveMapProvider::createRpkURI() : Cannot parse path '%1%' in '%2%'.") %
-            value % packageURI->getText();
+    const std::wstring scheme = value.substr(0, colon);
+    // "a!b:c" has no scheme part before its "!"; an entry under a "file" or "unc" scheme would be
+    // opened as a file outside the package.
+    if (entry == std::wstring::npos || entry < colon || scheme == gnrx::URI::SCHEME_FILE ||
+        scheme == gnrx::URI::SCHEME_UNC) {
+        logCannotParse(value, packageURI);
         return nullptr;
     }
     // A nested value that cannot be parsed is logged, and the composite URI then refuses it.
     const gnrx::URIPtr nested = createRpkURI(value.substr(colon + 1, entry - colon - 1), packageURI);
-    return gnrx::URIUtils::createCompositeURI(nested, value.substr(0, colon), value.substr(entry + 1));
+    return gnrx::URIUtils::createCompositeURI(nested, scheme, encodeEntryDelimiter(value.substr(entry + 1)));
 }

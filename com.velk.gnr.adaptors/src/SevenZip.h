@@ -9,9 +9,11 @@
 
 // Rule packages (".rpk") and ".7z" archives: items read through the 7-Zip archive reader.
 
-// The bytes of the first item named exactly `item` (case-sensitive); empty when there is none.
-// Reader failures throw std::runtime_error "error while reading 7zip archive: ...", after the
-// archive was closed and the archive lock released.
+// The bytes of the first item named exactly `item` (case-sensitive); empty when there is none
+// (and for an empty item or a folder). Served by the package store (PackageStore.h). Reader
+// failures throw std::runtime_error "error while reading 7zip archive: ...", after the archive
+// was closed and the package's lock released; an item over the size limit throws
+// ItemTooLargeError; a path with a NUL character std::invalid_argument.
 std::string readSevenZipItem(const std::wstring& archivePath, const std::wstring& item);
 
 // Whether the file starts with the signature of an archive kind the reader knows (16 bytes are
@@ -31,8 +33,9 @@ gnrx::URIPtr resolveGLTFBufferURI(const gnrx::URIPtr& uri);
 
 class SevenZipStreamAdaptor final : public gnrx::StreamAdaptor {
 public:
-    // A stream over a copy of the item's bytes. A missing or empty item throws
-    // std::invalid_argument "Could not read item '<path>' in archive '<archive>'.".
+    // A stream over the item's bytes, shared with the package store (an empty stream for an empty
+    // item or a folder). A missing item throws std::invalid_argument "Could not read item
+    // '<path>' in archive '<archive>'.".
     std::istream* createStream(gnrx::URIPtr uri) const override;
     void destroyStream(std::istream* stream) const override;
 };
@@ -44,8 +47,9 @@ public:
     // One entry per named item: key = the name after the ".ws/" rule, value = the item URI.
     static gnr::ResolveMap* createResolveMapFromItems(const gnrx::URIPtr& packageURI);
     // The item URI a document value designates: a plain name ("rules/a.srb") is an "rpk" item
-    // of the package; "scheme:inner!/path" is an entry inside the item that `inner` designates.
-    // A value with a scheme but no "!" after it is logged and gives null; URIs that cannot be
-    // made throw std::invalid_argument.
+    // of the package; "scheme:inner!/path" is an entry inside the item that `inner` designates
+    // ("!" inside names and paths is encoded). A value with a scheme but no "!" after it, or
+    // with a "file" or "unc" scheme (a file outside the package), is logged and gives null; URIs
+    // that cannot be made throw std::invalid_argument.
     static gnrx::URIPtr createRpkURI(const std::wstring& value, const gnrx::URIPtr& packageURI);
 };

@@ -2,6 +2,8 @@
 
 #include "AdaptorConstants.h"
 #include "AdaptorUtils.h"
+#include "ArchiveReader.h"
+#include "ItemLimits.h"
 #include "ResolveMapEntries.h"
 #include "TextConversion.h"
 
@@ -49,6 +51,12 @@ bool currentEntry(unzFile file, std::string& name, std::uint64_t& size) {
     return true;
 }
 
+// An entry stored as "/name" is the entry "name": archives are relative to their own root.
+std::string relativeName(const std::string& name) {
+    const std::size_t start = name.find_first_not_of('/');
+    return start == std::string::npos ? std::string() : name.substr(start);
+}
+
 // Reads the open current entry in chunks, never beyond `size` bytes.
 std::string readCurrentEntry(unzFile file, std::uint64_t size) {
     std::string bytes;
@@ -67,12 +75,23 @@ std::string readCurrentEntry(unzFile file, std::uint64_t size) {
 // included; only characters that may not stand in a URI at all (space, non-ASCII, ...) are
 // percent-encoded, so such a value still names its entry instead of giving an empty URI. A value
 // that already formed a URI is unchanged.
+// "#", "?" and "!" are encoded as well: in an entry name they are name characters, and a "!"
+// left as it is would split the URI into another nested URI. A leading "/" goes (relative name).
 std::wstring documentValuePath(const std::string& value) {
-    const std::string text = toUTF8FromUTF16(toUTF16FromUTF8(value)); // ill-formed bytes dropped
+    const std::string text = relativeName(toUTF8FromUTF16(toUTF16FromUTF8(value))); // ill-formed bytes dropped
     std::string path = "/";
     for (std::size_t start = 0;;) {
         const std::size_t percent = text.find('%', start);
-        path += gnrx::URIUtils::percentEncode(text.substr(start, percent - start));
+        for (const char c : gnrx::URIUtils::percentEncode(text.substr(start, percent - start))) {
+            if (c == '#')
+                path += "%23";
+            else if (c == '?')
+                path += "%3F";
+            else if (c == '!')
+                path += "%21";
+            else
+                path += c;
+        }
         if (percent == std::string::npos)
             break;
         path += '%';
@@ -84,8 +103,16 @@ std::wstring documentValuePath(const std::string& value) {
 } // namespace
 
 std::string readZipFileEntry(const std::wstring& zipPath, const std::wstring& entry) {
+    return readZipFileEntry(zipPath, entry, nullptr);
+}
+
+std::string readZipFileEntry(const std::wstring& zipPath, const std::wstring& entry, bool* found) {
+    if (found != nullptr)
+        *found = false;
+    refuseNulCharacter(zipPath);
+    refuseNulCharacter(entry);
     const std::string path = toUTF8FromUTF16(zipPath);
-    const std::string wanted = toUTF8FromUTF16(entry);
+    const std::string wanted = relativeName(toUTF8FromUTF16(entry));
     ZipHandle zip(isUNCPath(zipPath) ? std::string() : path);
     if (isUNCPath(zipPath) || zip.get() == nullptr) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "readZipFileEntry: Could not open zip file '%1%'") % zipPath;
@@ -95,8 +122,10 @@ std::string readZipFileEntry(const std::wstring& zipPath, const std::wstring& en
     for (int status = unzGoToFirstFile(zip.get()); status == UNZ_OK; status = unzGoToNextFile(zip.get())) {
         std::string name;
         std::uint64_t size = 0;
-        if (!currentEntry(zip.get(), name, size) || name != wanted)
+        if (!currentEntry(zip.get(), name, size) || wanted.empty() || relativeName(name) != wanted)
             continue;
+        if (size > adaptors::itemSizeLimit())
+            throw ItemTooLargeError(adaptors::itemTooLargeMessage("/" + wanted, path));
         if (unzOpenCurrentFile(zip.get()) != UNZ_OK) {
             gnrx::LogFormatter(gnr::LOG_ERROR, "Could not open entry '%1%' of zip file '%2%'.") % entry % zipPath;
             return {};
@@ -105,6 +134,8 @@ std::string readZipFileEntry(const std::wstring& zipPath, const std::wstring& en
         if (result.size() != size) {
             gnrx::LogFormatter(gnr::LOG_ERROR, "Could not read entry '%1%' of zip file '%2%'.") % entry % zipPath;
             result.clear();
+        } else if (found != nullptr) {
+            *found = true;
         }
         if (unzCloseCurrentFile(zip.get()) != UNZ_OK)
             gnrx::LogFormatter(gnr::LOG_ERROR, "Could not close entry '%1%' of zip file '%2%'.") % entry % zipPath;
@@ -115,8 +146,9 @@ std::string readZipFileEntry(const std::wstring& zipPath, const std::wstring& en
 
 std::istream* ZipFileStreamAdaptor::createStream(gnrx::URIPtr uri) const {
     const std::wstring zipPath = getFileSystemPath(uri->getNestedURI());
-    std::string bytes = readZipFileEntry(zipPath, entryName(uri));
-    if (bytes.empty())
+    bool found = false;
+    std::string bytes = readZipFileEntry(zipPath, entryName(uri), &found);
+    if (!found) // empty entries are read as empty streams
         throw std::invalid_argument(couldNotReadItemMessage(uri->getPath(), zipPath));
     return new std::istringstream(std::move(bytes), std::ios::in | std::ios::binary);
 }
@@ -127,6 +159,7 @@ void ZipFileStreamAdaptor::destroyStream(std::istream* stream) const {
 
 gnr::ResolveMap* ZipFileResolveMapProvider::createResolveMap(gnrx::URIPtr uri) const {
     const std::wstring path = getFileSystemPath(uri);
+    refuseNulCharacter(path);
     std::string xml = readZipFileEntry(path, adaptors::RESOLVEMAP_DOCUMENT_W);
     if (xml.empty())
         return createResolveMapFromEntries(uri);
@@ -156,6 +189,7 @@ gnr::ResolveMap* ZipFileResolveMapProvider::createResolveMap(gnrx::URIPtr uri) c
 
 gnr::ResolveMap* ZipFileResolveMapProvider::createResolveMapFromEntries(const gnrx::URIPtr& zipURI) {
     const std::wstring path = getFileSystemPath(zipURI);
+    refuseNulCharacter(path);
     const std::string narrowPath = toOSNarrow(path);
     ZipHandle zip(isUNCPath(path) ? std::string() : narrowPath);
     if (isUNCPath(path) || zip.get() == nullptr) {
@@ -168,13 +202,14 @@ gnr::ResolveMap* ZipFileResolveMapProvider::createResolveMapFromEntries(const gn
         std::uint64_t size = 0;
         if (!currentEntry(zip.get(), name, size) || name.empty() || name.back() == '/')
             continue;
-        names.push_back(toUTF16FromUTF8(name));
+        name = relativeName(name);
+        if (!name.empty())
+            names.push_back(toUTF16FromUTF8(name));
     }
     std::vector<MapEntry> entries;
     entries.reserve(names.size());
     for (const std::wstring& name : names) {
-        const gnrx::URIPtr item = gnrx::URIUtils::createCompositeURI(zipURI, gnrx::URI::SCHEME_ZIP,
-                                                                     L"/" + gnrx::URIUtils::percentEncode(name));
+        const gnrx::URIPtr item = gnrx::URIUtils::createCompositeURI(zipURI, gnrx::URI::SCHEME_ZIP, itemURIPath(name));
         entries.push_back({stripWorkspacePrefix(name), item->getText()});
     }
     return buildResolveMap(entries, false);

@@ -1,14 +1,20 @@
 // Rule packages and 7-Zip archives: listing, resolve-map documents, item reads, damaged files,
 // the thread's locale and the archive lock.
 #include "AdaptorTestSupport.h"
-#include "ArchiveLockProbe.h"
 
 #include "ArchiveReader.h"
+#include "FileSystemAdaptor.h"
+#include "ItemLimits.h"
+#include "PackageOpenProbe.h"
+#include "PackageStore.h"
 #include "SevenZip.h"
+#include "ZipFile.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <set>
 #include <thread>
 
@@ -73,13 +79,9 @@ protected:
         EXPECT_EQ(readItem(actual.at(L"/rules/main.srb")), "main rule\n");
         EXPECT_EQ(readItem(actual.at(L"assets/my file.txt")), "name with a space\n");
         EXPECT_EQ(readItem(actual.at(L"assets/stra\u00DFe.txt")), "non-ASCII name\n");
-        for (const auto& [key, item] :
-             std::vector<std::pair<std::wstring, std::string>>{{L"assets/empty.txt", "/assets/empty.txt"},
-                                                               {L".ws", "/.ws"},
-                                                               {L"/rules", "/.ws/rules"},
-                                                               {L"assets/sub", "/assets/sub"}})
-            EXPECT_EQ(readError(actual.at(key)),
-                      "Could not read item '" + item + "' in archive '" + path.string() + "'.");
+        // Empty items and folders are read as empty streams.
+        for (const std::wstring key : {L"assets/empty.txt", L".ws", L"/rules", L"assets/sub"})
+            EXPECT_EQ(readItem(actual.at(key)), "");
     }
 };
 
@@ -134,6 +136,9 @@ const char* DOCUMENT = R"(<?xml version="1.0" encoding="UTF-8"?>
   <entry key="dup" value="first"/>
   <entry key="dup" value="second"/>
   <entry key="outer" value="o"><entry key="inner" value="i"/></entry>
+  <entry key="bang" value="a!b.txt"/>
+  <entry key="escape" value="file:x!/etc/passwd"/>
+  <entry key="unc" value="unc:x!/server/share/a.rpk"/>
   <other key="other" value="v"/>
 </resolvemap>
 )";
@@ -155,10 +160,15 @@ TEST(SevenZipDocument, EntriesFromTheDocument) {
                                   {L"nested", L"zip:" + base + L"assets/t.zip!/a.obj"},
                                   {L"tex", L"gltf:" + base + L"models/house.glb!/4/8/house.png"},
                                   {L"dup", base + L"second"},
-                                  {L"outer", base + L"o"}}));
-    EXPECT_EQ(log.messages(), std::vector<std::wstring>{L"SevenZipResolveMapProvider::createRpkURI() : Cannot parse "
-                                                        L"path 'a:b' in '" +
-                                                        package + L"'."});
+                                  {L"outer", base + L"o"},
+                                  {L"bang", base + L"a%21b.txt"}}));
+    // A value can name only items of its own package: "file" and "unc" entries are refused.
+    const auto cannotParse = [&](const std::wstring& value) {
+        return L"SevenZipResolveMapProvider::createRpkURI() : Cannot parse path '" + value + L"' in '" + package +
+               L"'.";
+    };
+    EXPECT_EQ(log.messages(), (std::vector<std::wstring>{cannotParse(L"a:b"), cannotParse(L"file:x!/etc/passwd"),
+                                                         cannotParse(L"unc:x!/server/share/a.rpk")}));
     EXPECT_EQ(readItem(base + L"assets/a%20b.txt"), "spaced");
 
     // In a .7z archive the document's plain values are "rpk" items all the same, and readable.
@@ -258,41 +268,94 @@ TEST(SevenZipArchives, ItemLookUpIsExact) {
     const std::string archive = (dir / "p.rpk").string();
     EXPECT_EQ(readItem(base + L"rules/Main.srb"), "rule");
     EXPECT_EQ(readItem(base + L"rules/main.srb"), "lower");
-    for (const std::string item : {"/RULES/MAIN.SRB", "/empty.txt", "/missing", "/rules"})
+    EXPECT_EQ(readItem(base + L"empty.txt"), "");
+    for (const std::string item : {"/RULES/MAIN.SRB", "/missing", "/rules"})
         EXPECT_EQ(readError(base + std::wstring(item.begin() + 1, item.end())),
                   "Could not read item '" + item + "' in archive '" + archive + "'.");
     EXPECT_EQ(readSevenZipItem((dir / "p.rpk").wstring(), L"rules/Main.srb"), "rule");
     EXPECT_EQ(readSevenZipItem((dir / "p.rpk").wstring(), L"nothing"), "");
 }
 
-std::atomic<int> gHookCalls{0};
+// A blocking test double for the package lock: every opening of an archive waits inside the
+// package's lock until `expected` openings have arrived (or a few seconds have passed), and
+// records how many were inside at once.
+class OpeningGate {
+public:
+    explicit OpeningGate(int expected, std::chrono::milliseconds wait) : mExpected(expected), mWait(wait) {
+        adaptortest::setPackageOpenHook([this](const std::string& path) { enter(path); });
+    }
+    ~OpeningGate() { adaptortest::setPackageOpenHook({}); }
+    int mostInside() const {
+        std::lock_guard lock(mMutex);
+        return mMostInside;
+    }
+    int openings() const {
+        std::lock_guard lock(mMutex);
+        return mArrived;
+    }
 
-void widenTheWindow() {
-    ++gHookCalls;
-    for (int i = 0; i < 200; ++i)
-        std::this_thread::yield();
-}
+private:
+    void enter(const std::string&) {
+        std::unique_lock lock(mMutex);
+        ++mArrived;
+        mMostInside = std::max(mMostInside, ++mInside);
+        mArrivals.notify_all();
+        mArrivals.wait_for(lock, mWait, [this] { return mArrived >= mExpected; });
+        --mInside;
+    }
 
-TEST(SevenZipConcurrency, TwoPackagesNeverOverlapInsideTheLock) {
+    const int mExpected;
+    const std::chrono::milliseconds mWait;
+    mutable std::mutex mMutex;
+    std::condition_variable mArrivals;
+    int mArrived = 0;
+    int mInside = 0;
+    int mMostInside = 0;
+};
+
+TEST(SevenZipConcurrency, TwoPackagesAreReadAtTheSameTime) {
     gnrtest::TempDir dir;
     makeArchive(dir / "a.rpk", {{"a.txt", "from a"}});
     makeArchive(dir / "b.rpk", {{"b.txt", "from b"}});
-    adaptortest::resetArchiveLockOverlap();
-    adaptortest::setArchiveLockHook(&widenTheWindow);
+    adaptors::forgetAllPackages();
+    // Each reader waits inside its package's lock for the other: with one lock for all
+    // packages the first would wait out its time alone.
+    OpeningGate gate(2, std::chrono::seconds(20));
     const auto reader = [&](const fs::path& package, const std::wstring& item, const std::string& expected) {
-        const std::wstring uri = L"rpk:" + text(fileURI(package)) + L"!/" + item;
-        for (int i = 0; i < 20; ++i) {
-            EXPECT_EQ(readItem(uri), expected);
-            EXPECT_NE(provide(package), nullptr);
-        }
+        EXPECT_EQ(readItem(L"rpk:" + text(fileURI(package)) + L"!/" + item), expected);
     };
     std::thread first(reader, dir / "a.rpk", L"a.txt", "from a");
     std::thread second(reader, dir / "b.rpk", L"b.txt", "from b");
     first.join();
     second.join();
-    adaptortest::setArchiveLockHook(nullptr);
-    EXPECT_GE(gHookCalls.load(), 80);
-    EXPECT_FALSE(adaptortest::archiveLockOverlapped());
+    EXPECT_EQ(gate.mostInside(), 2);
+}
+
+TEST(SevenZipConcurrency, OnePackageIsReadOnceWhateverTheNumberOfReaders) {
+    gnrtest::TempDir dir;
+    std::vector<Item> items;
+    for (int i = 0; i < 40; ++i)
+        items.push_back({"items/i" + std::to_string(i) + ".txt", std::string(1000 + i, char('a' + i % 26))});
+    makeArchive(dir / "p.rpk", items);
+    adaptors::forgetAllPackages();
+    // The gate never opens (it expects more openings than come): every opening waits its time,
+    // so a second one inside the same package's lock would be seen.
+    OpeningGate gate(1000, std::chrono::milliseconds(200));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                const int k = (i + 5 * t) % 40;
+                EXPECT_EQ(
+                    readItem(L"rpk:" + text(fileURI(dir / "p.rpk")) + L"!/items/i" + std::to_wstring(k) + L".txt"),
+                    items[k].bytes);
+            }
+            EXPECT_NE(provide(dir / "p.rpk"), nullptr);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(gate.mostInside(), 1);
+    EXPECT_EQ(gate.openings(), 1); // one pass served every read and listing
 }
 
 } // namespace
@@ -313,6 +376,206 @@ TEST(SevenZipArchives, EncryptedPackagesAreRefused) {
     EXPECT_TRUE(thrownText<std::runtime_error>([&] {
                     readItem(L"rpk:" + text(fileURI(headers)) + L"!/a.txt");
                 }).starts_with(prefix));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SevenZipItems, EveryNameIsReadable) {
+    gnrtest::TempDir dir;
+    const std::vector<Item> items{{"a#b.txt", "hash"},      {"q?x.txt", "question"}, {"x!y.txt", "bang"},
+                                  {"100%.txt", "percent"},  {"d", "", true},         {"d/empty.txt", ""},
+                                  {"sp ace/#!?.txt", "all"}};
+    makeArchive(dir / "p.rpk", items);
+    MapPtr map = provide(dir / "p.rpk");
+    ASSERT_NE(map, nullptr);
+    const Map listed = entries(*map);
+    const std::wstring base = L"rpk:" + text(fileURI(dir / "p.rpk")) + L"!/";
+    // Keys keep the names' text; item URIs encode "#", "?" and "!".
+    EXPECT_EQ(listed, (Map{{L"a#b.txt", base + L"a%23b.txt"},
+                           {L"q?x.txt", base + L"q%3Fx.txt"},
+                           {L"x!y.txt", base + L"x%21y.txt"},
+                           {L"100%.txt", base + L"100%25.txt"},
+                           {L"d", base + L"d"},
+                           {L"d/empty.txt", base + L"d/empty.txt"},
+                           {L"sp ace/#!?.txt", base + L"sp%20ace/%23%21%3F.txt"}}));
+    for (const Item& item : items) {
+        const std::wstring value = listed.at(toUTF16FromUTF8(item.name));
+        const gnrx::URIPtr uri = gnrx::URI::create(value);
+        EXPECT_TRUE(uri->isComposite()) << item.name;
+        EXPECT_EQ(uri->getNestedURI()->getText(), text(fileURI(dir / "p.rpk"))) << item.name;
+        EXPECT_EQ(readItem(value), item.bytes) << item.name;
+    }
+}
+
+TEST(SevenZipStore, ARewrittenPackageIsReadAfresh) {
+    gnrtest::TempDir dir;
+    const std::wstring uri = L"rpk:" + text(fileURI(dir / "p.rpk")) + L"!/a.txt";
+    makeArchive(dir / "p.rpk", {{"a.txt", "first"}});
+    EXPECT_EQ(readItem(uri), "first");
+    makeArchive(dir / "p.rpk", {{"a.txt", "other"}}); // same size, at once
+    EXPECT_EQ(readItem(uri), "other");
+    fs::remove(dir / "p.rpk");
+    EXPECT_TRUE(
+        thrownText<std::runtime_error>([&] { readItem(uri); }).starts_with("error while reading 7zip archive: "));
+}
+
+TEST(SevenZipStore, ItemsBeyondTheStoreLimitAreReadAgainFromTheArchive) {
+    gnrtest::TempDir dir;
+    std::vector<Item> items;
+    for (int i = 0; i < 10; ++i)
+        items.push_back({"i" + std::to_string(i), std::string(10000, char('0' + i))});
+    makeArchive(dir / "p.rpk", items);
+    adaptors::forgetAllPackages();
+    adaptors::setPackageStoreLimit(35000);
+    {
+        OpeningGate gate(0, std::chrono::milliseconds(0));
+        for (const Item& item : items)
+            EXPECT_EQ(readItem(L"rpk:" + text(fileURI(dir / "p.rpk")) + L"!/" + toUTF16FromUTF8(item.name)),
+                      item.bytes);
+        EXPECT_LE(adaptors::storedPackageBytes(), 35000u);
+        EXPECT_EQ(gate.openings(), 1 + 7); // the pass kept three items
+    }
+    adaptors::setPackageStoreLimit(0);
+    adaptors::forgetAllPackages();
+    EXPECT_EQ(adaptors::storedPackageBytes(), 0u);
+}
+
+TEST(SevenZipLimits, ItemsLargerThanTheLimitAreRefused) {
+    gnrtest::TempDir dir;
+    makeArchive(dir / "p.rpk", {{"big.bin", std::string(5000, 'b')}, {"small.txt", "small"}});
+    writeZip(dir / "z.zip", {{"big.bin", std::string(5000, 'b')}, {"small.txt", "small"}});
+    adaptors::forgetAllPackages();
+    adaptors::setItemSizeLimit(4096);
+    const std::string big =
+        thrownText<std::runtime_error>([&] { readItem(L"rpk:" + text(fileURI(dir / "p.rpk")) + L"!/big.bin"); });
+    EXPECT_EQ(big,
+              "Item '/big.bin' in archive '" + (dir / "p.rpk").string() + "' exceeds the size limit of 4096 bytes.");
+    EXPECT_EQ(readItem(L"rpk:" + text(fileURI(dir / "p.rpk")) + L"!/small.txt"), "small");
+    EXPECT_EQ(thrownText<std::runtime_error>([&] { readZipFileEntry((dir / "z.zip").wstring(), L"big.bin"); }),
+              "Item '/big.bin' in archive '" + (dir / "z.zip").string() + "' exceeds the size limit of 4096 bytes.");
+    EXPECT_EQ(readZipFileEntry((dir / "z.zip").wstring(), L"small.txt"), "small");
+    adaptors::setItemSizeLimit(0);
+    adaptors::forgetAllPackages();
+    EXPECT_EQ(readItem(L"rpk:" + text(fileURI(dir / "p.rpk")) + L"!/big.bin"), std::string(5000, 'b'));
+}
+
+TEST(AdaptorPaths, NulCharactersAreRefusedEverywhere) {
+    gnrtest::TempDir dir;
+    makeArchive(dir / "p.rpk", {{"a.txt", "a"}});
+    writeZip(dir / "z.zip", {{"a.txt", "a"}});
+    const std::string package = (dir / "p.rpk").string();
+    const std::wstring withNul = (dir / "p.rpk").wstring() + std::wstring(1, L'\0') + L"x";
+    const std::string expected = "Path with a NUL character refused: '" + package + "%00x'";
+    const auto refused = [&](auto call) { EXPECT_EQ(thrownText<std::invalid_argument>(call), expected); };
+    refused([&] { readSevenZipItem(withNul, L"a.txt"); });
+    refused([&] { hasArchiveHeader(withNul); });
+    const std::wstring encoded = text(fileURI(dir / "p.rpk")) + L"%00x";
+    refused([&] { SevenZipResolveMapProvider().createResolveMap(gnrx::URI::create(encoded)); });
+    refused([&] { FileSystemAdaptor().createStream(gnrx::URI::create(encoded)); });
+    refused([&] { readItem(L"rpk:" + encoded + L"!/a.txt"); });
+    EXPECT_EQ(
+        thrownText<std::invalid_argument>([&] { readItem(L"rpk:" + text(fileURI(dir / "p.rpk")) + L"!/a.txt%00b"); }),
+        "Path with a NUL character refused: 'a.txt%00b'");
+    const std::wstring zipNul = text(fileURI(dir / "z.zip")) + L"%00x";
+    EXPECT_THROW(ZipFileResolveMapProvider().createResolveMap(gnrx::URI::create(zipNul)), std::invalid_argument);
+    EXPECT_THROW(ZipFileStreamAdaptor().createStream(gnrx::URI::create(L"zip:" + zipNul + L"!/a.txt")),
+                 std::invalid_argument);
+    EXPECT_THROW(
+        ZipFileStreamAdaptor().createStream(gnrx::URI::create(L"zip:" + text(fileURI(dir / "z.zip")) + L"!/a%00.txt")),
+        std::invalid_argument);
+}
+
+TEST(AdaptorPaths, TheFileSystemAdaptorRefusesCompositeURIs) {
+    gnrtest::TempDir dir;
+    writeFile(dir / "secret.txt", "secret");
+    makeArchive(dir / "p.rpk", {{"a.txt", "a"}});
+    const std::wstring composite =
+        L"file:" + text(fileURI(dir / "p.rpk")) + L"!" + text(fileURI(dir / "secret.txt")).substr(5);
+    const gnrx::URIPtr uri = gnrx::URI::create(composite);
+    ASSERT_TRUE(uri->isComposite());
+    EXPECT_EQ(thrownText<std::invalid_argument>([&] { FileSystemAdaptor().createStream(uri); }),
+              "A composite URI does not name a file: " + toUTF8FromUTF16(composite));
+}
+
+} // namespace
+
+namespace {
+
+// A 7-Zip header that declares 100,000,000 folders: the reader asks for gigabytes before it finds
+// that the header ends. Whatever the allocation gives, the result is the reader's error.
+TEST(SevenZipArchives, HeaderAskingForAHugeAllocationIsAnError) {
+    const unsigned char bytes[] = {0x37, 0x7a, 0xbc, 0xaf, 0x27, 0x1c, 0x00, 0x04, 0xc4, 0x33, 0x1d, 0x94,
+                                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00,
+                                   0x00, 0x00, 0x00, 0x00, 0x8b, 0x79, 0xdb, 0x89, 0x01, 0x04, 0x07, 0x0b,
+                                   0xf0, 0x00, 0xe1, 0xf5, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+    gnrtest::TempDir dir;
+    writeFile(dir / "huge.rpk", std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    const std::string prefix = "error while reading 7zip archive: ";
+    EXPECT_TRUE(thrownText<std::runtime_error>([&] { provide(dir / "huge.rpk"); }).starts_with(prefix));
+    EXPECT_TRUE(thrownText<std::runtime_error>([&] {
+                    readItem(L"rpk:" + text(fileURI(dir / "huge.rpk")) + L"!/a.txt");
+                }).starts_with(prefix));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SevenZipItems, StreamsSeekAndShareTheStoredBytes) {
+    gnrtest::TempDir dir;
+    makeArchive(dir / "p.rpk", {{"a.bin", "0123456789"}});
+    SevenZipStreamAdaptor adaptor;
+    std::istream* stream = adaptor.createStream(gnrx::URI::create(L"rpk:" + text(fileURI(dir / "p.rpk")) + L"!/a.bin"));
+    char c = 0;
+    EXPECT_TRUE(stream->seekg(4).get(c));
+    EXPECT_EQ(c, '4');
+    EXPECT_EQ(stream->tellg(), 5);
+    EXPECT_TRUE(stream->seekg(-2, std::ios::end).get(c));
+    EXPECT_EQ(c, '8');
+    EXPECT_TRUE(stream->seekg(-3, std::ios::cur).get(c));
+    EXPECT_EQ(c, '6');
+    EXPECT_FALSE(stream->seekg(11));
+    stream->clear();
+    EXPECT_FALSE(stream->seekg(-1, std::ios::beg));
+    stream->clear();
+    stream->seekg(0);
+    EXPECT_EQ(readAll(*stream), "0123456789");
+    adaptor.destroyStream(stream);
+    // The store forgets the package while a stream still reads its bytes.
+    stream = adaptor.createStream(gnrx::URI::create(L"rpk:" + text(fileURI(dir / "p.rpk")) + L"!/a.bin"));
+    adaptors::forgetAllPackages();
+    EXPECT_EQ(readAll(*stream), "0123456789");
+    adaptor.destroyStream(stream);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SevenZipConcurrency, PackagesReadInParallelShareTheStoreLimit) {
+    gnrtest::TempDir dir;
+    std::vector<Item> items;
+    for (int i = 0; i < 8; ++i)
+        items.push_back({"i" + std::to_string(i), std::string(10000, char('a' + i))});
+    for (int p = 0; p < 4; ++p)
+        makeArchive(dir / ("p" + std::to_string(p) + ".rpk"), items);
+    adaptors::forgetAllPackages();
+    adaptors::setPackageStoreLimit(50000); // less than two packages: they take each other's place
+    std::vector<std::thread> threads;
+    for (int p = 0; p < 4; ++p)
+        threads.emplace_back([&, p] {
+            const std::wstring base = L"rpk:" + text(fileURI(dir / ("p" + std::to_string(p) + ".rpk"))) + L"!/";
+            for (int round = 0; round < 3; ++round)
+                for (const Item& item : items)
+                    EXPECT_EQ(readItem(base + toUTF16FromUTF8(item.name)), item.bytes);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_LE(adaptors::storedPackageBytes(), 50000u);
+    adaptors::setPackageStoreLimit(0);
+    adaptors::forgetAllPackages();
 }
 
 } // namespace

@@ -123,7 +123,9 @@ TEST(ZipArchives, EntryLookUpIsExact) {
     const std::wstring base = L"zip:" + text(fileURI(dir / "t.zip")) + L"!/";
     const std::string archive = (dir / "t.zip").string();
     EXPECT_EQ(readEntry(base + L"Models/A.obj"), "a");
-    for (const std::string entry : {"/models/a.obj", "/empty.obj", "/missing.obj", "/dir"})
+    EXPECT_EQ(readEntry(base + L"empty.obj"), ""); // an empty entry is read as an empty stream
+    EXPECT_EQ(readEntry(base + L"dir/"), "");
+    for (const std::string entry : {"/models/a.obj", "/missing.obj", "/dir"})
         EXPECT_EQ(readError(base + std::wstring(entry.begin() + 1, entry.end())),
                   "Could not read item '" + entry + "' in archive '" + archive + "'.");
 }
@@ -171,6 +173,60 @@ TEST(ZipConcurrency, EightThreadsReadEntries) {
         });
     for (std::thread& thread : threads)
         thread.join();
+}
+
+} // namespace
+
+namespace {
+
+TEST(ZipEntries, EveryNameIsReadableAndRelative) {
+    gnrtest::TempDir dir;
+    // Names as stored: an entry with a leading "/" is the entry of the relative name.
+    makeZip(
+        dir / "t.zip",
+        {{"a#b.txt", "hash"}, {"q?x.txt", "question"}, {"x!y.txt", "bang"}, {"/abs/z.txt", "rooted"}, {"e.txt", ""}});
+    MapPtr map = provide(dir / "t.zip");
+    ASSERT_NE(map, nullptr);
+    const std::wstring base = L"zip:" + text(fileURI(dir / "t.zip")) + L"!/";
+    const Map listed = entries(*map);
+    EXPECT_EQ(listed, (Map{{L"a#b.txt", base + L"a%23b.txt"},
+                           {L"q?x.txt", base + L"q%3Fx.txt"},
+                           {L"x!y.txt", base + L"x%21y.txt"},
+                           {L"abs/z.txt", base + L"abs/z.txt"},
+                           {L"e.txt", base + L"e.txt"}}));
+    EXPECT_EQ(readEntry(listed.at(L"a#b.txt")), "hash");
+    EXPECT_EQ(readEntry(listed.at(L"q?x.txt")), "question");
+    EXPECT_EQ(readEntry(listed.at(L"x!y.txt")), "bang");
+    EXPECT_EQ(readEntry(listed.at(L"abs/z.txt")), "rooted");
+    EXPECT_EQ(readEntry(listed.at(L"e.txt")), "");
+}
+
+TEST(ZipEntries, DocumentValuesStayInsideTheArchive) {
+    gnrtest::TempDir dir;
+    writeFile(dir / "outside.txt", "outside");
+    makeZip(dir / "t.zip", {{".resolvemap.xml", R"(<resolvemap>
+  <entry key="bang" value="x!y.txt"/>
+  <entry key="escape" value="a!/../outside.txt"/>
+  <entry key="rooted" value="/abs/z.txt"/>
+  <entry key="hash" value="a#b.txt"/>
+</resolvemap>)"},
+                            {"x!y.txt", "bang"},
+                            {"/abs/z.txt", "rooted"},
+                            {"a#b.txt", "hash"}});
+    MapPtr map = provide(dir / "t.zip");
+    ASSERT_NE(map, nullptr);
+    const std::wstring zip = text(fileURI(dir / "t.zip"));
+    const Map listed = entries(*map);
+    for (const auto& [key, value] : listed) {
+        const gnrx::URIPtr uri = gnrx::URI::create(value);
+        ASSERT_TRUE(uri->isComposite()) << value;
+        EXPECT_EQ(uri->getNestedURI()->getText(), zip) << value;
+    }
+    EXPECT_EQ(readEntry(listed.at(L"bang")), "bang");
+    EXPECT_EQ(readEntry(listed.at(L"rooted")), "rooted");
+    EXPECT_EQ(readEntry(listed.at(L"hash")), "hash");
+    EXPECT_EQ(readError(listed.at(L"escape")),
+              "Could not read item '/a!/../outside.txt' in archive '" + (dir / "t.zip").string() + "'.");
 }
 
 } // namespace

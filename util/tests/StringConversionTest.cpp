@@ -1,6 +1,6 @@
+#include "util/StringConversion.h"
 #include "util/PercentEncoding.h"
 #include "util/RuntimeErrorST.h"
-#include "util/StringConversion.h"
 
 #include <boost/locale/encoding_errors.hpp>
 #include <gtest/gtest.h>
@@ -29,21 +29,27 @@ TEST(StringConversion, NarrowToWide) {
     using util::toUTF16FromUTF8;
     const std::vector<NarrowToWide> cases = {
         {"toUTF16FromUTF8", "\xC3\xA9", L"\u00E9"},
-        {"toUTF16FromUTF8", "\xC0\x80", L""},              // overlong zero: both bytes dropped
-        {"toUTF16FromUTF8", "\xC3\x41", L"A"},             // the breaking byte is decoded afresh
+        {"toUTF16FromUTF8", "\xC0\x80", L""},                   // overlong zero: both bytes dropped
+        {"toUTF16FromUTF8", "\xC3\x41", L"A"},                  // the breaking byte is decoded afresh
         {"toUTF16FromUTF8", "\xF0\x9F\x98\x80", L"\U0001F600"}, // one unit
-        {"toUTF16FromUTF8", "a\xFF" "b", L"ab"},
-        {"toUTF16FromUTF8", "\xED\xA0\x80", L""},          // encoded surrogate
-        {"toUTF16FromUTF8", "\xE2\x82", L""},              // truncated at the end
+        {"toUTF16FromUTF8",
+         "a\xFF"
+         "b",
+         L"ab"},
+        {"toUTF16FromUTF8", "\xED\xA0\x80", L""}, // encoded surrogate
+        {"toUTF16FromUTF8", "\xE2\x82", L""},     // truncated at the end
         {"fromOSNarrow", "", L""},
         {"fromOSNarrow", "\xC3\xA9\xE2\x82\xAC", L"\u00E9\u20AC"},
-        {"fromOSNarrow", "a\xFF" "b", L"a\uFFFDb"},
+        {"fromOSNarrow",
+         "a\xFF"
+         "b",
+         L"a\uFFFDb"},
         {"fromOSNarrow", "\xC3\x41", L"\uFFFDA"},
         {"fromOSNarrow", std::string("ab\0cd", 5), L"ab"}, // ends at the first zero
     };
     for (const auto& c : cases) {
-        const std::wstring actual = std::string(c.function) == "fromOSNarrow" ? util::fromOSNarrow(c.input)
-                                                                              : toUTF16FromUTF8(c.input);
+        const std::wstring actual =
+            std::string(c.function) == "fromOSNarrow" ? util::fromOSNarrow(c.input) : toUTF16FromUTF8(c.input);
         EXPECT_EQ(actual, c.expected) << c.function << " of \"" << c.input << "\"";
     }
 }
@@ -62,12 +68,14 @@ TEST(StringConversion, ToUTF16FromUTF8StopsOnInvalidInputInModeStop) {
 
 TEST(StringConversion, WideToNarrow) {
     const std::vector<WideToNarrow> cases = {
-        {"toUTF8FromUTF16", std::wstring(L"a") + wchar_t(0xDC00) + L"b", "ab"}, // lone low surrogate
-        {"toUTF8FromUTF16", std::wstring(L"a") + wchar_t(0xD800) + L"b", "ab"}, // lone high surrogate
+        {"toUTF8FromUTF16", std::wstring(L"a") + wchar_t(0xDC00) + L"b", "ab"},                  // lone low surrogate
+        {"toUTF8FromUTF16", std::wstring(L"a") + wchar_t(0xD800) + L"b", "ab"},                  // lone high surrogate
         {"toUTF8FromUTF16", std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}, "\xF0\x9F\x98\x80"}, // pair
         {"toUTF8FromUTF16", L"\u00E9\u20AC", "\xC3\xA9\xE2\x82\xAC"},
         {"toUTF8FromUTF16", std::wstring{L'a', wchar_t(0x110000)}, "a"},
-        {"toOSNarrow", std::wstring(L"a") + wchar_t(0xDC00) + L"b", "a\xEF\xBF\xBD" "b"},
+        {"toOSNarrow", std::wstring(L"a") + wchar_t(0xDC00) + L"b",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"toOSNarrow", std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}, "\xF0\x9F\x98\x80"},
         {"toOSNarrow", L"\U0001F600\U0001F600", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"}, // 4 bytes each
         {"toASCIINarrow", L"\u00E9", "\xE9"},
@@ -108,6 +116,20 @@ TEST(StringConversion, Stoull) {
     } catch (const std::out_of_range& e) {
         EXPECT_STREQ(e.what(), "stoull argument out of range");
     }
+}
+
+TEST(StringConversion, StoullRefusesBasesOutsideZeroAndTwoToThirtySix) {
+    for (const int base : {1, -1, 37, 64, -16}) {
+        try {
+            util::stoull(L"10", base);
+            ADD_FAILURE() << base;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "invalid stoull base") << base;
+        }
+    }
+    EXPECT_EQ(util::stoull(L"0x1f", 0), 31u);
+    EXPECT_EQ(util::stoull(L"10", 2), 2u);
+    EXPECT_EQ(util::stoull(L"z", 36), 35u);
 }
 
 TEST(StringConversion, PercentEncode) {

@@ -13,7 +13,8 @@
 namespace gnrx::URIUtils {
 
 // "file:" + path; a drive path ("C:\...") gets a leading "/". The path is not percent-encoded:
-// pass paths with spaces or non-ASCII characters through percentEncode first.
+// pass paths with spaces or non-ASCII characters through percentEncode first. A "!" is always
+// encoded as "%21", so a file name with "!" never reads as a composite URI.
 GNR_API URIPtr createFileURI(const std::wstring& path);
 
 // "builtin:" + name.

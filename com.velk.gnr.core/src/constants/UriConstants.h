@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <string>
 #include <string_view>
 
 // Narrow pieces of URI text, resolve-map key normalisation, the characters allowed in the names
@@ -24,10 +23,6 @@ inline constexpr std::string_view URI_SLASH_DOT_SLASH = "/./";
 inline constexpr std::wstring_view KEY_LEADING_DOT_SLASH = L"./"; // dropped from a key's start
 inline constexpr std::wstring_view KEY_SLASH_DOT_SLASH = L"/./";  // collapsed to "/"
 inline constexpr std::wstring_view KEY_PARENT_STEP = L"/../";
-inline constexpr std::wstring_view KEY_SEGMENT_PARENT_STEP_PATTERN = L"[^/]+/\\.\\./";
-// One pass of KEY_SEGMENT_PARENT_STEP_PATTERN (default syntax, no flags) over the text: every
-// non-overlapping segment followed by a parent step is removed, left to right.
-std::wstring eraseKeySegmentParentSteps(const std::wstring& text);
 
 // Characters kept in the names of unpacked files; every other one becomes UNPACK_REPLACEMENT.
 inline constexpr std::wstring_view UNPACK_LETTERS = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";

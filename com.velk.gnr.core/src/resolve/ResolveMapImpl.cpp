@@ -195,13 +195,14 @@ const wchar_t* const* ResolveMapImpl::getStringArray(const wchar_t*, std::size_t
 // ---- XML
 
 void ResolveMapImpl::writeXML(std::string& out) const {
+    // One root: the downstream map's XML (with its own downstream part) nests inside it.
     std::ostringstream stream;
+    stream << "<ResolveMap>";
     if (mDownstream != nullptr) {
         std::string downstream;
         mDownstream->writeXML(downstream);
-        stream << "<DownstreamResolveMap>\n" << downstream << "\n\n</DownstreamResolveMap>\n";
+        stream << "\n<DownstreamResolveMap>\n" << downstream << "\n</DownstreamResolveMap>";
     }
-    stream << "<ResolveMap>";
     for (const auto& [key, value] : mEntries)
         util::xmlWriteAttribute(stream, key.get().c_str(), value.get().c_str());
     stream << "\n</ResolveMap>";

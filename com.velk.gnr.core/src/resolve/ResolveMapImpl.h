@@ -49,8 +49,8 @@ public:
     const double* getFloatArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const override;
     const wchar_t* const* getStringArray(const wchar_t* key, std::size_t* count, gnr::Status* status) const override;
 
-    // gnr::Object: the downstream part, then "<ResolveMap>", one entry per own key (the stored
-    // value text), "\n</ResolveMap>"; status 26 when truncated.
+    // gnr::Object: "<ResolveMap>", the downstream map's XML inside "<DownstreamResolveMap>", one
+    // entry per own key (the stored value text), "\n</ResolveMap>"; status 26 when truncated.
     const char* toXML(char* buffer, std::size_t* bufferSize, gnr::Status* status) const override;
     void writeXML(std::string& out) const;
 
@@ -65,7 +65,7 @@ public:
     std::shared_ptr<const resolve::SearchResult> searchKeyCached(const std::wstring& projectName,
                                                                  const std::wstring& query) const;
     // Every key of this map and its downstream maps that all patterns match, downstream first.
-    void searchKeysRaw(const std::vector<resolve::TermPattern>& patterns, resolve::SearchResultSet& result) const;
+    void searchKeysRaw(const std::vector<resolve::TermMatcher>& terms, resolve::SearchResultSet& result) const;
     // Number of queries the search cache holds (for tests).
     std::size_t searchCacheSize() const;
 

@@ -23,15 +23,14 @@ bool endsWith(const std::wstring& s, const std::wstring& tail) {
 
 } // namespace
 
-void ResolveMapImpl::searchKeysRaw(const std::vector<resolve::TermPattern>& patterns,
+void ResolveMapImpl::searchKeysRaw(const std::vector<resolve::TermMatcher>& terms,
                                    resolve::SearchResultSet& result) const {
     if (mDownstream != nullptr)
-        mDownstream->searchKeysRaw(patterns, result);
+        mDownstream->searchKeysRaw(terms, result);
     for (const auto& [key, value] : mEntries) {
         const std::wstring& text = key.get();
-        const bool matches = std::all_of(patterns.begin(), patterns.end(), [&text](const resolve::TermPattern& p) {
-            return boost::regex_match(text, p);
-        });
+        const bool matches = std::all_of(terms.begin(), terms.end(),
+                                         [&text](const resolve::TermMatcher& term) { return term.matches(text); });
         if (matches)
             result.insert(text);
     }
@@ -44,11 +43,11 @@ std::shared_ptr<const resolve::SearchResult> ResolveMapImpl::searchKeyCached(con
     if (auto hit = mSearchCache.find(cacheKey))
         return hit;
 
-    std::vector<resolve::TermPattern> patterns;
+    std::vector<resolve::TermMatcher> terms;
     for (const resolve::QueryTerm& term : resolve::parseQuery(query))
-        patterns.push_back(resolve::compileTermPattern(resolve::termPatternText(term, projectName)));
+        terms.emplace_back(term, projectName);
     resolve::SearchResultSet found;
-    searchKeysRaw(patterns, found);
+    searchKeysRaw(terms, found);
 
     // A relative key registered together with exactly one absolute key ending with it (the two
     // keys of one package file) is answered by the absolute key.

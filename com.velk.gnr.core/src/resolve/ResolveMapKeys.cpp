@@ -18,25 +18,60 @@ void convertSlashes(std::wstring& text) {
     std::replace(text.begin(), text.end(), L'\\', L'/');
 }
 
-// "/./" collapses to "/" (repeatedly), then one leading "./" goes.
+// "/./" collapses to "/" (repeatedly), then one leading "./" goes. One pass: the text built so
+// far never holds "/./", so a new one can only end at the character just appended.
 void removeDots(std::wstring& text) {
     const std::wstring_view dot(constants::KEY_SLASH_DOT_SLASH);
-    for (std::size_t pos = text.find(dot); pos != std::wstring::npos; pos = text.find(dot))
-        text.replace(pos, dot.size(), L"/");
-    if (startsWith(text, constants::KEY_LEADING_DOT_SLASH))
-        text.erase(0, constants::KEY_LEADING_DOT_SLASH.size());
+    std::wstring out;
+    out.reserve(text.size());
+    for (const wchar_t c : text) {
+        out += c;
+        if (out.size() >= dot.size() && std::wstring_view(out).substr(out.size() - dot.size()) == dot)
+            out.resize(out.size() - 2); // keep the first "/"
+    }
+    if (startsWith(out, constants::KEY_LEADING_DOT_SLASH))
+        out.erase(0, constants::KEY_LEADING_DOT_SLASH.size());
+    text.swap(out);
 }
 
-// Each pass removes every non-overlapping "segment/../"; a "/../" without a segment before it
-// (at the start, or after "//") cannot go, and a pass that removes nothing ends the loop with the
-// text as it stands.
-void removeParents(std::wstring& text) {
-    while (text.find(constants::KEY_PARENT_STEP) != std::wstring::npos) {
-        std::wstring reduced = constants::eraseKeySegmentParentSteps(text);
-        if (reduced == text)
-            break;
-        text.swap(reduced);
+// One left-to-right pass that removes every non-overlapping "segment/../", a segment being one
+// or more characters other than "/" (the greedy regular expression "[^/]+/\.\./" would match
+// exactly these: a match starts at the first character of a segment and ends after the "/../"
+// that follows the segment's last character). Written out, so long keys need no recursion.
+bool removeParentsOnce(std::wstring& text) {
+    const std::wstring_view step(constants::KEY_PARENT_STEP);
+    std::wstring out;
+    out.reserve(text.size());
+    bool removed = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == L'/') {
+            out += L'/';
+            ++i;
+            continue;
+        }
+        std::size_t end = text.find(L'/', i);
+        if (end == std::wstring::npos)
+            end = text.size();
+        if (std::wstring_view(text).substr(end, step.size()) == step) {
+            i = end + step.size();
+            removed = true;
+        } else {
+            out.append(text, i, end - i);
+            i = end;
+        }
     }
+    text.swap(out);
+    return removed;
+}
+
+// Passes repeat while a "/../" is left; a "/../" without a segment before it (at the start, or
+// after "//") cannot go, and a pass that removes nothing ends the loop with the text as it
+// stands.
+void removeParents(std::wstring& text) {
+    while (text.find(constants::KEY_PARENT_STEP) != std::wstring::npos)
+        if (!removeParentsOnce(text))
+            break;
 }
 
 [[noreturn]] void climbsOut() {

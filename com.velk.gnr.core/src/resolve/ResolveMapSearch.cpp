@@ -12,10 +12,6 @@ bool startsWithSlash(const std::wstring& s) {
     return !s.empty() && s.front() == L'/';
 }
 
-bool endsWith(const std::wstring& s, const std::wstring& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 bool isBlank(wchar_t c) {
     return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r';
 }
@@ -47,21 +43,71 @@ bool CaseInsensitiveLess::operator()(const std::wstring& a, const std::wstring& 
     return a.size() < b.size();
 }
 
+SuffixTrie::SuffixTrie() : mNodes(1) {}
+
+std::uint32_t SuffixTrie::child(std::uint32_t node, wchar_t c) const {
+    const auto it = mChildren.find((std::uint64_t(node) << 32) | static_cast<std::uint32_t>(c));
+    return it == mChildren.end() ? NONE : it->second;
+}
+
+void SuffixTrie::add(const std::wstring& text, int weight) {
+    std::uint32_t node = ROOT;
+    mNodes[node].passing += weight;
+    for (auto it = text.rbegin(); it != text.rend(); ++it) {
+        const std::uint64_t edge = (std::uint64_t(node) << 32) | static_cast<std::uint32_t>(*it);
+        auto found = mChildren.find(edge);
+        if (found == mChildren.end()) {
+            found = mChildren.emplace(edge, static_cast<std::uint32_t>(mNodes.size())).first;
+            mNodes.emplace_back();
+        }
+        node = found->second;
+        mNodes[node].passing += weight;
+    }
+    mNodes[node].ending += weight;
+}
+
+bool SearchResultSet::add(const std::wstring& key) {
+    if (!mKeys.insert(key).second)
+        return false;
+    (startsWithSlash(key) ? mAbsolute : mRelative).add(key, 1);
+    return true;
+}
+
 void SearchResultSet::insert(const std::wstring& key) {
     if (startsWithSlash(key)) {
-        for (auto it = mKeys.begin(); it != mKeys.end(); ++it) {
-            if (!startsWithSlash(*it) && endsWith(key, *it)) {
-                mKeys.erase(it);
-                break;
+        // Relative keys that `key` ends with: the empty key, then one per suffix of `key`.
+        const Set::key_compare& less = mKeys.key_comp();
+        const std::wstring* first = nullptr;
+        std::wstring candidate;
+        std::uint32_t node = SuffixTrie::ROOT;
+        for (std::size_t length = 0;; ++length) {
+            if (mRelative.ending(node) > 0) {
+                candidate = key.substr(key.size() - length);
+                const auto it = mKeys.find(candidate);
+                // The set holds the key itself, not only one equal but for case.
+                if (it != mKeys.end() && *it == candidate && (first == nullptr || less(*it, *first)))
+                    first = &*it;
             }
+            if (length == key.size() || mRelative.passing(node) == 0)
+                break;
+            node = mRelative.child(node, key[key.size() - 1 - length]);
+            if (node == SuffixTrie::NONE)
+                break;
         }
-        mKeys.insert(key);
+        if (first != nullptr) {
+            const std::wstring removed = *first;
+            mKeys.erase(removed);
+            mRelative.add(removed, -1);
+        }
+        add(key);
         return;
     }
-    for (const std::wstring& existing : mKeys)
-        if (startsWithSlash(existing) && endsWith(existing, key))
-            return;
-    mKeys.insert(key);
+    std::uint32_t node = SuffixTrie::ROOT;
+    for (auto it = key.rbegin(); it != key.rend() && node != SuffixTrie::NONE; ++it)
+        node = mAbsolute.child(node, *it);
+    if (node != SuffixTrie::NONE && mAbsolute.passing(node) > 0)
+        return; // an absolute key ends with it
+    add(key);
 }
 
 std::vector<QueryTerm> parseQuery(const std::wstring& query) {
@@ -144,6 +190,104 @@ TermPattern compileTermPattern(const std::wstring& patternText) {
         gnrx::LogFormatter(gnr::LOG_ERROR, L"The regexp %ls is invalid!") % patternText;
         throw;
     }
+}
+
+namespace {
+
+void appendLiteral(Glob& glob, const std::wstring& text) {
+    for (const wchar_t c : text)
+        glob.push_back({GlobToken::CHARACTER, c});
+}
+
+void appendWildcard(Glob& glob, const std::wstring& value) {
+    for (const wchar_t c : value) {
+        if (c == L'*')
+            glob.push_back({GlobToken::STAR, 0});
+        else if (c == L'?')
+            glob.push_back({GlobToken::ANY, 0});
+        else
+            glob.push_back({GlobToken::CHARACTER, c});
+    }
+}
+
+Glob makeGlob(std::initializer_list<std::pair<bool, std::wstring>> pieces) {
+    Glob glob;
+    for (const auto& [wildcard, text] : pieces)
+        wildcard ? appendWildcard(glob, text) : appendLiteral(glob, text);
+    return glob;
+}
+
+bool tokenMatches(const GlobToken& token, wchar_t c) {
+    switch (token.kind) {
+    case GlobToken::CHARACTER:
+        return token.character == c;
+    case GlobToken::ANY:
+        return true;
+    case GlobToken::NOT_SLASH:
+        return c != L'/';
+    case GlobToken::STAR:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+bool globMatch(const Glob& glob, const std::wstring& key) {
+    // Every token but "*" takes exactly one character, so on a mismatch only the last "*" seen
+    // needs to take one character more: earlier stars never have to be revisited.
+    constexpr std::size_t NO_STAR = static_cast<std::size_t>(-1);
+    std::size_t t = 0;
+    std::size_t k = 0;
+    std::size_t star = NO_STAR;
+    std::size_t starKey = 0;
+    while (k < key.size()) {
+        if (t < glob.size() && glob[t].kind == GlobToken::STAR) {
+            star = t++;
+            starKey = k;
+        } else if (t < glob.size() && tokenMatches(glob[t], key[k])) {
+            ++t;
+            ++k;
+        } else if (star != NO_STAR) {
+            t = star + 1;
+            k = ++starKey;
+        } else {
+            return false;
+        }
+    }
+    while (t < glob.size() && glob[t].kind == GlobToken::STAR)
+        ++t;
+    return t == glob.size();
+}
+
+TermMatcher::TermMatcher(const QueryTerm& term, const std::wstring& projectName) {
+    if (!term.value.empty() && term.value.front() == L'$') {
+        mRegex = compileTermPattern(termPatternText(term, projectName));
+        return;
+    }
+    const std::wstring& v = term.value;
+    if (term.field == L"Path") {
+        mGlobs = {makeGlob({{true, v}})};
+    } else if (term.field == L"Name") {
+        mGlobs = {makeGlob({{true, L"*"}, {false, L"/"}, {true, v}}), makeGlob({{true, v}})};
+    } else if (term.field == L"Ext") {
+        mGlobs = {makeGlob({{true, L"*"}, {false, L"."}, {true, v}})};
+    } else if (term.field == L"Project") {
+        mGlobs = {makeGlob({{false, L"/"}, {true, v}, {false, L"/"}, {true, L"*"}})};
+    } else if (!projectName.empty()) {
+        mGlobs = {makeGlob({{false, L"/" + projectName + L"/assets/"}, {true, v}}),
+                  makeGlob({{false, L"/" + projectName + L"/"}, {true, v}}), makeGlob({{true, v}})};
+    } else {
+        Glob oneCharacter{{GlobToken::NOT_SLASH, 0}};
+        appendWildcard(oneCharacter, v);
+        mGlobs = {makeGlob({{false, L"assets/"}, {true, v}}), std::move(oneCharacter), makeGlob({{true, v}})};
+    }
+}
+
+bool TermMatcher::matches(const std::wstring& key) const {
+    if (mRegex)
+        return boost::regex_match(key, *mRegex);
+    return std::any_of(mGlobs.begin(), mGlobs.end(), [&key](const Glob& glob) { return globMatch(glob, key); });
 }
 
 std::shared_ptr<const SearchResult> SearchCache::find(const Key& key) {

@@ -3,12 +3,15 @@
 #include <boost/regex.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <locale>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,13 +29,40 @@ private:
     const std::ctype<wchar_t>* mCType;
 };
 
+// Texts entered reversed, character by character: walking a key from its end visits every
+// entered text that the key ends with, in time linear in the key's length.
+class SuffixTrie {
+public:
+    static constexpr std::uint32_t ROOT = 0;
+    SuffixTrie();
+    // Enters the text; `weight` is added to the count of every node on its path (root
+    // included) and to its end mark.
+    void add(const std::wstring& text, int weight);
+    // Node of the reversed text `key[from..]`, walked one more character; NONE when absent.
+    static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+    std::uint32_t child(std::uint32_t node, wchar_t c) const;
+    // Entered texts passing through the node (texts ending with the node's suffix).
+    int passing(std::uint32_t node) const { return mNodes[node].passing; }
+    // Entered texts equal to the node's suffix.
+    int ending(std::uint32_t node) const { return mNodes[node].ending; }
+
+private:
+    struct Node {
+        int passing = 0;
+        int ending = 0;
+    };
+    std::vector<Node> mNodes;
+    std::unordered_map<std::uint64_t, std::uint32_t> mChildren; // (node << 32 | character) -> node
+};
+
 // Keys found by a search. Keys equal without regard to case count as one; the first stays.
 class SearchResultSet {
 public:
     using Set = std::set<std::wstring, CaseInsensitiveLess>;
 
-    // The folding of the two forms of one package file: an absolute key replaces a relative key
-    // it ends with; a relative key that some absolute key ends with is not added.
+    // The folding of the two forms of one package file: an absolute key replaces the first
+    // relative key (in set order) it ends with; a relative key that some absolute key ends with
+    // is not added. Linear in the key's length (apart from the set's own log n).
     void insert(const std::wstring& key);
     // Plain insertion.
     void insertPlain(const std::wstring& key) { mKeys.insert(key); }
@@ -40,7 +70,10 @@ public:
     const Set& keys() const { return mKeys; }
 
 private:
+    bool add(const std::wstring& key);
     Set mKeys;
+    SuffixTrie mAbsolute; // keys starting with "/"
+    SuffixTrie mRelative; // the other keys (the empty key included)
 };
 
 // The answer to one query: each key followed by ";", and the same keys as a list.
@@ -65,6 +98,34 @@ std::vector<QueryTerm> parseQuery(const std::wstring& query);
 std::wstring termPatternText(const QueryTerm& term, const std::wstring& projectName);
 // Compiled (Perl syntax, case-sensitive); an invalid pattern is logged and the error thrown.
 TermPattern compileTermPattern(const std::wstring& patternText);
+
+// One element of a wildcard pattern: one given character, any one character, one character
+// other than "/", or any run of characters.
+struct GlobToken {
+    enum Kind : unsigned char { CHARACTER, ANY, NOT_SLASH, STAR } kind;
+    wchar_t character;
+    bool operator==(const GlobToken&) const = default;
+};
+using Glob = std::vector<GlobToken>;
+
+// Whether the whole key matches. Time at most key length x pattern length, no recursion.
+bool globMatch(const Glob& glob, const std::wstring& key);
+
+// What one term asks of a key. A wildcard value ("*" any run, "?" any one character, every other
+// character itself) is matched by glob patterns; only a "$" value is a regular expression.
+class TermMatcher {
+public:
+    // A "$" value whose expression is invalid is logged and the error thrown, as
+    // compileTermPattern does.
+    TermMatcher(const QueryTerm& term, const std::wstring& projectName);
+    bool matches(const std::wstring& key) const;
+    // The alternatives of a wildcard term (empty for a regular expression).
+    const std::vector<Glob>& globs() const { return mGlobs; }
+
+private:
+    std::vector<Glob> mGlobs; // the key matches one of them
+    std::optional<TermPattern> mRegex;
+};
 // A backslash before each of . [ ] { } ( ) \ * + ? | ^ $.
 std::wstring escapeRegex(const std::wstring& text);
 

@@ -71,10 +71,16 @@ void destroyBuilder(gnr::ResolveMapBuilder* builder) {
 
 void ResolveMapUnpacker::unpackResolveMap(const gnr::ResolveMap*& map, const std::wstring& unpackDirectory) {
     ResolveMapUnpacker unpacker(unpackDirectory);
-    AttributableUtils::visit(map, unpacker);
-    const gnr::ResolveMap* unpacked = unpacker.createResolveMapAndReset();
-    map->destroy();
-    map = unpacked;
+    try {
+        AttributableUtils::visit(map, unpacker);
+        unpacker.writeAll();
+        const gnr::ResolveMap* unpacked = unpacker.createResolveMapAndReset();
+        map->destroy();
+        map = unpacked;
+    } catch (...) {
+        unpacker.rollBack();
+        throw;
+    }
 }
 
 ResolveMapUnpacker::ResolveMapUnpacker(std::wstring unpackDirectory)
@@ -96,24 +102,70 @@ const gnr::ResolveMap* ResolveMapUnpacker::createResolveMapAndReset() {
 void ResolveMapUnpacker::visitString(const wchar_t* key, const wchar_t* value) {
     if (value == nullptr)
         return;
-    const gnrx::URIPtr fileURI = extract(gnrx::URI::create(value));
-    mBuilder->addEntry(key, fileURI->getText().c_str(), true);
+    const gnrx::URIPtr source = gnrx::URI::create(value);
+    plan(source);
+    mVisited.emplace_back(key, source->getText());
 }
 
-gnrx::URIPtr ResolveMapUnpacker::extract(const gnrx::URIPtr& source) {
-    if (source != nullptr) {
-        if (const auto it = mExtracted.find(source->getText()); it != mExtracted.end())
-            return it->second;
-    }
+void ResolveMapUnpacker::plan(const gnrx::URIPtr& source) {
+    if (source != nullptr && mPlanIndex.contains(source->getText()))
+        return;
     if (source == nullptr || !source->isValid()) {
         const std::wstring text = source != nullptr ? source->getText() : std::wstring();
         gnrx::LogFormatter(gnr::LOG_ERROR, L"Cannot extract from invalid URI '%1%'.") % text;
         throw gnrx::StatusException(gnr::STATUS_INVALID_URI, "cannot extract from an invalid URI");
     }
+    std::wstring relative = relativePath(source, 0);
+    // The naming rules keep every path under the unpack directory; this holds them to it.
+    const fs::path lexical = fileSystemPath(relative).lexically_normal();
+    if (lexical.is_absolute() || lexical.empty() || *lexical.begin() == "..")
+        throw std::logic_error("unpacked file outside the unpack directory");
+    mPlanIndex.emplace(source->getText(), mPlanned.size());
+    mPlanned.push_back({source, std::move(relative), nullptr});
+}
 
-    const std::wstring filePath = joinPath(mUnpackDirectory, relativePath(source, 0));
-    writeEntryFile(source, filePath);
+void ResolveMapUnpacker::writeAll() {
+    // Folders that planned files lie in: an entry of such a path is a folder entry.
+    std::unordered_map<std::wstring, bool> folders;
+    for (const Planned& planned : mPlanned)
+        for (std::size_t slash = planned.relativePath.find(L'/'); slash != std::wstring::npos;
+             slash = planned.relativePath.find(L'/', slash + 1))
+            folders.emplace(planned.relativePath.substr(0, slash), true);
 
+    for (Planned& planned : mPlanned) {
+        if (folders.contains(planned.relativePath)) {
+            const fs::path folder = fileSystemPath(joinPath(mUnpackDirectory, planned.relativePath));
+            if (isEmptyEntry(planned.source)) {
+                createFolders(folder);
+                planned.fileURI = fileURIOf(planned.relativePath);
+                continue;
+            }
+            // Content where a folder must be: the file gets a numbered name of its own.
+            planned.relativePath = uniqueName(planned.relativePath);
+        }
+        const std::wstring filePath = joinPath(mUnpackDirectory, planned.relativePath);
+        writeEntryFile(planned.source, filePath);
+        planned.fileURI = fileURIOf(planned.relativePath);
+    }
+    for (const auto& [key, sourceText] : mVisited) {
+        const Planned& planned = mPlanned[mPlanIndex.at(sourceText)];
+        mBuilder->addEntry(key.c_str(), planned.fileURI->getText().c_str(), true);
+    }
+}
+
+bool ResolveMapUnpacker::isEmptyEntry(const gnrx::URIPtr& source) const {
+    const gnrx::ExtensionManager* manager = gnrx::ExtensionManager::instance();
+    if (manager == nullptr)
+        throw gnrx::StatusException(gnr::STATUS_NOT_INITIALIZED);
+    std::shared_ptr<gnrx::StreamAdaptor> adaptor = manager->createStreamAdaptor(source);
+    const StreamHolder stream(adaptor, adaptor->createStream(source));
+    if (stream.get() == nullptr)
+        throw std::runtime_error("no stream for '" + source->getTextUTF8() + "'");
+    return stream.get()->peek() == std::char_traits<char>::eof();
+}
+
+gnrx::URIPtr ResolveMapUnpacker::fileURIOf(const std::wstring& relativePath) const {
+    const std::wstring filePath = joinPath(mUnpackDirectory, relativePath);
     // "\" is an ordinary file-name character here and stays, percent-encoded; a relative unpack
     // directory is made absolute, as a file URI needs an absolute path.
     const std::wstring absolutePath = util::toUTF16FromUTF8(fs::absolute(fileSystemPath(filePath)).string());
@@ -123,8 +175,33 @@ gnrx::URIPtr ResolveMapUnpacker::extract(const gnrx::URIPtr& source) {
             util::toOSNarrow(filePath);
         throw gnrx::StatusException(gnr::STATUS_INVALID_URI, "no valid file URI for an unpacked file");
     }
-    mExtracted.emplace(source->getText(), fileURI);
     return fileURI;
+}
+
+void ResolveMapUnpacker::createFolders(const fs::path& folder) {
+    // One level at a time, so that the run knows which folders it made.
+    std::vector<fs::path> missing;
+    for (fs::path level = folder; !level.empty() && !fs::exists(level); level = level.parent_path()) {
+        missing.push_back(level);
+        if (level == level.parent_path())
+            break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        fs::create_directory(*it); // throws fs::filesystem_error
+        mCreatedFolders.push_back(*it);
+    }
+    if (!fs::is_directory(folder))
+        throw fs::filesystem_error("not a folder", folder, std::make_error_code(std::errc::not_a_directory));
+}
+
+void ResolveMapUnpacker::rollBack() noexcept {
+    std::error_code ignored;
+    for (auto it = mWrittenFiles.rbegin(); it != mWrittenFiles.rend(); ++it)
+        fs::remove(*it, ignored);
+    for (auto it = mCreatedFolders.rbegin(); it != mCreatedFolders.rend(); ++it)
+        fs::remove(*it, ignored); // only when empty
+    mWrittenFiles.clear();
+    mCreatedFolders.clear();
 }
 
 std::wstring ResolveMapUnpacker::relativePath(const gnrx::URIPtr& source, std::size_t depth) {
@@ -175,7 +252,7 @@ std::wstring ResolveMapUnpacker::relativePath(const gnrx::URIPtr& source, std::s
 void ResolveMapUnpacker::writeEntryFile(const gnrx::URIPtr& source, const std::wstring& filePath) {
     const fs::path path = fileSystemPath(filePath);
     if (path.has_parent_path())
-        fs::create_directories(path.parent_path()); // throws fs::filesystem_error
+        createFolders(path.parent_path()); // throws fs::filesystem_error
 
     const gnrx::ExtensionManager* manager = gnrx::ExtensionManager::instance();
     if (manager == nullptr)
@@ -188,6 +265,7 @@ void ResolveMapUnpacker::writeEntryFile(const gnrx::URIPtr& source, const std::w
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
         writeFailed(filePath);
+    mWrittenFiles.push_back(path); // also one this run overwrote: its old content is gone
     char chunk[64 * 1024];
     std::istream& in = *stream.get();
     while (in) {

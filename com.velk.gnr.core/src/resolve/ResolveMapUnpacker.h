@@ -7,19 +7,30 @@
 #include "gnrx/URI.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace core {
 
 // Copies every entry of a rule package's resolve map into a file under an unpack directory and
 // makes the map of the same keys with the `file` URIs of those files. One object per run; files
-// stay on disk. Runs into one directory are not coordinated.
+// of a successful run stay on disk, a failed run removes the files and folders it made. Runs
+// into one directory are not coordinated.
+//
+// A run first names every entry's file (nothing is written for a map with a value that cannot
+// be unpacked), then writes them: an entry whose path other entries lie under (a folder entry of
+// an archive) becomes that folder when its content is empty, and a file of its own numbered name
+// otherwise. Every path is made of the entry's characters with everything outside
+// [-_.A-Za-z0-9/] replaced and no segment starting with a dot, so it stays under the unpack
+// directory.
 class ResolveMapUnpacker : public AttributableUtils::AttributeVisitor {
 public:
     // Replaces `map` by the unpacked map and destroys the old one. On failure the map is left as
-    // it was (the caller destroys it), files written so far stay, and the error is thrown:
+    // it was (the caller destroys it), what the run wrote is removed, and the error is thrown:
     // gnrx::StatusException 16 for values that cannot be unpacked, 10 for a file that cannot be
     // written; file-system and stream errors as they are.
     static void unpackResolveMap(const gnr::ResolveMap*& map, const std::wstring& unpackDirectory);
@@ -31,8 +42,12 @@ public:
 
     void visitString(const wchar_t* key, const wchar_t* value) override;
 
-    // The file URI of the source's copy, writing it on first use within the run.
-    gnrx::URIPtr extract(const gnrx::URIPtr& source);
+    // Names the source's file (once per source within the run); checks that it can be unpacked.
+    void plan(const gnrx::URIPtr& source);
+    // Writes every planned file and adds the visited entries to the builder.
+    void writeAll();
+    // Removes the files and folders this run made.
+    void rollBack() noexcept;
     // The source's path relative to the unpack directory; `depth` counts the containers below.
     std::wstring relativePath(const gnrx::URIPtr& source, std::size_t depth);
     // Copies the source's bytes into the file, creating its folders.
@@ -50,8 +65,21 @@ public:
 private:
     std::wstring mUnpackDirectory;
     std::unique_ptr<gnr::ResolveMapBuilder, void (*)(gnr::ResolveMapBuilder*)> mBuilder;
-    std::unordered_map<std::wstring, gnrx::URIPtr> mExtracted;
+    struct Planned {
+        gnrx::URIPtr source;
+        std::wstring relativePath;
+        gnrx::URIPtr fileURI; // once written
+    };
+    gnrx::URIPtr fileURIOf(const std::wstring& relativePath) const;
+    bool isEmptyEntry(const gnrx::URIPtr& source) const;
+    void createFolders(const std::filesystem::path& folder);
+
+    std::vector<std::pair<std::wstring, std::wstring>> mVisited; // key, source text
+    std::vector<Planned> mPlanned;
+    std::unordered_map<std::wstring, std::size_t> mPlanIndex; // source text -> mPlanned index
     std::unordered_map<std::wstring, unsigned> mNames;
+    std::vector<std::filesystem::path> mWrittenFiles;
+    std::vector<std::filesystem::path> mCreatedFolders;
 };
 
 } // namespace core

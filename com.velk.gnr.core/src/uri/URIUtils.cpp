@@ -1,9 +1,9 @@
 #include "gnrx/URIUtils.h"
 
-#include "uri/URIImpl.h"
-#include "uri/URIText.h"
 #include "constants/SharedValues.h"
 #include "constants/UriConstants.h"
+#include "uri/URIImpl.h"
+#include "uri/URIText.h"
 #include "util/StringConversion.h"
 #include "util/UTF16.h"
 
@@ -150,7 +150,14 @@ URIPtr createFileURI(const std::wstring& path) {
     std::wstring text = URI::SCHEME_FILE + URI::DELIM_SCHEME;
     if (path.size() >= 2 && path[0] != L'/' && path[1] == L':')
         text += L'/';
-    text += path;
+    // A "!" of a file name would split the text into a nested URI and an entry: it is a file
+    // name character here, so it is encoded (and decoded back by getPath).
+    for (const wchar_t c : path) {
+        if (c == L'!')
+            text += L"%21";
+        else
+            text += c;
+    }
     return URI::create(text);
 }
 
@@ -295,13 +302,17 @@ void parseMemoryURI(const URIPtr& uri, const void*& data, std::uint64_t& size) {
     size = util::stoull(length, 16);
 }
 
-std::string percentEncode(const std::string& text) { return uri::percentEncode(text); }
+std::string percentEncode(const std::string& text) {
+    return uri::percentEncode(text);
+}
 
 std::wstring percentEncode(const std::wstring& text) {
     return uri::fromUTF8(uri::percentEncode(uri::toUTF8(text)));
 }
 
-std::string percentDecode(const std::string& text) { return uri::percentDecode(text); }
+std::string percentDecode(const std::string& text) {
+    return uri::percentDecode(text);
+}
 
 std::uint64_t getUniqueId() {
     static std::atomic<std::uint32_t> counter{0};

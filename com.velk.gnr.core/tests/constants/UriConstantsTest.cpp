@@ -26,20 +26,3 @@ TEST(UriConstants, UnpackCharacterSetsAreComposedOfLettersAndDigits) {
     }
     EXPECT_EQ(constants::UNPACK_ITEM_CHARACTERS.find(L'/'), std::wstring_view::npos);
 }
-
-TEST(UriConstants, ParentStepPassRemovesEachSegmentWithItsParentStepOnce) {
-    struct Case {
-        const wchar_t* text;
-        const wchar_t* expected;
-    };
-    const Case cases[] = {
-        {L"/prj/assets/../rules/a.srl", L"/prj/rules/a.srl"},
-        {L"x/../y/../z", L"z"},      // every non-overlapping match in one pass
-        {L"a/b/../../c", L"a/../c"}, // what a removal uncovers waits for the next pass
-        {L"/prj/a..b/c", L"/prj/a..b/c"},
-        {L"/../a", L"/../a"}, // no segment before the step
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(constants::eraseKeySegmentParentSteps(c.text), c.expected) << c.text;
-    }
-}

@@ -77,6 +77,28 @@ TEST(ResolveMapKeys, AnchorEmbeddedKey) {
     }
 }
 
+TEST(ResolveMapKeys, LongKeysNormaliseWithoutDeepRecursion) {
+    // A segment of 200,000 characters, and 20,000 nested parent steps: both once overflowed the
+    // stack of a recursive regular-expression matcher.
+    const std::wstring longSegment(200000, L'a');
+    EXPECT_EQ(gnrx::ResolveMap::anchorRelativeKey(nullptr, L"x/" + longSegment + L"/y.obj", L"../z.jpg"), L"x/z.jpg");
+    std::wstring nested;
+    for (int i = 0; i < 20000; ++i)
+        nested += L"d/";
+    std::wstring up;
+    for (int i = 0; i < 20000; ++i)
+        up += L"../";
+    const std::wstring anchored =
+        gnrx::ResolveMap::anchorRelativeKey(nullptr, L"r/" + nested + L"k.obj", up + L"t.png");
+    EXPECT_TRUE(anchored.starts_with(L"r/") && anchored.ends_with(L"/t.png"));
+    // The same shape, small: a pass removes the innermost "d/../", then pairs of parent steps.
+    EXPECT_EQ(gnrx::ResolveMap::anchorRelativeKey(nullptr, L"r/d/d/d/k.obj", L"../../../t.png"), L"r/d/d/t.png");
+    std::wstring dots;
+    for (int i = 0; i < 100000; ++i)
+        dots += L"./";
+    EXPECT_EQ(gnrx::ResolveMap::anchorEmbeddedKey(L"c", L"/" + dots + L"e.png"), L"c/e.png");
+}
+
 TEST(ResolveMapKeys, ResolveKeyWithURIFallback) {
     const MapGuard map(makeMap({{L"/City/a.jpg", L"file:/data/a.jpg"}}));
     const gnrx::ResolveMap* m = &resolvetest::ext(map.get());

@@ -91,6 +91,106 @@ TEST(ResolveMapSearch, QueryGrammar) {
     EXPECT_EQ(resolve::escapeRegex(L"x.[]{}()\\*+?|^$y"), L"x\\.\\[\\]\\{\\}\\(\\)\\\\\\*\\+\\?\\|\\^\\$y");
 }
 
+TEST(ResolveMapSearch, WildcardValuesMatchTheirCharactersLiterally) {
+    // Only "*" and "?" are special in a wildcard value; regular expressions need "$".
+    const Entries files =
+        keys({L"file(1).jpg", L"file1.jpg", L"a+b.jpg", L"aab.jpg", L"[x].jpg", L"x.jpg", L"a|b.png", L"^c$.jpg"});
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"Path=file(1).jpg", L"file(1).jpg;"}, {L"Path=a+b.jpg", L"a+b.jpg;"}, {L"Path=[x].jpg", L"[x].jpg;"},
+        {L"Path=a|b.png", L"a|b.png;"},         {L"Path=^c$.jpg", L"^c$.jpg;"}, {L"Path=?x?.jpg", L"[x].jpg;"},
+        {L"Path=$a+b[.]jpg", L"aab.jpg;"},      {L"Name=(1).jpg", L""},         {L"Ext=png", L"a|b.png;"},
+    };
+    const MapGuard map(makeMap(files));
+    for (const auto& [query, expected] : cases)
+        EXPECT_EQ(resolvetest::ext(map.get()).searchKey(L"", query), expected) << query;
+}
+
+TEST(ResolveMapSearch, GlobMatcher) {
+    using resolve::Glob;
+    using resolve::GlobToken;
+    const auto glob = [](const std::wstring& text) {
+        Glob g;
+        for (const wchar_t c : text)
+            g.push_back(c == L'*'   ? GlobToken{GlobToken::STAR, 0}
+                        : c == L'?' ? GlobToken{GlobToken::ANY, 0}
+                        : c == L'%' ? GlobToken{GlobToken::NOT_SLASH, 0}
+                                    : GlobToken{GlobToken::CHARACTER, c});
+        return g;
+    };
+    const std::tuple<std::wstring, std::wstring, bool> cases[] = {
+        {L"", L"", true},
+        {L"*", L"", true},
+        {L"*", L"a/b", true},
+        {L"?", L"", false},
+        {L"a*b", L"ab", true},
+        {L"a*b", L"axxb", true},
+        {L"a*b", L"axxbc", false},
+        {L"*.jpg", L"a.jpg.jpg", true},
+        {L"*a*b*c", L"xaybzc", true},
+        {L"*a*b*c", L"xaybz", false},
+        {L"%b", L"/b", false},
+        {L"%b", L"ab", true},
+        {L"a**", L"a", true},
+        {L"*/x", L"a/b/x", true},
+        {L"a?c", L"abc", true},
+        {L"a?c", L"ac", false},
+    };
+    for (const auto& [pattern, key, expected] : cases)
+        EXPECT_EQ(resolve::globMatch(glob(pattern), key), expected) << pattern << " " << key;
+}
+
+TEST(ResolveMapSearch, ManyStarsOnALongKeyStayCheap) {
+    // Backtracking regular expressions take exponential time here; the glob matcher is bounded by
+    // key length x pattern length.
+    const MapGuard map(makeMap({{std::wstring(20000, L'a'), L"file:/a.jpg"}, {L"ab", L"file:/b.jpg"}}));
+    EXPECT_EQ(resolvetest::ext(map.get()).searchKey(L"", L"Path=*a*a*a*a*a*a*a*a*a*a*a*a*b"), L"");
+    EXPECT_EQ(resolvetest::ext(map.get()).searchKey(L"", L"Path=*a*b"), L"ab;");
+}
+
+TEST(ResolveMapSearch, InsertionRuleTable) {
+    struct Case {
+        std::vector<std::wstring> inserted;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        // an absolute key removes the first relative key (in set order) it ends with
+        {{L"b/x.jpg", L"x.jpg", L"/P/b/x.jpg"}, L"/P/b/x.jpg;x.jpg;"},
+        {{L"x.jpg", L"b/x.jpg", L"/P/b/x.jpg"}, L"/P/b/x.jpg;x.jpg;"},
+        {{L"", L"x.jpg", L"/P/x.jpg"}, L"/P/x.jpg;x.jpg;"},
+        // a relative key some absolute key ends with is not added
+        {{L"/P/x.jpg", L"x.jpg", L"P/x.jpg", L"", L"y.jpg"}, L"/P/x.jpg;y.jpg;"},
+        // endings compare with case; the set itself does not
+        {{L"X.jpg", L"/P/x.jpg"}, L"/P/x.jpg;X.jpg;"},
+        {{L"x.jpg", L"/P/x.jpg", L"/p/X.JPG"}, L"/P/x.jpg;"},
+        {{L"/a", L"/A"}, L"/a;"},
+    };
+    for (const Case& c : cases) {
+        resolve::SearchResultSet set;
+        for (const std::wstring& key : c.inserted)
+            set.insert(key);
+        std::wstring joined;
+        for (const std::wstring& key : set.keys())
+            joined += key + L";";
+        EXPECT_EQ(joined, c.expected) << c.inserted.size();
+    }
+}
+
+TEST(ResolveMapSearch, SixtyFourThousandKeysOfAPackage) {
+    // Half absolute keys, half the relative forms they end with: every pair folds into the
+    // absolute key. Quadratic insertion or folding made this search take minutes.
+    Entries entries;
+    for (int i = 0; i < 32000; ++i) {
+        const std::wstring name = L"assets/t" + std::to_wstring(i) + L".jpg";
+        entries.emplace_back(L"/P/" + name, L"file:/t" + std::to_wstring(i) + L".jpg");
+        entries.emplace_back(name, L"file:/t" + std::to_wstring(i) + L".jpg");
+    }
+    const MapGuard map(makeMap(entries));
+    const std::wstring all = resolvetest::ext(map.get()).searchKey(L"P", L"*.jpg");
+    EXPECT_EQ(std::count(all.begin(), all.end(), L';'), 32000);
+    EXPECT_EQ(all.find(L";assets/"), std::wstring::npos);
+    EXPECT_EQ(all.rfind(L"/P/assets/t", 0), 0u);
+}
+
 TEST(ResolveMapSearch, BufferForm) {
     const MapGuard map(makeMap(keys({L"a.jpg", L"b.jpg"})));
     gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;

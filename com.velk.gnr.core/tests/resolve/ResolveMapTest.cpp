@@ -5,11 +5,14 @@
 #include "attributes/AttributableUtils.h"
 
 #include "gnr/AttributeMapBuilder.h"
+#include "gnrtest/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -194,12 +197,38 @@ TEST(ResolveMap, ForeignDownstreamMakesNoMap) {
     EXPECT_FALSE(log.lines(gnr::LOG_ERROR).empty());
 }
 
+TEST(ResolveMap, XMLDocumentOfAChainOfDownstreamMapsIsWellFormed) {
+    const MapGuard bottom(makeMap({{L"b<", L"file:/b.jpg"}}));
+    const MapGuard middle(makeMap({{L"m", L"file:/m.jpg"}}, bottom.get()));
+    const MapGuard top(makeMap({{L"t", L"file:/t.jpg"}}, middle.get()));
+    std::size_t size = 0;
+    top->toXMLDocument(nullptr, &size);
+    std::string text(size, '\0');
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    top->toXMLDocument(text.data(), &size, &status);
+    ASSERT_EQ(status, gnr::STATUS_OK);
+    text.resize(size - 1);
+    gnrtest::TempDir dir;
+    const auto file = dir.path() / "map.xml";
+    std::ofstream(file, std::ios::binary) << text;
+    // xmllint: well-formed, and exactly one ResolveMap element at the top with two nested ones.
+    const std::string command = "xmllint --noout --xpath 'count(/ResolveMap/DownstreamResolveMap/ResolveMap/"
+                                "DownstreamResolveMap/ResolveMap/attribute)' '" +
+                                file.string() + "' > '" + (dir.path() / "count").string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << text;
+    std::ifstream count(dir.path() / "count");
+    std::string answer;
+    count >> answer;
+    EXPECT_EQ(answer, "1") << text;
+}
+
 TEST(ResolveMap, XMLOfMapsAndBuilders) {
     const MapGuard downstream(makeMap({{L"d", L"file:/d.jpg"}}));
     const MapGuard map(makeMap({{L"o&", L"file:/a/./o.jpg"}}, downstream.get()));
-    const std::string own = "<ResolveMap>" + entryXML("o&amp;", "file:/a/./o.jpg") + "\n</ResolveMap>";
-    const std::string expected = "<DownstreamResolveMap>\n<ResolveMap>" + entryXML("d", "file:/d.jpg") +
-                                 "\n</ResolveMap>\n\n</DownstreamResolveMap>\n" + own;
+    // One root: the downstream map nests inside the map's own element.
+    const std::string expected = "<ResolveMap>\n<DownstreamResolveMap>\n<ResolveMap>" + entryXML("d", "file:/d.jpg") +
+                                 "\n</ResolveMap>\n</DownstreamResolveMap>" + entryXML("o&amp;", "file:/a/./o.jpg") +
+                                 "\n</ResolveMap>";
     gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
     EXPECT_EQ(xmlOf(*map.get(), &status), expected);
     EXPECT_EQ(status, gnr::STATUS_OK);

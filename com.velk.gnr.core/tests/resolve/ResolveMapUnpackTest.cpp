@@ -206,6 +206,51 @@ TEST_F(Unpack, FolderThatCannotBeCreated) {
     EXPECT_EQ(status, gnr::STATUS_UNSPECIFIED_ERROR);
 }
 
+TEST_F(Unpack, FolderEntriesEmptyFilesAndEveryNameAreUnpacked) {
+    entry(L"d", L"tpk:file:/data/pkg.tpk!/d", "");
+    entry(L"d/e.txt", L"tpk:file:/data/pkg.tpk!/d/e.txt", "");
+    entry(L"d/sub", L"tpk:file:/data/pkg.tpk!/d/sub", "");
+    entry(L"d/sub/x.txt", L"tpk:file:/data/pkg.tpk!/d/sub/x.txt", "x");
+    entry(L"a#b?c!d", L"tpk:file:/data/pkg.tpk!/a%23b%3Fc%21d.txt", "marks");
+    entry(L"rooted", L"tpk:file:/data/pkg.tpk!/%2Fetc/passwd", "rooted");
+    entry(L"f", L"tpk:file:/data/pkg.tpk!/f", "content of a file named like a folder");
+    entry(L"f/y.txt", L"tpk:file:/data/pkg.tpk!/f/y.txt", "y");
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    const MapGuard map(unpack(status, dir.path() / "out"));
+    ASSERT_NE(map.get(), nullptr) << status;
+    const fs::path pkg = dir.path() / "out" / "pkg.tpk";
+    EXPECT_TRUE(fs::is_directory(pkg / "d"));
+    EXPECT_TRUE(fs::is_directory(pkg / "d/sub"));
+    EXPECT_EQ(readFile(pkg / "d/e.txt"), "");
+    EXPECT_EQ(readFile(pkg / "d/sub/x.txt"), "x");
+    EXPECT_EQ(readFile(pkg / "a_b_c_d.txt"), "marks");
+    EXPECT_EQ(readFile(pkg / "etc/passwd"), "rooted"); // under the package folder
+    EXPECT_EQ(readFile(pkg / "f_1"), "content of a file named like a folder");
+    EXPECT_EQ(readFile(pkg / "f/y.txt"), "y");
+    EXPECT_STREQ(map->getString(L"d"), fileURI(pkg / "d").c_str());
+    EXPECT_STREQ(map->getString(L"f"), fileURI(pkg / "f_1").c_str());
+    EXPECT_STREQ(map->getString(L"a#b?c!d"), fileURI(pkg / "a_b_c_d.txt").c_str());
+    for (const auto& item : fs::recursive_directory_iterator(dir.path()))
+        EXPECT_EQ(fs::relative(item.path(), pkg).string().substr(0, 2) == "..", item.path() == pkg.parent_path())
+            << item.path();
+}
+
+TEST_F(Unpack, AFailedRunRemovesWhatItWrote) {
+    entry(L"a", L"tpk:file:/data/pkg.tpk!/rules/a.srb", "a");
+    entry(L"b", L"tpk:file:/data/pkg.tpk!/deep/er/b.txt", "b");
+    entry(L"c", L"zzz:file:/data/pkg.tpk!/c.txt", "c"); // no adaptor: the run fails when it gets there
+    fs::create_directories(dir.path() / "out");
+    std::ofstream(dir.path() / "out" / "keep.txt") << "not the run's";
+    gnr::Status status = gnr::STATUS_OK;
+    EXPECT_EQ(unpack(status, dir.path() / "out"), nullptr);
+    EXPECT_EQ(status, gnr::STATUS_UNSPECIFIED_ERROR);
+    std::vector<std::string> left;
+    for (const auto& item : fs::recursive_directory_iterator(dir.path()))
+        left.push_back(fs::relative(item.path(), dir.path()).string());
+    EXPECT_EQ(left, (std::vector<std::string>{"out", "out/keep.txt"}));
+    EXPECT_EQ(resolvetest::world().streamsOpen, 0);
+}
+
 TEST_F(Unpack, EntryWithoutStreamAdaptorEndsTheRun) {
     entry(L"a", L"zzz:file:/data/pkg.tpk!/a.txt", "m");
     gnr::Status status = gnr::STATUS_OK;

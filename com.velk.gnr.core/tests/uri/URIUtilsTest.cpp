@@ -1,5 +1,5 @@
-#include "gnrx/URI.h"
 #include "gnrx/URIUtils.h"
+#include "gnrx/URI.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,9 @@ namespace URIUtils = gnrx::URIUtils;
 
 namespace {
 
-std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+std::string narrow(const std::wstring& w) {
+    return std::string(w.begin(), w.end());
+}
 
 template <typename Exception>
 void expectThrowWithMessage(const std::function<void()>& call, const std::string& message) {
@@ -46,7 +48,12 @@ TEST(URIUtilsCreate, FileURIs) {
         {L"data\\a.obj", false, L"file:data/a.obj", L"", L""},
         {L"C:\\a b.obj", false, L"", L"", L""},
         {URIUtils::percentEncode(std::wstring(L"C:\\a b.obj")), true, L"file:/C:%5Ca%20b.obj", L"", L"C:\\a b.obj"},
-        {URIUtils::percentEncode(std::wstring(L"C:\\my data\\a.obj")), true, L"file:/C:%5Cmy%20data%5Ca.obj", L"", L"C:\\my data\\a.obj"},
+        {URIUtils::percentEncode(std::wstring(L"C:\\my data\\a.obj")), true, L"file:/C:%5Cmy%20data%5Ca.obj", L"",
+         L"C:\\my data\\a.obj"},
+        // "!" is a file name character: encoded, so the path never splits into a nested URI.
+        {L"/home/u/x!/y.rpk", true, L"file:/home/u/x%21/y.rpk", L"", L"/home/u/x!/y.rpk"},
+        {URIUtils::percentEncode(std::wstring(L"/a b!.rpk")), true, L"file:/a%20b%21.rpk", L"", L"/a b!.rpk"},
+        {L"C:\\x!\\y!.obj", true, L"file:/C:/x%21/y%21.obj", L"", L"C:/x!/y!.obj"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(narrow(c.path));
@@ -58,6 +65,18 @@ TEST(URIUtilsCreate, FileURIs) {
     }
 }
 
+TEST(URIUtilsCreate, ExclamationMarkOnlyEncodedInFilePaths) {
+    EXPECT_FALSE(URIUtils::createFileURI(L"/home/u/x!/y")->isComposite());
+    // As URI text, "!" keeps its meaning: an entry inside the file that precedes it.
+    const auto composite = URI::create(L"rpk:file:/home/u/x.rpk!/y");
+    ASSERT_TRUE(composite->isComposite());
+    EXPECT_EQ(composite->getNestedURI()->getText(), L"file:/home/u/x.rpk");
+    EXPECT_EQ(composite->getPath(), L"/y");
+    const auto split = URI::create(L"file:/home/u/x!/y");
+    ASSERT_NE(split->getNestedURI(), nullptr);
+    EXPECT_EQ(split->getPath(), L"/y");
+}
+
 TEST(URIUtilsCreate, BuiltinURI) {
     const auto uri = URIUtils::createBuiltinURI(L"cube");
     EXPECT_EQ(uri->getText(), L"builtin:cube");
@@ -67,8 +86,13 @@ TEST(URIUtilsCreate, BuiltinURI) {
 TEST(URIUtilsCreate, DataURIs) {
     // RFC 4648 test vectors.
     const std::vector<std::pair<std::string, std::wstring>> vectors = {
-        {"", L""},         {"f", L"Zg=="},         {"fo", L"Zm8="},         {"foo", L"Zm9v"},
-        {"foob", L"Zm9vYg=="}, {"fooba", L"Zm9vYmE="}, {"foobar", L"Zm9vYmFy"},
+        {"", L""},
+        {"f", L"Zg=="},
+        {"fo", L"Zm8="},
+        {"foo", L"Zm9v"},
+        {"foob", L"Zm9vYg=="},
+        {"fooba", L"Zm9vYmE="},
+        {"foobar", L"Zm9vYmFy"},
     };
     for (const auto& [bytes, encoded] : vectors) {
         const auto uri = URIUtils::createDataURI("text/plain", true, bytes.data(), bytes.size());
@@ -204,7 +228,8 @@ TEST(URIUtilsEdit, ReplaceExtension) {
 
 TEST(URIUtilsEdit, AddQueryInKeyOrder) {
     const auto raw = URI::create(L"file:/C:/t.raw");
-    const auto sized = URIUtils::addQuery(raw, std::map<std::wstring, std::wstring>{{L"width", L"4"}, {L"height", L"2"}});
+    const auto sized =
+        URIUtils::addQuery(raw, std::map<std::wstring, std::wstring>{{L"width", L"4"}, {L"height", L"2"}});
     EXPECT_EQ(sized->getText(), L"file:/C:/t.raw?height=2&width=4");
     const auto formatted = URIUtils::addQuery(sized, L"format", L"RGB8");
     EXPECT_EQ(formatted->getText(), L"file:/C:/t.raw?height=2&width=4&format=RGB8");
@@ -379,15 +404,8 @@ TEST(URIUtilsPercent, Encode) {
 
 TEST(URIUtilsPercent, Decode) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"a%20b", "a b"},
-        {"%c3%A4", "\xC3\xA4"},
-        {"%2525", "%25"},
-        {"%", "%"},
-        {"%4", "%4"},
-        {"100%", "100%"},
-        {"%zz", "%zz"},
-        {"%%41", "%A"},
-        {"%4%41", "%4A"},
+        {"a%20b", "a b"}, {"%c3%A4", "\xC3\xA4"}, {"%2525", "%25"}, {"%", "%"},       {"%4", "%4"},
+        {"100%", "100%"}, {"%zz", "%zz"},         {"%%41", "%A"},   {"%4%41", "%4A"},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(URIUtils::percentDecode(input), expected) << input;
