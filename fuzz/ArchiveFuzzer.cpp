@@ -38,7 +38,9 @@ void checkUnpacked(const gnr::ResolveMap& map, const fs::path& unpackDirectory) 
         if (uri->getScheme() != gnrx::URI::SCHEME_FILE || uri->isComposite() || !path.starts_with(inside) ||
             path.find(L"/../") != std::wstring::npos)
             gnrfuzz::fail("unpacked value outside the unpack folder: " + util::toUTF8FromUTF16(value));
-        if (!fs::is_regular_file(util::toUTF8FromUTF16(path)))
+        // Folder entries of a package unpack as folders; every other value is a file.
+        const fs::path target(util::toUTF8FromUTF16(path));
+        if (!fs::is_regular_file(target) && !fs::is_directory(target))
             gnrfuzz::fail("unpacked value names no file: " + util::toUTF8FromUTF16(value));
     }
 }
@@ -58,9 +60,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
+// libarchive sizes some allocations from header fields of the archive; a request beyond what the
+// allocator can give is answered with null as in a build without the sanitizer, so the reader's
+// own error path runs instead of the sanitizer stopping at the request.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fs::path& scratch = gnrfuzz::scratchDirectory();
-    const fs::path package = scratch / GNR_FUZZ_ARCHIVE_NAME;
+    // A fresh name per input: the plug-in keeps what it learnt of a package under its path and file
+    // identity, and two inputs written in turn to one path could look alike to it.
+    static std::uint64_t inputCount = 0;
+    const fs::path package = scratch / (std::to_string(inputCount++) + "-" GNR_FUZZ_ARCHIVE_NAME);
     {
         std::ofstream out(package, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -83,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkUnpacked(*map, unpack);
     std::error_code ignored;
     fs::remove_all(unpack, ignored);
+    fs::remove(package, ignored);
     return 0;
 }
