@@ -5,6 +5,7 @@
 #include "shape/Shape.h"
 
 #include "gnr/API.h"
+#include "gnrx/Material.h"
 #include "gnrx/Shader.h"
 
 #include "util/MaterialRegistry.h"
@@ -96,6 +97,17 @@ TEST(BuiltinShaderStartup, GnrInitDefinesItAndAFailedStartInstallsNothing) {
     ASSERT_NE(handle, nullptr);
     expectAfterStartUp();
     handle->destroy();
+}
+
+} // namespace
+
+namespace {
+
+TEST(BuiltinShaderStartup, MapNamesAreKnownOnlyAfterStartUp) {
+    EXPECT_THROW(gnrx::Material::getShaderTextureArrayKeyAndIndexFromSRLMapName(L"colormap"), std::invalid_argument);
+    core::defineBuiltinShader();
+    const std::pair<std::wstring, std::uint64_t> dirt{L"diffuseMap", 1};
+    EXPECT_EQ(gnrx::Material::getShaderTextureArrayKeyAndIndexFromSRLMapName(L"dirtmap"), dirt);
 }
 
 } // namespace
