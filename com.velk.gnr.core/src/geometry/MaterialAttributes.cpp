@@ -1,6 +1,7 @@
 #include "geometry/MaterialAttributes.h"
 
-#include <stdexcept>
+#include "material/BuiltinMaterialSetters.h"
+
 
 namespace core {
 
@@ -16,29 +17,6 @@ std::shared_ptr<const std::wstring> shared(std::wstring_view text) {
     return std::make_shared<const std::wstring>(text);
 }
 
-void addStringSetters(MaterialAttributeTables& tables, const std::array<std::uint64_t, 33>& keyIndex) {
-    const std::uint64_t nameKey = keyIndex[21];
-    const std::uint64_t modeKey = keyIndex[22];
-    tables.stringSetters.emplace(L"material.name", [nameKey](util::Material& material, const std::wstring& value) {
-        material.setString(nameKey, value);
-    });
-    tables.stringSetters.emplace(L"material.opacitymap.mode",
-                                 [modeKey](util::Material& material, const std::wstring& value) {
-                                     if (value != L"blend" && value != L"mask" && value != L"opaque")
-                                         throw std::runtime_error("illegal value");
-                                     material.setString(modeKey, value);
-                                 });
-    // Renames the material's own shader; the keys and the built-in shader stay as they are.
-    tables.stringSetters.emplace(L"material.shader", [](util::Material& material, const std::wstring& value) {
-        util::detail::MaterialContainer working(material.getOwnValues());
-        util::Shader& shader = working;
-        shader.setName(value);
-        working.shaderSet = 1;
-        working.updateHash();
-        material.setContainer(working);
-    });
-}
-
 } // namespace
 
 MaterialAttributeTables buildMaterialAttributeTables(const std::array<std::uint64_t, 33>& keyIndex) {
@@ -50,6 +28,7 @@ MaterialAttributeTables buildMaterialAttributeTables(const std::array<std::uint6
         const std::size_t element = def.element;
         if (row == SHADER_ATTRIBUTE_ROW) {
             tables.special.emplace(def.name);
+            tables.stringSetters.emplace(fullName(def.name), builtin::findStringSetter(def.name));
             continue;
         }
         MaterialAttributeEntry entry{row, {}};
@@ -59,15 +38,15 @@ MaterialAttributeTables buildMaterialAttributeTables(const std::array<std::uint6
 
         switch (def.kind) {
         case BuiltinKeyKind::FLOAT:
-            tables.floatSetters.emplace(fullName(def.name),
-                                        [key](util::Material& material, double value) { material.setFloat(key, value); });
-            if (def.name != L"color.a") // a second name of "opacity"
-                lists.floats.push_back({shared(def.name), key, 0});
+            if (def.name == L"color.a") { // a second name of "opacity"
+                tables.floatSetters.emplace(fullName(def.name), builtin::findFloatSetter(L"opacity"));
+                break;
+            }
+            tables.floatSetters.emplace(fullName(def.name), builtin::findFloatSetter(def.name));
+            lists.floats.push_back({shared(def.name), key, 0});
             break;
         case BuiltinKeyKind::FLOAT_ARRAY:
-            tables.floatSetters.emplace(fullName(def.name), [key, element](util::Material& material, double value) {
-                material.setFloatAt(key, element, value);
-            });
+            tables.floatSetters.emplace(fullName(def.name), builtin::findFloatSetter(def.name));
             lists.elements.push_back({shared(def.name), key, element});
             break;
         case BuiltinKeyKind::TEXTURE_ARRAY:
@@ -79,13 +58,13 @@ MaterialAttributeTables buildMaterialAttributeTables(const std::array<std::uint6
             lists.textures.push_back({shared(def.name), key, element});
             break;
         case BuiltinKeyKind::STRING:
+            tables.stringSetters.emplace(fullName(def.name), builtin::findStringSetter(def.name));
             lists.strings.push_back({shared(def.name), key, 0});
             break;
         default:
             break;
         }
     }
-    addStringSetters(tables, keyIndex);
     // The rule language's float text of 0 and 1.
     lists.shaderText = shared(L"shader");
     lists.zeroText = shared(L"0");

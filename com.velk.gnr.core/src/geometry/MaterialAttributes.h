@@ -132,10 +132,11 @@ struct MaterialAttributeEntry {
     std::vector<std::wstring> allowedValues; // empty: any value
 };
 
-using MaterialFloatSetter = std::function<void(util::Material&, double)>;
+// The writable built-in keys' free setters (material/BuiltinMaterialSetters.h).
+using MaterialFloatSetter = void (*)(util::Material&, double);
 using MaterialTextureSetter =
     std::function<void(util::Material&, std::shared_ptr<const util::Texture>, const std::wstring&)>;
-using MaterialStringSetter = std::function<void(util::Material&, const std::wstring&)>;
+using MaterialStringSetter = void (*)(util::Material&, const std::wstring&);
 
 // The listing groups, in attribute-table order, and the shared texts.
 struct MaterialAttributeLists {

@@ -16,8 +16,10 @@ InternTable<InternedMaterial>& table() {
     return *instance;
 }
 
+// The map is never destroyed, and the pointer to it owns nothing: copying it touches no shared
+// reference count, so threads copying containers that share the empty maps do not contend.
 template <class M> const std::shared_ptr<const M>& emptyMap() {
-    static const auto* const instance = new std::shared_ptr<const M>(std::make_shared<const M>());
+    static const auto* const instance = new std::shared_ptr<const M>(std::shared_ptr<const M>(), new const M());
     return *instance;
 }
 

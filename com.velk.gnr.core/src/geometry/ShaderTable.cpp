@@ -25,13 +25,16 @@ void releaseShader(InternedShader* entry) {
     table().release(entry);
 }
 
+// Never destroyed, held by pointers that own nothing: copying them touches no shared count.
 const std::shared_ptr<const ShaderKeyMap>& emptyShaderKeyMap() {
-    static const auto* const instance = new std::shared_ptr<const ShaderKeyMap>(std::make_shared<ShaderKeyMap>());
+    static const auto* const instance =
+        new std::shared_ptr<const ShaderKeyMap>(std::shared_ptr<const ShaderKeyMap>(), new const ShaderKeyMap());
     return *instance;
 }
 
 const std::shared_ptr<const ShaderKeyTypes>& emptyShaderKeyTypes() {
-    static const auto* const instance = new std::shared_ptr<const ShaderKeyTypes>(std::make_shared<ShaderKeyTypes>());
+    static const auto* const instance =
+        new std::shared_ptr<const ShaderKeyTypes>(std::shared_ptr<const ShaderKeyTypes>(), new const ShaderKeyTypes());
     return *instance;
 }
 

@@ -9,6 +9,7 @@
 #include "assets/BuiltinAssets.h"
 #include "extension/ExtensionManagerImpl.h"
 
+#include "gnrtest/StubMaterial.h"
 #include "gnrtest/TestGeometry.h"
 #include "gnrx/CTString.h"
 #include "gnrx/DataBackend.h"
@@ -35,13 +36,7 @@ class TestSRB final : public gnrx::SRB {};
 
 using gnrtest::TestGeometry;
 
-class TestMaterial final : public gnrx::Material {
-public:
-    bool equals(const gnrx::ComparableContent& other) const override { return this == &other; }
-    bool operator==(const gnrx::ComparableContent& other) const override { return equals(other); }
-    bool operator!=(const gnrx::ComparableContent& other) const override { return !equals(other); }
-    bool operator<(const gnrx::ComparableContent& other) const override { return this < &other; }
-};
+class TestMaterial final : public gnrtest::StubMaterial {};
 
 class TestText final : public gnrx::CTString {
 public:

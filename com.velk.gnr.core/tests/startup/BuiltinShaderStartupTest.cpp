@@ -2,10 +2,12 @@
 // executable of their own; each test runs in a fresh process.
 #include "geometry/MaterialAttributes.h"
 #include "gnrtest/BuiltinShaderSeam.h"
+#include "material/MaterialImpl.h"
 #include "runtime/BuiltinShader.h"
 #include "shape/Shape.h"
 
 #include "gnr/API.h"
+#include "gnrx/Material.h"
 #include "gnrx/Shader.h"
 
 #include "util/MaterialRegistry.h"
@@ -97,6 +99,38 @@ TEST(BuiltinShaderStartup, GnrInitDefinesItAndAFailedStartInstallsNothing) {
     ASSERT_NE(handle, nullptr);
     expectAfterStartUp();
     handle->destroy();
+}
+
+} // namespace
+
+namespace {
+
+TEST(BuiltinShaderStartup, MapNamesAreKnownOnlyAfterStartUp) {
+    EXPECT_THROW(gnrx::Material::getShaderTextureArrayKeyAndIndexFromSRLMapName(L"colormap"), std::invalid_argument);
+    core::defineBuiltinShader();
+    const std::pair<std::wstring, std::uint64_t> dirt{L"diffuseMap", 1};
+    EXPECT_EQ(gnrx::Material::getShaderTextureArrayKeyAndIndexFromSRLMapName(L"dirtmap"), dirt);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BuiltinShaderStartup, MaterialsWithOtherDefaultsCompareByTheirOwnValues) {
+    // The built-in key set made by hand before start-up interns to the built-in shader later.
+    util::Shader shader = util::Shader::intern(util::detail::ShaderContainer(L"QuarnelShader"));
+    for (const auto& def : util::BUILTIN_SHADER_KEY_DEFS) {
+        if (def.kind != util::BuiltinKeyKind::NONE)
+            shader.addKey(std::wstring(def.name), util::builtinKeyType(def.kind), def.count);
+    }
+    const util::Material early(shader);
+    core::defineBuiltinShader();
+    const core::MaterialImpl before(early);
+    const core::MaterialImpl after;
+    EXPECT_NE(&before.getCoreMaterial().getDefaultValues(), &after.getCoreMaterial().getDefaultValues());
+    EXPECT_TRUE(before.equals(after));
+    EXPECT_FALSE(before < after);
+    EXPECT_FALSE(after < before);
 }
 
 } // namespace
