@@ -59,11 +59,24 @@ TEST(LercLerc2Frame, ChecksumHandVectors) {
         const Bytes bytes = hex(c.bytes);
         EXPECT_EQ(Lerc2::computeChecksum(bytes.data(), int(bytes.size())), c.checksum) << c.bytes;
     }
-    // Blocks of 359 words fold in between; a long range of FF bytes still folds to a 16-bit sum.
-    const Bytes ones(100000, 0xFF);
-    const std::uint32_t sum = Lerc2::computeChecksum(ones.data(), int(ones.size()));
-    EXPECT_LE(sum & 0xFFFF, 0xFFFFu);
     EXPECT_EQ(Lerc2::computeChecksum(nullptr, 0), 0xFFFFFFFFu);
+
+    // Folding after blocks of 359 words keeps both sums congruent modulo 65535 to plain sums.
+    auto gen = generator(1320);
+    for (const int len : {717, 718, 719, 720, 100001}) {
+        Bytes bytes(static_cast<std::size_t>(len));
+        for (Byte& b : bytes)
+            b = gen() % 4 == 0 ? Byte(0xFF) : Byte(gen());
+        std::uint64_t sum1 = 0xFFFF;
+        std::uint64_t sum2 = 0xFFFF;
+        for (int i = 0; i < len; i += 2) {
+            sum1 += std::uint64_t(bytes[std::size_t(i)]) << 8 | (i + 1 < len ? bytes[std::size_t(i) + 1] : 0);
+            sum2 += sum1;
+        }
+        const std::uint32_t checksum = Lerc2::computeChecksum(bytes.data(), len);
+        EXPECT_EQ((checksum & 0xFFFF) % 65535, sum1 % 65535) << len;
+        EXPECT_EQ((checksum >> 16) % 65535, sum2 % 65535) << len;
+    }
 }
 
 TEST(LercLerc2Frame, ConstructorDefaults) {
@@ -285,6 +298,12 @@ TEST(LercLerc2Frame, MaskSectionRoundTrips) {
 
         Lerc2 writer;
         ASSERT_TRUE(writer.set(mask));
+        Lerc2::Header fields = writer.getHeader();
+        fields.microBlockSize = gen() % 2 == 0 ? 8 : 16;
+        fields.zMin = double(int(gen() % 2000) - 1000) / 8;
+        fields.zMax = fields.zMin + double(gen() % 5000);
+        fields.maxZError = double(gen() % 100) / 64;
+        writer.setHeader(fields);
         const Bytes blob = writeFrame(writer);
 
         Lerc2 reader;
@@ -293,6 +312,11 @@ TEST(LercLerc2Frame, MaskSectionRoundTrips) {
         ASSERT_EQ(h.version, 3);
         ASSERT_EQ(h.validCount, mask.countValidBits());
         ASSERT_EQ(h.checksum, Lerc2::computeChecksum(blob.data() + 14, int(blob.size() - 14)));
+        ASSERT_EQ(h.dataType, DataType::UInt8);
+        ASSERT_EQ(h.microBlockSize, fields.microBlockSize);
+        ASSERT_EQ(h.zMin, fields.zMin);
+        ASSERT_EQ(h.zMax, fields.zMax);
+        ASSERT_EQ(h.maxZError, fields.maxZError);
         for (int k = 0; k < cols * rows; ++k)
             ASSERT_EQ(reader.getBitMask().isValid(k), mask.isValid(k)) << round << " " << k;
         const bool partial = h.validCount > 0 && h.validCount < cols * rows;

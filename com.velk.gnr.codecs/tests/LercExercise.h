@@ -28,6 +28,8 @@ constexpr int NUM_READERS = 5;
 // Values a block may hold at most in these runs (as a tile of 128 x 128 pixels would).
 constexpr std::size_t MAX_BLOCK_VALUES = 1 << 16;
 constexpr int MAX_SYMBOLS = 1 << 16;
+// Larger bands are legal, but the mask of every one of them costs up to 256 MiB to fill.
+constexpr std::int64_t MAX_PIXELS = std::int64_t(1) << 24;
 
 inline void exerciseRLE(const LercNS::Byte* p, std::size_t size) {
     if (size < 2)
@@ -71,7 +73,8 @@ inline void exerciseFrame(const LercNS::Byte* p, std::size_t size) {
         const LercNS::Byte* blob = p;
         const std::size_t blobLeft = size;
         LercNS::Lerc2::Header header;
-        if (!LercNS::Lerc2::readHeader(&p, size, header) || std::size_t(header.blobSize) > blobLeft)
+        if (!LercNS::Lerc2::readHeader(&p, size, header) || std::size_t(header.blobSize) > blobLeft ||
+            std::int64_t(header.cols) * header.rows > MAX_PIXELS)
             return;
         // The mask section reads only inside its own blob.
         std::size_t left = std::size_t(header.blobSize) - (blobLeft - size);

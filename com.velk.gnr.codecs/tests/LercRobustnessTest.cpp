@@ -59,7 +59,7 @@ TEST(LercRobustness, MutatedInputsStayInsideTheirBuffers) {
     auto gen = generator(1399);
     const std::vector<Seed> seeds = seedInputs();
     for (const Seed& seed : seeds) {
-        for (int round = 0; round < 2000; ++round) {
+        for (int round = 0; round < 10000; ++round) {
             const Bytes input = mutate(seed.input, gen);
             exercise(input.data(), input.size());
         }
