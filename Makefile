@@ -1,9 +1,10 @@
 # Set-up commands (see README.md):
 #   make run   install dependencies, build, run the example host
-#   make test  install dependencies, build and test in the release, asan and tsan presets
+#   make test  install dependencies, build and test in the release, asan and tsan presets, and
+#              run every fuzz harness once over its seed corpus and regressions (fuzz preset)
 
 JOBS ?= $(shell nproc)
-PRESETS := release asan tsan
+PRESETS := release asan tsan fuzz
 
 .PHONY: all deps run test build-% test-% clean format
 
@@ -22,7 +23,7 @@ test-%: build-%
 run: build-release
 	./build/release/bin/gnr_example
 
-test: test-release test-asan test-tsan
+test: test-release test-asan test-tsan test-fuzz
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -22,8 +22,17 @@ if(GNR_CCACHE)
 endif()
 
 find_program(GNR_MOLD mold)
-if(GNR_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12.1)
+if(GNR_MOLD AND ((CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12.1)
+                  OR (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)))
   add_link_options(-fuse-ld=mold)
+endif()
+
+# Unique symbols would keep a dlopen'ed plug-in loaded; GCC makes them, clang does not
+# (and has no switch for them).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(GNR_NO_GNU_UNIQUE -fno-gnu-unique)
+else()
+  set(GNR_NO_GNU_UNIQUE "")
 endif()
 
 # Sanitizer builds (presets asan and tsan).
@@ -37,8 +46,36 @@ elseif(GNR_SANITIZE)
   add_link_options(-fsanitize=${_gnr_san} -fno-sanitize-recover=all)
 endif()
 
+# The fuzz preset: clang with libFuzzer. Project code is instrumented for coverage and built
+# with address and undefined-behaviour sanitizers; only the harnesses of fuzz/ link libFuzzer.
+option(GNR_FUZZ "Build the libFuzzer harnesses of fuzz/ (clang only)" OFF)
+if(GNR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "GNR_FUZZ needs clang (libFuzzer); use the fuzz preset")
+  endif()
+  if(GNR_SANITIZE)
+    message(FATAL_ERROR "GNR_FUZZ sets its own sanitizers; leave GNR_SANITIZE empty")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+# Shared objects must resolve every symbol at link time, except under clang's sanitizers, whose
+# runtimes the executable carries.
+if(GNR_FUZZ)
+  set(GNR_NO_UNDEFINED "")
+else()
+  set(GNR_NO_UNDEFINED -Wl,--no-undefined)
+endif()
+
 # Warnings apply to project code only; dependencies come in as SYSTEM includes.
 set(GNR_WARNINGS -Wall -Wextra -Werror)
+# The project is kept warning-free under GCC; clang finds a few more, which stay warnings in the
+# fuzz preset rather than stop it.
+if(GNR_FUZZ)
+  set(GNR_WARNINGS -Wall -Wextra)
+endif()
 
 # Geometry results must not depend on contraction into fused multiply-adds.
 add_compile_options(-ffp-contract=off)

@@ -184,6 +184,15 @@ struct BuiltinMaterialKeys {
 
     std::uint64_t operator[](Slot slot) const { return keys[slot]; }
 
+    // The key definition row (BUILTIN_SHADER_KEY_DEFS) of a slot.
+    static constexpr std::size_t rowOf(Slot slot) {
+        for (std::size_t row = 0; row < BUILTIN_SHADER_KEY_DEFS.size(); ++row) {
+            if (BUILTIN_SHADER_KEY_DEFS[row].name == NAMES[slot])
+                return row;
+        }
+        return BUILTIN_SHADER_KEY_DEFS.size();
+    }
+
     std::array<std::uint64_t, SLOT_COUNT> keys{};
 };
 

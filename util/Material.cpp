@@ -11,9 +11,7 @@ namespace util {
 namespace {
 
 detail::InternedMaterial* addHandle(detail::InternedMaterial* entry) {
-    // Holding a handle keeps the count above zero, so a plain increment cannot revive an entry.
-    entry->count.fetch_add(1, std::memory_order_relaxed);
-    return entry;
+    return detail::InternTable<detail::InternedMaterial>::addHandle(entry);
 }
 
 // The key's values in the own map, else in the defaults' map.
@@ -84,8 +82,11 @@ const std::shared_ptr<const Texture>* Material::getTextures(std::uint64_t key, s
 
 std::shared_ptr<const Texture> Material::getTexture(std::uint64_t key, std::size_t index) const {
     std::size_t count = 0;
-    const auto* textures = getTextures(key, &count);
-    return textures && index < count ? textures[index] : nullptr;
+    if (const auto* own = getOwnValues().textureValues->find(key, &count); own && index < count)
+        return own[index];
+    count = 0;
+    const auto* d = getDefaultValues().textureValues->find(key, &count);
+    return d && index < count ? d[index] : nullptr;
 }
 
 void Material::getValues(const std::vector<std::uint64_t>& floatKeys,
@@ -159,22 +160,100 @@ void Material::getExplicitlySetKeys(const std::vector<std::uint64_t>& floatKeys,
     shaderSet = own.shaderSet != 0;
 }
 
+template <class F> void Material::edit(const F& write) {
+    detail::MaterialContainer working(getOwnValues());
+    write(working);
+    intern(working);
+}
+
+void Material::setFloat(std::uint64_t key, double value) {
+    edit([&](detail::MaterialContainer& w) { w.setValues(key, &value, 1, 1); });
+}
+
+void Material::setInt(std::uint64_t key, std::int32_t value) {
+    edit([&](detail::MaterialContainer& w) { w.setValues(key, &value, 1, 1); });
+}
+
+void Material::setString(std::uint64_t key, const std::wstring& value) {
+    edit([&](detail::MaterialContainer& w) { w.setString(key, value); });
+}
+
+void Material::setFloatArray(std::uint64_t key, const std::vector<double>& values) {
+    edit([&](detail::MaterialContainer& w) { writeSizedList(w, key, values, 0.0); });
+}
+
+void Material::setIntArray(std::uint64_t key, const std::vector<std::int32_t>& values) {
+    edit([&](detail::MaterialContainer& w) { writeSizedList(w, key, values, std::int32_t{0}); });
+}
+
+void Material::setTextureArray(std::uint64_t key, const std::vector<std::shared_ptr<const Texture>>& textures,
+                               const std::vector<std::wstring>& uris) {
+    edit([&](detail::MaterialContainer& w) {
+        writeSizedList(w, key, textures, detail::emptyTexture());
+        writeSizedList(w, key, uris, std::wstring());
+    });
+}
+
+void Material::setFloatAt(std::uint64_t key, std::size_t element, double value) {
+    edit([&](detail::MaterialContainer& w) {
+        std::size_t n = 0;
+        const double* defaults = getDefaultValues().floatValues->find(key, &n);
+        w.setValueAt(key, element, value, defaults, n);
+    });
+}
+
 void Material::setValue(std::uint64_t key, std::size_t element, const std::shared_ptr<const Texture>& texture,
                         const std::wstring& uri) {
-    detail::MaterialContainer working(getOwnValues());
-    const detail::MaterialContainer& defaults = getDefaultValues();
+    edit([&](detail::MaterialContainer& w) {
+        const detail::MaterialContainer& defaults = getDefaultValues();
+        std::size_t n = 0;
+        const auto* textures = defaults.textureValues->find(key, &n);
+        w.setValueAt(key, element, texture, textures, n);
+        n = 0;
+        const auto* names = defaults.stringValues->find(key, &n);
+        w.setValueAt(key, element, uri, names, n);
+    });
+}
+
+const double* Material::floatElement(std::uint64_t key, std::size_t element) const {
     std::size_t count = 0;
-    if (!working.textureValues->contains(key)) {
-        if (const auto* list = defaults.textureValues->find(key, &count))
-            working.setValues(key, list, count, 0);
-    }
-    working.setValueAt(key, element, texture);
-    if (!working.stringValues->contains(key)) {
-        if (const auto* list = defaults.stringValues->find(key, &count))
-            working.setValues(key, list, count, 0);
-    }
-    working.setValueAt(key, element, uri);
-    intern(working);
+    if (const double* own = getOwnValues().floatValues->find(key, &count); own && element < count)
+        return own + element;
+    count = 0;
+    if (const double* d = getDefaultValues().floatValues->find(key, &count); d && element < count)
+        return d + element;
+    return nullptr;
+}
+
+double Material::builtinElement(std::size_t row, std::size_t element) const {
+    const double* v = floatElement(detail::builtinShaderKeyIndex()[row], element);
+    return v ? *v : 0.0;
+}
+
+const double* Material::colour(std::size_t row) const {
+    const std::uint64_t key = detail::builtinShaderKeyIndex()[row];
+    std::size_t count = 0;
+    if (const double* own = getOwnValues().floatValues->find(key, &count); own && count >= 3)
+        return own;
+    count = 0;
+    const double* d = getDefaultValues().floatValues->find(key, &count);
+    return d && count >= 3 ? d : nullptr;
+}
+
+const double* Material::ambientColor() const {
+    return colour(7);
+}
+
+const double* Material::diffuseColor() const {
+    return colour(8);
+}
+
+const double* Material::emissiveColor() const {
+    return colour(9);
+}
+
+const double* Material::specularColor() const {
+    return colour(10);
 }
 
 void Material::clearTexture(std::uint64_t key, std::size_t element) {
@@ -182,11 +261,13 @@ void Material::clearTexture(std::uint64_t key, std::size_t element) {
 }
 
 void Material::getUVSetTextureFlags(const Material& material, std::array<int, 10>& flags) {
-    // The defaults always belong to the built-in shader, so the key table builds from them.
-    const BuiltinMaterialKeys& keys = BuiltinMaterialKeys::get(material.getDefaultValues());
+    // Before the built-in shader is defined every index is 0 and the keyless defaults hold no
+    // texture, so every flag is 0.
+    const auto& keyIndex = detail::builtinShaderKeyIndex();
     for (std::size_t s = 0; s < flags.size(); ++s) {
         const auto& use = BuiltinMaterialKeys::UV_SET_TEXTURES[s];
-        const std::shared_ptr<const Texture> texture = material.getTexture(keys[use.slot], use.element);
+        const std::uint64_t key = keyIndex[BuiltinMaterialKeys::rowOf(use.slot)];
+        const std::shared_ptr<const Texture> texture = material.getTexture(key, use.element);
         flags[s] = texture && texture->isValid() ? 1 : 0;
     }
 }

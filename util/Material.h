@@ -38,6 +38,7 @@ public:
 
     // Makes the entry equal to the container this material's own values.
     void intern(const detail::MaterialContainer& values);
+    void setContainer(const detail::MaterialContainer& values) { intern(values); }
 
     // The base's values overridden by what is set in the other container, with the base's
     // defaults; the base itself when the other holds no values and has the base's shader.
@@ -48,8 +49,42 @@ public:
     const double* getFloats(std::uint64_t key, std::size_t* count = nullptr) const;
     const std::wstring* getStrings(std::uint64_t key, std::size_t* count = nullptr) const;
     const std::shared_ptr<const Texture>* getTextures(std::uint64_t key, std::size_t* count = nullptr) const;
-    // The texture at position index of a texture key; empty when neither container holds the
-    // key or the position is beyond its elements.
+    // The key's first value; null when neither container holds the key.
+    const double* findFloat(std::uint64_t key) const { return getFloats(key); }
+    const std::wstring* findString(std::uint64_t key) const { return getStrings(key); }
+
+    // The three floats of a built-in colour key: the own triple when it holds three, else the
+    // defaults' triple; null when neither holds three.
+    const double* ambientColor() const;
+    const double* diffuseColor() const;
+    const double* emissiveColor() const;
+    const double* specularColor() const;
+
+    // One element of a built-in float key: the own element when the own entry holds it, else
+    // the defaults' element, else 0.0.
+#define UTIL_MATERIAL_ELEMENT_GETTERS(X)                                                                               \
+    X(ambient, 7, r, 0) X(ambient, 7, g, 1) X(ambient, 7, b, 2)                                                       \
+    X(color, 8, r, 0) X(color, 8, g, 1) X(color, 8, b, 2)                                                             \
+    X(emissive, 9, r, 0) X(emissive, 9, g, 1) X(emissive, 9, b, 2)                                                   \
+    X(specular, 10, r, 0) X(specular, 10, g, 1) X(specular, 10, b, 2)                                                \
+    UTIL_MATERIAL_TRAFO_GETTERS(X, bumpmap, 11) UTIL_MATERIAL_TRAFO_GETTERS(X, colormap, 12)                          \
+    UTIL_MATERIAL_TRAFO_GETTERS(X, dirtmap, 13) UTIL_MATERIAL_TRAFO_GETTERS(X, emissivemap, 14)                       \
+    UTIL_MATERIAL_TRAFO_GETTERS(X, metallicmap, 15) UTIL_MATERIAL_TRAFO_GETTERS(X, normalmap, 16)                     \
+    UTIL_MATERIAL_TRAFO_GETTERS(X, occlusionmap, 17) UTIL_MATERIAL_TRAFO_GETTERS(X, opacitymap, 18)                   \
+    UTIL_MATERIAL_TRAFO_GETTERS(X, roughnessmap, 19) UTIL_MATERIAL_TRAFO_GETTERS(X, specularmap, 20)
+#define UTIL_MATERIAL_TRAFO_GETTERS(X, group, row)                                                                     \
+    X(group, row, su, 0) X(group, row, sv, 1) X(group, row, tu, 2) X(group, row, tv, 3) X(group, row, rw, 4)
+#define UTIL_MATERIAL_DECLARE_GETTER(group, row, part, element)                                                        \
+    double group##_##part() const { return builtinElement(row, element); }
+    UTIL_MATERIAL_ELEMENT_GETTERS(UTIL_MATERIAL_DECLARE_GETTER)
+#undef UTIL_MATERIAL_DECLARE_GETTER
+
+    // Element of the key of a built-in key definition row, as the named getters read it.
+    double builtinElement(std::size_t row, std::size_t element) const;
+    const double* floatElement(std::uint64_t key, std::size_t element) const;
+
+    // The texture at position index of a texture key (own first, then the defaults); empty
+    // when neither container holds that position.
     std::shared_ptr<const Texture> getTexture(std::uint64_t key, std::size_t index) const;
 
     // Values of the four key lists: float keys (pointer to the first value, null when absent),
@@ -70,6 +105,29 @@ public:
                               std::vector<std::size_t>& floatPositions, std::vector<std::size_t>& floatElementPositions,
                               std::vector<std::size_t>& stringPositions,
                               std::vector<std::size_t>& stringElementPositions, bool& shaderSet) const;
+
+    // Setters: each writes a copy of the own values and interns it; the material is unchanged
+    // when one throws. std::invalid_argument "invalid shader key index" for a key the shader
+    // lacks. One-element writes set element 0 (a key without an entry gets one element).
+    void setFloat(std::uint64_t key, double value);
+    void setInt(std::uint64_t key, std::int32_t value);
+    void setString(std::uint64_t key, const std::wstring& value);
+    // Lists sized to the key's declared count (see MaterialContainer::writeSizedList), fill 0.0,
+    // 0, the empty texture and the empty string.
+    void setFloatArray(std::uint64_t key, const std::vector<double>& values);
+    void setIntArray(std::uint64_t key, const std::vector<std::int32_t>& values);
+    void setTextureArray(std::uint64_t key, const std::vector<std::shared_ptr<const Texture>>& textures,
+                         const std::vector<std::wstring>& uris);
+    // One element, flagged as set; elements the own entry lacks come from the defaults,
+    // unflagged. std::out_of_range for an element at or beyond the declared count.
+    void setFloatAt(std::uint64_t key, std::size_t element, double value);
+
+    // The sizing rule of the list setters on a working container.
+    template <class T, class F>
+    static void writeSizedList(detail::MaterialContainer& working, std::uint64_t key, const std::vector<T>& values,
+                               const F& fill) {
+        working.writeSizedList(key, values.data(), values.size(), fill);
+    }
 
     // Sets one layer of a texture key: the texture and its URI text, flagged as set. A key the
     // own values lack first takes the defaults' lists, unflagged. std::invalid_argument "invalid
@@ -92,6 +150,9 @@ public:
     bool operator!=(const Material& other) const { return !(*this == other); }
 
 private:
+    const double* colour(std::size_t row) const;
+    template <class F> void edit(const F& write);
+
     Material(detail::InternedMaterial* values, detail::InternedMaterial* defaults);
 
     detail::InternedMaterial* mValues;

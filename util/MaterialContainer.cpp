@@ -2,6 +2,7 @@
 
 #include "util/MaterialRegistry.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace util::detail {
@@ -103,6 +104,7 @@ void MaterialContainer::writeMask(std::uint64_t key, std::size_t n, std::uint8_t
 template <class M, class T>
 void MaterialContainer::writeValues(std::shared_ptr<const M>& map, std::uint64_t key, const T* values, std::size_t n,
                                     std::uint8_t mask) {
+    declaredCount(key); // checks the key
     auto copy = privateCopy(map);
     copy->set(key, values, n);
     map = std::move(copy);
@@ -131,27 +133,26 @@ void MaterialContainer::setValues(std::uint64_t key, const std::shared_ptr<const
     writeValues(textureValues, key, values, n, mask);
 }
 
+void MaterialContainer::setString(std::uint64_t key, const std::wstring& value) {
+    setValues(key, &value, 1, 1);
+}
+
 template <class M, class T>
 void MaterialContainer::writeValueAt(std::shared_ptr<const M>& map, std::uint64_t key, std::size_t element,
-                                     const T& value) {
+                                     const T& value, const T* defaults, std::size_t n) {
     const std::uint64_t declared = declaredCount(key);
+    if (element >= declared)
+        throw std::out_of_range("material value element beyond the key's declared count");
     auto copy = privateCopy(map);
-    if (!copy->contains(key))
-        copy->addEntry(key, declared);
-    std::size_t count = 0;
-    T* values = copy->findMutable(key, &count);
-    if (!values || element >= count)
-        throw std::out_of_range("material value element beyond the key's elements");
-    values[element] = value;
+    if (copy->count(key) <= element)
+        copy->widen(key, declared, defaults, n);
+    copy->findMutable(key)[element] = value;
     copy->updateHash();
 
     auto flags = privateCopy(setFlags);
-    if (!flags->contains(key))
-        flags->addEntry(key, declared);
-    std::size_t flagCount = 0;
-    std::uint8_t* bytes = flags->findMutable(key, &flagCount);
-    if (bytes && element < flagCount)
-        bytes[element] = 1;
+    if (flags->count(key) <= element)
+        flags->widen(key, declared);
+    flags->findMutable(key)[element] = 1;
     flags->updateHash();
 
     map = std::move(copy);
@@ -159,17 +160,57 @@ void MaterialContainer::writeValueAt(std::shared_ptr<const M>& map, std::uint64_
     updateHash();
 }
 
-void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element, double value) {
-    writeValueAt(floatValues, key, element, value);
+void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element, double value, const double* defaults,
+                                   std::size_t n) {
+    writeValueAt(floatValues, key, element, value, defaults, n);
 }
 
-void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element, const std::wstring& value) {
-    writeValueAt(stringValues, key, element, value);
+void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element, const std::wstring& value,
+                                   const std::wstring* defaults, std::size_t n) {
+    writeValueAt(stringValues, key, element, value, defaults, n);
 }
 
 void MaterialContainer::setValueAt(std::uint64_t key, std::size_t element,
-                                   const std::shared_ptr<const Texture>& value) {
-    writeValueAt(textureValues, key, element, value);
+                                   const std::shared_ptr<const Texture>& value,
+                                   const std::shared_ptr<const Texture>* defaults, std::size_t n) {
+    writeValueAt(textureValues, key, element, value, defaults, n);
+}
+
+template <class M, class T>
+void MaterialContainer::writeSized(std::shared_ptr<const M>& map, std::uint64_t key, const T* values, std::size_t n,
+                                   const T& fill) {
+    const std::size_t declared = declaredCount(key);
+    std::vector<T> sized(values, values + std::min(n, declared));
+    std::size_t held = 0;
+    const T* current = map->find(key, &held);
+    // Positions the current entry lacks count as fill values.
+    for (std::size_t i = sized.size(); i < declared; ++i)
+        sized.push_back(current && held > n && i < held ? current[i] : fill);
+    writeValues(map, key, sized.data(), sized.size(), 1);
+}
+
+void MaterialContainer::writeSizedList(std::uint64_t key, const double* values, std::size_t n, double fill) {
+    writeSized(floatValues, key, values, n, fill);
+}
+
+void MaterialContainer::writeSizedList(std::uint64_t key, const std::int32_t* values, std::size_t n,
+                                       std::int32_t fill) {
+    writeSized(intValues, key, values, n, fill);
+}
+
+void MaterialContainer::writeSizedList(std::uint64_t key, const std::uint8_t* values, std::size_t n,
+                                       std::uint8_t fill) {
+    writeSized(boolValues, key, values, n, fill);
+}
+
+void MaterialContainer::writeSizedList(std::uint64_t key, const std::wstring* values, std::size_t n,
+                                       const std::wstring& fill) {
+    writeSized(stringValues, key, values, n, fill);
+}
+
+void MaterialContainer::writeSizedList(std::uint64_t key, const std::shared_ptr<const Texture>* values,
+                                       std::size_t n, const std::shared_ptr<const Texture>& fill) {
+    writeSized(textureValues, key, values, n, fill);
 }
 
 namespace {

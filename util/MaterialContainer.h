@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace util::detail {
 
@@ -24,6 +25,7 @@ public:
     MaterialContainer& operator=(const MaterialContainer&) = default;
 
     void updateHash();
+    std::uint64_t getHash() const { return hash; }
     bool operator==(const MaterialContainer& other) const;
     bool operator<(const MaterialContainer& other) const;
 
@@ -32,19 +34,61 @@ public:
     // Blind data is copied whole; the other's shader only when it was set explicitly.
     void merge(const MaterialContainer& other);
 
-    // Writes n values of a key on a private copy of its map and n mask bytes of the given value.
+    // Writes n values of a key on a private copy of its map (widening a shorter range) and n
+    // mask bytes of the given value. std::invalid_argument "invalid shader key index" for a key
+    // the shader lacks; the container is unchanged then.
     void setValues(std::uint64_t key, const double* values, std::size_t n, std::uint8_t mask);
     void setValues(std::uint64_t key, const std::int32_t* values, std::size_t n, std::uint8_t mask);
     void setValues(std::uint64_t key, const std::uint8_t* values, std::size_t n, std::uint8_t mask);
     void setValues(std::uint64_t key, const std::wstring* values, std::size_t n, std::uint8_t mask);
     void setValues(std::uint64_t key, const std::shared_ptr<const Texture>* values, std::size_t n, std::uint8_t mask);
+    // One-element string write, flagged as set.
+    void setString(std::uint64_t key, const std::wstring& value);
 
-    // Writes and flags one element; a key without an entry first gets the shader's declared
-    // number of fill values. std::invalid_argument "invalid shader key index" for a key the
-    // shader lacks, std::out_of_range for an element beyond the key's entry.
-    void setValueAt(std::uint64_t key, std::size_t element, double value);
-    void setValueAt(std::uint64_t key, std::size_t element, const std::wstring& value);
-    void setValueAt(std::uint64_t key, std::size_t element, const std::shared_ptr<const Texture>& value);
+    // Writes and flags one element. A key without an entry first gets the shader's declared
+    // number of fill values; an element below the declared count but beyond the key's entry
+    // first widens the entry to the declared count, the new elements unflagged and taken from
+    // the given defaults (n values), else fill values. std::invalid_argument "invalid shader key
+    // index" for a key the shader lacks, std::out_of_range for an element at or beyond the
+    // declared count; the container is unchanged on failure.
+    void setValueAt(std::uint64_t key, std::size_t element, double value, const double* defaults = nullptr,
+                    std::size_t n = 0);
+    void setValueAt(std::uint64_t key, std::size_t element, const std::wstring& value,
+                    const std::wstring* defaults = nullptr, std::size_t n = 0);
+    void setValueAt(std::uint64_t key, std::size_t element, const std::shared_ptr<const Texture>& value,
+                    const std::shared_ptr<const Texture>* defaults = nullptr, std::size_t n = 0);
+    void setString(std::uint64_t key, std::size_t element, const std::wstring& value) {
+        setValueAt(key, element, value);
+    }
+    void setTexture(std::uint64_t key, std::size_t element, const std::shared_ptr<const Texture>& value) {
+        setValueAt(key, element, value);
+    }
+
+    // Writes a list sized to the key's declared count D, every element flagged as set: of a
+    // longer list the first D values; a shorter list of n values is followed by the key's current
+    // elements n to D-1 when it holds more than n (positions its entry lacks count as fill
+    // values), else by the fill value. std::invalid_argument "invalid shader key index" for a
+    // key the shader lacks.
+    void writeSizedList(std::uint64_t key, const double* values, std::size_t n, double fill);
+    void writeSizedList(std::uint64_t key, const std::int32_t* values, std::size_t n, std::int32_t fill);
+    void writeSizedList(std::uint64_t key, const std::uint8_t* values, std::size_t n, std::uint8_t fill);
+    void writeSizedList(std::uint64_t key, const std::wstring* values, std::size_t n, const std::wstring& fill);
+    void writeSizedList(std::uint64_t key, const std::shared_ptr<const Texture>* values, std::size_t n,
+                        const std::shared_ptr<const Texture>& fill);
+    void setBoolArray(std::uint64_t key, const std::vector<std::uint8_t>& values, std::uint8_t fill) {
+        writeSizedList(key, values.data(), values.size(), fill);
+    }
+    void setIntArray(std::uint64_t key, const std::vector<std::int32_t>& values, std::int32_t fill) {
+        writeSizedList(key, values.data(), values.size(), fill);
+    }
+    // Stores exactly these values, all flagged as set.
+    void storeBools(std::uint64_t key, const std::uint8_t* values, std::size_t n) { setValues(key, values, n, 1); }
+    void storeInts(std::uint64_t key, const std::int32_t* values, std::size_t n) { setValues(key, values, n, 1); }
+    // The pointer stored under a blind-data name, null when absent.
+    void* findBlindData(const std::wstring& name) const {
+        const auto* p = blindData->find(name);
+        return p ? *p : nullptr;
+    }
 
     // The shader's declared element count of a key; std::invalid_argument "invalid shader key
     // index" for a key the shader lacks.
@@ -73,7 +117,10 @@ private:
     void writeValues(std::shared_ptr<const M>& map, std::uint64_t key, const T* values, std::size_t n,
                      std::uint8_t mask);
     template <class M, class T>
-    void writeValueAt(std::shared_ptr<const M>& map, std::uint64_t key, std::size_t element, const T& value);
+    void writeValueAt(std::shared_ptr<const M>& map, std::uint64_t key, std::size_t element, const T& value,
+                      const T* defaults, std::size_t n);
+    template <class M, class T>
+    void writeSized(std::shared_ptr<const M>& map, std::uint64_t key, const T* values, std::size_t n, const T& fill);
     void writeMask(std::uint64_t key, std::size_t n, std::uint8_t mask);
 };
 

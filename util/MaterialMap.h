@@ -71,7 +71,8 @@ template <> struct MaterialValue<void*> {
 };
 
 // Key to a range (start, count) of one flat value list, with a cached hash. A new key's range is
-// appended and never moves; a key keeps the element count it was first stored with.
+// appended; a range that must hold more elements moves to the end of the list (the old elements
+// stay behind, unreferenced). Values are overwritten in place and never removed.
 template <class K, class T> class MaterialMap {
 public:
     using Compare = std::conditional_t<std::is_same_v<K, std::wstring>, UTF16Less, std::less<K>>;
@@ -88,6 +89,11 @@ public:
     }
     T* findMutable(const K& key, std::size_t* count = nullptr) { return const_cast<T*>(find(key, count)); }
     bool contains(const K& key) const { return mRanges.count(key) != 0; }
+    // The key's element count, 0 when absent.
+    std::size_t count(const K& key) const {
+        const auto it = mRanges.find(key);
+        return it == mRanges.end() ? 0 : it->second.second;
+    }
 
     // Appends a range of n fill values for a new key.
     void addEntry(const K& key, std::size_t n) {
@@ -95,16 +101,34 @@ public:
         mValues.resize(mValues.size() + n, MaterialValue<T>::fill());
     }
 
-    // Writes the values from the key's range start on, adding the range for a new key. An
-    // existing range is never overrun: at most its count values are written.
-    void set(const K& key, const T* values, std::size_t n, bool rehash = true) {
+    // Gives the key a range of n elements at the end of the value list: its old elements first,
+    // then for each further position i fill[i] when i < fillCount, else the type's fill value.
+    // A key holding n or more elements is left as it is; the hash is not recomputed.
+    void widen(const K& key, std::size_t n, const T* fill = nullptr, std::size_t fillCount = 0) {
         auto it = mRanges.find(key);
         if (it == mRanges.end()) {
-            addEntry(key, n);
+            addEntry(key, 0);
             it = mRanges.find(key);
         }
-        const std::size_t count = std::min(n, it->second.second);
-        std::copy(values, values + count, mValues.begin() + static_cast<std::ptrdiff_t>(it->second.first));
+        const auto [start, old] = it->second;
+        if (old >= n)
+            return;
+        const std::size_t newStart = mValues.size();
+        mValues.reserve(newStart + n);
+        for (std::size_t i = 0; i < old; ++i)
+            mValues.push_back(T(mValues[start + i]));
+        for (std::size_t i = old; i < n; ++i)
+            mValues.push_back(fill && i < fillCount ? fill[i] : MaterialValue<T>::fill());
+        it->second = {newStart, n};
+    }
+
+    // Writes the n values from the key's range start on, adding the range for a new key and
+    // widening one that holds fewer than n elements.
+    void set(const K& key, const T* values, std::size_t n, bool rehash = true) {
+        if (count(key) < n || !contains(key))
+            widen(key, n);
+        const auto it = mRanges.find(key);
+        std::copy(values, values + n, mValues.begin() + static_cast<std::ptrdiff_t>(it->second.first));
         if (rehash)
             updateHash();
     }

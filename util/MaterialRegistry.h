@@ -1,9 +1,10 @@
 #pragma once
 
+#include "util/InternTable.h"
 #include "util/MaterialContainer.h"
 #include "util/Visibility.h"
 
-#include <atomic>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,13 +17,8 @@ namespace detail {
 
 // One entry of the process-wide material intern table: an interned container and the number
 // of util::Material handles to it.
-struct InternedMaterial {
-    explicit InternedMaterial(MaterialContainer c) : container(std::move(c)) {}
-    InternedMaterial(const InternedMaterial&) = delete;
-    InternedMaterial& operator=(const InternedMaterial&) = delete;
-
-    const MaterialContainer container;
-    std::atomic<std::int64_t> count{0};
+struct InternedMaterial : InternEntry<MaterialContainer> {
+    using InternEntry::InternEntry;
 };
 
 // The material intern table and the material model's shared values belong to the runtime
@@ -36,11 +32,16 @@ UTIL_VISIBLE InternedMaterial* internMaterial(const MaterialContainer& container
 UTIL_VISIBLE void releaseMaterial(InternedMaterial* entry);
 // Number of entries in the table.
 UTIL_VISIBLE std::size_t materialTableSize();
-// The container of the built-in shader holding its defaults, installed when the runtime is
-// loaded and kept for the whole run. Hands out no handle: the caller adds one.
+// The process-wide defaults container of new materials: the empty container of the default
+// shader "EmptyShader" until the runtime defines the built-in shader at start-up, then the
+// built-in shader's container holding its defaults. Hands out no handle: the caller adds one.
 UTIL_VISIBLE InternedMaterial* defaultMaterialEntry();
-// The built-in shader "QuarnelShader".
+// The built-in shader "QuarnelShader"; defines it (and installs it as the default shader) when
+// start-up has not.
 UTIL_VISIBLE const Shader& builtinShader();
+// The key index of each built-in key definition row (BUILTIN_SHADER_KEY_DEFS); 33 zeros until
+// the built-in shader is defined. The row "shader" stays 0.
+UTIL_VISIBLE const std::array<std::uint64_t, 33>& builtinShaderKeyIndex();
 // The shared empty maps (the empty bool map also serves the set flags).
 UTIL_VISIBLE const std::shared_ptr<const BoolMap>& emptyBoolMap();
 UTIL_VISIBLE const std::shared_ptr<const IntMap>& emptyIntMap();

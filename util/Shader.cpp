@@ -8,10 +8,7 @@ namespace util {
 
 Shader::Shader() : Shader(getEmptyShader()) {}
 
-Shader::Shader(const Shader& other) : mEntry(other.mEntry) {
-    // Holding other keeps the count above zero, so a plain increment cannot revive an entry.
-    mEntry->count.fetch_add(1, std::memory_order_relaxed);
-}
+Shader::Shader(const Shader& other) : mEntry(detail::InternTable<detail::InternedShader>::addHandle(other.mEntry)) {}
 
 Shader& Shader::operator=(const Shader& other) {
     Shader copy(other);
@@ -37,6 +34,19 @@ const Shader& Shader::getEmptyShader() {
 
 const detail::ShaderContainer& Shader::getContainer() const {
     return mEntry->container;
+}
+
+bool Shader::hasKey(const std::wstring& name) const {
+    return getContainer().getKeyMap()->count(name) != 0;
+}
+
+std::vector<std::wstring> Shader::getKeys() const {
+    const detail::ShaderKeyMap& keys = *getContainer().getKeyMap();
+    std::vector<std::wstring> names;
+    names.reserve(keys.size());
+    for (const auto& entry : keys)
+        names.push_back(entry.first);
+    return names;
 }
 
 void Shader::setName(const std::wstring& name) {

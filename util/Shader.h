@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace util {
 
@@ -31,6 +32,9 @@ public:
     // shader keeps its container.
     std::uint64_t addKey(const std::wstring& name, ShaderKeyType type, std::uint64_t size);
     std::uint64_t getKey(const std::wstring& name) const { return getContainer().getKey(name); }
+    bool hasKey(const std::wstring& name) const;
+    // All key names in ascending UTF-16 order.
+    std::vector<std::wstring> getKeys() const;
 
     const detail::ShaderContainer& getContainer() const;
     const std::wstring& getName() const { return getContainer().getName(); }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "util/InternTable.h"
 #include "util/ShaderContainer.h"
 #include "util/Visibility.h"
 
-#include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 
 namespace util {
@@ -16,13 +15,8 @@ namespace detail {
 
 // One entry of the process-wide shader intern table: an interned container and the number of
 // util::Shader handles to it.
-struct InternedShader {
-    explicit InternedShader(ShaderContainer c) : container(std::move(c)) {}
-    InternedShader(const InternedShader&) = delete;
-    InternedShader& operator=(const InternedShader&) = delete;
-
-    const ShaderContainer container;
-    std::atomic<std::int64_t> count{0};
+struct InternedShader : InternEntry<ShaderContainer> {
+    using InternEntry::InternEntry;
 };
 
 // The shader intern table and its shared values belong to the runtime library: every library
@@ -34,7 +28,8 @@ struct InternedShader {
 UTIL_VISIBLE InternedShader* internShader(const ShaderContainer& container);
 // Gives up one handle; the last one erases the entry.
 UTIL_VISIBLE void releaseShader(InternedShader* entry);
-// The shader "EmptyShader" without keys, made on first use and kept for the whole run.
+// The process-wide default shader: "EmptyShader" without keys (made on first use) until the
+// runtime defines the built-in shader, then that one. Neither object is ever destroyed.
 UTIL_VISIBLE const Shader& emptyShader();
 UTIL_VISIBLE const std::shared_ptr<const ShaderKeyMap>& emptyShaderKeyMap();
 UTIL_VISIBLE const std::shared_ptr<const ShaderKeyTypes>& emptyShaderKeyTypes();

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace util {
 
@@ -24,6 +25,12 @@ struct TextureHeader {
 
     static constexpr std::size_t SIZE = 1208;
     static constexpr std::size_t MD5_OFFSET = 4;
+
+    // Stores text as UTF-8 into a text field of capacity bytes: at most capacity - 1 bytes, cut
+    // at a character boundary, the rest zero-filled.
+    static void writeText(char* field, std::size_t capacity, const std::wstring& text);
+    // The text of a field up to its first zero byte (or its end), decoded from UTF-8.
+    static std::wstring readText(const char* field, std::size_t capacity);
 
     // Copies the record out of / into SIZE raw bytes.
     static TextureHeader read(const std::uint8_t* bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace gnrx {
@@ -18,6 +19,22 @@ protected:
     Builder& operator=(const Builder&) = default;
     // Builders are deleted through their own type, never through this base.
     ~Builder() = default;
+};
+
+// Base of the builders of shared content objects. `createShared` leaves the builder's content in
+// place; `createSharedAndReset` hands it over and leaves the builder as new. `warnings` may be
+// null and is reserved for notes on the result.
+template <typename T> class SharedPtrBuilder {
+public:
+    virtual std::shared_ptr<T> createShared(std::wstring* warnings = nullptr) const = 0;
+    virtual std::shared_ptr<T> createSharedAndReset(std::wstring* warnings = nullptr) = 0;
+
+protected:
+    SharedPtrBuilder() = default;
+    SharedPtrBuilder(const SharedPtrBuilder&) = default;
+    SharedPtrBuilder& operator=(const SharedPtrBuilder&) = default;
+    // Builders are deleted through their own type, never through this base.
+    ~SharedPtrBuilder() = default;
 };
 
 } // namespace gnrx

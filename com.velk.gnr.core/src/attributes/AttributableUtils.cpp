@@ -62,3 +62,14 @@ void visit(const gnr::Attributable* attributes, AttributeVisitor& visitor) {
 }
 
 } // namespace AttributableUtils
+
+namespace util {
+
+std::string formatUnknownKeyError(const std::string& typeWord, const std::wstring& key) {
+    std::string text = "unknown " + typeWord + " key '";
+    for (const wchar_t c : key)
+        text.push_back(static_cast<char>(static_cast<std::uint32_t>(c) & 0xFF));
+    return text + "'";
+}
+
+} // namespace util

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace AttributableUtils {
 
@@ -29,6 +30,9 @@ void visit(const gnr::Attributable* attributes, AttributeVisitor& visitor);
 } // namespace AttributableUtils
 
 namespace util {
+
+// "unknown " + type word + " key '" + key + "'", each wide character narrowed to its low byte.
+std::string formatUnknownKeyError(const std::string& typeWord, const std::wstring& key);
 
 // The same walk under the name the extension content objects use.
 inline void copyAttributes(const gnr::Attributable* attributes, AttributableUtils::AttributeVisitor& visitor) {

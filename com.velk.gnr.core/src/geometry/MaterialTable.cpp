@@ -2,31 +2,19 @@
 // live here, in the runtime library, behind the exported accessors of util/MaterialRegistry.h,
 // so that every library's copy of util interns into this one table.
 #include "util/MaterialRegistry.h"
+#include "util/SimpleTexture.h"
 
-#include <mutex>
-#include <unordered_map>
 
 namespace util::detail {
 
 namespace {
 
-struct MaterialTable {
-    std::mutex mutex;
-    std::unordered_multimap<std::uint64_t, InternedMaterial*> entries; // by cached hash
-};
-
 // Never destroyed: handles held by static objects of other libraries may be released during
 // process exit, after this library's own static objects are gone.
-MaterialTable& table() {
-    static MaterialTable* const instance = new MaterialTable;
+InternTable<InternedMaterial>& table() {
+    static auto* const instance = new InternTable<InternedMaterial>;
     return *instance;
 }
-
-// The texture without data: no name, not valid.
-class EmptyTexture final : public Texture {
-public:
-    std::shared_ptr<const Datablock> getData() const override { return nullptr; }
-};
 
 template <class M> const std::shared_ptr<const M>& emptyMap() {
     static const auto* const instance = new std::shared_ptr<const M>(std::make_shared<const M>());
@@ -36,55 +24,23 @@ template <class M> const std::shared_ptr<const M>& emptyMap() {
 } // namespace
 
 InternedMaterial* internMaterial(const MaterialContainer& container) {
-    MaterialTable& t = table();
-    std::lock_guard lock(t.mutex);
-    const auto [first, last] = t.entries.equal_range(container.hash);
-    for (auto it = first; it != last; ++it) {
-        if (it->second->container == container) {
-            it->second->count.fetch_add(1, std::memory_order_relaxed);
-            return it->second;
-        }
-    }
-    // The entry must not share maps whose deleters live in the calling library, which may be
-    // unloaded while the entry is still in use. Textures are held by identity and stay shared.
-    auto* entry = new InternedMaterial(container.deepCopy());
-    entry->count.store(1, std::memory_order_relaxed);
-    t.entries.emplace(container.hash, entry);
-    return entry;
+    // Textures are held by identity and stay shared by the deep copy.
+    return table().intern(container);
 }
 
 void releaseMaterial(InternedMaterial* entry) {
-    // Counts above one drop without the lock; the drop to zero happens under the lock, where
-    // interning increments, so a found entry can never be one that is being erased.
-    std::int64_t count = entry->count.load(std::memory_order_relaxed);
-    while (count > 1) {
-        if (entry->count.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
-            return;
-    }
-    MaterialTable& t = table();
-    std::unique_lock lock(t.mutex);
-    if (entry->count.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    const auto [first, last] = t.entries.equal_range(entry->container.hash);
-    for (auto it = first; it != last; ++it) {
-        if (it->second == entry) {
-            t.entries.erase(it);
-            break;
-        }
-    }
-    // The container's own handles (its shader) are released outside the table's lock.
-    lock.unlock();
-    delete entry;
+    table().release(entry);
 }
 
 std::size_t materialTableSize() {
-    MaterialTable& t = table();
-    std::lock_guard lock(t.mutex);
-    return t.entries.size();
+    return table().size();
 }
 
+// The texture without pixels: no name, not valid, the default header (0 x 0 RGB8, the digest of
+// zero bytes).
 const std::shared_ptr<const Texture>& emptyTexture() {
-    static const auto* const instance = new std::shared_ptr<const Texture>(std::make_shared<const EmptyTexture>());
+    static const auto* const instance = new std::shared_ptr<const Texture>(
+        std::make_shared<const SimpleTexture>(std::wstring(), 0, 0, 3, nullptr));
     return *instance;
 }
 

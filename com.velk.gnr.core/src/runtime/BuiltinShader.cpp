@@ -1,5 +1,7 @@
 #include "runtime/BuiltinShader.h"
 
+#include "geometry/MaterialAttributes.h"
+
 #include <atomic>
 
 namespace runtime {
@@ -13,7 +15,7 @@ constinit std::atomic<BuiltinShaderTestHook> testHook{nullptr};
 void initBuiltinShader() {
     if (const BuiltinShaderTestHook hook = testHook.load())
         hook();
-    // The material model has no built-in shader to set up yet.
+    core::defineBuiltinShader();
 }
 
 void setBuiltinShaderTestHook(BuiltinShaderTestHook hook) {

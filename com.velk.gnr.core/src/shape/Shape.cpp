@@ -79,6 +79,19 @@ void Shape::transformTrimPlanes(const util::Matrixf& oldPivotTrafo) {
         plane = std::make_shared<util::TrimPlane>(*plane, m);
 }
 
+void Shape::getTreePath(const Shape* shape, std::vector<std::int32_t>& out) {
+    out.clear();
+    if (shape == nullptr)
+        return;
+    for (; shape->parent != nullptr; shape = shape->parent) {
+        const auto& siblings = shape->parent->children;
+        const auto it = std::find(siblings.begin(), siblings.end(), shape);
+        out.push_back(static_cast<std::int32_t>(it - siblings.begin()));
+    }
+    out.push_back(0);
+    std::reverse(out.begin(), out.end());
+}
+
 void Shape::getPivotTrafo(util::Matrixf& out) const {
     const float pivot[6] = {pivotPosition.x, pivotPosition.y, pivotPosition.z,
                             pivotRotation.x, pivotRotation.y, pivotRotation.z};

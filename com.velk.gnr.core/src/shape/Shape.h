@@ -47,6 +47,10 @@ public:
     // util::Matrixf::SingularMatrixException when the pivot frame cannot be inverted.
     void transformTrimPlanes(const util::Matrixf& oldPivotTrafo);
 
+    // The shape's position in the shape tree: 0 for the top shape, then the index of each shape
+    // among its parent's children (their count when it is missing); empty for a null shape.
+    static void getTreePath(const Shape* shape, std::vector<std::int32_t>& out);
+
     // T(pivot position) R(pivot rotation): pivot coordinates into object coordinates.
     void getPivotTrafo(util::Matrixf& out) const;
     util::Vector3f scopeSize{1, 1, 1};

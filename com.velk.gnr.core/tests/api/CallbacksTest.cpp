@@ -1,4 +1,5 @@
 #include "gnr/Callbacks.h"
+#include "gnrtest/NullCallbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,32 +8,7 @@
 namespace {
 
 // Only the reports are implemented; srlGetCoord and progress keep their defaults.
-class ReportingCallbacks : public gnr::Callbacks {
-public:
-    gnr::Status generateError(size_t, gnr::Status, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status assetError(size_t, std::int32_t, const wchar_t*, const wchar_t*, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status srlError(size_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status srlPrint(size_t, std::int32_t, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status evalBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-    gnr::Status evalFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-    gnr::Status evalString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status evalBoolArray(size_t, std::int32_t, const wchar_t*, const bool*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
-};
+using ReportingCallbacks = gnrtest::NullCallbacks<>;
 
 constexpr double kEquator = 40075016.68557849;
 

@@ -17,9 +17,9 @@ using util::Material;
 using util::Shader;
 using util::detail::MaterialContainer;
 
+// Built from a keyless container: the default shader is the built-in one once it is defined.
 Shader colourShader() {
-    Shader shader;
-    shader.setName(L"Colours");
+    Shader shader = Shader::intern(util::detail::ShaderContainer(L"Colours"));
     shader.addKey(L"diffuseColor", util::SKT_FLOAT, 3);
     shader.addKey(L"opacity", util::SKT_FLOAT, 1);
     shader.addKey(L"name", util::SKT_STRING, 1);
@@ -33,6 +33,7 @@ std::shared_ptr<const util::Texture> someTexture() {
 
 TEST(MaterialInternTest, EqualMaterialsShareOneEntryUntilTheLastHolder) {
     const Shader shader = colourShader();
+    util::detail::defaultMaterialEntry(); // the defaults' entry, made on first use
     const std::size_t before = util::detail::materialTableSize();
     {
         const Material a(shader);
@@ -95,14 +96,17 @@ TEST(MaterialInternTest, MapHashesWrittenOut) {
     strings.set(7, &text, 1);
     EXPECT_EQ(strings.getHash(), 0xdf3b2bfa6746540ULL);
 
-    // An existing key keeps its element count: a longer write is cut to it.
+    // A longer write moves the key to a wider range: nothing is cut, nothing written past it.
     const double more[3] = {1, 2, 3};
     floats.set(3, more, 3);
     std::size_t count = 0;
     const double* stored = floats.find(3, &count);
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(count, 2u);
-    EXPECT_EQ(stored[1], 2.0);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(std::vector<double>(stored, stored + 3), (std::vector<double>{1, 2, 3}));
+    util::detail::FloatMap direct;
+    direct.set(3, more, 3);
+    EXPECT_EQ(floats, direct);
 }
 
 TEST(MaterialMergeTest, OnlyFlaggedElementsOfAKeyBothHold) {
@@ -189,7 +193,8 @@ TEST(BuiltinShaderTest, KeysAndDefaults) {
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(maps[0], util::detail::emptyTexture());
     EXPECT_FALSE(maps[1]->isValid());
-    EXPECT_EQ(maps[1]->getData(), nullptr);
+    ASSERT_NE(maps[1]->getData(), nullptr);
+    EXPECT_EQ(maps[1]->getData()->size, 0u);
     const auto* names = m.getStrings(shader.getKey(L"diffuseMap"), &count);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(names[1], L"");

@@ -1,4 +1,5 @@
 #include "gnr/SimpleOutputCallbacks.h"
+#include "gnrtest/NullCallbacks.h"
 #include "gnrx/StatusException.h"
 #include "output/DefaultSRLHandler.h"
 
@@ -12,7 +13,7 @@ using gnr::SimpleOutputCallbacks;
 namespace {
 
 // Records the opens and writes the handler makes and answers with set statuses.
-class RecordingOwner : public SimpleOutputCallbacks {
+class RecordingOwner : public gnrtest::NullCallbacks<SimpleOutputCallbacks> {
 public:
     struct Open {
         std::wstring encoderId;
@@ -50,29 +51,6 @@ public:
     gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
     gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
     gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
-    gnr::Status generateError(size_t, gnr::Status, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status assetError(size_t, std::int32_t, const wchar_t*, const wchar_t*, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status srlError(size_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status srlPrint(size_t, std::int32_t, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status evalBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-    gnr::Status evalFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-    gnr::Status evalString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status evalBoolArray(size_t, std::int32_t, const wchar_t*, const bool*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
 };
 
 } // namespace

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+namespace util::detail {
+
+// One entry of a process-wide intern table: an immutable container and the number of handles
+// to it. C needs getHash() (its cached hash), operator== and deepCopy().
+template <class C> struct InternEntry {
+    explicit InternEntry(C c) : container(std::move(c)) {}
+    InternEntry(const InternEntry&) = delete;
+    InternEntry& operator=(const InternEntry&) = delete;
+
+    const C container;
+    std::atomic<std::int64_t> count{0};
+};
+
+// A table of interned containers found by their cached hash, sharded by that hash so that
+// threads interning different containers rarely meet on one lock. Entry derives from
+// InternEntry<C>. Counts above one drop without the lock; the drop to zero happens under the
+// entry's shard lock, where interning increments, so a found entry can never be one that is
+// being erased (the revive guarantee needs no deletion count).
+template <class Entry> class InternTable {
+public:
+    // Finds the entry equal to the container or inserts a deep copy of it; the returned entry
+    // carries one more handle. The copy must not share allocations whose deleters live in the
+    // calling library, which may be unloaded while the entry is still in use.
+    template <class C> Entry* intern(const C& container) {
+        const std::uint64_t hash = container.getHash();
+        Shard& shard = shardOf(hash);
+        std::lock_guard lock(shard.mutex);
+        const auto [first, last] = shard.entries.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            if (it->second->container == container) {
+                it->second->count.fetch_add(1, std::memory_order_relaxed);
+                return it->second;
+            }
+        }
+        auto* entry = new Entry(container.deepCopy());
+        entry->count.store(1, std::memory_order_relaxed);
+        shard.entries.emplace(hash, entry);
+        return entry;
+    }
+
+    // Adds a handle to an entry the caller holds one of: the count is above zero, so a plain
+    // increment cannot revive an entry.
+    static Entry* addHandle(Entry* entry) {
+        entry->count.fetch_add(1, std::memory_order_relaxed);
+        return entry;
+    }
+
+    // Gives up one handle; the last one erases the entry. The entry is destroyed outside the
+    // lock, since its container may release handles of other tables.
+    void release(Entry* entry) {
+        std::int64_t count = entry->count.load(std::memory_order_relaxed);
+        while (count > 1) {
+            if (entry->count.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
+                return;
+        }
+        const std::uint64_t hash = entry->container.getHash();
+        Shard& shard = shardOf(hash);
+        {
+            std::lock_guard lock(shard.mutex);
+            if (entry->count.fetch_sub(1, std::memory_order_acq_rel) != 1)
+                return;
+            const auto [first, last] = shard.entries.equal_range(hash);
+            for (auto it = first; it != last; ++it) {
+                if (it->second == entry) {
+                    shard.entries.erase(it);
+                    break;
+                }
+            }
+        }
+        delete entry;
+    }
+
+    std::size_t size() const {
+        std::size_t n = 0;
+        for (const Shard& shard : mShards) {
+            std::lock_guard lock(shard.mutex);
+            n += shard.entries.size();
+        }
+        return n;
+    }
+
+private:
+    static constexpr std::size_t SHARD_COUNT = 64;
+
+    struct alignas(64) Shard {
+        mutable std::mutex mutex;
+        std::unordered_multimap<std::uint64_t, Entry*> entries; // by cached hash
+    };
+
+    Shard& shardOf(std::uint64_t hash) {
+        // The high bits: the low bits of the bucket index inside the shard stay spread.
+        return mShards[(hash >> 58) % SHARD_COUNT];
+    }
+
+    std::array<Shard, SHARD_COUNT> mShards;
+};
+
+} // namespace util::detail
