@@ -83,7 +83,8 @@ TEST(LercHuffmanCoder, TwoBinsHandVector) {
 
     // Read back in both bit orders of the lengths block.
     for (const auto& [bytes, version] :
-         {std::pair{hex(table), 3}, std::pair{hex("04 00 00 00 00 01 00 00 00 00 00 00 02 00 00 00 81 02 C0 00 00 00 40"), 2}}) {
+         {std::pair{hex(table), 3},
+          std::pair{hex("04 00 00 00 00 01 00 00 00 00 00 00 02 00 00 00 81 02 C0 00 00 00 40"), 2}}) {
         HuffmanCoder reader;
         const Byte* p = bytes.data();
         std::size_t left = bytes.size();

@@ -52,7 +52,7 @@ TEST(LercLerc2Frame, ChecksumHandVectors) {
         std::uint32_t checksum;
     };
     const std::vector<Case> cases{
-        {"", 0xFFFFFFFFu}, {"00 00 00 00", 0xFFFFFFFFu}, {"01 02", 0x01020102u},
+        {"", 0xFFFFFFFFu},   {"00 00 00 00", 0xFFFFFFFFu}, {"01 02", 0x01020102u},
         {"01", 0x01000100u}, {"61 62 63", 0x25C5C462u},
     };
     for (const Case& c : cases) {
@@ -102,7 +102,7 @@ TEST(LercLerc2Frame, ConstructorDefaults) {
 
 TEST(LercLerc2Frame, HeaderWrittenAsVersion3AndReadBack) {
     Lerc2::Header h = sampleHeader();
-    h.version = 1;    // written as 3 whatever the record holds
+    h.version = 1;   // written as 3 whatever the record holds
     h.checksum = 77; // written as 0
     Bytes out(100, 0xEE);
     Byte* p = out.data();
@@ -171,7 +171,8 @@ TEST(LercLerc2Frame, OlderHeaderAndRefusedHeaders) {
     };
     std::vector<Case> cases{
         {"version 4", edited(6, 4)},
-        {"wrong key", [&] {
+        {"wrong key",
+         [&] {
              Bytes b = good;
              b[5] = '_';
              return b;
@@ -182,7 +183,8 @@ TEST(LercLerc2Frame, OlderHeaderAndRefusedHeaders) {
         {"negative rows", edited(14, -1)},
         {"negative cols", edited(18, -2)},
         {"negative valid count", edited(22, -3)},
-        {"more than 2^31 - 1 pixels", [&] {
+        {"more than 2^31 - 1 pixels",
+         [&] {
              Bytes b = edited(14, 65536);
              LercNS::detail::storeI32(b.data() + 18, 32768);
              return b;

@@ -13,9 +13,9 @@ using namespace lerctest;
 using LercNS::Byte;
 
 // Values that edited count fields take: the limits of every width, and their neighbours.
-constexpr std::uint32_t EDGE_VALUES[] = {0,      1,      2,      3,          0x7F,       0x80,      0xFE,
-                                         0xFF,   0x100,  0x7FFF, 0x8000,     0xFFFF,     0x10000,   0x7FFFFFFE,
-                                         0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF, 32768,     32769};
+constexpr std::uint32_t EDGE_VALUES[] = {0,          1,          2,          3,          0x7F,   0x80,    0xFE,
+                                         0xFF,       0x100,      0x7FFF,     0x8000,     0xFFFF, 0x10000, 0x7FFFFFFE,
+                                         0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF, 32768,  32769};
 
 Bytes mutate(const Bytes& seed, std::mt19937& gen) {
     Bytes out = seed;

@@ -36,9 +36,13 @@ inline std::string toHex(const LercNS::Byte* p, std::size_t n) {
     return out;
 }
 
-inline std::string toHex(const Bytes& bytes) { return toHex(bytes.data(), bytes.size()); }
+inline std::string toHex(const Bytes& bytes) {
+    return toHex(bytes.data(), bytes.size());
+}
 
 // Fixed seeds, so every run sees the same inputs.
-inline std::mt19937 generator(std::uint32_t seed) { return std::mt19937(seed); }
+inline std::mt19937 generator(std::uint32_t seed) {
+    return std::mt19937(seed);
+}
 
 } // namespace lerctest

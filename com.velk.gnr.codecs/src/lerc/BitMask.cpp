@@ -7,7 +7,9 @@
 namespace LercNS {
 inline namespace gnrcodecs {
 
-BitMask::BitMask(const BitMask& src) { *this = src; }
+BitMask::BitMask(const BitMask& src) {
+    *this = src;
+}
 
 BitMask& BitMask::operator=(const BitMask& src) {
     if (this == &src)
@@ -20,7 +22,9 @@ BitMask& BitMask::operator=(const BitMask& src) {
     return *this;
 }
 
-BitMask::~BitMask() { clear(); }
+BitMask::~BitMask() {
+    clear();
+}
 
 bool BitMask::setSize(int cols, int rows) {
     if (m_bits != nullptr && cols == m_cols && rows == m_rows)

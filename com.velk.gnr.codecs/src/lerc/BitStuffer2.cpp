@@ -9,7 +9,9 @@ inline namespace gnrcodecs {
 namespace {
 
 // Bytes of n values of b bits: ceil(n·b / 8), in 64 bits.
-std::uint64_t packedBytes(std::uint64_t numElem, int numBits) { return (numElem * std::uint64_t(numBits) + 7) / 8; }
+std::uint64_t packedBytes(std::uint64_t numElem, int numBits) {
+    return (numElem * std::uint64_t(numBits) + 7) / 8;
+}
 
 } // namespace
 
@@ -34,8 +36,7 @@ unsigned int BitStuffer2::estimateBytesLut(const std::vector<std::pair<unsigned 
         if (sortedDataVec[i].first != sortedDataVec[i - 1].first)
             ++numLut;
     const unsigned int numBitsLut = unsigned(detail::bitLength(numLut));
-    const unsigned int table =
-        numBytesHead + 1 + ((numLut * numBits + 7) >> 3) + ((numElem * numBitsLut + 7) >> 3);
+    const unsigned int table = numBytesHead + 1 + ((numLut * numBits + 7) >> 3) + ((numElem * numBitsLut + 7) >> 3);
 
     doLut = table < simple;
     return std::min(table, simple);

@@ -33,10 +33,16 @@ inline void storeU32(Byte* p, std::uint32_t v) {
     p[3] = Byte(v >> 24);
 }
 
-inline std::int32_t loadI32(const Byte* p) { return std::int32_t(loadU32(p)); }
-inline void storeI32(Byte* p, std::int32_t v) { storeU32(p, std::uint32_t(v)); }
+inline std::int32_t loadI32(const Byte* p) {
+    return std::int32_t(loadU32(p));
+}
+inline void storeI32(Byte* p, std::int32_t v) {
+    storeU32(p, std::uint32_t(v));
+}
 
-inline std::uint16_t loadU16(const Byte* p) { return std::uint16_t(p[0] | p[1] << 8); }
+inline std::uint16_t loadU16(const Byte* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
 
 inline void storeU16(Byte* p, std::uint16_t v) {
     p[0] = Byte(v);
@@ -58,7 +64,9 @@ inline void storeF64(Byte* p, double v) {
 }
 
 // Number of bits up to and including the highest set bit (0 for 0).
-inline int bitLength(std::uint32_t x) { return int(std::bit_width(x)); }
+inline int bitLength(std::uint32_t x) {
+    return int(std::bit_width(x));
+}
 
 } // namespace detail
 

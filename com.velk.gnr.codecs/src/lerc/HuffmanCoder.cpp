@@ -99,7 +99,9 @@ struct WordReader {
 
 } // namespace
 
-HuffmanCoder::~HuffmanCoder() { clear(); }
+HuffmanCoder::~HuffmanCoder() {
+    clear();
+}
 
 bool HuffmanCoder::buildCodes(const std::vector<int>& histo) {
     if (histo.empty() || histo.size() >= MAX_HISTO_SIZE)
@@ -337,8 +339,7 @@ bool HuffmanCoder::readTable(const Byte** ppByte, std::size_t& nBytesRemaining, 
     p += 16;
     left -= 16;
 
-    if (version < 2 || size < 1 || size > int(MAX_HISTO_SIZE) || i0 < 0 || i0 >= size || i1 <= i0 ||
-        i1 - i0 > size)
+    if (version < 2 || size < 1 || size > int(MAX_HISTO_SIZE) || i0 < 0 || i0 >= size || i1 <= i0 || i1 - i0 > size)
         return false;
 
     const std::size_t rangeLen = std::size_t(i1 - i0);

@@ -44,8 +44,7 @@ public:
     // Decodes one symbol at bit bitPos of the word at *ppWord. numWordsLeft counts the words from
     // *ppWord on that may be read (the code words and the padding word); pointer, bit position
     // and count are advanced past the symbol.
-    bool decodeSymbol(const Byte** ppWord, std::size_t& numWordsLeft, int& bitPos, int numBitsLUT,
-                      int& symbol) const;
+    bool decodeSymbol(const Byte** ppWord, std::size_t& numWordsLeft, int& bitPos, int numBitsLUT, int& symbol) const;
 
     void clear();
 

@@ -16,7 +16,9 @@ constexpr int MIN_RUN = 5;
 // The largest run of one stream byte: 3 bytes give 32767.
 constexpr std::uint64_t MAX_RLE_EXPANSION = 32767;
 
-std::int64_t numPixels(const Lerc2::Header& h) { return std::int64_t(h.cols) * std::int64_t(h.rows); }
+std::int64_t numPixels(const Lerc2::Header& h) {
+    return std::int64_t(h.cols) * std::int64_t(h.rows);
+}
 
 } // namespace
 
