@@ -1,0 +1,116 @@
+#pragma once
+
+// One input through the LERC readers, as the fuzz harness and the mutation loop of the tests
+// run it. The first byte selects the reader; the rest is its input, held in a buffer of exactly
+// its size so that any read beyond it is caught by the address sanitizer.
+//
+//   0  RLE::decode into an output of (bytes 1-2) bytes
+//   1  BitStuffer2::read, current bit order, block after block
+//   2  BitStuffer2::read, older bit order, block after block
+//   3  HuffmanCoder::readTable (version 3 or 2 by the low bit of byte 1), buildDecoder and
+//      decodeSymbol over the words that follow
+//   4  Lerc2 header and mask section, twice (a series of two bands on one object)
+
+#include "lerc/BitStuffer2.h"
+#include "lerc/HuffmanCoder.h"
+#include "lerc/Lerc2.h"
+#include "lerc/RLE.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lerctest {
+
+enum class Reader : std::uint8_t { RLE = 0, BitStuffer = 1, BitStufferOld = 2, Huffman = 3, Frame = 4 };
+constexpr int NUM_READERS = 5;
+
+// Values a block may hold at most in these runs (as a tile of 128 x 128 pixels would).
+constexpr std::size_t MAX_BLOCK_VALUES = 1 << 16;
+constexpr int MAX_SYMBOLS = 1 << 16;
+// Larger bands are legal, but the mask of every one of them costs up to 256 MiB to fill.
+constexpr std::int64_t MAX_PIXELS = std::int64_t(1) << 24;
+
+inline void exerciseRLE(const LercNS::Byte* p, std::size_t size) {
+    if (size < 2)
+        return;
+    std::vector<LercNS::Byte> out(std::size_t(p[0] | p[1] << 8));
+    std::size_t decoded = 0;
+    LercNS::RLE::decode(p + 2, size - 2, out.data(), out.size(), &decoded);
+}
+
+inline void exerciseBitStuffer(const LercNS::Byte* p, std::size_t size, int version) {
+    LercNS::BitStuffer2 bs;
+    std::vector<unsigned int> values;
+    while (size > 0 && bs.read(&p, size, values, MAX_BLOCK_VALUES, version)) {
+    }
+}
+
+inline void exerciseHuffman(const LercNS::Byte* p, std::size_t size) {
+    if (size < 1)
+        return;
+    const int version = (p[0] & 1) != 0 ? 2 : 3;
+    ++p;
+    --size;
+    LercNS::HuffmanCoder table;
+    if (!table.readTable(&p, size, version))
+        return;
+    LercNS::HuffmanCoder decoder;
+    int numBitsLUT = 0;
+    if (!decoder.setCodeTable(table.getCodeTable()) || !decoder.buildDecoder(numBitsLUT))
+        return;
+    std::size_t wordsLeft = size / 4;
+    int bitPos = 0;
+    int symbol = 0;
+    for (int i = 0; i < MAX_SYMBOLS && decoder.decodeSymbol(&p, wordsLeft, bitPos, numBitsLUT, symbol); ++i) {
+    }
+    decoder.clear();
+}
+
+inline void exerciseFrame(const LercNS::Byte* p, std::size_t size) {
+    LercNS::Lerc2 lerc;
+    for (int band = 0; band < 2; ++band) {
+        const LercNS::Byte* blob = p;
+        const std::size_t blobLeft = size;
+        LercNS::Lerc2::Header header;
+        if (!LercNS::Lerc2::readHeader(&p, size, header) || std::size_t(header.blobSize) > blobLeft ||
+            std::int64_t(header.cols) * header.rows > MAX_PIXELS)
+            return;
+        // The mask section reads only inside its own blob.
+        std::size_t left = std::size_t(header.blobSize) - (blobLeft - size);
+        lerc.setHeader(header);
+        if (!lerc.readMask(&p, left))
+            return;
+        LercNS::Lerc2::computeChecksum(blob + 14, header.blobSize - 14);
+        lerc.getBitMask().countValidBits();
+        p = blob + header.blobSize;
+        size = blobLeft - std::size_t(header.blobSize);
+    }
+}
+
+inline void exercise(const std::uint8_t* data, std::size_t size) {
+    if (size < 1)
+        return;
+    const std::vector<LercNS::Byte> input(data + 1, data + size);
+    const LercNS::Byte* p = input.data();
+    const std::size_t n = input.size();
+    switch (Reader(data[0] % NUM_READERS)) {
+    case Reader::RLE:
+        exerciseRLE(p, n);
+        break;
+    case Reader::BitStuffer:
+        exerciseBitStuffer(p, n, 3);
+        break;
+    case Reader::BitStufferOld:
+        exerciseBitStuffer(p, n, 2);
+        break;
+    case Reader::Huffman:
+        exerciseHuffman(p, n);
+        break;
+    case Reader::Frame:
+        exerciseFrame(p, n);
+        break;
+    }
+}
+
+} // namespace lerctest
