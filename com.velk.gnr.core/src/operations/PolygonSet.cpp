@@ -77,15 +77,16 @@ long double twiceRingArea(const PolygonWithHoles::iterator_type begin, const Pol
     return std::fabs(sum);
 }
 
-void appendRingFace(const std::vector<PolygonPoint>::const_iterator begin,
-                    const std::vector<PolygonPoint>::const_iterator end, float height, const util::Vector3f& normal,
-                    std::vector<util::Vector3f>& vertices, std::vector<util::Mesh::Polygon>& faces) {
-    std::vector<std::uint32_t> indices;
-    // The closing point repeats the first and is dropped.
-    auto last = end;
-    if (end - begin > 1 && *(end - 1) == *begin)
+// One face of new vertices for a ring (an outer ring or a hole); the closing repeat is dropped.
+template <typename Ring>
+void appendRingFace(const Ring& ring, float height, const util::Vector3f& normal, std::vector<util::Vector3f>& vertices,
+                    std::vector<util::Mesh::Polygon>& faces) {
+    auto last = ring.end();
+    if (ring.size() > 1 && *(last - 1) == *ring.begin())
         --last;
-    for (auto it = begin; it != last; ++it) {
+    std::vector<std::uint32_t> indices;
+    indices.reserve(ring.size());
+    for (auto it = ring.begin(); it != last; ++it) {
         indices.push_back(static_cast<std::uint32_t>(vertices.size()));
         vertices.push_back({static_cast<float>(double(it->x()) / POLYGON_UNITS_PER_METRE),
                             static_cast<float>(double(it->y()) / POLYGON_UNITS_PER_METRE), height});
@@ -191,15 +192,13 @@ std::unique_ptr<util::Mesh> polygonSetToMesh(const std::string& name, const util
     std::vector<std::uint32_t> holeTable;
     for (const PolygonWithHoles& polygon : set) {
         const std::uint32_t outerFace = static_cast<std::uint32_t>(faces.size());
-        const std::vector<PolygonPoint> outer(polygon.begin(), polygon.end());
-        appendRingFace(outer.begin(), outer.end(), height, {0.0f, 0.0f, 1.0f}, vertices, faces);
+        appendRingFace(polygon, height, {0.0f, 0.0f, 1.0f}, vertices, faces);
         if (polygon.size_holes() == 0)
             continue;
         holeTable.push_back(outerFace);
         for (auto hole = polygon.begin_holes(); hole != polygon.end_holes(); ++hole) {
             holeTable.push_back(static_cast<std::uint32_t>(faces.size()));
-            const std::vector<PolygonPoint> ring(hole->begin(), hole->end());
-            appendRingFace(ring.begin(), ring.end(), height, {0.0f, 0.0f, -1.0f}, vertices, faces);
+            appendRingFace(*hole, height, {0.0f, 0.0f, -1.0f}, vertices, faces);
         }
         holeTable.push_back(util::HOLE_GROUP_END);
     }
