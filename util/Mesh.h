@@ -54,6 +54,8 @@ public:
         // Removes consecutive repeated corners, cyclically, from every index list; a polygon of
         // fewer than three distinct corners is emptied. True when anything changed.
         bool removeDuplicateCorners();
+        // The same, under the name the welding and merging routines use.
+        bool removeRepeatedIndices();
         // Every corner that visits a vertex already visited earlier gets a copy of that vertex
         // appended to the vertices and is re-pointed to it.
         void detachRepeatedCorners(std::vector<Vector3f>& vertices);

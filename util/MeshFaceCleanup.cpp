@@ -201,6 +201,7 @@ std::vector<Mesh::Polygon> splitLoops(const Mesh::Polygon& p, const std::vector<
 } // namespace
 
 bool Mesh::Polygon::removeDuplicateCorners() { return removeRepeatedCorners(*this); }
+bool Mesh::Polygon::removeRepeatedIndices() { return removeRepeatedCorners(*this); }
 
 void Mesh::Polygon::detachRepeatedCorners(std::vector<Vector3f>& vertices) {
     std::vector<std::uint32_t> seen;

@@ -3,7 +3,9 @@
 #include "util/VertexMerge.h"
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
+#include <string>
 
 namespace util {
 
@@ -24,6 +26,13 @@ std::vector<bool> initialDone(std::size_t n, std::uint32_t candidateStart, const
             done[i] = true;
     }
     return done;
+}
+
+std::string notFoundInOctreeText(const Vector3f& v) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << "Merge failed : Vertex (" << v.x << ", " << v.y << ", " << v.z << ") not found in octree.";
+    return text.str();
 }
 
 } // namespace
@@ -70,13 +79,8 @@ void findCloseVertexGroupsOctree(const std::vector<Vector3f>& vertices, float to
             continue;
         found.clear();
         octree.findWithin(vertices[i], tolerance, found);
-        if (found.empty()) {
-            std::ostringstream text;
-            text.imbue(std::locale::classic());
-            text << "Merge failed : Vertex (" << vertices[i].x << ", " << vertices[i].y << ", " << vertices[i].z
-                 << ") not found in octree.";
-            throw RuntimeErrorST(text.str());
-        }
+        if (found.empty())
+            throw RuntimeErrorST(notFoundInOctreeText(vertices[i]));
         if (found.size() == 1) {
             done[i] = true;
             continue;
@@ -114,16 +118,16 @@ void removeFromMergeGroup(std::uint32_t vertex, std::vector<std::uint32_t>& grou
 
 std::size_t findDuplicatePoints(const std::vector<Vector3f>& points, std::vector<std::uint32_t>& map,
                                 std::vector<std::uint32_t>& kept, float tolerance, std::size_t start) {
-    map.clear();
-    kept.clear();
     const std::size_t n = points.size();
     if (start >= n)
         return 0;
-    const double tol2 = double(tolerance) * double(tolerance);
     map.assign(n - start, 0);
+    kept.clear();
+    const double tol2 = double(tolerance) * double(tolerance);
+    // Points before start take part as partners only: a point near one of them maps to it.
     std::unique_ptr<PointOctree> octree;
     if (useOctreeSearch(n, start))
-        octree = std::make_unique<PointOctree>(PointOctree::depthFor(n - start), points, start);
+        octree = std::make_unique<PointOctree>(PointOctree::depthFor(n), points, 0);
     std::vector<PointRef> found;
     std::size_t removed = 0;
     for (std::size_t i = start; i < n; ++i) {
@@ -131,17 +135,22 @@ std::size_t findDuplicatePoints(const std::vector<Vector3f>& points, std::vector
         if (octree) {
             found.clear();
             octree->findWithin(points[i], tolerance, found);
+            if (found.empty())
+                throw RuntimeErrorST(notFoundInOctreeText(points[i]));
             for (const PointRef& p : found)
                 earlier = std::min<std::size_t>(earlier, p.index);
         } else {
-            for (std::size_t j = start; j < i; ++j) {
+            for (std::size_t j = 0; j < i; ++j) {
                 if (squaredDistance(points[j], points[i]) <= tol2) {
                     earlier = j;
                     break;
                 }
             }
         }
-        if (earlier < i) {
+        if (earlier < start) {
+            map[i - start] = static_cast<std::uint32_t>(earlier);
+            ++removed;
+        } else if (earlier < i) {
             map[i - start] = map[earlier - start];
             ++removed;
         } else {

@@ -27,9 +27,13 @@ void findCloseVertexGroupsOctree(const std::vector<Vector3f>& vertices, float to
 // Takes the vertex out of its group; a group of two is dissolved instead.
 void removeFromMergeGroup(std::uint32_t vertex, std::vector<std::uint32_t>& group, std::vector<std::uint32_t>& groupOf);
 
-// Maps every point from start on that lies within the tolerance of an earlier one (from start
-// on) to the new index of the first such point; kept points are listed and numbered on from
-// start. map[i - start] is the new index of point i. Returns the number of points removed.
+// Maps every point from start on that lies within the tolerance of an earlier point (squared
+// distance in double, inclusive): to that point itself when it lies before start, else to the
+// new index of the first such point. Kept points are listed and numbered on from start; points
+// before start never change. map[i - start] is the new index of point i. Returns the number of
+// points removed; with start at or past the end, 0 and the maps untouched. The octree search
+// (useOctreeSearch) gives the same map; util::RuntimeErrorST "Merge failed : Vertex (x, y, z) not
+// found in octree." when a point cannot find itself there (a NaN coordinate).
 std::size_t findDuplicatePoints(const std::vector<Vector3f>& points, std::vector<std::uint32_t>& map,
                                 std::vector<std::uint32_t>& kept, float tolerance, std::size_t start);
 

@@ -98,19 +98,26 @@ TEST(VertexGroupingTest, RemovingFromAPairDissolvesIt) {
     EXPECT_EQ(groupOf, std::vector<std::uint32_t>(6, util::NO_MERGE_GROUP));
 }
 
-TEST(DuplicatePointsTest, ChainsEndAtAKeptPointAndEntriesBeforeStartStay) {
-    // 3 lies within the tolerance of 2 only, and 2 of 1: all go to the new index of 1.
+TEST(DuplicatePointsTest, ChainsEndAtAKeptPointAndPointsBeforeStartAbsorb) {
+    // From 0 the first point absorbs the next three; 5 is 1.5 from 4 and stays.
     const std::vector<Vector3f> points = {{0.5f, 0, 0}, {0, 0, 0}, {0.6f, 0, 0}, {1.2f, 0, 0}, {5, 0, 0}, {5, 0, 1.5f}};
     std::vector<std::uint32_t> map, kept;
-    EXPECT_EQ(util::findDuplicatePoints(points, map, kept, 1.0f, 1), 2u);
-    EXPECT_EQ(map, (std::vector<std::uint32_t>{1, 1, 1, 2, 3}));
-    EXPECT_EQ(kept, (std::vector<std::uint32_t>{1, 4, 5}));
-    // From 0 the first point absorbs the next three; 5 is 1.5 from 4 and stays; a start at the
-    // end finds nothing.
     EXPECT_EQ(util::findDuplicatePoints(points, map, kept, 1.0f, 0), 3u);
     EXPECT_EQ(map, (std::vector<std::uint32_t>{0, 0, 0, 0, 1, 2}));
+    EXPECT_EQ(kept, (std::vector<std::uint32_t>{0, 4, 5}));
+    // From 1: the points near point 0 map to it and never become new; 0 itself is not renumbered.
+    EXPECT_EQ(util::findDuplicatePoints(points, map, kept, 1.0f, 1), 3u);
+    EXPECT_EQ(map, (std::vector<std::uint32_t>{0, 0, 0, 1, 2}));
+    EXPECT_EQ(kept, (std::vector<std::uint32_t>{4, 5}));
+    // A chain welded behind a point near one before the start: 2 is near 1 only, 1 near 0.
+    const std::vector<Vector3f> chain = {{0, 0, 0}, {0.8f, 0, 0}, {1.6f, 0, 0}, {9, 0, 0}};
+    EXPECT_EQ(util::findDuplicatePoints(chain, map, kept, 1.0f, 1), 2u);
+    EXPECT_EQ(map, (std::vector<std::uint32_t>{0, 0, 1}));
+    EXPECT_EQ(kept, (std::vector<std::uint32_t>{3}));
+    // A start at the end finds nothing and leaves the maps as they were.
     EXPECT_EQ(util::findDuplicatePoints(points, map, kept, 1.0f, points.size()), 0u);
-    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(map, (std::vector<std::uint32_t>{0, 0, 1}));
+    EXPECT_EQ(kept, (std::vector<std::uint32_t>{3}));
 }
 
 TEST(DuplicatePointsTest, OctreeSearchGivesTheQuadraticMap) {
@@ -136,3 +143,43 @@ TEST(DuplicatePointsTest, OctreeSearchGivesTheQuadraticMap) {
     EXPECT_EQ(removed, points.size() - next);
     EXPECT_GT(removed, 100u);
 }
+
+TEST(DuplicatePointsTest, OctreeSearchFromAStartGivesTheQuadraticMap) {
+    const std::vector<Vector3f> points = clusteredPoints(1500, 11);
+    for (std::size_t start : {std::size_t(300), std::size_t(1200)}) {
+        ASSERT_TRUE(util::useOctreeSearch(points.size(), start));
+        std::vector<std::uint32_t> map, kept;
+        const std::size_t removed = util::findDuplicatePoints(points, map, kept, 0.01f, start);
+        // Reference: the first earlier point within the tolerance, before the start taken as it is.
+        std::vector<std::uint32_t> expected(points.size() - start);
+        std::uint32_t next = static_cast<std::uint32_t>(start);
+        std::size_t toEarlier = 0;
+        for (std::size_t i = start; i < points.size(); ++i) {
+            std::size_t j = 0;
+            for (; j < i; ++j) {
+                const double dx = double(points[i].x) - points[j].x, dy = double(points[i].y) - points[j].y,
+                             dz = double(points[i].z) - points[j].z;
+                if (dx * dx + dy * dy + dz * dz <= double(0.01f) * double(0.01f))
+                    break;
+            }
+            toEarlier += j < start;
+            expected[i - start] = j == i ? next++ : j < start ? std::uint32_t(j) : expected[j - start];
+        }
+        EXPECT_EQ(map, expected) << start;
+        EXPECT_EQ(removed, points.size() - next) << start;
+        EXPECT_GT(toEarlier, 10u) << start;
+    }
+}
+
+TEST(DuplicatePointsTest, NaNPointFailsTheOctreeSearch) {
+    std::vector<Vector3f> points = clusteredPoints(1200, 3);
+    points[600] = {std::nanf(""), 0, 0};
+    std::vector<std::uint32_t> map, kept;
+    try {
+        util::findDuplicatePoints(points, map, kept, 0.01f, 0);
+        FAIL() << "no error";
+    } catch (const util::RuntimeErrorST& e) {
+        EXPECT_STREQ(e.what(), "Merge failed : Vertex (nan, 0, 0) not found in octree.");
+    }
+}
+

@@ -89,14 +89,14 @@ TEST(MergeDuplicatesTest, NormalsFromStartOnMergeAndEveryPrimitiveFollows) {
     m.points[0].normalIndices = {5};
     m.edges = {Polygon(0, 1, Vector3f{0, 0, 1})};
     m.edges[0].normalIndices = {2};
-    // Entry 3 repeats entry 0, but 0 lies below the start and stays apart.
-    EXPECT_EQ(m.mergeDuplicateNormals(1e-4f, 1), 2u);
-    EXPECT_EQ(m.normals, (std::vector<Vector3f>{{0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}));
+    // Entry 3 repeats entry 0, which lies below the start: it maps to 0, and 0 stays in place.
+    EXPECT_EQ(m.mergeDuplicateNormals(1e-4f, 1), 3u);
+    EXPECT_EQ(m.normals, (std::vector<Vector3f>{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}));
     EXPECT_EQ(m.faces[0].normalIndices, (std::vector<std::uint32_t>{0, 1, 1}));
-    EXPECT_EQ(m.faces[1].normalIndices, (std::vector<std::uint32_t>{2, 3, 1}));
+    EXPECT_EQ(m.faces[1].normalIndices, (std::vector<std::uint32_t>{0, 2, 1}));
     EXPECT_EQ(m.points[0].normalIndices, (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(m.edges[0].normalIndices, (std::vector<std::uint32_t>{1}));
-    EXPECT_EQ(m.mergeDuplicateNormals(1e-4f, 4), 0u);
+    EXPECT_EQ(m.mergeDuplicateNormals(1e-4f, 3), 0u);
 }
 
 TEST(MergeDuplicatesTest, UVsOfOneSet) {
@@ -107,14 +107,15 @@ TEST(MergeDuplicatesTest, UVsOfOneSet) {
     m.edges = {Polygon(0, 1, Vector3f{0, 0, 1})};
     m.edges[0].uvIndices[2] = {3, 4};
     m.uvSets[0] = {{0, 0}, {0, 0}};
-    EXPECT_EQ(m.mergeDuplicateUVs(2, 1e-3f, 1), 1u);
-    EXPECT_EQ(m.uvSets[2], (std::vector<util::Vector2f>{{0, 0}, {0.5f, 0.5f}, {0, 0}, {1, 1}}));
-    EXPECT_EQ(m.faces[0].uvIndices[2], (std::vector<std::uint32_t>{0, 1, 2}));
-    EXPECT_EQ(m.faces[1].uvIndices[2], (std::vector<std::uint32_t>{1, 3, 0}));
-    EXPECT_EQ(m.edges[0].uvIndices[2], (std::vector<std::uint32_t>{1, 3}));
+    // Entry 2 repeats entry 0 below the start and maps to it.
+    EXPECT_EQ(m.mergeDuplicateUVs(2, 1e-3f, 1), 2u);
+    EXPECT_EQ(m.uvSets[2], (std::vector<util::Vector2f>{{0, 0}, {0.5f, 0.5f}, {1, 1}}));
+    EXPECT_EQ(m.faces[0].uvIndices[2], (std::vector<std::uint32_t>{0, 1, 0}));
+    EXPECT_EQ(m.faces[1].uvIndices[2], (std::vector<std::uint32_t>{1, 2, 0}));
+    EXPECT_EQ(m.edges[0].uvIndices[2], (std::vector<std::uint32_t>{1, 2}));
     EXPECT_EQ(m.uvSets[0].size(), 2u);
     EXPECT_EQ(m.mergeDuplicateUVs(5, 1e-3f, 0), 0u); // an empty set
-    EXPECT_EQ(m.mergeDuplicateUVs(2, 1e-3f, 4), 0u); // start at the end
+    EXPECT_EQ(m.mergeDuplicateUVs(2, 1e-3f, 3), 0u); // start at the end
 }
 
 TEST(PolygonCornersTest, RepeatedCorners) {
