@@ -10,6 +10,7 @@
 #include "srbasm/RuleFile.h"
 
 #include "util/Geometry.h"
+#include "util/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 
@@ -355,4 +356,79 @@ TEST(DerivationContextTest, RandomStreams) {
     EXPECT_EQ(first.state, 570549u);
     first.next();
     EXPECT_EQ(&dc->getRandomStream(&f, 99), &first);
+}
+
+namespace {
+
+// One key of a chosen type; its array getters answer with a chosen status.
+class OneKeyMap final : public gnr::AttributeMap {
+public:
+    OneKeyMap(PrimitiveType type, gnr::Status arrayStatus) : mType(type), mArrayStatus(arrayStatus) {}
+    ~OneKeyMap() override = default;
+
+    const char* toXML(char*, size_t*, gnr::Status* = nullptr) const override { return nullptr; }
+    const wchar_t* const* getKeys(std::size_t* count, gnr::Status* status = nullptr) const override {
+        *count = 1;
+        ok(status);
+        return mKeys;
+    }
+    bool hasKey(const wchar_t*, gnr::Status* status = nullptr) const override { return ok(status), true; }
+    PrimitiveType getType(const wchar_t*, gnr::Status* status = nullptr) const override {
+        return ok(status), mType;
+    }
+    bool getBool(const wchar_t*, gnr::Status* status = nullptr) const override { return ok(status), false; }
+    std::int32_t getInt(const wchar_t*, gnr::Status* status = nullptr) const override { return ok(status), 0; }
+    double getFloat(const wchar_t*, gnr::Status* status = nullptr) const override { return ok(status), 0.0; }
+    const wchar_t* getString(const wchar_t*, gnr::Status* status = nullptr) const override {
+        return ok(status), L"";
+    }
+    const bool* getBoolArray(const wchar_t*, std::size_t* count, gnr::Status* status = nullptr) const override {
+        return array<bool>(count, status);
+    }
+    const std::int32_t* getIntArray(const wchar_t*, std::size_t* count,
+                                    gnr::Status* status = nullptr) const override {
+        return array<std::int32_t>(count, status);
+    }
+    const double* getFloatArray(const wchar_t*, std::size_t* count, gnr::Status* status = nullptr) const override {
+        return array<double>(count, status);
+    }
+    const wchar_t* const* getStringArray(const wchar_t*, std::size_t* count,
+                                         gnr::Status* status = nullptr) const override {
+        return array<const wchar_t*>(count, status);
+    }
+
+private:
+    static void ok(gnr::Status* status) {
+        if (status != nullptr)
+            *status = gnr::STATUS_OK;
+    }
+    template <class T> const T* array(std::size_t* count, gnr::Status* status) const {
+        *count = 0;
+        if (status != nullptr)
+            *status = mArrayStatus;
+        return nullptr;
+    }
+
+    const wchar_t* mKeys[1] = {L"v"};
+    PrimitiveType mType;
+    gnr::Status mArrayStatus;
+};
+
+} // namespace
+
+TEST(DerivationContextTest, UnreadableAttributes) {
+    Rules rules;
+    const OneKeyMap blind(gnr::Attributable::PT_BLIND_DATA, gnr::STATUS_OK);
+    try {
+        makeContext(shapeData(rules.srb, &blind));
+        ADD_FAILURE() << "accepted";
+    } catch (const util::RuntimeErrorST& e) {
+        EXPECT_STREQ(e.what(), "attribute 'v' has type 9 - not supported");
+    }
+    for (const auto type : {gnr::Attributable::PT_FLOAT_ARRAY, gnr::Attributable::PT_BOOL_ARRAY,
+                            gnr::Attributable::PT_STRING_ARRAY}) {
+        const OneKeyMap failing(type, gnr::STATUS_CHECK_ERROR_PARAM);
+        EXPECT_EQ(statusOf([&] { makeContext(shapeData(rules.srb, &failing)); }), gnr::STATUS_CHECK_ERROR_PARAM)
+            << type;
+    }
 }
