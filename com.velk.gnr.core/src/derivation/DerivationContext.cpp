@@ -387,9 +387,9 @@ DerivationContext::DerivationContext(const InitialShapeData& data, const gnr::Ca
 }
 
 DerivationContext::~DerivationContext() {
-    edgeAttributes.reset();
     environment.reset();
     initialShape.reset();
+    edgeAttributes.reset();
 }
 
 std::int32_t DerivationContext::getMaxArraySize() const {
