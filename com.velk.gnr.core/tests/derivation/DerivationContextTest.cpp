@@ -183,6 +183,8 @@ TEST(DerivationContextTest, EnvironmentSettings) {
     });
     const auto dc = makeContext(shapeData(rules.srb, map.get()));
     EXPECT_EQ(dc->environment->maxDerivationDepth, 1024);
+    const MapPtr asInt = buildMap([](gnr::AttributeMapBuilder& b) { b.setInt(L"/srlenv/maxDerivationDepth", 10); });
+    EXPECT_EQ(makeContext(shapeData(rules.srb, asInt.get()))->environment->maxDerivationDepth, 10);
     EXPECT_EQ(dc->environment->maxFuncCallDepth, 10);
     EXPECT_TRUE(dc->environment->srlTrace);
     EXPECT_EQ(dc->getMaxArraySize(), 0);

@@ -126,6 +126,24 @@ TEST(ShapeAlignTest, LotUVsSurvivePerCorner) {
         EXPECT_TRUE(set.empty());
 }
 
+TEST(ShapeAlignTest, LotWithUnusedVerticesIsRebuiltPerCorner) {
+    // Vertex 1 is not used by the face; its UV list has one entry per corner only.
+    std::vector<Vector3f> v{{0, 0, 0}, {50, 50, 50}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+    std::vector<Mesh::Polygon> faces{Mesh::Polygon({0, 4, 3, 2})};
+    faces[0].uvIndices[0] = {0, 1, 2, 3};
+    std::vector<std::vector<util::Vector2f>> uvs{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}};
+    auto m = std::make_unique<Mesh>("lot", v, std::vector<Vector3f>{}, uvs, faces, util::Material());
+    m->updateFaceNormals();
+    Shape s;
+    s.setGeometry(geometryOf(std::move(m)));
+    s.initFromLot();
+    const Mesh& out = s.geometry->getMesh(0);
+    ASSERT_EQ(out.vertices.size(), 4u);
+    EXPECT_EQ(out.faces[0].indices, (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(out.uvSets[0], uvs[0]);
+    expectInPlace(s, {{v[0], v[4], v[3], v[2]}});
+}
+
 TEST(ShapeAlignTest, ZeroAreaLotIsReported) {
     gnrtest::ScopedLogRecorder log;
     Shape s;
