@@ -214,6 +214,33 @@ TEST(ShapeAlignTest, TwoMeshesCountFacesTogether) {
     EXPECT_EQ(s.geometry->getMeshCount(), 2u);
 }
 
+TEST(ShapeAlignTest, PrimitiveIndexOfEdgesAndPoints) {
+    const auto points = [] {
+        std::vector<Mesh::Polygon> p{Mesh::Polygon(0, Vector3f{0, 1, 0}), Mesh::Polygon(1, Vector3f{0, 1, 0})};
+        return geometryOf(std::make_unique<Mesh>("p", std::vector<Vector3f>{{1, 2, 3}, {4, 5, 6}},
+                                                 std::vector<Mesh::Polygon>{}, p, util::Material()));
+    };
+    struct Case {
+        std::int32_t mode, edge;
+        Vector3f pivot;
+    };
+    for (const Case c : {Case{0, 3, {4, 5, 6}}, Case{0, -2, {1, 2, 3}}, Case{3, 1, {1, 2, 3}}, Case{2, 1, {1, 2, 3}}}) {
+        Shape s;
+        s.setGeometry(points());
+        ASSERT_TRUE(s.alignScopeToGeometry(1, c.mode, 0, c.edge, Matrixf::identity(), false));
+        expectVector(s.pivotPosition, c.pivot);
+    }
+
+    // An edge: x along it, the stored normal's side up.
+    std::vector<Mesh::Polygon> edges{Mesh::Polygon(0, 1, Vector3f{0, 1, 0})};
+    Shape e;
+    ASSERT_TRUE(e.alignToEdge({{1, 0, 0}, {1, 0, 5}}, Matrixf::identity(), edges[0], 1));
+    expectVector(axis(e, 0), Vector3f{0, 0, 1});
+    expectVector(axis(e, 1), Vector3f{0, 1, 0});
+    expectVector(e.scopeSize, Vector3f{5, 0, 0});
+    EXPECT_FALSE(e.alignToEdge({{1, 0, 0}, {1, 0, 5}}, Matrixf::identity(), edges[0], 3));
+}
+
 TEST(ShapeAlignTest, LargestFaceNearTies) {
     for (const auto& [second, want] : std::vector<std::pair<float, float>>{{1.0005f, 0.0f}, {1.002f, 10.0f}}) {
         Shape s;
