@@ -8,6 +8,7 @@
 #include "util/GeometryPtr.h"
 #include "util/Material.h"
 #include "util/Matrix.h"
+#include "util/Mesh.h"
 #include "util/TrimPlane.h"
 #include "util/Vector3.h"
 
@@ -46,6 +47,39 @@ public:
     // Re-expresses the trim planes after a pivot change, given the former pivot frame; throws
     // util::Matrixf::SingularMatrixException when the pivot frame cannot be inverted.
     void transformTrimPlanes(const util::Matrixf& oldPivotTrafo);
+
+    // --- frames on faces, edges and points (ShapeAlign.cpp); m maps the mesh's coordinates
+    // into pivot coordinates; up axis 1 puts the normal on y, 2 on z, -1 and -2 are used for
+    // hole faces. Every builder answers false, changing nothing, for a degenerate primitive ---
+    // The Euler angles (and, when out is given, T(scope translation) times the axes) of the
+    // frame with y = n and x the scope's x axis (else its y axis) projected into n's plane.
+    void getFaceAlignedTrafo(const util::Vector3f& n, util::Vector3f& angles, util::Matrixf* out) const;
+    // Pivot at the edge's first corner, x along the edge; scope (edge length, 0, 0).
+    bool alignToEdge(const std::vector<util::Vector3f>& vertices, const util::Matrixf& m,
+                     const util::Mesh::Polygon& edgePrimitive, std::int32_t upAxis);
+    // Pivot at the point with the normal on the up axis; with usePivotAxis the former pivot's
+    // axes give the other directions. Zero scope.
+    bool alignToPoint(const std::vector<util::Vector3f>& vertices, const util::Matrixf& m,
+                      const util::Mesh::Polygon& pointPrimitive, bool usePivotAxis, std::int32_t upAxis);
+    // Pivot at a corner of edge e, x along the edge, the normal on the up axis; the scope is the
+    // face's rectangle with the given depth (plus the face's own thickness).
+    bool alignToFace(const util::Mesh& mesh, const util::Matrixf& m, std::uint32_t face, std::uint32_t edge,
+                     std::int32_t upAxis, float depth);
+    // Aligns to the face (edge 0, y up, depth |depth|; a negative depth turns the frame 180
+    // degrees about x), maps the points into the new scope frame and re-expresses the trim
+    // planes. Throws util::Matrixf::SingularMatrixException for a singular scope frame.
+    bool setScopeFromFaceAndMapPoints(const util::Mesh& mesh, const util::Matrixf& m, std::uint32_t face,
+                                      std::vector<util::Vector3f>& points, float depth);
+    // Puts the pivot on a face and edge (mode and selectors as the rule operation passes them),
+    // an edge or a point of the geometry, all meshes counted as one, and fits the scope around
+    // the geometry, which keeps its place. applyReference takes the geometry through pivot,
+    // scope and fit into object coordinates; without it the geometry's coordinates are object
+    // coordinates. False, with the shape unchanged, when nothing could be aligned.
+    bool alignScopeToGeometry(std::int32_t upAxis, std::int32_t mode, std::int32_t faceArg, std::int32_t edgeArg,
+                              const util::Matrixf& world, bool applyReference);
+    // Places the scope on the single face of a lot (y up) and rebuilds the mesh, per corner, in
+    // the new pivot frame as the geometry "initFromLot". A zero-area lot is only reported.
+    void initFromLot();
 
     // The shape's position in the shape tree: 0 for the top shape, then the index of each shape
     // among its parent's children (their count when it is missing); empty for a null shape.

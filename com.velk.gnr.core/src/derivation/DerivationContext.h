@@ -1,0 +1,120 @@
+#pragma once
+
+#include "gnrx/AssetError.h"
+#include "interpreter/SRLEnvironment.h"
+#include "localedits/LocalEditKeys.h"
+#include "rulefile/SRB.h"
+#include "shape/Shape.h"
+#include "shape/ShapeRandom.h"
+#include "shapeattributes/AttributeStore.h"
+#include "shapeattributes/MapAttributeStore.h"
+
+#include "util/GeometryPtr.h"
+#include "util/Matrix.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace gnr {
+class AttributeMap;
+class Cache;
+class Callbacks;
+class OcclusionSet;
+} // namespace gnr
+
+namespace gnrx {
+class ResolveMap;
+} // namespace gnrx
+
+namespace core {
+
+// An initial shape's geometry as the derivation uses it.
+struct ConvertedGeometry {
+    util::GeometryPtr geometry;
+    // The offset by which the geometry was moved to its local origin.
+    std::array<double, 3> originOffset{0.0, 0.0, 0.0};
+    // Per edge of the converted geometry, the index of the edge it came from (only when asked
+    // for; may stay empty).
+    std::vector<std::uint32_t> edgeIndices;
+};
+
+// What a derivation context reads of an initial shape.
+struct InitialShapeData {
+    std::wstring ruleFile;
+    // The loaded rule file; when set it is used instead of resolving ruleFile.
+    std::shared_ptr<srb::SRB> srb;
+    std::wstring startRule;
+    std::wstring name;
+    std::int32_t randomSeed = 0;
+    const gnr::AttributeMap* attributes = nullptr; // null: no attributes
+    const gnrx::ResolveMap* resolveMap = nullptr;
+    std::wstring geometryWarnings;
+    // Converts the geometry, appending warnings to the text given; wantEdgeIndices asks for the
+    // edge index list (the initial shape has per-edge attribute arrays).
+    std::function<ConvertedGeometry(bool wantEdgeIndices, std::wstring& warnings)> convertGeometry;
+};
+
+// The per-edge attribute arrays of an initial shape ("/edgeattr/" keys without the prefix); a
+// map is null when the initial shape had no array of its kind.
+struct EdgeAttributes {
+    const Shape* shape = nullptr;
+    std::unique_ptr<std::unordered_map<std::wstring, std::vector<unsigned char>>> boolArrays;
+    std::unique_ptr<std::unordered_map<std::wstring, std::vector<double>>> floatArrays;
+    std::unique_ptr<std::unordered_map<std::wstring, std::vector<std::wstring>>> stringArrays;
+    void* spare = nullptr;
+    std::mutex mutex;
+};
+
+// Everything the derivation of one initial shape shares: the rule file, the start shape placed
+// on its geometry, the attribute values, the frozen "/srlenv/" settings, the local edits, the
+// placement in the world and the per-edge attributes. Built on one thread; afterwards only the
+// attribute store (own lock) and the random streams (attribute initialisation only) change.
+class DerivationContext {
+public:
+    // Throws gnrx::StatusException 31 without a rule file name, 33 for a rule file with errors
+    // (and whatever resolving it throws), std::runtime_error for an array over the maximum array
+    // size, util::RuntimeErrorST for an attribute of an unsupported type.
+    DerivationContext(const InitialShapeData& initialShape, const gnr::Callbacks* callbacks, gnr::Cache* cache,
+                      std::vector<const gnr::OcclusionSet*> occlusionSets, std::uint64_t occlusionHandle,
+                      std::uint64_t initialShapeIndex);
+    DerivationContext(const DerivationContext&) = delete;
+    DerivationContext& operator=(const DerivationContext&) = delete;
+    virtual ~DerivationContext();
+
+    // The "/srlenv/maxArraySize" setting, 0 when negative.
+    std::int32_t getMaxArraySize() const;
+    // The random stream of a rule function, made on first use from the function's identity and
+    // the seed.
+    ShapeRandom& getRandomStream(const srb::SRB::MethodRecord* function, std::uint32_t seed);
+    // The seed of a new random stream (what getRandomStream seeds with).
+    static std::uint32_t randomStreamSeed(const srb::SRB::MethodRecord& function, std::uint32_t seed);
+
+    std::unique_ptr<Shape> initialShape;
+    std::vector<gnrx::AssetErrorPtr> assetErrors;
+    std::shared_ptr<srb::SRB> ruleFile;
+    AttributeStore attributeStore;
+    MapAttributeStoreBuilder streetWidths;
+    std::unique_ptr<const SRLSettings> environment;
+    std::wstring initialShapeName;
+    std::array<double, 3> worldOrigin{0.0, 0.0, 0.0};
+    util::Vector3f worldOrientation{0, 0, 0};
+    util::Matrixf worldRotation = util::Matrixf::identity();
+    const gnrx::ResolveMap* resolveMap;
+    const gnr::Callbacks* callbacks;
+    gnr::Cache* cache;
+    std::uint64_t initialShapeIndex;
+    std::vector<const gnr::OcclusionSet*> occlusionSets;
+    std::uint64_t occlusionHandle;
+    LocalEditNode localEdits;
+    bool hasStreetWidths = false;
+    std::unordered_map<const srb::SRB::MethodRecord*, ShapeRandom> randomStreams;
+    std::unique_ptr<EdgeAttributes> edgeAttributes;
+};
+
+} // namespace core

@@ -1,0 +1,488 @@
+#include "shape/Shape.h"
+
+#include "gnr/LogLevel.h"
+#include "gnrx/LogFormatter.h"
+
+#include "util/Geometry.h"
+#include "util/PolygonMath.h"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+namespace core {
+
+namespace {
+
+using util::Matrixf;
+using util::Mesh;
+using util::Vector3f;
+
+Vector3f sub(const Vector3f& a, const Vector3f& b) { return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3f scale(const Vector3f& a, float s) { return Vector3f{a.x * s, a.y * s, a.z * s}; }
+Vector3f neg(const Vector3f& a) { return Vector3f{-a.x, -a.y, -a.z}; }
+float length(const Vector3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+Vector3f cross(const Vector3f& a, const Vector3f& b) {
+    Vector3f r;
+    Vector3f::cross(r, a, b);
+    return r;
+}
+
+// v / |v|, or (0, 1, 0) when |v| is not above 1e-25.
+Vector3f normalized(Vector3f v) {
+    float len;
+    Vector3f::normalizeGetLength(v, len);
+    return v;
+}
+
+Vector3f mapPoint(const Matrixf& m, const Vector3f& p) {
+    Vector3f r;
+    Matrixf::transformPoint(m, p, r);
+    return r;
+}
+
+Vector3f mapVector(const Matrixf& m, const Vector3f& v) {
+    Vector3f r;
+    Matrixf::transformVector(m, v, r);
+    return r;
+}
+
+Vector3f mapNormal(const Matrixf& m, const Vector3f& n) {
+    Matrixf c;
+    Matrixf::cofactors(m, c);
+    return mapVector(c, n);
+}
+
+Vector3f rotationOf(const Vector3f& angles, const Vector3f& v) {
+    if (angles.x == 0.0f && angles.y == 0.0f && angles.z == 0.0f)
+        return v;
+    Matrixf r;
+    Matrixf::fromEulerAngles(r, angles.x, angles.y, angles.z);
+    return mapVector(r, v);
+}
+
+Vector3f projectIntoPlane(const Vector3f& r, const Vector3f& n) { return sub(r, scale(n, Vector3f::dot(r, n))); }
+
+Vector3f anglesOf(const Vector3f& x, const Vector3f& y, const Vector3f& z) {
+    Vector3f a;
+    Matrixf::anglesFromAxes(x, y, z, a.x, a.y, a.z);
+    return a;
+}
+
+std::int32_t wrap(std::int32_t i, std::int32_t n) {
+    if (i < 0)
+        i = n + i % n;
+    return i % n;
+}
+
+// R(angles) transposed: the inverse of a rotation.
+Matrixf inverseRotation(const Vector3f& angles) {
+    Matrixf r;
+    Matrixf::fromEulerAngles(r, angles.x, angles.y, angles.z);
+    Matrixf t = Matrixf::identity();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            t.m[4 * j + i] = r.m[4 * i + j];
+    }
+    return t;
+}
+
+// The shape fields a failed alignment must leave as they were.
+struct Placement {
+    Vector3f scopeSize, scopeTranslation, scopeRotation, pivotPosition, pivotRotation;
+
+    explicit Placement(const Shape& s)
+        : scopeSize(s.scopeSize), scopeTranslation(s.scopeTranslation), scopeRotation(s.scopeRotation),
+          pivotPosition(s.pivotPosition), pivotRotation(s.pivotRotation) {}
+    void restore(Shape& s) const {
+        s.scopeSize = scopeSize;
+        s.scopeTranslation = scopeTranslation;
+        s.scopeRotation = scopeRotation;
+        s.pivotPosition = pivotPosition;
+        s.pivotRotation = pivotRotation;
+    }
+};
+
+// Index of the face with the largest area (a later face must be larger by 0.1 per cent).
+std::uint32_t findLargestFace(const Mesh& mesh) {
+    std::uint32_t result = 0;
+    double best = 0.0;
+    for (std::uint32_t f = 0; f < mesh.faces.size(); ++f) {
+        const double area = util::computePolygonArea(mesh.vertices, mesh.faces[f].indices, mesh.faces[f].normal);
+        if (area > best * 0.001 + best) {
+            best = area;
+            result = f;
+        }
+    }
+    return result;
+}
+
+// The longest edge of one face, or of all faces when face is negative (which it then sets); a
+// later edge must be longer by 0.1 per cent (squared). Nothing written when no edge has a length.
+bool findLongestEdge(const Mesh& mesh, std::int32_t& face, std::int32_t& edge) {
+    float best = 0.0f;
+    bool found = false;
+    const std::size_t first = face < 0 ? 0 : static_cast<std::size_t>(face);
+    const std::size_t last = face < 0 ? mesh.faces.size() : first + 1;
+    for (std::size_t f = first; f < last; ++f) {
+        const auto& corners = mesh.faces[f].indices;
+        for (std::size_t j = 0; j < corners.size(); ++j) {
+            const Vector3f d = sub(mesh.vertices[corners[(j + 1) % corners.size()]], mesh.vertices[corners[j]]);
+            const float squared = Vector3f::dot(d, d);
+            if (squared > best * 0.001f + best) {
+                best = squared;
+                face = static_cast<std::int32_t>(f);
+                edge = static_cast<std::int32_t>(j);
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void Shape::getFaceAlignedTrafo(const Vector3f& n, Vector3f& angles, Matrixf* out) const {
+    Vector3f r = projectIntoPlane(rotationOf(scopeRotation, Vector3f{1, 0, 0}), n);
+    if (length(r) < 8e-4f)
+        r = projectIntoPlane(rotationOf(scopeRotation, Vector3f{0, 1, 0}), n);
+    const Vector3f x = scale(r, 1.0f / length(r));
+    const Vector3f& y = n;
+    const Vector3f z = cross(x, y);
+    angles = anglesOf(x, y, z);
+    if (out != nullptr) {
+        *out = Matrixf::identity();
+        const Vector3f axes[3] = {x, y, z};
+        for (int c = 0; c < 3; ++c) {
+            out->m[4 * c] = axes[c].x;
+            out->m[4 * c + 1] = axes[c].y;
+            out->m[4 * c + 2] = axes[c].z;
+        }
+        out->m[12] = scopeTranslation.x;
+        out->m[13] = scopeTranslation.y;
+        out->m[14] = scopeTranslation.z;
+    }
+}
+
+bool Shape::alignToEdge(const std::vector<Vector3f>& vertices, const Matrixf& m, const Mesh::Polygon& edgePrimitive,
+                        std::int32_t upAxis) {
+    if (upAxis != 1 && upAxis != 2)
+        return false;
+    const Vector3f p0 = vertices[edgePrimitive.indices[0]];
+    const Vector3f d = mapVector(m, sub(vertices[edgePrimitive.indices[1]], p0));
+    const float len = length(d);
+    if (!(len > 1e-25f))
+        return false;
+    const Vector3f x = scale(d, 1.0f / len);
+    const Vector3f n = mapNormal(m, edgePrimitive.normal);
+    Vector3f y, z;
+    if (upAxis == 1) {
+        z = normalized(cross(x, n));
+        y = normalized(cross(z, x));
+    } else {
+        y = normalized(cross(n, x));
+        z = normalized(cross(x, y));
+    }
+    pivotRotation = anglesOf(x, y, z);
+    pivotPosition = mapPoint(m, p0);
+    scopeSize = Vector3f{len, 0, 0};
+    scopeTranslation = Vector3f{0, 0, 0};
+    scopeRotation = Vector3f{0, 0, 0};
+    return true;
+}
+
+bool Shape::alignToPoint(const std::vector<Vector3f>& vertices, const Matrixf& m, const Mesh::Polygon& pointPrimitive,
+                         bool usePivotAxis, std::int32_t upAxis) {
+    if (upAxis != 2 && !(usePivotAxis && upAxis == 1))
+        return false;
+    const Vector3f n = normalized(mapNormal(m, pointPrimitive.normal));
+    Vector3f x, y, z;
+    if (usePivotAxis) {
+        const Vector3f r = projectIntoPlane(rotationOf(pivotRotation, Vector3f{1, 0, 0}), n);
+        const float len = length(r);
+        if (len > 8e-4f && len > 1e-25f) {
+            x = scale(r, 1.0f / len);
+            if (upAxis == 1) {
+                y = n;
+                z = cross(x, y);
+            } else {
+                z = n;
+                y = cross(z, x);
+            }
+        } else if (upAxis == 1) {
+            z = normalized(projectIntoPlane(rotationOf(pivotRotation, Vector3f{0, 0, 1}), n));
+            y = n;
+            x = cross(y, z);
+        } else {
+            y = normalized(projectIntoPlane(rotationOf(pivotRotation, Vector3f{0, 1, 0}), n));
+            z = n;
+            x = cross(y, z);
+        }
+    } else {
+        z = n;
+        const Vector3f reference =
+            std::fabs(double(n.x)) > 0.9999990000000025 ? Vector3f{0, 1, 0} : Vector3f{1, 0, 0};
+        x = normalized(cross(n, reference));
+        y = normalized(cross(z, x));
+    }
+    pivotRotation = anglesOf(x, y, z);
+    pivotPosition = mapPoint(m, vertices[pointPrimitive.indices[0]]);
+    scopeSize = Vector3f{0, 0, 0};
+    scopeTranslation = Vector3f{0, 0, 0};
+    scopeRotation = Vector3f{0, 0, 0};
+    return true;
+}
+
+bool Shape::alignToFace(const Mesh& mesh, const Matrixf& m, std::uint32_t face, std::uint32_t edge,
+                        std::int32_t upAxis, float depth) {
+    if (upAxis != -2 && upAxis != -1 && upAxis != 1 && upAxis != 2)
+        return false;
+    const auto& corners = mesh.faces[face].indices;
+    if (corners.empty())
+        return false;
+    const std::size_t n = corners.size();
+    const std::size_t e = edge % n;
+    Vector3f X, Y, lo, hi;
+    float w, h;
+    mesh.getEdgeAlignedFaceRect(face, m, static_cast<std::uint32_t>(e), X, Y, w, h, lo, hi);
+    if (w < 1e-8f || h < 1e-8f)
+        return false;
+    const Vector3f N = normalized(cross(X, Y));
+    float offset, extent;
+    mesh.getFaceExtent(face, m, N, offset, extent);
+    float d = depth + extent;
+    if (extent < 4e-4f) {
+        d = depth;
+        offset = 0.0f;
+    }
+
+    Vector3f Q, x, y, z;
+    switch (upAxis) {
+    case -1:
+        Q = mapPoint(m, mesh.vertices[corners[(e + 1) % n]]);
+        x = neg(X);
+        y = neg(N);
+        z = neg(Y);
+        scopeSize = Vector3f{w, d, h};
+        scopeTranslation = Vector3f{-Vector3f::dot(X, sub(hi, Q)), -offset, -Vector3f::dot(Y, sub(hi, Q))};
+        break;
+    case -2:
+        Q = mapPoint(m, mesh.vertices[corners[e]]);
+        x = Y;
+        y = X;
+        z = neg(N);
+        scopeSize = Vector3f{h, w, d};
+        scopeTranslation = Vector3f{Vector3f::dot(Y, sub(lo, Q)), Vector3f::dot(X, sub(lo, Q)), -offset};
+        break;
+    case 1:
+        Q = mapPoint(m, mesh.vertices[corners[e]]);
+        x = X;
+        y = N;
+        z = neg(Y);
+        scopeSize = Vector3f{w, d, h};
+        scopeTranslation = Vector3f{Vector3f::dot(X, sub(lo, Q)), offset, -Vector3f::dot(Y, sub(lo, Q)) - h};
+        break;
+    default:
+        Q = mapPoint(m, mesh.vertices[corners[e]]);
+        x = X;
+        y = Y;
+        z = N;
+        scopeSize = Vector3f{w, h, d};
+        scopeTranslation = Vector3f{Vector3f::dot(X, sub(lo, Q)), Vector3f::dot(Y, sub(lo, Q)), offset};
+        break;
+    }
+    pivotPosition = Q;
+    pivotRotation = anglesOf(x, y, z);
+    scopeRotation = Vector3f{0, 0, 0};
+    return true;
+}
+
+bool Shape::setScopeFromFaceAndMapPoints(const Mesh& mesh, const Matrixf& m, std::uint32_t face,
+                                         std::vector<Vector3f>& points, float depth) {
+    Matrixf oldPivot;
+    getPivotTrafo(oldPivot);
+    if (!alignToFace(mesh, m, face, 0, 1, std::fabs(depth)))
+        return false;
+    if (depth < 0.0f) {
+        scopeTranslation.z = 0.0f;
+        pivotRotation.x += 180.0f;
+    }
+    Matrixf frame;
+    getPivotTrafo(frame);
+    Matrixf::translate(frame, scopeTranslation);
+    Matrixf::rotateEuler(frame, scopeRotation);
+    const Matrixf inverse = Matrixf::invertOrThrow(frame);
+    for (Vector3f& p : points)
+        p = mapPoint(inverse, p);
+    transformTrimPlanes(oldPivot);
+    return true;
+}
+
+bool Shape::alignScopeToGeometry(std::int32_t upAxis, std::int32_t mode, std::int32_t faceArg, std::int32_t edgeArg,
+                                 const Matrixf& world, bool applyReference) {
+    if (!geometry || geometry->getMeshCount() == 0)
+        return false;
+    Matrixf oldPivot;
+    getPivotTrafo(oldPivot);
+    Matrixf E = Matrixf::identity();
+    if (applyReference) {
+        Matrixf scope;
+        getScopeTrafo(scope);
+        Matrixf::multiply(E, oldPivot, scope);
+        Matrixf::multiplyInPlace(E, geometry->getFitTrafo());
+    }
+
+    // One work mesh of all meshes; the shape's geometry stays untouched.
+    Mesh W(geometry->getMesh(0));
+    for (std::size_t i = 1; i < geometry->getMeshCount(); ++i)
+        W.append(geometry->getMesh(i), true);
+
+    Matrixf worldE;
+    Matrixf::multiply(worldE, world, E);
+    const Placement before(*this);
+    std::int32_t face = faceArg;
+    std::int32_t edge = edgeArg;
+    std::int32_t up = upAxis;
+    const Mesh::Polygon* anchorPrimitive = nullptr;
+    std::int32_t anchorCorner = 0;
+
+    if (W.points.empty() && W.edges.empty()) {
+        if (W.faces.empty())
+            return false;
+        if (mode == 2) {
+            std::int32_t dummy = 0;
+            if (!W.resolveFaceEdgeIndex(up, face, dummy))
+                return false;
+        } else if (mode == 1 || mode == 3) {
+            if (face == -2) {
+                face = static_cast<std::int32_t>(W.cloneGeometry(worldE)->findBottomFace());
+            } else if (face == -3) {
+                face = static_cast<std::int32_t>(findLargestFace(*W.cloneGeometry(E)));
+            } else if (face < 0 && face != -4) {
+                std::uint32_t f, e;
+                W.cloneGeometry(worldE)->findLowestEdge(f, e);
+                face = static_cast<std::int32_t>(f);
+                edge = static_cast<std::int32_t>(e);
+            }
+        } else {
+            if (!W.resolveFaceEdgeIndex(up, face, edge))
+                return false;
+        }
+        if (face >= static_cast<std::int32_t>(W.faces.size()))
+            return false;
+
+        if (mode == 2 || mode == 3) {
+            if (edge == -1) {
+                const auto worldMesh = W.cloneGeometry(worldE);
+                if (face == -4) {
+                    std::uint32_t f, e;
+                    worldMesh->findLowestEdge(f, e);
+                    face = static_cast<std::int32_t>(f);
+                    edge = static_cast<std::int32_t>(e);
+                } else {
+                    std::uint32_t e = 0;
+                    worldMesh->findBottomEdge(static_cast<std::uint32_t>(face), e);
+                    edge = static_cast<std::int32_t>(e);
+                }
+            } else if (edge < -1) {
+                if (!findLongestEdge(*W.cloneGeometry(E), face, edge)) {
+                    if (face < 0)
+                        return false;
+                    edge = 0;
+                }
+            }
+        }
+        if (face < 0 || face >= static_cast<std::int32_t>(W.faces.size()))
+            return false;
+        const std::int32_t cornerCount = static_cast<std::int32_t>(W.faces[face].indices.size());
+        if (cornerCount == 0)
+            return false;
+        edge = wrap(edge, cornerCount);
+
+        if (!alignToFace(W, E, static_cast<std::uint32_t>(face), static_cast<std::uint32_t>(edge), up, 1.0f)) {
+            before.restore(*this);
+            gnrx::LogFormatter(gnr::LOG_WARNING, "alignScopeToGeometry failed (0-area face?)");
+            return false;
+        }
+        anchorPrimitive = &W.faces[face];
+        anchorCorner = up == -1 ? (edge + 1) % cornerCount : edge;
+    } else {
+        const bool points = !W.points.empty();
+        const std::vector<Mesh::Polygon>& primitives = points ? W.points : W.edges;
+        const std::int32_t count = static_cast<std::int32_t>(primitives.size());
+        const std::int32_t index = (mode == 2 || mode == 3) ? 0 : wrap(edgeArg, count);
+        const Mesh::Polygon& primitive = primitives[index];
+        if (primitive.indices.size() < (points ? 1u : 2u))
+            return false;
+        if (points) {
+            if (!alignToPoint(W.vertices, E, primitive, true, up)) {
+                before.restore(*this);
+                return false;
+            }
+        } else if (!alignToEdge(W.vertices, E, primitive, up)) {
+            before.restore(*this);
+            gnrx::LogFormatter(gnr::LOG_WARNING, "alignScopeToGeometry failed (0-length edge?)");
+            return false;
+        }
+        anchorPrimitive = &primitive;
+    }
+
+    Matrixf K;
+    Matrixf::multiply(K, inverseRotation(pivotRotation), E);
+    util::GeometryPtr placed(new util::Geometry(*geometry, K));
+    setGeometry(std::move(placed));
+    scopeTranslation = Vector3f{0, 0, 0};
+    fitScopeToGeometry();
+    const Vector3f anchor = mapPoint(K, W.vertices[anchorPrimitive->indices[anchorCorner]]);
+    scopeTranslation = sub(scopeTranslation, anchor);
+    transformTrimPlanes(oldPivot);
+    return true;
+}
+
+void Shape::initFromLot() {
+    if (!geometry || geometry->getMeshCount() == 0 || geometry->getMesh(0).faces.empty())
+        return;
+    const Mesh& L = geometry->getMesh(0);
+    if (!alignToFace(L, Matrixf::identity(), 0, 0, 1, 0.0f)) {
+        gnrx::LogFormatter(gnr::LOG_WARNING, "Initial Shape [Lot] has zero area!");
+        return;
+    }
+    const Mesh::Polygon& lot = L.faces[0];
+    const std::size_t n = lot.indices.size();
+    const Matrixf back = inverseRotation(pivotRotation);
+    const auto local = [&](const Vector3f& v) { return mapVector(back, sub(v, pivotPosition)); };
+
+    // The face normally uses every vertex once, corner i being vertex i; otherwise the new mesh
+    // is built per corner so that no list is read past its end.
+    const bool perVertex = n == L.vertices.size();
+    std::vector<Vector3f> vertices;
+    std::vector<std::uint32_t> indices;
+    if (perVertex) {
+        for (const Vector3f& v : L.vertices)
+            vertices.push_back(local(v));
+        indices = lot.indices;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            vertices.push_back(local(L.vertices[lot.indices[i]]));
+            indices.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    std::vector<std::vector<util::Vector2f>> uvs(util::UV_SET_COUNT);
+    std::array<std::vector<std::uint32_t>, util::UV_SET_COUNT> uvIndices;
+    for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s) {
+        if (lot.uvIndices[s].size() != n)
+            continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t k = lot.uvIndices[s][i];
+            uvs[s].push_back(k < L.uvSets[s].size() ? L.uvSets[s][k] : util::Vector2f{});
+            uvIndices[s].push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    const std::vector<Mesh::Polygon> faces{Mesh::Polygon(indices, Vector3f{0, 1, 0}, uvIndices)};
+    auto mesh = std::make_unique<Mesh>(L.name, vertices, std::vector<Vector3f>{}, uvs, faces, L.getFaceMaterial(0));
+    mesh->updateFaceNormals();
+    setGeometry(util::GeometryPtr(new util::Geometry("initFromLot", std::move(mesh))));
+}
+
+} // namespace core
