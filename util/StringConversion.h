@@ -44,4 +44,9 @@ const std::wstring& emptyWideString(); // L""
 // range" when the value does not fit; returns 0 when characters are left over.
 std::uint64_t stoull(const std::wstring& text, int base = 10);
 
+// Parses a decimal int as std::stoi does: leading blanks and a sign allowed, trailing characters
+// ignored. Throws std::invalid_argument "invalid stoi argument" when no digit was read and
+// std::out_of_range "stoi argument out of range" when the value does not fit in an int.
+int stoi(const std::wstring& text);
+
 } // namespace util
