@@ -148,7 +148,12 @@ gnrx::Table::Cells splitCells(std::wstring_view text, wchar_t delimiter) {
         } else if (c == delimiter && !inQuotes) {
             appendCell();
         } else {
-            cell += c;
+            // A run of ordinary characters enters the cell at once.
+            std::size_t end = i + 1;
+            while (end < size && text[end] != L'\n' && text[end] != L'"' && (inQuotes || text[end] != delimiter))
+                ++end;
+            cell.append(text.substr(i, end - i));
+            i = end - 1;
             cellStart = false;
         }
     }

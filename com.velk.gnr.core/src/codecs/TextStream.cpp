@@ -20,10 +20,11 @@ constexpr bool isReplacedControl(std::uint32_t unit) {
     return unit <= 0x08 || unit == 0x0B || unit == 0x0C || (unit >= 0x0E && unit <= 0x1F) || unit == 0x7F;
 }
 
-// Normalises UTF-16 units as they arrive; CR and a surrogate need one unit of look-ahead.
+// Normalises UTF-16 units as they arrive; CR and a surrogate need one unit of look-ahead. No unit
+// gives more than one character, so the text never outgrows the unit count given up front.
 class Normaliser {
 public:
-    explicit Normaliser(std::size_t expectedUnits) { mText.reserve(expectedUnits); }
+    explicit Normaliser(std::size_t maxUnits) : mText(maxUnits, L'\0'), mOut(mText.data()) {}
 
     void put(std::uint32_t unit) {
         if (mAfterSurrogate) {
@@ -34,17 +35,17 @@ public:
         if (mPendingCR) {
             mPendingCR = false;
             if (unit != L'\n')
-                mText += L'\n';
+                *mOut++ = L'\n';
         }
         if (isSurrogate(unit)) {
-            mText += L'?';
+            *mOut++ = L'?';
             mAfterSurrogate = true;
         } else if (isReplacedControl(unit)) {
-            mText += L'?';
+            *mOut++ = L'?';
         } else if (unit == L'\r') {
             mPendingCR = true;
         } else {
-            mText += static_cast<wchar_t>(unit);
+            *mOut++ = static_cast<wchar_t>(unit);
         }
     }
 
@@ -60,13 +61,15 @@ public:
 
     std::wstring finish() {
         if (mPendingCR)
-            mText += L'\n';
+            *mOut++ = L'\n';
         mPendingCR = false;
+        mText.resize(static_cast<std::size_t>(mOut - mText.data()));
         return std::move(mText);
     }
 
 private:
     std::wstring mText;
+    wchar_t* mOut;
     bool mAfterSurrogate = false;
     bool mPendingCR = false;
 };
@@ -170,6 +173,7 @@ std::string readAll(std::istream& stream) {
 
 std::shared_ptr<const std::wstring> readTextStream(std::istream& stream) {
     const std::string bytes = readAll(stream);
+    // A byte gives at most one unit; the mark's bytes give none.
     Normaliser out(bytes.size());
     if (startsWith(bytes, constants::BOM_UTF8))
         decodeUTF8(bytes, constants::BOM_UTF8.size(), out);
