@@ -35,7 +35,13 @@ Buffer readPixels(std::istream& stream, std::uint64_t count, std::uint64_t& fill
             capacity = grown;
         }
         const std::uint64_t wanted = std::min(capacity - filled, RawTextureDecoder::READ_CHUNK);
-        stream.read(reinterpret_cast<char*>(buffer.get() + filled), static_cast<std::streamsize>(wanted));
+        try {
+            stream.read(reinterpret_cast<char*>(buffer.get() + filled), static_cast<std::streamsize>(wanted));
+        } catch (...) {
+            if (!stream.fail())
+                throw;
+            // a stream whose exception mask is set: reported below like any failed read
+        }
         filled += static_cast<std::uint64_t>(stream.gcount());
         if (!stream)
             break;

@@ -155,10 +155,10 @@ std::string readAll(std::istream& stream) {
         bytes.resize(filled + CHUNK);
         try {
             stream.read(bytes.data() + filled, static_cast<std::streamsize>(CHUNK));
-        } catch (...) { // a stream that throws on badbit
-            if (!stream.bad())
-                throw;
-            readFailed();
+        } catch (...) {
+            // A stream whose exception mask is set: badbit is a failure, failbit its end.
+            if (stream.bad())
+                readFailed();
         }
         bytes.resize(filled + static_cast<std::size_t>(stream.gcount()));
         if (stream.bad())

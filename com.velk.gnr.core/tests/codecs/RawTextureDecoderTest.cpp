@@ -157,3 +157,38 @@ TEST(RawTextureDecoder, FailuresComeInTheirOrderAndAppendNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RawTextureDecoder, ReadsBlocksLargerThanOneChunk) {
+    // 1200 x 1000 RGB8: 3.6 MB, read in several chunks into a growing buffer.
+    const std::size_t size = 1200u * 1000u * 3u;
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    std::istringstream stream(bytes + "tail");
+    const auto texture = decode(L"file:/big.raw?width=1200&height=1000&format=3", stream);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->getBufferSize(), size);
+    EXPECT_EQ(std::memcmp(texture->getBuffer(), bytes.data(), size), 0);
+    EXPECT_EQ(stream.tellg(), static_cast<std::streamoff>(size));
+}
+
+TEST(RawTextureDecoder, AStreamThatThrowsOnFailureGivesTheReadStatus) {
+    std::istringstream stream(pixelBytes(5));
+    stream.exceptions(std::ios::failbit | std::ios::badbit);
+    Results results;
+    std::wstring warnings;
+    gnrtest::ScopedLogRecorder log;
+    try {
+        core::RawTextureDecoder().decode(results, stream, nullptr, L"file:/s.raw?width=2&height=3&format=1",
+                                         nullptr, warnings);
+        ADD_FAILURE();
+    } catch (const gnrx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), gnr::STATUS_FILE_READ_FAILED);
+    }
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(log.lines(gnr::LOG_ERROR).size(), 1u);
+}
+
+} // namespace

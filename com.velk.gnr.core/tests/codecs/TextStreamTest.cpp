@@ -122,6 +122,12 @@ TEST(TextStream, AStreamThatFailsBeforeItsEndIsAnError) {
     }
 }
 
+TEST(TextStream, AStreamThatThrowsAtItsEndIsReadWhole) {
+    std::istringstream stream("abc");
+    stream.exceptions(std::ios::failbit);
+    EXPECT_EQ(*core::readTextStream(stream), L"abc");
+}
+
 TEST(TextStream, ReadsFromTheCurrentPositionToTheEnd) {
     std::string large(200000, 'x');
     large += "\r\nend";
