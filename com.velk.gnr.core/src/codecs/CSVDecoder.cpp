@@ -11,18 +11,21 @@ namespace {
 
 constexpr std::size_t LOOKUP_SIZE = 128;
 
-// Character to candidate position, -1 for the rest; a candidate outside the table does not
-// compile.
+constexpr bool candidatesFitTheLookup() {
+    for (const wchar_t c : constants::CSV_DELIMITERS)
+        if (static_cast<std::uint32_t>(c) >= LOOKUP_SIZE)
+            return false;
+    return true;
+}
+static_assert(candidatesFitTheLookup(), "unexpected delimiter candidate!");
+
+// Character to candidate position, -1 for the rest.
 constexpr std::array<std::int8_t, LOOKUP_SIZE> makeCandidateLookup() {
     std::array<std::int8_t, LOOKUP_SIZE> lookup{};
     for (auto& entry : lookup)
         entry = -1;
-    for (std::size_t i = 0; i < constants::CSV_DELIMITERS.size(); ++i) {
-        const auto c = static_cast<std::size_t>(constants::CSV_DELIMITERS[i]);
-        if (c >= LOOKUP_SIZE)
-            throw "unexpected delimiter candidate!";
-        lookup[c] = static_cast<std::int8_t>(i);
-    }
+    for (std::size_t i = 0; i < constants::CSV_DELIMITERS.size(); ++i)
+        lookup[static_cast<std::size_t>(constants::CSV_DELIMITERS[i])] = static_cast<std::int8_t>(i);
     return lookup;
 }
 

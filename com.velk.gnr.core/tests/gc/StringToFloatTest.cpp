@@ -36,7 +36,7 @@ TEST(StringToFloat, WholeTextsAndTheirLeadingDigits) {
     const std::vector<Case> cases = {
         // the whole text is a number
         {L"1", 1.0}, {L"2e3", 2000.0}, {L"1e3", 1000.0}, {L"-2.5", -2.5}, {L"+.5", 0.5}, {L"5.", 5.0},
-        {L"1E-2", 0.01}, {L" 7\t", 7.0}, {L" 7 ", 7.0}, {L"\n\v\f\r3.5 \r\n", 3.5}, {L"INF", INF},
+        {L"1E-2", 0.01}, {L" 7\t", 7.0}, {L" 7 ", 7.0}, {L" 3.5 ", 3.5}, {L"\n\v\f\r3.5 \r\n", 3.5}, {L"INF", INF},
         {L"-Infinity", -INF}, {L"inf", INF}, {L"0.1", 0.1}, {L"12.5", 12.5},
         // an exponent without digits ends the number; the leading digits remain
         {L"1e", 1.0},
