@@ -65,6 +65,7 @@ TEST(CSVDecoder, DetectsTheDelimiterAndSplitsTheCells) {
         {"one cell", "word", L'\n', 1, 1, {L"word"}},
         {"quoted delimiter", "\"a,b\",c", L',', 1, 2, {L"a,b", L"c"}},
         {"doubled quotes", "\"a\"\"b\"\"c\",d", L',', 1, 2, {L"a\"b\"c", L"d"}},
+        {"escaped quote before a quoted delimiter", "\"a\"\",b\",c\nd,e", L',', 2, 2, {L"a\",b", L"c", L"d", L"e"}},
         {"quoted line feed", "\"a\nb\",c\nd,e", L',', 2, 2, {L"ab", L"c", L"d", L"e"}},
         {"blanks stay", "a , b\nc , d", L',', 2, 2, {L"a ", L" b", L"c ", L" d"}},
         {"quote inside a cell", "ab\"c,d", L',', 1, 2, {L"abc", L"d"}},
