@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cwchar>
+#include <limits>
 #include <stdexcept>
 
 namespace util {
@@ -214,6 +215,18 @@ std::uint64_t stoull(const std::wstring& text, int base) {
     if (errno == ERANGE)
         throw std::out_of_range("stoull argument out of range");
     return *end == L'\0' ? value : 0;
+}
+
+int stoi(const std::wstring& text) {
+    const wchar_t* begin = text.c_str();
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long value = std::wcstol(begin, &end, 10);
+    if (end == begin)
+        throw std::invalid_argument("invalid stoi argument");
+    if (errno == ERANGE || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw std::out_of_range("stoi argument out of range");
+    return static_cast<int>(value);
 }
 
 } // namespace util

@@ -45,4 +45,9 @@ const std::wstring& emptyWideString(); // L""
 // than 0 or 2 to 36 throws std::invalid_argument "invalid stoull base".
 std::uint64_t stoull(const std::wstring& text, int base = 10);
 
+// Parses a decimal int as std::stoi does: leading blanks and a sign allowed, trailing characters
+// ignored. Throws std::invalid_argument "invalid stoi argument" when no digit was read and
+// std::out_of_range "stoi argument out of range" when the value does not fit in an int.
+int stoi(const std::wstring& text);
+
 } // namespace util

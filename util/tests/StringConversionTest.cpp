@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,6 +131,30 @@ TEST(StringConversion, StoullRefusesBasesOutsideZeroAndTwoToThirtySix) {
     EXPECT_EQ(util::stoull(L"0x1f", 0), 31u);
     EXPECT_EQ(util::stoull(L"10", 2), 2u);
     EXPECT_EQ(util::stoull(L"z", 36), 35u);
+}
+
+TEST(StringConversion, StoiFollowsStdStoiWithItsOwnTexts) {
+    const std::vector<std::pair<std::wstring, int>> values = {
+        {L"12", 12}, {L"  -7", -7}, {L"+3", 3}, {L"12x", 12}, {L"007", 7},
+        {L"2147483647", 2147483647}, {L"-2147483648", -2147483647 - 1}};
+    for (const auto& [text, value] : values)
+        EXPECT_EQ(util::stoi(text), value) << util::toUTF8FromUTF16(text);
+    for (const std::wstring text : {L"", L"x", L"-", L" +", L"\u0663"}) {
+        try {
+            util::stoi(text);
+            ADD_FAILURE() << util::toUTF8FromUTF16(text);
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "invalid stoi argument");
+        }
+    }
+    for (const std::wstring text : {L"2147483648", L"-2147483649", L"99999999999", L"99999999999999999999999"}) {
+        try {
+            util::stoi(text);
+            ADD_FAILURE() << util::toUTF8FromUTF16(text);
+        } catch (const std::out_of_range& e) {
+            EXPECT_STREQ(e.what(), "stoi argument out of range");
+        }
+    }
 }
 
 TEST(StringConversion, PercentEncode) {
