@@ -77,7 +77,8 @@ public:
     void setQuantCeiling(int quantCeiling) { m_quantCeiling = quantCeiling; }
 
     // ---- Tile section. ----
-    enum BlockMode { BM_Raw = 0, BM_BitStuffed, BM_ConstZero, BM_ConstOffset };
+    // Bits 0-1 of a block's header byte.
+    enum class BlockMode { Raw = 0, BitStuffed, ConstZero, ConstOffset };
     using SortedPairs = std::vector<std::pair<unsigned int, unsigned int>>;
 
     // The tile section of one band of the header's data type (T must match it). With a null

@@ -101,7 +101,7 @@ bool Lerc2::readTile(const Byte** ppByte, std::size_t& nBytesRemaining, T* data,
     --left;
     if ((((headerByte >> 2) ^ (j0 >> 3)) & 15) != 0)
         return false;
-    const int mode = headerByte & 3;
+    const BlockMode mode = BlockMode(headerByte & 3);
     const int tc = headerByte >> 6;
 
     // Calls set(k, next) for the valid pixels of the block, or for all of them.
@@ -119,9 +119,9 @@ bool Lerc2::readTile(const Byte** ppByte, std::size_t& nBytesRemaining, T* data,
         return n;
     };
 
-    if (mode == BM_ConstZero) {
+    if (mode == BlockMode::ConstZero) {
         forPixels(false, [&](int k) { data[k] = T(0); });
-    } else if (mode == BM_Raw) {
+    } else if (mode == BlockMode::Raw) {
         const std::uint64_t numBytes = std::uint64_t(countValid()) * sizeof(T);
         if (numBytes > left)
             return false;
@@ -134,7 +134,7 @@ bool Lerc2::readTile(const Byte** ppByte, std::size_t& nBytesRemaining, T* data,
         double offset = 0;
         if (!readReducedValue(&p, left, reducedType(tc), offset))
             return false;
-        if (mode == BM_ConstOffset) {
+        if (mode == BlockMode::ConstOffset) {
             const T value = detail::convertDecoded<T>(offset);
             forPixels(false, [&](int k) { data[k] = value; });
         } else {

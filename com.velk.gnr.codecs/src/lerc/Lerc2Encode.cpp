@@ -231,11 +231,11 @@ bool Lerc2::writeTile(const T* data, Byte** ppByte, int& numBytesWritten, int i0
     const Byte check = Byte(((j0 >> 3) & 15) << 2);
     unsigned int maxElem = 0;
     if (numValid <= 0 || (zMin == 0 && zMax == 0)) {
-        *p++ = Byte(check | BM_ConstZero);
+        *p++ = Byte(check | int(BlockMode::ConstZero));
     } else if (!quantizable(zMin, zMax, maxElem)) {
         if (m_bitMask.bits() == nullptr || m_bitMask.getWidth() != w || m_bitMask.getHeight() != m_header.rows)
             return false;
-        *p++ = Byte(check | BM_Raw);
+        *p++ = Byte(check | int(BlockMode::Raw));
         int count = 0;
         for (int i = i0; i < i1; ++i) {
             int k = i * w + j0;
@@ -254,7 +254,7 @@ bool Lerc2::writeTile(const T* data, Byte** ppByte, int& numBytesWritten, int i0
     } else {
         DataType dtReduced = DataType::Undefined;
         const int tc = reducedTypeCode(zMin, dtReduced);
-        *p++ = Byte(tc << 6 | check | (maxElem != 0 ? BM_BitStuffed : BM_ConstOffset));
+        *p++ = Byte(tc << 6 | check | int(maxElem != 0 ? BlockMode::BitStuffed : BlockMode::ConstOffset));
         writeReduced(&p, double(zMin), dtReduced);
         if (maxElem != 0) {
             if (quantVec.size() != std::size_t(numValid))
