@@ -247,6 +247,16 @@ TEST(LercLerc2RoundTrip, DoubleExtremesAndSignedZero) {
     (void)gen;
 }
 
+TEST(LercLerc2RoundTrip, NegativeErrorBoundStaysLossless) {
+    // No quantisation with a negative bound: blocks whose values differ are Raw, constant ones
+    // keep their offset.
+    auto gen = generator(5409);
+    for (const Pattern pattern : {Pattern::Constant, Pattern::Random, Pattern::Smooth}) {
+        roundTrip<float>(20, 11, MaskKind::Half, pattern, -1, 8, gen);
+        roundTrip<int>(20, 11, MaskKind::All, pattern, -0.5, 8, gen);
+    }
+}
+
 // A smooth 256 x 256 8-bit band: neighbour differences are small, so the Huffman form wins.
 template <class T> void huffmanTaken(bool withMask) {
     SCOPED_TRACE(::testing::Message() << "type " << int(typeOf<T>()) << (withMask ? ", masked" : ""));
