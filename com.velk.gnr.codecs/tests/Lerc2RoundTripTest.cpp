@@ -104,8 +104,9 @@ template <class T> bool sameValue(T a, T b) {
         return a == b;
 }
 
-template <class T> void roundTrip(int cols, int rows, MaskKind maskKind, Pattern pattern, double maxZError,
-                                  int blockSize, std::mt19937& gen) {
+template <class T>
+void roundTrip(int cols, int rows, MaskKind maskKind, Pattern pattern, double maxZError, int blockSize,
+               std::mt19937& gen) {
     SCOPED_TRACE(::testing::Message() << "type " << int(typeOf<T>()) << ", " << cols << " x " << rows << ", "
                                       << name(maskKind) << ", " << name(pattern) << ", E " << maxZError << ", B "
                                       << blockSize);
@@ -265,7 +266,8 @@ template <class T> void huffmanTaken(bool withMask) {
     std::vector<T> data(std::size_t(n) * n);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            data[std::size_t(i) * n + std::size_t(j)] = T((i + j) / 4 + int(gen() % 3) + (std::is_signed_v<T> ? -64 : 0));
+            data[std::size_t(i) * n + std::size_t(j)] =
+                T((i + j) / 4 + int(gen() % 3) + (std::is_signed_v<T> ? -64 : 0));
     const Bytes mask = makeMask(n, n, [&](int) { return gen() % 2 == 0; });
     const Bytes* maskPtr = withMask ? &mask : nullptr;
 

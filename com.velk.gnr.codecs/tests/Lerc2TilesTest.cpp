@@ -18,7 +18,8 @@ using LercNS::Byte;
 using LercNS::DataType;
 using LercNS::Lerc2;
 
-template <class T> Bytes writeHand(int cols, int rows, const std::vector<T>& data, double maxZError, int blockSize = 8) {
+template <class T>
+Bytes writeHand(int cols, int rows, const std::vector<T>& data, double maxZError, int blockSize = 8) {
     Lerc2 lerc;
     setUpBand<T>(lerc, cols, rows, nullptr, maxZError, blockSize);
     const Section s = writeSection(lerc, data);
@@ -35,9 +36,8 @@ template <class T> struct ReadResult {
 };
 
 template <class T>
-ReadResult<T> readHand(int cols, int rows, const Bytes& section, double maxZError, double zMax = 1e300,
-                       int version = 3, const Bytes* mask = nullptr, T fill = T(0), int blockSize = 8,
-                       DataType dataType = typeOf<T>()) {
+ReadResult<T> readHand(int cols, int rows, const Bytes& section, double maxZError, double zMax = 1e300, int version = 3,
+                       const Bytes* mask = nullptr, T fill = T(0), int blockSize = 8, DataType dataType = typeOf<T>()) {
     Lerc2 lerc;
     setUpBand<T>(lerc, cols, rows, mask, maxZError, blockSize, version);
     Lerc2::Header h = lerc.getHeader();
@@ -159,11 +159,11 @@ TEST(LercLerc2Tiles, TileStatsAndLookupHint) {
     // The hint needs zMin < zMax, more than half of the values equal to the one before (the
     // first compared with 0) and more than 4 values.
     const std::vector<Case> cases{
-        {{0, 0, 0, 5}, 4, false},          // n <= 4
-        {{0, 0, 0, 5, 5}, 5, true},        // same = 3 of 5
-        {{1, 1, 2, 2, 3}, 5, false},       // same = 2 of 5
-        {{7, 7, 7, 7, 7, 7}, 6, false},    // zMin = zMax
-        {{0, 0, 9, 9, 9, 9, 3}, 7, true},  // same = 4 of 7
+        {{0, 0, 0, 5}, 4, false},         // n <= 4
+        {{0, 0, 0, 5, 5}, 5, true},       // same = 3 of 5
+        {{1, 1, 2, 2, 3}, 5, false},      // same = 2 of 5
+        {{7, 7, 7, 7, 7, 7}, 6, false},   // zMin = zMax
+        {{0, 0, 9, 9, 9, 9, 3}, 7, true}, // same = 4 of 7
     };
     for (const Case& c : cases) {
         Lerc2 lerc;
@@ -187,19 +187,19 @@ TEST(LercLerc2Tiles, ReducedTypeCodesAndTheirInverse) {
         DataType reduced;
     };
     const std::vector<Case> cases{
-        {DataType::Int8, -5, 0, DataType::Int8},          {DataType::UInt8, 200, 0, DataType::UInt8},
-        {DataType::Int16, -128, 2, DataType::Int8},       {DataType::Int16, 200, 1, DataType::UInt8},
-        {DataType::Int16, -129, 0, DataType::Int16},      {DataType::UInt16, 255, 1, DataType::UInt8},
-        {DataType::UInt16, 256, 0, DataType::UInt16},     {DataType::Int32, 255, 3, DataType::UInt8},
-        {DataType::Int32, -1, 2, DataType::Int16},        {DataType::Int32, 40000, 1, DataType::UInt16},
-        {DataType::Int32, -40000, 0, DataType::Int32},    {DataType::UInt32, 300, 1, DataType::UInt16},
-        {DataType::UInt32, 70000, 0, DataType::UInt32},   {DataType::UInt32, 3, 2, DataType::UInt8},
-        {DataType::Float32, 255, 2, DataType::UInt8},     {DataType::Float32, -0.0, 2, DataType::UInt8},
-        {DataType::Float32, -3, 1, DataType::Int16},      {DataType::Float32, 1.5, 0, DataType::Float32},
-        {DataType::Float32, NAN, 0, DataType::Float32},   {DataType::Float64, -32768, 3, DataType::Int16},
-        {DataType::Float64, 1e9, 2, DataType::Int32},     {DataType::Float64, 2.5, 1, DataType::Float32},
-        {DataType::Float64, 0.1, 0, DataType::Float64},   {DataType::Float64, 1e300, 0, DataType::Float64},
-        {DataType::Float64, 3e9, 1, DataType::Float32},   {DataType::Float64, NAN, 0, DataType::Float64},
+        {DataType::Int8, -5, 0, DataType::Int8},        {DataType::UInt8, 200, 0, DataType::UInt8},
+        {DataType::Int16, -128, 2, DataType::Int8},     {DataType::Int16, 200, 1, DataType::UInt8},
+        {DataType::Int16, -129, 0, DataType::Int16},    {DataType::UInt16, 255, 1, DataType::UInt8},
+        {DataType::UInt16, 256, 0, DataType::UInt16},   {DataType::Int32, 255, 3, DataType::UInt8},
+        {DataType::Int32, -1, 2, DataType::Int16},      {DataType::Int32, 40000, 1, DataType::UInt16},
+        {DataType::Int32, -40000, 0, DataType::Int32},  {DataType::UInt32, 300, 1, DataType::UInt16},
+        {DataType::UInt32, 70000, 0, DataType::UInt32}, {DataType::UInt32, 3, 2, DataType::UInt8},
+        {DataType::Float32, 255, 2, DataType::UInt8},   {DataType::Float32, -0.0, 2, DataType::UInt8},
+        {DataType::Float32, -3, 1, DataType::Int16},    {DataType::Float32, 1.5, 0, DataType::Float32},
+        {DataType::Float32, NAN, 0, DataType::Float32}, {DataType::Float64, -32768, 3, DataType::Int16},
+        {DataType::Float64, 1e9, 2, DataType::Int32},   {DataType::Float64, 2.5, 1, DataType::Float32},
+        {DataType::Float64, 0.1, 0, DataType::Float64}, {DataType::Float64, 1e300, 0, DataType::Float64},
+        {DataType::Float64, 3e9, 1, DataType::Float32}, {DataType::Float64, NAN, 0, DataType::Float64},
     };
     for (const Case& c : cases) {
         Lerc2 lerc;
@@ -209,14 +209,30 @@ TEST(LercLerc2Tiles, ReducedTypeCodesAndTheirInverse) {
         DataType reduced = DataType::Undefined;
         int tc = -1;
         switch (c.dt) {
-        case DataType::Int8: tc = lerc.reducedTypeCode((signed char)(c.z), reduced); break;
-        case DataType::UInt8: tc = lerc.reducedTypeCode((unsigned char)(c.z), reduced); break;
-        case DataType::Int16: tc = lerc.reducedTypeCode(short(c.z), reduced); break;
-        case DataType::UInt16: tc = lerc.reducedTypeCode((unsigned short)(c.z), reduced); break;
-        case DataType::Int32: tc = lerc.reducedTypeCode(int(c.z), reduced); break;
-        case DataType::UInt32: tc = lerc.reducedTypeCode((unsigned int)(c.z), reduced); break;
-        case DataType::Float32: tc = lerc.reducedTypeCode(float(c.z), reduced); break;
-        default: tc = lerc.reducedTypeCode(c.z, reduced); break;
+        case DataType::Int8:
+            tc = lerc.reducedTypeCode((signed char)(c.z), reduced);
+            break;
+        case DataType::UInt8:
+            tc = lerc.reducedTypeCode((unsigned char)(c.z), reduced);
+            break;
+        case DataType::Int16:
+            tc = lerc.reducedTypeCode(short(c.z), reduced);
+            break;
+        case DataType::UInt16:
+            tc = lerc.reducedTypeCode((unsigned short)(c.z), reduced);
+            break;
+        case DataType::Int32:
+            tc = lerc.reducedTypeCode(int(c.z), reduced);
+            break;
+        case DataType::UInt32:
+            tc = lerc.reducedTypeCode((unsigned int)(c.z), reduced);
+            break;
+        case DataType::Float32:
+            tc = lerc.reducedTypeCode(float(c.z), reduced);
+            break;
+        default:
+            tc = lerc.reducedTypeCode(c.z, reduced);
+            break;
         }
         EXPECT_EQ(tc, c.tc) << int(c.dt) << " " << c.z;
         EXPECT_EQ(reduced, c.reduced) << int(c.dt) << " " << c.z;
@@ -231,9 +247,10 @@ TEST(LercLerc2Tiles, ReadReducedValues) {
         double value;
     };
     const std::vector<Case> cases{
-        {0, "FB", -5},           {1, "FB", 251},         {2, "FE FF", -2},          {3, "FE FF", 65534},
-        {4, "FF FF FF FF", -1},  {5, "FF FF FF FF", 4294967295.0}, {6, "00 00 C0 3F", 1.5},
-        {7, "00 00 00 00 00 00 F8 3F", 1.5},
+        {0, "FB", -5},           {1, "FB", 251},
+        {2, "FE FF", -2},        {3, "FE FF", 65534},
+        {4, "FF FF FF FF", -1},  {5, "FF FF FF FF", 4294967295.0},
+        {6, "00 00 C0 3F", 1.5}, {7, "00 00 00 00 00 00 F8 3F", 1.5},
     };
     for (const Case& c : cases) {
         const Bytes bytes = hex(c.bytes);
@@ -301,12 +318,12 @@ TEST(LercLerc2Tiles, ReaderHandSections) {
 TEST(LercLerc2Tiles, ReaderConvertsEveryDecodedValue) {
     // Out-of-range and NaN values never reach an undefined conversion: NaN gives 0, others
     // saturate to 32 bits before the narrowing.
-    EXPECT_EQ(readHand<int>(1, 1, hex("03 00 00 00 00 00 00 F0 7F"), 0.5, 1e300, 3, nullptr, 0, 8, DataType::Float64)
-                  .pixels,
-              std::vector<int>{INT_MAX});
-    EXPECT_EQ(readHand<int>(1, 1, hex("03 00 00 00 00 00 00 F8 7F"), 0.5, 1e300, 3, nullptr, 0, 8, DataType::Float64)
-                  .pixels,
-              std::vector<int>{0});
+    EXPECT_EQ(
+        readHand<int>(1, 1, hex("03 00 00 00 00 00 00 F0 7F"), 0.5, 1e300, 3, nullptr, 0, 8, DataType::Float64).pixels,
+        std::vector<int>{INT_MAX});
+    EXPECT_EQ(
+        readHand<int>(1, 1, hex("03 00 00 00 00 00 00 F8 7F"), 0.5, 1e300, 3, nullptr, 0, 8, DataType::Float64).pixels,
+        std::vector<int>{0});
     EXPECT_EQ(readHand<unsigned int>(1, 1, hex("03 00 00 00 00 00 00 F0 FF"), 0.5, 1e300, 3, nullptr, 0u, 8,
                                      DataType::Float64)
                   .pixels,
@@ -416,8 +433,8 @@ TEST(LercLerc2Tiles, HuffmanHandSections) {
 
     // Signed: 127, then symbol 129 (+1) wraps to -128.
     const Bytes signedTable = tableBytes({{255, 1, 0}, {129, 1, 1}});
-    const auto s = readHand<signed char>(2, 1, concat({hex("01"), signedTable, hex("00 00 00 40  00 00 00 00")}), 0.5,
-                                         127);
+    const auto s =
+        readHand<signed char>(2, 1, concat({hex("01"), signedTable, hex("00 00 00 40  00 00 00 00")}), 0.5, 127);
     EXPECT_TRUE(s.ok);
     EXPECT_EQ(s.pixels, (std::vector<signed char>{127, -128}));
 

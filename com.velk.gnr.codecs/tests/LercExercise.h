@@ -92,8 +92,8 @@ inline void exerciseFrame(const LercNS::Byte* p, std::size_t size) {
     }
 }
 
-template <class T> void readTilesAs(LercNS::Lerc2& lerc, const LercNS::Byte* section, std::size_t size,
-                                    std::size_t numPixels) {
+template <class T>
+void readTilesAs(LercNS::Lerc2& lerc, const LercNS::Byte* section, std::size_t size, std::size_t numPixels) {
     std::vector<T> pixels(numPixels > 0 ? numPixels : 1, T(0));
     std::size_t left = size;
     lerc.readTiles(&section, left, pixels.data());

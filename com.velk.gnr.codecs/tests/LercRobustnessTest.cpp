@@ -87,14 +87,30 @@ TEST(LercRobustness, BandSeedsReadWhole) {
         const std::size_t n = std::size_t(h.cols) * std::size_t(h.rows);
         bool ok = false;
         switch (h.dataType) {
-        case LercNS::DataType::Int8: ok = readBandTiles<signed char>(lerc, p, left, n); break;
-        case LercNS::DataType::UInt8: ok = readBandTiles<unsigned char>(lerc, p, left, n); break;
-        case LercNS::DataType::Int16: ok = readBandTiles<short>(lerc, p, left, n); break;
-        case LercNS::DataType::UInt16: ok = readBandTiles<unsigned short>(lerc, p, left, n); break;
-        case LercNS::DataType::Int32: ok = readBandTiles<int>(lerc, p, left, n); break;
-        case LercNS::DataType::UInt32: ok = readBandTiles<unsigned int>(lerc, p, left, n); break;
-        case LercNS::DataType::Float32: ok = readBandTiles<float>(lerc, p, left, n); break;
-        default: ok = readBandTiles<double>(lerc, p, left, n); break;
+        case LercNS::DataType::Int8:
+            ok = readBandTiles<signed char>(lerc, p, left, n);
+            break;
+        case LercNS::DataType::UInt8:
+            ok = readBandTiles<unsigned char>(lerc, p, left, n);
+            break;
+        case LercNS::DataType::Int16:
+            ok = readBandTiles<short>(lerc, p, left, n);
+            break;
+        case LercNS::DataType::UInt16:
+            ok = readBandTiles<unsigned short>(lerc, p, left, n);
+            break;
+        case LercNS::DataType::Int32:
+            ok = readBandTiles<int>(lerc, p, left, n);
+            break;
+        case LercNS::DataType::UInt32:
+            ok = readBandTiles<unsigned int>(lerc, p, left, n);
+            break;
+        case LercNS::DataType::Float32:
+            ok = readBandTiles<float>(lerc, p, left, n);
+            break;
+        default:
+            ok = readBandTiles<double>(lerc, p, left, n);
+            break;
         }
         EXPECT_TRUE(ok);
     }

@@ -219,8 +219,8 @@ std::uint64_t Lerc2::numBytesTile(int numValid, T zMin, T zMax, bool& tryLut, co
 }
 
 template <class T>
-bool Lerc2::writeTile(const T* data, Byte** ppByte, int& numBytesWritten, int i0, int i1, int j0, int j1,
-                      int numValid, T zMin, T zMax, const std::vector<unsigned int>& quantVec, bool doLut,
+bool Lerc2::writeTile(const T* data, Byte** ppByte, int& numBytesWritten, int i0, int i1, int j0, int j1, int numValid,
+                      T zMin, T zMax, const std::vector<unsigned int>& quantVec, bool doLut,
                       const SortedPairs& sortedQuantVec) {
     const int w = m_header.cols;
     if (data == nullptr || ppByte == nullptr || *ppByte == nullptr || i0 < 0 || j0 < 0 || i1 > m_header.rows ||
@@ -387,7 +387,7 @@ template <class T> bool Lerc2::writeTiles(const T* data, Byte** ppByte, int& num
 }
 
 #define LERC_ENCODE(T)                                                                                                 \
-    template bool Lerc2::writeTiles<T>(const T*, Byte**, int&, double&, double&);                                     \
+    template bool Lerc2::writeTiles<T>(const T*, Byte**, int&, double&, double&);                                      \
     template bool Lerc2::computeTileStats<T>(const T*, int, int, int, int, T&, T&, int&, bool&) const;                 \
     template bool Lerc2::quantizeTile<T>(const T*, int, int, int, int, T, int, std::vector<unsigned int>&) const;      \
     template int Lerc2::reducedTypeCode<T>(T, DataType&) const;                                                        \

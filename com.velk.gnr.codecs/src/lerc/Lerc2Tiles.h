@@ -42,9 +42,10 @@ constexpr int typeSize(int dt) {
     return dt >= 0 && dt <= 7 ? SIZES[dt] : 0;
 }
 
-template <class T> using Bits = std::conditional_t<
-    sizeof(T) == 1, std::uint8_t,
-    std::conditional_t<sizeof(T) == 2, std::uint16_t, std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+template <class T>
+using Bits = std::conditional_t<sizeof(T) == 1, std::uint8_t,
+                                std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                                   std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
 
 template <class T> void storeValue(Byte* p, T v) {
     const auto bits = std::bit_cast<Bits<T>>(v);
