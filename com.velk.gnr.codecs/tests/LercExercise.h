@@ -10,6 +10,8 @@
 //   3  HuffmanCoder::readTable (version 3 or 2 by the low bit of byte 1), buildDecoder and
 //      decodeSymbol over the words that follow
 //   4  Lerc2 header and mask section, twice (a series of two bands on one object)
+//   5  a whole Lerc2 band: header, mask section, flag byte and tile section, the tile section
+//      read into each of the eight pixel types
 
 #include "lerc/BitStuffer2.h"
 #include "lerc/HuffmanCoder.h"
@@ -22,14 +24,16 @@
 
 namespace lerctest {
 
-enum class Reader : std::uint8_t { RLE = 0, BitStuffer = 1, BitStufferOld = 2, Huffman = 3, Frame = 4 };
-constexpr int NUM_READERS = 5;
+enum class Reader : std::uint8_t { RLE = 0, BitStuffer = 1, BitStufferOld = 2, Huffman = 3, Frame = 4, Band = 5 };
+constexpr int NUM_READERS = 6;
 
 // Values a block may hold at most in these runs (as a tile of 128 x 128 pixels would).
 constexpr std::size_t MAX_BLOCK_VALUES = 1 << 16;
 constexpr int MAX_SYMBOLS = 1 << 16;
 // Larger bands are legal, but the mask of every one of them costs up to 256 MiB to fill.
 constexpr std::int64_t MAX_PIXELS = std::int64_t(1) << 24;
+// Bands whose tiles are read: eight pixel arrays of up to 8 MiB each.
+constexpr std::int64_t MAX_BAND_PIXELS = std::int64_t(1) << 20;
 
 inline void exerciseRLE(const LercNS::Byte* p, std::size_t size) {
     if (size < 2)
@@ -88,6 +92,41 @@ inline void exerciseFrame(const LercNS::Byte* p, std::size_t size) {
     }
 }
 
+template <class T>
+void readTilesAs(LercNS::Lerc2& lerc, const LercNS::Byte* section, std::size_t size, std::size_t numPixels) {
+    std::vector<T> pixels(numPixels > 0 ? numPixels : 1, T(0));
+    std::size_t left = size;
+    lerc.readTiles(&section, left, pixels.data());
+}
+
+inline void exerciseBand(const LercNS::Byte* p, std::size_t size) {
+    const LercNS::Byte* blob = p;
+    std::size_t left = size;
+    LercNS::Lerc2::Header header;
+    if (!LercNS::Lerc2::readHeader(&p, left, header) || std::size_t(header.blobSize) > size ||
+        std::int64_t(header.cols) * header.rows > MAX_BAND_PIXELS)
+        return;
+    std::size_t inBlob = std::size_t(header.blobSize) - std::size_t(p - blob);
+    LercNS::Lerc2 lerc;
+    lerc.setHeader(header);
+    if (!lerc.readMask(&p, inBlob))
+        return;
+    // As the band reader: no tiles for an empty or constant band, nor after a flag other than 0.
+    if (header.validCount == 0 || header.zMin == header.zMax || inBlob < 1 || *p != 0)
+        return;
+    // The section alone in a buffer of its size: the band's end is the buffer's.
+    const std::vector<LercNS::Byte> section(p + 1, p + inBlob);
+    const std::size_t numPixels = std::size_t(header.cols) * std::size_t(header.rows);
+    readTilesAs<signed char>(lerc, section.data(), section.size(), numPixels);
+    readTilesAs<unsigned char>(lerc, section.data(), section.size(), numPixels);
+    readTilesAs<short>(lerc, section.data(), section.size(), numPixels);
+    readTilesAs<unsigned short>(lerc, section.data(), section.size(), numPixels);
+    readTilesAs<int>(lerc, section.data(), section.size(), numPixels);
+    readTilesAs<unsigned int>(lerc, section.data(), section.size(), numPixels);
+    readTilesAs<float>(lerc, section.data(), section.size(), numPixels);
+    readTilesAs<double>(lerc, section.data(), section.size(), numPixels);
+}
+
 inline void exercise(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
         return;
@@ -109,6 +148,9 @@ inline void exercise(const std::uint8_t* data, std::size_t size) {
         break;
     case Reader::Frame:
         exerciseFrame(p, n);
+        break;
+    case Reader::Band:
+        exerciseBand(p, n);
         break;
     }
 }

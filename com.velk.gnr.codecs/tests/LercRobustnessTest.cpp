@@ -55,6 +55,68 @@ TEST(LercRobustness, SeedsAreAcceptedWhole) {
     }
 }
 
+template <class T> bool readBandTiles(LercNS::Lerc2& lerc, const Byte* p, std::size_t size, std::size_t numPixels) {
+    std::vector<T> pixels(numPixels, T(0));
+    std::size_t left = size;
+    return lerc.readTiles(&p, left, pixels.data()) && left == 0;
+}
+
+TEST(LercRobustness, BandSeedsReadWhole) {
+    // Every band seed reads in its own pixel type, its tile section exactly to the blob's end.
+    int numBands = 0;
+    for (const Seed& seed : seedInputs()) {
+        if (seed.input[0] != Byte(Reader::Band))
+            continue;
+        SCOPED_TRACE(seed.name);
+        ++numBands;
+        const Byte* p = seed.input.data() + 1;
+        std::size_t left = seed.input.size() - 1;
+        LercNS::Lerc2::Header h;
+        ASSERT_TRUE(LercNS::Lerc2::readHeader(&p, left, h));
+        ASSERT_EQ(std::size_t(h.blobSize), seed.input.size() - 1);
+        LercNS::Lerc2 lerc;
+        lerc.setHeader(h);
+        ASSERT_TRUE(lerc.readMask(&p, left));
+        ASSERT_GE(left, 1u);
+        ASSERT_EQ(*p, 0);
+        ++p;
+        --left;
+        if (seed.name.find("huffman") != std::string::npos) {
+            EXPECT_EQ(*p, 1) << "the Huffman form";
+        }
+        const std::size_t n = std::size_t(h.cols) * std::size_t(h.rows);
+        bool ok = false;
+        switch (h.dataType) {
+        case LercNS::DataType::Int8:
+            ok = readBandTiles<signed char>(lerc, p, left, n);
+            break;
+        case LercNS::DataType::UInt8:
+            ok = readBandTiles<unsigned char>(lerc, p, left, n);
+            break;
+        case LercNS::DataType::Int16:
+            ok = readBandTiles<short>(lerc, p, left, n);
+            break;
+        case LercNS::DataType::UInt16:
+            ok = readBandTiles<unsigned short>(lerc, p, left, n);
+            break;
+        case LercNS::DataType::Int32:
+            ok = readBandTiles<int>(lerc, p, left, n);
+            break;
+        case LercNS::DataType::UInt32:
+            ok = readBandTiles<unsigned int>(lerc, p, left, n);
+            break;
+        case LercNS::DataType::Float32:
+            ok = readBandTiles<float>(lerc, p, left, n);
+            break;
+        default:
+            ok = readBandTiles<double>(lerc, p, left, n);
+            break;
+        }
+        EXPECT_TRUE(ok);
+    }
+    EXPECT_EQ(numBands, 20);
+}
+
 TEST(LercRobustness, MutatedInputsStayInsideTheirBuffers) {
     auto gen = generator(1399);
     const std::vector<Seed> seeds = seedInputs();

@@ -4,6 +4,7 @@
 // reader's input): the hand vectors of the tests and outputs of the writers. The fuzz corpus
 // holds these, and the mutation loop of the tests starts from them.
 
+#include "LercBandSupport.h"
 #include "LercExercise.h"
 #include "LercTestSupport.h"
 
@@ -27,6 +28,40 @@ inline Bytes withReader(Reader reader, const Bytes& body) {
     Bytes out(body.size() + 1);
     out[0] = LercNS::Byte(reader);
     std::copy(body.begin(), body.end(), out.begin() + 1);
+    return out;
+}
+
+// A band blob around a tile section: header of the given version (its checksum left 0), the mask
+// section, the flag byte 0 and the section.
+inline Bytes handBand(int version, LercNS::DataType dt, int cols, int rows, int validCount, double maxZError,
+                      double zMin, double zMax, const Bytes& maskSection, const Bytes& section) {
+    Bytes out{'L', 'e', 'r', 'c', '2', ' '};
+    auto i32 = [&](std::int32_t v) {
+        for (int b = 0; b < 4; ++b)
+            out.push_back(LercNS::Byte(std::uint32_t(v) >> (8 * b)));
+    };
+    auto f64 = [&](double v) {
+        LercNS::Byte bytes[8];
+        LercNS::detail::storeF64(bytes, v);
+        out.insert(out.end(), bytes, bytes + 8);
+    };
+    i32(version);
+    if (version >= 3)
+        i32(0);
+    i32(rows);
+    i32(cols);
+    i32(validCount);
+    i32(8);
+    const std::size_t blobSizeAt = out.size();
+    i32(0);
+    i32(int(dt));
+    f64(maxZError);
+    f64(zMin);
+    f64(zMax);
+    out.insert(out.end(), maskSection.begin(), maskSection.end());
+    out.push_back(0);
+    out.insert(out.end(), section.begin(), section.end());
+    LercNS::detail::storeI32(out.data() + blobSizeAt, std::int32_t(out.size()));
     return out;
 }
 
@@ -139,6 +174,67 @@ inline std::vector<Seed> seedInputs() {
             for (int b = 0; b < 4; ++b)
                 body.push_back(Byte(w >> (8 * b)));
         add("huffman-written", Reader::Huffman, body);
+    }
+    {
+        // Whole bands: the hand sections of the tile tests, then bands of the writer.
+        using LercNS::DataType;
+        const Bytes allValid = hex("00 00 00 00");
+        add("band-u8-blocks", Reader::Band,
+            handBand(3, DataType::UInt8, 2, 2, 4, 0.5, 1, 4, allValid, hex("00 01 01 82 04 E4")));
+        add("band-u8-blocks-v2", Reader::Band,
+            handBand(2, DataType::UInt8, 2, 2, 4, 0.5, 1, 4, allValid, hex("00 01 01 82 04 1B")));
+        add("band-u8-blocks-v1", Reader::Band,
+            handBand(1, DataType::UInt8, 2, 2, 4, 0.5, 1, 4, allValid, hex("01 01 82 04 1B")));
+        add("band-u8-huffman", Reader::Band,
+            handBand(3, DataType::UInt8, 2, 2, 4, 0.5, 1, 4, allValid,
+                     hex("01 04 00 00 00 00 01 00 00 01 00 00 00 03 00 00 00 81 02 03 00 00 00 40 "
+                         "00 00 00 20 00 00 00 00")));
+        add("band-u8-huffman-v2", Reader::Band,
+            handBand(2, DataType::UInt8, 2, 2, 4, 0.5, 1, 4, allValid,
+                     hex("01 04 00 00 00 00 01 00 00 01 00 00 00 03 00 00 00 81 02 C0 00 00 00 40 "
+                         "00 00 00 20 00 00 00 00")));
+        add("band-f32-bits", Reader::Band,
+            handBand(3, DataType::Float32, 2, 1, 2, 0.25, 1, 1.375, allValid, hex("81 01 81 02 02")));
+        add("band-i16-two-blocks", Reader::Band,
+            handBand(3, DataType::Int16, 10, 1, 10, 0.5, 0, 200, allValid, hex("83 64 87 64")));
+        add("band-f64-offsets", Reader::Band,
+            handBand(3, DataType::Float64, 9, 1, 9, 0.5, -7, 2.5, allValid, hex("43 00 00 20 40 C7 F9 FF")));
+        // Valid pixels 0 and 2 of 4: one value per pixel.
+        add("band-i16-partial", Reader::Band,
+            handBand(3, DataType::Int16, 4, 1, 2, 0.5, 10, 11, hex("05 00 00 00 01 00 A0 00 80"),
+                     hex("81 0A 81 04 0F")));
+
+        auto written = [&](const std::string& name, const Bytes& blob) {
+            if (!blob.empty())
+                add(name, Reader::Band, blob);
+        };
+        const int cols = 17, rows = 33;
+        const Bytes half = makeMask(cols, rows, [&](int) { return gen() % 2 == 0; });
+        auto values = [&](auto zero, double scale) {
+            std::vector<decltype(zero)> data(std::size_t(cols) * rows);
+            for (std::size_t k = 0; k < data.size(); ++k)
+                data[k] = decltype(zero)(double(k % 23) * scale + double(gen() % 4));
+            return data;
+        };
+        written("band-i8", writeBand(cols, rows, &half, values((signed char)0, 1), 0.5));
+        written("band-u8", writeBand(cols, rows, nullptr, values((unsigned char)0, 9), 0.5));
+        written("band-i16", writeBand(cols, rows, &half, values(short(0), -300), 0.5, 16));
+        written("band-u16", writeBand(cols, rows, nullptr, values((unsigned short)0, 1000), 2));
+        written("band-i32", writeBand(cols, rows, &half, values(0, 90000), 0.5));
+        written("band-u32", writeBand(cols, rows, nullptr, values(0u, 1e8), 0.5));
+        written("band-f32", writeBand(cols, rows, &half, values(0.0f, 0.37), 0.01));
+        written("band-f64", writeBand(cols, rows, nullptr, values(0.0, 1e-3), 1e-4, 16));
+        std::vector<float> withNaN = values(0.0f, 3.5);
+        withNaN[5] = NAN;
+        written("band-f32-nan", writeBand(cols, rows, nullptr, withNaN, 0.5));
+        // A smooth 8-bit band takes the Huffman form.
+        std::vector<unsigned char> smooth(64 * 64);
+        for (std::size_t k = 0; k < smooth.size(); ++k)
+            smooth[k] = (unsigned char)((k / 64 + k % 64) / 4 + gen() % 2);
+        written("band-u8-huffman-written", writeBand(64, 64, nullptr, smooth, 0.5));
+        const Bytes half64 = makeMask(64, 64, [&](int) { return gen() % 2 == 0; });
+        std::vector<signed char> smoothSigned(smooth.begin(), smooth.end());
+        written("band-i8-huffman-written", writeBand(64, 64, &half64, smoothSigned, 0.5));
     }
     return seeds;
 }

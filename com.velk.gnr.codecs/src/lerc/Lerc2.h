@@ -1,7 +1,9 @@
 #pragma once
 
-// The Lerc2 band blob frame: header, checksum and validity mask section. The data section of a
-// band follows the mask section.
+// The Lerc2 band blob frame: header, checksum and validity mask section, and the tile section of
+// the band's pixels that follows the mask section (Lerc2Encode.cpp, Lerc2Decode.cpp and
+// Lerc2Huffman.cpp). Every template member exists for the eight pixel types signed char,
+// unsigned char, short, unsigned short, int, unsigned int, float and double.
 
 #include "BitMask.h"
 #include "BitStuffer2.h"
@@ -10,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace LercNS {
 inline namespace gnrcodecs {
@@ -70,8 +74,60 @@ public:
     int getMicroBlockSize() const { return m_microBlockSize; }
     int getQuantCeiling() const { return m_quantCeiling; }
     const HuffmanCoder::CodeTable& getHuffmanTable() const { return m_huffmanTable; }
+    void setQuantCeiling(int quantCeiling) { m_quantCeiling = quantCeiling; }
+
+    // ---- Tile section. ----
+    // Bits 0-1 of a block's header byte.
+    enum class BlockMode { Raw = 0, BitStuffed, ConstZero, ConstOffset };
+    using SortedPairs = std::vector<std::pair<unsigned int, unsigned int>>;
+
+    // The tile section of one band of the header's data type (T must match it). With a null
+    // *ppByte the counting pass: numBytes is the section's size and zMin, zMax the range of the
+    // valid values (NaN when a float band holds a NaN); the 8-bit lossless choice between blocks
+    // and Huffman codes is made and kept. Otherwise the writing pass writes what the counting
+    // pass counted, on a buffer that pass sized, and advances *ppByte.
+    template <class T> bool writeTiles(const T* data, Byte** ppByte, int& numBytes, double& zMin, double& zMax);
+
+    // Reads the tile section of the current header and mask into H x W values of T, which the
+    // caller has set to 0, from at most nBytesRemaining bytes (the end of the band blob). Position
+    // and count advance on success only; pixels written before a failing block keep their values.
+    template <class T> bool readTiles(const Byte** ppByte, std::size_t& nBytesRemaining, T* data);
+
+    template <class T>
+    bool computeTileStats(const T* data, int i0, int i1, int j0, int j1, T& zMin, T& zMax, int& numValid,
+                          bool& tryLut) const;
+    template <class T>
+    bool quantizeTile(const T* data, int i0, int i1, int j0, int j1, T zMin, int numValid,
+                      std::vector<unsigned int>& quantVec) const;
+    static void sortQuantValues(const std::vector<unsigned int>& quantVec, SortedPairs& sortedQuantVec);
+    // tc (0-3) of a block offset and the type it is stored in, by the header's data type.
+    template <class T> int reducedTypeCode(T z, DataType& dtReduced) const;
+    // The block's size; the lookup-table flag stays set only when that form is strictly smaller.
+    template <class T>
+    std::uint64_t numBytesTile(int numValid, T zMin, T zMax, bool& tryLut, const SortedPairs& sortedQuantVec) const;
+    template <class T>
+    bool writeTile(const T* data, Byte** ppByte, int& numBytesWritten, int i0, int i1, int j0, int j1, int numValid,
+                   T zMin, T zMax, const std::vector<unsigned int>& quantVec, bool doLut,
+                   const SortedPairs& sortedQuantVec);
+    template <class T>
+    bool readTile(const Byte** ppByte, std::size_t& nBytesRemaining, T* data, int i0, int i1, int j0, int j1,
+                  std::vector<unsigned int>& bufferVec);
+
+    // The 8-bit Huffman form: differences to a neighbour, coded with the kept table.
+    template <class T> bool computeDeltaHistogram(const T* data, std::vector<int>& histo) const;
+    template <class T> bool encodeHuffmanDeltas(const T* data, Byte** ppByte, T& zMin, T& zMax) const;
+    template <class T> bool decodeHuffmanDeltas(const Byte** ppByte, std::size_t& nBytesRemaining, T* data);
+
+    // The data type code an offset of type-reduction code tc is stored in (negative: none).
+    int reducedType(int tc) const;
+    // Reads one value of data type code dt (nothing, giving 0, for codes outside 0-7); false when
+    // it would cross the end.
+    static bool readReducedValue(const Byte** ppByte, std::size_t& nBytesRemaining, int dt, double& value);
 
 private:
+    // maxVal of a block and whether it can be quantised; maxElem when it can.
+    template <class T> bool quantizable(T zMin, T zMax, unsigned int& maxElem) const;
+
     int m_microBlockSize = 8;
     int m_quantCeiling = 0;
     BitMask m_bitMask;
