@@ -10,6 +10,7 @@
 #include "util/StringConversion.h"
 
 #include <sstream>
+#include <unordered_map>
 
 namespace core {
 
@@ -26,6 +27,21 @@ std::shared_ptr<gnrx::Material> extensionMaterial(const util::Material& material
 }
 
 std::vector<std::uint32_t> normalIndicesOf(const util::Mesh::Polygon& p) { return p.normalIndices; }
+
+// Where the first group each face heads starts in the hole table (the position after the head),
+// found in one pass: the same groups util::Mesh::getFaceHoleIndex finds by searching from the
+// start for every face.
+std::unordered_map<std::uint32_t, std::size_t> firstHoleGroups(const std::vector<std::uint32_t>& holes) {
+    std::unordered_map<std::uint32_t, std::size_t> groups;
+    std::size_t i = 0;
+    while (i < holes.size()) {
+        groups.emplace(holes[i], i + 1);
+        while (i < holes.size() && holes[i] != util::HOLE_GROUP_END)
+            ++i;
+        ++i;
+    }
+    return groups;
+}
 
 } // namespace
 
@@ -77,6 +93,7 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
                 materials.push_back(extensionMaterial(m, cache));
         }
 
+        const auto holeGroups = firstHoleGroups(mesh.holes);
         const std::vector<TextureRegionRecord>* meshRegions = f < regions.size() ? &regions[f] : nullptr;
         for (std::size_t j = 0; j < mesh.faces.size(); ++j) {
             const util::Mesh::Polygon& face = mesh.faces[j];
@@ -87,9 +104,10 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
             }
             std::vector<std::vector<std::uint32_t>> uvLists(face.uvIndices.begin(), face.uvIndices.begin() + lists);
             std::vector<std::uint32_t> holes;
-            const auto face32 = static_cast<std::uint32_t>(j);
-            for (std::size_t k = 0; k < mesh.getFaceHolesCount(face32); ++k)
-                holes.push_back(mesh.getFaceHoleIndex(face32, k));
+            if (const auto group = holeGroups.find(static_cast<std::uint32_t>(j)); group != holeGroups.end()) {
+                for (std::size_t k = group->second; k < mesh.holes.size() && mesh.holes[k] != util::HOLE_GROUP_END; ++k)
+                    holes.push_back(mesh.holes[k]);
+            }
             std::uint32_t material = 0;
             if (!mesh.faceMaterials.empty()) {
                 for (std::size_t r = 0; r < mesh.faceMaterialStarts.size(); ++r) {
