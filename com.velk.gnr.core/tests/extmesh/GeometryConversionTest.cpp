@@ -319,6 +319,20 @@ TEST(GeometryImpl, CoreGeometryCachesAndCentres) {
     EXPECT_THROW(fromCore.getBlindData(L"a"), std::runtime_error);
 }
 
+TEST(GeometryImpl, FailedConversionIsTriedAgain) {
+    const auto geometry = exttest::geometryOf({meshOf({0, 0, 0, 0, 0, 0, 0, 0, 0}, {{0, 1, 2}})});
+    for (int call = 0; call < 2; ++call) {
+        std::wstring warnings;
+        try {
+            exttest::impl(geometry).getCoreGeometry(&warnings);
+            ADD_FAILURE();
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "no valid meshes remain in geometry after cleanup");
+        }
+        EXPECT_TRUE(warnings.empty()); // nothing stored
+    }
+}
+
 TEST(GeometryImplConcurrency, OneConversionForAllThreads) {
     // Each thread asks with its own warnings; the normal fill-in produces a stored warning.
     gnrx::MeshBuilder b;
