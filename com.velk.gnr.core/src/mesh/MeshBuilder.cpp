@@ -83,26 +83,8 @@ Mesh::Payload& payload(std::unique_ptr<Mesh::Payload>& p) {
 
 std::uint32_t maxOf(const std::vector<std::uint32_t>& v) { return *std::max_element(v.begin(), v.end()); }
 
-} // namespace
-
-MeshBuilder::MeshBuilder() = default;
-
-MeshBuilder::MeshBuilder(const MeshBuilder& other)
-    : SharedPtrBuilder<Mesh>(other),
-      mPayload(other.mPayload ? std::make_unique<Mesh::Payload>(*other.mPayload) : nullptr),
-      mFaces(copyFaces(other.mFaces)) {}
-
-MeshBuilder::MeshBuilder(const MeshBuilder& other, const std::vector<double>& matrix) : MeshBuilder(other) {
-    if (mPayload) {
-        MeshUtils::transformCoords(mPayload->coords[0], matrix);
-        transformNormals(mPayload->coords[1], matrix);
-    }
-}
-
-MeshBuilder::MeshBuilder(const Mesh& mesh) : MeshBuilder(mesh, {}) {}
-
-MeshBuilder::MeshBuilder(const Mesh& mesh, const std::vector<double>& matrix) {
-    Mesh::Payload& p = payload(mPayload);
+// The mesh's data as builder content: payload arrays and one face record per face.
+void copyMesh(const Mesh& mesh, Mesh::Payload& p, FaceList& faces) {
     p.name = mesh.getName();
     const std::size_t sets = mesh.getUVSetsCount();
     p.coords.resize(2 + 2 * sets);
@@ -112,12 +94,8 @@ MeshBuilder::MeshBuilder(const Mesh& mesh, const std::vector<double>& matrix) {
         p.coords[2 + 2 * s] = mesh.getUVCoords(s);
         p.coords[3 + 2 * s] = mesh.getTextureRegions(s);
     }
-    if (!matrix.empty()) {
-        MeshUtils::transformCoords(p.coords[0], matrix);
-        transformNormals(p.coords[1], matrix);
-    }
     const std::size_t faceCount = mesh.getFaceCount();
-    mFaces.reserve(faceCount);
+    faces.reserve(faceCount);
     const bool hasHoles = mesh.getHolesCount() != 0;
     for (std::uint32_t f = 0; f < faceCount; ++f) {
         auto rec = std::make_unique<Mesh::FaceRecord>();
@@ -142,9 +120,33 @@ MeshBuilder::MeshBuilder(const Mesh& mesh, const std::vector<double>& matrix) {
                 rec->textureRegionIndices[s] = regions[f];
         }
         rec->materialIndex = mesh.getFaceMaterialIndex(f);
-        mFaces.push_back(std::move(rec));
+        faces.push_back(std::move(rec));
     }
-    addMaterials(mesh.getMaterials());
+    p.materials.insert(p.materials.end(), mesh.getMaterials().begin(), mesh.getMaterials().end());
+}
+
+} // namespace
+
+MeshBuilder::MeshBuilder() = default;
+
+MeshBuilder::MeshBuilder(const MeshBuilder& other)
+    : SharedPtrBuilder<Mesh>(other),
+      mPayload(other.mPayload ? std::make_unique<Mesh::Payload>(*other.mPayload) : nullptr),
+      mFaces(copyFaces(other.mFaces)) {}
+
+MeshBuilder::MeshBuilder(const MeshBuilder& other, const std::vector<double>& matrix) : MeshBuilder(other) {
+    if (mPayload) {
+        MeshUtils::transformCoords(mPayload->coords[0], matrix);
+        transformNormals(mPayload->coords[1], matrix);
+    }
+}
+
+MeshBuilder::MeshBuilder(const Mesh& mesh) { copyMesh(mesh, payload(mPayload), mFaces); }
+
+MeshBuilder::MeshBuilder(const Mesh& mesh, const std::vector<double>& matrix) {
+    copyMesh(mesh, payload(mPayload), mFaces);
+    MeshUtils::transformCoords(mPayload->coords[0], matrix);
+    transformNormals(mPayload->coords[1], matrix);
 }
 
 MeshBuilder& MeshBuilder::operator=(const MeshBuilder& other) {

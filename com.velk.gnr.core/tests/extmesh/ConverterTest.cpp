@@ -5,6 +5,7 @@
 #include "extgeometry/GeometryConverter.h"
 #include "shape/DefaultGeometry.h"
 
+#include "gnrtest/BuiltinGeometrySeam.h"
 #include "gnrtest/TestGeometry.h"
 
 #include "gnr/AttributeMap.h"
@@ -64,6 +65,21 @@ TEST(GeometryConverter, GeometriesMapToOneObjectEach) {
     const util::GeometryPtr bad = exttest::coreOf(std::move(meshes));
     EXPECT_THROW(converter.getGeometry(bad), std::invalid_argument);
     EXPECT_FALSE(converter.hasGeometry(bad));
+}
+
+TEST(GeometryConverter, TestGeometriesTakePrecedenceOverTheCube) {
+    const auto own = exttest::geometryOf({exttest::cube(3)}, L"builtin:cube");
+    gnrtest::registerBuiltinGeometry(L"cube", own);
+    const auto uri = gnrx::URIUtils::createBuiltinURI(L"cube");
+    EXPECT_EQ(core::BuiltinAssets::getBuiltinGeometry(uri), own);
+    {
+        core::GeometryConverter converter;
+        EXPECT_EQ(converter.getGeometry(exttest::impl(own).getCoreGeometry(nullptr)), own);
+        EXPECT_FALSE(converter.hasGeometry(core::defaultShapeGeometry()));
+    }
+    gnrtest::clearBuiltinGeometries();
+    EXPECT_NE(core::BuiltinAssets::getBuiltinGeometry(uri), own);
+    EXPECT_FALSE(core::BuiltinAssets::isBuiltinGeometry(gnrx::URIUtils::createBuiltinURI(L"sphere")));
 }
 
 TEST(GeometryConverter, TrimPlanesConvertOnce) {

@@ -172,6 +172,21 @@ TEST(GeometryConversion, CoreMeshesBecomeExtensionMeshes) {
         }
         EXPECT_TRUE(out.empty());
     }
+    {   // Repairs of the check are logged.
+        gnrtest::ScopedLogRecorder log;
+        Mesh::Polygon p({0, 2, 1});
+        p.normalIndices = {0, 0, 0};
+        auto m = std::make_unique<Mesh>("n", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+                                        std::vector<Vector3f>{{0, 0, 0}}, std::vector<Mesh::Polygon>{p});
+        std::vector<std::unique_ptr<Mesh>> meshes;
+        meshes.push_back(std::move(m));
+        std::vector<std::shared_ptr<gnrx::Mesh>> out;
+        core::convertCoreGeometryToMeshes(exttest::coreOf(std::move(meshes)), {}, zero, out, nullptr);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_TRUE(out[0]->getVertexNormalsCoords().empty());
+        EXPECT_TRUE(contains(log.lines(gnr::LOG_DEBUG),
+                             L"convertCoreGeometryToMeshes() : GNRX mesh cleanup: detected zero length vertex normal (0, 0, 0"));
+    }
     {   // A face without vertex indices fails the check.
         std::vector<std::unique_ptr<Mesh>> meshes;
         meshes.push_back(std::make_unique<Mesh>("bad", std::vector<Vector3f>{{0, 0, 0}},

@@ -243,6 +243,12 @@ TEST(MeshBuilderLayout, MeshCopiedBackIntoABuilder) {
     EXPECT_EQ(copy->getFaceUVCount(1, 1), 0u);
     EXPECT_EQ(copy->getTextureRegions(1), mesh->getTextureRegions(1));
     EXPECT_EQ(copy->getMaterials(), mesh->getMaterials());
+
+    const std::vector<double> move{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+    const auto moved = gnrx::MeshBuilder(*mesh, move).createSharedAndReset();
+    EXPECT_EQ(moved->getVertexCoords()[3], 6.0);
+    EXPECT_EQ(moved->getVertexCoords()[5], 7.0);
+    EXPECT_THROW(gnrx::MeshBuilder(*mesh, std::vector<double>{}), std::invalid_argument);
 }
 
 TEST(MeshBuilderLayout, EmptyBuilders) {
