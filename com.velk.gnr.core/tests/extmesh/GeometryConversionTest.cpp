@@ -157,6 +157,21 @@ TEST(GeometryConversion, CoreMeshesBecomeExtensionMeshes) {
         EXPECT_TRUE(contains(log.lines(gnr::LOG_WARNING),
                              L"convertCoreGeometryToMeshes() : vertex/edge faces encountered, ignoring material details!"));
     }
+    {   // A material cache hands out its own material objects.
+        const auto cached = exttest::material(0.75);
+        const util::Material& key = dynamic_cast<const core::MaterialImpl&>(*cached).getCoreMaterial();
+        const util::Material other = dynamic_cast<const core::MaterialImpl&>(*exttest::material(0.5)).getCoreMaterial();
+        EXPECT_NE(key < other, other < key); // distinct materials are ordered one way
+        EXPECT_FALSE(key < key);
+        core::MaterialCache cache{{key, cached}, {other, exttest::material(0.5)}};
+        std::vector<std::unique_ptr<Mesh>> meshes;
+        meshes.push_back(std::make_unique<Mesh>("tri", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+                                                std::vector<Mesh::Polygon>{Mesh::Polygon({0, 2, 1})}, key));
+        std::vector<std::shared_ptr<gnrx::Mesh>> out;
+        core::convertCoreGeometryToMeshes(exttest::coreOf(std::move(meshes)), {}, zero, out, &cache);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0]->getMaterials().at(0), cached);
+    }
     {   // A material cache without the mesh's material.
         std::vector<std::unique_ptr<Mesh>> meshes;
         meshes.push_back(std::make_unique<Mesh>("tri", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
