@@ -31,8 +31,11 @@ std::wostringstream classicStream() {
     return s;
 }
 
+// (0, 1, 0) for a vector without direction (opposite corner normals of a line).
 Vector3f normalised(double x, double y, double z) {
     const double len = std::sqrt(x * x + y * y + z * z);
+    if (!(len > 0) || !std::isfinite(len))
+        return {0, 1, 0};
     return {static_cast<float>(x / len), static_cast<float>(y / len), static_cast<float>(z / len)};
 }
 
@@ -159,6 +162,8 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
         double sum[3] = {0, 0, 0};
         std::size_t count = 0;
         for (const auto& m : meshes) {
+            if (!m)
+                continue; // refused below
             const auto& v = m->getVertexCoords();
             for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
                 sum[0] += v[i];
@@ -178,6 +183,8 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
     std::vector<std::unique_ptr<util::Mesh>> kept;
     std::uint32_t nextCorner = 0;
     for (const auto& meshPtr : meshes) {
+        if (!meshPtr)
+            throw std::invalid_argument("null mesh in geometry");
         const gnrx::Mesh& mesh = *meshPtr;
         const std::wstring meshName = mesh.getName();
 

@@ -244,6 +244,17 @@ TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
             EXPECT_EQ(m.edges[0].normal.z, l.normal.z);
         }
     }
+    {   // A line whose corner normals cancel out, and a null mesh.
+        gnrx::MeshBuilder b;
+        b.addVertexCoords(std::vector<double>{0, 0, 0, 1, 0, 0});
+        b.addNormalCoords(std::vector<double>{0, 0, 1, 0, 0, -1});
+        b.addFace({0, 1}, {}, 0, {0, 1}, {});
+        const auto core = core::GeometryImpl::convertToCoreGeometry(L"g", {b.createSharedAndReset()}, nullptr,
+                                                                    nullptr, nullptr);
+        EXPECT_EQ(core->getMesh(0).edges.at(0).normal.y, 1.0f);
+        EXPECT_THROW(core::GeometryImpl::convertToCoreGeometry(L"g", {nullptr}, nullptr, nullptr, nullptr),
+                     std::invalid_argument);
+    }
     {   // Mixed lines and points.
         try {
             core::GeometryImpl::convertToCoreGeometry(L"g", {meshOf({0, 0, 0, 1, 0, 0}, {{0, 1}, {0}})}, nullptr,
