@@ -148,6 +148,10 @@ public:
     // Same own values (shader included): the same entry.
     bool operator==(const Material& other) const { return mValues == other.mValues; }
     bool operator!=(const Material& other) const { return !(*this == other); }
+    // The order of the own values (shader included); equal materials are never less.
+    bool operator<(const Material& other) const {
+        return mValues != other.mValues && getOwnValues() < other.getOwnValues();
+    }
 
 private:
     const double* colour(std::size_t row) const;

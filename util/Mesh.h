@@ -229,6 +229,14 @@ public:
     std::size_t mergeDuplicateUVs(std::size_t uvSet, float tolerance, std::size_t start);
     // Removes the coordinates of the set that no face uses.
     std::size_t removeUnusedUVs(std::size_t uvSet);
+    // Removes the normals no face, edge or point uses (all of them without primitives).
+    std::size_t removeUnusedNormals();
+    // Empties the vertex normals and every normal index list; resets the cache.
+    void removeVertexNormals();
+    // The number of vertex normals shorter (in float) than the length.
+    std::size_t countShortNormals(float length) const;
+    // Sets the material and drops the per-face materials.
+    void setMaterial(const Material& m);
 
     // UV set operations (MeshUVs.cpp). None resets the cache.
     void projectUVs(std::size_t uvSet, const Matrixf& m);

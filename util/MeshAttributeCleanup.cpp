@@ -1,6 +1,7 @@
 #include "util/Mesh.h"
 #include "util/VertexMerge.h"
 
+#include <cmath>
 #include <vector>
 
 namespace util {
@@ -88,6 +89,71 @@ std::size_t Mesh::removeUnusedUVs(std::size_t uvSet) {
         }
     }
     return removed;
+}
+
+std::size_t Mesh::removeUnusedNormals() {
+    if (normals.empty())
+        return 0;
+    const std::size_t before = normals.size();
+    if (faces.empty() && edges.empty() && points.empty()) {
+        normals.clear();
+        return before;
+    }
+    // Every primitive kind counts: a mesh may hold faces and points at once.
+    std::vector<bool> used(before, false);
+    for (const auto* list : {&faces, &edges, &points}) {
+        for (const Polygon& p : *list) {
+            for (std::uint32_t i : p.normalIndices) {
+                if (i < before)
+                    used[i] = true;
+            }
+        }
+    }
+    std::vector<std::uint32_t> newIndex(before, 0);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < before; ++i) {
+        if (!used[i])
+            continue;
+        newIndex[i] = static_cast<std::uint32_t>(next);
+        normals[next++] = normals[i];
+    }
+    const std::size_t removed = before - next;
+    if (removed == 0)
+        return 0;
+    normals.resize(next);
+    for (auto* list : {&faces, &edges, &points}) {
+        for (Polygon& p : *list) {
+            for (std::uint32_t& i : p.normalIndices) {
+                if (i < newIndex.size())
+                    i = newIndex[i];
+            }
+        }
+    }
+    return removed;
+}
+
+void Mesh::removeVertexNormals() {
+    normals.clear();
+    for (auto* list : {&faces, &edges, &points}) {
+        for (Polygon& p : *list)
+            p.normalIndices.clear();
+    }
+    resetCache();
+}
+
+std::size_t Mesh::countShortNormals(float length) const {
+    std::size_t n = 0;
+    for (const Vector3f& v : normals) {
+        if (std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) < length)
+            ++n;
+    }
+    return n;
+}
+
+void Mesh::setMaterial(const Material& m) {
+    material = m;
+    faceMaterials.clear();
+    faceMaterialStarts.clear();
 }
 
 } // namespace util

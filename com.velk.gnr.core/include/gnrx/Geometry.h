@@ -27,6 +27,8 @@ public:
 protected:
     // Keeps a shared reference to the URI; the mesh list starts empty.
     explicit Geometry(const URIPtr& uri);
+    // Copies the URI reference and the mesh list.
+    Geometry(const URIPtr& uri, const std::vector<std::shared_ptr<Mesh>>& meshes);
 
     URIPtr mURI;
     std::vector<std::shared_ptr<Mesh>> mMeshes;

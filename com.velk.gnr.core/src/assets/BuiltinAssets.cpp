@@ -1,5 +1,10 @@
 #include "assets/BuiltinAssets.h"
 
+#include "extgeometry/GeometryImpl.h"
+#include "shape/DefaultGeometry.h"
+
+#include "gnrx/URIUtils.h"
+
 #include <stdexcept>
 
 namespace core {
@@ -10,10 +15,24 @@ bool isBuiltinScheme(const gnrx::URIPtr& uri) {
     return uri != nullptr && uri->getScheme() == gnrx::URI::SCHEME_BUILTIN;
 }
 
+// Until the primitive assets exist, the cube is the geometry of a default shape, one object for
+// the process, so that a default shape's geometry maps to the cube asset.
+const std::shared_ptr<gnrx::Geometry>& cube() {
+    static const std::shared_ptr<gnrx::Geometry> geometry =
+        std::make_shared<GeometryImpl>(gnrx::URIUtils::createBuiltinURI(L"cube"), defaultShapeGeometry());
+    return geometry;
+}
+
 std::shared_ptr<gnrx::Geometry> lookUp(const gnrx::URIPtr& uri) {
-    if (!isBuiltinScheme(uri) || !testseams::builtinGeometry)
+    if (!isBuiltinScheme(uri))
         return nullptr;
-    return testseams::builtinGeometry(uri->getPath());
+    if (testseams::builtinGeometry) {
+        if (auto geometry = testseams::builtinGeometry(uri->getPath()))
+            return geometry;
+    }
+    if (uri->getPath() == L"cube")
+        return cube();
+    return nullptr;
 }
 
 } // namespace

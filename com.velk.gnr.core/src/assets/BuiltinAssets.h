@@ -10,8 +10,9 @@
 namespace core {
 
 // The assets that "builtin" URIs name, made by the runtime instead of read through an adaptor.
-// Only geometry is known so far, and only what tests provide (testseams::builtinGeometry): every
-// other built-in name is unknown.
+// Only geometry is known so far: what tests provide (testseams::builtinGeometry) first, then the
+// cube (one geometry for the process, over the default shape's geometry); every other built-in
+// name is unknown.
 class BuiltinAssets {
 public:
     // The scheme is exactly "builtin" and the path names a built-in geometry.

@@ -33,6 +33,10 @@ public:
     // "</AttributeMapBuilder>". The status is 0 even when the text was cut.
     const char* toXML(char* buffer, std::size_t* bufferSize, gnr::Status* status) const override;
 
+    // A new map (the caller destroys it) with the attributes' keys in their order. Keys of a type
+    // a map cannot hold throw std::runtime_error "atttribute '<key>' has type <n> - not supported".
+    static const gnr::AttributeMap* createAttributeMap(const gnrx::Attributable& attributes);
+
     // Merges `source` into `target` (see updateFromAttributeMap); returns the status.
     static gnr::Status merge(AttributablePayload& target, const AttributablePayload& source, bool replace);
 

@@ -1,0 +1,132 @@
+#include "extgeometry/GeometryImpl.h"
+
+#include "util/Geometry.h"
+#include "util/StringConversion.h"
+
+#include <stdexcept>
+
+namespace core {
+
+namespace {
+
+const AttributablePayload& emptyStore() {
+    static const AttributablePayload store;
+    return store;
+}
+
+[[maybe_unused]] const AttributablePayload& emptyStoreAtLoad = emptyStore();
+
+} // namespace
+
+GeometryImpl::GeometryImpl(const gnrx::URIPtr& uri, const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes,
+                           std::unique_ptr<AttributablePayload> store)
+    : gnrx::Geometry(uri, meshes), mStore(std::move(store)) {
+    for (const auto& mesh : mMeshes) {
+        if (mesh)
+            mBoundingBox.add(mesh->getBoundingBox());
+    }
+    if (mMeshes.empty())
+        throw std::range_error("GNRX geometry violation: geometry must at least contain one mesh");
+}
+
+GeometryImpl::GeometryImpl(const gnrx::URIPtr& uri, const util::GeometryPtr& core)
+    : gnrx::Geometry(uri), mCoreDone(true), mCore(core) {
+    const double offset[3] = {0, 0, 0};
+    convertCoreGeometryToMeshes(core, {}, offset, mMeshes, nullptr);
+    if (core) {
+        const auto box = core->getBoundingBox();
+        const double mn[3] = {box[0], box[1], box[2]};
+        const double mx[3] = {box[3], box[4], box[5]};
+        mBoundingBox = gnrx::BoundingBox(mn, mx);
+    }
+}
+
+GeometryImpl::~GeometryImpl() = default;
+
+std::shared_ptr<gnrx::Geometry> GeometryImpl::createFromCoreGeometry(const util::GeometryPtr& core,
+                                                                     const TextureRegions& regions,
+                                                                     const double offset[3], MaterialCache* cache) {
+    std::vector<std::shared_ptr<gnrx::Mesh>> meshes;
+    convertCoreGeometryToMeshes(core, regions, offset, meshes, cache);
+    const std::wstring name = core ? util::toUTF16FromUTF8(core->getName()) : std::wstring();
+    return std::make_shared<GeometryImpl>(gnrx::URI::create(name), meshes, nullptr);
+}
+
+gnrx::BoundingBox GeometryImpl::getBoundingBox() const { return mBoundingBox; }
+
+util::GeometryPtr GeometryImpl::getCoreGeometry(std::wstring* warnings) const {
+    std::lock_guard<std::mutex> lock(mLock);
+    if (!mCoreDone) {
+        std::wstring converted;
+        mCore = convertToCoreGeometry(mURI ? mURI->getText() : std::wstring(), mMeshes, nullptr, &converted, nullptr);
+        mCoreWarnings = std::move(converted);
+        mCoreDone = true;
+    }
+    if (warnings != nullptr)
+        *warnings += mCoreWarnings;
+    return mCore;
+}
+
+util::GeometryPtr GeometryImpl::getCenteredCoreGeometry(double& x, double& y, double& z, std::wstring* warnings,
+                                                        std::vector<std::uint32_t>* cornerMap) const {
+    const std::wstring name = mURI ? mURI->getText() : std::wstring();
+    if (cornerMap != nullptr) {
+        double c[3] = {0, 0, 0};
+        util::GeometryPtr result = convertToCoreGeometry(name, mMeshes, c, warnings, cornerMap);
+        x = c[0];
+        y = c[1];
+        z = c[2];
+        return result;
+    }
+    std::lock_guard<std::mutex> lock(mLock);
+    if (!mCenteredDone) {
+        std::wstring converted;
+        double c[3] = {0, 0, 0};
+        mCentered = convertToCoreGeometry(name, mMeshes, c, &converted, nullptr);
+        mCenteredWarnings = std::move(converted);
+        for (int i = 0; i < 3; ++i)
+            mCentroid[i] = c[i];
+        mCenteredDone = true;
+    }
+    if (warnings != nullptr)
+        *warnings += mCenteredWarnings;
+    x = mCentroid[0];
+    y = mCentroid[1];
+    z = mCentroid[2];
+    return mCentered;
+}
+
+std::unique_ptr<AttributablePayload> GeometryImpl::copyAttributes() const {
+    return std::make_unique<AttributablePayload>(store());
+}
+
+const AttributablePayload& GeometryImpl::store() const { return mStore ? *mStore : emptyStore(); }
+
+const std::vector<std::wstring>& GeometryImpl::getKeys() const { return store().getKeys(); }
+bool GeometryImpl::hasKey(const std::wstring& key) const { return store().hasKey(key); }
+gnr::Attributable::PrimitiveType GeometryImpl::getType(const std::wstring& key) const { return store().getType(key); }
+bool GeometryImpl::getBool(const std::wstring& key) const { return store().getBool(key); }
+std::int32_t GeometryImpl::getInt(const std::wstring& key) const { return store().getInt(key); }
+double GeometryImpl::getFloat(const std::wstring& key) const { return store().getFloat(key); }
+const std::wstring& GeometryImpl::getString(const std::wstring& key) const { return store().getString(key); }
+const std::vector<std::uint8_t>& GeometryImpl::getBoolArray(const std::wstring& key) const {
+    return store().getBoolArray(key);
+}
+const std::vector<std::int32_t>& GeometryImpl::getIntArray(const std::wstring& key) const {
+    return store().getIntArray(key);
+}
+const std::vector<double>& GeometryImpl::getFloatArray(const std::wstring& key) const {
+    return store().getFloatArray(key);
+}
+const std::vector<std::wstring>& GeometryImpl::getStringArray(const std::wstring& key) const {
+    return store().getStringArray(key);
+}
+void* GeometryImpl::getBlindData(const std::wstring& key) const { return store().getBlindData(key); }
+
+std::size_t removeZeroAngles(util::Mesh&, float) { return 0; }
+
+void repairHoles(util::Mesh&, std::size_t& illegal, std::size_t& outside, std::size_t& wrongOrder) {
+    illegal = outside = wrongOrder = 0;
+}
+
+} // namespace core

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "attributes/AttributablePayload.h"
+
+#include "gnrx/Geometry.h"
+#include "gnrx/Material.h"
+#include "gnrx/Mesh.h"
+
+#include "util/GeometryPtr.h"
+#include "util/Material.h"
+#include "util/Mesh.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace core {
+
+// Texture regions of one UV set of a core mesh: the region coordinates (four per region, the
+// default region 0, 0, 1, 1 first) and one region index per face.
+struct TextureRegionRecord {
+    std::vector<double> regions;
+    std::vector<std::uint32_t> faceRegions;
+};
+// Per core mesh, one record per UV set.
+using TextureRegions = std::vector<std::vector<TextureRegionRecord>>;
+using MaterialCache = std::map<util::Material, std::shared_ptr<gnrx::Material>>;
+
+// The runtime's geometry: extension meshes, their bounding box and attributes, and the core
+// geometry made from them on first request (once as given, once centred on the vertex centroid).
+class GeometryImpl : public gnrx::Geometry {
+public:
+    // std::range_error "GNRX geometry violation: geometry must at least contain one mesh" for an
+    // empty mesh list. A null store answers as an empty one.
+    GeometryImpl(const gnrx::URIPtr& uri, const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes,
+                 std::unique_ptr<AttributablePayload> store);
+    // Over a core geometry, which becomes the core geometry; the meshes are converted from it.
+    GeometryImpl(const gnrx::URIPtr& uri, const util::GeometryPtr& core);
+    ~GeometryImpl() override;
+
+    // Meshes converted from the core geometry, under a URI made from its name. The result does
+    // not keep the core geometry.
+    static std::shared_ptr<gnrx::Geometry> createFromCoreGeometry(const util::GeometryPtr& core,
+                                                                  const TextureRegions& regions,
+                                                                  const double offset[3], MaterialCache* cache);
+
+    // The extension meshes as core geometry. Throws what the conversion throws.
+    static util::GeometryPtr convertToCoreGeometry(const std::wstring& name,
+                                                   const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes,
+                                                   double* centroid, std::wstring* warnings,
+                                                   std::vector<std::uint32_t>* cornerMap);
+
+    gnrx::BoundingBox getBoundingBox() const override;
+    // Converted once; the stored warnings are appended on every call. A failure is tried again
+    // on the next call.
+    util::GeometryPtr getCoreGeometry(std::wstring* warnings) const;
+    // Centred on the vertex centroid; with a corner map converted anew on every call.
+    util::GeometryPtr getCenteredCoreGeometry(double& x, double& y, double& z, std::wstring* warnings,
+                                              std::vector<std::uint32_t>* cornerMap) const;
+
+    // A copy of the attributes (empty without a store).
+    std::unique_ptr<AttributablePayload> copyAttributes() const;
+
+    const std::vector<std::wstring>& getKeys() const override;
+    bool hasKey(const std::wstring& key) const override;
+    gnr::Attributable::PrimitiveType getType(const std::wstring& key) const override;
+    bool getBool(const std::wstring& key) const override;
+    std::int32_t getInt(const std::wstring& key) const override;
+    double getFloat(const std::wstring& key) const override;
+    const std::wstring& getString(const std::wstring& key) const override;
+    const std::vector<std::uint8_t>& getBoolArray(const std::wstring& key) const override;
+    const std::vector<std::int32_t>& getIntArray(const std::wstring& key) const override;
+    const std::vector<double>& getFloatArray(const std::wstring& key) const override;
+    const std::vector<std::wstring>& getStringArray(const std::wstring& key) const override;
+    void* getBlindData(const std::wstring& key) const override;
+
+private:
+    const AttributablePayload& store() const;
+
+    mutable std::mutex mLock;
+    mutable bool mCoreDone = false;
+    mutable util::GeometryPtr mCore;
+    mutable std::wstring mCoreWarnings;
+    gnrx::BoundingBox mBoundingBox;
+    mutable bool mCenteredDone = false;
+    mutable util::GeometryPtr mCentered;
+    mutable std::wstring mCenteredWarnings;
+    mutable double mCentroid[3] = {0, 0, 0};
+    std::unique_ptr<AttributablePayload> mStore;
+};
+
+// Appends one extension mesh per core mesh with faces, edges or points to the output.
+void convertCoreGeometryToMeshes(const util::GeometryPtr& core, const TextureRegions& regions, const double offset[3],
+                                 std::vector<std::shared_ptr<gnrx::Mesh>>& out, MaterialCache* cache);
+
+// Clean-up steps that other changes provide; until then each reports 0 and changes nothing.
+std::size_t removeZeroAngles(util::Mesh& mesh, float angleDegrees);
+void repairHoles(util::Mesh& mesh, std::size_t& illegal, std::size_t& outside, std::size_t& wrongOrder);
+
+} // namespace core
