@@ -115,8 +115,12 @@ std::vector<Ring> outerRings(bool withHoles) {
     return rings;
 }
 
-void BM_SplitFootprints(benchmark::State& state) { splitRings(state, outerRings(false)); }
-void BM_GreeneFootprints(benchmark::State& state) { greeneRings(state, outerRings(false)); }
+void BM_SplitFootprints(benchmark::State& state) {
+    splitRings(state, outerRings(false));
+}
+void BM_GreeneFootprints(benchmark::State& state) {
+    greeneRings(state, outerRings(false));
+}
 
 void BM_SplitWithHolesFootprints(benchmark::State& state) {
     std::vector<std::shared_ptr<Polygon2dWithHoles>> polygons;
@@ -142,10 +146,18 @@ void BM_TriangulationDecompositionFootprints(benchmark::State& state) {
         benchmark::DoNotOptimize(cgaltest::triangulationDecomposition(polygons[i++ % polygons.size()]));
 }
 
-void BM_SplitComb100(benchmark::State& state) { splitRings(state, {comb(100)}); }
-void BM_GreeneComb100(benchmark::State& state) { greeneRings(state, {comb(100)}); }
-void BM_SplitNotched1000(benchmark::State& state) { splitRings(state, {notched(1000)}); }
-void BM_GreeneNotched1000(benchmark::State& state) { greeneRings(state, {notched(1000)}); }
+void BM_SplitComb100(benchmark::State& state) {
+    splitRings(state, {comb(100)});
+}
+void BM_GreeneComb100(benchmark::State& state) {
+    greeneRings(state, {comb(100)});
+}
+void BM_SplitNotched1000(benchmark::State& state) {
+    splitRings(state, {notched(1000)});
+}
+void BM_GreeneNotched1000(benchmark::State& state) {
+    greeneRings(state, {notched(1000)});
+}
 
 } // namespace
 

@@ -24,7 +24,9 @@ bool isRegionReflex(const Polygon2d& ring, std::size_t i, bool isHole) {
     return ring.isReflex(i);
 }
 
-float distance(const Vector2f& a, const Vector2f& b) { return norm(a - b); }
+float distance(const Vector2f& a, const Vector2f& b) {
+    return norm(a - b);
+}
 
 // The shortest entry of a direction's local candidates goes into the candidates.
 void addShortest(const CutCandidates& local, CutCandidates& candidates) {
@@ -33,8 +35,8 @@ void addShortest(const CutCandidates& local, CutCandidates& candidates) {
 }
 
 // Rays along `direction` from `origin` into every hole but `skipHole`.
-void castIntoHoles(const Polygon2dWithHoles& polygon, const Vector2f& origin, const Vector2f& direction,
-                   int skipHole, const Cut& cut, CutCandidates& local) {
+void castIntoHoles(const Polygon2dWithHoles& polygon, const Vector2f& origin, const Vector2f& direction, int skipHole,
+                   const Cut& cut, CutCandidates& local) {
     for (std::size_t j = 0; j < polygon.holes.size(); ++j) {
         if (int(j) == skipHole || !polygon.holes[j])
             continue;
@@ -103,7 +105,9 @@ std::shared_ptr<Polygon2dWithHoles> makePiece(std::vector<Vector2f> ring) {
     return piece;
 }
 
-bool isLargeEnough(const Polygon2d& ring) { return ring.getDoubleSignedArea() * 0.5 > double(MIN_PART_AREA); }
+bool isLargeEnough(const Polygon2d& ring) {
+    return ring.getDoubleSignedArea() * 0.5 > double(MIN_PART_AREA);
+}
 
 void applyDivision(const Polygon2dWithHoles& piece, const Cut& cut,
                    std::vector<std::shared_ptr<Polygon2dWithHoles>>& next) {

@@ -64,7 +64,9 @@ Polygon2d::RayHit castRayImpl(const std::vector<Vector2f>& points, const Vector2
         const Vector2f e = points[h] - pi;
         const float length = norm(e);
         if (facingOnly) {
-            // A zero-length edge gives NaN here and never counts.
+            // A zero-length edge faces nothing.
+            if (!(length > 0.0f))
+                continue;
             const Vector2f unit{e.x / length, e.y / length};
             if (!(cross(unit, o - pi) >= HIT_TOLERANCE))
                 continue;

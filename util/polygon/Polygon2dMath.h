@@ -19,10 +19,18 @@ inline constexpr float SAME_POINT_TOLERANCE = 0.0016f;
 inline constexpr float MIN_PART_AREA = 1e-6f;
 inline constexpr double PI_DOUBLE = 3.14159265358979323846;
 
-inline Vector2f operator-(const Vector2f& a, const Vector2f& b) { return {a.x - b.x, a.y - b.y}; }
-inline float cross(const Vector2f& a, const Vector2f& b) { return a.x * b.y - a.y * b.x; }
-inline float norm(const Vector2f& a) { return std::sqrt(a.x * a.x + a.y * a.y); }
-inline float squaredNorm(const Vector2f& a) { return a.x * a.x + a.y * a.y; }
+inline Vector2f operator-(const Vector2f& a, const Vector2f& b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline float cross(const Vector2f& a, const Vector2f& b) {
+    return a.x * b.y - a.y * b.x;
+}
+inline float norm(const Vector2f& a) {
+    return std::sqrt(a.x * a.x + a.y * a.y);
+}
+inline float squaredNorm(const Vector2f& a) {
+    return a.x * a.x + a.y * a.y;
+}
 
 // Unit vector in float; a vector not longer than ZERO_LENGTH becomes (0, 1).
 inline Vector2f unit(const Vector2f& a) {

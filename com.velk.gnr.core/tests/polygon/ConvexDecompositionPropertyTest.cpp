@@ -208,8 +208,8 @@ TEST(ConvexDecompositionPropertyTest, CgalPartitions) {
     const std::vector<cgaltest::Ring> lParts = cgaltest::approxConvexPartition(l);
     EXPECT_GE(lParts.size(), 2u);
     EXPECT_DOUBLE_EQ(area(lParts), 3.0);
-    const std::vector<cgaltest::Ring> holedParts = cgaltest::triangulationDecomposition(
-        {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{{1, 1}, {1, 3}, {3, 3}, {3, 1}}}});
+    const std::vector<cgaltest::Ring> holedParts =
+        cgaltest::triangulationDecomposition({{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{{1, 1}, {1, 3}, {3, 3}, {3, 1}}}});
     EXPECT_GE(holedParts.size(), 4u);
     EXPECT_DOUBLE_EQ(area(holedParts), 12.0);
 }

@@ -1,5 +1,5 @@
-#include "PolygonTestSupport.h"
 #include "util/polygon/ConvexSplit.h"
+#include "PolygonTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,9 @@ public:
 
 namespace testseams {
 
-int convexSplitPassLimit() { return gPassLimitOverride; }
+int convexSplitPassLimit() {
+    return gPassLimitOverride;
+}
 
 } // namespace testseams
 

@@ -10,7 +10,9 @@
 
 namespace util {
 
-inline void PrintTo(const Vector2f& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const Vector2f& p, std::ostream* os) {
+    *os << "(" << p.x << ", " << p.y << ")";
+}
 
 } // namespace util
 
@@ -24,7 +26,7 @@ using PieceList = std::vector<std::shared_ptr<util::Polygon2DUtils::Polygon2dWit
 inline constexpr double NO_LIMIT = 3.4028234663852886e38;
 
 inline std::shared_ptr<util::Polygon2DUtils::Polygon2dWithHoles> makePolygon(const Ring& outer,
-                                                                           const std::vector<Ring>& holes = {}) {
+                                                                             const std::vector<Ring>& holes = {}) {
     auto polygon = std::make_shared<util::Polygon2DUtils::Polygon2dWithHoles>();
     polygon->outer = std::make_shared<util::Polygon2d>(outer);
     for (const Ring& h : holes)
