@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -438,6 +439,39 @@ TEST_F(InitialShapeBuilderTest, ResolveMapsOfThisRuntimeAreSeenByExtensions) {
     EXPECT_EQ(ext(shape).getResolveMap(), dynamic_cast<const gnrx::ResolveMap*>(map.get()));
 }
 
+// A resolve map of the caller's own making.
+class ForeignMap : public gnr::ResolveMap {
+public:
+    const wchar_t* const* getKeys(size_t* count, gnr::Status*) const override {
+        *count = 0;
+        return nullptr;
+    }
+    bool hasKey(const wchar_t*, gnr::Status*) const override { return false; }
+    PrimitiveType getType(const wchar_t*, gnr::Status*) const override { return PT_UNDEFINED; }
+    bool getBool(const wchar_t*, gnr::Status*) const override { return false; }
+    std::int32_t getInt(const wchar_t*, gnr::Status*) const override { return 0; }
+    double getFloat(const wchar_t*, gnr::Status*) const override { return 0; }
+    const wchar_t* getString(const wchar_t*, gnr::Status*) const override { return nullptr; }
+    const bool* getBoolArray(const wchar_t*, size_t*, gnr::Status*) const override { return nullptr; }
+    const std::int32_t* getIntArray(const wchar_t*, size_t*, gnr::Status*) const override { return nullptr; }
+    const double* getFloatArray(const wchar_t*, size_t*, gnr::Status*) const override { return nullptr; }
+    const wchar_t* const* getStringArray(const wchar_t*, size_t*, gnr::Status*) const override { return nullptr; }
+    const char* toXML(char* buffer, size_t*, gnr::Status*) const override { return buffer; }
+    const wchar_t* searchKey(const wchar_t*, const wchar_t*, wchar_t*, size_t*, gnr::Status*) const override {
+        return nullptr;
+    }
+    ~ForeignMap() override = default;
+};
+
+TEST_F(InitialShapeBuilderTest, ResolveMapsOfAnotherImplementationAreNotHandedOn) {
+    const ForeignMap foreign;
+    const Squares one(1);
+    ASSERT_EQ(builder->setAttributes(L"a", L"Default$Lot", 1, L"n", attributes.get(), &foreign), gnr::STATUS_OK);
+    ASSERT_EQ(one.setOn(*builder), gnr::STATUS_OK);
+    const ShapePtr shape = create(true);
+    EXPECT_EQ(ext(shape).getResolveMap(), nullptr);
+}
+
 TEST_F(InitialShapeBuilderTest, TextureResolutionIsNotAvailableYet) {
     const Squares one(1);
     gnrtest::ScopedLogRecorder log;
@@ -493,6 +527,24 @@ TEST_F(InitialShapeBuilderTest, XmlFollowsTheBufferProtocol) {
         EXPECT_EQ(status, gnr::STATUS_OK);
         EXPECT_EQ(n, builderXml.size() + 1);
     }
+}
+
+class InitialShapeConcurrency : public InitialShapeBuilderTest {};
+
+TEST_F(InitialShapeConcurrency, EveryReaderSeesTheOneKey) {
+    const Squares one(1);
+    ASSERT_EQ(setAttributes(attributes.get()), gnr::STATUS_OK);
+    ASSERT_EQ(one.setOn(*builder), gnr::STATUS_OK);
+    const ShapePtr shape = create(true);
+    std::vector<std::wstring> keys(16);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        threads.emplace_back([&shape, &keys, i] { keys[i] = shape->getKey(); });
+    for (auto& t : threads)
+        t.join();
+    for (const std::wstring& key : keys)
+        EXPECT_EQ(key, keys[0]);
+    EXPECT_FALSE(keys[0].empty());
 }
 
 } // namespace
