@@ -47,20 +47,21 @@ void refuse(const char* text) {
     throw gnrx::StatusException(gnr::STATUS_ILLEGAL_VALUE, text);
 }
 
-// The number of indices the face counts ask for; refuses a null array with a count and a sum
-// above the length of the index array.
-std::uint64_t checkedIndexCount(const std::uint32_t* faceCounts, std::size_t faceCountsCount,
-                                const std::uint32_t* indices, std::size_t indicesCount) {
+// Refuses a null array with a count, and face counts that ask for more indices than the index
+// array holds. Optional indices may be null (then nothing is read of them).
+void checkIndexArrays(const std::uint32_t* faceCounts, std::size_t faceCountsCount, const std::uint32_t* indices,
+                      std::size_t indicesCount, bool indicesOptional) {
     if (faceCounts == nullptr && faceCountsCount > 0)
         refuse("face counts are null");
+    if (indices == nullptr && indicesCount > 0)
+        refuse("indices are null");
+    if (indices == nullptr && indicesOptional)
+        return;
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < faceCountsCount; ++i)
         sum += faceCounts[i];
-    if (indices == nullptr && indicesCount > 0)
-        refuse("indices are null");
-    if (sum > indicesCount || (indices == nullptr && sum > 0))
+    if (sum > indicesCount)
         refuse("face counts ask for more indices than given");
-    return sum;
 }
 
 const gnrx::ResolveMap* extensionMap(const gnr::ResolveMap* resolveMap) {
@@ -160,7 +161,7 @@ gnr::Status InitialShapeBuilderImpl::setGeometry(const double* vertexCoords, siz
     try {
         if (vertexCoords == nullptr && vertexCoordsCount > 0)
             refuse("vertex coordinates are null");
-        checkedIndexCount(faceCounts, faceCountsCount, indices, indicesCount);
+        checkIndexArrays(faceCounts, faceCountsCount, indices, indicesCount, false);
         const gnr::Status claimed = claimPart(PART_GEOMETRY, 0, faceCountsCount);
         if (claimed != gnr::STATUS_OK)
             return claimed;
@@ -199,7 +200,7 @@ gnr::Status InitialShapeBuilderImpl::setUVs(const double* uvCoords, size_t uvCoo
     try {
         if (uvCoords == nullptr && uvCoordsCount > 0)
             refuse("UV coordinates are null");
-        checkedIndexCount(faceCounts, faceCountsCount, uvIndices, uvIndices != nullptr ? uvIndicesCount : 0);
+        checkIndexArrays(faceCounts, faceCountsCount, uvIndices, uvIndicesCount, true);
         const gnr::Status claimed = claimPart(PART_UVS, uvSet, faceCountsCount);
         if (claimed != gnr::STATUS_OK)
             return claimed;

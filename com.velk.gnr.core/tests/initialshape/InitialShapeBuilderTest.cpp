@@ -216,8 +216,10 @@ TEST_F(InitialShapeBuilderTest, ArraysThatCannotHoldWhatTheCountsSayAreRefused) 
         gnr::STATUS_ILLEGAL_VALUE);
     EXPECT_EQ(builder->setUVs(uvs.data(), uvs.size(), two.indices.data(), 7, two.counts.data(), 2, 0),
               gnr::STATUS_ILLEGAL_VALUE);
+    EXPECT_EQ(builder->setUVs(uvs.data(), uvs.size(), nullptr, 8, two.counts.data(), 2, 0), gnr::STATUS_ILLEGAL_VALUE);
     // Nothing was claimed by the refused calls.
     EXPECT_EQ(two.setOn(*builder), gnr::STATUS_OK);
+    EXPECT_EQ(builder->setUVs(uvs.data(), uvs.size(), nullptr, 0, two.counts.data(), 2, 0), gnr::STATUS_OK);
     EXPECT_EQ(builder->setAttributes(nullptr, L"", 0, L"", attributes.get()), gnr::STATUS_ILLEGAL_VALUE);
     EXPECT_EQ(builder->resolveGeometry(nullptr), gnr::STATUS_ILLEGAL_VALUE);
 
