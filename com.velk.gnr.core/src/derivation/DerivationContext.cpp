@@ -2,7 +2,9 @@
 
 #include "gnr/AttributeMap.h"
 #include "gnr/LogLevel.h"
+#include "extgeometry/GeometryImpl.h"
 #include "gnrx/DataBackend.h"
+#include "gnrx/InitialShape.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/ResolveMap.h"
 #include "gnrx/StatusException.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <utility>
 
 namespace core {
@@ -146,7 +149,50 @@ std::shared_ptr<srb::SRB> resolveRuleFile(const InitialShapeData& data, gnr::Cac
     return impl->getSRB();
 }
 
+// What the context reads of an initial shape of the generation; the shape must outlive the
+// conversion, which runs inside the constructor.
+InitialShapeData readInitialShape(const gnrx::InitialShape& shape) {
+    InitialShapeData data;
+    data.ruleFile = shape.getRuleFile();
+    data.startRule = shape.getStartRule();
+    data.name = shape.getName();
+    data.randomSeed = shape.getRandomSeed();
+    data.attributes = shape.getAttributeMap();
+    data.resolveMap = shape.getResolveMap();
+    data.geometryWarnings = shape.getWarnings();
+    data.convertGeometry = [&shape](bool wantEdgeIndices, std::wstring& warnings) {
+        const std::shared_ptr<gnrx::Geometry> geometry = shape.getGeometry();
+        if (!geometry)
+            throw std::invalid_argument("the initial shape has no geometry");
+        ConvertedGeometry converted;
+        std::vector<std::uint32_t>* cornerMap = wantEdgeIndices ? &converted.edgeIndices : nullptr;
+        double x = 0.0;
+        double y = 0.0;
+        double z = 0.0;
+        if (const auto* impl = dynamic_cast<const GeometryImpl*>(geometry.get())) {
+            converted.geometry = impl->getCenteredCoreGeometry(x, y, z, &warnings, cornerMap);
+        } else {
+            const gnrx::URIPtr uri = geometry->getURI();
+            double centroid[3] = {0.0, 0.0, 0.0};
+            converted.geometry = GeometryImpl::convertToCoreGeometry(
+                uri ? uri->getText() : std::wstring(), geometry->getMeshes(), centroid, &warnings, cornerMap);
+            x = centroid[0];
+            y = centroid[1];
+            z = centroid[2];
+        }
+        converted.originOffset = {x, y, z};
+        return converted;
+    };
+    return data;
+}
+
 } // namespace
+
+DerivationContext::DerivationContext(const gnrx::InitialShape& shape, const gnr::Callbacks* callbacks_,
+                                     gnr::Cache* cache_, std::vector<const gnr::OcclusionSet*> occlusionSets_,
+                                     std::uint64_t occlusionHandle_, std::uint64_t initialShapeIndex_)
+    : DerivationContext(readInitialShape(shape), callbacks_, cache_, std::move(occlusionSets_), occlusionHandle_,
+                        initialShapeIndex_) {}
 
 DerivationContext::DerivationContext(const InitialShapeData& data, const gnr::Callbacks* callbacks_,
                                      gnr::Cache* cache_, std::vector<const gnr::OcclusionSet*> occlusionSets_,

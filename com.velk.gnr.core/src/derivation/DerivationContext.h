@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extgeometry/GeometryConverter.h"
 #include "gnrx/AssetError.h"
 #include "interpreter/SRLEnvironment.h"
 #include "localedits/LocalEditKeys.h"
@@ -29,6 +30,7 @@ class OcclusionSet;
 } // namespace gnr
 
 namespace gnrx {
+class InitialShape;
 class ResolveMap;
 } // namespace gnrx
 
@@ -83,6 +85,12 @@ public:
     DerivationContext(const InitialShapeData& initialShape, const gnr::Callbacks* callbacks, gnr::Cache* cache,
                       std::vector<const gnr::OcclusionSet*> occlusionSets, std::uint64_t occlusionHandle,
                       std::uint64_t initialShapeIndex);
+    // From an initial shape of the generation: its geometry converted centred on its vertex
+    // centroid (with the corner map as edge index list when it has per-edge attributes). Throws
+    // as above, std::invalid_argument for a shape without geometry.
+    DerivationContext(const gnrx::InitialShape& initialShape, const gnr::Callbacks* callbacks, gnr::Cache* cache,
+                      std::vector<const gnr::OcclusionSet*> occlusionSets, std::uint64_t occlusionHandle,
+                      std::uint64_t initialShapeIndex);
     DerivationContext(const DerivationContext&) = delete;
     DerivationContext& operator=(const DerivationContext&) = delete;
     virtual ~DerivationContext();
@@ -109,6 +117,8 @@ public:
     const gnr::Callbacks* callbacks;
     gnr::Cache* cache;
     std::uint64_t initialShapeIndex;
+    // Made after the pointers above; declared before the asset caches, so destroyed after them.
+    GeometryConverter geometryConverter;
     std::vector<const gnr::OcclusionSet*> occlusionSets;
     std::uint64_t occlusionHandle;
     LocalEditNode localEdits;

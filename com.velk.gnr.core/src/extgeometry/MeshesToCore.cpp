@@ -187,6 +187,11 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
             throw std::invalid_argument("null mesh in geometry");
         const gnrx::Mesh& mesh = *meshPtr;
         const std::wstring meshName = mesh.getName();
+        // Corners are numbered as the source counts them, also those of dropped lines, points
+        // and meshes, so that the corner map names source corners.
+        const std::uint32_t meshFirstCorner = nextCorner;
+        for (std::uint32_t f = 0; f < mesh.getFaceCount(); ++f)
+            nextCorner += mesh.getFaceVertexCount(f);
 
         std::vector<Vector3f> vertices;
         const auto& v = mesh.getVertexCoords();
@@ -359,11 +364,15 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
             if (cornerMap != nullptr) {
                 // The normals no longer match the corner numbers that replace their indices.
                 core->normals.clear();
-                for (auto& p : core->faces) {
+                std::uint32_t corner = meshFirstCorner;
+                for (std::size_t f = 0; f < core->faces.size(); ++f) {
+                    auto& p = core->faces[f];
                     p.normalIndices.resize(p.indices.size());
-                    for (auto& n : p.normalIndices)
-                        n = nextCorner++;
+                    for (std::size_t k = 0; k < p.normalIndices.size(); ++k)
+                        p.normalIndices[k] = corner + static_cast<std::uint32_t>(k);
                     p.edgeNormals = true;
+                    corner += f < faceCount ? mesh.getFaceVertexCount(static_cast<std::uint32_t>(f))
+                                            : static_cast<std::uint32_t>(p.indices.size());
                 }
             }
             if (lines + points != 0)

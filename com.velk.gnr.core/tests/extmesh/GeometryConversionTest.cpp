@@ -346,6 +346,15 @@ TEST(GeometryImpl, CoreGeometryCachesAndCentres) {
     EXPECT_EQ(corners.size(), 24u);
     EXPECT_EQ(corners[23], 23u);
 
+    // The corner map names source corners: a dropped line and a mesh of lines before the faces
+    // still count theirs.
+    const auto lines = meshOf({0, 0, 0, 1, 0, 0}, {{0, 1}});
+    const auto mixed = meshOf({0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1}, {{0, 1}, {0, 3, 2, 1}});
+    std::wstring dropped;
+    core::GeometryImpl::convertToCoreGeometry(L"g", {lines, mixed}, nullptr, &dropped, &corners);
+    EXPECT_EQ(corners, (std::vector<std::uint32_t>{4, 5, 6, 7}));
+    EXPECT_NE(dropped.find(L"only faces are kept"), std::wstring::npos);
+
     // A geometry made from a core geometry hands that one back.
     const util::GeometryPtr core = g.getCoreGeometry(nullptr);
     const core::GeometryImpl fromCore(gnrx::URI::create(), core);

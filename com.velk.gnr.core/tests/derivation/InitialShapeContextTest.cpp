@@ -1,0 +1,168 @@
+// Derivation contexts built from initial shapes of the builder, over an assembled rule file that
+// the cache holds under the URI a resolve map gives for the rule-file name.
+#include "derivation/DerivationContext.h"
+
+#include "cache/TypedTransientCacheEntry.h"
+#include "extension/SRBDecoderFactory.h"
+
+#include "gnr/AttributeMapBuilder.h"
+#include "gnr/CacheObject.h"
+#include "gnr/InitialShape.h"
+#include "gnr/ResolveMapBuilder.h"
+#include "gnrx/InitialShape.h"
+#include "gnrx/SRB.h"
+#include "gnrx/StatusException.h"
+#include "srbasm/RuleFile.h"
+
+#include "util/Geometry.h"
+#include "util/Mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class Object> struct Destroyer {
+    void operator()(const Object* object) const {
+        if (object != nullptr)
+            object->destroy();
+    }
+};
+template <class Object> using Owned = std::unique_ptr<Object, Destroyer<Object>>;
+
+constexpr wchar_t RULE_FILE[] = L"rules/lot.srb";
+constexpr wchar_t RULE_FILE_URI[] = L"file:/project/bin/lot.srb";
+
+// The rule file with start rule Lot, decoded and filed in the cache under its URI as the data
+// backend files what it decodes.
+class InitialShapeContext : public testing::Test {
+protected:
+    InitialShapeContext() {
+        srbasm::RuleFile rules;
+        rules.startRule("Lot").code().ret();
+        const std::vector<std::uint8_t> bytes = rules.build();
+        std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+        std::vector<std::shared_ptr<gnrx::Content>> results;
+        std::wstring warnings;
+        core::SRBDecoder().decode(results, stream, nullptr, RULE_FILE_URI, nullptr, warnings);
+        const auto content = std::dynamic_pointer_cast<gnrx::SRB>(results.at(0));
+        auto entry = std::make_unique<core::TypedTransientCacheEntry<gnrx::SRB>>(content, std::wstring());
+        void* filed = cache->insertAndGetTransientBlob(gnr::CT_SRB, RULE_FILE_URI, entry->asBlob());
+        EXPECT_EQ(filed, entry->asBlob());
+        entry.release();
+        cache->releaseTransientBlob(gnr::CT_SRB, RULE_FILE_URI);
+
+        Owned<gnr::ResolveMapBuilder> maps(gnr::ResolveMapBuilder::create());
+        EXPECT_EQ(maps->addEntry(RULE_FILE, RULE_FILE_URI), gnr::STATUS_OK);
+        resolveMap.reset(maps->createResolveMap());
+    }
+
+    Owned<const gnr::InitialShape> makeShape(const std::vector<double>& coords,
+                                             const std::vector<std::uint32_t>& indices,
+                                             const std::vector<std::uint32_t>& counts,
+                                             const gnr::AttributeMap* attributes) {
+        Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+        EXPECT_EQ(builder->setAttributes(RULE_FILE, L"Default$Lot", 7, L"parcel", attributes, resolveMap.get()),
+                  gnr::STATUS_OK);
+        EXPECT_EQ(builder->setGeometry(coords.data(), coords.size(), indices.data(), indices.size(), counts.data(),
+                                       counts.size()),
+                  gnr::STATUS_OK);
+        gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+        Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset(&status));
+        EXPECT_EQ(status, gnr::STATUS_OK);
+        return shape;
+    }
+
+    std::unique_ptr<core::DerivationContext> makeContext(const gnr::InitialShape& shape) {
+        return std::make_unique<core::DerivationContext>(dynamic_cast<const gnrx::InitialShape&>(shape), nullptr,
+                                                         cache.get(), std::vector<const gnr::OcclusionSet*>{}, 2, 1);
+    }
+
+    Owned<gnr::CacheObject> cache{gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT)};
+    Owned<const gnr::ResolveMap> resolveMap;
+};
+
+// A 10 x 10 lot at y = 5, about (105, 5, 205), facing up.
+const std::vector<double> LOT{100, 5, 200, 110, 5, 200, 110, 5, 210, 100, 5, 210};
+
+TEST_F(InitialShapeContext, TheStartShapeSitsOnTheCentredGeometry) {
+    Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+    const Owned<const gnr::AttributeMap> attributes(builder->createAttributeMap());
+    const auto shape = makeShape(LOT, {0, 3, 2, 1}, {4}, attributes.get());
+    const auto dc = makeContext(*shape);
+
+    EXPECT_NE(dc->ruleFile, nullptr);
+    EXPECT_EQ(dc->initialShapeName, L"parcel");
+    EXPECT_EQ(dc->resolveMap, dynamic_cast<const gnrx::ResolveMap*>(resolveMap.get()));
+    EXPECT_TRUE(dc->assetErrors.empty());
+    EXPECT_EQ(dc->initialShape->random.seed, 7u);
+    EXPECT_GE(dc->initialShape->ruleIndex, 0);
+
+    // The geometry was moved to its centroid; pivot and that offset give back the first corner.
+    const core::Shape& s = *dc->initialShape;
+    EXPECT_NEAR(dc->worldOrigin[0], 100.0, 1e-4);
+    EXPECT_NEAR(dc->worldOrigin[1], 5.0, 1e-4);
+    EXPECT_NEAR(dc->worldOrigin[2], 200.0, 1e-4);
+    EXPECT_NEAR(s.scopeSize.x, 10.0f, 1e-4);
+    EXPECT_NEAR(s.scopeSize.z, 10.0f, 1e-4);
+    ASSERT_TRUE(s.geometry);
+    ASSERT_EQ(s.geometry->getMeshCount(), 1u);
+    EXPECT_EQ(s.geometry->getMesh(0).faces.size(), 1u);
+}
+
+TEST_F(InitialShapeContext, EdgeAttributesFollowTheCornersTheConversionKept) {
+    // Face 0 is a line, which the conversion drops with a warning; the square's corners were
+    // edges 2 to 5 of the initial shape.
+    const double widths[] = {1, 2, 10, 11, 12, 13};
+    const wchar_t* names[] = {L"l0", L"l1", L"a", L"b", L"c", L"d"};
+    Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+    builder->setFloatArray(L"/edgeattr/w", widths, 6);
+    builder->setStringArray(L"/edgeattr/n", names, 6);
+    const Owned<const gnr::AttributeMap> attributes(builder->createAttributeMap());
+
+    const auto shape = makeShape(LOT, {0, 1, 0, 3, 2, 1}, {2, 4}, attributes.get());
+    const auto dc = makeContext(*shape);
+    const core::EdgeAttributes& e = *dc->edgeAttributes;
+    EXPECT_EQ(e.shape, dc->initialShape.get());
+    EXPECT_EQ(e.floatArrays->at(L"w"), (std::vector<double>{10, 11, 12, 13}));
+    EXPECT_EQ(e.stringArrays->at(L"n"), (std::vector<std::wstring>{L"a", L"b", L"c", L"d"}));
+    EXPECT_EQ(e.boolArrays, nullptr);
+    ASSERT_EQ(dc->assetErrors.size(), 1u);
+    EXPECT_EQ(dc->assetErrors[0]->getKey(), L"<initial shape geometry>");
+    EXPECT_NE(dc->assetErrors[0]->getMessage().find(L"only faces are kept"), std::wstring::npos);
+}
+
+TEST_F(InitialShapeContext, EdgeAttributesStayAsGivenWhenTheConversionChangedNothing) {
+    const double widths[] = {10, 11, 12, 13, 14};
+    Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+    builder->setFloatArray(L"/edgeattr/w", widths, 5);
+    const Owned<const gnr::AttributeMap> attributes(builder->createAttributeMap());
+    const auto shape = makeShape(LOT, {0, 3, 2, 1}, {4}, attributes.get());
+    const auto dc = makeContext(*shape);
+    EXPECT_EQ(dc->edgeAttributes->floatArrays->at(L"w"), (std::vector<double>{10, 11, 12, 13, 14}));
+    EXPECT_TRUE(dc->assetErrors.empty());
+}
+
+TEST_F(InitialShapeContext, AnInitialShapeWithoutRuleFileIsRefused) {
+    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+    Owned<gnr::AttributeMapBuilder> maps(gnr::AttributeMapBuilder::create());
+    const Owned<const gnr::AttributeMap> attributes(maps->createAttributeMap());
+    const std::vector<std::uint32_t> indices{0, 3, 2, 1};
+    const std::vector<std::uint32_t> counts{4};
+    ASSERT_EQ(builder->setAttributes(L"", L"Default$Lot", 0, L"", attributes.get()), gnr::STATUS_OK);
+    ASSERT_EQ(builder->setGeometry(LOT.data(), LOT.size(), indices.data(), 4, counts.data(), 1), gnr::STATUS_OK);
+    const Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset());
+    try {
+        makeContext(*shape);
+        FAIL() << "no exception";
+    } catch (const gnrx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), gnr::STATUS_NO_RULEFILE);
+    }
+}
+
+} // namespace
