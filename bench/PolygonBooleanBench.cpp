@@ -6,6 +6,7 @@
 #include "operations/PolygonSet.h"
 
 #include "cgaltest/ExactPolygonSet.h"
+#include "gnrtest/PolygonSetOracles.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/polygon/polygon.hpp>
@@ -20,15 +21,8 @@ namespace {
 using core::PolygonLoop;
 using core::PolygonSet;
 namespace bp = boost::polygon;
-
-PolygonLoop place(const std::vector<std::array<double, 2>>& local, double cx, double cy, double angle) {
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    PolygonLoop out;
-    for (const auto& p : local)
-        out.push_back({cx + c * p[0] - s * p[1], cy + s * p[0] + c * p[1]});
-    return out;
-}
+using gnrtest::exactOf;
+using gnrtest::place;
 
 // A footprint of kind 0 to 3 (rectangle, L shape, courtyard with one hole, with two holes).
 PolygonSet footprint(int kind, double cx, double cy, double angle, double w, double d) {
@@ -62,8 +56,8 @@ std::vector<PolygonSet> block() {
     std::uniform_real_distribution<double> turn(-0.15, 0.15);
     std::vector<PolygonSet> out;
     for (int i = 0; i < 100; ++i)
-        out.push_back(footprint(i % 4 == 1 ? 1 : 2 + i % 2, (i % 10) * 20.0, (i / 10) * 20.0, turn(rng), size(rng),
-                                size(rng)));
+        out.push_back(
+            footprint(i % 4 == 1 ? 1 : 2 + i % 2, (i % 10) * 20.0, (i / 10) * 20.0, turn(rng), size(rng), size(rng)));
     return out;
 }
 
@@ -94,46 +88,6 @@ PolygonSet bareBoost(const PolygonSet& first, const PolygonSet& second, int op) 
     PolygonSet out;
     r.get(out);
     return out;
-}
-
-template <typename Ring> cgaltest::Ring ringOf(const Ring& ring) {
-    cgaltest::Ring out;
-    for (auto it = ring.begin(); it != ring.end(); ++it)
-        out.push_back({double(it->x()), double(it->y())});
-    return out;
-}
-
-cgaltest::ExactPolygonSet exactOf(const PolygonSet& set) {
-    std::vector<cgaltest::PolygonWithHoles> polygons;
-    for (const auto& p : set) {
-        cgaltest::PolygonWithHoles q{ringOf(p), {}};
-        for (auto h = p.begin_holes(); h != p.end_holes(); ++h)
-            q.holes.push_back(ringOf(*h));
-        polygons.push_back(std::move(q));
-    }
-    return cgaltest::ExactPolygonSet(polygons);
-}
-
-template <typename Ring> ClipperLib::Path pathOf(const Ring& ring, bool outer) {
-    ClipperLib::Path path;
-    for (auto it = ring.begin(); it != ring.end(); ++it) {
-        if (it + 1 == ring.end() && *it == *ring.begin())
-            break;
-        path.emplace_back(it->x(), it->y());
-    }
-    if (ClipperLib::Orientation(path) != outer)
-        ClipperLib::ReversePath(path);
-    return path;
-}
-
-ClipperLib::Paths pathsOf(const PolygonSet& set) {
-    ClipperLib::Paths paths;
-    for (const auto& p : set) {
-        paths.push_back(pathOf(p, true));
-        for (auto h = p.begin_holes(); h != p.end_holes(); ++h)
-            paths.push_back(pathOf(*h, false));
-    }
-    return paths;
 }
 
 constexpr ClipperLib::ClipType CLIP_TYPES[] = {ClipperLib::ctUnion, ClipperLib::ctDifference,
@@ -181,8 +135,8 @@ void BM_PairClipper(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& [a, b] : ps) {
             ClipperLib::Clipper clipper;
-            clipper.AddPaths(pathsOf(a), ClipperLib::ptSubject, true);
-            clipper.AddPaths(pathsOf(b), ClipperLib::ptClip, true);
+            clipper.AddPaths(gnrtest::clipperPathsOf(a), ClipperLib::ptSubject, true);
+            clipper.AddPaths(gnrtest::clipperPathsOf(b), ClipperLib::ptClip, true);
             ClipperLib::Paths r;
             clipper.Execute(CLIP_TYPES[op], r, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
             benchmark::DoNotOptimize(r.size());
@@ -229,7 +183,7 @@ void BM_Union100Clipper(benchmark::State& state) {
         for (const PolygonSet& f : b) {
             ClipperLib::Clipper clipper;
             clipper.AddPaths(acc, ClipperLib::ptSubject, true);
-            clipper.AddPaths(pathsOf(f), ClipperLib::ptClip, true);
+            clipper.AddPaths(gnrtest::clipperPathsOf(f), ClipperLib::ptClip, true);
             ClipperLib::Paths r;
             clipper.Execute(ClipperLib::ctUnion, r, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
             acc = std::move(r);

@@ -4,9 +4,10 @@
 #include "operations/PolygonSet.h"
 
 #include "cgaltest/ExactPolygonSet.h"
+#include "gnrtest/PolygonSetOracles.h"
 
-#include <polyclipping/clipper.hpp>
 #include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,9 @@ namespace {
 
 using core::PolygonLoop;
 using core::PolygonSet;
+using gnrtest::exactOf;
+using gnrtest::place;
+using gnrtest::rect;
 
 struct Footprint {
     PolygonLoop outer;
@@ -35,19 +39,6 @@ private:
     std::mt19937 mEngine;
 };
 
-PolygonLoop place(const std::vector<std::array<double, 2>>& local, double cx, double cy, double angle) {
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    PolygonLoop out;
-    for (const auto& p : local)
-        out.push_back({cx + c * p[0] - s * p[1], cy + s * p[0] + c * p[1]});
-    return out;
-}
-
-std::vector<std::array<double, 2>> rect(double x0, double y0, double x1, double y1) {
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-}
-
 // Kinds: 0 rotated rectangle, 1 L shape, 2 U shape, 3 courtyard with one hole, 4 with two.
 Footprint footprint(int kind, double cx, double cy, double angle, double w, double d) {
     Footprint f;
@@ -59,9 +50,9 @@ Footprint footprint(int kind, double cx, double cy, double angle, double w, doub
         f.outer = place({{0, 0}, {w, 0}, {w, d * 0.4}, {w * 0.4, d * 0.4}, {w * 0.4, d}, {0, d}}, cx, cy, angle);
         break;
     case 2:
-        f.outer = place({{0, 0}, {w, 0}, {w, d}, {w * 0.7, d}, {w * 0.7, d * 0.35}, {w * 0.3, d * 0.35},
-                         {w * 0.3, d}, {0, d}},
-                        cx, cy, angle);
+        f.outer = place(
+            {{0, 0}, {w, 0}, {w, d}, {w * 0.7, d}, {w * 0.7, d * 0.35}, {w * 0.3, d * 0.35}, {w * 0.3, d}, {0, d}}, cx,
+            cy, angle);
         break;
     case 3:
         f.outer = place(rect(0, 0, w, d), cx, cy, angle);
@@ -92,24 +83,22 @@ std::vector<std::pair<Footprint, Footprint>> corpus() {
         case 0: // overlapping, turned against each other
             pairs.emplace_back(footprint(kindA, cx, cy, angle, w, d),
                                footprint(kindB, cx + draws.uniform(-8, 8), cy + draws.uniform(-8, 8),
-                                         angle + draws.uniform(-0.6, 0.6), draws.uniform(8, 30),
-                                         draws.uniform(8, 25)));
+                                         angle + draws.uniform(-0.6, 0.6), draws.uniform(8, 30), draws.uniform(8, 25)));
             break;
         case 1: { // sharing the edge x = cx + w (axis aligned, whole units)
             const double x = std::round(cx);
             const double y = std::round(cy);
             const double ww = std::round(w);
-            pairs.emplace_back(footprint(kindA, x, y, 0, ww, std::round(d)),
-                               footprint(kindB, x + ww, y + std::round(draws.uniform(-5, 5)), 0, std::round(w),
-                                         std::round(d)));
+            pairs.emplace_back(
+                footprint(kindA, x, y, 0, ww, std::round(d)),
+                footprint(kindB, x + ww, y + std::round(draws.uniform(-5, 5)), 0, std::round(w), std::round(d)));
             break;
         }
         default: { // touching at the corner (cx + w, cy + d)
             const double x = std::round(cx);
             const double y = std::round(cy);
             pairs.emplace_back(footprint(kindA, x, y, 0, std::round(w), std::round(d)),
-                               footprint(kindB, x + std::round(w), y + std::round(d), 0, std::round(w),
-                                         std::round(d)));
+                               footprint(kindB, x + std::round(w), y + std::round(d), 0, std::round(w), std::round(d)));
             break;
         }
         }
@@ -117,54 +106,16 @@ std::vector<std::pair<Footprint, Footprint>> corpus() {
     return pairs;
 }
 
-PolygonSet toSet(const Footprint& f) { return *core::makePolygonSet(f.outer, &f.holes); }
-
-template <typename Ring> cgaltest::Ring ringOf(const Ring& ring) {
-    cgaltest::Ring out;
-    for (auto it = ring.begin(); it != ring.end(); ++it)
-        out.push_back({double(it->x()), double(it->y())});
-    return out;
-}
-
-cgaltest::ExactPolygonSet exactOf(const PolygonSet& set) {
-    std::vector<cgaltest::PolygonWithHoles> polygons;
-    for (const auto& p : set) {
-        cgaltest::PolygonWithHoles q{ringOf(p), {}};
-        for (auto h = p.begin_holes(); h != p.end_holes(); ++h)
-            q.holes.push_back(ringOf(*h));
-        polygons.push_back(std::move(q));
-    }
-    return cgaltest::ExactPolygonSet(polygons);
-}
-
-template <typename Ring> ClipperLib::Path pathOf(const Ring& ring, bool outer) {
-    ClipperLib::Path path;
-    for (auto it = ring.begin(); it != ring.end(); ++it) {
-        if (it + 1 == ring.end() && *it == *ring.begin())
-            break;
-        path.emplace_back(it->x(), it->y());
-    }
-    if (ClipperLib::Orientation(path) != outer)
-        ClipperLib::ReversePath(path);
-    return path;
-}
-
-ClipperLib::Paths pathsOf(const PolygonSet& set) {
-    ClipperLib::Paths paths;
-    for (const auto& p : set) {
-        paths.push_back(pathOf(p, true));
-        for (auto h = p.begin_holes(); h != p.end_holes(); ++h)
-            paths.push_back(pathOf(*h, false));
-    }
-    return paths;
+PolygonSet toSet(const Footprint& f) {
+    return *core::makePolygonSet(f.outer, &f.holes);
 }
 
 double clipperArea(const PolygonSet& a, const PolygonSet& b, int op) {
     static constexpr ClipperLib::ClipType types[] = {ClipperLib::ctUnion, ClipperLib::ctDifference,
-                                                      ClipperLib::ctIntersection};
+                                                     ClipperLib::ctIntersection};
     ClipperLib::Clipper clipper;
-    clipper.AddPaths(pathsOf(a), ClipperLib::ptSubject, true);
-    clipper.AddPaths(pathsOf(b), ClipperLib::ptClip, true);
+    clipper.AddPaths(gnrtest::clipperPathsOf(a), ClipperLib::ptSubject, true);
+    clipper.AddPaths(gnrtest::clipperPathsOf(b), ClipperLib::ptClip, true);
     ClipperLib::Paths result;
     clipper.Execute(types[op], result, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     double area = 0;
@@ -315,7 +266,8 @@ TEST(PolygonSetOracleTest, HolesMeetingAtACornerComeBackAsOnePinchedRing) {
         ASSERT_EQ(it->y() % 8192, 0);
         metres.push_back({it->x() / 8192, it->y() / 8192});
     }
-    EXPECT_EQ(metres, (std::vector<std::array<int, 2>>{{8, 8}, {8, 5}, {5, 5}, {5, 2}, {2, 2}, {2, 5}, {5, 5}, {5, 8}, {8, 8}}));
+    EXPECT_EQ(metres, (std::vector<std::array<int, 2>>{
+                          {8, 8}, {8, 5}, {5, 5}, {5, 2}, {2, 2}, {2, 5}, {5, 5}, {5, 8}, {8, 8}}));
     EXPECT_DOUBLE_EQ(core::getPolygonSetArea(result), (100.0 - 18.0) * 8192 * 8192);
 }
 
