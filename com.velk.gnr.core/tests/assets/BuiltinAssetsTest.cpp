@@ -274,6 +274,7 @@ TEST(BuiltinAssetsConcurrency, OneObjectPerNewAsset) {
 
 // Fills the texture cache: keep it last, tests after it could make no new texture.
 TEST(BuiltinTextureLimit, AtMost256URITexts) {
+    const auto cached = BuiltinAssets::getBuiltinTexture(builtin(L"default"));
     std::size_t i = 0;
     while (BuiltinAssets::getTextureCache().size() < 256)
         BuiltinAssets::getBuiltinTexture(gnrx::URI::create(L"builtin:default?" + std::to_wstring(i++)));
@@ -281,7 +282,7 @@ TEST(BuiltinTextureLimit, AtMost256URITexts) {
                   [] { BuiltinAssets::getBuiltinTexture(gnrx::URI::create(L"builtin:default?one-more")); }),
               "BuiltinAssets: more than 256 built-in texture URIs.");
     EXPECT_EQ(BuiltinAssets::getTextureCache().size(), 256u);
-    EXPECT_NE(BuiltinAssets::getBuiltinTexture(builtin(L"default")), nullptr); // cached ones still served
+    EXPECT_EQ(BuiltinAssets::getBuiltinTexture(builtin(L"default")), cached); // cached ones still served
 }
 
 } // namespace
