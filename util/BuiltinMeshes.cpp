@@ -20,7 +20,8 @@ void buildCube(Mesh& mesh, bool textured) {
         std::vector<std::uint32_t> corners;
         for (std::int32_t c : UNIT_CUBE_FACES[f])
             corners.push_back(static_cast<std::uint32_t>(c));
-        Mesh::Polygon face(corners, Vector3f{CUBE_FACE_NORMALS[f][0], CUBE_FACE_NORMALS[f][1], CUBE_FACE_NORMALS[f][2]});
+        Mesh::Polygon face(corners,
+                           Vector3f{CUBE_FACE_NORMALS[f][0], CUBE_FACE_NORMALS[f][1], CUBE_FACE_NORMALS[f][2]});
         if (textured)
             face.uvIndices[0] = {0, 1, 2, 3};
         mesh.faces.push_back(std::move(face));

@@ -45,8 +45,23 @@ bool startsWith(const std::wstring& text, const std::wstring& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-enum class Asset { NONE, CUBE, CUBE_NOTEX, SPHERE, CYLINDER, CONE, QUAD_XY, QUAD_YZ, QUAD_ZX, DISK_XY, DISK_YZ, DISK_ZX,
-                   UNKNOWN_ASSET, DONUT, POINT };
+enum class Asset {
+    NONE,
+    CUBE,
+    CUBE_NOTEX,
+    SPHERE,
+    CYLINDER,
+    CONE,
+    QUAD_XY,
+    QUAD_YZ,
+    QUAD_ZX,
+    DISK_XY,
+    DISK_YZ,
+    DISK_ZX,
+    UNKNOWN_ASSET,
+    DONUT,
+    POINT
+};
 
 struct Match {
     Asset asset = Asset::NONE;
@@ -156,8 +171,7 @@ void reserveVertices(GeometryCaches& c, std::uint64_t vertices, const std::wstri
     }
     if (c.countedVertices + vertices > limit) {
         throw std::length_error("BuiltinAssets: '" + util::toUTF8FromUTF16(path) +
-                                "' would take the built-in geometries above " + std::to_string(limit) +
-                                " vertices.");
+                                "' would take the built-in geometries above " + std::to_string(limit) + " vertices.");
     }
 }
 
@@ -195,11 +209,11 @@ Slot geometryFor(GeometryCaches& c, const Match& match, const gnrx::URIPtr& uri)
     case Asset::CUBE:
         return c.cube;
     case Asset::CUBE_NOTEX:
-        return fixed(c.cubeNoTex, uri,
-                     [] { return std::make_unique<util::CubeMeshNoTex>(fixedName(L"cube:notex")); });
+        return fixed(c.cubeNoTex, uri, [] { return std::make_unique<util::CubeMeshNoTex>(fixedName(L"cube:notex")); });
     case Asset::SPHERE:
-        return counted(c, c.spheres, std::make_pair(n, match.m), n * (match.m - 1) + 2, uri,
-                       [&](std::string name) { return std::make_unique<util::SphereMesh>(name, std::make_pair(n, match.m)); });
+        return counted(c, c.spheres, std::make_pair(n, match.m), n * (match.m - 1) + 2, uri, [&](std::string name) {
+            return std::make_unique<util::SphereMesh>(name, std::make_pair(n, match.m));
+        });
     case Asset::CYLINDER:
         return counted(c, c.cylinders, n, 2 * n, uri,
                        [&](std::string name) { return std::make_unique<util::CylinderMesh>(name, n); });
@@ -207,13 +221,11 @@ Slot geometryFor(GeometryCaches& c, const Match& match, const gnrx::URIPtr& uri)
         return counted(c, c.cones, n, n + 1, uri,
                        [&](std::string name) { return std::make_unique<util::ConeMesh>(name, n); });
     case Asset::QUAD_XY:
-        return fixed(c.quadXY, uri, [&] {
-            return std::make_unique<util::Mesh>(util::QuadMesh(fixedName(L"quad_xy")), c.rotateX);
-        });
+        return fixed(c.quadXY, uri,
+                     [&] { return std::make_unique<util::Mesh>(util::QuadMesh(fixedName(L"quad_xy")), c.rotateX); });
     case Asset::QUAD_YZ:
-        return fixed(c.quadYZ, uri, [&] {
-            return std::make_unique<util::Mesh>(util::QuadMesh(fixedName(L"quad_yz")), c.rotateZ);
-        });
+        return fixed(c.quadYZ, uri,
+                     [&] { return std::make_unique<util::Mesh>(util::QuadMesh(fixedName(L"quad_yz")), c.rotateZ); });
     case Asset::QUAD_ZX:
         return fixed(c.quadZX, uri, [] { return std::make_unique<util::QuadMesh>(fixedName(L"quad_zx")); });
     case Asset::DISK_XY:
@@ -285,15 +297,15 @@ std::shared_ptr<gnrx::Texture> BuiltinAssets::getBuiltinTexture(const gnrx::URIP
         pixels = std::make_unique<std::uint8_t[]>(size);
         std::memcpy(pixels.get(), entry->pixels(), size);
     }
-    auto core = std::make_shared<util::SimpleTexture>(text, entry->width, entry->height, entry->format,
-                                                      std::move(pixels));
+    auto core =
+        std::make_shared<util::SimpleTexture>(text, entry->width, entry->height, entry->format, std::move(pixels));
     std::shared_ptr<gnrx::Texture> texture = std::make_shared<TextureImpl>(uri, std::move(core));
     cache.emplace(text, texture);
     return texture;
 }
 
 std::unique_ptr<std::uint8_t[]> BuiltinAssets::makeCheckerboard(std::uint32_t width, std::uint32_t height,
-                                                                 std::int32_t format) {
+                                                                std::int32_t format) {
     if (width % 16 != 0 || height % 16 != 0)
         throw std::invalid_argument("BuiltinAssets::makeCheckerboard: width and height must be multiples of 16");
     const std::size_t size = util::SimpleTexture::byteCount(width, height, format);

@@ -91,7 +91,8 @@ public:
                 for (int row = 0; row < 7; ++row) {
                     for (int col = 0; col < 5; ++col) {
                         if (glyph.rows[row][col] == '#')
-                            fill(x + col * scale, top - (row + 1) * scale, x + (col + 1) * scale, top - row * scale, BLACK);
+                            fill(x + col * scale, top - (row + 1) * scale, x + (col + 1) * scale, top - row * scale,
+                                 BLACK);
                     }
                 }
             }

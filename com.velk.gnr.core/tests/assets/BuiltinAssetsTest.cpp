@@ -59,12 +59,12 @@ TEST(BuiltinGeometry, NamesAnswerBothFunctionsAlike) {
         bool isCube;
     };
     const Case cases[] = {
-        {L"cube", true, true},           {L"cube:notex", true, false}, {L"quad_xy", true, false},
-        {L"quad_yz", true, false},       {L"quad_zx", true, false},    {L"disk_xy_5", true, false},
-        {L"cylinder_2", false, true},    {L"sphere_8_4", true, false}, {L"sphere_8", false, true},
-        {L"sphere_2_4", false, true},    {L"sphere_8_1", false, true}, {L"cylinder_12a", false, true},
-        {L"point", true, false},         {L"unknownasset", true, false}, {L"donut", true, false},
-        {L"cone_5", true, false},        {L"disk_yz_3", true, false},  {L"nothing", false, true},
+        {L"cube", true, true},        {L"cube:notex", true, false},   {L"quad_xy", true, false},
+        {L"quad_yz", true, false},    {L"quad_zx", true, false},      {L"disk_xy_5", true, false},
+        {L"cylinder_2", false, true}, {L"sphere_8_4", true, false},   {L"sphere_8", false, true},
+        {L"sphere_2_4", false, true}, {L"sphere_8_1", false, true},   {L"cylinder_12a", false, true},
+        {L"point", true, false},      {L"unknownasset", true, false}, {L"donut", true, false},
+        {L"cone_5", true, false},     {L"disk_yz_3", true, false},    {L"nothing", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
@@ -83,8 +83,9 @@ TEST(BuiltinGeometry, NamesAnswerBothFunctionsAlike) {
         EXPECT_EQ(messageOf<std::invalid_argument>([&] { BuiltinAssets::getBuiltinGeometry(builtin(path)); }),
                   "invalid stoull argument");
     }
-    EXPECT_EQ(messageOf<std::out_of_range>([] { BuiltinAssets::getBuiltinGeometry(builtin(L"cone_99999999999999999999")); }),
-              "stoull argument out of range");
+    EXPECT_EQ(
+        messageOf<std::out_of_range>([] { BuiltinAssets::getBuiltinGeometry(builtin(L"cone_99999999999999999999")); }),
+        "stoull argument out of range");
 }
 
 TEST(BuiltinGeometry, MeshesOfTheFixedNames) {
@@ -126,9 +127,9 @@ TEST(BuiltinGeometry, MeshesOfTheFixedNames) {
     const std::shared_ptr<const util::Texture> texture = unknown.material.getTexture(diffuse, 0);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->getName(), L"builtin:unknownasset.png");
-    EXPECT_EQ(texture, dynamic_cast<const core::TextureImpl&>(
-                           *BuiltinAssets::getBuiltinTexture(builtin(L"unknownasset.png")))
-                           .getCoreTexture());
+    EXPECT_EQ(texture,
+              dynamic_cast<const core::TextureImpl&>(*BuiltinAssets::getBuiltinTexture(builtin(L"unknownasset.png")))
+                  .getCoreTexture());
 }
 
 TEST(BuiltinGeometry, CountedNamesKeepTheFirstRequest) {
@@ -183,8 +184,9 @@ TEST(BuiltinGeometry, CountsAreBounded) {
 
     gnrtest::leaveBuiltinVertices(100);
     const auto small = BuiltinAssets::getBuiltinGeometry(builtin(L"cone_41")); // 42 of the 100
-    EXPECT_EQ(messageOf<std::length_error>([] { BuiltinAssets::getBuiltinGeometry(builtin(L"cylinder_40")); }).find(
-                  "BuiltinAssets: 'cylinder_40' would take the built-in geometries above "),
+    EXPECT_EQ(messageOf<std::length_error>([] {
+                  BuiltinAssets::getBuiltinGeometry(builtin(L"cylinder_40"));
+              }).find("BuiltinAssets: 'cylinder_40' would take the built-in geometries above "),
               0u);
     EXPECT_EQ(BuiltinAssets::getBuiltinGeometry(builtin(L"cone_41")), small);
     gnrtest::leaveBuiltinVertices(0);
@@ -247,9 +249,9 @@ TEST(BuiltinTexture, OneObjectPerURIText) {
 TEST(BuiltinTexture, IllegalURIs) {
     EXPECT_EQ(messageOf<std::runtime_error>([] { BuiltinAssets::getBuiltinTexture(builtin(L"nothing.png")); }),
               "BuiltinAssets::getBuiltinTexture: illegal URI 'builtin:nothing.png'.");
-    EXPECT_EQ(messageOf<std::runtime_error>(
-                  [] { BuiltinAssets::getBuiltinTexture(gnrx::URI::create(L"file:/default")); }),
-              "BuiltinAssets::getBuiltinTexture: illegal URI 'file:/default'.");
+    EXPECT_EQ(
+        messageOf<std::runtime_error>([] { BuiltinAssets::getBuiltinTexture(gnrx::URI::create(L"file:/default")); }),
+        "BuiltinAssets::getBuiltinTexture: illegal URI 'file:/default'.");
     EXPECT_EQ(BuiltinAssets::findBuiltinTexture(gnrx::URI::create(L"file:/default")), nullptr);
     EXPECT_EQ(messageOf<std::invalid_argument>([] { BuiltinAssets::makeCheckerboard(24, 16, 3); }).empty(), false);
 }

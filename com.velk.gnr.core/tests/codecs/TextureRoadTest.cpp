@@ -28,8 +28,9 @@ namespace {
 class RawFactory final : public gnrx::DecoderFactory {
 public:
     RawFactory()
-        : gnrx::DecoderFactory(gnr::CT_TEXTURE, L"test.Raw", L"test.Raw", L"test.Raw", gnrx::FileExtensions(std::vector<std::wstring>{L".raw"}),
-                               nullptr, NO_EMBEDDED_RESOURCES) {}
+        : gnrx::DecoderFactory(gnr::CT_TEXTURE, L"test.Raw", L"test.Raw", L"test.Raw",
+                               gnrx::FileExtensions(std::vector<std::wstring>{L".raw"}), nullptr,
+                               NO_EMBEDDED_RESOURCES) {}
     gnrx::Extension* create() const override { return new core::RawTextureDecoder(); }
     const std::wstring& getID() const override { return mID; }
     const std::wstring& getName() const override { return mID; }
@@ -138,11 +139,11 @@ TEST_F(TextureRoad, FailuresPublishNothing) {
     {
         gnrtest::ScopedLogRecorder log;
         EXPECT_EQ(statusOf(L"builtin:nothing.png"), gnr::STATUS_KEY_NOT_FOUND);
-        EXPECT_EQ(log.lines(gnr::LOG_ERROR), std::vector<std::wstring>{L"Builtin URI 'builtin:nothing.png' not found."});
+        EXPECT_EQ(log.lines(gnr::LOG_ERROR),
+                  std::vector<std::wstring>{L"Builtin URI 'builtin:nothing.png' not found."});
     }
     // A raw texture without its size fails to decode.
-    const std::wstring unsized =
-        gnrx::URIUtils::createMemoryURI(pixels.data(), pixels.size(), L".raw")->getText();
+    const std::wstring unsized = gnrx::URIUtils::createMemoryURI(pixels.data(), pixels.size(), L".raw")->getText();
     EXPECT_THROW(gnrx::DataBackend::resolveTexture(cache.get(), unsized, nullptr, nullptr), std::exception);
     EXPECT_EQ(defaultCache(cache).transientEntryCount(gnr::CT_TEXTURE), 0u);
     EXPECT_FALSE(defaultCache(cache).persistentState(0, unsized).has_value());
