@@ -39,6 +39,8 @@ public:
         Polygon(std::uint32_t a, std::uint32_t b, const Vector3f& edgeNormal);
         // A point with its stored direction.
         Polygon(std::uint32_t a, const Vector3f& pointNormal);
+        // A face (or point) from its vertex indices and normal; no normal or UV indices.
+        Polygon(const std::vector<std::uint32_t>& vertexIndices, const Vector3f& faceNormal);
 
         // Empties the twelve index lists; normal and flag stay.
         void clear();
@@ -121,6 +123,8 @@ public:
     // A copy with the vertices transformed by m, normals by its cofactor matrix (normalised) and
     // face normals recomputed. A given material replaces the material and all face materials.
     Mesh(const Mesh& source, const Matrixf& m, const Material* materialOverride = nullptr);
+    // A plain copy of the geometry with the given material; no face materials, the cache empty.
+    Mesh(const Mesh& source, const Material& newMaterial);
     Mesh& operator=(const Mesh& other);
     virtual ~Mesh();
 
@@ -229,6 +233,22 @@ public:
     std::size_t mergeDuplicateUVs(std::size_t uvSet, float tolerance, std::size_t start);
     // Removes the coordinates of the set that no face uses.
     std::size_t removeUnusedUVs(std::size_t uvSet);
+    // Vertex normals from face normals (MeshNormals.cpp); hole faces count with their normal
+    // negated. clearNormals empties the normals and the faces' normal indices; softenNormals
+    // gives each corner the sum of the normals of the faces around its vertex within the crease
+    // angle (degrees; 180 and above: one average per vertex, 0 and below: clearNormals);
+    // fillMissingNormals gives flat normals to the faces, points and edges without any.
+    void clearNormals();
+    void softenNormals(double creaseAngle);
+    void fillMissingNormals();
+    // Per vertex, the primitives (points, else edges, else faces) using it, in order; holes of
+    // the map and vertices outside the selection are skipped.
+    void getVertexPrimitives(std::vector<std::vector<std::int32_t>>& out, const HoleMap* holeMap,
+                             const std::vector<bool>* selection) const;
+    // Per vertex, the normalised sum of the normals of its primitives (holes negated); (0, 1, 0)
+    // for an unused vertex, a single primitive's normal unchanged.
+    void averageFaceNormals(const HoleMap& holeMap, const std::vector<std::vector<std::int32_t>>& vertexPrimitives,
+                            std::vector<Vector3f>& out) const;
     // Removes the normals no face, edge or point uses (all of them without primitives).
     std::size_t removeUnusedNormals();
     // Empties the vertex normals and every normal index list; resets the cache.

@@ -21,6 +21,7 @@ class Material;
 class ResolveMap;
 class SRB;
 class Table;
+class Texture;
 
 // Turns a key into decoded content. A key is a resolve-map key or a URI text: the map's URI for
 // it when the map knows it, else the key parsed as a URI. The content comes from the stream
@@ -47,6 +48,14 @@ GNR_API std::shared_ptr<SRB> resolveSRB(gnr::Cache* cache, const std::wstring& k
 // The first geometry decoded; "builtin" URIs name the runtime's own assets.
 GNR_API std::shared_ptr<Geometry> resolveGeometry(gnr::Cache* cache, const std::wstring& key,
                                                   const ResolveMap* resolveMap, std::wstring* warnings);
+
+// The first texture decoded ("builtin" URIs name the runtime's own textures; an unknown one is
+// 23, a decode yielding nothing 21). With a cache a runtime texture's header and pixels move into
+// the cache's persistent layer (header under 0, pixels under 1, locked until the returned texture
+// goes) and the texture returned reads them from there; a texture of another class is kept as
+// decoded.
+GNR_API std::shared_ptr<Texture> resolveTexture(gnr::Cache* cache, const std::wstring& key,
+                                                const ResolveMap* resolveMap, std::wstring* warnings);
 
 // Appends every decoded material to `materials` (kept as they are). Never cached; the cache is
 // only handed on to the decoder.

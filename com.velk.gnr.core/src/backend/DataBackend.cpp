@@ -4,6 +4,8 @@
 #include "cache/TypedTransientCacheEntry.h"
 #include "constants/ProcessLocks.h"
 #include "extension/StreamReturn.h"
+#include "texture/CachedTexture.h"
+#include "texture/TextureImpl.h"
 
 #include "gnr/Cache.h"
 #include "gnrx/CTString.h"
@@ -16,6 +18,7 @@
 #include "gnrx/StatusException.h"
 #include "gnrx/StreamAdaptor.h"
 #include "gnrx/Table.h"
+#include "gnrx/Texture.h"
 #include "util/StringConversion.h"
 
 #include <mutex>
@@ -200,6 +203,44 @@ std::shared_ptr<T> cachedResolve(gnr::Cache* cache, const std::wstring& key, con
     return result;
 }
 
+// The persistent operations take the blob index in the content-type argument.
+constexpr gnr::ContentType HEADER_BLOB = static_cast<gnr::ContentType>(core::CachedDatablock::HEADER_BLOB);
+constexpr gnr::ContentType PIXEL_BLOB = static_cast<gnr::ContentType>(core::CachedDatablock::PIXEL_BLOB);
+
+// A runtime texture over the bytes the cache holds, locked, under the text.
+std::shared_ptr<Texture> textureOverCache(gnr::Cache* cache, const URIPtr& uri, const std::wstring& text) {
+    std::shared_ptr<const util::Texture> cached;
+    try {
+        cached = std::make_shared<core::CachedTexture>(cache, text);
+    } catch (...) {
+        cache->unlockPersistentBlob(HEADER_BLOB, text.c_str());
+        cache->unlockPersistentBlob(PIXEL_BLOB, text.c_str());
+        throw;
+    }
+    return std::make_shared<core::TextureImpl>(uri, std::move(cached));
+}
+
+// Moves a runtime texture's header and pixels into the cache; a texture of another class stays.
+std::shared_ptr<Texture> moveIntoCache(gnr::Cache* cache, const URIPtr& uri, const std::wstring& text,
+                                       std::shared_ptr<Texture> decoded) {
+    const auto* impl = dynamic_cast<const core::TextureImpl*>(decoded.get());
+    if (impl == nullptr)
+        return decoded;
+    const std::shared_ptr<const util::Texture> core = impl->getCoreTexture();
+    const std::shared_ptr<const util::Datablock> header = core != nullptr ? core->getHeader() : nullptr;
+    const std::shared_ptr<const util::Datablock> pixels = core != nullptr ? core->getData() : nullptr;
+    if (header == nullptr || pixels == nullptr)
+        return decoded;
+    cache->insertPersistentBlobAndLock(HEADER_BLOB, text.c_str(), header->data, header->size);
+    try {
+        cache->insertPersistentBlobAndLock(PIXEL_BLOB, text.c_str(), pixels->data, pixels->size);
+    } catch (...) {
+        cache->unlockPersistentBlob(HEADER_BLOB, text.c_str());
+        throw;
+    }
+    return textureOverCache(cache, uri, text);
+}
+
 } // namespace
 
 namespace DataBackend {
@@ -229,6 +270,34 @@ std::shared_ptr<Geometry> resolveGeometry(gnr::Cache* cache, const std::wstring&
             if (results.empty())
                 throw StatusException(gnr::STATUS_NO_GEOMETRY, util::toOSNarrow(produced));
             return contentAs<Geometry>(results.front());
+        });
+}
+
+std::shared_ptr<Texture> resolveTexture(gnr::Cache* cache, const std::wstring& key, const ResolveMap* resolveMap,
+                                        std::wstring* warnings) {
+    return cachedResolve<Texture>(
+        cache, key, resolveMap, gnr::CT_TEXTURE, Kind::TEXTURE, warnings,
+        [&](const URIPtr& uri, std::wstring& produced) -> std::shared_ptr<Texture> {
+            const std::wstring& text = uri->getText();
+            gnr::Cache* usedCache = text.empty() ? nullptr : cache;
+            if (usedCache != nullptr && usedCache->tryLockPersistentBlob(gnr::CT_TEXTURE, text.c_str()))
+                return textureOverCache(usedCache, uri, text);
+            std::shared_ptr<Texture> decoded;
+            if (uri->getScheme() == URI::SCHEME_BUILTIN) {
+                if (core::BuiltinAssets::findBuiltinTexture(uri) == nullptr) {
+                    LogFormatter(gnr::LOG_ERROR, "Builtin URI '%s' not found.") % uri->getTextUTF8();
+                    throw StatusException(gnr::STATUS_KEY_NOT_FOUND);
+                }
+                decoded = core::BuiltinAssets::getBuiltinTexture(uri);
+            } else {
+                const Contents results = standardResolve(cache, key, gnr::CT_TEXTURE, resolveMap, uri, produced);
+                if (results.empty())
+                    throw StatusException(gnr::STATUS_UNABLE_TO_RESOLVE);
+                decoded = contentAs<Texture>(results.front());
+            }
+            if (usedCache == nullptr)
+                return decoded;
+            return moveIntoCache(usedCache, uri, text, std::move(decoded));
         });
 }
 

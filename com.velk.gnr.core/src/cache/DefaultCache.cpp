@@ -440,8 +440,11 @@ DefaultCache::DefaultCache(bool nonRedundant) : mNonRedundant(nonRedundant) {
 }
 
 DefaultCache::~DefaultCache() {
-    // Shape trees first: they may hold textures whose destruction unlocks persistent blobs of
-    // the texture layer.
+    // Shape trees first, then every other transient entry, while all layers exist: they may
+    // hold textures whose destruction unlocks persistent blobs of the texture layer.
+    mLayers[gnr::CT_SHAPETREE]->flush();
+    for (auto& layer : mLayers)
+        layer->flush();
     mLayers[gnr::CT_SHAPETREE].reset();
     for (auto& layer : mLayers)
         layer.reset();

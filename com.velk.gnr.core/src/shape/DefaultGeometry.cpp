@@ -1,6 +1,6 @@
 #include "shape/DefaultGeometry.h"
 
-#include "util/BasicCubeMesh.h"
+#include "util/BuiltinMeshes.h"
 #include "util/Geometry.h"
 
 #include <memory>
@@ -9,12 +9,9 @@ namespace core {
 
 namespace {
 
-// Stands where the built-in "cube" asset's core geometry will come from.
+// The core geometry of the built-in "cube" asset, which the asset shares.
 util::Geometry* makeUnitCube() {
-    auto mesh = std::make_unique<util::Mesh>("builtin:cube", util::BasicCubeMesh::unitCubeVertices(),
-                                             util::BasicCubeMesh::unitCubeFaces());
-    mesh->updateFaceNormals();
-    return new util::Geometry("builtin:cube", std::move(mesh));
+    return new util::Geometry("builtin:cube", std::make_unique<util::CubeMesh>("builtin:cube"));
 }
 
 } // namespace

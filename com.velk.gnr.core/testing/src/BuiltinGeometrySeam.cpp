@@ -10,6 +10,8 @@ namespace {
 
 std::mutex gMutex;
 std::map<std::wstring, std::shared_ptr<gnrx::Geometry>> gGeometries; // guarded by gMutex
+std::uint64_t gVerticesLeft = 0;                                     // guarded by gMutex
+std::uint64_t gVertexLimit = 0;                                      // guarded by gMutex
 
 } // namespace
 
@@ -27,4 +29,19 @@ std::shared_ptr<gnrx::Geometry> testseams::builtinGeometry(const std::wstring& n
     const std::lock_guard<std::mutex> lock(gMutex);
     const auto found = gGeometries.find(name);
     return found == gGeometries.end() ? nullptr : found->second;
+}
+
+void gnrtest::leaveBuiltinVertices(std::uint64_t left) {
+    const std::lock_guard<std::mutex> lock(gMutex);
+    gVerticesLeft = left;
+    gVertexLimit = 0;
+}
+
+std::uint64_t testseams::builtinVertexLimit(std::uint64_t made) {
+    const std::lock_guard<std::mutex> lock(gMutex);
+    if (gVerticesLeft == 0)
+        return 0;
+    if (gVertexLimit == 0)
+        gVertexLimit = made + gVerticesLeft;
+    return gVertexLimit;
 }

@@ -8,6 +8,7 @@
 
 #include "assets/BuiltinAssets.h"
 #include "extension/ExtensionManagerImpl.h"
+#include "texture/TextureImpl.h"
 
 #include "gnrtest/StubMaterial.h"
 #include "gnrtest/TestGeometry.h"
@@ -20,6 +21,7 @@
 #include "gnrx/SRB.h"
 #include "gnrx/StreamAdaptor.h"
 #include "gnrx/Table.h"
+#include "util/SimpleTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,11 @@ private:
             return std::make_shared<TestText>();
         case gnr::CT_TABLE:
             return std::make_shared<TestTable>();
+        case gnr::CT_TEXTURE: {
+            auto pixels = std::make_unique<std::uint8_t[]>(3);
+            return std::make_shared<core::TextureImpl>(
+                gnrx::URI::create(key), std::make_shared<util::SimpleTexture>(key, 1, 1, 3, std::move(pixels)));
+        }
         default:
             return std::make_shared<ForeignContent>();
         }
@@ -199,7 +206,8 @@ protected:
                                                                     {L"com.example.Geometry", gnr::CT_GEOMETRY},
                                                                     {L"com.example.Material", gnr::CT_MATERIAL},
                                                                     {L"com.example.Text", gnr::CT_STRING},
-                                                                    {L"com.example.Table", gnr::CT_TABLE}})
+                                                                    {L"com.example.Table", gnr::CT_TABLE},
+                                                                    {L"com.example.Texture", gnr::CT_TEXTURE}})
             manager.addFactory(new ScriptedDecoderFactory(id, type));
         currentScript() = &script;
         gnrx::ExtensionManager::setInstance(&manager);

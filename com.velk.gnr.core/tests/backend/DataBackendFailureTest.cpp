@@ -144,6 +144,21 @@ TEST_F(DataBackendFailure, UnknownBuiltinGeometryIsLoggedAndGives23) {
     EXPECT_EQ(cache->transientEntryCount(gnr::CT_GEOMETRY), 0u);
 }
 
+TEST_F(DataBackendFailure, TextureThatDecodesToNothingGives21AndPublishesNothing) {
+    script.contents = 0;
+    EXPECT_EQ(statusOf([&] { DataBackend::resolveTexture(cache.get(), L"test:/t.tst", nullptr, nullptr); }),
+              gnr::STATUS_UNABLE_TO_RESOLVE);
+    EXPECT_EQ(cache->transientEntryCount(gnr::CT_TEXTURE), 0u);
+    EXPECT_FALSE(cache->persistentState(0, L"test:/t.tst").has_value());
+    EXPECT_TRUE(lockIsFree(constants::dataBackendTextureLock));
+
+    script.contents = 1;
+    const auto texture = DataBackend::resolveTexture(cache.get(), L"test:/t.tst", nullptr, nullptr);
+    EXPECT_EQ(DataBackend::resolveTexture(cache.get(), L"test:/t.tst", nullptr, nullptr), texture);
+    EXPECT_EQ(script.decodes, 2); // the failed decode and one more
+    EXPECT_EQ(cache->persistentState(1, L"test:/t.tst")->size, 3u);
+}
+
 TEST_F(DataBackendFailure, DecoderExceptionLeavesTheLockFree) {
     script.during = [](const std::wstring&) { throw std::domain_error("decoder failed"); };
     EXPECT_THROW(DataBackend::resolveGeometry(cache.get(), L"test:/d.tst", nullptr, nullptr), std::domain_error);

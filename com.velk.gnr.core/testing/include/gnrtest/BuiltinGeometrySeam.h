@@ -2,6 +2,7 @@
 
 #include "gnrx/Geometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,5 +13,8 @@ namespace gnrtest {
 // name (the URI path), and forgets them all.
 void registerBuiltinGeometry(const std::wstring& name, std::shared_ptr<gnrx::Geometry> geometry);
 void clearBuiltinGeometries();
+// Lowers the vertex budget of the counted built-in geometries to what they hold at the next
+// request plus left (testseams::builtinVertexLimit); 0 restores the default.
+void leaveBuiltinVertices(std::uint64_t left);
 
 } // namespace gnrtest

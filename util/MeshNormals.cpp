@@ -1,0 +1,168 @@
+// Vertex normals from face normals: clearing, crease-angle softening, filling, and the vertex
+// adjacency and averaged normals the softening uses.
+#include "util/Mesh.h"
+
+#include <cmath>
+
+namespace util {
+
+namespace {
+
+Vector3f negated(const Vector3f& v) {
+    return Vector3f{-v.x, -v.y, -v.z};
+}
+
+bool isHole(const Mesh::HoleMap& holeMap, std::size_t face) {
+    return holeMap.getOuter(static_cast<std::uint32_t>(face)) >= 0;
+}
+
+const std::vector<Mesh::Polygon>& primitivesOf(const Mesh& mesh) {
+    if (!mesh.points.empty())
+        return mesh.points;
+    if (!mesh.edges.empty())
+        return mesh.edges;
+    return mesh.faces;
+}
+
+} // namespace
+
+Mesh::Polygon::Polygon(const std::vector<std::uint32_t>& vertexIndices, const Vector3f& faceNormal)
+    : indices(vertexIndices), normal(faceNormal) {}
+
+Mesh::Mesh(const Mesh& source, const Material& newMaterial)
+    : MeshBase(source), faces(source.faces), edges(source.edges), points(source.points), material(newMaterial),
+      holes(source.holes) {}
+
+void Mesh::clearNormals() {
+    normals.clear();
+    for (Polygon& f : faces)
+        f.normalIndices.clear();
+    resetCache();
+}
+
+void Mesh::getVertexPrimitives(std::vector<std::vector<std::int32_t>>& out, const HoleMap* holeMap,
+                               const std::vector<bool>* selection) const {
+    out.clear();
+    out.resize(vertices.size());
+    const std::vector<Polygon>& primitives = primitivesOf(*this);
+    for (std::size_t i = 0; i < primitives.size(); ++i) {
+        if (holeMap != nullptr && isHole(*holeMap, i))
+            continue;
+        for (std::uint32_t v : primitives[i].indices) {
+            if (v >= out.size())
+                continue;
+            if (selection != nullptr && (v >= selection->size() || !(*selection)[v]))
+                continue;
+            out[v].push_back(static_cast<std::int32_t>(i));
+        }
+    }
+}
+
+void Mesh::averageFaceNormals(const HoleMap& holeMap, const std::vector<std::vector<std::int32_t>>& vertexPrimitives,
+                              std::vector<Vector3f>& out) const {
+    out.resize(vertices.size());
+    const std::vector<Polygon>& primitives = primitivesOf(*this);
+    auto normalOf = [&](std::int32_t p) {
+        const Vector3f& n = primitives[static_cast<std::size_t>(p)].normal;
+        return isHole(holeMap, static_cast<std::size_t>(p)) ? negated(n) : n;
+    };
+    for (std::size_t v = 0; v < out.size(); ++v) {
+        const std::vector<std::int32_t>* list = v < vertexPrimitives.size() ? &vertexPrimitives[v] : nullptr;
+        if (list == nullptr || list->empty()) {
+            out[v] = Vector3f{0, 1, 0};
+            continue;
+        }
+        Vector3f sum = normalOf((*list)[0]);
+        for (std::size_t k = 1; k < list->size(); ++k) {
+            const Vector3f n = normalOf((*list)[k]);
+            sum.x += n.x;
+            sum.y += n.y;
+            sum.z += n.z;
+        }
+        if (list->size() > 1) {
+            float length = 0;
+            Vector3f::normalizeGetLength(sum, length);
+        }
+        out[v] = sum;
+    }
+}
+
+void Mesh::softenNormals(double creaseAngle) {
+    if (faces.empty())
+        return;
+    if (creaseAngle <= 0) {
+        clearNormals();
+        return;
+    }
+    // Faces listed per vertex, a face once per visit; holes count with their normal negated.
+    std::vector<std::vector<std::int32_t>> vertexFaces(vertices.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        for (std::uint32_t v : faces[f].indices) {
+            if (v < vertexFaces.size())
+                vertexFaces[v].push_back(static_cast<std::int32_t>(f));
+        }
+    }
+    const HoleMap holeMap(holes);
+    if (creaseAngle >= 180) {
+        averageFaceNormals(holeMap, vertexFaces, normals);
+        for (Polygon& f : faces)
+            f.normalIndices = f.indices;
+        resetCache();
+        return;
+    }
+    const double c = std::cos(creaseAngle * M_PI / 180.0);
+    std::size_t corners = 0;
+    for (const Polygon& f : faces)
+        corners += f.indices.size();
+    normals.resize(corners);
+    std::uint32_t k = 0;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        Polygon& face = faces[f];
+        face.normalIndices.resize(face.indices.size());
+        const Vector3f n = isHole(holeMap, f) ? negated(face.normal) : face.normal;
+        for (std::size_t j = 0; j < face.indices.size(); ++j) {
+            const std::uint32_t v = face.indices[j];
+            face.normalIndices[j] = k;
+            Vector3f sum = n;
+            if (v < vertexFaces.size()) {
+                for (std::int32_t g : vertexFaces[v]) {
+                    if (static_cast<std::size_t>(g) == f)
+                        continue;
+                    const Vector3f& gn = faces[static_cast<std::size_t>(g)].normal;
+                    const Vector3f m = isHole(holeMap, static_cast<std::size_t>(g)) ? negated(gn) : gn;
+                    if (static_cast<double>(Vector3f::dot(n, m)) > c + 1e-6) {
+                        sum.x += m.x;
+                        sum.y += m.y;
+                        sum.z += m.z;
+                    }
+                }
+            }
+            float length = 0;
+            Vector3f::normalizeGetLength(sum, length);
+            normals[k++] = sum;
+        }
+    }
+    mergeDuplicateNormals(1e-8f, 0);
+    resetCache();
+}
+
+void Mesh::fillMissingNormals() {
+    const HoleMap holeMap(holes);
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        Polygon& face = faces[f];
+        if (!face.normalIndices.empty())
+            continue;
+        normals.push_back(isHole(holeMap, f) ? negated(face.normal) : face.normal);
+        face.normalIndices.assign(face.indices.size(), static_cast<std::uint32_t>(normals.size() - 1));
+    }
+    for (auto* list : {&points, &edges}) {
+        for (Polygon& p : *list) {
+            if (!p.normalIndices.empty())
+                continue;
+            normals.push_back(p.normal);
+            p.normalIndices.assign(p.indices.size(), static_cast<std::uint32_t>(normals.size() - 1));
+        }
+    }
+}
+
+} // namespace util
