@@ -3,6 +3,7 @@
 #include "api/ApiException.h"
 #include "api/BufferProtocol.h"
 #include "api/StatusOut.h"
+#include "assets/BuiltinAssets.h"
 #include "attributes/AttributableBuilderImpl.h"
 
 #include "gnr/LogLevel.h"
@@ -13,6 +14,8 @@
 #include "gnrx/Mesh.h"
 #include "gnrx/ResolveMap.h"
 #include "gnrx/StatusException.h"
+
+#include <boost/format.hpp>
 
 #include <algorithm>
 #include <limits>
@@ -219,12 +222,45 @@ gnr::Status InitialShapeBuilderImpl::setUVs(const double* uvCoords, size_t uvCoo
     }
 }
 
-gnr::Status InitialShapeBuilderImpl::resolveTextures(const wchar_t* const*, size_t, const uint32_t*, size_t,
-                                                     const gnr::ResolveMap*, gnr::Cache*) {
-    // Texture resolution through the data backend does not exist yet: nothing is claimed or reset.
+gnr::Status InitialShapeBuilderImpl::resolveTextures(const wchar_t* const* textures, size_t texturesCount,
+                                                     const uint32_t* faceTextureIndices, size_t faceTextureIndicesCount,
+                                                     const gnr::ResolveMap* resolveMap, gnr::Cache* cache) {
     try {
-        throw std::logic_error("texture resolution is not available");
+        // The face count is the per-face index count taken as a 32-bit number.
+        const auto faceCount = static_cast<std::uint32_t>(faceTextureIndicesCount);
+        const gnr::Status claimed = claimPart(PART_TEXTURES, 0, faceCount);
+        if (claimed != gnr::STATUS_OK)
+            return claimed;
+        if (textures == nullptr || texturesCount == 0)
+            return gnr::STATUS_ILLEGAL_VALUE; // the textures part stays claimed
+
+        gnr::Status result = gnr::STATUS_OK;
+        gnrx::MaterialBuilder materials;
+        for (size_t i = 0; i < texturesCount; ++i) {
+            const wchar_t* text = textures[i];
+            if (text != nullptr && text[0] != L'\0') {
+                std::shared_ptr<gnrx::Texture> texture;
+                try {
+                    texture = gnrx::DataBackend::resolveTexture(cache, text, extensionMap(resolveMap), nullptr);
+                } catch (...) {
+                    const gnrx::URIPtr& fallback = core::BuiltinAssets::getUnknownTextureURI();
+                    texture = core::BuiltinAssets::getBuiltinTexture(fallback);
+                    mWarnings += (boost::wformat(L"initial shape creation: resolving texture '%s' failed, using '%s'") %
+                                  text % fallback->getText())
+                                     .str();
+                    result = gnr::STATUS_UNABLE_TO_RESOLVE;
+                }
+                const gnrx::URIPtr uri = texture != nullptr ? texture->getURI() : nullptr;
+                materials.setTexture(L"diffuseMap", texture, uri != nullptr ? uri->getText() : std::wstring());
+            }
+            // Material j belongs to entry j; a null or empty entry gives a material without texture.
+            mMeshBuilder->addMaterial(materials.createSharedAndReset());
+        }
+        for (std::uint32_t f = 0; f < faceCount; ++f)
+            mMeshBuilder->setFaceMaterialIndex(f, faceTextureIndices != nullptr ? faceTextureIndices[f] : 0);
+        return result;
     } catch (...) {
+        resetGeometry();
         return util::handleApiException("InitialShapeBuilderImpl::resolveTextures");
     }
 }

@@ -1,6 +1,7 @@
 // Initial shapes and their builder: parts, holes, resolved geometry, attributes, creates, keys.
 #include "extension/ExtensionManagerImpl.h"
 #include "extgeometry/GeometryImpl.h"
+#include "geometry/MaterialAttributes.h"
 #include "initialshape/InitialShapeBuilderImpl.h"
 
 #include "gnr/AttributeMapBuilder.h"
@@ -11,6 +12,8 @@
 #include "gnrx/InitialShape.h"
 #include "gnrx/Mesh.h"
 #include "gnrx/MeshBuilder.h"
+#include "gnrx/Texture.h"
+#include "gnrx/URI.h"
 
 #include "gnrtest/BuiltinGeometrySeam.h"
 #include "gnrtest/LogRecorder.h"
@@ -474,21 +477,41 @@ TEST_F(InitialShapeBuilderTest, ResolveMapsOfAnotherImplementationAreNotHandedOn
     EXPECT_EQ(ext(shape).getResolveMap(), nullptr);
 }
 
-TEST_F(InitialShapeBuilderTest, TextureResolutionIsNotAvailableYet) {
+TEST_F(InitialShapeBuilderTest, TexturesGiveOneMaterialPerEntryAndFallBackToTheUnknownTexture) {
+    const Squares three(3);
+    const wchar_t* textures[] = {nullptr, L"builtin:default", L"builtin:no-such-texture.png"};
+    const std::uint32_t faces[] = {2, 1, 0};
+    ASSERT_EQ(setAttributes(attributes.get()), gnr::STATUS_OK);
+    ASSERT_EQ(three.setOn(*builder), gnr::STATUS_OK);
+    core::defineBuiltinShader(); // the material keys, as gnr::init defines them
+    EXPECT_EQ(builder->resolveTextures(textures, 3, faces, 3), gnr::STATUS_UNABLE_TO_RESOLVE);
+    const ShapePtr shape = create(true);
+    ASSERT_NE(shape, nullptr);
+
+    const auto& mesh = *ext(shape).getGeometry()->getMeshes().at(0);
+    ASSERT_EQ(mesh.getMaterials().size(), 3u);
+    // The null entry's material has no texture of its own: every diffuse layer is the empty texture.
+    for (const auto& layer : mesh.getMaterials()[0]->diffuseMap())
+        EXPECT_TRUE(layer == nullptr || layer->getURI() == nullptr || layer->getURI()->getText().empty());
+    ASSERT_FALSE(mesh.getMaterials()[1]->diffuseMap().empty());
+    EXPECT_EQ(mesh.getMaterials()[1]->diffuseMap()[0]->getURI()->getText(), L"builtin:default");
+    ASSERT_FALSE(mesh.getMaterials()[2]->diffuseMap().empty());
+    EXPECT_EQ(mesh.getMaterials()[2]->diffuseMap()[0]->getURI()->getText(), L"builtin:unknowntexture.png");
+    EXPECT_EQ(mesh.getFaceMaterialIndices(), (std::vector<std::uint32_t>{2, 1, 0}));
+    EXPECT_NE(ext(shape).getWarnings().find(L"initial shape creation: resolving texture "
+                                            L"'builtin:no-such-texture.png' failed, using "
+                                            L"'builtin:unknowntexture.png'"),
+              std::wstring::npos);
+}
+
+TEST_F(InitialShapeBuilderTest, TexturesWithoutEntriesAreRefusedAndStayClaimed) {
     const Squares one(1);
-    gnrtest::ScopedLogRecorder log;
-    const wchar_t* textures[] = {L"a.png"};
     const std::uint32_t faces[] = {0};
     ASSERT_EQ(setAttributes(attributes.get()), gnr::STATUS_OK);
     ASSERT_EQ(one.setOn(*builder), gnr::STATUS_OK);
-    EXPECT_EQ(builder->resolveTextures(textures, 1, faces, 1), gnr::STATUS_UNSPECIFIED_ERROR);
-    const auto errors = log.lines(gnr::LOG_ERROR);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_NE(errors.back().find(L"InitialShapeBuilderImpl::resolveTextures"), std::wstring::npos);
-    EXPECT_NE(errors.back().find(L"texture resolution is not available"), std::wstring::npos);
-    // Nothing changed: the geometry stays claimed and a create succeeds.
-    EXPECT_EQ(one.setOn(*builder), gnr::STATUS_GEOMETRY_ALREADY_SET);
-    EXPECT_NE(create(true), nullptr);
+    EXPECT_EQ(builder->resolveTextures(nullptr, 0, faces, 1), gnr::STATUS_ILLEGAL_VALUE);
+    const wchar_t* textures[] = {L"builtin:default"};
+    EXPECT_EQ(builder->resolveTextures(textures, 1, faces, 1), gnr::STATUS_GEOMETRY_ALREADY_SET);
 }
 
 TEST_F(InitialShapeBuilderTest, XmlFollowsTheBufferProtocol) {
