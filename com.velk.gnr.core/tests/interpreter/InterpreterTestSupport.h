@@ -12,9 +12,9 @@
 #include "util/Geometry.h"
 #include "util/Mesh.h"
 
+#include <cwctype>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,7 +98,20 @@ inline std::wstring errorText(const srb::Processor& p) {
 inline std::wstring dumpText(const srb::Processor& p) {
     std::wostringstream out;
     p.dump(out);
-    return std::regex_replace(out.str(), std::wregex(L"0x[0-9a-f]+"), L"@");
+    // Addresses ("0x" and hex digits) become "@".
+    const std::wstring text = out.str();
+    std::wstring masked;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 2, L"0x") == 0) {
+            i += 2;
+            while (i < text.size() && std::iswxdigit(text[i]))
+                ++i;
+            masked += L'@';
+        } else {
+            masked += text[i++];
+        }
+    }
+    return masked;
 }
 
 } // namespace interptest
