@@ -831,7 +831,9 @@ RuleFile::Assembled RuleFile::assemble() const {
         std::vector<gnrtest::AttributeBytes> attributes;
         attributes.push_back(writer.code(static_cast<std::uint16_t>(code.maxStack),
                                          static_cast<std::uint16_t>(code.maxLocals), code.code, {},
-                                         {writer.localVariableTable(locals)}));
+                                         method->mNoLocalTable
+                                             ? std::vector<gnrtest::AttributeBytes>{}
+                                             : std::vector<gnrtest::AttributeBytes>{writer.localVariableTable(locals)}));
         const std::vector<SrlAnnotation> annotations = CodeBuilder::kindAnnotations(*method);
         if (!annotations.empty())
             attributes.push_back(annotationsAttribute(writer, pool, annotations));
