@@ -87,7 +87,8 @@ TEST(MalformedCodeTest, FailsCleanly) {
     };
     auto probe = makeFile(0, 0, 0);
     const Loaded p = load(*probe);
-    const auto s = static_cast<std::uint16_t>(p.entryIndexOf(srb::SRB::KIND_STRING, L"text"));
+    const auto s = probe->stringIndex("text");
+    EXPECT_EQ(s, p.entryIndexOf(srb::SRB::KIND_STRING, L"text"));
     const auto k = static_cast<std::uint16_t>(p.entryIndexOf(srb::SRB::KIND_CREATE_SHAPE));
     const auto m = static_cast<std::uint16_t>(probe->entryIndex(*probe->find("Default$A", "()V")));
     ASSERT_GT(s, 0);

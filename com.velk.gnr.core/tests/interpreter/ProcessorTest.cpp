@@ -136,6 +136,8 @@ TEST(ProcessorInstructionTest, StaticsLiveInTheRunCache) {
     rf.function("get", {}, {VT::Str}).code().getStatic(field).ret();
     rf.function("put", {}, {VT::Void}).code().pushString(u"stored").putStatic(field).ret();
     const Loaded l = load(rf);
+    EXPECT_EQ(l.srb->entry(rf.fieldIndex(field)), nullptr); // a field reference has no resolved entry
+    EXPECT_THROW(rf.builtinIndex("extrude", "(D)V"), srbasm::AsmError);
     const auto isNull = [](const srb::Processor& p) {
         return p.operandStack.references.size() == 1 && !p.operandStack.references.back();
     };
