@@ -16,7 +16,19 @@ std::array<std::size_t, 3> countKinds(const std::vector<std::int32_t>& tags, std
     return counts;
 }
 
+const char* tagName(std::int32_t tag) {
+    return tag == OperandStack::INT ? "an integer" : tag == OperandStack::FLOAT ? "a float" : "a reference";
+}
+
 } // namespace
+
+void OperandStack::throwWrongKind(std::int32_t tag) const {
+    if (tags.empty())
+        throwEmpty();
+    throw BadCode(std::string("pop of the wrong kind: expected ") + tagName(tag) + ", found " + tagName(tags.back()));
+}
+
+void OperandStack::throwEmpty() { throw BadCode("pop from an empty operand stack"); }
 
 void OperandStack::drop(std::size_t n) {
     if (n > tags.size())

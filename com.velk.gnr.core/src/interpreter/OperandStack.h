@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Hot stack operations are inlined even into the large interpreter loop.
+#define SRB_INLINE inline __attribute__((always_inline))
+
 namespace srb {
 
 // A failure of malformed compiled code caught by the interpreter's checks (a pop of the wrong
@@ -63,40 +66,40 @@ struct OperandStack {
     std::vector<double> floats;
     std::vector<Ref> references;
 
-    void pushInt(std::int32_t v) {
+    SRB_INLINE void pushInt(std::int32_t v) {
         tags.push_back(INT);
         ints.push_back(v);
     }
-    void pushFloat(double v) {
+    SRB_INLINE void pushFloat(double v) {
         tags.push_back(FLOAT);
         floats.push_back(v);
     }
-    void pushReference(Ref v) {
+    SRB_INLINE void pushReference(Ref v) {
         tags.push_back(REFERENCE);
         references.push_back(std::move(v));
     }
     void pushReference(RefKind kind, std::shared_ptr<void> v) { pushReference(Ref(kind, std::move(v))); }
 
-    std::int32_t topTag() const {
-        if (tags.empty())
-            throw BadCode("pop from an empty operand stack");
+    SRB_INLINE std::int32_t topTag() const {
+        if (tags.empty()) [[unlikely]]
+            throwEmpty();
         return tags.back();
     }
-    std::int32_t popInt() {
+    SRB_INLINE std::int32_t popInt() {
         expectTop(INT);
         tags.pop_back();
         const std::int32_t v = ints.back();
         ints.pop_back();
         return v;
     }
-    double popFloat() {
+    SRB_INLINE double popFloat() {
         expectTop(FLOAT);
         tags.pop_back();
         const double v = floats.back();
         floats.pop_back();
         return v;
     }
-    Ref popReference() {
+    SRB_INLINE Ref popReference() {
         expectTop(REFERENCE);
         tags.pop_back();
         Ref v = std::move(references.back());
@@ -131,14 +134,12 @@ struct OperandStack {
     }
 
 private:
-    void expectTop(std::int32_t tag) const {
-        if (topTag() != tag)
-            throw BadCode(std::string("pop of the wrong kind: expected ") + tagName(tag) + ", found " +
-                          tagName(tags.back()));
+    SRB_INLINE void expectTop(std::int32_t tag) const {
+        if (tags.empty() || tags.back() != tag) [[unlikely]]
+            throwWrongKind(tag);
     }
-    static const char* tagName(std::int32_t tag) {
-        return tag == INT ? "an integer" : tag == FLOAT ? "a float" : "a reference";
-    }
+    [[noreturn, gnu::cold]] void throwWrongKind(std::int32_t tag) const;
+    [[noreturn, gnu::cold]] static void throwEmpty();
 };
 
 } // namespace srb

@@ -60,6 +60,8 @@ struct NestingGuard {
     ~NestingGuard() { --depth; }
 };
 
+[[noreturn, gnu::cold]] void badCode(const std::string& message) { throw BadCode(message); }
+
 std::string methodText(const SRB::MethodRecord& m) { return util::toOSNarrow(m.name + m.descriptor); }
 
 const std::shared_ptr<const std::wstring>& emptyShared() {
@@ -363,62 +365,62 @@ void Processor::step(CallFrame*& frameRef) {
     const std::size_t base = static_cast<std::size_t>(frame.base);
     std::uint64_t pc = frame.pc;
 
-    auto need = [&](std::size_t bytes) {
+    auto need = [&](std::size_t bytes) __attribute__((always_inline)) {
         if (pc + bytes > size)
-            throw BadCode("instruction truncated by the end of the code");
+            badCode("instruction truncated by the end of the code");
     };
-    auto u1 = [&]() -> std::uint32_t { need(1); return code[pc++]; };
-    auto u2 = [&]() -> std::uint32_t {
+    auto u1 = [&]() __attribute__((always_inline)) -> std::uint32_t { need(1); return code[pc++]; };
+    auto u2 = [&]() __attribute__((always_inline)) -> std::uint32_t {
         need(2);
         const std::uint32_t v = (std::uint32_t{code[pc]} << 8) | code[pc + 1];
         pc += 2;
         return v;
     };
-    auto s4at = [&](std::uint64_t at) -> std::int32_t {
+    auto s4at = [&](std::uint64_t at) __attribute__((always_inline)) -> std::int32_t {
         if (at + 4 > size)
-            throw BadCode("instruction truncated by the end of the code");
+            badCode("instruction truncated by the end of the code");
         const std::uint32_t v = (std::uint32_t{code[at]} << 24) | (std::uint32_t{code[at + 1]} << 16) |
                                 (std::uint32_t{code[at + 2]} << 8) | code[at + 3];
         return static_cast<std::int32_t>(v);
     };
-    auto avail = [&](std::size_t n) {
+    auto avail = [&](std::size_t n) __attribute__((always_inline)) {
         if (s.size() < base + n)
-            throw BadCode("pop below the frame's locals");
+            badCode("pop below the frame's locals");
     };
-    auto popI = [&]() { avail(1); return s.popInt(); };
-    auto popD = [&]() { avail(1); return s.popFloat(); };
-    auto popA = [&]() { avail(1); return s.popReference(); };
-    auto slotIndex = [&](std::uint32_t slot, std::int32_t kind) -> std::size_t {
+    auto popI = [&]() __attribute__((always_inline)) { avail(1); return s.popInt(); };
+    auto popD = [&]() __attribute__((always_inline)) { avail(1); return s.popFloat(); };
+    auto popA = [&]() __attribute__((always_inline)) { avail(1); return s.popReference(); };
+    auto slotIndex = [&](std::uint32_t slot, std::int32_t kind) __attribute__((always_inline)) -> std::size_t {
         if (slot >= frame.slotKinds.size())
-            throw BadCode("local slot " + std::to_string(slot) + " beyond the method's " +
+            badCode("local slot " + std::to_string(slot) + " beyond the method's " +
                           std::to_string(frame.slotKinds.size()) + " slots");
         if (frame.slotKinds[slot] != kind)
-            throw BadCode("local slot " + std::to_string(slot) + " of another kind");
+            badCode("local slot " + std::to_string(slot) + " of another kind");
         return static_cast<std::size_t>(frame.slotMap[slot]);
     };
-    auto jump = [&](std::int64_t offset) {
+    auto jump = [&](std::int64_t offset) __attribute__((always_inline)) {
         const std::int64_t to = static_cast<std::int64_t>(mInstructionPc) + offset;
         if (to < 0 || static_cast<std::uint64_t>(to) >= size)
-            throw BadCode("branch outside the code");
+            badCode("branch outside the code");
         pc = static_cast<std::uint64_t>(to);
     };
-    auto entryAt = [&](std::uint32_t index) -> const SRB::CPEntry& {
+    auto entryAt = [&](std::uint32_t index) __attribute__((always_inline)) -> const SRB::CPEntry& {
         const SRB::CPEntry* e = srb->entry(index);
         if (e == nullptr)
-            throw BadCode("constant pool index " + std::to_string(index) + " out of range");
+            badCode("constant pool index " + std::to_string(index) + " out of range");
         return *e;
     };
     // A static is a selector constant or a field reference of the file.
-    auto staticAt = [&](std::uint32_t index) -> const SRB::CPEntry* {
+    auto staticAt = [&](std::uint32_t index) __attribute__((always_inline)) -> const SRB::CPEntry* {
         if (const SRB::CPEntry* e = srb->entry(index))
             return e;
         for (const std::int32_t field : srb->ownFieldRefs()) {
             if (static_cast<std::uint32_t>(field) == index)
                 return nullptr;
         }
-        throw BadCode("constant pool index " + std::to_string(index) + " is no static field");
+        badCode("constant pool index " + std::to_string(index) + " is no static field");
     };
-    auto branch = [&](bool taken, std::uint32_t offset) {
+    auto branch = [&](bool taken, std::uint32_t offset) __attribute__((always_inline)) {
         if (trackerPtr && trackerPtr->current != nullptr) {
             trackerPtr->push(core::SRTracker::BRANCH);
             if (taken) {
@@ -429,14 +431,14 @@ void Processor::step(CallFrame*& frameRef) {
         if (taken)
             jump(offset);
     };
-    auto checkIndex = [&](std::int32_t index, std::size_t length) -> std::size_t {
+    auto checkIndex = [&](std::int32_t index, std::size_t length) __attribute__((always_inline)) -> std::size_t {
         if (index < 0 || static_cast<std::size_t>(index) >= length)
-            throw BadCode("vector index " + std::to_string(index) + " out of range");
+            badCode("vector index " + std::to_string(index) + " out of range");
         return static_cast<std::size_t>(index);
     };
-    auto checkLength = [&](std::int32_t n) -> std::size_t {
+    auto checkLength = [&](std::int32_t n) __attribute__((always_inline)) -> std::size_t {
         if (n < 0)
-            throw BadCode("negative array length");
+            badCode("negative array length");
         if (derivationContext)
             GC::checkArraySize(static_cast<std::uint64_t>(n),
                                static_cast<std::uint64_t>(std::max(0, derivationContext->getMaxArraySize())));
