@@ -7,8 +7,14 @@
 #include <string>
 #include <vector>
 
-// Hot stack operations are inlined even into the large interpreter loop.
-#define SRB_INLINE inline __attribute__((always_inline))
+// Hot stack operations are inlined even into the large interpreter loop; not under ASan, where
+// every inlined body adds its red zones to the loop's stack frame.
+#if defined(__SANITIZE_ADDRESS__)
+#define SRB_ALWAYS_INLINE
+#else
+#define SRB_ALWAYS_INLINE __attribute__((always_inline))
+#endif
+#define SRB_INLINE inline SRB_ALWAYS_INLINE
 
 namespace srb {
 

@@ -365,32 +365,32 @@ void Processor::step(CallFrame*& frameRef) {
     const std::size_t base = static_cast<std::size_t>(frame.base);
     std::uint64_t pc = frame.pc;
 
-    auto need = [&](std::size_t bytes) __attribute__((always_inline)) {
+    auto need = [&](std::size_t bytes) SRB_ALWAYS_INLINE {
         if (pc + bytes > size)
             badCode("instruction truncated by the end of the code");
     };
-    auto u1 = [&]() __attribute__((always_inline)) -> std::uint32_t { need(1); return code[pc++]; };
-    auto u2 = [&]() __attribute__((always_inline)) -> std::uint32_t {
+    auto u1 = [&]() SRB_ALWAYS_INLINE -> std::uint32_t { need(1); return code[pc++]; };
+    auto u2 = [&]() SRB_ALWAYS_INLINE -> std::uint32_t {
         need(2);
         const std::uint32_t v = (std::uint32_t{code[pc]} << 8) | code[pc + 1];
         pc += 2;
         return v;
     };
-    auto s4at = [&](std::uint64_t at) __attribute__((always_inline)) -> std::int32_t {
+    auto s4at = [&](std::uint64_t at) SRB_ALWAYS_INLINE -> std::int32_t {
         if (at + 4 > size)
             badCode("instruction truncated by the end of the code");
         const std::uint32_t v = (std::uint32_t{code[at]} << 24) | (std::uint32_t{code[at + 1]} << 16) |
                                 (std::uint32_t{code[at + 2]} << 8) | code[at + 3];
         return static_cast<std::int32_t>(v);
     };
-    auto avail = [&](std::size_t n) __attribute__((always_inline)) {
+    auto avail = [&](std::size_t n) SRB_ALWAYS_INLINE {
         if (s.size() < base + n)
             badCode("pop below the frame's locals");
     };
-    auto popI = [&]() __attribute__((always_inline)) { avail(1); return s.popInt(); };
-    auto popD = [&]() __attribute__((always_inline)) { avail(1); return s.popFloat(); };
-    auto popA = [&]() __attribute__((always_inline)) { avail(1); return s.popReference(); };
-    auto slotIndex = [&](std::uint32_t slot, std::int32_t kind) __attribute__((always_inline)) -> std::size_t {
+    auto popI = [&]() SRB_ALWAYS_INLINE { avail(1); return s.popInt(); };
+    auto popD = [&]() SRB_ALWAYS_INLINE { avail(1); return s.popFloat(); };
+    auto popA = [&]() SRB_ALWAYS_INLINE { avail(1); return s.popReference(); };
+    auto slotIndex = [&](std::uint32_t slot, std::int32_t kind) SRB_ALWAYS_INLINE -> std::size_t {
         if (slot >= frame.slotKinds.size())
             badCode("local slot " + std::to_string(slot) + " beyond the method's " +
                           std::to_string(frame.slotKinds.size()) + " slots");
@@ -398,20 +398,20 @@ void Processor::step(CallFrame*& frameRef) {
             badCode("local slot " + std::to_string(slot) + " of another kind");
         return static_cast<std::size_t>(frame.slotMap[slot]);
     };
-    auto jump = [&](std::int64_t offset) __attribute__((always_inline)) {
+    auto jump = [&](std::int64_t offset) SRB_ALWAYS_INLINE {
         const std::int64_t to = static_cast<std::int64_t>(mInstructionPc) + offset;
         if (to < 0 || static_cast<std::uint64_t>(to) >= size)
             badCode("branch outside the code");
         pc = static_cast<std::uint64_t>(to);
     };
-    auto entryAt = [&](std::uint32_t index) __attribute__((always_inline)) -> const SRB::CPEntry& {
+    auto entryAt = [&](std::uint32_t index) SRB_ALWAYS_INLINE -> const SRB::CPEntry& {
         const SRB::CPEntry* e = srb->entry(index);
         if (e == nullptr)
             badCode("constant pool index " + std::to_string(index) + " out of range");
         return *e;
     };
     // A static is a selector constant or a field reference of the file.
-    auto staticAt = [&](std::uint32_t index) __attribute__((always_inline)) -> const SRB::CPEntry* {
+    auto staticAt = [&](std::uint32_t index) SRB_ALWAYS_INLINE -> const SRB::CPEntry* {
         if (const SRB::CPEntry* e = srb->entry(index))
             return e;
         for (const std::int32_t field : srb->ownFieldRefs()) {
@@ -420,7 +420,7 @@ void Processor::step(CallFrame*& frameRef) {
         }
         badCode("constant pool index " + std::to_string(index) + " is no static field");
     };
-    auto branch = [&](bool taken, std::uint32_t offset) __attribute__((always_inline)) {
+    auto branch = [&](bool taken, std::uint32_t offset) SRB_ALWAYS_INLINE {
         if (trackerPtr && trackerPtr->current != nullptr) {
             trackerPtr->push(core::SRTracker::BRANCH);
             if (taken) {
@@ -431,12 +431,12 @@ void Processor::step(CallFrame*& frameRef) {
         if (taken)
             jump(offset);
     };
-    auto checkIndex = [&](std::int32_t index, std::size_t length) __attribute__((always_inline)) -> std::size_t {
+    auto checkIndex = [&](std::int32_t index, std::size_t length) SRB_ALWAYS_INLINE -> std::size_t {
         if (index < 0 || static_cast<std::size_t>(index) >= length)
             badCode("vector index " + std::to_string(index) + " out of range");
         return static_cast<std::size_t>(index);
     };
-    auto checkLength = [&](std::int32_t n) __attribute__((always_inline)) -> std::size_t {
+    auto checkLength = [&](std::int32_t n) SRB_ALWAYS_INLINE -> std::size_t {
         if (n < 0)
             badCode("negative array length");
         if (derivationContext)
