@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 using namespace interptest;
@@ -60,6 +61,17 @@ TEST(ProcessorLimitsTest, RecursionStopsAtTheFrameLimit) {
         p.run(limited.shape(), limited.method("Default$Lot", "()V"), nullptr, 1);
         EXPECT_EQ(p.error, limit == 0 ? -1 : 0); // with 0 every run fails at its first frame
     }
+}
+
+TEST(ProcessorLimitsTest, NegativeDepthSettingSetsNoPracticalLimit) {
+    srbasm::RuleFile rf;
+    addLot(rf);
+    const MapPtr map = buildMap([](gnr::AttributeMapBuilder& b) { b.setInt(L"/srlenv/maxFuncCallDepth", -1); });
+    const Loaded l = load(rf, map.get());
+    srb::Processor p(l.context, false, false);
+    EXPECT_EQ(p.maxFuncCallDepth, std::numeric_limits<std::uint64_t>::max());
+    p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
+    EXPECT_EQ(p.error, 0);
 }
 
 TEST(ProcessorLimitsTest, PlaceholderAndInvalidRecords) {
