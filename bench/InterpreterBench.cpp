@@ -62,9 +62,10 @@ std::vector<Insn> decode(const std::vector<std::uint8_t>& code) {
         if (op >= 153 && op <= 167)
             insn.target = static_cast<std::int64_t>(pc) + ((code[pc + 1] << 8) | code[pc + 2]);
         if (op == 200)
-            insn.target = static_cast<std::int64_t>(pc) +
-                          static_cast<std::int32_t>((std::uint32_t{code[pc + 1]} << 24) | (std::uint32_t{code[pc + 2]} << 16) |
-                                                    (std::uint32_t{code[pc + 3]} << 8) | code[pc + 4]);
+            insn.target =
+                static_cast<std::int64_t>(pc) +
+                static_cast<std::int32_t>((std::uint32_t{code[pc + 1]} << 24) | (std::uint32_t{code[pc + 2]} << 16) |
+                                          (std::uint32_t{code[pc + 3]} << 8) | code[pc + 4]);
         out.push_back(insn);
         pc += length;
     }
@@ -73,7 +74,8 @@ std::vector<Insn> decode(const std::vector<std::uint8_t>& code) {
 
 util::GeometryPtr lot() {
     const std::vector<util::Vector3f> square{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
-    auto m = std::make_unique<util::Mesh>("lot", square, std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
+    auto m = std::make_unique<util::Mesh>("lot", square,
+                                          std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
     return util::GeometryPtr(new util::Geometry("lot", std::move(m)));
 }
 
@@ -115,7 +117,8 @@ struct Rules {
             g.geometry = lot();
             return g;
         };
-        context = std::make_shared<core::DerivationContext>(d, nullptr, nullptr, std::vector<const gnr::OcclusionSet*>{}, 0, 0);
+        context = std::make_shared<core::DerivationContext>(d, nullptr, nullptr,
+                                                            std::vector<const gnr::OcclusionSet*>{}, 0, 0);
     }
 
     const srb::SRB::MethodRecord& method(const wchar_t* name) const {

@@ -28,7 +28,9 @@ void OperandStack::throwWrongKind(std::int32_t tag) const {
     throw BadCode(std::string("pop of the wrong kind: expected ") + tagName(tag) + ", found " + tagName(tags.back()));
 }
 
-void OperandStack::throwEmpty() { throw BadCode("pop from an empty operand stack"); }
+void OperandStack::throwEmpty() {
+    throw BadCode("pop from an empty operand stack");
+}
 
 void OperandStack::drop(std::size_t n) {
     if (n > tags.size())
@@ -94,8 +96,8 @@ void OperandStack::dump(std::wostream& out) const {
 }
 
 CallFrame::CallFrame(OperandStack& stack, const SRB::MethodRecord& record)
-    : argCount(record.argCount), localCount(static_cast<std::int64_t>(record.localKinds.size())),
-      operandStack(&stack), method(&record) {
+    : argCount(record.argCount), localCount(static_cast<std::int64_t>(record.localKinds.size())), operandStack(&stack),
+      method(&record) {
     if (argCount < 0 || argCount > localCount)
         throw BadCode("method with more parameters than locals");
     if (static_cast<std::size_t>(argCount) > stack.size())

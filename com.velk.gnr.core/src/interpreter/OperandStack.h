@@ -29,17 +29,17 @@ public:
 // and dispatch can check what they get.
 enum class RefKind : std::int32_t {
     Null = 0,
-    String,      // std::wstring (const)
-    FloatArray,  // GC::Array<double>
-    BoolArray,   // GC::Array<bool>
-    StringArray, // GC::Array<std::wstring>
+    String,       // std::wstring (const)
+    FloatArray,   // GC::Array<double>
+    BoolArray,    // GC::Array<bool>
+    StringArray,  // GC::Array<std::wstring>
     IntVector,    // std::vector<std::int32_t>
     FloatVector,  // GC::Array<double>::Elements
     ByteVector,   // GC::Array<unsigned char>::Elements
     StringVector, // GC::Array<std::shared_ptr<const std::wstring>>::Elements
     ArrayVector,  // srb::RefVector of float, bool or string arrays
-    Selector,    // srb::SelectorValue (const)
-    SplitNode,   // GC::SplitNode
+    Selector,     // srb::SelectorValue (const)
+    SplitNode,    // GC::SplitNode
     Other,
 };
 

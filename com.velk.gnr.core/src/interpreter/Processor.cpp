@@ -60,9 +60,13 @@ struct NestingGuard {
     ~NestingGuard() { --depth; }
 };
 
-[[noreturn, gnu::cold]] void badCode(const std::string& message) { throw BadCode(message); }
+[[noreturn, gnu::cold]] void badCode(const std::string& message) {
+    throw BadCode(message);
+}
 
-std::string methodText(const SRB::MethodRecord& m) { return util::toOSNarrow(m.name + m.descriptor); }
+std::string methodText(const SRB::MethodRecord& m) {
+    return util::toOSNarrow(m.name + m.descriptor);
+}
 
 const std::shared_ptr<const std::wstring>& emptyShared() {
     static const auto empty = std::make_shared<const std::wstring>();
@@ -76,14 +80,15 @@ void Processor::ShapeRelease::operator()(core::Shape* shape) const {
         delete shape;
 }
 
-Processor::Processor(std::shared_ptr<core::DerivationContext> context, bool trackReadAttributes, bool trackAccessLocations)
+Processor::Processor(std::shared_ptr<core::DerivationContext> context, bool trackReadAttributes,
+                     bool trackAccessLocations)
     : derivationContext(std::move(context)) {
     if (derivationContext) {
         srb = derivationContext->ruleFile.get();
         if (derivationContext->environment) {
             // A negative setting widens to a limit that is never reached.
-            maxFuncCallDepth = static_cast<std::uint64_t>(
-                static_cast<std::int64_t>(derivationContext->environment->maxFuncCallDepth));
+            maxFuncCallDepth =
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(derivationContext->environment->maxFuncCallDepth));
             floatCheck = derivationContext->environment->floatCheck;
         }
     }
@@ -104,7 +109,8 @@ Processor::~Processor() {
     trackerPtr.reset();
 }
 
-void Processor::run(core::Shape* shape, const SRB::MethodRecord* method, ProcRunCache* cache, std::int32_t derivationRun) {
+void Processor::run(core::Shape* shape, const SRB::MethodRecord* method, ProcRunCache* cache,
+                    std::int32_t derivationRun) {
     ProcRunCache* const remembered = runCache;
     if (cache != nullptr)
         runCache = cache;
@@ -248,9 +254,13 @@ void Processor::callBuiltin(std::int32_t builtinId) {
                              std::to_string(builtinId) + ") is not yet built.");
 }
 
-core::Shape* Processor::topShape() { return shapeStack.empty() ? nullptr : shapeStack.back().get(); }
+core::Shape* Processor::topShape() {
+    return shapeStack.empty() ? nullptr : shapeStack.back().get();
+}
 
-void Processor::pushShape(core::Shape* shape) { shapeStack.push_back(ShapeEntry(shape, ShapeRelease{false})); }
+void Processor::pushShape(core::Shape* shape) {
+    shapeStack.push_back(ShapeEntry(shape, ShapeRelease{false}));
+}
 
 void Processor::popShape() {
     if (!shapeStack.empty())
@@ -266,7 +276,9 @@ void Processor::applyLocalEdits(const core::LocalEditValues&) {
     // Edit values reach the shape's attributes with the attribute setters.
 }
 
-double Processor::checkFloat(double value) { return value; }
+double Processor::checkFloat(double value) {
+    return value;
+}
 
 void Processor::addSRLWarning(const std::wstring& message) {
     std::int32_t methodId = -1, pc = -1;
@@ -323,7 +335,8 @@ void Processor::selectorFromString(std::int32_t typeIndex) {
         if (c == L'.')
             c = L'$';
     }
-    const std::int32_t value = SRLEnums::instance().getValue(types[static_cast<std::size_t>(typeIndex)], util::toOSNarrow(name));
+    const std::int32_t value =
+        SRLEnums::instance().getValue(types[static_cast<std::size_t>(typeIndex)], util::toOSNarrow(name));
     if (value < 0) {
         const std::string typeName = types[static_cast<std::size_t>(typeIndex)];
         const std::string narrow = util::toOSNarrow(given);
@@ -369,7 +382,10 @@ void Processor::step(CallFrame*& frameRef) {
         if (pc + bytes > size)
             badCode("instruction truncated by the end of the code");
     };
-    auto u1 = [&]() SRB_ALWAYS_INLINE -> std::uint32_t { need(1); return code[pc++]; };
+    auto u1 = [&]() SRB_ALWAYS_INLINE -> std::uint32_t {
+        need(1);
+        return code[pc++];
+    };
     auto u2 = [&]() SRB_ALWAYS_INLINE -> std::uint32_t {
         need(2);
         const std::uint32_t v = (std::uint32_t{code[pc]} << 8) | code[pc + 1];
@@ -387,13 +403,22 @@ void Processor::step(CallFrame*& frameRef) {
         if (s.size() < base + n)
             badCode("pop below the frame's locals");
     };
-    auto popI = [&]() SRB_ALWAYS_INLINE { avail(1); return s.popInt(); };
-    auto popD = [&]() SRB_ALWAYS_INLINE { avail(1); return s.popFloat(); };
-    auto popA = [&]() SRB_ALWAYS_INLINE { avail(1); return s.popReference(); };
+    auto popI = [&]() SRB_ALWAYS_INLINE {
+        avail(1);
+        return s.popInt();
+    };
+    auto popD = [&]() SRB_ALWAYS_INLINE {
+        avail(1);
+        return s.popFloat();
+    };
+    auto popA = [&]() SRB_ALWAYS_INLINE {
+        avail(1);
+        return s.popReference();
+    };
     auto slotIndex = [&](std::uint32_t slot, std::int32_t kind) SRB_ALWAYS_INLINE -> std::size_t {
         if (slot >= frame.slotKinds.size())
             badCode("local slot " + std::to_string(slot) + " beyond the method's " +
-                          std::to_string(frame.slotKinds.size()) + " slots");
+                    std::to_string(frame.slotKinds.size()) + " slots");
         if (frame.slotKinds[slot] != kind)
             badCode("local slot " + std::to_string(slot) + " of another kind");
         return static_cast<std::size_t>(frame.slotMap[slot]);
@@ -455,10 +480,17 @@ void Processor::step(CallFrame*& frameRef) {
         case 1: // aconst_null
             s.pushReference(Ref());
             break;
-        case 2: case 3: case 4: case 5: case 6: case 7: case 8: // iconst_m1 .. iconst_5
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8: // iconst_m1 .. iconst_5
             s.pushInt(static_cast<std::int32_t>(op) - 3);
             break;
-        case 14: case 15: // dconst_0, dconst_1
+        case 14:
+        case 15: // dconst_0, dconst_1
             s.pushFloat(op - 14);
             break;
         case 16: // bipush, zero-extended
@@ -467,7 +499,8 @@ void Processor::step(CallFrame*& frameRef) {
         case 17: // sipush, zero-extended
             s.pushInt(static_cast<std::int32_t>(u2()));
             break;
-        case 18: case 19: { // ldc, ldc_w
+        case 18:
+        case 19: { // ldc, ldc_w
             const SRB::CPEntry& e = entryAt(op == 18 ? u1() : u2());
             if (const std::int32_t* v = e.kind == SRB::KIND_INTEGER ? e.intValue() : nullptr)
                 s.pushInt(*v);
@@ -487,28 +520,52 @@ void Processor::step(CallFrame*& frameRef) {
             s.pushFloat(*v);
             break;
         }
-        case 21: case 26: case 27: case 28: case 29: // iload
+        case 21:
+        case 26:
+        case 27:
+        case 28:
+        case 29: // iload
             s.pushInt(s.ints[slotIndex(op == 21 ? u1() : op - 26u, OperandStack::INT)]);
             break;
-        case 24: case 38: case 39: case 40: case 41: // dload
+        case 24:
+        case 38:
+        case 39:
+        case 40:
+        case 41: // dload
             s.pushFloat(s.floats[slotIndex(op == 24 ? u1() : op - 38u, OperandStack::FLOAT)]);
             break;
-        case 25: case 42: case 43: case 44: case 45: { // aload
+        case 25:
+        case 42:
+        case 43:
+        case 44:
+        case 45: { // aload
             Ref copy = s.references[slotIndex(op == 25 ? u1() : op - 42u, OperandStack::REFERENCE)];
             s.pushReference(std::move(copy));
             break;
         }
-        case 54: case 59: case 60: case 61: case 62: { // istore
+        case 54:
+        case 59:
+        case 60:
+        case 61:
+        case 62: { // istore
             const std::size_t at = slotIndex(op == 54 ? u1() : op - 59u, OperandStack::INT);
             s.ints[at] = popI();
             break;
         }
-        case 57: case 71: case 72: case 73: case 74: { // dstore
+        case 57:
+        case 71:
+        case 72:
+        case 73:
+        case 74: { // dstore
             const std::size_t at = slotIndex(op == 57 ? u1() : op - 71u, OperandStack::FLOAT);
             s.floats[at] = popD();
             break;
         }
-        case 58: case 75: case 76: case 77: case 78: { // astore
+        case 58:
+        case 75:
+        case 76:
+        case 77:
+        case 78: { // astore
             const std::size_t at = slotIndex(op == 58 ? u1() : op - 75u, OperandStack::REFERENCE);
             s.references[at] = popA();
             break;
@@ -541,8 +598,7 @@ void Processor::step(CallFrame*& frameRef) {
                 if (value.kind != RefKind::String && value.kind != RefKind::Null)
                     throw BadCode("aastore of a value that is not a string into a string vector");
                 auto& elements = *static_cast<GC::Array<std::shared_ptr<const std::wstring>>::Elements*>(v.ptr.get());
-                elements[checkIndex(index, elements.size())] =
-                    std::static_pointer_cast<const std::wstring>(value.ptr);
+                elements[checkIndex(index, elements.size())] = std::static_pointer_cast<const std::wstring>(value.ptr);
             } else if (v.kind == RefKind::ArrayVector) {
                 auto& vec = *static_cast<RefVector*>(v.ptr.get());
                 if (value.kind != vec.elementKind && value.kind != RefKind::Null)
@@ -590,7 +646,11 @@ void Processor::step(CallFrame*& frameRef) {
             s.pushFloat(v);
             break;
         }
-        case 99: case 103: case 107: case 111: case 115: { // dadd, dsub, dmul, ddiv, drem
+        case 99:
+        case 103:
+        case 107:
+        case 111:
+        case 115: { // dadd, dsub, dmul, ddiv, drem
             const double b = popD();
             const double a = popD();
             s.pushFloat(op == 99 ? a + b : op == 103 ? a - b : op == 107 ? a * b : op == 111 ? a / b : std::fmod(a, b));
@@ -602,7 +662,9 @@ void Processor::step(CallFrame*& frameRef) {
                 throw BadCode("dneg of a value that is not a float");
             s.floats.back() = -s.floats.back();
             break;
-        case 126: case 128: case 130: { // iand, ior, ixor
+        case 126:
+        case 128:
+        case 130: { // iand, ior, ixor
             const std::int32_t b = popI();
             const std::int32_t a = popI();
             s.pushInt(op == 126 ? (a & b) : op == 128 ? (a | b) : (a ^ b));
@@ -611,7 +673,8 @@ void Processor::step(CallFrame*& frameRef) {
         case 142: // d2i
             s.pushInt(doubleToInt(popD()));
             break;
-        case 151: case 152: { // dcmpl, dcmpg
+        case 151:
+        case 152: { // dcmpl, dcmpg
             const double b = popD();
             const double a = popD();
             if (std::isnan(a) || std::isnan(b))
@@ -620,20 +683,38 @@ void Processor::step(CallFrame*& frameRef) {
                 s.pushInt(a > b ? 1 : a == b ? 0 : -1);
             break;
         }
-        case 153: case 154: case 155: case 156: case 157: case 158: { // ifeq .. ifle
+        case 153:
+        case 154:
+        case 155:
+        case 156:
+        case 157:
+        case 158: { // ifeq .. ifle
             const std::uint32_t offset = u2();
             const std::int32_t v = popI();
-            const bool taken = op == 153 ? v == 0 : op == 154 ? v != 0 : op == 155 ? v < 0 : op == 156 ? v >= 0
-                             : op == 157 ? v > 0 : v <= 0;
+            const bool taken = op == 153   ? v == 0
+                               : op == 154 ? v != 0
+                               : op == 155 ? v < 0
+                               : op == 156 ? v >= 0
+                               : op == 157 ? v > 0
+                                           : v <= 0;
             branch(taken, offset);
             break;
         }
-        case 159: case 160: case 161: case 162: case 163: case 164: { // if_icmpeq .. if_icmple, top on the left
+        case 159:
+        case 160:
+        case 161:
+        case 162:
+        case 163:
+        case 164: { // if_icmpeq .. if_icmple, top on the left
             const std::uint32_t offset = u2();
             const std::int32_t t = popI();
             const std::int32_t b = popI();
-            const bool taken = op == 159 ? t == b : op == 160 ? t != b : op == 161 ? t < b : op == 162 ? t >= b
-                             : op == 163 ? t > b : t <= b;
+            const bool taken = op == 159   ? t == b
+                               : op == 160 ? t != b
+                               : op == 161 ? t < b
+                               : op == 162 ? t >= b
+                               : op == 163 ? t > b
+                                           : t <= b;
             branch(taken, offset);
             break;
         }
@@ -657,7 +738,10 @@ void Processor::step(CallFrame*& frameRef) {
                 jump(s4at(at + 12 + 4 * static_cast<std::uint64_t>(std::int64_t{i} - low)));
             break;
         }
-        case 172: case 175: case 176: case 177: // ireturn, dreturn, areturn, return
+        case 172:
+        case 175:
+        case 176:
+        case 177: // ireturn, dreturn, areturn, return
             frame.pc = pc;
             frame.returnFrom();
             frameStack.pop_back();
@@ -777,11 +861,38 @@ void SRB::collectInitCalls(MethodSet& calls) const {
         const std::uint8_t op = code[pc];
         std::size_t length = 0;
         switch (op) {
-        case 16: case 18: case 21: case 24: case 25: case 54: case 57: case 58: case 188:
+        case 16:
+        case 18:
+        case 21:
+        case 24:
+        case 25:
+        case 54:
+        case 57:
+        case 58:
+        case 188:
             length = 2;
             break;
-        case 17: case 19: case 20: case 153: case 154: case 155: case 156: case 157: case 158: case 159: case 160:
-        case 161: case 162: case 163: case 164: case 167: case 178: case 179: case 184: case 189: case 199:
+        case 17:
+        case 19:
+        case 20:
+        case 153:
+        case 154:
+        case 155:
+        case 156:
+        case 157:
+        case 158:
+        case 159:
+        case 160:
+        case 161:
+        case 162:
+        case 163:
+        case 164:
+        case 167:
+        case 178:
+        case 179:
+        case 184:
+        case 189:
+        case 199:
             length = 3;
             break;
         case 200:
@@ -801,11 +912,64 @@ void SRB::collectInitCalls(MethodSet& calls) const {
             length = at + 12 + 4 * static_cast<std::size_t>(count) - pc;
             break;
         }
-        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 14: case 15: case 26: case 27: case 28:
-        case 29: case 38: case 39: case 40: case 41: case 42: case 43: case 44: case 45: case 59: case 60: case 61:
-        case 62: case 71: case 72: case 73: case 74: case 75: case 76: case 77: case 78: case 79: case 82: case 83:
-        case 84: case 87: case 88: case 89: case 92: case 99: case 103: case 107: case 111: case 115: case 119:
-        case 126: case 128: case 130: case 142: case 151: case 152: case 172: case 175: case 176: case 177:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 14:
+        case 15:
+        case 26:
+        case 27:
+        case 28:
+        case 29:
+        case 38:
+        case 39:
+        case 40:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 59:
+        case 60:
+        case 61:
+        case 62:
+        case 71:
+        case 72:
+        case 73:
+        case 74:
+        case 75:
+        case 76:
+        case 77:
+        case 78:
+        case 79:
+        case 82:
+        case 83:
+        case 84:
+        case 87:
+        case 88:
+        case 89:
+        case 92:
+        case 99:
+        case 103:
+        case 107:
+        case 111:
+        case 115:
+        case 119:
+        case 126:
+        case 128:
+        case 130:
+        case 142:
+        case 151:
+        case 152:
+        case 172:
+        case 175:
+        case 176:
+        case 177:
             length = 1;
             break;
         default:

@@ -30,9 +30,9 @@ struct CallFrame {
     std::int64_t argCount = 0;
     std::int64_t localCount = 0;
     OperandStack* operandStack = nullptr;
-    std::vector<std::int64_t> slotMap; // per slot: index into the value list of the local's kind
+    std::vector<std::int64_t> slotMap;   // per slot: index into the value list of the local's kind
     std::vector<std::int32_t> slotKinds; // per slot: the local's kind, -1 for no local (a float's upper slot)
-    std::int64_t base = 0;             // stack size right after the locals were pushed
+    std::int64_t base = 0;               // stack size right after the locals were pushed
     const SRB::MethodRecord* method = nullptr;
     std::uint64_t pc = 0;
 

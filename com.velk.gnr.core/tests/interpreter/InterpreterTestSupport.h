@@ -49,7 +49,8 @@ struct Loaded {
 
     core::Shape* shape() const { return context->initialShape.get(); }
     const srb::SRB::MethodRecord* method(const std::string& name, const std::string& descriptor) const {
-        return srb->findMethod(std::wstring(name.begin(), name.end()), std::wstring(descriptor.begin(), descriptor.end()));
+        return srb->findMethod(std::wstring(name.begin(), name.end()),
+                               std::wstring(descriptor.begin(), descriptor.end()));
     }
     // The pool index of the first entry of the kind (for a string entry: with that text).
     std::int32_t entryIndexOf(std::int32_t kind, const std::wstring& text = {}) const {
@@ -85,7 +86,8 @@ inline Loaded load(srbasm::RuleFile& rf, const gnr::AttributeMap* attributes = n
         c.geometry = squareLot();
         return c;
     };
-    l.context = std::make_shared<core::DerivationContext>(d, nullptr, nullptr, std::vector<const gnr::OcclusionSet*>{}, 0, 0);
+    l.context =
+        std::make_shared<core::DerivationContext>(d, nullptr, nullptr, std::vector<const gnr::OcclusionSet*>{}, 0, 0);
     return l;
 }
 

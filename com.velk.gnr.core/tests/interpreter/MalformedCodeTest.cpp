@@ -19,8 +19,12 @@ struct Case {
     std::wstring error; // the start of the error text
 };
 
-std::uint8_t hi(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
-std::uint8_t lo(std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+std::uint8_t hi(std::uint16_t v) {
+    return static_cast<std::uint8_t>(v >> 8);
+}
+std::uint8_t lo(std::uint16_t v) {
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
 
 } // namespace
 
@@ -29,49 +33,107 @@ std::uint8_t lo(std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 TEST(MalformedCodeTest, FailsCleanly) {
     const std::wstring bad = L"SPU: malformed code: ";
     const std::vector<Case> cases{
-        {"emptyPop", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x57, 0xB1}; }, bad + L"pop below"},
-        {"wrongKind", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x0E, 0x99, 0x00, 0x03, 0xB1}; },
+        {"emptyPop",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0x57, 0xB1};
+         },
+         bad + L"pop below"},
+        {"wrongKind",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0x0E, 0x99, 0x00, 0x03, 0xB1};
+         },
          bad + L"pop of the wrong kind: expected an integer, found a float in Default$wrongKind()V at pc 1"},
-        {"slotWithoutTable", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x1A, 0x57, 0xB1}; },
+        {"slotWithoutTable",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0x1A, 0x57, 0xB1};
+         },
          bad + L"local slot 0 beyond the method's 0 slots"},
-        {"branchPastEnd", [](auto, auto, auto) { return std::vector<std::uint8_t>{0xA7, 0x00, 0x10, 0xB1}; },
+        {"branchPastEnd",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0xA7, 0x00, 0x10, 0xB1};
+         },
          bad + L"branch outside the code"},
-        {"branchIntoEnd", [](auto, auto, auto) { return std::vector<std::uint8_t>{0xA7, 0x00, 0x04, 0xB1}; },
+        {"branchIntoEnd",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0xA7, 0x00, 0x04, 0xB1};
+         },
          bad + L"branch outside the code"},
         {"branchBack", [](auto, auto, auto) { return std::vector<std::uint8_t>{0xC8, 0xFF, 0xFF, 0xFF, 0x00, 0xB1}; },
          bad + L"branch outside the code"},
-        {"noReturn", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x03, 0x57}; },
+        {"noReturn",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0x03, 0x57};
+         },
          bad + L"code ends without a return"},
-        {"ldcOfMethod", [](auto, auto m, auto) { return std::vector<std::uint8_t>{0x13, hi(m), lo(m), 0xB1}; },
+        {"ldcOfMethod",
+         [](auto, auto m, auto) {
+             return std::vector<std::uint8_t>{0x13, hi(m), lo(m), 0xB1};
+         },
          bad + L"ldc of an entry"},
-        {"invokeString", [](auto s, auto, auto) { return std::vector<std::uint8_t>{0xB8, hi(s), lo(s), 0xB1}; },
+        {"invokeString",
+         [](auto s, auto, auto) {
+             return std::vector<std::uint8_t>{0xB8, hi(s), lo(s), 0xB1};
+         },
          L"SPU: illegal invokestatic cp index, aborting."},
-        {"indexOutOfRange", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x04, 0xBC, 7, 0x04, 0x0E, 0x52, 0xB1}; },
+        {"indexOutOfRange",
+         [](auto, auto, auto) { return std::vector<std::uint8_t>{0x04, 0xBC, 7, 0x04, 0x0E, 0x52, 0xB1}; },
          bad + L"vector index 1 out of range"},
-        {"negativeLength", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x02, 0xBC, 7, 0x57, 0xB1}; },
+        {"negativeLength",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0x02, 0xBC, 7, 0x57, 0xB1};
+         },
          bad + L"negative array length"},
-        {"wrongVector", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x04, 0xBC, 10, 0x03, 0x0E, 0x52, 0xB1}; },
+        {"wrongVector",
+         [](auto, auto, auto) { return std::vector<std::uint8_t>{0x04, 0xBC, 10, 0x03, 0x0E, 0x52, 0xB1}; },
          bad + L"dastore into a value that is not a float vector"},
-        {"unknownNewarray", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x04, 0xBC, 5, 0x57, 0xB1}; },
+        {"unknownNewarray",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0x04, 0xBC, 5, 0x57, 0xB1};
+         },
          L"not implemented!"},
-        {"kBelowTwo", [](auto, auto, auto k) { return std::vector<std::uint8_t>{0x03, 0x04, 0xB8, hi(k), lo(k), 0xB1}; },
+        {"kBelowTwo",
+         [](auto, auto, auto k) { return std::vector<std::uint8_t>{0x03, 0x04, 0xB8, hi(k), lo(k), 0xB1}; },
          bad + L"successor call with an entry count outside"},
-        {"kBeyondFrame", [](auto, auto, auto k) { return std::vector<std::uint8_t>{0x03, 0x08, 0xB8, hi(k), lo(k), 0xB1}; },
+        {"kBeyondFrame",
+         [](auto, auto, auto k) { return std::vector<std::uint8_t>{0x03, 0x08, 0xB8, hi(k), lo(k), 0xB1}; },
          bad + L"successor call with an entry count outside"},
-        {"poolIndexOutOfRange", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x13, 0xFF, 0xF0, 0xB1}; },
+        {"poolIndexOutOfRange",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0x13, 0xFF, 0xF0, 0xB1};
+         },
          bad + L"constant pool index 65520 out of range"},
-        {"staticOutOfRange", [](auto, auto, auto) { return std::vector<std::uint8_t>{0xB2, 0xFF, 0xF0, 0x57, 0xB1}; },
+        {"staticOutOfRange",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0xB2, 0xFF, 0xF0, 0x57, 0xB1};
+         },
          bad + L"constant pool index 65520 is no static field"},
-        {"truncated", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x11, 0x01}; },
+        {"truncated",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0x11, 0x01};
+         },
          bad + L"instruction truncated"},
         {"truncatedSwitch", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x03, 0xAA, 0, 0, 0, 0, 0, 0}; },
          bad + L"instruction truncated"},
-        {"unhandledOpcode", [](auto, auto, auto) { return std::vector<std::uint8_t>{0xCA, 0xB1}; },
+        {"unhandledOpcode",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0xCA, 0xB1};
+         },
          L"VM : unhandled opcode."},
-        {"opcodeZero", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x00, 0xB1}; }, L"VM : unhandled opcode."},
-        {"putInt", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x03, 0xB3, 0xFF, 0xF0, 0xB1}; },
+        {"opcodeZero",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0x00, 0xB1};
+         },
+         L"VM : unhandled opcode."},
+        {"putInt",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0x03, 0xB3, 0xFF, 0xF0, 0xB1};
+         },
          bad + L"constant pool index 65520 is no static field"},
-        {"dupFloat", [](auto, auto, auto) { return std::vector<std::uint8_t>{0x0E, 0x59, 0xB1}; }, bad + L"dup of a float"},
+        {"dupFloat",
+         [](auto, auto, auto) {
+             return std::vector<std::uint8_t>{0x0E, 0x59, 0xB1};
+         },
+         bad + L"dup of a float"},
     };
 
     // The pool layout does not depend on raw bytes: a first build with zeros finds the indexes.

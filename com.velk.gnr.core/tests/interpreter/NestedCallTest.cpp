@@ -57,7 +57,7 @@ TEST(NestedCallTest, TrackerHooks) {
     {
         auto& c = f.code();
         auto skip = c.label(), end = c.label();
-        c.pushInt(1).jumpIf(skip); // taken
+        c.pushInt(1).jumpIf(skip);           // taken
         c.bind(skip).pushInt(0).jumpIf(end); // not taken
         c.successor(a);
         c.bind(end).ret();

@@ -12,7 +12,9 @@ using srbasm::VT;
 
 namespace {
 
-std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+std::string narrow(const std::wstring& w) {
+    return std::string(w.begin(), w.end());
+}
 
 bool logged(const gnrtest::LogRecorder& log, const std::wstring& prefix) {
     for (const std::wstring& line : log.lines(gnr::LOG_ERROR)) {
@@ -122,7 +124,8 @@ TEST(ProcessorLimitsTest, BuiltinsNotYetBuiltEndTheRunAndTheImportPathIsKnown) {
                                   L"\thasIntraOcclusionQuery:      0\n"
                                   L"\toccluderShapes:              0\n"
                                   L"\tframeStack:                  (1 entries):\n"
-                                  L"\t\t[0: " + std::to_wstring(rf.entryIndex(roof)) +
+                                  L"\t\t[0: " +
+                                  std::to_wstring(rf.entryIndex(roof)) +
                                   L" [ Default$imp$Roof()V ] pc = 4 ]\n"
                                   L"\toperandStack:      OperandStack (1 entries):\n"
                                   L"\tD\t1\n"

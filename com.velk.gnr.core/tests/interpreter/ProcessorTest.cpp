@@ -73,11 +73,12 @@ TEST(ProcessorInstructionTest, TableOfInstructions) {
         double in;
         std::int32_t expected;
     };
-    const std::vector<D2I> d2i{{"d2iNeg", -2.7, -2},
-                               {"d2iPos", 2.7, 2},
-                               {"d2iNaN", std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<std::int32_t>::min()},
-                               {"d2iBig", 3e9, std::numeric_limits<std::int32_t>::min()},
-                               {"d2iMin", -2147483648.0, std::numeric_limits<std::int32_t>::min()}};
+    const std::vector<D2I> d2i{
+        {"d2iNeg", -2.7, -2},
+        {"d2iPos", 2.7, 2},
+        {"d2iNaN", std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<std::int32_t>::min()},
+        {"d2iBig", 3e9, std::numeric_limits<std::int32_t>::min()},
+        {"d2iMin", -2147483648.0, std::numeric_limits<std::int32_t>::min()}};
     for (const auto& c : d2i)
         rf.function(c.name, {}, {VT::Int}).code().pushFloat(c.in).toInt().ret();
     rf.function("negZero", {}, {VT::Float}).code().pushFloat(0).neg().ret();
@@ -269,8 +270,16 @@ TEST(ProcessorSuccessorTest, MovesArgumentsIntoTheNewShape) {
 TEST(ProcessorSuccessorTest, SelectorFromString) {
     srbasm::RuleFile rf;
     addLot(rf);
-    rf.function("sel", {}, {VT::Selector, "AreaSelector"}).code().pushString(u"object.front").selectorFromString("AreaSelector").ret();
-    rf.function("bad", {}, {VT::Selector, "AreaSelector"}).code().pushString(u"object.nowhere").selectorFromString("AreaSelector").ret();
+    rf.function("sel", {}, {VT::Selector, "AreaSelector"})
+        .code()
+        .pushString(u"object.front")
+        .selectorFromString("AreaSelector")
+        .ret();
+    rf.function("bad", {}, {VT::Selector, "AreaSelector"})
+        .code()
+        .pushString(u"object.nowhere")
+        .selectorFromString("AreaSelector")
+        .ret();
     const Loaded l = load(rf);
     const auto p = runMethod(l, "Default$sel", "()Lcom/velk/gc/AreaSelector;");
     ASSERT_EQ(p->error, 0) << std::string(p->errorMessage.begin(), p->errorMessage.end());
