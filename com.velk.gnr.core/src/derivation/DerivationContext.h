@@ -32,6 +32,7 @@ class OcclusionSet;
 namespace gnrx {
 class InitialShape;
 class ResolveMap;
+class SRLError;
 } // namespace gnrx
 
 namespace core {
@@ -77,7 +78,7 @@ struct EdgeAttributes {
 // on its geometry, the attribute values, the frozen "/srlenv/" settings, the local edits, the
 // placement in the world and the per-edge attributes. Built on one thread; afterwards only the
 // attribute store (own lock) and the random streams (attribute initialisation only) change.
-class DerivationContext {
+class DerivationContext : public std::enable_shared_from_this<DerivationContext> {
 public:
     // Throws gnrx::StatusException 31 without a rule file name, 33 for a rule file with errors
     // (and whatever resolving it throws), std::runtime_error for an array over the maximum array
@@ -94,6 +95,11 @@ public:
     DerivationContext(const DerivationContext&) = delete;
     DerivationContext& operator=(const DerivationContext&) = delete;
     virtual ~DerivationContext();
+
+    // Runs the rule file's "_$init" "()V" on the initial shape with an interpreter of its own and
+    // gives the initial shape the attributes it set; keeps its print output and rule errors.
+    // Throws std::runtime_error when the run fails.
+    void initializeFromSRB(bool trackReadAttributes);
 
     // The "/srlenv/maxArraySize" setting, 0 when negative.
     std::int32_t getMaxArraySize() const;
@@ -125,6 +131,8 @@ public:
     bool hasStreetWidths = false;
     std::unordered_map<const srb::SRB::MethodRecord*, ShapeRandom> randomStreams;
     std::unique_ptr<EdgeAttributes> edgeAttributes;
+    std::wstring initPrintOutput;
+    std::vector<std::shared_ptr<gnrx::SRLError>> initErrors;
 };
 
 } // namespace core

@@ -2,33 +2,128 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
 #include <vector>
+
+// Hot stack operations are inlined even into the large interpreter loop; not under ASan, where
+// every inlined body adds its red zones to the loop's stack frame.
+#if defined(__SANITIZE_ADDRESS__)
+#define SRB_ALWAYS_INLINE
+#else
+#define SRB_ALWAYS_INLINE __attribute__((always_inline))
+#endif
+#define SRB_INLINE inline SRB_ALWAYS_INLINE
 
 namespace srb {
 
-// The interpreter's operand stack: one tag per operand and a list per kind of value. References
-// (strings, arrays, selector values, split trees) travel type-erased as shared pointers.
+// A failure of malformed compiled code caught by the interpreter's checks (a pop of the wrong
+// kind, a slot or branch outside the method, ...). The processor adds method and pc.
+class BadCode : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a reference on the stack points to; kept beside the type-erased pointer so that stores
+// and dispatch can check what they get.
+enum class RefKind : std::int32_t {
+    Null = 0,
+    String,       // std::wstring (const)
+    FloatArray,   // GC::Array<double>
+    BoolArray,    // GC::Array<bool>
+    StringArray,  // GC::Array<std::wstring>
+    IntVector,    // std::vector<std::int32_t>
+    FloatVector,  // GC::Array<double>::Elements
+    ByteVector,   // GC::Array<unsigned char>::Elements
+    StringVector, // GC::Array<std::shared_ptr<const std::wstring>>::Elements
+    ArrayVector,  // srb::RefVector of float, bool or string arrays
+    Selector,     // srb::SelectorValue (const)
+    SplitNode,    // GC::SplitNode
+    Other,
+};
+
+// A shared reference with its kind.
+struct Ref {
+    RefKind kind = RefKind::Null;
+    std::shared_ptr<void> ptr;
+
+    Ref() = default;
+    Ref(RefKind k, std::shared_ptr<void> p) : kind(p ? k : RefKind::Null), ptr(std::move(p)) {}
+    template <class T> Ref(RefKind k, std::shared_ptr<const T> p) : Ref(k, std::const_pointer_cast<T>(std::move(p))) {}
+    explicit operator bool() const { return ptr != nullptr; }
+};
+
+// A vector of array references made by anewarray; every element has the element kind or is null.
+struct RefVector {
+    RefKind elementKind = RefKind::Null;
+    std::vector<Ref> elements;
+};
+
+struct CallFrame;
+
+// The interpreter's operand stack: one tag per operand and a list per kind of value. The typed
+// pops check the kind and that the stack holds the entry (BadCode otherwise).
 struct OperandStack {
     enum Tag : std::int32_t { INT = 0, FLOAT = 1, REFERENCE = 2 };
 
     std::vector<std::int32_t> tags;
     std::vector<std::int32_t> ints;
     std::vector<double> floats;
-    std::vector<std::shared_ptr<void>> references;
+    std::vector<Ref> references;
 
-    void pushInt(std::int32_t v) {
+    SRB_INLINE void pushInt(std::int32_t v) {
         tags.push_back(INT);
         ints.push_back(v);
     }
-    void pushFloat(double v) {
+    SRB_INLINE void pushFloat(double v) {
         tags.push_back(FLOAT);
         floats.push_back(v);
     }
-    void pushReference(std::shared_ptr<void> v) {
+    SRB_INLINE void pushReference(Ref v) {
         tags.push_back(REFERENCE);
         references.push_back(std::move(v));
     }
+    void pushReference(RefKind kind, std::shared_ptr<void> v) { pushReference(Ref(kind, std::move(v))); }
 
+    SRB_INLINE std::int32_t topTag() const {
+        if (tags.empty()) [[unlikely]]
+            throwEmpty();
+        return tags.back();
+    }
+    SRB_INLINE std::int32_t popInt() {
+        expectTop(INT);
+        tags.pop_back();
+        const std::int32_t v = ints.back();
+        ints.pop_back();
+        return v;
+    }
+    SRB_INLINE double popFloat() {
+        expectTop(FLOAT);
+        tags.pop_back();
+        const double v = floats.back();
+        floats.pop_back();
+        return v;
+    }
+    SRB_INLINE Ref popReference() {
+        expectTop(REFERENCE);
+        tags.pop_back();
+        Ref v = std::move(references.back());
+        references.pop_back();
+        return v;
+    }
+
+    // Removes the top n entries whatever their kinds.
+    void drop(std::size_t n);
+    // Empties the target, then moves the top n entries into it, bottom first.
+    void moveTopEntries(OperandStack& target, std::size_t n);
+    // Appends copies of the frame's argument entries: the first argCount entries of its local
+    // area (references shared).
+    void duplicateArguments(const CallFrame& frame);
+    // "OperandStack (<n> entries):" and one line per entry, top first.
+    void dump(std::wostream& out) const;
+
+    std::size_t size() const { return tags.size(); }
     bool empty() const { return tags.empty(); }
     void clear() {
         tags.clear();
@@ -43,6 +138,14 @@ struct OperandStack {
         target.floats.insert(target.floats.end(), floats.begin(), floats.end());
         target.references.insert(target.references.end(), references.begin(), references.end());
     }
+
+private:
+    SRB_INLINE void expectTop(std::int32_t tag) const {
+        if (tags.empty() || tags.back() != tag) [[unlikely]]
+            throwWrongKind(tag);
+    }
+    [[noreturn, gnu::cold]] void throwWrongKind(std::int32_t tag) const;
+    [[noreturn, gnu::cold]] static void throwEmpty();
 };
 
 } // namespace srb

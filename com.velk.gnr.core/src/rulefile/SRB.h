@@ -110,6 +110,11 @@ public:
     // is not declared, std::runtime_error when the entry holds no method record.
     std::shared_ptr<const std::wstring> getImportPath(std::int32_t cpIndex) const;
 
+    // Fills the set with the method records the initialiser "_$init" "()V" calls (empty without
+    // one). Throws std::runtime_error "VM : unhandled opcode." for an instruction outside the
+    // interpreter's set.
+    void collectInitCalls(MethodSet& calls) const;
+
     // --- read access, without locks ---
     const std::vector<std::unique_ptr<CPEntry>>& entries() const { return mEntries; }
     // The entry at a pool index, or null (also beyond the end).

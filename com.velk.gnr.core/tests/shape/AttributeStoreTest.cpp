@@ -92,13 +92,13 @@ TEST(AttributeStoreTest, MapStoreBuilderSkipsNaN) {
 TEST(OperandStackTest, AppendKeepsTheFourLists) {
     srb::OperandStack pending;
     pending.pushInt(3);
-    pending.pushReference(std::make_shared<std::wstring>(L"s"));
+    pending.pushReference(srb::RefKind::String, std::make_shared<std::wstring>(L"s"));
     srb::OperandStack stack;
     stack.pushFloat(1.5);
     pending.appendTo(stack);
     EXPECT_EQ(stack.tags, (std::vector<std::int32_t>{1, 0, 2}));
     EXPECT_EQ(stack.ints, (std::vector<std::int32_t>{3}));
-    EXPECT_EQ(*static_cast<std::wstring*>(stack.references[0].get()), L"s");
+    EXPECT_EQ(*static_cast<std::wstring*>(stack.references[0].ptr.get()), L"s");
 }
 
 TEST(AttributeStoreConcurrency, SettersOnManyThreadsSeeTheirOwnValues) {

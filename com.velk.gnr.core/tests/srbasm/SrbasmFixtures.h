@@ -1,6 +1,7 @@
 #pragma once
 
 #include "srbasm/RuleFile.h"
+#include "srbasm/WorkedExample.h"
 
 #include "rulefile/ClassInfo.h"
 
@@ -12,12 +13,7 @@
 
 namespace srbasm::test {
 
-// A start rule Lot that extrudes by 10 and splits the result into its faces, top faces to Roof
-// and side faces to Wall, with an attribute height and a function count.
-std::unique_ptr<RuleFile> workedExample();
-// The same file with the first dup of Lot (offset 13) left out, built unchecked() unless
-// `checked`: verifiers must refuse it.
-std::unique_ptr<RuleFile> workedExampleWithoutFirstDup(bool checked = false);
+// workedExample() and workedExampleWithoutFirstDup() come from srbasm/WorkedExample.h.
 
 // Every correct file the assembler's tests build, by name; the external check runs them all.
 struct Fixture {

@@ -2,6 +2,7 @@
 
 #include "rulefile/ClassInfo.h"
 #include "srbasm/RuleFile.h"
+#include "srbasm/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -13,51 +14,8 @@ namespace {
 using srb::SRB;
 using srbasm::VT;
 
-// The start rule Lot extrudes by 10 and splits the result into its faces (top to Roof, sides to
-// Wall); an attribute height and a function count show annotations, locals and a loop.
-std::unique_ptr<srbasm::RuleFile> lotFile() {
-    auto file = std::make_unique<srbasm::RuleFile>("rules/Lot");
-    srbasm::RuleFile& rf = *file;
-    auto& height = rf.attr("height", {VT::Float});
-    height.annotate({"@Range", {{'f', "min", false, 0, {}}, {'f', "max", false, 20, {}}}}).order(1);
-    height.code().pushFloat(10).ret();
-
-    auto& count = rf.function("count", {{"n", {VT::Float}}}, {VT::Float});
-    {
-        auto& c = count.code();
-        auto n = count.param(0);
-        auto i = c.local("i", {VT::Float});
-        auto top = c.label();
-        auto end = c.label();
-        c.pushFloat(0).store(i);
-        c.bind(top).load(i).load(n).jumpUnlessFloat(srbasm::Cmp::Lt, end);
-        c.load(i).builtin("print", "(D)D").pop();
-        c.load(i).pushFloat(1).add().store(i).jump(top);
-        c.bind(end).load(i).ret();
-    }
-    auto& lot = rf.startRule("Lot");
-    auto& seq0 = rf.opSeq(lot);
-    auto& seq1 = rf.opSeq(lot);
-    auto& roof = rf.rule("Roof");
-    auto& wall = rf.rule("Wall");
-    lot.code()
-        .pushFloat(10)
-        .builtin("extrude", "(D)V")
-        .selector("CompSelector", "f")
-        .splitRoot()
-        .splitCase("Comp", "top", 0.0, true, seq0)
-        .splitCase("Comp", "side", 0.0, true, seq1)
-        .builtin("comp", "(CompSelector,SN)V")
-        .ret();
-    seq0.code().successor(roof).ret();
-    seq1.code().successor(wall).ret();
-    roof.code().ret();
-    wall.code().ret();
-    return file;
-}
-
 TEST(WorkedExampleLoad, EntriesAreResolvedAsPinned) {
-    auto file = lotFile();
+    auto file = srbasm::workedExample();
     const std::vector<std::uint8_t> bytes = file->build();
     const auto srb = srbasm::loadSRB(bytes);
 
@@ -136,7 +94,7 @@ TEST(WorkedExampleLoad, EntriesAreResolvedAsPinned) {
 }
 
 TEST(WorkedExampleLoad, RuleFileInfoVersionsAndAttributeTypes) {
-    auto file = lotFile();
+    auto file = srbasm::workedExample();
     const auto srb = srbasm::loadSRB(*file);
 
     const core::RuleFileInfoImpl& info = *srb->ruleFileInfo();

@@ -822,7 +822,9 @@ Code& Code::endSplitGroup() {
     return builtin("_$addSplitNode", "(SN,SN)V");
 }
 
-Code& Code::raw(std::initializer_list<std::uint8_t> bytes) {
+Code& Code::raw(std::initializer_list<std::uint8_t> bytes) { return raw(std::vector<std::uint8_t>(bytes)); }
+
+Code& Code::raw(const std::vector<std::uint8_t>& bytes) {
     Insn insn;
     insn.op = Op::Raw;
     insn.bytes = bytes;

@@ -686,6 +686,37 @@ std::uint16_t RuleFile::entryIndex(const Method& method) const {
     throw AsmError("method " + method.name() + method.descriptor() + " is not a method of " + mClassName);
 }
 
+namespace {
+
+// The index `add` finds in a copy of the built pool, or AsmError when it had to add an entry.
+template <class Add> std::uint16_t existingIndex(const ClassFileWriter& built, const std::string& what, Add add) {
+    ClassFileWriter copy = built;
+    const std::uint16_t before = copy.nextIndex();
+    Pool pool(copy);
+    const std::uint16_t index = add(pool);
+    if (copy.nextIndex() != before)
+        throw AsmError("the file has no " + what);
+    return index;
+}
+
+} // namespace
+
+std::uint16_t RuleFile::stringIndex(const std::string& text) {
+    return existingIndex(writer(), "string constant \"" + text + "\"", [&](Pool& pool) { return pool.string(text); });
+}
+
+std::uint16_t RuleFile::fieldIndex(const StaticField& field) {
+    return existingIndex(writer(), "reference to field " + field.name(), [&](Pool& pool) {
+        return pool.ref(9, mClassName, field.name(), descriptorPiece(field.type()));
+    });
+}
+
+std::uint16_t RuleFile::builtinIndex(const std::string& name, const std::string& jvmDesc) {
+    return existingIndex(writer(), "reference to built-in " + name + jvmDesc, [&](Pool& pool) {
+        return pool.ref(10, "com/velk/gc/Builtins", name, jvmDesc);
+    });
+}
+
 std::vector<std::uint8_t> RuleFile::build() {
     Assembled assembled = assemble();
     mWriter = std::move(assembled.writer);
@@ -831,7 +862,9 @@ RuleFile::Assembled RuleFile::assemble() const {
         std::vector<gnrtest::AttributeBytes> attributes;
         attributes.push_back(writer.code(static_cast<std::uint16_t>(code.maxStack),
                                          static_cast<std::uint16_t>(code.maxLocals), code.code, {},
-                                         {writer.localVariableTable(locals)}));
+                                         method->mNoLocalTable
+                                             ? std::vector<gnrtest::AttributeBytes>{}
+                                             : std::vector<gnrtest::AttributeBytes>{writer.localVariableTable(locals)}));
         const std::vector<SrlAnnotation> annotations = CodeBuilder::kindAnnotations(*method);
         if (!annotations.empty())
             attributes.push_back(annotationsAttribute(writer, pool, annotations));

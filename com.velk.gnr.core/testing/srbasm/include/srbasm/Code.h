@@ -158,6 +158,7 @@ public:
     // --- escape hatches for deliberately broken files ---
     // Exact bytes; type tracking stops until the next bound label.
     Code& raw(std::initializer_list<std::uint8_t> bytes);
+    Code& raw(const std::vector<std::uint8_t>& bytes);
     // No type, stack or return checks for this method.
     Code& unchecked();
 

@@ -49,6 +49,12 @@ public:
     // $Group: the group names, then the order float.
     Method& group(std::vector<std::string> strings, double order);
     Method& flags(std::uint16_t accessFlags);
+    // Writes the Code without its LocalVariableTable (the runtime then sees no parameters and no
+    // locals).
+    Method& withoutLocalTable() {
+        mNoLocalTable = true;
+        return *this;
+    }
     Code& code() { return *mCode; }
     // Parameter i as a local of this method's code.
     Local param(std::size_t i) const;
@@ -74,6 +80,7 @@ private:
     Type mReturnType;
     std::string mDescriptor;
     std::uint16_t mAccessFlags = 0x0009;
+    bool mNoLocalTable = false;
     std::vector<SrlAnnotation> mAnnotations;
     std::unique_ptr<Code> mCode;
 };

@@ -59,6 +59,12 @@ public:
     // Pool index of the method's self reference: the rule index a successor pushes, the index of
     // an operation sequence.
     std::uint16_t entryIndex(const Method& method) const;
+    // After build() (building first if needed): the pool index of a string constant, of the
+    // reference to a static field, of a built-in reference (by class-file descriptor), for raw
+    // bytes that refer to them. Throws AsmError when the file has no such entry.
+    std::uint16_t stringIndex(const std::string& text);
+    std::uint16_t fieldIndex(const StaticField& field);
+    std::uint16_t builtinIndex(const std::string& name, const std::string& jvmDesc);
     // The class file. Throws AsmError naming the method and, for code, the offset.
     std::vector<std::uint8_t> build();
     // A readable listing of what build() writes. Throws AsmError as build() does.

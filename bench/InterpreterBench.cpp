@@ -1,0 +1,237 @@
+// The rule interpreter on two float computations, each beside the same computation in C++:
+//
+//   gnr_interpreter_bench [benchmark options]
+//
+// - FloatLoop: a loop of multiply, add, compare and branch over float locals, 1 000 000 rounds.
+// - RecursiveFloat: a float function that calls itself twice per level, 20 levels deep
+//   (2^21 - 1 calls).
+// The counter "instr/s" counts the instructions the interpreter performs, derived from the
+// assembled code (the loop body and the call paths are decoded once; nothing counts while it
+// runs). "ratio" is the interpreter's time over the C++ time of the same computation, measured
+// in the same iteration outside the timed part.
+
+#include "derivation/DerivationContext.h"
+#include "interpreter/Processor.h"
+#include "rulefile/SRB.h"
+#include "shape/Shape.h"
+
+#include "srbasm/LoadSRB.h"
+#include "srbasm/RuleFile.h"
+#include "util/Geometry.h"
+#include "util/Mesh.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using srbasm::Cmp;
+using srbasm::VT;
+using Clock = std::chrono::steady_clock;
+
+constexpr double LOOP_ROUNDS = 1000000;
+constexpr double DEPTH = 20;
+
+// One instruction: its offset, opcode and, for branches, its target.
+struct Insn {
+    std::size_t at;
+    std::uint8_t op;
+    std::int64_t target = -1;
+};
+
+std::vector<Insn> decode(const std::vector<std::uint8_t>& code) {
+    std::vector<Insn> out;
+    for (std::size_t pc = 0; pc < code.size();) {
+        const std::uint8_t op = code[pc];
+        Insn insn{pc, op};
+        std::size_t length = 1;
+        if (op == 16 || op == 18 || op == 21 || op == 24 || op == 25 || op == 54 || op == 57 || op == 58 || op == 188)
+            length = 2;
+        else if (op == 17 || op == 19 || op == 20 || (op >= 153 && op <= 167) || op == 178 || op == 179 || op == 184 ||
+                 op == 189 || op == 199)
+            length = 3;
+        else if (op == 200)
+            length = 5;
+        else if (op == 170)
+            throw std::runtime_error("tableswitch is not expected here");
+        if (op >= 153 && op <= 167)
+            insn.target = static_cast<std::int64_t>(pc) + ((code[pc + 1] << 8) | code[pc + 2]);
+        if (op == 200)
+            insn.target =
+                static_cast<std::int64_t>(pc) +
+                static_cast<std::int32_t>((std::uint32_t{code[pc + 1]} << 24) | (std::uint32_t{code[pc + 2]} << 16) |
+                                          (std::uint32_t{code[pc + 3]} << 8) | code[pc + 4]);
+        out.push_back(insn);
+        pc += length;
+    }
+    return out;
+}
+
+util::GeometryPtr lot() {
+    const std::vector<util::Vector3f> square{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+    auto m = std::make_unique<util::Mesh>("lot", square,
+                                          std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
+    return util::GeometryPtr(new util::Geometry("lot", std::move(m)));
+}
+
+struct Rules {
+    srbasm::RuleFile rf;
+    std::shared_ptr<srb::SRB> srb;
+    std::shared_ptr<core::DerivationContext> context;
+
+    Rules() {
+        rf.startRule("Lot").code().ret();
+        auto& loop = rf.function("loop", {{"n", {VT::Float}}}, {VT::Float});
+        {
+            auto& c = loop.code();
+            const auto x = c.local("x", {VT::Float});
+            const auto i = c.local("i", {VT::Float});
+            auto top = c.label(), done = c.label();
+            c.pushFloat(1).store(x).pushFloat(0).store(i);
+            c.bind(top).load(i).load(loop.param(0)).jumpIfFloat(Cmp::Ge, done);
+            c.load(x).pushFloat(0.9999999).mul().pushFloat(0.5).add().store(x);
+            c.load(i).pushFloat(1).add().store(i).jump(top);
+            c.bind(done).load(x).ret();
+        }
+        auto& rec = rf.function("rec", {{"d", {VT::Float}}}, {VT::Float});
+        {
+            auto& c = rec.code();
+            auto leaf = c.label();
+            c.load(rec.param(0)).pushFloat(0).jumpIfFloat(Cmp::Le, leaf);
+            c.load(rec.param(0)).pushFloat(1).sub().call(rec).pushFloat(0.5).mul();
+            c.load(rec.param(0)).pushFloat(1).sub().call(rec).pushFloat(0.5).mul().add().ret();
+            c.bind(leaf).pushFloat(1).ret();
+        }
+        srb = srbasm::loadSRB(rf);
+        core::InitialShapeData d;
+        d.ruleFile = L"bench.srb";
+        d.srb = srb;
+        d.startRule = L"Default.Lot";
+        d.convertGeometry = [](bool, std::wstring&) {
+            core::ConvertedGeometry g;
+            g.geometry = lot();
+            return g;
+        };
+        context = std::make_shared<core::DerivationContext>(d, nullptr, nullptr,
+                                                            std::vector<const gnr::OcclusionSet*>{}, 0, 0);
+    }
+
+    const srb::SRB::MethodRecord& method(const wchar_t* name) const {
+        const auto* m = srb->findMethod(name, L"(D)D");
+        if (m == nullptr)
+            throw std::runtime_error("method missing");
+        return *m;
+    }
+};
+
+Rules& rules() {
+    static Rules r;
+    return r;
+}
+
+// Instructions of one run of loop(rounds): the body (from the backward jump's target to the
+// jump) per round, the rest once.
+double loopInstructions(const srb::SRB::MethodRecord& m, double rounds) {
+    const auto insns = decode(m.code);
+    std::size_t body = 0;
+    for (const Insn& back : insns) {
+        if (back.op == 200 && back.target < static_cast<std::int64_t>(back.at)) {
+            for (const Insn& i : insns)
+                body += (static_cast<std::int64_t>(i.at) >= back.target && i.at <= back.at) ? 1 : 0;
+        }
+    }
+    return rounds * static_cast<double>(body) + static_cast<double>(insns.size() - body);
+}
+
+// Instructions of rec(depth): the first conditional branch splits the code into the test, the
+// recursive path and the leaf path (from the branch target on).
+double recInstructions(const srb::SRB::MethodRecord& m, int depth) {
+    const auto insns = decode(m.code);
+    std::size_t test = 0, inner = 0, leaf = 0;
+    std::int64_t leafAt = -1;
+    for (const Insn& i : insns) {
+        if (leafAt < 0) {
+            ++test;
+            if (i.op >= 153 && i.op <= 164)
+                leafAt = i.target;
+        } else if (static_cast<std::int64_t>(i.at) < leafAt) {
+            ++inner;
+        } else {
+            ++leaf;
+        }
+    }
+    const double leaves = static_cast<double>(1u << depth);
+    const double innerCalls = leaves - 1;
+    return innerCalls * static_cast<double>(test + inner) + leaves * static_cast<double>(test + leaf);
+}
+
+double runInterpreter(srb::Processor& p, core::Shape& shape, const srb::SRB::MethodRecord& m, double arg) {
+    shape.pendingArgs.clear();
+    shape.pendingArgs.pushFloat(arg);
+    p.run(&shape, &m, nullptr, 1);
+    if (p.error != 0 || p.operandStack.floats.empty())
+        throw std::runtime_error("interpreter run failed");
+    return p.operandStack.floats.back();
+}
+
+double cppLoop(double n) {
+    double x = 1, i = 0;
+    while (i < n) {
+        x = x * 0.9999999 + 0.5;
+        i += 1;
+    }
+    return x;
+}
+
+__attribute__((noipa)) double cppRec(double d) {
+    if (d <= 0)
+        return 1;
+    return cppRec(d - 1) * 0.5 + cppRec(d - 1) * 0.5;
+}
+
+template <class Cpp>
+void measure(benchmark::State& state, const srb::SRB::MethodRecord& m, double arg, double instructions, Cpp cpp) {
+    Rules& r = rules();
+    srb::Processor p(r.context, false, false);
+    core::Shape shape(*r.context->initialShape);
+    double interpSeconds = 0, cppSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(runInterpreter(p, shape, m, arg));
+        const auto t1 = Clock::now();
+        state.PauseTiming();
+        double input = arg;
+        benchmark::DoNotOptimize(input);
+        const auto c0 = Clock::now();
+        benchmark::DoNotOptimize(cpp(input));
+        const auto c1 = Clock::now();
+        interpSeconds += std::chrono::duration<double>(t1 - t0).count();
+        cppSeconds += std::chrono::duration<double>(c1 - c0).count();
+        state.ResumeTiming();
+    }
+    state.counters["instr/s"] =
+        benchmark::Counter(instructions * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ratio"] = cppSeconds > 0 ? interpSeconds / cppSeconds : 0;
+}
+
+void FloatLoop(benchmark::State& state) {
+    const auto& m = rules().method(L"Default$loop");
+    measure(state, m, LOOP_ROUNDS, loopInstructions(m, LOOP_ROUNDS), cppLoop);
+}
+
+void RecursiveFloat(benchmark::State& state) {
+    const auto& m = rules().method(L"Default$rec");
+    measure(state, m, DEPTH, recInstructions(m, static_cast<int>(DEPTH)), cppRec);
+}
+
+} // namespace
+
+BENCHMARK(FloatLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecursiveFloat)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,987 @@
+#include "interpreter/Processor.h"
+
+#include "derivation/DerivationContext.h"
+#include "gc/GCArray.h"
+#include "gnrx/LogFormatter.h"
+#include "gnrx/SRLError.h"
+#include "rulefile/BuiltinTable.h"
+#include "rulefile/SRLEnums.h"
+#include "shape/Shape.h"
+#include "tracker/SRTracker.h"
+
+#include "util/Geometry.h"
+#include "util/RuntimeErrorST.h"
+#include "util/StringConversion.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+
+namespace srb {
+
+namespace {
+
+const std::string FRAME_LIMIT_TEXT = "SPU: max function call depth of ";
+const std::string FRAME_LIMIT_END = " reached! Aborting.";
+
+std::runtime_error frameLimit(std::uint64_t limit) {
+    return std::runtime_error(FRAME_LIMIT_TEXT + std::to_string(limit) + FRAME_LIMIT_END);
+}
+
+// d2i: truncation toward zero; NaN and values outside the int range give INT32_MIN.
+std::int32_t doubleToInt(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+
+bool isEmptyGeometry(const core::Shape& shape) {
+    const util::Geometry* g = shape.geometry.get();
+    if (g == nullptr)
+        return true;
+    for (std::size_t i = 0; i < g->getMeshCount(); ++i) {
+        const util::Mesh& m = g->getMesh(i);
+        if (!m.faces.empty() || !m.edges.empty() || !m.points.empty())
+            return false;
+    }
+    return true;
+}
+
+// Keeps the count of nested execute calls.
+struct NestingGuard {
+    std::uint32_t& depth;
+    explicit NestingGuard(std::uint32_t& d) : depth(d) {
+        if (depth >= Processor::kMaxNativeNesting)
+            throw frameLimit(Processor::kMaxNativeNesting);
+        ++depth;
+    }
+    ~NestingGuard() { --depth; }
+};
+
+[[noreturn, gnu::cold]] void badCode(const std::string& message) {
+    throw BadCode(message);
+}
+
+std::string methodText(const SRB::MethodRecord& m) {
+    return util::toOSNarrow(m.name + m.descriptor);
+}
+
+const std::shared_ptr<const std::wstring>& emptyShared() {
+    static const auto empty = std::make_shared<const std::wstring>();
+    return empty;
+}
+
+} // namespace
+
+void Processor::ShapeRelease::operator()(core::Shape* shape) const {
+    if (owned)
+        delete shape;
+}
+
+Processor::Processor(std::shared_ptr<core::DerivationContext> context, bool trackReadAttributes,
+                     bool trackAccessLocations)
+    : derivationContext(std::move(context)) {
+    if (derivationContext) {
+        srb = derivationContext->ruleFile.get();
+        if (derivationContext->environment) {
+            // A negative setting widens to a limit that is never reached.
+            maxFuncCallDepth =
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(derivationContext->environment->maxFuncCallDepth));
+            floatCheck = derivationContext->environment->floatCheck;
+        }
+    }
+    if (trackReadAttributes)
+        attributeAccess = std::make_unique<std::unordered_map<std::wstring, std::int32_t>>();
+    mOwnCache = std::make_unique<ProcRunCache>();
+    runCache = mOwnCache.get();
+    if (derivationContext && !derivationContext->localEdits.children.empty())
+        trackerPtr = std::make_unique<core::SRTracker>(trackAccessLocations, this);
+    else if (trackAccessLocations)
+        trackerPtr = std::make_unique<core::SRTracker>(true, nullptr);
+}
+
+Processor::~Processor() {
+    reset();
+    mOwnCache.reset();
+    attributeAccess.reset();
+    trackerPtr.reset();
+}
+
+void Processor::run(core::Shape* shape, const SRB::MethodRecord* method, ProcRunCache* cache,
+                    std::int32_t derivationRun) {
+    ProcRunCache* const remembered = runCache;
+    if (cache != nullptr)
+        runCache = cache;
+    reset();
+    predecessorShape = shape;
+    derivationRunFlag = derivationRun;
+    if (method != nullptr && method->unknown) {
+        unknownRule = true;
+        runCache = remembered;
+        return;
+    }
+    try {
+        if (method == nullptr || shape == nullptr)
+            throw std::runtime_error("SPU: invalid method, aborting operation.");
+        shapeStack.push_back(ShapeEntry(new core::Shape(*shape), ShapeRelease{true}));
+        shape->pendingArgs.appendTo(operandStack);
+        pushFrame(method);
+        if (trackerPtr)
+            trackerPtr->beginRun();
+        execute();
+    } catch (const util::RuntimeErrorST& e) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Processor::run() failed, exception caught: '%s'") % e.what();
+        error = -1;
+        errorMessage = util::fromOSNarrow(e.what()) + L"\n" + util::fromOSNarrow(e.stackTrace());
+    } catch (const std::exception& e) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Processor::run() failed, exception caught: '%s'") % e.what();
+        error = -1;
+        errorMessage = util::fromOSNarrow(e.what());
+    } catch (...) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Processor::run() failed, unknown exception caught. ");
+        error = -1;
+        errorMessage = L"unknown error";
+    }
+    runCache = remembered;
+}
+
+void Processor::reset() {
+    operandStack.clear();
+    if (!frameStack.empty()) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "SPU frame stack not empty after run, check SRLErrors!");
+        frameStack.clear();
+    }
+    predecessorShape = nullptr;
+    shapeStack.clear();
+    unknownRule = false;
+    successorShapes.clear();
+    occluderShapes.clear();
+    hasIntraOcclusionQuery = false;
+    if (attributeAccess)
+        attributeAccess->clear();
+    if (trackerPtr)
+        trackerPtr->reset();
+    error = 0;
+    errorMessage.clear();
+    builtinOperation = static_cast<std::uint32_t>(kNoBuiltin);
+    derivationRunFlag = 1;
+    srlErrors.clear();
+    printOutput.clear();
+    boolReports.clear();
+    floatReports.clear();
+    stringReports.clear();
+}
+
+void Processor::pushFrame(const SRB::MethodRecord* method) {
+    if (frameStack.size() >= maxFuncCallDepth)
+        throw frameLimit(maxFuncCallDepth);
+    if (method == nullptr)
+        throw std::runtime_error("SPU: invalid method, aborting operation.");
+    frameStack.push_back(std::make_unique<CallFrame>(operandStack, *method));
+}
+
+void Processor::dump(std::wostream& out) const {
+    std::size_t occluders = 0;
+    for (const auto& [key, shapes] : occluderShapes)
+        occluders += shapes.size();
+    out << L"Processor:\n";
+    out << L"\terror :                      " << error << L"\n";
+    out << L"\tunknownRule:                 " << (unknownRule ? 1 : 0) << L"\n";
+    out << L"\thasIntraOcclusionQuery:      " << (hasIntraOcclusionQuery ? 1 : 0) << L"\n";
+    out << L"\toccluderShapes:              " << occluders << L"\n";
+    out << L"\tframeStack:                  (" << frameStack.size() << L" entries):\n";
+    for (std::size_t i = frameStack.size(); i-- > 0;) {
+        const CallFrame& f = *frameStack[i];
+        out << L"\t\t[" << i << L": " << f.method->cpIndex << L" [ " << f.method->name << f.method->descriptor
+            << L" ] pc = " << f.pc << L" ]\n";
+    }
+    out << L"\toperandStack:      ";
+    operandStack.dump(out);
+    out << L"\tshapeStack:        " << shapeStack.size() << L"\n";
+    out << L"\tderivationContext: " << static_cast<const void*>(derivationContext.get()) << L"\n";
+    out << L"\tpredecessorShape:  " << static_cast<const void*>(predecessorShape) << L"\n";
+    out << L"\terror:             " << errorMessage << L"\n";
+    out << L"\tbuiltinOperation:  ";
+    if (builtinOperation < static_cast<std::uint32_t>(kBuiltinCount))
+        out << util::fromOSNarrow(std::string(BuiltinTable[builtinOperation].name));
+    out << L"\n";
+}
+
+std::shared_ptr<const std::wstring> Processor::getCurrentImportPath() const {
+    for (std::size_t i = frameStack.size(); i-- > 0;) {
+        const SRB::MethodRecord* m = frameStack[i]->method;
+        if (!m->namePrefix.empty())
+            return srb->getImportPath(m->cpIndex);
+    }
+    return emptyShared();
+}
+
+void Processor::nestedCall(core::Shape* shape, std::int32_t entryIndex) {
+    if (frameStack.empty())
+        throw BadCode("nested call outside a run");
+    const SRB::CPEntry* entry = srb != nullptr ? srb->entry(entryIndex) : nullptr;
+    const SRB::MethodRecord* method = entry != nullptr ? entry->method() : nullptr;
+    if (method == nullptr)
+        throw BadCode("nested call of an entry that holds no method");
+    pushShape(shape);
+    operandStack.duplicateArguments(*frameStack.back());
+    pushFrame(method);
+    execute();
+    popShape();
+}
+
+double Processor::runOperationSequence(std::int32_t index) {
+    if (frameStack.empty())
+        throw BadCode("nested call outside a run");
+    const SRB::CPEntry* entry = srb != nullptr ? srb->entry(index) : nullptr;
+    const SRB::MethodRecord* method = entry != nullptr ? entry->method() : nullptr;
+    if (method == nullptr)
+        throw BadCode("nested call of an entry that holds no method");
+    operandStack.duplicateArguments(*frameStack.back());
+    pushFrame(method);
+    execute();
+    return operandStack.popFloat();
+}
+
+void Processor::callBuiltin(std::int32_t builtinId) {
+    if (builtinId < 0 || builtinId >= kBuiltinCount)
+        throw BadCode("built-in id out of range");
+    builtinOperation = static_cast<std::uint32_t>(builtinId);
+    const BuiltinEntry& b = BuiltinTable[static_cast<std::size_t>(builtinId)];
+    throw std::runtime_error("Built-in " + std::string(b.name) + std::string(b.descriptor) + " (id " +
+                             std::to_string(builtinId) + ") is not yet built.");
+}
+
+core::Shape* Processor::topShape() {
+    return shapeStack.empty() ? nullptr : shapeStack.back().get();
+}
+
+void Processor::pushShape(core::Shape* shape) {
+    shapeStack.push_back(ShapeEntry(shape, ShapeRelease{false}));
+}
+
+void Processor::popShape() {
+    if (!shapeStack.empty())
+        shapeStack.pop_back();
+}
+
+const core::LocalEditNode& Processor::localEditKeys() const {
+    static const core::LocalEditNode none;
+    return derivationContext ? derivationContext->localEdits : none;
+}
+
+void Processor::applyLocalEdits(const core::LocalEditValues&) {
+    // Edit values reach the shape's attributes with the attribute setters.
+}
+
+double Processor::checkFloat(double value) {
+    return value;
+}
+
+void Processor::addSRLWarning(const std::wstring& message) {
+    std::int32_t methodId = -1, pc = -1;
+    if (!frameStack.empty()) {
+        methodId = frameStack.back()->method->methodIndex;
+        pc = static_cast<std::int32_t>(frameStack.back()->pc);
+    }
+    srlErrors.push_back(std::make_shared<gnrx::SRLError>(1, methodId, pc, message));
+}
+
+void Processor::successorCall() {
+    CallFrame& frame = *frameStack.back();
+    OperandStack& s = operandStack;
+    const std::size_t working = s.size() - static_cast<std::size_t>(frame.base);
+    if (working == 0)
+        throw BadCode("successor call without its entry count");
+    const std::int32_t k = s.popInt();
+    if (k < 2 || static_cast<std::size_t>(k) - 1 > working - 1)
+        throw BadCode("successor call with an entry count outside the frame's entries");
+    const std::size_t args = static_cast<std::size_t>(k) - 2;
+    if (s.tags[s.size() - args - 1] != OperandStack::INT)
+        throw BadCode("successor call without a rule index");
+    core::Shape* current = topShape();
+    if (current == nullptr)
+        throw BadCode("successor call without a current shape");
+    if (isEmptyGeometry(*current)) {
+        s.drop(args);
+        s.popInt();
+        return;
+    }
+    auto child = std::make_unique<core::Shape>(*current, true);
+    s.moveTopEntries(child->pendingArgs, args);
+    child->ruleIndex = s.popInt();
+    const std::int32_t ruleIndex = child->ruleIndex;
+    successorShapes.push_back(std::move(child));
+    if (trackerPtr && trackerPtr->current != nullptr) {
+        trackerPtr->current->closed = 1;
+        trackerPtr->setIndex(successorShapes.size() - 1, ruleIndex);
+    }
+}
+
+void Processor::selectorFromString(std::int32_t typeIndex) {
+    const auto& types = srb->selectorTypeNames();
+    if (typeIndex < 0 || static_cast<std::size_t>(typeIndex) >= types.size())
+        throw BadCode("selector type index out of range");
+    if (operandStack.size() <= static_cast<std::size_t>(frameStack.back()->base))
+        throw BadCode("pop below the frame's locals");
+    const Ref text = operandStack.popReference();
+    if (text.kind != RefKind::String)
+        throw BadCode("selector conversion of a value that is not a string");
+    const std::wstring& given = *static_cast<const std::wstring*>(text.ptr.get());
+    std::wstring name = given;
+    for (wchar_t& c : name) {
+        if (c == L'.')
+            c = L'$';
+    }
+    const std::int32_t value =
+        SRLEnums::instance().getValue(types[static_cast<std::size_t>(typeIndex)], util::toOSNarrow(name));
+    if (value < 0) {
+        const std::string typeName = types[static_cast<std::size_t>(typeIndex)];
+        const std::string narrow = util::toOSNarrow(given);
+        std::vector<char> buffer(narrow.size() + typeName.size() + 64);
+        std::snprintf(buffer.data(), buffer.size(), "'%s' is not a valid selector for %s. Aborting processor.",
+                      narrow.c_str(), typeName.c_str());
+        throw std::runtime_error(buffer.data());
+    }
+    operandStack.pushReference(Ref(RefKind::Selector, SelectorValue::make(value, std::move(name))));
+}
+
+void Processor::execute() {
+    NestingGuard guard(mNesting);
+    if (frameStack.empty())
+        throw BadCode("execute without a frame");
+    const std::size_t target = frameStack.size() - 1;
+    while (frameStack.size() > target) {
+        CallFrame* frame = frameStack.back().get();
+        if (!frame->method->valid)
+            throw std::runtime_error("SPU: invalid method, aborting operation.");
+        const std::uint64_t start = frame->pc;
+        try {
+            step(frame);
+        } catch (const BadCode& e) {
+            const CallFrame& f = *frameStack.back();
+            (void)start;
+            throw std::runtime_error(std::string("SPU: malformed code: ") + e.what() + " in " + methodText(*f.method) +
+                                     " at pc " + std::to_string(mInstructionPc));
+        }
+    }
+}
+
+// Performs the top frame's instructions until it calls or returns.
+void Processor::step(CallFrame*& frameRef) {
+    CallFrame& frame = *frameRef;
+    OperandStack& s = operandStack;
+    const std::vector<std::uint8_t>& code = frame.method->code;
+    const std::size_t size = code.size();
+    const std::size_t base = static_cast<std::size_t>(frame.base);
+    std::uint64_t pc = frame.pc;
+
+    auto need = [&](std::size_t bytes) SRB_ALWAYS_INLINE {
+        if (pc + bytes > size)
+            badCode("instruction truncated by the end of the code");
+    };
+    auto u1 = [&]() SRB_ALWAYS_INLINE -> std::uint32_t {
+        need(1);
+        return code[pc++];
+    };
+    auto u2 = [&]() SRB_ALWAYS_INLINE -> std::uint32_t {
+        need(2);
+        const std::uint32_t v = (std::uint32_t{code[pc]} << 8) | code[pc + 1];
+        pc += 2;
+        return v;
+    };
+    auto s4at = [&](std::uint64_t at) SRB_ALWAYS_INLINE -> std::int32_t {
+        if (at + 4 > size)
+            badCode("instruction truncated by the end of the code");
+        const std::uint32_t v = (std::uint32_t{code[at]} << 24) | (std::uint32_t{code[at + 1]} << 16) |
+                                (std::uint32_t{code[at + 2]} << 8) | code[at + 3];
+        return static_cast<std::int32_t>(v);
+    };
+    auto avail = [&](std::size_t n) SRB_ALWAYS_INLINE {
+        if (s.size() < base + n)
+            badCode("pop below the frame's locals");
+    };
+    auto popI = [&]() SRB_ALWAYS_INLINE {
+        avail(1);
+        return s.popInt();
+    };
+    auto popD = [&]() SRB_ALWAYS_INLINE {
+        avail(1);
+        return s.popFloat();
+    };
+    auto popA = [&]() SRB_ALWAYS_INLINE {
+        avail(1);
+        return s.popReference();
+    };
+    auto slotIndex = [&](std::uint32_t slot, std::int32_t kind) SRB_ALWAYS_INLINE -> std::size_t {
+        if (slot >= frame.slotKinds.size())
+            badCode("local slot " + std::to_string(slot) + " beyond the method's " +
+                    std::to_string(frame.slotKinds.size()) + " slots");
+        if (frame.slotKinds[slot] != kind)
+            badCode("local slot " + std::to_string(slot) + " of another kind");
+        return static_cast<std::size_t>(frame.slotMap[slot]);
+    };
+    auto jump = [&](std::int64_t offset) SRB_ALWAYS_INLINE {
+        const std::int64_t to = static_cast<std::int64_t>(mInstructionPc) + offset;
+        if (to < 0 || static_cast<std::uint64_t>(to) >= size)
+            badCode("branch outside the code");
+        pc = static_cast<std::uint64_t>(to);
+    };
+    auto entryAt = [&](std::uint32_t index) SRB_ALWAYS_INLINE -> const SRB::CPEntry& {
+        const SRB::CPEntry* e = srb->entry(index);
+        if (e == nullptr)
+            badCode("constant pool index " + std::to_string(index) + " out of range");
+        return *e;
+    };
+    // A static is a selector constant or a field reference of the file.
+    auto staticAt = [&](std::uint32_t index) SRB_ALWAYS_INLINE -> const SRB::CPEntry* {
+        if (const SRB::CPEntry* e = srb->entry(index))
+            return e;
+        for (const std::int32_t field : srb->ownFieldRefs()) {
+            if (static_cast<std::uint32_t>(field) == index)
+                return nullptr;
+        }
+        badCode("constant pool index " + std::to_string(index) + " is no static field");
+    };
+    auto branch = [&](bool taken, std::uint32_t offset) SRB_ALWAYS_INLINE {
+        if (trackerPtr && trackerPtr->current != nullptr) {
+            trackerPtr->push(core::SRTracker::BRANCH);
+            if (taken) {
+                trackerPtr->pop();
+                trackerPtr->push(core::SRTracker::BRANCH);
+            }
+        }
+        if (taken)
+            jump(offset);
+    };
+    auto checkIndex = [&](std::int32_t index, std::size_t length) SRB_ALWAYS_INLINE -> std::size_t {
+        if (index < 0 || static_cast<std::size_t>(index) >= length)
+            badCode("vector index " + std::to_string(index) + " out of range");
+        return static_cast<std::size_t>(index);
+    };
+    auto checkLength = [&](std::int32_t n) SRB_ALWAYS_INLINE -> std::size_t {
+        if (n < 0)
+            badCode("negative array length");
+        if (derivationContext)
+            GC::checkArraySize(static_cast<std::uint64_t>(n),
+                               static_cast<std::uint64_t>(std::max(0, derivationContext->getMaxArraySize())));
+        return static_cast<std::size_t>(n);
+    };
+
+    for (;;) {
+        frame.pc = pc;
+        if (pc >= size)
+            throw BadCode("code ends without a return");
+        mInstructionPc = pc;
+        const std::uint8_t op = code[pc++];
+        switch (op) {
+        case 1: // aconst_null
+            s.pushReference(Ref());
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8: // iconst_m1 .. iconst_5
+            s.pushInt(static_cast<std::int32_t>(op) - 3);
+            break;
+        case 14:
+        case 15: // dconst_0, dconst_1
+            s.pushFloat(op - 14);
+            break;
+        case 16: // bipush, zero-extended
+            s.pushInt(static_cast<std::int32_t>(u1()));
+            break;
+        case 17: // sipush, zero-extended
+            s.pushInt(static_cast<std::int32_t>(u2()));
+            break;
+        case 18:
+        case 19: { // ldc, ldc_w
+            const SRB::CPEntry& e = entryAt(op == 18 ? u1() : u2());
+            if (const std::int32_t* v = e.kind == SRB::KIND_INTEGER ? e.intValue() : nullptr)
+                s.pushInt(*v);
+            else if (const auto* str = e.kind == SRB::KIND_STRING ? e.string() : nullptr)
+                s.pushReference(Ref(RefKind::String, *str));
+            else if (const auto* sel = e.kind == SRB::KIND_SELECTOR ? e.selector() : nullptr)
+                s.pushReference(Ref(RefKind::Selector, *sel));
+            else
+                throw BadCode("ldc of an entry that is neither an integer nor a constant reference");
+            break;
+        }
+        case 20: { // ldc2_w
+            const SRB::CPEntry& e = entryAt(u2());
+            const double* v = e.kind == SRB::KIND_DOUBLE ? e.doubleValue() : nullptr;
+            if (v == nullptr)
+                throw BadCode("ldc2_w of an entry that is not a float");
+            s.pushFloat(*v);
+            break;
+        }
+        case 21:
+        case 26:
+        case 27:
+        case 28:
+        case 29: // iload
+            s.pushInt(s.ints[slotIndex(op == 21 ? u1() : op - 26u, OperandStack::INT)]);
+            break;
+        case 24:
+        case 38:
+        case 39:
+        case 40:
+        case 41: // dload
+            s.pushFloat(s.floats[slotIndex(op == 24 ? u1() : op - 38u, OperandStack::FLOAT)]);
+            break;
+        case 25:
+        case 42:
+        case 43:
+        case 44:
+        case 45: { // aload
+            Ref copy = s.references[slotIndex(op == 25 ? u1() : op - 42u, OperandStack::REFERENCE)];
+            s.pushReference(std::move(copy));
+            break;
+        }
+        case 54:
+        case 59:
+        case 60:
+        case 61:
+        case 62: { // istore
+            const std::size_t at = slotIndex(op == 54 ? u1() : op - 59u, OperandStack::INT);
+            s.ints[at] = popI();
+            break;
+        }
+        case 57:
+        case 71:
+        case 72:
+        case 73:
+        case 74: { // dstore
+            const std::size_t at = slotIndex(op == 57 ? u1() : op - 71u, OperandStack::FLOAT);
+            s.floats[at] = popD();
+            break;
+        }
+        case 58:
+        case 75:
+        case 76:
+        case 77:
+        case 78: { // astore
+            const std::size_t at = slotIndex(op == 58 ? u1() : op - 75u, OperandStack::REFERENCE);
+            s.references[at] = popA();
+            break;
+        }
+        case 79: { // iastore
+            const std::int32_t value = popI();
+            const std::int32_t index = popI();
+            const Ref v = popA();
+            if (v.kind != RefKind::IntVector)
+                throw BadCode("iastore into a value that is not an integer vector");
+            auto& elements = *static_cast<std::vector<std::int32_t>*>(v.ptr.get());
+            elements[checkIndex(index, elements.size())] = value;
+            break;
+        }
+        case 82: { // dastore
+            const double value = popD();
+            const std::int32_t index = popI();
+            const Ref v = popA();
+            if (v.kind != RefKind::FloatVector)
+                throw BadCode("dastore into a value that is not a float vector");
+            auto& elements = *static_cast<GC::Array<double>::Elements*>(v.ptr.get());
+            elements[checkIndex(index, elements.size())] = value;
+            break;
+        }
+        case 83: { // aastore
+            Ref value = popA();
+            const std::int32_t index = popI();
+            const Ref v = popA();
+            if (v.kind == RefKind::StringVector) {
+                if (value.kind != RefKind::String && value.kind != RefKind::Null)
+                    throw BadCode("aastore of a value that is not a string into a string vector");
+                auto& elements = *static_cast<GC::Array<std::shared_ptr<const std::wstring>>::Elements*>(v.ptr.get());
+                elements[checkIndex(index, elements.size())] = std::static_pointer_cast<const std::wstring>(value.ptr);
+            } else if (v.kind == RefKind::ArrayVector) {
+                auto& vec = *static_cast<RefVector*>(v.ptr.get());
+                if (value.kind != vec.elementKind && value.kind != RefKind::Null)
+                    throw BadCode("aastore of a value of another kind than the vector's elements");
+                vec.elements[checkIndex(index, vec.elements.size())] = std::move(value);
+            } else {
+                throw BadCode("aastore into a value that is not a vector of references");
+            }
+            break;
+        }
+        case 84: { // bastore
+            const std::int32_t value = popI();
+            const std::int32_t index = popI();
+            const Ref v = popA();
+            if (v.kind != RefKind::ByteVector)
+                throw BadCode("bastore into a value that is not a byte vector");
+            auto& elements = *static_cast<GC::Array<unsigned char>::Elements*>(v.ptr.get());
+            elements[checkIndex(index, elements.size())] = value != 0 ? 1 : 0;
+            break;
+        }
+        case 87: // pop
+            avail(1);
+            if (s.topTag() == OperandStack::REFERENCE)
+                s.popReference();
+            else
+                s.popInt();
+            break;
+        case 88: // pop2
+            popD();
+            break;
+        case 89: // dup
+            avail(1);
+            if (s.topTag() == OperandStack::INT) {
+                s.pushInt(s.ints.back());
+            } else {
+                if (s.topTag() != OperandStack::REFERENCE)
+                    throw BadCode("dup of a float");
+                Ref copy = s.references.back();
+                s.pushReference(std::move(copy));
+            }
+            break;
+        case 92: { // dup2
+            const double v = popD();
+            s.pushFloat(v);
+            s.pushFloat(v);
+            break;
+        }
+        case 99:
+        case 103:
+        case 107:
+        case 111:
+        case 115: { // dadd, dsub, dmul, ddiv, drem
+            const double b = popD();
+            const double a = popD();
+            s.pushFloat(op == 99 ? a + b : op == 103 ? a - b : op == 107 ? a * b : op == 111 ? a / b : std::fmod(a, b));
+            break;
+        }
+        case 119: // dneg: flips the sign bit in place
+            avail(1);
+            if (s.topTag() != OperandStack::FLOAT)
+                throw BadCode("dneg of a value that is not a float");
+            s.floats.back() = -s.floats.back();
+            break;
+        case 126:
+        case 128:
+        case 130: { // iand, ior, ixor
+            const std::int32_t b = popI();
+            const std::int32_t a = popI();
+            s.pushInt(op == 126 ? (a & b) : op == 128 ? (a | b) : (a ^ b));
+            break;
+        }
+        case 142: // d2i
+            s.pushInt(doubleToInt(popD()));
+            break;
+        case 151:
+        case 152: { // dcmpl, dcmpg
+            const double b = popD();
+            const double a = popD();
+            if (std::isnan(a) || std::isnan(b))
+                s.pushInt(op == 151 ? -1 : 1);
+            else
+                s.pushInt(a > b ? 1 : a == b ? 0 : -1);
+            break;
+        }
+        case 153:
+        case 154:
+        case 155:
+        case 156:
+        case 157:
+        case 158: { // ifeq .. ifle
+            const std::uint32_t offset = u2();
+            const std::int32_t v = popI();
+            const bool taken = op == 153   ? v == 0
+                               : op == 154 ? v != 0
+                               : op == 155 ? v < 0
+                               : op == 156 ? v >= 0
+                               : op == 157 ? v > 0
+                                           : v <= 0;
+            branch(taken, offset);
+            break;
+        }
+        case 159:
+        case 160:
+        case 161:
+        case 162:
+        case 163:
+        case 164: { // if_icmpeq .. if_icmple, top on the left
+            const std::uint32_t offset = u2();
+            const std::int32_t t = popI();
+            const std::int32_t b = popI();
+            const bool taken = op == 159   ? t == b
+                               : op == 160 ? t != b
+                               : op == 161 ? t < b
+                               : op == 162 ? t >= b
+                               : op == 163 ? t > b
+                                           : t <= b;
+            branch(taken, offset);
+            break;
+        }
+        case 167: // goto, unsigned offset
+            jump(u2());
+            break;
+        case 170: { // tableswitch
+            const std::uint64_t at = (pc + 3) & ~std::uint64_t{3};
+            const std::int32_t dflt = s4at(at);
+            const std::int32_t low = s4at(at + 4);
+            const std::int32_t high = s4at(at + 8);
+            if (high < low)
+                throw BadCode("tableswitch with high below low");
+            const std::uint64_t count = static_cast<std::uint64_t>(std::int64_t{high} - low) + 1;
+            if (at + 12 + 4 * count > size)
+                throw BadCode("instruction truncated by the end of the code");
+            const std::int32_t i = popI();
+            if (i < low || i > high)
+                jump(dflt);
+            else
+                jump(s4at(at + 12 + 4 * static_cast<std::uint64_t>(std::int64_t{i} - low)));
+            break;
+        }
+        case 172:
+        case 175:
+        case 176:
+        case 177: // ireturn, dreturn, areturn, return
+            frame.pc = pc;
+            frame.returnFrom();
+            frameStack.pop_back();
+            frameRef = nullptr;
+            return;
+        case 178: { // getstatic
+            const std::uint32_t index = u2();
+            const SRB::CPEntry* e = staticAt(index);
+            if (e != nullptr && e->kind == SRB::KIND_SELECTOR && e->selector() != nullptr) {
+                s.pushReference(Ref(RefKind::Selector, *e->selector()));
+            } else {
+                const auto found = runCache->statics.find(static_cast<std::int32_t>(index));
+                s.pushReference(found != runCache->statics.end() ? found->second : Ref());
+            }
+            break;
+        }
+        case 179: { // putstatic
+            const std::uint32_t index = u2();
+            staticAt(index);
+            avail(1);
+            if (s.topTag() == OperandStack::INT)
+                throw std::runtime_error("srb.set int field not implemented yet!");
+            if (s.topTag() == OperandStack::FLOAT)
+                throw std::runtime_error("srb.set double field not implemented yet!");
+            runCache->statics[static_cast<std::int32_t>(index)] = s.popReference();
+            break;
+        }
+        case 184: { // invokestatic
+            const SRB::CPEntry& e = entryAt(u2());
+            frame.pc = pc;
+            switch (e.kind) {
+            case SRB::KIND_METHOD:
+                pushFrame(e.method());
+                frameRef = nullptr;
+                return;
+            case SRB::KIND_BUILTIN:
+                callBuiltin(*e.intValue());
+                break;
+            case SRB::KIND_CREATE_SHAPE:
+                successorCall();
+                break;
+            case SRB::KIND_SELECTOR_CONVERSION:
+                selectorFromString(*e.intValue());
+                break;
+            default:
+                throw std::runtime_error("SPU: illegal invokestatic cp index, aborting.");
+            }
+            break;
+        }
+        case 188: { // newarray
+            const std::uint32_t type = u1();
+            const std::size_t n = checkLength(popI());
+            if (type == 4)
+                s.pushReference(RefKind::ByteVector, std::make_shared<GC::Array<unsigned char>::Elements>(n, 0));
+            else if (type == 7)
+                s.pushReference(RefKind::FloatVector, std::make_shared<GC::Array<double>::Elements>(n, 0.0));
+            else if (type == 10)
+                s.pushReference(RefKind::IntVector, std::make_shared<std::vector<std::int32_t>>(n, 0));
+            else
+                throw std::runtime_error("not implemented!");
+            break;
+        }
+        case 189: { // anewarray
+            const SRB::CPEntry& e = entryAt(u2());
+            const std::size_t n = checkLength(popI());
+            RefKind element = RefKind::Null;
+            switch (e.kind) {
+            case SRB::KIND_STRING_CLASS:
+                s.pushReference(RefKind::StringVector,
+                                std::make_shared<GC::Array<std::shared_ptr<const std::wstring>>::Elements>(n));
+                continue;
+            case SRB::KIND_FLOAT_ARRAY_CLASS:
+                element = RefKind::FloatArray;
+                break;
+            case SRB::KIND_BOOL_ARRAY_CLASS:
+                element = RefKind::BoolArray;
+                break;
+            case SRB::KIND_STRING_ARRAY_CLASS:
+                element = RefKind::StringArray;
+                break;
+            default:
+                throw std::runtime_error("not implemented!");
+            }
+            auto vec = std::make_shared<RefVector>();
+            vec->elementKind = element;
+            vec->elements.resize(n);
+            s.pushReference(RefKind::ArrayVector, std::move(vec));
+            break;
+        }
+        case 199: { // ifnonnull, signed offset
+            const std::int16_t offset = static_cast<std::int16_t>(u2());
+            const Ref v = popA();
+            if (v)
+                jump(offset);
+            break;
+        }
+        case 200: { // goto_w
+            const std::int32_t offset = s4at(pc);
+            pc += 4;
+            jump(offset);
+            break;
+        }
+        default:
+            throw std::runtime_error("VM : unhandled opcode.");
+        }
+    }
+}
+
+void SRB::collectInitCalls(MethodSet& calls) const {
+    calls.clear();
+    const MethodRecord* init = findMethod(L"_$init", L"()V");
+    if (init == nullptr)
+        return;
+    const std::vector<std::uint8_t>& code = init->code;
+    std::size_t pc = 0;
+    while (pc < code.size()) {
+        const std::uint8_t op = code[pc];
+        std::size_t length = 0;
+        switch (op) {
+        case 16:
+        case 18:
+        case 21:
+        case 24:
+        case 25:
+        case 54:
+        case 57:
+        case 58:
+        case 188:
+            length = 2;
+            break;
+        case 17:
+        case 19:
+        case 20:
+        case 153:
+        case 154:
+        case 155:
+        case 156:
+        case 157:
+        case 158:
+        case 159:
+        case 160:
+        case 161:
+        case 162:
+        case 163:
+        case 164:
+        case 167:
+        case 178:
+        case 179:
+        case 184:
+        case 189:
+        case 199:
+            length = 3;
+            break;
+        case 200:
+            length = 5;
+            break;
+        case 170: {
+            const std::size_t at = (pc + 4) & ~std::size_t{3};
+            if (at + 12 > code.size())
+                throw std::runtime_error("VM : unhandled opcode.");
+            const auto s4 = [&](std::size_t i) {
+                return static_cast<std::int32_t>((std::uint32_t{code[i]} << 24) | (std::uint32_t{code[i + 1]} << 16) |
+                                                 (std::uint32_t{code[i + 2]} << 8) | code[i + 3]);
+            };
+            const std::int64_t count = std::int64_t{s4(at + 8)} - s4(at + 4) + 1;
+            if (count < 0)
+                throw std::runtime_error("VM : unhandled opcode.");
+            length = at + 12 + 4 * static_cast<std::size_t>(count) - pc;
+            break;
+        }
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 14:
+        case 15:
+        case 26:
+        case 27:
+        case 28:
+        case 29:
+        case 38:
+        case 39:
+        case 40:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 59:
+        case 60:
+        case 61:
+        case 62:
+        case 71:
+        case 72:
+        case 73:
+        case 74:
+        case 75:
+        case 76:
+        case 77:
+        case 78:
+        case 79:
+        case 82:
+        case 83:
+        case 84:
+        case 87:
+        case 88:
+        case 89:
+        case 92:
+        case 99:
+        case 103:
+        case 107:
+        case 111:
+        case 115:
+        case 119:
+        case 126:
+        case 128:
+        case 130:
+        case 142:
+        case 151:
+        case 152:
+        case 172:
+        case 175:
+        case 176:
+        case 177:
+            length = 1;
+            break;
+        default:
+            throw std::runtime_error("VM : unhandled opcode.");
+        }
+        if (op == 184 && pc + 3 <= code.size()) {
+            const CPEntry* e = entry((std::int64_t{code[pc + 1]} << 8) | code[pc + 2]);
+            if (e != nullptr && e->kind == KIND_METHOD && e->method() != nullptr)
+                calls.insert(e->method());
+        }
+        pc += length;
+    }
+}
+
+} // namespace srb

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "interpreter/OperandStack.h"
+#include "interpreter/ProcessorServices.h"
+#include "rulefile/SRB.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace gnrx {
+class SRLError;
+}
+
+namespace core {
+class DerivationContext;
+class SRTracker;
+class Shape;
+} // namespace core
+
+namespace srb {
+
+// One active method: its local area inside the operand stack and where it is in its code.
+struct CallFrame {
+    std::int64_t argCount = 0;
+    std::int64_t localCount = 0;
+    OperandStack* operandStack = nullptr;
+    std::vector<std::int64_t> slotMap;   // per slot: index into the value list of the local's kind
+    std::vector<std::int32_t> slotKinds; // per slot: the local's kind, -1 for no local (a float's upper slot)
+    std::int64_t base = 0;               // stack size right after the locals were pushed
+    const SRB::MethodRecord* method = nullptr;
+    std::uint64_t pc = 0;
+
+    // Makes the frame over the argCount entries on top of the stack: pushes the further locals
+    // and fills the slot map. Throws BadCode when the arguments are missing or of other kinds.
+    CallFrame(OperandStack& stack, const SRB::MethodRecord& record);
+    // Removes the local area, keeping the result (the top entry above base) if there is one.
+    void returnFrom();
+};
+
+// What runs share that use one cache: the static fields (by pool index) and results kept by
+// operations between runs. Used by one thread at a time.
+struct ProcRunCache {
+    std::unordered_map<std::int32_t, Ref> statics;
+};
+
+// The rule interpreter: runs compiled rule methods on shapes.
+class Processor : public ProcessorServices {
+public:
+    static constexpr std::uint32_t kMaxNativeNesting = 1024;
+
+    // trackReadAttributes makes the attribute-access record, trackAccessLocations a tracker that
+    // records accesses (one is made bound to this processor when the context has local edits).
+    Processor(std::shared_ptr<core::DerivationContext> context, bool trackReadAttributes, bool trackAccessLocations);
+    Processor(const Processor&) = delete;
+    Processor& operator=(const Processor&) = delete;
+    ~Processor() override;
+
+    // Runs the method on the shape; the results stay in the fields. Never throws.
+    void run(core::Shape* shape, const SRB::MethodRecord* method, ProcRunCache* cache, std::int32_t derivationRun);
+    void reset();
+    // Enters the method, whose arguments are on the operand stack.
+    void pushFrame(const SRB::MethodRecord* method);
+    // Interprets until the frame on top at the call has returned.
+    void execute();
+    void dump(std::wostream& out) const;
+    std::shared_ptr<const std::wstring> getCurrentImportPath() const;
+
+    // The nested call of operations: runs the method (of the entry at entryIndex) on the shape
+    // with the current frame's arguments and leaves its result on top of the operand stack.
+    void nestedCall(core::Shape* shape, std::int32_t entryIndex);
+
+    // The built-in dispatch.
+    void callBuiltin(std::int32_t builtinId);
+
+    // --- ProcessorServices ---
+    core::Shape* topShape() override;
+    void pushShape(core::Shape* shape) override;
+    void popShape() override;
+    core::SRTracker* tracker() override { return trackerPtr.get(); }
+    const core::Shape* runShape() const override { return predecessorShape; }
+    bool derivationRun() const override { return derivationRunFlag != 0; }
+    const core::LocalEditNode& localEditKeys() const override;
+    void applyLocalEdits(const core::LocalEditValues& values) override;
+    double runOperationSequence(std::int32_t index) override;
+    double checkFloat(double value) override;
+    void addSRLWarning(const std::wstring& message) override;
+
+    const SRB* srb = nullptr;
+    std::uint64_t maxFuncCallDepth = 1024;
+    std::int32_t floatCheck = 2;
+    std::vector<std::unique_ptr<CallFrame>> frameStack;
+    OperandStack operandStack;
+    core::Shape* predecessorShape = nullptr;
+    // Deletes the shapes the processor owns; shapes pushed by callers stay theirs.
+    struct ShapeRelease {
+        bool owned = true;
+        void operator()(core::Shape* shape) const;
+    };
+    using ShapeEntry = std::unique_ptr<core::Shape, ShapeRelease>;
+
+    std::deque<ShapeEntry> shapeStack;
+    std::shared_ptr<core::DerivationContext> derivationContext;
+    bool unknownRule = false;
+    std::unordered_map<std::uint64_t, std::vector<std::unique_ptr<core::Shape>>> occluderShapes;
+    bool hasIntraOcclusionQuery = false;
+    std::vector<std::unique_ptr<core::Shape>> successorShapes;
+    std::int32_t error = 0;
+    std::wstring errorMessage;
+    std::uint32_t builtinOperation = 683;
+    std::int32_t derivationRunFlag = 1;
+    std::unique_ptr<std::unordered_map<std::wstring, std::int32_t>> attributeAccess;
+    std::unique_ptr<core::SRTracker> trackerPtr;
+    std::vector<std::shared_ptr<gnrx::SRLError>> srlErrors;
+    std::wstring printOutput;
+    std::vector<std::pair<std::shared_ptr<const std::wstring>, bool>> boolReports;
+    std::vector<std::pair<std::shared_ptr<const std::wstring>, double>> floatReports;
+    std::vector<std::pair<std::shared_ptr<const std::wstring>, std::shared_ptr<const std::wstring>>> stringReports;
+    ProcRunCache* runCache = nullptr;
+
+private:
+    void executeChecked();
+    void step(CallFrame*& frame);
+    void successorCall();
+    void selectorFromString(std::int32_t typeIndex);
+
+    std::unique_ptr<ProcRunCache> mOwnCache;
+    std::uint32_t mNesting = 0;
+    std::uint64_t mInstructionPc = 0; // opcode position of the instruction being performed
+};
+
+} // namespace srb
