@@ -280,6 +280,9 @@ public:
     bool isEmpty() const { return faces.empty() && edges.empty() && points.empty(); }
     // True at the first corner where (incoming x outgoing) points against the stored normal.
     bool hasConcaveCorner(const Polygon& polygon) const;
+    // Whether the face turns by less than maxDegrees at the corner: the angle between the unit
+    // directions of its incoming and outgoing edges (each (0, 1, 0) when not longer than 1e-25).
+    bool isStraightCorner(const Polygon& face, std::size_t corner, float maxDegrees) const;
     bool isFaceRectangular(std::size_t face, double toleranceDegrees) const;
 
     std::vector<Polygon> faces;

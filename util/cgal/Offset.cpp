@@ -1,5 +1,6 @@
 #include "util/cgal/Offset.h"
 #include "util/cgal/CgalSkeleton.h"
+#include "util/cgal/SkeletonLinks.h"
 
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
@@ -24,36 +25,7 @@ namespace {
 
 constexpr int CROSSING_KEY_OFFSET = 1000000;
 
-int checked(int index, std::size_t size) {
-    if (index < 0 || static_cast<std::size_t>(index) >= size)
-        throw BrokenSkeleton();
-    return index;
-}
-
-// Bounds-checked link reads: every step goes through these.
-struct Links {
-    const SkeletonView& s;
-    const SkeletonView::Halfedge& he(int h) const { return s.halfedges[checked(h, s.halfedges.size())]; }
-    const SkeletonView::Vertex& vx(int v) const { return s.vertices[checked(v, s.vertices.size())]; }
-    int twin(int h) const { return checked(he(h).twin, s.halfedges.size()); }
-    int next(int h) const { return checked(he(h).next, s.halfedges.size()); }
-    int face(int h) const { return he(h).face; }
-    const SkeletonView::Vertex& target(int h) const { return vx(he(h).vertex); }
-    const SkeletonView::Vertex& source(int h) const { return target(twin(h)); }
-    bool isContourVertex(const SkeletonView::Vertex& v) const {
-        return face(v.halfedge) < 0 || face(twin(v.halfedge)) < 0;
-    }
-    // The face's one halfedge whose twin lies on the unbounded side.
-    int contourHalfedge(const SkeletonView::Face& f) const {
-        int c = checked(f.halfedge, s.halfedges.size());
-        for (std::size_t steps = 0; face(c) >= 0 && face(twin(c)) >= 0; ++steps) {
-            if (steps > s.halfedges.size())
-                throw BrokenSkeleton();
-            c = next(c);
-        }
-        return c;
-    }
-};
+using Links = SkeletonLinks;
 
 double signedArea2(const std::vector<Point>& p) {
     double sum = 0;
@@ -202,6 +174,48 @@ bool isValidExteriorSkeleton(const std::vector<Point>& points, const SkeletonPtr
     if (!margin)
         return false;
     return verticesInBox(makeSkeletonView(*skeleton), boxOf(points), *margin + 1.0);
+}
+
+bool isSimpleRing(const std::vector<Point2>& ring) {
+    std::vector<Point> p;
+    for (const Point2& q : ring)
+        p.emplace_back(q[0], q[1]);
+    try {
+        return CGAL::is_simple_2(p.begin(), p.end(), Kernel());
+    } catch (const CGAL::Failure_exception&) {
+        return false;
+    }
+}
+
+std::optional<SkeletonView> buildInteriorSkeleton(const std::vector<Point2>& outer,
+                                                  const std::vector<std::vector<Point2>>& holes) {
+    std::vector<Point> p;
+    for (const Point2& q : outer)
+        p.emplace_back(q[0], q[1]);
+    std::deque<Polygon> hs;
+    for (const std::vector<Point2>& h : holes) {
+        hs.emplace_back();
+        for (const Point2& q : h)
+            hs.back().push_back(Point(q[0], q[1]));
+    }
+    try {
+        const SkeletonPtr s = hs.empty()
+                                  ? CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), Kernel())
+                                  : CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), hs.begin(),
+                                                                              hs.end(), Kernel());
+        if (!s)
+            return std::nullopt;
+        return makeSkeletonView(*s);
+    } catch (const CGAL::Failure_exception&) {
+        return std::nullopt;
+    }
+}
+
+bool isValidInteriorSkeleton(const std::vector<Point2>& points, const SkeletonView& skeleton) {
+    std::vector<Point> p;
+    for (const Point2& q : points)
+        p.emplace_back(q[0], q[1]);
+    return isValidInteriorSkeleton(p, skeleton);
 }
 
 // ---- builder ----
