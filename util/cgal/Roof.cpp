@@ -473,6 +473,8 @@ Outcome attempt(int number, const util::Mesh& mesh, std::size_t f, const std::ve
     }
     if (repaired || removedFaces)
         out->removeUnusedVertices();
+    if (number == 0)
+        out->removeStraightVertices(0.5f, true, nullptr, false);
     if (out->faces.size() <= 1) {
         gableFaces.clear();
         return Outcome::Failed;
