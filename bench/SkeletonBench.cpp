@@ -93,22 +93,24 @@ void BM_OffsetInward(benchmark::State& state) {
     const Ring r = input(state);
     const util::Mesh m = mesh(r);
     const auto p = points(r);
-    pair(state, [&] { benchmark::DoNotOptimize(cgal::offsetFace(m, util::Mesh::HoleMap({}), -1)); },
-         [&] {
-             auto s = CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), Kernel());
-             benchmark::DoNotOptimize(CGAL::create_offset_polygons_2<CGAL::Polygon_2<Kernel>>(1.0, *s, Kernel()));
-         });
+    pair(
+        state, [&] { benchmark::DoNotOptimize(cgal::offsetFace(m, util::Mesh::HoleMap({}), -1)); },
+        [&] {
+            auto s = CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), Kernel());
+            benchmark::DoNotOptimize(CGAL::create_offset_polygons_2<CGAL::Polygon_2<Kernel>>(1.0, *s, Kernel()));
+        });
 }
 
 void BM_OffsetOutward(benchmark::State& state) {
     const Ring r = input(state);
     const util::Mesh m = mesh(r);
     const auto p = points(r);
-    pair(state, [&] { benchmark::DoNotOptimize(cgal::offsetFace(m, util::Mesh::HoleMap({}), 1)); },
-         [&] {
-             auto s = CGAL::create_exterior_straight_skeleton_2(1.0, p.begin(), p.end(), Kernel());
-             benchmark::DoNotOptimize(CGAL::create_offset_polygons_2<CGAL::Polygon_2<Kernel>>(1.0, *s, Kernel()));
-         });
+    pair(
+        state, [&] { benchmark::DoNotOptimize(cgal::offsetFace(m, util::Mesh::HoleMap({}), 1)); },
+        [&] {
+            auto s = CGAL::create_exterior_straight_skeleton_2(1.0, p.begin(), p.end(), Kernel());
+            benchmark::DoNotOptimize(CGAL::create_offset_polygons_2<CGAL::Polygon_2<Kernel>>(1.0, *s, Kernel()));
+        });
 }
 
 void BM_Roof(benchmark::State& state) {
@@ -116,12 +118,12 @@ void BM_Roof(benchmark::State& state) {
     const util::Mesh m = mesh(r);
     const auto p = points(r);
     std::vector<std::uint64_t> gables;
-    pair(state,
-         [&] {
-             benchmark::DoNotOptimize(
-                 cgal::createRoofMesh(m, util::Mesh::HoleMap({}), 0, 2, 30, false, 0, 0, gables));
-         },
-         [&] { benchmark::DoNotOptimize(CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), Kernel())); });
+    pair(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(cgal::createRoofMesh(m, util::Mesh::HoleMap({}), 0, 2, 30, false, 0, 0, gables));
+        },
+        [&] { benchmark::DoNotOptimize(CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), Kernel())); });
 }
 
 void BM_ToolboxOffset(benchmark::State& state) {
@@ -131,11 +133,12 @@ void BM_ToolboxOffset(benchmark::State& state) {
         in.insert(in.end(), {q[0], 0.0f, q[1]});
     const auto p = points(r);
     std::vector<float> out;
-    pair(state, [&] { cgal::computeOffsetPolygon(1.0f, in.data(), r.size(), out); },
-         [&] {
-             benchmark::DoNotOptimize(CGAL::create_interior_skeleton_and_offset_polygons_2(
-                 1.0, CGAL::Polygon_2<Kernel>(p.begin(), p.end()), Kernel()));
-         });
+    pair(
+        state, [&] { cgal::computeOffsetPolygon(1.0f, in.data(), r.size(), out); },
+        [&] {
+            benchmark::DoNotOptimize(CGAL::create_interior_skeleton_and_offset_polygons_2(
+                1.0, CGAL::Polygon_2<Kernel>(p.begin(), p.end()), Kernel()));
+        });
 }
 
 void BM_ToolboxSkeleton(benchmark::State& state) {
@@ -145,8 +148,9 @@ void BM_ToolboxSkeleton(benchmark::State& state) {
         in.insert(in.end(), {(*q)[0], 0.0f, (*q)[1]});
     const auto p = points(r);
     std::vector<float> out;
-    pair(state, [&] { cgal::computeSkeletonFaces(in.data(), r.size(), out); },
-         [&] { benchmark::DoNotOptimize(CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), Kernel())); });
+    pair(
+        state, [&] { cgal::computeSkeletonFaces(in.data(), r.size(), out); },
+        [&] { benchmark::DoNotOptimize(CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), Kernel())); });
 }
 
 // (vertices, star?) : footprints of 20 to 200 vertices, stars of 100, 300 and 1000.

@@ -8,9 +8,9 @@
 
 #include <CGAL/Polygon_2_algorithms.h>
 #include <CGAL/assertions_behaviour.h>
+#include <CGAL/compute_outer_frame_margin.h>
 #include <CGAL/create_straight_skeleton_2.h>
 #include <CGAL/create_straight_skeleton_from_polygon_with_holes_2.h>
-#include <CGAL/compute_outer_frame_margin.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -199,10 +199,9 @@ std::optional<SkeletonView> buildInteriorSkeleton(const std::vector<Point2>& out
             hs.back().push_back(Point(q[0], q[1]));
     }
     try {
-        const SkeletonPtr s = hs.empty()
-                                  ? CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), Kernel())
-                                  : CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), hs.begin(),
-                                                                              hs.end(), Kernel());
+        const SkeletonPtr s =
+            hs.empty() ? CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), Kernel())
+                       : CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), hs.begin(), hs.end(), Kernel());
         if (!s)
             return std::nullopt;
         return makeSkeletonView(*s);
@@ -497,8 +496,8 @@ std::unique_ptr<util::Mesh> offsetFaceImpl(const util::Mesh& mesh, const util::M
             holes.emplace_back(q.begin(), q.end());
             ringSizes.push_back(static_cast<int>(q.size()));
         }
-        const SkeletonPtr s = CGAL::create_interior_straight_skeleton_2(outer.begin(), outer.end(), holes.begin(),
-                                                                        holes.end(), Kernel());
+        const SkeletonPtr s =
+            CGAL::create_interior_straight_skeleton_2(outer.begin(), outer.end(), holes.begin(), holes.end(), Kernel());
         if (!isValidInteriorSkeleton(outer, s))
             return nullptr;
         OffsetMeshBuilder builder(makeSkeletonView(*s), zMean, d, true, false, &ringSizes);

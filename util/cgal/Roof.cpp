@@ -20,14 +20,22 @@ const double SIN_2_DEGREES = std::sin(2.0 * M_PI / 180.0);
 struct V2 {
     double x, y;
 };
-V2 sub(const V2& a, const V2& b) { return {a.x - b.x, a.y - b.y}; }
-double len(const V2& a) { return std::hypot(a.x, a.y); }
+V2 sub(const V2& a, const V2& b) {
+    return {a.x - b.x, a.y - b.y};
+}
+double len(const V2& a) {
+    return std::hypot(a.x, a.y);
+}
 V2 unit(const V2& a) {
     const double l = len(a);
     return l > 1e-25 ? V2{a.x / l, a.y / l} : V2{0, 1};
 }
-double cross(const V2& a, const V2& b) { return a.x * b.y - a.y * b.x; }
-V2 pointOf(const SkeletonView::Vertex& v) { return {v.x, v.y}; }
+double cross(const V2& a, const V2& b) {
+    return a.x * b.y - a.y * b.x;
+}
+V2 pointOf(const SkeletonView::Vertex& v) {
+    return {v.x, v.y};
+}
 
 class AttemptFailed {};
 
@@ -196,8 +204,8 @@ private:
             if (std::fabs(diff) < 0.0008f || std::fabs(u) < 1e-8 || std::fabs(diff / u) < 1e-8)
                 throw AttemptFailed();
             const float w = static_cast<float>(overhangX / (diff / u));
-            positions[r.id] = util::Vector3f{pr.x - w * (pn.x - pr.x), pr.y - w * (pn.y - pr.y),
-                                             pr.z - w * (pn.z - pr.z)};
+            positions[r.id] =
+                util::Vector3f{pr.x - w * (pn.x - pr.x), pr.y - w * (pn.y - pr.y), pr.z - w * (pn.z - pr.z)};
         }
     }
 
@@ -465,9 +473,9 @@ Outcome attempt(int number, const util::Mesh& mesh, std::size_t f, const std::ve
         for (std::uint64_t g : gableFaces) {
             if (std::binary_search(removed.begin(), removed.end(), static_cast<std::uint32_t>(g)))
                 continue;
-            kept.push_back(g - static_cast<std::uint64_t>(std::lower_bound(removed.begin(), removed.end(),
-                                                                             static_cast<std::uint32_t>(g)) -
-                                                            removed.begin()));
+            kept.push_back(g - static_cast<std::uint64_t>(
+                                   std::lower_bound(removed.begin(), removed.end(), static_cast<std::uint32_t>(g)) -
+                                   removed.begin()));
         }
         gableFaces = std::move(kept);
     }
@@ -485,9 +493,9 @@ Outcome attempt(int number, const util::Mesh& mesh, std::size_t f, const std::ve
 
 } // namespace
 
-std::unique_ptr<util::Mesh> createRoofMesh(const util::Mesh& mesh, const util::Mesh::HoleMap& holeMap,
-                                           std::size_t face, RoofTypeCode type, double value, bool byHeight,
-                                           double overhangX, double overhangY, std::vector<std::uint64_t>& gableFaces) {
+std::unique_ptr<util::Mesh> createRoofMesh(const util::Mesh& mesh, const util::Mesh::HoleMap& holeMap, std::size_t face,
+                                           RoofTypeCode type, double value, bool byHeight, double overhangX,
+                                           double overhangY, std::vector<std::uint64_t>& gableFaces) {
     gableFaces.clear();
     if (face >= mesh.faces.size() || !std::isfinite(value) || !std::isfinite(overhangX) || !std::isfinite(overhangY))
         return nullptr;
@@ -497,8 +505,8 @@ std::unique_ptr<util::Mesh> createRoofMesh(const util::Mesh& mesh, const util::M
         std::unique_ptr<util::Mesh> result;
         Outcome outcome;
         try {
-            outcome = attempt(number, mesh, face, holes, type, value, byHeight, overhangX, overhangY, gableFaces,
-                              result);
+            outcome =
+                attempt(number, mesh, face, holes, type, value, byHeight, overhangX, overhangY, gableFaces, result);
         } catch (const BrokenSkeleton&) {
             outcome = Outcome::Failed;
         }

@@ -26,9 +26,9 @@ public:
 // a hole is not a simple ring of at least three finite points wound counter-clockwise (holes
 // clockwise), a value is not finite, or both attempts fail; SkeletonFailedRT "skeleton
 // computation failed!" when the second attempt meets an unbounded node time.
-std::unique_ptr<util::Mesh> createRoofMesh(const util::Mesh& mesh, const util::Mesh::HoleMap& holeMap,
-                                           std::size_t face, RoofTypeCode type, double value, bool byHeight,
-                                           double overhangX, double overhangY, std::vector<std::uint64_t>& gableFaces);
+std::unique_ptr<util::Mesh> createRoofMesh(const util::Mesh& mesh, const util::Mesh::HoleMap& holeMap, std::size_t face,
+                                           RoofTypeCode type, double value, bool byHeight, double overhangX,
+                                           double overhangY, std::vector<std::uint64_t>& gableFaces);
 
 // Splits off self-crossings of faces of four or more corners, scanning from the corner highest on
 // `axis`; true when vertices were added.

@@ -59,8 +59,8 @@ void offsetImpl(float distance, const float* points, std::size_t count, std::vec
     if (flip)
         std::reverse(ring.begin(), ring.end());
     const double d = static_cast<double>(std::fabs(distance));
-    const auto polygons = CGAL::create_interior_skeleton_and_offset_polygons_2(d, Polygon(ring.begin(), ring.end()),
-                                                                               Kernel());
+    const auto polygons =
+        CGAL::create_interior_skeleton_and_offset_polygons_2(d, Polygon(ring.begin(), ring.end()), Kernel());
     const Polygon* chosen = nullptr;
     double best = -std::numeric_limits<double>::max();
     for (const auto& p : polygons) {

@@ -44,7 +44,7 @@ TEST(RemoveStraightVertices, QualifyingTriangleIsRemoved) {
 TEST(IsStraightCorner, TurnBelowMaximum) {
     const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {2, 0.03f, 0}, {1, 1, 0}};
     const Mesh m("m", v, {Mesh::Polygon({0, 1, 2, 3})});
-    EXPECT_TRUE(m.isStraightCorner(m.faces[0], 1, 2.0f));  // about 1.7 degrees
+    EXPECT_TRUE(m.isStraightCorner(m.faces[0], 1, 2.0f)); // about 1.7 degrees
     EXPECT_FALSE(m.isStraightCorner(m.faces[0], 1, 1.0f));
     EXPECT_FALSE(m.isStraightCorner(m.faces[0], 2, 2.0f));
 }

@@ -136,8 +136,7 @@ TEST(OffsetFace, HoleTablesInBothDirections) {
         const Ring hole = c.d > 0 ? reversed(c.hole) : c.hole;
         for (std::size_t k = 0; k < 4; ++k) {
             EXPECT_TRUE(faceHasPoint(*r, k, kTen[k]) && faceHasPoint(*r, k, kTen[(k + 1) % 4])) << c.name << k;
-            EXPECT_TRUE(faceHasPoint(*r, 4 + k, hole[k]) && faceHasPoint(*r, 4 + k, hole[(k + 1) % 4]))
-                << c.name << k;
+            EXPECT_TRUE(faceHasPoint(*r, 4 + k, hole[k]) && faceHasPoint(*r, 4 + k, hole[(k + 1) % 4])) << c.name << k;
         }
     }
 }
@@ -178,8 +177,8 @@ TEST(OffsetFace, UnboundedNodeTimeThrows) {
 }
 
 TEST(OffsetFace, GrownCShapeKeepsItsLakeAsHole) {
-    const Ring c{{0, 0}, {10, 0}, {10, 10}, {5.5f, 10}, {5.5f, 8}, {8, 8}, {8, 2},
-                 {2, 2}, {2, 8},  {4.5f, 8}, {4.5f, 10}, {0, 10}};
+    const Ring c{{0, 0}, {10, 0}, {10, 10}, {5.5f, 10}, {5.5f, 8},  {8, 8},
+                 {8, 2}, {2, 2},  {2, 8},   {4.5f, 8},  {4.5f, 10}, {0, 10}};
     const auto r = offset(ringsMesh(c), 0.6);
     ASSERT_TRUE(r);
     ASSERT_EQ(r->faces.size(), c.size() + 2);
@@ -189,8 +188,18 @@ TEST(OffsetFace, GrownCShapeKeepsItsLakeAsHole) {
 }
 
 TEST(OffsetFace, DumbbellHoleSplitKeepsBothLoopsAsHoles) {
-    const Ring dumbbell = reversed({{2, 3}, {6, 3}, {6, 4.75f}, {12, 4.75f}, {12, 3}, {16, 3},
-                                    {16, 7}, {12, 7}, {12, 5.25f}, {6, 5.25f}, {6, 7}, {2, 7}});
+    const Ring dumbbell = reversed({{2, 3},
+                                    {6, 3},
+                                    {6, 4.75f},
+                                    {12, 4.75f},
+                                    {12, 3},
+                                    {16, 3},
+                                    {16, 7},
+                                    {12, 7},
+                                    {12, 5.25f},
+                                    {6, 5.25f},
+                                    {6, 7},
+                                    {2, 7}});
     const auto r = offset(ringsMesh({{0, 0}, {20, 0}, {20, 10}, {0, 10}}, {dumbbell}), 0.5);
     ASSERT_TRUE(r);
     const std::size_t b = 16;
@@ -247,7 +256,8 @@ std::vector<Footprint> corpus() {
     }
     c.push_back({"comb", comb, {}});
     c.push_back({"square, one hole", square(0, 0, 12), {reversed(square(2, 2, 3))}});
-    c.push_back({"square, three holes", square(0, 0, 12),
+    c.push_back({"square, three holes",
+                 square(0, 0, 12),
                  {reversed(square(1, 1, 2)), reversed(square(6, 1, 3)), reversed(square(2, 7, 4))}});
     for (int n : {5, 6, 8}) {
         Ring r;

@@ -1,4 +1,4 @@
-// Golden dumps of CGAL skeletons through the view: list orders, ids, points, times and links.
+// Golden dumps of CGAL skeletons through the view: nodes, times, contour ids, edges and faces.
 // Regenerate with GNR_WRITE_GOLDEN=1 after a deliberate CGAL upgrade.
 #include "util/cgal/tests/SkeletonTestSupport.h"
 
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -17,26 +18,50 @@ namespace {
 
 using namespace cgaltest;
 
+// The skeleton in a canonical form: nodes (contour ids, points, times), edges and faces by their
+// points, each list sorted. CGAL 5.5.1 breaks ties between coinciding events in an order that
+// depends on what the process allocated before (list positions, halfedge ids and stored
+// halfedges of the square with a hole differ between a lone run and a full suite), so list
+// orders are pinned only where events do not coincide (SkeletonContractTest).
 std::string dump(const cgal::SkeletonView& s) {
-    std::ostringstream out;
     char line[256];
-    for (std::size_t i = 0; i < s.vertices.size(); ++i) {
-        const auto& v = s.vertices[i];
-        std::snprintf(line, sizeof line, "V %zu id=%d p=(%.17g, %.17g) t=%.17g h=%d\n", i, v.id, v.x, v.y, v.time,
-                      v.halfedge);
-        out << line;
+    auto pointText = [&](const cgal::SkeletonView::Vertex& v) {
+        std::snprintf(line, sizeof line, "(%.17g, %.17g)", v.x, v.y);
+        return std::string(line);
+    };
+    std::vector<std::string> nodes, edges, faces;
+    for (const auto& v : s.vertices) {
+        const auto& h = s.halfedges[v.halfedge];
+        const bool contour = h.face < 0 || s.halfedges[h.twin].face < 0;
+        std::snprintf(line, sizeof line, "V %s t=%.17g id=%d\n", pointText(v).c_str(), v.time, contour ? v.id : -1);
+        nodes.push_back(line);
     }
-    for (std::size_t i = 0; i < s.halfedges.size(); ++i) {
-        const auto& h = s.halfedges[i];
-        std::snprintf(line, sizeof line, "H %zu id=%d twin=%d next=%d prev=%d v=%d f=%d\n", i, h.id, h.twin, h.next,
-                      h.prev, h.vertex, h.face);
-        out << line;
+    for (const auto& h : s.halfedges) {
+        std::string a = pointText(s.vertices[h.vertex]);
+        std::string b = pointText(s.vertices[s.halfedges[h.twin].vertex]);
+        if (a < b)
+            edges.push_back("E " + a + " " + b + (h.face < 0 || s.halfedges[h.twin].face < 0 ? " contour" : "") + "\n");
     }
-    for (std::size_t i = 0; i < s.faces.size(); ++i) {
-        std::snprintf(line, sizeof line, "F %zu id=%d h=%d\n", i, s.faces[i].id, s.faces[i].halfedge);
-        out << line;
+    for (const auto& f : s.faces) {
+        std::vector<std::string> corners;
+        int h = f.halfedge;
+        do {
+            corners.push_back(pointText(s.vertices[s.halfedges[h].vertex]));
+            h = s.halfedges[h].next;
+        } while (h != f.halfedge);
+        std::sort(corners.begin(), corners.end());
+        std::string text = "F";
+        for (const auto& c : corners)
+            text += " " + c;
+        faces.push_back(text + "\n");
     }
-    return out.str();
+    std::string out;
+    for (auto* list : {&nodes, &edges, &faces}) {
+        std::sort(list->begin(), list->end());
+        for (const auto& l : *list)
+            out += l;
+    }
+    return out;
 }
 
 void compare(const std::string& name, const std::string& actual) {
@@ -63,8 +88,8 @@ TEST(SkeletonGolden, SquareWithHole) {
     const auto p = points(square(0, 0, 10));
     const auto q = points(reversed(square(4, 4, 2)));
     std::deque<cgal::Polygon> holes{cgal::Polygon(q.begin(), q.end())};
-    const auto s = CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), holes.begin(), holes.end(),
-                                                             cgal::Kernel());
+    const auto s =
+        CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), holes.begin(), holes.end(), cgal::Kernel());
     ASSERT_TRUE(s);
     compare("square-10-hole-2", dump(cgal::makeSkeletonView(*s)));
 }

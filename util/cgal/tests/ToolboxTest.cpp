@@ -80,7 +80,7 @@ TEST(ToolboxOffset, SignAndOrientation) {
 }
 
 TEST(ToolboxOffset, DumbbellKeepsLargerLoop) {
-    const Ring dumbbell{{0, 0}, {4, 0}, {4, 1.75f}, {8, 1.75f}, {8, 0}, {14, 0},
+    const Ring dumbbell{{0, 0},  {4, 0}, {4, 1.75f}, {8, 1.75f}, {8, 0}, {14, 0},
                         {14, 6}, {8, 6}, {8, 2.25f}, {4, 2.25f}, {4, 4}, {0, 4}};
     const auto out = offset(0.5f, xz(dumbbell));
     EXPECT_NEAR(tripleArea(out), 25.0, 1e-3);
