@@ -300,6 +300,17 @@ public:
     bool isEmpty() const { return faces.empty() && edges.empty() && points.empty(); }
     // True at the first corner where (incoming x outgoing) points against the stored normal.
     bool hasConcaveCorner(const Polygon& polygon) const;
+    // Removes, mesh-wide, the corners of vertices that have exactly two incident edges meeting
+    // within toleranceDegrees of a straight line, from every face on both sides (a triangle
+    // that would lose one is emptied and removed). With checkUVs a corner whose UVs are not the
+    // edge-length interpolation of its neighbours' (within 0.001) stays; with a selection only
+    // selected vertices are candidates; keepBoundary keeps vertices on edges used by fewer than
+    // two faces. Returns the number of corners removed.
+    std::size_t removeStraightVertices(float toleranceDegrees, bool checkUVs, std::vector<bool>* selection,
+                                       bool keepBoundary);
+    // Whether the face turns by less than maxDegrees at the corner: the angle between the unit
+    // directions of its incoming and outgoing edges (each (0, 1, 0) when not longer than 1e-25).
+    bool isStraightCorner(const Polygon& face, std::size_t corner, float maxDegrees) const;
     bool isFaceRectangular(std::size_t face, double toleranceDegrees) const;
 
     std::vector<Polygon> faces;

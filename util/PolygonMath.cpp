@@ -80,4 +80,43 @@ double computePolygonArea(const std::vector<Vector3f>& vertices, const std::vect
     return std::fabs(sum * 0.5 / dropped);
 }
 
+bool intersectLines(const Vector3f& p0, const Vector3f& p1, const Vector3f& q0, const Vector3f& d, int mode,
+                    Vector3f& point, float& parameter) {
+    Vector3f u{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+    float length = 0;
+    Vector3f::normalizeGetLength(u, length);
+    Vector3f c;
+    Vector3f::cross(c, u, d);
+    const float c2 = Vector3f::dot(c, c);
+    if (c2 < 1e-8f)
+        return false;
+    const Vector3f w{q0.x - p0.x, q0.y - p0.y, q0.z - p0.z};
+    // det(a, b, c) = a . (b x c)
+    auto det = [](const Vector3f& a, const Vector3f& b, const Vector3f& cc) {
+        Vector3f bc;
+        Vector3f::cross(bc, b, cc);
+        return Vector3f::dot(a, bc);
+    };
+    const float s = det(w, d, c) / c2;
+    const Vector3f onFirst{p0.x + s * u.x, p0.y + s * u.y, p0.z + s * u.z};
+    if (mode == 1) {
+        point = onFirst;
+        parameter = s;
+        return true;
+    }
+    const float t = det(w, u, c) / c2;
+    const Vector3f onSecond{q0.x + t * d.x, q0.y + t * d.y, q0.z + t * d.z};
+    if (mode == 2) {
+        point = onSecond;
+        parameter = t;
+        return true;
+    }
+    const float dx = onFirst.x - onSecond.x, dy = onFirst.y - onSecond.y, dz = onFirst.z - onSecond.z;
+    if (dx * dx + dy * dy + dz * dz > 1e-6f)
+        return false;
+    point = onFirst;
+    parameter = s;
+    return true;
+}
+
 } // namespace util

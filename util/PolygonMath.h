@@ -21,4 +21,13 @@ void computePolygonPlane(const std::vector<Vector3f>& vertices, float plane[4]);
 double computePolygonArea(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>& indices,
                           const Vector3f& normal);
 
+// Closest points of line 1 (through p0 towards p1, unit direction; (0, 1, 0) when p0 and p1
+// coincide) and line 2 (through q0 along d, not normalised). False when the lines are parallel
+// (squared length of the directions' cross product below 1e-8). Mode 1: the point of line 1
+// closest to line 2 and its distance s from p0 along line 1. Mode 2: the point of line 2 closest
+// to line 1 and its parameter in units of d. Any other mode: the exact meeting point (false when
+// the closest points lie more than 1e-3 apart) with s.
+bool intersectLines(const Vector3f& p0, const Vector3f& p1, const Vector3f& q0, const Vector3f& d, int mode,
+                    Vector3f& point, float& parameter);
+
 } // namespace util

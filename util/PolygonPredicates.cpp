@@ -1,5 +1,7 @@
 #include "util/PolygonPredicates.h"
 
+#include "util/PolygonMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -53,6 +55,41 @@ bool isSelfIntersecting(const std::vector<std::uint32_t>& polygon, const Vector3
                 ((o1 != o2 && o3 != o4) || boxesOverlap(a, b, c, d)))
                 return true;
         }
+    }
+    return false;
+}
+
+bool polygonHasVertexInside(const std::vector<Vector3f>& vertices, const std::vector<Mesh::Polygon>& faces,
+                            std::size_t tested, std::size_t container) {
+    const std::vector<std::uint32_t>& a = faces.at(tested).indices;
+    const std::vector<std::uint32_t>& b = faces.at(container).indices;
+    if (a.empty() || b.empty())
+        return false;
+    Vector3f normal{0, 0, 0};
+    computePolygonNormal(vertices, &b, normal);
+    const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+    const int k = az > std::max(ax, ay) ? 2 : (ay > ax ? 1 : 0);
+    auto project = [&](std::uint32_t i) {
+        const Vector3f& v = vertices.at(i);
+        const float c[3] = {v.x, v.y, v.z};
+        return UV{c[(k + 1) % 3], c[(k + 2) % 3]};
+    };
+    std::vector<UV> ring;
+    ring.reserve(b.size());
+    for (std::uint32_t i : b)
+        ring.push_back(project(i));
+    for (std::uint32_t i : a) {
+        const UV p = project(i);
+        bool inside = false;
+        for (std::size_t j = 0, prev = ring.size() - 1; j < ring.size(); prev = j++) {
+            const UV& e0 = ring[j];
+            const UV& e1 = ring[prev];
+            const bool straddles = (p.v > e0.v) != (p.v > e1.v);
+            if (straddles && p.u > e0.u + (p.v - e0.v) * (e1.u - e0.u) / (e1.v - e0.v))
+                inside = !inside;
+        }
+        if (inside)
+            return true;
     }
     return false;
 }
