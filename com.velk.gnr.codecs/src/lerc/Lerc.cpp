@@ -1,9 +1,12 @@
 #include "Lerc.h"
 
+#include "CntZImage.h"
 #include "Lerc2.h"
 #include "Lerc2Tiles.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +18,23 @@ namespace {
 
 // The smallest LERC1 blob: a header and an empty part each for counts and values.
 constexpr std::size_t LERC1_VOID_BLOB_SIZE = 67;
+// A LERC1 band's header and its value part's header: the least a values-only band takes.
+constexpr std::size_t LERC1_BAND_HEADERS_SIZE = 34 + 16;
+// The caller's largest accepted LERC1 error bound: any.
+constexpr double LERC1_MAX_Z_ERROR = 1e12;
+
+// floor(z + 0.5) for integer types (truncated toward zero, low bytes kept; values no 64-bit
+// integer holds, NaN included, give 0), z itself for floats.
+template <class T> T lerc1Value(float z) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return T(z);
+    } else {
+        const double r = std::floor(double(z) + 0.5);
+        if (!(r > -9.2233720368547758e18 && r < 9.2233720368547758e18))
+            return T(0);
+        return T(static_cast<std::uint64_t>(static_cast<std::int64_t>(r)));
+    }
+}
 
 // W·H fits an int and N·W·H values of size bytes fit 64 bits.
 bool sizesFit(int cols, int rows, int bands, std::size_t typeSize) {
@@ -111,6 +131,7 @@ ResultCode decodeBands(T* data, const Byte* blob, unsigned int blobSize, int col
         return ResultCode::BadArgument;
 
     Lerc2 lerc;
+    CntZImage zImg;
     const Byte* p2 = blob; // read position of Lerc2 bands
     const Byte* p1 = blob; // read position of LERC1 bands
     const Byte* const end = blob + blobSize;
@@ -128,10 +149,24 @@ ResultCode decodeBands(T* data, const Byte* blob, unsigned int blobSize, int col
                 return ResultCode::Failure;
             continue;
         }
-        // LERC1 bands: not read by this library yet.
-        if (std::size_t(end - p1) < LERC1_VOID_BLOB_SIZE)
+        // A LERC1 band: the first with its counts, later ones values only (as small as their
+        // two headers and a tile).
+        std::size_t left1 = std::size_t(end - p1);
+        if (left1 < (b == 0 ? LERC1_VOID_BLOB_SIZE : LERC1_BAND_HEADERS_SIZE))
             return ResultCode::ShortBuffer;
-        return ResultCode::Failure;
+        if (!zImg.read(&p1, left1, LERC1_MAX_Z_ERROR, false, b > 0))
+            return ResultCode::Failure;
+        if (zImg.getWidth() != cols || zImg.getHeight() != rows || zImg.getSize() == 0)
+            return ResultCode::Failure;
+        if (mask != nullptr)
+            mask->setAllValid();
+        const CntZ* src = zImg.getData();
+        for (std::size_t k = 0; k < bandSize; ++k) {
+            if (src[k].cnt > 0)
+                q[k] = lerc1Value<T>(src[k].z);
+            else if (mask != nullptr)
+                mask->setInvalid(int(k));
+        }
     }
     return ResultCode::Success;
 }
@@ -254,8 +289,51 @@ ResultCode getBlobInfo(const Byte* blob, unsigned int blobSize, BlobInfo& info) 
         return ResultCode::Success;
     }
 
-    // LERC1 series: not read by this library yet.
-    return ResultCode::Failure;
+    // A LERC1 series.
+    info.zMin = FLT_MAX;
+    info.zMax = -FLT_MAX;
+    if (blobSize < LERC1_VOID_BLOB_SIZE)
+        return ResultCode::Failure;
+    CntZImage zImg;
+    const Byte* p = blob;
+    std::size_t left = blobSize;
+    if (!zImg.read(&p, left, LERC1_MAX_Z_ERROR, true, false) || p - blob < 34)
+        return ResultCode::Failure;
+    const int height = detail::loadI32(blob + 18);
+    const int width = detail::loadI32(blob + 22);
+    if (height > 20000 || width > 20000)
+        return ResultCode::Failure;
+    info.cols = width;
+    info.rows = height;
+    info.dataType = int(DataType::Float32);
+    info.maxZError = detail::loadF64(blob + 26);
+    if (blobSize <= LERC1_VOID_BLOB_SIZE)
+        return ResultCode::Success;
+
+    p = blob;
+    left = blobSize;
+    // A further band is read wherever its headers fit; its own sizes are checked by the read.
+    while (left >= (info.bands == 0 ? LERC1_VOID_BLOB_SIZE : LERC1_BAND_HEADERS_SIZE)) {
+        if (!zImg.read(&p, left, LERC1_MAX_Z_ERROR, false, info.bands > 0))
+            return info.bands == 0 ? ResultCode::Failure : ResultCode::Success;
+        ++info.bands;
+        info.blobSize = int(p - blob);
+        float zMin = FLT_MAX, zMax = -FLT_MAX;
+        int numValid = 0;
+        const CntZ* px = zImg.getData();
+        const int n = zImg.getSize();
+        for (int k = 0; k < n; ++k) {
+            if (px[k].cnt > 0) {
+                ++numValid;
+                zMin = std::min(zMin, px[k].z);
+                zMax = std::max(zMax, px[k].z);
+            }
+        }
+        info.validCount = numValid;
+        info.zMin = std::min(info.zMin, double(zMin));
+        info.zMax = std::max(info.zMax, double(zMax));
+    }
+    return ResultCode::Success;
 }
 
 #define LERC_BANDS(T)                                                                                                  \
