@@ -289,6 +289,16 @@ TEST(Lerc1Reader, TileGrid) {
         }
 }
 
+TEST(Lerc1Reader, MoreTilesThanPixels) {
+    // 2 x 2 in 2^31 - 1 tile rows and 1000 tile columns: only the last tile row and column hold
+    // pixels, one tile, read at once.
+    const Bytes blob = Writer().header(2, 2, 0.5).part(0, 0, 1, {}).part(INT32_MAX, 1000, 9, {0x83, 0x09}).b;
+    LercNS::CntZImage img;
+    ASSERT_TRUE(readImage(blob, img));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(img.getData()[k].z, 9.0f);
+}
+
 TEST(Lerc1BitStuffer, Blocks) {
     std::vector<unsigned> out = {9, 9, 9};
     const Bytes b = hex("83 03 80 A3");

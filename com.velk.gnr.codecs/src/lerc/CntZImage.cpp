@@ -161,13 +161,15 @@ bool CntZImage::readTiles(bool zPart, double maxZErrorInFile, int numTilesVert, 
     const int tileWidth = m_width / numTilesHori;
     const Byte* p = bArr;
     std::size_t left = nBytes;
-    for (int iTile = 0; iTile <= numTilesVert; ++iTile) {
-        const int i0 = iTile * tileHeight;
+    // More tiles than rows or columns leave the nominal tiles empty: only the last tile row or
+    // column has pixels, and the loops go straight to it.
+    for (std::int64_t iTile = tileHeight == 0 ? numTilesVert : 0; iTile <= numTilesVert; ++iTile) {
+        const int i0 = int(iTile * tileHeight);
         const int rows = iTile == numTilesVert ? m_height % numTilesVert : tileHeight;
         if (rows == 0)
             continue;
-        for (int jTile = 0; jTile <= numTilesHori; ++jTile) {
-            const int j0 = jTile * tileWidth;
+        for (std::int64_t jTile = tileWidth == 0 ? numTilesHori : 0; jTile <= numTilesHori; ++jTile) {
+            const int j0 = int(jTile * tileWidth);
             const int cols = jTile == numTilesHori ? m_width % numTilesHori : tileWidth;
             if (cols == 0)
                 continue;
