@@ -12,11 +12,21 @@
 //   4  Lerc2 header and mask section, twice (a series of two bands on one object)
 //   5  a whole Lerc2 band: header, mask section, flag byte and tile section, the tile section
 //      read into each of the eight pixel types
+//   6  gnr_lerc_getBlobInfo
+//   7  gnr_lerc_decode into the type of byte 1 (mod 8), with and without validity bytes, of the
+//      rest: the size blob information gives, else 1 x 1 x 1
+//   8  gnr_lerc_decodeToDouble likewise (no type byte)
+//   9  LercNS::CntZImage::read of a LERC1 band, then values-only bands of what follows
+// Blobs whose headers announce more than MAX_DECODE_PIXELS pixels are skipped by 6 to 9.
 
 #include "lerc/BitStuffer2.h"
 #include "lerc/HuffmanCoder.h"
 #include "lerc/Lerc2.h"
 #include "lerc/RLE.h"
+#include "lerc/CntZImage.h"
+#include "lerc/LercCApi.h"
+
+#include <cstring>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +34,19 @@
 
 namespace lerctest {
 
-enum class Reader : std::uint8_t { RLE = 0, BitStuffer = 1, BitStufferOld = 2, Huffman = 3, Frame = 4, Band = 5 };
-constexpr int NUM_READERS = 6;
+enum class Reader : std::uint8_t {
+    RLE = 0,
+    BitStuffer = 1,
+    BitStufferOld = 2,
+    Huffman = 3,
+    Frame = 4,
+    Band = 5,
+    BlobInfo = 6,
+    Decode = 7,
+    DecodeToDouble = 8,
+    Lerc1 = 9
+};
+constexpr int NUM_READERS = 10;
 
 // Values a block may hold at most in these runs (as a tile of 128 x 128 pixels would).
 constexpr std::size_t MAX_BLOCK_VALUES = 1 << 16;
@@ -127,6 +148,79 @@ inline void exerciseBand(const LercNS::Byte* p, std::size_t size) {
     readTilesAs<double>(lerc, section.data(), section.size(), numPixels);
 }
 
+// Pixels (times bands) a decoded blob may announce in these runs.
+constexpr std::int64_t MAX_DECODE_PIXELS = std::int64_t(1) << 18;
+
+// Whether the blob's first header (Lerc2 or LERC1) announces at most MAX_DECODE_PIXELS pixels.
+inline bool smallBlob(const LercNS::Byte* p, std::size_t size) {
+    if (size >= 34 && std::memcmp(p, "CntZImage ", 10) == 0) {
+        const std::int64_t h = LercNS::detail::loadI32(p + 18), w = LercNS::detail::loadI32(p + 22);
+        return h * w <= MAX_DECODE_PIXELS; // a negative size is refused by the reader
+    }
+    return true; // Lerc2 headers allocate nothing before the decode's own size is checked
+}
+
+inline void exerciseBlobInfo(const LercNS::Byte* p, std::size_t size) {
+    if (size == 0 || !smallBlob(p, size))
+        return;
+    unsigned int info[7];
+    double range[3];
+    gnr_lerc_getBlobInfo(p, unsigned(size), info, range, 7, 3);
+}
+
+// cols, rows and bands of the blob, or 1 x 1 x 1; false when too large to decode here.
+inline bool decodeSize(const LercNS::Byte* p, std::size_t size, int& cols, int& rows, int& bands) {
+    cols = rows = bands = 1;
+    if (size == 0 || !smallBlob(p, size))
+        return false;
+    unsigned int info[7] = {};
+    double range[3];
+    if (gnr_lerc_getBlobInfo(p, unsigned(size), info, range, 7, 3) == 0 && info[2] > 0 && info[3] > 0 && info[4] > 0) {
+        if (std::int64_t(info[2]) * info[3] * info[4] > MAX_DECODE_PIXELS)
+            return false;
+        cols = int(info[2]);
+        rows = int(info[3]);
+        bands = int(info[4]);
+    }
+    return true;
+}
+
+inline void exerciseDecode(const LercNS::Byte* p, std::size_t size, bool toDouble) {
+    unsigned int type = 7;
+    if (!toDouble) {
+        if (size < 1)
+            return;
+        type = p[0] % 8;
+        ++p;
+        --size;
+    }
+    int cols = 0, rows = 0, bands = 0;
+    if (!decodeSize(p, size, cols, rows, bands))
+        return;
+    const std::size_t n = std::size_t(cols) * std::size_t(rows);
+    std::vector<double> out(n * std::size_t(bands)); // room for every type
+    std::vector<unsigned char> valid(n);
+    for (unsigned char* vb : {static_cast<unsigned char*>(nullptr), valid.data()}) {
+        if (toDouble)
+            gnr_lerc_decodeToDouble(p, unsigned(size), vb, cols, rows, bands, out.data());
+        else
+            gnr_lerc_decode(p, unsigned(size), vb, cols, rows, bands, type, out.data());
+    }
+}
+
+inline void exerciseLerc1(const LercNS::Byte* p, std::size_t size) {
+    if (!smallBlob(p, size))
+        return;
+    LercNS::CntZImage img;
+    std::size_t left = size;
+    if (!img.read(&p, left, 1e12, false, false))
+        return;
+    // Later bands must not announce more than the first one either: they take its size.
+    for (int band = 0; band < 4 && left > 0; ++band)
+        if (!img.read(&p, left, 1e12, false, true))
+            break;
+}
+
 inline void exercise(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
         return;
@@ -151,6 +245,18 @@ inline void exercise(const std::uint8_t* data, std::size_t size) {
         break;
     case Reader::Band:
         exerciseBand(p, n);
+        break;
+    case Reader::BlobInfo:
+        exerciseBlobInfo(p, n);
+        break;
+    case Reader::Decode:
+        exerciseDecode(p, n, false);
+        break;
+    case Reader::DecodeToDouble:
+        exerciseDecode(p, n, true);
+        break;
+    case Reader::Lerc1:
+        exerciseLerc1(p, n);
         break;
     }
 }

@@ -121,7 +121,9 @@ TEST(LercRobustness, MutatedInputsStayInsideTheirBuffers) {
     auto gen = generator(1399);
     const std::vector<Seed> seeds = seedInputs();
     for (const Seed& seed : seeds) {
-        for (int round = 0; round < 10000; ++round) {
+        // The whole-blob readers decode complete rasters for every input: fewer rounds.
+        const int rounds = seed.input[0] >= Byte(Reader::BlobInfo) ? 1000 : 10000;
+        for (int round = 0; round < rounds; ++round) {
             const Bytes input = mutate(seed.input, gen);
             exercise(input.data(), input.size());
         }

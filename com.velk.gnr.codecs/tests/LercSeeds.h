@@ -236,6 +236,68 @@ inline std::vector<Seed> seedInputs() {
         std::vector<signed char> smoothSigned(smooth.begin(), smooth.end());
         written("band-i8-huffman-written", writeBand(64, 64, &half64, smoothSigned, 0.5));
     }
+
+    // Whole blobs for the C functions and the LERC1 reader.
+    {
+        using LercNS::DataType;
+        const Bytes v3 = hex("4C 65 72 63 32 20 03 00 00 00 C4 3F 8E 84 02 00 00 00 02 00 00 00 04 00 00 00 08 00 "
+                             "00 00 47 00 00 00 01 00 00 00 00 00 00 00 00 00 E0 3F 00 00 00 00 00 00 F0 3F 00 00 "
+                             "00 00 00 00 10 40 00 00 00 00 01 01 02 03 04");
+        const Bytes mask0 = hex("00 00 00 00");
+        const Bytes v2 = handBand(2, DataType::UInt8, 2, 2, 4, 0.5, 1, 4, mask0, hex("00 01 01 82 04 1B"));
+        const Bytes v1 = handBand(1, DataType::UInt8, 2, 2, 4, 0.5, 1, 4, mask0, hex("01 01 82 04 1B"));
+        const Bytes lerc1 = hex("43 6E 74 5A 49 6D 61 67 65 20 0B 00 00 00 08 00 00 00 64 00 00 00 64 00 00 00 00 00 "
+                                "00 00 00 00 E0 3F 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3F 01 00 00 00 01 00 "
+                                "00 00 02 00 00 00 00 00 A0 40 83 05");
+        // 2 x 2: bit-stuffed counts (int16 offset 1: 1, 2, 1, 2), then bit-stuffed values.
+        const Bytes lerc1Tiles = hex("43 6E 74 5A 49 6D 61 67 65 20 0B 00 00 00 08 00 00 00 02 00 00 00 02 00 00 00 00 "
+                                     "00 00 00 00 00 E0 3F 01 00 00 00 01 00 00 00 06 00 00 00 00 00 00 40 42 01 00 81 "
+                                     "04 50 01 00 00 00 01 00 00 00 05 00 00 00 00 00 60 40 81 01 82 04 1B");
+        // The first band again, then a values-only band of one zero tile (51 bytes).
+        Bytes lerc1Series = lerc1;
+        const Bytes valuesOnly = hex("43 6E 74 5A 49 6D 61 67 65 20 0B 00 00 00 08 00 00 00 64 00 00 00 64 00 00 00 00 "
+                                     "00 00 00 00 00 E0 3F 01 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 02");
+        lerc1Series.insert(lerc1Series.end(), valuesOnly.begin(), valuesOnly.end());
+
+        std::vector<std::pair<std::string, Bytes>> blobs = {{"v3", v3},     {"v2", v2},         {"v1", v1},
+                                                            {"lerc1", lerc1}, {"lerc1-tiles", lerc1Tiles},
+                                                            {"lerc1-series", lerc1Series}};
+        // Round-trip blobs of the encoder: three bands of 16-bit values with a partial mask, and
+        // two float bands.
+        std::vector<short> i16(12 * 10 * 3);
+        for (std::size_t k = 0; k < i16.size(); ++k)
+            i16[k] = short(int(k % 120) * 9 - 400 + int(gen() % 5));
+        std::vector<unsigned char> valid(120);
+        for (std::size_t k = 0; k < valid.size(); ++k)
+            valid[k] = (k % 7) != 3;
+        std::vector<float> f32(9 * 7 * 2);
+        for (std::size_t k = 0; k < f32.size(); ++k)
+            f32[k] = float(k) * 0.37f;
+        auto encoded = [&](const void* data, unsigned type, int cols, int rows, int bands, const unsigned char* vb,
+                           double e) {
+            unsigned size = 0;
+            if (gnr_lerc_computeCompressedSize(data, type, cols, rows, bands, vb, e, &size) != 0)
+                return Bytes{};
+            Bytes blob(size);
+            unsigned written = 0;
+            if (gnr_lerc_encode(data, type, cols, rows, bands, vb, e, blob.data(), size, &written) != 0)
+                return Bytes{};
+            return blob;
+        };
+        blobs.emplace_back("i16-masked", encoded(i16.data(), 2, 12, 10, 3, valid.data(), 1));
+        blobs.emplace_back("f32", encoded(f32.data(), 6, 9, 7, 2, nullptr, 0.01));
+
+        for (const auto& [name, blob] : blobs) {
+            add("info-" + name, Reader::BlobInfo, blob);
+            Bytes typed = {Byte(name == "f32" ? 6 : name == "i16-masked" ? 2 : name.rfind("lerc1", 0) == 0 ? 4 : 1)};
+            typed.insert(typed.end(), blob.begin(), blob.end());
+            add("decode-" + name, Reader::Decode, typed);
+            add("double-" + name, Reader::DecodeToDouble, blob);
+        }
+        add("lerc1-band", Reader::Lerc1, lerc1);
+        add("lerc1-band-tiles", Reader::Lerc1, lerc1Tiles);
+        add("lerc1-band-series", Reader::Lerc1, lerc1Series);
+    }
     return seeds;
 }
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Checks the symbol rules of the LERC library over its object files: no symbol (defined or
 # referenced) is named lerc_*, every LercNS name lies in the inline namespace LercNS::gnrcodecs,
-# and every global LercNS symbol the objects define is hidden.
+# every global LercNS symbol the objects define is hidden, and the C functions the objects define
+# are exactly the five gnr_lerc_* names, with default visibility.
 set -euo pipefail
+
+expected_c="gnr_lerc_computeCompressedSize gnr_lerc_decode gnr_lerc_decodeToDouble gnr_lerc_encode gnr_lerc_getBlobInfo"
+defined_c=()
 
 if [ $# -eq 0 ]; then
   echo "usage: $0 object..." >&2
@@ -16,6 +20,15 @@ for obj in "$@"; do
   while read -r bind vis ndx name; do
     case "$name" in
       lerc_*) echo "$obj: symbol named lerc_*: $name"; status=1 ;;
+      gnr_lerc_*)
+        if [[ "$ndx" != UND && "$bind" != LOCAL ]]; then
+          defined_c+=("$name")
+          if [[ "$vis" != DEFAULT ]]; then
+            echo "$obj: C function not exported ($bind $vis): $name"
+            status=1
+          fi
+        fi
+        ;;
     esac
     if [[ "$name" == *6LercNS* ]]; then
       found=1
@@ -30,6 +43,12 @@ for obj in "$@"; do
     fi
   done < <(readelf -Ws --wide "$obj" | awk 'NF >= 8 && $1 ~ /^[0-9]+:$/ {print $5, $6, $7, $8}')
 done
+
+actual_c="$(printf '%s\n' "${defined_c[@]}" | sort | tr '\n' ' ' | sed 's/ $//')"
+if [ "$actual_c" != "$expected_c" ]; then
+  echo "C functions defined: '$actual_c', expected: '$expected_c'"
+  status=1
+fi
 
 if [ "$found" -eq 0 ]; then
   echo "no LercNS symbol found: wrong objects?"

@@ -76,6 +76,18 @@ public:
     const HuffmanCoder::CodeTable& getHuffmanTable() const { return m_huffmanTable; }
     void setQuantCeiling(int quantCeiling) { m_quantCeiling = quantCeiling; }
 
+    // ---- Band drivers (Lerc2Driver.cpp). ----
+    // Sizes the band blob of the current mask for data of type T and fixes the choices the writer
+    // follows (header, micro-block size, one sweep, Huffman table); 0 on failure. Integer types
+    // store max(floor(maxZError), 0.5). encodeMask: whether this band writes the mask bytes.
+    template <class T> unsigned int computeNumBytesNeededToWrite(const T* data, double maxZError, bool encodeMask);
+    // Writes the band sized by computeNumBytesNeededToWrite on the same data; advances *ppByte.
+    template <class T> bool encode(const T* data, Byte** ppByte);
+    // Decodes one band blob from at most nBytesRemaining bytes into the header's cols x rows
+    // values of T (invalid pixels 0); a blob of another data type is refused. With maskBits, the
+    // band's mask bytes are copied there. Advances both to the blob's end on success.
+    template <class T> bool decode(const Byte** ppByte, std::size_t& nBytesRemaining, T* data, Byte* maskBits);
+
     // ---- Tile section. ----
     // Bits 0-1 of a block's header byte.
     enum class BlockMode { Raw = 0, BitStuffed, ConstZero, ConstOffset };
