@@ -16,6 +16,7 @@
 #include "gnrx/URI.h"
 
 #include "gnrtest/BuiltinGeometrySeam.h"
+#include "gnrtest/ForeignResolveMap.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/TestGeometry.h"
 
@@ -444,29 +445,7 @@ TEST_F(InitialShapeBuilderTest, ResolveMapsOfThisRuntimeAreSeenByExtensions) {
     EXPECT_EQ(ext(shape).getResolveMap(), dynamic_cast<const gnrx::ResolveMap*>(map.get()));
 }
 
-// A resolve map of the caller's own making.
-class ForeignMap : public gnr::ResolveMap {
-public:
-    const wchar_t* const* getKeys(size_t* count, gnr::Status*) const override {
-        *count = 0;
-        return nullptr;
-    }
-    bool hasKey(const wchar_t*, gnr::Status*) const override { return false; }
-    PrimitiveType getType(const wchar_t*, gnr::Status*) const override { return PT_UNDEFINED; }
-    bool getBool(const wchar_t*, gnr::Status*) const override { return false; }
-    std::int32_t getInt(const wchar_t*, gnr::Status*) const override { return 0; }
-    double getFloat(const wchar_t*, gnr::Status*) const override { return 0; }
-    const wchar_t* getString(const wchar_t*, gnr::Status*) const override { return nullptr; }
-    const bool* getBoolArray(const wchar_t*, size_t*, gnr::Status*) const override { return nullptr; }
-    const std::int32_t* getIntArray(const wchar_t*, size_t*, gnr::Status*) const override { return nullptr; }
-    const double* getFloatArray(const wchar_t*, size_t*, gnr::Status*) const override { return nullptr; }
-    const wchar_t* const* getStringArray(const wchar_t*, size_t*, gnr::Status*) const override { return nullptr; }
-    const char* toXML(char* buffer, size_t*, gnr::Status*) const override { return buffer; }
-    const wchar_t* searchKey(const wchar_t*, const wchar_t*, wchar_t*, size_t*, gnr::Status*) const override {
-        return nullptr;
-    }
-    ~ForeignMap() override = default;
-};
+using ForeignMap = gnrtest::ForeignResolveMap;
 
 TEST_F(InitialShapeBuilderTest, ResolveMapsOfAnotherImplementationAreNotHandedOn) {
     const ForeignMap foreign;
