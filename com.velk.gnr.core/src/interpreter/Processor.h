@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gc/GCArray.h"
 #include "interpreter/OperandStack.h"
 #include "interpreter/ProcessorServices.h"
 #include "rulefile/SRB.h"
@@ -75,8 +76,23 @@ public:
     // with the current frame's arguments and leaves its result on top of the operand stack.
     void nestedCall(core::Shape* shape, std::int32_t entryIndex);
 
-    // The built-in dispatch.
+    // The built-in dispatch (interpreter/BuiltinDispatch.cpp): runs built-in `builtinId` on the
+    // operand stack; ids of 683 or more do nothing.
     void callBuiltin(std::int32_t builtinId);
+    // The built-in's name widened, "" for 683 and above.
+    static std::wstring getBuiltinName(std::uint32_t builtinId);
+
+    // Rule errors and warnings: "[Method: '<method>'] ", while a built-in runs its name and
+    // "(): ", then the message; recorded with the top frame's method index and pc.
+    void addSRLError(const std::wstring& message);
+    // The float policy of "/srlenv/floatCheck" for argument `position` (1-based; below 0 for a
+    // computed value): 1 records an error and throws, 2 warns and returns 0, else unchanged.
+    double checkFloat(double value, std::int32_t position, bool arrayArgument);
+    // Pops a float / a float array and applies the float policy to it; a float array with
+    // non-finite elements comes back as a cleaned copy (same row count), a clean one as itself.
+    double popFloatArgument(std::int32_t position);
+    GC::FloatArrayPtr popFloatArrayArgument(std::int32_t position);
+    GC::FloatArrayPtr checkFloatArray(GC::FloatArrayPtr array, std::int32_t position);
 
     // --- ProcessorServices ---
     core::Shape* topShape() override;
@@ -128,6 +144,7 @@ private:
     void step(CallFrame*& frame);
     void successorCall();
     void selectorFromString(std::int32_t typeIndex);
+    void addRecord(std::int32_t level, const std::wstring& message);
 
     std::unique_ptr<ProcRunCache> mOwnCache;
     std::uint32_t mNesting = 0;
