@@ -1,6 +1,7 @@
 #include "InterpreterTestSupport.h"
 
 #include "gnrtest/LogRecorder.h"
+#include "gnrx/SRLError.h"
 
 #include <gtest/gtest.h>
 
