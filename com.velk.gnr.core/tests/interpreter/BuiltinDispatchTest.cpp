@@ -639,3 +639,47 @@ TEST(BuiltinDispatchTest, HandlerReEntryStopsAtTheNativeNestingBound) {
     EXPECT_EQ(error, L"SPU: max function call depth of 1024 reached! Aborting.");
     EXPECT_EQ(gDepth, 1024);
 }
+
+TEST(BuiltinDispatchTest, AThrowingHandlerKeepsItsIdAndReleasesWhatTheDispatchHeld) {
+    gnrtest::ScopedBuiltinHandler<builtinId("abs", "(FA)FA")> h(
+        [](srb::Processor&, const GC::FloatArrayPtr&) -> GC::FloatArrayPtr { throw std::runtime_error("boom"); });
+    srb::Processor p(nullptr, false, false);
+    auto array = GC::makeArray<double>({1, 2});
+    p.operandStack.pushFloat(5);
+    p.operandStack.pushReference(srb::Ref(srb::RefKind::FloatArray, array));
+    EXPECT_THROW(p.callBuiltin(builtinId("abs", "(FA)FA")), std::runtime_error);
+    EXPECT_EQ(p.builtinOperation, static_cast<std::uint32_t>(builtinId("abs", "(FA)FA")));
+    EXPECT_EQ(array.use_count(), 1);
+    ASSERT_EQ(p.operandStack.size(), 1u); // the entry below its argument
+    p.reset();
+    EXPECT_EQ(p.builtinOperation, 683u);
+}
+
+TEST(BuiltinDispatchTest, ArgumentPopsApplyThePolicy) {
+    srbasm::RuleFile rf;
+    addLot(rf);
+    rf.function("f", {}, {VT::Void}).code().ret();
+    const Loaded l = load(rf);
+    srb::Processor p(l.context, false, false);
+    p.pushFrame(l.method("Default$f", "()V"));
+    p.floatCheck = 2;
+    p.operandStack.pushFloat(-INF);
+    EXPECT_EQ(p.popFloatArgument(4), 0.0);
+    const auto array = GC::makeArray<double>({INF, 1});
+    p.operandStack.pushReference(srb::Ref(srb::RefKind::FloatArray, array));
+    const GC::FloatArrayPtr cleaned = p.popFloatArrayArgument(2);
+    EXPECT_EQ(cleaned->elements(), (std::vector<double>{0, 1}));
+    EXPECT_EQ(records(p, 1), (std::vector<std::wstring>{
+                                 L"[Method: 'Default$f'] parameter 4 is INF, replacing it with 0.",
+                                 L"[Method: 'Default$f'] array parameter 2 contains INF, replacing it with 0.",
+                             }));
+    EXPECT_EQ(p.checkFloat(NaN), 0.0);
+    EXPECT_EQ(p.srlErrors.back()->message, L"[Method: 'Default$f'] NaN occurred, replacing it with 0.");
+    EXPECT_EQ(p.checkFloat(INF, -1, true), 0.0); // no position wins over the array flag
+    EXPECT_EQ(p.srlErrors.back()->message, L"[Method: 'Default$f'] INF occurred, replacing it with 0.");
+    p.floatCheck = 1;
+    EXPECT_THROW(p.checkFloat(NaN, -1, false), std::runtime_error);
+    EXPECT_EQ(p.srlErrors.back()->message, L"[Method: 'Default$f'] NaN occurred, aborting operation.");
+    EXPECT_EQ(p.srlErrors.back()->level, 0);
+    p.frameStack.clear();
+}
