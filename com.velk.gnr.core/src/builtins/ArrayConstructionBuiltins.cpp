@@ -112,12 +112,13 @@ ArrayPtr<T> createNested(Processor& p, const VectorPtr<T>& scalars, const std::s
         const auto& s = *starts;
         for (std::size_t g = 0; g < s.size(); ++g) {
             const std::int64_t begin = s[g];
-            const std::int64_t end = g + 1 < s.size() ? s[g + 1] : static_cast<std::int64_t>(total);
-            if (begin < 0 || begin > end || end > static_cast<std::int64_t>(total))
+            if (begin < 0 || static_cast<std::uint64_t>(begin) > total || (g > 0 && begin < s[g - 1]))
                 badLiteral("row start " + std::to_string(begin) + " of group " + std::to_string(g) + " for " +
                            std::to_string(total) + " items");
-            groups.emplace_back(static_cast<std::uint64_t>(begin), static_cast<std::uint64_t>(end));
         }
+        for (std::size_t g = 0; g < s.size(); ++g)
+            groups.emplace_back(static_cast<std::uint64_t>(s[g]),
+                                g + 1 < s.size() ? static_cast<std::uint64_t>(s[g + 1]) : total);
     }
 
     // Sizes in one pass.

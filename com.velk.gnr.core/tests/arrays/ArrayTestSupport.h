@@ -5,6 +5,7 @@
 
 #include "../interpreter/InterpreterTestSupport.h"
 
+#include "gc/ArrayIndex.h"
 #include "gc/GCArray.h"
 #include "interpreter/BuiltinSignature.h"
 #include "interpreter/OperandStack.h"
