@@ -20,15 +20,6 @@ constexpr auto kSetListValues = builtinId("setElems", "(FA,FA,FA)FA");
 constexpr auto kSetMaskValues = builtinId("setElems", "(FA,BA,FA)FA");
 constexpr auto kSetRowsColumnsValues = builtinId("setElems", "(FA,FA,FA,FA)FA");
 
-struct Shape {
-    std::vector<double> elements;
-    std::uint64_t rows;
-};
-
-Shape shapeOf(const FloatArrayPtr& a) {
-    return {a->elements(), a->getRows()};
-}
-
 } // namespace
 
 TEST(ArrayAssignmentTest, GrowthByLinearPosition) {
@@ -112,7 +103,7 @@ TEST(ArrayAssignmentTest, IndexListsWriteInOrderAndSkipUnusableEntries) {
     // Rows of a column, columns of a row.
     const FloatArrayPtr m = floats({1, 2, 3, 4}, 2);
     const FloatArrayPtr rows = call<builtinId("setElems", "(FA,FA,D,FA)FA")>(p, m, floats({2, 0}), 1.0, floats({7, 8}));
-    EXPECT_EQ(shapeOf(rows).elements, (std::vector<double>{1, 8, 3, 4, 0, 7}));
+    EXPECT_EQ(rows->elements(), (std::vector<double>{1, 8, 3, 4, 0, 7}));
     EXPECT_EQ(rows->getRows(), 3u);
     const FloatArrayPtr columns = call<builtinId("setElems", "(FA,D,BA,D)FA")>(p, m, 1.0, bools({1, 0, 1}), 9.0);
     EXPECT_EQ(columns->elements(), (std::vector<double>{1, 2, 0, 9, 4, 9}));
