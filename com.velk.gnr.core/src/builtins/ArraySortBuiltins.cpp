@@ -43,9 +43,11 @@ template <class T> FloatArrayPtr sortIndices(Processor&, const ArrayPtr<T>& a) {
     const std::uint64_t columns = a->getColumns();
     const auto& elements = a->elements();
     if (columns >= 2) {
-        for (auto run = positions.begin(); run != positions.end(); run += static_cast<std::ptrdiff_t>(columns))
+        for (std::uint64_t r = 0; r < a->getRows(); ++r) {
+            const auto run = positions.begin() + static_cast<std::ptrdiff_t>(r * columns);
             std::stable_sort(run, run + static_cast<std::ptrdiff_t>(columns),
                              [&elements](std::uint64_t x, std::uint64_t y) { return before(elements[x], elements[y]); });
+        }
     }
     return arrays::newArray(asFloats(positions), a->getRows());
 }

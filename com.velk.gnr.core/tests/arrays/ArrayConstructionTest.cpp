@@ -160,6 +160,8 @@ TEST(ArrayConstructionTest, NestedLiterals) {
          floatArrays({GC::emptyFloatArray(), GC::emptyFloatArray()}), vec<unsigned char>({0, 1, 0}),
          vec<std::int32_t>({0, 1, 2}), {1}, 1},
         {"an empty group", vec<double>({1, 2}), nullptr, nullptr, vec<std::int32_t>({0, 0, 1}), {1, 2}, 2},
+        {"a missing nested array reads as empty", vec<double>({1}), floatArrays({nullptr, floats({2})}),
+         vec<unsigned char>({0, 1, 0}), nullptr, {1, 2}, 1},
     };
     for (const Case& c : cases) {
         const FloatArrayPtr r = call<kNestedFloats>(p, c.scalars, c.nested, c.kinds, c.starts);

@@ -3,6 +3,8 @@
 
 #include "ArrayTestSupport.h"
 
+#include "interpreter/BuiltinHandlers.h"
+
 #include <gtest/gtest.h>
 
 using namespace arraytest;
@@ -151,4 +153,17 @@ TEST(ArrayRuleTest, BuiltInsChainedInARule) {
     const auto tooBig = runFunction(l, "tooBig", "()Lcom/velk/gc/FloatArray;");
     EXPECT_EQ(tooBig->error, -1);
     EXPECT_EQ(errorText(*tooBig), L"Array size 100001 exceeds maximum size 100000");
+}
+
+TEST(ArrayRuleTest, EveryArrayBuiltInRuns) {
+    const std::pair<int, int> ranges[] = {{71, 73},   {119, 122}, {240, 242}, {368, 433}, {441, 443}, {445, 448},
+                                          {471, 473}, {484, 486}, {507, 514}, {628, 663}};
+    int count = 0;
+    for (const auto& [first, last] : ranges) {
+        for (int id = first; id <= last; ++id) {
+            EXPECT_TRUE(srb::hasBuiltinHandler(static_cast<srb::BuiltinId>(id))) << id;
+            ++count;
+        }
+    }
+    EXPECT_EQ(count, 133); // 52 reading, 66 setElems, 8 literals and ranges, 7 sorts and transpositions
 }

@@ -76,6 +76,9 @@ TEST(ArraySortTest, SortIndicesWithinRows) {
     EXPECT_EQ((call<kSortStrings>(p, strings({L"x"}))), GC::zeroIndexArray());
     EXPECT_EQ((call<kSortFloats>(p, GC::emptyFloatArray())), GC::emptyFloatArray());
     EXPECT_EQ((call<kSortStrings>(p, GC::emptyStringArray())), GC::emptyFloatArray());
+    // Storage that rows do not divide: whole rows are sorted, the rest stays, nothing is read
+    // beyond the storage.
+    EXPECT_EQ((call<kSortFloats>(p, floats({3, 1, 2, 0, 9}, 2)))->elements(), (std::vector<double>{1, 0, 3, 2, 4}));
     // The argument is taken as it comes: no float check replaces its NaNs.
     EXPECT_TRUE(p.srlErrors.empty());
 }
