@@ -66,7 +66,8 @@ template <class T, class I> ArrayPtr<T> itemRowsColumn(Processor&, const ArrayPt
 }
 
 // One row, an element per entry of the column list.
-template <class T, class J> ArrayPtr<T> itemRowColumns(Processor&, const ArrayPtr<T>& a, double r, IndexParam<J> columns) {
+template <class T, class J>
+ArrayPtr<T> itemRowColumns(Processor&, const ArrayPtr<T>& a, double r, IndexParam<J> columns) {
     const FloatArrayPtr list = arrays::indexList(columns);
     std::vector<T> out;
     out.reserve(list->size());

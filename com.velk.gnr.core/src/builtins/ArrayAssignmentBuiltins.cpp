@@ -58,7 +58,8 @@ template <class T> GC::GrownArray<T> grownForLinear(const Processor& p, const GC
     return GC::grownCopy(a, 0, m, arrays::arraySizeLimit(p));
 }
 
-template <class T> ArrayPtr<T> setLinear(Processor& p, const ArrayPtr<T>& a, double i, typename Element<T>::Param value) {
+template <class T>
+ArrayPtr<T> setLinear(Processor& p, const ArrayPtr<T>& a, double i, typename Element<T>::Param value) {
     const auto k = GC::toArrayIndex(i);
     if (!k)
         return a;

@@ -45,8 +45,9 @@ template <class T> FloatArrayPtr sortIndices(Processor&, const ArrayPtr<T>& a) {
     if (columns >= 2) {
         for (std::uint64_t r = 0; r < a->getRows(); ++r) {
             const auto run = positions.begin() + static_cast<std::ptrdiff_t>(r * columns);
-            std::stable_sort(run, run + static_cast<std::ptrdiff_t>(columns),
-                             [&elements](std::uint64_t x, std::uint64_t y) { return before(elements[x], elements[y]); });
+            std::stable_sort(
+                run, run + static_cast<std::ptrdiff_t>(columns),
+                [&elements](std::uint64_t x, std::uint64_t y) { return before(elements[x], elements[y]); });
         }
     }
     return arrays::newArray(asFloats(positions), a->getRows());

@@ -24,9 +24,8 @@ TEST(ArrayIndexRulesTest, ReadPositionRoundsTiesToEvenAndRejectsOutside) {
         std::optional<std::uint64_t> expected;
     };
     const Case cases[] = {
-        {1.5, 3, 2},       {0.5, 3, 0},      {-0.5, 3, 0},          {-0.4, 3, 0},         {2.5, 3, 2},
-        {-0.6, 3, {}},     {3, 3, {}},       {2.49, 3, 2},          {kNaN, 3, {}},        {kInf, 3, {}},
-        {-kInf, 3, {}},    {0, 0, {}},       {1e300, 5, {}},        {GC::kTwoPow64, 5, {}},
+        {1.5, 3, 2},  {0.5, 3, 0},   {-0.5, 3, 0},  {-0.4, 3, 0},   {2.5, 3, 2}, {-0.6, 3, {}},  {3, 3, {}},
+        {2.49, 3, 2}, {kNaN, 3, {}}, {kInf, 3, {}}, {-kInf, 3, {}}, {0, 0, {}},  {1e300, 5, {}}, {GC::kTwoPow64, 5, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GC::readPosition(c.x, c.extent), c.expected) << c.x << " in " << c.extent;
@@ -134,8 +133,7 @@ TEST(ArrayAccessTest, IndexListsAndMasks) {
     const FloatArrayPtr five = floats({1, 2, 3, 4, 5});
 
     // A mask beyond the array: positions 0 and 2, then two defaults.
-    const FloatArrayPtr masked =
-        call<builtinId("_$item", "(FA,BA)FA")>(p, five, bools({1, 0, 1, 0, 0, 1, 1}));
+    const FloatArrayPtr masked = call<builtinId("_$item", "(FA,BA)FA")>(p, five, bools({1, 0, 1, 0, 0, 1, 1}));
     EXPECT_EQ(masked->elements(), (std::vector<double>{1, 3, 0, 0}));
     EXPECT_EQ(masked->getRows(), 1u);
 

@@ -127,8 +127,8 @@ TEST(ArrayAssignmentTest, OtherElementKinds) {
     auto& p = *env.p;
     const BoolArrayPtr b = call<builtinId("setElems", "(BA,D,Z)BA")>(p, GC::emptyBoolArray(), 2.0, true);
     EXPECT_EQ(b->elements(), (std::vector<unsigned char>{0, 0, 1}));
-    const BoolArrayPtr b2 = call<builtinId("setElems", "(BA,FA,FA,BA)BA")>(p, bools({1, 1}), floats({1}), floats({0}),
-                                                                           bools({0}));
+    const BoolArrayPtr b2 =
+        call<builtinId("setElems", "(BA,FA,FA,BA)BA")>(p, bools({1, 1}), floats({1}), floats({0}), bools({0}));
     EXPECT_EQ(b2->elements(), (std::vector<unsigned char>{1, 1, 0, 0}));
     EXPECT_EQ(b2->getRows(), 2u);
 
@@ -152,9 +152,9 @@ TEST(ArrayAssignmentTest, ValueCountsAreCheckedFirst) {
               "Array sizes do not match: 3 vs. 1");
     EXPECT_EQ((errorOf<builtinId("setElems", "(FA,FA,D,FA)FA")>(p, a, floats({0, 1}), 0.0, floats({1, 2, 3}, 3))),
               "Array sizes do not match: 2 vs. 3");
-    EXPECT_EQ((errorOf<builtinId("setElems", "(SA,D,BA,SA)SA")>(p, strings({L"x"}), 0.0, bools({0, 0}),
-                                                               strings({L"y"}))),
-              "Array sizes do not match: 0 vs. 1");
+    EXPECT_EQ(
+        (errorOf<builtinId("setElems", "(SA,D,BA,SA)SA")>(p, strings({L"x"}), 0.0, bools({0, 0}), strings({L"y"}))),
+        "Array sizes do not match: 0 vs. 1");
 
     const FloatArrayPtr m = floats({1, 2, 3, 4, 5, 6}, 2);
     EXPECT_EQ((errorOf<kSetRowsColumnsValues>(p, m, floats({0, 1}), floats({0, 1, 2}), floats({1, 2, 3, 4, 5, 6}, 3))),

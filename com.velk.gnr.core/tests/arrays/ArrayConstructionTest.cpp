@@ -109,9 +109,9 @@ TEST(ArrayConstructionTest, FlatLiterals) {
 
     EXPECT_EQ((call<kFlatFloats>(p, vec<double>({}), std::int32_t{1})), GC::emptyFloatArray());
     EXPECT_EQ((call<kFlatFloats>(p, Null{}, std::int32_t{1})), GC::emptyFloatArray());
-    EXPECT_EQ((call<builtinId("_$createArray", "([Z,I)BA")>(p, vec<unsigned char>({1, 0, 1}), std::int32_t{3}))
-                  ->getRows(),
-              3u);
+    EXPECT_EQ(
+        (call<builtinId("_$createArray", "([Z,I)BA")>(p, vec<unsigned char>({1, 0, 1}), std::int32_t{3}))->getRows(),
+        3u);
 
     // Missing strings read as the shared empty string, whatever the row count.
     const RuleString a = str(L"a");
@@ -128,7 +128,8 @@ TEST(ArrayConstructionTest, FlatLiterals) {
     EXPECT_EQ((errorOf<kFlatFloats>(p, vec<double>(std::vector<double>(100001)), std::int32_t{1})),
               "Array size 100001 exceeds maximum size 100000");
     Env none(0);
-    EXPECT_EQ((errorOf<kFlatFloats>(*none.p, vec<double>({1}), std::int32_t{1})), "Array size 1 exceeds maximum size 0");
+    EXPECT_EQ((errorOf<kFlatFloats>(*none.p, vec<double>({1}), std::int32_t{1})),
+              "Array size 1 exceeds maximum size 0");
     EXPECT_EQ((call<kFlatFloats>(*none.p, vec<double>({}), std::int32_t{1})), GC::emptyFloatArray());
     for (const std::int32_t rows : {0, -1, 4})
         EXPECT_EQ((errorOf<kFlatFloats>(p, vec<double>({1, 2, 3, 4, 5, 6}), rows)),
@@ -150,18 +151,37 @@ TEST(ArrayConstructionTest, NestedLiterals) {
     };
     const FloatArrayPtr column23 = floats({2, 3}, 2);
     const Case cases[] = {
-        {"[1, [2; 3]]", vec<double>({1}), floatArrays({column23}), vec<unsigned char>({1, 0}), vec<std::int32_t>({0}),
-         {1, 2, 0, 3}, 2},
+        {"[1, [2; 3]]",
+         vec<double>({1}),
+         floatArrays({column23}),
+         vec<unsigned char>({1, 0}),
+         vec<std::int32_t>({0}),
+         {1, 2, 0, 3},
+         2},
         {"[1, 2, 3; 4]", vec<double>({1, 2, 3, 4}), nullptr, nullptr, vec<std::int32_t>({0, 3}), {1, 2, 3, 4, 0, 0}, 2},
         {"no row starts: one group", vec<double>({1, 2}), nullptr, nullptr, nullptr, {1, 2}, 1},
-        {"nested only", nullptr, floatArrays({floats({1, 2}), floats({3, 4, 5, 6}, 2)}), nullptr,
-         vec<std::int32_t>({0, 1}), {1, 2, 3, 4, 5, 6}, 3},
-        {"empty nested arrays add no row", vec<double>({1}),
-         floatArrays({GC::emptyFloatArray(), GC::emptyFloatArray()}), vec<unsigned char>({0, 1, 0}),
-         vec<std::int32_t>({0, 1, 2}), {1}, 1},
+        {"nested only",
+         nullptr,
+         floatArrays({floats({1, 2}), floats({3, 4, 5, 6}, 2)}),
+         nullptr,
+         vec<std::int32_t>({0, 1}),
+         {1, 2, 3, 4, 5, 6},
+         3},
+        {"empty nested arrays add no row",
+         vec<double>({1}),
+         floatArrays({GC::emptyFloatArray(), GC::emptyFloatArray()}),
+         vec<unsigned char>({0, 1, 0}),
+         vec<std::int32_t>({0, 1, 2}),
+         {1},
+         1},
         {"an empty group", vec<double>({1, 2}), nullptr, nullptr, vec<std::int32_t>({0, 0, 1}), {1, 2}, 2},
-        {"a missing nested array reads as empty", vec<double>({1}), floatArrays({nullptr, floats({2})}),
-         vec<unsigned char>({0, 1, 0}), nullptr, {1, 2}, 1},
+        {"a missing nested array reads as empty",
+         vec<double>({1}),
+         floatArrays({nullptr, floats({2})}),
+         vec<unsigned char>({0, 1, 0}),
+         nullptr,
+         {1, 2},
+         1},
     };
     for (const Case& c : cases) {
         const FloatArrayPtr r = call<kNestedFloats>(p, c.scalars, c.nested, c.kinds, c.starts);
@@ -171,14 +191,13 @@ TEST(ArrayConstructionTest, NestedLiterals) {
     // Only empty groups, and no group at all, give the empty array.
     EXPECT_EQ((call<kNestedFloats>(p, Null{}, floatArrays({GC::emptyFloatArray()}), Null{}, vec<std::int32_t>({0}))),
               GC::emptyFloatArray());
-    EXPECT_EQ((call<kNestedFloats>(p, vec<double>({1}), Null{}, Null{}, vec<std::int32_t>({}))),
-              GC::emptyFloatArray());
+    EXPECT_EQ((call<kNestedFloats>(p, vec<double>({1}), Null{}, Null{}, vec<std::int32_t>({}))), GC::emptyFloatArray());
 
     // Strings: missing scalars are the empty string; nested strings are shared handles.
     const StringArrayPtr inner = strings({L"x", L"y"});
-    const StringArrayPtr s = call<kNestedStrings>(p, vec<RuleString>({nullptr}),
-                                                  arrays(srb::RefKind::StringArray, std::vector{inner}),
-                                                  vec<unsigned char>({1, 0}), vec<std::int32_t>({0}));
+    const StringArrayPtr s =
+        call<kNestedStrings>(p, vec<RuleString>({nullptr}), arrays(srb::RefKind::StringArray, std::vector{inner}),
+                             vec<unsigned char>({1, 0}), vec<std::int32_t>({0}));
     EXPECT_EQ(texts(s), (std::vector<std::wstring>{L"", L"x", L"y"}));
     EXPECT_EQ(s->elements()[1], inner->elements()[0]);
 

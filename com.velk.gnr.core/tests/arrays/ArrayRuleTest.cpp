@@ -156,8 +156,8 @@ TEST(ArrayRuleTest, BuiltInsChainedInARule) {
 }
 
 TEST(ArrayRuleTest, EveryArrayBuiltInRuns) {
-    const std::pair<int, int> ranges[] = {{71, 73},   {119, 122}, {240, 242}, {368, 433}, {441, 443}, {445, 448},
-                                          {471, 473}, {484, 486}, {507, 514}, {628, 663}};
+    const std::pair<int, int> ranges[] = {{71, 73},   {119, 122}, {240, 242}, {368, 433}, {441, 443},
+                                          {445, 448}, {471, 473}, {484, 486}, {507, 514}, {628, 663}};
     int count = 0;
     for (const auto& [first, last] : ranges) {
         for (int id = first; id <= last; ++id) {
