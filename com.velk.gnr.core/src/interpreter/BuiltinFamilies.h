@@ -8,4 +8,13 @@ namespace srb {
 // _$addOpSeq, _$addSplitNode, _$createSplitNode, _$createSplitRoot.
 void registerSplitTreeBuiltins();
 
+// _$item, size, nColumns, index, findFirst, sum.
+void registerArrayAccessBuiltins();
+// setElems.
+void registerArrayAssignmentBuiltins();
+// _$createArray, _$createSequenceFloatArray.
+void registerArrayConstructionBuiltins();
+// sortIndices, sortRowIndices, transpose.
+void registerArraySortBuiltins();
+
 } // namespace srb

@@ -16,6 +16,10 @@ static_assert(kInlineBool == 23 && kInlineFloat == 616);
 
 bool registerFamilies() {
     registerSplitTreeBuiltins();
+    registerArrayAccessBuiltins();
+    registerArrayAssignmentBuiltins();
+    registerArrayConstructionBuiltins();
+    registerArraySortBuiltins();
     return true;
 }
 
