@@ -16,6 +16,9 @@ static_assert(kInlineBool == 23 && kInlineFloat == 616);
 
 bool registerFamilies() {
     registerSplitTreeBuiltins();
+    registerOperatorBuiltins();
+    registerMathBuiltins();
+    registerStringBuiltins();
     return true;
 }
 
