@@ -33,12 +33,23 @@ public:
     // Elements per row: 0 for an empty array.
     std::uint64_t getColumns() const { return mRows == 0 ? 0 : mElements->size() / mRows; }
 
+    // The text form, built on first use under the array's mutex and shared from then on:
+    // "(3)[1,2.5,-3]" for fewer than two rows, else "(RxC)" and one line per row of cells
+    // right-aligned three characters wider than their column. Past 10000 UTF-16 units the text
+    // ends with ",...(n more)]" or " ...(n more)". Empty arrays give the shared "(0)[]" (fewer
+    // than two rows) or "(0x0)" without locking.
+    std::shared_ptr<const std::wstring> toString() const;
+
 private:
     std::shared_ptr<const Elements> mElements;
     std::uint64_t mRows;
     mutable std::mutex mMutex;
     mutable std::shared_ptr<const std::wstring> mText;
 };
+
+extern template class Array<double>;
+extern template class Array<unsigned char>;
+extern template class Array<RuleString>;
 
 using FloatArray = Array<double>;
 using BoolArray = Array<unsigned char>;

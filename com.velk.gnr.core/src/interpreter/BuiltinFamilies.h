@@ -7,6 +7,13 @@ namespace srb {
 
 // _$addOpSeq, _$addSplitNode, _$createSplitNode, _$createSplitRoot.
 void registerSplitTreeBuiltins();
+// _$add, _$dot_*, _$lt ... _$neq (builtins/OperatorBuiltins.cpp).
+void registerOperatorBuiltins();
+// abs, trigonometry, sqrt ... rint, isnan, isinf, isNull, rand, p (builtins/MathBuiltins.cpp).
+void registerMathBuiltins();
+// bool, _$float, str, sel, the array conversions, print, splitString, len, nRows, count, find,
+// substring (builtins/StringBuiltins.cpp).
+void registerStringBuiltins();
 
 // _$item, size, nColumns, index, findFirst, sum.
 void registerArrayAccessBuiltins();

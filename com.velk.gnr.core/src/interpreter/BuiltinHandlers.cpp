@@ -20,6 +20,9 @@ bool registerFamilies() {
     registerArrayAssignmentBuiltins();
     registerArrayConstructionBuiltins();
     registerArraySortBuiltins();
+    registerOperatorBuiltins();
+    registerMathBuiltins();
+    registerStringBuiltins();
     return true;
 }
 
