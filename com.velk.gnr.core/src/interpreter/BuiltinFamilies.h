@@ -8,4 +8,7 @@ namespace srb {
 // _$addOpSeq, _$addSplitNode, _$createSplitNode, _$createSplitRoot.
 void registerSplitTreeBuiltins();
 
+// report (bool, string and float values).
+void registerReportBuiltins();
+
 } // namespace srb
