@@ -86,6 +86,10 @@ public:
     ~ThreadedExecutor();
 
     std::size_t getWorkerCount() const { return workers.size(); }
+    // Commands handed to the worker and not yet back in the output queue (a snapshot).
+    std::int64_t getPendingCount(std::size_t worker) const {
+        return workers.at(worker)->pending.load(std::memory_order_acquire);
+    }
 
     // Hands the batch to the workers or runs it here, then returns with the batch holding
     // finished commands (at least one when commands are in flight). threadCaches holds one entry
