@@ -79,15 +79,14 @@ std::shared_ptr<gnrx::SRLError> limitRecord(const char* format, std::int32_t lim
     return std::make_shared<gnrx::SRLError>(0, -1, -1, formatCount(format, limit));
 }
 
-void handOut(ShapeTree& tree, Shape* shape, std::deque<ProcRunCmd*>& freeCommands,
-             std::vector<ThreadedExecutor::Command*>& batch) {
+// Gives the shape, its generator back at its seed, to the next free command.
+void handOut(Shape* shape, std::deque<ProcRunCmd*>& freeCommands, std::vector<ThreadedExecutor::Command*>& batch) {
     shape->random.state = shape->random.seed;
     shape->random.hasSpareGaussian = 0;
     ProcRunCmd* command = freeCommands.front();
     freeCommands.pop_front();
     command->shape = shape;
     batch.push_back(command);
-    (void)tree;
 }
 
 bool trackerHasRecords(const SRTracker& tracker) {
@@ -198,7 +197,7 @@ bool ShapeTree::generate(const DerivationContext& context, ThreadedExecutor& exe
         return true;
 
     InFlightGuard guard(executor, freeCommands);
-    handOut(tree, tree.popPending(), freeCommands, batch);
+    handOut(tree.popPending(), freeCommands, batch);
     for (;;) {
         guard.execute(batch, threadCaches);
         for (ThreadedExecutor::Command* finished : batch) {
@@ -237,7 +236,7 @@ bool ShapeTree::generate(const DerivationContext& context, ThreadedExecutor& exe
                     tree.removeShape(next);
                     continue;
                 }
-                handOut(tree, next, freeCommands, batch);
+                handOut(next, freeCommands, batch);
             }
         }
         if (freeCommands.size() >= n0)
