@@ -103,7 +103,8 @@ void mergeRun(ShapeTree& tree, srb::Processor& p, Shape* m) {
         std::wostringstream dump;
         p.dump(dump);
         gnrx::LogFormatter(gnr::LOG_ERROR, "SPU Dump:\n%s") % (dump.str() + L"\n");
-        ShapeTree::ErrorList errors = p.srlErrors;
+        ShapeTree::ErrorList errors = std::move(p.srlErrors);
+        p.srlErrors.clear();
         errors.push_back(std::make_shared<gnrx::SRLError>(
             0, m->ruleIndex, -1,
             L"Generation failed: '" + p.errorMessage + L"'. Adding shape to leaves. Error code: " +
@@ -171,16 +172,23 @@ void mergeRun(ShapeTree& tree, srb::Processor& p, Shape* m) {
         throw util::RuntimeErrorST(L"Shape stack not empty after execution of rule '" + name +
                                    L"', still contains " + std::to_wstring(p.shapeStack.size()) + L" elements!");
     }
+    // The lists move into the tree: the processor's next run would clear them, and moving spares
+    // the shared key handles two reference-count changes each (contended across workers).
     if (!p.srlErrors.empty())
-        tree.setSRLErrors(m->id, p.srlErrors);
+        tree.setSRLErrors(m->id, std::move(p.srlErrors));
     if (!p.printOutput.empty())
-        tree.setPrint(m->id, p.printOutput);
+        tree.setPrint(m->id, std::move(p.printOutput));
     if (!p.boolReports.empty())
-        tree.setBoolReports(m->id, p.boolReports);
+        tree.setBoolReports(m->id, std::move(p.boolReports));
     if (!p.floatReports.empty())
-        tree.setFloatReports(m->id, p.floatReports);
+        tree.setFloatReports(m->id, std::move(p.floatReports));
     if (!p.stringReports.empty())
-        tree.setStringReports(m->id, p.stringReports);
+        tree.setStringReports(m->id, std::move(p.stringReports));
+    p.srlErrors.clear();
+    p.printOutput.clear();
+    p.boolReports.clear();
+    p.floatReports.clear();
+    p.stringReports.clear();
 }
 
 } // namespace
