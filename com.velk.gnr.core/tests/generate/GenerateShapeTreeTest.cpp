@@ -106,29 +106,40 @@ TEST(GenerateShapeTreeTest, NotClearExecutorIsLoggedOnce) {
     addLot(rf);
     const Loaded l = load(rf);
     util::ThreadedExecutor executor(2);
-    // A finished command left in the output queue, as after a generation that failed.
-    struct Idle : util::ThreadedExecutor::Command {
-        bool execute() override { return true; }
+    // Finished commands left in the output queue, as after a generation that failed: quota
+    // 3 / 2 + 1 = 2, so worker 0 gets two commands held at a gate and worker 1 one, which
+    // execute returns; the two others finish afterwards and nobody collects them.
+    struct Held : util::ThreadedExecutor::Command {
+        explicit Held(std::atomic<bool>& g) : gate(g) {}
+        bool execute() override {
+            while (threadCache != first && !gate)
+                std::this_thread::yield();
+            return true;
+        }
+        std::atomic<bool>& gate;
+        util::ThreadedExecutor::ThreadCache* first = nullptr;
     };
+    std::atomic<bool> gate{false};
     srb::ProcRunCache c0, c1;
     std::vector<util::ThreadedExecutor::ThreadCache*> caches{&c0, &c1};
-    std::vector<util::ThreadedExecutor::Command*> batch{new Idle, new Idle, new Idle};
-    executor.execute(batch, caches); // quota 2: two on worker 0, one on worker 1
-    for (auto* c : batch)
-        delete c;
-    while (executor.getPendingCount(0) != 0 || executor.getPendingCount(1) != 0)
+    std::vector<util::ThreadedExecutor::Command*> batch;
+    for (int i = 0; i < 3; ++i) {
+        auto* held = new Held(gate);
+        held->first = &c1;
+        batch.push_back(held);
+    }
+    executor.execute(batch, caches);
+    ASSERT_EQ(batch.size(), 1u);
+    delete batch[0];
+    gate = true;
+    while (executor.getPendingCount(0) != 0)
         std::this_thread::yield();
     gnrtest::ScopedLogRecorder log;
-    const std::size_t waiting = 3 - batch.size();
     core::generateShapeTree(executor, l.context, false, false);
     core::generateShapeTree(executor, l.context, false, false);
     const auto errors = log.lines(gnr::LOG_ERROR);
-    if (waiting == 0) {
-        EXPECT_TRUE(errors.empty());
-    } else {
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0], L"ThreadExecutor was not in a clear state! Check for previous errors!");
-    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], L"ThreadExecutor was not in a clear state! Check for previous errors!");
 }
 
 TEST(GenerateShapeTreeTest, GeometryBoundingBox) {
