@@ -24,4 +24,7 @@ void registerArrayConstructionBuiltins();
 // sortIndices, sortRowIndices, transpose.
 void registerArraySortBuiltins();
 
+// report (bool, string and float values).
+void registerReportBuiltins();
+
 } // namespace srb

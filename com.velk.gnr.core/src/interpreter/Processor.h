@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gc/GCArray.h"
+#include "generate/ThreadedExecutor.h"
 #include "interpreter/OperandStack.h"
 #include "interpreter/ProcessorServices.h"
 #include "rulefile/SRB.h"
@@ -45,8 +46,9 @@ struct CallFrame {
 };
 
 // What runs share that use one cache: the static fields (by pool index) and results kept by
-// operations between runs. Used by one thread at a time.
-struct ProcRunCache {
+// operations between runs. The thread cache of a derivation's worker; used by one thread at a
+// time.
+struct ProcRunCache : util::ThreadedExecutor::ThreadCache {
     std::unordered_map<std::int32_t, Ref> statics;
 };
 
@@ -123,7 +125,8 @@ public:
     std::deque<ShapeEntry> shapeStack;
     std::shared_ptr<core::DerivationContext> derivationContext;
     bool unknownRule = false;
-    std::unordered_map<std::uint64_t, std::vector<std::unique_ptr<core::Shape>>> occluderShapes;
+    // Shape copies recorded for occlusion queries, by label (possibly empty).
+    std::unordered_map<std::shared_ptr<const std::wstring>, std::vector<std::unique_ptr<core::Shape>>> occluderShapes;
     bool hasIntraOcclusionQuery = false;
     std::vector<std::unique_ptr<core::Shape>> successorShapes;
     std::int32_t error = 0;
