@@ -30,6 +30,7 @@ std::vector<Shape> shapes() {
     out.push_back({"32-sided prism", prism(circle, 2), false});
     out.push_back({"box with hole",
                    prism({{0, 0}, {3, 0}, {3, 3}, {0, 3}}, 2, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}), true});
+    out.push_back({"holed slab", holedSlab(3), true});
     return out;
 }
 
@@ -153,7 +154,7 @@ TEST(ClosedHalves, AxisPositionsKeepBothHalvesClosedAndMatchCgal) {
 }
 
 TEST(ClosedHalves, BoxWithHoleCutAcrossTheHoleGetsAnOuterCapWithTheInnerCapAsHole) {
-    const Shape shape = shapes().back();
+    const Shape shape = shapes()[3];
     for (const bool upper : {false, true}) {
         Mesh kept(shape.mesh);
         std::unique_ptr<Mesh> negative;
