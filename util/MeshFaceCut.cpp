@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace util {
 
@@ -28,6 +30,14 @@ void rotateRightByOne(Mesh::Polygon& p) {
     rotate(p.normalIndices);
     for (auto& uv : p.uvIndices)
         rotate(uv);
+}
+
+// A value index beyond the field is a caller's fault: reported, never read.
+void checkValueIndices(const std::vector<std::uint32_t>& values, const std::vector<float>& field) {
+    for (std::uint32_t v : values) {
+        if (v >= field.size())
+            throw std::out_of_range("util::Mesh: a cut field holds no value for index " + std::to_string(v));
+    }
 }
 
 bool isFinite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -348,6 +358,7 @@ bool Mesh::cutFace(std::size_t face, const std::vector<std::uint32_t>& valueIndi
                    std::vector<Polygon>& negative) {
     // The value list may belong to the face, which changes below.
     const std::vector<std::uint32_t> values = valueIndicesIn;
+    checkValueIndices(values, field);
     float min = 0, max = 0;
     faces[face].getFieldRange(field, min, max, &values);
     if (min == 0 && max == 0) {
@@ -421,6 +432,7 @@ void Mesh::splitPiece(const Polygon& piece, bool startPositive, const std::vecto
 }
 
 void Mesh::cutPiece(const Polygon& piece, const std::vector<float>& field, std::vector<Polygon>& out) {
+    checkValueIndices(piece.indices, field);
     float min = 0, max = 0;
     piece.getFieldRange(field, min, max);
     if (max <= 0 || min >= 0 || !isCuttable(piece, piece.indices, field, vertices)) {

@@ -156,6 +156,15 @@ TEST(FaceCut, NonFiniteStraddlingFaceStaysWhole) {
     EXPECT_TRUE(negative.empty());
 }
 
+TEST(FaceCut, FieldTooShortIsReported) {
+    Mesh m = squareMesh();
+    std::vector<Polygon> negative;
+    EXPECT_THROW(m.cutFace(0, m.faces[0].indices, {1, -1, 1}, negative), std::out_of_range);
+    EXPECT_EQ(m.faces[0].indices.size(), 4u);
+    std::vector<Polygon> out;
+    EXPECT_THROW(m.cutPiece(m.faces[0], {1, -1, 1}, out), std::out_of_range);
+}
+
 TEST(FaceCut, AxisToleranceDecidesWhatLiesOnTheCut) {
     Mesh m("points", {{0, 0.5005f, 0}, {0, 0.5009f, 0}, {0, 0.4995f, 0}, {0, 0, 0}}, std::vector<Polygon>{});
     std::vector<float> field;
