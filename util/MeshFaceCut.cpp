@@ -42,12 +42,12 @@ void checkValueIndices(const std::vector<std::uint32_t>& values, const std::vect
 
 bool isFinite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// Whether every value and every corner position of the polygon is finite: crossings of anything
-// else would break the ordering of the crossing map.
+// Whether every value and every corner position of the polygon is finite (value indices already
+// checked): crossings of anything else would break the ordering of the crossing map.
 bool isCuttable(const Mesh::Polygon& p, const std::vector<std::uint32_t>& values, const std::vector<float>& field,
                 const std::vector<Vector3f>& vertices) {
     for (std::uint32_t v : values) {
-        if (v >= field.size() || !std::isfinite(field[v]))
+        if (!std::isfinite(field[v]))
             return false;
     }
     for (std::uint32_t v : p.indices) {
