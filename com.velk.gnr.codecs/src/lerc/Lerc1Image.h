@@ -158,6 +158,7 @@ public:
     // Reads from the stream's position; the stream's remaining length bounds the blob.
     bool read(FILE* file, double maxZError, bool headerOnly = false);
     using TImage<CntZ>::read;
+    using TImage<CntZ>::write;
 
 protected:
     bool read(FILE* file, const LercNS::Byte** ppByte, std::size_t* nBytesRemaining, double maxZError,
