@@ -7,14 +7,16 @@
 //
 // Throughput is MB/s of pixel bytes (width x height x type size). Counters: blob_bpp and
 // zlib_bpp (bytes per pixel), size_vs_zlib (LERC bytes / zlib bytes) and speed_vs_zlib (LERC
-// throughput / zlib throughput on the same raster, zlib timed once per raster).
+// throughput / zlib throughput on the same raster, zlib timed once per raster). Times behind the
+// ratios are the thread's CPU time, as Google Benchmark's rates are, so that other load on the
+// machine disturbs them less.
 #include "lerc/LercCApi.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -88,15 +90,21 @@ std::vector<unsigned char> makePixels(double lo, double hi, double noise, std::m
     return bytes;
 }
 
+// CPU time of the calling thread in seconds.
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 template <class F> double secondsPerCall(F&& f) {
-    using clock = std::chrono::steady_clock;
     int calls = 0;
-    const auto start = clock::now();
+    const double start = threadSeconds();
     do {
         f();
         ++calls;
-    } while (clock::now() - start < std::chrono::milliseconds(400) || calls < 3);
-    return std::chrono::duration<double>(clock::now() - start).count() / calls;
+    } while (threadSeconds() - start < 0.5 || calls < 3);
+    return (threadSeconds() - start) / calls;
 }
 
 void prepare(Raster& r) {
@@ -159,7 +167,7 @@ void setCounters(benchmark::State& state, const Raster& r, double lercSeconds, d
 void lercEncode(benchmark::State& state, Raster* r) {
     const unsigned char* vb = r->valid.empty() ? nullptr : r->valid.data();
     std::vector<unsigned char> out(r->blob.size());
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (auto _ : state) {
         unsigned written = 0;
         if (gnr_lerc_encode(r->data.data(), r->dataType, SIZE, SIZE, 1, vb, r->maxZError, out.data(),
@@ -167,7 +175,7 @@ void lercEncode(benchmark::State& state, Raster* r) {
             state.SkipWithError("encode failed");
         benchmark::DoNotOptimize(out.data());
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = threadSeconds() - start;
     setCounters(state, *r, seconds / double(state.iterations()), r->zlibCompressSeconds);
 }
 
@@ -175,13 +183,13 @@ void lercDecode(benchmark::State& state, Raster* r) {
     std::vector<unsigned char> pixels(r->data.size());
     std::vector<unsigned char> valid(r->valid.size());
     unsigned char* vb = valid.empty() ? nullptr : valid.data();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (auto _ : state) {
         if (gnr_lerc_decode(r->blob.data(), unsigned(r->blob.size()), vb, SIZE, SIZE, 1, r->dataType, pixels.data()) != 0)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(pixels.data());
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = threadSeconds() - start;
     setCounters(state, *r, seconds / double(state.iterations()), r->zlibUncompressSeconds);
 }
 

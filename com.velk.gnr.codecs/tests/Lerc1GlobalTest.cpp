@@ -18,6 +18,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 using lerctest::Bytes;
@@ -598,6 +600,22 @@ TEST(Lerc1GlobalReader, FileForms) {
         }
     }
     std::fclose(file);
+
+    // A stream that cannot seek (a pipe): read up to its end.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const Bytes one(bytes.begin(), bytes.begin() + size);
+    ASSERT_EQ(write(fds[1], one.data(), one.size()), ssize_t(one.size()));
+    close(fds[1]);
+    std::FILE* pipeIn = fdopen(fds[0], "rb");
+    ASSERT_NE(pipeIn, nullptr);
+    CntZImage piped;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(piped.read(pipeIn, 0.05));
+    EXPECT_FALSE(piped.read(pipeIn, 0.05));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(piped == first);
+    std::fclose(pipeIn);
 
     // A part announcing more bytes than the file holds: refused before allocating.
     file = std::tmpfile();

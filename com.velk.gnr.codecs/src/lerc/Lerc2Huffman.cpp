@@ -77,7 +77,17 @@ public:
                 return true;
             }
         }
-        return m_coder.decodeSymbol(&m_word, m_wordsLeft, m_bitPos, m_numBitsLUT, symbol);
+        // Through copies: the reader's own fields never escape, so stores of 8-bit pixels (which
+        // may alias anything escaped) do not force them out of registers.
+        const Byte* word = m_word;
+        std::size_t wordsLeft = m_wordsLeft;
+        int bitPos = m_bitPos;
+        if (!m_coder.decodeSymbol(&word, wordsLeft, bitPos, m_numBitsLUT, symbol))
+            return false;
+        m_word = word;
+        m_wordsLeft = wordsLeft;
+        m_bitPos = bitPos;
+        return true;
     }
 
     const Byte* word() const { return m_word; }
@@ -223,16 +233,18 @@ template <class T> bool Lerc2::decodeHuffmanDeltas(const Byte** ppByte, std::siz
         }
     } else {
         // walkPredicted's order, with the left neighbour's validity carried along.
+        const Byte* const maskBits = m_bitMask.bits();
+        auto isValid = [maskBits](std::int64_t k) { return (maskBits[k >> 3] & (0x80 >> (k & 7))) != 0; };
         T prev = 0;
         std::int64_t k = 0;
         for (int i = 0; i < rows && ok; ++i) {
             bool leftValid = false;
             for (int j = 0; j < cols; ++j, ++k) {
-                if (!m_bitMask.isValid(int(k))) {
+                if (!isValid(k)) {
                     leftValid = false;
                     continue;
                 }
-                const T predictor = !leftValid && i > 0 && m_bitMask.isValid(int(k - cols)) ? data[k - cols] : prev;
+                const T predictor = !leftValid && i > 0 && isValid(k - cols) ? data[k - cols] : prev;
                 int symbol = 0;
                 if (!reader.next(symbol)) {
                     ok = false;
