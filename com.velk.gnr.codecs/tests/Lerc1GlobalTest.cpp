@@ -14,10 +14,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -561,6 +564,39 @@ TEST(Lerc1GlobalReader, HeaderVersionAndSizeLimits) {
         CntZImage target;
         ASSERT_FALSE(readGlobal(cut, target)) << n;
     }
+}
+
+TEST(Lerc1GlobalReader, FailedAllocationIsAFailedRead) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space limit does not mix with the sanitizers' shadow memory";
+#endif
+    // 68 bytes describing 20000 x 20000 pixels (3.2 GB), read in a child limited to 1 GiB of
+    // address space.
+    const Bytes blob = BlobWriter().header(20000, 20000, 0.5).part(0, 0, 1, {}).part(1, 1, 2, {0x83, 0x02}).b;
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+        setrlimit(RLIMIT_AS, &limit);
+        std::ostringstream printed;
+        std::streambuf* saved = std::cout.rdbuf(printed.rdbuf());
+        CntZImage img;
+        const Byte* p = blob.data();
+        std::size_t left = blob.size();
+        const bool globalRead = img.read(&p, left, 1e12);
+        std::cout.rdbuf(saved);
+        LercNS::CntZImage lib;
+        p = blob.data();
+        left = blob.size();
+        const bool libRead = lib.read(&p, left, 1e12);
+        const bool reported =
+            printed.str() == "TImage::resize(...) failed\nError in CntZImage::read(...): resize(...) failed\n";
+        _exit(!globalRead && !libRead && reported && img.getData() == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(Lerc1GlobalReader, FileForms) {
