@@ -420,6 +420,13 @@ TEST(Lerc1GlobalWriter, WriteFailures) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Error in CntZImage::write(...): no data to write\nError in CntZImage::write(...): output stream not ok\n");
 
+    // Wider than any reader takes.
+    CntZImage wide = filled(20001, 1, 1, 0);
+    EXPECT_EQ(wide.computeNumBytesNeededToWrite(0.5, false), 0u);
+    p = buffer.data();
+    EXPECT_FALSE(wide.write(&p, 0.5));
+    EXPECT_EQ(p, buffer.data());
+
     // A record made before the image changed: the write stops inside the computed size.
     CntZImage img = filled(64, 64, 1, 0);
     const unsigned size = img.computeNumBytesNeededToWrite(0.5, false);

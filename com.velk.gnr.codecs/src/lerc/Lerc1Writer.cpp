@@ -344,6 +344,9 @@ unsigned int CntZImage::computeNumBytesNeededToWrite(double maxZError, bool valu
                                                      InfoFromComputeNumBytes& info) const {
     static constexpr char PREFIX[] = "Error in CntZImage::computeNumBytesNeededToWrite(...): ";
     info = InfoFromComputeNumBytes();
+    // No reader takes a larger blob, and tile sizes of larger images would pass 32 bits.
+    if (m_width > lerc::LERC1_MAX_SIZE || m_height > lerc::LERC1_MAX_SIZE)
+        return 0;
     std::uint64_t size = lerc::LERC1_TYPE_STRING_SIZE;
     if (valuesOnly) {
         size += 24;
