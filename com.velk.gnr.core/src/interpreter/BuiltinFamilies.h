@@ -7,5 +7,7 @@ namespace srb {
 
 // _$addOpSeq, _$addSplitNode, _$createSplitNode, _$createSplitRoot.
 void registerSplitTreeBuiltins();
+// _$getHandle, the peeks, set, the shape getters, _$push, _$pop, NIL and the style selectors.
+void registerAttributeBuiltins();
 
 } // namespace srb

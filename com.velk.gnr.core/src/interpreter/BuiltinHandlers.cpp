@@ -16,6 +16,7 @@ static_assert(kInlineBool == 23 && kInlineFloat == 616);
 
 bool registerFamilies() {
     registerSplitTreeBuiltins();
+    registerAttributeBuiltins();
     return true;
 }
 
