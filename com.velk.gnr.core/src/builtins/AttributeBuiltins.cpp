@@ -247,8 +247,10 @@ float* writableShapeField(core::Shape& shape, const std::wstring& name) {
     static const std::unordered_map<std::wstring, Field> fields = [] {
         std::unordered_map<std::wstring, Field> m;
         const std::pair<const wchar_t*, util::Vector3f core::Shape::*> groups[] = {
-            {L"scope.s", &core::Shape::scopeSize},      {L"scope.t", &core::Shape::scopeTranslation},
-            {L"scope.r", &core::Shape::scopeRotation},  {L"pivot.p", &core::Shape::pivotPosition},
+            {L"scope.s", &core::Shape::scopeSize},
+            {L"scope.t", &core::Shape::scopeTranslation},
+            {L"scope.r", &core::Shape::scopeRotation},
+            {L"pivot.p", &core::Shape::pivotPosition},
             {L"pivot.o", &core::Shape::pivotRotation}};
         const std::pair<wchar_t, float util::Vector3f::*> axes[] = {
             {L'x', &util::Vector3f::x}, {L'y', &util::Vector3f::y}, {L'z', &util::Vector3f::z}};
@@ -262,11 +264,18 @@ float* writableShapeField(core::Shape& shape, const std::wstring& name) {
 }
 
 bool isReadOnlyFloatName(const std::wstring& name) {
-    static const std::wstring_view names[] = {
-        L"comp.index",        L"comp.total",   L"split.index",           L"split.total",
-        L"initialShape.origin.px", L"initialShape.origin.py", L"initialShape.origin.pz",
-        L"initialShape.origin.ox", L"initialShape.origin.oy", L"initialShape.origin.oz",
-        L"scope.elevation",   L"uid"};
+    static const std::wstring_view names[] = {L"comp.index",
+                                              L"comp.total",
+                                              L"split.index",
+                                              L"split.total",
+                                              L"initialShape.origin.px",
+                                              L"initialShape.origin.py",
+                                              L"initialShape.origin.pz",
+                                              L"initialShape.origin.ox",
+                                              L"initialShape.origin.oy",
+                                              L"initialShape.origin.oz",
+                                              L"scope.elevation",
+                                              L"uid"};
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -489,7 +498,8 @@ const std::vector<GC::RuleString>& compSelectorNames() {
 GC::RuleString compSel(Processor& p) {
     const std::int32_t selector = currentShape(p).compSelector;
     const auto& names = compSelectorNames();
-    if (selector < 0 || static_cast<std::size_t>(selector) >= names.size() || !names[static_cast<std::size_t>(selector)])
+    if (selector < 0 || static_cast<std::size_t>(selector) >= names.size() ||
+        !names[static_cast<std::size_t>(selector)])
         return emptyRuleString();
     return names[static_cast<std::size_t>(selector)];
 }
@@ -559,8 +569,7 @@ void setStyleSelector(Processor& p, std::int32_t slot, std::int32_t value) {
 std::int32_t getStyleSelector(Processor& p, std::int32_t slot) {
     std::int32_t value = 0;
     if (slot < 0 || !contextOf(p).styleSelectors.get(static_cast<std::size_t>(slot), value))
-        throw std::runtime_error("_$getStyleSelector: no style selector slot " + std::to_string(slot) +
-                                 ", aborting.");
+        throw std::runtime_error("_$getStyleSelector: no style selector slot " + std::to_string(slot) + ", aborting.");
     return value;
 }
 

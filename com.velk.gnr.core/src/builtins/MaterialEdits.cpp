@@ -50,8 +50,7 @@ MaterialSetCache& materialSetCacheOf(Processor& p) {
 }
 
 void materialNotYetBuilt(const std::wstring& name) {
-    throw std::runtime_error("Material attribute '" + util::toOSNarrow(name) +
-                             "' is not yet built.");
+    throw std::runtime_error("Material attribute '" + util::toOSNarrow(name) + "' is not yet built.");
 }
 
 void Processor::setMaterialColor(const std::vector<double>& components) {

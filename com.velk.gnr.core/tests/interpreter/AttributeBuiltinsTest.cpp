@@ -11,8 +11,8 @@
 
 #include <atomic>
 #include <cmath>
-#include <thread>
 #include <limits>
+#include <thread>
 
 using namespace interptest;
 using srbasm::Code;
@@ -76,9 +76,7 @@ Code& setFloat(Code& c, const char* name, double value) {
 // Array literals need the array builders, which are not this family's: plain stand-ins.
 struct ArrayLiterals {
     gnrtest::ScopedBuiltinHandler<srb::builtinId("_$createArray", "([D,I)FA")> floats{
-        [](srb::Processor&, const std::shared_ptr<std::vector<double>>& v, std::int32_t) {
-            return GC::makeArray(*v);
-        }};
+        [](srb::Processor&, const std::shared_ptr<std::vector<double>>& v, std::int32_t) { return GC::makeArray(*v); }};
     gnrtest::ScopedBuiltinHandler<srb::builtinId("_$createArray", "([Z,I)BA")> bools{
         [](srb::Processor&, const std::shared_ptr<std::vector<unsigned char>>& v, std::int32_t) {
             return GC::makeArray(*v);
@@ -99,21 +97,45 @@ TEST(AttributeBuiltinsTest, SetThenReadBackEachType) {
     const ArrayLiterals literals;
     srbasm::RuleFile rf;
     addLot(rf);
-    rf.function("f", {}, {VT::Float}).code().setAttr("f", {VT::Float}, [](Code& c) { c.pushFloat(2.5); })
-        .readAttr("f", {VT::Float}).ret();
-    rf.function("b", {}, {VT::Bool}).code().setAttr("b", {VT::Bool}, [](Code& c) { c.pushBool(true); })
-        .readAttr("b", {VT::Bool}).ret();
-    rf.function("s", {}, {VT::Str}).code().setAttr("s", {VT::Str}, [](Code& c) { c.pushString(u"abc"); })
-        .readAttr("s", {VT::Str}).ret();
-    rf.function("fa", {}, {VT::FloatArr}).code()
-        .setAttr("fa", {VT::FloatArr}, [](Code& c) { c.floatArray({1, 2, 3}); })
-        .readAttr("fa", {VT::FloatArr}).ret();
-    rf.function("ba", {}, {VT::BoolArr}).code()
-        .setAttr("ba", {VT::BoolArr}, [](Code& c) { c.boolArray({true, false}); })
-        .readAttr("ba", {VT::BoolArr}).ret();
-    rf.function("sa", {}, {VT::StrArr}).code()
-        .setAttr("sa", {VT::StrArr}, [](Code& c) { c.stringArray({u"x", u"y"}); })
-        .readAttr("sa", {VT::StrArr}).ret();
+    rf.function("f", {}, {VT::Float})
+        .code()
+        .setAttr("f", {VT::Float}, [](Code& c) { c.pushFloat(2.5); })
+        .readAttr("f", {VT::Float})
+        .ret();
+    rf.function("b", {}, {VT::Bool})
+        .code()
+        .setAttr("b", {VT::Bool}, [](Code& c) { c.pushBool(true); })
+        .readAttr("b", {VT::Bool})
+        .ret();
+    rf.function("s", {}, {VT::Str})
+        .code()
+        .setAttr("s", {VT::Str}, [](Code& c) { c.pushString(u"abc"); })
+        .readAttr("s", {VT::Str})
+        .ret();
+    rf.function("fa", {}, {VT::FloatArr})
+        .code()
+        .setAttr("fa", {VT::FloatArr},
+                 [](Code& c) {
+                     c.floatArray({1, 2, 3});
+                 })
+        .readAttr("fa", {VT::FloatArr})
+        .ret();
+    rf.function("ba", {}, {VT::BoolArr})
+        .code()
+        .setAttr("ba", {VT::BoolArr},
+                 [](Code& c) {
+                     c.boolArray({true, false});
+                 })
+        .readAttr("ba", {VT::BoolArr})
+        .ret();
+    rf.function("sa", {}, {VT::StrArr})
+        .code()
+        .setAttr("sa", {VT::StrArr},
+                 [](Code& c) {
+                     c.stringArray({u"x", u"y"});
+                 })
+        .readAttr("sa", {VT::StrArr})
+        .ret();
     const Loaded l = load(rf);
     const auto& store = l.context->attributeStore;
 
@@ -191,8 +213,8 @@ TEST(AttributeBuiltinsTest, PeeksOfSpecialHandles) {
     for (const auto& [name, text] : failing) {
         const Case& c = *std::find_if(cases.begin(), cases.end(), [&](const Case& k) { return k.name == name; });
         std::string descriptor = "()";
-        descriptor += c.ret == VT::Float ? "D"
-                      : c.ret == VT::BoolArr ? "Lcom/velk/gc/BoolArray;"
+        descriptor += c.ret == VT::Float      ? "D"
+                      : c.ret == VT::BoolArr  ? "Lcom/velk/gc/BoolArray;"
                       : c.ret == VT::FloatArr ? "Lcom/velk/gc/FloatArray;"
                                               : "Lcom/velk/gc/StringArray;";
         const auto p = runFunction(l, name, descriptor);
@@ -232,10 +254,14 @@ TEST(AttributeBuiltinsTest, KeyedReadNeedsTheLocalLoadBeforeTheKeyedLookup) {
         c.pushString(u"north").store(key).readKeyedAttr("label", {VT::Str}, key).ret();
     }
     // The same calls without the load between them: a plain lookup, which finds nothing.
-    rf.function("unkeyed", {}, {VT::Float}).code()
-        .pushString(u"Default$height").builtin("_$getHandle", "(S)D")
-        .pushFloat(2.0).builtin("_$getHandle", "(D,D)D")
-        .builtin("_$peekFloat", "(D)D").ret();
+    rf.function("unkeyed", {}, {VT::Float})
+        .code()
+        .pushString(u"Default$height")
+        .builtin("_$getHandle", "(S)D")
+        .pushFloat(2.0)
+        .builtin("_$getHandle", "(D,D)D")
+        .builtin("_$peekFloat", "(D)D")
+        .ret();
     const Loaded l = load(rf);
     auto& keyed = l.context->keyedAttributes;
     keyed.names = {{L"Default$height", 1}, {L"Default$label", 2}};
@@ -253,8 +279,12 @@ TEST(AttributeBuiltinsTest, KeyedUseTestStopsAtTheCodeEnd) {
     // A lookup whose following load is the last instruction: the test must not read beyond.
     srbasm::RuleFile rf;
     addLot(rf);
-    rf.function("tail", {}, {VT::Float}).code().unchecked()
-        .pushString(u"Default$height").builtin("_$getHandle", "(S)D").raw({0x27}); // dload_1, then the end
+    rf.function("tail", {}, {VT::Float})
+        .code()
+        .unchecked()
+        .pushString(u"Default$height")
+        .builtin("_$getHandle", "(S)D")
+        .raw({0x27}); // dload_1, then the end
     const Loaded l = load(rf);
     l.context->keyedAttributes.names = {{L"Default$height", 1}};
     const auto p = runFunction(l, "tail", "()D");
@@ -285,8 +315,12 @@ TEST(AttributeBuiltinsTest, NameAlternatives) {
         // Declared, so that the initial shape's "height" and "b" (their style-free names) are taken.
         rf.attr("height", {VT::Float}).code().pushFloat(0).ret();
         rf.attr("b", {VT::Float}).code().pushFloat(0).ret();
-        rf.function("get", {}, {VT::Float}).code()
-            .pushString(u16(c.name)).builtin("_$getHandle", "(S)D").builtin("_$peekFloat", "(D)D").ret();
+        rf.function("get", {}, {VT::Float})
+            .code()
+            .pushString(u16(c.name))
+            .builtin("_$getHandle", "(S)D")
+            .builtin("_$peekFloat", "(D)D")
+            .ret();
         const Loaded l = load(rf, attributes.get());
         const double got = floatResult(*runFunction(l, "get", "()D"));
         if (std::isnan(c.expected))
@@ -315,13 +349,26 @@ TEST(AttributeBuiltinsTest, WritableAndReadOnlyShapeNames) {
         Code& c = rf.function("pivot", {}, {VT::Float}).code();
         setFloat(c, "pivot.oy", 30).builtin("pivot$oy", "()D").ret();
     }
-    rf.function("trim", {}, {VT::Bool}).code()
-        .pushString(u"trim.vertical").pushBool(false).builtin("set", "(S,Z)V")
-        .builtin("trim$vertical", "()Z").ret();
-    rf.function("materialBool", {}, {VT::Void}).code()
-        .pushString(u"material.shininess").pushBool(true).builtin("set", "(S,Z)V").ret();
-    rf.function("readOnlyString", {}, {VT::Str}).code()
-        .pushString(u"comp.sel").pushString(u"x").builtin("set", "(S,S)V").builtin("comp$sel", "()S").ret();
+    rf.function("trim", {}, {VT::Bool})
+        .code()
+        .pushString(u"trim.vertical")
+        .pushBool(false)
+        .builtin("set", "(S,Z)V")
+        .builtin("trim$vertical", "()Z")
+        .ret();
+    rf.function("materialBool", {}, {VT::Void})
+        .code()
+        .pushString(u"material.shininess")
+        .pushBool(true)
+        .builtin("set", "(S,Z)V")
+        .ret();
+    rf.function("readOnlyString", {}, {VT::Str})
+        .code()
+        .pushString(u"comp.sel")
+        .pushString(u"x")
+        .builtin("set", "(S,S)V")
+        .builtin("comp$sel", "()S")
+        .ret();
     const Loaded l = load(rf);
     const auto& store = l.context->attributeStore;
 
@@ -352,9 +399,9 @@ TEST(AttributeBuiltinsTest, WritableAndReadOnlyShapeNames) {
     {
         const auto p = runFunction(l, "readOnlyString", "()Ljava/lang/String;");
         EXPECT_EQ(stringResult(*p), L"");
-        EXPECT_EQ(messages(*p), std::vector<std::wstring>{
-                                    L"[Method: 'Default$readOnlyString'] set(): Can not set string attribute "
-                                    L"comp.sel to 'x' (read-only)"});
+        EXPECT_EQ(messages(*p),
+                  std::vector<std::wstring>{L"[Method: 'Default$readOnlyString'] set(): Can not set string attribute "
+                                            L"comp.sel to 'x' (read-only)"});
     }
     // None of the shape names reached the attribute store.
     for (const wchar_t* name : {L"scope.tx", L"seedian", L"comp.index", L"trim.vertical", L"comp.sel", L"pivot.oy"})
@@ -410,9 +457,13 @@ TEST(AttributeBuiltinsTest, LazyInitialisationRecordsDependencies) {
     srbasm::Method& a = rf.attr("a", {VT::Float});
     srbasm::Method& b = rf.attr("b", {VT::Float});
     a.code()
-        .readAttr("b", {VT::Float}).pop()
+        .readAttr("b", {VT::Float})
+        .pop()
         .setAttr("b", {VT::Float}, [&](Code& c) { c.call(b); })
-        .readAttr("b", {VT::Float}).pushFloat(1).add().ret();
+        .readAttr("b", {VT::Float})
+        .pushFloat(1)
+        .add()
+        .ret();
     b.code().pushFloat(4).ret();
     rf.function("readA", {}, {VT::Float}).code().readAttr("a", {VT::Float}).ret();
     const Loaded l = load(rf);
@@ -486,8 +537,7 @@ TEST(AttributeBuiltinsTest, PushPopAndNilWithoutTracker) {
 TEST(AttributeBuiltinsTest, PushPopAndNilWithTracker) {
     srbasm::RuleFile rf;
     addLot(rf);
-    rf.function("nested", {}, {VT::Void}).code()
-        .builtin("_$push", "()V").nil().builtin("_$pop", "()V").nil().ret();
+    rf.function("nested", {}, {VT::Void}).code().builtin("_$push", "()V").nil().builtin("_$pop", "()V").nil().ret();
     const Loaded l = load(rf);
     const auto p = runFunction(l, "nested", "()V", false, true);
     ASSERT_EQ(p->error, 0) << errorText(*p);
@@ -546,12 +596,21 @@ TEST(AttributeBuiltinsTest, SetOpensTrackerNodesAndRecordsTheWrite) {
 TEST(AttributeBuiltinsTest, StyleSelectorSlots) {
     srbasm::RuleFile rf;
     addLot(rf);
-    rf.function("setGet", {}, {VT::Int}).code()
-        .pushInt(1).pushInt(7).builtin("_$setStyleSelector", "(I,I)V")
-        .pushInt(1).builtin("_$getStyleSelector", "(I)I").ret();
+    rf.function("setGet", {}, {VT::Int})
+        .code()
+        .pushInt(1)
+        .pushInt(7)
+        .builtin("_$setStyleSelector", "(I,I)V")
+        .pushInt(1)
+        .builtin("_$getStyleSelector", "(I)I")
+        .ret();
     rf.function("negative", {}, {VT::Void}).code().pushInt(-1).pushInt(7).builtin("_$setStyleSelector", "(I,I)V").ret();
-    rf.function("huge", {}, {VT::Void}).code()
-        .pushInt(2147483647).pushInt(7).builtin("_$setStyleSelector", "(I,I)V").ret();
+    rf.function("huge", {}, {VT::Void})
+        .code()
+        .pushInt(2147483647)
+        .pushInt(7)
+        .builtin("_$setStyleSelector", "(I,I)V")
+        .ret();
     rf.function("beyond", {}, {VT::Int}).code().pushInt(5).builtin("_$getStyleSelector", "(I)I").ret();
     const Loaded l = load(rf);
 
@@ -568,9 +627,14 @@ TEST(AttributeBuiltinsTest, StyleSelectorSlots) {
 TEST(StyleSelectorConcurrencyTest, ProcessorsOfOneContextShareTheSlots) {
     srbasm::RuleFile rf;
     addLot(rf);
-    rf.function("setGet", {}, {VT::Int}).code()
-        .pushInt(3).pushInt(9).builtin("_$setStyleSelector", "(I,I)V")
-        .pushInt(3).builtin("_$getStyleSelector", "(I)I").ret();
+    rf.function("setGet", {}, {VT::Int})
+        .code()
+        .pushInt(3)
+        .pushInt(9)
+        .builtin("_$setStyleSelector", "(I,I)V")
+        .pushInt(3)
+        .builtin("_$getStyleSelector", "(I)I")
+        .ret();
     const Loaded l = load(rf);
     const auto* method = l.method("Default$setGet", "()I");
     std::vector<std::thread> threads;

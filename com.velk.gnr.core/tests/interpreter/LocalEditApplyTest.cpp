@@ -146,10 +146,10 @@ TEST(LocalEditApplyTest, StyleFreeAndDottedNames) {
         bool warned;
     };
     const std::vector<Case> cases{
-        {"1.19", L"Other$h", 6.0, false},     // style-free name
-        {"1.1", L"Other$grp.h", 6.0, false},  // style-free, then the name after the last "."
-        {"1.19", L"Other$grp.h", 1.0, true},  // no short names from 1.2 on
-        {"1.1", L"grp.h", 1.0, true},         // without "$" the search ends at once
+        {"1.19", L"Other$h", 6.0, false},    // style-free name
+        {"1.1", L"Other$grp.h", 6.0, false}, // style-free, then the name after the last "."
+        {"1.19", L"Other$grp.h", 1.0, true}, // no short names from 1.2 on
+        {"1.1", L"grp.h", 1.0, true},        // without "$" the search ends at once
     };
     for (const Case& c : cases) {
         EditFile f(c.compiler);
@@ -209,8 +209,7 @@ TEST(LocalEditApplyTest, AccessLocationsFollowTheTreeDepthFirst) {
     ASSERT_EQ(data.nodes[1].readNames.size(), 1u);
     ASSERT_EQ(data.nodes[1].setNames.size(), 1u);
     EXPECT_TRUE(data.nodes[0].readNames.empty());
-    EXPECT_EQ(data.successorPaths,
-              (std::vector<std::vector<std::int32_t>>{{0, 0, 0}, {0, 1}, {0}}));
+    EXPECT_EQ(data.successorPaths, (std::vector<std::vector<std::int32_t>>{{0, 0, 0}, {0, 1}, {0}}));
 
     // Another initial path stands for the root.
     core::SRData other;

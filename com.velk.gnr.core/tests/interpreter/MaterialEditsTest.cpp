@@ -126,8 +126,9 @@ TEST(MaterialEditsTest, StringSetErrorsColourAndReadOnlyNames) {
         ASSERT_EQ(p->error, 0) << errorText(*p);
         ASSERT_EQ(p->srlErrors.size(), 1u);
         EXPECT_EQ(p->srlErrors[0]->level, 0);
-        EXPECT_EQ(p->srlErrors[0]->message,
-                  L"[Method: 'Default$strings'] set(): Can not set material string attribute material.bad to 'x' (boom)");
+        EXPECT_EQ(
+            p->srlErrors[0]->message,
+            L"[Method: 'Default$strings'] set(): Can not set material string attribute material.bad to 'x' (boom)");
         EXPECT_EQ(gColour, L"#ff0000");
         EXPECT_EQ(model.stringCalls, 4); // bad, name, color.rgb, other: the second name was a hit
         const auto& store = l.context->attributeStore;
