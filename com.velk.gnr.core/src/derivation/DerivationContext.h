@@ -1,10 +1,10 @@
 #pragma once
 
+#include "derivation/KeyedAttributeTables.h"
+#include "derivation/StyleSelectorSlots.h"
 #include "extgeometry/GeometryConverter.h"
 #include "gnrx/AssetError.h"
 #include "interpreter/SRLEnvironment.h"
-#include "derivation/KeyedAttributeTables.h"
-#include "derivation/StyleSelectorSlots.h"
 #include "localedits/LocalEditKeys.h"
 #include "rulefile/SRB.h"
 #include "shape/Shape.h"
