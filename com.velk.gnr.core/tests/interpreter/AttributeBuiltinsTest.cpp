@@ -253,6 +253,11 @@ TEST(AttributeBuiltinsTest, KeyedReadNeedsTheLocalLoadBeforeTheKeyedLookup) {
         const srbasm::Local key = c.local("key", {VT::Str});
         c.pushString(u"north").store(key).readKeyedAttr("label", {VT::Str}, key).ret();
     }
+    {
+        Code& c = rf.function("keyedBool", {}, {VT::Float}).code();
+        const srbasm::Local key = c.local("key", {VT::Bool});
+        c.pushBool(true).store(key).readKeyedAttr("height", {VT::Float}, key).ret();
+    }
     // The same calls without the load between them: a plain lookup, which finds nothing.
     rf.function("unkeyed", {}, {VT::Float})
         .code()
@@ -269,9 +274,11 @@ TEST(AttributeBuiltinsTest, KeyedReadNeedsTheLocalLoadBeforeTheKeyedLookup) {
     keyed.floatElements = {10.0, 42.0};
     keyed.stringKeys[2] = {{L"north", 0}};
     keyed.stringElements = {L"N"};
+    keyed.boolKeys[1] = {{1, 0}};
 
     EXPECT_EQ(floatResult(*runFunction(l, "keyed", "()D")), 42.0);
     EXPECT_EQ(stringResult(*runFunction(l, "keyedStr", "()Ljava/lang/String;")), L"N");
+    EXPECT_EQ(floatResult(*runFunction(l, "keyedBool", "()D")), 10.0);
     EXPECT_TRUE(std::isnan(floatResult(*runFunction(l, "unkeyed", "()D"))));
 }
 

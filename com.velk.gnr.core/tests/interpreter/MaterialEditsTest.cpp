@@ -167,6 +167,15 @@ TEST(MaterialEditsTest, AttributeListsWarnOnceForAnOddCount) {
     p->setMaterialColor({1, 0, 0});
     p->setMaterialColor({1, 0, 0});
     EXPECT_EQ(model.colorCalls, 1);
+
+    static int setterCalls = 0;
+    setterCalls = 0;
+    const srb::Processor::MaterialTextureSetter setter =
+        [](util::Material&, const std::shared_ptr<const util::Texture>&, const std::wstring&) { ++setterCalls; };
+    p->setMaterialTexture(L"material.bumpmap", L"a.png", setter);
+    p->setMaterialTexture(L"material.bumpmap", L"a.png", setter);
+    p->setMaterialTexture(L"material.bumpmap", L"b.png", setter);
+    EXPECT_EQ(setterCalls, 2);
 }
 
 TEST(MaterialEditsTest, WithoutAModelMaterialNamesAreNotYetBuilt) {
