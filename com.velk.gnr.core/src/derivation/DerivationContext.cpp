@@ -463,6 +463,8 @@ void DerivationContext::initializeFromSRB(bool trackReadAttributes) {
         initPrintOutput = processor.printOutput;
     if (!processor.srlErrors.empty())
         initErrors = processor.srlErrors;
+    if (trackReadAttributes && processor.attributeAccess)
+        readAttributes = std::move(processor.attributeAccess->dependencies);
 }
 
 std::int32_t DerivationContext::getMaxArraySize() const {

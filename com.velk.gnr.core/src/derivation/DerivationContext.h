@@ -1,5 +1,7 @@
 #pragma once
 
+#include "derivation/KeyedAttributeTables.h"
+#include "derivation/StyleSelectorSlots.h"
 #include "extgeometry/GeometryConverter.h"
 #include "gnrx/AssetError.h"
 #include "interpreter/SRLEnvironment.h"
@@ -16,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -133,6 +136,12 @@ public:
     std::unique_ptr<EdgeAttributes> edgeAttributes;
     std::wstring initPrintOutput;
     std::vector<std::shared_ptr<gnrx::SRLError>> initErrors;
+    // Keyed attribute values; nothing fills them yet, so they start empty.
+    KeyedAttributeTables keyedAttributes;
+    StyleSelectorSlots styleSelectors;
+    // With trackReadAttributes: per attribute registry index, the indices its initial value read
+    // during the attribute initialisation.
+    std::map<std::int32_t, std::vector<std::int32_t>> readAttributes;
 };
 
 } // namespace core

@@ -26,5 +26,7 @@ void registerArraySortBuiltins();
 
 // report (bool, string and float values).
 void registerReportBuiltins();
+// _$getHandle, the peeks, set, the shape getters, _$push, _$pop, NIL and the style selectors.
+void registerAttributeBuiltins();
 
 } // namespace srb

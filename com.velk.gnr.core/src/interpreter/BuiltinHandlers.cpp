@@ -24,6 +24,7 @@ bool registerFamilies() {
     registerMathBuiltins();
     registerStringBuiltins();
     registerReportBuiltins();
+    registerAttributeBuiltins();
     return true;
 }
 

@@ -93,7 +93,7 @@ Processor::Processor(std::shared_ptr<core::DerivationContext> context, bool trac
         }
     }
     if (trackReadAttributes)
-        attributeAccess = std::make_unique<std::unordered_map<std::wstring, std::int32_t>>();
+        attributeAccess = std::make_unique<AttributeAccess>();
     mOwnCache = std::make_unique<ProcRunCache>();
     runCache = mOwnCache.get();
     if (derivationContext && !derivationContext->localEdits.children.empty())
@@ -261,10 +261,6 @@ void Processor::popShape() {
 const core::LocalEditNode& Processor::localEditKeys() const {
     static const core::LocalEditNode none;
     return derivationContext ? derivationContext->localEdits : none;
-}
-
-void Processor::applyLocalEdits(const core::LocalEditValues&) {
-    // Edit values reach the shape's attributes with the attribute setters.
 }
 
 double Processor::checkFloat(double value) {

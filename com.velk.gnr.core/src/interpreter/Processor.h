@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -19,7 +22,13 @@ namespace gnrx {
 class SRLError;
 }
 
+namespace util {
+class Material;
+class Texture;
+} // namespace util
+
 namespace core {
+class AttributeStore;
 class DerivationContext;
 class SRTracker;
 class Shape;
@@ -45,11 +54,33 @@ struct CallFrame {
     void returnFrom();
 };
 
+struct MaterialSetCache;
+
 // What runs share that use one cache: the static fields (by pool index) and results kept by
 // operations between runs. The thread cache of a derivation's worker; used by one thread at a
 // time.
 struct ProcRunCache : util::ThreadedExecutor::ThreadCache {
     std::unordered_map<std::int32_t, Ref> statics;
+    // The memo of material edits, made on first use (builtins/MaterialEdits.h).
+    std::shared_ptr<MaterialSetCache> materialSetCache;
+};
+
+// Bookkeeping of attribute reads by registry index: in derivation runs the set of attributes
+// read; in the attribute initialisation, per lazily initialised attribute, what its value read.
+struct AttributeAccess {
+    struct Frame {
+        std::wstring name;
+        std::vector<std::int32_t> reads; // in reading order, repeats kept
+    };
+    std::set<std::int32_t> readSet;
+    std::vector<Frame> frames;
+    std::map<std::int32_t, std::vector<std::int32_t>> dependencies;
+
+    void clear() {
+        readSet.clear();
+        frames.clear();
+        dependencies.clear();
+    }
 };
 
 // The rule interpreter: runs compiled rule methods on shapes.
@@ -109,6 +140,28 @@ public:
     double checkFloat(double value) override;
     void addSRLWarning(const std::wstring& message) override;
 
+    // --- attributes by name (builtins/AttributeBuiltins.cpp) ---
+    // One handle lookup of `_$getHandle`: keyed, the keyed attribute's -id (0 when absent); else
+    // the slot + 1 of the name in the current shape's attribute set (0 when it has none).
+    // `registryIndex` is written when the store knows the name.
+    double lookupAttributeHandle(const std::wstring& name, bool keyed, std::int32_t& registryIndex);
+    void recordAttributeRead(std::int32_t registryIndex);
+    // Throws std::runtime_error "name not found" for a name the store does not know.
+    void recordAttributeWrite(const std::wstring& name);
+    // Whether a local edit of type `type` (1 bool, 2 float, 3 string) may set the attribute
+    // `name` (or what the name alternatives make of it, written to `resolvedName`); warns and
+    // answers false otherwise.
+    bool checkLocalEditType(const core::AttributeStore& store, const std::wstring& name, std::int32_t type,
+                            const util::Version& compilerVersion, std::wstring* resolvedName = nullptr);
+
+    // --- material edits of the current shape, memoised in the run cache (builtins/MaterialEdits.cpp) ---
+    using MaterialTextureSetter =
+        std::function<void(util::Material&, const std::shared_ptr<const util::Texture>&, const std::wstring&)>;
+    void setMaterialColor(const std::vector<double>& components);
+    void setMaterialOpacity(double opacity);
+    void setMaterialTexture(const std::wstring& key, const std::wstring& text, const MaterialTextureSetter& setter);
+    void setMaterialAttributes(const std::vector<GC::RuleString>& entries);
+
     const SRB* srb = nullptr;
     std::uint64_t maxFuncCallDepth = 1024;
     std::int32_t floatCheck = 2;
@@ -133,7 +186,7 @@ public:
     std::wstring errorMessage;
     std::uint32_t builtinOperation = 683;
     std::int32_t derivationRunFlag = 1;
-    std::unique_ptr<std::unordered_map<std::wstring, std::int32_t>> attributeAccess;
+    std::unique_ptr<AttributeAccess> attributeAccess;
     std::unique_ptr<core::SRTracker> trackerPtr;
     std::vector<std::shared_ptr<gnrx::SRLError>> srlErrors;
     std::wstring printOutput;

@@ -100,6 +100,12 @@ std::int32_t AttributeStore::lookup(const SetPtr& s, const std::wstring& name, s
     return c < v.size() ? v[c] : -1;
 }
 
+std::int32_t AttributeStore::getType(const std::wstring& name) const {
+    std::shared_lock lock(mLock);
+    const auto it = mNames.find(name);
+    return it == mNames.end() ? NONE : it->second.type;
+}
+
 template <class V> auto AttributeStore::valueAt(const V& values, std::int32_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= values.size())
         throw std::out_of_range("attribute value index out of range");
@@ -153,24 +159,6 @@ std::wstring AttributeStore::typeName(std::int32_t type) {
     default:
         return L"NONE";
     }
-}
-
-bool styleFallbackName(const std::wstring& name, std::wstring& rewritten, int, int) {
-    const std::size_t p = name.find(L'$');
-    if (p == std::wstring::npos || p + 1 >= name.size())
-        return false;
-    rewritten = name.substr(p + 1);
-    return true;
-}
-
-bool importFallbackName(const std::wstring& name, std::wstring& rewritten, int versionMajor, int versionMinor) {
-    if (versionMajor > 1 || (versionMajor == 1 && versionMinor >= 2))
-        return false;
-    const std::size_t p = name.rfind(L'.');
-    if (p == std::wstring::npos || p + 1 >= name.size())
-        return false;
-    rewritten = name.substr(p + 1);
-    return true;
 }
 
 } // namespace core

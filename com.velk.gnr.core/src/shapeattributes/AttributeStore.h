@@ -51,6 +51,9 @@ public:
     // name is known. The table consulted is that of the name's first registration.
     std::int32_t lookup(const SetPtr& set, const std::wstring& name, std::uint32_t* handle = nullptr) const;
 
+    // The type under which the name is registered (1 bool ... 6 string array), NONE when absent.
+    std::int32_t getType(const std::wstring& name) const;
+
     // Values by an index from lookup.
     bool getBoolValue(std::int32_t index) const;
     double getFloatValue(std::int32_t index) const;
@@ -89,11 +92,5 @@ private:
     Table<std::vector<StringArrayPtr>> mStringArrayTable;
     mutable std::shared_mutex mLock;
 };
-
-// Retry names for an attribute that is not found: the part after the first "$" (a style prefix
-// dropped), and for rule files older than 1.2 the part after the last "." (an import prefix
-// dropped). Each gives false when it has no name to offer.
-bool styleFallbackName(const std::wstring& name, std::wstring& rewritten, int versionMajor, int versionMinor);
-bool importFallbackName(const std::wstring& name, std::wstring& rewritten, int versionMajor, int versionMinor);
 
 } // namespace core

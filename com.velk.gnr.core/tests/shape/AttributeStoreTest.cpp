@@ -53,20 +53,22 @@ TEST(AttributeStoreTest, FirstRegistrationFixesTheType) {
     EXPECT_EQ(b->indices[core::AttributeStore::STRING - 1].size(), 1u);
 }
 
-TEST(AttributeStoreTest, TypeNamesFallbacksAndArraySizes) {
+TEST(AttributeStoreTest, TypeNamesTypesAndArraySizes) {
     EXPECT_EQ(core::AttributeStore::typeName(1), L"BOOL");
     EXPECT_EQ(core::AttributeStore::typeName(6), L"STRINGARRAY");
     EXPECT_EQ(core::AttributeStore::typeName(7), L"NONE");
     EXPECT_EQ(core::AttributeStore::typeName(-1), L"NONE");
 
-    std::wstring out;
-    EXPECT_TRUE(core::styleFallbackName(L"Default$height", out, 1, 5));
-    EXPECT_EQ(out, L"height");
-    EXPECT_FALSE(core::styleFallbackName(L"height$", out, 1, 0));
-    EXPECT_TRUE(core::importFallbackName(L"imp.height", out, 1, 1));
-    EXPECT_EQ(out, L"height");
-    EXPECT_FALSE(core::importFallbackName(L"imp.height", out, 1, 2));
-    EXPECT_FALSE(core::importFallbackName(L"height.", out, 1, 0));
+    // A name keeps the type of its first registration.
+    core::AttributeStore store;
+    auto set = store.setFloat(nullptr, L"f", 1.0);
+    set = store.setString(set, L"s", std::make_shared<const std::wstring>(L"x"));
+    set = store.setFloatArray(set, L"fa", GC::emptyFloatArray());
+    set = store.setString(set, L"f", std::make_shared<const std::wstring>(L"y"));
+    EXPECT_EQ(store.getType(L"f"), core::AttributeStore::FLOAT);
+    EXPECT_EQ(store.getType(L"s"), core::AttributeStore::STRING);
+    EXPECT_EQ(store.getType(L"fa"), core::AttributeStore::FLOATARRAY);
+    EXPECT_EQ(store.getType(L"missing"), core::AttributeStore::NONE);
 
     EXPECT_NO_THROW(GC::checkArraySize(100000, 100000));
     try {

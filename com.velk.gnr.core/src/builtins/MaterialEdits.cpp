@@ -1,0 +1,132 @@
+#include "builtins/MaterialEdits.h"
+
+#include "interpreter/Processor.h"
+#include "shape/Shape.h"
+
+#include "util/StringConversion.h"
+
+#include <atomic>
+#include <stdexcept>
+
+namespace srb {
+
+namespace {
+
+std::atomic<const MaterialEditModel*> gModel{nullptr};
+
+const MaterialEditModel& requireModel(const std::wstring& name) {
+    const MaterialEditModel* model = materialEditModel();
+    if (model == nullptr)
+        materialNotYetBuilt(name);
+    return *model;
+}
+
+core::Shape& currentShape(Processor& p) {
+    core::Shape* shape = p.topShape();
+    if (shape == nullptr)
+        throw std::runtime_error("SPU: material edit without a current shape");
+    return *shape;
+}
+
+const std::wstring COLOR_KEY = L"material.color";
+const std::wstring OPACITY_KEY = L"material.opacity";
+
+} // namespace
+
+const MaterialEditModel* materialEditModel() {
+    return gModel.load(std::memory_order_acquire);
+}
+
+const MaterialEditModel* setMaterialEditModel(const MaterialEditModel* model) {
+    return gModel.exchange(model, std::memory_order_acq_rel);
+}
+
+MaterialSetCache& materialSetCacheOf(Processor& p) {
+    if (p.runCache == nullptr)
+        throw std::runtime_error("SPU: material edit without a run cache");
+    if (!p.runCache->materialSetCache)
+        p.runCache->materialSetCache = std::make_shared<MaterialSetCache>();
+    return *p.runCache->materialSetCache;
+}
+
+void materialNotYetBuilt(const std::wstring& name) {
+    throw std::runtime_error("Material attribute '" + util::toOSNarrow(name) + "' is not yet built.");
+}
+
+void Processor::setMaterialColor(const std::vector<double>& components) {
+    const MaterialEditModel& model = requireModel(COLOR_KEY);
+    core::Shape& shape = currentShape(*this);
+    auto& cache = materialSetCacheOf(*this).colors;
+    MaterialSetCache::ColorKey key{shape.material, COLOR_KEY, components};
+    if (auto hit = cache.get(key)) {
+        shape.material = *hit;
+        return;
+    }
+    util::Material edited = shape.material;
+    model.setColor(edited, components);
+    cache.put(key, edited);
+    shape.material = edited;
+}
+
+void Processor::setMaterialOpacity(double opacity) {
+    const MaterialEditModel& model = requireModel(OPACITY_KEY);
+    core::Shape& shape = currentShape(*this);
+    auto& cache = materialSetCacheOf(*this).floats;
+    MaterialSetCache::FloatKey key{shape.material, OPACITY_KEY, opacity};
+    if (auto hit = cache.get(key)) {
+        shape.material = *hit;
+        return;
+    }
+    util::Material edited = shape.material;
+    model.setOpacity(edited, opacity);
+    cache.put(key, edited);
+    shape.material = edited;
+}
+
+void Processor::setMaterialTexture(const std::wstring& key, const std::wstring& text,
+                                   const MaterialTextureSetter& setter) {
+    const MaterialEditModel& model = requireModel(key);
+    core::Shape& shape = currentShape(*this);
+    auto& cache = materialSetCacheOf(*this).strings;
+    MaterialSetCache::StringKey cacheKey{shape.material, key, text};
+    if (auto hit = cache.get(cacheKey)) {
+        shape.material = *hit;
+        return;
+    }
+    util::Material edited = shape.material;
+    setter(edited, model.textureData(*this, text), text);
+    cache.put(cacheKey, edited);
+    shape.material = edited;
+}
+
+void Processor::setMaterialAttributes(const std::vector<GC::RuleString>& entries) {
+    const MaterialEditModel& model =
+        requireModel(entries.empty() || !entries.front() ? std::wstring(L"material") : *entries.front());
+    core::Shape& shape = currentShape(*this);
+    auto& cache = materialSetCacheOf(*this).lists;
+    std::vector<std::wstring> texts;
+    texts.reserve(entries.size());
+    for (const auto& e : entries)
+        texts.push_back(e ? *e : std::wstring());
+    MaterialSetCache::ListKey key{shape.material, std::move(texts)};
+    if (auto hit = cache.get(key)) {
+        shape.material = *hit;
+        return;
+    }
+    if (entries.size() % 2 != 0)
+        addSRLWarning(L"material has illegal size " + std::to_wstring(entries.size()) +
+                      L", should be multiple of 2 - ignoring last entry.");
+    std::vector<GC::RuleString> keys, values;
+    keys.reserve(entries.size() / 2);
+    values.reserve(entries.size() / 2);
+    for (std::size_t i = 0; i + 1 < entries.size(); i += 2) {
+        keys.push_back(entries[i]);
+        values.push_back(entries[i + 1]);
+    }
+    util::Material edited = shape.material;
+    model.setFromLists(*this, edited, keys, values);
+    cache.put(key, edited);
+    shape.material = edited;
+}
+
+} // namespace srb
