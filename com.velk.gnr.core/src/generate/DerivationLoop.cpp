@@ -2,6 +2,7 @@
 #include "generate/GenerateShapeTree.h"
 #include "generate/ShapeTree.h"
 #include "interpreter/Processor.h"
+#include "localedits/AccessLocations.h"
 #include "tracker/SRTracker.h"
 
 #include "gnrx/LogFormatter.h"
@@ -161,12 +162,20 @@ void mergeRun(ShapeTree& tree, srb::Processor& p, Shape* m) {
         tree.intraOcclusionQueryIds.insert(m->id);
         p.hasIntraOcclusionQuery = false;
     }
-    if (p.trackerPtr && trackerHasRecords(*p.trackerPtr))
+    if (p.trackerPtr && trackerHasRecords(*p.trackerPtr)) {
+        if (SRTracker& t = *p.trackerPtr; t.keepData) {
+            // A run without successors still records where its single result stands.
+            if (t.successorEntries.empty())
+                t.successorEntries.push_back(SRTracker::SuccessorEntry{0, -1, t.current});
+            t.assignSuccessorIndices();
+            auto data = std::make_shared<SRData>();
+            collectAccessLocations(t.root.get(), *data, {0});
+            tree.setAccessRecord(m->id, std::move(data));
+        }
         p.trackerPtr->clear();
-    if (p.attributeAccess) {
-        for (const auto& [name, index] : *p.attributeAccess)
-            tree.readAttributes.insert(index);
     }
+    if (p.attributeAccess)
+        tree.readAttributes.insert(p.attributeAccess->readSet.begin(), p.attributeAccess->readSet.end());
     if (p.shapeStack.size() > 1) {
         const std::wstring name = getRuleName(*tree.derivationContext->ruleFile, *m);
         throw util::RuntimeErrorST(L"Shape stack not empty after execution of rule '" + name +

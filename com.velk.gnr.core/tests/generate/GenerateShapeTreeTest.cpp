@@ -5,6 +5,7 @@
 #include "gnrx/SRLError.h"
 #include "gnrx/StatusException.h"
 #include "interpreter/BuiltinSignature.h"
+#include "localedits/AccessLocations.h"
 #include "util/Geometry.h"
 
 #include <gtest/gtest.h>
@@ -227,4 +228,33 @@ TEST(GenerateShapeTreeTest, WorkerCountDoesNotChangeTheTree) {
         const std::wstring one = gentest::describe(*tree);
         EXPECT_EQ(one, gentest::describe(*core::generateShapeTree(eight, l.context, false, false)));
     }
+}
+
+TEST(GenerateShapeTreeTest, ReadAttributesAndAccessLocationsReachTheTree) {
+    srbasm::RuleFile rf;
+    rf.attr("h", {VT::Float}).code().pushFloat(1).ret();
+    auto& next = rf.rule("Next");
+    next.code().ret();
+    {
+        auto& c = rf.startRule("Lot").code();
+        c.readAttr("h", {VT::Float}).pop();
+        c.setAttr("h", {VT::Float}, [](srbasm::Code& k) { k.pushFloat(2); });
+        c.successor(next).ret();
+    }
+    const MapPtr attributes = buildMap([](gnr::AttributeMapBuilder& b) { b.setFloat(L"Default$h", 1); });
+    const Loaded l = load(rf, attributes.get());
+    util::ThreadedExecutor none(0);
+    const auto tree = core::generateShapeTree(none, l.context, true, true);
+    EXPECT_FALSE(tree->readAttributes.empty());
+    // Lot's run read and set h and made one successor; Next recorded nothing.
+    ASSERT_EQ(tree->accessRecords.size(), 1u);
+    const core::SRData& data = *tree->accessRecords.begin()->second;
+    ASSERT_FALSE(data.nodes.empty());
+    ASSERT_EQ(data.nodes[0].readNames.size(), 1u);
+    EXPECT_EQ(*data.nodes[0].readNames[0], L"Default$h");
+    EXPECT_EQ(data.successorPaths.size(), 1u);
+
+    const auto untracked = core::generateShapeTree(none, l.context, false, false);
+    EXPECT_TRUE(untracked->accessRecords.empty());
+    EXPECT_TRUE(untracked->readAttributes.empty());
 }
