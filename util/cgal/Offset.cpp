@@ -44,6 +44,46 @@ bool isUsableRing(const std::vector<Point>& p) {
     return CGAL::is_simple_2(p.begin(), p.end(), Kernel());
 }
 
+// True when the holes lie strictly inside the outer ring and outside each other, no two rings
+// touching. CGAL's skeleton builder assumes it: with a hole across the outline, 5.5.1 reads
+// freed memory while it merges coinciding nodes.
+bool ringsNestedImpl(const std::vector<Point>& outer, const std::vector<std::vector<Point>>& holes) {
+    if (holes.empty())
+        return true;
+    struct Edge {
+        CGAL::Bbox_2 box;
+        Kernel::Segment_2 segment;
+        std::size_t ring;
+    };
+    std::vector<Edge> edges;
+    auto add = [&edges](const std::vector<Point>& r, std::size_t ring) {
+        for (std::size_t k = 0; k < r.size(); ++k) {
+            const Kernel::Segment_2 segment(r[k], r[(k + 1) % r.size()]);
+            edges.push_back({segment.bbox(), segment, ring});
+        }
+    };
+    add(outer, 0);
+    for (std::size_t h = 0; h < holes.size(); ++h)
+        add(holes[h], h + 1);
+    // Edges of different rings, swept by their boxes along x.
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.box.xmin() < b.box.xmin(); });
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        for (std::size_t j = i + 1; j < edges.size() && edges[j].box.xmin() <= edges[i].box.xmax(); ++j)
+            if (edges[i].ring != edges[j].ring && CGAL::do_overlap(edges[i].box, edges[j].box) &&
+                CGAL::do_intersect(edges[i].segment, edges[j].segment))
+                return false;
+    // Without crossings one corner tells on which side of another ring a ring lies.
+    for (std::size_t h = 0; h < holes.size(); ++h) {
+        if (CGAL::bounded_side_2(outer.begin(), outer.end(), holes[h][0], Kernel()) != CGAL::ON_BOUNDED_SIDE)
+            return false;
+        for (std::size_t other = 0; other < holes.size(); ++other)
+            if (other != h && CGAL::bounded_side_2(holes[other].begin(), holes[other].end(), holes[h][0], Kernel()) !=
+                                  CGAL::ON_UNBOUNDED_SIDE)
+                return false;
+    }
+    return true;
+}
+
 struct Box {
     double xmin, ymin, xmax, ymax;
 };
@@ -185,6 +225,19 @@ bool isSimpleRing(const std::vector<Point2>& ring) {
     } catch (const CGAL::Failure_exception&) {
         return false;
     }
+}
+
+bool ringsNested(const std::vector<Point2>& outer, const std::vector<std::vector<Point2>>& holes) {
+    auto points = [](const std::vector<Point2>& ring) {
+        std::vector<Point> p;
+        for (const Point2& q : ring)
+            p.emplace_back(q[0], q[1]);
+        return p;
+    };
+    std::vector<std::vector<Point>> holeRings;
+    for (const std::vector<Point2>& h : holes)
+        holeRings.push_back(points(h));
+    return ringsNestedImpl(points(outer), holeRings);
 }
 
 std::optional<SkeletonView> buildInteriorSkeleton(const std::vector<Point2>& outer,
@@ -472,6 +525,8 @@ std::unique_ptr<util::Mesh> offsetFaceImpl(const util::Mesh& mesh, const util::M
                 return nullptr;
             holeRings.push_back(std::move(q));
         }
+        if (!ringsNestedImpl(outer, holeRings))
+            return nullptr;
     }
 
     if (!hasHoles) {

@@ -442,6 +442,8 @@ Outcome attempt(int number, const util::Mesh& mesh, std::size_t f, const std::ve
     for (const auto& h : holes)
         if (!isSimpleRing(h))
             return Outcome::NotSimple;
+    if (!ringsNested(outer, holes))
+        return Outcome::NotSimple;
     if (holes.empty() && (type == 2 || type == 3))
         perturbSquare(outer);
     const std::optional<SkeletonView> view = buildInteriorSkeleton(outer, holes);

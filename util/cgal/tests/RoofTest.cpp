@@ -112,6 +112,8 @@ TEST(Roof, RefusedInputGivesNull) {
     EXPECT_FALSE(roof(ringsMesh(kRect), 0, std::numeric_limits<double>::infinity()));
     EXPECT_FALSE(roof(ringsMesh(kRect), 0, 45, false, nan));
     EXPECT_FALSE(roof(ringsMesh(square(0, 0, 10), {square(4, 4, 2)}), 0, 45));
+    EXPECT_FALSE(roof(ringsMesh(square(0, 0, 10), {reversed(square(8, 4, 4))}), 0, 45));
+    EXPECT_FALSE(roof(ringsMesh(square(0, 0, 10), {reversed(square(2, 2, 3)), reversed(square(4, 4, 3))}), 2, 45));
 }
 
 TEST(Roof, UnboundedTimeThrowsInSecondAttempt) {
