@@ -21,6 +21,17 @@
 
 namespace cgal {
 
+bool hasResolvableEdges(const std::vector<Point>& ring) {
+    double extent = 0;
+    for (const Point& q : ring)
+        extent = std::max({extent, std::fabs(q.x()), std::fabs(q.y())});
+    const double shortest = std::ldexp(extent, -40);
+    for (std::size_t k = 0, prev = ring.size() - 1; k < ring.size(); prev = k++)
+        if (!(std::hypot(ring[k].x() - ring[prev].x(), ring[k].y() - ring[prev].y()) >= shortest))
+            return false;
+    return true;
+}
+
 namespace {
 
 constexpr int CROSSING_KEY_OFFSET = 1000000;
@@ -34,14 +45,15 @@ double signedArea2(const std::vector<Point>& p) {
     return sum;
 }
 
-// A ring CGAL may be given: three or more finite points forming a simple polygon.
+// A ring CGAL may be given: three or more finite points forming a simple polygon whose edges
+// CGAL can resolve.
 bool isUsableRing(const std::vector<Point>& p) {
     if (p.size() < 3)
         return false;
     for (const Point& q : p)
         if (!std::isfinite(q.x()) || !std::isfinite(q.y()))
             return false;
-    return CGAL::is_simple_2(p.begin(), p.end(), Kernel());
+    return hasResolvableEdges(p) && CGAL::is_simple_2(p.begin(), p.end(), Kernel());
 }
 
 // True when the holes lie strictly inside the outer ring and outside each other, no two rings
@@ -220,6 +232,8 @@ bool isSimpleRing(const std::vector<Point2>& ring) {
     std::vector<Point> p;
     for (const Point2& q : ring)
         p.emplace_back(q[0], q[1]);
+    if (!hasResolvableEdges(p))
+        return false;
     try {
         return CGAL::is_simple_2(p.begin(), p.end(), Kernel());
     } catch (const CGAL::Failure_exception&) {

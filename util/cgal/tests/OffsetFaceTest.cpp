@@ -170,6 +170,11 @@ TEST(OffsetFace, RefusedInputGivesNull) {
         {"overlapping holes", kTen, {reversed(square(2, 2, 3)), reversed(square(4, 4, 3))}, -1},
         {"hole inside a hole", kTen, {reversed(square(2, 2, 6)), reversed(square(4, 4, 1))}, 1},
         {"holes sharing a corner", kTen, {reversed(square(2, 2, 2)), reversed(square(4, 4, 2))}, -1},
+        // CGAL 5.5.1 ran out of memory on a ring of coordinates of 1e30 with edges of 1e-38.
+        {"edge below resolution", {{0, 0}, {1e-38f, 0}, {1e30f, 1e30f}, {0, 1e30f}}, {}, 1},
+        {"edge below resolution, inward", {{0, 0}, {1e-38f, 0}, {1e30f, 1e30f}, {0, 1e30f}}, {}, -1},
+        {"hole edge below resolution", {{-1e30f, -1e30f}, {1e30f, -1e30f}, {1e30f, 1e30f}, {-1e30f, 1e30f}},
+         {{{0, 0}, {0, 1e20f}, {1e20f, 1e20f}, {1e20f, 0}, {1e-20f, 0}}}, -1},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(offset(ringsMesh(c.outer, c.holes), c.d)) << c.name;
