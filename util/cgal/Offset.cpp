@@ -21,11 +21,20 @@
 
 namespace cgal {
 
-bool hasResolvableEdges(const std::vector<Point>& ring) {
+namespace {
+
+// The smallest length CGAL's constructions resolve on the ring: 2^-40 of its largest coordinate.
+double resolution(const std::vector<Point>& ring) {
     double extent = 0;
     for (const Point& q : ring)
         extent = std::max({extent, std::fabs(q.x()), std::fabs(q.y())});
-    const double shortest = std::ldexp(extent, -40);
+    return std::ldexp(extent, -40);
+}
+
+} // namespace
+
+bool hasResolvableEdges(const std::vector<Point>& ring) {
+    const double shortest = resolution(ring);
     for (std::size_t k = 0, prev = ring.size() - 1; k < ring.size(); prev = k++)
         if (!(std::hypot(ring[k].x() - ring[prev].x(), ring[k].y() - ring[prev].y()) >= shortest))
             return false;
@@ -527,6 +536,10 @@ std::unique_ptr<util::Mesh> offsetFaceImpl(const util::Mesh& mesh, const util::M
     std::vector<Point> outer;
     const float zMean = getFacePoints(mesh, 0, false, outer);
     if (!isUsableRing(outer) || !(signedArea2(outer) > 0))
+        return nullptr;
+    // Outward, CGAL frames the ring at a margin from d: a margin below the ring's resolution
+    // collapses onto it (5.5.1 then ran out of memory merging nodes).
+    if (d > 0 && !(d >= resolution(outer)))
         return nullptr;
 
     // Every hole is checked before any skeleton is built.

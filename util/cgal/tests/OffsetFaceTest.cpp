@@ -172,6 +172,7 @@ TEST(OffsetFace, RefusedInputGivesNull) {
         {"holes sharing a corner", kTen, {reversed(square(2, 2, 2)), reversed(square(4, 4, 2))}, -1},
         // CGAL 5.5.1 ran out of memory on a ring of coordinates of 1e30 with edges of 1e-38.
         {"edge below resolution", {{0, 0}, {1e-38f, 0}, {1e30f, 1e30f}, {0, 1e30f}}, {}, 1},
+        {"outward distance below resolution", {{0, 0}, {1e30f, 0}, {1e30f, 1e30f}, {0, 1e30f}}, {}, 0.5},
         {"edge below resolution, inward", {{0, 0}, {1e-38f, 0}, {1e30f, 1e30f}, {0, 1e30f}}, {}, -1},
         {"hole edge below resolution", {{-1e30f, -1e30f}, {1e30f, -1e30f}, {1e30f, 1e30f}, {-1e30f, 1e30f}},
          {{{0, 0}, {0, 1e20f}, {1e20f, 1e20f}, {1e20f, 0}, {1e-20f, 0}}}, -1},
