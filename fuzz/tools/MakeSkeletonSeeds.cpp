@@ -20,8 +20,8 @@ namespace {
 using Ring = std::vector<std::pair<float, float>>;
 
 struct Roof {
-    std::uint8_t code = 0;     // bits 0-1 type, bit 2 by height
-    std::uint8_t value = 62;   // (value - 32) * 1.5: 45 degrees
+    std::uint8_t code = 0;        // bits 0-1 type, bit 2 by height
+    std::uint8_t value = 62;      // (value - 32) * 1.5: 45 degrees
     std::uint8_t overhangX = 128; // (byte - 128) / 64
     std::uint8_t overhangY = 128;
 };
@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
         const std::string c = codeNames[code];
         seeds.emplace_back("rect-" + c, raw(rect, {}, -1, {code, 62, 128, 128}));
         seeds.emplace_back("rect-" + c + "-overhangs", raw(rect, {}, 0.5, {code, 52, 160, 160}));
-        seeds.emplace_back("ell-" + c + "-by-height", raw(ell, {}, -1.5, {static_cast<std::uint8_t>(code | 4), 34, 128, 128}));
+        seeds.emplace_back("ell-" + c + "-by-height",
+                           raw(ell, {}, -1.5, {static_cast<std::uint8_t>(code | 4), 34, 128, 128}));
         seeds.emplace_back("tee-" + c, raw(tee, {}, 1, {code, 62, 144, 144}));
         seeds.emplace_back("square-" + c, raw(square(0, 0, 10), {}, -5, {code, 62, 128, 96}));
     }
@@ -137,14 +138,23 @@ int main(int argc, char** argv) {
     seeds.emplace_back("collinear", raw(collinear, {}, 2, {1, 62, 128, 128}));
     seeds.emplace_back("comb-13", raw(comb(6), {}, -0.5, {2, 62, 128, 128}));
     seeds.emplace_back("comb-rotated-30", raw(rotated(comb(6), 30), {}, 0.7, {3, 62, 150, 150}));
-    seeds.emplace_back("three-holes", raw(square(0, 0, 12),
-                                          {square(1, 1, 2, true), square(6, 1, 3, true), square(2, 7, 4, true)},
-                                          -1.3, {0, 62, 140, 128}));
-    seeds.emplace_back("dumbbell-hole",
-                       raw({{0, 0}, {20, 0}, {20, 10}, {0, 10}},
-                           {{{2, 7}, {6, 7}, {6, 5.25f}, {12, 5.25f}, {12, 7}, {16, 7}, {16, 3}, {12, 3}, {12, 4.75f},
-                             {6, 4.75f}, {6, 3}, {2, 3}}},
-                           0.5, {2, 62, 128, 128}));
+    seeds.emplace_back("three-holes",
+                       raw(square(0, 0, 12), {square(1, 1, 2, true), square(6, 1, 3, true), square(2, 7, 4, true)},
+                           -1.3, {0, 62, 140, 128}));
+    seeds.emplace_back("dumbbell-hole", raw({{0, 0}, {20, 0}, {20, 10}, {0, 10}},
+                                            {{{2, 7},
+                                              {6, 7},
+                                              {6, 5.25f},
+                                              {12, 5.25f},
+                                              {12, 7},
+                                              {16, 7},
+                                              {16, 3},
+                                              {12, 3},
+                                              {12, 4.75f},
+                                              {6, 4.75f},
+                                              {6, 3},
+                                              {2, 3}}},
+                                            0.5, {2, 62, 128, 128}));
     for (int n : {3, 5, 6, 8, 12, 31})
         seeds.emplace_back("regular-" + std::to_string(n), raw(regular(n, 5), {}, -1.25, {0, 62, 128, 128}));
     seeds.emplace_back("star-16", raw(star(16, 3, 8), {}, -0.75, {1, 62, 128, 128}));
@@ -152,15 +162,17 @@ int main(int argc, char** argv) {
     seeds.emplace_back("tiny", raw(square(0, 0, 0.0005f), {}, -0.0625, {2, 62, 128, 128}));
     seeds.emplace_back("large", raw(square(-1e30f, -1e30f, 2e30f), {}, -1, {0, 62, 128, 128}));
     // Grid rings: parallel edges, coinciding events and collinear points.
-    seeds.emplace_back("grid-square-four-holes",
-                       snapped(1, {{{0, 0}, {12, 0}, {12, 12}, {0, 12}},
-                                   {{1, 1}, {1, 4}, {4, 4}, {4, 1}},
-                                   {{7, 1}, {7, 4}, {10, 4}, {10, 1}},
-                                   {{1, 7}, {1, 10}, {4, 10}, {4, 7}}},
-                               -1, {2, 62, 128, 128}));
-    seeds.emplace_back("grid-cross", snapped(1, {{{4, 0}, {8, 0}, {8, 4}, {12, 4}, {12, 8}, {8, 8}, {8, 12},
-                                                   {4, 12}, {4, 8}, {0, 8}, {0, 4}, {4, 4}}},
-                                             -2, {3, 62, 128, 128}));
+    seeds.emplace_back("grid-square-four-holes", snapped(1,
+                                                         {{{0, 0}, {12, 0}, {12, 12}, {0, 12}},
+                                                          {{1, 1}, {1, 4}, {4, 4}, {4, 1}},
+                                                          {{7, 1}, {7, 4}, {10, 4}, {10, 1}},
+                                                          {{1, 7}, {1, 10}, {4, 10}, {4, 7}}},
+                                                         -1, {2, 62, 128, 128}));
+    seeds.emplace_back(
+        "grid-cross",
+        snapped(1,
+                {{{4, 0}, {8, 0}, {8, 4}, {12, 4}, {12, 8}, {8, 8}, {8, 12}, {4, 12}, {4, 8}, {0, 8}, {0, 4}, {4, 4}}},
+                -2, {3, 62, 128, 128}));
     std::mt19937 rng(58);
     for (int i = 0; i < 8; ++i) {
         // Orthogonal staircases on the grid of 0.5.

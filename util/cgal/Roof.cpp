@@ -423,9 +423,9 @@ void followRemovedFaces(const std::vector<std::uint32_t>& removed, std::vector<s
     for (std::uint64_t g : indices) {
         if (std::binary_search(removed.begin(), removed.end(), static_cast<std::uint32_t>(g)))
             continue;
-        kept.push_back(g - static_cast<std::uint64_t>(
-                               std::lower_bound(removed.begin(), removed.end(), static_cast<std::uint32_t>(g)) -
-                               removed.begin()));
+        kept.push_back(
+            g - static_cast<std::uint64_t>(
+                    std::lower_bound(removed.begin(), removed.end(), static_cast<std::uint32_t>(g)) - removed.begin()));
     }
     indices = std::move(kept);
 }

@@ -174,8 +174,10 @@ TEST(OffsetFace, RefusedInputGivesNull) {
         {"edge below resolution", {{0, 0}, {1e-38f, 0}, {1e30f, 1e30f}, {0, 1e30f}}, {}, 1},
         {"outward distance below resolution", {{0, 0}, {1e30f, 0}, {1e30f, 1e30f}, {0, 1e30f}}, {}, 0.5},
         {"edge below resolution, inward", {{0, 0}, {1e-38f, 0}, {1e30f, 1e30f}, {0, 1e30f}}, {}, -1},
-        {"hole edge below resolution", {{-1e30f, -1e30f}, {1e30f, -1e30f}, {1e30f, 1e30f}, {-1e30f, 1e30f}},
-         {{{0, 0}, {0, 1e20f}, {1e20f, 1e20f}, {1e20f, 0}, {1e-20f, 0}}}, -1},
+        {"hole edge below resolution",
+         {{-1e30f, -1e30f}, {1e30f, -1e30f}, {1e30f, 1e30f}, {-1e30f, 1e30f}},
+         {{{0, 0}, {0, 1e20f}, {1e20f, 1e20f}, {1e20f, 0}, {1e-20f, 0}}},
+         -1},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(offset(ringsMesh(c.outer, c.holes), c.d)) << c.name;

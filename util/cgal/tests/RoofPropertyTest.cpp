@@ -353,7 +353,11 @@ TEST(RoofFaceRepair, SplitsOffCrossingsFromTheHighestCorner) {
         {"pentagon", pentagon, {{0, 1, 2, 3, 4}}, 1, {{0, 1, 2, 5}}, {x2}},
         {"convex face", pentagon, {{0, 1, 2, 4}}, 1, {{0, 1, 2, 4}}, {}},
         {"triangles are not scanned", bowTie, {{0, 1, 2}, {1, 2, 3}}, 2, {{0, 1, 2}, {1, 2, 3}}, {}},
-        {"faces one by one", bowTie, {{0, 1, 2}, {0, 1, 2, 3}, {3, 2, 1, 0}}, 0, {{0, 1, 2}, {4, 1, 2}, {5, 2, 1}},
+        {"faces one by one",
+         bowTie,
+         {{0, 1, 2}, {0, 1, 2, 3}, {3, 2, 1, 0}},
+         0,
+         {{0, 1, 2}, {4, 1, 2}, {5, 2, 1}},
          {x1, x1}},
     };
     for (const Case& c : cases) {
