@@ -1,10 +1,11 @@
 // The straight-skeleton adapter: float rings with up to three holes and 64 vertices, raw or
 // snapped to a small grid (parallel edges, coinciding events and collinear points), through the
-// offset and the toolbox entry points. Only null, empty results and the specified
+// offset, roof and toolbox entry points. Only null, empty results and the specified
 // "skeleton computation failed!" may come back.
 #include "util/Mesh.h"
 #include "util/RuntimeErrorST.h"
 #include "util/cgal/Offset.h"
+#include "util/cgal/Roof.h"
 #include "util/cgal/Toolbox.h"
 
 #include <cstdint>
@@ -64,6 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         auto result = cgal::offsetFace(mesh, util::Mesh::HoleMap(mesh.holes), d);
     } catch (const util::RuntimeErrorST& e) {
+        if (std::string(e.what()) != "skeleton computation failed!")
+            std::abort();
+    }
+
+    // Roof settings follow the rings: code, slope or height, eave and gable overhangs.
+    const std::uint8_t roofFlags = in.byte();
+    const double value = (static_cast<int>(in.byte()) - 32) * 1.5;
+    const double overhangX = (static_cast<int>(in.byte()) - 128) / 64.0;
+    const double overhangY = (static_cast<int>(in.byte()) - 128) / 64.0;
+    std::vector<std::uint64_t> gableFaces;
+    try {
+        auto roof = cgal::createRoofMesh(mesh, util::Mesh::HoleMap(mesh.holes), 0, roofFlags & 3, value,
+                                         (roofFlags & 4) != 0, overhangX, overhangY, gableFaces);
+        if (roof)
+            for (std::uint64_t g : gableFaces)
+                if (g >= roof->faces.size())
+                    std::abort();
+    } catch (const cgal::SkeletonFailedRT& e) {
         if (std::string(e.what()) != "skeleton computation failed!")
             std::abort();
     }

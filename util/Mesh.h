@@ -323,9 +323,10 @@ public:
     // that would lose one is emptied and removed). With checkUVs a corner whose UVs are not the
     // edge-length interpolation of its neighbours' (within 0.001) stays; with a selection only
     // selected vertices are candidates; keepBoundary keeps vertices on edges used by fewer than
-    // two faces. Returns the number of corners removed.
+    // two faces. Returns the number of corners removed; removedFaces, when given, receives the
+    // indices (before the call, ascending) of the faces removed.
     std::size_t removeStraightVertices(float toleranceDegrees, bool checkUVs, std::vector<bool>* selection,
-                                       bool keepBoundary);
+                                       bool keepBoundary, std::vector<std::uint32_t>* removedFaces = nullptr);
     // Whether the face turns by less than maxDegrees at the corner: the angle between the unit
     // directions of its incoming and outgoing edges (each (0, 1, 0) when not longer than 1e-25).
     bool isStraightCorner(const Polygon& face, std::size_t corner, float maxDegrees) const;

@@ -65,7 +65,9 @@ void removeCornerAt(Mesh::Polygon& face, std::size_t corner) {
 } // namespace
 
 std::size_t Mesh::removeStraightVertices(float toleranceDegrees, bool checkUVs, std::vector<bool>* selection,
-                                         bool keepBoundary) {
+                                         bool keepBoundary, std::vector<std::uint32_t>* removedFaces) {
+    if (removedFaces)
+        removedFaces->clear();
     const MeshEdges edgeTable(*this, selection, 1);
     const std::vector<MeshEdges::Edge>& edges = edgeTable.getEdges();
     std::vector<std::vector<std::size_t>> incident(vertices.size());
@@ -140,7 +142,7 @@ std::size_t Mesh::removeStraightVertices(float toleranceDegrees, bool checkUVs, 
         resetCache();
         updateFaceNormals();
         if (emptied)
-            removeEmptyFaces();
+            removeEmptyFaces(removedFaces);
     }
     return count;
 }

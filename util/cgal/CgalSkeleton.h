@@ -29,6 +29,11 @@ SkeletonView makeSkeletonView(const Skeleton& skeleton);
 // and returns their mean z (float sum times 1/n in float).
 float getFacePoints(const util::Mesh& mesh, std::size_t face, bool reversed, std::vector<Point>& points);
 
+// False when an edge of the ring is shorter than 2^-40 of its largest coordinate: CGAL's
+// constructions cannot resolve it (5.5.1 ran out of memory merging the nodes of a ring with
+// coordinates of 1e30 and edges of 1e-38).
+bool hasResolvableEdges(const std::vector<Point>& ring);
+
 // Acceptance tests of a skeleton: vertices inside the points' box grown by 1 and, at each contour
 // vertex, a skeleton edge that bisects the corner (interior); vertices inside the box grown by
 // the outer frame margin + 1 (exterior). False for a null skeleton.

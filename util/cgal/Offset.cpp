@@ -23,6 +23,26 @@ namespace cgal {
 
 namespace {
 
+// The smallest length CGAL's constructions resolve on the ring: 2^-40 of its largest coordinate.
+double resolution(const std::vector<Point>& ring) {
+    double extent = 0;
+    for (const Point& q : ring)
+        extent = std::max({extent, std::fabs(q.x()), std::fabs(q.y())});
+    return std::ldexp(extent, -40);
+}
+
+} // namespace
+
+bool hasResolvableEdges(const std::vector<Point>& ring) {
+    const double shortest = resolution(ring);
+    for (std::size_t k = 0, prev = ring.size() - 1; k < ring.size(); prev = k++)
+        if (!(std::hypot(ring[k].x() - ring[prev].x(), ring[k].y() - ring[prev].y()) >= shortest))
+            return false;
+    return true;
+}
+
+namespace {
+
 constexpr int CROSSING_KEY_OFFSET = 1000000;
 
 using Links = SkeletonLinks;
@@ -34,14 +54,55 @@ double signedArea2(const std::vector<Point>& p) {
     return sum;
 }
 
-// A ring CGAL may be given: three or more finite points forming a simple polygon.
+// A ring CGAL may be given: three or more finite points forming a simple polygon whose edges
+// CGAL can resolve.
 bool isUsableRing(const std::vector<Point>& p) {
     if (p.size() < 3)
         return false;
     for (const Point& q : p)
         if (!std::isfinite(q.x()) || !std::isfinite(q.y()))
             return false;
-    return CGAL::is_simple_2(p.begin(), p.end(), Kernel());
+    return hasResolvableEdges(p) && CGAL::is_simple_2(p.begin(), p.end(), Kernel());
+}
+
+// True when the holes lie strictly inside the outer ring and outside each other, no two rings
+// touching. CGAL's skeleton builder assumes it: with a hole across the outline, 5.5.1 reads
+// freed memory while it merges coinciding nodes.
+bool ringsNestedImpl(const std::vector<Point>& outer, const std::vector<std::vector<Point>>& holes) {
+    if (holes.empty())
+        return true;
+    struct Edge {
+        CGAL::Bbox_2 box;
+        Kernel::Segment_2 segment;
+        std::size_t ring;
+    };
+    std::vector<Edge> edges;
+    auto add = [&edges](const std::vector<Point>& r, std::size_t ring) {
+        for (std::size_t k = 0; k < r.size(); ++k) {
+            const Kernel::Segment_2 segment(r[k], r[(k + 1) % r.size()]);
+            edges.push_back({segment.bbox(), segment, ring});
+        }
+    };
+    add(outer, 0);
+    for (std::size_t h = 0; h < holes.size(); ++h)
+        add(holes[h], h + 1);
+    // Edges of different rings, swept by their boxes along x.
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.box.xmin() < b.box.xmin(); });
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        for (std::size_t j = i + 1; j < edges.size() && edges[j].box.xmin() <= edges[i].box.xmax(); ++j)
+            if (edges[i].ring != edges[j].ring && CGAL::do_overlap(edges[i].box, edges[j].box) &&
+                CGAL::do_intersect(edges[i].segment, edges[j].segment))
+                return false;
+    // Without crossings one corner tells on which side of another ring a ring lies.
+    for (std::size_t h = 0; h < holes.size(); ++h) {
+        if (CGAL::bounded_side_2(outer.begin(), outer.end(), holes[h][0], Kernel()) != CGAL::ON_BOUNDED_SIDE)
+            return false;
+        for (std::size_t other = 0; other < holes.size(); ++other)
+            if (other != h && CGAL::bounded_side_2(holes[other].begin(), holes[other].end(), holes[h][0], Kernel()) !=
+                                  CGAL::ON_UNBOUNDED_SIDE)
+                return false;
+    }
+    return true;
 }
 
 struct Box {
@@ -180,11 +241,26 @@ bool isSimpleRing(const std::vector<Point2>& ring) {
     std::vector<Point> p;
     for (const Point2& q : ring)
         p.emplace_back(q[0], q[1]);
+    if (!hasResolvableEdges(p))
+        return false;
     try {
         return CGAL::is_simple_2(p.begin(), p.end(), Kernel());
     } catch (const CGAL::Failure_exception&) {
         return false;
     }
+}
+
+bool ringsNested(const std::vector<Point2>& outer, const std::vector<std::vector<Point2>>& holes) {
+    auto points = [](const std::vector<Point2>& ring) {
+        std::vector<Point> p;
+        for (const Point2& q : ring)
+            p.emplace_back(q[0], q[1]);
+        return p;
+    };
+    std::vector<std::vector<Point>> holeRings;
+    for (const std::vector<Point2>& h : holes)
+        holeRings.push_back(points(h));
+    return ringsNestedImpl(points(outer), holeRings);
 }
 
 std::optional<SkeletonView> buildInteriorSkeleton(const std::vector<Point2>& outer,
@@ -461,6 +537,10 @@ std::unique_ptr<util::Mesh> offsetFaceImpl(const util::Mesh& mesh, const util::M
     const float zMean = getFacePoints(mesh, 0, false, outer);
     if (!isUsableRing(outer) || !(signedArea2(outer) > 0))
         return nullptr;
+    // Outward, CGAL frames the ring at a margin from d: a margin below the ring's resolution
+    // collapses onto it (5.5.1 then ran out of memory merging nodes).
+    if (d > 0 && !(d >= resolution(outer)))
+        return nullptr;
 
     // Every hole is checked before any skeleton is built.
     std::vector<std::vector<Point>> holeRings;
@@ -472,6 +552,8 @@ std::unique_ptr<util::Mesh> offsetFaceImpl(const util::Mesh& mesh, const util::M
                 return nullptr;
             holeRings.push_back(std::move(q));
         }
+        if (!ringsNestedImpl(outer, holeRings))
+            return nullptr;
     }
 
     if (!hasHoles) {

@@ -17,8 +17,10 @@ namespace cgal {
 // otherwise. The result holds one border face per input edge (outer ring first, then the holes
 // ring by ring) followed by the offset polygons. Null when the polygon or one of its holes is
 // not a simple ring of at least three finite points, the outer ring is not counter-clockwise, a
-// hole is wound like it, or no acceptable skeleton is found. util::RuntimeErrorST "skeleton
-// computation failed!" when a skeleton node has an unbounded time.
+// hole is wound like it, a hole does not lie strictly inside the outer ring and outside the other
+// holes, an edge is below 2^-40 of its ring's largest coordinate (outward: d below that of the
+// outer ring), or no acceptable skeleton is found. util::RuntimeErrorST "skeleton computation
+// failed!" when a skeleton node has an unbounded time.
 std::unique_ptr<util::Mesh> offsetFace(const util::Mesh& mesh, const util::Mesh::HoleMap& holeMap, double d);
 
 // Hole table of the faces from `first` on: faces whose normal (computed and stored) points up

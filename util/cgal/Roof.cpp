@@ -415,6 +415,21 @@ void perturbSquare(std::vector<Point2>& p) {
     p[3] = {p[3][0] + 1e-8 * b.x, p[3][1] + 1e-8 * b.y};
 }
 
+// Drops the indices of removed faces (ascending) and lowers the others by the removed ones below.
+void followRemovedFaces(const std::vector<std::uint32_t>& removed, std::vector<std::uint64_t>& indices) {
+    if (removed.empty())
+        return;
+    std::vector<std::uint64_t> kept;
+    for (std::uint64_t g : indices) {
+        if (std::binary_search(removed.begin(), removed.end(), static_cast<std::uint32_t>(g)))
+            continue;
+        kept.push_back(
+            g - static_cast<std::uint64_t>(
+                    std::lower_bound(removed.begin(), removed.end(), static_cast<std::uint32_t>(g)) - removed.begin()));
+    }
+    indices = std::move(kept);
+}
+
 enum class Outcome { Done, Failed, NotSimple };
 
 Outcome attempt(int number, const util::Mesh& mesh, std::size_t f, const std::vector<std::uint32_t>& holeFaces,
@@ -442,6 +457,8 @@ Outcome attempt(int number, const util::Mesh& mesh, std::size_t f, const std::ve
     for (const auto& h : holes)
         if (!isSimpleRing(h))
             return Outcome::NotSimple;
+    if (!ringsNested(outer, holes))
+        return Outcome::NotSimple;
     if (holes.empty() && (type == 2 || type == 3))
         perturbSquare(outer);
     const std::optional<SkeletonView> view = buildInteriorSkeleton(outer, holes);
@@ -466,23 +483,18 @@ Outcome attempt(int number, const util::Mesh& mesh, std::size_t f, const std::ve
     auto out = std::make_unique<util::Mesh>(mesh.name, vertices, faces);
     out->updateFaceNormals();
     bool removedFaces = false;
+    std::vector<std::uint32_t> removed;
     if (welded) {
-        std::vector<std::uint32_t> removed;
         removedFaces = out->removeEmptyFaces(&removed) != 0;
-        std::vector<std::uint64_t> kept;
-        for (std::uint64_t g : gableFaces) {
-            if (std::binary_search(removed.begin(), removed.end(), static_cast<std::uint32_t>(g)))
-                continue;
-            kept.push_back(g - static_cast<std::uint64_t>(
-                                   std::lower_bound(removed.begin(), removed.end(), static_cast<std::uint32_t>(g)) -
-                                   removed.begin()));
-        }
-        gableFaces = std::move(kept);
+        followRemovedFaces(removed, gableFaces);
     }
     if (repaired || removedFaces)
         out->removeUnusedVertices();
-    if (number == 0)
-        out->removeStraightVertices(0.5f, true, nullptr, false);
+    if (number == 0) {
+        // Straight corners of gable walls empty them: the gable indices follow here too.
+        out->removeStraightVertices(0.5f, true, nullptr, false, &removed);
+        followRemovedFaces(removed, gableFaces);
+    }
     if (out->faces.size() <= 1) {
         gableFaces.clear();
         return Outcome::Failed;

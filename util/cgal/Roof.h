@@ -24,7 +24,8 @@ public:
 // node; overhangX runs down the slope at the eaves, overhangY across the gable walls. The
 // indices of the gable walls in the result are written to gableFaces. Null when the outline or
 // a hole is not a simple ring of at least three finite points wound counter-clockwise (holes
-// clockwise), a value is not finite, or both attempts fail; SkeletonFailedRT "skeleton
+// clockwise), a hole does not lie strictly inside the outline and outside the other holes, a
+// value is not finite, or both attempts fail; SkeletonFailedRT "skeleton
 // computation failed!" when the second attempt meets an unbounded node time.
 std::unique_ptr<util::Mesh> createRoofMesh(const util::Mesh& mesh, const util::Mesh::HoleMap& holeMap, std::size_t face,
                                            RoofTypeCode type, double value, bool byHeight, double overhangX,

@@ -46,7 +46,10 @@ struct SkeletonLinks {
 
 // CGAL-free access to the skeleton builder for the adapter's other sources.
 using Point2 = std::array<double, 2>;
+// A simple ring whose edges CGAL can resolve (see hasResolvableEdges).
 bool isSimpleRing(const std::vector<Point2>& ring);
+// Holes strictly inside the outer ring and outside each other, no two rings touching.
+bool ringsNested(const std::vector<Point2>& outer, const std::vector<std::vector<Point2>>& holes);
 // The interior skeleton of the outer ring with holes; nothing when CGAL gives none.
 std::optional<SkeletonView> buildInteriorSkeleton(const std::vector<Point2>& outer,
                                                   const std::vector<std::vector<Point2>>& holes);

@@ -28,7 +28,7 @@ bool readRing(const float* points, std::size_t count, bool reversed, std::vector
         sum += p[1];
     }
     yMean = sum * (1.0f / static_cast<float>(count));
-    return std::isfinite(yMean) && CGAL::is_simple_2(ring.begin(), ring.end(), Kernel());
+    return std::isfinite(yMean) && hasResolvableEdges(ring) && CGAL::is_simple_2(ring.begin(), ring.end(), Kernel());
 }
 
 double fanArea(const Polygon& p) {

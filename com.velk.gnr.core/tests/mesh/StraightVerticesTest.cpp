@@ -39,6 +39,14 @@ TEST(RemoveStraightVertices, QualifyingTriangleIsRemoved) {
     Mesh m("m", v, {Mesh::Polygon({0, 1, 2}), Mesh::Polygon({0, 2, 3})});
     EXPECT_GE(m.removeStraightVertices(2.0f, false, nullptr, false), 1u);
     EXPECT_EQ(m.faces.size(), 1u);
+    // The removed faces are reported by their indices before the call.
+    Mesh again("m", v, {Mesh::Polygon({0, 2, 3}), Mesh::Polygon({0, 1, 2})});
+    std::vector<std::uint32_t> removed{7};
+    again.removeStraightVertices(2.0f, false, nullptr, false, &removed);
+    EXPECT_EQ(removed, std::vector<std::uint32_t>{1});
+    Mesh none = twoSquares();
+    none.removeStraightVertices(2.0f, true, nullptr, false, &removed);
+    EXPECT_TRUE(removed.empty());
 }
 
 TEST(IsStraightCorner, TurnBelowMaximum) {

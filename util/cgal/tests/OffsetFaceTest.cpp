@@ -161,6 +161,23 @@ TEST(OffsetFace, RefusedInputGivesNull) {
         {"hole wound like outer", kTen, {square(4, 4, 2)}, -1},
         {"hole wound like outer, outward", kTen, {square(4, 4, 2)}, 1},
         {"NaN distance", kTen, {}, std::numeric_limits<double>::quiet_NaN()},
+        // Rings CGAL's builder must not see (a hole across the outline made it read freed memory).
+        {"hole across the outline", kTen, {reversed(square(8, 4, 4))}, -1},
+        {"hole across the outline, outward", kTen, {reversed(square(8, 4, 4))}, 1},
+        {"hole outside", kTen, {reversed(square(12, 4, 2))}, -1},
+        {"hole touching the outline", kTen, {reversed(square(0, 4, 2))}, -1},
+        {"hole corner on the outline", kTen, {{{10, 5}, {8, 4}, {8, 6}}}, -1},
+        {"overlapping holes", kTen, {reversed(square(2, 2, 3)), reversed(square(4, 4, 3))}, -1},
+        {"hole inside a hole", kTen, {reversed(square(2, 2, 6)), reversed(square(4, 4, 1))}, 1},
+        {"holes sharing a corner", kTen, {reversed(square(2, 2, 2)), reversed(square(4, 4, 2))}, -1},
+        // CGAL 5.5.1 ran out of memory on a ring of coordinates of 1e30 with edges of 1e-38.
+        {"edge below resolution", {{0, 0}, {1e-38f, 0}, {1e30f, 1e30f}, {0, 1e30f}}, {}, 1},
+        {"outward distance below resolution", {{0, 0}, {1e30f, 0}, {1e30f, 1e30f}, {0, 1e30f}}, {}, 0.5},
+        {"edge below resolution, inward", {{0, 0}, {1e-38f, 0}, {1e30f, 1e30f}, {0, 1e30f}}, {}, -1},
+        {"hole edge below resolution",
+         {{-1e30f, -1e30f}, {1e30f, -1e30f}, {1e30f, 1e30f}, {-1e30f, 1e30f}},
+         {{{0, 0}, {0, 1e20f}, {1e20f, 1e20f}, {1e20f, 0}, {1e-20f, 0}}},
+         -1},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(offset(ringsMesh(c.outer, c.holes), c.d)) << c.name;
@@ -285,40 +302,81 @@ std::vector<Footprint> corpus() {
     return c;
 }
 
-double oracleArea(const Footprint& f, double d) {
+// CGAL's offset loops: outlines counter-clockwise, holes clockwise.
+std::vector<std::vector<cgal::Point>> oracleLoops(const Footprint& f, double d) {
     const auto p = points(f.outer);
     CGAL::Polygon_with_holes_2<cgal::Kernel> pwh(cgal::Polygon(p.begin(), p.end()));
     for (const Ring& h : f.holes) {
         const auto q = points(h);
         pwh.add_hole(cgal::Polygon(q.begin(), q.end()));
     }
-    double area = 0;
+    std::vector<std::vector<cgal::Point>> loops;
     const auto result = d < 0 ? CGAL::create_interior_skeleton_and_offset_polygons_with_holes_2(-d, pwh)
                               : CGAL::create_exterior_skeleton_and_offset_polygons_with_holes_2(d, pwh);
     for (const auto& poly : result) {
-        area += CGAL::to_double(poly->outer_boundary().area());
+        loops.emplace_back(poly->outer_boundary().begin(), poly->outer_boundary().end());
         for (auto h = poly->holes_begin(); h != poly->holes_end(); ++h)
-            area += CGAL::to_double(h->area());
+            loops.emplace_back(h->begin(), h->end());
     }
-    return area;
+    return loops;
 }
 
-TEST(OffsetFace, InsideFacesMatchCgalOffsetAndBandsTile) {
+double loopArea(const std::vector<cgal::Point>& loop) {
+    return CGAL::to_double(CGAL::polygon_area_2(loop.begin(), loop.end(), cgal::Kernel()));
+}
+
+// Every corner of one loop lies within tolerance of a corner of the other, both ways.
+bool sameCorners(const util::Mesh& m, std::size_t face, const std::vector<cgal::Point>& loop, double tolerance) {
+    auto near = [tolerance](double x0, double y0, double x1, double y1) {
+        return std::fabs(x0 - x1) <= tolerance && std::fabs(y0 - y1) <= tolerance;
+    };
+    for (std::uint32_t i : m.faces[face].indices) {
+        bool found = false;
+        for (const cgal::Point& q : loop)
+            found = found || near(m.vertices[i].x, m.vertices[i].y, q.x(), q.y());
+        if (!found)
+            return false;
+    }
+    for (const cgal::Point& q : loop) {
+        bool found = false;
+        for (std::uint32_t i : m.faces[face].indices)
+            found = found || near(m.vertices[i].x, m.vertices[i].y, q.x(), q.y());
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+TEST(OffsetFace, InsideFacesMatchCgalOffsetLoopByLoopAndBandsTile) {
     for (const Footprint& f : corpus()) {
         double input = ringArea(f.outer);
         for (const Ring& h : f.holes)
             input += ringArea(h);
         const std::size_t b = edgeCount(f.outer, f.holes);
         for (double d : {-0.3, -0.7001, -1.3, 0.4, 1.1}) {
+            const std::string name = f.name + " at " + std::to_string(d);
             const auto r = offset(ringsMesh(f.outer, f.holes), d);
-            ASSERT_TRUE(r) << f.name << " " << d;
+            ASSERT_TRUE(r) << name;
+            // Each of CGAL's loops is one inside face: same area, same corners.
+            const auto loops = oracleLoops(f, d);
+            ASSERT_EQ(r->faces.size() - b, loops.size()) << name;
+            std::vector<bool> used(loops.size(), false);
+            for (std::size_t face = b; face < r->faces.size(); ++face) {
+                const double area = faceArea(*r, face);
+                std::size_t match = loops.size();
+                for (std::size_t k = 0; k < loops.size() && match == loops.size(); ++k)
+                    if (!used[k] && std::fabs(loopArea(loops[k]) - area) <= 1e-5 * std::max(1.0, input) &&
+                        sameCorners(*r, face, loops[k], 1e-4))
+                        match = k;
+                ASSERT_LT(match, loops.size()) << name << ": inside face " << face << " of area " << area;
+                used[match] = true;
+            }
             const double inside = insideArea(*r, b);
-            EXPECT_NEAR(inside, oracleArea(f, d), 1e-5 * std::max(1.0, input)) << f.name << " " << d;
             const double band = borderArea(*r, b);
             if (d < 0)
-                EXPECT_NEAR(band + inside, input, 1e-5 * input) << f.name << " " << d;
+                EXPECT_NEAR(band + inside, input, 1e-5 * input) << name;
             else
-                EXPECT_NEAR(input + band, inside, 1e-5 * inside) << f.name << " " << d;
+                EXPECT_NEAR(input + band, inside, 1e-5 * inside) << name;
         }
     }
 }

@@ -77,6 +77,27 @@ TEST(Roof, GableRectangle) {
     }
 }
 
+TEST(Roof, GableIndicesFollowWallsRemovedAsStraight) {
+    // At slope 0 each wall's apex lies on its base edge: the straight-corner removal empties and
+    // removes both walls, and the gable indices must not point past the faces left.
+    std::vector<std::uint64_t> gables;
+    const auto flat = roof(ringsMesh(kRect), 2, 0, false, 0, 0, &gables);
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->faces.size(), 2u);
+    EXPECT_TRUE(gables.empty());
+    // With slope every index still names a vertical wall.
+    for (double angle : {10.0, 45.0, 80.0}) {
+        const auto r = roof(ringsMesh(kRect), 2, angle, false, 0, 0, &gables);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(gables.size(), 2u);
+        for (std::uint64_t g : gables) {
+            ASSERT_LT(g, r->faces.size());
+            EXPECT_EQ(r->faces[g].indices.size(), 3u);
+            EXPECT_NEAR(r->faces[g].normal.z, 0.0f, 1e-5);
+        }
+    }
+}
+
 TEST(Roof, SquareHipIsPyramidAndGableGetsRidge) {
     const auto hip = roof(ringsMesh(square(0, 0, 10)), 0, 45);
     ASSERT_TRUE(hip);
@@ -112,6 +133,9 @@ TEST(Roof, RefusedInputGivesNull) {
     EXPECT_FALSE(roof(ringsMesh(kRect), 0, std::numeric_limits<double>::infinity()));
     EXPECT_FALSE(roof(ringsMesh(kRect), 0, 45, false, nan));
     EXPECT_FALSE(roof(ringsMesh(square(0, 0, 10), {square(4, 4, 2)}), 0, 45));
+    EXPECT_FALSE(roof(ringsMesh(square(0, 0, 10), {reversed(square(8, 4, 4))}), 0, 45));
+    EXPECT_FALSE(roof(ringsMesh({{0, 0}, {1e-38f, 0}, {1e30f, 1e30f}, {0, 1e30f}}), 0, 45));
+    EXPECT_FALSE(roof(ringsMesh(square(0, 0, 10), {reversed(square(2, 2, 3)), reversed(square(4, 4, 3))}), 2, 45));
 }
 
 TEST(Roof, UnboundedTimeThrowsInSecondAttempt) {

@@ -106,6 +106,11 @@ TEST(Toolbox, RefusedInputGivesEmptyVector) {
     EXPECT_TRUE(skeleton({}).empty());
     // Counter-clockwise in (x, z) is clockwise from above: no skeleton.
     EXPECT_TRUE(skeleton(ten).empty());
+    // An edge far below CGAL's resolution of the ring's extent.
+    const Ring unresolvable{{0, 0}, {1e-38f, 0}, {1e30f, 1e30f}, {0, 1e30f}};
+    EXPECT_TRUE(offset(1, xz(unresolvable)).empty());
+    EXPECT_TRUE(offset(-1, xz(unresolvable)).empty());
+    EXPECT_TRUE(skeleton(xz(reversed(unresolvable))).empty());
 }
 
 TEST(ToolboxSkeleton, SquareGivesFourFacesThroughCentre) {
