@@ -108,6 +108,10 @@ std::unique_ptr<Mesh> extrudeMesh(const Mesh& mesh, Extrusion& x, bool& lowTopVe
     }
 
     std::vector<Mesh::Polygon>& faces = out->faces;
+    std::size_t faceCount = 0;
+    for (const Mesh::Polygon& f : mesh.faces)
+        faceCount += 2 + f.indices.size();
+    faces.reserve(faceCount);
     std::vector<std::uint32_t> materialStarts(mesh.faceMaterialStarts.size(), 0);
     std::size_t nextRange = 0;
     // The top corners of a face (or hole) of k corners.
