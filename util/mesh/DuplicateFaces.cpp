@@ -27,30 +27,59 @@ std::size_t Mesh::removeDuplicateFaces(int mode, bool compareAttributes, std::ve
     if (!sameWinding && !oppositeWinding)
         return 0;
     const HoleMap holeMap(holes);
-    std::vector<std::vector<std::int32_t>> groups;
-    getVertexPrimitives(groups, &holeMap, selection);
-    // getVertexPrimitives lists points or edges when the mesh has them; only faces count here.
-    if (!points.empty() || !edges.empty()) {
-        groups.assign(vertices.size(), {});
+    // The faces per vertex in ascending order (holes skipped), as flat arrays: offsets into one
+    // list, so a large mesh costs no allocation per vertex.
+    auto isCandidate = [&](std::uint32_t v) {
+        return v < vertices.size() && (selection == nullptr || (v < selection->size() && (*selection)[v]));
+    };
+    std::vector<std::uint32_t> offsets(vertices.size() + 1, 0);
+    std::vector<bool> isHole(faces.size(), false);
+    for (const auto& [hole, outer] : holeMap.outerByHole) {
+        if (hole < faces.size())
+            isHole[hole] = true;
+    }
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        if (isHole[f])
+            continue;
+        for (std::uint32_t v : faces[f].indices) {
+            if (isCandidate(v))
+                ++offsets[v + 1];
+        }
+    }
+    for (std::size_t v = 0; v < vertices.size(); ++v)
+        offsets[v + 1] += offsets[v];
+    std::vector<std::uint32_t> groupFaces(offsets.back());
+    {
+        std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
         for (std::size_t f = 0; f < faces.size(); ++f) {
-            if (holeMap.getOuter(static_cast<std::uint32_t>(f)) >= 0)
+            if (isHole[f])
                 continue;
             for (std::uint32_t v : faces[f].indices) {
-                if (v < groups.size() && (selection == nullptr || (v < selection->size() && (*selection)[v])))
-                    groups[v].push_back(static_cast<std::int32_t>(f));
+                if (isCandidate(v))
+                    groupFaces[fill[v]++] = static_cast<std::uint32_t>(f);
             }
         }
     }
+    // Faces of one cycle have equal vertex sums and counts; a differing key rules a pair out.
+    std::vector<std::uint64_t> keys(faces.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        std::uint64_t key = faces[f].indices.size();
+        for (std::uint32_t v : faces[f].indices)
+            key += (std::uint64_t{v} + 1) * 0x9E3779B97F4A7C15ull;
+        keys[f] = key;
+    }
 
     std::size_t count = 0;
-    for (const std::vector<std::int32_t>& group : groups) {
-        for (std::size_t ga = 0; ga < group.size(); ++ga) {
-            const auto a = static_cast<std::uint32_t>(group[ga]);
+    for (std::size_t v = 0; v < vertices.size(); ++v) {
+        const std::uint32_t* group = groupFaces.data() + offsets[v];
+        const std::size_t groupSize = offsets[v + 1] - offsets[v];
+        for (std::size_t ga = 0; ga < groupSize; ++ga) {
+            const std::uint32_t a = group[ga];
             if (faces[a].isEmpty())
                 continue;
-            for (std::size_t gb = ga + 1; gb < group.size(); ++gb) {
-                const auto b = static_cast<std::uint32_t>(group[gb]);
-                if (b == a)
+            for (std::size_t gb = ga + 1; gb < groupSize; ++gb) {
+                const std::uint32_t b = group[gb];
+                if (b == a || keys[b] != keys[a])
                     continue;
                 const std::vector<std::uint32_t>& A = faces[a].indices;
                 const std::vector<std::uint32_t>& B = faces[b].indices;
