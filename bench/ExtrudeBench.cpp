@@ -35,7 +35,8 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 constexpr std::uint32_t GRID_X = 400, GRID_Z = 250; // 100 000 quads
 
 // A gently waved grid of quads in the x-z plane, facing up.
-void grid(std::uint32_t nx, std::uint32_t nz, std::vector<Vector3f>& v, std::vector<std::vector<std::uint32_t>>& faces) {
+void grid(std::uint32_t nx, std::uint32_t nz, std::vector<Vector3f>& v,
+          std::vector<std::vector<std::uint32_t>>& faces) {
     v.clear();
     faces.clear();
     for (std::uint32_t z = 0; z <= nz; ++z) {
@@ -77,7 +78,8 @@ void BM_Extrude(benchmark::State& state) {
         core::Shape s(source);
         benchmark::DoNotOptimize(s.extrude(1.5, Matrixf::identity(), nullptr, mode));
     }
-    state.counters["faces"] = benchmark::Counter(double(GRID_X) * GRID_Z, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["faces"] =
+        benchmark::Counter(double(GRID_X) * GRID_Z, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Extrude)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
@@ -108,7 +110,8 @@ void BM_CgalExtrudeMesh(benchmark::State& state) {
         PMP::extrude_mesh(input, output, bottom, top);
         benchmark::DoNotOptimize(output.number_of_faces());
     }
-    state.counters["faces"] = benchmark::Counter(double(GRID_X) * GRID_Z, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["faces"] =
+        benchmark::Counter(double(GRID_X) * GRID_Z, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CgalExtrudeMesh)->Unit(benchmark::kMillisecond);
 
@@ -204,7 +207,8 @@ void BM_CgalHullAndMinRectangle(benchmark::State& state) {
         CGAL::min_rectangle_2(hull.begin(), hull.end(), std::back_inserter(rectangle));
         benchmark::DoNotOptimize(rectangle.size());
     }
-    state.counters["vertices"] = benchmark::Counter(double(points.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["vertices"] =
+        benchmark::Counter(double(points.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CgalHullAndMinRectangle)->Unit(benchmark::kMillisecond);
 
@@ -240,7 +244,8 @@ void BM_RemoveStraightVertices(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(m.removeStraightVertices(2.0f, true, nullptr, false));
     }
-    state.counters["faces"] = benchmark::Counter(double(source.faces.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["faces"] =
+        benchmark::Counter(double(source.faces.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RemoveStraightVertices)->Unit(benchmark::kMillisecond);
 
@@ -253,7 +258,8 @@ void BM_RemoveCollinearCorners(benchmark::State& state) {
         m.removeCollinearCorners(0.0008f, nullptr);
         benchmark::DoNotOptimize(m.vertices.size());
     }
-    state.counters["faces"] = benchmark::Counter(double(source.faces.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["faces"] =
+        benchmark::Counter(double(source.faces.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RemoveCollinearCorners)->Unit(benchmark::kMillisecond);
 

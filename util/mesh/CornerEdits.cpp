@@ -60,8 +60,7 @@ std::size_t Mesh::Polygon::insertCorner(const Polygon& source, std::size_t c, st
     i = std::min(i, a);
     // The entry of a list the source lacks: this polygon's entry before the new corner.
     const std::size_t before = a == 0 ? 0 : (i + a - 1) % a;
-    auto insertEntry = [&](std::vector<std::uint32_t>& target, const std::vector<std::uint32_t>& from,
-                           bool repeatOwn) {
+    auto insertEntry = [&](std::vector<std::uint32_t>& target, const std::vector<std::uint32_t>& from, bool repeatOwn) {
         if (a == 0) {
             if (c < from.size())
                 target.push_back(from[c]);

@@ -69,8 +69,8 @@ void getMinAreaRectDirection(const std::vector<Vector2d>& points, Vector2d& dire
             continue;
         if (area < best) {
             best = area;
-            const bool alongEdge =
-                extentA > extentB || std::fabs(extentA - extentB) <= 1e-5 * std::max(std::fabs(extentA), std::fabs(extentB));
+            const bool alongEdge = extentA > extentB || std::fabs(extentA - extentB) <=
+                                                            1e-5 * std::max(std::fabs(extentA), std::fabs(extentB));
             direction = alongEdge ? u : v;
         }
     }

@@ -31,7 +31,9 @@ Vector3f mapVector(const Matrixf& m, const Vector3f& v) {
     return r;
 }
 
-Vector3f add(const Vector3f& a, const Vector3f& b, float s) { return Vector3f{a.x + b.x * s, a.y + b.y * s, a.z + b.z * s}; }
+Vector3f add(const Vector3f& a, const Vector3f& b, float s) {
+    return Vector3f{a.x + b.x * s, a.y + b.y * s, a.z + b.z * s};
+}
 
 Vector3f normalized(Vector3f v) {
     float length;
@@ -39,7 +41,9 @@ Vector3f normalized(Vector3f v) {
     return v;
 }
 
-Vector3f negated(const Vector3f& v) { return Vector3f{-v.x, -v.y, -v.z}; }
+Vector3f negated(const Vector3f& v) {
+    return Vector3f{-v.x, -v.y, -v.z};
+}
 
 // Per vertex, the normalised sum of the normals of the faces using it, holes counted with their
 // normal reversed (a single face's normal unchanged); (0, 1, 0) for a vertex no face uses. Only
@@ -69,10 +73,10 @@ std::vector<Vector3f> averagedFaceNormals(const Mesh& mesh, const Mesh::HoleMap&
 struct Extrusion {
     int mode;
     float d;
-    Matrixf m;        // mesh coordinates into pivot coordinates
-    Matrixf normalM;  // cofactors of m (modes 4 and 5)
-    Vector3f axis;    // modes 0 to 3: the world axis in pivot axes, signed with d
-    float topHeight;  // mode 2: the top plane along axis
+    Matrixf m;                         // mesh coordinates into pivot coordinates
+    Matrixf normalM;                   // cofactors of m (modes 4 and 5)
+    Vector3f axis;                     // modes 0 to 3: the world axis in pivot axes, signed with d
+    float topHeight;                   // mode 2: the top plane along axis
     std::optional<Vector3f> direction; // the extrusion direction the new scope takes
 };
 

@@ -47,8 +47,9 @@ double Shape::getGeometryAngle(std::int32_t selector, const util::Matrixf& world
         const util::Matrixf m = placement(*this, world);
         for (std::size_t i = 0; i < geometry->getMeshCount(); ++i) {
             const util::Mesh& mesh = geometry->getMesh(i);
-            const std::vector<util::Mesh::Polygon>& primitives =
-                !mesh.points.empty() ? mesh.points : mesh.edges.empty() ? mesh.faces : mesh.edges;
+            const std::vector<util::Mesh::Polygon>& primitives = !mesh.points.empty() ? mesh.points
+                                                                 : mesh.edges.empty() ? mesh.faces
+                                                                                      : mesh.edges;
             double meshSlope = 0.0;
             util::Vector3d meshDirection;
             util::getMaxSlope(primitives, m, meshSlope, meshDirection);
@@ -75,7 +76,9 @@ void Shape::softenNormals(double creaseAngle) {
         geometry->getMesh(i).softenNormals(creaseAngle);
 }
 
-void Shape::reverseNormals() { util::Geometry::reverseNormals(geometry); }
+void Shape::reverseNormals() {
+    util::Geometry::reverseNormals(geometry);
+}
 
 void Shape::resetMaterials() {
     util::Geometry::makeUnique(geometry);

@@ -58,7 +58,9 @@ Matrixf product(const Matrixf& a, const Matrixf& b) {
     return r;
 }
 
-bool isZero(const Vector3f& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+bool isZero(const Vector3f& v) {
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
 
 // No mesh has a face, an edge or a point.
 bool hasNoPrimitives(const util::GeometryPtr& g) {
@@ -71,10 +73,16 @@ bool hasNoPrimitives(const util::GeometryPtr& g) {
     return true;
 }
 
-Matrixf fitTrafo(const util::GeometryPtr& g) { return g ? g->getFitTrafo() : Matrixf::identity(); }
+Matrixf fitTrafo(const util::GeometryPtr& g) {
+    return g ? g->getFitTrafo() : Matrixf::identity();
+}
 
-float component(const Vector3f& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
-float& component(Vector3f& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+float component(const Vector3f& v, int i) {
+    return i == 0 ? v.x : i == 1 ? v.y : v.z;
+}
+float& component(Vector3f& v, int i) {
+    return i == 0 ? v.x : i == 1 ? v.y : v.z;
+}
 
 } // namespace
 
@@ -196,8 +204,9 @@ void Shape::alignScopeToGeometryBBox(std::int32_t axes) {
     std::vector<util::Vector2d> points;
     for (std::size_t i = 0; i < geometry->getMeshCount(); ++i) {
         const util::Mesh& mesh = geometry->getMesh(i);
-        const std::vector<util::Mesh::Polygon>& primitives =
-            !mesh.points.empty() ? mesh.points : !mesh.edges.empty() ? mesh.edges : mesh.faces;
+        const std::vector<util::Mesh::Polygon>& primitives = !mesh.points.empty()  ? mesh.points
+                                                             : !mesh.edges.empty() ? mesh.edges
+                                                                                   : mesh.faces;
         std::vector<bool> taken(mesh.vertices.size(), false);
         for (const util::Mesh::Polygon& p : primitives) {
             for (std::uint32_t index : p.indices) {
@@ -256,7 +265,8 @@ void Shape::rotateScope(float rx, float ry, float rz) {
     scopeRotation = Vector3f{scopeRotation.x + rx, scopeRotation.y + ry, scopeRotation.z + rz};
     if (hasNoPrimitives(geometry))
         return;
-    geometry = util::GeometryPtr(new util::Geometry(*geometry, product(transposedRotation(rotation(scopeRotation)), g)));
+    geometry =
+        util::GeometryPtr(new util::Geometry(*geometry, product(transposedRotation(rotation(scopeRotation)), g)));
     scopeTranslation = Vector3f{0, 0, 0};
     fitScopeToGeometry();
 }
@@ -332,8 +342,8 @@ void Shape::adaptScopeSizeToAsset(const Vector3f& extent, const std::optional<ut
         component(w, i) = static_cast<float>(position * component(scopeSize, i));
     }
     const Vector3f moved = isZero(scopeRotation) ? w : mapVector(rotation(scopeRotation), w);
-    scopeTranslation = Vector3f{scopeTranslation.x - moved.x, scopeTranslation.y - moved.y,
-                                scopeTranslation.z - moved.z};
+    scopeTranslation =
+        Vector3f{scopeTranslation.x - moved.x, scopeTranslation.y - moved.y, scopeTranslation.z - moved.z};
 }
 
 } // namespace core

@@ -29,8 +29,11 @@ TEST(IsCornerUVLinear, LengthWeightedPosition) {
         bool linear;
     };
     // Expected at corner 1: 1/4 of uv(2) plus 3/4 of uv(0) = (0, 0.25).
-    const std::vector<Row> rows{{{0, 0.25f}, true}, {{0.001f, 0.25f}, false}, {{-0.001f, 0.25f}, false},
-                                {{0.0009f, 0.25f}, true}, {{0, 0.5f}, false}};
+    const std::vector<Row> rows{{{0, 0.25f}, true},
+                                {{0.001f, 0.25f}, false},
+                                {{-0.001f, 0.25f}, false},
+                                {{0.0009f, 0.25f}, true},
+                                {{0, 0.5f}, false}};
     for (const Row& r : rows) {
         const Mesh m = bentEdgeMesh(r.uv);
         EXPECT_EQ(m.isCornerUVLinear(m.faces[0], 1), r.linear) << r.uv.x << " " << r.uv.y;

@@ -47,55 +47,121 @@ TEST(PolygonCornerEdits, TableOfEdits) {
     const Mesh::Polygon source = make({{7, 8, 9}, {70, 80, 90}, {17, 18, 19}, {27, 28, 29}});
     const Mesh::Polygon sourceWithoutLists = make({{7, 8, 9}, {}, {}, {}});
     const std::vector<Case> cases{
-        {"reverse triangle, per-corner normals", {{0, 1, 2}, {10, 11, 12}, {5, 6, 7}, {}},
-         [](Mesh::Polygon& p) { p.reverse(); return 0; }, {{1, 0, 2}, {11, 10, 12}, {6, 5, 7}, {}}},
-        {"reverse triangle, per-edge normals keep their edges", {{0, 1, 2}, {20, 21, 22}, {}, {}, true},
-         [](Mesh::Polygon& p) { p.reverse(); return 0; }, {{1, 0, 2}, {20, 22, 21}, {}, {}, true}},
-        {"reverse twice restores", {{0, 1, 2, 3}, {20, 21, 22, 23}, {5, 6, 7, 8}, {}, true},
-         [](Mesh::Polygon& p) { p.reverse(); p.reverse(); return 0; },
+        {"reverse triangle, per-corner normals",
+         {{0, 1, 2}, {10, 11, 12}, {5, 6, 7}, {}},
+         [](Mesh::Polygon& p) {
+             p.reverse();
+             return 0;
+         },
+         {{1, 0, 2}, {11, 10, 12}, {6, 5, 7}, {}}},
+        {"reverse triangle, per-edge normals keep their edges",
+         {{0, 1, 2}, {20, 21, 22}, {}, {}, true},
+         [](Mesh::Polygon& p) {
+             p.reverse();
+             return 0;
+         },
+         {{1, 0, 2}, {20, 22, 21}, {}, {}, true}},
+        {"reverse twice restores",
+         {{0, 1, 2, 3}, {20, 21, 22, 23}, {5, 6, 7, 8}, {}, true},
+         [](Mesh::Polygon& p) {
+             p.reverse();
+             p.reverse();
+             return 0;
+         },
          {{0, 1, 2, 3}, {20, 21, 22, 23}, {5, 6, 7, 8}, {}, true}},
         {"remove corner 0, next edge longer: its normal moves to the closing edge",
          {{0, 1, 2, 3, 4}, {30, 31, 32, 33, 34}, {50, 51, 52, 53, 54}, {}, true},
-         [](Mesh::Polygon& p) { p.removeCorner(0, PENTAGON); return 0; },
+         [](Mesh::Polygon& p) {
+             p.removeCorner(0, PENTAGON);
+             return 0;
+         },
          {{1, 2, 3, 4}, {31, 32, 33, 30}, {51, 52, 53, 54}, {}, true}},
         {"remove corner with equal edges keeps the previous edge's normal",
          {{0, 1, 2, 3, 4}, {30, 31, 32, 33, 34}, {}, {}, true},
-         [](Mesh::Polygon& p) { p.removeCorner(2, PENTAGON); return 0; },
+         [](Mesh::Polygon& p) {
+             p.removeCorner(2, PENTAGON);
+             return 0;
+         },
          {{0, 1, 3, 4}, {30, 31, 33, 34}, {}, {}, true}},
         {"remove corner, per-corner normals and a partial UV list",
          {{0, 1, 2, 3, 4}, {40, 41, 42, 43, 44}, {}, {60, 61, 62, 63, 64}},
-         [](Mesh::Polygon& p) { p.removeCorner(3, PENTAGON); return 0; },
+         [](Mesh::Polygon& p) {
+             p.removeCorner(3, PENTAGON);
+             return 0;
+         },
          {{0, 1, 2, 4}, {40, 41, 42, 44}, {}, {60, 61, 62, 64}}},
-        {"insert at 0 ends last and answers the old count", {{0, 1, 2, 3}, {40, 41, 42, 43}, {50, 51, 52, 53}, {}},
+        {"insert at 0 ends last and answers the old count",
+         {{0, 1, 2, 3}, {40, 41, 42, 43}, {50, 51, 52, 53}, {}},
          [&](Mesh::Polygon& p) { return p.insertCorner(source, 1, 0); },
-         {{0, 1, 2, 3, 8}, {40, 41, 42, 43, 80}, {50, 51, 52, 53, 18}, {}}, 4},
-        {"insert at 2", {{0, 1, 2, 3}, {40, 41, 42, 43}, {50, 51, 52, 53}, {}},
+         {{0, 1, 2, 3, 8}, {40, 41, 42, 43, 80}, {50, 51, 52, 53, 18}, {}},
+         4},
+        {"insert at 2",
+         {{0, 1, 2, 3}, {40, 41, 42, 43}, {50, 51, 52, 53}, {}},
          [&](Mesh::Polygon& p) { return p.insertCorner(source, 2, 2); },
-         {{0, 1, 9, 2, 3}, {40, 41, 90, 42, 43}, {50, 51, 19, 52, 53}, {}}, 2},
-        {"insert into per-edge normals repeats the split edge's normal", {{0, 1, 2, 3}, {30, 31, 32, 33}, {}, {}, true},
+         {{0, 1, 9, 2, 3}, {40, 41, 90, 42, 43}, {50, 51, 19, 52, 53}, {}},
+         2},
+        {"insert into per-edge normals repeats the split edge's normal",
+         {{0, 1, 2, 3}, {30, 31, 32, 33}, {}, {}, true},
          [&](Mesh::Polygon& p) { return p.insertCorner(source, 0, 2); },
-         {{0, 1, 7, 2, 3}, {30, 31, 31, 32, 33}, {}, {}, false}, 2},
-        {"insert at 0 into per-edge normals splits the closing edge", {{0, 1, 2}, {30, 31, 32}, {}, {}, true},
+         {{0, 1, 7, 2, 3}, {30, 31, 31, 32, 33}, {}, {}, false},
+         2},
+        {"insert at 0 into per-edge normals splits the closing edge",
+         {{0, 1, 2}, {30, 31, 32}, {}, {}, true},
          [&](Mesh::Polygon& p) { return p.insertCorner(source, 0, 0); },
-         {{0, 1, 2, 7}, {30, 31, 32, 32}, {}, {}, false}, 3},
-        {"insert keeps partial lists parallel", {{0, 1, 2, 3}, {}, {50, 51, 52, 53}, {}},
+         {{0, 1, 2, 7}, {30, 31, 32, 32}, {}, {}, false},
+         3},
+        {"insert keeps partial lists parallel",
+         {{0, 1, 2, 3}, {}, {50, 51, 52, 53}, {}},
          [&](Mesh::Polygon& p) { return p.insertCorner(sourceWithoutLists, 0, 1); },
-         {{0, 7, 1, 2, 3}, {}, {50, 50, 51, 52, 53}, {}}, 1},
-        {"insert from a source without normals repeats the target's entry", {{0, 1, 2}, {40, 41, 42}, {}, {}},
+         {{0, 7, 1, 2, 3}, {}, {50, 50, 51, 52, 53}, {}},
+         1},
+        {"insert from a source without normals repeats the target's entry",
+         {{0, 1, 2}, {40, 41, 42}, {}, {}},
          [&](Mesh::Polygon& p) { return p.insertCorner(sourceWithoutLists, 2, 0); },
-         {{0, 1, 2, 9}, {40, 41, 42, 42}, {}, {}}, 3},
-        {"rotate by 1", {{10, 11, 12, 13}, {}, {}, {}}, [](Mesh::Polygon& p) { p.rotate(1); return 0; },
+         {{0, 1, 2, 9}, {40, 41, 42, 42}, {}, {}},
+         3},
+        {"rotate by 1",
+         {{10, 11, 12, 13}, {}, {}, {}},
+         [](Mesh::Polygon& p) {
+             p.rotate(1);
+             return 0;
+         },
          {{13, 10, 11, 12}, {}, {}, {}}},
-        {"rotate by 5", {{10, 11, 12, 13}, {}, {}, {}}, [](Mesh::Polygon& p) { p.rotate(5); return 0; },
+        {"rotate by 5",
+         {{10, 11, 12, 13}, {}, {}, {}},
+         [](Mesh::Polygon& p) {
+             p.rotate(5);
+             return 0;
+         },
          {{13, 10, 11, 12}, {}, {}, {}}},
-        {"rotate by 4", {{10, 11, 12, 13}, {}, {}, {}}, [](Mesh::Polygon& p) { p.rotate(4); return 0; },
+        {"rotate by 4",
+         {{10, 11, 12, 13}, {}, {}, {}},
+         [](Mesh::Polygon& p) {
+             p.rotate(4);
+             return 0;
+         },
          {{10, 11, 12, 13}, {}, {}, {}}},
-        {"rotate by 0", {{10, 11, 12, 13}, {}, {}, {}}, [](Mesh::Polygon& p) { p.rotate(0); return 0; },
+        {"rotate by 0",
+         {{10, 11, 12, 13}, {}, {}, {}},
+         [](Mesh::Polygon& p) {
+             p.rotate(0);
+             return 0;
+         },
          {{10, 11, 12, 13}, {}, {}, {}}},
-        {"rotate moves UVs, an empty normal list stays empty", {{0, 1, 2}, {}, {5, 6, 7}, {}},
-         [](Mesh::Polygon& p) { p.rotate(1); return 0; }, {{2, 0, 1}, {}, {7, 5, 6}, {}}},
-        {"rotate per-edge normals by their own length", {{0, 1, 2}, {30, 31, 32}, {}, {}, true},
-         [](Mesh::Polygon& p) { p.rotate(2); return 0; }, {{1, 2, 0}, {31, 32, 30}, {}, {}, true}},
+        {"rotate moves UVs, an empty normal list stays empty",
+         {{0, 1, 2}, {}, {5, 6, 7}, {}},
+         [](Mesh::Polygon& p) {
+             p.rotate(1);
+             return 0;
+         },
+         {{2, 0, 1}, {}, {7, 5, 6}, {}}},
+        {"rotate per-edge normals by their own length",
+         {{0, 1, 2}, {30, 31, 32}, {}, {}, true},
+         [](Mesh::Polygon& p) {
+             p.rotate(2);
+             return 0;
+         },
+         {{1, 2, 0}, {31, 32, 30}, {}, {}, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

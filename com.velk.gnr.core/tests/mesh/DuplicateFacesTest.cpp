@@ -93,8 +93,8 @@ TEST(RemoveDuplicateFaces, TableOfPairs) {
 TEST(RemoveDuplicateFaces, HolesAreNeverComparedAndGoWithTheirOuterFace) {
     // Faces 0 and 2 are one outer square (reversed), each with a hole; the holes 1 and 3 are
     // copies of each other but are no candidates of their own.
-    const std::vector<Vector3f> v{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0},
-                                  {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}, {9, 9, 0}, {9, 10, 0}, {10, 9, 0}};
+    const std::vector<Vector3f> v{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0},  {1, 1, 0}, {1, 3, 0},
+                                  {3, 3, 0}, {3, 1, 0}, {9, 9, 0}, {9, 10, 0}, {10, 9, 0}};
     Mesh m("m", v,
            {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7}), Mesh::Polygon({1, 0, 3, 2}),
             Mesh::Polygon({4, 7, 6, 5}), Mesh::Polygon({8, 10, 9})},

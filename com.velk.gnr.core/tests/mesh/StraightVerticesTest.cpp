@@ -84,8 +84,8 @@ TEST(RemoveStraightVertices, UVsOffInOneFaceKeepTheVertexInBoth) {
 
 TEST(RemoveStraightVertices, SelectionLimitsCandidatesAndIsRenumbered) {
     // Two squares with a straight vertex on each outer side: 6 on the left, 7 on the right.
-    const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0},   {1, 1, 0},
-                                  {0, 1, 0}, {0, 0.5f, 0}, {2, 0.5f, 0}};
+    const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {2, 0, 0},    {2, 1, 0},
+                                  {1, 1, 0}, {0, 1, 0}, {0, 0.5f, 0}, {2, 0.5f, 0}};
     Mesh m("m", v, {Mesh::Polygon({0, 1, 4, 5, 6}), Mesh::Polygon({1, 2, 7, 3, 4})});
     m.updateFaceNormals();
     std::vector<bool> selection{false, false, false, false, false, false, false, true};
@@ -97,10 +97,9 @@ TEST(RemoveStraightVertices, SelectionLimitsCandidatesAndIsRenumbered) {
 
     // Vertex 6 in the middle of the shared edge has a third edge to the unselected vertex 7:
     // selected with its edge neighbours, it still stays in every face.
-    const std::vector<Vector3f> w{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0.5f, 0},
-                                  {0, 0.5f, 0}};
-    Mesh branched("m", w,
-                  {Mesh::Polygon({0, 1, 6, 7}), Mesh::Polygon({7, 6, 4, 5}), Mesh::Polygon({1, 2, 3, 4, 6})});
+    const std::vector<Vector3f> w{{0, 0, 0}, {1, 0, 0}, {2, 0, 0},    {2, 1, 0},
+                                  {1, 1, 0}, {0, 1, 0}, {1, 0.5f, 0}, {0, 0.5f, 0}};
+    Mesh branched("m", w, {Mesh::Polygon({0, 1, 6, 7}), Mesh::Polygon({7, 6, 4, 5}), Mesh::Polygon({1, 2, 3, 4, 6})});
     branched.updateFaceNormals();
     std::vector<bool> some{false, true, false, false, true, false, true, false};
     EXPECT_EQ(branched.removeStraightVertices(2.0f, false, &some, false), 0u);

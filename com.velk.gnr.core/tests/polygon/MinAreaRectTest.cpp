@@ -106,8 +106,18 @@ TEST(ConvexHullAndRectangle, AgreeWithCgalOnSeededPoints) {
         std::vector<Vector2d> hullPoints;
         for (std::size_t k : ours)
             hull.push_back(cgalPoints[k]);
-        const double cx = [&] { double s = 0; for (auto& p : hull) s += p[0]; return s / double(hull.size()); }();
-        const double cy = [&] { double s = 0; for (auto& p : hull) s += p[1]; return s / double(hull.size()); }();
+        const double cx = [&] {
+            double s = 0;
+            for (auto& p : hull)
+                s += p[0];
+            return s / double(hull.size());
+        }();
+        const double cy = [&] {
+            double s = 0;
+            for (auto& p : hull)
+                s += p[1];
+            return s / double(hull.size());
+        }();
         std::sort(hull.begin(), hull.end(), [&](const cgaltest::Point2& a, const cgaltest::Point2& b) {
             return std::atan2(a[1] - cy, a[0] - cx) < std::atan2(b[1] - cy, b[0] - cx);
         });

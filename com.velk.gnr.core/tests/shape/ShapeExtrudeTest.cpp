@@ -30,7 +30,9 @@ Vector3f apply(const Matrixf& m, const Vector3f& v) {
     return r;
 }
 
-Vector3f sub(const Vector3f& a, const Vector3f& b) { return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3f sub(const Vector3f& a, const Vector3f& b) {
+    return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
 Vector3f crossOf(const Vector3f& a, const Vector3f& b) {
     Vector3f r;
@@ -38,7 +40,9 @@ Vector3f crossOf(const Vector3f& a, const Vector3f& b) {
     return r;
 }
 
-float length(const Vector3f& v) { return std::sqrt(Vector3f::dot(v, v)); }
+float length(const Vector3f& v) {
+    return std::sqrt(Vector3f::dot(v, v));
+}
 
 // A source surface: vertices, faces and hole table, with the CGAL form of the same surface
 // (holes cut into plain faces).
@@ -63,8 +67,11 @@ Source squareSource(bool tilt) {
 
 Source twoSquaresSource(bool tilt) {
     auto p = [&](float x, float z) { return tilt ? tilted(x, z) : Vector3f{x, 0, z}; };
-    return {"two squares", {p(0, 0), p(0, 1), p(1, 1), p(1, 0), p(2, 1), p(2, 0)},
-            {{0, 1, 2, 3}, {3, 2, 4, 5}}, {}, {{0, 1, 2, 3}, {3, 2, 4, 5}}};
+    return {"two squares",
+            {p(0, 0), p(0, 1), p(1, 1), p(1, 0), p(2, 1), p(2, 0)},
+            {{0, 1, 2, 3}, {3, 2, 4, 5}},
+            {},
+            {{0, 1, 2, 3}, {3, 2, 4, 5}}};
 }
 
 Source lSource(bool tilt) {
@@ -240,10 +247,10 @@ TEST(Extrude, Failures) {
     EXPECT_EQ(s.scopeRotation, (Vector3f{0, 0, 0}));
 
     Shape edgesOnly;
-    edgesOnly.setGeometry(GeometryPtr(new Geometry(
-        "edges", std::make_unique<Mesh>("m", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}},
-                                        std::vector<Mesh::Polygon>{Mesh::Polygon(0, 1, Vector3f{0, 1, 0})},
-                                        std::vector<Mesh::Polygon>{}, util::Material()))));
+    edgesOnly.setGeometry(GeometryPtr(
+        new Geometry("edges", std::make_unique<Mesh>("m", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}},
+                                                     std::vector<Mesh::Polygon>{Mesh::Polygon(0, 1, Vector3f{0, 1, 0})},
+                                                     std::vector<Mesh::Polygon>{}, util::Material()))));
     error.clear();
     EXPECT_FALSE(edgesOnly.extrude(1.0, Matrixf::identity(), &error, 4));
     EXPECT_EQ(error, L"Extrude failed (no faces).");
@@ -274,8 +281,8 @@ TEST(Extrude, MaterialRangesAndWallUVs) {
     b.setName(L"B");
     const std::vector<Vector3f> v{{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0},
                                   {5, 0, 0}, {5, 0, 1}, {6, 0, 1}, {6, 0, 0}};
-    auto mesh = std::make_unique<Mesh>("m", v, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2, 3}),
-                                                                        Mesh::Polygon({4, 5, 6, 7})});
+    auto mesh = std::make_unique<Mesh>(
+        "m", v, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7})});
     mesh->updateFaceNormals();
     mesh->faceMaterials = {util::Material(a), util::Material(b)};
     mesh->faceMaterialStarts = {0, 1};

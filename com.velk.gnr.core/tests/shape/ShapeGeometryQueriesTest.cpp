@@ -111,7 +111,8 @@ TEST(ShapeGeometryQueries, Angles) {
 
 TEST(ShapeGeometryEdits, SharedGeometryIsCopiedFirst) {
     const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}};
-    auto mesh = std::make_unique<Mesh>("m", v, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2}), Mesh::Polygon({0, 2, 3})});
+    auto mesh =
+        std::make_unique<Mesh>("m", v, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2}), Mesh::Polygon({0, 2, 3})});
     mesh->updateFaceNormals();
     util::Shader shader;
     shader.setName(L"Brick");

@@ -134,12 +134,14 @@ std::vector<Edit> allEdits(const Matrixf& w) {
     edits.push_back({"alignScopeToWorldAxes", [=](Shape& s) { s.alignScopeToWorldAxes(w); }, {}});
     for (int axes = 0; axes <= 5; ++axes)
         edits.push_back({"alignScopeToGeometryBBox " + std::to_string(axes),
-                         [=](Shape& s) { s.alignScopeToGeometryBBox(axes); }, {}});
+                         [=](Shape& s) { s.alignScopeToGeometryBBox(axes); },
+                         {}});
     for (const Vector3f& r : {Vector3f{0, 90, 0}, Vector3f{30, -45, 12}, Vector3f{0, 0, 180}})
         edits.push_back({"rotateScope", [=](Shape& s) { s.rotateScope(r.x, r.y, r.z); }, {}});
     for (int flags = 1; flags < 8; ++flags)
         edits.push_back({"mirrorScope " + std::to_string(flags),
-                         [=](Shape& s) { s.mirrorScope(flags & 1, flags & 2, flags & 4); }, {}});
+                         [=](Shape& s) { s.mirrorScope(flags & 1, flags & 2, flags & 4); },
+                         {}});
     return edits;
 }
 
@@ -271,8 +273,8 @@ TEST(ScopeEdits, AdaptScopeSizeToAsset) {
     auto assetShape = [](const Vector3f& size) {
         const std::vector<Vector3f> v{{0, -1, -1.5f}, {1, -1, -1.5f}, {1, 1, 1.5f}};
         Shape s;
-        s.setGeometry(GeometryPtr(new Geometry("asset", std::make_unique<Mesh>("m", v,
-                                                std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2})}))));
+        s.setGeometry(GeometryPtr(new Geometry(
+            "asset", std::make_unique<Mesh>("m", v, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2})}))));
         s.scopeSize = size;
         s.scopeTranslation = {5, 5, 5};
         return s;
