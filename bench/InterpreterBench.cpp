@@ -5,12 +5,16 @@
 // - FloatLoop: a loop of multiply, add, compare and branch over float locals, 1 000 000 rounds.
 // - RecursiveFloat: a float function that calls itself twice per level, 20 levels deep
 //   (2^21 - 1 calls).
+// - HandlerLoop: FloatLoop with a built-in call per round, `rint` (D)D with a trivial handler
+//   installed in its slot (the argument check and the dispatch around one indirect call).
+// - InlineBuiltinLoop: FloatLoop with `_$float` (D)D per round, which the dispatch does itself.
 // The counter "instr/s" counts the instructions the interpreter performs, derived from the
 // assembled code (the loop body and the call paths are decoded once; nothing counts while it
 // runs). "ratio" is the interpreter's time over the C++ time of the same computation, measured
 // in the same iteration outside the timed part.
 
 #include "derivation/DerivationContext.h"
+#include "interpreter/BuiltinHandlers.h"
 #include "interpreter/Processor.h"
 #include "rulefile/SRB.h"
 #include "shape/Shape.h"
@@ -26,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,6 +100,19 @@ struct Rules {
             c.pushFloat(1).store(x).pushFloat(0).store(i);
             c.bind(top).load(i).load(loop.param(0)).jumpIfFloat(Cmp::Ge, done);
             c.load(x).pushFloat(0.9999999).mul().pushFloat(0.5).add().store(x);
+            c.load(i).pushFloat(1).add().store(i).jump(top);
+            c.bind(done).load(x).ret();
+        }
+        // The loop with a built-in call per round.
+        for (const auto& [name, builtin] : {std::pair{"handlerLoop", "rint"}, std::pair{"inlineLoop", "_$float"}}) {
+            auto& f = rf.function(name, {{"n", {VT::Float}}}, {VT::Float});
+            auto& c = f.code();
+            const auto x = c.local("x", {VT::Float});
+            const auto i = c.local("i", {VT::Float});
+            auto top = c.label(), done = c.label();
+            c.pushFloat(1).store(x).pushFloat(0).store(i);
+            c.bind(top).load(i).load(f.param(0)).jumpIfFloat(Cmp::Ge, done);
+            c.load(x).pushFloat(0.9999999).mul().pushFloat(0.5).add().builtin(builtin, "(D)D").store(x);
             c.load(i).pushFloat(1).add().store(i).jump(top);
             c.bind(done).load(x).ret();
         }
@@ -188,6 +206,23 @@ double cppLoop(double n) {
     return x;
 }
 
+__attribute__((noipa)) double identity(double x) {
+    return x;
+}
+
+double cppCallLoop(double n) {
+    double x = 1, i = 0;
+    while (i < n) {
+        x = identity(x * 0.9999999 + 0.5);
+        i += 1;
+    }
+    return x;
+}
+
+double trivialHandler(srb::Processor&, double x) {
+    return x;
+}
+
 __attribute__((noipa)) double cppRec(double d) {
     if (d <= 0)
         return 1;
@@ -229,8 +264,24 @@ void RecursiveFloat(benchmark::State& state) {
     measure(state, m, DEPTH, recInstructions(m, static_cast<int>(DEPTH)), cppRec);
 }
 
+void HandlerLoop(benchmark::State& state) {
+    constexpr srb::BuiltinId rint = srb::builtinId("rint", "(D)D");
+    const srb::BuiltinFn<rint> handler = &trivialHandler;
+    const srb::BuiltinSlot previous = srb::exchangeBuiltinSlot(rint, reinterpret_cast<srb::BuiltinSlot>(handler));
+    const auto& m = rules().method(L"Default$handlerLoop");
+    measure(state, m, LOOP_ROUNDS, loopInstructions(m, LOOP_ROUNDS), cppCallLoop);
+    srb::exchangeBuiltinSlot(rint, previous);
+}
+
+void InlineBuiltinLoop(benchmark::State& state) {
+    const auto& m = rules().method(L"Default$inlineLoop");
+    measure(state, m, LOOP_ROUNDS, loopInstructions(m, LOOP_ROUNDS), cppLoop);
+}
+
 } // namespace
 
+BENCHMARK(HandlerLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(InlineBuiltinLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloatLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecursiveFloat)->Unit(benchmark::kMillisecond);
 

@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,12 @@ class MeshEdges;
 using EdgeMap = std::map<std::uint64_t, std::int32_t>;
 
 inline constexpr std::uint32_t HOLE_GROUP_END = 0xFFFFFFFFu;
+
+// An edge between two vertices; cap collectors store an edge of a face reversed.
+struct DirectedEdge {
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+};
 
 // The core polygon mesh: vertices, vertex normals, ten UV sets, faces (with holes), edges or
 // points, materials, and lazily computed properties guarded by the mesh's own lock.
@@ -82,6 +90,16 @@ public:
         // Interior angle in degrees at each corner, through the cosine table (reflex corners
         // against the stored normal above 180).
         void getCornerAngles(const std::vector<Vector3f>& vertices, std::vector<float>& angles) const;
+
+        // --- cutting along a field (MeshFaceCut.cpp); values are read through the value indices
+        // (the vertex indices when null) ---
+        // Minimum and maximum value over the corners; (3.4028235e38, -3.4028235e38) when empty.
+        void getFieldRange(const std::vector<float>& field, float& min, float& max,
+                           const std::vector<std::uint32_t>* valueIndices = nullptr) const;
+        // One entry per edge: -1 no crossing, 0 at the start corner, (0, 1) inside the edge, 1 at
+        // the end corner. The parameter is computed from the end with the smaller value index.
+        void getEdgeCrossings(const std::vector<float>& field, std::vector<float>& crossings,
+                              const std::vector<std::uint32_t>* valueIndices = nullptr) const;
 
         std::vector<std::uint32_t> indices;
         std::vector<std::uint32_t> normalIndices; // empty or one per corner (one per edge with edgeNormals)
@@ -349,6 +367,66 @@ public:
     // mode 2: either winding, the later one goes; any other mode finds nothing. With
     // compareAttributes the corners must also match in material and UVs. Returns the count.
     std::size_t removeDuplicateFaces(int mode, bool compareAttributes, std::vector<bool>* selection);
+
+    // --- cutting along a field (MeshFaceCut.cpp, MeshCut.cpp); a field holds one value per
+    // vertex, or per UV coordinate of one set; 0 lies on the cut, the sign gives the side ---
+    using CrossingMap = std::map<float, std::vector<std::uint32_t>>;
+    // Drops redundant crossings (paths along the cut, coincident crossings, touching corners);
+    // true when a positive even number remains.
+    bool filterCrossings(const Polygon& polygon, const std::vector<std::uint32_t>& valueIndices,
+                         const std::vector<float>& field, std::vector<float>& crossings) const;
+    // The crossing points grouped by their position along the cut (edge indices in edge order).
+    void sortCrossingsAlongCut(const Polygon& polygon, const std::vector<float>& crossings, CrossingMap& out) const;
+    // Crossing positions (corner indices) in cut order; consecutive pairs are the cut segments.
+    void getCrossingPairs(const Polygon& polygon, const std::vector<float>& crossings,
+                          std::vector<std::uint32_t>& positions) const;
+    // Builds the pieces of the polygon, appending them to the positive and negative lists.
+    void splitPolygonAtCrossings(const Polygon& polygon, bool startPositive, const std::vector<float>& crossings,
+                                 std::vector<Polygon>& positive, std::vector<Polygon>& negative);
+    // Appends the interpolated corner at parameter t of edge i of the polygon (a new vertex,
+    // normal and UV coordinates) to the piece.
+    void addCrossingCorner(Polygon& piece, const Polygon& polygon, std::size_t i, float t);
+    // Cuts face k: the positive side stays (further positive pieces are appended to the faces),
+    // the negative side goes to the list. True when the face touched the cut.
+    bool cutFace(std::size_t face, const std::vector<std::uint32_t>& valueIndices, const std::vector<float>& field,
+                 std::vector<Polygon>& negative);
+    // Cuts a free-standing polygon by its vertex values: positive pieces, then negative ones.
+    void cutPiece(const Polygon& piece, const std::vector<float>& field, std::vector<Polygon>& out);
+    void splitPiece(const Polygon& piece, bool startPositive, const std::vector<float>& crossings,
+                    std::vector<Polygon>& out);
+
+    // Field producers (all resize the output): signed distances to the plane a x + b y + c z + d
+    // (below the tolerance, compared in double: 0); snapToPlane also moves those vertices onto the
+    // plane; position minus the axis coordinate (below 8e-4: 0); position minus u or v per UV
+    // coordinate of the set; distances to the plane of another mesh's face, for new vertices only.
+    void getPlaneDistances(std::vector<float>& out, const float plane[4], float tolerance) const;
+    void snapToPlane(std::vector<float>& out, const float plane[4], float tolerance);
+    void getAxisDistances(int axis, float position, std::vector<float>& out) const;
+    void getUVDistances(std::size_t uvSet, bool useV, float position, float tolerance, std::vector<float>& out) const;
+    void updateFacePlaneDistances(std::vector<float>& cache, const Mesh& other, std::size_t face,
+                                  float tolerance) const;
+    // Cuts the mesh along the field: the positive side stays, the negative side goes to a new
+    // mesh (keepNegative and newMesh given) or is dropped; vertices on the cut are merged, the cut
+    // optionally capped, holes and face materials rebuilt. False when no face touched the cut.
+    bool cutByField(const std::vector<float>& field, bool cap, std::unique_ptr<Mesh>* newMesh, bool keepNegative,
+                    std::optional<std::size_t> uvSet, bool merge, float mergeTolerance, bool dropSmallFaces,
+                    std::vector<bool>* marks);
+    // Cuts every face into pieces by a per-vertex field; both sides stay in the mesh.
+    void cutByFieldInPlace(const std::vector<float>& field);
+    // Keeps the non-negative side of the plane (no caps).
+    void trimByPlane(float a, float b, float c, float d);
+    // Cuts at a coordinate value; the part below the position stays.
+    void cutAtAxisValue(int axis, float position, bool cap, std::unique_ptr<Mesh>* newMesh, bool keepNegative);
+
+    // Cap faces (MeshCaps.cpp): reversed edges of the listed faces whose ends are both flagged;
+    // the same for the edges of this mesh lying in the plane of another mesh's face.
+    void collectFlaggedEdges(const std::vector<std::uint32_t>& faceList, const std::vector<bool>& flags,
+                             std::list<DirectedEdge>& out) const;
+    void collectEdgesInFacePlane(const Mesh& other, std::size_t face, std::list<DirectedEdge>& out,
+                                 float tolerance) const;
+    // Chains the edges into loops and appends a face per loop; nested caps of opposite facing
+    // become holes.
+    void addCapFaces(std::list<DirectedEdge>& edges);
 
     std::vector<Polygon> faces;
     std::vector<Polygon> edges;

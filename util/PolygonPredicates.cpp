@@ -59,39 +59,172 @@ bool isSelfIntersecting(const std::vector<std::uint32_t>& polygon, const Vector3
     return false;
 }
 
-bool polygonHasVertexInside(const std::vector<Vector3f>& vertices, const std::vector<Mesh::Polygon>& faces,
-                            std::size_t tested, std::size_t container) {
-    const std::vector<std::uint32_t>& a = faces.at(tested).indices;
-    const std::vector<std::uint32_t>& b = faces.at(container).indices;
-    if (a.empty() || b.empty())
-        return false;
-    Vector3f normal{0, 0, 0};
-    computePolygonNormal(vertices, &b, normal);
+int dominantAxis(const Vector3f& normal) {
     const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
-    const int k = az > std::max(ax, ay) ? 2 : (ay > ax ? 1 : 0);
-    auto project = [&](std::uint32_t i) {
-        const Vector3f& v = vertices.at(i);
-        const float c[3] = {v.x, v.y, v.z};
-        return UV{c[(k + 1) % 3], c[(k + 2) % 3]};
-    };
-    std::vector<UV> ring;
-    ring.reserve(b.size());
-    for (std::uint32_t i : b)
-        ring.push_back(project(i));
-    for (std::uint32_t i : a) {
-        const UV p = project(i);
-        bool inside = false;
-        for (std::size_t j = 0, prev = ring.size() - 1; j < ring.size(); prev = j++) {
-            const UV& e0 = ring[j];
-            const UV& e1 = ring[prev];
-            const bool straddles = (p.v > e0.v) != (p.v > e1.v);
-            if (straddles && p.u > e0.u + (p.v - e0.v) * (e1.u - e0.u) / (e1.v - e0.v))
-                inside = !inside;
-        }
-        if (inside)
+    return az > std::max(ax, ay) ? 2 : (ay > ax ? 1 : 0);
+}
+
+namespace {
+
+Vector2f projectPoint(const Vector3f& v, int axis) {
+    switch (axis) {
+    case 0:
+        return {v.z, v.y};
+    case 1:
+        return {v.x, v.z};
+    default:
+        return {v.x, v.y};
+    }
+}
+
+// Whether some corner of `tested` lies inside (wantInside) or outside `container`.
+bool hasVertexWhere(const std::vector<Vector3f>& vertices, const std::vector<Mesh::Polygon>& faces, std::size_t tested,
+                    std::size_t container, bool wantInside) {
+    const Mesh::Polygon& t = faces.at(tested);
+    if (t.indices.empty())
+        return false;
+    int axis = 0;
+    const std::vector<Vector2f> ring = projectPolygonTo2D(vertices, faces.at(container), axis);
+    for (std::uint32_t i : t.indices) {
+        const Vector2f p = projectPoint(vertices.at(i), axis);
+        if (isInsideEvenOdd(p.x, p.y, ring) == wantInside)
             return true;
     }
     return false;
+}
+
+Vector3f sub(const Vector3f& a, const Vector3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+} // namespace
+
+std::vector<Vector2f> projectPolygonTo2D(const std::vector<Vector3f>& vertices, const Mesh::Polygon& face, int& axis) {
+    axis = dominantAxis(face.normal);
+    std::vector<Vector2f> ring;
+    ring.reserve(face.indices.size());
+    for (std::uint32_t i : face.indices)
+        ring.push_back(projectPoint(vertices.at(i), axis));
+    return ring;
+}
+
+bool isInsideEvenOdd(double x, double y, const std::vector<Vector2f>& ring) {
+    bool inside = false;
+    for (std::size_t j = 0, prev = ring.size() - 1; j < ring.size(); prev = j++) {
+        const double x0 = ring[j].x, y0 = ring[j].y;
+        const double x1 = ring[prev].x, y1 = ring[prev].y;
+        if ((y > y0) != (y > y1) && x > x0 + (y - y0) * (x1 - x0) / (y1 - y0))
+            inside = !inside;
+    }
+    return inside;
+}
+
+bool isPointInPolygon(const std::vector<Vector3f>& vertices, const Mesh::Polygon& face, const Vector3f& point) {
+    int axis = 0;
+    const std::vector<Vector2f> ring = projectPolygonTo2D(vertices, face, axis);
+    const Vector2f p = projectPoint(point, axis);
+    return isInsideEvenOdd(p.x, p.y, ring);
+}
+
+bool polygonHasVertexInside(const std::vector<Vector3f>& vertices, const std::vector<Mesh::Polygon>& faces,
+                            std::size_t tested, std::size_t container) {
+    return hasVertexWhere(vertices, faces, tested, container, true);
+}
+
+bool polygonHasVertexOutside(const std::vector<Vector3f>& vertices, const std::vector<Mesh::Polygon>& faces,
+                             std::size_t tested, std::size_t container) {
+    return hasVertexWhere(vertices, faces, tested, container, false);
+}
+
+bool haveCoincidentVertices(const std::vector<Vector3f>& vertices, const Mesh::Polygon& a, const Mesh::Polygon& b) {
+    for (std::uint32_t i : a.indices) {
+        const Vector3f& p = vertices.at(i);
+        for (std::uint32_t j : b.indices) {
+            const Vector3f d = sub(vertices.at(j), p);
+            if (d.x * d.x + d.y * d.y + d.z * d.z < 6.3999994e-7f)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool haveCrossingEdges(const std::vector<Vector3f>& vertices, const Mesh::Polygon& a, const Mesh::Polygon& b) {
+    const std::size_t na = a.indices.size(), nb = b.indices.size();
+    if (na < 3 || nb < 3)
+        return false;
+    const int k = dominantAxis(a.normal);
+    const auto flat = [&](std::uint32_t i) {
+        Vector3f v = vertices.at(i);
+        (k == 0 ? v.x : (k == 1 ? v.y : v.z)) = 0;
+        return v;
+    };
+    for (std::size_t i = 0; i < na; ++i) {
+        const Vector3f p = flat(a.indices[i]);
+        const Vector3f p1 = flat(a.indices[(i + 1) % na]);
+        const Vector3f ea = sub(p1, p);
+        const float lenA = std::sqrt(Vector3f::dot(ea, ea));
+        for (std::size_t j = 0; j < nb; ++j) {
+            const Vector3f q = flat(b.indices[j]);
+            const Vector3f q1 = flat(b.indices[(j + 1) % nb]);
+            const Vector3f eb = sub(q1, q);
+            Vector3f dirB = eb;
+            float lenB = 0;
+            Vector3f::normalizeGetLength(dirB, lenB);
+            Vector3f x;
+            float s = 0;
+            if (!intersectLines(p, p1, q, dirB, 1, x, s) || !(s >= 0 && s < lenA))
+                continue;
+            const float lenB2 = Vector3f::dot(eb, eb);
+            const Vector3f qx = sub(q, x), q1x = sub(q1, x);
+            if (Vector3f::dot(qx, qx) < lenB2 && Vector3f::dot(q1x, q1x) < lenB2)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool isReflexCorner(const std::vector<Vector3f>& vertices, const Mesh::Polygon& face, std::size_t corner) {
+    const std::size_t n = face.indices.size();
+    if (n == 0)
+        return false;
+    const Vector3f& prev = vertices.at(face.indices[(corner + n - 1) % n]);
+    const Vector3f& at = vertices.at(face.indices[corner % n]);
+    const Vector3f& next = vertices.at(face.indices[(corner + 1) % n]);
+    Vector3f k;
+    Vector3f::cross(k, sub(at, prev), sub(next, at));
+    float len = 0;
+    Vector3f::normalizeGetLength(k, len);
+    const float ax = std::fabs(k.x), ay = std::fabs(k.y), az = std::fabs(k.z);
+    const Vector3f& nn = face.normal;
+    if (ax > ay && ax > az)
+        return k.x * nn.x < 0;
+    if (ay > ax && ay > az)
+        return k.y * nn.y < 0;
+    return k.z * nn.z < 0;
+}
+
+void getCornerAngles(const Mesh::Polygon& face, const std::vector<Vector3f>& vertices, std::vector<float>& angles) {
+    angles.clear();
+    const std::size_t n = face.indices.size();
+    if (n == 0)
+        return;
+    constexpr double PI = 3.14159265358979323846;
+    float len = 0;
+    Vector3f p = sub(vertices.at(face.indices[n - 1]), vertices.at(face.indices[0]));
+    Vector3f::normalizeGetLength(p, len);
+    angles.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Vector3f c = sub(vertices.at(face.indices[(i + 1) % n]), vertices.at(face.indices[i]));
+        Vector3f::normalizeGetLength(c, len);
+        double angle = 0;
+        if (Vector3f::dot(c, p) < 0) {
+            const Vector3f s{c.x + p.x, c.y + p.y, c.z + p.z};
+            angle = PI - 2.0 * std::asin(std::min(1.0, double(std::sqrt(Vector3f::dot(s, s))) / 2.0));
+        } else {
+            const Vector3f d = sub(c, p);
+            angle = 2.0 * std::asin(std::min(1.0, double(std::sqrt(Vector3f::dot(d, d))) / 2.0));
+        }
+        angles.push_back(static_cast<float>(angle * 57.29578));
+        p = Vector3f{-c.x, -c.y, -c.z};
+    }
 }
 
 } // namespace util

@@ -17,16 +17,24 @@
 //      rest: the size blob information gives, else 1 x 1 x 1
 //   8  gnr_lerc_decodeToDouble likewise (no type byte)
 //   9  LercNS::CntZImage::read of a LERC1 band, then values-only bands of what follows
-// Blobs whose headers announce more than MAX_DECODE_PIXELS pixels are skipped by 6 to 9.
+//  10  the global CntZImage::read from memory likewise (its messages silenced)
+//  11  the global CntZImage::read from a C stream over the input, blob after blob
+//  12  the global TImage<CntZ>::read from a stream over the input
+// Blobs whose headers announce more than MAX_DECODE_PIXELS pixels are skipped by 6 to 12.
 
 #include "lerc/BitStuffer2.h"
 #include "lerc/HuffmanCoder.h"
 #include "lerc/Lerc2.h"
 #include "lerc/RLE.h"
 #include "lerc/CntZImage.h"
+#include "lerc/Lerc1Image.h"
 #include "lerc/LercCApi.h"
 
+#include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
 
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +52,12 @@ enum class Reader : std::uint8_t {
     BlobInfo = 6,
     Decode = 7,
     DecodeToDouble = 8,
-    Lerc1 = 9
+    Lerc1 = 9,
+    GlobalLerc1 = 10,
+    GlobalLerc1File = 11,
+    TImageFile = 12
 };
-constexpr int NUM_READERS = 10;
+constexpr int NUM_READERS = 13;
 
 // Values a block may hold at most in these runs (as a tile of 128 x 128 pixels would).
 constexpr std::size_t MAX_BLOCK_VALUES = 1 << 16;
@@ -151,9 +162,10 @@ inline void exerciseBand(const LercNS::Byte* p, std::size_t size) {
 // Pixels (times bands) a decoded blob may announce in these runs.
 constexpr std::int64_t MAX_DECODE_PIXELS = std::int64_t(1) << 18;
 
-// Whether the blob's first header (Lerc2 or LERC1) announces at most MAX_DECODE_PIXELS pixels.
+// Whether the blob's first header (Lerc2, LERC1 or the raster file format, whose sizes lie at the
+// same places) announces at most MAX_DECODE_PIXELS pixels.
 inline bool smallBlob(const LercNS::Byte* p, std::size_t size) {
-    if (size >= 34 && std::memcmp(p, "CntZImage ", 10) == 0) {
+    if (size >= 26 && std::memcmp(p, "CntZImage ", 10) == 0) {
         const std::int64_t h = LercNS::detail::loadI32(p + 18), w = LercNS::detail::loadI32(p + 22);
         return h * w <= MAX_DECODE_PIXELS; // a negative size is refused by the reader
     }
@@ -221,6 +233,61 @@ inline void exerciseLerc1(const LercNS::Byte* p, std::size_t size) {
             break;
 }
 
+// Standard output dropped while alive (the global readers report every failure there).
+class QuietStdout {
+public:
+    QuietStdout() : m_saved(std::cout.rdbuf(nullptr)) {}
+    ~QuietStdout() {
+        std::cout.rdbuf(m_saved);
+        std::cout.clear();
+    }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+    std::streambuf* m_saved;
+};
+
+inline void exerciseGlobalLerc1(const LercNS::Byte* p, std::size_t size) {
+    if (!smallBlob(p, size))
+        return;
+    QuietStdout quiet;
+    CntZImage img;
+    std::size_t left = size;
+    if (!img.read(&p, left, 1e12, false, false))
+        return;
+    for (int band = 0; band < 4 && left > 0; ++band)
+        if (!img.read(&p, left, 1e12, false, true))
+            break;
+}
+
+inline void exerciseGlobalLerc1File(const LercNS::Byte* p, std::size_t size) {
+    if (size == 0 || !smallBlob(p, size))
+        return;
+    QuietStdout quiet;
+    std::string bytes(reinterpret_cast<const char*>(p), size);
+    std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+    if (file == nullptr)
+        return;
+    CntZImage img;
+    for (int band = 0; band < 4 && img.read(file, 1e12); ++band) {
+        // Later blobs announce their own size: check it before each read.
+        const long at = std::ftell(file);
+        if (at < 0 || !smallBlob(p + at, size - std::size_t(at)))
+            break;
+    }
+    std::fclose(file);
+}
+
+inline void exerciseTImageFile(const LercNS::Byte* p, std::size_t size) {
+    if (!smallBlob(p, size))
+        return;
+    QuietStdout quiet;
+    std::istringstream in(std::string(reinterpret_cast<const char*>(p), size));
+    CntZImage img;
+    img.read(in);
+}
+
 inline void exercise(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
         return;
@@ -257,6 +324,15 @@ inline void exercise(const std::uint8_t* data, std::size_t size) {
         break;
     case Reader::Lerc1:
         exerciseLerc1(p, n);
+        break;
+    case Reader::GlobalLerc1:
+        exerciseGlobalLerc1(p, n);
+        break;
+    case Reader::GlobalLerc1File:
+        exerciseGlobalLerc1File(p, n);
+        break;
+    case Reader::TImageFile:
+        exerciseTImageFile(p, n);
         break;
     }
 }

@@ -11,6 +11,7 @@
 #include "lerc/BitMask.h"
 
 #include <memory>
+#include <sstream>
 
 #include <algorithm>
 #include <string>
@@ -297,6 +298,48 @@ inline std::vector<Seed> seedInputs() {
         add("lerc1-band", Reader::Lerc1, lerc1);
         add("lerc1-band-tiles", Reader::Lerc1, lerc1Tiles);
         add("lerc1-band-series", Reader::Lerc1, lerc1Series);
+
+        // Blobs of the global LERC1 writer: counts as a mask, as weights in tiles, non-integer
+        // counts; a series with values-only bands (the last one 51 bytes); a raster file.
+        CntZImage img;
+        img.resize(24, 18);
+        auto written = [&](double e, bool valuesOnly) {
+            Bytes blob(img.computeNumBytesNeededToWrite(e, valuesOnly));
+            LercNS::Byte* w = blob.data();
+            return img.write(&w, e, true, valuesOnly) ? blob : Bytes{};
+        };
+        const int n = 24 * 18;
+        for (int k = 0; k < n; ++k)
+            img.getData()[k] = {float(k % 5 != 1), float(k % 24) * 1.5f + float(gen() % 9)};
+        Bytes writtenSeries = written(0.5, false);
+        const Bytes maskBlob = writtenSeries;
+        for (int k = 0; k < n; ++k)
+            img.getData()[k].z = float(k) * 0.01f;
+        const Bytes second = written(0.01, true);
+        writtenSeries.insert(writtenSeries.end(), second.begin(), second.end());
+        img.fill({1, 0});
+        const Bytes zeros = written(0.5, true);
+        writtenSeries.insert(writtenSeries.end(), zeros.begin(), zeros.end());
+        for (int k = 0; k < n; ++k)
+            img.getData()[k] = {float(k % 3), float(gen() % 1000)};
+        const Bytes weights = written(2, false);
+        for (int k = 0; k < n; ++k)
+            img.getData()[k].cnt = float(k % 3) + 0.5f;
+        const Bytes fractions = written(0, false);
+        std::ostringstream raster;
+        img.write(raster);
+        const std::string rasterBytes = raster.str();
+
+        for (const auto& [name, blob] : std::vector<std::pair<std::string, Bytes>>{
+                 {"mask", maskBlob}, {"series", writtenSeries}, {"weights", weights}, {"fractions", fractions}}) {
+            add("global-lerc1-" + name, Reader::GlobalLerc1, blob);
+            add("global-lerc1-file-" + name, Reader::GlobalLerc1File, blob);
+            add("info-lerc1-written-" + name, Reader::BlobInfo, blob);
+            add("double-lerc1-written-" + name, Reader::DecodeToDouble, blob);
+        }
+        add("global-lerc1-hand", Reader::GlobalLerc1, lerc1Series);
+        add("global-lerc1-file-hand", Reader::GlobalLerc1File, lerc1Tiles);
+        add("timage-file", Reader::TImageFile, Bytes(rasterBytes.begin(), rasterBytes.end()));
     }
     return seeds;
 }

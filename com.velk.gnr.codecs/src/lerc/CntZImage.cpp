@@ -1,7 +1,6 @@
 #include "CntZImage.h"
 
-#include "BitMask.h"
-#include "RLE.h"
+#include "Lerc1Tiles.h"
 
 #include <climits>
 #include <cstring>
@@ -9,24 +8,6 @@
 
 namespace LercNS {
 inline namespace gnrcodecs {
-
-namespace {
-
-constexpr char TYPE_STRING[] = "CntZImage ";
-constexpr std::size_t TYPE_STRING_SIZE = 10;
-constexpr int VERSION = 11;
-constexpr int MAX_SIZE = 20000;
-constexpr std::size_t HEADER_SIZE = TYPE_STRING_SIZE + 24;
-constexpr std::size_t PART_HEADER_SIZE = 16;
-
-float loadF32(const Byte* p) {
-    const std::uint32_t bits = detail::loadU32(p);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-} // namespace
 
 template <class Element> bool TImage<Element>::resize(int width, int height) {
     if (width < 1 || height < 1 || std::int64_t(width) * height > INT_MAX)
@@ -80,19 +61,16 @@ bool CntZImage::read(const Byte** ppByte, std::size_t& nBytesRemaining, double m
         return false;
     const Byte* p = *ppByte;
     std::size_t left = nBytesRemaining;
-    if (left < HEADER_SIZE || std::memcmp(p, TYPE_STRING, TYPE_STRING_SIZE) != 0)
+    if (left < detail::LERC1_HEADER_SIZE ||
+        std::memcmp(p, detail::LERC1_TYPE_STRING, detail::LERC1_TYPE_STRING_SIZE) != 0)
         return false;
-    p += TYPE_STRING_SIZE;
-    const int version = detail::loadI32(p);
-    const int type = detail::loadI32(p + 4);
-    const int height = detail::loadI32(p + 8);
-    const int width = detail::loadI32(p + 12);
-    const double maxZErrorInFile = detail::loadF64(p + 16);
-    p += 24;
-    left -= HEADER_SIZE;
+    detail::Lerc1Header h;
+    h.load(p + detail::LERC1_TYPE_STRING_SIZE);
+    p += detail::LERC1_HEADER_SIZE;
+    left -= detail::LERC1_HEADER_SIZE;
 
-    if (version != VERSION || type != m_type || width > MAX_SIZE || height > MAX_SIZE ||
-        maxZErrorInFile > maxZError)
+    if (h.version != detail::LERC1_VERSION || h.imageType != m_type || h.width > detail::LERC1_MAX_SIZE ||
+        h.height > detail::LERC1_MAX_SIZE || h.maxZError > maxZError)
         return false;
     if (headerOnly) {
         *ppByte = p;
@@ -102,209 +80,31 @@ bool CntZImage::read(const Byte** ppByte, std::size_t& nBytesRemaining, double m
 
     m_allPixelsValid = false;
     if (!valuesOnly) {
-        if (!resizeFill0(width, height))
+        if (!resizeFill0(h.width, h.height))
             return false;
     } else if (m_data == nullptr) {
         return false; // no counts to read values for
     }
 
+    detail::Lerc1Decoder<CntZ> decoder{m_data, m_width, m_height, m_tmpDataVec, false, nullptr};
     for (int part = valuesOnly ? 1 : 0; part < 2; ++part) {
-        const bool zPart = part == 1;
-        if (left < PART_HEADER_SIZE)
+        detail::Lerc1PartHeader ph;
+        if (left < detail::LERC1_PART_HEADER_SIZE)
             return false;
-        const int numTilesVert = detail::loadI32(p);
-        const int numTilesHori = detail::loadI32(p + 4);
-        const int numBytes = detail::loadI32(p + 8);
-        const float maxValInImg = loadF32(p + 12);
-        p += PART_HEADER_SIZE;
-        left -= PART_HEADER_SIZE;
-        if (numBytes < 0 || std::size_t(numBytes) > left)
+        ph.load(p);
+        p += detail::LERC1_PART_HEADER_SIZE;
+        left -= detail::LERC1_PART_HEADER_SIZE;
+        if (ph.dataBytes < 0 || std::size_t(ph.dataBytes) > left ||
+            !decoder.decodePart(part == 1, ph, h.maxZError, p, std::size_t(ph.dataBytes)))
             return false;
-
-        if (!zPart && numTilesVert == 0 && numTilesHori == 0) {
-            if (numBytes == 0) {
-                const std::size_t n = std::size_t(m_width) * std::size_t(m_height);
-                for (std::size_t k = 0; k < n; ++k)
-                    m_data[k].cnt = maxValInImg;
-                if (maxValInImg > 0)
-                    m_allPixelsValid = true;
-            } else {
-                BitMask mask;
-                std::size_t decoded = 0;
-                if (!mask.setSize(m_width, m_height) ||
-                    !RLE::decode(p, std::size_t(numBytes), mask.bits(), mask.size(), &decoded) ||
-                    decoded != mask.size())
-                    return false;
-                const int n = m_width * m_height;
-                for (int k = 0; k < n; ++k)
-                    m_data[k].cnt = mask.isValid(k) ? 1.0f : 0.0f;
-            }
-        } else if (!readTiles(zPart, maxZErrorInFile, numTilesVert, numTilesHori, maxValInImg, p,
-                              std::size_t(numBytes))) {
-            return false;
-        }
-        p += numBytes;
-        left -= std::size_t(numBytes);
+        m_allPixelsValid = decoder.allPixelsValid;
+        p += ph.dataBytes;
+        left -= std::size_t(ph.dataBytes);
     }
 
     m_tmpDataVec.clear();
     *ppByte = p;
     nBytesRemaining = left;
-    return true;
-}
-
-bool CntZImage::readTiles(bool zPart, double maxZErrorInFile, int numTilesVert, int numTilesHori, float maxValInImg,
-                          const Byte* bArr, std::size_t nBytes) {
-    if (numTilesVert <= 0 || numTilesHori <= 0)
-        return false;
-    const int tileHeight = m_height / numTilesVert;
-    const int tileWidth = m_width / numTilesHori;
-    const Byte* p = bArr;
-    std::size_t left = nBytes;
-    // More tiles than rows or columns leave the nominal tiles empty: only the last tile row or
-    // column has pixels, and the loops go straight to it.
-    for (std::int64_t iTile = tileHeight == 0 ? numTilesVert : 0; iTile <= numTilesVert; ++iTile) {
-        const int i0 = int(iTile * tileHeight);
-        const int rows = iTile == numTilesVert ? m_height % numTilesVert : tileHeight;
-        if (rows == 0)
-            continue;
-        for (std::int64_t jTile = tileWidth == 0 ? numTilesHori : 0; jTile <= numTilesHori; ++jTile) {
-            const int j0 = int(jTile * tileWidth);
-            const int cols = jTile == numTilesHori ? m_width % numTilesHori : tileWidth;
-            if (cols == 0)
-                continue;
-            const bool ok = zPart ? readZTile(&p, left, i0, i0 + rows, j0, j0 + cols, maxZErrorInFile, maxValInImg)
-                                  : readCntTile(&p, left, i0, i0 + rows, j0, j0 + cols);
-            if (!ok)
-                return false;
-        }
-    }
-    return true;
-}
-
-bool CntZImage::readCntTile(const Byte** ppByte, std::size_t& nBytesRemaining, int i0, int i1, int j0, int j1) {
-    const Byte* p = *ppByte;
-    std::size_t left = nBytesRemaining;
-    if (left < 1)
-        return false;
-    const Byte flag = *p++;
-    --left;
-    const std::size_t numPixel = std::size_t(i1 - i0) * std::size_t(j1 - j0);
-
-    if (flag == 2) {
-        // counts stay as they are
-    } else if (flag == 3 || flag == 4) {
-        const CntZ cz = {flag == 3 ? -1.0f : 1.0f, 0.0f};
-        for (int i = i0; i < i1; ++i)
-            for (int j = j0; j < j1; ++j)
-                (*this)(i, j) = cz;
-    } else if (flag == 0) {
-        if (numPixel * 4 > left)
-            return false;
-        for (int i = i0; i < i1; ++i)
-            for (int j = j0; j < j1; ++j) {
-                (*this)(i, j).cnt = loadF32(p);
-                p += 4;
-            }
-        left -= numPixel * 4;
-    } else {
-        if ((flag & 63) > 4)
-            return false;
-        const int bits67 = flag >> 6;
-        const int n = bits67 == 0 ? 4 : 3 - bits67;
-        float offset = 0;
-        if (!readFlt(&p, left, offset, n) || !BitStuffer::read(&p, left, m_tmpDataVec, numPixel))
-            return false;
-        std::size_t k = 0;
-        for (int i = i0; i < i1; ++i)
-            for (int j = j0; j < j1; ++j)
-                (*this)(i, j).cnt = offset + float(m_tmpDataVec[k++]);
-    }
-    *ppByte = p;
-    nBytesRemaining = left;
-    return true;
-}
-
-bool CntZImage::readZTile(const Byte** ppByte, std::size_t& nBytesRemaining, int i0, int i1, int j0, int j1,
-                          double maxZErrorInFile, float maxZInImg) {
-    const Byte* p = *ppByte;
-    std::size_t left = nBytesRemaining;
-    if (left < 1)
-        return false;
-    const Byte flag = *p++;
-    --left;
-    const int m = flag & 63;
-    if (m > 3)
-        return false;
-
-    std::size_t numValid = 0;
-    for (int i = i0; i < i1; ++i)
-        for (int j = j0; j < j1; ++j)
-            if ((*this)(i, j).cnt > 0)
-                ++numValid;
-
-    if (m == 2) {
-        for (int i = i0; i < i1; ++i)
-            for (int j = j0; j < j1; ++j)
-                if ((*this)(i, j).cnt > 0)
-                    (*this)(i, j).z = 0;
-    } else if (m == 0) {
-        if (numValid * 4 > left)
-            return false;
-        for (int i = i0; i < i1; ++i)
-            for (int j = j0; j < j1; ++j)
-                if ((*this)(i, j).cnt > 0) {
-                    (*this)(i, j).z = loadF32(p);
-                    p += 4;
-                }
-        left -= numValid * 4;
-    } else {
-        const int bits67 = flag >> 6;
-        const int n = bits67 == 0 ? 4 : 3 - bits67;
-        float offset = 0;
-        if (!readFlt(&p, left, offset, n))
-            return false;
-        if (m == 3) {
-            for (int i = i0; i < i1; ++i)
-                for (int j = j0; j < j1; ++j)
-                    if ((*this)(i, j).cnt > 0)
-                        (*this)(i, j).z = offset;
-        } else {
-            const std::size_t numElements =
-                m_allPixelsValid ? std::size_t(i1 - i0) * std::size_t(j1 - j0) : numValid;
-            if (!BitStuffer::read(&p, left, m_tmpDataVec, numElements))
-                return false;
-            const double invScale = 2 * maxZErrorInFile;
-            std::size_t k = 0;
-            for (int i = i0; i < i1; ++i)
-                for (int j = j0; j < j1; ++j) {
-                    CntZ& cz = (*this)(i, j);
-                    if (!m_allPixelsValid && !(cz.cnt > 0))
-                        continue;
-                    const float z = float(double(m_tmpDataVec[k++]) * invScale + double(offset));
-                    cz.z = z > maxZInImg ? maxZInImg : z;
-                }
-        }
-    }
-    *ppByte = p;
-    nBytesRemaining = left;
-    return true;
-}
-
-bool CntZImage::readFlt(const Byte** ppByte, std::size_t& nBytesRemaining, float& z, int numBytes) {
-    const Byte* p = *ppByte;
-    if (numBytes != 1 && numBytes != 2 && numBytes != 4)
-        return false;
-    if (nBytesRemaining < std::size_t(numBytes))
-        return false;
-    if (numBytes == 1)
-        z = float(static_cast<signed char>(p[0]));
-    else if (numBytes == 2)
-        z = float(static_cast<std::int16_t>(detail::loadU16(p)));
-    else
-        z = loadF32(p);
-    *ppByte = p + numBytes;
-    nBytesRemaining -= std::size_t(numBytes);
     return true;
 }
 

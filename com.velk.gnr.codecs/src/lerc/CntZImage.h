@@ -77,13 +77,6 @@ public:
     bool allPixelsValid() const { return m_allPixelsValid; }
 
 private:
-    bool readTiles(bool zPart, double maxZErrorInFile, int numTilesVert, int numTilesHori, float maxValInImg,
-                   const Byte* bArr, std::size_t nBytes);
-    bool readCntTile(const Byte** ppByte, std::size_t& nBytesRemaining, int i0, int i1, int j0, int j1);
-    bool readZTile(const Byte** ppByte, std::size_t& nBytesRemaining, int i0, int i1, int j0, int j1,
-                   double maxZErrorInFile, float maxZInImg);
-    static bool readFlt(const Byte** ppByte, std::size_t& nBytesRemaining, float& z, int numBytes);
-
     std::vector<unsigned int> m_tmpDataVec;
     bool m_allPixelsValid = false;
 };

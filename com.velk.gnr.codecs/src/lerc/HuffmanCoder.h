@@ -46,6 +46,10 @@ public:
     // and count are advanced past the symbol.
     bool decodeSymbol(const Byte** ppWord, std::size_t& numWordsLeft, int& bitPos, int numBitsLUT, int& symbol) const;
 
+    // The lookup table buildDecoder made: (code length, symbol) for every numBitsLUT-bit prefix,
+    // length -1 where the code is longer (decodeSymbol then walks the tree).
+    const std::pair<short, short>* decodeLUT() const { return m_decodeLUT.data(); }
+
     void clear();
 
     // The range [i0, i1) of symbols with codes, possibly wrapping past the table's end, and the

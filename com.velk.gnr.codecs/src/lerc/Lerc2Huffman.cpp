@@ -53,6 +53,56 @@ template <class T> T addWrapping(T predictor, T d) {
     }
 }
 
+// Code words of a Huffman stream: the lookup of the coder's table inline, over a window of two
+// words, and the coder's own decodeSymbol near the stream's end and for codes longer than the
+// table's prefix.
+class SymbolReader {
+public:
+    SymbolReader(const HuffmanCoder& coder, int numBitsLUT, const Byte* word, std::size_t numWords)
+        : m_coder(coder), m_lut(coder.decodeLUT()), m_numBitsLUT(numBitsLUT), m_word(word), m_wordsLeft(numWords),
+          m_fast(numBitsLUT >= 1 && numBitsLUT <= HuffmanCoder::MAX_NUM_BITS_LUT) {}
+
+    bool next(int& symbol) {
+        if (m_fast && m_wordsLeft >= 2) {
+            const std::uint64_t window = std::uint64_t(detail::loadU32(m_word)) << 32 | detail::loadU32(m_word + 4);
+            const auto [len, value] = m_lut[std::size_t((window << m_bitPos) >> (64 - m_numBitsLUT))];
+            if (len >= 0) {
+                symbol = value;
+                m_bitPos += len; // len <= numBitsLUT <= 12, m_bitPos < 32
+                if (m_bitPos >= 32) {
+                    m_bitPos -= 32;
+                    m_word += 4;
+                    --m_wordsLeft;
+                }
+                return true;
+            }
+        }
+        // Through copies: the reader's own fields never escape, so stores of 8-bit pixels (which
+        // may alias anything escaped) do not force them out of registers.
+        const Byte* word = m_word;
+        std::size_t wordsLeft = m_wordsLeft;
+        int bitPos = m_bitPos;
+        if (!m_coder.decodeSymbol(&word, wordsLeft, bitPos, m_numBitsLUT, symbol))
+            return false;
+        m_word = word;
+        m_wordsLeft = wordsLeft;
+        m_bitPos = bitPos;
+        return true;
+    }
+
+    const Byte* word() const { return m_word; }
+    int bitPos() const { return m_bitPos; }
+
+private:
+    const HuffmanCoder& m_coder;
+    const std::pair<short, short>* m_lut;
+    int m_numBitsLUT;
+    const Byte* m_word;
+    std::size_t m_wordsLeft;
+    bool m_fast;
+    int m_bitPos = 0;
+};
+
 } // namespace
 
 template <class T> bool Lerc2::computeDeltaHistogram(const T* data, std::vector<int>& histo) const {
@@ -162,18 +212,54 @@ template <class T> bool Lerc2::decodeHuffmanDeltas(const Byte** ppByte, std::siz
 
     const Byte* const begin = *ppByte;
     const std::size_t numWords = nBytesRemaining / 4;
-    const Byte* word = begin;
-    std::size_t wordsLeft = numWords;
-    int bitPos = 0;
-    const bool ok = walkPredicted(data, rows, cols, all ? nullptr : &m_bitMask, [&](std::int64_t k, T predictor) {
-        int symbol = 0;
-        if (!coder.decodeSymbol(&word, wordsLeft, bitPos, numBitsLUT, symbol))
-            return false;
-        data[k] = addWrapping(predictor, T(symbol - offset));
-        return true;
-    });
+    SymbolReader reader(coder, numBitsLUT, begin, numWords);
+    bool ok = true;
+    if (all) {
+        // Every pixel valid: the left neighbour predicts, the one above at a row's start.
+        T prev = 0;
+        std::int64_t k = 0;
+        for (int i = 0; i < rows && ok; ++i) {
+            if (i > 0)
+                prev = data[k - cols];
+            for (int j = 0; j < cols; ++j, ++k) {
+                int symbol = 0;
+                if (!reader.next(symbol)) {
+                    ok = false;
+                    break;
+                }
+                prev = addWrapping(prev, T(symbol - offset));
+                data[k] = prev;
+            }
+        }
+    } else {
+        // walkPredicted's order, with the left neighbour's validity carried along.
+        const Byte* const maskBits = m_bitMask.bits();
+        auto isValid = [maskBits](std::int64_t k) { return (maskBits[k >> 3] & (0x80 >> (k & 7))) != 0; };
+        T prev = 0;
+        std::int64_t k = 0;
+        for (int i = 0; i < rows && ok; ++i) {
+            bool leftValid = false;
+            for (int j = 0; j < cols; ++j, ++k) {
+                if (!isValid(k)) {
+                    leftValid = false;
+                    continue;
+                }
+                const T predictor = !leftValid && i > 0 && isValid(k - cols) ? data[k - cols] : prev;
+                int symbol = 0;
+                if (!reader.next(symbol)) {
+                    ok = false;
+                    break;
+                }
+                prev = addWrapping(predictor, T(symbol - offset));
+                data[k] = prev;
+                leftValid = true;
+            }
+        }
+    }
     if (!ok)
         return false;
+    const Byte* const word = reader.word();
+    const int bitPos = reader.bitPos();
 
     // The words passed, the partly used last one and the padding word must lie inside the blob.
     const std::size_t numUsed = std::size_t(word - begin) / 4 + (bitPos > 0 ? 1 : 0) + 1;

@@ -16,22 +16,27 @@ constexpr unsigned int toCode(ResultCode rc) {
 constexpr unsigned int FAILURE = toCode(ResultCode::Failure);
 constexpr unsigned int BAD_ARGUMENT = toCode(ResultCode::BadArgument);
 
-// All valid, with a bit cleared for every validity byte 0.
+// A bit cleared for every validity byte 0; the bits past the last pixel stay set. Byte by byte
+// through a local pointer, which the byte stores cannot alias.
 bool maskFromBytes(const unsigned char* validBytes, int cols, int rows, BitMask& mask) {
     if (!mask.setSize(cols, rows))
         return false;
-    mask.setAllValid();
-    const int n = cols * rows;
-    for (int k = 0; k < n; ++k)
-        if (validBytes[k] == 0)
-            mask.setInvalid(k);
+    LercNS::Byte* const bits = mask.bits();
+    const std::size_t n = std::size_t(cols) * std::size_t(rows);
+    for (std::size_t k = 0; k < n; k += 8) {
+        unsigned int byte = 0;
+        for (std::size_t t = 0; t < 8; ++t)
+            byte |= unsigned(k + t >= n || validBytes[k + t] != 0) << (7 - t);
+        bits[k >> 3] = LercNS::Byte(byte);
+    }
     return true;
 }
 
 void maskToBytes(const BitMask& mask, unsigned char* validBytes) {
-    const int n = mask.getWidth() * mask.getHeight();
-    for (int k = 0; k < n; ++k)
-        validBytes[k] = mask.isValid(k) ? 1 : 0;
+    const LercNS::Byte* const bits = mask.bits();
+    const std::size_t n = std::size_t(mask.getWidth()) * std::size_t(mask.getHeight());
+    for (std::size_t k = 0; k < n; ++k)
+        validBytes[k] = (bits[k >> 3] >> (7 - (k & 7))) & 1;
 }
 
 bool sizeArgsBad(int cols, int rows, int bands) {

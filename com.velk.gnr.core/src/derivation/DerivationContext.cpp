@@ -395,7 +395,7 @@ DerivationContext::DerivationContext(const InitialShapeData& data, const gnr::Ca
             continue;
         GC::checkArraySize(values.size(), maxArraySize);
         set = attributeStore.setBoolArray(set, name,
-                                          std::make_shared<GC::Array<unsigned char>>(
+                                          std::make_shared<const GC::BoolArray>(
                                               std::make_shared<const std::vector<unsigned char>>(values),
                                               rowsOf(name, values.size())));
     }
@@ -405,18 +405,18 @@ DerivationContext::DerivationContext(const InitialShapeData& data, const gnr::Ca
         GC::checkArraySize(values.size(), maxArraySize);
         set = attributeStore.setFloatArray(
             set, name,
-            std::make_shared<GC::Array<double>>(std::make_shared<const std::vector<double>>(values),
+            std::make_shared<const GC::FloatArray>(std::make_shared<const std::vector<double>>(values),
                                                 rowsOf(name, values.size())));
     }
     for (const auto& [name, values] : candidates.stringArrays) {
         if (!accepted(name, AttributeStore::STRINGARRAY))
             continue;
         GC::checkArraySize(values.size(), maxArraySize);
-        auto elements = std::make_shared<std::vector<std::shared_ptr<std::wstring>>>();
+        auto elements = std::make_shared<GC::StringArray::Elements>();
         for (const std::wstring& s : values)
-            elements->push_back(std::make_shared<std::wstring>(s));
+            elements->push_back(std::make_shared<const std::wstring>(s));
         set = attributeStore.setStringArray(set, name,
-                                            std::make_shared<GC::Array<std::shared_ptr<std::wstring>>>(
+                                            std::make_shared<const GC::StringArray>(
                                                 std::move(elements), rowsOf(name, values.size())));
     }
 

@@ -1,5 +1,7 @@
 #include "gc/SplitNodeBuiltins.h"
 
+#include "interpreter/BuiltinFamilies.h"
+#include "interpreter/BuiltinHandlers.h"
 #include "util/RuntimeErrorST.h"
 
 #include <utility>
@@ -65,3 +67,69 @@ void addSplitNode(const std::shared_ptr<SplitNode>& parent, std::shared_ptr<Spli
 }
 
 } // namespace GC
+
+namespace srb {
+
+namespace {
+
+using GC::SplitNode;
+using GC::SplitValue;
+using NodePtr = std::shared_ptr<SplitNode>;
+
+SplitValue constant(double v) {
+    return SplitValue::constant(v);
+}
+SplitValue opSeq(std::int32_t index) {
+    return SplitValue::fromOpSeq(index);
+}
+
+// A case node of a selector list, its value a constant (D) or an operation sequence (I).
+template <class V, SplitValue (*Make)(V)>
+NodePtr caseNode(Processor&, std::int32_t selector, V value, bool repeat, std::int32_t last) {
+    return GC::createSplitCase(selector, Make(value), repeat, last);
+}
+
+template <class V, SplitValue (*Make)(V)>
+NodePtr scaleNode(Processor&, std::int32_t scale, V size, bool repeat, std::int32_t last) {
+    return GC::createSplitNode(scale, Make(size), repeat, last);
+}
+
+template <class V, SplitValue (*Make)(V), class W, SplitValue (*Make2)(W)>
+NodePtr scaleNode2(Processor&, std::int32_t scale, V size, W second, bool repeat, std::int32_t last) {
+    return GC::createSplitNode(scale, Make(size), Make2(second), repeat, last);
+}
+
+} // namespace
+
+void registerSplitTreeBuiltins() {
+    registerBuiltin<builtinId("_$addOpSeq", "(SN,I)V")>(
+        [](Processor&, const NodePtr& node, std::int32_t index) { GC::addOpSeq(node, index); });
+    registerBuiltin<builtinId("_$addSplitNode", "(SN,SN)V")>(
+        [](Processor&, const NodePtr& parent, const NodePtr& child) { GC::addSplitNode(parent, child); });
+    registerBuiltin<builtinId("_$createSplitRoot", "(I)SN")>(
+        [](Processor&, std::int32_t ignored) { return GC::createSplitRoot(ignored); });
+
+    constexpr auto caseD = &caseNode<double, constant>;
+    constexpr auto caseI = &caseNode<std::int32_t, opSeq>;
+    registerBuiltin<builtinId("_$createSplitNode", "(Comp,D,Z,I)SN")>(caseD);
+    registerBuiltin<builtinId("_$createSplitNode", "(Comp,I,Z,I)SN")>(caseI);
+    registerBuiltin<builtinId("_$createSplitNode", "(InnerRectangle,D,Z,I)SN")>(caseD);
+    registerBuiltin<builtinId("_$createSplitNode", "(InnerRectangle,I,Z,I)SN")>(caseI);
+    registerBuiltin<builtinId("_$createSplitNode", "(Setback,D,Z,I)SN")>(caseD);
+    registerBuiltin<builtinId("_$createSplitNode", "(Setback,I,Z,I)SN")>(caseI);
+    registerBuiltin<builtinId("_$createSplitNode", "(ShapeLUO,D,Z,I)SN")>(caseD);
+    registerBuiltin<builtinId("_$createSplitNode", "(ShapeLUO,I,Z,I)SN")>(caseI);
+
+    registerBuiltin<builtinId("_$createSplitNode", "(Scale,D,Z,I)SN")>(&scaleNode<double, constant>);
+    registerBuiltin<builtinId("_$createSplitNode", "(Scale,I,Z,I)SN")>(&scaleNode<std::int32_t, opSeq>);
+    registerBuiltin<builtinId("_$createSplitNode", "(Scale,D,D,Z,I)SN")>(
+        &scaleNode2<double, constant, double, constant>);
+    registerBuiltin<builtinId("_$createSplitNode", "(Scale,D,I,Z,I)SN")>(
+        &scaleNode2<double, constant, std::int32_t, opSeq>);
+    registerBuiltin<builtinId("_$createSplitNode", "(Scale,I,D,Z,I)SN")>(
+        &scaleNode2<std::int32_t, opSeq, double, constant>);
+    registerBuiltin<builtinId("_$createSplitNode", "(Scale,I,I,Z,I)SN")>(
+        &scaleNode2<std::int32_t, opSeq, std::int32_t, opSeq>);
+}
+
+} // namespace srb

@@ -205,7 +205,7 @@ void Processor::dump(std::wostream& out) const {
     out << L"\terror:             " << errorMessage << L"\n";
     out << L"\tbuiltinOperation:  ";
     if (builtinOperation < static_cast<std::uint32_t>(kBuiltinCount))
-        out << util::fromOSNarrow(std::string(BuiltinTable[builtinOperation].name));
+        out << getBuiltinName(builtinOperation);
     out << L"\n";
 }
 
@@ -245,15 +245,6 @@ double Processor::runOperationSequence(std::int32_t index) {
     return operandStack.popFloat();
 }
 
-void Processor::callBuiltin(std::int32_t builtinId) {
-    if (builtinId < 0 || builtinId >= kBuiltinCount)
-        throw BadCode("built-in id out of range");
-    builtinOperation = static_cast<std::uint32_t>(builtinId);
-    const BuiltinEntry& b = BuiltinTable[static_cast<std::size_t>(builtinId)];
-    throw std::runtime_error("Built-in " + std::string(b.name) + std::string(b.descriptor) + " (id " +
-                             std::to_string(builtinId) + ") is not yet built.");
-}
-
 core::Shape* Processor::topShape() {
     return shapeStack.empty() ? nullptr : shapeStack.back().get();
 }
@@ -277,16 +268,83 @@ void Processor::applyLocalEdits(const core::LocalEditValues&) {
 }
 
 double Processor::checkFloat(double value) {
-    return value;
+    return checkFloat(value, -1, false);
+}
+
+double Processor::checkFloat(double value, std::int32_t position, bool arrayArgument) {
+    if (std::isfinite(value) || (floatCheck != 1 && floatCheck != 2))
+        return value;
+    const bool nan = std::isnan(value);
+    std::wstring text;
+    if (position < 0)
+        text = nan ? L"NaN occurred, " : L"INF occurred, ";
+    else
+        text = (arrayArgument ? L"array parameter " : L"parameter ") + std::to_wstring(position) +
+               (arrayArgument ? (nan ? L" contains NaN, " : L" contains INF, ") : (nan ? L" is NaN, " : L" is INF, "));
+    if (floatCheck == 1) {
+        addSRLError(text + L"aborting operation.");
+        throw std::runtime_error(nan ? "NaN check!" : "INF check!");
+    }
+    addSRLWarning(text + L"replacing it with 0.");
+    return 0.0;
+}
+
+double Processor::popFloatArgument(std::int32_t position) {
+    if (frameStack.empty() || operandStack.size() <= static_cast<std::size_t>(frameStack.back()->base))
+        throw BadCode("pop below the frame's locals");
+    return checkFloat(operandStack.popFloat(), position, false);
+}
+
+GC::FloatArrayPtr Processor::popFloatArrayArgument(std::int32_t position) {
+    if (frameStack.empty() || operandStack.size() <= static_cast<std::size_t>(frameStack.back()->base))
+        throw BadCode("pop below the frame's locals");
+    Ref r = operandStack.popReference();
+    if (r.kind != RefKind::FloatArray)
+        throw BadCode("float array argument " + std::to_string(position) + " is not a float array");
+    auto* raw = static_cast<const GC::FloatArray*>(r.ptr.get());
+    return checkFloatArray(GC::FloatArrayPtr(std::move(r.ptr), raw), position);
+}
+
+GC::FloatArrayPtr Processor::checkFloatArray(GC::FloatArrayPtr array, std::int32_t position) {
+    if (floatCheck == 0 || array == nullptr)
+        return array;
+    const auto& elements = array->elements();
+    bool clean = true;
+    for (const double v : elements) {
+        if (!std::isfinite(v)) {
+            clean = false;
+            break;
+        }
+    }
+    if (clean)
+        return array;
+    std::vector<double> copy(elements);
+    for (double& v : copy)
+        v = checkFloat(v, position, true);
+    return GC::makeArray(std::move(copy), array->getRows());
+}
+
+void Processor::addRecord(std::int32_t level, const std::wstring& message) {
+    std::int32_t methodId = -1, pc = -1;
+    std::wstring text;
+    if (!frameStack.empty()) {
+        const CallFrame& top = *frameStack.back();
+        methodId = top.method->methodIndex;
+        pc = static_cast<std::int32_t>(static_cast<std::uint32_t>(top.pc));
+        text = L"[Method: '" + top.method->name + L"'] ";
+    }
+    if (builtinOperation != static_cast<std::uint32_t>(kNoBuiltin))
+        text += getBuiltinName(builtinOperation) + L"(): ";
+    text += message;
+    srlErrors.push_back(std::make_shared<gnrx::SRLError>(level, methodId, pc, text));
+}
+
+void Processor::addSRLError(const std::wstring& message) {
+    addRecord(0, message);
 }
 
 void Processor::addSRLWarning(const std::wstring& message) {
-    std::int32_t methodId = -1, pc = -1;
-    if (!frameStack.empty()) {
-        methodId = frameStack.back()->method->methodIndex;
-        pc = static_cast<std::int32_t>(frameStack.back()->pc);
-    }
-    srlErrors.push_back(std::make_shared<gnrx::SRLError>(1, methodId, pc, message));
+    addRecord(1, message);
 }
 
 void Processor::successorCall() {

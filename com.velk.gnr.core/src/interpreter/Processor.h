@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gc/GCArray.h"
+#include "generate/ThreadedExecutor.h"
 #include "interpreter/OperandStack.h"
 #include "interpreter/ProcessorServices.h"
 #include "rulefile/SRB.h"
@@ -44,8 +46,9 @@ struct CallFrame {
 };
 
 // What runs share that use one cache: the static fields (by pool index) and results kept by
-// operations between runs. Used by one thread at a time.
-struct ProcRunCache {
+// operations between runs. The thread cache of a derivation's worker; used by one thread at a
+// time.
+struct ProcRunCache : util::ThreadedExecutor::ThreadCache {
     std::unordered_map<std::int32_t, Ref> statics;
 };
 
@@ -75,8 +78,23 @@ public:
     // with the current frame's arguments and leaves its result on top of the operand stack.
     void nestedCall(core::Shape* shape, std::int32_t entryIndex);
 
-    // The built-in dispatch.
+    // The built-in dispatch (interpreter/BuiltinDispatch.cpp): runs built-in `builtinId` on the
+    // operand stack; ids of 683 or more do nothing.
     void callBuiltin(std::int32_t builtinId);
+    // The built-in's name widened, "" for 683 and above.
+    static std::wstring getBuiltinName(std::uint32_t builtinId);
+
+    // Rule errors and warnings: "[Method: '<method>'] ", while a built-in runs its name and
+    // "(): ", then the message; recorded with the top frame's method index and pc.
+    void addSRLError(const std::wstring& message);
+    // The float policy of "/srlenv/floatCheck" for argument `position` (1-based; below 0 for a
+    // computed value): 1 records an error and throws, 2 warns and returns 0, else unchanged.
+    double checkFloat(double value, std::int32_t position, bool arrayArgument);
+    // Pops a float / a float array and applies the float policy to it; a float array with
+    // non-finite elements comes back as a cleaned copy (same row count), a clean one as itself.
+    double popFloatArgument(std::int32_t position);
+    GC::FloatArrayPtr popFloatArrayArgument(std::int32_t position);
+    GC::FloatArrayPtr checkFloatArray(GC::FloatArrayPtr array, std::int32_t position);
 
     // --- ProcessorServices ---
     core::Shape* topShape() override;
@@ -107,7 +125,8 @@ public:
     std::deque<ShapeEntry> shapeStack;
     std::shared_ptr<core::DerivationContext> derivationContext;
     bool unknownRule = false;
-    std::unordered_map<std::uint64_t, std::vector<std::unique_ptr<core::Shape>>> occluderShapes;
+    // Shape copies recorded for occlusion queries, by label (possibly empty).
+    std::unordered_map<std::shared_ptr<const std::wstring>, std::vector<std::unique_ptr<core::Shape>>> occluderShapes;
     bool hasIntraOcclusionQuery = false;
     std::vector<std::unique_ptr<core::Shape>> successorShapes;
     std::int32_t error = 0;
@@ -128,6 +147,7 @@ private:
     void step(CallFrame*& frame);
     void successorCall();
     void selectorFromString(std::int32_t typeIndex);
+    void addRecord(std::int32_t level, const std::wstring& message);
 
     std::unique_ptr<ProcRunCache> mOwnCache;
     std::uint32_t mNesting = 0;

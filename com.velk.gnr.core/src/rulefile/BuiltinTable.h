@@ -20,8 +20,11 @@ struct BuiltinEntry {
     bool floatCheck;             // D and FA arguments are checked for NaN and infinity
 };
 
-// Every built-in in id order. The rows live in BuiltinTable.def, from which the dispatch is
-// generated as well.
-extern const std::array<BuiltinEntry, kBuiltinCount> BuiltinTable;
+// Every built-in in id order, from BuiltinTable.def (from which the dispatch is generated as
+// well). Constant so that handlers and the dispatch read signatures at compile time.
+inline constexpr std::array<BuiltinEntry, kBuiltinCount> BuiltinTable = {{
+#define GNR_BUILTIN(id, name, descriptor, floatCheck) BuiltinEntry{name, descriptor, floatCheck},
+#include "rulefile/BuiltinTable.def"
+}};
 
 } // namespace srb

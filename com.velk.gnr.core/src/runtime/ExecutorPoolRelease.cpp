@@ -1,9 +1,11 @@
 #include "runtime/ExecutorPoolRelease.h"
 
+#include "generate/ExecutorPool.h"
+
 namespace runtime {
 
 void releaseExecutorPool() noexcept {
-    // No generation has worker pools yet, so no pool was ever created.
+    core::ExecutorPool::destroy(core::ExecutorPool::takeInstance());
 }
 
 } // namespace runtime

@@ -29,9 +29,9 @@ public:
     };
 
     using StringPtr = std::shared_ptr<const std::wstring>;
-    using BoolArrayPtr = std::shared_ptr<GC::Array<unsigned char>>;
-    using FloatArrayPtr = std::shared_ptr<GC::Array<double>>;
-    using StringArrayPtr = std::shared_ptr<GC::Array<std::shared_ptr<std::wstring>>>;
+    using BoolArrayPtr = GC::BoolArrayPtr;
+    using FloatArrayPtr = GC::FloatArrayPtr;
+    using StringArrayPtr = GC::StringArrayPtr;
 
     // Per type (bool, float, string, bool array, float array, string array) and column, the
     // index of the value seen, or -1; a missing entry means -1.

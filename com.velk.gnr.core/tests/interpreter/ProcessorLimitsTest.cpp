@@ -1,6 +1,7 @@
 #include "InterpreterTestSupport.h"
 
 #include "gnrtest/LogRecorder.h"
+#include "gnrx/SRLError.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,10 @@ TEST(ProcessorLimitsTest, BuiltinsNotYetBuiltEndTheRunAndTheImportPathIsKnown) {
     EXPECT_EQ(p.error, -1);
     EXPECT_EQ(errorText(p), L"Built-in extrude(D)V (id 66) is not yet built.");
     EXPECT_EQ(p.builtinOperation, 66u);
+    // The argument was taken before the missing handler was noticed.
+    ASSERT_EQ(p.srlErrors.size(), 1u);
+    EXPECT_EQ(p.srlErrors[0]->message,
+              L"[Method: 'Default$imp$Roof'] extrude(): built-in 66 (D)V is not yet built, aborting operation.");
     EXPECT_EQ(*p.getCurrentImportPath(), L"proj"); // the failed run's frames stay until reset
     const std::wstring expected = L"Processor:\n"
                                   L"\terror :                      -1\n"
@@ -127,8 +132,7 @@ TEST(ProcessorLimitsTest, BuiltinsNotYetBuiltEndTheRunAndTheImportPathIsKnown) {
                                   L"\t\t[0: " +
                                   std::to_wstring(rf.entryIndex(roof)) +
                                   L" [ Default$imp$Roof()V ] pc = 4 ]\n"
-                                  L"\toperandStack:      OperandStack (1 entries):\n"
-                                  L"\tD\t1\n"
+                                  L"\toperandStack:      OperandStack (0 entries):\n"
                                   L"\tshapeStack:        1\n"
                                   L"\tderivationContext: @\n"
                                   L"\tpredecessorShape:  @\n"

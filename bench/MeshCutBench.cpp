@@ -1,0 +1,162 @@
+// Cutting closed meshes by an oblique plane with caps, beside CGAL's plane clip with a closed
+// volume on the same geometry as triangles. Both sides include making their working copy (our
+// mesh copy, CGAL's surface mesh from the triangle arrays).
+#include "cgaltest/MeshClip.h"
+#include "util/Mesh.h"
+#include "util/PolygonMath.h"
+#include "util/Triangulator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace {
+
+using util::Mesh;
+using util::Vector3f;
+using Polygon = Mesh::Polygon;
+
+Polygon face(const std::vector<Vector3f>& v, std::vector<std::uint32_t> indices) {
+    Polygon p(indices);
+    util::computePolygonNormal(v, &p.indices, p.normal);
+    return p;
+}
+
+// A unit box whose six sides are split into g x g quads (shared vertices).
+Mesh gridBox(int g) {
+    std::vector<Vector3f> v;
+    std::vector<Polygon> faces;
+    std::map<std::array<int, 3>, std::uint32_t> ids;
+    const auto vertex = [&](int x, int y, int z) {
+        const std::array<int, 3> key{x, y, z};
+        const auto found = ids.find(key);
+        if (found != ids.end())
+            return found->second;
+        const auto id = static_cast<std::uint32_t>(v.size());
+        v.push_back({float(x) / g, float(y) / g, float(z) / g});
+        ids.emplace(key, id);
+        return id;
+    };
+    // For each axis and side: the quad (a, b) of the other two axes, wound outwards.
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int side = 0; side < 2; ++side) {
+            for (int a = 0; a < g; ++a) {
+                for (int b = 0; b < g; ++b) {
+                    const auto at = [&](int da, int db) {
+                        int c[3];
+                        c[axis] = side * g;
+                        c[(axis + 1) % 3] = a + da;
+                        c[(axis + 2) % 3] = b + db;
+                        return vertex(c[0], c[1], c[2]);
+                    };
+                    std::vector<std::uint32_t> q = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
+                    if (side == 0)
+                        q = {q[3], q[2], q[1], q[0]};
+                    faces.push_back(face(v, q));
+                }
+            }
+        }
+    }
+    return Mesh("box", v, faces);
+}
+
+// A slab of n x n cells, each with a square hole through it; top and bottom faces hold the holes.
+Mesh holedSlab(int n) {
+    std::vector<Vector3f> v;
+    std::vector<Polygon> faces;
+    std::vector<std::uint32_t> holes;
+    const float h = 0.3f;
+    const auto grid = [&](int i, int j, int level) { return static_cast<std::uint32_t>(level * (n + 1) * (n + 1) + j * (n + 1) + i); };
+    for (int level = 0; level < 2; ++level)
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                v.push_back({float(i), float(j), level * h});
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const auto b = static_cast<std::uint32_t>(v.size());
+            for (int level = 0; level < 2; ++level) {
+                v.push_back({i + 0.3f, j + 0.3f, level * h});
+                v.push_back({i + 0.7f, j + 0.3f, level * h});
+                v.push_back({i + 0.7f, j + 0.7f, level * h});
+                v.push_back({i + 0.3f, j + 0.7f, level * h});
+            }
+            const auto top = static_cast<std::uint32_t>(faces.size());
+            faces.push_back(face(v, {grid(i, j, 1), grid(i + 1, j, 1), grid(i + 1, j + 1, 1), grid(i, j + 1, 1)}));
+            faces.push_back(face(v, {b + 7, b + 6, b + 5, b + 4}));
+            faces.push_back(face(v, {grid(i, j + 1, 0), grid(i + 1, j + 1, 0), grid(i + 1, j, 0), grid(i, j, 0)}));
+            faces.push_back(face(v, {b + 0, b + 1, b + 2, b + 3}));
+            holes.insert(holes.end(), {top, top + 1, util::HOLE_GROUP_END, top + 2, top + 3, util::HOLE_GROUP_END});
+            for (std::uint32_t k = 0; k < 4; ++k) {
+                const std::uint32_t l = (k + 1) % 4;
+                faces.push_back(face(v, {b + l, b + k, b + 4 + k, b + 4 + l}));
+            }
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        faces.push_back(face(v, {grid(k, 0, 0), grid(k + 1, 0, 0), grid(k + 1, 0, 1), grid(k, 0, 1)}));
+        faces.push_back(face(v, {grid(k + 1, n, 0), grid(k, n, 0), grid(k, n, 1), grid(k + 1, n, 1)}));
+        faces.push_back(face(v, {grid(0, k + 1, 0), grid(0, k, 0), grid(0, k, 1), grid(0, k + 1, 1)}));
+        faces.push_back(face(v, {grid(n, k, 0), grid(n, k + 1, 0), grid(n, k + 1, 1), grid(n, k, 1)}));
+    }
+    return Mesh("slab", v, faces, holes);
+}
+
+// An oblique plane through the middle of the mesh's box.
+std::array<float, 4> obliquePlane(const Mesh& m) {
+    const auto box = m.getBoundingBox();
+    Vector3f n{0.31f, 0.52f, 0.79f};
+    float len = 0;
+    Vector3f::normalizeGetLength(n, len);
+    const Vector3f c{(box[0] + box[3]) / 2 + 0.0123f, (box[1] + box[4]) / 2 + 0.0071f, (box[2] + box[5]) / 2};
+    return {n.x, n.y, n.z, -Vector3f::dot(n, c)};
+}
+
+cgaltest::TriangleMesh toTriangles(const Mesh& m) {
+    util::Triangulator triangulator;
+    const auto t = triangulator.triangulate(m);
+    cgaltest::TriangleMesh out;
+    for (const Vector3f& p : t->vertices)
+        out.points.push_back({p.x, p.y, p.z});
+    for (const Polygon& f : t->faces)
+        if (f.indices.size() == 3)
+            out.triangles.push_back({f.indices[0], f.indices[1], f.indices[2]});
+    return out;
+}
+
+Mesh makeMesh(int kind, int size) { return kind == 0 ? gridBox(size) : holedSlab(size); }
+
+// Arguments: kind (0 grid box, 1 holed slab), size (grid cells per side).
+void BM_CutByField(benchmark::State& state) {
+    const Mesh source = makeMesh(int(state.range(0)), int(state.range(1)));
+    const std::array<float, 4> plane = obliquePlane(source);
+    for (auto _ : state) {
+        Mesh m(source);
+        std::vector<float> field;
+        m.getPlaneDistances(field, plane.data(), 8e-4f);
+        std::unique_ptr<Mesh> rest;
+        benchmark::DoNotOptimize(m.cutByField(field, true, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
+    }
+    state.counters["quads"] = double(source.faces.size());
+}
+
+void BM_CgalClip(benchmark::State& state) {
+    const Mesh source = makeMesh(int(state.range(0)), int(state.range(1)));
+    const std::array<float, 4> p = obliquePlane(source);
+    const cgaltest::TriangleMesh triangles = toTriangles(source);
+    for (auto _ : state) {
+        // Both halves, as the cut above produces both.
+        benchmark::DoNotOptimize(cgaltest::clipByPlane(triangles, {-p[0], -p[1], -p[2], -p[3]}, true));
+        benchmark::DoNotOptimize(cgaltest::clipByPlane(triangles, {p[0], p[1], p[2], p[3]}, true));
+    }
+    state.counters["quads"] = double(source.faces.size());
+}
+
+// About 20 000 and 200 000 quads: 6 * 58^2 and 6 * 183^2; 8 * 50^2 and 8 * 158^2.
+BENCHMARK(BM_CutByField)->Args({0, 58})->Args({0, 183})->Args({1, 50})->Args({1, 158})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgalClip)->Args({0, 58})->Args({0, 183})->Args({1, 50})->Args({1, 158})->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

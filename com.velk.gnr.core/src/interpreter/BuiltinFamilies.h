@@ -1,0 +1,30 @@
+#pragma once
+
+// The registrars of the families of built-in handlers; all run once when the runtime is loaded
+// (interpreter/BuiltinHandlers.cpp). A new family adds its registrar here and to that list.
+
+namespace srb {
+
+// _$addOpSeq, _$addSplitNode, _$createSplitNode, _$createSplitRoot.
+void registerSplitTreeBuiltins();
+// _$add, _$dot_*, _$lt ... _$neq (builtins/OperatorBuiltins.cpp).
+void registerOperatorBuiltins();
+// abs, trigonometry, sqrt ... rint, isnan, isinf, isNull, rand, p (builtins/MathBuiltins.cpp).
+void registerMathBuiltins();
+// bool, _$float, str, sel, the array conversions, print, splitString, len, nRows, count, find,
+// substring (builtins/StringBuiltins.cpp).
+void registerStringBuiltins();
+
+// _$item, size, nColumns, index, findFirst, sum.
+void registerArrayAccessBuiltins();
+// setElems.
+void registerArrayAssignmentBuiltins();
+// _$createArray, _$createSequenceFloatArray.
+void registerArrayConstructionBuiltins();
+// sortIndices, sortRowIndices, transpose.
+void registerArraySortBuiltins();
+
+// report (bool, string and float values).
+void registerReportBuiltins();
+
+} // namespace srb
