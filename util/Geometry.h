@@ -64,6 +64,8 @@ public:
     // trafo x fitTrafo cannot be inverted.
     int classifyAgainstPlane(const Matrixf& trafo, const Matrixf& fitTrafo, const std::array<float, 4>& plane,
                              GeometryPtr* copyOut) const;
+    // Faces of all meshes less their hole faces (the entries after each group's head).
+    std::uint64_t getFaceCount() const;
     // Every mesh with primitives is a closed surface, and there is at least one such mesh.
     bool isClosedSurface() const;
 

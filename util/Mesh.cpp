@@ -1,6 +1,7 @@
 #include "util/Mesh.h"
 
 #include "util/EdgeMap.h"
+#include "util/IndexList.h"
 #include "util/PolygonMath.h"
 
 #include <algorithm>
@@ -14,17 +15,6 @@ namespace util {
 namespace {
 
 constexpr float FLOAT_MAX = 3.4028235e38f;
-
-// R[(k + j) mod n] = L[(n - j) mod n]: the cyclic order reversed with the old first entry at k.
-void reverseIndexList(std::vector<std::uint32_t>& list, std::size_t k) {
-    const std::size_t n = list.size();
-    if (n == 0)
-        return;
-    std::vector<std::uint32_t> r(n);
-    for (std::size_t j = 1; j <= n; ++j)
-        r[(k + j) % n] = list[(n - j) % n];
-    list.swap(r);
-}
 
 UVSets toUVSets(const std::vector<std::vector<Vector2f>>& uvs) {
     UVSets sets;

@@ -17,6 +17,8 @@
 
 namespace util {
 
+class MeshEdges;
+
 // Undirected edge key to its number of face sides (util/EdgeMap.h).
 using EdgeMap = std::map<std::uint64_t, std::int32_t>;
 
@@ -56,6 +58,22 @@ public:
         // Reverses the cyclic order of every index list (the old second corner becomes the
         // first) and negates the normal. With per-edge normals each edge keeps its entry.
         void reverse();
+        // Removes corner i with its UV entries and normal entry; with per-edge normals the
+        // merged edge keeps the normal of the longer of its two edges (the previous one on a
+        // tie). The face normal stays.
+        void removeCorner(std::size_t i, const std::vector<Vector3f>& vertices);
+        // Inserts the source's corner c at position i, keeping every list of this polygon
+        // parallel: a list this polygon lacks gets no entry, one the source lacks repeats this
+        // polygon's entry (i + a - 1) mod a; with per-edge normals the split edge's normal is
+        // repeated. Inserted at 0 the new corner ends last and a (the old count) is returned,
+        // else i. An empty polygon takes every list the source has.
+        std::size_t insertCorner(const Polygon& source, std::size_t c, std::size_t i);
+        // Rotates every index list right by k (each by its own length); nothing when k equals
+        // the corner count. Shape, winding and attributes stay; only the first corner changes.
+        void rotate(std::size_t k);
+        // Appends to side, for every UV set the source carries, the UV indices of the source's
+        // corners j, j + 1, j + 1, j: the wall quad over edge j repeats the edge's UVs on top.
+        static void appendSideUVIndices(const Polygon& source, Polygon& side, std::size_t j);
 
         // Appends the source's corner at column to the target (vertex, normal and the UV
         // indices the source has) and takes over its normal and flag. With skipRepeats nothing
@@ -251,6 +269,16 @@ public:
     std::size_t mergeDuplicateUVs(std::size_t uvSet, float tolerance, std::size_t start);
     // Removes the coordinates of the set that no face uses.
     std::size_t removeUnusedUVs(std::size_t uvSet);
+    // Per vertex, the edge records (indices into the table) that end at it, in table order;
+    // with a selection only selected vertices get entries.
+    void getVertexEdges(std::vector<std::vector<std::int32_t>>& out, const MeshEdges& edgeTable,
+                        const std::vector<bool>* selection) const;
+    // Whether corner i of face a and corner j of face b agree: equal materials and, for every UV
+    // set face a carries, UVs closer than 0.001 (false when face b lacks that set).
+    bool cornerAttributesMatch(std::size_t a, std::size_t b, std::size_t i, std::size_t j) const;
+    // Whether, in every UV set the face carries, the corner's UV lies within 0.001 of its
+    // neighbours' UVs interpolated by the lengths of its two edges (halves when both are 0).
+    bool isCornerUVLinear(const Polygon& face, std::size_t i) const;
     // Vertex normals from face normals (MeshNormals.cpp); hole faces count with their normal
     // negated. clearNormals empties the normals and the faces' normal indices; softenNormals
     // gives each corner the sum of the normals of the faces around its vertex within the crease
@@ -331,6 +359,15 @@ public:
     // directions of its incoming and outgoing edges (each (0, 1, 0) when not longer than 1e-25).
     bool isStraightCorner(const Polygon& face, std::size_t corner, float maxDegrees) const;
     bool isFaceRectangular(std::size_t face, double toleranceDegrees) const;
+    // Face by face, removes corners whose neighbours lie within the distance of the line through
+    // the corner, most collinear first (with a selection only selected vertices); faces left
+    // below three corners go, indices are cleaned as after a vertex merge.
+    void removeCollinearCorners(float tolerance, std::vector<bool>* selection);
+    // Removes faces running through the same vertex cycle as an earlier face, holes never
+    // compared and removed with their outer face. Mode 0: pairs of opposite winding, both go;
+    // mode 2: either winding, the later one goes; any other mode finds nothing. With
+    // compareAttributes the corners must also match in material and UVs. Returns the count.
+    std::size_t removeDuplicateFaces(int mode, bool compareAttributes, std::vector<bool>* selection);
 
     // --- cutting along a field (MeshFaceCut.cpp, MeshCut.cpp); a field holds one value per
     // vertex, or per UV coordinate of one set; 0 lies on the cut, the sign gives the side ---

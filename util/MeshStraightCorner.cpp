@@ -21,60 +21,16 @@ bool Mesh::isStraightCorner(const Polygon& face, std::size_t corner, float maxDe
     return angleBetween(in, out) * 57.29578f < maxDegrees;
 }
 
-namespace {
-
-// Whether, in every UV set the face carries, the corner's UV is the interpolation of its
-// neighbours' UVs by the lengths of the two adjacent edges (within 0.001).
-bool isCornerUVInterpolated(const Mesh& mesh, const Mesh::Polygon& face, std::size_t corner) {
-    const std::size_t n = face.indices.size();
-    const std::size_t prev = (corner + n - 1) % n, next = (corner + 1) % n;
-    auto distance = [&](std::size_t a, std::size_t b) {
-        const Vector3f& p = mesh.vertices.at(face.indices[a]);
-        const Vector3f& q = mesh.vertices.at(face.indices[b]);
-        return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
-    };
-    const float la = distance(prev, corner), lb = distance(corner, next);
-    const float w = la + lb > 1e-25f ? la / (la + lb) : 0.0f;
-    for (std::size_t set = 0; set < UV_SET_COUNT; ++set) {
-        const std::vector<std::uint32_t>& uv = face.uvIndices[set];
-        if (uv.size() != n)
-            continue;
-        const Vector2f& a = mesh.uvSets[set].at(uv[prev]);
-        const Vector2f& c = mesh.uvSets[set].at(uv[corner]);
-        const Vector2f& b = mesh.uvSets[set].at(uv[next]);
-        const float x = a.x + (b.x - a.x) * w - c.x, y = a.y + (b.y - a.y) * w - c.y;
-        if (!(std::sqrt(x * x + y * y) <= 0.001f))
-            return false;
-    }
-    return true;
-}
-
-void removeCornerAt(Mesh::Polygon& face, std::size_t corner) {
-    const std::size_t n = face.indices.size();
-    auto erase = [&](std::vector<std::uint32_t>& list) {
-        if (list.size() == n)
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(corner));
-    };
-    erase(face.indices);
-    if (!face.edgeNormals)
-        erase(face.normalIndices);
-    for (auto& uv : face.uvIndices)
-        erase(uv);
-}
-
-} // namespace
-
 std::size_t Mesh::removeStraightVertices(float toleranceDegrees, bool checkUVs, std::vector<bool>* selection,
                                          bool keepBoundary, std::vector<std::uint32_t>* removedFaces) {
     if (removedFaces)
         removedFaces->clear();
-    const MeshEdges edgeTable(*this, selection, 1);
+    // Every edge with a selected end counts: a selected vertex with a third edge to an
+    // unselected one must see that edge, or its faces would be torn.
+    const MeshEdges edgeTable(*this, selection, 0);
     const std::vector<MeshEdges::Edge>& edges = edgeTable.getEdges();
-    std::vector<std::vector<std::size_t>> incident(vertices.size());
-    for (std::size_t e = 0; e < edges.size(); ++e) {
-        incident.at(edges[e].low).push_back(e);
-        incident.at(edges[e].high).push_back(e);
-    }
+    std::vector<std::vector<std::int32_t>> incident;
+    getVertexEdges(incident, edgeTable, selection);
     if (keepBoundary)
         for (const MeshEdges::Edge& e : edges)
             if (e.faces.size() < 2) {
@@ -89,7 +45,7 @@ std::size_t Mesh::removeStraightVertices(float toleranceDegrees, bool checkUVs, 
     bool emptied = false;
     for (std::uint32_t j = 0; j < incident.size(); ++j) {
         std::map<std::uint32_t, std::vector<std::size_t>> byFace;
-        for (std::size_t e : incident[j])
+        for (std::int32_t e : incident[j])
             for (std::uint32_t f : edges[e].faces)
                 byFace[f].push_back(e);
         std::vector<std::uint32_t> candidates;
@@ -113,7 +69,7 @@ std::size_t Mesh::removeStraightVertices(float toleranceDegrees, bool checkUVs, 
             if (checkUVs) {
                 const Polygon& face = faces.at(f);
                 for (std::size_t c = 0; c < face.indices.size(); ++c)
-                    if (face.indices[c] == j && !isCornerUVInterpolated(*this, face, c)) {
+                    if (face.indices[c] == j && !isCornerUVLinear(face, c)) {
                         blocked[list[0]] = true;
                         blocked[list[1]] = true;
                     }
@@ -127,7 +83,7 @@ std::size_t Mesh::removeStraightVertices(float toleranceDegrees, bool checkUVs, 
             if (face.indices.size() > 3) {
                 for (std::size_t c = 0; c < face.indices.size(); ++c)
                     if (face.indices[c] == j) {
-                        removeCornerAt(face, c);
+                        face.removeCorner(c, vertices);
                         break;
                     }
             } else {

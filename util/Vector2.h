@@ -11,5 +11,6 @@ template <class T> struct Vector2 {
 };
 
 using Vector2f = Vector2<float>;
+using Vector2d = Vector2<double>;
 
 } // namespace util

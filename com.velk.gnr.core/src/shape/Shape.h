@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace core {
@@ -81,6 +83,54 @@ public:
     // the new pivot frame as the geometry "initFromLot". A zero-area lot is only reported.
     void initFromLot();
 
+    // --- scope edits (ShapeScopeEdits.cpp); the geometry keeps its place in object coordinates,
+    // the trim planes are re-expressed. w is the world rotation of the initial shape (object
+    // directions into world-oriented ones) ---
+    // Scope along the world axes: the world-aligned box of the geometry, the pivot at its
+    // minimum corner.
+    void alignScopeToWorldAxes(const util::Matrixf& w);
+    // Selector (x 0, y 1, z 2, object$x 3 ... object$xyz 6, world$x 7 ... world$xyz 10): the
+    // selected axis becomes exactly the reference frame's axis, the others follow the scope.
+    // Throws util::RuntimeErrorST "unsupported axis!" for any other selector.
+    void alignScopeToAxes(std::int32_t selector, const util::Matrixf& w);
+    // Axes xy 0, yx 1, xz 2, zx 3, yz 4, zy 5: the first named axis along the long side of the
+    // smallest rectangle around the geometry's points in that plane. Without a direction (no
+    // primitive, or all points equal) nothing changes.
+    void alignScopeToGeometryBBox(std::int32_t axes);
+    // Adds the angles (degrees) to the scope rotation and refits the scope around the geometry.
+    void rotateScope(float rx, float ry, float rz);
+    // Flips the flagged scope axes: the origin moves to the opposite face, the size turns
+    // negative.
+    void mirrorScope(bool x, bool y, bool z);
+    // Gives the scope axes thinner than 1e-4 sizes from the asset's extent, scaled like the
+    // given axes; when two or three were missing, the asset's anchor (or its origin) is put on
+    // the scope origin along them.
+    void adaptScopeSizeToAsset(const util::Vector3f& extent, const std::optional<util::Vector3d>& anchor);
+
+    // --- geometry queries and edits (ShapeGeometryEdits.cpp); world maps object coordinates to
+    // world coordinates ---
+    // Height (y extent) of the geometry placed by world, pivot, scope and fit; 0 when not
+    // positive or without meshes.
+    double getHeight(const util::Matrixf& world) const;
+    // maxSlope 0, azimuth 1 (degrees from north (0, 0, -1), clockwise towards +x), zenith 2;
+    // -1 for any other selector.
+    double getGeometryAngle(std::int32_t selector, const util::Matrixf& world) const;
+    // Each edit first gives the shape a private geometry.
+    void softenNormals(double creaseAngle);
+    void reverseNormals();
+    // Every mesh gets the empty shader's material and loses its face materials; the shape's own
+    // material stays.
+    void resetMaterials();
+
+    // Extrudes every face into a closed prism (ShapeExtrude.cpp). Modes: 0 world x, 1 world y,
+    // 2 world y with a flat top, 3 world z, 4 each face's normal, 5 each vertex's averaged
+    // normal; w is the world rotation for modes 0 to 3. The scope turns its y axis along the
+    // extrusion and is fitted to the prisms. False with the error text when no mesh has a face
+    // or the distance is not finite; a distance too small changes nothing (true). Throws
+    // std::invalid_argument for another mode and util::Matrixf::SingularMatrixException for a
+    // singular frame; the shape is unchanged when it throws.
+    bool extrude(double distance, const util::Matrixf& w, std::wstring* error, std::int32_t mode);
+
     // The shape's position in the shape tree: 0 for the top shape, then the index of each shape
     // among its parent's children (their count when it is missing); empty for a null shape.
     static void getTreePath(const Shape* shape, std::vector<std::int32_t>& out);
@@ -127,6 +177,10 @@ public:
     std::int32_t depth = -1;
 
 private:
+    // The common end of the alignments: the pivot takes orientation n (angles its Euler angles)
+    // at the new scope origin; the scope keeps no translation or rotation of its own.
+    void reanchorScope(const util::Matrixf& n, const util::Vector3f& angles, bool alwaysTransform);
+
     struct Seeded {
         std::uint32_t seed;
     };

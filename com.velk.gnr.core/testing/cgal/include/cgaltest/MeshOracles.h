@@ -1,0 +1,41 @@
+#pragma once
+
+// CGAL's convex hull, minimum rectangle, polygon-soup clean-up and mesh extrusion, the peers of
+// the mesh library's scope fitting, duplicate-face removal and extrusion in tests and
+// benchmarks. CGAL stays behind this header.
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace cgaltest {
+
+using Point2 = std::array<double, 2>;
+using Point3 = std::array<double, 3>;
+using Cycle = std::vector<std::size_t>;
+
+// Indices of the points CGAL's convex_hull_2 reports as hull corners (one of identical
+// points), ascending.
+std::vector<std::size_t> convexHullPointIndices(const std::vector<Point2>& points);
+
+// Area of CGAL's min_rectangle_2 of a convex polygon (counter-clockwise, no repeated point).
+double minRectangleArea(const std::vector<Point2>& convexPolygon);
+
+// merge_duplicate_polygons_in_polygon_soup over the cycles (orientation ignored as CGAL does):
+// the cycles kept, in input order, each as CGAL leaves it. With eraseAll every copy of a
+// repeated cycle goes.
+std::vector<Cycle> mergeDuplicatePolygons(const std::vector<Point3>& points, const std::vector<Cycle>& cycles,
+                                          bool eraseAll);
+
+struct SolidMeasures {
+    double volume = 0; // signed, positive for an outward-oriented closed mesh
+    double area = 0;
+    bool closed = false;
+};
+
+// extrude_mesh of the open surface (faces as vertex cycles): the bottom keeps the points, the
+// top moves each point by its offset.
+SolidMeasures extrudeMesh(const std::vector<Point3>& points, const std::vector<Cycle>& faces,
+                          const std::vector<Point3>& topOffsets);
+
+} // namespace cgaltest
