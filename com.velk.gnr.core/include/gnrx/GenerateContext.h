@@ -3,11 +3,14 @@
 #include "gnr/Cache.h"
 #include "gnr/Callbacks.h"
 #include "gnr/Export.h"
-#include "gnr/InitialShape.h"
 #include "gnr/OcclusionSet.h"
 
 #include <cstddef>
 #include <vector>
+
+namespace gnr {
+class InitialShape;
+}
 
 namespace gnrx {
 

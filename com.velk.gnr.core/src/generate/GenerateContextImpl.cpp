@@ -17,11 +17,11 @@ namespace core {
 
 namespace {
 
+// From the pool; once the pool is gone (runtime shut down) a call still gets an executor of its own.
 util::ThreadedExecutor* borrowExecutor(std::size_t workerCount) {
-    ExecutorPool* pool = ExecutorPool::instance();
-    if (pool == nullptr)
-        throw std::logic_error("GenerateContextImpl: the executor pool is gone (runtime shut down)");
-    return pool->acquire(workerCount);
+    if (ExecutorPool* pool = ExecutorPool::instance())
+        return pool->acquire(workerCount);
+    return new util::ThreadedExecutor(workerCount);
 }
 
 // Releases one use of a cache entry when it goes out of scope.
@@ -75,7 +75,7 @@ GenerateContextImpl::~GenerateContextImpl() {
     if (ExecutorPool* pool = ExecutorPool::instance())
         pool->release(mExecutor);
     else
-        delete mExecutor; // the pool went with the runtime while the call ran
+        delete mExecutor; // no pool (any more)
 }
 
 GenerateContextImpl& GenerateContextImpl::of(gnrx::GenerateContext& context) {

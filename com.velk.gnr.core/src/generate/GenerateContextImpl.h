@@ -36,7 +36,7 @@ public:
                         const GenerateOptions& options);
     GenerateContextImpl(const gnr::InitialShape* const* initialShapes, std::size_t count, gnr::Callbacks* callbacks,
                         gnr::Cache* cache, gnr::OcclusionSet* occlusionSet, const GenerateOptions& options);
-    // Returns the executor to the pool.
+    // Returns the executor to the pool (or ends it when there is no pool).
     ~GenerateContextImpl() override;
 
     // The derivation context of the initial shape (the held one when it is that index's).

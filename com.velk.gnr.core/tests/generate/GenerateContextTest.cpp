@@ -139,9 +139,13 @@ TEST_F(GenerateContext, OptionsAndTheBorrowedExecutor) {
         executor = &context->getExecutor();
         EXPECT_EQ(executor->getWorkerCount(), 2u);
     }
-    // Returned to the pool at the end: the next call with two workers gets it again.
+    // Returned to the pool at the end: the next call with two workers gets it again. (A test
+    // of this process that took the pool out leaves each call an executor of its own.)
     const auto next = gentest::makeContext(shapes, options, shapes.cache.get());
-    EXPECT_EQ(&next->getExecutor(), executor);
+    if (core::ExecutorPool::instance() != nullptr) {
+        EXPECT_EQ(&next->getExecutor(), executor);
+    }
+    EXPECT_NE(next->getShapeTree(0), nullptr);
 }
 
 // The lists the base constructors make; occlusion sets are only stored, never read here.

@@ -171,6 +171,19 @@ TEST_F(ShapeView, MaterialGeometryAndRecords) {
     EXPECT_EQ(geometry, childView->getGeometry()); // the converter keeps one per core geometry
     EXPECT_TRUE(rootView->getTrimPlanes().empty());
 
+    // Trim planes in the core shape's order, one extension object per core plane.
+    for (int i = 0; i < 2; ++i)
+        child->trimPlanes.push_back(std::make_shared<util::TrimPlane>(
+            "t" + std::to_string(i), util::Vector3f{0, 0, 0}, util::Vector3f{1, 0, 0},
+            std::vector<util::Vector3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+            util::Mesh::Polygon({0, 1, 2, 3})));
+    const auto planeView = std::make_shared<core::ShapeImpl>(*child, l.context, tree);
+    const auto& planes = planeView->getTrimPlanes();
+    ASSERT_EQ(planes.size(), 2u);
+    EXPECT_NE(planes[0], planes[1]);
+    EXPECT_EQ(&planeView->getTrimPlanes(), &planes);
+    EXPECT_EQ(childView->getTrimPlanes(), planes); // the converter keeps one per core plane
+
     const auto key = std::make_shared<const std::wstring>(L"k");
     tree->setPrint(child->id, L"printed");
     tree->setFloatReports(child->id, {{key, 2.0}});
