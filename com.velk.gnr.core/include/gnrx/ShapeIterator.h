@@ -15,8 +15,9 @@ namespace gnrx {
 // Hands out the shapes of one initial shape, one new shape view per getNext, then empty
 // pointers. The shapes are collected when the iterator is made (which may derive the shape tree
 // through the generate context); views stay valid after the iterator is gone. An iterator, like
-// its generate context, serves one thread. The generate context must be the runtime's own, and
-// an initial-shape index at or beyond its count throws std::out_of_range.
+// its generate context, serves one thread. The generate context must be the runtime's own (else
+// std::invalid_argument), and an initial-shape index at or beyond its count throws
+// std::out_of_range. Errors of the derivation pass unchanged.
 class GNR_API ShapeIterator {
 public:
     virtual std::shared_ptr<Shape> getNext() = 0;
