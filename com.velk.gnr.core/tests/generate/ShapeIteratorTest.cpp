@@ -191,6 +191,11 @@ TEST_F(ShapeIterators, EveryCreateChecksTheIndexFirst) {
     for (const auto& create : creates)
         EXPECT_THROW(create(), std::out_of_range);
     EXPECT_EQ(gRootRuns, 0);
+
+    // A generate context of another implementation is refused.
+    struct Foreign final : gnrx::GenerateContext {};
+    Foreign foreign;
+    EXPECT_THROW(gnrx::LeafIterator::create(foreign, 0), std::invalid_argument);
 }
 
 // Trees built by hand: the walks alone.
