@@ -13,5 +13,6 @@ constinit std::mutex dataBackendDataLock;
 constinit std::mutex builtinTextureLock;
 constinit std::mutex builtinGeometryLock;
 constinit std::mutex builtinMaterialKeysLock;
+constinit std::mutex shapeTreeCacheLock;
 
 } // namespace constants

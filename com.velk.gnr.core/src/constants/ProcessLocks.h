@@ -18,5 +18,7 @@ extern std::mutex builtinTextureLock;  // cache of built-in textures
 extern std::mutex builtinGeometryLock; // cache of built-in geometry
 // The built-in material key table, built on first use.
 extern std::mutex builtinMaterialKeysLock;
+// Filing shape trees in a cache: the second look-up and the insertion under one key.
+extern std::mutex shapeTreeCacheLock;
 
 } // namespace constants

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "derivation/AssetCache.h"
 #include "derivation/KeyedAttributeTables.h"
 #include "derivation/StyleSelectorSlots.h"
 #include "extgeometry/GeometryConverter.h"
@@ -128,6 +129,8 @@ public:
     std::uint64_t initialShapeIndex;
     // Made after the pointers above; declared before the asset caches, so destroyed after them.
     GeometryConverter geometryConverter;
+    // The asset errors of the geometry, texture, text, table and material assets.
+    AssetCaches assetCaches;
     std::vector<const gnr::OcclusionSet*> occlusionSets;
     std::uint64_t occlusionHandle;
     LocalEditNode localEdits;

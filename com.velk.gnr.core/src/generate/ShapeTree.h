@@ -26,8 +26,10 @@ class Processor;
 
 namespace core {
 
+class CollectSelectedShapesVisitor;
 class DerivationContext;
 class ProcRunCmd;
+class ShapeVisitor;
 struct SRData;
 
 // The entries of one intra occluder that the second derivation pass switches: those listed under
@@ -87,6 +89,18 @@ public:
 
     // The shape with the id, null for none.
     Shape* getShape(std::int32_t id) const;
+
+    // Walks of a finalized tree (ShapeTreeVisits.cpp). From the root through the children lists:
+    // breadth first, and depth first with each shape before its children.
+    void visitBreadthFirst(ShapeVisitor& visitor) const;
+    void visitDepthFirst(ShapeVisitor& visitor) const;
+    // The shapes of the ids in their order (repeats each time, 0 skipped), collected into target
+    // (attached to the visitor for the call). util::RuntimeErrorST
+    // "ShapeTree::visitSelectedShapes : illegal id <id>" for an id that names no shape.
+    void visitSelectedShapes(const std::vector<std::int32_t>& ids, CollectSelectedShapesVisitor& visitor,
+                             std::vector<Shape*>& target) const;
+    // The shapes with a bool, float or string report, by ascending id, each once.
+    void visitShapesWithReports(ShapeVisitor& visitor) const;
 
     // The derivation loop (DerivationLoop.cpp), on the calling thread: derives the pending
     // shapes with the free commands on the executor. True when the derivation ran to its end,

@@ -3,6 +3,11 @@
 #include "gnrx/Content.h"
 #include "gnrx/GenerateContext.h"
 #include "gnrx/Geometry.h"
+#include "gnrx/InitialShape.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace gnrx {
 
@@ -26,6 +31,27 @@ const std::vector<std::shared_ptr<Mesh>>& Geometry::getMeshes() const {
 }
 
 GenerateContext::GenerateContext() = default;
+
+GenerateContext::GenerateContext(const gnr::InitialShape* const* initialShapes, const std::size_t* occlusionHandles,
+                                 std::size_t count, gnr::Callbacks* callbacks, const gnr::Cache* cache,
+                                 const std::vector<std::vector<const gnr::OcclusionSet*>>& occlusionSets)
+    : GenerateContext(initialShapes, count, callbacks, cache, nullptr) {
+    const std::size_t kept = std::min(count, occlusionSets.size());
+    std::copy(occlusionSets.begin(), occlusionSets.begin() + static_cast<std::ptrdiff_t>(kept), mOcclusionSets.begin());
+    if (occlusionHandles != nullptr)
+        std::copy(occlusionHandles, occlusionHandles + count, mOcclusionHandles.begin());
+}
+
+GenerateContext::GenerateContext(const gnr::InitialShape* const* initialShapes, std::size_t count,
+                                 gnr::Callbacks* callbacks, const gnr::Cache* cache, gnr::OcclusionSet* occlusionSet)
+    : mOcclusionHandles(count, 0), mCallbacks(callbacks), mCache(cache), mOcclusionSets(count),
+      mOcclusionSet(occlusionSet) {
+    if (initialShapes == nullptr && count != 0)
+        throw std::invalid_argument("GenerateContext: no initial shapes for a count of " + std::to_string(count));
+    mInitialShapes.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        mInitialShapes.push_back(dynamic_cast<const InitialShape*>(initialShapes[i]));
+}
 GenerateContext::~GenerateContext() = default;
 
 std::size_t GenerateContext::getInitialShapeCount() const {

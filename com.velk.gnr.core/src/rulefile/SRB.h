@@ -134,6 +134,8 @@ public:
     const std::unordered_map<std::wstring, std::int32_t>& attributeTypes() const { return mAttributeTypes; }
     // Attribute type code of a declared attribute name (1 bool ... 6 string array), 0 when absent.
     std::int32_t getAttributeType(const std::wstring& name) const;
+    // The declared type of an attribute name as encoder services ask for it (getAttributeType).
+    std::int32_t getDeclaredType(const std::wstring& name) const { return getAttributeType(name); }
 
     // The set of methods the attribute initialiser calls, built on first use by its user under
     // initCallsMutex(); null until then.

@@ -2,6 +2,8 @@
 
 #include "gc/GCArray.h"
 
+#include "util/Version.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -65,6 +67,42 @@ public:
     // "BOOL", ..., "STRINGARRAY"; "NONE" for any other code.
     static std::wstring typeName(std::int32_t type);
 
+    // --- Typed lookups of the encoder services (AttributeStoreLookups.cpp) ---
+    // The attribute index of a name is its handle; -1 names no attribute. Each lookup answers
+    // the value the set sees under the index; when there is none, the name's alternatives
+    // (constants::attributeNameAlternatives, for the rule file's version) are tried in order
+    // until one does not apply. All under the reader lock; false when nothing is found.
+    bool getBool(const SetPtr& set, std::int32_t index, const std::wstring& name, const util::Version& version,
+                 bool& value) const;
+    bool getFloat(const SetPtr& set, std::int32_t index, const std::wstring& name, const util::Version& version,
+                  double& value) const;
+    bool getString(const SetPtr& set, std::int32_t index, const std::wstring& name, const util::Version& version,
+                   StringPtr& value) const;
+    bool getBoolArray(const SetPtr& set, std::int32_t index, const std::wstring& name, const util::Version& version,
+                      BoolArrayPtr& value) const;
+    bool getFloatArray(const SetPtr& set, std::int32_t index, const std::wstring& name,
+                       const util::Version& version, FloatArrayPtr& value) const;
+    bool getStringArray(const SetPtr& set, std::int32_t index, const std::wstring& name,
+                        const util::Version& version, StringArrayPtr& value) const;
+    // The same with the name's own index (none when the name is unknown).
+    bool getBoolByName(const SetPtr& set, const std::wstring& name, const util::Version& version, bool& value) const;
+    bool getFloatByName(const SetPtr& set, const std::wstring& name, const util::Version& version,
+                        double& value) const;
+    bool getStringByName(const SetPtr& set, const std::wstring& name, const util::Version& version,
+                         StringPtr& value) const;
+    bool getBoolArrayByName(const SetPtr& set, const std::wstring& name, const util::Version& version,
+                            BoolArrayPtr& value) const;
+    bool getFloatArrayByName(const SetPtr& set, const std::wstring& name, const util::Version& version,
+                             FloatArrayPtr& value) const;
+    bool getStringArrayByName(const SetPtr& set, const std::wstring& name, const util::Version& version,
+                              StringArrayPtr& value) const;
+    // The attribute index of a name, -1 when unknown.
+    std::int32_t getIndex(const std::wstring& name) const;
+    // The names in the order of their registration.
+    std::vector<std::wstring> getNames() const;
+    // The type of the name's first registration, NONE when unknown.
+    std::int32_t getTableType(const std::wstring& name) const;
+
 private:
     template <class V> struct Table {
         V values;
@@ -80,6 +118,12 @@ private:
     SetPtr set(Table<V>& table, std::int32_t type, const SetPtr& set, const std::wstring& name, T value);
     const std::map<std::uint32_t, std::int32_t>* columnsOf(std::int32_t type) const;
     template <class V> static auto valueAt(const V& values, std::int32_t index);
+    template <class V, class T>
+    bool lookupLocked(const Table<V>& table, std::int32_t type, const SetPtr& set, std::int32_t index,
+                      const std::wstring& name, const util::Version& version, T& value) const;
+    template <class V>
+    static bool valueByIndex(const Table<V>& table, std::int32_t type, const SetPtr& set, std::int32_t index,
+                             typename V::value_type& value);
 
     std::unordered_map<std::wstring, Registration> mNames;
     std::unordered_map<std::uint32_t, std::wstring> mHandleNames;

@@ -19,8 +19,9 @@ using srbasm::VT;
 
 namespace {
 
-std::size_t gCommandsMade = 0;
-std::size_t gCachesMade = 0;
+// Atomic: other tests of this executable derive on several threads at once.
+std::atomic<std::size_t> gCommandsMade{0};
+std::atomic<std::size_t> gCachesMade{0};
 
 std::atomic<std::int32_t> gSequence{0};
 std::atomic<int> gRunsOffMain{0};
@@ -72,8 +73,8 @@ TEST(GenerateShapeTreeTest, WorkSetAndStartRule) {
          std::vector<std::tuple<std::size_t, std::size_t, std::size_t>>{{0, 1, 1}, {2, 41, 2}, {4, 81, 4}}) {
         util::ThreadedExecutor executor(workers);
         const auto tree = core::generateShapeTree(executor, l.context, false, false);
-        EXPECT_EQ(gCommandsMade, commands);
-        EXPECT_EQ(gCachesMade, caches);
+        EXPECT_EQ(gCommandsMade.load(), commands);
+        EXPECT_EQ(gCachesMade.load(), caches);
         ASSERT_NE(tree, nullptr);
         EXPECT_EQ(tree->shapesById.size(), 3u); // the root and its leaf
         EXPECT_EQ(tree->root->treeState, 0);
@@ -99,7 +100,7 @@ TEST(GenerateShapeTreeTest, WorkSetAndStartRule) {
     } catch (const gnrx::StatusException& e) {
         EXPECT_EQ(e.getStatus(), gnr::STATUS_UNKNOWN_RULE);
     }
-    EXPECT_EQ(gCommandsMade, 0u);
+    EXPECT_EQ(gCommandsMade.load(), 0u);
 }
 
 TEST(GenerateShapeTreeTest, NotClearExecutorIsLoggedOnce) {

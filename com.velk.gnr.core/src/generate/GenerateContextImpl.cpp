@@ -1,0 +1,170 @@
+#include "generate/GenerateContextImpl.h"
+
+#include "cache/TypedTransientCacheEntry.h"
+#include "constants/ProcessLocks.h"
+#include "generate/ExecutorPool.h"
+#include "generate/GenerateShapeTree.h"
+
+#include "gnr/Cache.h"
+#include "gnrx/InitialShape.h"
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace core {
+
+namespace {
+
+// From the pool; once the pool is gone (runtime shut down) a call still gets an executor of its own.
+util::ThreadedExecutor* borrowExecutor(std::size_t workerCount) {
+    if (ExecutorPool* pool = ExecutorPool::instance())
+        return pool->acquire(workerCount);
+    return new util::ThreadedExecutor(workerCount);
+}
+
+// Releases one use of a cache entry when it goes out of scope.
+class EntryUse {
+public:
+    EntryUse(gnr::Cache& cache, const wchar_t* key) : mCache(cache), mKey(key) {}
+    EntryUse(const EntryUse&) = delete;
+    EntryUse& operator=(const EntryUse&) = delete;
+    ~EntryUse() { mCache.releaseTransientBlob(gnr::CT_SHAPETREE, mKey); }
+
+private:
+    gnr::Cache& mCache;
+    const wchar_t* mKey;
+};
+
+using TreeEntry = TypedTransientCacheEntry<ShapeTree>;
+
+// The tree filed under the key, null when there is none (or a blob of another kind).
+std::shared_ptr<ShapeTree> lookUpTree(gnr::Cache& cache, const wchar_t* key) {
+    void* blob = cache.getTransientBlob(gnr::CT_SHAPETREE, key);
+    if (blob == nullptr)
+        return nullptr;
+    const EntryUse use(cache, key);
+    const TreeEntry* entry = TreeEntry::fromBlob(blob);
+    return entry != nullptr ? entry->getContent() : nullptr;
+}
+
+} // namespace
+
+GenerateContextImpl::GenerateContextImpl(const gnr::InitialShape* const* initialShapes,
+                                         const std::size_t* occlusionHandles, std::size_t count,
+                                         gnr::Callbacks* callbacks, gnr::Cache* cache,
+                                         const std::vector<std::vector<const gnr::OcclusionSet*>>& occlusionSets,
+                                         const GenerateOptions& options)
+    : gnrx::GenerateContext(initialShapes, occlusionHandles, count, callbacks, cache, occlusionSets),
+      mCacheShapeTrees(options.cacheShapeTree), mTrackAttributeAccessLocations(options.trackAttributeAccessLocations),
+      mTrackReadAttributes(options.trackReadAttributes), mExecutor(borrowExecutor(options.workerCount)),
+      mWritableCache(cache) {}
+
+GenerateContextImpl::GenerateContextImpl(const gnr::InitialShape* const* initialShapes, std::size_t count,
+                                         gnr::Callbacks* callbacks, gnr::Cache* cache,
+                                         gnr::OcclusionSet* occlusionSet, const GenerateOptions& options)
+    : gnrx::GenerateContext(initialShapes, count, callbacks, cache, occlusionSet),
+      mCacheShapeTrees(options.cacheShapeTree), mTrackAttributeAccessLocations(options.trackAttributeAccessLocations),
+      mTrackReadAttributes(options.trackReadAttributes), mExecutor(borrowExecutor(options.workerCount)),
+      mWritableCache(cache) {}
+
+GenerateContextImpl::~GenerateContextImpl() {
+    mTree.reset();
+    mDerivationContext.reset();
+    if (ExecutorPool* pool = ExecutorPool::instance())
+        pool->release(mExecutor);
+    else
+        delete mExecutor; // no pool (any more)
+}
+
+GenerateContextImpl& GenerateContextImpl::of(gnrx::GenerateContext& context) {
+    auto* impl = dynamic_cast<GenerateContextImpl*>(&context);
+    if (impl == nullptr)
+        throw std::invalid_argument("the generate context is not one of this runtime");
+    return *impl;
+}
+
+void GenerateContextImpl::checkIndex(std::size_t index) const {
+    if (index >= mInitialShapes.size())
+        throw std::out_of_range("initial shape index " + std::to_string(index) +
+                                " is not below the initial shape count " + std::to_string(mInitialShapes.size()));
+}
+
+std::shared_ptr<DerivationContext> GenerateContextImpl::getDerivationContext(std::size_t index) {
+    checkIndex(index);
+    if (mDerivationContext && mContextIndex == index)
+        return mDerivationContext;
+    const gnrx::InitialShape* shape = mInitialShapes[index];
+    if (shape == nullptr)
+        throw std::invalid_argument("initial shape " + std::to_string(index) + " is not one of this runtime");
+    mDerivationContext.reset();
+    mDerivationContext = createDerivationContext(*shape, mCallbacks, mWritableCache, mOcclusionSets[index],
+                                                 mOcclusionHandles[index], index, mTrackReadAttributes);
+    mContextIndex = index;
+    return mDerivationContext;
+}
+
+std::shared_ptr<ShapeTree> GenerateContextImpl::deriveTree(std::size_t index) {
+    const std::shared_ptr<DerivationContext> context = getDerivationContext(index);
+    return std::shared_ptr<ShapeTree>(
+        generateShapeTree(*mExecutor, context, mTrackReadAttributes, mTrackAttributeAccessLocations));
+}
+
+std::shared_ptr<ShapeTree> GenerateContextImpl::cachedTree(std::size_t index) {
+    const gnrx::InitialShape* shape = mInitialShapes[index];
+    if (shape == nullptr)
+        throw std::invalid_argument("initial shape " + std::to_string(index) + " is not one of this runtime");
+    gnr::Cache& cache = *mWritableCache;
+    const wchar_t* key = shape->getKey();
+    if (std::shared_ptr<ShapeTree> tree = lookUpTree(cache, key))
+        return tree;
+
+    std::shared_ptr<ShapeTree> tree = deriveTree(index);
+    // The cache itself does not tell a second inserter under one key: the second look-up and
+    // the insertion happen under one lock, so that every generation under the key keeps one tree.
+    const std::lock_guard<std::mutex> lock(constants::shapeTreeCacheLock);
+    if (std::shared_ptr<ShapeTree> filedMeanwhile = lookUpTree(cache, key))
+        return filedMeanwhile;
+    auto entry = std::make_unique<TreeEntry>(tree, std::wstring());
+    void* filed = cache.insertAndGetTransientBlob(gnr::CT_SHAPETREE, key, entry->asBlob());
+    if (filed == nullptr)
+        return tree; // the cache refused the entry
+    const EntryUse use(cache, key);
+    if (filed == entry->asBlob()) {
+        entry.release(); // the cache owns it now
+        return tree;
+    }
+    const TreeEntry* other = TreeEntry::fromBlob(filed);
+    return other != nullptr ? other->getContent() : tree;
+}
+
+std::shared_ptr<ShapeTree> GenerateContextImpl::getShapeTree(std::size_t index) {
+    checkIndex(index);
+    if (mTree && mTreeIndex == index)
+        return mTree;
+    mTree.reset();
+    std::shared_ptr<ShapeTree> tree =
+        mCacheShapeTrees && mWritableCache != nullptr ? cachedTree(index) : deriveTree(index);
+    mTree = std::move(tree);
+    mTreeIndex = index;
+    return mTree;
+}
+
+std::shared_ptr<DerivationContext> createDerivationContext(const gnrx::InitialShape& initialShape,
+                                                           const gnr::Callbacks* callbacks, gnr::Cache* cache,
+                                                           const std::vector<const gnr::OcclusionSet*>& occlusionSets,
+                                                           std::uint64_t occlusionHandle, std::uint64_t index,
+                                                           bool trackReadAttributes) {
+    std::vector<const gnr::OcclusionSet*> occluders;
+    for (const gnr::OcclusionSet* set : occlusionSets) {
+        if (set != nullptr)
+            occluders.push_back(set);
+    }
+    auto context = std::make_shared<DerivationContext>(initialShape, callbacks, cache, std::move(occluders),
+                                                       occlusionHandle, index);
+    context->initializeFromSRB(trackReadAttributes);
+    return context;
+}
+
+} // namespace core

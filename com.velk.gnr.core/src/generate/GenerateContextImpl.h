@@ -1,0 +1,83 @@
+#pragma once
+
+#include "derivation/DerivationContext.h"
+#include "generate/ShapeTree.h"
+#include "generate/ThreadedExecutor.h"
+
+#include "gnrx/GenerateContext.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace core {
+
+class ExecutorPool;
+
+// The generate options the context reads.
+struct GenerateOptions {
+    bool cacheShapeTree = false;                // "cacheShapeTree"
+    bool trackAttributeAccessLocations = false; // "trackAttributeAccessLocations"
+    bool trackReadAttributes = false;           // "trackReadAttributes"
+    std::size_t workerCount = 0;                // "numberWorkerThreads"
+};
+
+// The runtime's generate context: derives the shape tree of an initial shape on first demand on
+// an executor borrowed from the pool (kept in the cache under the initial shape's key when asked
+// to) and hands out derivation contexts. It holds the last tree and the last derivation context
+// it was asked for, without a lock: one thread uses a context at a time. Every index at or beyond
+// the initial shape count throws std::out_of_range before anything is read.
+class GenerateContextImpl final : public gnrx::GenerateContext {
+public:
+    GenerateContextImpl(const gnr::InitialShape* const* initialShapes, const std::size_t* occlusionHandles,
+                        std::size_t count, gnr::Callbacks* callbacks, gnr::Cache* cache,
+                        const std::vector<std::vector<const gnr::OcclusionSet*>>& occlusionSets,
+                        const GenerateOptions& options);
+    GenerateContextImpl(const gnr::InitialShape* const* initialShapes, std::size_t count, gnr::Callbacks* callbacks,
+                        gnr::Cache* cache, gnr::OcclusionSet* occlusionSet, const GenerateOptions& options);
+    // Returns the executor to the pool (or ends it when there is no pool).
+    ~GenerateContextImpl() override;
+
+    // The derivation context of the initial shape (the held one when it is that index's).
+    // std::invalid_argument for an initial shape that is not one of this runtime.
+    std::shared_ptr<DerivationContext> getDerivationContext(std::size_t index);
+    // The finalized shape tree of the initial shape: the held one, the cached one or a new one.
+    // Generation errors pass; nothing is held or cached then.
+    std::shared_ptr<ShapeTree> getShapeTree(std::size_t index);
+
+    bool cachesShapeTrees() const { return mCacheShapeTrees; }
+    bool tracksAttributeAccessLocations() const { return mTrackAttributeAccessLocations; }
+    bool tracksReadAttributes() const { return mTrackReadAttributes; }
+    util::ThreadedExecutor& getExecutor() const { return *mExecutor; }
+    const std::shared_ptr<DerivationContext>& heldDerivationContext() const { return mDerivationContext; }
+
+    // The context of the call that asked: a GenerateContextImpl, else std::invalid_argument.
+    static GenerateContextImpl& of(gnrx::GenerateContext& context);
+    void checkIndex(std::size_t index) const;
+
+private:
+    std::shared_ptr<ShapeTree> deriveTree(std::size_t index);
+    std::shared_ptr<ShapeTree> cachedTree(std::size_t index);
+
+    bool mCacheShapeTrees;
+    std::size_t mTreeIndex = 0;
+    std::shared_ptr<ShapeTree> mTree;
+    std::size_t mContextIndex = 0;
+    std::shared_ptr<DerivationContext> mDerivationContext;
+    bool mTrackAttributeAccessLocations;
+    bool mTrackReadAttributes;
+    util::ThreadedExecutor* mExecutor = nullptr;
+    // The caller's cache: the base keeps it read-only, shape trees are filed in it.
+    gnr::Cache* mWritableCache;
+};
+
+// A new derivation context of the initial shape with the non-null occlusion sets of the list,
+// initialised from its rule file.
+std::shared_ptr<DerivationContext> createDerivationContext(const gnrx::InitialShape& initialShape,
+                                                           const gnr::Callbacks* callbacks, gnr::Cache* cache,
+                                                           const std::vector<const gnr::OcclusionSet*>& occlusionSets,
+                                                           std::uint64_t occlusionHandle, std::uint64_t index,
+                                                           bool trackReadAttributes);
+
+} // namespace core

@@ -1,0 +1,56 @@
+#pragma once
+
+// Initial shapes of the builder over an assembled rule file (start rule Lot, rules A and B, the
+// float array attribute a) that the cache holds under the URI a resolve map gives for the
+// rule-file name, and the generate contexts over them. Derivations run through scripts
+// (gentest::ScopedScript).
+#include "GenerateTestSupport.h"
+
+#include "generate/GenerateContextImpl.h"
+
+#include "gnr/CacheObject.h"
+#include "gnr/InitialShape.h"
+#include "gnr/ResolveMap.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace gentest {
+
+template <class Object> struct Destroyer {
+    void operator()(const Object* object) const {
+        if (object != nullptr)
+            object->destroy();
+    }
+};
+template <class Object> using Owned = std::unique_ptr<Object, Destroyer<Object>>;
+
+class InitialShapes {
+public:
+    // Shapes named "shape0" ... with their own "/cache/key" values "key0" ... unless sharedKey
+    // gives them all one key.
+    explicit InitialShapes(std::size_t count, const wchar_t* sharedKey = nullptr,
+                           const wchar_t* startRule = L"Default$Lot");
+
+    std::vector<const gnr::InitialShape*> pointers() const;
+    std::int32_t lot() const { return mLot; }
+    std::int32_t A() const { return mA; }
+    std::int32_t B() const { return mB; }
+
+    Owned<gnr::CacheObject> cache;
+
+private:
+    Owned<const gnr::ResolveMap> mResolveMap;
+    std::vector<Owned<const gnr::AttributeMap>> mAttributes;
+    std::vector<Owned<const gnr::InitialShape>> mShapes;
+    std::int32_t mLot = 0;
+    std::int32_t mA = 0;
+    std::int32_t mB = 0;
+};
+
+// A generate context over the shapes with the options.
+std::unique_ptr<core::GenerateContextImpl> makeContext(const InitialShapes& shapes, const core::GenerateOptions& options,
+                                                       gnr::Cache* cache);
+
+} // namespace gentest
