@@ -246,6 +246,10 @@ AtlasPlacement TextureAtlasBuilder::copyRegionIntoAtlas(const util::Texture& sou
         for (std::uint64_t row = 0; row < h; ++row) {
             const std::uint8_t* src = data->data + ((sr + row) * ws + sc) * d;
             std::uint8_t* dst = atlasAt(rx, ry + row);
+            if (c == d) {
+                std::memcpy(dst, src, w * d);
+                continue;
+            }
             for (std::uint64_t col = 0; col < w; ++col, src += d, dst += c) {
                 std::memcpy(dst, src, common);
                 if (c > d)
