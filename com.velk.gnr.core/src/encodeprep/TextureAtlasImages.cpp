@@ -29,6 +29,9 @@ namespace core {
 
 namespace {
 
+// Owners of API objects; plain unique pointers, so no new template instance is exported.
+template <class T> using Owned = std::unique_ptr<T, gnrx::GNRUtils::ObjectDestroyer>;
+
 const std::string CODECS_NEEDED = "Codecs.dll needed for texture atlasing.";
 
 void check(gnr::Status status) {
@@ -116,7 +119,7 @@ void StatsMap::setStrings(const std::wstring& key, const std::vector<std::wstrin
 
 void StatsMap::send(gnr::SimpleOutputCallbacks& callbacks) {
     gnr::Status status = gnr::STATUS_OK;
-    const gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap> map(mBuilder->createAttributeMap(&status));
+    const Owned<const gnr::AttributeMap> map(mBuilder->createAttributeMap(&status));
     check(status);
     callbacks.logStats(0, nullptr, 0, gnr::CT_TEXTURE, map.get());
 }
@@ -138,12 +141,12 @@ TexturePtr TextureAtlasBuilder::scaleTexture(const TexturePtr& texture, std::uin
         throw gnrx::StatusException(gnr::STATUS_NOT_INITIALIZED, CODECS_NEEDED);
     const std::wstring id(constants::ATLAS_ENCODER_ID);
 
-    const gnrx::GNRUtils::ObjectPtr<gnr::MemoryOutputCallbacks> output(gnr::MemoryOutputCallbacks::create());
+    const Owned<gnr::MemoryOutputCallbacks> output(gnr::MemoryOutputCallbacks::create());
     if (!output)
         throw std::bad_alloc();
-    gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap> options;
+    Owned<const gnr::AttributeMap> options;
     {
-        const gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+        const Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
         if (!builder)
             throw std::bad_alloc();
         check(builder->setInt(std::wstring(constants::ATLAS_OPTION_MAX_DIMENSION).c_str(),
@@ -153,7 +156,7 @@ TexturePtr TextureAtlasBuilder::scaleTexture(const TexturePtr& texture, std::uin
         check(status);
     }
 
-    gnrx::GNRUtils::ObjectPtr<const gnr::EncoderInfo> info;
+    Owned<const gnr::EncoderInfo> info;
     try {
         info.reset(manager->createEncoderInfo(id));
     } catch (const gnrx::StatusException& e) {
@@ -163,7 +166,7 @@ TexturePtr TextureAtlasBuilder::scaleTexture(const TexturePtr& texture, std::uin
         throw gnrx::StatusException(gnr::STATUS_ENCODER_NOT_FOUND, CODECS_NEEDED);
     const gnr::AttributeMap* validatedRaw = nullptr;
     const gnr::Status validation = info->createValidatedOptionsAndStates(options.get(), &validatedRaw);
-    const gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap> validated(validatedRaw);
+    const Owned<const gnr::AttributeMap> validated(validatedRaw);
     check(validation);
 
     std::shared_ptr<gnrx::Encoder> encoder;
