@@ -344,6 +344,25 @@ TEST_F(TextureAtlasImages, UnknownPixelFormatFailsBeforeAnyScaling) {
     EXPECT_EQ(TextureAtlasBuilder::getChannels(5), 4u);
 }
 
+TEST_F(TextureAtlasImages, RequestsWithoutRoomAreLeftOutSilently) {
+    struct Case {
+        const char* name;
+        std::uint32_t side;
+        std::uint32_t maxTexSize;
+    };
+    // Larger than an empty atlas (slot -1), and a largest size the border fills (region of 0).
+    for (const Case& c : {Case{"unplaced", 4096, 0}, Case{"no room", 64, 24}}) {
+        SCOPED_TRACE(c.name);
+        TextureAtlasBuilder builder(11, true, false);
+        const TexturePtr left = texture(L"left.png", c.side, c.side);
+        const TexturePtr kept = texture(L"kept.png", 64, 64);
+        StatsRecorder rec;
+        const std::vector<core::AtlasRequest> requests = {{left, 0, 0, 1, 1}, {kept, 0, 0, 0.5f, 0.5f}};
+        EXPECT_EQ(builder.buildAtlases(requests, &rec, true, true, c.maxTexSize), c.maxTexSize == 0 ? 1 : 0);
+        EXPECT_EQ(builder.getPlacements().count(left), 0u);
+    }
+}
+
 TEST_F(TextureAtlasImages, RegionLargerThanItsSlotIsClipped) {
     const TexturePtr t = texture(L"ten.png", 10, 10);
     std::vector<std::uint8_t> atlas(8 * 8 * 3, 0);
