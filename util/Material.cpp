@@ -2,8 +2,10 @@
 
 #include "util/BuiltinMaterialKeys.h"
 #include "util/MaterialRegistry.h"
+#include "util/RuntimeErrorST.h"
 #include "util/Texture.h"
 
+#include <string>
 #include <utility>
 
 namespace util {
@@ -258,6 +260,14 @@ const double* Material::specularColor() const {
 
 void Material::clearTexture(std::uint64_t key, std::size_t element) {
     setValue(key, element, detail::emptyTexture(), std::wstring());
+}
+
+void Material::setLegacyTexture(std::int32_t index, const std::shared_ptr<const Texture>& texture) {
+    if (index < 0 || index >= static_cast<std::int32_t>(BuiltinMaterialKeys::UV_SET_TEXTURES.size()))
+        throw RuntimeErrorST("unknown legacy texture " + std::to_string(index));
+    const auto& use = BuiltinMaterialKeys::UV_SET_TEXTURES[static_cast<std::size_t>(index)];
+    const std::uint64_t key = detail::builtinShaderKeyIndex()[BuiltinMaterialKeys::rowOf(use.slot)];
+    setValue(key, use.element, texture, L"<generated texture atlas>");
 }
 
 void Material::getUVSetTextureFlags(const Material& material, std::array<int, 10>& flags) {

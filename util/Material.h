@@ -136,6 +136,10 @@ public:
                   const std::wstring& uri);
     // The empty texture and an empty URI in that layer.
     void clearTexture(std::uint64_t key, std::size_t element);
+    // Stores the texture in the layer of legacy texture index 0 to 9 (the UV set it reads, see
+    // BuiltinMaterialKeys::UV_SET_TEXTURES), keyed "<generated texture atlas>"; any other index
+    // throws util::RuntimeErrorST "unknown legacy texture <index>".
+    void setLegacyTexture(std::int32_t index, const std::shared_ptr<const Texture>& texture);
 
     // For UV sets 0 to 9, 1 when the material holds a valid texture that reads that set (the
     // built-in texture keys in UV-set order), else 0.

@@ -309,6 +309,10 @@ public:
     void translateUVs(std::size_t uvSet, float du, float dv);
     void scaleUVs(std::size_t uvSet, float su, float sv);
     void deleteUVs(std::size_t uvSet);
+    // Range of component (0 u, 1 v) of the coordinates the faces' index lists of the set
+    // reference; from (3.4028235e38, -3.4028235e38) when no face references one. Nothing is
+    // written when the set has no coordinates. Indices beyond the set are skipped.
+    void getUVBounds(std::size_t uvSet, int component, float& min, float& max) const;
     // Mode 0 both axes onto 0 ... 1, 1 aspect kept, 2 u only, 3 v only; scope 0 per face with its
     // holes, 1 the whole set. False (with a message in scope 1) for a degenerate set or an
     // unknown mode or scope.

@@ -98,6 +98,23 @@ void Mesh::scaleUVs(std::size_t uvSet, float su, float sv) {
     }
 }
 
+void Mesh::getUVBounds(std::size_t uvSet, int component, float& min, float& max) const {
+    const std::vector<Vector2f>& uvs = uvSets.at(uvSet);
+    if (uvs.empty())
+        return;
+    min = std::numeric_limits<float>::max();
+    max = std::numeric_limits<float>::lowest();
+    for (const Polygon& f : faces) {
+        for (const std::uint32_t i : f.uvIndices[uvSet]) {
+            if (i >= uvs.size())
+                continue;
+            const float c = component == 0 ? uvs[i].x : uvs[i].y;
+            min = std::min(min, c);
+            max = std::max(max, c);
+        }
+    }
+}
+
 void Mesh::deleteUVs(std::size_t uvSet) {
     uvSets.at(uvSet).clear();
     for (Polygon& f : faces)
