@@ -12,6 +12,7 @@
 
 namespace util {
 
+class Mesh;
 class Texture;
 
 namespace detail {
@@ -136,6 +137,11 @@ public:
                   const std::wstring& uri);
     // The empty texture and an empty URI in that layer.
     void clearTexture(std::uint64_t key, std::size_t element);
+    // When the mesh has faces but no coordinates in UV set 0, clears the layer's valid texture
+    // unless the mesh has coordinates in the given set.
+    void clearTextureWithoutUVs(std::uint64_t key, std::size_t element, const Mesh& mesh, std::size_t uvSet);
+    // The same for the built-in texture of each UV set 0 to 9.
+    void clearTexturesWithoutUVs(const Mesh& mesh);
 
     // For UV sets 0 to 9, 1 when the material holds a valid texture that reads that set (the
     // built-in texture keys in UV-set order), else 0.
