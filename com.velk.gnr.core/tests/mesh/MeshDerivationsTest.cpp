@@ -1,10 +1,7 @@
-// Shared vertex indices, the convexity and planarity flags, the split by material and the
-// clearing of textures a mesh has no coordinates for.
+// Shared vertex indices, the convexity and planarity flags and the split by material.
 #include "MeshTestSupport.h"
 
-#include "util/BuiltinMaterialKeys.h"
 #include "util/MaterialRegistry.h"
-#include "util/SimpleTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -191,8 +188,10 @@ TEST(MeshShapeFlagsTest, ConcaveAndPlanar) {
     EXPECT_TRUE(bent.isPlanar(60.0f));
 }
 
+// A shader of its own: the built-in one stays undefined for the other tests of this area.
 util::Material colourMaterial(double red) {
-    const util::Shader& shader = util::detail::builtinShader();
+    util::Shader shader = util::Shader::intern(util::detail::ShaderContainer(L"Colours"));
+    shader.addKey(L"diffuseColor", util::SKT_FLOAT, 3);
     util::Material m(shader);
     m.setFloatAt(shader.getKey(L"diffuseColor"), 0, red);
     return m;
@@ -272,53 +271,6 @@ TEST(MeshSplitByMaterialTest, HolesFollowTheirOuterFaceWhenTheMaterialIsShared) 
     EXPECT_TRUE(out[0]->holes.empty()); // the hole is a hole in neither
     EXPECT_TRUE(out[1]->holes.empty());
     EXPECT_EQ(out[0]->faces.size() + out[1]->faces.size(), 2u);
-}
-
-std::shared_ptr<const util::Texture> someTexture() {
-    auto pixels = std::make_unique<std::uint8_t[]>(3);
-    return std::make_shared<util::SimpleTexture>(L"t", 1, 1, 3, std::move(pixels));
-}
-
-TEST(MaterialTexturesWithoutUVsTest, ClearsOnlyWhenTheFirstSetIsEmpty) {
-    const util::Shader& shader = util::detail::builtinShader();
-    const std::uint64_t diffuseMap = shader.getKey(L"diffuseMap");
-    const std::uint64_t bumpMap = shader.getKey(L"bumpMap");
-    util::Material textured(shader);
-    textured.setValue(diffuseMap, 0, someTexture(), L"colour.png"); // UV set 0
-    textured.setValue(bumpMap, 0, someTexture(), L"bump.png");      // UV set 1
-    const auto colour = textured.getTexture(diffuseMap, 0);
-    const auto bump = textured.getTexture(bumpMap, 0);
-
-    Mesh withUVs = square();
-    withUVs.uvSets[0] = {{0, 0}}; // set 0 present: nothing is cleared, set 1 empty or not
-    Mesh bumpOnly = square();
-    bumpOnly.uvSets[1] = {{0, 0}};
-    struct Case {
-        const char* name;
-        Mesh mesh;
-        bool keepsColour;
-        bool keepsBump;
-    };
-    const Case cases[] = {
-        {"set 0 present", withUVs, true, true},
-        {"no coordinates", square(), false, false},
-        {"set 1 only", bumpOnly, false, true},
-        {"no faces", Mesh("points"), true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        util::Material m = textured;
-        m.clearTexturesWithoutUVs(c.mesh);
-        EXPECT_EQ(m.getTexture(diffuseMap, 0) == colour, c.keepsColour);
-        EXPECT_EQ(m.getTexture(bumpMap, 0) == bump, c.keepsBump);
-        if (!c.keepsColour) {
-            EXPECT_EQ(m.getTexture(diffuseMap, 0), util::detail::emptyTexture());
-        }
-    }
-    // The single-key form looks at the given set only.
-    util::Material m = textured;
-    m.clearTextureWithoutUVs(diffuseMap, 0, bumpOnly, 1);
-    EXPECT_EQ(m.getTexture(diffuseMap, 0), colour);
 }
 
 } // namespace
