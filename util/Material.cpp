@@ -1,5 +1,7 @@
 #include "util/Material.h"
 
+#include "util/Mesh.h"
+
 #include "util/BuiltinMaterialKeys.h"
 #include "util/MaterialRegistry.h"
 #include "util/RuntimeErrorST.h"
@@ -279,6 +281,24 @@ void Material::getUVSetTextureFlags(const Material& material, std::array<int, 10
         const std::uint64_t key = keyIndex[BuiltinMaterialKeys::rowOf(use.slot)];
         const std::shared_ptr<const Texture> texture = material.getTexture(key, use.element);
         flags[s] = texture && texture->isValid() ? 1 : 0;
+    }
+}
+
+void Material::clearTextureWithoutUVs(std::uint64_t key, std::size_t element, const Mesh& mesh, std::size_t uvSet) {
+    if (!mesh.uvSets[0].empty() || mesh.faces.empty())
+        return;
+    if (uvSet < UV_SET_COUNT && !mesh.uvSets[uvSet].empty())
+        return;
+    const std::shared_ptr<const Texture> texture = getTexture(key, element);
+    if (texture && texture->isValid())
+        clearTexture(key, element);
+}
+
+void Material::clearTexturesWithoutUVs(const Mesh& mesh) {
+    const auto& keyIndex = detail::builtinShaderKeyIndex();
+    for (std::size_t s = 0; s < UV_SET_COUNT; ++s) {
+        const auto& use = BuiltinMaterialKeys::UV_SET_TEXTURES[s];
+        clearTextureWithoutUVs(keyIndex[BuiltinMaterialKeys::rowOf(use.slot)], use.element, mesh, s);
     }
 }
 

@@ -12,6 +12,7 @@
 
 namespace util {
 
+class Mesh;
 class Texture;
 
 namespace detail {
@@ -140,6 +141,11 @@ public:
     // BuiltinMaterialKeys::UV_SET_TEXTURES), keyed "<generated texture atlas>"; any other index
     // throws util::RuntimeErrorST "unknown legacy texture <index>".
     void setLegacyTexture(std::int32_t index, const std::shared_ptr<const Texture>& texture);
+    // When the mesh has faces but no coordinates in UV set 0, clears the layer's valid texture
+    // unless the mesh has coordinates in the given set.
+    void clearTextureWithoutUVs(std::uint64_t key, std::size_t element, const Mesh& mesh, std::size_t uvSet);
+    // The same for the built-in texture of each UV set 0 to 9.
+    void clearTexturesWithoutUVs(const Mesh& mesh);
 
     // For UV sets 0 to 9, 1 when the material holds a valid texture that reads that set (the
     // built-in texture keys in UV-set order), else 0.

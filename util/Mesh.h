@@ -350,6 +350,27 @@ public:
     bool isEmpty() const { return faces.empty() && edges.empty() && points.empty(); }
     // True at the first corner where (incoming x outgoing) points against the stored normal.
     bool hasConcaveCorner(const Polygon& polygon) const;
+    // Concave: any hole-table entry, or a reflex corner of a face of four or more corners.
+    bool isConcave() const;
+    // Planar: every face of three or more corners turns, at each corner that is not straight
+    // (below 2 degrees), about an axis within the tolerance (degrees) of its face normal, either
+    // way round; a face of fewer than three corners is not planar.
+    bool isPlanar(float toleranceDegrees) const;
+
+    // --- shared vertex indices (MeshIndexUnify.cpp) ---
+    // Every distinct combination of vertex, normal (when included and the mesh has normals) and
+    // first-set UV index (when included and the set has coordinates) becomes one new vertex,
+    // numbered in order of first use over faces, edges and points; the corners' included index
+    // lists then equal their vertex lists. A missing index gives a zero normal or coordinate.
+    void unifyIndices(bool includeNormals, bool includeFirstUVSet);
+    // The same over the normals and every UV set that has coordinates.
+    void unifyAllIndices();
+
+    // One new mesh per distinct face material range material, in material order, appended to
+    // the list: the faces of its ranges, the holes among them, all vertices trimmed to the used
+    // ones. Named after this mesh, with "_" and the list's new length when there are several.
+    // A mesh without face material ranges gives nothing.
+    void splitByMaterial(std::vector<std::unique_ptr<Mesh>>& out) const;
     // Removes, mesh-wide, the corners of vertices that have exactly two incident edges meeting
     // within toleranceDegrees of a straight line, from every face on both sides (a triangle
     // that would lose one is emptied and removed). With checkUVs a corner whose UVs are not the

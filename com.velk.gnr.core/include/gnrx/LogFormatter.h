@@ -13,6 +13,7 @@
 namespace gnrx {
 
 class BoundingBox;
+class Reports;
 class URI;
 
 // Builds one log message with Boost.Format syntax on wide strings ("%1%", "%s", "%d", "%%")
@@ -73,6 +74,8 @@ public:
     LogFormatter& operator%(const std::shared_ptr<URI>& uri);
     // "[ (min x, max x) (min y, max y) (min z, max z) ]".
     LogFormatter& operator%(const BoundingBox& box);
+    // The reports form of DebugUtils ("reports {" ... "}"), numbers in the classic locale.
+    LogFormatter& operator%(const std::shared_ptr<Reports>& reports);
 
     // One argument "array (count) [v1, v2]".
     LogFormatter& log(const unsigned int* values, unsigned int count);

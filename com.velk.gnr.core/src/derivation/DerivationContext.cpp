@@ -152,6 +152,54 @@ std::shared_ptr<srb::SRB> resolveRuleFile(const InitialShapeData& data, gnr::Cac
     return impl->getSRB();
 }
 
+} // namespace
+
+ConvertedGeometry convertInitialShapeGeometry(const gnrx::InitialShape& shape, bool wantEdgeIndices,
+                                              std::wstring& warnings) {
+    const std::shared_ptr<gnrx::Geometry> geometry = shape.getGeometry();
+    if (!geometry)
+        throw std::invalid_argument("the initial shape has no geometry");
+    ConvertedGeometry converted;
+    std::vector<std::uint32_t>* cornerMap = wantEdgeIndices ? &converted.edgeIndices : nullptr;
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    if (const auto* impl = dynamic_cast<const GeometryImpl*>(geometry.get())) {
+        converted.geometry = impl->getCenteredCoreGeometry(x, y, z, &warnings, cornerMap);
+    } else {
+        const gnrx::URIPtr uri = geometry->getURI();
+        double centroid[3] = {0.0, 0.0, 0.0};
+        converted.geometry = GeometryImpl::convertToCoreGeometry(
+            uri ? uri->getText() : std::wstring(), geometry->getMeshes(), centroid, &warnings, cornerMap);
+        x = centroid[0];
+        y = centroid[1];
+        z = centroid[2];
+    }
+    converted.originOffset = {x, y, z};
+    return converted;
+}
+
+std::unique_ptr<Shape> createStartShape(const util::GeometryPtr& converted) {
+    auto shape = std::make_unique<Shape>();
+    shape->setGeometry(converted);
+    const util::GeometryPtr& geometry = shape->geometry;
+    if (geometry && geometry->getMeshCount() == 1 && geometry->getMesh(0).faces.size() == 1)
+        shape->initFromLot();
+    else
+        shape->alignScopeToGeometry(1, 0, 0, 0, util::Matrixf::identity(), false);
+    return shape;
+}
+
+std::unique_ptr<Shape> createCoreShape(const gnrx::InitialShape& initialShape, std::array<double, 3>& origin,
+                                       std::wstring& warnings) {
+    warnings = initialShape.getWarnings();
+    const ConvertedGeometry converted = convertInitialShapeGeometry(initialShape, false, warnings);
+    origin = converted.originOffset;
+    return createStartShape(converted.geometry);
+}
+
+namespace {
+
 // What the context reads of an initial shape of the generation; the shape must outlive the
 // conversion, which runs inside the constructor.
 InitialShapeData readInitialShape(const gnrx::InitialShape& shape) {
@@ -164,27 +212,7 @@ InitialShapeData readInitialShape(const gnrx::InitialShape& shape) {
     data.resolveMap = shape.getResolveMap();
     data.geometryWarnings = shape.getWarnings();
     data.convertGeometry = [&shape](bool wantEdgeIndices, std::wstring& warnings) {
-        const std::shared_ptr<gnrx::Geometry> geometry = shape.getGeometry();
-        if (!geometry)
-            throw std::invalid_argument("the initial shape has no geometry");
-        ConvertedGeometry converted;
-        std::vector<std::uint32_t>* cornerMap = wantEdgeIndices ? &converted.edgeIndices : nullptr;
-        double x = 0.0;
-        double y = 0.0;
-        double z = 0.0;
-        if (const auto* impl = dynamic_cast<const GeometryImpl*>(geometry.get())) {
-            converted.geometry = impl->getCenteredCoreGeometry(x, y, z, &warnings, cornerMap);
-        } else {
-            const gnrx::URIPtr uri = geometry->getURI();
-            double centroid[3] = {0.0, 0.0, 0.0};
-            converted.geometry = GeometryImpl::convertToCoreGeometry(
-                uri ? uri->getText() : std::wstring(), geometry->getMeshes(), centroid, &warnings, cornerMap);
-            x = centroid[0];
-            y = centroid[1];
-            z = centroid[2];
-        }
-        converted.originOffset = {x, y, z};
-        return converted;
+        return convertInitialShapeGeometry(shape, wantEdgeIndices, warnings);
     };
     return data;
 }
@@ -324,13 +352,7 @@ DerivationContext::DerivationContext(const InitialShapeData& data, const gnr::Ca
     ConvertedGeometry converted;
     if (data.convertGeometry)
         converted = data.convertGeometry(edgeBools || edgeFloats || edgeStrings, warnings);
-    initialShape = std::make_unique<Shape>();
-    initialShape->setGeometry(converted.geometry);
-    const util::GeometryPtr& geometry = initialShape->geometry;
-    if (geometry && geometry->getMeshCount() == 1 && geometry->getMesh(0).faces.size() == 1)
-        initialShape->initFromLot();
-    else
-        initialShape->alignScopeToGeometry(1, 0, 0, 0, util::Matrixf::identity(), false);
+    initialShape = createStartShape(converted.geometry);
     if (!warnings.empty())
         assetErrors.push_back(
             std::make_shared<gnrx::AssetError>(gnrx::AssetError::LEVEL_WARNING, GEOMETRY_KEY, nullptr, warnings));

@@ -51,6 +51,19 @@ struct ConvertedGeometry {
     std::vector<std::uint32_t> edgeIndices;
 };
 
+// The initial shape's geometry as core geometry, moved to its local origin; conversion warnings
+// are appended to the text given. wantEdgeIndices asks for the edge index list.
+ConvertedGeometry convertInitialShapeGeometry(const gnrx::InitialShape& shape, bool wantEdgeIndices,
+                                              std::wstring& warnings);
+// The start shape of a derivation on converted geometry: a single face is taken as a lot, any
+// other geometry gets its scope aligned to it. The pivot stays in the shape.
+std::unique_ptr<Shape> createStartShape(const util::GeometryPtr& geometry);
+// An initial shape as a new core shape, exactly as a derivation context starts from it: the
+// origin receives the offset of its coordinates, the warnings the initial shape's own warnings
+// followed by those of the conversion.
+std::unique_ptr<Shape> createCoreShape(const gnrx::InitialShape& initialShape, std::array<double, 3>& origin,
+                                       std::wstring& warnings);
+
 // What a derivation context reads of an initial shape.
 struct InitialShapeData {
     std::wstring ruleFile;

@@ -1,6 +1,8 @@
 #include "gnrx/LogFormatter.h"
 
 #include "gnrx/BoundingBox.h"
+#include "gnrx/DebugUtils.h"
+#include "gnrx/Reports.h"
 #include "gnrx/URI.h"
 
 #include "log/LogImpl.h"
@@ -243,6 +245,14 @@ LogFormatter& LogFormatter::operator%(const BoundingBox& box) {
     for (std::size_t axis = 0; axis < axes; ++axis)
         out << L"(" << min[axis] << L", " << max[axis] << L") ";
     out << L"]";
+    mImpl->feed(out.str());
+    return *this;
+}
+
+LogFormatter& LogFormatter::operator%(const std::shared_ptr<Reports>& reports) {
+    std::wostringstream out;
+    out.imbue(std::locale::classic());
+    DebugUtils::operator<<(out, reports);
     mImpl->feed(out.str());
     return *this;
 }

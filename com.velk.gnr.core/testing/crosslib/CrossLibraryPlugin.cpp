@@ -2,8 +2,11 @@
 // message builder and hands out a handler of its own class, all across the library boundary.
 #include "gnr/LogHandler.h"
 #include "gnrx/LogFormatter.h"
+#include "gnrx/NamePreparator.h"
 #include "gnrx/StatusException.h"
 
+#include <cwctype>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -22,6 +25,23 @@ public:
     std::vector<std::wstring> messages;
 };
 
+// An encoder's own name preparator: shape names (kind 2) in upper case, the rest inherited.
+class PluginNamePreparator : public gnrx::DefaultNamePreparator {
+public:
+    void legalize(std::wstring& name, std::uint32_t kind) override {
+        gnrx::DefaultNamePreparator::legalize(name, kind);
+        if (kind == 2)
+            for (wchar_t& c : name)
+                c = static_cast<wchar_t>(std::towupper(c));
+    }
+};
+
+// A namespace of the plug-in's own family.
+struct PluginNamespace : gnrx::NamePreparator::NamespaceInfo {
+    void clear() override {}
+    int getTypeTag() const override { return 9; }
+};
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void gnrTestThrowStatus() {
@@ -38,4 +58,17 @@ extern "C" __attribute__((visibility("default"))) gnr::LogHandler* gnrTestCreate
 
 extern "C" __attribute__((visibility("default"))) void gnrTestDeleteHandler(gnr::LogHandler* handler) {
     delete static_cast<PluginHandler*>(handler);
+}
+
+extern "C" __attribute__((visibility("default"))) gnrx::NamePreparator* gnrTestCreateNamePreparator() {
+    return new PluginNamePreparator;
+}
+
+extern "C" __attribute__((visibility("default"))) void gnrTestDeleteNamePreparator(gnrx::NamePreparator* preparator) {
+    delete preparator;
+}
+
+extern "C" __attribute__((visibility("default"))) void
+gnrTestMakePluginNamespace(std::shared_ptr<gnrx::NamePreparator::NamespaceInfo>* out) {
+    *out = std::make_shared<PluginNamespace>();
 }

@@ -2,6 +2,7 @@
 // hands out works in the host.
 #include "gnr/Log.h"
 #include "gnr/Object.h"
+#include "gnrx/NamePreparator.h"
 #include "gnrx/StatusException.h"
 
 #include <gtest/gtest.h>
@@ -90,4 +91,38 @@ TEST(CrossLibrary, PluginHandlerIsAHandlerToTheHostAndTheCore) {
     gnr::LogHandler* asHandler = console;
     EXPECT_EQ(dynamic_cast<gnr::Object*>(asHandler), static_cast<gnr::Object*>(console));
     console->destroy();
+}
+
+TEST(CrossLibrary, PluginNamePreparatorUsesTheRuntimeNamespaces) {
+    Plugin plugin;
+    ASSERT_TRUE(plugin.loaded()) << dlerror();
+    gnrx::NamePreparator* preparator = plugin.get<gnrx::NamePreparator*()>("gnrTestCreateNamePreparator")();
+    ASSERT_NE(preparator, nullptr);
+    EXPECT_NE(dynamic_cast<gnrx::DefaultNamePreparator*>(preparator), nullptr);
+
+    // Inherited newNamespace and uniquify, with the plug-in's legalizing.
+    const auto runtimeNamespace = preparator->newNamespace();
+    EXPECT_EQ(runtimeNamespace->getTypeTag(), 0);
+    EXPECT_EQ(preparator->legalizedAndUniquified(L"wall", 2, runtimeNamespace), L"WALL");
+    EXPECT_EQ(preparator->legalizedAndUniquified(L"Wall", 2, runtimeNamespace), L"WALL_1");
+    EXPECT_EQ(preparator->legalizedAndUniquified(L"a:b.obj", 5, runtimeNamespace), L"a_b.obj");
+
+    // The plug-in's own namespace class is refused by the runtime's uniquify, on both sides.
+    std::shared_ptr<gnrx::NamePreparator::NamespaceInfo> own;
+    plugin.get<void(std::shared_ptr<gnrx::NamePreparator::NamespaceInfo>*)>("gnrTestMakePluginNamespace")(&own);
+    ASSERT_NE(own, nullptr);
+    gnrx::DefaultNamePreparator hostPreparator;
+    for (gnrx::NamePreparator* p : {preparator, static_cast<gnrx::NamePreparator*>(&hostPreparator)}) {
+        try {
+            p->uniquified(L"wall", 2, own);
+            ADD_FAILURE() << "no exception";
+        } catch (const gnrx::StatusException& e) {
+            EXPECT_EQ(e.getStatus(), gnr::STATUS_ILLEGAL_VALUE);
+            EXPECT_STREQ(e.what(), "Illegal value. Illegal namespace object.");
+        }
+    }
+    // A runtime namespace made by the host's preparator serves the plug-in's preparator.
+    EXPECT_EQ(preparator->uniquified(L"x", 0, hostPreparator.newNamespace()), L"x");
+    own.reset();
+    plugin.get<void(gnrx::NamePreparator*)>("gnrTestDeleteNamePreparator")(preparator);
 }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -162,6 +163,52 @@ TEST_F(InitialShapeContext, AnInitialShapeWithoutRuleFileIsRefused) {
         FAIL() << "no exception";
     } catch (const gnrx::StatusException& e) {
         EXPECT_EQ(e.getStatus(), gnr::STATUS_NO_RULEFILE);
+    }
+}
+
+TEST_F(InitialShapeContext, CoreShapeIsTheStartShapeWithItsPivot) {
+    Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+    const Owned<const gnr::AttributeMap> attributes(builder->createAttributeMap());
+    // Two faces: the lot and a wall on its first edge.
+    const std::vector<double> lotAndWall{100, 5, 200, 110, 5, 200, 110, 5, 210, 100, 5, 210, 100, 8, 200, 110, 8, 200};
+    struct Case {
+        const char* name;
+        std::vector<double> coords;
+        std::vector<std::uint32_t> indices;
+        std::vector<std::uint32_t> counts;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"one face, placed as a lot", LOT, {0, 3, 2, 1}, {4}, false},
+        {"two faces, scope aligned", lotAndWall, {0, 3, 2, 1, 0, 1, 5, 4}, {4, 4}, false},
+        {"a line dropped with a warning", LOT, {0, 1, 0, 3, 2, 1}, {2, 4}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shape = makeShape(c.coords, c.indices, c.counts, attributes.get());
+        const auto dc = makeContext(*shape);
+        std::array<double, 3> origin{};
+        std::wstring warnings = L"stale";
+        const std::unique_ptr<core::Shape> made =
+            core::createCoreShape(dynamic_cast<const gnrx::InitialShape&>(*shape), origin, warnings);
+        ASSERT_NE(made, nullptr);
+        // The context moved the pivot into its world origin; the core shape keeps it.
+        for (int axis = 0; axis < 3; ++axis) {
+            const float pivot[3] = {made->pivotPosition.x, made->pivotPosition.y, made->pivotPosition.z};
+            EXPECT_EQ(double(pivot[axis]) + origin[axis], dc->worldOrigin[axis]);
+        }
+        EXPECT_EQ(made->pivotRotation, dc->worldOrientation);
+        EXPECT_EQ(made->scopeSize, dc->initialShape->scopeSize);
+        EXPECT_EQ(made->scopeTranslation, dc->initialShape->scopeTranslation);
+        EXPECT_EQ(made->scopeRotation, dc->initialShape->scopeRotation);
+        ASSERT_EQ(made->geometry->getMeshCount(), dc->initialShape->geometry->getMeshCount());
+        EXPECT_EQ(made->geometry->getMesh(0).vertices, dc->initialShape->geometry->getMesh(0).vertices);
+        if (c.warns) {
+            ASSERT_EQ(dc->assetErrors.size(), 1u);
+            EXPECT_EQ(warnings, dc->assetErrors[0]->getMessage());
+        } else {
+            EXPECT_EQ(warnings, L"");
+        }
     }
 }
 

@@ -1,0 +1,135 @@
+#include "util/Mesh.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace util {
+
+namespace {
+
+constexpr double DEGREES = 57.29578;
+
+Vector3f unitOrUp(const Vector3f& v) {
+    Vector3f u = v;
+    float length;
+    Vector3f::normalizeGetLength(u, length);
+    return u;
+}
+
+Vector3f difference(const Vector3f& a, const Vector3f& b) {
+    return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+// Turning angle in radians between two unit directions, accurate near 0 and 180 degrees.
+double turningAngle(const Vector3f& in, const Vector3f& out) {
+    if (Vector3f::dot(in, out) < 0.0f) {
+        const Vector3f d{-out.x - in.x, -out.y - in.y, -out.z - in.z};
+        const double half = std::min(1.0, std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z) / 2.0);
+        return 3.14159265358979323846 - 2.0 * std::asin(half);
+    }
+    const Vector3f d = difference(out, in);
+    const double half = std::min(1.0, std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z) / 2.0);
+    return 2.0 * std::asin(half);
+}
+
+} // namespace
+
+bool Mesh::isConcave() const {
+    if (!holes.empty())
+        return true;
+    for (const Polygon& face : faces)
+        if (hasConcaveCorner(face))
+            return true;
+    return false;
+}
+
+bool Mesh::isPlanar(float toleranceDegrees) const {
+    for (const Polygon& face : faces) {
+        const std::size_t n = face.indices.size();
+        if (n < 3)
+            return false;
+        if (n == 3)
+            continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vector3f& p = vertices[face.indices[(i + n - 1) % n]];
+            const Vector3f& q = vertices[face.indices[i]];
+            const Vector3f& r = vertices[face.indices[(i + 1) % n]];
+            const Vector3f in = unitOrUp(difference(q, p));
+            const Vector3f out = unitOrUp(difference(r, q));
+            if (turningAngle(in, out) * DEGREES < 2.0)
+                continue;
+            Vector3f axis;
+            Vector3f::cross(axis, in, out);
+            const double f = double(angleBetween(unitOrUp(axis), face.normal)) * DEGREES;
+            if (std::min(f, 180.0 - f) > toleranceDegrees)
+                return false;
+        }
+    }
+    return true;
+}
+
+void Mesh::splitByMaterial(std::vector<std::unique_ptr<Mesh>>& out) const {
+    struct Range {
+        std::uint32_t start;
+        std::uint32_t end;
+    };
+    const auto faceCount = static_cast<std::uint32_t>(faces.size());
+    std::map<Material, std::vector<Range>> groups;
+    for (std::size_t r = 0; r < faceMaterialStarts.size() && r < faceMaterials.size(); ++r) {
+        const std::uint32_t start = std::min(faceMaterialStarts[r], faceCount);
+        const std::uint32_t end =
+            r + 1 < faceMaterialStarts.size() ? std::min(faceMaterialStarts[r + 1], faceCount) : faceCount;
+        groups[faceMaterials[r]].push_back(Range{start, std::max(start, end)});
+    }
+
+    for (const auto& [groupMaterial, ranges] : groups) {
+        // New index of every face of the group's ranges.
+        std::map<std::uint32_t, std::uint32_t> newIndex;
+        std::vector<Polygon> groupFaces;
+        for (const Range& range : ranges)
+            for (std::uint32_t f = range.start; f < range.end; ++f) {
+                newIndex.emplace(f, static_cast<std::uint32_t>(groupFaces.size()));
+                groupFaces.push_back(faces[f]);
+            }
+
+        std::vector<std::uint32_t> groupHoles;
+        if (!holes.empty()) {
+            for (const Range& range : ranges)
+                for (std::uint32_t f = range.start; f < range.end; ++f) {
+                    const std::size_t count = getFaceHolesCount(f);
+                    if (count == 0)
+                        continue;
+                    const std::size_t head = groupHoles.size();
+                    groupHoles.push_back(newIndex.at(f));
+                    for (std::size_t k = 0; k < count; ++k) {
+                        const auto found = newIndex.find(getFaceHoleIndex(f, k));
+                        if (found != newIndex.end())
+                            groupHoles.push_back(found->second);
+                    }
+                    if (groupHoles.size() > head + 1)
+                        groupHoles.push_back(HOLE_GROUP_END);
+                    else
+                        groupHoles.resize(head);
+                }
+        }
+
+        std::string meshName = name;
+        if (groups.size() > 1)
+            meshName += "_" + std::to_string(out.size() + 1);
+        auto mesh = std::make_unique<Mesh>(std::move(meshName), groupMaterial);
+        mesh->vertices = vertices;
+        mesh->normals = normals;
+        mesh->uvSets = uvSets;
+        mesh->faces = std::move(groupFaces);
+        mesh->holes = std::move(groupHoles);
+        out.push_back(std::move(mesh));
+        Mesh& added = *out.back();
+        added.removeUnusedVertices();
+        added.removeUnusedNormals();
+        for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
+            added.removeUnusedUVs(s);
+    }
+}
+
+} // namespace util
