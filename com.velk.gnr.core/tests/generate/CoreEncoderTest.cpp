@@ -453,4 +453,28 @@ TEST(OcclusionEncoder, WithoutASetEveryHandleStaysNull) {
     EXPECT_TRUE(recording.calls.empty());
 }
 
+// Entering trees into a set is not built yet: with a set, encode fails under the policy.
+TEST(OcclusionEncoder, WithASetTheFailureMeetsThePolicy) {
+    struct Set final : gnr::OcclusionSet {
+        gnr::Status dispose(const Handle*, size_t) override { return gnr::STATUS_OK; }
+        const char* toXML(char*, size_t*, gnr::Status*) const override { return nullptr; }
+    } set;
+    InitialShapes shapes(2);
+    gentest::ScopedScript script(treeScript(shapes.lot(), shapes.A()));
+    const std::vector<const gnr::InitialShape*> pointers = shapes.pointers();
+    Recording recording;
+    core::GenerateContextImpl context(pointers.data(), pointers.size(), &recording, shapes.cache.get(), &set, {});
+
+    const Options ignore = options([](gnr::AttributeMapBuilder& b) { b.setInt(L"errorHandling", 2); });
+    core::OcclusionEncoder dropping(L"occ", ignore.get(), &recording);
+    dropping.init(context);
+    EXPECT_NO_THROW(dropping.encode(context, 1));
+    EXPECT_EQ(dropping.getHandles(), std::vector<gnr::OcclusionSet::Handle>(2, 0));
+
+    const Options none = options();
+    core::OcclusionEncoder strict(L"occ", none.get(), &recording);
+    strict.init(context);
+    EXPECT_THROW(strict.encode(context, 0), std::logic_error);
+}
+
 } // namespace
