@@ -46,6 +46,8 @@ public:
     // Generation errors pass; nothing is held or cached then.
     std::shared_ptr<ShapeTree> getShapeTree(std::size_t index);
 
+    // The occlusion set an occluder generation fills; null for other generations.
+    gnr::OcclusionSet* getOcclusionSet() const { return mOcclusionSet; }
     bool cachesShapeTrees() const { return mCacheShapeTrees; }
     bool tracksAttributeAccessLocations() const { return mTrackAttributeAccessLocations; }
     bool tracksReadAttributes() const { return mTrackReadAttributes; }

@@ -1,5 +1,7 @@
 #include "runtime/BuiltinFactories.h"
 
+#include "codecs/CodecFactories.h"
+#include "encoders/CoreEncoderFactories.h"
 #include "extension/MemoryAdaptor.h"
 
 #include <memory>
@@ -13,15 +15,15 @@ template <typename Factory> gnrx::ExtensionFactory* make() {
 }
 
 constexpr std::array<BuiltinFactorySlot, 9> SLOTS{{
-    {L"com.velk.gnr.core.RawTextureDecoder", nullptr},
-    {L"com.velk.gnr.core.SRLPrintEncoder", nullptr},
-    {L"com.velk.gnr.core.SRLErrorEncoder", nullptr},
-    {L"com.velk.gnr.core.SRLReportEncoder", nullptr},
-    {L"com.velk.gnr.core.AttributeEvalEncoder", nullptr},
-    {L"com.velk.gnr.core.OcclusionEncoder", nullptr},
+    {L"com.velk.gnr.core.RawTextureDecoder", &make<core::RawTextureDecoderFactory>},
+    {L"com.velk.gnr.core.SRLPrintEncoder", &make<core::SRLPrintEncoderFactory>},
+    {L"com.velk.gnr.core.SRLErrorEncoder", &make<core::SRLErrorEncoderFactory>},
+    {L"com.velk.gnr.core.SRLReportEncoder", &make<core::SRLReportEncoderFactory>},
+    {L"com.velk.gnr.core.AttributeEvalEncoder", &make<core::AttributeEvalEncoderFactory>},
+    {L"com.velk.gnr.core.OcclusionEncoder", &make<core::OcclusionEncoderFactory>},
     {L"com.velk.gnr.core.MemoryAdaptor", &make<core::MemoryAdaptorFactory>},
-    {L"com.velk.gnr.core.TextDecoder", nullptr},
-    {L"com.velk.gnr.core.CSVDecoder", nullptr},
+    {L"com.velk.gnr.core.TextDecoder", &make<core::TextDecoderFactory>},
+    {L"com.velk.gnr.core.CSVDecoder", &make<core::CSVDecoderFactory>},
 }};
 
 } // namespace

@@ -6,10 +6,14 @@
 // them all in one process, where only the first scenario sees a new runtime; filter to one test.
 #include "gnrtest/BuiltinShaderSeam.h"
 
+#include "codecs/CSVDecoder.h"
+#include "codecs/TextDecoder.h"
 #include "runtime/BuiltinFactories.h"
+#include "util/StringConversion.h"
 
 #include "gnr/API.h"
 #include "gnrx/ExtensionManager.h"
+#include "gnrx/GNRUtils.h"
 #include "gnrx/URI.h"
 
 #include "gnrtest/LogRecorder.h"
@@ -20,7 +24,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -237,6 +243,75 @@ TEST_F(RuntimeLifecycle, StartWithoutPluginsRegistersTheBuiltinsAndTheCompiledRu
     EXPECT_EQ(status, gnr::STATUS_OK);
     EXPECT_EQ(std::wstring(info->getID()), SRB_DECODER);
     info->destroy();
+    handle->destroy();
+}
+
+TEST_F(RuntimeLifecycle, TheBuiltinFactoriesDescribeThemselvesAndPickTheirURIs) {
+    for (const runtime::BuiltinFactorySlot& slot : runtime::builtinFactorySlots())
+        EXPECT_NE(slot.make, nullptr) << util::toOSNarrow(std::wstring(slot.id));
+    const gnr::Object* handle = gnr::init(nullptr, 0, gnr::LOG_INFO);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(availableExtensions(recorder).size(), 10u);
+
+    // Default option keys, each encoder's "errorHandling" annotated with its three enumerants.
+    const std::vector<std::pair<std::wstring, std::vector<std::wstring>>> encoders{
+        {L"com.velk.gnr.core.AttributeEvalEncoder", {L"errorHandling", L"name", L"shapeId"}},
+        {L"com.velk.gnr.core.OcclusionEncoder", {L"errorHandling"}},
+        {L"com.velk.gnr.core.SRLErrorEncoder", {L"errorHandling", L"name"}},
+        {L"com.velk.gnr.core.SRLPrintEncoder", {L"errorHandling", L"name"}},
+        {L"com.velk.gnr.core.SRLReportEncoder", {L"errorHandling", L"name"}},
+    };
+    std::vector<std::string> documents;
+    for (const auto& [id, keys] : encoders) {
+        SCOPED_TRACE(util::toOSNarrow(id));
+        gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+        const gnr::EncoderInfo* info = gnr::createEncoderInfo(id.c_str(), &status);
+        ASSERT_NE(info, nullptr);
+        size_t count = 0;
+        const wchar_t* const* names = info->getDefaultOptionKeys(&count);
+        std::vector<std::wstring> actual(names, names + count);
+        std::sort(actual.begin(), actual.end());
+        EXPECT_EQ(actual, keys);
+        ASSERT_EQ(info->getAnnotationCount(L"errorHandling"), 1u);
+        const gnr::Annotation* range = info->getAnnotation(L"errorHandling", 0);
+        ASSERT_NE(range, nullptr);
+        EXPECT_EQ(std::wstring(range->getName()), L"@Range");
+        ASSERT_EQ(range->getArgumentCount(), 3u);
+        const std::vector<std::pair<std::wstring, std::wstring>> items{
+            {L"none", L"No error handling."},
+            {L"fallback", L"Fallback to initial shape geometry."},
+            {L"ignore", L"Silently ignore failed shapes."}};
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(std::wstring(range->getArgument(k)->getKey()), items[k].first);
+            EXPECT_EQ(std::wstring(range->getArgument(k)->getStr()), items[k].second);
+        }
+        documents.push_back(gnrx::GNRUtils::objectToXML(info));
+        info->destroy();
+    }
+    for (const wchar_t* id : {L"com.velk.gnr.core.RawTextureDecoder", L"com.velk.gnr.core.TextDecoder",
+                              L"com.velk.gnr.core.CSVDecoder"}) {
+        const gnr::DecoderInfo* info = gnr::createDecoderInfo(id);
+        ASSERT_NE(info, nullptr);
+        documents.push_back(gnrx::GNRUtils::objectToXML(info));
+        info->destroy();
+    }
+    // Every description is well-formed XML for an independent reader.
+    for (std::size_t k = 0; k < documents.size(); ++k) {
+        const fs::path file = mDir / ("info" + std::to_string(k) + ".xml");
+        std::ofstream(file) << documents[k];
+        const std::string command = "xmllint --noout '" + file.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << documents[k];
+    }
+
+    // Decoders and adaptors by URI.
+    gnrx::ExtensionManager& manager = *gnrx::ExtensionManager::instance();
+    const gnrx::URIPtr table = gnrx::URI::create(L"file:/data/facades.srlmat");
+    EXPECT_NE(std::dynamic_pointer_cast<core::CSVDecoder>(manager.createDecoder(gnr::CT_TABLE, table)), nullptr);
+    EXPECT_THROW(manager.createDecoder(gnr::CT_STRING, table), std::invalid_argument);
+    EXPECT_THROW(manager.createStreamAdaptor(gnrx::URI::create(L"file:/data/a.txt")), std::invalid_argument);
+    EXPECT_NE(std::dynamic_pointer_cast<core::TextDecoder>(
+                  manager.createDecoder(gnr::CT_STRING, gnrx::URI::create(L"file:/data/a.txt"))),
+              nullptr);
     handle->destroy();
 }
 
