@@ -119,8 +119,10 @@ std::vector<std::string> Journal::take() {
 bool startRuntimeWithTestEncoders() {
     static const bool standIn = [] {
         gnr::Status status = gnr::STATUS_OK;
-        const gnr::Object* handle = gnr::init(nullptr, 0, gnr::LOG_WARNING, &status);
-        EXPECT_NE(handle, nullptr) << status; // kept for the life of the process
+        // Shut down when the process ends.
+        static const std::unique_ptr<const gnr::Object, Destroyer<gnr::Object>> handle(
+            gnr::init(nullptr, 0, gnr::LOG_WARNING, &status));
+        EXPECT_NE(handle, nullptr) << status;
         gnrx::ExtensionManager* manager = gnrx::ExtensionManager::instance();
         for (const wchar_t* id : {L"test.Recorder", L"test.Second", L"test.RefuseFirst", L"test.ThrowsOnFirst",
                                   L"test.Sets", L"test.Deriving", L"test.FailsInit", L"test.FailsFinish"})
