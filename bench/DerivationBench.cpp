@@ -6,11 +6,18 @@
 //   (87 381 derivations), each run spinning for 0, 10 or 100 µs.
 // - Rule/<W>: an assembled rule recursing with 4 successors to depth 8, about 50 arithmetic and
 //   built-in calls per shape.
+// - Generate/<W>: gnr::generate over 2 000 initial shapes (quads), one encoder deriving each
+//   shape's tree (an assembled rule recursing with 3 successors to depth 5: 122 shapes, about 10
+//   arithmetic and report calls per shape; "tree" counts its entries). "us/shape" is the time per
+//   initial shape in microseconds (printed with the unit "s").
 // For W = 0, 1, 2, 4, 8, 16 workers. "shapes/s" is the derivation rate; S(W) = rate(W) / rate(0)
 // and S/W follow from the rows of one kind. "merge_us" is the caller's time per shape with 0 µs
 // scripted runs and no workers (an upper bound of the merge time: it includes the runs).
 
+#include "cache/TypedTransientCacheEntry.h"
 #include "derivation/DerivationContext.h"
+#include "extension/SRBDecoderFactory.h"
+#include "generate/GenerateContextImpl.h"
 #include "generate/GenerateShapeTree.h"
 #include "generate/ShapeTree.h"
 #include "generate/ThreadedExecutor.h"
@@ -24,13 +31,24 @@
 #include "util/Geometry.h"
 #include "util/Mesh.h"
 
+#include "gnr/API.h"
+#include "gnr/AttributeMapBuilder.h"
+#include "gnr/CacheObject.h"
+#include "gnrx/EncoderFactory.h"
+#include "gnrx/EncoderInfoBuilder.h"
+#include "gnrx/ExtensionManager.h"
+#include "gnrx/SRB.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <cwchar>
 #include <cstdint>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -134,12 +152,195 @@ void Rule(benchmark::State& state) {
     derive(state, ruleContext(), static_cast<std::size_t>(state.range(0)));
 }
 
+// --- Case C: gnr::generate over many small trees ---
+
+constexpr std::size_t INITIAL_SHAPES = 2000;
+constexpr wchar_t GENERATE_RULE_FILE_URI[] = L"file:/bench/generate.srb";
+
+template <class T> struct Release {
+    void operator()(const T* object) const {
+        if (object != nullptr)
+            object->destroy();
+    }
+};
+template <class T> using Owned = std::unique_ptr<T, Release<T>>;
+
+std::atomic<std::size_t> treeSize{0};
+
+class DerivingEncoder : public gnrx::Encoder {
+public:
+    using gnrx::Encoder::Encoder;
+    gnr::ContentType getContentType() const override { return gnr::CT_UNDEFINED; }
+    void init(gnrx::GenerateContext&) override {}
+    void encode(gnrx::GenerateContext& context, std::size_t index) override {
+        const auto tree = core::GenerateContextImpl::of(context).getShapeTree(index);
+        if (!tree)
+            throw std::runtime_error("no tree");
+        treeSize = tree->shapesById.size();
+    }
+    void finish(gnrx::GenerateContext&) override {}
+};
+
+const gnr::EncoderInfo* derivingEncoderInfo() {
+    gnrx::EncoderInfoBuilder builder;
+    builder.setType(gnr::CT_UNDEFINED);
+    builder.setID(L"bench.Deriving");
+    builder.setName(L"Deriving encoder");
+    builder.setDescription(L"derives every shape tree");
+    Owned<gnr::AttributeMapBuilder> options(gnr::AttributeMapBuilder::create());
+    options->setInt(L"opt", 1);
+    builder.setDefaultOptions(options->createAttributeMap());
+    return builder.create();
+}
+
+class DerivingEncoderFactory : public gnrx::EncoderFactory {
+public:
+    DerivingEncoderFactory() : gnrx::EncoderFactory(derivingEncoderInfo()) {}
+    gnrx::Encoder* create(const gnr::AttributeMap* options, gnr::Callbacks* callbacks) const override {
+        return new DerivingEncoder(getID(), options, callbacks);
+    }
+};
+
+class QuietCallbacks : public gnr::Callbacks {
+public:
+    gnr::Status generateError(size_t, gnr::Status, const wchar_t* message) override {
+        if (errors++ == 0) // reported by the first error only: the loop runs on one thread
+            firstError.assign(message, message + std::wcslen(message));
+        return gnr::STATUS_OK;
+    }
+    gnr::Status assetError(size_t, std::int32_t, const wchar_t*, const wchar_t*, const wchar_t*) override {
+        return gnr::STATUS_OK;
+    }
+    gnr::Status srlError(size_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const wchar_t*) override {
+        return gnr::STATUS_OK;
+    }
+    gnr::Status srlPrint(size_t, std::int32_t, const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status srlReportBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
+    gnr::Status srlReportFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
+    gnr::Status srlReportString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status evalBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
+    gnr::Status evalFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
+    gnr::Status evalString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status evalBoolArray(size_t, std::int32_t, const wchar_t*, const bool*, size_t, size_t) override {
+        return gnr::STATUS_OK;
+    }
+    gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
+        return gnr::STATUS_OK;
+    }
+    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t, size_t) override {
+        return gnr::STATUS_OK;
+    }
+    std::atomic<int> errors{0};
+    std::string firstError; // ASCII messages
+};
+
+// The runtime with the deriving encoder, a cache holding the rule file and the initial shapes.
+struct GenerateSetup {
+    GenerateSetup() {
+        gnr::Status status = gnr::STATUS_OK;
+        if (gnr::init(nullptr, 0, gnr::LOG_ERROR, &status) == nullptr) // kept until the process ends
+            throw std::runtime_error("gnr::init failed");
+        gnrx::ExtensionManager::instance()->addFactory(new DerivingEncoderFactory());
+        Owned<gnr::AttributeMapBuilder> optionBuilder(gnr::AttributeMapBuilder::create());
+        optionBuilder->setInt(L"opt", 1);
+        encoderOptions.reset(optionBuilder->createAttributeMap());
+
+        srbasm::RuleFile rf;
+        auto& a = rf.rule("A", {{"n", {VT::Float}}});
+        rf.startRule("Lot").code().successor(a, [](srbasm::Code& c) { c.pushFloat(4); }).ret();
+        auto& c = a.code();
+        auto end = c.label();
+        const auto x = c.local("x", {VT::Float});
+        c.pushFloat(1).store(x);
+        for (int i = 0; i < 2; ++i) {
+            c.load(x).pushFloat(1.5).mul().pushFloat(0.25).add().store(x);
+            c.pushString(u"x").load(x).builtin("report", "(S,D)V");
+        }
+        c.load(a.param(0)).pushFloat(0).jumpUnlessFloat(srbasm::Cmp::Gt, end);
+        for (int i = 0; i < 3; ++i)
+            c.successor(a, [&a](srbasm::Code& c) { c.load(a.param(0)).pushFloat(1).sub(); });
+        c.bind(end).ret();
+        rf.init().code().ret();
+        const std::vector<std::uint8_t> bytes = rf.build();
+        std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+        std::vector<std::shared_ptr<gnrx::Content>> results;
+        std::wstring warnings;
+        core::SRBDecoder().decode(results, stream, nullptr, GENERATE_RULE_FILE_URI, nullptr, warnings);
+        auto entry = std::make_unique<core::TypedTransientCacheEntry<gnrx::SRB>>(
+            std::dynamic_pointer_cast<gnrx::SRB>(results.at(0)), std::wstring());
+        cache->insertAndGetTransientBlob(gnr::CT_SRB, GENERATE_RULE_FILE_URI, entry->asBlob());
+        entry.release();
+        cache->releaseTransientBlob(gnr::CT_SRB, GENERATE_RULE_FILE_URI);
+
+        Owned<gnr::ResolveMapBuilder> maps(gnr::ResolveMapBuilder::create());
+        maps->addEntry(L"generate.srb", GENERATE_RULE_FILE_URI);
+        resolveMap.reset(maps->createResolveMap());
+        Owned<gnr::AttributeMapBuilder> attributeBuilder(gnr::AttributeMapBuilder::create());
+        attributes.reset(attributeBuilder->createAttributeMap());
+        const std::vector<double> quad{0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10};
+        const std::vector<std::uint32_t> indices{0, 3, 2, 1};
+        const std::vector<std::uint32_t> counts{4};
+        Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+        for (std::size_t i = 0; i < INITIAL_SHAPES; ++i) {
+            builder->setAttributes(L"generate.srb", L"Default$Lot", static_cast<std::int32_t>(i), L"quad",
+                                   attributes.get(), resolveMap.get());
+            builder->setGeometry(quad.data(), quad.size(), indices.data(), indices.size(), counts.data(),
+                                 counts.size());
+            shapes.emplace_back(builder->createInitialShapeAndReset());
+            if (!shapes.back())
+                throw std::runtime_error("no initial shape");
+            pointers.push_back(shapes.back().get());
+        }
+    }
+
+    Owned<gnr::CacheObject> cache{gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT)};
+    Owned<const gnr::ResolveMap> resolveMap;
+    Owned<const gnr::AttributeMap> attributes;
+    Owned<const gnr::AttributeMap> encoderOptions;
+    std::vector<Owned<const gnr::InitialShape>> shapes;
+    std::vector<const gnr::InitialShape*> pointers;
+};
+
+void Generate(benchmark::State& state) {
+    static GenerateSetup setup;
+    Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+    builder->setInt(L"numberWorkerThreads", static_cast<std::int32_t>(state.range(0)));
+    const Owned<const gnr::AttributeMap> options(builder->createAttributeMap());
+    const wchar_t* ids[] = {L"bench.Deriving"};
+    const gnr::AttributeMap* encoderOptions[] = {setup.encoderOptions.get()};
+    QuietCallbacks callbacks;
+    for (auto _ : state) {
+        const gnr::Status status = gnr::generate(setup.pointers.data(), setup.pointers.size(), nullptr, ids, 1,
+                                                 encoderOptions, &callbacks, setup.cache.get(), nullptr, options.get());
+        if (status != gnr::STATUS_OK) {
+            state.SkipWithError(callbacks.firstError.empty() ? gnr::getStatusDescription(status)
+                                                             : callbacks.firstError.c_str());
+            break;
+        }
+    }
+    const double shapes = static_cast<double>(state.iterations() * INITIAL_SHAPES);
+    state.SetItemsProcessed(static_cast<std::int64_t>(shapes));
+    state.counters["tree"] = static_cast<double>(treeSize.load());
+    state.counters["us/shape"] =
+        benchmark::Counter(shapes * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(Scripted)
     ->ArgsProduct({{0, 10, 100}, {0, 1, 2, 4, 8, 16}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);
 BENCHMARK(Rule)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Generate)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 } // namespace
 

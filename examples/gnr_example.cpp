@@ -1,10 +1,15 @@
 // Example host program: starts the runtime with the adaptors plug-in, reports which runtime it
-// talks to and which encoders and decoders it offers, opens the bundled example rule package as a
-// resolve map and lists its keys, and shuts the runtime down again. It grows into a generation
-// example as the runtime gains its entry points.
+// talks to and which encoders and decoders it offers, opens the example rule package (made by the
+// build) as a resolve map and lists its keys, generates a quad with the package's rule file on four
+// worker threads into files, prints the status and the files written, and shuts the runtime down.
 #include "gnr/API.h"
+#include "gnr/AttributeMapBuilder.h"
+#include "gnr/FileOutputCallbacks.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,21 +67,122 @@ std::wstring fileURIText(const std::wstring& path) {
     return text;
 }
 
+struct Destroy {
+    void operator()(const gnr::Object* object) const {
+        if (object != nullptr)
+            object->destroy();
+    }
+};
+template <class T> using Owned = std::unique_ptr<T, Destroy>;
+
 // Opens a rule package through the adaptors plug-in and prints each key with the URI it maps to.
-void printRulePackage(const std::wstring& packagePath) {
+Owned<const gnr::ResolveMap> openRulePackage(const std::wstring& packagePath) {
     const std::wstring uri = fileURIText(packagePath);
     gnr::Status status = gnr::STATUS_OK;
-    const gnr::ResolveMap* map = gnr::createResolveMap(uri.c_str(), nullptr, &status);
+    Owned<const gnr::ResolveMap> map(gnr::createResolveMap(uri.c_str(), nullptr, &status));
     if (map == nullptr) {
         std::printf("  rule package: failed: %s\n", gnr::getStatusDescription(status));
-        return;
+        return map;
     }
     std::printf("  rule package %s:\n", utf8(packagePath.c_str()).c_str());
     size_t count = 0;
     const wchar_t* const* keys = map->getKeys(&count, &status);
     for (size_t i = 0; i < count; ++i)
         std::printf("    %s -> %s\n", utf8(keys[i]).c_str(), utf8(map->getString(keys[i], &status)).c_str());
-    map->destroy();
+    return map;
+}
+
+// The rules and attributes the package's rule file declares.
+void printRuleFile(const gnr::ResolveMap& package) {
+    gnr::Status status = gnr::STATUS_OK;
+    const wchar_t* uri = package.getString(L"rules/main.srb", &status);
+    const Owned<const gnr::RuleFileInfo> info(uri != nullptr ? gnr::createRuleFileInfo(uri, nullptr, &status) : nullptr);
+    if (info == nullptr) {
+        std::printf("  rule file: failed: %s\n", gnr::getStatusDescription(status));
+        return;
+    }
+    std::printf("  rule file rules/main.srb:\n");
+    for (size_t i = 0; i < info->getRuleCount(); ++i)
+        std::printf("    rule %s\n", utf8(info->getRule(i)->getName()).c_str());
+    for (size_t i = 0; i < info->getAttributeCount(); ++i)
+        std::printf("    attribute %s\n", utf8(info->getAttribute(i)->getName()).c_str());
+}
+
+// The encoders of the run that the runtime offers, each with its validated default options.
+struct Encoders {
+    std::vector<const wchar_t*> ids;
+    std::vector<Owned<const gnr::AttributeMap>> options;
+    std::vector<const gnr::AttributeMap*> optionPointers;
+};
+
+Encoders availableEncoders() {
+    static const wchar_t* const WANTED[] = {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
+                                            L"com.velk.gnr.core.SRLReportEncoder",
+                                            L"com.velk.gnr.core.AttributeEvalEncoder"};
+    Encoders encoders;
+    Owned<gnr::AttributeMapBuilder> empty(gnr::AttributeMapBuilder::create());
+    const Owned<const gnr::AttributeMap> noOptions(empty->createAttributeMap());
+    for (const wchar_t* id : WANTED) {
+        gnr::Status status = gnr::STATUS_OK;
+        const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id, &status));
+        const gnr::AttributeMap* validated = nullptr;
+        if (info == nullptr || info->createValidatedOptionsAndStates(noOptions.get(), &validated) != gnr::STATUS_OK) {
+            std::printf("  encoder %s: %s\n", utf8(id).c_str(), gnr::getStatusDescription(status));
+            continue;
+        }
+        encoders.ids.push_back(id);
+        encoders.options.emplace_back(validated);
+        encoders.optionPointers.push_back(validated);
+    }
+    return encoders;
+}
+
+// A 10 x 10 quad with the package's rule file, generated on four workers into files.
+void generateExample(const gnr::ResolveMap& package, const std::wstring& outputDir) {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(outputDir), ignored);
+    std::filesystem::create_directories(std::filesystem::path(outputDir));
+
+    const double quad[] = {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10};
+    const uint32_t indices[] = {0, 3, 2, 1};
+    const uint32_t faceCounts[] = {4};
+    Owned<gnr::AttributeMapBuilder> attributes(gnr::AttributeMapBuilder::create());
+    const Owned<const gnr::AttributeMap> shapeAttributes(attributes->createAttributeMap());
+    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+    builder->setAttributes(L"rules/main.srb", L"Default$Lot", 42, L"example quad", shapeAttributes.get(), &package);
+    builder->setGeometry(quad, 12, indices, 4, faceCounts, 1);
+    gnr::Status status = gnr::STATUS_OK;
+    const Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset(&status));
+    if (shape == nullptr) {
+        std::printf("  initial shape: failed: %s\n", gnr::getStatusDescription(status));
+        return;
+    }
+
+    const Encoders encoders = availableEncoders();
+    Owned<gnr::AttributeMapBuilder> options(gnr::AttributeMapBuilder::create());
+    options->setInt(L"numberWorkerThreads", 4);
+    const Owned<const gnr::AttributeMap> generateOptions(options->createAttributeMap());
+    Owned<gnr::FileOutputCallbacks> output(
+        gnr::FileOutputCallbacks::create(outputDir.c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status));
+    if (output == nullptr) {
+        std::printf("  output: failed: %s\n", gnr::getStatusDescription(status));
+        return;
+    }
+    const gnr::InitialShape* shapes[] = {shape.get()};
+    status = gnr::generate(shapes, 1, nullptr, encoders.ids.data(), encoders.ids.size(), encoders.optionPointers.data(),
+                           output.get(), nullptr, nullptr, generateOptions.get());
+    output.reset(); // closes the files
+    std::printf("  generate with %zu encoder(s), 4 workers: %s\n", encoders.ids.size(),
+                gnr::getStatusDescription(status));
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(outputDir)))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files)
+        std::printf("    %s (%ju bytes)\n", file.c_str(), static_cast<std::uintmax_t>(std::filesystem::file_size(file)));
+    if (files.empty())
+        std::printf("    (no files)\n");
 }
 
 } // namespace
@@ -100,7 +206,13 @@ int main() {
     std::printf("  build type: %s\n", GNR_BUILD_TYPE);
     printIds("encoders", &gnr::listEncoderIds);
     printIds("decoders", &gnr::listDecoderIds);
-    printRulePackage(GNR_EXAMPLE_PACKAGE);
+    {
+        const Owned<const gnr::ResolveMap> package = openRulePackage(GNR_EXAMPLE_PACKAGE);
+        if (package != nullptr) {
+            printRuleFile(*package);
+            generateExample(*package, GNR_EXAMPLE_OUTPUT);
+        }
+    }
 
     runtime->destroy();
     return 0;

@@ -12,6 +12,7 @@
 #include "gnr/EncoderInfo.h"
 #include "gnr/Export.h"
 #include "gnr/ExtensionQueries.h"
+#include "gnr/Generate.h"
 #include "gnr/Log.h"
 #include "gnr/LogHandler.h"
 #include "gnr/LogLevel.h"

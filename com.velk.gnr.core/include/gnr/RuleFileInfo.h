@@ -3,6 +3,7 @@
 #include "gnr/Annotation.h"
 #include "gnr/Export.h"
 #include "gnr/Object.h"
+#include "gnr/Status.h"
 
 #include <cstddef>
 
@@ -55,5 +56,13 @@ protected:
     RuleFileInfo& operator=(const RuleFileInfo&) = default;
     ~RuleFileInfo() override;
 };
+
+class Cache;
+
+// The description of the compiled rule file at `ruleFileURI`, loaded through `cache` (may be
+// null), as a copy the caller owns (release with destroy()). Needs a running runtime (34 "Not
+// initialized."); null with the failure's status when the file cannot be read or decoded.
+GNR_API const RuleFileInfo* createRuleFileInfo(const wchar_t* ruleFileURI, Cache* cache = nullptr,
+                                               Status* status = nullptr);
 
 } // namespace gnr

@@ -17,6 +17,7 @@
 #include "gnrx/URI.h"
 
 #include "gnrtest/LogRecorder.h"
+#include "gnrtest/NullCallbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,18 @@ protected:
         EXPECT_EQ(status, gnr::STATUS_NOT_INITIALIZED);
         // Without a status pointer nothing is written and nothing breaks.
         EXPECT_EQ(gnr::createDecoderInfo(SRB_DECODER.c_str()), nullptr);
+        status = gnr::STATUS_OK;
+        EXPECT_EQ(gnr::createRuleFileInfo(L"file:/nowhere/rules.srb", nullptr, &status), nullptr);
+        EXPECT_EQ(status, gnr::STATUS_NOT_INITIALIZED);
+        // Generation is refused before the callbacks are looked at.
+        gnrtest::NullCallbacks<> callbacks;
+        const wchar_t* ids[] = {L"com.velk.gnr.core.SRLPrintEncoder"};
+        EXPECT_EQ(gnr::generate(nullptr, 0, nullptr, ids, 1, nullptr, &callbacks, nullptr, nullptr),
+                  gnr::STATUS_NOT_INITIALIZED);
+        EXPECT_EQ(gnr::generate(nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr),
+                  gnr::STATUS_NOT_INITIALIZED);
+        EXPECT_EQ(gnr::generateOccluders(nullptr, 0, nullptr, nullptr, 0, nullptr, &callbacks, nullptr, nullptr),
+                  gnr::STATUS_NOT_INITIALIZED);
     }
 
     // What works in every state.

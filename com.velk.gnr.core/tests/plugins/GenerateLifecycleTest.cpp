@@ -1,0 +1,198 @@
+// The first generation end to end, through the public API only: the runtime with the adaptors
+// plug-in, an assembled rule file on disk named by its file URI (written by the build step
+// gnr_make_lifecycle_rules), initial shapes from a quad, and gnr::generate with the print, error,
+// report and attribute-evaluation encoders into file output callbacks. The runtime starts once
+// per process: CTest runs each test in a process of its own.
+#include "gnr/API.h"
+#include "gnr/AttributeMapBuilder.h"
+#include "gnr/FileOutputCallbacks.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const wchar_t* ENCODERS[] = {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
+                                       L"com.velk.gnr.core.SRLReportEncoder",
+                                       L"com.velk.gnr.core.AttributeEvalEncoder"};
+
+struct Destroy {
+    void operator()(const gnr::Object* object) const {
+        if (object != nullptr)
+            object->destroy();
+    }
+};
+template <class T> using Owned = std::unique_ptr<T, Destroy>;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class GenerateLifecycle : public testing::Test {
+protected:
+    GenerateLifecycle() {
+        mDir = fs::temp_directory_path() / ("gnr-lifecycle-" + std::to_string(getpid()));
+        fs::remove_all(mDir);
+        fs::create_directories(mDir / "rules");
+        fs::copy_file(GNR_LIFECYCLE_RULES, mDir / "rules" / "lifecycle.srb");
+        ruleFileURI = L"file:" + (mDir / "rules" / "lifecycle.srb").wstring(); // an ASCII path
+        const std::wstring plugin = fs::path(GNR_ADAPTORS_PLUGIN).wstring();
+        const wchar_t* paths[] = {plugin.c_str()};
+        gnr::Status status = gnr::STATUS_OK;
+        mRuntime.reset(gnr::init(paths, 1, gnr::LOG_WARNING, &status));
+        EXPECT_NE(mRuntime, nullptr) << gnr::getStatusDescription(status);
+    }
+    ~GenerateLifecycle() override {
+        mRuntime.reset();
+        std::error_code ignored;
+        fs::remove_all(mDir, ignored);
+    }
+
+    // A 10 x 10 quad with the rule file; `attributes` overrides rule attributes and settings.
+    Owned<const gnr::InitialShape> quad(const wchar_t* startRule, std::int32_t seed, const gnr::AttributeMap* attributes) {
+        static const double VERTICES[] = {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10};
+        static const std::uint32_t INDICES[] = {0, 3, 2, 1};
+        static const std::uint32_t COUNTS[] = {4};
+        Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+        EXPECT_EQ(builder->setAttributes(ruleFileURI.c_str(), startRule, seed, L"quad", attributes, nullptr),
+                  gnr::STATUS_OK);
+        EXPECT_EQ(builder->setGeometry(VERTICES, 12, INDICES, 4, COUNTS, 1), gnr::STATUS_OK);
+        return Owned<const gnr::InitialShape>(builder->createInitialShapeAndReset());
+    }
+
+    // True when the four encoders are registered; their validated default options with
+    // "errorHandling" set when it is not negative.
+    bool encoderOptions(std::vector<Owned<const gnr::AttributeMap>>& options, std::int32_t errorHandling = -1) {
+        for (const wchar_t* id : ENCODERS) {
+            const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id));
+            if (info == nullptr)
+                return false;
+            Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+            if (errorHandling >= 0)
+                builder->setInt(L"errorHandling", errorHandling);
+            const Owned<const gnr::AttributeMap> given(builder->createAttributeMap());
+            const gnr::AttributeMap* validated = nullptr;
+            const gnr::AttributeMap* states = nullptr;
+            EXPECT_EQ(info->createValidatedOptionsAndStates(given.get(), &validated, &states), gnr::STATUS_OK);
+            const Owned<const gnr::AttributeMap> releasedStates(states);
+            options.emplace_back(validated);
+        }
+        return true;
+    }
+
+    // Runs the four encoders over the shapes into files under `folder`.
+    gnr::Status generateInto(const fs::path& folder, const std::vector<const gnr::InitialShape*>& shapes,
+                             std::int32_t workers, const std::vector<Owned<const gnr::AttributeMap>>& options) {
+        fs::create_directories(folder);
+        gnr::Status status = gnr::STATUS_OK;
+        Owned<gnr::FileOutputCallbacks> output(
+            gnr::FileOutputCallbacks::create(folder.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr,
+                                             &status));
+        EXPECT_NE(output, nullptr) << status;
+        Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+        builder->setInt(L"numberWorkerThreads", workers);
+        const Owned<const gnr::AttributeMap> generateOptions(builder->createAttributeMap());
+        std::vector<const gnr::AttributeMap*> optionPointers;
+        for (const auto& map : options)
+            optionPointers.push_back(map.get());
+        return gnr::generate(shapes.data(), shapes.size(), nullptr, ENCODERS, 4, optionPointers.data(), output.get(),
+                             nullptr, nullptr, generateOptions.get());
+    }
+
+    fs::path mDir;
+    std::wstring ruleFileURI;
+    Owned<const gnr::Object> mRuntime;
+};
+
+TEST_F(GenerateLifecycle, RuleFileInfoOfTheFileAndOfAMissingOne) {
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    const Owned<const gnr::RuleFileInfo> info(gnr::createRuleFileInfo(ruleFileURI.c_str(), nullptr, &status));
+    ASSERT_NE(info, nullptr) << status;
+    EXPECT_EQ(status, gnr::STATUS_OK);
+    std::vector<std::wstring> rules;
+    for (std::size_t i = 0; i < info->getRuleCount(); ++i)
+        rules.emplace_back(info->getRule(i)->getName());
+    EXPECT_THAT(rules, testing::Contains(L"Default$Lot"));
+    EXPECT_EQ(info->getAttributeCount(), 4u);
+
+    const std::wstring missing = L"file:" + (mDir / "rules" / "missing.srb").wstring();
+    EXPECT_EQ(gnr::createRuleFileInfo(missing.c_str(), nullptr, &status), nullptr);
+    EXPECT_NE(status, gnr::STATUS_OK);
+}
+
+TEST_F(GenerateLifecycle, PrintsReportsAndOneFailingShapeGiveTheSameFilesForEveryWorkerCount) {
+    std::vector<Owned<const gnr::AttributeMap>> options;
+    if (!encoderOptions(options))
+        GTEST_SKIP() << "the print, error, report and attribute-evaluation encoders are not registered yet";
+
+    // Shape 1 passes NaN to a successor under the aborting float check.
+    Owned<gnr::AttributeMapBuilder> failing(gnr::AttributeMapBuilder::create());
+    failing->setFloat(L"/srlenv/floatCheck", 1);
+    failing->setFloat(L"divisor", 0);
+    const Owned<const gnr::AttributeMap> failingAttributes(failing->createAttributeMap());
+    Owned<gnr::AttributeMapBuilder> plain(gnr::AttributeMapBuilder::create());
+    plain->setString(L"name", L"second lot");
+    const Owned<const gnr::AttributeMap> plainAttributes(plain->createAttributeMap());
+    const auto first = quad(L"Default$Lot", 1, nullptr);
+    const auto second = quad(L"Default$Lot", 2, failingAttributes.get());
+    const auto third = quad(L"Default$Lot", 3, plainAttributes.get());
+    const std::vector<const gnr::InitialShape*> shapes{first.get(), second.get(), third.get()};
+
+    std::vector<std::string> reference;
+    for (const std::int32_t workers : {0, 1, 4, 16}) {
+        SCOPED_TRACE(workers);
+        const fs::path folder = mDir / ("out-" + std::to_string(workers));
+        EXPECT_EQ(generateInto(folder, shapes, workers, options), gnr::STATUS_OK);
+        const std::vector<std::string> files{readFile(folder / "SRLPrint.txt"), readFile(folder / "SRLReport.txt"),
+                                             readFile(folder / "SRLError.txt")};
+        if (reference.empty())
+            reference = files;
+        else
+            EXPECT_EQ(files, reference);
+    }
+    const std::string& print = reference[0];
+    const std::string& report = reference[1];
+    const std::string& error = reference[2];
+    // Prints in shape order, CR LF line ends.
+    EXPECT_LT(print.find("lot"), print.find("second lot"));
+    EXPECT_EQ(print.find('\n'), print.find("\r\n") + 1);
+    // Reports first, then the evaluated attributes (encoder order).
+    EXPECT_THAT(report, testing::HasSubstr("'height'"));
+    EXPECT_THAT(report, testing::HasSubstr("[evalFloat]"));
+    EXPECT_LT(report.find("'level'"), report.find("[evalFloat]"));
+    // The failing shape's rule error and its derivation failure.
+    EXPECT_THAT(error, testing::HasSubstr("NaN"));
+    EXPECT_THAT(error, testing::HasSubstr("Adding shape to leaves. Error code: -1."));
+}
+
+TEST_F(GenerateLifecycle, UnknownStartRuleIsDroppedOrReportedByTheErrorHandling) {
+    std::vector<Owned<const gnr::AttributeMap>> dropping;
+    if (!encoderOptions(dropping))
+        GTEST_SKIP() << "the print, error, report and attribute-evaluation encoders are not registered yet";
+    const auto good = quad(L"Default$Lot", 1, nullptr);
+    const auto unknown = quad(L"Default$NoSuchRule", 2, nullptr);
+    const std::vector<const gnr::InitialShape*> shapes{good.get(), unknown.get()};
+
+    // The default "errorHandling" 2: the shape is dropped, the other one written.
+    EXPECT_EQ(generateInto(mDir / "dropped", shapes, 4, dropping), gnr::STATUS_OK);
+    EXPECT_THAT(readFile(mDir / "dropped" / "SRLPrint.txt"), testing::HasSubstr("lot"));
+
+    // "errorHandling" 0: every encoder reports status 39 for that shape; the call returns 4.
+    std::vector<Owned<const gnr::AttributeMap>> reporting;
+    ASSERT_TRUE(encoderOptions(reporting, 0));
+    EXPECT_EQ(generateInto(mDir / "reported", shapes, 4, reporting), gnr::STATUS_NOT_ALL_IS_GENERATED);
+}
+
+} // namespace

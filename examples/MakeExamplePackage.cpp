@@ -1,0 +1,131 @@
+// Build step of the example host: assembles the example rule file and packs it, with the files of
+// the package folder, into the example rule package (7-Zip).
+//
+//     gnr_make_example_package <package folder> <output .rpk>
+//
+// The rule file (".ws/rules/main.srb", key "rules/main.srb", start rule "Default$Lot"):
+//
+//     attr height = 12
+//     attr name = "example lot"
+//     attr flat = true
+//     Lot --> print(name) report("height", height) report("flat", flat) Storey(0) Storey(height / 2)
+//     Storey(level) --> print(level) report("level", level) report("name", name)
+#include "srbasm/RuleFile.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using srbasm::VT;
+
+struct Item {
+    std::string name; // UTF-8, "/" separated
+    std::string bytes;
+    bool directory = false;
+};
+
+std::string exampleRuleFile() {
+    srbasm::RuleFile rules;
+    rules.attr("height", {VT::Float}).code().pushFloat(12).ret();
+    rules.attr("name", {VT::Str}).code().pushString(u"example lot").ret();
+    rules.attr("flat", {VT::Bool}).code().pushBool(true).ret();
+    auto& storey = rules.rule("Storey", {{"level", {VT::Float}}});
+    {
+        auto& c = storey.code();
+        c.load(storey.param(0)).builtin("print", "(D)D").pop();
+        c.pushString(u"level").load(storey.param(0)).builtin("report", "(S,D)V");
+        c.pushString(u"name").readAttr("name", {VT::Str}).builtin("report", "(S,S)V");
+        c.ret();
+    }
+    auto& lot = rules.startRule("Lot");
+    {
+        auto& c = lot.code();
+        c.readAttr("name", {VT::Str}).builtin("print", "(S)S").pop();
+        c.pushString(u"height").readAttr("height", {VT::Float}).builtin("report", "(S,D)V");
+        c.pushString(u"flat").readAttr("flat", {VT::Bool}).builtin("report", "(S,Z)V");
+        c.successor(storey, [](srbasm::Code& args) { args.pushFloat(0); });
+        c.successor(storey, [](srbasm::Code& args) { args.readAttr("height", {VT::Float}).pushFloat(2).div(); });
+        c.ret();
+    }
+    rules.init().code().ret();
+    const std::vector<std::uint8_t> bytes = rules.build();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<Item> packageFolder(const fs::path& folder) {
+    std::vector<Item> items;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::u8string relative = entry.path().lexically_relative(folder).generic_u8string();
+        Item item{std::string(relative.begin(), relative.end()), {}, entry.is_directory()};
+        if (!item.directory) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            item.bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void write7z(const fs::path& path, const std::vector<Item>& items) {
+    archive* a = archive_write_new();
+    archive_write_set_format_7zip(a);
+    if (archive_write_open_filename(a, path.c_str()) != ARCHIVE_OK)
+        throw std::runtime_error(archive_error_string(a));
+    for (const Item& item : items) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname_utf8(entry, item.name.c_str());
+        archive_entry_set_filetype(entry, item.directory ? AE_IFDIR : AE_IFREG);
+        archive_entry_set_perm(entry, item.directory ? 0755 : 0644);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(item.bytes.size()));
+        if (archive_write_header(a, entry) < ARCHIVE_WARN) {
+            archive_entry_free(entry);
+            throw std::runtime_error(archive_error_string(a));
+        }
+        if (!item.bytes.empty() &&
+            archive_write_data(a, item.bytes.data(), item.bytes.size()) != static_cast<la_ssize_t>(item.bytes.size())) {
+            archive_entry_free(entry);
+            throw std::runtime_error(archive_error_string(a));
+        }
+        archive_entry_free(entry);
+    }
+    const int closed = archive_write_close(a);
+    const std::string error = closed != ARCHIVE_OK ? archive_error_string(a) : "";
+    archive_write_free(a);
+    if (closed != ARCHIVE_OK)
+        throw std::runtime_error(error);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <package folder> <output .rpk>\n", argv[0]);
+        return 2;
+    }
+    std::setlocale(LC_CTYPE, "C.UTF-8"); // entry names are UTF-8
+    try {
+        std::vector<Item> items = packageFolder(argv[1]);
+        items.push_back({".ws", {}, true});
+        items.push_back({".ws/rules", {}, true});
+        items.push_back({".ws/rules/main.srb", exampleRuleFile(), false});
+        const fs::path output(argv[2]);
+        const fs::path partial = output.string() + ".partial";
+        write7z(partial, items);
+        fs::rename(partial, output);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+        return 1;
+    }
+    return 0;
+}
