@@ -58,7 +58,6 @@ std::string exampleRuleFile() {
         c.successor(storey, [](srbasm::Code& args) { args.readAttr("height", {VT::Float}).pushFloat(2).div(); });
         c.ret();
     }
-    rules.init().code().ret();
     const std::vector<std::uint8_t> bytes = rules.build();
     return std::string(bytes.begin(), bytes.end());
 }

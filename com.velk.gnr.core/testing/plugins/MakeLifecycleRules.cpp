@@ -9,7 +9,8 @@
 //     attr divisor = 1
 //     Lot --> print(name) report("height", height) report("flat", flat)
 //             Part(1) Part((height - height) / divisor)   # NaN when divisor is 0
-//     Part(level) --> print(level) report("level", level) report("name", name)
+//     Part(level) --> print(level) report("level", level) report("name", name) sqrt(level)
+//                     # sqrt checks its argument: NaN fails the run under "/srlenv/floatCheck" 1
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         c.load(part.param(0)).builtin("print", "(D)D").pop();
         c.pushString(u"level").load(part.param(0)).builtin("report", "(S,D)V");
         c.pushString(u"name").readAttr("name", {VT::Str}).builtin("report", "(S,S)V");
+        c.load(part.param(0)).builtin("sqrt", "(D)D").pop();
         c.ret();
     }
     auto& lot = rules.startRule("Lot");
@@ -48,7 +50,6 @@ int main(int argc, char** argv) {
         });
         c.ret();
     }
-    rules.init().code().ret();
     const std::vector<std::uint8_t> bytes = rules.build();
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -60,8 +60,14 @@ protected:
         fs::remove_all(mDir, ignored);
     }
 
-    // A 10 x 10 quad with the rule file; `attributes` overrides rule attributes and settings.
+    // A 10 x 10 quad with the rule file; `attributes` overrides rule attributes and settings (none
+    // when null).
     Owned<const gnr::InitialShape> quad(const wchar_t* startRule, std::int32_t seed, const gnr::AttributeMap* attributes) {
+        if (attributes == nullptr) {
+            if (!mNoAttributes)
+                mNoAttributes.reset(Owned<gnr::AttributeMapBuilder>(gnr::AttributeMapBuilder::create())->createAttributeMap());
+            attributes = mNoAttributes.get();
+        }
         static const double VERTICES[] = {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10};
         static const std::uint32_t INDICES[] = {0, 3, 2, 1};
         static const std::uint32_t COUNTS[] = {4};
@@ -114,6 +120,7 @@ protected:
     fs::path mDir;
     std::wstring ruleFileURI;
     Owned<const gnr::Object> mRuntime;
+    Owned<const gnr::AttributeMap> mNoAttributes;
 };
 
 TEST_F(GenerateLifecycle, RuleFileInfoOfTheFileAndOfAMissingOne) {
@@ -139,7 +146,7 @@ TEST_F(GenerateLifecycle, PrintsReportsAndOneFailingShapeGiveTheSameFilesForEver
 
     // Shape 1 passes NaN to a successor under the aborting float check.
     Owned<gnr::AttributeMapBuilder> failing(gnr::AttributeMapBuilder::create());
-    failing->setFloat(L"/srlenv/floatCheck", 1);
+    failing->setInt(L"/srlenv/floatCheck", 1);
     failing->setFloat(L"divisor", 0);
     const Owned<const gnr::AttributeMap> failingAttributes(failing->createAttributeMap());
     Owned<gnr::AttributeMapBuilder> plain(gnr::AttributeMapBuilder::create());
@@ -162,19 +169,45 @@ TEST_F(GenerateLifecycle, PrintsReportsAndOneFailingShapeGiveTheSameFilesForEver
         else
             EXPECT_EQ(files, reference);
     }
-    const std::string& print = reference[0];
-    const std::string& report = reference[1];
-    const std::string& error = reference[2];
-    // Prints in shape order, CR LF line ends.
-    EXPECT_LT(print.find("lot"), print.find("second lot"));
-    EXPECT_EQ(print.find('\n'), print.find("\r\n") + 1);
-    // Reports first, then the evaluated attributes (encoder order).
-    EXPECT_THAT(report, testing::HasSubstr("'height'"));
-    EXPECT_THAT(report, testing::HasSubstr("[evalFloat]"));
-    EXPECT_LT(report.find("'level'"), report.find("[evalFloat]"));
+    // Prints in shape order (the failed Part run's print is dropped with it), CR LF line ends.
+    EXPECT_EQ(reference[0], "lot\r\n1\r\n0\r\n"
+                            "lot\r\n1\r\n"
+                            "second lot\r\n1\r\n0\r\n");
+    // Per initial shape: the reports of its shapes, then its evaluated attributes (encoder order);
+    // attributes the initial shape gives keep the key it gave them.
+    EXPECT_EQ(reference[1], "  0     1 'flat' true\r\n"
+                            "  0     1 'height' 12\r\n"
+                            "  0     2 'level' 1\r\n"
+                            "  0     2 'name' 'lot'\r\n"
+                            "  0     3 'level' 0\r\n"
+                            "  0     3 'name' 'lot'\r\n"
+                            "  0     0 'Default$height' 12  [evalFloat]\r\n"
+                            "  0     0 'Default$name' 'lot' [evalString]\r\n"
+                            "  0     0 'Default$flat' true [evalBool]\r\n"
+                            "  0     0 'Default$divisor' 1  [evalFloat]\r\n"
+                            "  1     1 'flat' true\r\n"
+                            "  1     1 'height' 12\r\n"
+                            "  1     2 'level' 1\r\n"
+                            "  1     2 'name' 'lot'\r\n"
+                            "  1     0 'divisor' 0  [evalFloat]\r\n"
+                            "  1     0 'Default$height' 12  [evalFloat]\r\n"
+                            "  1     0 'Default$name' 'lot' [evalString]\r\n"
+                            "  1     0 'Default$flat' true [evalBool]\r\n"
+                            "  2     1 'flat' true\r\n"
+                            "  2     1 'height' 12\r\n"
+                            "  2     2 'level' 1\r\n"
+                            "  2     2 'name' 'second lot'\r\n"
+                            "  2     3 'level' 0\r\n"
+                            "  2     3 'name' 'second lot'\r\n"
+                            "  2     0 'name' 'second lot' [evalString]\r\n"
+                            "  2     0 'Default$height' 12  [evalFloat]\r\n"
+                            "  2     0 'Default$flat' true [evalBool]\r\n"
+                            "  2     0 'Default$divisor' 1  [evalFloat]\r\n");
     // The failing shape's rule error and its derivation failure.
-    EXPECT_THAT(error, testing::HasSubstr("NaN"));
-    EXPECT_THAT(error, testing::HasSubstr("Adding shape to leaves. Error code: -1."));
+    EXPECT_EQ(reference[2], "SRLError      1     3    5 0x      1c [Method: 'Default$Part'] sqrt(): parameter 1 is NaN, "
+                            "aborting operation.\r\n"
+                            "SRLError      1     3   27 0xffffffff Generation failed: 'NaN check!'. Adding shape to "
+                            "leaves. Error code: -1.\r\n");
 }
 
 TEST_F(GenerateLifecycle, UnknownStartRuleIsDroppedOrReportedByTheErrorHandling) {
