@@ -1,7 +1,8 @@
-// The largest axis-parallel rectangle in a convex polygon: regular n-gons with a seeded random
-// radius wobble and rotation, in normal and fallback mode, with the result's area as a share of
-// the polygon's area as a counter.
+// The largest axis-parallel rectangle in a convex polygon (n-gons on an ellipse turned by a seeded
+// random angle, in normal and fallback mode, with the result's area as a share of the polygon's
+// area as a counter), and the search polygon's validation.
 #include "util/polygon/ConvexRectangle.h"
+#include "util/polygon/DanielsPolygon.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +47,27 @@ void BM_ConvexSearchFallback(benchmark::State& state) {
 
 BENCHMARK(BM_ConvexSearch)->RangeMultiplier(4)->Range(8, 512)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(BM_ConvexSearchFallback)->RangeMultiplier(4)->Range(8, 512)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The search polygon's validation compares every pair of edges: a star-shaped ring of n vertices.
+void BM_LoadValidation(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::vector<util::Vector2f> star;
+    for (int i = 0; i < n; ++i) {
+        const float a = 6.2831853f * float(i) / float(n);
+        const float r = (i % 2 == 0) ? 100.0f : 60.0f;
+        star.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    bool loaded = false;
+    for (auto _ : state) {
+        util::DanielsPolygon piece;
+        loaded = piece.load(star, {});
+        benchmark::DoNotOptimize(loaded);
+    }
+    state.counters["loaded"] = loaded ? 1 : 0;
+    state.SetComplexityN(n);
+}
+
+BENCHMARK(BM_LoadValidation)->RangeMultiplier(4)->Range(100, 1600)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 

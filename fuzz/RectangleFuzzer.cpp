@@ -1,9 +1,11 @@
 // The rectangle search and point location: float rings (an outer ring and up to four holes, at
 // most 64 vertices), raw or snapped to a small grid, through both modes of the convex search, the
 // region codes and clearance tests along the ring, the contact fits on its edges, and point
-// location on a fan of triangles over the outer ring. Results must keep their shape.
+// location on a fan of triangles over the outer ring; the search polygon's validation, cut and
+// trapezoids on all rings. Results must keep their shape.
 #include "util/TriangleMesh.h"
 #include "util/polygon/ConvexRectangle.h"
+#include "util/polygon/DanielsPolygon.h"
 #include "util/polygon/LargestRectangleDanielsFast.h"
 #include "util/polygon/Rect2f.h"
 #include "util/polygon/TriangleLocation.h"
@@ -66,6 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             finding("the convex search answered neither a rectangle nor the ring");
         if (ring.points.size() != outer.size())
             finding("the convex search changed the ring's vertex count");
+    }
+
+    // The search polygon: validation, the cut and its trapezoids.
+    util::DanielsPolygon piece;
+    const std::vector<std::vector<util::Vector2f>> holes(rings.begin() + 1, rings.end());
+    if (piece.load(outer, holes)) {
+        util::LargestRectangleDanielsFast evaluator{util::RectangleCandidate()};
+        std::vector<util::DanielsPolygon::Interval> intervals;
+        piece.getCutIntervals(piece.getSplitX(), intervals);
+        for (const auto& interval : intervals)
+            (void)piece.evaluateInterval(interval, evaluator, false);
+        (void)evaluator.canImprove(piece, false);
+        piece.reverseRings();
     }
 
     // Region codes and clearance of every edge against a rectangle from the next bytes.

@@ -44,6 +44,12 @@ template <class Width, class Height> Vector2d bestOnEdge(const EdgeLine& moving,
 
 } // namespace
 
+bool LargestRectangleDanielsFast::canImprove(const DanielsPolygon& piece, bool walkChains) const {
+    Vector2d min, max;
+    piece.getBounds(min, max, walkChains);
+    return RectangleCandidate::fromCorners(min.x, min.y, max.x, max.y).isBetterThan(best);
+}
+
 bool LargestRectangleDanielsFast::offer(const RectangleCandidate& candidate, RectangleCandidate& out) const {
     if (!candidate.isBetterThan(best))
         return false;

@@ -1,23 +1,12 @@
 #pragma once
 
+#include "util/polygon/DanielsPolygon.h"
 #include "util/polygon/RectangleCandidate.h"
 
 #include <cstddef>
 #include <vector>
 
 namespace util {
-
-// A vertex of the search polygon: its coordinates and the index of the next vertex of its ring.
-// Edge i runs from vertex i to vertex next.
-struct DanielsVertex {
-    double x = 0.0;
-    double y = 0.0;
-    std::size_t next = 0;
-
-    Vector2d point() const { return {x, y}; }
-};
-
-using DanielsVertices = std::vector<DanielsVertex>;
 
 // The rectangle search's candidate computations: each fits rectangles to two, three or four
 // contacts with the boundary, compares each with `best` and writes a better one to the output
@@ -45,6 +34,10 @@ public:
     // from the frame (x, y) -> (y, -x) when rotateBack is set.
     bool evaluateEdgePair(const DanielsVertices& v, std::size_t i0, std::size_t i1, std::size_t i2, std::size_t i3,
                           bool rotateBack);
+
+    // Whether the piece's bounding box (DanielsPolygon::getBounds) beats `best`: false means no
+    // rectangle inside the piece can.
+    bool canImprove(const DanielsPolygon& piece, bool walkChains) const;
 
     RectangleCandidate best;
 
