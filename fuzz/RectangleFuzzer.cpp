@@ -64,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool fallback : {false, true}) {
         util::Polygon2d ring(outer);
         const util::Polygon2d r = util::Polygon2DUtils::largestRectangleInConvexPolygon(ring, fallback);
-        if (r.points.size() != 4 && r.points != outer)
+        // An axis-parallel rectangle comes back as a copy of the ring (compared bitwise: NaN stays).
+        const bool copy = r.points.size() == outer.size() &&
+                          (outer.empty() || std::memcmp(r.points.data(), outer.data(), outer.size() * sizeof(outer[0])) == 0);
+        if (r.points.size() != 4 && !copy)
             finding("the convex search answered neither a rectangle nor the ring");
         if (ring.points.size() != outer.size())
             finding("the convex search changed the ring's vertex count");
