@@ -193,6 +193,61 @@ bool DanielsPolygon::evaluateInterval(const Interval& interval, LargestRectangle
     return evaluator.evaluateEdgePair(ring, 0, 2, 1, 3, rotated);
 }
 
+void DanielsPolygon::collectSideEdges(std::vector<std::vector<std::size_t>>& leftSide,
+                                      std::vector<std::vector<std::size_t>>& rightSide) const {
+    leftSide.assign(vertices.size(), {});
+    rightSide.assign(vertices.size(), {});
+    for (std::size_t a = 0; a < vertices.size(); ++a) {
+        const std::size_t b = vertices[a].next;
+        if (vertices[a].x == vertices[b].x)
+            continue;
+        const bool rightward = vertices[a].x < vertices[b].x;
+        rightSide[rightward ? a : b].push_back(a);
+        leftSide[rightward ? b : a].push_back(a);
+    }
+}
+
+void DanielsPolygon::copyWithoutSteinerPoints(DanielsPolygon& target) const {
+    target.vertices.clear();
+    target.hasXExtremes = hasXExtremes;
+    target.hasYExtremes = hasYExtremes;
+    target.top = target.bottom = target.right = target.left = 0;
+    const auto isExtreme = [this](std::size_t v) {
+        return (hasYExtremes && (v == top || v == bottom)) || (hasXExtremes && (v == right || v == left));
+    };
+    std::vector<bool> visited(vertices.size(), false);
+    for (std::size_t start = 0; start < vertices.size(); ++start) {
+        if (visited[start])
+            continue;
+        const std::size_t first = target.vertices.size();
+        std::size_t v = start;
+        // A ring closes within the vertex count; a broken link ends the walk.
+        for (std::size_t steps = 0; steps < vertices.size() && !visited[v]; ++steps) {
+            visited[v] = true;
+            if (!vertices[v].inserted || isExtreme(v)) {
+                const std::size_t copy = target.vertices.size();
+                DanielsVertex c;
+                c.x = vertices[v].x;
+                c.y = vertices[v].y;
+                c.inserted = vertices[v].inserted;
+                c.next = copy + 1;
+                target.vertices.push_back(c);
+                if (hasYExtremes && v == top)
+                    target.top = copy;
+                if (hasYExtremes && v == bottom)
+                    target.bottom = copy;
+                if (hasXExtremes && v == right)
+                    target.right = copy;
+                if (hasXExtremes && v == left)
+                    target.left = copy;
+            }
+            v = vertices[v].next;
+        }
+        if (target.vertices.size() > first)
+            target.vertices.back().next = first;
+    }
+}
+
 void DanielsPolygon::reverseRings() {
     std::vector<std::size_t> previous(vertices.size());
     for (std::size_t v = 0; v < vertices.size(); ++v)

@@ -63,6 +63,14 @@ public:
     bool evaluateInterval(const Interval& interval, LargestRectangleDanielsFast& evaluator, bool rotated) const;
     // Vertex indices by x.
     void groupVerticesByX(XGroups& groups) const;
+    // Per vertex, the non-vertical edges that end at it from the left (leftSide) and that leave it
+    // to the right (rightSide).
+    void collectSideEdges(std::vector<std::vector<std::size_t>>& leftSide,
+                          std::vector<std::vector<std::size_t>>& rightSide) const;
+    // A compact copy: ring by ring from each ring's lowest unvisited index, without inserted
+    // vertices other than the valid extremes (whose indices carry over), without chords; the
+    // inserted flags and both extreme flags are kept.
+    void copyWithoutSteinerPoints(DanielsPolygon& target) const;
     // Reverses the direction of every ring.
     void reverseRings();
 

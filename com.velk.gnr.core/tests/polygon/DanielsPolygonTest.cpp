@@ -162,6 +162,47 @@ TEST(DanielsPolygonTest, BoundsReverseAndCanImprove) {
     EXPECT_FALSE(large.canImprove(ring, false));
 }
 
+TEST(DanielsPolygonTest, SideEdgesAndCopyWithoutSteinerPoints) {
+    DanielsPolygon diamond;
+    ASSERT_TRUE(diamond.load(DIAMOND, {}));
+    std::vector<std::vector<std::size_t>> leftSide, rightSide;
+    diamond.collectSideEdges(leftSide, rightSide);
+    // Edges 0 (1,0)->(2,1) and 3 (0,1)->(1,0) run rightward, 1 and 2 leftward.
+    EXPECT_EQ(rightSide, (std::vector<std::vector<std::size_t>>{{0}, {}, {1}, {2, 3}}));
+    EXPECT_EQ(leftSide, (std::vector<std::vector<std::size_t>>{{3}, {0, 1}, {2}, {}}));
+    DanielsPolygon square;
+    ASSERT_TRUE(square.load(SQUARE3, {}));
+    square.collectSideEdges(leftSide, rightSide);
+    EXPECT_EQ(rightSide[0], (std::vector<std::size_t>{0})); // the vertical sides give nothing
+    EXPECT_TRUE(rightSide[1].empty());
+
+    // Two rings, the second starting at index 5; inserted points 1 and 6, with vertex 6 the top.
+    DanielsPolygon piece;
+    piece.vertices = {{0, 0, 1}, {1, 0, 2, true}, {3, 0, 3}, {3, 3, 4}, {0, 3, 0},
+                      {1, 1, 8}, {1.5, 2, 5, true}, {2, 2, 6}, {2, 1, 7}};
+    piece.vertices[0].hasUp = true;
+    piece.vertices[0].up = 4;
+    piece.hasYExtremes = true;
+    piece.top = 6;
+    piece.bottom = 0;
+    DanielsPolygon copy;
+    piece.copyWithoutSteinerPoints(copy);
+    ASSERT_EQ(copy.vertices.size(), 8u);
+    EXPECT_EQ(copy.vertices[1].x, 3.0); // inserted vertex 1 left out
+    EXPECT_EQ(copy.vertices[3].next, 0u);
+    // The hole ring from 5 along next: 5, 8, 7, 6 (kept as the top), back to 5.
+    EXPECT_EQ(copy.vertices[4].x, 1.0);
+    EXPECT_EQ(copy.vertices[5].x, 2.0);
+    EXPECT_EQ(copy.vertices[5].y, 1.0);
+    EXPECT_EQ(copy.vertices[7].x, 1.5);
+    EXPECT_TRUE(copy.vertices[7].inserted);
+    EXPECT_EQ(copy.vertices[7].next, 4u);
+    EXPECT_TRUE(copy.hasYExtremes);
+    EXPECT_EQ(copy.top, 7u);
+    EXPECT_EQ(copy.bottom, 0u);
+    EXPECT_FALSE(copy.vertices[0].hasUp);
+}
+
 TEST(DanielsPolygonTest, EvaluateIntervalTakesTheUpperEdgeFirst) {
     // The diamond's interval at 0.5 bounds the left triangle (0, 1), (1, 0), (1, 2): the largest
     // rectangle with its right side on x = 1 is [0.5, 1] x [0.5, 1.5]. Only the upper edge as E1
