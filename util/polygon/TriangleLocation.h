@@ -20,7 +20,8 @@ bool intersectLineTriangle(const Vector3f& o, const Vector3f& d, const Vector3f&
 // the line meets the plane through the first vertex with normal n (p itself when parallel)
 // is located: with nearestTriangle, on the triangle with the nearest edge (weights projected on
 // n, negative outside); without, on the nearest edge (weights 1 - f, f, 0, the edge's triangle's
-// third vertex as third index). A mesh without triangles leaves the outputs untouched.
+// third vertex as third index; a zero-length edge gives weights 1, 0, 0). A mesh without triangles
+// leaves the outputs untouched. The mesh's indices name its own vertices.
 void locatePointOnTriangles(const Vector3f& p, const Vector3f& d, const TriangleMesh& mesh, const Vector3f& n,
                             std::array<std::uint64_t, 3>& indices, std::array<float, 3>& weights,
                             bool nearestTriangle);
