@@ -256,4 +256,130 @@ void DanielsPolygon::reverseRings() {
         vertices[v].next = previous[v];
 }
 
+void decomposeVertically(DanielsPolygon& piece, std::size_t& count, bool downward, bool links) {
+    DanielsVertices& v = piece.vertices;
+    DanielsPolygon::XGroups groups;
+    piece.groupVerticesByX(groups);
+    SideLists leftSide, rightSide;
+    piece.collectSideEdges(leftSide, rightSide);
+    v.reserve(v.size() * 2);
+    const auto runsLeftward = [&v](std::size_t e) { return v[e].x > v[v[e].next].x; };
+    const auto replace = [](std::vector<std::size_t>& list, std::size_t from, std::size_t to) {
+        std::replace(list.begin(), list.end(), from, to);
+    };
+    std::vector<std::size_t> status;
+    std::vector<double> storedY(v.size(), 0.0);
+    for (auto& [x, group] : groups) {
+        for (const std::size_t g : group) {
+            for (const std::size_t e : leftSide[g])
+                status.erase(std::remove(status.begin(), status.end(), e), status.end());
+        }
+        for (const std::size_t e : status) {
+            const DanielsVertex& p = v[e];
+            const DanielsVertex& q = v[p.next];
+            storedY[e] = std::clamp(p.y + (x - p.x) * (q.y - p.y) / (q.x - p.x), std::min(p.y, q.y), std::max(p.y, q.y));
+        }
+        std::vector<std::size_t> marked;
+        const auto mark = [&marked](std::size_t e) {
+            if (std::find(marked.begin(), marked.end(), e) == marked.end())
+                marked.push_back(e);
+        };
+        for (const std::size_t g : group) {
+            const double y = v[g].y;
+            const std::size_t none = v.size();
+            std::size_t above = none, below = none;
+            for (const std::size_t e : status) {
+                if (storedY[e] > y && (above == none || storedY[e] < storedY[above]))
+                    above = e;
+                if (downward && storedY[e] < y && (below == none || storedY[e] > storedY[below]))
+                    below = e;
+            }
+            if (above != none && runsLeftward(above))
+                mark(above);
+            if (below != none && !runsLeftward(below))
+                mark(below);
+        }
+        std::sort(marked.begin(), marked.end());
+        for (const std::size_t m : marked) {
+            const bool leftward = runsLeftward(m);
+            const std::size_t w = v.size();
+            const std::size_t oldNext = v[m].next;
+            DanielsVertex inserted;
+            inserted.x = x;
+            inserted.y = storedY[m];
+            inserted.inserted = true;
+            inserted.next = oldNext;
+            v.push_back(inserted);
+            v[m].next = w;
+            storedY.push_back(0.0);
+            leftSide.emplace_back();
+            rightSide.emplace_back();
+            if (leftward) {
+                leftSide[w].push_back(w);
+                rightSide[w].push_back(m);
+                replace(rightSide[oldNext], m, w);
+            } else {
+                leftSide[w].push_back(m);
+                rightSide[w].push_back(w);
+                replace(leftSide[oldNext], m, w);
+            }
+            status.erase(std::remove(status.begin(), status.end(), m), status.end());
+            group.push_back(w);
+        }
+        for (const std::size_t g : group) {
+            for (const std::size_t e : rightSide[g])
+                status.push_back(e);
+        }
+        if (links)
+            linkVerticalChords(piece, group, leftSide, rightSide);
+    }
+    count = groups.size();
+}
+
+void linkVerticalChords(DanielsPolygon& piece, const std::vector<std::size_t>& group, const SideLists& leftSide,
+                        const SideLists& rightSide) {
+    DanielsVertices& v = piece.vertices;
+    for (const std::size_t g : group) {
+        v[g].hasUp = v[g].hasDown = false;
+        v[g].up = v[g].down = 0;
+    }
+    const auto hasTwoOnOneSide = [&](std::size_t g) { return leftSide[g].size() == 2 || rightSide[g].size() == 2; };
+    std::vector<std::size_t> ordered(group);
+    std::stable_sort(ordered.begin(), ordered.end(), [&v](std::size_t a, std::size_t b) { return v[a].y > v[b].y; });
+    std::vector<std::size_t> entries;
+    for (const std::size_t g : ordered) {
+        if (!entries.empty() && v[entries.back()].y == v[g].y) {
+            if (hasTwoOnOneSide(entries.back()) && !hasTwoOnOneSide(g))
+                entries.back() = g;
+            continue;
+        }
+        entries.push_back(g);
+    }
+    bool inside = false;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const std::size_t g = entries[k];
+        const bool hasPrevious = k > 0;
+        const std::size_t prev = hasPrevious ? entries[k - 1] : g;
+        if (hasPrevious && inside) {
+            v[prev].down = g;
+            v[prev].hasDown = true;
+            v[g].up = prev;
+            v[g].hasUp = true;
+        }
+        const std::size_t l = leftSide[g].size();
+        const std::size_t r = rightSide[g].size();
+        if (l + r == 0 || l == 2 || r == 2)
+            continue;
+        if (l == 1 && r == 1) {
+            inside = !inside;
+            continue;
+        }
+        const std::size_t e = l == 1 ? leftSide[g][0] : rightSide[g][0];
+        const bool leftward = v[e].x > v[v[e].next].x;
+        const bool adjacent = hasPrevious && (v[g].next == prev || v[prev].next == g);
+        if ((leftward && adjacent) || (!leftward && !adjacent))
+            inside = !inside;
+    }
+}
+
 } // namespace util

@@ -83,4 +83,17 @@ public:
     bool hasXExtremes = false;
 };
 
+using SideLists = std::vector<std::vector<std::size_t>>;
+
+// The vertical decomposition: a sweep over the X groups in ascending x extends every vertex's
+// vertical line upwards (and downwards when `downward` is set) through the interior to the nearest
+// boundary edge, which is split there by an inserted vertex. With `links`, vertically adjacent
+// vertices of a group joined through the interior get chords. count becomes the number of X groups.
+void decomposeVertically(DanielsPolygon& piece, std::size_t& count, bool downward, bool links);
+
+// Sets the vertical chords among the vertices of one X group (all at one x), from the top down:
+// consecutive vertices are joined where the segment between them lies inside.
+void linkVerticalChords(DanielsPolygon& piece, const std::vector<std::size_t>& group, const SideLists& leftSide,
+                        const SideLists& rightSide);
+
 } // namespace util

@@ -203,6 +203,93 @@ TEST(DanielsPolygonTest, SideEdgesAndCopyWithoutSteinerPoints) {
     EXPECT_FALSE(copy.vertices[0].hasUp);
 }
 
+struct Chord {
+    std::size_t from;
+    bool up;
+    std::size_t to;
+    bool operator==(const Chord&) const = default;
+};
+
+std::vector<Chord> chords(const DanielsPolygon& piece) {
+    std::vector<Chord> result;
+    for (std::size_t i = 0; i < piece.vertices.size(); ++i) {
+        if (piece.vertices[i].hasUp)
+            result.push_back({i, true, piece.vertices[i].up});
+        if (piece.vertices[i].hasDown)
+            result.push_back({i, false, piece.vertices[i].down});
+    }
+    return result;
+}
+
+std::vector<Vector2d> insertedPoints(const DanielsPolygon& piece) {
+    std::vector<Vector2d> result;
+    for (const auto& v : piece.vertices)
+        if (v.inserted)
+            result.push_back(v.point());
+    return result;
+}
+
+TEST(DanielsPolygonTest, VerticalDecomposition) {
+    struct Case {
+        const char* name;
+        Ring outer;
+        std::vector<Ring> holes;
+        bool downward;
+        std::size_t groups;
+        std::vector<Vector2d> steiner;
+        std::vector<Chord> chords;
+    };
+    const Case cases[] = {
+        {"square", SQUARE3, {}, false, 2, {}, {}},
+        {"square, downward rays", SQUARE3, {}, true, 2, {}, {}},
+        {"L", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, {}, false, 3, {}, {}},
+        {"L, downward rays", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, {}, true, 3, {{1, 0}},
+         {{3, false, 6}, {6, true, 3}}},
+        {"diamond", DIAMOND, {}, true, 3, {}, {{0, true, 2}, {2, false, 0}}},
+        {"3 x 3 square with a hole", SQUARE3, {{{1, 1}, {1, 2}, {2, 2}, {2, 1}}}, true, 4,
+         {{1, 0}, {1, 3}, {2, 0}, {2, 3}}, {}},
+    };
+    for (const Case& c : cases) {
+        DanielsPolygon piece;
+        ASSERT_TRUE(piece.load(c.outer, c.holes)) << c.name;
+        std::size_t count = 0;
+        util::decomposeVertically(piece, count, c.downward, true);
+        EXPECT_EQ(count, c.groups) << c.name;
+        std::vector<Vector2d> steiner = insertedPoints(piece);
+        std::sort(steiner.begin(), steiner.end(), [](const Vector2d& a, const Vector2d& b) {
+            return a.x != b.x ? a.x < b.x : a.y < b.y;
+        });
+        EXPECT_EQ(steiner, c.steiner) << c.name;
+        if (c.holes.empty()) {
+            EXPECT_EQ(chords(piece), c.chords) << c.name;
+        }
+        // Every ring still closes: from each vertex, the walk returns within the vertex count.
+        for (std::size_t i = 0; i < piece.vertices.size(); ++i) {
+            std::size_t v = piece.vertices[i].next, steps = 1;
+            while (v != i && steps <= piece.vertices.size()) {
+                v = piece.vertices[v].next;
+                ++steps;
+            }
+            EXPECT_EQ(v, i) << c.name;
+        }
+    }
+
+    // The hole's chords: (1, 2) up to the top Steiner point, (1, 1) down to the bottom one.
+    DanielsPolygon holed;
+    ASSERT_TRUE(holed.load(SQUARE3, {{{1, 1}, {1, 2}, {2, 2}, {2, 1}}}));
+    std::size_t count = 0;
+    util::decomposeVertically(holed, count, true, true);
+    for (const Chord& chord : chords(holed)) {
+        const auto& a = holed.vertices[chord.from];
+        const auto& b = holed.vertices[chord.to];
+        EXPECT_EQ(a.x, b.x);
+        EXPECT_EQ(chord.up, b.y > a.y);
+        // No chord crosses the hole (1, 1)-(2, 2).
+        EXPECT_FALSE(a.x >= 1 && a.x <= 2 && std::min(a.y, b.y) < 2 && std::max(a.y, b.y) > 1);
+    }
+    EXPECT_EQ(chords(holed).size(), 8u);
+}
+
 TEST(DanielsPolygonTest, EvaluateIntervalTakesTheUpperEdgeFirst) {
     // The diamond's interval at 0.5 bounds the left triangle (0, 1), (1, 0), (1, 2): the largest
     // rectangle with its right side on x = 1 is [0.5, 1] x [0.5, 1.5]. Only the upper edge as E1
