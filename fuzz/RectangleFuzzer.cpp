@@ -2,7 +2,8 @@
 // most 64 vertices), raw or snapped to a small grid, through both modes of the convex search, the
 // region codes and clearance tests along the ring, the contact fits on its edges, and point
 // location on a fan of triangles over the outer ring; the search polygon's validation, cut and
-// trapezoids on all rings. Results must keep their shape.
+// trapezoids, its vertical decomposition and compact copy
+// on all rings. Results must keep their shape.
 #include "util/TriangleMesh.h"
 #include "util/polygon/ConvexRectangle.h"
 #include "util/polygon/DanielsPolygon.h"
@@ -83,6 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& interval : intervals)
             (void)piece.evaluateInterval(interval, evaluator, false);
         (void)evaluator.canImprove(piece, false);
+        util::DanielsPolygon decomposed = piece;
+        std::size_t groups = 0;
+        util::decomposeVertically(decomposed, groups, (flags & 0x40) != 0, true);
+        for (const util::DanielsVertex& v : decomposed.vertices) {
+            if (v.next >= decomposed.vertices.size() || (v.hasUp && v.up >= decomposed.vertices.size()) ||
+                (v.hasDown && v.down >= decomposed.vertices.size()))
+                finding("the vertical decomposition linked outside the piece");
+        }
+        util::DanielsPolygon compact;
+        decomposed.copyWithoutSteinerPoints(compact);
+        if (compact.vertices.size() != piece.vertices.size())
+            finding("the copy without inserted points lost or kept vertices");
         piece.reverseRings();
     }
 
