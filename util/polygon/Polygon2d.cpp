@@ -192,3 +192,184 @@ double Polygon2d::getLongestEdgeLength() const {
 }
 
 } // namespace util
+
+namespace util {
+
+namespace {
+
+// The angle in degrees between two unit vectors, by the half-chord in double.
+float angleDegrees(const Vector2f& a, const Vector2f& b) {
+    const std::array<double, 2> u{a.x, a.y};
+    const std::array<double, 2> v{b.x, b.y};
+    return float(cornerAngle(u, v)) * 57.29578f;
+}
+
+} // namespace
+
+Vector2f Polygon2d::getCentroid() const {
+    const std::size_t n = points.size();
+    if (n < 3)
+        return {0.0f, 0.0f};
+    double sx = 0.0;
+    double sy = 0.0;
+    double sc = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector2f& p = points[i];
+        const Vector2f& q = points[(i + 1) % n];
+        const double c = double(p.x) * double(q.y) - double(q.x) * double(p.y);
+        sx += (double(p.x) + double(q.x)) * c;
+        sy += (double(p.y) + double(q.y)) * c;
+        sc += c;
+    }
+    return {float(sx / (3.0 * sc)), float(sy / (3.0 * sc))};
+}
+
+bool Polygon2d::containsOrNudge(Vector2f& p, float f) const {
+    if (containsPoint(p))
+        return true;
+    if (points.empty())
+        return false;
+    float cx = 0.0f;
+    float cy = 0.0f;
+    for (const Vector2f& v : points) {
+        cx += v.x;
+        cy += v.y;
+    }
+    cx /= float(points.size());
+    cy /= float(points.size());
+    const Vector2f candidate{cx + (p.x - cx) * (1.0f - f), cy + (p.y - cy) * (1.0f - f)};
+    if (!containsPoint(candidate))
+        return false;
+    p = candidate;
+    return true;
+}
+
+void Polygon2d::rotate(float angleDegrees) {
+    if (angleDegrees == 0.0f)
+        return;
+    const double r = double(angleDegrees) * 0.01745329238474369;
+    const double c = std::cos(r);
+    const double s = std::sin(r);
+    for (Vector2f& p : points) {
+        const double x = p.x;
+        const double y = p.y;
+        p = Vector2f{float(x * c - y * s), float(x * s + y * c)};
+    }
+}
+
+void Polygon2d::jitter(PolygonRandom& random, float x) {
+    if (points.empty())
+        return;
+    float minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
+    float cx = 0.0f;
+    float cy = 0.0f;
+    for (const Vector2f& p : points) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+        cx += p.x;
+        cy += p.y;
+    }
+    cx /= float(points.size());
+    cy /= float(points.size());
+    const float w = maxX - minX;
+    const float h = maxY - minY;
+    for (Vector2f& p : points) {
+        const float dx = cx - p.x;
+        const float dy = cy - p.y;
+        const float sx = std::fabs(dx) > ZERO_LENGTH ? dx / std::fabs(dx) : dx;
+        const float sy = std::fabs(dy) > ZERO_LENGTH ? dy / std::fabs(dy) : dy;
+        const float k1 = random.uniform();
+        const float k2 = random.uniform();
+        p.x += sx * k1 * x * w;
+        p.y += sy * k2 * x * h;
+    }
+}
+
+bool Polygon2d::hasDistinctCoordinates() const {
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (std::fabs(points[i].x - points[j].x) < 0.001f || std::fabs(points[i].y - points[j].y) < 0.001f)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool Polygon2d::hasNoParallelEdges() const {
+    const std::size_t n = points.size();
+    std::vector<Vector2f> directions(n);
+    for (std::size_t i = 0; i < n; ++i)
+        directions[i] = unit(points[(i + 1) % n] - points[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const float phi = angleDegrees(directions[i], directions[j]);
+            if (std::min(phi, 180.0f - phi) < 0.1f)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool Polygon2d::isRectilinear() const {
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector2f toNext = unit(points[(i + 1) % n] - points[i]);
+        const Vector2f toPrevious = unit(points[(i + n - 1) % n] - points[i]);
+        const float phi = angleDegrees(toNext, toPrevious);
+        if (std::fabs(double(phi) - 90.0) > 0.10000000149011612)
+            return false;
+    }
+    return true;
+}
+
+bool Polygon2d::makeGeneralPosition(float& angleDegrees) {
+    if (hasDistinctCoordinates() && hasNoParallelEdges())
+        return true;
+    Polygon2d work(points);
+    PolygonRandom random(1234);
+    bool collide = !work.hasDistinctCoordinates();
+    float angle = angleDegrees;
+    for (int pass = 0; pass < 10; ++pass) {
+        if (collide) {
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                const double k = double(random.uniform());
+                const float delta = float(k * 0.09999000149011612 + 1e-5);
+                Polygon2d turned(work.points);
+                turned.rotate(delta);
+                if (turned.hasDistinctCoordinates()) {
+                    work = std::move(turned);
+                    angle += delta;
+                    collide = false;
+                    break;
+                }
+            }
+        }
+        if (!work.hasNoParallelEdges()) {
+            bool found = false;
+            for (int j = 0; j < 100; ++j) {
+                const float t = float(j) / 101.0f;
+                Polygon2d moved(work.points);
+                moved.jitter(random, (1.0f - t) * 0.001f + t * 0.08f);
+                if (moved.hasNoParallelEdges()) {
+                    work = std::move(moved);
+                    found = true;
+                    break;
+                }
+            }
+            collide = !work.hasDistinctCoordinates();
+            if (!found)
+                continue;
+        }
+        if (!collide) {
+            points = std::move(work.points);
+            angleDegrees = angle;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace util

@@ -9,6 +9,10 @@
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/convex_hull_2.h>
+#include <CGAL/Iso_rectangle_2.h>
+#include <CGAL/Segment_2.h>
+#include <CGAL/intersections.h>
+#include <CGAL/Polygon_2_algorithms.h>
 #include <CGAL/min_quadrilateral_2.h>
 
 #include <algorithm>
@@ -27,6 +31,39 @@ using SurfaceMesh = CGAL::Surface_mesh<P3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
 } // namespace
+
+bool rectangleInsidePolygon(const std::vector<Point2>& outer, const std::vector<std::vector<Point2>>& holes,
+                            double minX, double minY, double maxX, double maxY, double shrink) {
+    if (!(maxX - minX > 2.0 * shrink) || !(maxY - minY > 2.0 * shrink))
+        return false;
+    const Kernel::Iso_rectangle_2 box(P2(minX + shrink, minY + shrink), P2(maxX - shrink, maxY - shrink));
+    const P2 centre((minX + maxX) / 2.0, (minY + maxY) / 2.0);
+    const auto toPoints = [](const std::vector<Point2>& ring) {
+        std::vector<P2> points;
+        for (const Point2& p : ring)
+            points.emplace_back(p[0], p[1]);
+        return points;
+    };
+    const auto meets = [&box](const std::vector<P2>& ring) {
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const Kernel::Segment_2 edge(ring[i], ring[(i + 1) % ring.size()]);
+            if (CGAL::do_intersect(edge, box))
+                return true;
+        }
+        return false;
+    };
+    const std::vector<P2> outerPoints = toPoints(outer);
+    if (meets(outerPoints) ||
+        CGAL::bounded_side_2(outerPoints.begin(), outerPoints.end(), centre, Kernel()) != CGAL::ON_BOUNDED_SIDE)
+        return false;
+    for (const std::vector<Point2>& hole : holes) {
+        const std::vector<P2> holePoints = toPoints(hole);
+        if (meets(holePoints) ||
+            CGAL::bounded_side_2(holePoints.begin(), holePoints.end(), centre, Kernel()) != CGAL::ON_UNBOUNDED_SIDE)
+            return false;
+    }
+    return true;
+}
 
 std::vector<std::size_t> convexHullPointIndices(const std::vector<Point2>& points) {
     std::vector<P2> input;

@@ -18,6 +18,13 @@ using Cycle = std::vector<std::size_t>;
 // points), ascending.
 std::vector<std::size_t> convexHullPointIndices(const std::vector<Point2>& points);
 
+// Whether the axis-parallel rectangle lies inside the polygon with holes, by exact predicates:
+// the rectangle shrunk by `shrink` on every side meets no boundary edge (do_intersect with an
+// Iso_rectangle_2), and its centre lies inside the outer ring and outside every hole
+// (bounded_side_2). Rings of either winding; a rectangle that vanishes when shrunk is not inside.
+bool rectangleInsidePolygon(const std::vector<Point2>& outer, const std::vector<std::vector<Point2>>& holes,
+                            double minX, double minY, double maxX, double maxY, double shrink);
+
 // Area of CGAL's min_rectangle_2 of a convex polygon (counter-clockwise, no repeated point).
 double minRectangleArea(const std::vector<Point2>& convexPolygon);
 
