@@ -101,6 +101,23 @@ public:
         void getEdgeCrossings(const std::vector<float>& field, std::vector<float>& crossings,
                               const std::vector<std::uint32_t>* valueIndices = nullptr) const;
 
+        // --- shared runs and loops (util/mesh/FaceLoops.cpp) ---
+        // Corners this face visits at start, start + 1, ... that the other face visits in the
+        // opposite direction; partner is the other face's position of the run's last corner.
+        struct SharedRun {
+            std::size_t start = 0;
+            std::size_t partner = 0;
+            std::size_t length = 0;
+        };
+        // The run through the first occurrence of the vertex (length 0 when there is none).
+        SharedRun findSharedRun(const Polygon& other, std::uint32_t vertex) const;
+        // Replaces this face by the corners of other outside the run, then its own corners from
+        // the run's last to its first: every list this face carries stays in step (corners of
+        // other get entry 0 in a list other lacks).
+        void spliceSharedRun(const Polygon& other, const SharedRun& run);
+        // Inserts all corners of other, from position b on, before this face's position a.
+        void insertLoop(std::size_t a, const Polygon& other, std::size_t b);
+
         std::vector<std::uint32_t> indices;
         std::vector<std::uint32_t> normalIndices; // empty or one per corner (one per edge with edgeNormals)
         std::array<std::vector<std::uint32_t>, UV_SET_COUNT> uvIndices;
@@ -432,6 +449,15 @@ public:
     // Chains the edges into loops and appends a face per loop; nested caps of opposite facing
     // become holes.
     void addCapFaces(std::list<DirectedEdge>& edges);
+
+    // --- whole-mesh derivations (util/mesh/), new meshes owned by the caller ---
+    // A copy moved onto the plane of face 0 (normal of face 0, at the mean height of all
+    // vertices along it); name, normals, UVs, faces, material and holes copied, face normals
+    // recomputed. std::invalid_argument for a mesh without faces.
+    std::unique_ptr<Mesh> flattenToFirstFacePlane() const;
+    // A copy with one vertex per corner, each moved inward along its corner's bisector by amount
+    // times the largest absolute coordinate of the bounding box; face normals not recomputed.
+    std::unique_ptr<Mesh> insetFaceCorners(double amount) const;
 
     std::vector<Polygon> faces;
     std::vector<Polygon> edges;
