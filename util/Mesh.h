@@ -450,6 +450,18 @@ public:
     // become holes.
     void addCapFaces(std::list<DirectedEdge>& edges);
 
+    // --- face merging (util/mesh/MergeFaces.cpp) ---
+    // Joins faces across shared edges, flattest edges first: pairs whose normals differ by less
+    // than the angle, any pair at 180 degrees or more, or with a negative angle only adjacent
+    // holes of one outer face. Merges that would flip a face are undone; one that makes a face
+    // visit a vertex twice is undone at first and split into an outer face and holes (with
+    // removeSpikes passed on) once nothing else merges. Returns the merge measure (0: unchanged).
+    std::uint64_t mergeFaces(float angleDegrees, bool compareAttributes, bool keepEmptyFaces,
+                             std::vector<bool>* selection, bool removeSpikes);
+    // Gives hole loops their own vertices, nudged 0.0016 into the face, where they touch faces
+    // they do not belong to.
+    void separateHoleVertices(std::vector<bool>* selection);
+
     // --- whole-mesh derivations (util/mesh/), new meshes owned by the caller ---
     // A copy moved onto the plane of face 0 (normal of face 0, at the mean height of all
     // vertices along it); name, normals, UVs, faces, material and holes copied, face normals
