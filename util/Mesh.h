@@ -117,6 +117,8 @@ public:
         void spliceSharedRun(const Polygon& other, const SharedRun& run);
         // Inserts all corners of other, from position b on, before this face's position a.
         void insertLoop(std::size_t a, const Polygon& other, std::size_t b);
+        // Reserves room in every index list for as many entries as other's list holds.
+        void reserveLike(const Polygon& other);
 
         std::vector<std::uint32_t> indices;
         std::vector<std::uint32_t> normalIndices; // empty or one per corner (one per edge with edgeNormals)
@@ -178,6 +180,9 @@ public:
     Mesh(const Mesh& source, const Matrixf& m, const Material* materialOverride = nullptr);
     // A plain copy of the geometry with the given material; no face materials, the cache empty.
     Mesh(const Mesh& source, const Material& newMaterial);
+    // Face f of the source alone (util/mesh/SingleFaceMeshes.cpp), its corners transformed by m:
+    // one vertex per corner, no normals or UVs, the default material, face normal recomputed.
+    Mesh(const Mesh& source, std::size_t face, const Matrixf& m);
     Mesh& operator=(const Mesh& other);
     virtual ~Mesh();
 
@@ -461,6 +466,19 @@ public:
     // Gives hole loops their own vertices, nudged 0.0016 into the face, where they touch faces
     // they do not belong to.
     void separateHoleVertices(std::vector<bool>* selection);
+
+    // --- single-face meshes (util/mesh/SingleFaceMeshes.cpp), owned by the caller ---
+    // The face alone with its own copy of every corner's vertex, normal and UVs, the face's
+    // material, no holes.
+    std::unique_ptr<Mesh> extractFaceWithoutHoles(std::size_t face) const;
+    // The face and its holes (hole table 0, 1, ..., k, -1) the same way; null for a hole face.
+    std::unique_ptr<Mesh> extractFace(const HoleMap& holeMap, std::size_t face) const;
+    // The closed prism between the face moved by first * direction and by second * direction:
+    // both caps wound like the face, then one quad per edge. No normals, UVs or material.
+    std::unique_ptr<Mesh> extrudeFaceToPrism(std::size_t face, const Vector3f& direction, float first,
+                                             float second) const;
+    // The number of corners of all faces.
+    std::size_t getFaceCornerCount() const;
 
     // --- whole-mesh derivations (util/mesh/), new meshes owned by the caller ---
     // A copy moved onto the plane of face 0 (normal of face 0, at the mean height of all
