@@ -480,6 +480,18 @@ public:
     // The number of corners of all faces.
     std::size_t getFaceCornerCount() const;
 
+    // --- clipping one face by a plane (util/mesh/ClipFaceByPlane.cpp) ---
+    // Clips the face to the side of the polygon's plane its normal points to (the other side
+    // with flip); the polygon's first vertex is read from the other mesh.
+    void splitByFacePlane(std::size_t face, const Mesh& other, const Polygon& polygon, bool flip);
+    // Keeps the part of the face where the field (per vertex) is not negative: one polygon of the
+    // kept corners in order with the crossings of the plane n . p + d = 0 inserted (new vertices,
+    // interpolated normals and UVs). A face wholly on the other side, or left with less than
+    // 1e-6 area, is emptied; one left with fewer than three corners stays as it was in a mesh of
+    // several faces. True when the clipped face has a corner or an edge on the plane.
+    bool clipFaceByPlane(std::size_t face, const Vector3f& normal, float d, const std::vector<float>& field,
+                         Polygon& scratch);
+
     // --- whole-mesh derivations (util/mesh/), new meshes owned by the caller ---
     // A copy moved onto the plane of face 0 (normal of face 0, at the mean height of all
     // vertices along it); name, normals, UVs, faces, material and holes copied, face normals
