@@ -30,12 +30,19 @@ std::size_t cornerOf(const Polygon& face, std::uint32_t vertex) {
     return static_cast<std::size_t>(std::find(face.indices.begin(), face.indices.end(), vertex) - face.indices.begin());
 }
 
-bool hasRepeatedVertex(const Polygon& face) {
-    std::unordered_set<std::uint32_t> seen;
-    seen.reserve(face.indices.size());
+// Whether the face visits a vertex twice; stamps holds one entry per vertex and is reused
+// across calls (an entry equal to the call's epoch marks a vertex seen in this call).
+bool hasRepeatedVertex(const Polygon& face, std::vector<std::uint32_t>& stamps, std::uint32_t& epoch) {
+    if (++epoch == 0) {
+        std::fill(stamps.begin(), stamps.end(), 0u);
+        epoch = 1;
+    }
     for (std::uint32_t v : face.indices) {
-        if (!seen.insert(v).second)
+        if (v >= stamps.size())
+            stamps.resize(std::size_t{v} + 1, 0u);
+        if (stamps[v] == epoch)
             return true;
+        stamps[v] = epoch;
     }
     return false;
 }
@@ -51,7 +58,7 @@ public:
               std::vector<bool>* selection, bool removeSpikes, int phase)
         : mMesh(mesh), mRedirect(redirect), mToleranceDegrees(toleranceDegrees),
           mTolerance(toleranceDegrees * DEG_TO_RAD_F), mCompareAttributes(compareAttributes), mSelection(selection),
-          mRemoveSpikes(removeSpikes), mPhase(phase), mHoleMap(mesh.holes) {}
+          mRemoveSpikes(removeSpikes), mPhase(phase), mHoleMap(mesh.holes), mStamps(mesh.vertices.size(), 0u) {}
 
     std::uint64_t run() {
         const MeshEdges edges(mMesh, mSelection, 1);
@@ -106,7 +113,7 @@ private:
         }
         const auto sizeP = static_cast<std::int64_t>(savedP.indices.size());
         const auto sizeR = static_cast<std::int64_t>(savedR.indices.size());
-        if (hasRepeatedVertex(merged)) {
+        if (hasRepeatedVertex(merged, mStamps, mEpoch)) {
             if (mPhase == 1) {
                 faces[p] = savedP;
                 faces[r] = savedR;
@@ -247,6 +254,8 @@ private:
     Mesh::HoleMap mHoleMap;
     std::unordered_set<std::uint32_t> mTouched;
     FaceLoopMap mNewHoles;
+    std::vector<std::uint32_t> mStamps;
+    std::uint32_t mEpoch = 0;
     std::uint64_t mMeasure = 0;
 };
 
