@@ -101,6 +101,25 @@ public:
         void getEdgeCrossings(const std::vector<float>& field, std::vector<float>& crossings,
                               const std::vector<std::uint32_t>* valueIndices = nullptr) const;
 
+        // --- shared runs and loops (util/mesh/FaceLoops.cpp) ---
+        // Corners this face visits at start, start + 1, ... that the other face visits in the
+        // opposite direction; partner is the other face's position of the run's last corner.
+        struct SharedRun {
+            std::size_t start = 0;
+            std::size_t partner = 0;
+            std::size_t length = 0;
+        };
+        // The run through the first occurrence of the vertex (length 0 when there is none).
+        SharedRun findSharedRun(const Polygon& other, std::uint32_t vertex) const;
+        // Replaces this face by the corners of other outside the run, then its own corners from
+        // the run's last to its first: every list this face carries stays in step (corners of
+        // other get entry 0 in a list other lacks).
+        void spliceSharedRun(const Polygon& other, const SharedRun& run);
+        // Inserts all corners of other, from position b on, before this face's position a.
+        void insertLoop(std::size_t a, const Polygon& other, std::size_t b);
+        // Reserves room in every index list for as many entries as other's list holds.
+        void reserveLike(const Polygon& other);
+
         std::vector<std::uint32_t> indices;
         std::vector<std::uint32_t> normalIndices; // empty or one per corner (one per edge with edgeNormals)
         std::array<std::vector<std::uint32_t>, UV_SET_COUNT> uvIndices;
@@ -161,6 +180,9 @@ public:
     Mesh(const Mesh& source, const Matrixf& m, const Material* materialOverride = nullptr);
     // A plain copy of the geometry with the given material; no face materials, the cache empty.
     Mesh(const Mesh& source, const Material& newMaterial);
+    // Face f of the source alone (util/mesh/SingleFaceMeshes.cpp), its corners transformed by m:
+    // one vertex per corner, no normals or UVs, the default material, face normal recomputed.
+    Mesh(const Mesh& source, std::size_t face, const Matrixf& m);
     Mesh& operator=(const Mesh& other);
     virtual ~Mesh();
 
@@ -453,6 +475,52 @@ public:
     // Chains the edges into loops and appends a face per loop; nested caps of opposite facing
     // become holes.
     void addCapFaces(std::list<DirectedEdge>& edges);
+
+    // --- face merging (util/mesh/MergeFaces.cpp) ---
+    // Joins faces across shared edges, flattest edges first: pairs whose normals differ by less
+    // than the angle, any pair at 180 degrees or more, or with a negative angle only adjacent
+    // holes of one outer face. Merges that would flip a face are undone; one that makes a face
+    // visit a vertex twice is undone at first and split into an outer face and holes (with
+    // removeSpikes passed on) once nothing else merges. Returns the merge measure (0: unchanged).
+    std::uint64_t mergeFaces(float angleDegrees, bool compareAttributes, bool keepEmptyFaces,
+                             std::vector<bool>* selection, bool removeSpikes);
+    // Gives hole loops their own vertices, nudged 0.0016 into the face, where they touch faces
+    // they do not belong to.
+    void separateHoleVertices(std::vector<bool>* selection);
+
+    // --- single-face meshes (util/mesh/SingleFaceMeshes.cpp), owned by the caller ---
+    // The face alone with its own copy of every corner's vertex, normal and UVs, the face's
+    // material, no holes.
+    std::unique_ptr<Mesh> extractFaceWithoutHoles(std::size_t face) const;
+    // The face and its holes (hole table 0, 1, ..., k, -1) the same way; null for a hole face.
+    std::unique_ptr<Mesh> extractFace(const HoleMap& holeMap, std::size_t face) const;
+    // The closed prism between the face moved by first * direction and by second * direction:
+    // both caps wound like the face, then one quad per edge. No normals, UVs or material.
+    std::unique_ptr<Mesh> extrudeFaceToPrism(std::size_t face, const Vector3f& direction, float first,
+                                             float second) const;
+    // The number of corners of all faces.
+    std::size_t getFaceCornerCount() const;
+
+    // --- clipping one face by a plane (util/mesh/ClipFaceByPlane.cpp) ---
+    // Clips the face to the side of the polygon's plane its normal points to (the other side
+    // with flip); the polygon's first vertex is read from the other mesh.
+    void splitByFacePlane(std::size_t face, const Mesh& other, const Polygon& polygon, bool flip);
+    // Keeps the part of the face where the field (per vertex) is not negative: one polygon of the
+    // kept corners in order with the crossings of the plane n . p + d = 0 inserted (new vertices,
+    // interpolated normals and UVs). A face wholly on the other side, or left with less than
+    // 1e-6 area, is emptied; one left with fewer than three corners stays as it was in a mesh of
+    // several faces. True when the clipped face has a corner or an edge on the plane.
+    bool clipFaceByPlane(std::size_t face, const Vector3f& normal, float d, const std::vector<float>& field,
+                         Polygon& scratch);
+
+    // --- whole-mesh derivations (util/mesh/), new meshes owned by the caller ---
+    // A copy moved onto the plane of face 0 (normal of face 0, at the mean height of all
+    // vertices along it); name, normals, UVs, faces, material and holes copied, face normals
+    // recomputed. std::invalid_argument for a mesh without faces.
+    std::unique_ptr<Mesh> flattenToFirstFacePlane() const;
+    // A copy with one vertex per corner, each moved inward along its corner's bisector by amount
+    // times the largest absolute coordinate of the bounding box; face normals not recomputed.
+    std::unique_ptr<Mesh> insetFaceCorners(double amount) const;
 
     std::vector<Polygon> faces;
     std::vector<Polygon> edges;

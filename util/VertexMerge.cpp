@@ -65,9 +65,10 @@ bool hasCornerInGroup(const Mesh::Polygon& face, const std::vector<std::uint32_t
                        [&](std::uint32_t v) { return groupOfVertex(groupOf, v) == g; });
 }
 
-// Welding in hole mode ends with merging faces across their edges (angle -1, holes only). That
-// pass does not exist in this library yet; this is its one call site, a no-op until then.
-void mergeFacesAfterHoleWeld(Mesh& /*mesh*/, bool /*keepFaces*/, std::vector<bool>* /*marks*/) {}
+// Welding in hole mode ends by joining holes of one outer face that now share an edge.
+void mergeFacesAfterHoleWeld(Mesh& mesh, bool keepFaces, std::vector<bool>* marks) {
+    mesh.mergeFaces(-1.0f, false, keepFaces, marks, false);
+}
 
 } // namespace
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "util/Mesh.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace util {
+
+// Hole loops per face, keyed by face index (ascending).
+using FaceLoopMap = std::map<std::uint32_t, std::vector<std::uint32_t>>;
+
+// Appends value to key's list, creating the list.
+void appendToIndexMap(FaceLoopMap& map, std::uint32_t key, std::uint32_t value);
+// The flat hole-table form: per key in ascending order the key, its list and HOLE_GROUP_END. The
+// out list is cleared first.
+void flattenFaceLoops(const FaceLoopMap& map, std::vector<std::uint32_t>& out);
+
+// Angle in degrees at b between the directions to a and c (a zero-length direction counts as
+// (0, 1, 0)).
+float vertexAngle(const std::vector<Vector3f>& vertices, std::uint32_t a, std::uint32_t b, std::uint32_t c);
+
+// Moves the vertex at position k of the face by 0.0016 into the face along the corner's bisector
+// and recomputes the face normal; false for a degenerate face.
+bool nudgePolygonVertex(std::vector<Vector3f>& vertices, Mesh::Polygon& face, std::size_t k);
+
+// Removes the faces without vertex indices; the others keep their order.
+void removeEmptyPolygons(std::vector<Mesh::Polygon>& faces);
+
+// Joins face 2 into face 1 across the run of shared corners through vertex (visited in opposite
+// directions): face 1 becomes the union with its normal recomputed, face 2 is emptied; two faces
+// of the same loop are both emptied. Nothing changes without a shared edge.
+void mergeFacesWithSharedEdge(const std::vector<Vector3f>& vertices, Mesh::Polygon& face1, Mesh::Polygon& face2,
+                              std::uint32_t vertex);
+
+// Splits a face whose loop visits a vertex twice into its outer loop (the face, wound as before)
+// and hole loops (appended to holes, each hole's own holes before it), or empties it when no loop
+// of three corners remains. With removeSpikes a corner where the loop touches itself at less than
+// 0.5 degrees is removed instead of split. Always true.
+bool extractAndRemoveHoles(const std::vector<Vector3f>& vertices, Mesh::Polygon& face,
+                           std::vector<Mesh::Polygon>& holes, bool removeSpikes);
+
+} // namespace util

@@ -1,0 +1,62 @@
+#include "util/FaceFrames.h"
+#include "util/Mesh.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace util {
+
+namespace {
+
+// The rotation by -90 degrees about x, (x, y, z) -> (x, z, -y), from the single-precision sine
+// and cosine, so its cosine entries are -4.3711388e-8 rather than 0.
+const Matrixf& rotationMinus90AboutX() {
+    static const Matrixf r = [] {
+        const float angle = -1.5707964f;
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        Matrixf m = Matrixf::identity();
+        m.m[5] = c;
+        m.m[6] = s;
+        m.m[9] = -s;
+        m.m[10] = c;
+        return m;
+    }();
+    return r;
+}
+
+} // namespace
+
+std::unique_ptr<Mesh> Mesh::flattenToFirstFacePlane() const {
+    if (faces.empty())
+        throw std::invalid_argument("flattenToFirstFacePlane: the mesh has no faces.");
+    Matrixf r;
+    Matrixf::multiply(r, rotationMinus90AboutX(), getFaceTrafo(*this, 0));
+
+    std::vector<Vector3f> rotated(vertices.size());
+    double sum = 0.0;
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        Matrixf::transformPoint(r, vertices[i], rotated[i]);
+        sum += rotated[i].y;
+    }
+    const float h = vertices.empty() ? 0.0f : static_cast<float>(sum / static_cast<double>(vertices.size()));
+
+    // The transpose undoes the rotation, so every vertex moves along the face normal only.
+    Matrixf back = Matrixf::identity();
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col)
+            back.m[4 * col + row] = r.m[4 * row + col];
+    }
+    auto out = std::make_unique<Mesh>(name, material);
+    out->vertices.resize(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        Matrixf::transformPoint(back, Vector3f{rotated[i].x, h, rotated[i].z}, out->vertices[i]);
+    out->normals = normals;
+    out->uvSets = uvSets;
+    out->faces = faces;
+    out->holes = holes;
+    out->updateFaceNormals();
+    return out;
+}
+
+} // namespace util
