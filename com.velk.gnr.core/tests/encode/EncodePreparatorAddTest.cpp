@@ -172,6 +172,21 @@ TEST_F(EncodePreparatorAdd, ACachedAssetIsOnePrototype) {
     EXPECT_EQ(shared.getTotal(false), 0u);
     EXPECT_EQ(shared.getTotal(true), size);
 
+    // Through shape views: leaves inserting the asset share its prototype.
+    l.context->geometryConverter.registerGeometry(asset);
+    const util::GeometryPtr assetCore = static_cast<const core::GeometryImpl&>(*asset).getCoreGeometry(nullptr);
+    auto viewed = make();
+    for (double red : {0.1, 0.2}) {
+        const auto view = addShape(1, {0, 0, 0});
+        const_cast<core::Shape&>(view->getCoreShape()).geometry = assetCore;
+        const_cast<core::Shape&>(view->getCoreShape()).material =
+            static_cast<const core::MaterialImpl&>(*materialWith(red)).getCoreMaterial();
+        viewed.addShape(cache.get(), view, nullptr, nullptr);
+    }
+    ASSERT_EQ(viewed.getInstances().size(), 2u);
+    EXPECT_EQ(viewed.getInstances()[0]->prototype, viewed.getInstances()[1]->prototype);
+    EXPECT_EQ(viewed.getTotal(true), 2 * viewed.getTotal(false));
+
     // Without a cache nothing is shared.
     auto unshared = make();
     add(unshared, nullptr, 0.1);
