@@ -59,6 +59,38 @@ namespace ShapeUtils {
 GNR_API void transformPoint(const std::vector<double>& matrix, const std::vector<double>& in,
                             std::vector<double>& out);
 
+// The shape functions below read shapes of this runtime only: another implementation's shape
+// throws std::invalid_argument. Matrices are column-major, 16 values (resized and overwritten).
+
+// The initial shape's object coordinates into world: T(origin position) R(origin rotation).
+GNR_API void getObjectToWorldTrafo(const Shape& shape, std::vector<double>& matrix);
+// The shape's pivot coordinates into world: the object matrix times T(pivot) R(pivot rotation).
+GNR_API void getPivotToWorldTrafo(const Shape& shape, std::vector<double>& matrix);
+// The shape's geometry coordinates into world, in double precision: origin, pivot, scope (sizes
+// kept at least 1e-5 away from 0) and the geometry's fit matrix.
+GNR_API void getGeometryToWorldTrafo(const Shape& shape, std::vector<double>& matrix);
+// The world box of the geometry's vertices: xmin, ymin, zmin, xmax, ymax, zmax (box resized to
+// 6). Without vertices the box stays empty (min the largest double, max the lowest); a mesh
+// without vertices is logged as a warning and skipped.
+GNR_API void getBoundingBoxWorld(const Shape& shape, std::vector<double>& box);
+
+// The other material's values overridden by those the first material sets itself. Both must be
+// materials of this runtime (else std::invalid_argument).
+GNR_API std::shared_ptr<Material> combineMaterials(const Material& material, const Material& other);
+
+// The names of the rule that made the shape; "" for a shape without rule or with a rule index
+// outside the rule table. "Default$imp$Roof": getRuleName "imp.Roof", getStyledRuleName
+// "Default$imp.Roof".
+GNR_API std::wstring getRuleName(const Shape& shape);
+GNR_API std::wstring getStyledRuleName(const Shape& shape);
+// One letter per parameter in parentheses (b f s B F S): "(fS)".
+GNR_API std::wstring getRuleParameters(const Shape& shape);
+// The styled name followed by the parameter letters: "Default$Lot(fS)".
+GNR_API std::wstring getStyledRuleSignature(const Shape& shape);
+// The shape's rule arguments: "(2.5, red, true)"; an array as "[]", an object argument the rule
+// does not declare as "<?>".
+GNR_API std::wstring getRuleArguments(const Shape& shape);
+
 } // namespace ShapeUtils
 
 } // namespace gnrx

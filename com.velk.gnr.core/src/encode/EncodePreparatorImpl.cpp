@@ -1,13 +1,23 @@
 #include "encode/EncodePreparatorImpl.h"
 
+#include "derivation/DerivationContext.h"
+#include "material/MaterialImpl.h"
+#include "shape/Shape.h"
+#include "shapeview/ShapeImpl.h"
+
 #include "gnrx/BoundingBox.h"
+#include "gnrx/DataBackend.h"
+#include "gnrx/InitialShape.h"
 #include "gnrx/LogFormatter.h"
+#include "gnrx/MaterialBuilder.h"
+#include "gnrx/Shape.h"
 
 #include "util/Geometry.h"
 #include "util/GeometryPtr.h"
 #include "util/StringConversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace core {
@@ -62,13 +72,186 @@ EncodePreparatorImpl::EncodePreparatorImpl(bool removeTexturesWithoutUVs, gnrx::
 
 EncodePreparatorImpl::~EncodePreparatorImpl() = default;
 
-void EncodePreparatorImpl::addInitialShape(gnr::Cache*, const gnrx::InitialShape&, std::size_t) {
-    throw std::logic_error("EncodePreparator::addInitialShape() is not built yet.");
+EncodePreparatorImpl::Instance::~Instance() = default;
+
+std::uint64_t EncodePreparatorImpl::Prototype::getSize() {
+    if (size >= 0)
+        return static_cast<std::uint64_t>(size);
+    std::uint64_t bytes = 0;
+    for (const auto& mesh : meshes) {
+        if (!mesh)
+            continue;
+        bytes += sizeof(util::Mesh) + mesh->name.capacity();
+        bytes += mesh->vertices.capacity() * sizeof(util::Vector3f);
+        bytes += mesh->normals.capacity() * sizeof(util::Vector3f);
+        bytes += sizeof(util::UVSets);
+        for (const auto& uvs : mesh->uvSets)
+            bytes += uvs.capacity() * sizeof(util::Vector2f);
+        for (const auto* list : {&mesh->faces, &mesh->edges, &mesh->points}) {
+            bytes += list->capacity() * sizeof(util::Mesh::Polygon);
+            for (const util::Mesh::Polygon& p : *list) {
+                std::size_t indices = p.indices.capacity() + p.normalIndices.capacity();
+                for (const auto& uv : p.uvIndices)
+                    indices += uv.capacity();
+                bytes += indices * sizeof(std::uint32_t);
+            }
+        }
+        bytes += mesh->faceMaterials.capacity() * sizeof(util::Material);
+        bytes += mesh->faceMaterialStarts.capacity() * sizeof(std::uint32_t);
+        bytes += mesh->holes.capacity() * sizeof(std::uint32_t);
+    }
+    size = static_cast<std::int64_t>(bytes);
+    return bytes;
 }
 
-void EncodePreparatorImpl::addShape(gnr::Cache*, const std::shared_ptr<gnrx::Shape>&, const gnr::AttributeMap*,
-                                    const std::shared_ptr<gnrx::Reports>&) {
-    throw std::logic_error("EncodePreparator::addShape() is not built yet.");
+void EncodePreparatorImpl::addInitialShape(gnr::Cache* cache, const gnrx::InitialShape& initialShape,
+                                           std::size_t initialShapeIndex) {
+    std::array<double, 3> origin{0.0, 0.0, 0.0};
+    std::wstring warnings;
+    const std::unique_ptr<Shape> shape = createCoreShape(initialShape, origin, warnings);
+    if (!warnings.empty())
+        gnrx::LogFwd<1, gnr::LOG_WARNING>("%s") % warnings;
+
+    util::Matrixd trafo = util::Matrixd::identity();
+    shape->getGeometryTrafo(trafo);
+    const std::shared_ptr<gnrx::Material> material = gnrx::MaterialBuilder().createShared();
+    const wchar_t* name = initialShape.getName();
+    addInstance(cache, shape->geometry, nullptr, origin, trafo.m, *material, static_cast<std::int32_t>(initialShapeIndex),
+                name != nullptr ? std::wstring(name) : std::wstring(), initialShape.getAttributeMap(),
+                static_cast<std::int32_t>(getInitialShapePseudoShapeId(initialShapeIndex)), L"<none>", nullptr);
+}
+
+void EncodePreparatorImpl::addShape(gnr::Cache* cache, const std::shared_ptr<gnrx::Shape>& shape,
+                                    const gnr::AttributeMap* initialShapeAttributes,
+                                    const std::shared_ptr<gnrx::Reports>& reports) {
+    const auto* view = dynamic_cast<const ShapeImpl*>(shape.get());
+    if (view == nullptr)
+        throw std::invalid_argument("EncodePreparator::addShape(): not a shape of this runtime");
+    const std::wstring shapeName = gnrx::ShapeUtils::getRuleName(*view);
+    const DerivationContext& context = *view->getDerivationContext();
+
+    util::Matrixd geometryTrafo = util::Matrixd::identity();
+    view->getCoreShape().getGeometryTrafo(geometryTrafo);
+    const double k = static_cast<double>(util::DEG_TO_RAD_F);
+    const double ax = view->getInitialShapeOriginOx() * k;
+    const double ay = view->getInitialShapeOriginOy() * k;
+    const double az = view->getInitialShapeOriginOz() * k;
+    const double sx = std::sin(ax), cx = std::cos(ax), sy = std::sin(ay), cy = std::cos(ay), sz = std::sin(az),
+                 cz = std::cos(az);
+    util::Matrixd rotation = util::Matrixd::identity();
+    rotation.m = {cy * cz, cy * sz, -sy, 0, sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0,
+                  cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0, 0, 0, 0, 1};
+    util::Matrixd trafo;
+    util::Matrixd::multiply(trafo, rotation, geometryTrafo);
+    const std::array<double, 3> origin{view->getInitialShapeOriginPx(), view->getInitialShapeOriginPy(),
+                                       view->getInitialShapeOriginPz()};
+
+    util::GeometryPtr core;
+    std::shared_ptr<gnrx::URI> uri;
+    if (const std::shared_ptr<gnrx::Geometry> geometry = view->getGeometry()) {
+        uri = geometry->getURI();
+        std::wstring warnings;
+        if (const auto* impl = dynamic_cast<const GeometryImpl*>(geometry.get()))
+            core = impl->getCoreGeometry(&warnings);
+        if (!warnings.empty())
+            gnrx::LogFwd<1, gnr::LOG_WARNING>("%s") % warnings;
+    }
+    const std::shared_ptr<gnrx::Material> material = view->getMaterial();
+    addInstance(cache, core, uri, origin, trafo.m, *material, static_cast<std::int32_t>(context.initialShapeIndex),
+                context.initialShapeName, initialShapeAttributes, static_cast<std::int32_t>(view->getID()), shapeName,
+                reports);
+}
+
+util::Material EncodePreparatorImpl::combineMaterials(const util::Mesh& mesh, const util::Material& meshMaterial,
+                                                      const util::Material& shapeMaterial,
+                                                      const gnr::AttributeMap* initialShapeAttributes) const {
+    util::Material combined = meshMaterial;
+    if (shapeMaterial.getOwnValues().hasValues())
+        combined = util::Material::merge(meshMaterial, shapeMaterial.getOwnValues());
+    if (mMaterialTransformer != nullptr) {
+        gnrx::MaterialBuilder builder;
+        mMaterialTransformer->transform(initialShapeAttributes, std::make_shared<MaterialImpl>(combined), builder);
+        const std::shared_ptr<gnrx::Material> changes = builder.createShared();
+        const util::Material& set = static_cast<const MaterialImpl&>(*changes).getCoreMaterial();
+        if (set.getOwnValues().hasValues())
+            combined = util::Material::merge(combined, set.getOwnValues());
+    }
+    if (mRemoveTexturesWithoutUVs)
+        combined.clearTexturesWithoutUVs(mesh);
+    return combined;
+}
+
+void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPtr& geometry,
+                                       const std::shared_ptr<gnrx::URI>& uri, const std::array<double, 3>& origin,
+                                       const std::array<double, 16>& transformation, const gnrx::Material& shapeMaterial,
+                                       std::int32_t initialShapeIndex, const std::wstring& initialShapeName,
+                                       const gnr::AttributeMap* initialShapeAttributes, std::int32_t shapeId,
+                                       const std::wstring& shapeName, const std::shared_ptr<gnrx::Reports>& reports) {
+    std::shared_ptr<gnrx::URI> key;
+    if (uri && uri->isValid() && cache != nullptr && gnrx::DataBackend::isCached(cache, gnr::CT_GEOMETRY, uri))
+        key = uri;
+
+    const auto* shapeImpl = dynamic_cast<const MaterialImpl*>(&shapeMaterial);
+    if (shapeImpl == nullptr)
+        throw std::invalid_argument("EncodePreparator: not a material of this runtime");
+    const util::Material& shapeCore = shapeImpl->getCoreMaterial();
+
+    // Split in geometry order: one mesh per material range, or the mesh whole.
+    std::vector<std::shared_ptr<util::Mesh>> meshes;
+    std::vector<util::Material> materials;
+    if (geometry) {
+        for (std::size_t i = 0; i < geometry->getMeshCount(); ++i) {
+            const util::Mesh& mesh = geometry->getMesh(i);
+            if (mesh.faceMaterialStarts.empty()) {
+                meshes.push_back(std::make_shared<util::Mesh>(mesh));
+                continue;
+            }
+            std::vector<std::unique_ptr<util::Mesh>> parts;
+            mesh.splitByMaterial(parts);
+            for (auto& part : parts)
+                meshes.push_back(std::shared_ptr<util::Mesh>(std::move(part)));
+        }
+    }
+    materials.reserve(meshes.size());
+    for (const auto& mesh : meshes)
+        materials.push_back(combineMaterials(*mesh, mesh->material, shapeCore, initialShapeAttributes));
+
+    std::shared_ptr<Prototype> prototype;
+    bool created = false;
+    if (key) {
+        const auto found = mPrototypes.find(key);
+        if (found != mPrototypes.end()) {
+            prototype = found->second;
+        }
+    }
+    if (!prototype) {
+        prototype = std::make_shared<Prototype>();
+        prototype->uri = key;
+        prototype->meshes = std::move(meshes);
+        created = true;
+    }
+
+    auto instance = std::make_shared<Instance>();
+    instance->prototype = prototype;
+    instance->initialShapeName = gnrx::uri::InternedString(initialShapeName);
+    instance->shapeName = gnrx::uri::InternedString(shapeName);
+    instance->initialShapeIndex = initialShapeIndex;
+    instance->shapeId = shapeId;
+    instance->origin = origin;
+    instance->transformation = transformation;
+    instance->materials = std::move(materials);
+    instance->reports = reports;
+
+    // Nothing below throws but the allocations; the map entry first, so a failing append leaves
+    // at most a prototype that a later add reuses.
+    const std::uint64_t size = prototype->getSize();
+    if (created && key)
+        mPrototypes.emplace(key, prototype);
+    mInstances.push_back(std::move(instance));
+    if (created)
+        mTotalPerPrototype += size;
+    mTotalPerInstance += size;
+    mBoxValid = false;
 }
 
 void EncodePreparatorImpl::fetchFinalizedInstances(std::vector<FinalizedInstance>&, const PreparationFlags&,
@@ -77,15 +260,33 @@ void EncodePreparatorImpl::fetchFinalizedInstances(std::vector<FinalizedInstance
 }
 
 void EncodePreparatorImpl::getBoundingBox(gnrx::BoundingBox& box) const {
-    // Nothing can be added yet: the box of nothing.
-    box = gnrx::BoundingBox();
+    if (!mBoxValid) {
+        mBox = gnrx::BoundingBox();
+        for (const auto& instance : mInstances) {
+            util::Matrixf m;
+            for (std::size_t i = 0; i < 16; ++i)
+                m.m[i] = static_cast<float>(instance->transformation[i]);
+            for (const auto& mesh : instance->prototype->meshes) {
+                const std::array<float, 6> b = mesh->getBoundingBox(m);
+                mBox.add(b[0] + instance->origin[0], b[1] + instance->origin[1], b[2] + instance->origin[2]);
+                mBox.add(b[3] + instance->origin[0], b[4] + instance->origin[1], b[5] + instance->origin[2]);
+            }
+        }
+        mBoxValid = true;
+    }
+    box = mBox;
 }
 
-std::uint64_t EncodePreparatorImpl::getTotal(bool) const {
-    return 0;
+std::uint64_t EncodePreparatorImpl::getTotal(bool perInstance) const {
+    return perInstance ? mTotalPerInstance : mTotalPerPrototype;
 }
 
-void EncodePreparatorImpl::clear() {}
+void EncodePreparatorImpl::clear() {
+    mInstances.clear();
+    mTotalPerPrototype = 0;
+    mTotalPerInstance = 0;
+    mBoxValid = false;
+}
 
 util::Triangulator& EncodePreparatorImpl::getTriangulator() {
     if (!mTriangulator)

@@ -98,6 +98,21 @@ void Shape::getPivotTrafo(util::Matrixf& out) const {
     util::Matrixf::fromTranslationRotation(out, pivot);
 }
 
+void Shape::getGeometryTrafo(util::Matrixd& m) const {
+    util::Matrixf pivot, scope, placed;
+    getPivotTrafo(pivot);
+    getScopeTrafo(scope);
+    util::Matrixf::multiply(placed, pivot, scope);
+    util::Matrixd p, fit, t;
+    const util::Matrixf fitf = geometry ? geometry->getFitTrafo() : util::Matrixf::identity();
+    for (std::size_t i = 0; i < 16; ++i) {
+        p.m[i] = placed.m[i];
+        fit.m[i] = fitf.m[i];
+    }
+    util::Matrixd::multiply(t, p, fit);
+    util::Matrixd::multiplyInPlace(m, t);
+}
+
 void Shape::getScopeTrafo(util::Matrixf& out) const {
     out = util::Matrixf::identity();
     util::Matrixf::translate(out, scopeTranslation);

@@ -137,6 +137,9 @@ public:
 
     // T(pivot position) R(pivot rotation): pivot coordinates into object coordinates.
     void getPivotTrafo(util::Matrixf& out) const;
+    // m := m x (pivot frame x scope matrix, in float, widened) x fit matrix of the geometry
+    // (widened): geometry coordinates into object coordinates.
+    void getGeometryTrafo(util::Matrixd& m) const;
     util::Vector3f scopeSize{1, 1, 1};
     util::Vector3f scopeTranslation{0, 0, 0};
     util::Vector3f scopeRotation{0, 0, 0}; // Euler degrees
