@@ -321,6 +321,21 @@ TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
         EXPECT_TRUE(contains(log.lines(gnr::LOG_INFO), L"mesh cleanup: " + report));
         EXPECT_EQ(core->getMesh(0).faces[0].indices.size(), 4u);
     }
+    {   // A spike of 0.001 degrees is removed and reported.
+        std::wstring warnings;
+        gnrtest::ScopedLogRecorder log;
+        const auto core = core::GeometryImpl::convertToCoreGeometry(
+            L"geo",
+            {meshOf({0, 0, 0, 4, 0, 0, 104, 0, 0, 4, 0, 0.001745, 4, 0, 4, 0, 0, 4}, {{0, 5, 4, 3, 2, 1}})},
+            nullptr, &warnings, nullptr);
+        const std::wstring report = L"Geometry 'geo (mesh: m)' contained: 1 0-angles (removed); ";
+        EXPECT_NE(warnings.find(report + L"\n"), std::wstring::npos) << warnings;
+        EXPECT_TRUE(contains(log.lines(gnr::LOG_INFO), L"mesh cleanup: " + report));
+        const Mesh& m = core->getMesh(0);
+        ASSERT_EQ(m.faces.size(), 1u);
+        EXPECT_EQ(m.faces[0].indices.size(), 5u);
+        EXPECT_EQ(m.vertices.size(), 5u);
+    }
     {   // Nothing left.
         EXPECT_THROW(core::GeometryImpl::convertToCoreGeometry(L"g", {meshOf({0, 0, 0, 0, 0, 0, 0, 0, 0}, {{0, 1, 2}})},
                                                                nullptr, nullptr, nullptr),
