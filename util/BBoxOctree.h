@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/Octree.h"
+#include "util/Vector3.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,27 @@
 #include <vector>
 
 namespace util {
+
+// Box of the indexed vertices with the axis coordinate replaced by 0, every side moved out by
+// 0.0008 (the dropped axis spans -0.0008 to 0.0008).
+inline std::array<float, 6> computeProjectedBox(const std::vector<Vector3f>& vertices,
+                                                const std::vector<std::uint32_t>& indices, int axis) {
+    constexpr float HUGE_F = 3.4028235e38f;
+    std::array<float, 6> box = {HUGE_F, HUGE_F, HUGE_F, -HUGE_F, -HUGE_F, -HUGE_F};
+    for (std::uint32_t i : indices) {
+        const Vector3f& v = vertices.at(i);
+        const float c[3] = {axis == 0 ? 0.0f : v.x, axis == 1 ? 0.0f : v.y, axis == 2 ? 0.0f : v.z};
+        for (int a = 0; a < 3; ++a) {
+            box[a] = std::min(box[a], c[a]);
+            box[3 + a] = std::max(box[3 + a], c[a]);
+        }
+    }
+    for (int a = 0; a < 3; ++a) {
+        box[a] -= 0.0008f;
+        box[3 + a] += 0.0008f;
+    }
+    return box;
+}
 
 // A value stored under an axis-aligned box (min x, y, z, max x, y, z).
 template <class T, class Real> struct BBoxOctreeItem {
@@ -197,6 +219,20 @@ public:
     void reinsert(const std::vector<Item>& items) {
         for (const Item& item : items)
             insert(item.box, item.value);
+    }
+
+    // Adds every edge of the polygon (vertex i to i + 1, the last closing to the first) under its
+    // projected padded box, growing the root cube as needed; the value is the pair of vertex
+    // indices. For trees over index pairs.
+    void addPolygonEdges(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>& polygon, int axis) {
+        const std::size_t n = polygon.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::vector<std::uint32_t> edge = {polygon[i], polygon[(i + 1) % n]};
+            const std::array<float, 6> b = computeProjectedBox(vertices, edge, axis);
+            const Box box = {Real(b[0]), Real(b[1]), Real(b[2]), Real(b[3]), Real(b[4]), Real(b[5])};
+            ensureContains(box);
+            insert(box, T{edge[0], edge[1]});
+        }
     }
 
     // The nodes with items whose cells meet the box (touching counts).
