@@ -1,5 +1,8 @@
 #include "MeshCleanupSupport.h"
 
+#include "cgaltest/MeshOracles.h"
+
+#include <algorithm>
 #include <stdexcept>
 
 using namespace meshtest;
@@ -180,4 +183,73 @@ TEST(RepairHoles, BothPathsAgree) {
             EXPECT_EQ(m.faces[f].indices, pairwise.faces[f].indices) << where << " face " << f;
         expectValidMesh(m, where);
     }
+}
+
+// Rectangles on a half-unit lattice, offset so that two of them, or one and the outer face, are
+// either at least 0.1 apart or overlap by at least 0.2: a hole is kept exactly when CGAL accepts
+// the outer face with it and the holes kept before it.
+TEST(RepairHoles, AgreesWithCGALsValidation) {
+    using cgaltest::Point2;
+    std::size_t keptTotal = 0, removedTotal = 0;
+    for (std::uint32_t seed = 1; seed <= 25; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> cell(-2, 20), extent(1, 8), holeCount(2, 30), coin(0, 2);
+        const float z = float(seed) * 0.25f;
+        Mesh m("m");
+        addRect(m, 0, 0, 10, 10, true);
+        const int k = holeCount(rng);
+        m.holes = {0};
+        std::vector<std::vector<Point2>> rings;
+        for (int h = 0; h < k; ++h) {
+            const float x0 = float(cell(rng)) * 0.5f + 0.1f, y0 = float(cell(rng)) * 0.5f + 0.1f;
+            const float x1 = x0 + float(extent(rng)) * 0.5f + 0.2f, y1 = y0 + float(extent(rng)) * 0.5f + 0.2f;
+            m.holes.push_back(addRect(m, x0, y0, x1, y1, coin(rng) == 0));
+            rings.push_back({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}); // clockwise
+        }
+        m.holes.push_back(END);
+        for (Vector3f& v : m.vertices)
+            v.z = z;
+        const std::vector<Point2> outer = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+        std::vector<std::vector<Point2>> kept;
+        std::vector<bool> expectKept;
+        for (const auto& ring : rings) {
+            std::vector<std::vector<Point2>> with = kept;
+            with.push_back(ring);
+            const bool valid = cgaltest::isValidPolygonWithHoles(outer, with);
+            expectKept.push_back(valid);
+            ++(valid ? keptTotal : removedTotal);
+            if (valid)
+                kept = std::move(with);
+        }
+        Mesh repaired(m);
+        repair(repaired);
+        const std::string where = "seed " + std::to_string(seed);
+        // Removed holes go with their faces; the kept ones stay in order, each 4 corners.
+        std::size_t face = 1;
+        for (int h = 0; h < k; ++h) {
+            if (!expectKept[h])
+                continue;
+            ASSERT_LT(face, repaired.faces.size()) << where;
+            const Polygon& p = repaired.faces[face++];
+            float minX = 1e9f, minY = 1e9f;
+            for (std::uint32_t v : p.indices) {
+                minX = std::min(minX, repaired.vertices[v].x);
+                minY = std::min(minY, repaired.vertices[v].y);
+            }
+            EXPECT_EQ(minX, float(rings[h][0][0])) << where << " hole " << h;
+            EXPECT_EQ(minY, float(rings[h][0][1])) << where << " hole " << h;
+        }
+        EXPECT_EQ(face, repaired.faces.size()) << where;
+        // Every group passes CGAL's test with its outer face counter-clockwise.
+        std::vector<std::vector<Point2>> after;
+        for (std::size_t f = 1; f < repaired.faces.size(); ++f) {
+            std::vector<Point2> ring;
+            for (std::uint32_t v : repaired.faces[f].indices)
+                ring.push_back({repaired.vertices[v].x, repaired.vertices[v].y});
+            after.push_back(ring);
+        }
+        EXPECT_TRUE(cgaltest::isValidPolygonWithHoles(outer, after)) << where;
+    }
+    EXPECT_GT(keptTotal, 25u);
+    EXPECT_GT(removedTotal, 25u);
 }
