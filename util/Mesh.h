@@ -24,6 +24,13 @@ using EdgeMap = std::map<std::uint64_t, std::int32_t>;
 
 inline constexpr std::uint32_t HOLE_GROUP_END = 0xFFFFFFFFu;
 
+// The hole table normalised against the face count: empty unless it holds at least two values
+// and ends a group; groups headed by a face beyond the faces go whole; holes beyond the faces,
+// equal to their outer face or already listed for it go; groups of one outer face are joined in
+// order of first appearance; outer faces left without holes are left out (mesh/HoleRepair.cpp).
+void readHoleTable(const std::uint32_t* table, std::size_t length, std::size_t faceCount,
+                   std::vector<std::uint32_t>& out);
+
 // An edge between two vertices; cap collectors store an edge of a face reversed.
 struct DirectedEdge {
     std::uint32_t from = 0;
@@ -84,9 +91,16 @@ public:
         bool removeDuplicateCorners();
         // The same, under the name the welding and merging routines use.
         bool removeRepeatedIndices();
-        // Every corner that visits a vertex already visited earlier gets a copy of that vertex
-        // appended to the vertices and is re-pointed to it.
+        // Every visit of a repeated vertex but its last gets a copy of that vertex appended to
+        // the vertices and is re-pointed to it; the last visit keeps the vertex.
         void detachRepeatedCorners(std::vector<Vector3f>& vertices);
+        // Re-derives the UVs and normal of corner i (whose vertex moved) from the triangle of its
+        // neighbours and the first further corner spanning a non-degenerate triangle with them.
+        // Faces of three corners or fewer, and faces with neither UVs nor per-corner normals,
+        // stay. A value differing enough from the stored one is appended and the corner
+        // re-pointed; stored entries never change (CornerReinterpolation.cpp).
+        void reinterpolateCorner(const std::vector<Vector3f>& vertices, UVSets& uvSets,
+                                 std::vector<Vector3f>& normals, std::size_t i);
         // Interior angle in degrees at each corner, through the cosine table (reflex corners
         // against the stored normal above 180).
         void getCornerAngles(const std::vector<Vector3f>& vertices, std::vector<float>& angles) const;
@@ -264,7 +278,8 @@ public:
     std::size_t removeFacesBelowArea(float area, bool keep);
 
     // Empties holes whose outer face is empty or which no longer lie inside it (a corner of the
-    // outer face inside the hole, or a hole corner outside the outer face). Returns the count.
+    // outer face inside the hole, a hole corner outside the outer face, or crossing edges).
+    // Returns the count.
     static std::size_t removeInvalidHoles(std::vector<Polygon>& faces, const std::vector<Vector3f>& vertices,
                                           const std::vector<std::uint32_t>& holes);
 
@@ -284,6 +299,34 @@ public:
     // Collapses edges not longer than the length, shortest first, onto the end vertex of lower
     // quadric error (ShortEdgeCollapse.cpp). A negative length does nothing. Returns the count.
     std::size_t collapseShortEdges(float length);
+
+    // Hole repair (mesh/HoleRepair.cpp). With normalise the table is rebuilt by readHoleTable
+    // first (illegalEntries: old length - new length); without it a table naming a face beyond
+    // the faces, or not ending a group, is refused with std::runtime_error "illegal hole
+    // index." before anything changes. Then every hole that touches, crosses or leaves its outer
+    // face, or overlaps an earlier hole of its group, is removed, and every remaining hole wound
+    // like its outer face is reversed. Large groups go through box octrees, others pairwise.
+    void repairHoles(std::size_t& illegalEntries, std::size_t& removedHoles, std::size_t& turnedHoles,
+                     bool normalise);
+    // The octree check of one group (outer face and its holes); the counts are added to.
+    void repairFaceHoles(std::size_t& removedHoles, std::size_t& turnedHoles, std::uint32_t outerFace,
+                         const std::vector<std::uint32_t>& groupHoles);
+    // Test switch: 1 forces the pairwise walk, 0 the usual choice. lastHoleRepairUsedOctree tells
+    // whether the last repairHoles call of this thread took the octree path for some group.
+    static void forcePairwiseHoleRepair(bool on);
+    static bool lastHoleRepairUsedOctree();
+
+    // Degenerate corner clean-up (mesh/DegenerateCorners.cpp), each returning what it removed.
+    // Merges consecutive corners of each face closer than the length (edges shorter than it are
+    // removed from an edge mesh); a mesh with points is left alone.
+    std::size_t collapseShortEdgesPerFace(float length);
+    // Removes corners whose angle between the edges is below the angle in degrees; a triangle
+    // with such a corner goes whole and counts 3.
+    std::size_t removeSharpCorners(float angleDegrees);
+    // Removes spike tips (corners whose edges fold back within the angle, clamped to 59 degrees;
+    // a negative angle does nothing), inserting the shorter edge's end into each neighbour along
+    // the longer edge so no T-junction opens.
+    std::size_t removeSpikes(float angleDegrees);
 
     // Normal and UV clean-up (MeshAttributeCleanup.cpp): the merges map entries from start on
     // within the tolerance of an earlier one onto it; entries below start stay.

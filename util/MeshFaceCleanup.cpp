@@ -1,6 +1,7 @@
 #include "util/Mesh.h"
 
 #include "util/PolygonMath.h"
+#include "util/PolygonPredicates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ struct Point2 {
     double v;
 };
 
-int dominantAxis(const Vector3f& n) {
+int largestAxis(const Vector3f& n) {
     const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
     if (ax > ay && ax > az)
         return 0;
@@ -88,8 +89,8 @@ bool ringsCross(const std::vector<Point2>& r, const std::vector<Point2>& s) {
 // hole, a hole corner outside the outer face or, when asked, crossing edges.
 bool holeMisfits(const std::vector<Vector3f>& vertices, const Mesh::Polygon& outer, const Mesh::Polygon& hole,
                  bool checkCrossing) {
-    const int holeAxis = dominantAxis(hole.normal);
-    const int outerAxis = dominantAxis(outer.normal);
+    const int holeAxis = largestAxis(hole.normal);
+    const int outerAxis = largestAxis(outer.normal);
     const std::vector<Point2> holeRing = projectRing(vertices, hole.indices, holeAxis);
     const std::vector<Point2> outerRing = projectRing(vertices, outer.indices, outerAxis);
     for (std::uint32_t v : outer.indices) {
@@ -204,12 +205,17 @@ bool Mesh::Polygon::removeDuplicateCorners() { return removeRepeatedCorners(*thi
 bool Mesh::Polygon::removeRepeatedIndices() { return removeRepeatedCorners(*this); }
 
 void Mesh::Polygon::detachRepeatedCorners(std::vector<Vector3f>& vertices) {
-    std::vector<std::uint32_t> seen;
+    std::map<std::uint32_t, std::size_t> visits;
+    bool repeated = false;
+    for (std::uint32_t v : indices)
+        repeated |= ++visits[v] > 1;
+    if (!repeated)
+        return;
     for (std::uint32_t& v : indices) {
-        if (std::find(seen.begin(), seen.end(), v) == seen.end()) {
-            seen.push_back(v);
+        std::size_t& left = visits[v];
+        if (left <= 1)
             continue;
-        }
+        --left;
         const Vector3f copy = vertices.at(v);
         v = static_cast<std::uint32_t>(vertices.size());
         vertices.push_back(copy);
@@ -228,7 +234,8 @@ std::size_t Mesh::removeInvalidHoles(std::vector<Polygon>& faces, const std::vec
         for (std::uint32_t h : holeList) {
             if (h >= faces.size() || h == outer || faces[h].isEmpty())
                 continue;
-            if (faces[outer].isEmpty() || holeMisfits(vertices, faces[outer], faces[h], false)) {
+            if (faces[outer].isEmpty() || holeMisfits(vertices, faces[outer], faces[h], false) ||
+                haveCrossingEdges(vertices, faces[outer], faces[h])) {
                 faces[h].clear();
                 ++emptied;
             }
@@ -352,7 +359,7 @@ bool Mesh::cleanupFaceIndices(bool keepEmptyFaces, bool noSplitting, std::vector
                     owner = split->second.front();
                     if (h < faces.size() && !faces[h].isEmpty()) {
                         for (std::uint32_t candidate : split->second) {
-                            const int axis = dominantAxis(faces[candidate].normal);
+                            const int axis = largestAxis(faces[candidate].normal);
                             const Point2 p = project(vertices.at(faces[h].indices.front()), axis);
                             if (isInside(p, projectRing(vertices, faces[candidate].indices, axis))) {
                                 owner = candidate;

@@ -21,6 +21,13 @@ void computePolygonPlane(const std::vector<Vector3f>& vertices, float plane[4]);
 double computePolygonArea(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>& indices,
                           const Vector3f& normal);
 
+// ((p1 - p0) x (p2 - p0)) . n: positive when the triangle turns counter-clockwise seen from n.
+inline float tripleProduct(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, const Vector3f& n) {
+    const float ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
+    const float bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
+    return (ay * bz - az * by) * n.x + (az * bx - ax * bz) * n.y + (ax * by - ay * bx) * n.z;
+}
+
 // Closest points of line 1 (through p0 towards p1, unit direction; (0, 1, 0) when p0 and p1
 // coincide) and line 2 (through q0 along d, not normalised). False when the lines are parallel
 // (squared length of the directions' cross product below 1e-8). Mode 1: the point of line 1

@@ -146,35 +146,40 @@ bool haveCoincidentVertices(const std::vector<Vector3f>& vertices, const Mesh::P
     return false;
 }
 
+bool edgesCross(const std::vector<Vector3f>& vertices, std::uint32_t a0, std::uint32_t a1, std::uint32_t b0,
+                std::uint32_t b1, int axis) {
+    const auto flat = [&](std::uint32_t i) {
+        Vector3f v = vertices.at(i);
+        (axis == 0 ? v.x : (axis == 1 ? v.y : v.z)) = 0;
+        return v;
+    };
+    const Vector3f p = flat(a0);
+    const Vector3f p1 = flat(a1);
+    const Vector3f ea = sub(p1, p);
+    const float lenA = std::sqrt(Vector3f::dot(ea, ea));
+    const Vector3f q = flat(b0);
+    const Vector3f q1 = flat(b1);
+    const Vector3f eb = sub(q1, q);
+    Vector3f dirB = eb;
+    float lenB = 0;
+    Vector3f::normalizeGetLength(dirB, lenB);
+    Vector3f x;
+    float s = 0;
+    if (!intersectLines(p, p1, q, dirB, 1, x, s) || !(s >= 0 && s < lenA))
+        return false;
+    const float lenB2 = Vector3f::dot(eb, eb);
+    const Vector3f qx = sub(q, x), q1x = sub(q1, x);
+    return Vector3f::dot(qx, qx) < lenB2 && Vector3f::dot(q1x, q1x) < lenB2;
+}
+
 bool haveCrossingEdges(const std::vector<Vector3f>& vertices, const Mesh::Polygon& a, const Mesh::Polygon& b) {
     const std::size_t na = a.indices.size(), nb = b.indices.size();
     if (na < 3 || nb < 3)
         return false;
     const int k = dominantAxis(a.normal);
-    const auto flat = [&](std::uint32_t i) {
-        Vector3f v = vertices.at(i);
-        (k == 0 ? v.x : (k == 1 ? v.y : v.z)) = 0;
-        return v;
-    };
     for (std::size_t i = 0; i < na; ++i) {
-        const Vector3f p = flat(a.indices[i]);
-        const Vector3f p1 = flat(a.indices[(i + 1) % na]);
-        const Vector3f ea = sub(p1, p);
-        const float lenA = std::sqrt(Vector3f::dot(ea, ea));
         for (std::size_t j = 0; j < nb; ++j) {
-            const Vector3f q = flat(b.indices[j]);
-            const Vector3f q1 = flat(b.indices[(j + 1) % nb]);
-            const Vector3f eb = sub(q1, q);
-            Vector3f dirB = eb;
-            float lenB = 0;
-            Vector3f::normalizeGetLength(dirB, lenB);
-            Vector3f x;
-            float s = 0;
-            if (!intersectLines(p, p1, q, dirB, 1, x, s) || !(s >= 0 && s < lenA))
-                continue;
-            const float lenB2 = Vector3f::dot(eb, eb);
-            const Vector3f qx = sub(q, x), q1x = sub(q1, x);
-            if (Vector3f::dot(qx, qx) < lenB2 && Vector3f::dot(q1x, q1x) < lenB2)
+            if (edgesCross(vertices, a.indices[i], a.indices[(i + 1) % na], b.indices[j], b.indices[(j + 1) % nb], k))
                 return true;
         }
     }

@@ -37,7 +37,12 @@ bool polygonHasVertexOutside(const std::vector<Vector3f>& vertices, const std::v
 // Some vertex of a and some vertex of b lie closer than 8e-4.
 bool haveCoincidentVertices(const std::vector<Vector3f>& vertices, const Mesh::Polygon& a, const Mesh::Polygon& b);
 // Some edge of a crosses some edge of b, both flattened across the dominant axis of a's normal.
+// Polygons of fewer than three corners never cross.
 bool haveCrossingEdges(const std::vector<Vector3f>& vertices, const Mesh::Polygon& a, const Mesh::Polygon& b);
+// The per-edge-pair rule of haveCrossingEdges: edge a0-a1 crosses edge b0-b1, both with the axis
+// coordinate dropped.
+bool edgesCross(const std::vector<Vector3f>& vertices, std::uint32_t a0, std::uint32_t a1, std::uint32_t b0,
+                std::uint32_t b1, int axis);
 // The corner turns against the face normal (a collinear corner counts when normal.y < 0).
 bool isReflexCorner(const std::vector<Vector3f>& vertices, const Mesh::Polygon& face, std::size_t corner);
 // Unsigned angle between the two edges at every corner, in degrees (0 ... 180). Not the interior

@@ -123,10 +123,10 @@ const std::vector<std::wstring>& GeometryImpl::getStringArray(const std::wstring
 }
 void* GeometryImpl::getBlindData(const std::wstring& key) const { return store().getBlindData(key); }
 
-std::size_t removeZeroAngles(util::Mesh&, float) { return 0; }
+std::size_t removeZeroAngles(util::Mesh& mesh, float angleDegrees) { return mesh.removeSpikes(angleDegrees); }
 
-void repairHoles(util::Mesh&, std::size_t& illegal, std::size_t& outside, std::size_t& wrongOrder) {
-    illegal = outside = wrongOrder = 0;
+void repairHoles(util::Mesh& mesh, std::size_t& illegal, std::size_t& outside, std::size_t& wrongOrder) {
+    mesh.repairHoles(illegal, outside, wrongOrder, true);
 }
 
 } // namespace core

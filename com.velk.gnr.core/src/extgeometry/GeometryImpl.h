@@ -96,8 +96,9 @@ private:
 void convertCoreGeometryToMeshes(const util::GeometryPtr& core, const TextureRegions& regions, const double offset[3],
                                  std::vector<std::shared_ptr<gnrx::Mesh>>& out, MaterialCache* cache);
 
-// Clean-up steps that other changes provide; until then each reports 0 and changes nothing.
+// Removes spike corners (util::Mesh::removeSpikes); returns their count.
 std::size_t removeZeroAngles(util::Mesh& mesh, float angleDegrees);
+// Hole repair with the table normalised (util::Mesh::repairHoles).
 void repairHoles(util::Mesh& mesh, std::size_t& illegal, std::size_t& outside, std::size_t& wrongOrder);
 
 } // namespace core

@@ -321,6 +321,41 @@ TEST(GeometryConversion, ExtensionMeshesBecomeCoreGeometry) {
         EXPECT_TRUE(contains(log.lines(gnr::LOG_INFO), L"mesh cleanup: " + report));
         EXPECT_EQ(core->getMesh(0).faces[0].indices.size(), 4u);
     }
+    {   // A spike of 0.001 degrees is removed and reported.
+        std::wstring warnings;
+        gnrtest::ScopedLogRecorder log;
+        const auto core = core::GeometryImpl::convertToCoreGeometry(
+            L"geo",
+            {meshOf({0, 0, 0, 4, 0, 0, 104, 0, 0, 4, 0, 0.001745, 4, 0, 4, 0, 0, 4}, {{0, 5, 4, 3, 2, 1}})},
+            nullptr, &warnings, nullptr);
+        const std::wstring report = L"Geometry 'geo (mesh: m)' contained: 1 0-angles (removed); ";
+        EXPECT_NE(warnings.find(report + L"\n"), std::wstring::npos) << warnings;
+        EXPECT_TRUE(contains(log.lines(gnr::LOG_INFO), L"mesh cleanup: " + report));
+        const Mesh& m = core->getMesh(0);
+        ASSERT_EQ(m.faces.size(), 1u);
+        EXPECT_EQ(m.faces[0].indices.size(), 5u);
+        EXPECT_EQ(m.vertices.size(), 5u);
+    }
+    {   // A face with a 0.001-degree spike and a hole wound like it: both repaired and reported.
+        gnrx::MeshBuilder mb;
+        mb.setName(L"m");
+        mb.addVertexCoords(std::vector<double>{0, 0, 0, 0, 0, 4, 4, 0, 4, 4, 0, 0.001745, 104, 0, 0, 4, 0, 0,  //
+                                               1, 0, 1, 1, 0, 3, 3, 0, 3, 3, 0, 1});
+        mb.addMaterial(A);
+        mb.addFace({0, 1, 2, 3, 4, 5}, {1}, 0, {}, {});
+        mb.addFace({6, 7, 8, 9}, {}, 0, {}, {});
+        std::wstring warnings;
+        const auto core = core::GeometryImpl::convertToCoreGeometry(L"geo", {mb.createSharedAndReset()}, nullptr,
+                                                                    &warnings, nullptr);
+        const std::wstring report = L"Geometry 'geo (mesh: m)' contained: 1 hole(s) with wrong vertex order "
+                                    L"(inverted); 1 0-angles (removed); ";
+        EXPECT_NE(warnings.find(report + L"\n"), std::wstring::npos) << warnings;
+        const Mesh& m = core->getMesh(0);
+        ASSERT_EQ(m.faces.size(), 2u);
+        EXPECT_EQ(m.faces[0].indices.size(), 5u);
+        EXPECT_EQ(m.holes, (Indices{0, 1, util::HOLE_GROUP_END}));
+        EXPECT_LT(util::Vector3f::dot(m.faces[0].normal, m.faces[1].normal), 0.0f);
+    }
     {   // Nothing left.
         EXPECT_THROW(core::GeometryImpl::convertToCoreGeometry(L"g", {meshOf({0, 0, 0, 0, 0, 0, 0, 0, 0}, {{0, 1, 2}})},
                                                                nullptr, nullptr, nullptr),

@@ -146,7 +146,7 @@ TEST(PolygonCornersTest, RepeatedCorners) {
     std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}};
     Polygon figureEight({0, 1, 2, 0, 3, 4});
     figureEight.detachRepeatedCorners(v);
-    EXPECT_EQ(figureEight.indices, (std::vector<std::uint32_t>{0, 1, 2, 5, 3, 4}));
+    EXPECT_EQ(figureEight.indices, (std::vector<std::uint32_t>{5, 1, 2, 0, 3, 4}));
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[5], v[0]);
 }

@@ -1,6 +1,9 @@
 #include "cgaltest/MeshOracles.h"
 
+#include <CGAL/Boolean_set_operations_2.h>
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_with_holes_2.h>
 #include <CGAL/Polygon_2.h>
 #include <CGAL/Polygon_mesh_processing/extrude.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
@@ -130,6 +133,23 @@ SolidMeasures extrudeMesh(const std::vector<Point3>& points, const std::vector<C
     if (m.closed)
         m.volume = CGAL::to_double(PMP::volume(output));
     return m;
+}
+
+bool isValidPolygonWithHoles(const std::vector<Point2>& outer, const std::vector<std::vector<Point2>>& holes) {
+    using ExactKernel = CGAL::Exact_predicates_exact_constructions_kernel;
+    using Ring = CGAL::Polygon_2<ExactKernel>;
+    const auto ring = [](const std::vector<Point2>& points) {
+        Ring r;
+        for (const Point2& p : points)
+            r.push_back(ExactKernel::Point_2(p[0], p[1]));
+        return r;
+    };
+    std::vector<Ring> holeRings;
+    for (const auto& h : holes)
+        holeRings.push_back(ring(h));
+    const CGAL::Polygon_with_holes_2<ExactKernel> polygon(ring(outer), holeRings.begin(), holeRings.end());
+    CGAL::Gps_segment_traits_2<ExactKernel> traits;
+    return CGAL::is_valid_polygon_with_holes(polygon, traits);
 }
 
 } // namespace cgaltest

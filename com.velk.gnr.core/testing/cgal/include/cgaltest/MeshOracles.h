@@ -1,8 +1,8 @@
 #pragma once
 
-// CGAL's convex hull, minimum rectangle, polygon-soup clean-up and mesh extrusion, the peers of
-// the mesh library's scope fitting, duplicate-face removal and extrusion in tests and
-// benchmarks. CGAL stays behind this header.
+// CGAL's convex hull, minimum rectangle, polygon-soup clean-up, mesh extrusion and polygon
+// validation, the peers of the mesh library's scope fitting, duplicate-face removal, extrusion
+// and hole repair in tests and benchmarks. CGAL stays behind this header.
 
 #include <array>
 #include <cstddef>
@@ -33,6 +33,10 @@ double minRectangleArea(const std::vector<Point2>& convexPolygon);
 // repeated cycle goes.
 std::vector<Cycle> mergeDuplicatePolygons(const std::vector<Point3>& points, const std::vector<Cycle>& cycles,
                                           bool eraseAll);
+
+// CGAL's is_valid_polygon_with_holes (exact kernel) of the outer ring with the hole rings, as
+// given (the outer ring counter-clockwise and the holes clockwise to pass).
+bool isValidPolygonWithHoles(const std::vector<Point2>& outer, const std::vector<std::vector<Point2>>& holes);
 
 struct SolidMeasures {
     double volume = 0; // signed, positive for an outward-oriented closed mesh
