@@ -26,6 +26,7 @@
 #include "shape/Shape.h"
 
 #include "gnrtest/BuiltinHandlerSeam.h"
+#include "gnrtest/NullCallbacks.h"
 #include "srbasm/LoadSRB.h"
 #include "srbasm/RuleFile.h"
 #include "util/Geometry.h"
@@ -201,33 +202,11 @@ public:
     }
 };
 
-class QuietCallbacks : public gnr::Callbacks {
+class QuietCallbacks : public gnrtest::NullCallbacks<> {
 public:
     gnr::Status generateError(size_t, gnr::Status, const wchar_t* message) override {
         if (errors++ == 0) // reported by the first error only: the loop runs on one thread
             firstError.assign(message, message + std::wcslen(message));
-        return gnr::STATUS_OK;
-    }
-    gnr::Status assetError(size_t, std::int32_t, const wchar_t*, const wchar_t*, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status srlError(size_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status srlPrint(size_t, std::int32_t, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status evalBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-    gnr::Status evalFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-    gnr::Status evalString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status evalBoolArray(size_t, std::int32_t, const wchar_t*, const bool*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t, size_t) override {
         return gnr::STATUS_OK;
     }
     std::atomic<int> errors{0};

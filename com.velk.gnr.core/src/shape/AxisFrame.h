@@ -6,6 +6,19 @@
 
 namespace core {
 
+// The point and the direction under the matrix, by value.
+inline util::Vector3f mapPoint(const util::Matrixf& m, const util::Vector3f& p) {
+    util::Vector3f r;
+    util::Matrixf::transformPoint(m, p, r);
+    return r;
+}
+
+inline util::Vector3f mapVector(const util::Matrixf& m, const util::Vector3f& v) {
+    util::Vector3f r;
+    util::Matrixf::transformVector(m, v, r);
+    return r;
+}
+
 // M e_i with component k cleared, normalised; false (out left unnormalised) when it was shorter
 // than 8e-4.
 bool projectFrameAxis(int i, int k, const util::Matrixf& m, util::Vector3f& out);

@@ -1,5 +1,7 @@
 #include "shape/Shape.h"
 
+#include "shape/AxisFrame.h"
+
 #include "gnr/LogLevel.h"
 #include "gnrx/LogFormatter.h"
 
@@ -34,18 +36,6 @@ Vector3f normalized(Vector3f v) {
     float len;
     Vector3f::normalizeGetLength(v, len);
     return v;
-}
-
-Vector3f mapPoint(const Matrixf& m, const Vector3f& p) {
-    Vector3f r;
-    Matrixf::transformPoint(m, p, r);
-    return r;
-}
-
-Vector3f mapVector(const Matrixf& m, const Vector3f& v) {
-    Vector3f r;
-    Matrixf::transformVector(m, v, r);
-    return r;
 }
 
 Vector3f mapNormal(const Matrixf& m, const Vector3f& n) {

@@ -2,6 +2,8 @@
 // bottom, a displaced copy as top and one wall quad per edge, holes included.
 #include "shape/Shape.h"
 
+#include "shape/AxisFrame.h"
+
 #include "util/Geometry.h"
 
 #include <cmath>
@@ -18,18 +20,6 @@ using util::Mesh;
 using util::Vector3f;
 
 constexpr float MIN_DISTANCE = 0.0018f;
-
-Vector3f mapPoint(const Matrixf& m, const Vector3f& p) {
-    Vector3f r;
-    Matrixf::transformPoint(m, p, r);
-    return r;
-}
-
-Vector3f mapVector(const Matrixf& m, const Vector3f& v) {
-    Vector3f r;
-    Matrixf::transformVector(m, v, r);
-    return r;
-}
 
 Vector3f add(const Vector3f& a, const Vector3f& b, float s) {
     return Vector3f{a.x + b.x * s, a.y + b.y * s, a.z + b.z * s};

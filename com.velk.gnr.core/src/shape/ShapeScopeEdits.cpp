@@ -22,12 +22,6 @@ Vector3f cross(const Vector3f& a, const Vector3f& b) {
     return r;
 }
 
-Vector3f mapVector(const Matrixf& m, const Vector3f& v) {
-    Vector3f r;
-    Matrixf::transformVector(m, v, r);
-    return r;
-}
-
 Matrixf rotation(const Vector3f& angles) {
     Matrixf r;
     Matrixf::fromEulerAngles(r, angles.x, angles.y, angles.z);
