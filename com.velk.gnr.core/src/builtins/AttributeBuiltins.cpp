@@ -184,34 +184,30 @@ GC::RuleString peekString(Processor& p, double handle) {
     return std::make_shared<const std::wstring>(elementAt(contextOf(p).keyedAttributes.stringElements, h));
 }
 
-GC::BoolArrayPtr peekBoolArray(Processor& p, double handle) {
+// An array attribute by handle: the shared empty array for the "no value" handle 0; map
+// handles (negative) have no array form.
+template <class Ptr>
+Ptr peekArray(Processor& p, double handle, const char* kind, Ptr (core::AttributeStore::*get)(std::int32_t) const,
+              const Ptr& empty) {
     const std::int64_t h = handleFromDouble(handle);
     if (h == 0)
-        return GC::emptyBoolArray();
+        return empty;
     if (h < 0)
-        throw std::runtime_error("map handles not supported for peeking bool arrays!");
-    GC::BoolArrayPtr value = contextOf(p).attributeStore.getBoolArrayValue(slotOf(h));
-    return value ? value : GC::emptyBoolArray();
+        throw std::runtime_error(std::string("map handles not supported for peeking ") + kind + " arrays!");
+    Ptr value = (contextOf(p).attributeStore.*get)(slotOf(h));
+    return value ? value : empty;
+}
+
+GC::BoolArrayPtr peekBoolArray(Processor& p, double handle) {
+    return peekArray(p, handle, "bool", &core::AttributeStore::getBoolArrayValue, GC::emptyBoolArray());
 }
 
 GC::FloatArrayPtr peekFloatArray(Processor& p, double handle) {
-    const std::int64_t h = handleFromDouble(handle);
-    if (h == 0)
-        return GC::emptyFloatArray();
-    if (h < 0)
-        throw std::runtime_error("map handles not supported for peeking float arrays!");
-    GC::FloatArrayPtr value = contextOf(p).attributeStore.getFloatArrayValue(slotOf(h));
-    return value ? value : GC::emptyFloatArray();
+    return peekArray(p, handle, "float", &core::AttributeStore::getFloatArrayValue, GC::emptyFloatArray());
 }
 
 GC::StringArrayPtr peekStringArray(Processor& p, double handle) {
-    const std::int64_t h = handleFromDouble(handle);
-    if (h == 0)
-        return GC::emptyStringArray();
-    if (h < 0)
-        throw std::runtime_error("map handles not supported for peeking string arrays!");
-    GC::StringArrayPtr value = contextOf(p).attributeStore.getStringArrayValue(slotOf(h));
-    return value ? value : GC::emptyStringArray();
+    return peekArray(p, handle, "string", &core::AttributeStore::getStringArrayValue, GC::emptyStringArray());
 }
 
 // --- set ---

@@ -53,80 +53,67 @@ void materialNotYetBuilt(const std::wstring& name) {
     throw std::runtime_error("Material attribute '" + util::toOSNarrow(name) + "' is not yet built.");
 }
 
-void Processor::setMaterialColor(const std::vector<double>& components) {
-    const MaterialEditModel& model = requireModel(COLOR_KEY);
-    core::Shape& shape = currentShape(*this);
-    auto& cache = materialSetCacheOf(*this).colors;
-    MaterialSetCache::ColorKey key{shape.material, COLOR_KEY, components};
+// The edit memo: the material a cached edit made, else the edit applied to a copy and memoised.
+template <class Cache, class Key, class Edit>
+void applyCachedEdit(core::Shape& shape, Cache& cache, const Key& key, Edit&& edit) {
     if (auto hit = cache.get(key)) {
         shape.material = *hit;
         return;
     }
     util::Material edited = shape.material;
-    model.setColor(edited, components);
+    edit(edited);
     cache.put(key, edited);
     shape.material = edited;
+}
+
+void Processor::setMaterialColor(const std::vector<double>& components) {
+    const MaterialEditModel& model = requireModel(COLOR_KEY);
+    core::Shape& shape = currentShape(*this);
+    const MaterialSetCache::ColorKey key{shape.material, COLOR_KEY, components};
+    applyCachedEdit(shape, materialSetCacheOf(*this).colors, key,
+                    [&](util::Material& edited) { model.setColor(edited, components); });
 }
 
 void Processor::setMaterialOpacity(double opacity) {
     const MaterialEditModel& model = requireModel(OPACITY_KEY);
     core::Shape& shape = currentShape(*this);
-    auto& cache = materialSetCacheOf(*this).floats;
-    MaterialSetCache::FloatKey key{shape.material, OPACITY_KEY, opacity};
-    if (auto hit = cache.get(key)) {
-        shape.material = *hit;
-        return;
-    }
-    util::Material edited = shape.material;
-    model.setOpacity(edited, opacity);
-    cache.put(key, edited);
-    shape.material = edited;
+    const MaterialSetCache::FloatKey key{shape.material, OPACITY_KEY, opacity};
+    applyCachedEdit(shape, materialSetCacheOf(*this).floats, key,
+                    [&](util::Material& edited) { model.setOpacity(edited, opacity); });
 }
 
 void Processor::setMaterialTexture(const std::wstring& key, const std::wstring& text,
                                    const MaterialTextureSetter& setter) {
     const MaterialEditModel& model = requireModel(key);
     core::Shape& shape = currentShape(*this);
-    auto& cache = materialSetCacheOf(*this).strings;
-    MaterialSetCache::StringKey cacheKey{shape.material, key, text};
-    if (auto hit = cache.get(cacheKey)) {
-        shape.material = *hit;
-        return;
-    }
-    util::Material edited = shape.material;
-    setter(edited, model.textureData(*this, text), text);
-    cache.put(cacheKey, edited);
-    shape.material = edited;
+    const MaterialSetCache::StringKey cacheKey{shape.material, key, text};
+    applyCachedEdit(shape, materialSetCacheOf(*this).strings, cacheKey,
+                    [&](util::Material& edited) { setter(edited, model.textureData(*this, text), text); });
 }
 
 void Processor::setMaterialAttributes(const std::vector<GC::RuleString>& entries) {
     const MaterialEditModel& model =
         requireModel(entries.empty() || !entries.front() ? std::wstring(L"material") : *entries.front());
     core::Shape& shape = currentShape(*this);
-    auto& cache = materialSetCacheOf(*this).lists;
     std::vector<std::wstring> texts;
     texts.reserve(entries.size());
     for (const auto& e : entries)
         texts.push_back(e ? *e : std::wstring());
-    MaterialSetCache::ListKey key{shape.material, std::move(texts)};
-    if (auto hit = cache.get(key)) {
-        shape.material = *hit;
-        return;
-    }
-    if (entries.size() % 2 != 0)
-        addSRLWarning(L"material has illegal size " + std::to_wstring(entries.size()) +
-                      L", should be multiple of 2 - ignoring last entry.");
-    std::vector<GC::RuleString> keys, values;
-    keys.reserve(entries.size() / 2);
-    values.reserve(entries.size() / 2);
-    for (std::size_t i = 0; i + 1 < entries.size(); i += 2) {
-        keys.push_back(entries[i]);
-        values.push_back(entries[i + 1]);
-    }
-    util::Material edited = shape.material;
-    model.setFromLists(*this, edited, keys, values);
-    cache.put(key, edited);
-    shape.material = edited;
+    const MaterialSetCache::ListKey key{shape.material, std::move(texts)};
+    applyCachedEdit(shape, materialSetCacheOf(*this).lists, key, [&](util::Material& edited) {
+        // Warned only when the edit is made, not for a memoised one.
+        if (entries.size() % 2 != 0)
+            addSRLWarning(L"material has illegal size " + std::to_wstring(entries.size()) +
+                          L", should be multiple of 2 - ignoring last entry.");
+        std::vector<GC::RuleString> keys, values;
+        keys.reserve(entries.size() / 2);
+        values.reserve(entries.size() / 2);
+        for (std::size_t i = 0; i + 1 < entries.size(); i += 2) {
+            keys.push_back(entries[i]);
+            values.push_back(entries[i + 1]);
+        }
+        model.setFromLists(*this, edited, keys, values);
+    });
 }
 
 } // namespace srb
