@@ -1,5 +1,6 @@
 #include "util/Geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace util {
@@ -237,6 +238,15 @@ void getMaxSlope(const std::vector<Mesh::Polygon>& polygons, const Matrixf& m, d
             direction = h;
         }
     }
+}
+
+std::size_t Geometry::removeFacelessMeshes() {
+    const auto kept = std::stable_partition(mMeshes.begin(), mMeshes.end(),
+                                            [](const std::unique_ptr<Mesh>& m) { return !m->faces.empty(); });
+    const auto removed = static_cast<std::size_t>(mMeshes.end() - kept);
+    if (removed != 0)
+        mMeshes.erase(kept, mMeshes.end());
+    return removed;
 }
 
 } // namespace util

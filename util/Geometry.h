@@ -68,6 +68,9 @@ public:
     std::uint64_t getFaceCount() const;
     // Every mesh with primitives is a closed surface, and there is at least one such mesh.
     bool isClosedSurface() const;
+    // Deletes the meshes without faces (even those holding edges or points), keeping the order
+    // of the others; the number deleted. The caller must hold the only reference.
+    std::size_t removeFacelessMeshes();
 
 private:
     ~Geometry();

@@ -177,6 +177,30 @@ namespace {
 
 // Worker threads share a read-only geometry: they copy and drop handles and ask every mesh for
 // its cached box at the same time.
+TEST(GeometryTest, RemoveFacelessMeshesKeepsTheOrderOfTheOthers) {
+    int destroyed = 0;
+    const std::vector<Vector3f> line{{0, 0, 0}, {1, 0, 0}};
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    meshes.push_back(std::make_unique<Mesh>("a", square().vertices, square().faces));
+    auto edgesOnly = std::make_unique<CountedMesh>(&destroyed);
+    edgesOnly->faces.clear();
+    edgesOnly->edges.emplace_back(0, 1, Vector3f{0, 0, 1});
+    meshes.push_back(std::move(edgesOnly));
+    meshes.push_back(std::make_unique<Mesh>("b", square().vertices, square().faces));
+    meshes.push_back(std::make_unique<Mesh>("empty", line, std::vector<Polygon>{}));
+    GeometryPtr g(new Geometry("g", std::move(meshes)));
+
+    EXPECT_EQ(g->removeFacelessMeshes(), 2u);
+    EXPECT_EQ(destroyed, 1);
+    ASSERT_EQ(g->getMeshCount(), 2u);
+    EXPECT_EQ(g->getMesh(0).name, "a");
+    EXPECT_EQ(g->getMesh(1).name, "b");
+
+    const Mesh* first = &g->getMesh(0);
+    EXPECT_EQ(g->removeFacelessMeshes(), 0u);
+    EXPECT_EQ(&g->getMesh(0), first);
+}
+
 TEST(MeshCacheConcurrency, SharedGeometryReadFromManyThreads) {
     std::vector<std::unique_ptr<Mesh>> meshes;
     for (int i = 0; i < 4; ++i)
