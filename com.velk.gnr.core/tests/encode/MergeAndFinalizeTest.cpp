@@ -409,6 +409,9 @@ TEST_F(AtlasHandOffTest, AtlasesAreSharedAcrossMeshesAndFetches) {
     const auto b = atlastest::texture(L"b", 64, 64);
     addTextured(a, nullptr, {0, 0, 1, 1}, {0, 0, 0}, 1);
     addTextured(b, nullptr, {0, 0, 1, 1}, {10, 0, 0}, 2);
+    const std::shared_ptr<Mesh> prototypeMesh = preparator.getInstances().front()->prototype->meshes.at(0);
+    const std::vector<util::Vector2f> prototypeUVs = prototypeMesh->uvSets[0];
+    const util::Material prototypeMaterial = prototypeMesh->material;
     atlastest::StatsRecorder stats;
     std::vector<Finalized> out;
     preparator.fetchFinalizedInstances(
@@ -434,6 +437,11 @@ TEST_F(AtlasHandOffTest, AtlasesAreSharedAcrossMeshesAndFetches) {
     }
     std::sort(starts.begin(), starts.end());
     EXPECT_EQ(starts, (std::vector<double>{0.0, 0.5}));
+    // The prototype's mesh and material were not touched.
+    ASSERT_EQ(prototypeMesh->uvSets[0].size(), prototypeUVs.size());
+    for (std::size_t i = 0; i < prototypeUVs.size(); ++i)
+        EXPECT_EQ(prototypeMesh->uvSets[0][i].x, prototypeUVs[i].x);
+    EXPECT_EQ(prototypeMesh->material, prototypeMaterial);
 
     // A later fetch finds the places, keeps the first fetch's settings and makes no atlas.
     addTextured(a, nullptr, {0.25f, 0.25f, 0.5f, 0.5f}, {0, 0, 0}, 3);
