@@ -12,6 +12,7 @@
 #include "gnrx/ExtensionManager.h"
 #include "gnrx/GNRUtils.h"
 #include "gnrx/GenerateContext.h"
+#include "gnrx/InitialShape.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,30 @@ inline Owned<const gnr::InitialShape> makeShape(const gnr::AttributeMap* attribu
     EXPECT_EQ(status, gnr::STATUS_OK);
     return shape;
 }
+
+// An initial shape without an attribute map (the builder never makes one).
+class MaplessShape : public gnrx::InitialShape {
+public:
+    const char* toXML(char*, size_t* size, gnr::Status* status) const override {
+        if (size != nullptr)
+            *size = 0;
+        if (status != nullptr)
+            *status = gnr::STATUS_OK;
+        return nullptr;
+    }
+    const wchar_t* getRuleFile() const override { return L""; }
+    const wchar_t* getStartRule() const override { return L""; }
+    const wchar_t* getName() const override { return L"mapless"; }
+    int32_t getRandomSeed() const override { return 0; }
+    const gnr::AttributeMap* getAttributeMap() const override { return nullptr; }
+    const wchar_t* getKey() const override { return L"mapless"; }
+    std::shared_ptr<gnrx::Geometry> getGeometry() const override { return nullptr; }
+    const std::wstring& getWarnings() const override { return mWarnings; }
+    const gnrx::ResolveMap* getResolveMap() const override { return nullptr; }
+
+private:
+    std::wstring mWarnings;
+};
 
 // A generate context over the given initial shapes.
 class ShapesContext : public gnrx::GenerateContext {
