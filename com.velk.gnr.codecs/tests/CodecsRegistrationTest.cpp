@@ -55,9 +55,8 @@ gnrx::ExtensionFactory* throwOther() {
 }
 
 std::vector<FactoryRow> rows(gnrx::ExtensionFactory* (*row8)()) {
-    return {{L"1", &makeRow<1>}, {L"2", &makeRow<2>}, {L"3", &makeRow<3>}, {L"4", &makeRow<4>},
-            {L"5", &makeRow<5>}, {L"6", &makeRow<6>}, {L"7", nullptr, &hook}, {L"8", row8},
-            {L"9", &makeRow<9>}};
+    return {{L"1", &makeRow<1>}, {L"2", &makeRow<2>},    {L"3", &makeRow<3>}, {L"4", &makeRow<4>}, {L"5", &makeRow<5>},
+            {L"6", &makeRow<6>}, {L"7", nullptr, &hook}, {L"8", row8},        {L"9", &makeRow<9>}};
 }
 
 std::vector<std::wstring> ids(const RecordingManager& manager) {
@@ -83,8 +82,8 @@ TEST_F(CodecsRegistration, RowsInOrderWithTheHookBetweenRowsSixAndEight) {
     EXPECT_EQ(events, (std::vector<std::string>{"row 1", "row 2", "row 3", "row 4", "row 5", "row 6", "hook", "row 8",
                                                 "row 9"}));
     EXPECT_EQ(hookManager, &manager);
-    EXPECT_EQ(ids(manager), (std::vector<std::wstring>{L"row1", L"row2", L"row3", L"row4", L"row5", L"row6", L"row8",
-                                                       L"row9"}));
+    EXPECT_EQ(ids(manager),
+              (std::vector<std::wstring>{L"row1", L"row2", L"row3", L"row4", L"row5", L"row6", L"row8", L"row9"}));
     EXPECT_TRUE(log.records().empty());
 
     // A second registration hands new objects.
@@ -99,8 +98,7 @@ TEST_F(CodecsRegistration, StandardExceptionEndsAtTheFailingRow) {
     LogCapture log;
     RecordingManager manager;
     codecs::registerFactoryRows(manager, rows(&throwStandard));
-    EXPECT_EQ(ids(manager),
-              (std::vector<std::wstring>{L"row1", L"row2", L"row3", L"row4", L"row5", L"row6"}));
+    EXPECT_EQ(ids(manager), (std::vector<std::wstring>{L"row1", L"row2", L"row3", L"row4", L"row5", L"row6"}));
     EXPECT_EQ(events.back(), "hook");
     EXPECT_EQ(log.messages(gnr::LOG_ERROR),
               (std::vector<std::wstring>{L"caught exception during codecs registration: no JPEG today: %s %1%"}));

@@ -93,9 +93,7 @@ public:
     std::shared_ptr<gnrx::Decoder> createDecoder(const std::wstring&) const override { return nullptr; }
     std::shared_ptr<gnrx::Decoder> createDecoder(gnr::ContentType, gnrx::URIPtr) const override { return nullptr; }
     std::shared_ptr<gnrx::StreamAdaptor> createStreamAdaptor(gnrx::URIPtr) const override { return nullptr; }
-    std::shared_ptr<gnrx::ResolveMapProvider> createResolveMapProvider(gnrx::URIPtr) const override {
-        return nullptr;
-    }
+    std::shared_ptr<gnrx::ResolveMapProvider> createResolveMapProvider(gnrx::URIPtr) const override { return nullptr; }
     void addExtensionLibraries(const wchar_t* const*, std::size_t) override {}
 
     const std::vector<std::unique_ptr<gnrx::ExtensionFactory>>& factories() const { return mFactories; }
@@ -134,8 +132,8 @@ inline Owned<const gnr::AttributeMap> makeMap(const std::function<void(gnr::Attr
 
 // A unit square initial shape over (x0, 0, z0)-(x0 + size, height, z0 + size) with the
 // attributes (null for none); the map must outlive the shape.
-inline Owned<const gnr::InitialShape> makeShape(const gnr::AttributeMap* attributes, double x0 = 0.0,
-                                                double z0 = 0.0, double size = 1.0) {
+inline Owned<const gnr::InitialShape> makeShape(const gnr::AttributeMap* attributes, double x0 = 0.0, double z0 = 0.0,
+                                                double size = 1.0) {
     Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
     const double vertices[] = {x0, 0, z0, x0 + size, 0, z0, x0 + size, 0, z0 + size, x0, 0, z0 + size};
     const uint32_t indices[] = {0, 1, 2, 3};
@@ -218,8 +216,7 @@ public:
     gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
         return gnr::STATUS_OK;
     }
-    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t,
-                                size_t) override {
+    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t, size_t) override {
         return gnr::STATUS_OK;
     }
     ~RecordingCallbacks() override = default;

@@ -43,17 +43,27 @@ TEST(DescribeCurrentException, ClassifiesByType) {
     const util::RuntimeErrorST runtimeError("broken %s %1%");
     const std::wstring trace = util::fromOSNarrow(runtimeError.stackTrace());
     const std::vector<DescribeCase> cases = {
-        {"runtime error", [&] { throw runtimeError; }, gnr::STATUS_UNSPECIFIED_ERROR,
+        {"runtime error",
+         [&] { throw runtimeError; },
+         gnr::STATUS_UNSPECIFIED_ERROR,
          L"Ctx failed, exception caught: 'broken %s %1%'",
          {L"Ctx failed, exception caught: 'broken %s %1%'", L"Stacktrace: " + trace}},
-        {"status exception", [] { throw gnrx::StatusException(gnr::STATUS_FILE_READ_FAILED); },
-         gnr::STATUS_FILE_READ_FAILED, L"Ctx failed, exception caught: 'Could not read from file.'",
+        {"status exception",
+         [] { throw gnrx::StatusException(gnr::STATUS_FILE_READ_FAILED); },
+         gnr::STATUS_FILE_READ_FAILED,
+         L"Ctx failed, exception caught: 'Could not read from file.'",
          {L"Ctx failed, exception caught: 'Could not read from file.'",
           L"Status code = 11 = Could not read from file."}},
         {"out of memory", [] { throw std::bad_alloc(); }, gnr::STATUS_OUT_OF_MEM, L"unchanged", {}},
-        {"standard exception", [] { throw std::out_of_range("%s and %1% stay"); }, gnr::STATUS_UNSPECIFIED_ERROR,
-         L"Ctx failed, exception caught: '%s and %1% stay'", {L"Ctx failed, exception caught: '%s and %1% stay'"}},
-        {"anything else", [] { throw 7; }, gnr::STATUS_UNSPECIFIED_ERROR, L"Ctx failed, unknown exception caught.",
+        {"standard exception",
+         [] { throw std::out_of_range("%s and %1% stay"); },
+         gnr::STATUS_UNSPECIFIED_ERROR,
+         L"Ctx failed, exception caught: '%s and %1% stay'",
+         {L"Ctx failed, exception caught: '%s and %1% stay'"}},
+        {"anything else",
+         [] { throw 7; },
+         gnr::STATUS_UNSPECIFIED_ERROR,
+         L"Ctx failed, unknown exception caught.",
          {L"Ctx failed, unknown exception caught."}},
     };
     for (const DescribeCase& c : cases) {

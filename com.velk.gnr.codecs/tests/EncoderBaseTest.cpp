@@ -31,8 +31,7 @@ public:
 
 class NoValidator {};
 
-class AttributeEncoderFactory
-    : public EncoderFactorySingleton<AttributeEncoderFactory, AttributeEncoder, NoValidator> {
+class AttributeEncoderFactory : public EncoderFactorySingleton<AttributeEncoderFactory, AttributeEncoder, NoValidator> {
 public:
     using EncoderFactorySingleton::EncoderFactorySingleton;
 };
@@ -110,42 +109,71 @@ TEST_F(EncoderBaseTest, ValidateChecksTheInitialShapeAttributes) {
         {"nothing declared, empty map", L"test.NoAttributes", true, [](auto&) {}, true, {}, {}},
         {"no attribute map", L"test.NoAttributes", false, [](auto&) {}, false, {}, {}},
         {"no attribute map, declared", L"test.MandatoryAB", false, [](auto&) {}, false, {}, {}},
-        {"all present", L"test.MandatoryAB", true,
+        {"all present",
+         L"test.MandatoryAB",
+         true,
          [](auto& b) {
              b.setFloat(L"/enc/B", 1.0);
              b.setFloat(L"/enc/A", 2.0);
          },
-         true, {}, {}},
-        {"B missing", L"test.MandatoryAB", true,
+         true,
+         {},
+         {}},
+        {"B missing",
+         L"test.MandatoryAB",
+         true,
          [](auto& b) {
              b.setFloat(L"/enc/A", 1.0);
              b.setFloat(L"/enc/C", 2.0);
          },
-         false, {L"test.MandatoryAB: mandatory initial shape attribute '/enc/B' is missing."}, {}},
-        {"A a string", L"test.MandatoryAB", true,
+         false,
+         {L"test.MandatoryAB: mandatory initial shape attribute '/enc/B' is missing."},
+         {}},
+        {"A a string",
+         L"test.MandatoryAB",
+         true,
          [](auto& b) {
              b.setFloat(L"/enc/B", 1.0);
              b.setString(L"/enc/A", L"text");
          },
-         false, {L"test.MandatoryAB: type mismatch for mandatory initial shape attribute '/enc/A'"}, {}},
-        {"one attribute", L"test.MandatoryAB", true, [](auto& b) { b.setFloat(L"/enc/A", 1.0); }, false,
-         {L"test.MandatoryAB: initial shape attributes: mandatory attribute count mismatch (mandatory 2 > available 1)!"},
+         false,
+         {L"test.MandatoryAB: type mismatch for mandatory initial shape attribute '/enc/A'"},
          {}},
-        {"optional missing", L"test.OptionalC", true,
+        {"one attribute",
+         L"test.MandatoryAB",
+         true,
+         [](auto& b) { b.setFloat(L"/enc/A", 1.0); },
+         false,
+         {L"test.MandatoryAB: initial shape attributes: mandatory attribute count mismatch (mandatory 2 > available "
+          L"1)!"},
+         {}},
+        {"optional missing",
+         L"test.OptionalC",
+         true,
          [](auto& b) {
              b.setFloat(L"/enc/A", 1.0);
              b.setFloat(L"/enc/X", 1.0);
          },
-         true, {}, {L"test.OptionalC: optional initial shape attribute '/enc/C' is missing."}},
-        {"optional count", L"test.OptionalC", true, [](auto&) {}, false,
+         true,
+         {},
+         {L"test.OptionalC: optional initial shape attribute '/enc/C' is missing."}},
+        {"optional count",
+         L"test.OptionalC",
+         true,
+         [](auto&) {},
+         false,
          {L"test.OptionalC: initial shape attributes: mandatory attribute count mismatch (mandatory 1 > available 0)!"},
          {L"test.OptionalC: initial shape attributes: optional attribute count mismatch (optional 1 > available 0)!"}},
-        {"optional type", L"test.OptionalC", true,
+        {"optional type",
+         L"test.OptionalC",
+         true,
          [](auto& b) {
              b.setFloat(L"/enc/A", 1.0);
              b.setBool(L"/enc/C", true);
          },
-         true, {}, {L"test.OptionalC: type mismatch for optional initial shape attribute '/enc/C'"}},
+         true,
+         {},
+         {L"test.OptionalC: type mismatch for optional initial shape attribute '/enc/C'"}},
     };
     for (const ValidateCase& c : cases) {
         const auto map = makeMap(c.attributes);

@@ -95,12 +95,14 @@ TEST(EncoderInfos, IdentityAndRepeatableBuilds) {
 TEST(EncoderInfos, OBJDefaultOptions) {
     const EncoderInfoPtr info = common::createOBJEncoderInfo();
     const std::set<std::wstring> expected = {
-        L"errorFallback", L"applicationName", L"applicationVersion", L"applicationString", L"applicationVendor",
-        L"author", L"baseName", L"fileGranularity", L"memoryBudget", L"meshGranularity", L"vertexNormals",
-        L"textureCoordinates", L"localOffset", L"globalOffset", L"vertexPrecision", L"normalPrecision",
-        L"texcoordPrecision", L"mergeVertices", L"mergeNormals", L"mergeTexcoords", L"triangulateMeshes",
-        L"facesWithHoles", L"includeMaterials", L"collectTextures", L"createTextureAtlases", L"maxAtlasDim",
-        L"atlasAddWrapBorder", L"shapeNameDelimiter", L"existingFiles", L"writeLog"};
+        L"errorFallback",        L"applicationName", L"applicationVersion", L"applicationString",
+        L"applicationVendor",    L"author",          L"baseName",           L"fileGranularity",
+        L"memoryBudget",         L"meshGranularity", L"vertexNormals",      L"textureCoordinates",
+        L"localOffset",          L"globalOffset",    L"vertexPrecision",    L"normalPrecision",
+        L"texcoordPrecision",    L"mergeVertices",   L"mergeNormals",       L"mergeTexcoords",
+        L"triangulateMeshes",    L"facesWithHoles",  L"includeMaterials",   L"collectTextures",
+        L"createTextureAtlases", L"maxAtlasDim",     L"atlasAddWrapBorder", L"shapeNameDelimiter",
+        L"existingFiles",        L"writeLog"};
     EXPECT_EQ(expected.size(), 30u);
     EXPECT_EQ(optionKeys(*info), expected);
     EXPECT_EQ(info->getOptionType(L"globalOffset"), gnr::Attributable::PT_FLOAT_ARRAY);
@@ -120,8 +122,9 @@ TEST(EncoderInfos, OBJDefaultOptions) {
     EXPECT_EQ(defaults->getFloat(L"texcoordPrecision"), 0.0001);
 
     EXPECT_EQ(enumerants(*info, L"meshGranularity"), (std::vector<std::wstring>{L"AS_GENERATED", L"PER_MATERIAL"}));
-    EXPECT_EQ(enumerants(*info, L"facesWithHoles"),
-              (std::vector<std::wstring>{L"TRIANGULATE_FACES_WITH_HOLES", L"DISCARD_HOLES", L"CONVERT_HOLES_TO_FACES"}));
+    EXPECT_EQ(
+        enumerants(*info, L"facesWithHoles"),
+        (std::vector<std::wstring>{L"TRIANGULATE_FACES_WITH_HOLES", L"DISCARD_HOLES", L"CONVERT_HOLES_TO_FACES"}));
     EXPECT_EQ(enumerants(*info, L"textureCoordinates").size(), 2u);
     EXPECT_EQ(enumerants(*info, L"localOffset").size(), 5u);
     EXPECT_EQ(annotations(*info, L"globalOffset", L"@Point3D").size(), 1u);
@@ -145,10 +148,10 @@ TEST(EncoderInfos, EveryGroupIsASharedGroupWithItsIdAsOrder) {
 }
 
 TEST(EncoderInfos, BaseNamesAndInitialShapeAttributes) {
-    const std::map<std::wstring, std::wstring> baseNames = {{L"com.velk.gnr.codecs.OBJEncoder", L"base_name"},
-                                                            {L"com.velk.gnr.codecs.MTLEncoder", L"gnr_mtl_encoder"},
-                                                            {L"com.velk.gnr.codecs.SRLMatEncoder",
-                                                             L"srlmat_default_name"}};
+    const std::map<std::wstring, std::wstring> baseNames = {
+        {L"com.velk.gnr.codecs.OBJEncoder", L"base_name"},
+        {L"com.velk.gnr.codecs.MTLEncoder", L"gnr_mtl_encoder"},
+        {L"com.velk.gnr.codecs.SRLMatEncoder", L"srlmat_default_name"}};
     for (const Described& d : described()) {
         const EncoderInfoPtr info = d.build();
         const auto it = baseNames.find(d.id);
@@ -197,8 +200,8 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
 bool readIcon(const char* base64, PngHeader& header) {
     const std::size_t length = std::strlen(base64);
     std::vector<unsigned char> bytes(length / 4 * 3 + 3);
-    const int decoded = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(base64),
-                                        static_cast<int>(length));
+    const int decoded =
+        EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(base64), static_cast<int>(length));
     if (decoded < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
         return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -210,8 +213,8 @@ bool readIcon(const char* base64, PngHeader& header) {
     png_set_read_fn(png, &reader, &readFromMemory);
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_read_info(png, info);
-        png_get_IHDR(png, info, &header.width, &header.height, &header.bitDepth, &header.colorType, nullptr,
-                     nullptr, nullptr);
+        png_get_IHDR(png, info, &header.width, &header.height, &header.bitDepth, &header.colorType, nullptr, nullptr,
+                     nullptr);
         // The whole image must decode too.
         if (png_get_rowbytes(png, info) <= row.size()) {
             for (png_uint_32 y = 0; y < header.height; ++y)
@@ -225,9 +228,17 @@ bool readIcon(const char* base64, PngHeader& header) {
 }
 
 TEST(FactoryIcons, AreSixtyFourSquareRGBAPngs) {
-    const char* const icons[] = {codecs::ICON_LERC_DXT_SHAPEBUFFER, codecs::ICON_SCENE_LAYER, codecs::ICON_WEB_SCENE,
-                                 codecs::ICON_JPEG,  codecs::ICON_FBX, codecs::ICON_COLLADA, codecs::ICON_GLTF,
-                                 codecs::ICON_TIFF,  codecs::ICON_RAW, codecs::ICON_PNG, codecs::ICON_OBJ_MTL,
+    const char* const icons[] = {codecs::ICON_LERC_DXT_SHAPEBUFFER,
+                                 codecs::ICON_SCENE_LAYER,
+                                 codecs::ICON_WEB_SCENE,
+                                 codecs::ICON_JPEG,
+                                 codecs::ICON_FBX,
+                                 codecs::ICON_COLLADA,
+                                 codecs::ICON_GLTF,
+                                 codecs::ICON_TIFF,
+                                 codecs::ICON_RAW,
+                                 codecs::ICON_PNG,
+                                 codecs::ICON_OBJ_MTL,
                                  codecs::ICON_SRL_MATERIAL};
     for (std::size_t i = 0; i < std::size(icons); ++i) {
         PngHeader header;

@@ -92,8 +92,8 @@ void expectSeparate(const ProbeRun& run) {
         ASSERT_NE(at, std::string::npos) << name;
         EXPECT_TRUE(contains(run.output.substr(at, run.output.find('\n', at) - at), PLUGIN)) << run.output;
     }
-    for (const char* name : {"lerc_computeCompressedSize", "lerc_encode", "lerc_getBlobInfo", "lerc_decode",
-                             "lerc_decodeToDouble"}) {
+    for (const char* name :
+         {"lerc_computeCompressedSize", "lerc_encode", "lerc_getBlobInfo", "lerc_decode", "lerc_decodeToDouble"}) {
         const std::string line = std::string("\n") + name + " in ";
         const auto at = run.output.find(line);
         ASSERT_NE(at, std::string::npos) << name;
@@ -113,8 +113,8 @@ void expectSeparate(const ProbeRun& run) {
 TEST(LercBinding, StandInOpenedGloballyFirst) {
     const ProbeRun run = runProbe(std::string("global '") + GNR_LERC_STANDIN + "' '" + GNR_CODECS_PLUGIN + "'");
     expectSeparate(run);
-    for (const char* name : {"lerc_computeCompressedSize", "lerc_encode", "lerc_getBlobInfo", "lerc_decode",
-                             "lerc_decodeToDouble"})
+    for (const char* name :
+         {"lerc_computeCompressedSize", "lerc_encode", "lerc_getBlobInfo", "lerc_decode", "lerc_decodeToDouble"})
         EXPECT_TRUE(contains(run.output, std::string("plugin-scope ") + name + " absent")) << run.output;
 }
 
@@ -129,8 +129,8 @@ TEST(LercBinding, ControlLibraryShowsTheBinding) {
     EXPECT_TRUE(contains(run.output, "marker 1709\n")) << run.output;
     bool seen = false;
     for (const Binding& b : run.bindings)
-        seen = seen || (contains(b.from, STANDIN) && contains(b.to, "libgnr_lerc_control") &&
-                        b.symbol == "lerc_getBlobInfo");
+        seen = seen ||
+               (contains(b.from, STANDIN) && contains(b.to, "libgnr_lerc_control") && b.symbol == "lerc_getBlobInfo");
     EXPECT_TRUE(seen);
 }
 

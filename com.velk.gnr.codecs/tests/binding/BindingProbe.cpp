@@ -11,8 +11,7 @@
 
 namespace {
 
-using Decode = unsigned int (*)(const unsigned char*, unsigned int, unsigned char*, int, int, int, unsigned int,
-                                void*);
+using Decode = unsigned int (*)(const unsigned char*, unsigned int, unsigned char*, int, int, int, unsigned int, void*);
 using Size = unsigned int (*)(const void*, unsigned int, int, int, int, const unsigned char*, double, unsigned int*);
 
 const char* fileOf(void* symbol) {

@@ -27,8 +27,8 @@ unsigned int lerc_encode(const void*, unsigned int, int, int, int, const unsigne
     return 1;
 }
 
-__attribute__((noinline)) unsigned int lerc_getBlobInfo(const unsigned char*, unsigned int, unsigned int*, double*,
-                                                        int, int) {
+__attribute__((noinline)) unsigned int lerc_getBlobInfo(const unsigned char*, unsigned int, unsigned int*, double*, int,
+                                                        int) {
     return 7;
 }
 
