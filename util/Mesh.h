@@ -18,6 +18,8 @@
 namespace util {
 
 class MeshEdges;
+class MeshEdgesCache;
+class TrimPlane;
 
 // Undirected edge key to its number of face sides (util/EdgeMap.h).
 using EdgeMap = std::map<std::uint64_t, std::int32_t>;
@@ -114,6 +116,12 @@ public:
         // the end corner. The parameter is computed from the end with the smaller value index.
         void getEdgeCrossings(const std::vector<float>& field, std::vector<float>& crossings,
                               const std::vector<std::uint32_t>* valueIndices = nullptr) const;
+
+        // This ring of the source appended to the target in a new frame: per corner a new vertex
+        // rotationT (sourceFrame v - origin) and, for every UV set the ring uses, a new UV
+        // coordinate; the copy indexes them, with normal (0, 0, 1) (util/mesh/FaceInFrame.cpp).
+        Polygon copyInFrame(const Mesh& source, const Matrixf& sourceFrame, const Vector3f& origin,
+                            const Matrixf& rotationT, Mesh& target) const;
 
         // --- shared runs and loops (util/mesh/FaceLoops.cpp) ---
         // Corners this face visits at start, start + 1, ... that the other face visits in the
@@ -543,6 +551,28 @@ public:
                                              float second) const;
     // The number of corners of all faces.
     std::size_t getFaceCornerCount() const;
+
+    // --- components (util/mesh/FaceInFrame.cpp) ---
+    // The other face on the edge (a, c) of face f, the first in the edge's face list, through the
+    // cache's edge table of this mesh; null when the edge has one face or is not in the table.
+    const Polygon* findNeighbourFace(std::uint32_t face, std::uint32_t a, std::uint32_t c,
+                                     MeshEdgesCache& cache) const;
+    // Face f and its holes as a new mesh in the frame pivot (a translation and rotation): every
+    // corner's vertex v becomes R(pivot)^T (sourceFrame v - origin), each corner its own vertex
+    // and UV coordinates; outer ring face 0, hole k face k + 1, the face's material.
+    std::unique_ptr<Mesh> extractFaceInFrame(std::uint32_t face, const Matrixf& pivot, const Matrixf& sourceFrame,
+                                             const Vector3f& origin) const;
+
+    // --- trimming by trim-plane groups (util/mesh/TrimByPlanes.cpp); results 0 unchanged,
+    // 1 removed, 2 cut and rebuilt ---
+    // Cuts every face by the planes of each group in turn and keeps the pieces on the inner side
+    // of the nearest trim polygon.
+    int trimByPlanes(const std::vector<std::vector<TrimPlane>>& groups);
+    // One face by one group; the caches hold one distance list per plane of the group.
+    int trimFace(std::size_t face, const std::vector<TrimPlane>& group, std::vector<std::vector<float>>& caches);
+    // Whether the free-standing piece lies on the kept side of the nearest trim polygon its
+    // in-plane ray meets (true when it meets none).
+    bool isPieceKept(const Polygon& piece, const std::vector<TrimPlane>& group) const;
 
     // --- clipping one face by a plane (util/mesh/ClipFaceByPlane.cpp) ---
     // Clips the face to the side of the polygon's plane its normal points to (the other side
