@@ -586,6 +586,19 @@ public:
     bool clipFaceByPlane(std::size_t face, const Vector3f& normal, float d, const std::vector<float>& field,
                          Polygon& scratch);
 
+    // --- pieces: free-standing polygons indexing a vertex list (util/mesh/PieceVertices.cpp) ---
+    // Welds, within 8e-4, the vertices the pieces use from firstNew on into all vertices the
+    // pieces use; nothing below firstNew is renumbered. When a vertex was welded, every cache is
+    // cut back to firstNew entries and, with dropEmpty, pieces left without corners go. Returns
+    // the number of vertices welded away.
+    static std::size_t mergePieceVertices(std::uint32_t firstNew, std::vector<Vector3f>& vertices,
+                                          std::vector<std::vector<float>>& caches, std::vector<Polygon>& pieces,
+                                          bool dropEmpty);
+    // Joins the pieces across their shared edges (any angle, holes extracted), drops the emptied
+    // ones and gives back the vertices, the joined pieces and their hole table.
+    static void rebuildPiecesWithHoles(std::vector<Vector3f>& vertices, std::vector<Polygon>& pieces,
+                                       std::vector<std::uint32_t>& holeTable);
+
     // --- whole-mesh derivations (util/mesh/), new meshes owned by the caller ---
     // A copy moved onto the plane of face 0 (normal of face 0, at the mean height of all
     // vertices along it); name, normals, UVs, faces, material and holes copied, face normals
