@@ -568,8 +568,11 @@ public:
     // Cuts every face by the planes of each group in turn and keeps the pieces on the inner side
     // of the nearest trim polygon.
     int trimByPlanes(const std::vector<std::vector<TrimPlane>>& groups);
-    // One face by one group; the caches hold one distance list per plane of the group.
-    int trimFace(std::size_t face, const std::vector<TrimPlane>& group, std::vector<std::vector<float>>& caches);
+    // One face by one group; the caches hold one distance list per plane of the group. Given
+    // lists receive the faces that replaced the face (none when it was emptied, itself when it
+    // stayed) and groups (outer face, its holes, HOLE_GROUP_END) of the holes its pieces enclose.
+    int trimFace(std::size_t face, const std::vector<TrimPlane>& group, std::vector<std::vector<float>>& caches,
+                 std::vector<std::uint32_t>* replacements = nullptr, std::vector<std::uint32_t>* newHoles = nullptr);
     // Whether the free-standing piece lies on the kept side of the nearest trim polygon its
     // in-plane ray meets (true when it meets none).
     bool isPieceKept(const Polygon& piece, const std::vector<TrimPlane>& group) const;
@@ -626,6 +629,10 @@ private:
     // The guards and the renumbering of mergeVertices; returns the vertices merged away.
     std::size_t weldGroups(MergeGroups& groups, std::uint32_t first, float tolerance, bool holeMode,
                            std::vector<bool>* marks);
+    // After a trim-plane group: the hole table from what each face became (a hole goes to the
+    // piece holding a vertex of it), joined by the holes the rebuilt pieces enclose.
+    void rebuildHolesAfterTrim(const std::map<std::uint32_t, std::vector<std::uint32_t>>& replaced,
+                               const std::vector<std::uint32_t>& enclosed);
 
     mutable Cache mCache;
 };

@@ -1,3 +1,4 @@
+#include "util/HoleSplitHelper.h"
 #include "util/Mesh.h"
 #include "util/PolygonMath.h"
 #include "util/TrimPlane.h"
@@ -149,6 +150,142 @@ bool Mesh::isPieceKept(const Polygon& piece, const std::vector<TrimPlane>& group
     if (nearest == nullptr)
         return true;
     return Vector3f::dot(ray, nearest->faces.front().normal) < 0.0f;
+}
+
+int Mesh::trimFace(std::size_t face, const std::vector<TrimPlane>& group, std::vector<std::vector<float>>& caches,
+                   std::vector<std::uint32_t>* replacements, std::vector<std::uint32_t>* newHoles) {
+    if (faces.at(face).indices.empty())
+        return 1;
+    const auto firstNew = static_cast<std::uint32_t>(vertices.size());
+    std::vector<Polygon> pieces{faces[face]};
+    std::vector<Polygon> cut;
+    for (std::size_t t = 0; t < group.size(); ++t) {
+        if (group[t].faces.empty())
+            continue;
+        updateFacePlaneDistances(caches[t], group[t], 0, 8e-4f);
+        cut.clear();
+        for (const Polygon& piece : pieces)
+            cutPiece(piece, caches[t], cut);
+        pieces.swap(cut);
+    }
+    std::vector<Polygon> kept;
+    for (Polygon& piece : pieces) {
+        if (isPieceKept(piece, group))
+            kept.push_back(std::move(piece));
+    }
+    if (kept.size() == pieces.size()) {
+        if (replacements)
+            replacements->push_back(static_cast<std::uint32_t>(face));
+        return 0;
+    }
+    mergePieceVertices(firstNew, vertices, caches, kept, true);
+    if (kept.empty()) {
+        faces[face].clear();
+        return 1;
+    }
+    std::vector<std::uint32_t> pieceHoles;
+    rebuildPiecesWithHoles(vertices, kept, pieceHoles);
+    if (kept.empty()) {
+        faces[face].clear();
+        return 1;
+    }
+    // Piece 0 takes the face's place, the others are appended in order.
+    const auto appendedFrom = static_cast<std::uint32_t>(faces.size());
+    auto faceOf = [&](std::uint32_t piece) {
+        return piece == 0 ? static_cast<std::uint32_t>(face) : appendedFrom + piece - 1;
+    };
+    faces[face] = std::move(kept.front());
+    for (std::size_t k = 1; k < kept.size(); ++k)
+        faces.push_back(std::move(kept[k]));
+    if (replacements) {
+        for (std::uint32_t k = 0; k < kept.size(); ++k)
+            replacements->push_back(faceOf(k));
+    }
+    if (newHoles) {
+        for (std::uint32_t entry : pieceHoles)
+            newHoles->push_back(entry == HOLE_GROUP_END ? entry : faceOf(entry));
+    }
+    return 2;
+}
+
+int Mesh::trimByPlanes(const std::vector<std::vector<TrimPlane>>& groups) {
+    if (vertices.empty())
+        return 1;
+    const auto firstNew = static_cast<std::uint32_t>(vertices.size());
+    if (groups.empty()) {
+        removeUnusedVertices();
+        return 0;
+    }
+    int combined = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::vector<TrimPlane>& group = groups[g];
+        std::vector<std::vector<float>> caches(group.size());
+        int result = 1;
+        const std::size_t faceCount = faces.size();
+        // What each face became, and the holes the rebuilt pieces enclose: the hole table is
+        // rebuilt from them once the group is done.
+        std::map<std::uint32_t, std::vector<std::uint32_t>> replaced;
+        std::vector<std::uint32_t> enclosed;
+        for (std::size_t f = 0; f < faceCount; ++f) {
+            std::vector<std::uint32_t>& became = replaced[static_cast<std::uint32_t>(f)];
+            const int r = trimFace(f, group, caches, &became, &enclosed);
+            result = f == 0 ? r : (r == result ? result : 2);
+        }
+        if (result == 2 && (!holes.empty() || !enclosed.empty()))
+            rebuildHolesAfterTrim(replaced, enclosed);
+        if (g == 0 || (combined != 2 && result != 0))
+            combined = result;
+    }
+    if (combined == 2) {
+        mergeVertices(8e-4f, firstNew, 0, true, nullptr, false, nullptr);
+        removeFacesBelowArea(1e-6f, false);
+        removeUnusedVertices();
+        removeStraightVertices(0.5f, true, nullptr, false);
+        removeEmptyFaces();
+        resetCache();
+        return 2;
+    }
+    if (combined == 1) {
+        removeEmptyFaces();
+        removeUnusedVertices();
+        return 1;
+    }
+    removeUnusedVertices();
+    return 0;
+}
+
+void Mesh::rebuildHolesAfterTrim(const std::map<std::uint32_t, std::vector<std::uint32_t>>& replaced,
+                                 const std::vector<std::uint32_t>& enclosed) {
+    std::vector<std::uint32_t> table;
+    if (!holes.empty())
+        HoleSplitHelper(holes).rebuildHoleTable(vertices, faces, replaced, table);
+    // One group per outer face: holes found by the rebuild join the face's existing group.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> byOuter;
+    std::vector<std::uint32_t> order;
+    auto collect = [&](const std::vector<std::uint32_t>& flat) {
+        for (std::size_t i = 0; i < flat.size();) {
+            const std::uint32_t outer = flat[i++];
+            auto [it, fresh] = byOuter.try_emplace(outer);
+            if (fresh)
+                order.push_back(outer);
+            for (; i < flat.size() && flat[i] != HOLE_GROUP_END; ++i) {
+                if (std::find(it->second.begin(), it->second.end(), flat[i]) == it->second.end())
+                    it->second.push_back(flat[i]);
+            }
+            ++i;
+        }
+    };
+    collect(table);
+    collect(enclosed);
+    holes.clear();
+    for (std::uint32_t outer : order) {
+        const std::vector<std::uint32_t>& list = byOuter[outer];
+        if (list.empty())
+            continue;
+        holes.push_back(outer);
+        holes.insert(holes.end(), list.begin(), list.end());
+        holes.push_back(HOLE_GROUP_END);
+    }
 }
 
 } // namespace util
