@@ -120,7 +120,10 @@ void Shape::trim() {
         }
         translateScope(origin);
         scopeSize = extent;
-        if (negativeAxes % 2 == 1) {
+        // A negative size mirrors the geometry inside the scope, so every negative axis is
+        // flipped back; with an even count the flips amount to a rotation, and without them the
+        // kept part would turn half-way round in the scope.
+        if (negativeAxes > 0) {
             Matrixf flip = Matrixf::identity();
             for (int a = 0; a < 3; ++a)
                 flip.m[static_cast<std::size_t>(5 * a)] = mirrored[a] ? -1.0f : 1.0f;
