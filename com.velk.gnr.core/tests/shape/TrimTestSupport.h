@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -88,13 +89,49 @@ inline cgaltest::TriangleMesh objectTriangles(const core::Shape& s) {
     return out;
 }
 
-// CGAL's surface clip by the planes in turn, each keeping a x + b y + c z + d >= 0; the area left.
-inline double clippedArea(cgaltest::TriangleMesh mesh, const std::vector<std::array<double, 4>>& planes) {
-    double area = 0;
+// The surface of a closed mesh that CGAL's clips by the planes in turn leave, each keeping
+// a x + b y + c z + d >= 0. The clips close the solid (a surface clip of the open remainder trips
+// over coplanar faces in CGAL 5.5); the caps, lying in the planes, are left out of the area.
+inline double clippedArea(cgaltest::TriangleMesh mesh, std::vector<std::array<double, 4>> planes) {
+    // Everything turned to a generic orientation first (areas do not change): CGAL 5.5's clip
+    // crashes where its clipping box shares a plane with an axis-aligned face.
+    Matrixf r;
+    Matrixf::fromEulerAngles(r, 17, 29, 41);
+    auto turn = [&](std::array<double, 3>& q) {
+        const std::array<double, 3> o = q;
+        for (int i = 0; i < 3; ++i)
+            q[i] = r.m[i] * o[0] + r.m[4 + i] * o[1] + r.m[8 + i] * o[2];
+    };
+    for (auto& q : mesh.points)
+        turn(q);
+    for (auto& p : planes) {
+        std::array<double, 3> n{p[0], p[1], p[2]};
+        turn(n);
+        p = {n[0], n[1], n[2], p[3]};
+    }
     for (const auto& p : planes) {
         cgaltest::TriangleMesh next;
-        area = cgaltest::clipByPlane(mesh, {-p[0], -p[1], -p[2], -p[3]}, false, &next).area;
+        cgaltest::clipByPlane(mesh, {-p[0], -p[1], -p[2], -p[3]}, true, &next);
         mesh = std::move(next);
+    }
+    double area = 0;
+    for (const auto& t : mesh.triangles) {
+        const auto& a = mesh.points[t[0]];
+        const auto& b = mesh.points[t[1]];
+        const auto& c = mesh.points[t[2]];
+        bool cap = false;
+        for (const auto& p : planes) {
+            auto on = [&](const std::array<double, 3>& q) {
+                return std::fabs(p[0] * q[0] + p[1] * q[1] + p[2] * q[2] + p[3]) < 1e-6;
+            };
+            cap = cap || (on(a) && on(b) && on(c));
+        }
+        if (cap)
+            continue;
+        const double ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+        const double vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
+        const double cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
+        area += 0.5 * std::sqrt(cx * cx + cy * cy + cz * cz);
     }
     return area;
 }
