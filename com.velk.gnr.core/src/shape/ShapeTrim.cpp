@@ -91,9 +91,14 @@ void Shape::trim() {
         const int side = geometry->classifyAgainstPlane(frames.size, geometry->getFitTrafo(), p, &copy);
         if (side == 0)
             continue;
-        if (side == 1 || !copy) {
+        if (side == 1) {
             trimAway(*this);
             return;
+        }
+        if (!copy) {
+            Matrixf placed;
+            Matrixf::multiply(placed, frames.size, geometry->getFitTrafo());
+            copy.reset(new util::Geometry(*geometry, placed));
         }
         for (std::size_t i = 0; i < copy->getMeshCount(); ++i)
             copy->getMesh(i).trimByPlane(p[0], p[1], p[2], p[3]);
