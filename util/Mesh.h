@@ -18,6 +18,8 @@
 namespace util {
 
 class MeshEdges;
+class MeshEdgesCache;
+class TrimPlane;
 
 // Undirected edge key to its number of face sides (util/EdgeMap.h).
 using EdgeMap = std::map<std::uint64_t, std::int32_t>;
@@ -114,6 +116,12 @@ public:
         // the end corner. The parameter is computed from the end with the smaller value index.
         void getEdgeCrossings(const std::vector<float>& field, std::vector<float>& crossings,
                               const std::vector<std::uint32_t>* valueIndices = nullptr) const;
+
+        // This ring of the source appended to the target in a new frame: per corner a new vertex
+        // rotationT (sourceFrame v - origin) and, for every UV set the ring uses, a new UV
+        // coordinate; the copy indexes them, with normal (0, 0, 1) (util/mesh/FaceInFrame.cpp).
+        Polygon copyInFrame(const Mesh& source, const Matrixf& sourceFrame, const Vector3f& origin,
+                            const Matrixf& rotationT, Mesh& target) const;
 
         // --- shared runs and loops (util/mesh/FaceLoops.cpp) ---
         // Corners this face visits at start, start + 1, ... that the other face visits in the
@@ -544,6 +552,31 @@ public:
     // The number of corners of all faces.
     std::size_t getFaceCornerCount() const;
 
+    // --- components (util/mesh/FaceInFrame.cpp) ---
+    // The other face on the edge (a, c) of face f, the first in the edge's face list, through the
+    // cache's edge table of this mesh; null when the edge has one face or is not in the table.
+    const Polygon* findNeighbourFace(std::uint32_t face, std::uint32_t a, std::uint32_t c,
+                                     MeshEdgesCache& cache) const;
+    // Face f and its holes as a new mesh in the frame pivot (a translation and rotation): every
+    // corner's vertex v becomes R(pivot)^T (sourceFrame v - origin), each corner its own vertex
+    // and UV coordinates; outer ring face 0, hole k face k + 1, the face's material.
+    std::unique_ptr<Mesh> extractFaceInFrame(std::uint32_t face, const Matrixf& pivot, const Matrixf& sourceFrame,
+                                             const Vector3f& origin) const;
+
+    // --- trimming by trim-plane groups (util/mesh/TrimByPlanes.cpp); results 0 unchanged,
+    // 1 removed, 2 cut and rebuilt ---
+    // Cuts every face by the planes of each group in turn and keeps the pieces on the inner side
+    // of the nearest trim polygon.
+    int trimByPlanes(const std::vector<std::vector<TrimPlane>>& groups);
+    // One face by one group; the caches hold one distance list per plane of the group. Given
+    // lists receive the faces that replaced the face (none when it was emptied, itself when it
+    // stayed) and groups (outer face, its holes, HOLE_GROUP_END) of the holes its pieces enclose.
+    int trimFace(std::size_t face, const std::vector<TrimPlane>& group, std::vector<std::vector<float>>& caches,
+                 std::vector<std::uint32_t>* replacements = nullptr, std::vector<std::uint32_t>* newHoles = nullptr);
+    // Whether the free-standing piece lies on the kept side of the nearest trim polygon its
+    // in-plane ray meets (true when it meets none).
+    bool isPieceKept(const Polygon& piece, const std::vector<TrimPlane>& group) const;
+
     // --- clipping one face by a plane (util/mesh/ClipFaceByPlane.cpp) ---
     // Clips the face to the side of the polygon's plane its normal points to (the other side
     // with flip); the polygon's first vertex is read from the other mesh.
@@ -555,6 +588,19 @@ public:
     // several faces. True when the clipped face has a corner or an edge on the plane.
     bool clipFaceByPlane(std::size_t face, const Vector3f& normal, float d, const std::vector<float>& field,
                          Polygon& scratch);
+
+    // --- pieces: free-standing polygons indexing a vertex list (util/mesh/PieceVertices.cpp) ---
+    // Welds, within 8e-4, the vertices the pieces use from firstNew on into all vertices the
+    // pieces use; nothing below firstNew is renumbered. When a vertex was welded, every cache is
+    // cut back to firstNew entries and, with dropEmpty, pieces left without corners go. Returns
+    // the number of vertices welded away.
+    static std::size_t mergePieceVertices(std::uint32_t firstNew, std::vector<Vector3f>& vertices,
+                                          std::vector<std::vector<float>>& caches, std::vector<Polygon>& pieces,
+                                          bool dropEmpty);
+    // Joins the pieces across their shared edges (any angle, holes extracted), drops the emptied
+    // ones and gives back the vertices, the joined pieces and their hole table.
+    static void rebuildPiecesWithHoles(std::vector<Vector3f>& vertices, std::vector<Polygon>& pieces,
+                                       std::vector<std::uint32_t>& holeTable);
 
     // --- whole-mesh derivations (util/mesh/), new meshes owned by the caller ---
     // A copy moved onto the plane of face 0 (normal of face 0, at the mean height of all
@@ -583,6 +629,10 @@ private:
     // The guards and the renumbering of mergeVertices; returns the vertices merged away.
     std::size_t weldGroups(MergeGroups& groups, std::uint32_t first, float tolerance, bool holeMode,
                            std::vector<bool>* marks);
+    // After a trim-plane group: the hole table from what each face became (a hole goes to the
+    // piece holding a vertex of it), joined by the holes the rebuilt pieces enclose.
+    void rebuildHolesAfterTrim(const std::map<std::uint32_t, std::vector<std::uint32_t>>& replaced,
+                               const std::vector<std::uint32_t>& enclosed);
 
     mutable Cache mCache;
 };

@@ -39,4 +39,11 @@ const MeshEdges::Edge* MeshEdges::find(std::uint32_t a, std::uint32_t b) const {
     return found == mKeyMap.end() ? nullptr : &mEdges[found->second];
 }
 
+const MeshEdges& MeshEdgesCache::get(const Mesh& mesh) {
+    std::unique_ptr<MeshEdges>& table = mTables[&mesh];
+    if (!table)
+        table = std::make_unique<MeshEdges>(mesh);
+    return *table;
+}
+
 } // namespace util

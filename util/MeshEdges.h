@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace util {
@@ -37,6 +38,18 @@ private:
     const std::vector<Mesh::Polygon>& mFaces;
     std::vector<Edge> mEdges;
     std::map<std::uint64_t, std::size_t> mKeyMap;
+};
+
+// Edge tables of source meshes, each built on first use. Its owner keeps it no longer than the
+// meshes it indexes (a table refers to its mesh's faces, and a freed mesh's address may be
+// reused by another).
+class MeshEdgesCache {
+public:
+    const MeshEdges& get(const Mesh& mesh);
+    std::size_t size() const { return mTables.size(); }
+
+private:
+    std::map<const Mesh*, std::unique_ptr<MeshEdges>> mTables;
 };
 
 } // namespace util

@@ -27,4 +27,10 @@ public:
     bool isLimited = false; // precedes the other two in the trimmer
 };
 
+// Signed positions along the line (point, unit direction) where the edges of the polygon, with
+// corners from the trim plane's vertices, meet it: |X - point|, negative behind the point. An edge
+// counts a meeting at its start (within 8e-4) or inside it, not at its end.
+void getPolygonLineCrossings(const TrimPlane& plane, const Mesh::Polygon& polygon, const Vector3f& point,
+                             const Vector3f& direction, std::vector<float>& out);
+
 } // namespace util

@@ -9,6 +9,7 @@
 #include "util/Material.h"
 #include "util/Matrix.h"
 #include "util/Mesh.h"
+#include "util/MeshEdges.h"
 #include "util/TrimPlane.h"
 #include "util/Vector3.h"
 
@@ -106,6 +107,32 @@ public:
     // given axes; when two or three were missing, the asset's anchor (or its origin) is put on
     // the scope origin along them.
     void adaptScopeSizeToAsset(const util::Vector3f& extent, const std::optional<util::Vector3d>& anchor);
+
+    // Moves the pivot to a corner of the scope (wrapped into 0 ... 7) and turns it onto the scope
+    // axes permuted by the orientation (1 xyz, 2 yzx, 3 zxy) and flipped into the box; the scope
+    // starts at the pivot with a non-negative, permuted size, the geometry keeps its place and the
+    // trim planes are re-expressed (ShapePivot.cpp).
+    void setPivot(std::int32_t orientation, std::int32_t corner);
+
+    // Cuts the geometry at the trim planes that trimHorizontal and trimVertical let apply, keeps
+    // the inner side and refits the scope (ShapeTrim.cpp). Trimmed away, the geometry becomes
+    // one empty mesh "empty asset after trim" and the size 0.
+    void trim();
+
+    // --- components (ShapeComponents.cpp); the source mesh is in the parent's scope axes,
+    // unscaled, relative to the scope origin ---
+    // The shape of one face, edge or point of the source: a copy of the parent with a new seed,
+    // placed on the primitive, holding it as the geometry "from component split"; with b > 0 a
+    // face also gets a trim plane of half-width b through every edge it shares with another
+    // face. Null for a degenerate primitive; util::RuntimeErrorST for one without vertices.
+    static std::unique_ptr<Shape> polyToShape(Shape& parent, const util::Mesh& source,
+                                              const util::Mesh::Polygon& primitive, std::uint32_t face, double b,
+                                              util::MeshEdgesCache& cache);
+    // The bounded plane half-way between face f and its neighbour across the edge (a, c), carried
+    // by d; null without a neighbour or when the two faces fold flat onto each other.
+    static std::shared_ptr<util::TrimPlane> makeTrimPlane(const util::Mesh& mesh, std::uint32_t face, std::uint32_t a,
+                                                          std::uint32_t c, const util::Matrixf& d, double b,
+                                                          util::MeshEdgesCache& cache);
 
     // --- geometry queries and edits (ShapeGeometryEdits.cpp); world maps object coordinates to
     // world coordinates ---

@@ -1,0 +1,191 @@
+#include "shape/Shape.h"
+
+#include "shape/AxisFrame.h"
+
+#include "gnr/LogLevel.h"
+#include "gnrx/LogFormatter.h"
+
+#include "util/Geometry.h"
+#include "util/PolygonPredicates.h"
+#include "util/RuntimeErrorST.h"
+#include "util/Shader.h"
+
+#include <cmath>
+#include <memory>
+
+namespace core {
+
+namespace {
+
+using util::Matrixf;
+using util::Mesh;
+using util::Vector3f;
+
+constexpr const char* COMPONENT_GEOMETRY_NAME = "from component split";
+
+Vector3f normalized(Vector3f v) {
+    float len;
+    Vector3f::normalizeGetLength(v, len);
+    return v;
+}
+
+Vector3f add(const Vector3f& a, const Vector3f& b) { return Vector3f{a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vector3f sub(const Vector3f& a, const Vector3f& b) { return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3f scale(const Vector3f& a, float s) { return Vector3f{a.x * s, a.y * s, a.z * s}; }
+
+// The parent's scope frame without size: source coordinates into object coordinates.
+Matrixf sourceFrameOf(const Shape& parent) {
+    Matrixf u;
+    parent.getPivotTrafo(u);
+    Matrixf::translate(u, parent.scopeTranslation);
+    Matrixf::rotateEuler(u, parent.scopeRotation);
+    return u;
+}
+
+util::GeometryPtr componentGeometry(std::unique_ptr<Mesh> mesh) {
+    return util::GeometryPtr(new util::Geometry(COMPONENT_GEOMETRY_NAME, std::move(mesh)));
+}
+
+// The plane of a trim plane's polygon: its normal and its first corner.
+bool planeOf(const util::TrimPlane& plane, Vector3f& normal, Vector3f& point) {
+    if (plane.faces.empty() || plane.faces.front().indices.empty())
+        return false;
+    normal = plane.faces.front().normal;
+    point = plane.vertices.at(plane.faces.front().indices.front());
+    return true;
+}
+
+// Marks the plane limited when the face's corners other than the edge's ends lie on both sides.
+void markLimited(util::TrimPlane& plane, const Mesh& mesh, const Mesh::Polygon& face, std::size_t edge,
+                 const Matrixf& d) {
+    Vector3f n, q;
+    if (!planeOf(plane, n, q))
+        return;
+    const std::size_t count = face.indices.size();
+    bool haveReference = false;
+    float reference = 0.0f;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k == edge || k == (edge + 1) % count)
+            continue;
+        const float value = Vector3f::dot(n, sub(mapPoint(d, mesh.vertices.at(face.indices[k])), q));
+        if (!haveReference) {
+            reference = value;
+            haveReference = true;
+        } else if ((reference <= 0.0f && value > 0.0f) || (reference >= 0.0f && value < 0.0f)) {
+            plane.isLimited = true;
+            return;
+        }
+    }
+}
+
+// At reflex corners the bounded planes of the two edges reach into each other: each limited plane
+// is cut back at its limited neighbours; one cut down to a sliver is dropped.
+void clipLimitedPlanes(std::vector<std::shared_ptr<util::TrimPlane>>& planes, const Mesh& mesh,
+                       const Mesh::Polygon& face) {
+    const std::size_t count = planes.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        util::TrimPlane* plane = planes[i].get();
+        if (plane == nullptr || !plane->isLimited)
+            continue;
+        const std::size_t previous = (i + count - 1) % count;
+        const std::size_t next = (i + 1) % count;
+        const util::TrimPlane* before = planes[previous].get();
+        const util::TrimPlane* after = planes[next].get();
+        if (before != nullptr && before->isLimited && !before->faces.empty())
+            plane->splitByFacePlane(0, *before, before->faces.front(), util::isReflexCorner(mesh.vertices, face, i));
+        if (after != nullptr && after->isLimited && !after->faces.empty() && plane->faces.front().indices.size() >= 3)
+            plane->splitByFacePlane(0, *after, after->faces.front(),
+                                    util::isReflexCorner(mesh.vertices, face, next));
+        if (plane->faces.front().indices.size() < 3) {
+            gnrx::LogFormatter(gnr::LOG_DEBUG, "Some trim planes could not be generated!");
+            planes[i].reset();
+            continue;
+        }
+        if (before == nullptr && after == nullptr)
+            plane->isLimited = false;
+    }
+}
+
+} // namespace
+
+std::shared_ptr<util::TrimPlane> Shape::makeTrimPlane(const Mesh& mesh, std::uint32_t face, std::uint32_t a,
+                                                      std::uint32_t c, const Matrixf& d, double b,
+                                                      util::MeshEdgesCache& cache) {
+    const Mesh::Polygon* neighbour = mesh.findNeighbourFace(face, a, c, cache);
+    if (neighbour == nullptr)
+        return nullptr;
+    const Vector3f e0 = mapPoint(d, mesh.vertices.at(c));
+    const Vector3f e1 = mapPoint(d, mesh.vertices.at(a));
+    Matrixf normalFrame;
+    Matrixf::cofactors(d, normalFrame);
+    const Vector3f u = normalized(mapVector(normalFrame, mesh.faces.at(face).normal));
+    const Vector3f w = normalized(mapVector(normalFrame, neighbour->normal));
+    const float alpha = util::angleBetween(w, u) * util::RAD_TO_DEG_F;
+    // Folded back onto the face: there is no half-way plane.
+    if ((alpha < 0.01f || alpha > 179.99f) && Vector3f::dot(u, w) < 0.0f)
+        return nullptr;
+    const float half = static_cast<float>(b);
+    const Vector3f bisector = scale(normalized(add(u, w)), half);
+    const Vector3f along = scale(normalized(sub(e1, e0)), half);
+    const std::vector<Vector3f> corners{sub(sub(e0, bisector), along), add(sub(e1, bisector), along),
+                                        add(add(e1, bisector), along), sub(add(e0, bisector), along)};
+    return std::make_shared<util::TrimPlane>(mesh.name, e0, e1, corners,
+                                             Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3}));
+}
+
+std::unique_ptr<Shape> Shape::polyToShape(Shape& parent, const Mesh& source, const Mesh::Polygon& primitive,
+                                          std::uint32_t face, double b, util::MeshEdgesCache& cache) {
+    const Matrixf u = sourceFrameOf(parent);
+    auto shape = std::make_unique<Shape>(parent, true);
+    shape->trimPlanes.clear();
+    const std::size_t corners = primitive.indices.size();
+    if (corners == 0)
+        throw util::RuntimeErrorST("Shape::polyToShape() : polygon with 0 vertices!");
+
+    const util::Material plain(util::Shader::getEmptyShader());
+    if (corners == 1) {
+        if (!shape->alignToPoint(source.vertices, u, primitive, false, 2))
+            return nullptr;
+        const std::vector<Mesh::Polygon> points{Mesh::Polygon(0, Vector3f{0, 0, 1})};
+        shape->geometry = componentGeometry(
+            std::make_unique<Mesh>(source.name, std::vector<Vector3f>{{0, 0, 0}}, std::vector<Mesh::Polygon>{},
+                                   points, plain));
+        return shape;
+    }
+    if (corners == 2) {
+        if (!shape->alignToEdge(source.vertices, u, primitive, 2))
+            return nullptr;
+        const std::vector<Mesh::Polygon> edges{Mesh::Polygon(0, 1, Vector3f{0, 0, 1})};
+        shape->geometry = componentGeometry(std::make_unique<Mesh>(
+            source.name, std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}}, edges, std::vector<Mesh::Polygon>{}, plain));
+        return shape;
+    }
+
+    if (!shape->alignToFace(source, u, face, 0, 2, 0.0f))
+        return nullptr;
+    Matrixf pivot;
+    shape->getPivotTrafo(pivot);
+    if (b > 0.0) {
+        Matrixf d;
+        Matrixf::multiply(d, Matrixf::invertOrThrow(pivot), u);
+        std::vector<std::shared_ptr<util::TrimPlane>> planes(corners);
+        for (std::size_t i = 0; i < corners; ++i)
+            planes[i] = makeTrimPlane(source, face, primitive.indices[i], primitive.indices[(i + 1) % corners], d, b,
+                                      cache);
+        if (source.hasConcaveCorner(primitive)) {
+            for (std::size_t i = 0; i < corners; ++i) {
+                if (planes[i])
+                    markLimited(*planes[i], source, primitive, i, d);
+            }
+            clipLimitedPlanes(planes, source, primitive);
+        }
+        for (auto& plane : planes) {
+            if (plane)
+                shape->trimPlanes.push_back(std::move(plane));
+        }
+    }
+    shape->geometry = componentGeometry(source.extractFaceInFrame(face, pivot, u, shape->pivotPosition));
+    return shape;
+}
+
+} // namespace core
