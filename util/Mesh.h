@@ -421,6 +421,26 @@ public:
     // (below 2 degrees), about an axis within the tolerance (degrees) of its face normal, either
     // way round; a face of fewer than three corners is not planar.
     bool isPlanar(float toleranceDegrees) const;
+    // The planarity rule of isPlanar for one face: fewer than three corners false, a triangle true.
+    bool isFacePlanar(std::size_t face, double toleranceDegrees) const;
+
+    // --- shape measures (util/mesh/ShapeMeasures.cpp) ---
+    // Points: 0; edges: their summed lengths; faces: the summed lengths of the vertex pairs used
+    // by exactly one face side.
+    float getBoundaryLength() const;
+    // The least top of the corner pairs of a face lying within 0.5 of each other in x and z,
+    // less the lowest y of all corners but each face's last; 0 without such a pair.
+    float getVerticalPairHeight() const;
+    // Whether the mesh is a prism across the axis between the planes at c and e: every vertex
+    // within t of one of them, every face a cap (normal along the axis) or a planar side (normal
+    // across it), 0 or 2 caps.
+    bool isSlab(int axis, float t, float c, float e) const;
+
+    // --- orientation (util/mesh/OrientFaces.cpp) ---
+    // Makes the windings of each connected component (faces joined by sides used by exactly two
+    // faces, and by the hole table) agree and turns the component to face away from a point one
+    // unit below it, measured on the vertices carried by m. Vertex normals are removed.
+    void orientFaces(const Matrixf& m);
 
     // --- shared vertex indices (MeshIndexUnify.cpp) ---
     // Every distinct combination of vertex, normal (when included and the mesh has normals) and
