@@ -436,6 +436,13 @@ public:
     // across it), 0 or 2 caps.
     bool isSlab(int axis, float t, float c, float e) const;
 
+    // --- display proxies (util/mesh/DisplayProxies.cpp): one placement per edge or point,
+    // positions and stored directions carried by m ---
+    // Places the unit cube along each edge, thickness wide across it and its stored normal.
+    void getEdgeBoxTrafos(const Matrixf& m, float thickness, std::vector<Matrixf>& out) const;
+    // Places the marker sphere (getPointMarkerMesh) on each point, size wide, turned to its normal.
+    void getPointMarkerTrafos(const Matrixf& m, float size, std::vector<Matrixf>& out) const;
+
     // --- orientation (util/mesh/OrientFaces.cpp) ---
     // Makes the windings of each connected component (faces joined by sides used by exactly two
     // faces, and by the hole table) agree and turns the component to face away from a point one
@@ -625,5 +632,10 @@ private:
 
     mutable Cache mCache;
 };
+
+// The marker sphere "Sphere" of diameter 1 centred at (0.5, 0.5, 0.5): 26 vertices with their
+// normals, 32 faces wound outward. Built on first use and kept for the life of the process (its
+// material lives in the runtime's tables, which may be gone by the time statics are destroyed).
+const Mesh& getPointMarkerMesh();
 
 } // namespace util
