@@ -5,8 +5,10 @@
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -80,13 +82,32 @@ double borderLength(const std::vector<Point3>& points, const std::vector<Cycle>&
     return sum;
 }
 
-std::size_t orientPolygonSoup(std::vector<Point3> points, std::vector<Cycle> faces) {
+namespace {
+
+double orientSeconds(const std::vector<Point3>& points, const std::vector<Cycle>& faces, bool toMesh) {
     std::vector<P3> soupPoints;
     soupPoints.reserve(points.size());
     for (const Point3& p : points)
         soupPoints.emplace_back(p[0], p[1], p[2]);
-    PMP::orient_polygon_soup(soupPoints, faces);
-    return faces.size();
+    std::vector<Cycle> soup = faces;
+    const auto start = std::chrono::steady_clock::now();
+    PMP::orient_polygon_soup(soupPoints, soup);
+    if (toMesh) {
+        SurfaceMesh mesh;
+        PMP::polygon_soup_to_polygon_mesh(soupPoints, soup, mesh);
+        PMP::orient(mesh);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+double orientPolygonSoupSeconds(const std::vector<Point3>& points, const std::vector<Cycle>& faces) {
+    return orientSeconds(points, faces, false);
+}
+
+double orientToSurfaceMeshSeconds(const std::vector<Point3>& points, const std::vector<Cycle>& faces) {
+    return orientSeconds(points, faces, true);
 }
 
 bool isSimplePolygon(const std::vector<Point2>& ring, double& signedArea) {

@@ -25,8 +25,10 @@ OrientationCheck checkOutwardOrientation(const std::vector<Point3>& points, cons
 // face does not load.
 double borderLength(const std::vector<Point3>& points, const std::vector<Cycle>& faces);
 
-// orient_polygon_soup over a copy of the cycles; the number of faces, for benchmarks.
-std::size_t orientPolygonSoup(std::vector<Point3> points, std::vector<Cycle> faces);
+// Seconds orient_polygon_soup takes over a copy of the soup (the copy not timed), for benchmarks.
+double orientPolygonSoupSeconds(const std::vector<Point3>& points, const std::vector<Cycle>& faces);
+// The same followed by the conversion to a Surface_mesh and PMP::orient.
+double orientToSurfaceMeshSeconds(const std::vector<Point3>& points, const std::vector<Cycle>& faces);
 
 // Whether the ring is a simple polygon (is_simple_2), and its signed area.
 bool isSimplePolygon(const std::vector<Point2>& ring, double& signedArea);
