@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -88,7 +89,12 @@ TEST(GeometryCleanupTest, FailingPassLeavesTheHandleUnchanged) {
     grid.vertices[1000].x = std::numeric_limits<float>::quiet_NaN();
     GeometryPtr handle = geometryOf(grid);
     Geometry* before = handle.get();
-    EXPECT_THROW(util::cleanupGeometry(handle, Matrixf::identity(), 3, 0.0f), std::runtime_error);
+    try {
+        util::cleanupGeometry(handle, Matrixf::identity(), 3, 0.0f);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("not found in octree"), std::string::npos) << e.what();
+    }
     EXPECT_EQ(handle.get(), before);
     EXPECT_EQ(handle->getRefCount(), 1);
 }
