@@ -38,4 +38,12 @@ void BasicCubeMesh::setTransform(const Matrixf& m) {
     resetCache();
 }
 
+void BasicCubeMesh::setBox(const Vector3f& minCorner, const Vector3f& size) {
+    const auto& unit = unitCubeVertices();
+    for (std::size_t i = 0; i < vertices.size() && i < unit.size(); ++i)
+        vertices[i] = Vector3f{unit[i].x * size.x + minCorner.x, unit[i].y * size.y + minCorner.y,
+                               unit[i].z * size.z + minCorner.z};
+    resetCache();
+}
+
 } // namespace util

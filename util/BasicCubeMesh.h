@@ -15,6 +15,10 @@ public:
     // each thread uses its own.
     void setTransform(const Matrixf& m);
 
+    // Vertex i := unit cube vertex i scaled by size and moved by minCorner (at most the eight
+    // vertices); drops the cache.
+    void setBox(const Vector3f& minCorner, const Vector3f& size);
+
     static const std::vector<Vector3f>& unitCubeVertices();
     static const std::vector<Polygon>& unitCubeFaces();
 };

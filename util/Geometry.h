@@ -72,6 +72,22 @@ public:
     // of the others; the number deleted. The caller must hold the only reference.
     std::size_t removeFacelessMeshes();
 
+    // Per-mesh clean-up passes (GeometryCleanup.cpp); each changes the meshes in place (the
+    // caller holds the only reference) and returns the summed count of its mesh pass.
+    // Vertex welding over every mesh; faceless meshes go when anything merged.
+    std::uint64_t mergeVertices(float tolerance);
+    // Straight corners (UVs checked, boundary vertices not kept).
+    std::uint64_t removeStraightVertices(float angleDegrees);
+    // Face merging with corner attributes compared.
+    std::uint64_t mergeCoplanarFaces(float angleDegrees);
+    // Duplicate faces of either winding, corner attributes compared.
+    std::uint64_t removeDuplicateFaces();
+    // Faces below the area with the vertices they leave unused; faceless meshes go when any did.
+    std::uint64_t removeSmallFaces(float area);
+    // Decimates each mesh of n vertices towards n (1 - x) vertices (at least 3); faceless meshes
+    // go when anything was removed. Returns the vertices removed.
+    std::uint64_t reduce(float x);
+
 private:
     ~Geometry();
 
@@ -82,6 +98,23 @@ private:
     std::array<float, 3> mFitSize{1, 1, 1};
     std::array<float, 3> mFitOffset{0, 0, 0};
 };
+
+// Cleans a copy of the handle's geometry carried by matrix x fit transformation: merge distance
+// x 0.9992 + 0.0008, angle x 9.9 + 0.1 degrees; mode 0 straight corners, 1 coplanar faces, 2
+// duplicate and small faces, 3 all of them, others the merge alone. -1 when nothing is left (the
+// handle keeps its geometry), 0 when nothing changed (the same), 1 when the handle now holds the
+// copy. Exceptions of the passes propagate with the handle unchanged.
+int cleanupGeometry(GeometryPtr& handle, const Matrixf& matrix, int mode, float x);
+// Cuts a copy of the handle's geometry carried by matrix x fit transformation at the positions
+// along the axis (0 x, 1 y, 2 z) into positions.size() + 1 geometries named "from split", slab
+// i between positions i - 1 and i; out is resized to match.
+void splitGeometry(const GeometryPtr& handle, const Matrixf& matrix, int axis, const std::vector<float>& positions,
+                   std::vector<GeometryPtr>& out);
+// The same along u (coordinate 0) or v (1) of a UV set; uvExtent is that coordinate's range over
+// the geometry, which turns the spatial tolerance 0.0008 into UV units. The remainder after the
+// last position is kept even without faces.
+void splitGeometryUV(const GeometryPtr& handle, const Matrixf& matrix, std::size_t uvSet, int coordinate,
+                     const std::vector<float>& positions, float uvExtent, std::vector<GeometryPtr>& out);
 
 // The plane after its points are moved by m: the normal by the cofactors of m (normalised,
 // (0, 1, 0) when degenerate), the foot point -d n by m.

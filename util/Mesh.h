@@ -429,6 +429,33 @@ public:
     // (below 2 degrees), about an axis within the tolerance (degrees) of its face normal, either
     // way round; a face of fewer than three corners is not planar.
     bool isPlanar(float toleranceDegrees) const;
+    // The planarity rule of isPlanar for one face: fewer than three corners false, a triangle true.
+    bool isFacePlanar(std::size_t face, double toleranceDegrees) const;
+
+    // --- shape measures (util/mesh/ShapeMeasures.cpp) ---
+    // Points: 0; edges: their summed lengths; faces: the summed lengths of the vertex pairs used
+    // by exactly one face side.
+    float getBoundaryLength() const;
+    // The least top of the corner pairs of a face lying within 0.5 of each other in x and z,
+    // less the lowest y of all corners but each face's last; 0 without such a pair.
+    float getVerticalPairHeight() const;
+    // Whether the mesh is a prism across the axis between the planes at c and e: every vertex
+    // within t of one of them, every face a cap (normal along the axis) or a planar side (normal
+    // across it), 0 or 2 caps.
+    bool isSlab(int axis, float t, float c, float e) const;
+
+    // --- display proxies (util/mesh/DisplayProxies.cpp): one placement per edge or point,
+    // positions and stored directions carried by m ---
+    // Places the unit cube along each edge, thickness wide across it and its stored normal.
+    void getEdgeBoxTrafos(const Matrixf& m, float thickness, std::vector<Matrixf>& out) const;
+    // Places the marker sphere (getPointMarkerMesh) on each point, size wide, turned to its normal.
+    void getPointMarkerTrafos(const Matrixf& m, float size, std::vector<Matrixf>& out) const;
+
+    // --- orientation (util/mesh/OrientFaces.cpp) ---
+    // Makes the windings of each connected component (faces joined by sides used by exactly two
+    // faces, and by the hole table) agree and turns the component to face away from a point one
+    // unit below it, measured on the vertices carried by m. Vertex normals are removed.
+    void orientFaces(const Matrixf& m);
 
     // --- shared vertex indices (MeshIndexUnify.cpp) ---
     // Every distinct combination of vertex, normal (when included and the mesh has normals) and
@@ -510,6 +537,16 @@ public:
     bool cutByField(const std::vector<float>& field, bool cap, std::unique_ptr<Mesh>* newMesh, bool keepNegative,
                     std::optional<std::size_t> uvSet, bool merge, float mergeTolerance, bool dropSmallFaces,
                     std::vector<bool>* marks);
+    // Inserts a corner into the face at every split position (arc length along the run of
+    // consecutive corners starting at run[0]; runEnds[k] is the arc length at the end of the edge
+    // leaving run[k]) and lists, per segment between splits, the positions of its corners in the
+    // new face (util/mesh/PerimeterSplits.cpp). Splits within 8e-4 of a corner add none. The face
+    // keeps its first corner. std::out_of_range "perimeter run corner out of range" for a run
+    // entry not below the corner count, std::invalid_argument when runEnds is shorter than the
+    // run; the face is unchanged then.
+    void insertPerimeterSplits(std::size_t face, const std::vector<std::uint32_t>& run,
+                               const std::vector<float>& runEnds, const std::vector<float>& splits,
+                               std::vector<std::vector<std::uint32_t>>& segments);
     // Cuts every face into pieces by a per-vertex field; both sides stay in the mesh.
     void cutByFieldInPlace(const std::vector<float>& field);
     // Keeps the non-negative side of the plane (no caps).
@@ -535,6 +572,15 @@ public:
     // removeSpikes passed on) once nothing else merges. Returns the merge measure (0: unchanged).
     std::uint64_t mergeFaces(float angleDegrees, bool compareAttributes, bool keepEmptyFaces,
                              std::vector<bool>* selection, bool removeSpikes);
+    // Within each group of faces, splices a face into another whose edge it runs along in the
+    // opposite direction (a T-junction: the overlap longer than the tolerance at both ends, edges
+    // not longer than it ignored, an edge off the line by more than it only when the two run
+    // within angleLimit radians of opposite). A hole and a face that is none never merge; a merge
+    // that makes a face visit a vertex twice is undone. The scan of a group restarts after every
+    // merge. Holes of merged-away faces move to the faces that absorbed them; the mesh is tidied
+    // as after a merge. Returns the number of merges (util/mesh/OverlappingEdgeMerge.cpp).
+    std::uint64_t mergeFacesAlongOverlappingEdges(const std::vector<std::vector<std::uint32_t>>& groups,
+                                                  float tolerance, float angleLimit);
     // Gives hole loops their own vertices, nudged 0.0016 into the face, where they touch faces
     // they do not belong to.
     void separateHoleVertices(std::vector<bool>* selection);
@@ -636,5 +682,10 @@ private:
 
     mutable Cache mCache;
 };
+
+// The marker sphere "Sphere" of diameter 1 centred at (0.5, 0.5, 0.5): 26 vertices with their
+// normals, 32 faces wound outward. Built on first use and kept for the life of the process (its
+// material lives in the runtime's tables, which may be gone by the time statics are destroyed).
+const Mesh& getPointMarkerMesh();
 
 } // namespace util

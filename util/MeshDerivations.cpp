@@ -45,26 +45,33 @@ bool Mesh::isConcave() const {
 }
 
 bool Mesh::isPlanar(float toleranceDegrees) const {
-    for (const Polygon& face : faces) {
-        const std::size_t n = face.indices.size();
-        if (n < 3)
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        if (!isFacePlanar(f, toleranceDegrees))
             return false;
-        if (n == 3)
+    }
+    return true;
+}
+
+bool Mesh::isFacePlanar(std::size_t faceIndex, double toleranceDegrees) const {
+    const Polygon& face = faces[faceIndex];
+    const std::size_t n = face.indices.size();
+    if (n < 3)
+        return false;
+    if (n == 3)
+        return true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector3f& p = vertices[face.indices[(i + n - 1) % n]];
+        const Vector3f& q = vertices[face.indices[i]];
+        const Vector3f& r = vertices[face.indices[(i + 1) % n]];
+        const Vector3f in = unitOrUp(difference(q, p));
+        const Vector3f out = unitOrUp(difference(r, q));
+        if (turningAngle(in, out) * DEGREES < 2.0)
             continue;
-        for (std::size_t i = 0; i < n; ++i) {
-            const Vector3f& p = vertices[face.indices[(i + n - 1) % n]];
-            const Vector3f& q = vertices[face.indices[i]];
-            const Vector3f& r = vertices[face.indices[(i + 1) % n]];
-            const Vector3f in = unitOrUp(difference(q, p));
-            const Vector3f out = unitOrUp(difference(r, q));
-            if (turningAngle(in, out) * DEGREES < 2.0)
-                continue;
-            Vector3f axis;
-            Vector3f::cross(axis, in, out);
-            const double f = double(angleBetween(unitOrUp(axis), face.normal)) * DEGREES;
-            if (std::min(f, 180.0 - f) > toleranceDegrees)
-                return false;
-        }
+        Vector3f axis;
+        Vector3f::cross(axis, in, out);
+        const double f = double(angleBetween(unitOrUp(axis), face.normal)) * DEGREES;
+        if (std::min(f, 180.0 - f) > toleranceDegrees)
+            return false;
     }
     return true;
 }

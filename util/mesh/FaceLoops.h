@@ -17,6 +17,18 @@ void appendToIndexMap(FaceLoopMap& map, std::uint32_t key, std::uint32_t value);
 // out list is cleared first.
 void flattenFaceLoops(const FaceLoopMap& map, std::vector<std::uint32_t>& out);
 
+// Appends the face to out when the replacement map has no entry for it, else, in order, the
+// expansion of every face that took its place.
+void expandReplacedFace(const FaceLoopMap& replacements, std::uint32_t face, std::vector<std::uint32_t>& out);
+
+// The hole table after faces were replaced by others (replacement map: a face to the faces that
+// took its place, through any number of levels): each outer face's holes go, expanded, to every
+// face that replaced it; when it was replaced by more than one face, a hole goes only to the faces
+// it lies inside. Holes listed twice for one face are written once.
+void rebuildHoleTableAfterMerges(const FaceLoopMap& replacements, const std::vector<std::uint32_t>& oldTable,
+                                 const std::vector<Vector3f>& vertices, const std::vector<Mesh::Polygon>& faces,
+                                 std::vector<std::uint32_t>& out);
+
 // Angle in degrees at b between the directions to a and c (a zero-length direction counts as
 // (0, 1, 0)).
 float vertexAngle(const std::vector<Vector3f>& vertices, std::uint32_t a, std::uint32_t b, std::uint32_t c);
