@@ -66,15 +66,6 @@ bool hasMemoryScheme(const gnrx::URIPtr& uri) {
     return false;
 }
 
-std::wstring projectOfImportPath(const std::wstring& importPath) {
-    if (importPath.empty() || importPath.front() != L'/')
-        return {};
-    const std::size_t end = importPath.find(L'/', 1);
-    if (end == std::wstring::npos)
-        return {};
-    return importPath.substr(1, end - 1);
-}
-
 const std::shared_ptr<gnrx::Texture>& emptyTextureAsset() {
     static const std::shared_ptr<gnrx::Texture> texture = std::make_shared<TextureImpl>(nullptr);
     return texture;

@@ -30,10 +30,6 @@ gnrx::URIPtr resolveAssetKey(const gnrx::ResolveMap* resolveMap, const std::wstr
 // True when the URI or any URI nested in it has the scheme "memory".
 bool hasMemoryScheme(const gnrx::URIPtr& uri);
 
-// The project of a rule file's import path: the text between its leading "/" and the next
-// "/"; empty for any other form.
-std::wstring projectOfImportPath(const std::wstring& importPath);
-
 // Process-wide substitutes, made once: a texture over the empty core texture, an empty text and
 // a table without rows.
 const std::shared_ptr<gnrx::Texture>& emptyTextureAsset();

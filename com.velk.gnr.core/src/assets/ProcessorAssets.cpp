@@ -144,7 +144,7 @@ util::GeometryPtr unknownAssetGeometry() {
 } // namespace
 
 std::wstring Processor::getCurrentProject() const {
-    return core::projectOfImportPath(*getCurrentImportPath());
+    return *getCurrentImportPath(); // already the project: the import path's first segment
 }
 
 std::shared_ptr<gnrx::Texture> Processor::getTextureAsset(const std::wstring& key) {

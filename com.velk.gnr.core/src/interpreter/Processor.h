@@ -164,7 +164,7 @@ public:
     // Each resolves the key once per derivation context and project; a failure gives the kind's
     // substitute and an asset record, and logs a rule error on every request. Nothing throws
     // for a missing or broken asset.
-    // The project of the innermost rule frame's import path ("/<project>/..."), else empty.
+    // The project of the innermost imported rule frame (getCurrentImportPath), else empty.
     std::wstring getCurrentProject() const;
     // The empty key gives the shared empty texture without entry or record.
     std::shared_ptr<gnrx::Texture> getTextureAsset(const std::wstring& key);
