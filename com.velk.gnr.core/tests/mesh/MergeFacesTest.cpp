@@ -192,3 +192,57 @@ TEST(MergeEdgeOrder, ResolveFollowsEmptyFacesOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// A pentagon with a corner in the middle of its bottom edge, and a triangle hole hanging from
+// that corner.
+Mesh holeTouchingItsFace() {
+    const std::vector<Vector3f> v{{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {3, 1, 0}};
+    return withNormals(Mesh("touching", v, {Mesh::Polygon({0, 1, 2, 3, 4}), Mesh::Polygon({1, 5, 6})},
+                            {0, 1, util::HOLE_GROUP_END}));
+}
+
+TEST(SeparateHoleVertices, HoleLeavesTheCornerOfItsOwnFace) {
+    for (const bool withSelection : {false, true}) {
+        SCOPED_TRACE(withSelection ? "selection" : "no selection");
+        Mesh m = holeTouchingItsFace();
+        std::vector<bool> selection{false, true, false, false, false, false, false};
+        m.separateHoleVertices(withSelection ? &selection : nullptr);
+        ASSERT_EQ(m.vertices.size(), 8u);
+        EXPECT_EQ(m.faces[0].indices, (Indices{0, 1, 2, 3, 4}));
+        EXPECT_EQ(m.faces[1].indices, (Indices{7, 5, 6}));
+        // Moved 0.0016 into the hole along its corner's bisector.
+        EXPECT_NEAR(m.vertices[7].x, 2.0f, 1e-6f);
+        EXPECT_NEAR(m.vertices[7].y, 0.0016f, 1e-6f);
+        EXPECT_EQ(m.vertices[1].y, 0.0f);
+        EXPECT_LT(m.faces[1].normal.z, -0.99f);
+        if (withSelection) {
+            ASSERT_EQ(selection.size(), 8u);
+            EXPECT_TRUE(selection[7]);
+        }
+        meshtest::expectValidMesh(m, "separated");
+    }
+}
+
+TEST(SeparateHoleVertices, SharedCornersWithoutOwnOuterFaceStay) {
+    // A small face standing in the hole shares the hole's corner 4; the hole's own face does not
+    // use it, so the hole is the first stranger there and keeps the vertex. Without a hole table
+    // nothing happens at all.
+    const std::vector<Vector3f> v{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0},
+                                  {1, 3, 0}, {3, 1, 0}, {2, 1.2f, 0}, {1.2f, 2, 0}};
+    Mesh m = withNormals(Mesh("face in hole", v,
+                              {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6}), Mesh::Polygon({4, 7, 8})},
+                              {0, 1, util::HOLE_GROUP_END}));
+    const Mesh before = m;
+    m.separateHoleVertices(nullptr);
+    EXPECT_EQ(m.vertices, before.vertices);
+    EXPECT_EQ(m.faces[1].indices, before.faces[1].indices);
+    EXPECT_EQ(m.faces[2].indices, before.faces[2].indices);
+    Mesh plain = quadRow(3);
+    const std::size_t count = plain.vertices.size();
+    plain.separateHoleVertices(nullptr);
+    EXPECT_EQ(plain.vertices.size(), count);
+}
+
+} // namespace
