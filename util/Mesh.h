@@ -562,7 +562,7 @@ public:
     // Welds, within 8e-4, the vertices the pieces use from firstNew on into all vertices the
     // pieces use; nothing below firstNew is renumbered. When a vertex was welded, every cache is
     // cut back to firstNew entries and, with dropEmpty, pieces left without corners go. Returns
-    // the number of vertices welded away.
+    // the number of vertices welded away; std::out_of_range for a corner beyond the vertices.
     static std::size_t mergePieceVertices(std::uint32_t firstNew, std::vector<Vector3f>& vertices,
                                           std::vector<std::vector<float>>& caches, std::vector<Polygon>& pieces,
                                           bool dropEmpty);

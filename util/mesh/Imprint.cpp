@@ -5,6 +5,7 @@
 #include "util/Triangulator.h"
 #include "util/TriangleMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -101,6 +102,53 @@ void moveHoleCornerMarks(const Mesh& mesh, std::vector<bool>& marks) {
             }
         }
     }
+}
+
+// Cuts the pieces by the planes of the prism's faces with a field that holds the distances of
+// the pieces' own corners only (the cut reads no other entry), so a prism costs what its pieces
+// cost, not what the target's vertex list costs. The values are those a fresh cache would hold.
+void cutPiecesByPrismFaces(Mesh& target, std::vector<Mesh::Polygon>& pieces, const Mesh& prism, float tolerance,
+                           std::vector<float>& field) {
+    std::vector<Mesh::Polygon> next;
+    for (const Mesh::Polygon& f : prism.faces) {
+        if (f.indices.empty())
+            continue;
+        const Vector3f& normal = f.normal;
+        const Vector3f& origin = prism.vertices.at(f.indices.front());
+        const float d = -Vector3f::dot(normal, origin);
+        field.resize(target.vertices.size());
+        for (const Mesh::Polygon& piece : pieces) {
+            for (std::uint32_t v : piece.indices) {
+                const float value = Vector3f::dot(normal, target.vertices[v]) + d;
+                field[v] = std::fabs(value) < tolerance ? 0.0f : value;
+            }
+        }
+        next.clear();
+        for (const Mesh::Polygon& piece : pieces)
+            target.cutPiece(piece, field, next);
+        pieces.swap(next);
+    }
+}
+
+// Re-points the pieces at a list of just the vertices they use, in index order; firstNew becomes
+// the number of those below it.
+std::vector<Vector3f> gatherPieceVertices(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& pieces,
+                                          std::uint32_t& firstNew) {
+    std::vector<std::uint32_t> used;
+    for (const Mesh::Polygon& p : pieces)
+        used.insert(used.end(), p.indices.begin(), p.indices.end());
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::vector<Vector3f> out;
+    out.reserve(used.size());
+    for (std::uint32_t v : used)
+        out.push_back(vertices.at(v));
+    for (Mesh::Polygon& p : pieces) {
+        for (std::uint32_t& v : p.indices)
+            v = static_cast<std::uint32_t>(std::lower_bound(used.begin(), used.end(), v) - used.begin());
+    }
+    firstNew = static_cast<std::uint32_t>(std::lower_bound(used.begin(), used.end(), firstNew) - used.begin());
+    return out;
 }
 
 } // namespace
@@ -244,10 +292,11 @@ int Mesh::imprintFace(std::size_t face, const Mesh& cutter, const TriangleMesh& 
                 continue;
             }
             if (!pieces.empty()) {
-                // Within a copy: the target's own vertices stay as they are.
-                std::vector<Vector3f> scratch = vertices;
+                // Aside from the target: its own vertices stay as they are.
+                std::uint32_t localFirst = firstNew;
+                std::vector<Vector3f> scratch = gatherPieceVertices(vertices, pieces, localFirst);
                 std::vector<std::vector<float>> noCaches;
-                mergePieceVertices(firstNew, scratch, noCaches, pieces, true);
+                mergePieceVertices(localFirst, scratch, noCaches, pieces, true);
                 std::vector<std::uint32_t> pieceHoles;
                 if (!pieces.empty())
                     rebuildPiecesWithHoles(scratch, pieces, pieceHoles);
@@ -267,9 +316,10 @@ int Mesh::imprintFace(std::size_t face, const Mesh& cutter, const TriangleMesh& 
 
     std::vector<Polygon> pieces{faces[a]};
     cutPiecesByMeshFaces(pieces, cutter, caches, tolerance);
-    for (const Prism& prism : prisms) {
-        std::vector<std::vector<float>> prismCaches(prism.mesh->faces.size());
-        cutPiecesByMeshFaces(pieces, *prism.mesh, prismCaches, tolerance);
+    if (!prisms.empty()) {
+        std::vector<float> field;
+        for (const Prism& prism : prisms)
+            cutPiecesByPrismFaces(*this, pieces, *prism.mesh, tolerance, field);
     }
     const std::size_t cutCount = pieces.size();
     removePiecesInside(cutterTriangles, pieces);
