@@ -155,3 +155,43 @@ TEST(Imprint, EmptyTargets) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Imprint, SplitFaceKeepsMaterialAndAttributes) {
+    // Two faces of materials A and B, each corner with a normal and a UV; a band through the
+    // first splits it in two, the second is missed. The appended piece keeps material A.
+    std::vector<Vector3f> v{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {0, 2, 0}, {2, 2, 0}, {2, 3, 0}, {0, 3, 0}};
+    std::vector<Mesh::Polygon> f{Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7})};
+    Mesh m("materials", v, f);
+    m.normals = {{0, 0, 1}};
+    for (const Vector3f& p : v)
+        m.uvSets[0].push_back({p.x / 2, p.y / 3});
+    for (Mesh::Polygon& p : m.faces) {
+        p.normalIndices.assign(p.indices.size(), 0);
+        p.uvIndices[0] = p.indices;
+    }
+    const util::Material a = meshtest::namedMaterial(L"A"), b = meshtest::namedMaterial(L"B");
+    m.faceMaterials = {a, b};
+    m.faceMaterialStarts = {0, 1};
+    m.updateFaceNormals();
+    EXPECT_EQ(imprintBy(m, {{0.8f, -1}, {1.2f, -1}, {1.2f, 1.5f}, {0.8f, 1.5f}}), 2);
+    ASSERT_EQ(m.faces.size(), 3u);
+    meshtest::expectValidMesh(m, "materials");
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::set<std::pair<float, float>> corners = cornersOf(m, k);
+        const bool lower = corners.begin()->second < 1.5f;
+        EXPECT_TRUE(m.getFaceMaterial(k) == (lower ? a : b)) << "face " << k;
+        // Every corner's UV still maps its position.
+        const Mesh::Polygon& p = m.faces[k];
+        ASSERT_EQ(p.uvIndices[0].size(), p.indices.size());
+        for (std::size_t c = 0; c < p.indices.size(); ++c) {
+            const Vector3f& pos = m.vertices[p.indices[c]];
+            EXPECT_NEAR(m.uvSets[0][p.uvIndices[0][c]].x, pos.x / 2, 1e-6f) << "face " << k;
+            EXPECT_NEAR(m.uvSets[0][p.uvIndices[0][c]].y, pos.y / 3, 1e-6f) << "face " << k;
+        }
+    }
+    EXPECT_NEAR(m.getArea(), 4.0 - 0.4, 1e-6);
+}
+
+} // namespace
