@@ -172,7 +172,8 @@ void Mesh::removePiecesInside(const TriangleMesh& triangles, std::vector<Polygon
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const Vector3f c = cornerCentroid(vertices, pieces[i]);
         const float point[3] = {c.x, c.y, c.z};
-        if (!isPointInsideTriangleMesh(point, triangles.vertices, triangles.indices)) {
+        // A piece without corners has no centroid; it stays.
+        if (pieces[i].indices.empty() || !isPointInsideTriangleMesh(point, triangles.vertices, triangles.indices)) {
             if (kept != i)
                 pieces[kept] = std::move(pieces[i]);
             ++kept;
@@ -370,6 +371,21 @@ int Mesh::imprintFace(std::size_t face, const Mesh& cutter, const TriangleMesh& 
             if (!placed[k] && isPointInPolygon(vertices, pieces[p], untouched[k].second)) {
                 newHoles[g].push_back(untouched[k].first);
                 placed[k] = true;
+            }
+        }
+    }
+    // A hole whose corner centroid misses every piece (a bent hole can have it outside itself)
+    // goes to the piece holding its first corner rather than turning into a face.
+    for (std::size_t k = 0; k < untouched.size(); ++k) {
+        const Polygon& hole = faces[untouched[k].first];
+        if (placed[k] || hole.indices.empty())
+            continue;
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            if (rebuiltHoles.getOuter(static_cast<std::uint32_t>(p)) < 0 &&
+                isPointInPolygon(vertices, pieces[p], vertices[hole.indices.front()])) {
+                newHoles[faceOfPiece(p)].push_back(untouched[k].first);
+                placed[k] = true;
+                break;
             }
         }
     }

@@ -195,3 +195,26 @@ TEST(Imprint, SplitFaceKeepsMaterialAndAttributes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Imprint, BentHoleWhoseCentroidLiesOutsideTheFaceStaysAHole) {
+    // A face with a notch from the top and a U-shaped hole round the notch's foot: the mean of
+    // the hole's corners lies in the notch, outside every piece. The cutter takes the right end.
+    const std::vector<Vector3f> v{{0, 0, 0},   {10, 0, 0},    {10, 4, 0},    {6, 4, 0},     {6, 2, 0},
+                                  {4, 2, 0},   {4, 4, 0},     {0, 4, 0},     {3, 1, 0},     {7, 1, 0},
+                                  {7, 3.5f, 0}, {6.5f, 3.5f, 0}, {6.5f, 1.5f, 0}, {3.5f, 1.5f, 0}, {3.5f, 3.5f, 0},
+                                  {3, 3.5f, 0}};
+    Mesh m("notched", v,
+           {Mesh::Polygon({0, 1, 2, 3, 4, 5, 6, 7}), Mesh::Polygon({8, 15, 14, 13, 12, 11, 10, 9})},
+           {0, 1, util::HOLE_GROUP_END});
+    m.updateFaceNormals();
+    EXPECT_EQ(imprintBy(m, {{8.5f, -1}, {11, -1}, {11, 5}, {8.5f, 5}}), 2);
+    ASSERT_EQ(m.faces.size(), 2u);
+    EXPECT_EQ(m.holes, (Indices{0, 1, util::HOLE_GROUP_END}));
+    EXPECT_EQ(m.faces[1].indices.size(), 8u);
+    EXPECT_NEAR(m.getArea(), 8.5 * 4 - 4 - 4, 1e-5);
+    meshtest::expectValidMesh(m, "notched");
+}
+
+} // namespace
