@@ -6,6 +6,7 @@
 #include "util/TriangleMesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -192,6 +193,10 @@ int Mesh::imprint(const Mesh& cutter, const Vector3f& direction, float offsetBot
     const HoleMap holeMap(holes);
     FaceHoleLists newHoles;
     const auto v0 = static_cast<std::uint32_t>(vertices.size());
+    const std::size_t normalCount = normals.size();
+    std::array<std::size_t, UV_SET_COUNT> uvCounts{};
+    for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
+        uvCounts[s] = uvSets[s].size();
     if (faces.empty()) {
         removeEmptyFaces();
         removeUnusedVertices();
@@ -238,6 +243,10 @@ int Mesh::imprint(const Mesh& cutter, const Vector3f& direction, float offsetBot
         removeUnusedVertices();
         return 1;
     }
+    // Every cut was discarded: the normals and coordinates they made are referenced by nothing.
+    normals.resize(normalCount);
+    for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
+        uvSets[s].resize(uvCounts[s]);
     removeUnusedVertices();
     return 0;
 }

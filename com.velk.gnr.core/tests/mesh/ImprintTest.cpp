@@ -218,3 +218,24 @@ TEST(Imprint, BentHoleWhoseCentroidLiesOutsideTheFaceStaysAHole) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Imprint, DiscardedCutsLeaveNoAttributesBehind) {
+    // The cutter's planes y = 0.3 and y = 0.6 cross the target, but nothing lies inside it.
+    Mesh m = rectangleWithHoles({0, 0, 2, 1}, {});
+    m.normals = {{0, 0, 1}};
+    m.faces[0].normalIndices = {0, 0, 0, 0};
+    for (const Vector3f& p : m.vertices)
+        m.uvSets[0].push_back({p.x, p.y});
+    m.faces[0].uvIndices[0] = m.faces[0].indices;
+    const Mesh before = m;
+    EXPECT_EQ(imprintBy(m, {{5, 0.3f}, {6, 0.3f}, {6, 0.6f}, {5, 0.6f}}), 0);
+    EXPECT_EQ(m.vertices, before.vertices);
+    EXPECT_EQ(m.normals, before.normals);
+    EXPECT_EQ(m.uvSets[0], before.uvSets[0]);
+    EXPECT_EQ(m.faces[0].indices, before.faces[0].indices);
+    EXPECT_EQ(m.faces[0].uvIndices[0], before.faces[0].uvIndices[0]);
+}
+
+} // namespace
