@@ -20,6 +20,8 @@ namespace util {
 class MeshEdges;
 class MeshEdgesCache;
 class TrimPlane;
+class TriangleMesh;
+class Triangulator;
 
 // Undirected edge key to its number of face sides (util/EdgeMap.h).
 using EdgeMap = std::map<std::uint64_t, std::int32_t>;
@@ -639,7 +641,7 @@ public:
     // Welds, within 8e-4, the vertices the pieces use from firstNew on into all vertices the
     // pieces use; nothing below firstNew is renumbered. When a vertex was welded, every cache is
     // cut back to firstNew entries and, with dropEmpty, pieces left without corners go. Returns
-    // the number of vertices welded away.
+    // the number of vertices welded away; std::out_of_range for a corner beyond the vertices.
     static std::size_t mergePieceVertices(std::uint32_t firstNew, std::vector<Vector3f>& vertices,
                                           std::vector<std::vector<float>>& caches, std::vector<Polygon>& pieces,
                                           bool dropEmpty);
@@ -647,6 +649,26 @@ public:
     // ones and gives back the vertices, the joined pieces and their hole table.
     static void rebuildPiecesWithHoles(std::vector<Vector3f>& vertices, std::vector<Polygon>& pieces,
                                        std::vector<std::uint32_t>& holeTable);
+
+    // --- imprint of a closed cutter volume (util/mesh/Imprint.cpp) ---
+    using FaceHoleLists = std::map<std::uint32_t, std::vector<std::uint32_t>>;
+    // Removes from the faces what lies inside the closed cutter, the cut outline becoming new
+    // face boundaries; holes the cutter touches are extruded along the direction (from
+    // offsetBottom to offsetTop) and cut away as well, untouched ones go to the piece holding
+    // them. Returns 0 when nothing changed, 1 when everything was removed, 2 when faces were cut.
+    int imprint(const Mesh& cutter, const Vector3f& direction, float offsetBottom, float offsetTop,
+                float tolerance);
+    // One face of the imprint: the same codes; new holes are recorded in newHoles.
+    int imprintFace(std::size_t face, const Mesh& cutter, const TriangleMesh& cutterTriangles,
+                    std::vector<std::vector<float>>& caches, const HoleMap& holeMap, Triangulator& triangulator,
+                    FaceHoleLists& newHoles, const Vector3f& direction, float offsetBottom, float offsetTop,
+                    float tolerance);
+    // Cuts every piece by the plane of each cutter face in turn (one distance cache per cutter
+    // face, grown with the vertices); both sides stay.
+    void cutPiecesByMeshFaces(std::vector<Polygon>& pieces, const Mesh& cutter,
+                              std::vector<std::vector<float>>& caches, float tolerance);
+    // Drops the pieces whose corner centroid lies inside the closed triangles; order is kept.
+    void removePiecesInside(const TriangleMesh& triangles, std::vector<Polygon>& pieces) const;
 
     // --- whole-mesh derivations (util/mesh/), new meshes owned by the caller ---
     // A copy moved onto the plane of face 0 (normal of face 0, at the mean height of all

@@ -192,3 +192,100 @@ TEST(MergeEdgeOrder, ResolveFollowsEmptyFacesOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// A pentagon with a corner in the middle of its bottom edge, and a triangle hole hanging from
+// that corner.
+Mesh holeTouchingItsFace() {
+    const std::vector<Vector3f> v{{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {3, 1, 0}};
+    return withNormals(Mesh("touching", v, {Mesh::Polygon({0, 1, 2, 3, 4}), Mesh::Polygon({1, 5, 6})},
+                            {0, 1, util::HOLE_GROUP_END}));
+}
+
+TEST(SeparateHoleVertices, HoleLeavesTheCornerOfItsOwnFace) {
+    for (const bool withSelection : {false, true}) {
+        SCOPED_TRACE(withSelection ? "selection" : "no selection");
+        Mesh m = holeTouchingItsFace();
+        std::vector<bool> selection{false, true, false, false, false, false, false};
+        m.separateHoleVertices(withSelection ? &selection : nullptr);
+        ASSERT_EQ(m.vertices.size(), 8u);
+        EXPECT_EQ(m.faces[0].indices, (Indices{0, 1, 2, 3, 4}));
+        EXPECT_EQ(m.faces[1].indices, (Indices{7, 5, 6}));
+        // Moved 0.0016 into the hole along its corner's bisector.
+        EXPECT_NEAR(m.vertices[7].x, 2.0f, 1e-6f);
+        EXPECT_NEAR(m.vertices[7].y, 0.0016f, 1e-6f);
+        EXPECT_EQ(m.vertices[1].y, 0.0f);
+        EXPECT_LT(m.faces[1].normal.z, -0.99f);
+        if (withSelection) {
+            ASSERT_EQ(selection.size(), 8u);
+            EXPECT_TRUE(selection[7]);
+        }
+        meshtest::expectValidMesh(m, "separated");
+    }
+}
+
+TEST(SeparateHoleVertices, SharedCornersWithoutOwnOuterFaceStay) {
+    // A small face standing in the hole shares the hole's corner 4; the hole's own face does not
+    // use it, so the hole is the first stranger there and keeps the vertex. Without a hole table
+    // nothing happens at all.
+    const std::vector<Vector3f> v{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0},
+                                  {1, 3, 0}, {3, 1, 0}, {2, 1.2f, 0}, {1.2f, 2, 0}};
+    Mesh m = withNormals(Mesh("face in hole", v,
+                              {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6}), Mesh::Polygon({4, 7, 8})},
+                              {0, 1, util::HOLE_GROUP_END}));
+    const Mesh before = m;
+    m.separateHoleVertices(nullptr);
+    EXPECT_EQ(m.vertices, before.vertices);
+    EXPECT_EQ(m.faces[1].indices, before.faces[1].indices);
+    EXPECT_EQ(m.faces[2].indices, before.faces[2].indices);
+    Mesh plain = quadRow(3);
+    const std::size_t count = plain.vertices.size();
+    plain.separateHoleVertices(nullptr);
+    EXPECT_EQ(plain.vertices.size(), count);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MergeFaces, NewHoleInsideAJoinedHoleRingMovesToItsIsland) {
+    // Face 0 holds a ring of four holes round the island [4, 6]^2 and, on the island, the hole
+    // Q: a U round the opening [4.8, 5.2]^2 whose open side the face R closes. Both close only
+    // in the second phase: Q and R first, leaving the opening as a new hole of face 0; then the
+    // ring, whose inner loop becomes the island and takes the opening over.
+    const std::vector<Vector3f> v{
+        {0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},                  // 0-3 face 0
+        {2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0},                      // 4-7 ring, outside
+        {4, 4, 0}, {6, 4, 0}, {6, 6, 0}, {4, 6, 0},                      // 8-11 ring, inside
+        {4.5f, 4.5f, 0}, {5.5f, 4.5f, 0}, {5.5f, 5.5f, 0}, {4.5f, 5.5f, 0}, // 12-15 c0-c3
+        {4.8f, 4.8f, 0}, {5.2f, 4.8f, 0}, {5.2f, 5.2f, 0}, {4.8f, 5.2f, 0}}; // 16-19 d0-d3
+    std::vector<Mesh::Polygon> f{Mesh::Polygon({0, 1, 2, 3}),
+                                 Mesh::Polygon({12, 13, 17, 16, 19, 18, 14, 15}), // Q
+                                 Mesh::Polygon({13, 14, 18, 17}),                 // R
+                                 Mesh::Polygon({8, 9, 5, 4}), Mesh::Polygon({9, 10, 6, 5}),
+                                 Mesh::Polygon({10, 11, 7, 6}), Mesh::Polygon({11, 8, 4, 7})};
+    Mesh m = withNormals(Mesh("island", v, f, {0, 1, 3, 4, 5, 6, util::HOLE_GROUP_END}));
+    EXPECT_GT(m.mergeFaces(180.0f, false, false, nullptr, true), 0u);
+    meshtest::expectValidMesh(m, "island");
+
+    const Mesh::HoleMap holes(m.holes);
+    const std::set<std::uint32_t> island{8, 9, 10, 11};
+    const std::set<std::uint32_t> opening{16, 17, 18, 19};
+    bool found = false;
+    for (const auto& [outer, list] : holes.holesByOuter) {
+        if (cornerSet(m.faces[outer]) != island)
+            continue;
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(cornerSet(m.faces[list[0]]), opening);
+        EXPECT_LT(Vector3f::dot(m.faces[outer].normal, m.faces[list[0]].normal), 0.0f);
+        found = true;
+    }
+    EXPECT_TRUE(found) << "no island holding the opening";
+    // The opening is no longer a hole of face 0.
+    for (std::uint32_t h : *holes.getHoles(0))
+        EXPECT_NE(cornerSet(m.faces[h]), opening);
+    EXPECT_NEAR(m.getArea(), 100.0 - (36.0 - 4.0) - 1.0 - 0.16, 1e-5);
+}
+
+} // namespace

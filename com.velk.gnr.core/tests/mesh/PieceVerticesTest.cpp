@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -95,6 +97,60 @@ TEST(RebuildPiecesWithHoles, RingOfPiecesBecomesFaceWithHole) {
     Mesh rebuilt("rebuilt", v, pieces, holes);
     EXPECT_NEAR(rebuilt.getArea(), 9.0, 1e-9);
     meshtest::expectValidMesh(rebuilt, "rebuilt");
+}
+
+} // namespace
+
+namespace {
+
+// Random pieces over a jittered lattice whose new vertices often lie within the tolerance of
+// others, used or not: the weld must equal one over the whole list with the used vertices marked.
+TEST(MergePieceVertices, EqualsAWeldOverTheWholeList) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> cell(0, 5);
+    std::uniform_real_distribution<float> jitter(-5e-4f, 5e-4f);
+    std::size_t welded = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE(trial);
+        std::vector<Vector3f> v;
+        for (int i = 0; i < 60; ++i)
+            v.push_back({float(cell(rng)) + jitter(rng), float(cell(rng)) + jitter(rng), 0});
+        std::uniform_int_distribution<std::uint32_t> pick(0, 59);
+        std::vector<Mesh::Polygon> pieces;
+        for (int k = 0; k < 8; ++k) {
+            Indices idx;
+            for (int c = 0; c < 3 + k % 3; ++c)
+                idx.push_back(pick(rng));
+            pieces.push_back(Mesh::Polygon(idx));
+        }
+        const std::uint32_t firstNew = 30;
+
+        std::vector<bool> marks(v.size(), false);
+        for (const Mesh::Polygon& p : pieces)
+            for (std::uint32_t i : p.indices)
+                marks[i] = true;
+        Mesh whole("whole", v, pieces);
+        const std::size_t expected = whole.mergeVertices(8e-4f, firstNew, 0, true, nullptr, false, &marks);
+
+        std::vector<std::vector<float>> caches{std::vector<float>(60, 0.0f)};
+        EXPECT_EQ(Mesh::mergePieceVertices(firstNew, v, caches, pieces, false), expected);
+        ASSERT_EQ(v, whole.vertices);
+        ASSERT_EQ(pieces.size(), whole.faces.size());
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            EXPECT_EQ(pieces[k].indices, whole.faces[k].indices) << "piece " << k;
+            EXPECT_EQ(pieces[k].normal, whole.faces[k].normal) << "piece " << k;
+        }
+        EXPECT_EQ(caches[0].size(), expected > 0 ? firstNew : 60u);
+        welded += expected;
+    }
+    EXPECT_GT(welded, 200u);
+}
+
+TEST(MergePieceVertices, CornerBeyondTheVerticesIsRefused) {
+    std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    std::vector<Mesh::Polygon> pieces{Mesh::Polygon({0, 1, 5})};
+    std::vector<std::vector<float>> caches;
+    EXPECT_THROW(Mesh::mergePieceVertices(0, v, caches, pieces, true), std::out_of_range);
 }
 
 } // namespace

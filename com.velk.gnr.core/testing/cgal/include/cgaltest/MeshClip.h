@@ -26,4 +26,15 @@ struct ClipMeasures {
 ClipMeasures clipByPlane(const TriangleMesh& mesh, const std::array<double, 4>& plane, bool clipVolume,
                          TriangleMesh* clipped = nullptr);
 
+// A closed polyhedron as a polygon soup; the windings need not agree.
+struct PolygonSoup {
+    std::vector<std::array<double, 3>> points;
+    std::vector<std::vector<std::size_t>> polygons;
+};
+
+// Clips the triangle surface by the closed clipper (oriented to bound its volume first), keeping
+// the part of the surface inside it; no cut is closed. The volume stays 0.
+ClipMeasures clipByClosedMesh(const TriangleMesh& surface, const PolygonSoup& clipper,
+                              TriangleMesh* clipped = nullptr);
+
 } // namespace cgaltest
