@@ -163,8 +163,6 @@ public:
     // Sets a texture or string attribute of the current shape's material by its full name;
     // false for any other name (material/MaterialAttributeEdits.cpp).
     bool setMaterialStringAttribute(const std::wstring& fullName, const std::wstring& value);
-    // STUB-I46A: until the texture resolution lands.
-    std::shared_ptr<const util::Texture> getTextureData(const std::wstring& name);
     // Texture substitutes handed to material edits for textures that could not be loaded; an
     // edit during which this grew is not memoised.
     std::uint64_t substitutedTextures = 0;
