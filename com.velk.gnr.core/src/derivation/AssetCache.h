@@ -4,43 +4,82 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace core {
 
-// The asset errors one asset cache of a derivation reported; worker threads add to it while
-// encoders read it. Each entry holds the error as first met and, when it was met again under
-// another key, that second record.
+// One resolved asset: its records (either may be empty) and, in AssetEntryOf, its content.
+// Never changed once inserted into a cache.
+struct AssetEntry {
+    virtual ~AssetEntry() = default;
+    gnrx::AssetErrorPtr error;
+    gnrx::AssetErrorPtr warning;
+};
+
+template <class Content> struct AssetEntryOf final : AssetEntry {
+    Content content{};
+};
+
+// The resolved assets of one kind of a derivation, by project and key (plain wide-string order,
+// so keys are case-sensitive), with the inserted entries that carry a record in insertion order.
+// Entries live as long as the cache. The lock is held only for lookup, insertion and collection.
 class AssetCache {
 public:
-    struct Reported {
-        gnrx::AssetErrorPtr first;
-        gnrx::AssetErrorPtr second;
-    };
-
     AssetCache() = default;
     AssetCache(const AssetCache&) = delete;
     AssetCache& operator=(const AssetCache&) = delete;
 
-    void report(gnrx::AssetErrorPtr first, gnrx::AssetErrorPtr second = nullptr) {
+    // The entry filed under (project, key), or null.
+    const AssetEntry* find(const std::wstring& project, const std::wstring& key) const {
         const std::lock_guard<std::mutex> lock(mLock);
-        mReported.push_back({std::move(first), std::move(second)});
+        const auto p = mEntries.find(project);
+        if (p == mEntries.end())
+            return nullptr;
+        const auto k = p->second.find(key);
+        return k == p->second.end() ? nullptr : k->second.get();
     }
 
-    // Appends one error per entry, in stored order: its first record when set, else its second.
+    // Files the entry unless one is filed under (project, key) already; that one then stays and
+    // the new one is destroyed. Returns the entry filed afterwards.
+    const AssetEntry* insert(const std::wstring& project, const std::wstring& key, std::unique_ptr<AssetEntry> entry) {
+        const std::lock_guard<std::mutex> lock(mLock);
+        std::unique_ptr<AssetEntry>& slot = mEntries[project][key];
+        if (!slot) {
+            slot = std::move(entry);
+            if (slot->error || slot->warning)
+                mReported.push_back(slot.get());
+        }
+        return slot.get();
+    }
+
+    // Appends one record per reported entry, in insertion order: its error when it has one,
+    // else its warning.
     void appendErrors(std::vector<gnrx::AssetErrorPtr>& errors) const {
         const std::lock_guard<std::mutex> lock(mLock);
-        for (const Reported& r : mReported)
-            errors.push_back(r.first ? r.first : r.second);
+        for (const AssetEntry* e : mReported)
+            errors.push_back(e->error ? e->error : e->warning);
+    }
+
+    std::size_t size() const {
+        const std::lock_guard<std::mutex> lock(mLock);
+        std::size_t n = 0;
+        for (const auto& p : mEntries)
+            n += p.second.size();
+        return n;
     }
 
 private:
-    mutable std::mutex mLock;
-    std::vector<Reported> mReported;
+    mutable std::mutex mLock; // declared first: destroyed after the entries
+    std::map<std::wstring, std::map<std::wstring, std::unique_ptr<AssetEntry>>> mEntries;
+    std::vector<const AssetEntry*> mReported;
 };
 
-// The asset caches of a derivation, in their fixed order.
+// The asset caches of a derivation, in their fixed order (an array destroys its elements from
+// the last: material first, geometry last).
 enum AssetCacheKind : std::size_t {
     GEOMETRY_ASSETS = 0,
     TEXTURE_ASSETS = 1,

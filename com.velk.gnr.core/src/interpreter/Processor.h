@@ -6,6 +6,9 @@
 #include "interpreter/ProcessorServices.h"
 #include "rulefile/SRB.h"
 
+#include "util/GeometryPtr.h"
+
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,8 +22,11 @@
 #include <vector>
 
 namespace gnrx {
+class CTString;
 class SRLError;
-}
+class Table;
+class Texture;
+} // namespace gnrx
 
 namespace util {
 class Material;
@@ -152,6 +158,23 @@ public:
     // answers false otherwise.
     bool checkLocalEditType(const core::AttributeStore& store, const std::wstring& name, std::int32_t type,
                             const util::Version& compilerVersion, std::wstring* resolvedName = nullptr);
+
+    // --- assets of the current project (assets/ProcessorAssets.cpp) ---
+    // Each resolves the key once per derivation context and project; a failure gives the kind's
+    // substitute and an asset record, and logs a rule error on every request. Nothing throws
+    // for a missing or broken asset.
+    // The project of the innermost imported rule frame (getCurrentImportPath), else empty.
+    std::wstring getCurrentProject() const;
+    // The empty key gives the shared empty texture without entry or record.
+    std::shared_ptr<gnrx::Texture> getTextureAsset(const std::wstring& key);
+    // The core texture of getTextureAsset's texture.
+    std::shared_ptr<const util::Texture> getTextureData(const std::wstring& name);
+    std::shared_ptr<gnrx::CTString> getTextAsset(const std::wstring& key);
+    std::shared_ptr<gnrx::Table> getTable(const std::wstring& key);
+    util::Material getMaterialAsset(const std::wstring& key);
+    // With an offset (set to 0, 0, 0 by the caller), an asset centred beyond 10000 on a miss is
+    // returned centred, the offset receiving its vertex mean, and is not cached.
+    util::GeometryPtr getGeometryAsset(const std::wstring& key, std::array<double, 3>* offset = nullptr);
 
     // --- material edits of the current shape, memoised in the run cache (builtins/MaterialEdits.cpp) ---
     using MaterialTextureSetter =

@@ -137,9 +137,16 @@ TEST_F(ShapeIterators, RecordIteratorsAndAssetErrors) {
     const auto geo = std::make_shared<gnrx::AssetError>(gnrx::AssetError::LEVEL_ERROR, L"g.obj", nullptr, L"g");
     const auto mat = std::make_shared<gnrx::AssetError>(gnrx::AssetError::LEVEL_ERROR, L"m", nullptr, L"m");
     dc.assetErrors.push_back(own);
-    dc.assetCaches[core::TEXTURE_ASSETS].report(tex);
-    dc.assetCaches[core::GEOMETRY_ASSETS].report(nullptr, geo); // only a second record
-    dc.assetCaches[core::MATERIAL_ASSETS].report(mat, geo);
+    const auto entry = [](gnrx::AssetErrorPtr error, gnrx::AssetErrorPtr warning) {
+        auto e = std::make_unique<core::AssetEntryOf<int>>();
+        e->error = std::move(error);
+        e->warning = std::move(warning);
+        return e;
+    };
+    dc.assetCaches[core::TEXTURE_ASSETS].insert(L"p", L"t.png", entry(tex, nullptr));
+    dc.assetCaches[core::TEXTURE_ASSETS].insert(L"p", L"clean.png", entry(nullptr, nullptr));
+    dc.assetCaches[core::GEOMETRY_ASSETS].insert(L"p", L"g.obj", entry(nullptr, geo)); // only a warning
+    dc.assetCaches[core::MATERIAL_ASSETS].insert(L"p", L"m", entry(mat, geo));
     std::vector<gnrx::AssetErrorPtr> out;
     errors->getAssetErrors(out);
     const std::vector<gnrx::AssetErrorPtr> expected{own, geo, tex, mat};
