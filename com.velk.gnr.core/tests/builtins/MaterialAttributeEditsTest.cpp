@@ -65,15 +65,16 @@ TEST_F(MaterialAttributeEdits, PairListsAsOneWrite) {
              EXPECT_EQ(maskOf(m, diffuse), (std::vector<std::uint8_t>{0, 1, 0}));
          }},
         {"colour and dirt map layers",
-         {{L"colormap", L"assets/a.png"}, {L"dirtmap", L"assets/b.png"}},
+         {{L"colormap", L"builtin:uvtest.png"}, {L"dirtmap", L"builtin:unknownasset.png"}},
          {},
          [&](srb::Processor& p, const util::Material& m) {
              const auto textures = valuesOf(*m.getOwnValues().textureValues, diffuseMap);
              ASSERT_EQ(textures.size(), 2u);
-             EXPECT_EQ(textures[0], p.getTextureData(L"assets/a.png"));
-             EXPECT_EQ(textures[1], p.getTextureData(L"assets/b.png"));
+             EXPECT_NE(textures[0], util::detail::emptyTexture());
+             EXPECT_EQ(textures[0], p.getTextureData(L"builtin:uvtest.png"));
+             EXPECT_EQ(textures[1], p.getTextureData(L"builtin:unknownasset.png"));
              EXPECT_EQ(valuesOf(*m.getOwnValues().stringValues, diffuseMap),
-                       (std::vector<std::wstring>{L"assets/a.png", L"assets/b.png"}));
+                       (std::vector<std::wstring>{L"builtin:uvtest.png", L"builtin:unknownasset.png"}));
              EXPECT_EQ(maskOf(m, diffuseMap), (std::vector<std::uint8_t>{1, 1}));
          }},
         {"the later pair wins",
