@@ -185,13 +185,22 @@ TEST(MaterialEditsTest, WithoutAnInstalledModelTheBuiltInOneSetsTheMaterial) {
     addLot(rf);
     {
         Code& c = rf.function("red", {}, {VT::Void}).code();
-        setFloat(c, u"material.color.r", 0.25).ret();
+        setFloat(c, u"material.color.r", 0.25);
+        setString(c, u"material.name", u"brick");
+        setString(c, u"material.color.rgb", u"#ff0000").ret();
     }
     const Loaded l = load(rf);
     const ScopedModel none(nullptr);
     EXPECT_EQ(srb::materialEditModel(), &srb::builtinMaterialEditModel());
+    gColour.clear();
+    const gnrtest::ScopedBuiltinHandler<srb::builtinId("color", "(S)V")> colour(&recordColour);
     const auto p = runFunction(l, "red");
     ASSERT_EQ(p->error, 0) << errorText(*p);
     EXPECT_EQ(p->topShape()->material.color_r(), 0.25);
-    EXPECT_EQ(l.context->attributeStore.getType(L"material.color.r"), core::AttributeStore::NONE);
+    EXPECT_EQ(*p->topShape()->material.findString(core::builtinShaderKeyIndex()[21]), L"brick");
+    EXPECT_EQ(gColour, L"#ff0000"); // no string setter: the colour operation
+    EXPECT_TRUE(p->srlErrors.empty());
+    const auto& store = l.context->attributeStore;
+    for (const wchar_t* name : {L"material.color.r", L"material.name", L"material.color.rgb"})
+        EXPECT_EQ(store.getType(name), core::AttributeStore::NONE);
 }
