@@ -169,6 +169,7 @@ TEST_F(MaterialAttributeEdits, EditCacheThroughTheProcessor) {
     srb::Processor& p = processor();
     const util::Material base = material();
     core::MaterialSetCache& cache = srb::materialSetCacheOf(p);
+    EXPECT_EQ(&srb::materialSetCacheOf(p), &cache); // made once per run cache
 
     // A colour twice: the second comes from the list cache, the same pooled container.
     p.setMaterialColor({1, 0, 0});
