@@ -25,6 +25,14 @@ struct MaterialKeyElement {
     std::size_t element = 0;
 };
 
+// One attribute of a material listing: its shared short name, key index and element.
+struct MaterialListingMember {
+    std::shared_ptr<const std::wstring> name;
+    std::uint64_t key = 0;
+    std::size_t element = 0;
+};
+using MaterialListing = std::vector<MaterialListingMember>;
+
 // A material: two handles into the process-wide table of interned containers, its own values
 // (with its shader) and the built-in defaults. A key is looked up in the own values first, then
 // in the defaults. Equal materials share one entry, so comparing them compares two pointers.
@@ -111,6 +119,21 @@ public:
                               std::vector<std::size_t>& floatPositions, std::vector<std::size_t>& floatElementPositions,
                               std::vector<std::size_t>& stringPositions,
                               std::vector<std::size_t>& stringElementPositions, bool& shaderSet) const;
+
+    // The material as rule-language pairs in `out` (replaced): short name, value text, ... over
+    // the built-in listing groups. onlySet false lists every attribute and the pair ("shader",
+    // shader name) last; true only the attributes the own values mark as set, and the shader pair
+    // only when the own values renamed the shader. Names and the texts of 0, 1 and "" are shared.
+    // Defined by the runtime library (material/MaterialListing.cpp).
+    void toSRLAttributes(bool onlySet, std::vector<std::shared_ptr<const std::wstring>>& out) const;
+    // The writer behind it, for any groups: floats (first value of the key), elements (the value
+    // at the element), strings (first string), textures (the texture name at the layer); then,
+    // with withShader, `shaderName` and the own values' shader name. A key that neither the own
+    // values nor the defaults hold lists the empty text.
+    void formatSRLAttributes(const MaterialListing& floats, const MaterialListing& elements,
+                             const MaterialListing& strings, const MaterialListing& textures,
+                             const std::shared_ptr<const std::wstring>& shaderName, bool withShader,
+                             std::vector<std::shared_ptr<const std::wstring>>& out) const;
 
     // Setters: each writes a copy of the own values and interns it; the material is unchanged
     // when one throws. std::invalid_argument "invalid shader key index" for a key the shader

@@ -142,7 +142,8 @@ public:
     std::uint64_t initialShapeIndex;
     // Made after the pointers above; declared before the asset caches, so destroyed after them.
     GeometryConverter geometryConverter;
-    // The asset errors of the geometry, texture, text, table and material assets.
+    // The resolved geometry, texture, text, table and material assets of the rules, with their
+    // records (destroyed before the converter above).
     AssetCaches assetCaches;
     std::vector<const gnr::OcclusionSet*> occlusionSets;
     std::uint64_t occlusionHandle;

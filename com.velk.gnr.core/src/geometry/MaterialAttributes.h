@@ -140,11 +140,7 @@ using MaterialStringSetter = void (*)(util::Material&, const std::wstring&);
 
 // The listing groups, in attribute-table order, and the shared texts.
 struct MaterialAttributeLists {
-    struct Member {
-        std::shared_ptr<const std::wstring> name;
-        std::uint64_t key = 0;
-        std::size_t element = 0;
-    };
+    using Member = util::MaterialListingMember;
     std::vector<Member> floats;
     std::vector<Member> elements;
     std::vector<Member> strings;
