@@ -145,6 +145,30 @@ TEST_F(MaterialAttributeEdits, PairListsAsOneWrite) {
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(MaterialAttributeEdits, ReappliedOnlySetListingGivesTheSameContainer) {
+    srb::Processor& p = processor();
+    const util::Material fresh = material();
+    core::applyMaterialAttributes(p,
+                                  {str(L"color.g"), str(L"ambient.b"), str(L"opacity"), str(L"colormap.su"),
+                                   str(L"opacitymap.mode"), str(L"name"), str(L"shader"), str(L"metallic")},
+                                  {str(L"0.015625"), str(L"-12.5"), str(L"0.375"), str(L"3"), str(L"opaque"),
+                                   str(L"brick"), str(L"Other"), str(L"-0.0")});
+    const util::Material edited = material();
+    std::vector<std::shared_ptr<const std::wstring>> listed;
+    edited.toSRLAttributes(true, listed);
+    ASSERT_EQ(listed.size() % 2, 0u);
+    std::vector<GC::RuleString> names, values;
+    for (std::size_t i = 0; i < listed.size(); i += 2) {
+        names.push_back(listed[i]);
+        values.push_back(listed[i + 1]);
+    }
+    EXPECT_EQ(names.size(), 8u);
+    material() = fresh;
+    core::applyMaterialAttributes(p, names, values);
+    EXPECT_EQ(&material().getOwnValues(), &edited.getOwnValues());
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(MaterialAttributeEdits, StringAttributeByFullName) {
     srb::Processor& p = processor();
     const util::Material before = material();
