@@ -6,9 +6,11 @@
 #include "gc/GCArray.h"
 
 #include "util/Material.h"
+#include "util/MaterialMap.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <map>
 #include <string>
@@ -19,8 +21,9 @@ namespace core {
 
 class MaterialSetCache {
 public:
-    // Doubles in a total order: NaN after every number and equal to NaN, -0.0 equal to 0.0.
-    static bool valueLess(double a, double b) { return a < b || (b != b && a == a); }
+    // Doubles in the total order of material values: NaN after every number and equivalent to
+    // NaN, -0.0 equivalent to 0.0.
+    static bool valueLess(double a, double b) { return util::detail::MaterialValue<double>::less(a, b); }
     // By own values only; materials that neither precede the other count as one.
     static int compareMaterials(const util::Material& a, const util::Material& b) {
         if (a < b)
