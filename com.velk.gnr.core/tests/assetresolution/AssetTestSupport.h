@@ -231,8 +231,12 @@ protected:
     }
 
     // A processor inside the imported rule (project "p"), or in none (project "").
-    std::unique_ptr<srb::Processor> processor(bool inProject = true) {
-        auto p = std::make_unique<srb::Processor>(loaded.context, false, false);
+    // The frame is dropped before the processor goes (an unfinished run would be logged).
+    std::shared_ptr<srb::Processor> processor(bool inProject = true) {
+        std::shared_ptr<srb::Processor> p(new srb::Processor(loaded.context, false, false), [](srb::Processor* q) {
+            q->frameStack.clear();
+            delete q;
+        });
         if (inProject)
             p->pushFrame(loaded.method("Default$imp$Use", "()V"));
         return p;
