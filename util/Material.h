@@ -88,6 +88,11 @@ public:
     UTIL_MATERIAL_ELEMENT_GETTERS(UTIL_MATERIAL_DECLARE_GETTER)
 #undef UTIL_MATERIAL_DECLARE_GETTER
 
+    // This material when its own values flag the element of the key as set, else the other.
+    const Material& selectIfSet(const Material& other, std::uint64_t key, std::size_t element) const {
+        return getOwnValues().isSet(key, element) ? *this : other;
+    }
+
     // Element of the key of a built-in key definition row, as the named getters read it.
     double builtinElement(std::size_t row, std::size_t element) const;
     const double* floatElement(std::uint64_t key, std::size_t element) const;

@@ -213,6 +213,104 @@ void MaterialContainer::writeSizedList(std::uint64_t key, const std::shared_ptr<
     writeSized(textureValues, key, values, n, fill);
 }
 
+template <class M>
+void MaterialContainer::publishMaps(std::shared_ptr<const M>& map, std::shared_ptr<M>& copy,
+                                    std::shared_ptr<BoolMap>& flags) {
+    copy->updateHash();
+    flags->updateHash();
+    map = std::move(copy);
+    setFlags = std::move(flags);
+}
+
+template <class M, class T>
+void MaterialContainer::addDefaults(std::shared_ptr<const M>& map, const std::vector<std::uint64_t>& keys,
+                                    const std::vector<const T*>& runs, const std::vector<std::size_t>& counts) {
+    if (runs.size() != keys.size() || counts.size() != keys.size())
+        throw std::invalid_argument("addDefaultItems: lists of different lengths");
+    auto copy = privateCopy(map);
+    auto flags = privateCopy(setFlags);
+    try {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::uint64_t key = keys[i];
+            const std::size_t n = counts[i];
+            if (n > declaredCount(key))
+                throw std::out_of_range("material value element beyond the key's declared count");
+            if (copy->count(key) < n || !copy->contains(key))
+                copy->widen(key, n);
+            if (n != 0)
+                std::copy(runs[i], runs[i] + n, copy->findMutable(key));
+            if (flags->count(key) < n || !flags->contains(key))
+                flags->widen(key, n);
+            if (n != 0)
+                std::fill_n(flags->findMutable(key), n, std::uint8_t{0});
+        }
+    } catch (...) {
+        publishMaps(map, copy, flags);
+        throw;
+    }
+    publishMaps(map, copy, flags);
+}
+
+template <class M, class T>
+void MaterialContainer::writeItems(std::shared_ptr<const M>& map, const std::vector<std::uint64_t>& keys,
+                                   const std::vector<std::size_t>& elements, const std::vector<T>& values) {
+    if (elements.size() != keys.size() || values.size() != keys.size())
+        throw std::invalid_argument("setItems: lists of different lengths");
+    auto copy = privateCopy(map);
+    auto flags = privateCopy(setFlags);
+    try {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::uint64_t key = keys[i];
+            const std::size_t element = elements[i];
+            const std::uint64_t declared = declaredCount(key);
+            if (element >= declared)
+                throw std::out_of_range("material value element beyond the key's declared count");
+            if (!copy->contains(key) || copy->count(key) <= element)
+                copy->widen(key, declared);
+            if (!flags->contains(key) || flags->count(key) <= element)
+                flags->widen(key, declared);
+            copy->findMutable(key)[element] = values[i];
+            flags->findMutable(key)[element] = 1;
+        }
+    } catch (...) {
+        publishMaps(map, copy, flags);
+        throw;
+    }
+    publishMaps(map, copy, flags);
+}
+
+void MaterialContainer::addDefaultItems(const std::vector<std::uint64_t>& keys, const std::vector<const double*>& runs,
+                                        const std::vector<std::size_t>& counts) {
+    addDefaults(floatValues, keys, runs, counts);
+}
+
+void MaterialContainer::addDefaultItems(const std::vector<std::uint64_t>& keys,
+                                        const std::vector<const std::wstring*>& runs,
+                                        const std::vector<std::size_t>& counts) {
+    addDefaults(stringValues, keys, runs, counts);
+}
+
+void MaterialContainer::addDefaultItems(const std::vector<std::uint64_t>& keys,
+                                        const std::vector<const std::shared_ptr<const Texture>*>& runs,
+                                        const std::vector<std::size_t>& counts) {
+    addDefaults(textureValues, keys, runs, counts);
+}
+
+void MaterialContainer::setItems(const std::vector<std::uint64_t>& keys, const std::vector<std::size_t>& elements,
+                                 const std::vector<double>& values) {
+    writeItems(floatValues, keys, elements, values);
+}
+
+void MaterialContainer::setItems(const std::vector<std::uint64_t>& keys, const std::vector<std::size_t>& elements,
+                                 const std::vector<std::wstring>& values) {
+    writeItems(stringValues, keys, elements, values);
+}
+
+void MaterialContainer::setItems(const std::vector<std::uint64_t>& keys, const std::vector<std::size_t>& elements,
+                                 const std::vector<std::shared_ptr<const Texture>>& values) {
+    writeItems(textureValues, keys, elements, values);
+}
+
 namespace {
 
 // Folds one typed map of the other container into ours (see MaterialContainer::merge).

@@ -64,6 +64,28 @@ public:
         setValueAt(key, element, value);
     }
 
+    // Element writes of the setting by name, on a working container: each replaces the typed map
+    // and the set flags by copies (their own hashes recomputed, not the container's).
+    // addDefaultItems: for each key its count values from the run, flagged unset (a key without
+    // an entry first gets one of count fill values). setItems: for each key the value at its
+    // element, flagged set (a key without an entry first gets the declared count of fill
+    // values). A range too short for a write is widened; std::invalid_argument "invalid shader
+    // key index" for a key the shader lacks, std::out_of_range at or beyond the declared count.
+    // Keys written before the failing one stay written.
+    void addDefaultItems(const std::vector<std::uint64_t>& keys, const std::vector<const double*>& runs,
+                         const std::vector<std::size_t>& counts);
+    void addDefaultItems(const std::vector<std::uint64_t>& keys, const std::vector<const std::wstring*>& runs,
+                         const std::vector<std::size_t>& counts);
+    void addDefaultItems(const std::vector<std::uint64_t>& keys,
+                         const std::vector<const std::shared_ptr<const Texture>*>& runs,
+                         const std::vector<std::size_t>& counts);
+    void setItems(const std::vector<std::uint64_t>& keys, const std::vector<std::size_t>& elements,
+                  const std::vector<double>& values);
+    void setItems(const std::vector<std::uint64_t>& keys, const std::vector<std::size_t>& elements,
+                  const std::vector<std::wstring>& values);
+    void setItems(const std::vector<std::uint64_t>& keys, const std::vector<std::size_t>& elements,
+                  const std::vector<std::shared_ptr<const Texture>>& values);
+
     // Writes a list sized to the key's declared count D, every element flagged as set: of a
     // longer list the first D values; a shorter list of n values is followed by the key's current
     // elements n to D-1 when it holds more than n (positions its entry lacks count as fill
@@ -122,6 +144,14 @@ private:
     template <class M, class T>
     void writeSized(std::shared_ptr<const M>& map, std::uint64_t key, const T* values, std::size_t n, const T& fill);
     void writeMask(std::uint64_t key, std::size_t n, std::uint8_t mask);
+    template <class M>
+    void publishMaps(std::shared_ptr<const M>& map, std::shared_ptr<M>& copy, std::shared_ptr<BoolMap>& flags);
+    template <class M, class T>
+    void addDefaults(std::shared_ptr<const M>& map, const std::vector<std::uint64_t>& keys,
+                     const std::vector<const T*>& runs, const std::vector<std::size_t>& counts);
+    template <class M, class T>
+    void writeItems(std::shared_ptr<const M>& map, const std::vector<std::uint64_t>& keys,
+                    const std::vector<std::size_t>& elements, const std::vector<T>& values);
 };
 
 } // namespace util::detail

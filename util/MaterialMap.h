@@ -46,7 +46,9 @@ template <> struct MaterialValue<std::int32_t> {
 template <> struct MaterialValue<double> {
     // Both zeros hash alike, as they compare equal.
     static std::uint64_t hash(double v) { return v == 0.0 ? 0 : std::bit_cast<std::uint64_t>(v); }
-    static bool less(double a, double b) { return a < b; }
+    // A total order (equality stays ==, so NaN never equals): NaN after every number and
+    // equivalent to NaN, -0.0 equivalent to 0.0.
+    static bool less(double a, double b) { return a < b || (b != b && a == a); }
     static double fill() { return 0.0; }
 };
 

@@ -295,21 +295,12 @@ void setFloatValue(Processor& p, const GC::RuleString& name, double value, bool 
     const std::wstring& n = *name;
     core::Shape& shape = currentShape(p);
     if (isMaterialName(n)) {
-        const MaterialEditModel* model = materialEditModel();
-        if (model == nullptr)
-            materialNotYetBuilt(n);
-        auto& cache = materialSetCacheOf(p).floats;
-        MaterialSetCache::FloatKey key{shape.material, n, value};
-        if (auto hit = cache.get(key)) {
-            shape.material = *hit;
+        const MaterialEditModel& model = *materialEditModel();
+        core::MaterialSetCache& cache = materialSetCacheOf(p);
+        cache.floatKey.assign(shape.material, n, value);
+        if (applyCachedEdit(shape.material, cache.floatEdits, cache.floatKey, p.substitutedTextures,
+                            [&](util::Material& edited) { return model.setFloat(edited, n, value); }))
             return;
-        }
-        util::Material edited = shape.material;
-        if (model->setFloat(edited, n, value)) {
-            cache.put(key, edited);
-            shape.material = edited;
-            return;
-        }
     }
     if (float* field = writableShapeField(shape, n)) {
         *field = static_cast<float>(value);
@@ -350,29 +341,20 @@ void setStringValue(Processor& p, const GC::RuleString& name, const GC::RuleStri
     const std::wstring& n = *name;
     core::Shape& shape = currentShape(p);
     if (isMaterialName(n)) {
-        const MaterialEditModel* model = materialEditModel();
-        if (model == nullptr)
-            materialNotYetBuilt(n);
-        auto& cache = materialSetCacheOf(p).strings;
-        MaterialSetCache::StringKey key{shape.material, n, *value};
-        if (auto hit = cache.get(key)) {
-            shape.material = *hit;
-            return;
-        }
-        util::Material edited = shape.material;
+        const MaterialEditModel& model = *materialEditModel();
+        core::MaterialSetCache& cache = materialSetCacheOf(p);
+        cache.stringKey.assign(shape.material, n, *value);
         bool known = false;
         try {
-            known = model->setString(p, edited, n, *value);
+            known = applyCachedEdit(shape.material, cache.stringEdits, cache.stringKey, p.substitutedTextures,
+                                    [&](util::Material& edited) { return model.setString(p, edited, n, *value); });
         } catch (const std::exception& e) {
             p.addSRLError(L"Can not set material string attribute " + n + L" to '" + *value + L"' (" +
                           util::fromOSNarrow(e.what()) + L")");
             return;
         }
-        if (known) {
-            cache.put(key, edited);
-            currentShape(p).material = edited;
+        if (known)
             return;
-        }
         if (n == L"material.color.rgb") {
             callColorOperation(p, value);
             return;

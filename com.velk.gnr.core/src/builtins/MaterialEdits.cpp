@@ -1,9 +1,9 @@
 #include "builtins/MaterialEdits.h"
 
+#include "geometry/MaterialAttributes.h"
 #include "interpreter/Processor.h"
+#include "material/MaterialAttributeEdits.h"
 #include "shape/Shape.h"
-
-#include "util/StringConversion.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -12,14 +12,37 @@ namespace srb {
 
 namespace {
 
-std::atomic<const MaterialEditModel*> gModel{nullptr};
+// The built-in shader's setter tables and the setting by name.
+class BuiltinModel final : public MaterialEditModel {
+public:
+    bool setFloat(util::Material& material, const std::wstring& key, double value) const override {
+        const core::MaterialFloatSetter* setter = core::findMaterialFloatSetter(key);
+        if (setter == nullptr || *setter == nullptr)
+            return false;
+        (*setter)(material, value);
+        return true;
+    }
+    bool setString(Processor& processor, util::Material& material, const std::wstring& key,
+                   const std::wstring& value) const override {
+        return core::setMaterialStringAttribute(processor, material, key, value);
+    }
+    void setFromLists(Processor& processor, util::Material& material, const std::vector<GC::RuleString>& keys,
+                      const std::vector<GC::RuleString>& values) const override {
+        core::applyMaterialAttributes(processor, material, keys, values);
+    }
+    void setColor(util::Material& material, const std::vector<double>& components) const override {
+        material.setFloatArray(core::builtinShaderKeyIndex()[8], components);
+    }
+    void setOpacity(util::Material& material, double opacity) const override {
+        material.setFloat(core::builtinShaderKeyIndex()[2], opacity);
+    }
+    std::shared_ptr<const util::Texture> textureData(Processor& processor, const std::wstring& text) const override {
+        return core::materialTextureData(processor, text);
+    }
+};
 
-const MaterialEditModel& requireModel(const std::wstring& name) {
-    const MaterialEditModel* model = materialEditModel();
-    if (model == nullptr)
-        materialNotYetBuilt(name);
-    return *model;
-}
+const BuiltinModel gBuiltinModel;
+std::atomic<const MaterialEditModel*> gModel{&gBuiltinModel};
 
 core::Shape& currentShape(Processor& p) {
     core::Shape* shape = p.topShape();
@@ -33,74 +56,66 @@ const std::wstring OPACITY_KEY = L"material.opacity";
 
 } // namespace
 
+const MaterialEditModel& builtinMaterialEditModel() {
+    return gBuiltinModel;
+}
+
 const MaterialEditModel* materialEditModel() {
     return gModel.load(std::memory_order_acquire);
 }
 
 const MaterialEditModel* setMaterialEditModel(const MaterialEditModel* model) {
-    return gModel.exchange(model, std::memory_order_acq_rel);
+    return gModel.exchange(model != nullptr ? model : &gBuiltinModel, std::memory_order_acq_rel);
 }
 
-MaterialSetCache& materialSetCacheOf(Processor& p) {
+core::MaterialSetCache& materialSetCacheOf(Processor& p) {
     if (p.runCache == nullptr)
         throw std::runtime_error("SPU: material edit without a run cache");
     if (!p.runCache->materialSetCache)
-        p.runCache->materialSetCache = std::make_shared<MaterialSetCache>();
+        p.runCache->materialSetCache = std::make_shared<core::MaterialSetCache>();
     return *p.runCache->materialSetCache;
 }
 
-void materialNotYetBuilt(const std::wstring& name) {
-    throw std::runtime_error("Material attribute '" + util::toOSNarrow(name) + "' is not yet built.");
-}
-
-// The edit memo: the material a cached edit made, else the edit applied to a copy and memoised.
-template <class Cache, class Key, class Edit>
-void applyCachedEdit(core::Shape& shape, Cache& cache, const Key& key, Edit&& edit) {
-    if (auto hit = cache.get(key)) {
-        shape.material = *hit;
-        return;
-    }
-    util::Material edited = shape.material;
-    edit(edited);
-    cache.put(key, edited);
-    shape.material = edited;
-}
-
 void Processor::setMaterialColor(const std::vector<double>& components) {
-    const MaterialEditModel& model = requireModel(COLOR_KEY);
+    const MaterialEditModel& model = *materialEditModel();
     core::Shape& shape = currentShape(*this);
-    const MaterialSetCache::ColorKey key{shape.material, COLOR_KEY, components};
-    applyCachedEdit(shape, materialSetCacheOf(*this).colors, key,
-                    [&](util::Material& edited) { model.setColor(edited, components); });
+    core::MaterialSetCache& cache = materialSetCacheOf(*this);
+    cache.listKey.assign(shape.material, COLOR_KEY, components);
+    applyCachedEdit(shape.material, cache.listEdits, cache.listKey, substitutedTextures, [&](util::Material& edited) {
+        model.setColor(edited, components);
+        return true;
+    });
 }
 
 void Processor::setMaterialOpacity(double opacity) {
-    const MaterialEditModel& model = requireModel(OPACITY_KEY);
+    const MaterialEditModel& model = *materialEditModel();
     core::Shape& shape = currentShape(*this);
-    const MaterialSetCache::FloatKey key{shape.material, OPACITY_KEY, opacity};
-    applyCachedEdit(shape, materialSetCacheOf(*this).floats, key,
-                    [&](util::Material& edited) { model.setOpacity(edited, opacity); });
+    core::MaterialSetCache& cache = materialSetCacheOf(*this);
+    cache.floatKey.assign(shape.material, OPACITY_KEY, opacity);
+    applyCachedEdit(shape.material, cache.floatEdits, cache.floatKey, substitutedTextures, [&](util::Material& edited) {
+        model.setOpacity(edited, opacity);
+        return true;
+    });
 }
 
 void Processor::setMaterialTexture(const std::wstring& key, const std::wstring& text,
                                    const MaterialTextureSetter& setter) {
-    const MaterialEditModel& model = requireModel(key);
+    const MaterialEditModel& model = *materialEditModel();
     core::Shape& shape = currentShape(*this);
-    const MaterialSetCache::StringKey cacheKey{shape.material, key, text};
-    applyCachedEdit(shape, materialSetCacheOf(*this).strings, cacheKey,
-                    [&](util::Material& edited) { setter(edited, model.textureData(*this, text), text); });
+    core::MaterialSetCache& cache = materialSetCacheOf(*this);
+    cache.stringKey.assign(shape.material, key, text);
+    applyCachedEdit(shape.material, cache.stringEdits, cache.stringKey, substitutedTextures, [&](util::Material& edited) {
+        setter(edited, model.textureData(*this, text), text);
+        return true;
+    });
 }
 
 void Processor::setMaterialAttributes(const std::vector<GC::RuleString>& entries) {
-    const MaterialEditModel& model =
-        requireModel(entries.empty() || !entries.front() ? std::wstring(L"material") : *entries.front());
+    const MaterialEditModel& model = *materialEditModel();
     core::Shape& shape = currentShape(*this);
-    std::vector<std::wstring> texts;
-    texts.reserve(entries.size());
-    for (const auto& e : entries)
-        texts.push_back(e ? *e : std::wstring());
-    const MaterialSetCache::ListKey key{shape.material, std::move(texts)};
-    applyCachedEdit(shape, materialSetCacheOf(*this).lists, key, [&](util::Material& edited) {
+    core::MaterialSetCache& cache = materialSetCacheOf(*this);
+    cache.setListValueKey(shape.material, entries);
+    applyCachedEdit(shape.material, cache.pairListEdits, cache.pairListKey, substitutedTextures, [&](util::Material& edited) {
         // Warned only when the edit is made, not for a memoised one.
         if (entries.size() % 2 != 0)
             addSRLWarning(L"material has illegal size " + std::to_wstring(entries.size()) +
@@ -113,6 +128,7 @@ void Processor::setMaterialAttributes(const std::vector<GC::RuleString>& entries
             values.push_back(entries[i + 1]);
         }
         model.setFromLists(*this, edited, keys, values);
+        return true;
     });
 }
 

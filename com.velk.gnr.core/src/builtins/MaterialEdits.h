@@ -2,14 +2,13 @@
 
 #include "gc/GCArray.h"
 
+#include "material/MaterialSetCache.h"
+
 #include "util/Material.h"
 
-#include <cstddef>
-#include <list>
+#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace util {
@@ -21,9 +20,7 @@ namespace srb {
 class Processor;
 
 // The material model's share of the attribute built-ins: the operations `set` and the material
-// edits call on a material. The material subsystem provides it (setMaterialEditModel); until one
-// is installed, every "material." name ends the run with "Material attribute '<name>' is not yet
-// built.".
+// edits call on a material.
 class MaterialEditModel {
 public:
     virtual ~MaterialEditModel() = default;
@@ -44,63 +41,38 @@ public:
     virtual std::shared_ptr<const util::Texture> textureData(Processor& processor, const std::wstring& text) const = 0;
 };
 
-// The installed model, or null. Installing returns the previous one; the caller keeps the model
-// alive while it is installed.
+// The installed model; the built-in one unless a test installed another. Installing returns the
+// previous one (null installs the built-in model again); the caller keeps the model alive while
+// it is installed.
 const MaterialEditModel* materialEditModel();
 const MaterialEditModel* setMaterialEditModel(const MaterialEditModel* model);
 
-// A least-recently-used map of at most `capacity` entries from an edit key to the material the
-// edit gave. Keys compare materials by identity of their interned values.
-template <class Key> class MaterialEditLru {
-public:
-    explicit MaterialEditLru(std::size_t capacity = 64) : mCapacity(capacity) {}
-
-    // The cached material, made the most recent entry; nothing on a miss.
-    std::optional<util::Material> get(const Key& key) {
-        for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
-            if (it->first == key) {
-                mEntries.splice(mEntries.begin(), mEntries, it);
-                return mEntries.front().second;
-            }
-        }
-        return std::nullopt;
-    }
-    // Stores the material as the most recent entry, dropping the least recent one when full.
-    void put(const Key& key, const util::Material& material) {
-        for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
-            if (it->first == key) {
-                mEntries.erase(it);
-                break;
-            }
-        }
-        mEntries.emplace_front(key, material);
-        if (mEntries.size() > mCapacity)
-            mEntries.pop_back();
-    }
-    std::size_t size() const { return mEntries.size(); }
-
-private:
-    std::size_t mCapacity;
-    std::list<std::pair<Key, util::Material>> mEntries;
-};
-
-// The four memos of material edits of one run cache.
-struct MaterialSetCache {
-    using FloatKey = std::tuple<util::Material, std::wstring, double>;
-    using StringKey = std::tuple<util::Material, std::wstring, std::wstring>;
-    using ColorKey = std::tuple<util::Material, std::wstring, std::vector<double>>;
-    using ListKey = std::tuple<util::Material, std::vector<std::wstring>>;
-
-    MaterialEditLru<FloatKey> floats;
-    MaterialEditLru<StringKey> strings;
-    MaterialEditLru<ColorKey> colors;
-    MaterialEditLru<ListKey> lists;
-};
+// The model of the built-in shader: setter tables, setting by name and the texture resolution.
+const MaterialEditModel& builtinMaterialEditModel();
 
 // The memo of the processor's run cache in use, made on first use.
-MaterialSetCache& materialSetCacheOf(Processor& processor);
+core::MaterialSetCache& materialSetCacheOf(Processor& processor);
 
-// Runtime error "Material attribute '<name>' is not yet built.".
-[[noreturn]] void materialNotYetBuilt(const std::wstring& name);
+// The cache-through step of an edit of a material: a hit assigns the stored result; on a miss
+// the edit runs on a copy (returning false for an attribute it does not know: nothing changes,
+// nothing is stored) and the result is assigned and stored unless `substitutions` (the
+// processor's substitutedTextures) grew meanwhile. The key holds the material before the edit.
+// Returns whether the attribute was known.
+template <class Cache, class Key, class Edit>
+bool applyCachedEdit(util::Material& target, Cache& cache, const Key& key, const std::uint64_t& substitutions,
+                     Edit&& edit) {
+    if (const util::Material* hit = cache.get(key)) {
+        target = *hit;
+        return true;
+    }
+    const std::uint64_t before = substitutions;
+    util::Material edited = target;
+    if (!edit(edited))
+        return false;
+    if (substitutions == before)
+        cache.put(key, edited);
+    target = edited;
+    return true;
+}
 
 } // namespace srb

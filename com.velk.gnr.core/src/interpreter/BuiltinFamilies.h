@@ -28,5 +28,7 @@ void registerArraySortBuiltins();
 void registerReportBuiltins();
 // _$getHandle, the peeks, set, the shape getters, _$push, _$pop, NIL and the style selectors.
 void registerAttributeBuiltins();
+// The 84 material$ getters (builtins/MaterialGetterBuiltins.cpp).
+void registerMaterialGetterBuiltins();
 
 } // namespace srb

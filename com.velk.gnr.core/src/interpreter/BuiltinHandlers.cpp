@@ -25,6 +25,7 @@ bool registerFamilies() {
     registerStringBuiltins();
     registerReportBuiltins();
     registerAttributeBuiltins();
+    registerMaterialGetterBuiltins();
     return true;
 }
 

@@ -36,6 +36,7 @@ class Texture;
 namespace core {
 class AttributeStore;
 class DerivationContext;
+class MaterialSetCache;
 class SRTracker;
 class Shape;
 } // namespace core
@@ -60,15 +61,13 @@ struct CallFrame {
     void returnFrom();
 };
 
-struct MaterialSetCache;
-
 // What runs share that use one cache: the static fields (by pool index) and results kept by
 // operations between runs. The thread cache of a derivation's worker; used by one thread at a
 // time.
 struct ProcRunCache : util::ThreadedExecutor::ThreadCache {
     std::unordered_map<std::int32_t, Ref> statics;
-    // The memo of material edits, made on first use (builtins/MaterialEdits.h).
-    std::shared_ptr<MaterialSetCache> materialSetCache;
+    // The memo of material edits, made on first use (material/MaterialSetCache.h).
+    std::shared_ptr<core::MaterialSetCache> materialSetCache;
 };
 
 // Bookkeeping of attribute reads by registry index: in derivation runs the set of attributes
@@ -184,6 +183,12 @@ public:
     void setMaterialOpacity(double opacity);
     void setMaterialTexture(const std::wstring& key, const std::wstring& text, const MaterialTextureSetter& setter);
     void setMaterialAttributes(const std::vector<GC::RuleString>& entries);
+    // Sets a texture or string attribute of the current shape's material by its full name;
+    // false for any other name (material/MaterialAttributeEdits.cpp).
+    bool setMaterialStringAttribute(const std::wstring& fullName, const std::wstring& value);
+    // Texture substitutes handed to material edits for textures that could not be loaded; an
+    // edit during which this grew is not memoised.
+    std::uint64_t substitutedTextures = 0;
 
     const SRB* srb = nullptr;
     std::uint64_t maxFuncCallDepth = 1024;

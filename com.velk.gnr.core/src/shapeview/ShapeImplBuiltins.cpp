@@ -4,10 +4,10 @@
 
 #include "rulefile/SRLEnums.h"
 
+#include "util/HexColor.h"
 #include "util/RuntimeErrorST.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace core {
@@ -35,25 +35,8 @@ std::wstring compSelectorName(std::int32_t selector) {
     return result;
 }
 
-namespace {
-
-unsigned colorByte(double component) {
-    double v = std::rint(component * 255.0);
-    if (!std::isfinite(v))
-        return 0;
-    v = std::fmod(v, 256.0);
-    if (v < 0)
-        v += 256.0;
-    return static_cast<unsigned>(v);
-}
-
-} // namespace
-
 std::wstring colorText(const util::Material& material) {
-    wchar_t text[8];
-    std::swprintf(text, 8, L"#%02x%02x%02x", colorByte(material.color_r()), colorByte(material.color_g()),
-                  colorByte(material.color_b()));
-    return text;
+    return *util::toHexColor(material.color_r(), material.color_g(), material.color_b());
 }
 
 bool ShapeImpl::getTrimHorizontal() const {

@@ -1,6 +1,7 @@
 #include "InterpreterTestSupport.h"
 
 #include "builtins/MaterialEdits.h"
+#include "geometry/MaterialAttributes.h"
 #include "gnrtest/BuiltinHandlerSeam.h"
 #include "gnrx/SRLError.h"
 
@@ -98,7 +99,7 @@ TEST(MaterialEditsTest, FloatSetUsesTheCacheAndFallsThroughForUnknownNames) {
     EXPECT_EQ(store.getType(L"material.opacity"), core::AttributeStore::NONE);
     ASSERT_EQ(store.getType(L"material.unknown"), core::AttributeStore::FLOAT);
     EXPECT_EQ(store.getFloatValue(store.lookup(p->topShape()->attrIndexSet, L"material.unknown")), 2.0);
-    EXPECT_EQ(p->runCache->materialSetCache->floats.size(), 2u);
+    EXPECT_EQ(p->runCache->materialSetCache->floatEdits.size(), 2u);
 }
 
 TEST(MaterialEditsTest, StringSetErrorsColourAndReadOnlyNames) {
@@ -178,40 +179,28 @@ TEST(MaterialEditsTest, AttributeListsWarnOnceForAnOddCount) {
     EXPECT_EQ(setterCalls, 2);
 }
 
-TEST(MaterialEditsTest, WithoutAModelMaterialNamesAreNotYetBuilt) {
+TEST(MaterialEditsTest, WithoutAnInstalledModelTheBuiltInOneSetsTheMaterial) {
+    core::defineBuiltinShader();
     srbasm::RuleFile rf;
     addLot(rf);
     {
-        Code& c = rf.function("opacity", {}, {VT::Void}).code();
-        setFloat(c, u"material.opacity", 0.5).ret();
+        Code& c = rf.function("red", {}, {VT::Void}).code();
+        setFloat(c, u"material.color.r", 0.25);
+        setString(c, u"material.name", u"brick");
+        setString(c, u"material.color.rgb", u"#ff0000").ret();
     }
-    {
-        Code& c = rf.function("name", {}, {VT::Void}).code();
-        setString(c, u"material.color.rgb", u"#fff").ret();
-    }
-    rf.function("empty", {}, {VT::Void}).code().ret();
     const Loaded l = load(rf);
     const ScopedModel none(nullptr);
-    EXPECT_EQ(errorText(*runFunction(l, "opacity")), L"Material attribute 'material.opacity' is not yet built.");
-    EXPECT_EQ(errorText(*runFunction(l, "name")), L"Material attribute 'material.color.rgb' is not yet built.");
-    const auto p = runFunction(l, "empty");
-    try {
-        p->setMaterialColor({1, 1, 1});
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Material attribute 'material.color' is not yet built.");
-    }
-}
-
-TEST(MaterialEditsTest, LeastRecentlyUsedEntryGoesFirst) {
-    srb::MaterialEditLru<int> cache(2);
-    const util::Material m;
-    cache.put(1, m);
-    cache.put(2, m);
-    EXPECT_TRUE(cache.get(1).has_value()); // 2 is now the least recent
-    cache.put(3, m);
-    EXPECT_FALSE(cache.get(2).has_value());
-    EXPECT_TRUE(cache.get(1).has_value());
-    EXPECT_TRUE(cache.get(3).has_value());
-    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(srb::materialEditModel(), &srb::builtinMaterialEditModel());
+    gColour.clear();
+    const gnrtest::ScopedBuiltinHandler<srb::builtinId("color", "(S)V")> colour(&recordColour);
+    const auto p = runFunction(l, "red");
+    ASSERT_EQ(p->error, 0) << errorText(*p);
+    EXPECT_EQ(p->topShape()->material.color_r(), 0.25);
+    EXPECT_EQ(*p->topShape()->material.findString(core::builtinShaderKeyIndex()[21]), L"brick");
+    EXPECT_EQ(gColour, L"#ff0000"); // no string setter: the colour operation
+    EXPECT_TRUE(p->srlErrors.empty());
+    const auto& store = l.context->attributeStore;
+    for (const wchar_t* name : {L"material.color.r", L"material.name", L"material.color.rgb"})
+        EXPECT_EQ(store.getType(name), core::AttributeStore::NONE);
 }
