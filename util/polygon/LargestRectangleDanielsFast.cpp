@@ -229,4 +229,326 @@ bool LargestRectangleDanielsFast::evaluateEdgePair(const DanielsVertices& v, std
     return found;
 }
 
+namespace {
+
+// One chain of a staircase region as a function of the distance s from the windows' crossing line:
+// points in outward order, s non-decreasing, y clamped so that a rectangle reaching s stays under
+// (upper chains) or over (lower chains) every point before it.
+struct StairChain {
+    std::vector<double> s;
+    std::vector<double> y;
+
+    void build(const std::vector<Vector2d>& points, double origin, bool rightward, bool upper) {
+        s.clear();
+        y.clear();
+        for (const Vector2d& p : points) {
+            double d = std::max(0.0, rightward ? p.x - origin : origin - p.x);
+            double h = p.y;
+            if (!s.empty()) {
+                d = std::max(d, s.back());
+                h = upper ? std::min(h, y.back()) : std::max(h, y.back());
+            }
+            s.push_back(d);
+            y.push_back(h);
+        }
+    }
+
+    double end() const { return s.empty() ? 0.0 : s.back(); }
+
+    // The farthest distance whose value is still at least (upper) or at most (lower) `level`.
+    double reachOf(double level, bool upper) const {
+        const auto within = [&](double value) { return upper ? value >= level : value <= level; };
+        if (s.empty() || !within(y.front()))
+            return 0.0;
+        // The values are monotone: the last point within the level, then into its edge.
+        std::size_t lo = 0, hi = y.size() - 1;
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi + 1) / 2;
+            if (within(y[mid]))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (lo + 1 >= y.size() || y[lo] == y[lo + 1])
+            return s[lo];
+        return s[lo] + (s[lo + 1] - s[lo]) * (y[lo] - level) / (y[lo] - y[lo + 1]);
+    }
+
+    // The value at d; at a step, the one nearer the crossing line (innermost) or the outer one.
+    double at(double d, bool innermost) const {
+        if (s.empty())
+            return 0.0;
+        if (d <= s.front())
+            return innermost ? y.front() : y[std::size_t(std::upper_bound(s.begin(), s.end(), d) - s.begin()) - 1];
+        if (d >= s.back())
+            return innermost ? y[std::size_t(std::lower_bound(s.begin(), s.end(), d) - s.begin())] : y.back();
+        const std::size_t k = std::size_t(std::lower_bound(s.begin(), s.end(), d) - s.begin());
+        if (s[k] == d)
+            return innermost ? y[k] : y[std::size_t(std::upper_bound(s.begin(), s.end(), d) - s.begin()) - 1];
+        const double f = (d - s[k - 1]) / (s[k] - s[k - 1]);
+        return y[k - 1] + f * (y[k] - y[k - 1]);
+    }
+};
+
+// One side of the crossing line: its top and bottom staircases and their joint break points.
+struct StairSide {
+    StairChain upper;
+    StairChain lower;
+    std::vector<double> breaks;
+
+    void finish() {
+        breaks = upper.s;
+        breaks.insert(breaks.end(), lower.s.begin(), lower.s.end());
+        std::sort(breaks.begin(), breaks.end());
+        breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+    }
+    double reach() const { return std::min(upper.end(), lower.end()); }
+    double top(double d) const { return upper.at(d, true); }
+    double bottom(double d) const { return lower.at(d, true); }
+};
+
+struct StairChoice {
+    double area = -1.0;
+    double distance = 0.0;
+};
+
+// The distance on `side` giving the largest rectangle against a fixed corner pair of the other side
+// at distance `fixed` under `top` and over `bottom`. Heights are linear between break points and
+// where a staircase meets the fixed top or bottom; on each such stretch the area is a quadratic.
+StairChoice bestAgainst(const StairSide& side, double fixed, double top, double bottom) {
+    StairChoice choice;
+    const double reach = side.reach();
+    const auto consider = [&](double d) {
+        d = std::clamp(d, 0.0, reach);
+        const double h = std::min(top, side.top(d)) - std::max(bottom, side.bottom(d));
+        const double area = (fixed + d) * h;
+        if (h >= 0.0 && area > choice.area) {
+            choice.area = area;
+            choice.distance = d;
+        }
+    };
+    consider(0.0);
+    for (std::size_t k = 0; k + 1 < side.breaks.size(); ++k) {
+        const double a = side.breaks[k];
+        const double b = side.breaks[k + 1];
+        if (a >= reach)
+            break;
+        const double ta = side.upper.at(a, false), tb = side.upper.at(b, true);
+        const double ba = side.lower.at(a, false), bb = side.lower.at(b, true);
+        const double heightHere = std::min(top, ta) - std::max(bottom, ba);
+        // Heights only shrink outwards.
+        if (heightHere <= 0.0 || (fixed + reach) * heightHere <= choice.area)
+            break;
+        std::vector<double> cuts{a, b};
+        if ((ta - top) * (tb - top) < 0.0)
+            cuts.push_back(a + (b - a) * (ta - top) / (ta - tb));
+        if ((ba - bottom) * (bb - bottom) < 0.0)
+            cuts.push_back(a + (b - a) * (ba - bottom) / (ba - bb));
+        std::sort(cuts.begin(), cuts.end());
+        const auto heightAt = [&](double d) {
+            const double f = (d - a) / (b - a);
+            return std::min(top, ta + f * (tb - ta)) - std::max(bottom, ba + f * (bb - ba));
+        };
+        for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+            const double d0 = cuts[c], d1 = cuts[c + 1];
+            consider(d0);
+            consider(d1);
+            if (d1 <= d0)
+                continue;
+            const double h0 = heightAt(d0), h1 = heightAt(d1);
+            const double slope = (h1 - h0) / (d1 - d0);
+            if (slope < 0.0) {
+                // (fixed + d)(h0 + slope (d - d0)) is largest where its derivative vanishes.
+                const double d = (slope * d0 - h0 - slope * fixed) / (2.0 * slope);
+                if (d > d0 && d < d1) {
+                    const double area = (fixed + d) * (h0 + slope * (d - d0));
+                    if (area > choice.area) {
+                        choice.area = area;
+                        choice.distance = d;
+                    }
+                }
+            }
+        }
+    }
+    return choice;
+}
+
+} // namespace
+
+bool LargestRectangleDanielsFast::searchStaircases(const DanielsPolygon& region) {
+    const DanielsVertices& v = region.vertices;
+    const std::size_t n = v.size();
+    if (n < 3 || !region.hasXExtremes || !region.hasYExtremes)
+        return false;
+    for (const std::size_t e : {region.top, region.bottom, region.left, region.right}) {
+        if (e >= n)
+            return false;
+    }
+    if (!canImprove(region, true))
+        return false;
+    // The four chains between the extremes, counter-clockwise; each walk stops at the vertex count.
+    std::vector<Vector2d> chains[4];
+    const std::size_t ends[5] = {region.right, region.top, region.left, region.bottom, region.right};
+    std::size_t steps = 0;
+    for (int c = 0; c < 4; ++c) {
+        std::size_t at = ends[c];
+        chains[c].push_back(v[at].point());
+        while (at != ends[c + 1]) {
+            if (++steps > n)
+                return false;
+            at = v[at].next;
+            chains[c].push_back(v[at].point());
+        }
+    }
+    const double xw = v[region.top].x;
+    const double yw = v[region.left].y;
+    std::reverse(chains[0].begin(), chains[0].end());
+    std::reverse(chains[2].begin(), chains[2].end());
+    StairSide right, left;
+    right.upper.build(chains[0], xw, true, true);
+    left.upper.build(chains[1], xw, false, true);
+    left.lower.build(chains[2], xw, false, false);
+    right.lower.build(chains[3], xw, true, false);
+    right.finish();
+    left.finish();
+
+    const auto rectangleOf = [&](double dl, double dr) {
+        const double y1 = std::max(left.bottom(dl), right.bottom(dr));
+        const double y2 = std::min(left.top(dl), right.top(dr));
+        return RectangleCandidate::fromCorners(xw - dl, std::min(y1, yw), xw + dr, std::max(y2, yw));
+    };
+    // No edge of the region may enter the rectangle (its corners lie on or under the staircases
+    // by construction; this guards against rounding and chains that are not monotone).
+    const auto clear = [&](const RectangleCandidate& r) {
+        for (std::size_t a = 0; a < n; ++a) {
+            const Vector2d p = v[a].point(), q = v[v[a].next].point();
+            if (!r.segmentStaysOutside(p, q, r.getRegionCode(p), r.getRegionCode(q)))
+                return false;
+        }
+        return true;
+    };
+    bool improved = false;
+    const auto offerPair = [&](double dl, double dr) {
+        const RectangleCandidate r = rectangleOf(dl, dr);
+        if (r.isBetterThan(best) && clear(r)) {
+            best = r;
+            improved = true;
+        }
+    };
+    double bestArea = -1.0, bestLeft = 0.0, bestRight = 0.0;
+    const auto remember = [&](double area, double dl, double dr) {
+        if (area > bestArea) {
+            bestArea = area;
+            bestLeft = dl;
+            bestRight = dr;
+        }
+    };
+    for (const double dl : left.breaks) {
+        if (dl > left.reach())
+            break;
+        const StairChoice c = bestAgainst(right, dl, left.top(dl), left.bottom(dl));
+        if (c.area > 0.0) {
+            remember(c.area, dl, c.distance);
+            offerPair(dl, c.distance);
+        }
+    }
+    for (const double dr : right.breaks) {
+        if (dr > right.reach())
+            break;
+        const StairChoice c = bestAgainst(left, dr, right.top(dr), right.bottom(dr));
+        if (c.area > 0.0) {
+            remember(c.area, c.distance, dr);
+            offerPair(c.distance, dr);
+        }
+    }
+    // Off the break points the optimum has both sides' tops equal or both bottoms equal: follow
+    // these two monotone curves, on which the area is quadratic between the mapped break points.
+    const auto areaOf = [&](double dl, double dr) {
+        const double h = std::min(left.top(dl), right.top(dr)) - std::max(left.bottom(dl), right.bottom(dr));
+        return h > 0.0 ? (dl + dr) * h : 0.0;
+    };
+    for (const bool tops : {true, false}) {
+        const StairChain& leftChain = tops ? left.upper : left.lower;
+        const StairChain& rightChain = tops ? right.upper : right.lower;
+        std::vector<double> levels = leftChain.y;
+        levels.insert(levels.end(), rightChain.y.begin(), rightChain.y.end());
+        for (const double d : (tops ? left.lower : left.upper).s)
+            levels.push_back(tops ? left.top(d) : left.bottom(d));
+        for (const double d : (tops ? right.lower : right.upper).s)
+            levels.push_back(tops ? right.top(d) : right.bottom(d));
+        const double limit = tops ? std::min(left.top(0.0), right.top(0.0)) : std::max(left.bottom(0.0), right.bottom(0.0));
+        levels.erase(std::remove_if(levels.begin(), levels.end(),
+                                    [&](double y) { return tops ? (y < yw || y > limit) : (y > yw || y < limit); }),
+                     levels.end());
+        levels.push_back(yw);
+        std::sort(levels.begin(), levels.end());
+        levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+        const auto at = [&](double level) {
+            const double dl = leftChain.reachOf(level, tops), dr = rightChain.reachOf(level, tops);
+            const double area = areaOf(dl, dr);
+            if (area > 0.0)
+                remember(area, dl, dr);
+            return area;
+        };
+        for (std::size_t k = 0; k < levels.size(); ++k) {
+            const double a0 = at(levels[k]);
+            if (k + 1 == levels.size())
+                break;
+            const double y0 = levels[k], y2 = levels[k + 1], y1 = (y0 + y2) / 2.0;
+            const double a1 = at(y1), a2 = at(y2);
+            // The parabola through the three values peaks at its vertex.
+            const double curvature = a0 - 2.0 * a1 + a2;
+            if (curvature < 0.0) {
+                const double t = 0.5 * (a0 - a2) / curvature;
+                if (t > -1.0 && t < 1.0)
+                    at(y1 + t * (y2 - y0) / 2.0);
+            }
+        }
+    }
+    if (bestArea > 0.0)
+        offerPair(bestLeft, bestRight);
+    return improved;
+}
+
+namespace Polygon2DUtils {
+
+bool findLargestRectangle(const Polygon2dWithHoles& polygon, RectangleCandidate& best) {
+    if (!polygon.outer)
+        return false;
+    const Vector2f c = polygon.outer->getCentroid();
+    const auto moved = [&c](const Polygon2d& ring) {
+        std::vector<Vector2f> points = ring.points;
+        for (Vector2f& p : points) {
+            p.x -= c.x;
+            p.y -= c.y;
+        }
+        return points;
+    };
+    const std::vector<Vector2f> outer = moved(*polygon.outer);
+    std::vector<std::vector<Vector2f>> holes;
+    for (const auto& hole : polygon.holes) {
+        if (hole)
+            holes.push_back(moved(*hole));
+    }
+    DanielsPolygon piece;
+    if (!piece.load(outer, holes))
+        return false;
+    std::size_t count = 0;
+    decomposeVertically(piece, count, true, true);
+    LargestRectangleDanielsFast search(best);
+    piece.searchLevel1(search);
+    if (!search.best.isValid())
+        return false;
+    if (best.isValid() && !search.best.isBetterThan(best))
+        return false;
+    best = search.best;
+    best.minX += c.x;
+    best.maxX += c.x;
+    best.minY += c.y;
+    best.maxY += c.y;
+    return true;
+}
+
+} // namespace Polygon2DUtils
+
 } // namespace util
