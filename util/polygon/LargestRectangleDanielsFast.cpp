@@ -290,17 +290,25 @@ struct StairChain {
     }
 };
 
-// One side of the crossing line: its top and bottom staircases and their joint break points.
+// One side of the crossing line: its top and bottom staircases, their joint break points and
+// their values there, on the inner side (nearer the crossing line) and the outer side of a step.
 struct StairSide {
     StairChain upper;
     StairChain lower;
     std::vector<double> breaks;
+    std::vector<double> topIn, topOut, bottomIn, bottomOut;
 
     void finish() {
         breaks = upper.s;
         breaks.insert(breaks.end(), lower.s.begin(), lower.s.end());
         std::sort(breaks.begin(), breaks.end());
         breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+        for (const double d : breaks) {
+            topIn.push_back(upper.at(d, true));
+            topOut.push_back(upper.at(d, false));
+            bottomIn.push_back(lower.at(d, true));
+            bottomOut.push_back(lower.at(d, false));
+        }
     }
     double reach() const { return std::min(upper.end(), lower.end()); }
     double top(double d) const { return upper.at(d, true); }
@@ -313,60 +321,70 @@ struct StairChoice {
 };
 
 // The distance on `side` giving the largest rectangle against a fixed corner pair of the other side
-// at distance `fixed` under `top` and over `bottom`. Heights are linear between break points and
-// where a staircase meets the fixed top or bottom; on each such stretch the area is a quadratic.
-StairChoice bestAgainst(const StairSide& side, double fixed, double top, double bottom) {
+// at distance `fixed` under `top` and over `bottom`; only areas above `floor` count. Heights are
+// linear between break points and where a staircase meets the fixed top or bottom; on each such
+// stretch the area is a quadratic.
+StairChoice bestAgainst(const StairSide& side, double fixed, double top, double bottom, double floor) {
     StairChoice choice;
     const double reach = side.reach();
-    const auto consider = [&](double d) {
-        d = std::clamp(d, 0.0, reach);
-        const double h = std::min(top, side.top(d)) - std::max(bottom, side.bottom(d));
-        const double area = (fixed + d) * h;
-        if (h >= 0.0 && area > choice.area) {
+    const std::size_t count = side.breaks.size();
+    if (count == 0 || top - bottom <= 0.0 || (fixed + reach) * (top - bottom) <= floor)
+        return choice;
+    const auto keep = [&](double d, double area) {
+        if (area > choice.area && area > floor) {
             choice.area = area;
             choice.distance = d;
         }
     };
-    consider(0.0);
-    for (std::size_t k = 0; k + 1 < side.breaks.size(); ++k) {
+    if (side.topIn[0] >= top && side.bottomIn[0] <= bottom)
+        keep(0.0, fixed * (top - bottom));
+    // Up to the first break point where this side's staircases cut into the fixed height, the
+    // height stays and the area grows: start the scan at the stretch before it.
+    std::size_t lo = 0, hi = count;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (side.topOut[mid] < top || side.bottomOut[mid] > bottom)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    for (std::size_t k = lo > 0 ? lo - 1 : 0; k + 1 < count; ++k) {
         const double a = side.breaks[k];
         const double b = side.breaks[k + 1];
         if (a >= reach)
             break;
-        const double ta = side.upper.at(a, false), tb = side.upper.at(b, true);
-        const double ba = side.lower.at(a, false), bb = side.lower.at(b, true);
+        const double ta = side.topOut[k], tb = side.topIn[k + 1];
+        const double ba = side.bottomOut[k], bb = side.bottomIn[k + 1];
         const double heightHere = std::min(top, ta) - std::max(bottom, ba);
         // Heights only shrink outwards.
-        if (heightHere <= 0.0 || (fixed + reach) * heightHere <= choice.area)
+        if (heightHere <= 0.0 || (fixed + reach) * heightHere <= std::max(choice.area, floor))
             break;
-        std::vector<double> cuts{a, b};
-        if ((ta - top) * (tb - top) < 0.0)
-            cuts.push_back(a + (b - a) * (ta - top) / (ta - tb));
-        if ((ba - bottom) * (bb - bottom) < 0.0)
-            cuts.push_back(a + (b - a) * (ba - bottom) / (ba - bb));
-        std::sort(cuts.begin(), cuts.end());
         const auto heightAt = [&](double d) {
             const double f = (d - a) / (b - a);
             return std::min(top, ta + f * (tb - ta)) - std::max(bottom, ba + f * (bb - ba));
         };
-        for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
-            const double d0 = cuts[c], d1 = cuts[c + 1];
-            consider(d0);
-            consider(d1);
+        double cuts[4] = {a, b, a, a};
+        std::size_t cutCount = 2;
+        if ((ta - top) * (tb - top) < 0.0)
+            cuts[cutCount++] = a + (b - a) * (ta - top) / (ta - tb);
+        if ((ba - bottom) * (bb - bottom) < 0.0)
+            cuts[cutCount++] = a + (b - a) * (ba - bottom) / (ba - bb);
+        std::sort(cuts, cuts + cutCount);
+        for (std::size_t c = 0; c + 1 < cutCount; ++c) {
+            const double d0 = cuts[c], d1 = std::min(cuts[c + 1], reach);
             if (d1 <= d0)
                 continue;
             const double h0 = heightAt(d0), h1 = heightAt(d1);
+            if (h0 >= 0.0)
+                keep(d0, (fixed + d0) * h0);
+            if (h1 >= 0.0)
+                keep(d1, (fixed + d1) * h1);
             const double slope = (h1 - h0) / (d1 - d0);
             if (slope < 0.0) {
                 // (fixed + d)(h0 + slope (d - d0)) is largest where its derivative vanishes.
                 const double d = (slope * d0 - h0 - slope * fixed) / (2.0 * slope);
-                if (d > d0 && d < d1) {
-                    const double area = (fixed + d) * (h0 + slope * (d - d0));
-                    if (area > choice.area) {
-                        choice.area = area;
-                        choice.distance = d;
-                    }
-                }
+                if (d > d0 && d < d1)
+                    keep(d, (fixed + d) * (h0 + slope * (d - d0)));
             }
         }
     }
@@ -443,22 +461,34 @@ bool LargestRectangleDanielsFast::searchStaircases(const DanielsPolygon& region)
             bestRight = dr;
         }
     };
-    for (const double dl : left.breaks) {
-        if (dl > left.reach())
-            break;
-        const StairChoice c = bestAgainst(right, dl, left.top(dl), left.bottom(dl));
-        if (c.area > 0.0) {
-            remember(c.area, dl, c.distance);
-            offerPair(dl, c.distance);
+    // Areas within the comparison tolerance of the best so far still compete on their centres.
+    const auto floorArea = [&]() {
+        const double area = std::max(bestArea, best.area);
+        return area - std::max(0.005, 5e-5 * area);
+    };
+    // Each side's break points against the other side, the most promising first, while their
+    // bound (the widest reach at the full height there) can still compete.
+    for (const bool fromLeft : {true, false}) {
+        const StairSide& fixedSide = fromLeft ? left : right;
+        const StairSide& other = fromLeft ? right : left;
+        std::vector<std::pair<double, std::size_t>> order;
+        for (std::size_t k = 0; k < fixedSide.breaks.size(); ++k) {
+            const double d = fixedSide.breaks[k];
+            if (d > fixedSide.reach())
+                break;
+            order.emplace_back((d + other.reach()) * (fixedSide.topIn[k] - fixedSide.bottomIn[k]), k);
         }
-    }
-    for (const double dr : right.breaks) {
-        if (dr > right.reach())
-            break;
-        const StairChoice c = bestAgainst(left, dr, right.top(dr), right.bottom(dr));
-        if (c.area > 0.0) {
-            remember(c.area, c.distance, dr);
-            offerPair(c.distance, dr);
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [bound, k] : order) {
+            if (bound <= floorArea())
+                break;
+            const double d = fixedSide.breaks[k];
+            const StairChoice c = bestAgainst(other, d, fixedSide.topIn[k], fixedSide.bottomIn[k], floorArea());
+            if (c.area <= 0.0)
+                continue;
+            const double dl = fromLeft ? d : c.distance, dr = fromLeft ? c.distance : d;
+            remember(c.area, dl, dr);
+            offerPair(dl, dr);
         }
     }
     // Off the break points the optimum has both sides' tops equal or both bottoms equal: follow
