@@ -178,19 +178,19 @@ Ring comb(std::mt19937& random, int teeth) {
     return r;
 }
 
-std::vector<Shape> rectilinearCorpus() {
+std::vector<Shape> rectilinearCorpus(unsigned seed = 59) {
     std::vector<Shape> shapes;
     // L, U and T shapes and a plus.
     shapes.push_back({{{0, 0}, {5, 0}, {5, 2}, {2, 2}, {2, 6}, {0, 6}}, {}});
     shapes.push_back({{{0, 0}, {7, 0}, {7, 5}, {5, 5}, {5, 2}, {2, 2}, {2, 5}, {0, 5}}, {}});
     shapes.push_back({{{2, 0}, {4, 0}, {4, 3}, {7, 3}, {7, 5}, {0, 5}, {0, 3}, {2, 3}}, {}});
     shapes.push_back({{{1, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}, {1, 1}}, {}});
-    std::mt19937 random(59);
+    std::mt19937 random(seed);
     for (int teeth = 2; teeth <= 8; ++teeth)
         shapes.push_back({comb(random, teeth), {}});
     // Rectangles with 1 to 20 square holes on a jittered grid.
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    for (int holes = 1; holes <= 20; holes += 3) {
+    for (const int holes : {1, 2, 5, 10, 20}) {
         Shape s{box(0, 0, 30, 24), {}};
         std::vector<int> cells(30);
         for (int c = 0; c < 30; ++c)
@@ -206,9 +206,9 @@ std::vector<Shape> rectilinearCorpus() {
     return shapes;
 }
 
-std::vector<Shape> generalCorpus() {
+std::vector<Shape> generalCorpus(unsigned seed = 1959) {
     std::vector<Shape> shapes;
-    std::mt19937 random(1959);
+    std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     // Convex polygons on ellipses.
     for (int k = 0; k < 12; ++k) {
@@ -225,7 +225,7 @@ std::vector<Shape> generalCorpus() {
         shapes.push_back({r, {}});
     }
     // The rectilinear shapes turned by random angles, and star-shaped rings with holes.
-    for (Shape s : rectilinearCorpus()) {
+    for (Shape s : rectilinearCorpus(seed)) {
         util::Polygon2d outer(s.outer);
         const float angle = 5.0f + 80.0f * unit(random);
         outer.rotate(angle);
