@@ -38,6 +38,18 @@ double truncateToFourDecimals(double v) {
     return double(static_cast<std::int64_t>(v * 1e4)) / 1e4;
 }
 
+// Even-odd test of a point against the ring of vertices [first, last).
+bool insideRing(const DanielsVertices& vertices, std::size_t first, std::size_t last, const DanielsVertex& p) {
+    bool inside = false;
+    for (std::size_t k = first; k < last; ++k) {
+        const DanielsVertex& a = vertices[k];
+        const DanielsVertex& b = vertices[a.next];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y))
+            inside = !inside;
+    }
+    return inside;
+}
+
 } // namespace
 
 bool DanielsPolygon::load(const std::vector<Vector2f>& outer, const std::vector<std::vector<Vector2f>>& holes) {
@@ -53,9 +65,11 @@ bool DanielsPolygon::load(const std::vector<Vector2f>& outer, const std::vector<
     const double outerArea = appendRing(vertices, outer);
     if (!(std::fabs(outerArea) >= 1e-6) || outerArea < 0.0)
         return false;
+    std::vector<std::size_t> ringStarts{0};
     for (const auto& hole : holes) {
         if (hole.empty())
             continue;
+        ringStarts.push_back(vertices.size());
         const double holeArea = appendRing(vertices, hole);
         if (!(std::fabs(holeArea) >= 1e-6) || holeArea > 0.0)
             return false;
@@ -69,6 +83,18 @@ bool DanielsPolygon::load(const std::vector<Vector2f>& outer, const std::vector<
     for (std::size_t j = 0; j < vertices.size(); ++j) {
         for (std::size_t k = j + 1; k < vertices.size(); ++k) {
             if (edgesIntersect(j, k))
+                return false;
+        }
+    }
+    // Rings that neither touch nor cross lie wholly inside or outside each other: one vertex tells.
+    // A hole outside the outer ring or inside another hole would turn outside into inside.
+    ringStarts.push_back(vertices.size());
+    for (std::size_t h = 1; h + 1 < ringStarts.size(); ++h) {
+        const DanielsVertex& p = vertices[ringStarts[h]];
+        if (!insideRing(vertices, ringStarts[0], ringStarts[1], p))
+            return false;
+        for (std::size_t g = 1; g + 1 < ringStarts.size(); ++g) {
+            if (g != h && insideRing(vertices, ringStarts[g], ringStarts[g + 1], p))
                 return false;
         }
     }

@@ -42,8 +42,9 @@ public:
 
     // Builds the piece from the rings and validates it: false for an empty outer ring, an outer
     // ring clockwise or with |2 area| < 1e-6, a hole counter-clockwise or with |2 area| < 1e-6, a
-    // coordinate that is not finite or too large for four decimals in a 64-bit integer, or two edges
-    // that touch or cross once every coordinate is truncated toward zero to four decimals.
+    // coordinate that is not finite or too large for four decimals in a 64-bit integer, two edges
+    // that touch or cross once every coordinate is truncated toward zero to four decimals, or a
+    // hole outside the outer ring or inside another hole.
     bool load(const std::vector<Vector2f>& outer, const std::vector<std::vector<Vector2f>>& holes);
 
     // 0 collinear (|v| < 1e-6), 1 clockwise, 2 counter-clockwise.

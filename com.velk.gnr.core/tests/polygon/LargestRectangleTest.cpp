@@ -313,6 +313,7 @@ TEST(LargestRectangleTest, EntryCases) {
         {"clockwise ring", box(0, 0, 4, 3, true), {}},
         {"zero-area ring", {{0, 0}, {1, 1}, {2, 2}}, {}},
         {"hole touching the outer ring", box(0, 0, 4, 4), {{{0, 0}, {1, 2}, {2, 1}}}},
+        {"hole outside the outer ring", box(0, 0, 4, 4), {box(5, 1, 6, 2, true)}},
         {"empty ring", {}, {}},
     };
     for (const Failure& f : failures) {
