@@ -278,10 +278,17 @@ struct StairChain {
     double at(double d, bool innermost) const {
         if (s.empty())
             return 0.0;
-        if (d <= s.front())
-            return innermost ? y.front() : y[std::size_t(std::upper_bound(s.begin(), s.end(), d) - s.begin()) - 1];
-        if (d >= s.back())
-            return innermost ? y[std::size_t(std::lower_bound(s.begin(), s.end(), d) - s.begin())] : y.back();
+        // Before the first point (or not a number): the first value; at a step the side asked for.
+        if (!(d > s.front())) {
+            if (!(d == s.front()) || innermost)
+                return y.front();
+            return y[std::size_t(std::upper_bound(s.begin(), s.end(), d) - s.begin()) - 1];
+        }
+        if (d >= s.back()) {
+            if (d > s.back() || !innermost)
+                return y.back();
+            return y[std::size_t(std::lower_bound(s.begin(), s.end(), d) - s.begin())];
+        }
         const std::size_t k = std::size_t(std::lower_bound(s.begin(), s.end(), d) - s.begin());
         if (s[k] == d)
             return innermost ? y[k] : y[std::size_t(std::upper_bound(s.begin(), s.end(), d) - s.begin()) - 1];
