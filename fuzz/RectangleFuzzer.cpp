@@ -2,7 +2,7 @@
 // most 64 vertices), raw or snapped to a small grid, through both modes of the convex search, the
 // region codes and clearance tests along the ring, the contact fits on its edges, and point
 // location on a fan of triangles over the outer ring; the search polygon's validation, cut and
-// trapezoids, its vertical decomposition and compact copy
+// trapezoids, its vertical decomposition and compact copy, and the whole search with holes
 // on all rings. Results must keep their shape.
 #include "util/TriangleMesh.h"
 #include "util/polygon/ConvexRectangle.h"
@@ -11,10 +11,12 @@
 #include "util/polygon/Rect2f.h"
 #include "util/polygon/TriangleLocation.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -97,6 +99,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (compact.vertices.size() != piece.vertices.size())
             finding("the copy without inserted points lost or kept vertices");
         piece.reverseRings();
+    }
+
+    // The search with holes: a result must be a rectangle within the outer ring's box, and the
+    // caller's record is changed only when true is answered.
+    {
+        util::Polygon2DUtils::Polygon2dWithHoles polygon;
+        polygon.outer = std::make_shared<util::Polygon2d>(outer);
+        for (const auto& hole : holes)
+            polygon.holes.push_back(std::make_shared<util::Polygon2d>(hole));
+        util::RectangleCandidate record;
+        if (util::Polygon2DUtils::findLargestRectangle(polygon, record)) {
+            if (!record.isValid() || !(record.area >= 0.0))
+                finding("the search with holes answered an invalid rectangle");
+            double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+            for (const util::Vector2f& p : outer) {
+                minX = std::fmin(minX, p.x);
+                minY = std::fmin(minY, p.y);
+                maxX = std::fmax(maxX, p.x);
+                maxY = std::fmax(maxY, p.y);
+            }
+            const double slack = 1e-3 * (1.0 + std::fmax(std::fabs(minX), std::fmax(std::fabs(maxX), std::fmax(std::fabs(minY), std::fabs(maxY)))));
+            if (record.minX < minX - slack || record.maxX > maxX + slack || record.minY < minY - slack ||
+                record.maxY > maxY + slack)
+                finding("the search with holes answered a rectangle outside the outer ring's box");
+        } else if (record.isValid()) {
+            finding("the search with holes changed the record without reporting it");
+        }
     }
 
     // Region codes and clearance of every edge against a rectangle from the next bytes.

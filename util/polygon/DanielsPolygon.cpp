@@ -38,6 +38,18 @@ double truncateToFourDecimals(double v) {
     return double(static_cast<std::int64_t>(v * 1e4)) / 1e4;
 }
 
+// Even-odd test of a point against the ring of vertices [first, last).
+bool insideRing(const DanielsVertices& vertices, std::size_t first, std::size_t last, const DanielsVertex& p) {
+    bool inside = false;
+    for (std::size_t k = first; k < last; ++k) {
+        const DanielsVertex& a = vertices[k];
+        const DanielsVertex& b = vertices[a.next];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y))
+            inside = !inside;
+    }
+    return inside;
+}
+
 } // namespace
 
 bool DanielsPolygon::load(const std::vector<Vector2f>& outer, const std::vector<std::vector<Vector2f>>& holes) {
@@ -53,9 +65,11 @@ bool DanielsPolygon::load(const std::vector<Vector2f>& outer, const std::vector<
     const double outerArea = appendRing(vertices, outer);
     if (!(std::fabs(outerArea) >= 1e-6) || outerArea < 0.0)
         return false;
+    std::vector<std::size_t> ringStarts{0};
     for (const auto& hole : holes) {
         if (hole.empty())
             continue;
+        ringStarts.push_back(vertices.size());
         const double holeArea = appendRing(vertices, hole);
         if (!(std::fabs(holeArea) >= 1e-6) || holeArea > 0.0)
             return false;
@@ -69,6 +83,18 @@ bool DanielsPolygon::load(const std::vector<Vector2f>& outer, const std::vector<
     for (std::size_t j = 0; j < vertices.size(); ++j) {
         for (std::size_t k = j + 1; k < vertices.size(); ++k) {
             if (edgesIntersect(j, k))
+                return false;
+        }
+    }
+    // Rings that neither touch nor cross lie wholly inside or outside each other: one vertex tells.
+    // A hole outside the outer ring or inside another hole would turn outside into inside.
+    ringStarts.push_back(vertices.size());
+    for (std::size_t h = 1; h + 1 < ringStarts.size(); ++h) {
+        const DanielsVertex& p = vertices[ringStarts[h]];
+        if (!insideRing(vertices, ringStarts[0], ringStarts[1], p))
+            return false;
+        for (std::size_t g = 1; g + 1 < ringStarts.size(); ++g) {
+            if (g != h && insideRing(vertices, ringStarts[g], ringStarts[g + 1], p))
                 return false;
         }
     }
@@ -380,6 +406,460 @@ void linkVerticalChords(DanielsPolygon& piece, const std::vector<std::size_t>& g
         if ((leftward && adjacent) || (!leftward && !adjacent))
             inside = !inside;
     }
+}
+
+namespace {
+
+constexpr std::uint8_t MARK_BASE = 1;
+constexpr std::uint8_t MARK_RIGHT_WINDOW_BOTTOM = 2;
+constexpr std::uint8_t MARK_LEFT_WINDOW_TOP = 4;
+constexpr std::uint8_t MARK_TRAPEZOID = 8;
+
+DanielsVertex plainCopy(const DanielsVertex& v) {
+    DanielsVertex c;
+    c.x = v.x;
+    c.y = v.y;
+    return c;
+}
+
+} // namespace
+
+void splitPieceAtCut(const DanielsPolygon& piece, const std::vector<DanielsPolygon::Interval>& intervals,
+                     std::vector<DanielsPolygon>& pieces, std::vector<DanielsPolygon::Window>& windows) {
+    const DanielsVertices& v = piece.vertices;
+    const std::size_t n = v.size();
+    std::vector<std::uint8_t> mark(n, MARK_BASE);
+
+    for (const auto& [upper, lower] : intervals) {
+        std::size_t at = v[lower].next;
+        for (std::size_t steps = 0; at != upper && steps < n; ++steps) {
+            if (v[at].hasUp) {
+                mark[at] |= MARK_RIGHT_WINDOW_BOTTOM;
+                windows.emplace_back(v[at].up, at);
+                at = v[at].up;
+            } else {
+                mark[at] |= MARK_TRAPEZOID;
+                at = v[at].next;
+            }
+        }
+        mark[upper] |= MARK_TRAPEZOID;
+        at = v[upper].next;
+        for (std::size_t steps = 0; at != lower && steps < n; ++steps) {
+            if (v[at].hasDown) {
+                mark[at] |= MARK_LEFT_WINDOW_TOP;
+                windows.emplace_back(at, v[at].down);
+                at = v[at].down;
+            } else {
+                mark[at] |= MARK_TRAPEZOID;
+                at = v[at].next;
+            }
+        }
+        mark[lower] |= MARK_TRAPEZOID;
+    }
+
+    // Rings of the remainder, window chords turned into edges.
+    constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+    std::vector<bool> visited(n, false);
+    std::vector<std::vector<std::size_t>> rings;
+    std::vector<std::size_t> ringOf(n, NONE);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (visited[start] || mark[start] != MARK_BASE)
+            continue;
+        std::vector<std::size_t> ring;
+        int state = 1;
+        std::size_t at = start;
+        bool closed = false;
+        // Every step leaves along an edge or a chord; a consistent ring closes within 2n steps.
+        for (std::size_t steps = 0; steps < 2 * n + 2; ++steps) {
+            visited[at] = true;
+            const DanielsVertex& a = v[at];
+            bool moved = false;
+            if (a.hasUp && (mark[a.up] & MARK_LEFT_WINDOW_TOP) != 0) {
+                if (state != 2) {
+                    ring.push_back(at);
+                    state = 2;
+                    at = a.up;
+                    moved = true;
+                } else if (!(a.x > v[a.next].x)) {
+                    at = a.up;
+                    moved = true;
+                }
+            }
+            if (!moved && a.hasDown && (mark[a.down] & MARK_RIGHT_WINDOW_BOTTOM) != 0) {
+                if (state != 4) {
+                    ring.push_back(at);
+                    state = 4;
+                    at = a.down;
+                    moved = true;
+                } else if (!(a.x < v[a.next].x)) {
+                    at = a.down;
+                    moved = true;
+                }
+            }
+            if (!moved) {
+                ring.push_back(at);
+                state = 8;
+                at = a.next;
+            }
+            if (at == start) {
+                closed = true;
+                break;
+            }
+        }
+        if (!closed || ring.size() < 3)
+            continue;
+        for (const std::size_t r : ring)
+            ringOf[r] = rings.size();
+        rings.push_back(std::move(ring));
+    }
+
+    const auto keepsUp = [&](std::size_t a) {
+        return v[a].hasUp && (mark[a] & MARK_RIGHT_WINDOW_BOTTOM) == 0 && (mark[v[a].up] & MARK_LEFT_WINDOW_TOP) == 0;
+    };
+    const auto keepsDown = [&](std::size_t a) {
+        return v[a].hasDown && (mark[a] & MARK_LEFT_WINDOW_TOP) == 0 && (mark[v[a].down] & MARK_RIGHT_WINDOW_BOTTOM) == 0;
+    };
+
+    // Rings joined by chords that are not windows form one piece.
+    std::vector<std::size_t> pieceOf(rings.size(), NONE);
+    std::vector<std::vector<std::size_t>> members;
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        if (pieceOf[r] != NONE)
+            continue;
+        const std::size_t p = members.size();
+        members.push_back({r});
+        pieceOf[r] = p;
+        for (std::size_t k = 0; k < members[p].size(); ++k) {
+            for (const std::size_t a : rings[members[p][k]]) {
+                for (const std::size_t other : {keepsUp(a) ? v[a].up : NONE, keepsDown(a) ? v[a].down : NONE}) {
+                    if (other == NONE || ringOf[other] == NONE || pieceOf[ringOf[other]] != NONE)
+                        continue;
+                    pieceOf[ringOf[other]] = p;
+                    members[p].push_back(ringOf[other]);
+                }
+            }
+        }
+    }
+
+    const double windowY = piece.hasXExtremes ? v[piece.left].y : 0.0;
+    for (const auto& ringsOfPiece : members) {
+        DanielsPolygon out;
+        out.hasXExtremes = piece.hasXExtremes;
+        out.hasYExtremes = piece.hasYExtremes;
+        std::vector<std::size_t> newIndex(n, NONE);
+        for (const std::size_t r : ringsOfPiece) {
+            for (std::size_t k = 0; k < rings[r].size(); ++k)
+                newIndex[rings[r][k]] = out.vertices.size() + k;
+            const std::size_t first = out.vertices.size();
+            for (std::size_t k = 0; k < rings[r].size(); ++k) {
+                DanielsVertex c = plainCopy(v[rings[r][k]]);
+                c.next = k + 1 < rings[r].size() ? first + k + 1 : first;
+                out.vertices.push_back(c);
+            }
+        }
+        bool hasLeft = false, hasRight = false, hasTop = false, hasBottom = false;
+        for (const std::size_t r : ringsOfPiece) {
+            for (const std::size_t a : rings[r]) {
+                DanielsVertex& c = out.vertices[newIndex[a]];
+                bool keptAll = true;
+                if (keepsUp(a) && newIndex[v[a].up] != NONE) {
+                    c.hasUp = true;
+                    c.up = newIndex[v[a].up];
+                } else if (v[a].hasUp) {
+                    keptAll = false;
+                }
+                if (keepsDown(a) && newIndex[v[a].down] != NONE) {
+                    c.hasDown = true;
+                    c.down = newIndex[v[a].down];
+                } else if (v[a].hasDown) {
+                    keptAll = false;
+                }
+                c.inserted = v[a].inserted && keptAll;
+                if (piece.hasXExtremes && a == piece.left) {
+                    out.left = newIndex[a];
+                    hasLeft = true;
+                }
+                if (piece.hasXExtremes && a == piece.right) {
+                    out.right = newIndex[a];
+                    hasRight = true;
+                }
+                if (piece.hasYExtremes && a == piece.top) {
+                    out.top = newIndex[a];
+                    hasTop = true;
+                }
+                if (piece.hasYExtremes && a == piece.bottom) {
+                    out.bottom = newIndex[a];
+                    hasBottom = true;
+                }
+            }
+        }
+        if (piece.hasXExtremes) {
+            const std::size_t count = out.vertices.size();
+            for (std::size_t a = 0; a < count; ++a) {
+                const std::size_t b = out.vertices[a].next;
+                const double x = out.vertices[a].x;
+                const double ya = out.vertices[a].y, yb = out.vertices[b].y;
+                if (out.vertices[b].x != x || !(std::min(ya, yb) < windowY && windowY < std::max(ya, yb)))
+                    continue;
+                DanielsVertex w;
+                w.x = x;
+                w.y = windowY;
+                w.next = b;
+                out.vertices[a].next = out.vertices.size();
+                (ya < yb ? out.right : out.left) = out.vertices.size();
+                (ya < yb ? hasRight : hasLeft) = true;
+                out.vertices.push_back(w);
+            }
+            // Without both ends on the window line the piece cannot be searched as a window region.
+            if (!hasLeft || !hasRight)
+                continue;
+        }
+        if (piece.hasYExtremes && (!hasTop || !hasBottom))
+            out.hasYExtremes = false;
+        pieces.push_back(std::move(out));
+    }
+}
+
+void buildWindowRegion(const DanielsPolygon& piece, DanielsPolygon& region) {
+    const DanielsVertices& v = piece.vertices;
+    const std::size_t n = v.size();
+    region.vertices.clear();
+    region.hasXExtremes = piece.hasXExtremes;
+    region.hasYExtremes = piece.hasYExtremes;
+    region.top = region.bottom = region.left = region.right = 0;
+    if (n == 0 || piece.left >= n || piece.right >= n)
+        return;
+    constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+    const double windowY = v[piece.left].y;
+    std::vector<std::size_t> newIndex(n, NONE);
+    // Old chord targets of the copies, translated at the end; NONE for no chord.
+    std::vector<std::size_t> upOf, downOf;
+    bool foundTop = false, foundBottom = false;
+    const auto emit = [&](std::size_t a, std::size_t up, std::size_t down, bool inserted) {
+        DanielsVertex c = plainCopy(v[a]);
+        c.inserted = inserted;
+        newIndex[a] = region.vertices.size();
+        region.vertices.push_back(c);
+        upOf.push_back(up);
+        downOf.push_back(down);
+    };
+
+    // Lower walk: left to right below the window.
+    std::size_t at = piece.left;
+    int t = 1;
+    bool arrived = false;
+    for (std::size_t steps = 0; steps < 2 * n + 2; ++steps) {
+        if (at == piece.right) {
+            arrived = true;
+            break;
+        }
+        const DanielsVertex& a = v[at];
+        const DanielsVertex& next = v[a.next];
+        if (a.hasUp && t != 4 && (v[a.up].y < windowY || a.up == piece.right)) {
+            if (t != 2)
+                emit(at, NONE, NONE, false);
+            at = a.up;
+            t = 2;
+        } else if (!a.hasDown || t == 2 || (next.x > a.x && next.y <= windowY)) {
+            const bool keepUp = a.hasUp && t != 4 && at != piece.left;
+            emit(at, keepUp ? a.up : NONE, NONE, a.inserted && keepUp == a.hasUp);
+            if (piece.hasYExtremes && at == piece.bottom) {
+                region.bottom = region.vertices.size() - 1;
+                foundBottom = true;
+            }
+            at = a.next;
+            t = 8;
+        } else {
+            if (t != 4)
+                emit(at, a.hasUp && at != piece.left ? a.up : NONE, NONE, false);
+            at = a.down;
+            t = 4;
+        }
+    }
+    if (!arrived) {
+        region.vertices.clear();
+        return;
+    }
+    region.right = region.vertices.size();
+
+    // Upper walk: right back to left above the window.
+    t = 1;
+    arrived = false;
+    for (std::size_t steps = 0; steps < 2 * n + 2; ++steps) {
+        if (at == piece.left) {
+            arrived = true;
+            break;
+        }
+        const DanielsVertex& a = v[at];
+        const DanielsVertex& next = v[a.next];
+        if (a.hasDown && t != 2 && (v[a.down].y > windowY || a.down == piece.left)) {
+            if (t != 4)
+                emit(at, NONE, NONE, false);
+            at = a.down;
+            t = 4;
+        } else if (!a.hasUp || t == 4 || (next.x < a.x && next.y >= windowY)) {
+            const bool keepDown = a.hasDown && t != 2 && at != piece.right;
+            emit(at, NONE, keepDown ? a.down : NONE, a.inserted && keepDown == a.hasDown);
+            if (piece.hasYExtremes && at == piece.top) {
+                region.top = region.vertices.size() - 1;
+                foundTop = true;
+            }
+            at = a.next;
+            t = 8;
+        } else {
+            if (t != 2)
+                emit(at, NONE, a.hasDown && at != piece.right ? a.down : NONE, false);
+            at = a.up;
+            t = 2;
+        }
+    }
+    if (!arrived || region.vertices.size() < 3) {
+        region.vertices.clear();
+        return;
+    }
+    const std::size_t count = region.vertices.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        DanielsVertex& c = region.vertices[k];
+        c.next = k + 1 < count ? k + 1 : 0;
+        if (upOf[k] != NONE && newIndex[upOf[k]] != NONE) {
+            c.hasUp = true;
+            c.up = newIndex[upOf[k]];
+        }
+        if (downOf[k] != NONE && newIndex[downOf[k]] != NONE) {
+            c.hasDown = true;
+            c.down = newIndex[downOf[k]];
+        }
+    }
+    region.left = 0;
+    if (region.hasYExtremes && (!foundTop || !foundBottom))
+        region.hasYExtremes = false;
+}
+
+namespace {
+
+// Rotates by (x, y) -> (y, -x) and turns the extremes with the frame.
+void turnClockwise(DanielsPolygon& p) {
+    for (DanielsVertex& v : p.vertices) {
+        const double x = v.x;
+        v.x = v.y;
+        v.y = -x;
+    }
+    const std::size_t top = p.top, bottom = p.bottom, left = p.left, right = p.right;
+    const bool hasX = p.hasXExtremes, hasY = p.hasYExtremes;
+    p.top = left;
+    p.bottom = right;
+    p.right = top;
+    p.left = bottom;
+    p.hasYExtremes = hasX;
+    p.hasXExtremes = hasY;
+}
+
+// Rotates by (x, y) -> (-y, x) and turns the extremes with the frame.
+void turnCounterClockwise(DanielsPolygon& p) {
+    for (DanielsVertex& v : p.vertices) {
+        const double x = v.x;
+        v.x = -v.y;
+        v.y = x;
+    }
+    const std::size_t top = p.top, bottom = p.bottom, left = p.left, right = p.right;
+    const bool hasX = p.hasXExtremes, hasY = p.hasYExtremes;
+    p.top = right;
+    p.bottom = left;
+    p.right = bottom;
+    p.left = top;
+    p.hasYExtremes = hasX;
+    p.hasXExtremes = hasY;
+}
+
+std::size_t distinctXCount(const DanielsPolygon& p) {
+    std::vector<double> xs;
+    xs.reserve(p.vertices.size());
+    for (const DanielsVertex& v : p.vertices)
+        xs.push_back(v.x);
+    std::sort(xs.begin(), xs.end());
+    return std::size_t(std::unique(xs.begin(), xs.end()) - xs.begin());
+}
+
+// Pieces with fewer than two distinct x values have no cut.
+bool splittable(const DanielsPolygon& p) {
+    if (p.vertices.size() < 3)
+        return false;
+    const double x = p.vertices.front().x;
+    return std::any_of(p.vertices.begin(), p.vertices.end(), [x](const DanielsVertex& v) { return v.x != x; });
+}
+
+} // namespace
+
+void DanielsPolygon::searchLevel1(LargestRectangleDanielsFast& evaluator) const {
+    if (!splittable(*this) || !evaluator.canImprove(*this, true))
+        return;
+    std::vector<Interval> intervals;
+    getCutIntervals(getSplitX(), intervals);
+    std::vector<DanielsPolygon> pieces;
+    std::vector<Window> windows;
+    splitPieceAtCut(*this, intervals, pieces, windows);
+    for (const auto& [windowTop, windowBottom] : windows) {
+        DanielsPolygon copy = *this;
+        copy.top = windowTop;
+        copy.bottom = windowBottom;
+        copy.hasYExtremes = true;
+        if (!evaluator.canImprove(copy, false))
+            continue;
+        DanielsPolygon turned;
+        copy.copyWithoutSteinerPoints(turned);
+        turnClockwise(turned);
+        std::size_t count = 0;
+        decomposeVertically(turned, count, true, true);
+        DanielsPolygon region;
+        buildWindowRegion(turned, region);
+        if (!region.vertices.empty())
+            region.searchLevel2(evaluator);
+    }
+    // Every sub-piece lies on one side of the cut; one that does not would recurse forever.
+    const std::size_t distinct = distinctXCount(*this);
+    for (const DanielsPolygon& sub : pieces) {
+        if (distinctXCount(sub) < distinct)
+            sub.searchLevel1(evaluator);
+    }
+    for (const Interval& interval : intervals)
+        evaluateInterval(interval, evaluator, false);
+}
+
+void DanielsPolygon::searchLevel2(LargestRectangleDanielsFast& evaluator) const {
+    if (!hasXExtremes || !splittable(*this) || !evaluator.canImprove(*this, true))
+        return;
+    std::vector<Interval> intervals;
+    getCutIntervals(getSplitX(), intervals);
+    std::vector<DanielsPolygon> pieces;
+    std::vector<Window> windows;
+    splitPieceAtCut(*this, intervals, pieces, windows);
+    for (const auto& [windowTop, windowBottom] : windows) {
+        DanielsPolygon copy = *this;
+        copy.top = windowTop;
+        copy.bottom = windowBottom;
+        copy.hasYExtremes = true;
+        if (!evaluator.canImprove(copy, false))
+            continue;
+        DanielsPolygon turned;
+        copy.copyWithoutSteinerPoints(turned);
+        turnCounterClockwise(turned);
+        std::size_t count = 0;
+        decomposeVertically(turned, count, true, true);
+        DanielsPolygon region;
+        buildWindowRegion(turned, region);
+        if (region.vertices.empty())
+            continue;
+        DanielsPolygon staircase;
+        region.copyWithoutSteinerPoints(staircase);
+        evaluator.searchStaircases(staircase);
+    }
+    const std::size_t distinct = distinctXCount(*this);
+    for (const DanielsPolygon& sub : pieces) {
+        if (distinctXCount(sub) < distinct)
+            sub.searchLevel2(evaluator);
+    }
+    for (const Interval& interval : intervals)
+        evaluateInterval(interval, evaluator, true);
 }
 
 } // namespace util

@@ -36,12 +36,15 @@ class DanielsPolygon {
 public:
     // A cut interval: (upper edge, lower edge).
     using Interval = std::pair<std::size_t, std::size_t>;
+    // A vertical chord as (top vertex, bottom vertex).
+    using Window = std::pair<std::size_t, std::size_t>;
     using XGroups = std::map<double, std::vector<std::size_t>>;
 
     // Builds the piece from the rings and validates it: false for an empty outer ring, an outer
     // ring clockwise or with |2 area| < 1e-6, a hole counter-clockwise or with |2 area| < 1e-6, a
-    // coordinate that is not finite or too large for four decimals in a 64-bit integer, or two edges
-    // that touch or cross once every coordinate is truncated toward zero to four decimals.
+    // coordinate that is not finite or too large for four decimals in a 64-bit integer, two edges
+    // that touch or cross once every coordinate is truncated toward zero to four decimals, or a
+    // hole outside the outer ring or inside another hole.
     bool load(const std::vector<Vector2f>& outer, const std::vector<std::vector<Vector2f>>& holes);
 
     // 0 collinear (|v| < 1e-6), 1 clockwise, 2 counter-clockwise.
@@ -74,6 +77,16 @@ public:
     // Reverses the direction of every ring.
     void reverseRings();
 
+    // The outer recursion, on a decomposed piece without extremes: skipped when the piece cannot
+    // improve the evaluator's best; otherwise the piece is cut at getSplitX, every chord on the
+    // sides of the cut's trapezoids opens the inner recursion on the region horizontally visible
+    // from it, the sub-pieces recurse, and the trapezoids themselves are evaluated.
+    void searchLevel1(LargestRectangleDanielsFast& evaluator) const;
+    // The inner recursion, in the frame turned by (x, y) -> (y, -x), on a window region whose left
+    // and right vertices lie on its horizontal window line: cut as on the outer level; the region
+    // visible from both the window line and a chord of the cut goes to the staircase search.
+    void searchLevel2(LargestRectangleDanielsFast& evaluator) const;
+
     DanielsVertices vertices;
     std::size_t top = 0;
     std::size_t bottom = 0;
@@ -95,5 +108,19 @@ void decomposeVertically(DanielsPolygon& piece, std::size_t& count, bool downwar
 // consecutive vertices are joined where the segment between them lies inside.
 void linkVerticalChords(DanielsPolygon& piece, const std::vector<std::size_t>& group, const SideLists& leftSide,
                         const SideLists& rightSide);
+
+// Splits a decomposed piece (with chord links) along the chords of the trapezoids that the cut
+// intervals cross: appends the chords on their sides as windows and the pieces left on either side
+// of the trapezoids, in which the windows have become edges. With valid x-extremes the window line
+// through the parent's left vertex is restored in every piece, whose left and right vertices lie
+// on it. A ring whose walk does not close within the vertex count is dropped.
+void splitPieceAtCut(const DanielsPolygon& piece, const std::vector<DanielsPolygon::Interval>& intervals,
+                     std::vector<DanielsPolygon>& pieces, std::vector<DanielsPolygon::Window>& windows);
+
+// The part of a decomposed piece (with chord links) that is vertically visible from its window,
+// the horizontal segment between its left and right vertices: the lower walk from left to right
+// and the upper walk back cut off the pockets that chords hide from the window. The region's left
+// vertex is index 0. The region is left empty when a walk does not arrive within the vertex count.
+void buildWindowRegion(const DanielsPolygon& piece, DanielsPolygon& region);
 
 } // namespace util

@@ -229,4 +229,363 @@ bool LargestRectangleDanielsFast::evaluateEdgePair(const DanielsVertices& v, std
     return found;
 }
 
+namespace {
+
+// One chain of a staircase region as a function of the distance s from the windows' crossing line:
+// points in outward order, s non-decreasing, y clamped so that a rectangle reaching s stays under
+// (upper chains) or over (lower chains) every point before it.
+struct StairChain {
+    std::vector<double> s;
+    std::vector<double> y;
+
+    void build(const std::vector<Vector2d>& points, double origin, bool rightward, bool upper) {
+        s.clear();
+        y.clear();
+        for (const Vector2d& p : points) {
+            double d = std::max(0.0, rightward ? p.x - origin : origin - p.x);
+            double h = p.y;
+            if (!s.empty()) {
+                d = std::max(d, s.back());
+                h = upper ? std::min(h, y.back()) : std::max(h, y.back());
+            }
+            s.push_back(d);
+            y.push_back(h);
+        }
+    }
+
+    double end() const { return s.empty() ? 0.0 : s.back(); }
+
+    // The farthest distance whose value is still at least (upper) or at most (lower) `level`.
+    double reachOf(double level, bool upper) const {
+        const auto within = [&](double value) { return upper ? value >= level : value <= level; };
+        if (s.empty() || !within(y.front()))
+            return 0.0;
+        // The values are monotone: the last point within the level, then into its edge.
+        std::size_t lo = 0, hi = y.size() - 1;
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi + 1) / 2;
+            if (within(y[mid]))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (lo + 1 >= y.size() || y[lo] == y[lo + 1])
+            return s[lo];
+        return s[lo] + (s[lo + 1] - s[lo]) * (y[lo] - level) / (y[lo] - y[lo + 1]);
+    }
+
+    // The value at d; at a step, the one nearer the crossing line (innermost) or the outer one.
+    double at(double d, bool innermost) const {
+        if (s.empty())
+            return 0.0;
+        // Before the first point (or not a number): the first value; at a step the side asked for.
+        if (!(d > s.front())) {
+            if (!(d == s.front()) || innermost)
+                return y.front();
+            return y[std::size_t(std::upper_bound(s.begin(), s.end(), d) - s.begin()) - 1];
+        }
+        if (d >= s.back()) {
+            if (d > s.back() || !innermost)
+                return y.back();
+            return y[std::size_t(std::lower_bound(s.begin(), s.end(), d) - s.begin())];
+        }
+        const std::size_t k = std::size_t(std::lower_bound(s.begin(), s.end(), d) - s.begin());
+        if (s[k] == d)
+            return innermost ? y[k] : y[std::size_t(std::upper_bound(s.begin(), s.end(), d) - s.begin()) - 1];
+        const double f = (d - s[k - 1]) / (s[k] - s[k - 1]);
+        return y[k - 1] + f * (y[k] - y[k - 1]);
+    }
+};
+
+// One side of the crossing line: its top and bottom staircases, their joint break points and
+// their values there, on the inner side (nearer the crossing line) and the outer side of a step.
+struct StairSide {
+    StairChain upper;
+    StairChain lower;
+    std::vector<double> breaks;
+    std::vector<double> topIn, topOut, bottomIn, bottomOut;
+
+    void finish() {
+        breaks = upper.s;
+        breaks.insert(breaks.end(), lower.s.begin(), lower.s.end());
+        std::sort(breaks.begin(), breaks.end());
+        breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+        for (const double d : breaks) {
+            topIn.push_back(upper.at(d, true));
+            topOut.push_back(upper.at(d, false));
+            bottomIn.push_back(lower.at(d, true));
+            bottomOut.push_back(lower.at(d, false));
+        }
+    }
+    double reach() const { return std::min(upper.end(), lower.end()); }
+    double top(double d) const { return upper.at(d, true); }
+    double bottom(double d) const { return lower.at(d, true); }
+};
+
+struct StairChoice {
+    double area = -1.0;
+    double distance = 0.0;
+};
+
+// The distance on `side` giving the largest rectangle against a fixed corner pair of the other side
+// at distance `fixed` under `top` and over `bottom`; only areas above `floor` count. Heights are
+// linear between break points and where a staircase meets the fixed top or bottom; on each such
+// stretch the area is a quadratic.
+StairChoice bestAgainst(const StairSide& side, double fixed, double top, double bottom, double floor) {
+    StairChoice choice;
+    const double reach = side.reach();
+    const std::size_t count = side.breaks.size();
+    if (count == 0 || top - bottom <= 0.0 || (fixed + reach) * (top - bottom) <= floor)
+        return choice;
+    const auto keep = [&](double d, double area) {
+        if (area > choice.area && area > floor) {
+            choice.area = area;
+            choice.distance = d;
+        }
+    };
+    if (side.topIn[0] >= top && side.bottomIn[0] <= bottom)
+        keep(0.0, fixed * (top - bottom));
+    // Up to the first break point where this side's staircases cut into the fixed height, the
+    // height stays and the area grows: start the scan at the stretch before it.
+    std::size_t lo = 0, hi = count;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (side.topOut[mid] < top || side.bottomOut[mid] > bottom)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    for (std::size_t k = lo > 0 ? lo - 1 : 0; k + 1 < count; ++k) {
+        const double a = side.breaks[k];
+        const double b = side.breaks[k + 1];
+        if (a >= reach)
+            break;
+        const double ta = side.topOut[k], tb = side.topIn[k + 1];
+        const double ba = side.bottomOut[k], bb = side.bottomIn[k + 1];
+        const double heightHere = std::min(top, ta) - std::max(bottom, ba);
+        // Heights only shrink outwards.
+        if (heightHere <= 0.0 || (fixed + reach) * heightHere <= std::max(choice.area, floor))
+            break;
+        const auto heightAt = [&](double d) {
+            const double f = (d - a) / (b - a);
+            return std::min(top, ta + f * (tb - ta)) - std::max(bottom, ba + f * (bb - ba));
+        };
+        double cuts[4] = {a, b, a, a};
+        std::size_t cutCount = 2;
+        if ((ta - top) * (tb - top) < 0.0)
+            cuts[cutCount++] = a + (b - a) * (ta - top) / (ta - tb);
+        if ((ba - bottom) * (bb - bottom) < 0.0)
+            cuts[cutCount++] = a + (b - a) * (ba - bottom) / (ba - bb);
+        std::sort(cuts, cuts + cutCount);
+        for (std::size_t c = 0; c + 1 < cutCount; ++c) {
+            const double d0 = cuts[c], d1 = std::min(cuts[c + 1], reach);
+            if (d1 <= d0)
+                continue;
+            const double h0 = heightAt(d0), h1 = heightAt(d1);
+            if (h0 >= 0.0)
+                keep(d0, (fixed + d0) * h0);
+            if (h1 >= 0.0)
+                keep(d1, (fixed + d1) * h1);
+            const double slope = (h1 - h0) / (d1 - d0);
+            if (slope < 0.0) {
+                // (fixed + d)(h0 + slope (d - d0)) is largest where its derivative vanishes.
+                const double d = (slope * d0 - h0 - slope * fixed) / (2.0 * slope);
+                if (d > d0 && d < d1)
+                    keep(d, (fixed + d) * (h0 + slope * (d - d0)));
+            }
+        }
+    }
+    return choice;
+}
+
+} // namespace
+
+bool LargestRectangleDanielsFast::searchStaircases(const DanielsPolygon& region) {
+    const DanielsVertices& v = region.vertices;
+    const std::size_t n = v.size();
+    if (n < 3 || !region.hasXExtremes || !region.hasYExtremes)
+        return false;
+    for (const std::size_t e : {region.top, region.bottom, region.left, region.right}) {
+        if (e >= n)
+            return false;
+    }
+    if (!canImprove(region, true))
+        return false;
+    // The four chains between the extremes, counter-clockwise; each walk stops at the vertex count.
+    std::vector<Vector2d> chains[4];
+    const std::size_t ends[5] = {region.right, region.top, region.left, region.bottom, region.right};
+    std::size_t steps = 0;
+    for (int c = 0; c < 4; ++c) {
+        std::size_t at = ends[c];
+        chains[c].push_back(v[at].point());
+        while (at != ends[c + 1]) {
+            if (++steps > n)
+                return false;
+            at = v[at].next;
+            chains[c].push_back(v[at].point());
+        }
+    }
+    const double xw = v[region.top].x;
+    const double yw = v[region.left].y;
+    std::reverse(chains[0].begin(), chains[0].end());
+    std::reverse(chains[2].begin(), chains[2].end());
+    StairSide right, left;
+    right.upper.build(chains[0], xw, true, true);
+    left.upper.build(chains[1], xw, false, true);
+    left.lower.build(chains[2], xw, false, false);
+    right.lower.build(chains[3], xw, true, false);
+    right.finish();
+    left.finish();
+
+    const auto rectangleOf = [&](double dl, double dr) {
+        const double y1 = std::max(left.bottom(dl), right.bottom(dr));
+        const double y2 = std::min(left.top(dl), right.top(dr));
+        return RectangleCandidate::fromCorners(xw - dl, std::min(y1, yw), xw + dr, std::max(y2, yw));
+    };
+    // No edge of the region may enter the rectangle (its corners lie on or under the staircases
+    // by construction; this guards against rounding and chains that are not monotone).
+    const auto clear = [&](const RectangleCandidate& r) {
+        for (std::size_t a = 0; a < n; ++a) {
+            const Vector2d p = v[a].point(), q = v[v[a].next].point();
+            if (!r.segmentStaysOutside(p, q, r.getRegionCode(p), r.getRegionCode(q)))
+                return false;
+        }
+        return true;
+    };
+    bool improved = false;
+    const auto offerPair = [&](double dl, double dr) {
+        const RectangleCandidate r = rectangleOf(dl, dr);
+        if (r.isBetterThan(best) && clear(r)) {
+            best = r;
+            improved = true;
+        }
+    };
+    double bestArea = -1.0, bestLeft = 0.0, bestRight = 0.0;
+    const auto remember = [&](double area, double dl, double dr) {
+        if (area > bestArea) {
+            bestArea = area;
+            bestLeft = dl;
+            bestRight = dr;
+        }
+    };
+    // Areas within the comparison tolerance of the best so far still compete on their centres.
+    const auto floorArea = [&]() {
+        const double area = std::max(bestArea, best.area);
+        return area - std::max(0.005, 5e-5 * area);
+    };
+    // Each side's break points against the other side, the most promising first, while their
+    // bound (the widest reach at the full height there) can still compete.
+    for (const bool fromLeft : {true, false}) {
+        const StairSide& fixedSide = fromLeft ? left : right;
+        const StairSide& other = fromLeft ? right : left;
+        std::vector<std::pair<double, std::size_t>> order;
+        for (std::size_t k = 0; k < fixedSide.breaks.size(); ++k) {
+            const double d = fixedSide.breaks[k];
+            if (d > fixedSide.reach())
+                break;
+            order.emplace_back((d + other.reach()) * (fixedSide.topIn[k] - fixedSide.bottomIn[k]), k);
+        }
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [bound, k] : order) {
+            if (bound <= floorArea())
+                break;
+            const double d = fixedSide.breaks[k];
+            const StairChoice c = bestAgainst(other, d, fixedSide.topIn[k], fixedSide.bottomIn[k], floorArea());
+            if (c.area <= 0.0)
+                continue;
+            const double dl = fromLeft ? d : c.distance, dr = fromLeft ? c.distance : d;
+            remember(c.area, dl, dr);
+            offerPair(dl, dr);
+        }
+    }
+    // Off the break points the optimum has both sides' tops equal or both bottoms equal: follow
+    // these two monotone curves, on which the area is quadratic between the mapped break points.
+    const auto areaOf = [&](double dl, double dr) {
+        const double h = std::min(left.top(dl), right.top(dr)) - std::max(left.bottom(dl), right.bottom(dr));
+        return h > 0.0 ? (dl + dr) * h : 0.0;
+    };
+    for (const bool tops : {true, false}) {
+        const StairChain& leftChain = tops ? left.upper : left.lower;
+        const StairChain& rightChain = tops ? right.upper : right.lower;
+        std::vector<double> levels = leftChain.y;
+        levels.insert(levels.end(), rightChain.y.begin(), rightChain.y.end());
+        for (const double d : (tops ? left.lower : left.upper).s)
+            levels.push_back(tops ? left.top(d) : left.bottom(d));
+        for (const double d : (tops ? right.lower : right.upper).s)
+            levels.push_back(tops ? right.top(d) : right.bottom(d));
+        const double limit = tops ? std::min(left.top(0.0), right.top(0.0)) : std::max(left.bottom(0.0), right.bottom(0.0));
+        levels.erase(std::remove_if(levels.begin(), levels.end(),
+                                    [&](double y) { return tops ? (y < yw || y > limit) : (y > yw || y < limit); }),
+                     levels.end());
+        levels.push_back(yw);
+        std::sort(levels.begin(), levels.end());
+        levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+        const auto at = [&](double level) {
+            const double dl = leftChain.reachOf(level, tops), dr = rightChain.reachOf(level, tops);
+            const double area = areaOf(dl, dr);
+            if (area > 0.0)
+                remember(area, dl, dr);
+            return area;
+        };
+        for (std::size_t k = 0; k < levels.size(); ++k) {
+            const double a0 = at(levels[k]);
+            if (k + 1 == levels.size())
+                break;
+            const double y0 = levels[k], y2 = levels[k + 1], y1 = (y0 + y2) / 2.0;
+            const double a1 = at(y1), a2 = at(y2);
+            // The parabola through the three values peaks at its vertex.
+            const double curvature = a0 - 2.0 * a1 + a2;
+            if (curvature < 0.0) {
+                const double t = 0.5 * (a0 - a2) / curvature;
+                if (t > -1.0 && t < 1.0)
+                    at(y1 + t * (y2 - y0) / 2.0);
+            }
+        }
+    }
+    if (bestArea > 0.0)
+        offerPair(bestLeft, bestRight);
+    return improved;
+}
+
+namespace Polygon2DUtils {
+
+bool findLargestRectangle(const Polygon2dWithHoles& polygon, RectangleCandidate& best) {
+    if (!polygon.outer)
+        return false;
+    const Vector2f c = polygon.outer->getCentroid();
+    const auto moved = [&c](const Polygon2d& ring) {
+        std::vector<Vector2f> points = ring.points;
+        for (Vector2f& p : points) {
+            p.x -= c.x;
+            p.y -= c.y;
+        }
+        return points;
+    };
+    const std::vector<Vector2f> outer = moved(*polygon.outer);
+    std::vector<std::vector<Vector2f>> holes;
+    for (const auto& hole : polygon.holes) {
+        if (hole)
+            holes.push_back(moved(*hole));
+    }
+    DanielsPolygon piece;
+    if (!piece.load(outer, holes))
+        return false;
+    std::size_t count = 0;
+    decomposeVertically(piece, count, true, true);
+    LargestRectangleDanielsFast search(best);
+    piece.searchLevel1(search);
+    if (!search.best.isValid())
+        return false;
+    if (best.isValid() && !search.best.isBetterThan(best))
+        return false;
+    best = search.best;
+    best.minX += c.x;
+    best.maxX += c.x;
+    best.minY += c.y;
+    best.maxY += c.y;
+    return true;
+}
+
+} // namespace Polygon2DUtils
+
 } // namespace util

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/polygon/DanielsPolygon.h"
+#include "util/polygon/Polygon2DUtils.h"
 #include "util/polygon/RectangleCandidate.h"
 
 #include <cstddef>
@@ -35,6 +36,14 @@ public:
     bool evaluateEdgePair(const DanielsVertices& v, std::size_t i0, std::size_t i1, std::size_t i2, std::size_t i3,
                           bool rotateBack);
 
+    // The largest rectangle crossing both windows of a region seen from a vertical window (its top
+    // and bottom vertices) and a horizontal one (its left and right vertices). Such a rectangle
+    // contains the windows' crossing point c and is the union of four rectangles with corner c,
+    // so it is inside exactly when its four corners lie under the region's four staircases
+    // (right-top, top-left, left-bottom, bottom-right). A better rectangle that no region edge
+    // enters becomes `best`. False when nothing improved or the chains do not close.
+    bool searchStaircases(const DanielsPolygon& region);
+
     // Whether the piece's bounding box (DanielsPolygon::getBounds) beats `best`: false means no
     // rectangle inside the piece can.
     bool canImprove(const DanielsPolygon& piece, bool walkChains) const;
@@ -44,5 +53,15 @@ public:
 private:
     bool offer(const RectangleCandidate& candidate, RectangleCandidate& out) const;
 };
+
+namespace Polygon2DUtils {
+
+// The largest axis-parallel rectangle inside the polygon with holes, searched in the frame of the
+// outer ring's centroid on coordinates truncated to four decimals. True only when it beats `best`,
+// which then holds it in the polygon's coordinates; otherwise (also for a polygon that fails
+// validation) false with `best` untouched.
+bool findLargestRectangle(const Polygon2dWithHoles& polygon, RectangleCandidate& best);
+
+} // namespace Polygon2DUtils
 
 } // namespace util
