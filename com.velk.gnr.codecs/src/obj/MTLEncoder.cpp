@@ -159,7 +159,7 @@ const std::wstring& getMTLBaseNameDefault() {
 const std::wstring MTLEncoder::ID = L"com.velk.gnr.codecs.MTLEncoder";
 
 MTLEncoder::MTLEncoder(const std::wstring& id, const gnr::AttributeMap* options, gnr::Callbacks* callbacks)
-    : gnrx::GeometryEncoder(id, options, callbacks) {}
+    : EncoderBase<MTLEncoder>(id, options, callbacks) {}
 
 MTLEncoder::~MTLEncoder() = default;
 

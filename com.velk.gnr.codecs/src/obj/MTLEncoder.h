@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/EncoderBase.h"
+
 #include "gnrx/EncodeOptionsValidator.h"
 #include "gnrx/Encoder.h"
 #include "gnrx/NamePreparator.h"
@@ -16,7 +18,7 @@ class Content;
 const std::wstring& getMTLBaseNameDefault();
 
 // Writes a list of materials as one MTL material library, and the textures they use.
-class MTLEncoder : public gnrx::GeometryEncoder {
+class MTLEncoder : public EncoderBase<MTLEncoder> {
 public:
     static const std::wstring ID; // "com.velk.gnr.codecs.MTLEncoder"
 
