@@ -1,6 +1,7 @@
 #include "encode/EncodePreparatorImpl.h"
 
 #include "derivation/DerivationContext.h"
+#include "encodeprep/TextureAtlasBuilder.h"
 #include "material/MaterialImpl.h"
 #include "shape/Shape.h"
 #include "shapeview/ShapeImpl.h"
@@ -252,11 +253,6 @@ void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPt
         mTotalPerPrototype += size;
     mTotalPerInstance += size;
     mBoxValid = false;
-}
-
-void EncodePreparatorImpl::fetchFinalizedInstances(std::vector<FinalizedInstance>&, const PreparationFlags&,
-                                                   gnr::SimpleOutputCallbacks*) {
-    throw std::logic_error("EncodePreparator::fetchFinalizedInstances() is not built yet.");
 }
 
 void EncodePreparatorImpl::getBoundingBox(gnrx::BoundingBox& box) const {

@@ -21,14 +21,21 @@
 #include <unordered_map>
 #include <vector>
 
+namespace gnr {
+class SimpleOutputCallbacks;
+}
+
 namespace core {
+
+class TextureAtlasBuilder;
 
 // The runtime's encode preparator. Like its name preparator, triangulator and namespaces it
 // serves one thread at a time.
 //
 // Every added shape becomes an instance of a prototype; shapes whose geometry carries the same
-// cached asset URI object share one prototype. Fetching is not built yet: it throws
-// std::logic_error.
+// cached asset URI object share one prototype. A fetch hands out instanced results (a
+// prototype's geometry shared, placed by the instance) and then merged ones (geometry placed in
+// world coordinates), and empties the instance list.
 class EncodePreparatorImpl : public gnrx::EncodePreparator {
 public:
     // One distinct geometry: the split meshes of the first shape that brought it.
@@ -62,6 +69,40 @@ public:
 
     // Texture region records of one mesh, one per UV set (may be none).
     using MeshTextureRegions = std::vector<TextureRegionRecord>;
+
+    // One mesh of the merge path, in the frame of its origin.
+    struct MergeEntry {
+        std::unique_ptr<util::Mesh> mesh;
+        gnrx::uri::InternedString initialShapeName;
+        gnrx::uri::InternedString shapeName;
+        MeshTextureRegions regions;
+        std::int32_t initialShapeIndex = -1; // -1 once the entry mixes initial shapes
+        std::int32_t shapeId = -1;           // -1 once the entry mixes shapes
+        std::shared_ptr<gnrx::Reports> reports;
+        bool ownsReports = false; // reports joined here, seen by nobody else yet
+    };
+
+    // Primitive kind of a mesh: 3 with points, else 2 with edges, else 1.
+    static std::int32_t primitiveKind(const util::Mesh& mesh);
+
+    struct GroupKey {
+        util::Material material;
+        std::int32_t kind = 1;
+        bool operator<(const GroupKey& other) const;
+    };
+    // Origins compare exactly, by x, then y, then z.
+    using Origin = std::array<double, 3>;
+    using MergeGroups = std::map<GroupKey, std::map<Origin, std::vector<MergeEntry>>>;
+
+    // One geometry of the merge path with the names, indices and reports of what went into it.
+    struct MergedResult {
+        std::shared_ptr<gnrx::Geometry> geometry;
+        gnrx::uri::InternedString initialShapeName;
+        gnrx::uri::InternedString shapeName;
+        std::int32_t initialShapeIndex = -1;
+        std::int32_t shapeId = -1;
+        std::shared_ptr<gnrx::Reports> reports;
+    };
 
     EncodePreparatorImpl(bool removeTexturesWithoutUVs, gnrx::NamePreparator& namePreparator,
                          const gnrx::NamePreparator::NamespaceInfoPtr& meshNamespace,
@@ -106,6 +147,35 @@ public:
                           MaterialCache* materials);
     // Legalizes the mesh name (kind 1) and makes it unique in the meshes namespace.
     void prepareMeshName(util::Mesh& mesh);
+
+    // The shared extension material of a core material: equal materials share one, named once
+    // (legalized, unique in the materials namespace) for the preparator's life.
+    std::shared_ptr<gnrx::Material> registerMaterial(const util::Material& material);
+    // A copy of the material whose "name" is legalized (kind 0) and unique in the materials
+    // namespace.
+    util::Material prepareMaterialName(const util::Material& material);
+    // The prototype's finalized geometry, made by the first call from named, finalized copies of
+    // its meshes (no regions, no materials, at the origin); meshes that end empty go into its
+    // dropped indices. Null when every mesh ended empty.
+    const std::shared_ptr<gnrx::Geometry>& getPrototypeGeometry(Prototype& prototype, const PreparationFlags& flags);
+
+    // Groups the meshes of the instances (through the texture atlas step when a texture flag is
+    // set), merges them by the flags' action and finalizes the merged meshes into results.
+    void mergeAndFinalize(const std::vector<std::shared_ptr<Instance>>& mergeList, const PreparationFlags& flags,
+                          std::vector<MergedResult>& results, gnr::SimpleOutputCallbacks* callbacks);
+    // Puts a transformed copy of one mesh of an instance into its group, as a new entry or merged
+    // into the origin's last one. Translations beyond 10000 move into the origin first; empty
+    // meshes are skipped with a warning.
+    void addMeshToGroups(MergeGroups& groups, const util::Material& material, const util::Mesh& mesh,
+                         const MeshTextureRegions* regions, Origin origin, std::array<double, 16> transformation,
+                         const PreparationFlags& flags, const Instance& instance) const;
+    // Extends the region table of a mesh with a faces by that of an appended mesh with b faces
+    // (none: its faces take region 0). Regions are matched exactly; records hold the default
+    // region first.
+    static void appendTextureRegions(MeshTextureRegions& table, std::size_t a, const MeshTextureRegions* appended,
+                                     std::size_t b);
+    // Made by the first fetch that atlases, with that fetch's atlas settings; null before.
+    const TextureAtlasBuilder* getTextureAtlasBuilder() const { return mAtlasBuilder.get(); }
     // Made on first use, kept until the preparator goes.
     util::Triangulator& getTriangulator();
     // The property word determined for the mesh (1 all faces convex, 2 all faces planar); 0
@@ -125,6 +195,8 @@ private:
     gnrx::NamePreparator::NamespaceInfoPtr mMeshNamespace;
     gnrx::NamePreparator::NamespaceInfoPtr mMaterialNamespace;
     const gnrx::MaterialTransformer* mMaterialTransformer;
+    MaterialCache mMaterials; // core material as it came -> its named extension material
+    std::unique_ptr<TextureAtlasBuilder> mAtlasBuilder;
     std::unique_ptr<util::Triangulator> mTriangulator;
     // Keyed by address; the weak reference tells a live mesh from a later one at that address.
     std::unordered_map<const gnrx::Mesh*, MeshPropertyEntry> mMeshProperties;

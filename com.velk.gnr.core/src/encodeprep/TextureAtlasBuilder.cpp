@@ -248,7 +248,7 @@ void TextureAtlasBuilder::remapUVSet(const AtlasBatch& batch, std::size_t instan
             TextureRegionTable& table = outputs.regions[instance];
             if (table.size() <= layer)
                 table.resize(layer + 1);
-            TextureRegions& entry = table[layer];
+            AtlasRegions& entry = table[layer];
             const auto found = std::find(entry.regions.begin(), entry.regions.end(), region);
             const auto r = static_cast<std::uint32_t>(found - entry.regions.begin());
             if (found == entry.regions.end())

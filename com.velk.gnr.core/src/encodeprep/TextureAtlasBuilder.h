@@ -49,12 +49,12 @@ struct AtlasRequest {
 
 // Texture regions of one UV set of a mesh copy: regions (ulo, vlo, uhi, vhi in atlas
 // coordinates) and one region index per face.
-struct TextureRegions {
+struct AtlasRegions {
     std::vector<std::array<double, 4>> regions;
     std::vector<std::uint32_t> faceRegions;
 };
 // Indexed by UV set.
-using TextureRegionTable = std::vector<TextureRegions>;
+using TextureRegionTable = std::vector<AtlasRegions>;
 
 // The batch handed over by mesh merging: meshes and their materials, one material per mesh; the
 // position in the lists (the instance index) keys every output.

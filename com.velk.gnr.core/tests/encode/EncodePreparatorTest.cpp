@@ -114,17 +114,13 @@ TEST(FinalizedInstanceTest, DefaultsAndWrittenValues) {
     EXPECT_EQ(moved.getShapeName(), L"Building");
 }
 
-TEST(EncodePreparatorTest, CreateAndTheSeamsNotBuiltYet) {
+TEST(EncodePreparatorTest, CreateAndAnEmptyFetch) {
     gnrx::DefaultNamePreparator names;
     const auto preparator = EncodePreparator::create(true, names, names.newNamespace(), names.newNamespace());
     ASSERT_NE(preparator, nullptr);
-    std::vector<EncodePreparator::FinalizedInstance> out;
-    try {
-        preparator->fetchFinalizedInstances(out, Flags());
-        ADD_FAILURE() << "no exception";
-    } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "EncodePreparator::fetchFinalizedInstances() is not built yet.");
-    }
+    std::vector<EncodePreparator::FinalizedInstance> out(1);
+    preparator->fetchFinalizedInstances(out, Flags(), nullptr);
+    EXPECT_EQ(out.size(), 1u); // elements already in the list stay
     gnrx::BoundingBox box;
     box.add(1.0, 2.0, 3.0);
     preparator->getBoundingBox(box);
