@@ -2,7 +2,7 @@
 
 #include "common/EncoderBase.h"
 
-#include "gnrx/EncodeOptionsValidator.h"
+#include "common/OptionsValidators.h"
 #include "gnrx/Encoder.h"
 #include "gnrx/NamePreparator.h"
 
@@ -30,16 +30,3 @@ public:
     void finish(gnrx::GenerateContext& context) override;
 };
 
-// Legalises "baseName" so that the library's file name is legal.
-class MTLOptionsValidator : public gnrx::EncodeOptionsValidator {
-public:
-    MTLOptionsValidator();
-    ~MTLOptionsValidator() override;
-
-    void validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>& options,
-                  gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& builder,
-                  std::shared_ptr<gnrx::OptionStates>& states) override;
-
-private:
-    std::unique_ptr<gnrx::NamePreparator> mPreparator;
-};

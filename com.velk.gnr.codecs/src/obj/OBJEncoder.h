@@ -3,7 +3,7 @@
 #include "common/EncoderBase.h"
 #include "obj/OBJNamePreparator.h"
 
-#include "gnrx/EncodeOptionsValidator.h"
+#include "common/OptionsValidators.h"
 #include "gnrx/StringEnum.h"
 
 #include <cstddef>
@@ -51,16 +51,3 @@ private:
 // exception in flight.
 bool checkErrorFallback(const OBJEncoder& encoder);
 
-// Completes the options and sets their states; legalises "baseName".
-class OBJOptionsValidator : public gnrx::EncodeOptionsValidator {
-public:
-    OBJOptionsValidator();
-    ~OBJOptionsValidator() override;
-
-    void validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>& options,
-                  gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& builder,
-                  std::shared_ptr<gnrx::OptionStates>& states) override;
-
-private:
-    std::unique_ptr<OBJNamePreparator> mPreparator;
-};
