@@ -26,6 +26,7 @@ TEST_F(OBJExportFiles, DefaultOptionsWriteOneFileAndItsLibrary) {
     ASSERT_TRUE(fs::exists(dir / "base_name_0.obj"));
     ASSERT_TRUE(fs::exists(dir / "base_name.mtl"));
     const std::string text = readFile(dir / "base_name_0.obj");
+    if (std::getenv("OBJ_PEEK")) std::printf("%s\n----\n%s\n", text.c_str(), readFile(dir / "base_name.mtl").c_str());
     EXPECT_NE(text.find("mtllib base_name.mtl\r\n"), std::string::npos);
     const ReadCounts counts = readBack(dir / "base_name_0.obj");
     EXPECT_EQ(counts.faces, 2u);
