@@ -90,6 +90,7 @@ struct Lot {
     std::vector<double> uvs;
     std::vector<std::uint32_t> uvIndices;
     std::wstring startRule = L"Default$Lot";
+    std::wstring ruleFile; // the assembled rule file when empty
 };
 
 inline Lot quad(const std::wstring& name, double size = 10, double x = 0) {
@@ -104,7 +105,7 @@ inline Lot quad(const std::wstring& name, double size = 10, double x = 0) {
 inline Owned<const gnr::InitialShape> makeShape(const Lot& lot, const gnr::AttributeMap* attributes = nullptr) {
     World& world = World::get();
     Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
-    EXPECT_EQ(builder->setAttributes(world.ruleFile().c_str(), lot.startRule.c_str(), 1, lot.name.c_str(),
+    EXPECT_EQ(builder->setAttributes(lot.ruleFile.empty() ? world.ruleFile().c_str() : lot.ruleFile.c_str(), lot.startRule.c_str(), 1, lot.name.c_str(),
                                      attributes != nullptr ? attributes : world.noAttributes(), nullptr),
               gnr::STATUS_OK);
     EXPECT_EQ(builder->setGeometry(lot.vertices.data(), lot.vertices.size(), lot.indices.data(), lot.indices.size(),
@@ -230,6 +231,40 @@ inline ReadCounts readBack(const fs::path& objFile, bool withMaterials = true) {
                 counts.assimpCorners += mesh->mFaces[f].mNumIndices;
         }
     return counts;
+}
+
+} // namespace objtest
+
+#include "RecordingCallbacks.h"
+#include "util/StringConversion.h"
+
+namespace objtest {
+
+// Writes every entity the callbacks hold into the folder (text as UTF-8, bytes as they are).
+inline void dumpEntities(const RecordingCallbacks& callbacks, const fs::path& folder) {
+    for (const auto& e : callbacks.entities) {
+        const fs::path path = folder / util::toUTF8FromUTF16(e.name);
+        fs::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const std::string text = util::toUTF8FromUTF16(e.text);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
+    }
+}
+
+// The text with the creation date line masked.
+inline std::wstring maskDate(std::wstring text) {
+    const std::wstring tag = L"# creation date: ";
+    for (std::size_t at = text.find(tag); at != std::wstring::npos; at = text.find(tag, at + 1)) {
+        const std::size_t end = text.find(L'\n', at);
+        text.replace(at + tag.size(), end - at - tag.size(), L"<date>");
+    }
+    const std::wstring created = L"# created with ";
+    for (std::size_t at = text.find(created); at != std::wstring::npos; at = text.find(created, at + 1)) {
+        const std::size_t end = text.find(L'\n', at);
+        text.replace(at + created.size(), end - at - created.size(), L"<application>");
+    }
+    return text;
 }
 
 } // namespace objtest

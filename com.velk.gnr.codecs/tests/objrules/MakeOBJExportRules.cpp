@@ -5,7 +5,8 @@
 //
 //     Lot --> Leaf()
 //     Leaf --> (nothing: the shape stays a leaf with the lot's geometry)
-//     Fail --> sqrt(-1) under "/srlenv/floatCheck" 1 fails the run
+//     Check(value) --> sqrt(value) Leaf()
+//     Fail --> Check(0 / 0): under "/srlenv/floatCheck" 1 the NaN fails the run
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
@@ -26,11 +27,17 @@ int main(int argc, char** argv) {
         c.successor(leaf, [](srbasm::Code&) {});
         c.ret();
     }
+    auto& check = rules.rule("Check", {{"value", {srbasm::VT::Float}}});
+    {
+        auto& c = check.code();
+        c.load(check.param(0)).builtin("sqrt", "(D)D").pop();
+        c.successor(leaf, [](srbasm::Code&) {});
+        c.ret();
+    }
     auto& fail = rules.startRule("Fail");
     {
         auto& c = fail.code();
-        c.pushFloat(-1).builtin("sqrt", "(D)D").pop();
-        c.successor(leaf, [](srbasm::Code&) {});
+        c.successor(check, [](srbasm::Code& args) { args.pushFloat(0).pushFloat(0).div(); });
         c.ret();
     }
     const std::vector<std::uint8_t> bytes = rules.build();
