@@ -113,10 +113,11 @@ std::wstring getUVSetName(unsigned int index) {
 }
 
 int textureChannelToSlot(unsigned int channel, unsigned int layer) {
+    // Only the diffuse channel has layers of its own UV set; elsewhere the layer is not looked at.
     static const int slots[TEXTURE_CHANNEL_COUNT] = {1, 0, 5, 4, 3, 6, 7, 8, 9};
-    if (channel == 1 && layer == 1)
-        return 2;
-    if (channel < static_cast<unsigned int>(TEXTURE_CHANNEL_COUNT) && layer == 0)
+    if (channel == 1)
+        return layer == 1 ? 2 : 0;
+    if (channel < static_cast<unsigned int>(TEXTURE_CHANNEL_COUNT))
         return slots[channel];
     return 0;
 }

@@ -49,7 +49,7 @@ TEST(MaterialTextureTables, ChannelSlotsAndUVSetNames) {
         unsigned channel, layer;
         int slot;
     };
-    const Case cases[] = {{1, 0, 0}, {1, 1, 2}, {1, 2, 0}, {0, 0, 1}, {0, 5, 0}, {4, 0, 3},
+    const Case cases[] = {{1, 0, 0}, {1, 1, 2}, {1, 2, 0}, {0, 0, 1}, {0, 5, 1}, {4, 0, 3},
                           {2, 0, 5}, {3, 0, 4}, {5, 0, 6}, {8, 0, 9}, {9, 0, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(common::textureChannelToSlot(c.channel, c.layer), c.slot) << c.channel << "," << c.layer;
