@@ -162,13 +162,15 @@ private:
     }
 };
 
-Owned<const gnr::AttributeMap> objOptions(bool merges) {
+Owned<const gnr::AttributeMap> objOptions(bool merges, bool meshPerShape) {
     const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(L"com.velk.gnr.codecs.OBJEncoder"));
     Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
     b->setString(L"vertexNormals", L"SET_ALL");
     b->setBool(L"mergeVertices", merges);
     b->setBool(L"mergeNormals", merges);
     b->setBool(L"mergeTexcoords", merges);
+    if (meshPerShape)
+        b->setString(L"meshGranularity", L"AS_GENERATED");
     const Owned<const gnr::AttributeMap> given(b->createAttributeMap());
     const gnr::AttributeMap* validated = nullptr;
     if (info != nullptr)
@@ -211,7 +213,7 @@ void OBJExport(benchmark::State& state) {
         state.SkipWithError("the runtime did not start");
         return;
     }
-    const auto options = objOptions(state.range(0) != 0);
+    const auto options = objOptions(state.range(0) != 0, state.range(1) != 0);
     std::uintmax_t bytes = 0;
     double seconds = 0;
     for (auto _ : state) {
@@ -227,7 +229,15 @@ void OBJExport(benchmark::State& state) {
     state.counters["vs_assimp"] = perRun / world.assimpSeconds;
     state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(OBJExport)->ArgName("merges")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// meshPerShape 0: the default mesh granularity (meshes merged by material); 1: AS_GENERATED.
+BENCHMARK(OBJExport)
+    ->ArgNames({"merges", "meshPerShape"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The derivation alone: the same generation with the print encoder (the rule prints nothing).
 void DerivationOnly(benchmark::State& state) {
