@@ -369,9 +369,15 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                 const std::size_t vertexCount = vertices.size() / 3;
                 {
                     objformat::FixedCoordinates fixed(out, s.vertexPrecision);
-                    for (std::size_t i = 0; i < vertexCount; ++i)
-                        out << L"v " << fixed.snap(vertices[3 * i]) << L' ' << fixed.snap(vertices[3 * i + 1]) << L' '
-                            << fixed.snap(vertices[3 * i + 2]) << L'\n';
+                    for (std::size_t i = 0; i < vertexCount; ++i) {
+                        out.write(L"v ", 2);
+                        fixed.put(vertices[3 * i]);
+                        out.put(L' ');
+                        fixed.put(vertices[3 * i + 1]);
+                        out.put(L' ');
+                        fixed.put(vertices[3 * i + 2]);
+                        out.put(L'\n');
+                    }
                 }
                 out << L"# " << vertexCount << plural(vertexCount, L" vertex", L" vertices") << L"\n\n";
 
@@ -380,9 +386,15 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                 if (normalCount > 0) {
                     {
                         objformat::FixedCoordinates fixed(out, s.normalPrecision);
-                        for (std::size_t i = 0; i < normalCount; ++i)
-                            out << L"vn " << fixed.snap(normals[3 * i]) << L' ' << fixed.snap(normals[3 * i + 1])
-                                << L' ' << fixed.snap(normals[3 * i + 2]) << L'\n';
+                        for (std::size_t i = 0; i < normalCount; ++i) {
+                            out.write(L"vn ", 3);
+                            fixed.put(normals[3 * i]);
+                            out.put(L' ');
+                            fixed.put(normals[3 * i + 1]);
+                            out.put(L' ');
+                            fixed.put(normals[3 * i + 2]);
+                            out.put(L'\n');
+                        }
                     }
                     out << L"# " << normalCount << L" vertex " << plural(normalCount, L"normal", L"normals")
                         << L"\n\n";
@@ -395,8 +407,13 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                     uvCount = uvs.size() / 2;
                     {
                         objformat::FixedCoordinates fixed(out, s.texcoordPrecision);
-                        for (std::size_t i = 0; i < uvCount; ++i)
-                            out << L"vt " << fixed.snap(uvs[2 * i]) << L' ' << fixed.snap(uvs[2 * i + 1]) << L'\n';
+                        for (std::size_t i = 0; i < uvCount; ++i) {
+                            out.write(L"vt ", 3);
+                            fixed.put(uvs[2 * i]);
+                            out.put(L' ');
+                            fixed.put(uvs[2 * i + 1]);
+                            out.put(L'\n');
+                        }
                     }
                     out << L"# " << uvCount << L" texture " << plural(uvCount, L"coordinate", L"coordinates")
                         << L"\n\n";
@@ -424,16 +441,21 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                     const std::uint32_t uvCorners = withUVs ? mesh->getFaceUVCount(f, 0) : 0;
                     const std::uint32_t normalCorners = mesh->getFaceVertexNormalCount(f);
                     const std::uint32_t* ni = normalCorners != 0 ? mesh->getFaceVertexNormalIndices(f) : nullptr;
-                    out << L'f';
+                    out.put(L'f');
                     for (std::uint32_t c = 0; c < corners; ++c) {
-                        out << L' ' << (vBase + vi[c]);
+                        out.put(L' ');
+                        objformat::putUnsigned(out, vBase + vi[c]);
                         const bool uv = ti != nullptr && c < uvCorners;
-                        if (uv)
-                            out << L'/' << (vtBase + ti[c]);
-                        if (ni != nullptr && c < normalCorners)
-                            out << (uv ? L"/" : L"//") << (vnBase + ni[c]);
+                        if (uv) {
+                            out.put(L'/');
+                            objformat::putUnsigned(out, vtBase + ti[c]);
+                        }
+                        if (ni != nullptr && c < normalCorners) {
+                            out.write(L"//", uv ? 1 : 2);
+                            objformat::putUnsigned(out, vnBase + ni[c]);
+                        }
                     }
-                    out << L'\n';
+                    out.put(L'\n');
                 }
                 out << L"# " << faceCount << plural(faceCount, L" face", L" faces") << L"\n\n";
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 
 namespace objformat {
@@ -8,6 +10,22 @@ namespace objformat {
 // Decimals written for a merge precision in [0.00001, 1]: 0.001 and 0.002 give 3, 1 gives 0.
 inline int decimalsForPrecision(double precision) {
     return static_cast<int>(std::ceil(std::fabs(std::log10(precision)) - static_cast<double>(1e-8f)));
+}
+
+// Writes the characters of [begin, end) widened; numbers are ASCII.
+inline void putAscii(std::wostream& out, const char* begin, const char* end) {
+    wchar_t wide[512];
+    std::size_t n = 0;
+    for (const char* c = begin; c != end && n < 512; ++c)
+        wide[n++] = static_cast<wchar_t>(*c);
+    out.write(wide, static_cast<std::streamsize>(n));
+}
+
+// As the stream writes an unsigned integer, without its per-call formatting machinery.
+inline void putUnsigned(std::wostream& out, std::uint64_t value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    putAscii(out, digits, result.ptr);
 }
 
 // Sets fixed notation with the decimals of a precision for one block of coordinates and
@@ -25,6 +43,17 @@ public:
     ~FixedCoordinates() {
         mOut.flags(mFlags);
         mOut.precision(mPrecision);
+    }
+
+    // Writes the snapped coordinate in fixed notation, as the stream's own formatting would.
+    void put(double c) const {
+        const double v = snap(c);
+        char text[400];
+        const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, mDecimals);
+        if (result.ec == std::errc())
+            putAscii(mOut, text, result.ptr);
+        else
+            mOut << v;
     }
 
     // The coordinate snapped to the step; values within one step of 0 become positive zero.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <sstream>
 #include <string>
 
@@ -38,6 +39,16 @@ TEST(OBJNamePreparator, Legalize) {
     }
 }
 
+TEST(OBJNamePreparator, WhiteSpaceIsTheAsciiOneUnderAnyCLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr)
+        GTEST_SKIP() << "no C.UTF-8 locale";
+    std::wstring name = L"ideo\u3000graphic space\u2003";
+    replaceOBJSpecialCharacters(name);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(name, L"ideo\u3000graphic_space\u2003");
+}
+
 TEST(OBJNamePreparator, UniquifiesWithUnderscore) {
     OBJNamePreparator preparator;
     auto ns = preparator.newNamespace();
@@ -69,10 +80,11 @@ TEST(OBJNumberFormat, FixedCoordinatesSnapAndRestore) {
         out.imbue(std::locale::classic());
         {
             objformat::FixedCoordinates fixed(out, c.precision);
-            out << fixed.snap(c.value);
+            out << fixed.snap(c.value) << L'|';
+            fixed.put(c.value);
         }
         out << L' ' << 0.1234567;
-        EXPECT_EQ(out.str(), std::wstring(c.text) + L" 0.123457") << c.precision << " " << c.value;
+        EXPECT_EQ(out.str(), std::wstring(c.text) + L"|" + c.text + L" 0.123457") << c.precision << " " << c.value;
     }
 }
 
