@@ -51,8 +51,9 @@ bool checkInitialShapeAttributes(const std::wstring& encoderId, const gnr::Attri
         count = 0;
     if (count < list.size()) {
         const char* format =
-            mandatory ? "%s: initial shape attributes: mandatory attribute count mismatch (mandatory %d > available %d)!"
-                      : "%s: initial shape attributes: optional attribute count mismatch (optional %d > available %d)!";
+            mandatory
+                ? "%s: initial shape attributes: mandatory attribute count mismatch (mandatory %d > available %d)!"
+                : "%s: initial shape attributes: optional attribute count mismatch (optional %d > available %d)!";
         gnrx::LogFormatter(level, format) % encoderId % static_cast<std::uint64_t>(list.size()) %
             static_cast<std::uint64_t>(count);
         return false;

@@ -38,8 +38,7 @@ bool checkInitialShapeAttributes(const std::wstring& encoderId, const gnr::Attri
 // validate over the shape of the index: false without an attribute map, else the mandatory
 // check's result (the optional check runs too, for its warnings).
 bool validateInitialShape(const std::wstring& encoderId, const gnrx::GenerateContext& context,
-                          std::size_t initialShapeIndex, const AttributeList& mandatory,
-                          const AttributeList& optional);
+                          std::size_t initialShapeIndex, const AttributeList& mandatory, const AttributeList& optional);
 
 } // namespace common
 

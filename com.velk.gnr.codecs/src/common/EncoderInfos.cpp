@@ -105,11 +105,11 @@ void annotateApplicationOptions(gnrx::EncodeOptionsAnnotator& annotator) {
     shared(annotator, getApplicationVersionKey(), getApplicationVersionLabel(), getApplicationVersionDescription(),
            0.102, GROUP_GENERAL)
         .flagAsHidden();
-    shared(annotator, getApplicationStringKey(), getApplicationStringLabel(), getApplicationStringDescription(),
-           0.103, GROUP_GENERAL)
+    shared(annotator, getApplicationStringKey(), getApplicationStringLabel(), getApplicationStringDescription(), 0.103,
+           GROUP_GENERAL)
         .flagAsHidden();
-    shared(annotator, getApplicationVendorKey(), getApplicationVendorLabel(), getApplicationVendorDescription(),
-           0.104, GROUP_GENERAL)
+    shared(annotator, getApplicationVendorKey(), getApplicationVendorLabel(), getApplicationVendorDescription(), 0.104,
+           GROUP_GENERAL)
         .flagAsHidden();
 }
 
@@ -182,8 +182,7 @@ EncoderInfoPtr createOBJEncoderInfo() {
         .setEnumerants(objTextureCoordinatesEnum());
     shared(annotator, getLocalOffsetKey(), getLocalOffsetLabel(), getLocalOffsetDescription(), 7010, GROUP_GEOMETRY)
         .setEnumerants(getOffsetEnum());
-    shared(annotator, getGlobalOffsetKey(), getGlobalOffsetLabel(), getGlobalOffsetDescription(), 7020,
-           GROUP_GEOMETRY)
+    shared(annotator, getGlobalOffsetKey(), getGlobalOffsetLabel(), getGlobalOffsetDescription(), 7020, GROUP_GEOMETRY)
         .flagAsPoint3D();
     shared(annotator, getVertexPrecisionKey(), getVertexPrecisionLabel(),
            L"Specifies the output precision for vertices.", 9010, GROUP_GEOMETRY)
@@ -196,12 +195,11 @@ EncoderInfoPtr createOBJEncoderInfo() {
         .setRange(0.00001, 1.0);
     shared(annotator, getMergeVerticesKey(), getMergeVerticesLabel(), getMergeVerticesDescription(), 9040,
            GROUP_GEOMETRY);
-    shared(annotator, getMergeNormalsKey(), getMergeNormalsLabel(), getMergeNormalsDescription(), 9050,
-           GROUP_GEOMETRY);
+    shared(annotator, getMergeNormalsKey(), getMergeNormalsLabel(), getMergeNormalsDescription(), 9050, GROUP_GEOMETRY);
     shared(annotator, getMergeTexcoordsKey(), getMergeTexcoordsLabel(), getMergeTexcoordsDescription(), 9060,
            GROUP_GEOMETRY);
-    shared(annotator, getTriangulateMeshesKey(), getTriangulateMeshesLabel(), getTriangulateMeshesDescription(),
-           9070, GROUP_GEOMETRY);
+    shared(annotator, getTriangulateMeshesKey(), getTriangulateMeshesLabel(), getTriangulateMeshesDescription(), 9070,
+           GROUP_GEOMETRY);
     shared(annotator, getFacesWithHolesKey(), getFacesWithHolesLabel(), getFacesWithHolesDescription(), 9080,
            GROUP_GEOMETRY)
         .setEnumerants(getFacesWithHolesNoPassEnum());
@@ -284,8 +282,8 @@ EncoderInfoPtr createShapeBufferEncoderInfo() {
     gnrx::EncodeOptionsAnnotator annotator(info);
     annotateApplicationOptions(annotator);
     shared(annotator, getWriteLogKey(), getWriteLogLabel(), getWriteLogDescription(), 7005, GROUP_ADVANCED);
-    shared(annotator, getTriangulateMeshesKey(), getTriangulateMeshesLabel(), getTriangulateMeshesDescription(),
-           9070, GROUP_GEOMETRY);
+    shared(annotator, getTriangulateMeshesKey(), getTriangulateMeshesLabel(), getTriangulateMeshesDescription(), 9070,
+           GROUP_GEOMETRY);
     shared(annotator, getFacesWithHolesKey(), getFacesWithHolesLabel(), getFacesWithHolesDescription(), 9080,
            GROUP_GEOMETRY)
         .setEnumerants(getFacesWithHolesEnum());
@@ -295,8 +293,7 @@ EncoderInfoPtr createShapeBufferEncoderInfo() {
            L"Scaling factor for vertex coordinates.", 7025, GROUP_GEOMETRY)
         .setRange(0.00001, 10000.0);
 
-    shared(annotator, GENERATE_MODELS_KEY, L"Enable Model Generation", L"Enable Model Generation", 20104,
-           GROUP_GENERAL)
+    shared(annotator, GENERATE_MODELS_KEY, L"Enable Model Generation", L"Enable Model Generation", 20104, GROUP_GENERAL)
         .flagAsHidden();
     annotator.flagAsPerLayer(GENERATE_MODELS_KEY, true);
     shared(annotator, ENCODE_INITIAL_SHAPES_KEY, L"Encode InitialShapes",

@@ -3,10 +3,10 @@
 namespace common {
 
 // Each text is a function-local static: built by the first call, thread-safely.
-#define GNR_CODECS_TEXT(function, text)                                                                              \
-    const std::wstring& function() {                                                                                 \
-        static const std::wstring value(text);                                                                      \
-        return value;                                                                                                \
+#define GNR_CODECS_TEXT(function, text)                                                                                \
+    const std::wstring& function() {                                                                                   \
+        static const std::wstring value(text);                                                                         \
+        return value;                                                                                                  \
     }
 
 GNR_CODECS_TEXT(getApplicationNameKey, L"applicationName")
@@ -46,10 +46,14 @@ GNR_CODECS_TEXT(getFileGranularityLabel, L"File Granularity")
 GNR_CODECS_TEXT(getFileGranularityDescription, L"Specifies the partition of the generated geometry into files.")
 GNR_CODECS_TEXT(getMemoryBudgetKey, L"memoryBudget")
 GNR_CODECS_TEXT(getMemoryBudgetLabel, L"Memory Budget (MBytes)")
-GNR_CODECS_TEXT(getMemoryBudgetDescription, L"Specifies the size limit in megabytes per exported file (value 0 = unlimited). Please note: The size is measured on the unoptimized geometry, i.e. the final size may vary. The check is only performed per input shape.")
+GNR_CODECS_TEXT(
+    getMemoryBudgetDescription,
+    L"Specifies the size limit in megabytes per exported file (value 0 = unlimited). Please note: The size is measured "
+    L"on the unoptimized geometry, i.e. the final size may vary. The check is only performed per input shape.")
 GNR_CODECS_TEXT(getCreateShapeGroupsKey, L"createShapeGroups")
 GNR_CODECS_TEXT(getCreateShapeGroupsLabel, L"Create Shape Groups")
-GNR_CODECS_TEXT(getCreateShapeGroupsDescription, L"Create a group/transformation node per shape. Note that generated geometry is only merged inside a shape if enabled.")
+GNR_CODECS_TEXT(getCreateShapeGroupsDescription, L"Create a group/transformation node per shape. Note that generated "
+                                                 L"geometry is only merged inside a shape if enabled.")
 GNR_CODECS_TEXT(getMeshGranularityKey, L"meshGranularity")
 GNR_CODECS_TEXT(getMeshGranularityLabel, L"Mesh Granularity")
 GNR_CODECS_TEXT(getMeshGranularityDescription, L"Specifies the processing of meshes.")
@@ -58,16 +62,22 @@ GNR_CODECS_TEXT(getIncludeMaterialsLabel, L"Include Materials")
 GNR_CODECS_TEXT(getIncludeMaterialsDescription, L"Exports material definitions (e.g. color, textures, ...).")
 GNR_CODECS_TEXT(getCollectTexturesKey, L"collectTextures")
 GNR_CODECS_TEXT(getCollectTexturesLabel, L"Collect Textures")
-GNR_CODECS_TEXT(getCollectTexturesDescription, L"Collects all used textures and copies them into the target folder. All texture references are adjusted accordingly.")
+GNR_CODECS_TEXT(getCollectTexturesDescription, L"Collects all used textures and copies them into the target folder. "
+                                               L"All texture references are adjusted accordingly.")
 GNR_CODECS_TEXT(getCreateTextureAtlasesKey, L"createTextureAtlases")
 GNR_CODECS_TEXT(getCreateTextureAtlasesLabel, L"Create Texture Atlases")
-GNR_CODECS_TEXT(getCreateTextureAtlasesDescription, L"Creates texture atlases which combine a set of textures into one, thus reducing the number of textures and materials. All textures except COLORMAPs are removed.")
+GNR_CODECS_TEXT(getCreateTextureAtlasesDescription,
+                L"Creates texture atlases which combine a set of textures into one, thus reducing the number of "
+                L"textures and materials. All textures except COLORMAPs are removed.")
 GNR_CODECS_TEXT(getMaxAtlasDimKey, L"maxAtlasDim")
 GNR_CODECS_TEXT(getMaxAtlasDimLabel, L"Texture Atlas Max Dimension (2^n)")
-GNR_CODECS_TEXT(getMaxAtlasDimDescription, L"Specifies the maximal dimension of the texture atlases in power-of-2 pixels, e.g. 11 gives a 2048x2048 Atlas.")
+GNR_CODECS_TEXT(
+    getMaxAtlasDimDescription,
+    L"Specifies the maximal dimension of the texture atlases in power-of-2 pixels, e.g. 11 gives a 2048x2048 Atlas.")
 GNR_CODECS_TEXT(getAtlasAddWrapBorderKey, L"atlasAddWrapBorder")
 GNR_CODECS_TEXT(getAtlasAddWrapBorderLabel, L"Texture Atlas Border")
-GNR_CODECS_TEXT(getAtlasAddWrapBorderDescription, L"Add a border of clamped pixels to protect against wrap mode bleeding.")
+GNR_CODECS_TEXT(getAtlasAddWrapBorderDescription,
+                L"Add a border of clamped pixels to protect against wrap mode bleeding.")
 GNR_CODECS_TEXT(getVertexIndexingKey, L"vertexIndexing")
 GNR_CODECS_TEXT(getVertexNormalsKey, L"vertexNormals")
 GNR_CODECS_TEXT(getVertexNormalsLabel, L"Vertex Normals")
@@ -97,7 +107,8 @@ GNR_CODECS_TEXT(getShapeNameDelimiterDescription, L"Delimiting character for res
 GNR_CODECS_TEXT(getShapeNameDelimiterDefault, L"_")
 GNR_CODECS_TEXT(getExistingFilesKey, L"existingFiles")
 GNR_CODECS_TEXT(getExistingFilesLabel, L"Existing Files")
-GNR_CODECS_TEXT(getExistingFilesDescription, L"Specifies how files should be written during the export run. The log file will be written anyways.")
+GNR_CODECS_TEXT(getExistingFilesDescription,
+                L"Specifies how files should be written during the export run. The log file will be written anyways.")
 GNR_CODECS_TEXT(getVertexPrecisionKey, L"vertexPrecision")
 GNR_CODECS_TEXT(getVertexPrecisionLabel, L"Vertex Precision")
 GNR_CODECS_TEXT(getVertexPrecisionDescription, L"Specifies the minimal distance between vertices.")
@@ -109,13 +120,16 @@ GNR_CODECS_TEXT(getTexcoordPrecisionLabel, L"Texture Coordinate Precision")
 GNR_CODECS_TEXT(getTexcoordPrecisionDescription, L"Specifies the minimal distance between texels.")
 GNR_CODECS_TEXT(getMergeVerticesKey, L"mergeVertices")
 GNR_CODECS_TEXT(getMergeVerticesLabel, L"Merge Vertices Within Precision")
-GNR_CODECS_TEXT(getMergeVerticesDescription, L"Finds co-incidental vertices (using the precision distance) and shares their index.")
+GNR_CODECS_TEXT(getMergeVerticesDescription,
+                L"Finds co-incidental vertices (using the precision distance) and shares their index.")
 GNR_CODECS_TEXT(getMergeNormalsKey, L"mergeNormals")
 GNR_CODECS_TEXT(getMergeNormalsLabel, L"Merge Normals Within Precision")
-GNR_CODECS_TEXT(getMergeNormalsDescription, L"Finds parallel normals (using the precision distance) and shares their index.")
+GNR_CODECS_TEXT(getMergeNormalsDescription,
+                L"Finds parallel normals (using the precision distance) and shares their index.")
 GNR_CODECS_TEXT(getMergeTexcoordsKey, L"mergeTexcoords")
 GNR_CODECS_TEXT(getMergeTexcoordsLabel, L"Merge Texture Coordinates Within Precision")
-GNR_CODECS_TEXT(getMergeTexcoordsDescription, L"Finds identical texture coordinates (using the precision distance) and shares their index.")
+GNR_CODECS_TEXT(getMergeTexcoordsDescription,
+                L"Finds identical texture coordinates (using the precision distance) and shares their index.")
 GNR_CODECS_TEXT(getTriangulateMeshesKey, L"triangulateMeshes")
 GNR_CODECS_TEXT(getTriangulateMeshesLabel, L"Triangulate Meshes")
 GNR_CODECS_TEXT(getTriangulateMeshesDescription, L"Triangulate resulting meshes.")

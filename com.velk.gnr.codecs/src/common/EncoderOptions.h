@@ -207,13 +207,13 @@ const std::wstring& getLayerUIDDefault();
 // Readers: the enumerant id of the option's string value (exact comparison). An absent key, a
 // value of another type, a text that is no enumerant or a null map give the fallback.
 void getBaseNameOption(const gnr::AttributeMap* options, std::wstring& baseName); // "base_name"
-int getFileGranularityOption(const gnr::AttributeMap* options);     // 0 MEMORY_BUDGET
-int getMeshGranularityOption(const gnr::AttributeMap* options);     // 2 INSTANCED
-int getVertexIndexingOption(const gnr::AttributeMap* options);      // 0 INDEXED
-int getTextureCoordinatesOption(const gnr::AttributeMap* options);  // 2 ALL
-int getLocalOffsetOption(const gnr::AttributeMap* options);         // 0 NONE
-int getFacesWithHolesOption(const gnr::AttributeMap* options);      // 0 PASS (full enumeration)
-int getVertexNormalsOption(const gnr::AttributeMap* options);       // 0 PASS
-int getExistingFilesOption(const gnr::AttributeMap* options);       // 0 OVERWRITE
+int getFileGranularityOption(const gnr::AttributeMap* options);                   // 0 MEMORY_BUDGET
+int getMeshGranularityOption(const gnr::AttributeMap* options);                   // 2 INSTANCED
+int getVertexIndexingOption(const gnr::AttributeMap* options);                    // 0 INDEXED
+int getTextureCoordinatesOption(const gnr::AttributeMap* options);                // 2 ALL
+int getLocalOffsetOption(const gnr::AttributeMap* options);                       // 0 NONE
+int getFacesWithHolesOption(const gnr::AttributeMap* options);                    // 0 PASS (full enumeration)
+int getVertexNormalsOption(const gnr::AttributeMap* options);                     // 0 PASS
+int getExistingFilesOption(const gnr::AttributeMap* options);                     // 0 OVERWRITE
 
 } // namespace common

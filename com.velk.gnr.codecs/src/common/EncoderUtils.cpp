@@ -96,8 +96,7 @@ const gnr::Annotation* findAnnotation(const gnr::EncoderInfo& info, const wchar_
     const std::size_t count = info.getAnnotationCount(key);
     for (std::size_t i = 0; i < count; ++i) {
         const gnr::Annotation* annotation = info.getAnnotation(key, i);
-        if (annotation != nullptr && annotation->getName() != nullptr &&
-            std::wcscmp(annotation->getName(), name) == 0)
+        if (annotation != nullptr && annotation->getName() != nullptr && std::wcscmp(annotation->getName(), name) == 0)
             return annotation;
     }
     return nullptr;

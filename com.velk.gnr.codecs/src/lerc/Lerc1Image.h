@@ -16,14 +16,18 @@
 #include <string>
 #include <vector>
 
-struct CntZ {
+// The plug-in exports Image, TImage<CntZ> and CntZImage (its export map names them); CntZ is
+// visible so that TImage<CntZ> can be. Everything else of the LERC library stays hidden.
+#define GNR_LERC1_VISIBLE __attribute__((visibility("default")))
+
+struct GNR_LERC1_VISIBLE CntZ {
     float cnt; // the pixel is valid when cnt > 0
     float z;
     bool operator==(const CntZ& other) const { return cnt == other.cnt && z == other.z; }
     bool operator!=(const CntZ& other) const { return !(*this == other); }
 };
 
-class Image {
+class GNR_LERC1_VISIBLE Image {
 public:
     enum Type { BYTE, RGB, SHORT, LONG, FLOAT, DOUBLE, COMPLEX, POINT3F, CNT_Z, CNT_ZXY, Last_Type_ };
 
@@ -63,7 +67,7 @@ protected:
 };
 
 // A grid of width x height elements in one row-major array; (row, col) from 0. Defined for CntZ.
-template <class Element> class TImage : public Image {
+template <class Element> class GNR_LERC1_VISIBLE TImage : public Image {
 public:
     TImage() = default;
     TImage(const TImage& other) : Image() { *this = other; }
@@ -114,7 +118,7 @@ protected:
     Element* m_data = nullptr;
 };
 
-class CntZImage : public TImage<CntZ> {
+class GNR_LERC1_VISIBLE CntZImage : public TImage<CntZ> {
 public:
     // What a size computation decided, for a following write with reuseInfo.
     struct InfoFromComputeNumBytes {
