@@ -2,6 +2,8 @@
 // holes and material ranges.
 #include "util/Mesh.h"
 
+#include <algorithm>
+
 namespace util {
 
 namespace {
@@ -96,8 +98,9 @@ void Mesh::append(const std::vector<Vector3f>& sVertices, const std::vector<Vect
         uvSets[k].insert(uvSets[k].end(), sUVs[k].begin(), sUVs[k].end());
     }
 
-    // 7. Faces.
-    faces.reserve(faces.size() + sFaces.size());
+    // 7. Faces. Grown geometrically: a mesh built by many appends stays linear.
+    if (faces.capacity() < faces.size() + sFaces.size())
+        faces.reserve(std::max(faces.size() + sFaces.size(), 2 * faces.capacity()));
     for (std::size_t j = 0; j < sFaces.size(); ++j) {
         Polygon f = sFaces[j];
         for (std::uint32_t& i : f.indices)

@@ -90,9 +90,7 @@ std::uint64_t builtinKey(util::BuiltinMaterialKeys::Slot slot) {
 void clearAllButColourMap(util::Material& material) {
     for (std::size_t layer = 1; layer < util::BuiltinMaterialKeys::UV_SET_TEXTURES.size(); ++layer) {
         const auto& use = util::BuiltinMaterialKeys::UV_SET_TEXTURES[layer];
-        const std::uint64_t key = builtinKey(use.slot);
-        if (material.getTexture(key, use.element))
-            material.clearTexture(key, use.element);
+        material.clearTexture(builtinKey(use.slot), use.element);
     }
 }
 

@@ -224,4 +224,24 @@ TEST_F(FetchTest, MaterialsOfEqualNameGetUniqueNames) {
     EXPECT_EQ(first->getString(L"name"), L"brick_1");
 }
 
+TEST_F(FetchTest, AFailingMergeKeepsEarlierResultsAndTheInstances) {
+    const gnrx::URIPtr uri = cachedAsset(L"test:/asset.obj", oneQuad());
+    add(oneQuad(), uri, {0, 0, 0}, translated(0, 0, 0), material(L"a"), 0, 1, L"Asset");
+    add(oneQuad(), nullptr, {0, 0, 0}, translated(0, 0, 0), material(L"g"), 0, 2, L"Generated");
+    std::vector<Finalized> out;
+    // Atlas sides of 2^31 do not fit the slot coordinates.
+    EXPECT_THROW(preparator.fetchFinalizedInstances(
+                     out, Flags().instancing(true).createTextureAtlases(true).maxAtlasDim(31), nullptr),
+                 std::exception);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].getShapeId(), 1u);
+    EXPECT_EQ(preparator.getInstances().size(), 2u);
+    // Fetched again without atlases, both come out, the materials unchanged.
+    out.clear();
+    preparator.fetchFinalizedInstances(out, Flags().instancing(true), nullptr);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].getMaterials().size(), 1u);
+    EXPECT_EQ(out[1].getShapeId(), 2u);
+}
+
 } // namespace
