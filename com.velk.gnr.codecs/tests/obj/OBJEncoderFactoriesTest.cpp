@@ -1,6 +1,7 @@
 #include "extension/ExtensionManagerImpl.h"
 
 #include "gnr/EncoderInfo.h"
+#include "gnrx/GNRUtils.h"
 
 #include <gtest/gtest.h>
 
