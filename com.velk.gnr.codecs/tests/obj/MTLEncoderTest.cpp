@@ -63,7 +63,7 @@ class MTLEncoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << "the runtime did not start";
+            GTEST_SKIP() << World::get().whyNotRunning();
         addFakeTextureEncoders();
         textureWorld().encodes = 0;
         textureWorld().fail = false;

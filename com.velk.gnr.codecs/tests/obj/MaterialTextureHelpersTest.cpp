@@ -36,7 +36,7 @@ class MaterialTextureHelpers : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << "the runtime did not start";
+            GTEST_SKIP() << World::get().whyNotRunning();
         addFakeTextureEncoders();
         std::lock_guard<std::mutex> lock(textureWorld().mutex);
         textureWorld().options.clear();

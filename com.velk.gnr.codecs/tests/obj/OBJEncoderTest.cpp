@@ -23,7 +23,7 @@ class OBJEncoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << "the runtime did not start";
+            GTEST_SKIP() << World::get().whyNotRunning();
         addFakeTextureEncoders();
     }
     std::wstring text(const std::wstring& name) const {

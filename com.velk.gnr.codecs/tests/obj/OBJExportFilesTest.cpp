@@ -16,7 +16,7 @@ class OBJExportFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!World::get().running())
-            GTEST_SKIP() << "the runtime did not start";
+            GTEST_SKIP() << World::get().whyNotRunning();
     }
     gnrtest::TempDir dir;
 };

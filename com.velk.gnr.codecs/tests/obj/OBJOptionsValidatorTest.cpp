@@ -30,7 +30,7 @@ std::wstring valueText(const gnr::AttributeMap& map, const wchar_t* key) {
 
 TEST(OBJOptionsValidator, CorrectedValuesAndStates) {
     if (!World::get().running())
-        GTEST_SKIP() << "the runtime did not start";
+        GTEST_SKIP() << World::get().whyNotRunning();
     constexpr int E = 0, D = 1; // ENABLED, DISABLED
     struct Case {
         const char* what;
@@ -111,7 +111,7 @@ TEST(OBJOptionsValidator, CorrectedValuesAndStates) {
 
 TEST(MTLOptionsValidator, LegalisesTheBaseName) {
     if (!World::get().running())
-        GTEST_SKIP() << "the runtime did not start";
+        GTEST_SKIP() << World::get().whyNotRunning();
     const auto defaults = validatedOptions(MTL_ID);
     EXPECT_EQ(valueText(*defaults, L"baseName"), L"gnr_mtl_encoder");
     const auto odd =

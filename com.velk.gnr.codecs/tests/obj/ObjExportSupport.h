@@ -48,6 +48,11 @@ public:
         return world;
     }
     bool running() const { return mRuntime != nullptr; }
+    // The runtime starts once per process: CTest runs each test in a process of its own, a run of
+    // the whole executable may meet a runtime that an earlier test shut down.
+    std::string whyNotRunning() const {
+        return std::string("the runtime did not start: ") + gnr::getStatusDescription(mStatus);
+    }
     const std::wstring& ruleFile() const { return mRuleFile; }
     const gnr::AttributeMap* noAttributes() const { return mNoAttributes.get(); }
 
@@ -61,8 +66,7 @@ private:
         const std::wstring adaptors = fs::path(GNR_ADAPTORS_PLUGIN).wstring();
         const std::wstring codecs = fs::path(GNR_CODECS_PLUGIN).wstring();
         const wchar_t* paths[] = {adaptors.c_str(), codecs.c_str()};
-        gnr::Status status = gnr::STATUS_OK;
-        mRuntime.reset(gnr::init(paths, 2, gnr::LOG_WARNING, &status));
+        mRuntime.reset(gnr::init(paths, 2, gnr::LOG_WARNING, &mStatus));
         Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
         mNoAttributes.reset(b->createAttributeMap());
     }
@@ -75,6 +79,7 @@ private:
 
     fs::path mDir;
     std::wstring mRuleFile;
+    gnr::Status mStatus = gnr::STATUS_OK;
     Owned<const gnr::Object> mRuntime;
     Owned<const gnr::AttributeMap> mNoAttributes;
 };
