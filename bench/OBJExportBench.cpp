@@ -229,15 +229,6 @@ void OBJExport(benchmark::State& state) {
     state.counters["vs_assimp"] = perRun / world.assimpSeconds;
     state.counters["bytes"] = double(bytes);
 }
-// meshPerShape 0: the default mesh granularity (meshes merged by material); 1: AS_GENERATED.
-BENCHMARK(OBJExport)
-    ->ArgNames({"merges", "meshPerShape"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 // The derivation alone: the same generation with the print encoder (the rule prints nothing).
 void DerivationOnly(benchmark::State& state) {
@@ -263,6 +254,16 @@ void AssimpObjExport(benchmark::State& state) {
     state.counters["triangles/s"] = double(TRIANGLES) / world.assimpSeconds;
 }
 BENCHMARK(AssimpObjExport)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// meshPerShape 0: the default mesh granularity (meshes merged by material); 1: AS_GENERATED.
+BENCHMARK(OBJExport)
+    ->ArgNames({"merges", "meshPerShape"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0}) // slowest by far: vertex merging over one mesh of a million triangles
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
