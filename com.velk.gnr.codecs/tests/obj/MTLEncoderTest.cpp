@@ -33,7 +33,7 @@ TexturePtr emptyTexture() {
                                                        gnrx::Texture::RGB8, nullptr);
 }
 
-struct MaterialSpec {
+struct MaterialValues {
     std::wstring name;
     std::vector<double> diffuse = {1, 1, 1};
     std::vector<double> specular = {0, 0, 0};
@@ -42,20 +42,20 @@ struct MaterialSpec {
     TexturePtr bump = {}, opacity = {}, specularMap = {};
 };
 
-MaterialPtr material(const MaterialSpec& spec) {
+MaterialPtr material(const MaterialValues& values) {
     gnrx::MaterialBuilder b;
-    b.setString(L"name", spec.name);
-    b.setFloatArray(L"diffuseColor", spec.diffuse);
-    b.setFloatArray(L"specularColor", spec.specular);
-    b.setFloat(L"shininess", spec.shininess);
-    if (!spec.diffuseMaps.empty())
-        b.setTextureArray(L"diffuseMap", spec.diffuseMaps, std::vector<std::wstring>(spec.diffuseMaps.size(), L""));
-    if (spec.bump)
-        b.setTextureArrayItem(L"bumpMap", 0, spec.bump, L"");
-    if (spec.opacity)
-        b.setTextureArrayItem(L"opacityMap", 0, spec.opacity, L"");
-    if (spec.specularMap)
-        b.setTextureArrayItem(L"specularMap", 0, spec.specularMap, L"");
+    b.setString(L"name", values.name);
+    b.setFloatArray(L"diffuseColor", values.diffuse);
+    b.setFloatArray(L"specularColor", values.specular);
+    b.setFloat(L"shininess", values.shininess);
+    if (!values.diffuseMaps.empty())
+        b.setTextureArray(L"diffuseMap", values.diffuseMaps, std::vector<std::wstring>(values.diffuseMaps.size(), L""));
+    if (values.bump)
+        b.setTextureArrayItem(L"bumpMap", 0, values.bump, L"");
+    if (values.opacity)
+        b.setTextureArrayItem(L"opacityMap", 0, values.opacity, L"");
+    if (values.specularMap)
+        b.setTextureArrayItem(L"specularMap", 0, values.specularMap, L"");
     return b.createSharedAndReset();
 }
 
@@ -109,12 +109,12 @@ TEST_F(MTLEncoderTest, PlainMaterialAndNumbersInDefaultFormat) {
 TEST_F(MTLEncoderTest, TexturesAreWrittenOnceAndNamedInTheirStatements) {
     const TexturePtr bricks = texture(L"bricks", 10);
     const TexturePtr shine = texture(L"shine", 20);
-    MaterialSpec first{L"first"};
+    MaterialValues first{L"first"};
     first.bump = bricks;
     first.diffuseMaps = {bricks};
     first.specularMap = shine; // black specular colour: still illum 4
     first.shininess = 7;
-    MaterialSpec second{L"second"};
+    MaterialValues second{L"second"};
     second.diffuseMaps = {emptyTexture(), texture(L"later", 30)}; // only index 0 is written
     second.opacity = bricks;
     encode({material(first), material(second)}, [](gnr::AttributeMapBuilder& b) {
@@ -141,10 +141,10 @@ TEST_F(MTLEncoderTest, TexturesAreWrittenOnceAndNamedInTheirStatements) {
 }
 
 TEST_F(MTLEncoderTest, WithoutCollectingAFileTextureKeepsItsPathAndAMemoryTextureIsStillWritten) {
-    MaterialSpec spec{L"m"};
-    spec.diffuseMaps = {texture(L"wall", 40, true)};
-    spec.opacity = texture(L"mask", 50);
-    encode({material(spec)}, [](gnr::AttributeMapBuilder& b) { b.setBool(L"collectTextures", false); });
+    MaterialValues values{L"m"};
+    values.diffuseMaps = {texture(L"wall", 40, true)};
+    values.opacity = texture(L"mask", 50);
+    encode({material(values)}, [](gnr::AttributeMapBuilder& b) { b.setBool(L"collectTextures", false); });
     EXPECT_NE(library().find(L"map_Kd /textures/wall.png\n"), std::wstring::npos);
     EXPECT_NE(library().find(L"map_d gnr_mtl_encoder_mask.jpg\n"), std::wstring::npos);
     EXPECT_EQ(textureWorld().encodes, 1);
@@ -153,9 +153,9 @@ TEST_F(MTLEncoderTest, WithoutCollectingAFileTextureKeepsItsPathAndAMemoryTextur
 TEST_F(MTLEncoderTest, SkipWithTheLibraryPresentWritesNothing) {
     LogRecorder log;
     callbacks.existing.insert(L"gnr_mtl_encoder.mtl");
-    MaterialSpec spec{L"m"};
-    spec.diffuseMaps = {texture(L"t", 1)};
-    encode({material(spec)}, [](gnr::AttributeMapBuilder& b) { b.setString(L"existingFiles", L"SKIP"); });
+    MaterialValues values{L"m"};
+    values.diffuseMaps = {texture(L"t", 1)};
+    encode({material(values)}, [](gnr::AttributeMapBuilder& b) { b.setString(L"existingFiles", L"SKIP"); });
     EXPECT_TRUE(callbacks.entities.empty());
     EXPECT_EQ(textureWorld().encodes, 0);
     EXPECT_EQ(log.at(gnr::LOG_WARNING),
@@ -190,10 +190,10 @@ TEST_F(MTLEncoderTest, FailuresCloseTheLibraryAndRaise) {
         c.arrange(callbacks);
         textureWorld().fail = c.textureFails;
         LogRecorder log;
-        MaterialSpec spec{L"m"};
-        spec.diffuseMaps = {texture(L"t", 1)};
+        MaterialValues values{L"m"};
+        values.diffuseMaps = {texture(L"t", 1)};
         try {
-            encode({material(spec)}, {}, &callbacks);
+            encode({material(values)}, {}, &callbacks);
             ADD_FAILURE() << "no exception";
         } catch (const gnrx::StatusException& e) {
             EXPECT_EQ(e.getStatus(), c.thrown);
