@@ -118,7 +118,8 @@ struct Encoders {
 Encoders availableEncoders() {
     static const wchar_t* const WANTED[] = {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
                                             L"com.velk.gnr.core.SRLReportEncoder",
-                                            L"com.velk.gnr.core.AttributeEvalEncoder"};
+                                            L"com.velk.gnr.core.AttributeEvalEncoder",
+                                            L"com.velk.gnr.codecs.OBJEncoder"};
     Encoders encoders;
     Owned<gnr::AttributeMapBuilder> empty(gnr::AttributeMapBuilder::create());
     const Owned<const gnr::AttributeMap> noOptions(empty->createAttributeMap());
@@ -181,6 +182,9 @@ void generateExample(const gnr::ResolveMap& package, const std::wstring& outputD
     std::sort(files.begin(), files.end());
     for (const auto& file : files)
         std::printf("    %s (%ju bytes)\n", file.c_str(), static_cast<std::uintmax_t>(std::filesystem::file_size(file)));
+    for (const auto& file : files)
+        if (file.extension() == ".obj" || file.extension() == ".mtl")
+            std::printf("  %s export: %s\n", file.extension() == ".obj" ? "OBJ" : "MTL", file.c_str());
     if (files.empty())
         std::printf("    (no files)\n");
 }
@@ -189,8 +193,8 @@ void generateExample(const gnr::ResolveMap& package, const std::wstring& outputD
 
 int main() {
     gnr::Status status = gnr::STATUS_OK;
-    const wchar_t* const pluginPaths[] = {GNR_EXAMPLE_PLUGIN};
-    const gnr::Object* runtime = gnr::init(pluginPaths, 1, gnr::LOG_WARNING, &status);
+    const wchar_t* const pluginPaths[] = {GNR_EXAMPLE_PLUGIN, GNR_EXAMPLE_CODECS_PLUGIN};
+    const gnr::Object* runtime = gnr::init(pluginPaths, 2, gnr::LOG_WARNING, &status);
     if (runtime == nullptr) {
         std::fprintf(stderr, "gnr::init failed: %s\n", gnr::getStatusDescription(status));
         return 1;

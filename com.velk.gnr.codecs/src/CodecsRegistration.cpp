@@ -1,5 +1,8 @@
 #include "CodecsRegistration.h"
 
+#include "common/EncoderInfos.h"
+#include "obj/OBJEncoderFactories.h"
+
 #include "gnrx/LogFormatter.h"
 
 #include <exception>
@@ -14,8 +17,8 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"SRLMatEncoderFactory"},
     {L"OBJDecoderFactory"},
     {L"MTLDecoderFactory"},
-    {L"OBJEncoderFactory"},
-    {L"MTLEncoderFactory"},
+    {L"OBJEncoderFactory", &OBJEncoderFactory::make<&common::createOBJEncoderInfo>},
+    {L"MTLEncoderFactory", &MTLEncoderFactory::make<&common::createMTLEncoderInfo>},
     {L"(raster texture decoders)"},
     {L"JPGEncoderFactory"},
     {L"PNGEncoderFactory"},

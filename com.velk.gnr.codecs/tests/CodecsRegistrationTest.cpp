@@ -123,10 +123,12 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
     EXPECT_EQ(table[6].factory, L"(raster texture decoders)");
     EXPECT_EQ(table[7].factory, L"JPGEncoderFactory");
     EXPECT_EQ(table[31].factory, L"FBXResolveMapProviderFactory");
-    // Until their codecs exist, rows register nothing.
+    // Rows whose codecs do not exist yet register nothing; the OBJ and MTL encoders do.
     RecordingManager manager;
     codecs::registerFactoryRows(manager, table);
-    EXPECT_TRUE(manager.factories().empty());
+    ASSERT_EQ(manager.factories().size(), 2u);
+    EXPECT_EQ(manager.factories()[0]->getID(), L"com.velk.gnr.codecs.OBJEncoder");
+    EXPECT_EQ(manager.factories()[1]->getID(), L"com.velk.gnr.codecs.MTLEncoder");
 }
 
 TEST(CodecsPlugin, ReportsVersionAndEntryPoints) {

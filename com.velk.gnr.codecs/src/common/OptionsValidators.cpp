@@ -1,13 +1,5 @@
 #include "common/OptionsValidators.h"
 
-void OBJOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>& /*options*/,
-                                   gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& /*builder*/,
-                                   std::shared_ptr<gnrx::OptionStates>& /*states*/) {}
-
-void MTLOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>& /*options*/,
-                                   gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& /*builder*/,
-                                   std::shared_ptr<gnrx::OptionStates>& /*states*/) {}
-
 void ShapeBufferOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>& /*options*/,
                                            gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& /*builder*/,
                                            std::shared_ptr<gnrx::OptionStates>& /*states*/) {}

@@ -1,0 +1,600 @@
+#include "obj/OBJEncoder.h"
+
+#include "common/EncodeFailure.h"
+#include "common/EncoderOptions.h"
+#include "common/EncoderUtils.h"
+#include "common/MaterialTextureHelpers.h"
+#include "common/OutputCallbacksCast.h"
+#include "obj/MTLEncoder.h"
+#include "obj/OBJNumberFormat.h"
+#include "obj/OptionValues.h"
+#include "obj/SimpleOutputCallbackOStream.h"
+
+#include "gnr/AttributeMapBuilder.h"
+#include "gnr/InitialShape.h"
+#include "gnrx/EncodePreparator.h"
+#include "gnrx/ExtensionManager.h"
+#include "gnrx/GenerateContext.h"
+#include "gnrx/Geometry.h"
+#include "gnrx/InitialShape.h"
+#include "gnrx/LogFormatter.h"
+#include "gnrx/Material.h"
+#include "gnrx/Mesh.h"
+#include "gnrx/ShapeIterator.h"
+#include "gnrx/StatusException.h"
+
+#include "util/StringConversion.h"
+
+#include <algorithm>
+#include <ctime>
+#include <set>
+#include <vector>
+
+namespace {
+
+using MaterialPtr = std::shared_ptr<gnrx::Material>;
+using MaterialSet = std::set<MaterialPtr, common::ContentLess>;
+
+constexpr int MEMORY_BUDGET = 0;
+constexpr int START_SHAPE = 1;
+constexpr int PER_MATERIAL = 1;
+constexpr int TEXCOORDS_FIRST = 1;
+constexpr std::uint32_t GROUP = 3;
+
+int readEnum(const gnr::AttributeMap* options, const wchar_t* key, const gnrx::StringEnum& items, int fallback) {
+    if (options == nullptr)
+        return fallback;
+    gnr::Status status = gnr::STATUS_OK;
+    const wchar_t* value = options->getString(key, &status);
+    if (status != gnr::STATUS_OK || value == nullptr)
+        return fallback;
+    const int id = items.getIdByValue(value);
+    return id < 0 ? fallback : id;
+}
+
+double clampPrecision(double value) {
+    return std::clamp(value, 0.00001, 1.0);
+}
+
+int readMaxAtlasDim(const gnr::AttributeMap* options) {
+    if (options == nullptr || options->getType(L"maxAtlasDim") != gnr::Attributable::PT_INT)
+        return 11;
+    return std::clamp(options->getInt(L"maxAtlasDim"), 4, 16);
+}
+
+double readPrecision(const gnr::AttributeMap* options, const wchar_t* key, double fallback) {
+    return objoptions::hasFloat(options, key) ? clampPrecision(options->getFloat(key)) : fallback;
+}
+
+// The creation date as the C library's asctime writes it, without its line break.
+std::wstring creationDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[64] = {};
+    if (localtime_r(&now, &local) == nullptr || asctime_r(&local, text) == nullptr)
+        return std::wstring();
+    std::string s(text);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return util::toUTF16FromUTF8(s);
+}
+
+const wchar_t* plural(std::size_t count, const wchar_t* one, const wchar_t* many) {
+    return count <= 1 ? one : many;
+}
+
+} // namespace
+
+const gnrx::StringEnum& getOBJMeshGranularityEnum() {
+    static const int ids[] = {0, 1};
+    static const gnrx::StringEnum items(common::getMeshGranularityEnum(), ids);
+    return items;
+}
+
+const gnrx::StringEnum& getOBJTextureCoordinatesEnum() {
+    static const int ids[] = {0, 1};
+    static const gnrx::StringEnum items(common::getTextureCoordinatesEnum(), ids);
+    return items;
+}
+
+int getOBJMeshGranularityOption(const gnr::AttributeMap* options) {
+    return readEnum(options, L"meshGranularity", getOBJMeshGranularityEnum(), 1);
+}
+
+int getOBJTextureCoordinatesOption(const gnr::AttributeMap* options) {
+    return readEnum(options, L"textureCoordinates", getOBJTextureCoordinatesEnum(), 1);
+}
+
+int getOBJFacesWithHolesOption(const gnr::AttributeMap* options) {
+    return readEnum(options, L"facesWithHoles", common::getFacesWithHolesNoPassEnum(), 1);
+}
+
+struct OBJEncoder::ExportState {
+    std::wstring applicationString;
+    std::wstring baseName;
+    int fileGranularity = 0;
+    int memoryBudget = 500;
+    int existingFiles = 0;
+    bool skipExisting = false;
+    int meshGranularity = 1;
+    bool writeLog = false;
+    int vertexNormals = 0;
+    int textureCoordinates = 1;
+    int localOffset = 0;
+    double globalOffset[3] = {0, 0, 0};
+    bool mergeVertices = true;
+    bool mergeNormals = true;
+    bool mergeTexcoords = true;
+    double vertexPrecision = 0.001;
+    double normalPrecision = 0.001;
+    double texcoordPrecision = 0.0001;
+    bool triangulate = false;
+    int facesWithHoles = 1;
+    bool includeMaterials = true;
+    bool collectTextures = true;
+    bool createTextureAtlases = false;
+    int maxAtlasDim = 11;
+    bool atlasAddWrapBorder = true;
+    std::wstring shapeNameDelimiter = L"_";
+    OBJNamePreparator namePreparator;
+    gnrx::NamePreparator::NamespaceInfoPtr groupNames;
+    gnrx::NamePreparator::NamespaceInfoPtr preparatorSpace1;
+    gnrx::NamePreparator::NamespaceInfoPtr preparatorSpace2;
+    gnrx::NamePreparator::NamespaceInfoPtr fileNames;
+    std::shared_ptr<gnrx::EncodePreparator> preparator;
+    std::vector<std::uint64_t> pendingIndices;
+    bool nothingPending = true;
+    int fileCount = 0;
+    double referencePoint[3] = {0, 0, 0};
+    MaterialSet materials;
+    std::wstring libraryName;
+};
+
+const std::wstring OBJEncoder::ID = L"com.velk.gnr.codecs.OBJEncoder";
+
+OBJEncoder::OBJEncoder(const std::wstring& id, const gnr::AttributeMap* options, gnr::Callbacks* callbacks)
+    : EncoderBase<OBJEncoder>(id, options, callbacks) {}
+
+OBJEncoder::~OBJEncoder() = default;
+
+bool checkErrorFallback(const OBJEncoder& encoder) {
+    if (objoptions::readBool(encoder.options(), L"errorFallback", true))
+        return true;
+    throw;
+}
+
+void OBJEncoder::init(gnrx::GenerateContext&) {
+    readOptions();
+}
+
+void OBJEncoder::readOptions() {
+    const gnr::AttributeMap* options = getOptions();
+    auto state = std::make_unique<ExportState>();
+    ExportState& s = *state;
+    s.applicationString = objoptions::readString(options, L"applicationString", L"");
+    common::getBaseNameOption(options, s.baseName);
+    s.fileGranularity = common::getFileGranularityOption(options);
+    s.memoryBudget = (options != nullptr && options->getType(L"memoryBudget") == gnr::Attributable::PT_INT)
+                         ? options->getInt(L"memoryBudget")
+                         : 500;
+    s.existingFiles = common::getExistingFilesOption(options);
+    s.skipExisting = s.existingFiles == 1;
+    s.meshGranularity = getOBJMeshGranularityOption(options);
+    s.writeLog = objoptions::readBool(options, L"writeLog", false);
+    s.vertexNormals = common::getVertexNormalsOption(options);
+    s.textureCoordinates = getOBJTextureCoordinatesOption(options);
+    s.localOffset = common::getLocalOffsetOption(options);
+    if (options != nullptr && options->getType(L"globalOffset") == gnr::Attributable::PT_FLOAT_ARRAY) {
+        std::size_t count = 0;
+        const double* values = options->getFloatArray(L"globalOffset", &count);
+        if (count == 3 && values != nullptr)
+            std::copy(values, values + 3, s.globalOffset);
+    }
+    s.mergeVertices = objoptions::readBool(options, L"mergeVertices", true);
+    s.mergeNormals = objoptions::readBool(options, L"mergeNormals", true);
+    s.mergeTexcoords = objoptions::readBool(options, L"mergeTexcoords", true);
+    s.vertexPrecision = readPrecision(options, L"vertexPrecision", 0.001);
+    s.normalPrecision = readPrecision(options, L"normalPrecision", 0.001);
+    s.texcoordPrecision = readPrecision(options, L"texcoordPrecision", 0.0001);
+    s.triangulate = objoptions::readBool(options, L"triangulateMeshes", false);
+    s.facesWithHoles = getOBJFacesWithHolesOption(options);
+    s.includeMaterials = objoptions::readBool(options, L"includeMaterials", true);
+    s.collectTextures = objoptions::readBool(options, L"collectTextures", true);
+    s.createTextureAtlases = objoptions::readBool(options, L"createTextureAtlases", false);
+    s.maxAtlasDim = readMaxAtlasDim(options);
+    s.atlasAddWrapBorder = objoptions::readBool(options, L"atlasAddWrapBorder", true);
+    s.shapeNameDelimiter = objoptions::readString(options, L"shapeNameDelimiter", L"_");
+
+    s.namePreparator.setDelimiter(s.shapeNameDelimiter);
+    s.groupNames = s.namePreparator.newNamespace();
+    s.preparatorSpace1 = s.namePreparator.newNamespace();
+    s.preparatorSpace2 = s.namePreparator.newNamespace();
+    s.fileNames = s.namePreparator.newNamespace();
+    s.preparator = gnrx::EncodePreparator::create(true, s.namePreparator, s.preparatorSpace2, s.preparatorSpace1);
+    s.nothingPending = true;
+    s.fileCount = 0;
+    s.libraryName = s.baseName;
+    replaceOBJSpecialCharacters(s.libraryName);
+    mState = std::move(state);
+}
+
+void OBJEncoder::encode(gnrx::GenerateContext& context, std::size_t initialShapeIndex) {
+    if (!mState)
+        throw gnrx::StatusException(gnr::STATUS_NOT_INITIALIZED, "OBJEncoder::encode before init");
+    ExportState& s = *mState;
+    const gnrx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
+    if (initialShape == nullptr)
+        throw gnrx::StatusException(gnr::STATUS_ILLEGAL_VALUE, "no initial shape at this index");
+    gnr::Cache* cache = const_cast<gnr::Cache*>(context.getCache());
+
+    bool added = false;
+    try {
+        const std::shared_ptr<gnrx::LeafIterator> leaves = gnrx::LeafIterator::create(context, initialShapeIndex);
+        for (auto shape = leaves->getNext(); shape; shape = leaves->getNext()) {
+            s.preparator->addShape(cache, shape, initialShape->getAttributeMap(), nullptr);
+            added = true;
+        }
+    } catch (...) {
+        checkErrorFallback(*this);
+        common::reportEncodeException("OBJEncoder::encode", initialShapeIndex, getCallbacks());
+        s.preparator->addInitialShape(cache, *initialShape, initialShapeIndex);
+        added = true;
+    }
+    if (!added)
+        return;
+
+    s.pendingIndices.push_back(initialShapeIndex);
+    s.nothingPending = false;
+    common::computeOffset(&context, initialShapeIndex, s.localOffset, s.preparator, s.referencePoint);
+
+    bool writeNow = false;
+    if (s.fileGranularity == START_SHAPE)
+        writeNow = true;
+    else if (s.fileGranularity == MEMORY_BUDGET && s.memoryBudget > 0)
+        writeNow = s.preparator->getTotal(true) >= static_cast<std::uint64_t>(s.memoryBudget) * 1048576u;
+    if (!writeNow)
+        return;
+    try {
+        const wchar_t* name = initialShape->getName();
+        writeFile(s, name != nullptr ? name : L"");
+    } catch (...) {
+        s.pendingIndices.clear();
+        throw;
+    }
+}
+
+void OBJEncoder::finish(gnrx::GenerateContext&) {
+    if (!mState)
+        return;
+    std::unique_ptr<ExportState> state = std::move(mState);
+    if (!state->nothingPending)
+        writeFile(*state, nullptr);
+    if (state->fileCount != 0)
+        writeMaterialLibrary(*state);
+}
+
+void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
+    gnr::SimpleOutputCallbacks* callbacks = common::toSimpleOutputCallbacks(getCallbacks());
+
+    gnrx::EncodePreparator::PreparationFlags flags;
+    flags.instancing(false)
+        .meshMerging(s.meshGranularity == PER_MATERIAL ? gnrx::MeshMerging::MERGE_BY_MATERIAL
+                                                       : gnrx::MeshMerging::NONE)
+        .createTextureAtlases(s.createTextureAtlases)
+        .maxAtlasDim(s.maxAtlasDim)
+        .atlasAddWrapBorder(s.atlasAddWrapBorder)
+        .triangulate(s.triangulate)
+        .offset(s.globalOffset[0] - s.referencePoint[0], s.globalOffset[1] - s.referencePoint[1],
+                s.globalOffset[2] - s.referencePoint[2])
+        .processVertexNormals(static_cast<gnrx::VertexNormalProcessor::Action>(s.vertexNormals))
+        .mergeVertices(s.mergeVertices)
+        .mergeToleranceVertices(static_cast<float>(s.vertexPrecision))
+        .cleanupVertexNormals(s.mergeNormals)
+        .mergeToleranceNormals(static_cast<float>(s.normalPrecision))
+        .cleanupUVs(s.mergeTexcoords)
+        .mergeToleranceUVs(static_cast<float>(s.texcoordPrecision))
+        .processHoles(static_cast<gnrx::HoleProcessor::Action>(s.facesWithHoles));
+
+    std::vector<gnrx::EncodePreparator::FinalizedInstance> instances;
+    s.preparator->fetchFinalizedInstances(instances, flags, s.writeLog ? callbacks : nullptr);
+    s.nothingPending = true;
+
+    // Per mesh of every instance, in order: its material as found in the material set.
+    std::vector<MaterialPtr> meshMaterials;
+    for (const auto& instance : instances) {
+        const auto& geometry = instance.getGeometry();
+        const std::size_t meshCount = geometry ? geometry->getMeshes().size() : 0;
+        const auto& materials = instance.getMaterials();
+        for (std::size_t t = 0; t < meshCount; ++t) {
+            MaterialPtr material = t < materials.size() ? materials[t] : MaterialPtr();
+            if (s.includeMaterials && material)
+                material = *s.materials.insert(material).first;
+            meshMaterials.push_back(material);
+        }
+        if (s.includeMaterials)
+            for (std::size_t t = meshCount; t < materials.size(); ++t)
+                if (materials[t])
+                    s.materials.insert(materials[t]);
+    }
+
+    const std::wstring fileName = common::makeOutputFileName(
+        s.baseName, L".obj", s.fileGranularity, static_cast<std::uint32_t>(s.fileCount),
+        initialShapeName != nullptr ? initialShapeName : L"", s.namePreparator, s.fileNames);
+
+    gnr::Status status = gnr::STATUS_OK;
+    const std::uint64_t handle =
+        callbacks->open(OBJEncoder::ID.c_str(), gnr::CT_GEOMETRY, fileName.c_str(),
+                        gnr::SimpleOutputCallbacks::SE_NATIVE,
+                        s.skipExisting ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING : gnr::SimpleOutputCallbacks::ALWAYS,
+                        &status);
+    if (status == gnr::STATUS_FILE_ALREADY_EXISTS && s.skipExisting) {
+        gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.")
+            % OBJEncoder::ID % fileName;
+        s.pendingIndices.clear();
+        ++s.fileCount;
+        return;
+    }
+    if (status != gnr::STATUS_OK) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to open file/block '%s': %s") % OBJEncoder::ID
+            % fileName % common::getStatusDescription(status);
+        throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
+    }
+
+    const std::uint64_t* indices = s.pendingIndices.empty() ? nullptr : s.pendingIndices.data();
+    bool written = false;
+    try {
+        common::WideOutputStream out(callbacks, handle);
+        out << L"# created with " << common::getApplicationString(s.applicationString) << L"\n";
+        out << L"# creation date: " << creationDate() << L"\n\n";
+        if (s.includeMaterials)
+            out << L"mtllib " << s.libraryName << L".mtl\n\n";
+
+        std::uint64_t vBase = 1, vtBase = 1, vnBase = 1;
+        std::int32_t totalPolygons = 0;
+        std::vector<std::wstring> meshNames;
+        std::vector<std::int32_t> meshPolygons;
+        std::vector<std::wstring> meshMaterialNames;
+        std::size_t meshIndex = 0;
+        for (const auto& instance : instances) {
+            const auto& geometry = instance.getGeometry();
+            if (!geometry)
+                continue;
+            const gnrx::URIPtr uri = geometry->getURI();
+            const std::wstring uriText = uri ? uri->getText() : std::wstring();
+            for (const auto& mesh : geometry->getMeshes()) {
+                const MaterialPtr& material = meshMaterials[meshIndex++];
+                out << L"# mesh '" << mesh->getName() << L"' from geometry '" << uriText << L"'\n";
+
+                const auto& vertices = mesh->getVertexCoords();
+                const std::size_t vertexCount = vertices.size() / 3;
+                {
+                    objformat::FixedCoordinates fixed(out, s.vertexPrecision);
+                    for (std::size_t i = 0; i < vertexCount; ++i) {
+                        out.write(L"v ", 2);
+                        fixed.put(vertices[3 * i]);
+                        out.put(L' ');
+                        fixed.put(vertices[3 * i + 1]);
+                        out.put(L' ');
+                        fixed.put(vertices[3 * i + 2]);
+                        out.put(L'\n');
+                    }
+                }
+                out << L"# " << vertexCount << plural(vertexCount, L" vertex", L" vertices") << L"\n\n";
+
+                const auto& normals = mesh->getVertexNormalsCoords();
+                const std::size_t normalCount = normals.size() / 3;
+                if (normalCount > 0) {
+                    {
+                        objformat::FixedCoordinates fixed(out, s.normalPrecision);
+                        for (std::size_t i = 0; i < normalCount; ++i) {
+                            out.write(L"vn ", 3);
+                            fixed.put(normals[3 * i]);
+                            out.put(L' ');
+                            fixed.put(normals[3 * i + 1]);
+                            out.put(L' ');
+                            fixed.put(normals[3 * i + 2]);
+                            out.put(L'\n');
+                        }
+                    }
+                    out << L"# " << normalCount << L" vertex " << plural(normalCount, L"normal", L"normals")
+                        << L"\n\n";
+                }
+
+                std::size_t uvCount = 0;
+                if (s.textureCoordinates == TEXCOORDS_FIRST && mesh->getUVSetsCount() > 0 &&
+                    mesh->getUVCoords(0).size() >= 2) {
+                    const auto& uvs = mesh->getUVCoords(0);
+                    uvCount = uvs.size() / 2;
+                    {
+                        objformat::FixedCoordinates fixed(out, s.texcoordPrecision);
+                        for (std::size_t i = 0; i < uvCount; ++i) {
+                            out.write(L"vt ", 3);
+                            fixed.put(uvs[2 * i]);
+                            out.put(L' ');
+                            fixed.put(uvs[2 * i + 1]);
+                            out.put(L'\n');
+                        }
+                    }
+                    out << L"# " << uvCount << L" texture " << plural(uvCount, L"coordinate", L"coordinates")
+                        << L"\n\n";
+                }
+
+                std::wstring groupName;
+                if (s.meshGranularity != PER_MATERIAL)
+                    groupName = s.namePreparator.legalizedAndUniquified(mesh->getName(), GROUP, s.groupNames);
+                else if (s.includeMaterials)
+                    groupName = material ? material->name() : std::wstring();
+                else
+                    groupName = s.namePreparator.legalizedAndUniquified(material ? material->name() : std::wstring(),
+                                                                        GROUP, s.groupNames);
+                out << L"g " << groupName << L"\n";
+                out << L"s off\n";
+                if (s.includeMaterials && material)
+                    out << L"usemtl " << material->name() << L"\n";
+
+                const std::size_t faceCount = mesh->getFaceCount();
+                for (std::uint32_t f = 0; f < faceCount; ++f) {
+                    const std::uint32_t corners = mesh->getFaceVertexCount(f);
+                    const std::uint32_t* vi = mesh->getFaceVertexIndices(f);
+                    const bool withUVs = uvCount > 0 && mesh->getFaceUVCount(f, 0) != 0;
+                    const std::uint32_t* ti = withUVs ? mesh->getFaceUVIndices(f, 0) : nullptr;
+                    const std::uint32_t uvCorners = withUVs ? mesh->getFaceUVCount(f, 0) : 0;
+                    const std::uint32_t normalCorners = mesh->getFaceVertexNormalCount(f);
+                    const std::uint32_t* ni = normalCorners != 0 ? mesh->getFaceVertexNormalIndices(f) : nullptr;
+                    out.put(L'f');
+                    for (std::uint32_t c = 0; c < corners; ++c) {
+                        out.put(L' ');
+                        objformat::putUnsigned(out, vBase + vi[c]);
+                        const bool uv = ti != nullptr && c < uvCorners;
+                        if (uv) {
+                            out.put(L'/');
+                            objformat::putUnsigned(out, vtBase + ti[c]);
+                        }
+                        if (ni != nullptr && c < normalCorners) {
+                            out.write(L"//", uv ? 1 : 2);
+                            objformat::putUnsigned(out, vnBase + ni[c]);
+                        }
+                    }
+                    out.put(L'\n');
+                }
+                out << L"# " << faceCount << plural(faceCount, L" face", L" faces") << L"\n\n";
+
+                vBase += vertexCount;
+                vnBase += normalCount;
+                vtBase += uvCount;
+                totalPolygons += static_cast<std::int32_t>(faceCount);
+                if (s.writeLog) {
+                    meshNames.push_back(mesh->getName());
+                    meshPolygons.push_back(static_cast<std::int32_t>(faceCount));
+                    meshMaterialNames.push_back(s.includeMaterials && material ? material->name() : std::wstring());
+                }
+            }
+        }
+
+        if (s.writeLog) {
+            std::unique_ptr<gnr::AttributeMapBuilder, gnrx::GNRUtils::ObjectDestroyer> builder(
+                gnr::AttributeMapBuilder::create());
+            auto pointers = [](const std::vector<std::wstring>& texts) {
+                std::vector<const wchar_t*> p;
+                for (const std::wstring& t : texts)
+                    p.push_back(t.c_str());
+                return p;
+            };
+            const auto names = pointers(meshNames);
+            const auto materialNames = pointers(meshMaterialNames);
+            builder->setInt(L"Total Polygons", totalPolygons);
+            builder->setInt(L"Total Meshes", static_cast<std::int32_t>(meshNames.size()));
+            builder->setStringArray(L"Name", names.data(), names.size());
+            builder->setIntArray(L"Polygons", meshPolygons.data(), meshPolygons.size());
+            builder->setStringArray(L"Material", materialNames.data(), materialNames.size());
+            std::unique_ptr<const gnr::AttributeMap, gnrx::GNRUtils::ObjectDestroyer> stats(
+                builder->createAttributeMap());
+            callbacks->logStats(handle, indices, s.pendingIndices.size(), gnr::CT_GEOMETRY, stats.get());
+        }
+        out.flush();
+        written = !out.bad();
+    } catch (...) {
+        callbacks->close(handle, indices, s.pendingIndices.size());
+        throw;
+    }
+    if (!written) {
+        callbacks->close(handle, indices, s.pendingIndices.size());
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to write file/block '%s'.") % OBJEncoder::ID
+            % fileName;
+        throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
+    }
+    if (callbacks->close(handle, indices, s.pendingIndices.size()) != gnr::STATUS_OK) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to close file/block '%s'.") % OBJEncoder::ID
+            % fileName;
+        throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
+    }
+    s.pendingIndices.clear();
+    ++s.fileCount;
+}
+
+void OBJEncoder::writeMaterialLibrary(ExportState& s) {
+    if (!s.includeMaterials)
+        return;
+    try {
+        std::unique_ptr<gnr::AttributeMapBuilder, gnrx::GNRUtils::ObjectDestroyer> builder(
+            gnr::AttributeMapBuilder::create());
+        builder->setString(L"baseName", s.libraryName.c_str());
+        builder->setBool(L"collectTextures", s.collectTextures);
+        builder->setString(L"existingFiles", common::getExistingFilesEnum().getValueById(s.existingFiles).c_str());
+        builder->setBool(L"writeLog", s.writeLog);
+        std::unique_ptr<const gnr::AttributeMap, gnrx::GNRUtils::ObjectDestroyer> options(builder->createAttributeMap());
+        gnrx::ExtensionManager* manager = gnrx::ExtensionManager::instance();
+        if (manager == nullptr)
+            throw gnrx::StatusException(gnr::STATUS_NOT_INITIALIZED);
+        const std::shared_ptr<gnrx::Encoder> encoder = manager->createEncoder(MTLEncoder::ID, options.get(), getCallbacks());
+        std::vector<std::shared_ptr<gnrx::Content>> contents(s.materials.begin(), s.materials.end());
+        encoder->encode(contents);
+    } catch (...) {
+        checkErrorFallback(*this);
+        common::describeCurrentException("OBJEncoder::writeMaterialLibrary", nullptr, nullptr);
+    }
+}
+
+OBJOptionsValidator::OBJOptionsValidator() : mPreparator(std::make_unique<OBJNamePreparator>()) {}
+
+OBJOptionsValidator::~OBJOptionsValidator() = default;
+
+void OBJOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>& optionsHolder,
+                                   gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& builder,
+                                   std::shared_ptr<gnrx::OptionStates>& states) {
+    const gnr::AttributeMap* options = optionsHolder.get();
+    auto setState = [&](const wchar_t* key, bool disabled) {
+        if (states)
+            states->setState(key, disabled ? gnrx::OptionStates::DISABLED : gnrx::OptionStates::ENABLED);
+    };
+
+    std::wstring baseName;
+    common::getBaseNameOption(options, baseName);
+    if (common::legalizeBaseName(baseName, L".obj", *mPreparator))
+        builder->setString(L"baseName", baseName.c_str());
+
+    const int g = common::getFileGranularityOption(options);
+    const int n = common::getVertexNormalsOption(options);
+    const int t = getOBJTextureCoordinatesOption(options);
+    builder->setString(L"fileGranularity", common::getFileGranularityEnum().getValueById(g).c_str());
+    builder->setString(L"meshGranularity",
+                       getOBJMeshGranularityEnum().getValueById(getOBJMeshGranularityOption(options)).c_str());
+    builder->setString(L"vertexNormals", common::getVertexNormalsEnum().getValueById(n).c_str());
+    builder->setString(L"textureCoordinates", getOBJTextureCoordinatesEnum().getValueById(t).c_str());
+    builder->setString(L"localOffset",
+                       common::getOffsetEnum().getValueById(common::getLocalOffsetOption(options)).c_str());
+    builder->setString(L"facesWithHoles",
+                       common::getFacesWithHolesNoPassEnum().getValueById(getOBJFacesWithHolesOption(options)).c_str());
+    builder->setString(L"existingFiles",
+                       common::getExistingFilesEnum().getValueById(common::getExistingFilesOption(options)).c_str());
+
+    setState(L"memoryBudget", g != MEMORY_BUDGET);
+    setState(L"localOffset", g != START_SHAPE);
+    if (g != START_SHAPE)
+        builder->setString(L"localOffset", L"NONE");
+
+    setState(L"mergeNormals", n == 1);
+    setState(L"mergeTexcoords", t == 0);
+
+    const bool mergeVertices = objoptions::readBool(options, L"mergeVertices", true);
+    const bool mergeNormals = objoptions::readBool(options, L"mergeNormals", true);
+    const bool mergeTexcoords = objoptions::readBool(options, L"mergeTexcoords", true);
+    setState(L"vertexPrecision", !mergeVertices);
+    setState(L"normalPrecision", !(mergeNormals && n != 1));
+    setState(L"texcoordPrecision", !(t != 0 && mergeTexcoords));
+
+    builder->setFloat(L"vertexPrecision", readPrecision(options, L"vertexPrecision", 0.001));
+    builder->setFloat(L"normalPrecision", readPrecision(options, L"normalPrecision", 0.001));
+    builder->setFloat(L"texcoordPrecision", readPrecision(options, L"texcoordPrecision", 0.0001));
+
+    const bool includeMaterials = objoptions::readBool(options, L"includeMaterials", true);
+    const bool collectTextures = objoptions::readBool(options, L"collectTextures", true);
+    const bool createTextureAtlases = objoptions::readBool(options, L"createTextureAtlases", false);
+    builder->setInt(L"maxAtlasDim", readMaxAtlasDim(options));
+    setState(L"collectTextures", !includeMaterials);
+    setState(L"createTextureAtlases", !(includeMaterials && collectTextures));
+    setState(L"maxAtlasDim", !(includeMaterials && collectTextures && createTextureAtlases));
+    setState(L"atlasAddWrapBorder", !(includeMaterials && collectTextures && createTextureAtlases));
+
+    setState(L"facesWithHoles", objoptions::readBool(options, L"triangulateMeshes", false));
+}

@@ -1,0 +1,160 @@
+#include "LogRecorder.h"
+#include "ObjExportSupport.h"
+
+#include "gnrtest/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+using namespace objtest;
+
+class OBJExportFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!World::get().running())
+            GTEST_SKIP() << World::get().whyNotRunning();
+    }
+    gnrtest::TempDir dir;
+};
+
+TEST_F(OBJExportFiles, DefaultOptionsWriteOneFileAndItsLibrary) {
+    auto output = fileOutput(dir.path());
+    EXPECT_EQ(exportLots({quad(L"parcel1"), quad(L"parcel2", 5, 20)}, output.get()), gnr::STATUS_OK);
+    ASSERT_TRUE(fs::exists(dir / "base_name_0.obj"));
+    ASSERT_TRUE(fs::exists(dir / "base_name.mtl"));
+    const std::string text = readFile(dir / "base_name_0.obj");
+    EXPECT_NE(text.find("mtllib base_name.mtl\r\n"), std::string::npos);
+    const ReadCounts counts = readBack(dir / "base_name_0.obj");
+    EXPECT_EQ(counts.faces, 2u);
+    EXPECT_EQ(counts.corners, 8u);
+    EXPECT_EQ(counts.assimpFaces, 2u);
+    EXPECT_EQ(counts.assimpCorners, 8u);
+}
+
+TEST_F(OBJExportFiles, StartShapeWritesOneFilePerShapeDuringEncode) {
+    auto output = fileOutput(dir.path());
+    EXPECT_EQ(exportLots({quad(L"parcel1"), quad(L"parcel2")}, output.get(),
+                         [](gnr::AttributeMapBuilder& b) {
+                             b.setString(L"fileGranularity", L"START_SHAPE");
+                             b.setString(L"baseName", L"model");
+                         }),
+              gnr::STATUS_OK);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"model.mtl", "model_parcel1.obj", "model_parcel2.obj"}));
+    for (const char* f : {"model_parcel1.obj", "model_parcel2.obj"}) {
+        const ReadCounts counts = readBack(dir / f);
+        EXPECT_EQ(counts.faces, 1u);
+        EXPECT_EQ(counts.assimpFaces, 1u);
+    }
+}
+
+// The three lots of the life-cycle scenario: a quad, a pentagon with a square hole and a
+// triangle with UVs, each a leaf of the start rule.
+std::vector<Lot> threeLots() {
+    Lot pentagon;
+    pentagon.name = L"pentagon";
+    pentagon.vertices = {20, 0, 0, 30, 0, 0, 32, 0, 6, 25, 0, 10, 18, 0, 6,  // outer ring
+                         23, 0, 3, 23, 0, 6, 27, 0, 6, 27, 0, 3};           // the hole
+    pentagon.indices = {0, 4, 3, 2, 1, 5, 6, 7, 8};
+    pentagon.counts = {5, 4};
+    pentagon.holes = {0, 1, 0xFFFFFFFFu};
+    Lot triangle;
+    triangle.name = L"triangle";
+    triangle.vertices = {40, 0, 0, 50, 0, 0, 45, 0, 8};
+    triangle.indices = {0, 2, 1};
+    triangle.counts = {3};
+    triangle.uvs = {0, 0, 1, 0, 0.5, 1};
+    triangle.uvIndices = {0, 2, 1};
+    return {quad(L"quad"), pentagon, triangle};
+}
+
+TEST_F(OBJExportFiles, LifecycleThreeLotsThroughThePublicAPI) {
+    std::vector<wchar_t> ids(4096);
+    std::size_t size = ids.size();
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    gnr::listEncoderIds(ids.data(), &size, &status);
+    ASSERT_EQ(status, gnr::STATUS_OK);
+    const std::wstring list(ids.data());
+    EXPECT_NE(list.find(L"com.velk.gnr.codecs.OBJEncoder;"), std::wstring::npos) << list;
+    EXPECT_NE(list.find(L"com.velk.gnr.codecs.MTLEncoder;"), std::wstring::npos) << list;
+
+    auto output = fileOutput(dir.path());
+    EXPECT_EQ(exportLots(threeLots(), output.get(),
+                         [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); }),
+              gnr::STATUS_OK);
+    const ReadCounts counts = readBack(dir / "base_name_0.obj");
+    EXPECT_EQ(counts.faces, 1u + 9u + 1u);
+    EXPECT_EQ(counts.assimpFaces, 1u + 9u + 1u);
+    EXPECT_EQ(counts.corners, 4u + 27u + 3u);
+    EXPECT_EQ(counts.assimpCorners, 4u + 27u + 3u);
+    EXPECT_EQ(counts.texcoords, 3u);
+    // CR LF line ends from file output.
+    EXPECT_NE(readFile(dir / "base_name_0.obj").find("\r\ns off\r\n"), std::string::npos);
+}
+
+TEST_F(OBJExportFiles, NamesWithPathStepsStayInsideTheFolder) {
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    auto output = fileOutput(out);
+    EXPECT_EQ(exportLots({quad(L"../escape"), quad(L"a/b")}, output.get(),
+                         [](gnr::AttributeMapBuilder& b) {
+                             b.setString(L"fileGranularity", L"START_SHAPE");
+                             b.setString(L"baseName", L"../up");
+                         }),
+              gnr::STATUS_OK);
+    std::size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+        if (!e.is_regular_file())
+            continue;
+        ++files;
+        EXPECT_EQ(e.path().parent_path(), out) << e.path();
+        if (e.path().extension() == ".obj")
+            readBack(e.path());
+    }
+    EXPECT_EQ(files, 3u);
+}
+
+TEST_F(OBJExportFiles, WithoutMaterialsNoLibrary) {
+    auto output = fileOutput(dir.path());
+    EXPECT_EQ(exportLots({quad(L"a")}, output.get(),
+                         [](gnr::AttributeMapBuilder& b) { b.setBool(L"includeMaterials", false); }),
+              gnr::STATUS_OK);
+    EXPECT_FALSE(fs::exists(dir / "base_name.mtl"));
+    const ReadCounts counts = readBack(dir / "base_name_0.obj", false);
+    EXPECT_EQ(counts.faces, 1u);
+}
+
+// Two generations at once into two folders give the files of two runs in turn.
+TEST_F(OBJExportFiles, ConcurrencyTwoGenerationsIntoTwoFolders) {
+    const auto lots = threeLots();
+    auto run = [&](const fs::path& folder) {
+        fs::create_directories(folder);
+        auto output = fileOutput(folder);
+        EXPECT_EQ(exportLots(lots, output.get()), gnr::STATUS_OK);
+    };
+    run(dir / "sequential");
+    std::thread first(run, dir / "first");
+    std::thread second(run, dir / "second");
+    first.join();
+    second.join();
+    auto masked = [](const fs::path& file) {
+        std::string text = readFile(file);
+        const std::string tag = "# creation date: ";
+        const std::size_t at = text.find(tag);
+        if (at != std::string::npos)
+            text.erase(at, text.find('\n', at) - at);
+        return text;
+    };
+    for (const char* folder : {"first", "second"})
+        for (const char* file : {"base_name_0.obj", "base_name.mtl"})
+            EXPECT_EQ(masked(dir / folder / file), masked(dir / "sequential" / file)) << folder << "/" << file;
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+#pragma once
+
+// The OBJ export tests' world: the runtime with the adaptors and codecs plug-ins (started once per
+// process), the assembled rule file, lots as initial shapes, validated encoder options, and the
+// two independent readers of what the encoders write.
+
+#include "gnr/API.h"
+#include "gnr/AttributeMapBuilder.h"
+#include "gnr/FileOutputCallbacks.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <tiny_obj_loader.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <array>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace objtest {
+
+namespace fs = std::filesystem;
+
+struct Destroy {
+    void operator()(const gnr::Object* object) const {
+        if (object != nullptr)
+            object->destroy();
+    }
+};
+template <class T> using Owned = std::unique_ptr<T, Destroy>;
+
+inline const wchar_t* const OBJ_ID = L"com.velk.gnr.codecs.OBJEncoder";
+inline const wchar_t* const MTL_ID = L"com.velk.gnr.codecs.MTLEncoder";
+
+// The runtime of the process, started at the first use with both plug-ins.
+class World {
+public:
+    static World& get() {
+        static World world;
+        return world;
+    }
+    bool running() const { return mRuntime != nullptr; }
+    // The runtime starts once per process: CTest runs each test in a process of its own, a run of
+    // the whole executable may meet a runtime that an earlier test shut down.
+    std::string whyNotRunning() const {
+        return std::string("the runtime did not start: ") + gnr::getStatusDescription(mStatus);
+    }
+    const std::wstring& ruleFile() const { return mRuleFile; }
+    const gnr::AttributeMap* noAttributes() const { return mNoAttributes.get(); }
+
+private:
+    World() {
+        mDir = fs::temp_directory_path() / ("gnr-objexport-" + std::to_string(getpid()));
+        fs::remove_all(mDir);
+        fs::create_directories(mDir);
+        fs::copy_file(GNR_OBJEXPORT_RULES, mDir / "objexport.srb");
+        mRuleFile = L"file:" + (mDir / "objexport.srb").wstring();
+        const std::wstring adaptors = fs::path(GNR_ADAPTORS_PLUGIN).wstring();
+        const std::wstring codecs = fs::path(GNR_CODECS_PLUGIN).wstring();
+        const wchar_t* paths[] = {adaptors.c_str(), codecs.c_str()};
+        mRuntime.reset(gnr::init(paths, 2, gnr::LOG_WARNING, &mStatus));
+        Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+        mNoAttributes.reset(b->createAttributeMap());
+    }
+    ~World() {
+        mNoAttributes.reset();
+        mRuntime.reset();
+        std::error_code ignored;
+        fs::remove_all(mDir, ignored);
+    }
+
+    fs::path mDir;
+    std::wstring mRuleFile;
+    gnr::Status mStatus = gnr::STATUS_OK;
+    Owned<const gnr::Object> mRuntime;
+    Owned<const gnr::AttributeMap> mNoAttributes;
+};
+
+// A polygon soup as an initial shape of the rule file (start rule "Default$Lot" keeps it as one
+// leaf).
+struct Lot {
+    std::wstring name = L"lot";
+    std::vector<double> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<std::uint32_t> counts;
+    std::vector<std::uint32_t> holes;
+    std::vector<double> uvs;
+    std::vector<std::uint32_t> uvIndices;
+    std::wstring startRule = L"Default$Lot";
+    std::wstring ruleFile; // the assembled rule file when empty
+};
+
+inline Lot quad(const std::wstring& name, double size = 10, double x = 0) {
+    Lot lot;
+    lot.name = name;
+    lot.vertices = {x, 0, 0, x + size, 0, 0, x + size, 0, size, x, 0, size};
+    lot.indices = {0, 3, 2, 1};
+    lot.counts = {4};
+    return lot;
+}
+
+inline Owned<const gnr::InitialShape> makeShape(const Lot& lot, const gnr::AttributeMap* attributes = nullptr) {
+    World& world = World::get();
+    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+    EXPECT_EQ(builder->setAttributes(lot.ruleFile.empty() ? world.ruleFile().c_str() : lot.ruleFile.c_str(), lot.startRule.c_str(), 1, lot.name.c_str(),
+                                     attributes != nullptr ? attributes : world.noAttributes(), nullptr),
+              gnr::STATUS_OK);
+    EXPECT_EQ(builder->setGeometry(lot.vertices.data(), lot.vertices.size(), lot.indices.data(), lot.indices.size(),
+                                   lot.counts.data(), lot.counts.size(), lot.holes.empty() ? nullptr : lot.holes.data(),
+                                   lot.holes.size()),
+              gnr::STATUS_OK);
+    if (!lot.uvs.empty()) {
+        EXPECT_EQ(builder->setUVs(lot.uvs.data(), lot.uvs.size(), lot.uvIndices.data(), lot.uvIndices.size(),
+                                  lot.counts.data(), lot.counts.size(), 0),
+                  gnr::STATUS_OK);
+    }
+    return Owned<const gnr::InitialShape>(builder->createInitialShapeAndReset());
+}
+
+using OptionEdit = std::function<void(gnr::AttributeMapBuilder&)>;
+
+// The encoder's options completed and validated by its info, after the edit.
+inline Owned<const gnr::AttributeMap> validatedOptions(const wchar_t* id, const OptionEdit& edit = {},
+                                                       Owned<const gnr::AttributeMap>* states = nullptr) {
+    const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id));
+    EXPECT_NE(info, nullptr);
+    if (info == nullptr)
+        return nullptr;
+    Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+    if (edit)
+        edit(*builder);
+    const Owned<const gnr::AttributeMap> given(builder->createAttributeMap());
+    const gnr::AttributeMap* validated = nullptr;
+    const gnr::AttributeMap* stateMap = nullptr;
+    EXPECT_EQ(info->createValidatedOptionsAndStates(given.get(), &validated, &stateMap), gnr::STATUS_OK);
+    if (states != nullptr)
+        states->reset(stateMap);
+    else if (stateMap != nullptr)
+        stateMap->destroy();
+    return Owned<const gnr::AttributeMap>(validated);
+}
+
+// Runs the OBJ encoder (options after the edit) over the lots.
+inline gnr::Status exportLots(const std::vector<Lot>& lots, gnr::Callbacks* callbacks, const OptionEdit& edit = {}) {
+    std::vector<Owned<const gnr::InitialShape>> shapes;
+    std::vector<const gnr::InitialShape*> pointers;
+    for (const Lot& lot : lots) {
+        shapes.push_back(makeShape(lot));
+        pointers.push_back(shapes.back().get());
+    }
+    const auto options = validatedOptions(OBJ_ID, edit);
+    const gnr::AttributeMap* optionPointers[] = {options.get()};
+    const wchar_t* encoders[] = {OBJ_ID};
+    return gnr::generate(pointers.data(), pointers.size(), nullptr, encoders, 1, optionPointers, callbacks, nullptr,
+                         nullptr);
+}
+
+inline Owned<gnr::FileOutputCallbacks> fileOutput(const fs::path& folder) {
+    gnr::Status status = gnr::STATUS_OK;
+    Owned<gnr::FileOutputCallbacks> output(
+        gnr::FileOutputCallbacks::create(folder.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status));
+    EXPECT_NE(output, nullptr) << status;
+    return output;
+}
+
+inline std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What both readers found in one OBJ file.
+struct ReadCounts {
+    std::size_t vertices = 0, normals = 0, texcoords = 0; // tinyobjloader
+    std::size_t faces = 0, corners = 0;                   // tinyobjloader
+    std::size_t assimpFaces = 0, assimpCorners = 0;       // assimp
+    std::vector<std::string> faceMaterials;               // per face, tinyobjloader
+    std::vector<std::array<float, 3>> faceDiffuse;        // per face
+    std::vector<std::string> diffuseTextures;             // per material with one
+};
+
+// Reads the file with tinyobjloader (no triangulation: no error, no warning) and assimp (no
+// post-processing); checks that every face names a material of the library and every diffuse
+// texture is a file beside the OBJ file.
+inline ReadCounts readBack(const fs::path& objFile, bool withMaterials = true) {
+    ReadCounts counts;
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = false;
+    config.mtl_search_path = objFile.parent_path().string();
+    tinyobj::ObjReader reader;
+    EXPECT_TRUE(reader.ParseFromFile(objFile.string(), config)) << reader.Error();
+    EXPECT_EQ(reader.Error(), "");
+    EXPECT_EQ(reader.Warning(), "");
+    const auto& attrib = reader.GetAttrib();
+    counts.vertices = attrib.vertices.size() / 3;
+    counts.normals = attrib.normals.size() / 3;
+    counts.texcoords = attrib.texcoords.size() / 2;
+    const auto& materials = reader.GetMaterials();
+    for (const auto& shape : reader.GetShapes()) {
+        counts.faces += shape.mesh.num_face_vertices.size();
+        for (auto n : shape.mesh.num_face_vertices)
+            counts.corners += n;
+        for (int id : shape.mesh.material_ids) {
+            if (!withMaterials) {
+                EXPECT_EQ(id, -1);
+                continue;
+            }
+            EXPECT_GE(id, 0) << "a face without a material";
+            if (id >= 0 && static_cast<std::size_t>(id) < materials.size()) {
+                counts.faceMaterials.push_back(materials[id].name);
+                counts.faceDiffuse.push_back({materials[id].diffuse[0], materials[id].diffuse[1], materials[id].diffuse[2]});
+            }
+        }
+    }
+    for (const auto& m : materials)
+        if (!m.diffuse_texname.empty()) {
+            counts.diffuseTextures.push_back(m.diffuse_texname);
+            EXPECT_TRUE(fs::is_regular_file(objFile.parent_path() / m.diffuse_texname)) << m.diffuse_texname;
+        }
+
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(objFile.string(), 0);
+    EXPECT_NE(scene, nullptr) << importer.GetErrorString();
+    if (scene != nullptr)
+        for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+            const aiMesh* mesh = scene->mMeshes[m];
+            counts.assimpFaces += mesh->mNumFaces;
+            for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+                counts.assimpCorners += mesh->mFaces[f].mNumIndices;
+        }
+    return counts;
+}
+
+} // namespace objtest
+
+#include "RecordingCallbacks.h"
+#include "util/StringConversion.h"
+
+namespace objtest {
+
+// Writes every entity the callbacks hold into the folder (text as UTF-8, bytes as they are).
+inline void dumpEntities(const RecordingCallbacks& callbacks, const fs::path& folder) {
+    for (const auto& e : callbacks.entities) {
+        const fs::path path = folder / util::toUTF8FromUTF16(e.name);
+        fs::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const std::string text = util::toUTF8FromUTF16(e.text);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
+    }
+}
+
+// The text with the creation date line masked.
+inline std::wstring maskDate(std::wstring text) {
+    const std::wstring tag = L"# creation date: ";
+    for (std::size_t at = text.find(tag); at != std::wstring::npos; at = text.find(tag, at + 1)) {
+        const std::size_t end = text.find(L'\n', at);
+        text.replace(at + tag.size(), end - at - tag.size(), L"<date>");
+    }
+    const std::wstring created = L"# created with ";
+    for (std::size_t at = text.find(created); at != std::wstring::npos; at = text.find(created, at + 1)) {
+        const std::size_t end = text.find(L'\n', at);
+        text.replace(at + created.size(), end - at - created.size(), L"<application>");
+    }
+    return text;
+}
+
+} // namespace objtest
