@@ -6,6 +6,8 @@
 #include "util/polygon/DanielsPolygon.h"
 #include "util/polygon/LargestRectangleDanielsFast.h"
 
+#include "gnrtest/RasterBlocks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -145,23 +147,7 @@ double rasterBound(const util::Polygon2DUtils::Polygon2dWithHoles& polygon) {
                 full[i][j] = 0;
         }
     }
-    std::vector<int> heights(N, 0);
-    int bestCells = 0;
-    for (int j = 0; j < N; ++j) {
-        for (int i = 0; i < N; ++i)
-            heights[i] = full[i][j] ? heights[i] + 1 : 0;
-        std::vector<int> stack;
-        for (int i = 0; i <= N; ++i) {
-            const int h = i < N ? heights[i] : 0;
-            while (!stack.empty() && heights[stack.back()] >= h) {
-                const int top = heights[stack.back()];
-                stack.pop_back();
-                bestCells = std::max(bestCells, top * (i - (stack.empty() ? -1 : stack.back()) - 1));
-            }
-            stack.push_back(i);
-        }
-    }
-    return bestCells * cw * ch;
+    return gnrtest::largestFullBlock(full) * cw * ch;
 }
 
 // The whole entry, validation included.
