@@ -119,13 +119,14 @@ private:
     gnr::ContentType mType;
 };
 
-class ScriptedDecoderFactory final : public gnrx::DecoderFactory {
+// A factory named id of Decoder(type), for the files with the one extension.
+template <class Decoder> class TypedDecoderFactory final : public gnrx::DecoderFactory {
 public:
-    ScriptedDecoderFactory(std::wstring id, gnr::ContentType type)
-        : gnrx::DecoderFactory(type, id, id, id, gnrx::FileExtensions(std::vector<std::wstring>{L".tst"}), nullptr,
+    TypedDecoderFactory(std::wstring id, gnr::ContentType type, const std::wstring& extension)
+        : gnrx::DecoderFactory(type, id, id, id, gnrx::FileExtensions(std::vector<std::wstring>{extension}), nullptr,
                                NO_EMBEDDED_RESOURCES),
           mID(std::move(id)), mType(type) {}
-    gnrx::Extension* create() const override { return new ScriptedDecoder(mType); }
+    gnrx::Extension* create() const override { return new Decoder(mType); }
     const std::wstring& getID() const override { return mID; }
     const std::wstring& getName() const override { return mID; }
     const std::wstring& getDescription() const override { return mID; }
@@ -208,7 +209,7 @@ protected:
                                                                     {L"com.example.Text", gnr::CT_STRING},
                                                                     {L"com.example.Table", gnr::CT_TABLE},
                                                                     {L"com.example.Texture", gnr::CT_TEXTURE}})
-            manager.addFactory(new ScriptedDecoderFactory(id, type));
+            manager.addFactory(new TypedDecoderFactory<ScriptedDecoder>(id, type, L".tst"));
         currentScript() = &script;
         gnrx::ExtensionManager::setInstance(&manager);
     }
