@@ -150,6 +150,17 @@ double rasterBound(const util::Polygon2DUtils::Polygon2dWithHoles& polygon) {
     return gnrtest::largestFullBlock(full) * cw * ch;
 }
 
+// The largest rectangle's area found by decomposing a copy of the validated piece and running
+// both recursion levels on it.
+double searchArea(const util::DanielsPolygon& loaded) {
+    util::DanielsPolygon piece = loaded;
+    std::size_t count = 0;
+    util::decomposeVertically(piece, count, true, true);
+    util::LargestRectangleDanielsFast search{util::RectangleCandidate()};
+    piece.searchLevel1(search);
+    return search.best.area;
+}
+
 // The whole entry, validation included.
 void BM_FindLargestRectangle(benchmark::State& state) {
     const auto polygon = starWithHoles(int(state.range(0)), int(state.range(1)), 59);
@@ -174,14 +185,8 @@ void BM_SearchWithHoles(benchmark::State& state) {
         return;
     }
     double area = 0.0;
-    for (auto _ : state) {
-        util::DanielsPolygon piece = loaded;
-        std::size_t count = 0;
-        util::decomposeVertically(piece, count, true, true);
-        util::LargestRectangleDanielsFast search{util::RectangleCandidate()};
-        piece.searchLevel1(search);
-        area = search.best.area;
-    }
+    for (auto _ : state)
+        area = searchArea(loaded);
     state.counters["area"] = area;
     state.SetComplexityN(state.range(0));
 }
@@ -201,14 +206,8 @@ void BM_SearchConvexRing(benchmark::State& state) {
         return;
     }
     double share = 0.0;
-    for (auto _ : state) {
-        util::DanielsPolygon piece = loaded;
-        std::size_t count = 0;
-        util::decomposeVertically(piece, count, true, true);
-        util::LargestRectangleDanielsFast search{util::RectangleCandidate()};
-        piece.searchLevel1(search);
-        share = 2.0 * search.best.area / ring.getDoubleSignedArea();
-    }
+    for (auto _ : state)
+        share = 2.0 * searchArea(loaded) / ring.getDoubleSignedArea();
     state.counters["area_share"] = share;
     state.SetComplexityN(state.range(0));
 }
