@@ -190,7 +190,7 @@ protected:
                                                                     {L"com.example.AstText", gnr::CT_STRING},
                                                                     {L"com.example.AstTable", gnr::CT_TABLE},
                                                                     {L"com.example.AstTexture", gnr::CT_TEXTURE}})
-            manager.addFactory(new backendtest::TypedDecoderFactory<ScriptDecoder>(id, type, L".ast"));
+            manager.addFactory(new gnrtest::TypedDecoderFactory<ScriptDecoder>(id, type, {L".ast"}));
         gnrx::ExtensionManager::setInstance(&manager);
         rules.import("imp", "/p/rules/imp.srl");
         interptest::addLot(rules);

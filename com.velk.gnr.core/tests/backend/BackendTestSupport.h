@@ -12,6 +12,7 @@
 
 #include "gnrtest/StubMaterial.h"
 #include "gnrtest/TestGeometry.h"
+#include "gnrtest/TypedDecoderFactory.h"
 #include "gnrx/CTString.h"
 #include "gnrx/DataBackend.h"
 #include "gnrx/Decoder.h"
@@ -119,24 +120,6 @@ private:
     gnr::ContentType mType;
 };
 
-// A factory named id of Decoder(type), for the files with the one extension.
-template <class Decoder> class TypedDecoderFactory final : public gnrx::DecoderFactory {
-public:
-    TypedDecoderFactory(std::wstring id, gnr::ContentType type, const std::wstring& extension)
-        : gnrx::DecoderFactory(type, id, id, id, gnrx::FileExtensions(std::vector<std::wstring>{extension}), nullptr,
-                               NO_EMBEDDED_RESOURCES),
-          mID(std::move(id)), mType(type) {}
-    gnrx::Extension* create() const override { return new Decoder(mType); }
-    const std::wstring& getID() const override { return mID; }
-    const std::wstring& getName() const override { return mID; }
-    const std::wstring& getDescription() const override { return mID; }
-    gnr::ContentType getContentType() const override { return mType; }
-
-private:
-    std::wstring mID;
-    gnr::ContentType mType;
-};
-
 // The bytes behind "test" URIs, by URI text; an unknown URI has the bytes "payload".
 class Streams {
 public:
@@ -209,7 +192,7 @@ protected:
                                                                     {L"com.example.Text", gnr::CT_STRING},
                                                                     {L"com.example.Table", gnr::CT_TABLE},
                                                                     {L"com.example.Texture", gnr::CT_TEXTURE}})
-            manager.addFactory(new TypedDecoderFactory<ScriptedDecoder>(id, type, L".tst"));
+            manager.addFactory(new gnrtest::TypedDecoderFactory<ScriptedDecoder>(id, type, {L".tst"}));
         currentScript() = &script;
         gnrx::ExtensionManager::setInstance(&manager);
     }
