@@ -14,6 +14,7 @@
 // and S/W follow from the rows of one kind. "merge_us" is the caller's time per shape with 0 µs
 // scripted runs and no workers (an upper bound of the merge time: it includes the runs).
 
+#include "BenchLot.h"
 #include "cache/TypedTransientCacheEntry.h"
 #include "derivation/DerivationContext.h"
 #include "extension/SRBDecoderFactory.h"
@@ -63,26 +64,8 @@ constexpr double DERIVATIONS = 87381; // 4^0 + ... + 4^8
 std::atomic<bool> gScripted{false};
 std::atomic<std::int64_t> gBusyNanos{0};
 
-util::GeometryPtr lot() {
-    const std::vector<util::Vector3f> square{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
-    auto m = std::make_unique<util::Mesh>("lot", square,
-                                          std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
-    m->updateFaceNormals();
-    return util::GeometryPtr(new util::Geometry("lot", std::move(m)));
-}
-
 std::shared_ptr<core::DerivationContext> makeContext(srbasm::RuleFile& rf) {
-    core::InitialShapeData d;
-    d.ruleFile = L"bench.srb";
-    d.srb = srbasm::loadSRB(rf);
-    d.startRule = L"Default.Lot";
-    d.convertGeometry = [](bool, std::wstring&) {
-        core::ConvertedGeometry g;
-        g.geometry = lot();
-        return g;
-    };
-    return std::make_shared<core::DerivationContext>(d, nullptr, nullptr, std::vector<const gnr::OcclusionSet*>{}, 0,
-                                                     0);
+    return benchlot::lotContext(srbasm::loadSRB(rf));
 }
 
 std::shared_ptr<core::DerivationContext> scriptedContext() {

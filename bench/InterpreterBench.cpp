@@ -13,6 +13,7 @@
 // runs). "ratio" is the interpreter's time over the C++ time of the same computation, measured
 // in the same iteration outside the timed part.
 
+#include "BenchLot.h"
 #include "derivation/DerivationContext.h"
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/Processor.h"
@@ -77,13 +78,6 @@ std::vector<Insn> decode(const std::vector<std::uint8_t>& code) {
     return out;
 }
 
-util::GeometryPtr lot() {
-    const std::vector<util::Vector3f> square{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
-    auto m = std::make_unique<util::Mesh>("lot", square,
-                                          std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
-    return util::GeometryPtr(new util::Geometry("lot", std::move(m)));
-}
-
 struct Rules {
     srbasm::RuleFile rf;
     std::shared_ptr<srb::SRB> srb;
@@ -126,17 +120,8 @@ struct Rules {
             c.bind(leaf).pushFloat(1).ret();
         }
         srb = srbasm::loadSRB(rf);
-        core::InitialShapeData d;
-        d.ruleFile = L"bench.srb";
-        d.srb = srb;
-        d.startRule = L"Default.Lot";
-        d.convertGeometry = [](bool, std::wstring&) {
-            core::ConvertedGeometry g;
-            g.geometry = lot();
-            return g;
-        };
-        context = std::make_shared<core::DerivationContext>(d, nullptr, nullptr,
-                                                            std::vector<const gnr::OcclusionSet*>{}, 0, 0);
+        // The lot's face keeps no normal here.
+        context = benchlot::lotContext(srb, false);
     }
 
     const srb::SRB::MethodRecord& method(const wchar_t* name) const {

@@ -8,6 +8,7 @@
 // - ApplyTenPairs: setting ten (name, value) pairs in one write, without the edit cache.
 // - ColorGetter: "material$color$g" (element set on the shape or taken from the geometry).
 
+#include "BenchLot.h"
 #include "builtins/MaterialEdits.h"
 #include "derivation/DerivationContext.h"
 #include "geometry/MaterialAttributes.h"
@@ -30,14 +31,6 @@
 
 namespace {
 
-util::GeometryPtr lot() {
-    const std::vector<util::Vector3f> square{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
-    auto m = std::make_unique<util::Mesh>("lot", square,
-                                          std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
-    m->updateFaceNormals();
-    return util::GeometryPtr(new util::Geometry("lot", std::move(m)));
-}
-
 struct Fixture {
     srbasm::RuleFile rf;
     std::shared_ptr<core::DerivationContext> context;
@@ -46,17 +39,7 @@ struct Fixture {
     Fixture() {
         core::defineBuiltinShader();
         rf.startRule("Lot").code().ret();
-        core::InitialShapeData d;
-        d.ruleFile = L"bench.srb";
-        d.srb = srbasm::loadSRB(rf);
-        d.startRule = L"Default.Lot";
-        d.convertGeometry = [](bool, std::wstring&) {
-            core::ConvertedGeometry g;
-            g.geometry = lot();
-            return g;
-        };
-        context = std::make_shared<core::DerivationContext>(d, nullptr, nullptr,
-                                                            std::vector<const gnr::OcclusionSet*>{}, 0, 0);
+        context = benchlot::lotContext(srbasm::loadSRB(rf));
         processor = std::make_unique<srb::Processor>(context, false, false);
         processor->pushShape(context->initialShape.get());
     }

@@ -6,6 +6,8 @@
 #include "util/polygon/DanielsPolygon.h"
 #include "util/polygon/LargestRectangleDanielsFast.h"
 
+#include "gnrtest/RasterBlocks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -145,23 +147,18 @@ double rasterBound(const util::Polygon2DUtils::Polygon2dWithHoles& polygon) {
                 full[i][j] = 0;
         }
     }
-    std::vector<int> heights(N, 0);
-    int bestCells = 0;
-    for (int j = 0; j < N; ++j) {
-        for (int i = 0; i < N; ++i)
-            heights[i] = full[i][j] ? heights[i] + 1 : 0;
-        std::vector<int> stack;
-        for (int i = 0; i <= N; ++i) {
-            const int h = i < N ? heights[i] : 0;
-            while (!stack.empty() && heights[stack.back()] >= h) {
-                const int top = heights[stack.back()];
-                stack.pop_back();
-                bestCells = std::max(bestCells, top * (i - (stack.empty() ? -1 : stack.back()) - 1));
-            }
-            stack.push_back(i);
-        }
-    }
-    return bestCells * cw * ch;
+    return gnrtest::largestFullBlock(full) * cw * ch;
+}
+
+// The largest rectangle's area found by decomposing a copy of the validated piece and running
+// both recursion levels on it.
+double searchArea(const util::DanielsPolygon& loaded) {
+    util::DanielsPolygon piece = loaded;
+    std::size_t count = 0;
+    util::decomposeVertically(piece, count, true, true);
+    util::LargestRectangleDanielsFast search{util::RectangleCandidate()};
+    piece.searchLevel1(search);
+    return search.best.area;
 }
 
 // The whole entry, validation included.
@@ -188,14 +185,8 @@ void BM_SearchWithHoles(benchmark::State& state) {
         return;
     }
     double area = 0.0;
-    for (auto _ : state) {
-        util::DanielsPolygon piece = loaded;
-        std::size_t count = 0;
-        util::decomposeVertically(piece, count, true, true);
-        util::LargestRectangleDanielsFast search{util::RectangleCandidate()};
-        piece.searchLevel1(search);
-        area = search.best.area;
-    }
+    for (auto _ : state)
+        area = searchArea(loaded);
     state.counters["area"] = area;
     state.SetComplexityN(state.range(0));
 }
@@ -215,14 +206,8 @@ void BM_SearchConvexRing(benchmark::State& state) {
         return;
     }
     double share = 0.0;
-    for (auto _ : state) {
-        util::DanielsPolygon piece = loaded;
-        std::size_t count = 0;
-        util::decomposeVertically(piece, count, true, true);
-        util::LargestRectangleDanielsFast search{util::RectangleCandidate()};
-        piece.searchLevel1(search);
-        share = 2.0 * search.best.area / ring.getDoubleSignedArea();
-    }
+    for (auto _ : state)
+        share = 2.0 * searchArea(loaded) / ring.getDoubleSignedArea();
     state.counters["area_share"] = share;
     state.SetComplexityN(state.range(0));
 }

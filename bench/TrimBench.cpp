@@ -1,6 +1,7 @@
 // Trimming a shape's geometry by its trim planes, beside CGAL's surface clip of the same triangles
 // by the same planes in turn; trimming a mesh by a group of two bounded planes; making a
 // component shape with trim planes for every face of a mesh.
+#include "BenchMeshes.h"
 #include "cgaltest/MeshClip.h"
 #include "shape/Shape.h"
 #include "util/Geometry.h"
@@ -17,48 +18,10 @@ namespace {
 
 using core::Shape;
 using util::Matrixf;
+using benchmesh::gridBox;
 using util::Mesh;
 using util::Vector3f;
 using Polygon = Mesh::Polygon;
-
-// A unit box whose six sides are split into g x g quads (shared vertices), wound outwards.
-Mesh gridBox(int g) {
-    std::vector<Vector3f> v;
-    std::vector<Polygon> faces;
-    std::map<std::array<int, 3>, std::uint32_t> ids;
-    const auto vertex = [&](int x, int y, int z) {
-        const std::array<int, 3> key{x, y, z};
-        const auto found = ids.find(key);
-        if (found != ids.end())
-            return found->second;
-        const auto id = static_cast<std::uint32_t>(v.size());
-        v.push_back({float(x) / g, float(y) / g, float(z) / g});
-        ids.emplace(key, id);
-        return id;
-    };
-    for (int axis = 0; axis < 3; ++axis) {
-        for (int side = 0; side < 2; ++side) {
-            for (int a = 0; a < g; ++a) {
-                for (int b = 0; b < g; ++b) {
-                    const auto at = [&](int da, int db) {
-                        int c[3];
-                        c[axis] = side * g;
-                        c[(axis + 1) % 3] = a + da;
-                        c[(axis + 2) % 3] = b + db;
-                        return vertex(c[0], c[1], c[2]);
-                    };
-                    std::vector<std::uint32_t> q = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
-                    if (side == 0)
-                        q = {q[3], q[2], q[1], q[0]};
-                    Polygon p(q);
-                    util::computePolygonNormal(v, &p.indices, p.normal);
-                    faces.push_back(p);
-                }
-            }
-        }
-    }
-    return Mesh("box", v, faces);
-}
 
 // A vertical plane through (x, z) with the kept side along (nx, nz), wide enough for the box.
 std::shared_ptr<util::TrimPlane> verticalPlane(float x, float z, float nx, float nz, bool limited) {

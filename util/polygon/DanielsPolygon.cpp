@@ -788,6 +788,25 @@ bool splittable(const DanielsPolygon& p) {
     return std::any_of(p.vertices.begin(), p.vertices.end(), [x](const DanielsVertex& v) { return v.x != x; });
 }
 
+// The region visible from one window of piece's cut, in the frame turned by `turn`; false when the
+// piece bounded by that window cannot improve the evaluator's best.
+bool windowRegion(const DanielsPolygon& piece, const DanielsPolygon::Window& window, void (*turn)(DanielsPolygon&),
+                  LargestRectangleDanielsFast& evaluator, DanielsPolygon& region) {
+    DanielsPolygon copy = piece;
+    copy.top = window.first;
+    copy.bottom = window.second;
+    copy.hasYExtremes = true;
+    if (!evaluator.canImprove(copy, false))
+        return false;
+    DanielsPolygon turned;
+    copy.copyWithoutSteinerPoints(turned);
+    turn(turned);
+    std::size_t count = 0;
+    decomposeVertically(turned, count, true, true);
+    buildWindowRegion(turned, region);
+    return true;
+}
+
 } // namespace
 
 void DanielsPolygon::searchLevel1(LargestRectangleDanielsFast& evaluator) const {
@@ -798,21 +817,9 @@ void DanielsPolygon::searchLevel1(LargestRectangleDanielsFast& evaluator) const 
     std::vector<DanielsPolygon> pieces;
     std::vector<Window> windows;
     splitPieceAtCut(*this, intervals, pieces, windows);
-    for (const auto& [windowTop, windowBottom] : windows) {
-        DanielsPolygon copy = *this;
-        copy.top = windowTop;
-        copy.bottom = windowBottom;
-        copy.hasYExtremes = true;
-        if (!evaluator.canImprove(copy, false))
-            continue;
-        DanielsPolygon turned;
-        copy.copyWithoutSteinerPoints(turned);
-        turnClockwise(turned);
-        std::size_t count = 0;
-        decomposeVertically(turned, count, true, true);
+    for (const Window& window : windows) {
         DanielsPolygon region;
-        buildWindowRegion(turned, region);
-        if (!region.vertices.empty())
+        if (windowRegion(*this, window, turnClockwise, evaluator, region) && !region.vertices.empty())
             region.searchLevel2(evaluator);
     }
     // Every sub-piece lies on one side of the cut; one that does not would recurse forever.
@@ -833,21 +840,9 @@ void DanielsPolygon::searchLevel2(LargestRectangleDanielsFast& evaluator) const 
     std::vector<DanielsPolygon> pieces;
     std::vector<Window> windows;
     splitPieceAtCut(*this, intervals, pieces, windows);
-    for (const auto& [windowTop, windowBottom] : windows) {
-        DanielsPolygon copy = *this;
-        copy.top = windowTop;
-        copy.bottom = windowBottom;
-        copy.hasYExtremes = true;
-        if (!evaluator.canImprove(copy, false))
-            continue;
-        DanielsPolygon turned;
-        copy.copyWithoutSteinerPoints(turned);
-        turnCounterClockwise(turned);
-        std::size_t count = 0;
-        decomposeVertically(turned, count, true, true);
+    for (const Window& window : windows) {
         DanielsPolygon region;
-        buildWindowRegion(turned, region);
-        if (region.vertices.empty())
+        if (!windowRegion(*this, window, turnCounterClockwise, evaluator, region) || region.vertices.empty())
             continue;
         DanielsPolygon staircase;
         region.copyWithoutSteinerPoints(staircase);

@@ -41,6 +41,26 @@ std::shared_ptr<const std::wstring> materialValueText(double value) {
 
 namespace util {
 
+namespace {
+
+std::vector<std::uint64_t> keysOf(const MaterialListing& group) {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(group.size());
+    for (const MaterialListingMember& m : group)
+        keys.push_back(m.key);
+    return keys;
+}
+
+std::vector<MaterialKeyElement> elementsOf(const MaterialListing& group) {
+    std::vector<MaterialKeyElement> elements;
+    elements.reserve(group.size());
+    for (const MaterialListingMember& m : group)
+        elements.push_back({m.key, m.element});
+    return elements;
+}
+
+} // namespace
+
 void Material::toSRLAttributes(bool onlySet, std::vector<std::shared_ptr<const std::wstring>>& out) const {
     const core::MaterialAttributeLists& lists = core::materialAttributeLists();
     const std::shared_ptr<const std::wstring> shaderName = core::sharedOr(lists.shaderText, L"shader");
@@ -48,20 +68,6 @@ void Material::toSRLAttributes(bool onlySet, std::vector<std::shared_ptr<const s
         formatSRLAttributes(lists.floats, lists.elements, lists.strings, lists.textures, shaderName, true, out);
         return;
     }
-    const auto keysOf = [](const MaterialListing& group) {
-        std::vector<std::uint64_t> keys;
-        keys.reserve(group.size());
-        for (const MaterialListingMember& m : group)
-            keys.push_back(m.key);
-        return keys;
-    };
-    const auto elementsOf = [](const MaterialListing& group) {
-        std::vector<MaterialKeyElement> elements;
-        elements.reserve(group.size());
-        for (const MaterialListingMember& m : group)
-            elements.push_back({m.key, m.element});
-        return elements;
-    };
     std::vector<std::size_t> floatAt, elementAt, stringAt, textureAt;
     bool shaderSet = false;
     getExplicitlySetKeys(keysOf(lists.floats), elementsOf(lists.elements), keysOf(lists.strings),
@@ -82,20 +88,6 @@ void Material::formatSRLAttributes(const MaterialListing& floats, const Material
                                    const MaterialListing& strings, const MaterialListing& textures,
                                    const std::shared_ptr<const std::wstring>& shaderName, bool withShader,
                                    std::vector<std::shared_ptr<const std::wstring>>& out) const {
-    const auto keysOf = [](const MaterialListing& group) {
-        std::vector<std::uint64_t> keys;
-        keys.reserve(group.size());
-        for (const MaterialListingMember& m : group)
-            keys.push_back(m.key);
-        return keys;
-    };
-    const auto elementsOf = [](const MaterialListing& group) {
-        std::vector<MaterialKeyElement> list;
-        list.reserve(group.size());
-        for (const MaterialListingMember& m : group)
-            list.push_back({m.key, m.element});
-        return list;
-    };
     std::vector<const double*> floatValues, elementValues;
     std::vector<std::wstring> stringValues, textureNames;
     std::wstring ownShaderName;

@@ -177,23 +177,6 @@ private:
     gnr::ContentType mType;
 };
 
-class ScriptDecoderFactory final : public gnrx::DecoderFactory {
-public:
-    ScriptDecoderFactory(std::wstring id, gnr::ContentType type)
-        : gnrx::DecoderFactory(type, id, id, id, gnrx::FileExtensions(std::vector<std::wstring>{L".ast"}), nullptr,
-                               NO_EMBEDDED_RESOURCES),
-          mID(std::move(id)), mType(type) {}
-    gnrx::Extension* create() const override { return new ScriptDecoder(mType); }
-    const std::wstring& getID() const override { return mID; }
-    const std::wstring& getName() const override { return mID; }
-    const std::wstring& getDescription() const override { return mID; }
-    gnr::ContentType getContentType() const override { return mType; }
-
-private:
-    std::wstring mID;
-    gnr::ContentType mType;
-};
-
 // The scripted world installed, a rule file whose imported rule "/p/..." gives the project "p"
 // and a derivation context over `map`.
 class AssetTest : public testing::Test {
@@ -207,7 +190,7 @@ protected:
                                                                     {L"com.example.AstText", gnr::CT_STRING},
                                                                     {L"com.example.AstTable", gnr::CT_TABLE},
                                                                     {L"com.example.AstTexture", gnr::CT_TEXTURE}})
-            manager.addFactory(new ScriptDecoderFactory(id, type));
+            manager.addFactory(new gnrtest::TypedDecoderFactory<ScriptDecoder>(id, type, {L".ast"}));
         gnrx::ExtensionManager::setInstance(&manager);
         rules.import("imp", "/p/rules/imp.srl");
         interptest::addLot(rules);

@@ -12,6 +12,7 @@
 
 #include "gnrtest/StubMaterial.h"
 #include "gnrtest/TestGeometry.h"
+#include "gnrtest/TypedDecoderFactory.h"
 #include "gnrx/CTString.h"
 #include "gnrx/DataBackend.h"
 #include "gnrx/Decoder.h"
@@ -119,23 +120,6 @@ private:
     gnr::ContentType mType;
 };
 
-class ScriptedDecoderFactory final : public gnrx::DecoderFactory {
-public:
-    ScriptedDecoderFactory(std::wstring id, gnr::ContentType type)
-        : gnrx::DecoderFactory(type, id, id, id, gnrx::FileExtensions(std::vector<std::wstring>{L".tst"}), nullptr,
-                               NO_EMBEDDED_RESOURCES),
-          mID(std::move(id)), mType(type) {}
-    gnrx::Extension* create() const override { return new ScriptedDecoder(mType); }
-    const std::wstring& getID() const override { return mID; }
-    const std::wstring& getName() const override { return mID; }
-    const std::wstring& getDescription() const override { return mID; }
-    gnr::ContentType getContentType() const override { return mType; }
-
-private:
-    std::wstring mID;
-    gnr::ContentType mType;
-};
-
 // The bytes behind "test" URIs, by URI text; an unknown URI has the bytes "payload".
 class Streams {
 public:
@@ -208,7 +192,7 @@ protected:
                                                                     {L"com.example.Text", gnr::CT_STRING},
                                                                     {L"com.example.Table", gnr::CT_TABLE},
                                                                     {L"com.example.Texture", gnr::CT_TEXTURE}})
-            manager.addFactory(new ScriptedDecoderFactory(id, type));
+            manager.addFactory(new gnrtest::TypedDecoderFactory<ScriptedDecoder>(id, type, {L".tst"}));
         currentScript() = &script;
         gnrx::ExtensionManager::setInstance(&manager);
     }

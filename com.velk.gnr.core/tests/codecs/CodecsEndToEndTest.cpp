@@ -7,9 +7,9 @@
 #include "extension/MemoryAdaptor.h"
 
 #include "gnr/CacheObject.h"
+#include "gnrtest/TypedDecoderFactory.h"
 #include "gnrx/CTString.h"
 #include "gnrx/DataBackend.h"
-#include "gnrx/DecoderFactory.h"
 #include "gnrx/StreamAdaptor.h"
 #include "gnrx/Table.h"
 #include "gnrx/Texture.h"
@@ -24,21 +24,7 @@
 
 namespace {
 
-template <class Decoder> class TestDecoderFactory final : public gnrx::DecoderFactory {
-public:
-    TestDecoderFactory(const std::wstring& id, gnr::ContentType type, const std::vector<std::wstring>& extensions)
-        : gnrx::DecoderFactory(type, id, id, id, gnrx::FileExtensions(extensions), nullptr, NO_EMBEDDED_RESOURCES),
-          mID(id), mType(type) {}
-    gnrx::Extension* create() const override { return new Decoder(); }
-    const std::wstring& getID() const override { return mID; }
-    const std::wstring& getName() const override { return mID; }
-    const std::wstring& getDescription() const override { return mID; }
-    gnr::ContentType getContentType() const override { return mType; }
-
-private:
-    std::wstring mID;
-    gnr::ContentType mType;
-};
+using gnrtest::TypedDecoderFactory;
 
 struct CacheDeleter {
     void operator()(gnr::CacheObject* cache) const { cache->destroy(); }
@@ -48,10 +34,10 @@ class CodecsEndToEnd : public testing::Test {
 protected:
     CodecsEndToEnd() {
         manager.addFactory(new core::MemoryAdaptorFactory());
-        manager.addFactory(new TestDecoderFactory<core::RawTextureDecoder>(L"test.Raw", gnr::CT_TEXTURE, {L".raw"}));
-        manager.addFactory(new TestDecoderFactory<core::TextDecoder>(L"test.Text", gnr::CT_STRING, {L".txt"}));
+        manager.addFactory(new TypedDecoderFactory<core::RawTextureDecoder>(L"test.Raw", gnr::CT_TEXTURE, {L".raw"}));
+        manager.addFactory(new TypedDecoderFactory<core::TextDecoder>(L"test.Text", gnr::CT_STRING, {L".txt"}));
         manager.addFactory(
-            new TestDecoderFactory<core::CSVDecoder>(L"test.CSV", gnr::CT_TABLE, {L".csv", L".srlmat"}));
+            new TypedDecoderFactory<core::CSVDecoder>(L"test.CSV", gnr::CT_TABLE, {L".csv", L".srlmat"}));
         gnrx::ExtensionManager::setInstance(&manager);
     }
     ~CodecsEndToEnd() override { gnrx::ExtensionManager::setInstance(nullptr); }

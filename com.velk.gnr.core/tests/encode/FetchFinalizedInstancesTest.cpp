@@ -1,5 +1,7 @@
 // Fetching finalized instances: instanced results sharing their prototype's geometry, merged
 // results after them, material registration and naming, and the clean-up of a fetch.
+#include "EncodeTestSupport.h"
+
 #include "cache/TypedTransientCacheEntry.h"
 #include "encode/EncodePreparatorImpl.h"
 #include "extgeometry/GeometryImpl.h"
@@ -30,20 +32,12 @@ using Finalized = gnrx::EncodePreparator::FinalizedInstance;
 using util::Mesh;
 using util::Vector3f;
 using Polygon = util::Mesh::Polygon;
-using Trafo = std::array<double, 16>;
+using encodetest::Trafo;
+using encodetest::translated;
 
 struct CacheDeleter {
     void operator()(gnr::CacheObject* cache) const { cache->destroy(); }
 };
-
-Trafo translated(double x, double y, double z) {
-    Trafo t{};
-    t[0] = t[5] = t[10] = t[15] = 1;
-    t[12] = x;
-    t[13] = y;
-    t[14] = z;
-    return t;
-}
 
 // A unit quad at height z, or a mesh that vertex merging empties when collapsed is set.
 std::unique_ptr<Mesh> quad(const std::string& name, float z = 0, bool collapsed = false) {

@@ -1,6 +1,7 @@
 // The merge path of a fetch: groups by material, kind and origin, merging by action with the
 // identity and report rules, far translations, texture region tables and the atlas hand-off.
 #include "../encodeprep/AtlasTestSupport.h"
+#include "EncodeTestSupport.h"
 
 #include "encode/EncodePreparatorImpl.h"
 #include "extgeometry/GeometryImpl.h"
@@ -34,17 +35,9 @@ using Regions = EncodePreparatorImpl::MeshTextureRegions;
 using util::Mesh;
 using util::Vector3f;
 using Polygon = util::Mesh::Polygon;
-using Trafo = std::array<double, 16>;
+using encodetest::Trafo;
+using encodetest::translated;
 constexpr std::uint32_t NONE = 0xFFFFFFFFu;
-
-Trafo translated(double x, double y, double z) {
-    Trafo t{};
-    t[0] = t[5] = t[10] = t[15] = 1;
-    t[12] = x;
-    t[13] = y;
-    t[14] = z;
-    return t;
-}
 
 std::unique_ptr<Mesh> quad(float x0 = 0) {
     std::vector<Vector3f> v{{x0, 0, 0}, {x0 + 1, 0, 0}, {x0 + 1, 1, 0}, {x0, 1, 0}};

@@ -4,16 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace meshtest {
 
 using util::Mesh;
 using util::Vector3f;
 using Polygon = util::Mesh::Polygon;
 
-inline void expectNear(const Vector3f& a, const Vector3f& b, float tol = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
+// Each coordinate of a within tol of b's; what is added to a failure's message.
+inline void expectNear(const Vector3f& a, const Vector3f& b, float tol = 1e-5f, const std::string& what = "") {
+    EXPECT_NEAR(a.x, b.x, tol) << what;
+    EXPECT_NEAR(a.y, b.y, tol) << what;
+    EXPECT_NEAR(a.z, b.z, tol) << what;
 }
 
 // A face with its normal computed from the vertices.

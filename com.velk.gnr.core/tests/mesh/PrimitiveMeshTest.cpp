@@ -1,3 +1,5 @@
+#include "SolidMeshes.h"
+
 #include "util/polygon/PrimitiveMeshes.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 
 namespace {
 
+using meshtest::signedVolume;
 using util::Mesh;
 using util::Vector3f;
 
@@ -17,22 +20,6 @@ void expectNear(const Vector3f& actual, const Vector3f& expected) {
     EXPECT_NEAR(actual.x, expected.x, EPS);
     EXPECT_NEAR(actual.y, expected.y, EPS);
     EXPECT_NEAR(actual.z, expected.z, EPS);
-}
-
-double signedVolume(const Mesh& mesh) {
-    double volume = 0;
-    for (const Mesh::Polygon& f : mesh.faces) {
-        const Vector3f& a = mesh.vertices[f.indices[0]];
-        for (std::size_t k = 1; k + 1 < f.indices.size(); ++k) {
-            const Vector3f& b = mesh.vertices[f.indices[k]];
-            const Vector3f& c = mesh.vertices[f.indices[k + 1]];
-            volume += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
-                       double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
-                       double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
-                      6.0;
-        }
-    }
-    return volume;
 }
 
 // Every directed edge appears once and its reverse once.

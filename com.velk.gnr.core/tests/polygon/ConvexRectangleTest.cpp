@@ -4,6 +4,7 @@
 #include "util/polygon/LineSegment2d.h"
 
 #include "cgaltest/MeshOracles.h"
+#include "gnrtest/RasterBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -304,26 +305,12 @@ double rasterBound(const Ring& ring) {
     for (int i = 0; i <= N; ++i)
         for (int j = 0; j <= N; ++j)
             cornerIn[i][j] = inside(minX + i * cw, minY + j * ch);
-    std::vector<int> heights(N, 0);
-    int bestCells = 0;
-    for (int j = 0; j < N; ++j) {
-        for (int i = 0; i < N; ++i) {
-            const bool full = cornerIn[i][j] && cornerIn[i + 1][j] && cornerIn[i][j + 1] && cornerIn[i + 1][j + 1];
-            heights[i] = full ? heights[i] + 1 : 0;
-        }
-        std::vector<int> stack;
-        for (int i = 0; i <= N; ++i) {
-            const int h = i < N ? heights[i] : 0;
-            while (!stack.empty() && heights[stack.back()] >= h) {
-                const int top = heights[stack.back()];
-                stack.pop_back();
-                const int left = stack.empty() ? -1 : stack.back();
-                bestCells = std::max(bestCells, top * (i - left - 1));
-            }
-            stack.push_back(i);
-        }
-    }
-    return bestCells * cw * ch;
+    // A cell is full when its four corners are inside.
+    std::vector<std::vector<char>> full(N, std::vector<char>(N));
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j)
+            full[i][j] = cornerIn[i][j] && cornerIn[i + 1][j] && cornerIn[i][j + 1] && cornerIn[i + 1][j + 1];
+    return gnrtest::largestFullBlock(full) * cw * ch;
 }
 
 std::vector<cgaltest::Point2> toPoints(const Ring& ring) {

@@ -4,6 +4,7 @@
 #include "util/polygon/LargestRectangleDanielsFast.h"
 
 #include "cgaltest/MeshOracles.h"
+#include "gnrtest/RasterBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -95,24 +96,7 @@ double rasterBound(const Shape& shape) {
                 full[i][j] = 0;
         }
     }
-    std::vector<int> heights(N, 0);
-    int bestCells = 0;
-    for (int j = 0; j < N; ++j) {
-        for (int i = 0; i < N; ++i)
-            heights[i] = full[i][j] ? heights[i] + 1 : 0;
-        std::vector<int> stack;
-        for (int i = 0; i <= N; ++i) {
-            const int h = i < N ? heights[i] : 0;
-            while (!stack.empty() && heights[stack.back()] >= h) {
-                const int top = heights[stack.back()];
-                stack.pop_back();
-                const int left = stack.empty() ? -1 : stack.back();
-                bestCells = std::max(bestCells, top * (i - left - 1));
-            }
-            stack.push_back(i);
-        }
-    }
-    return bestCells * cw * ch;
+    return gnrtest::largestFullBlock(full) * cw * ch;
 }
 
 // Whether the open rectangle meets no edge of a rectilinear polygon and its centre is inside.

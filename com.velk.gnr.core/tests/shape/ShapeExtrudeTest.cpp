@@ -1,3 +1,5 @@
+#include "../mesh/MeshTestSupport.h"
+
 #include "shape/Shape.h"
 
 #include "cgaltest/MeshOracles.h"
@@ -13,6 +15,7 @@
 namespace {
 
 using core::Shape;
+using meshtest::expectNear;
 using util::Geometry;
 using util::GeometryPtr;
 using util::Matrixf;
@@ -134,12 +137,6 @@ void measure(const Shape& s, double& volume, double& area) {
             area += (holes.getOuter(f) >= 0 ? -0.5 : 0.5) * length(areaVector);
         }
     }
-}
-
-void expectNear(const Vector3f& a, const Vector3f& b, float tolerance) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 // The scope's y axis in pivot coordinates.

@@ -1,3 +1,5 @@
+#include "../mesh/MeshTestSupport.h"
+
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
@@ -11,6 +13,7 @@
 namespace {
 
 using core::Shape;
+using meshtest::expectNear;
 using util::Geometry;
 using util::GeometryPtr;
 using util::Matrixd;
@@ -60,12 +63,6 @@ std::vector<Vector3f> objectTrimCorners(const Shape& s) {
 
 Vector3f column(const Matrixf& m, int c) {
     return Vector3f{m.m[4 * c], m.m[4 * c + 1], m.m[4 * c + 2]};
-}
-
-void expectNear(const Vector3f& a, const Vector3f& b, float tol) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
 }
 
 // The tables of new axes (1 X, 2 Y, 3 Z, negative: reversed), as the operation documents them.

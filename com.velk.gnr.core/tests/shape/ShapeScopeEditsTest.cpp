@@ -1,3 +1,5 @@
+#include "../mesh/MeshTestSupport.h"
+
 #include "shape/AxisFrame.h"
 #include "shape/Shape.h"
 
@@ -14,6 +16,7 @@
 namespace {
 
 using core::Shape;
+using meshtest::expectNear;
 using util::Geometry;
 using util::GeometryPtr;
 using util::Matrixf;
@@ -36,12 +39,6 @@ Vector3f turn(const Matrixf& m, const Vector3f& v) {
     Vector3f r;
     Matrixf::transformVector(m, v, r);
     return r;
-}
-
-void expectNear(const Vector3f& a, const Vector3f& b, float tolerance, const std::string& what = "") {
-    EXPECT_NEAR(a.x, b.x, tolerance) << what;
-    EXPECT_NEAR(a.y, b.y, tolerance) << what;
-    EXPECT_NEAR(a.z, b.z, tolerance) << what;
 }
 
 // A square plate with a square hole and a tilted quad beside it, in a moved and turned pivot and

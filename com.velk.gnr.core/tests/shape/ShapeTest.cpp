@@ -1,3 +1,5 @@
+#include "../mesh/MeshTestSupport.h"
+
 #include "shape/Shape.h"
 #include "shape/DefaultGeometry.h"
 
@@ -10,17 +12,12 @@
 
 namespace {
 
+using meshtest::expectNear;
 using util::Geometry;
 using util::GeometryPtr;
 using util::Matrixf;
 using util::Mesh;
 using util::Vector3f;
-
-void expectNear(const Vector3f& a, const Vector3f& b, float tol = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 TEST(ShapeTest, Defaults) {
     const core::Shape shape;

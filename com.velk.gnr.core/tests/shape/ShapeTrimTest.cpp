@@ -1,3 +1,4 @@
+#include "../mesh/MeshTestSupport.h"
 #include "TrimTestSupport.h"
 
 #include "gnrtest/LogRecorder.h"
@@ -11,18 +12,13 @@
 namespace {
 
 using core::Shape;
+using meshtest::expectNear;
 using trimtest::planeX;
 using trimtest::trimPlane;
 using util::Geometry;
 using util::GeometryPtr;
 using util::Mesh;
 using util::Vector3f;
-
-void expectVector(const Vector3f& a, const Vector3f& b, float tol = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 // y = at, kept side +y, flagged horizontal (a level source edge).
 std::shared_ptr<util::TrimPlane> planeY(float at, bool limited = false) {
@@ -58,15 +54,15 @@ void expectTrimmedAway(const Shape& s) {
     ASSERT_EQ(s.geometry->getMeshCount(), 1u);
     EXPECT_EQ(s.geometry->getMesh(0).name, "empty asset after trim");
     EXPECT_TRUE(s.geometry->getMesh(0).isEmpty());
-    expectVector(s.scopeSize, Vector3f{0, 0, 0}, 0.0f);
+    expectNear(s.scopeSize, Vector3f{0, 0, 0}, 0.0f);
 }
 
 TEST(ShapeTrimTest, WholePlaneCutsTheUnitCubeInHalf) {
     Shape s;
     s.trimPlanes.push_back(planeX(0.5f, true));
     s.trim();
-    expectVector(s.scopeSize, Vector3f{0.5f, 1, 1});
-    expectVector(s.scopeTranslation, Vector3f{0.5f, 0, 0});
+    expectNear(s.scopeSize, Vector3f{0.5f, 1, 1});
+    expectNear(s.scopeTranslation, Vector3f{0.5f, 0, 0});
     EXPECT_NEAR(trimtest::objectArea(s), 3.0, 1e-5); // four halves and the face at x = 1, open at the cut
     for (const Vector3f& v : trimtest::objectVertices(s))
         EXPECT_GE(v.x, 0.5f - 1e-5f);
@@ -109,8 +105,8 @@ TEST(ShapeTrimTest, PlanesThatDoNotApplyChangeNothing) {
         const Geometry* before = s.geometry.get();
         s.trim();
         EXPECT_EQ(s.geometry.get(), before);
-        expectVector(s.scopeSize, Vector3f{1, 1, 1}, 0.0f);
-        expectVector(s.scopeTranslation, Vector3f{0, 0, 0}, 0.0f);
+        expectNear(s.scopeSize, Vector3f{1, 1, 1}, 0.0f);
+        expectNear(s.scopeTranslation, Vector3f{0, 0, 0}, 0.0f);
     }
 }
 
@@ -146,11 +142,11 @@ TEST(ShapeTrimTest, LimitedPlanesTrimInGroups) {
         s.trimVertical = c.vertical;
         s.trim();
         if (c.trimmed) {
-            expectVector(s.scopeSize, Vector3f{0.5f, 1, 0});
-            expectVector(s.scopeTranslation, Vector3f{0.5f, 0, 0});
+            expectNear(s.scopeSize, Vector3f{0.5f, 1, 0});
+            expectNear(s.scopeTranslation, Vector3f{0.5f, 0, 0});
             EXPECT_NEAR(trimtest::objectArea(s), 0.5, 1e-5);
         } else {
-            expectVector(s.scopeSize, Vector3f{1, 1, 1}, 0.0f);
+            expectNear(s.scopeSize, Vector3f{1, 1, 1}, 0.0f);
             EXPECT_NEAR(trimtest::objectArea(s), 1.0, 1e-5);
         }
         EXPECT_TRUE(log.lines(gnr::LOG_ERROR).empty());
