@@ -261,7 +261,7 @@ BENCHMARK(OBJExport)
     ->Args({0, 0})
     ->Args({0, 1})
     ->Args({1, 1})
-    ->Args({1, 0}) // slowest by far: vertex merging over one mesh of a million triangles
+    ->Args({1, 0}) // all merges over one mesh of a million triangles
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -3,9 +3,13 @@
 #include "util/VertexMerge.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 namespace util {
 
@@ -33,6 +37,94 @@ std::string notFoundInOctreeText(const Vector3f& v) {
     text.imbue(std::locale::classic());
     text << "Merge failed : Vertex (" << v.x << ", " << v.y << ", " << v.z << ") not found in octree.";
     return text.str();
+}
+
+bool allFinite(const std::vector<Vector3f>& points) {
+    return std::all_of(points.begin(), points.end(), [](const Vector3f& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    });
+}
+
+struct Key3 {
+    std::int64_t a, b, c;
+    bool operator==(const Key3&) const = default;
+};
+
+struct Key3Hash {
+    std::size_t operator()(const Key3& k) const {
+        std::uint64_t h = std::uint64_t(k.a) * 0x9E3779B97F4A7C15ull;
+        h ^= std::uint64_t(k.b) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= std::uint64_t(k.c) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+std::int64_t bitsOf(float c) {
+    return std::bit_cast<std::uint32_t>(c + 0.0f); // -0 counts as +0
+}
+
+// For every point the lowest index of a point within the tolerance (at the latest itself), the
+// answer of the octree search in about linear time for finite points and a finite tolerance of
+// at least 0. Equal positions are searched once, in the order of their first occurrence; the
+// others are looked up on a grid of cells a little wider than the tolerance, where every cell
+// lists its positions in that order so that a look-up stops at its first hit.
+std::vector<std::uint32_t> firstPointsWithin(const std::vector<Vector3f>& points, float tolerance) {
+    const std::size_t n = points.size();
+    std::unordered_map<Key3, std::uint32_t, Key3Hash> positionIds;
+    positionIds.reserve(n);
+    std::vector<std::uint32_t> idOf(n);
+    std::vector<std::uint32_t> firstOf; // per position id, its first point
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector3f& p = points[i];
+        const auto [it, added] = positionIds.try_emplace(Key3{bitsOf(p.x), bitsOf(p.y), bitsOf(p.z)},
+                                                         static_cast<std::uint32_t>(firstOf.size()));
+        if (added)
+            firstOf.push_back(static_cast<std::uint32_t>(i));
+        idOf[i] = it->second;
+    }
+    positionIds = {};
+
+    const std::size_t ids = firstOf.size();
+    std::vector<std::uint32_t> nearest(ids);
+    for (std::uint32_t u = 0; u < ids; ++u)
+        nearest[u] = u;
+    // Distinct positions lie apart: with a tolerance of 0 each is its own answer.
+    const double cell = double(tolerance) * (1.0 + 1e-6);
+    if (cell > 0.0) {
+        const double tol2 = double(tolerance) * double(tolerance);
+        constexpr double LIMIT = 1e18;
+        const auto cellOf = [cell, LIMIT](float c) {
+            return static_cast<std::int64_t>(std::clamp(std::floor(double(c) / cell), -LIMIT, LIMIT));
+        };
+        std::unordered_map<Key3, std::vector<std::uint32_t>, Key3Hash> cells;
+        cells.reserve(ids);
+        for (std::uint32_t u = 0; u < ids; ++u) {
+            const Vector3f& p = points[firstOf[u]];
+            const Key3 home{cellOf(p.x), cellOf(p.y), cellOf(p.z)};
+            std::uint32_t best = u;
+            for (std::int64_t dx = -1; dx <= 1; ++dx)
+                for (std::int64_t dy = -1; dy <= 1; ++dy)
+                    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                        const auto found = cells.find(Key3{home.a + dx, home.b + dy, home.c + dz});
+                        if (found == cells.end())
+                            continue;
+                        for (std::uint32_t w : found->second) {
+                            if (w >= best)
+                                break;
+                            if (squaredDistance(points[firstOf[w]], p) <= tol2) {
+                                best = w;
+                                break;
+                            }
+                        }
+                    }
+            nearest[u] = best;
+            cells[home].push_back(u);
+        }
+    }
+    std::vector<std::uint32_t> result(n);
+    for (std::size_t i = 0; i < n; ++i)
+        result[i] = firstOf[nearest[idOf[i]]];
+    return result;
 }
 
 } // namespace
@@ -126,13 +218,20 @@ std::size_t findDuplicatePoints(const std::vector<Vector3f>& points, std::vector
     const double tol2 = double(tolerance) * double(tolerance);
     // Points before start take part as partners only: a point near one of them maps to it.
     std::unique_ptr<PointOctree> octree;
-    if (useOctreeSearch(n, start))
-        octree = std::make_unique<PointOctree>(PointOctree::depthFor(n), points, 0);
+    std::vector<std::uint32_t> firstNear;
+    if (useOctreeSearch(n, start)) {
+        if (tolerance >= 0.0f && std::isfinite(tolerance) && allFinite(points))
+            firstNear = firstPointsWithin(points, tolerance);
+        else
+            octree = std::make_unique<PointOctree>(PointOctree::depthFor(n), points, 0);
+    }
     std::vector<PointRef> found;
     std::size_t removed = 0;
     for (std::size_t i = start; i < n; ++i) {
         std::size_t earlier = i;
-        if (octree) {
+        if (!firstNear.empty()) {
+            earlier = firstNear[i];
+        } else if (octree) {
             found.clear();
             octree->findWithin(points[i], tolerance, found);
             if (found.empty())

@@ -31,9 +31,11 @@ void removeFromMergeGroup(std::uint32_t vertex, std::vector<std::uint32_t>& grou
 // distance in double, inclusive): to that point itself when it lies before start, else to the
 // new index of the first such point. Kept points are listed and numbered on from start; points
 // before start never change. map[i - start] is the new index of point i. Returns the number of
-// points removed; with start at or past the end, 0 and the maps untouched. The octree search
-// (useOctreeSearch) gives the same map; util::RuntimeErrorST "Merge failed : Vertex (x, y, z) not
-// found in octree." when a point cannot find itself there (a NaN coordinate).
+// points removed; with start at or past the end, 0 and the maps untouched. The search for many
+// points (useOctreeSearch: equal positions searched once, the rest on a grid, or an octree when a
+// coordinate or the tolerance is not finite or the tolerance is negative) gives the same map;
+// util::RuntimeErrorST "Merge failed : Vertex (x, y, z) not found in octree." when a point cannot
+// find itself there (a NaN coordinate).
 std::size_t findDuplicatePoints(const std::vector<Vector3f>& points, std::vector<std::uint32_t>& map,
                                 std::vector<std::uint32_t>& kept, float tolerance, std::size_t start);
 

@@ -31,6 +31,25 @@ std::vector<Vector3f> clusteredPoints(std::size_t n, unsigned seed) {
     return points;
 }
 
+// The map of findDuplicatePoints written out directly: the first earlier point within the
+// tolerance, one before the start taken as it is.
+std::vector<std::uint32_t> quadraticMap(const std::vector<Vector3f>& points, float tolerance, std::size_t start) {
+    const double tol2 = double(tolerance) * double(tolerance);
+    std::vector<std::uint32_t> expected(points.size() - start);
+    auto next = static_cast<std::uint32_t>(start);
+    for (std::size_t i = start; i < points.size(); ++i) {
+        std::size_t j = 0;
+        for (; j < i; ++j) {
+            const double dx = double(points[i].x) - points[j].x, dy = double(points[i].y) - points[j].y,
+                         dz = double(points[i].z) - points[j].z;
+            if (dx * dx + dy * dy + dz * dz <= tol2)
+                break;
+        }
+        expected[i - start] = j == i ? next++ : j < start ? std::uint32_t(j) : expected[j - start];
+    }
+    return expected;
+}
+
 } // namespace
 
 TEST(VertexGroupingTest, BruteForceAndOctreeFindTheSameGroups) {
@@ -168,6 +187,41 @@ TEST(DuplicatePointsTest, OctreeSearchFromAStartGivesTheQuadraticMap) {
         EXPECT_EQ(map, expected) << start;
         EXPECT_EQ(removed, points.size() - next) << start;
         EXPECT_GT(toEarlier, 10u) << start;
+    }
+}
+
+TEST(DuplicatePointsTest, ManyEqualPointsGiveTheQuadraticMap) {
+    // Like the normals and texture coordinates of a large merged mesh: a few values repeated
+    // thousands of times, some exactly, some with a jitter around the tolerance, between
+    // scattered points, chains across cells, and signed zeros.
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> jitter(-0.004f, 0.004f);
+    std::uniform_int_distribution<int> pick(0, 9);
+    const std::vector<Vector3f> values = {{0, 1, 0}, {0, -0.0f, 1}, {0.5f, 0.5f, 0}, {0.013f, 0.9999f, 0.0099f}};
+    std::vector<Vector3f> points;
+    while (points.size() < 6000) {
+        const int k = pick(rng);
+        const Vector3f& v = values[std::size_t(k) % values.size()];
+        if (k < 6)
+            points.push_back(v);
+        else if (k < 8)
+            points.push_back({v.x + jitter(rng), v.y + jitter(rng), v.z + jitter(rng)});
+        else if (k == 8)
+            points.push_back({float(points.size() % 97) * 0.0075f, 3.0f, -0.0f});
+        else
+            points.push_back({jitter(rng) * 500.0f, jitter(rng) * 500.0f, jitter(rng) * 500.0f});
+    }
+    for (float tolerance : {0.0f, 0.001f, 0.01f, 1.0f}) {
+        for (std::size_t start : {std::size_t(0), std::size_t(2500)}) {
+            ASSERT_TRUE(util::useOctreeSearch(points.size(), start));
+            std::vector<std::uint32_t> map, kept;
+            const std::size_t removed = util::findDuplicatePoints(points, map, kept, tolerance, start);
+            const std::vector<std::uint32_t> expected = quadraticMap(points, tolerance, start);
+            EXPECT_EQ(map, expected) << tolerance << " " << start;
+            EXPECT_EQ(removed + kept.size(), points.size() - start) << tolerance << " " << start;
+            for (std::size_t k = 0; k < kept.size(); ++k)
+                EXPECT_EQ(map[kept[k] - start], start + k);
+        }
     }
 }
 

@@ -6,7 +6,10 @@
 
 #include <boost/format.hpp>
 
+#include <cstdint>
+#include <cwchar>
 #include <locale>
+#include <string>
 
 namespace core {
 
@@ -218,6 +221,24 @@ gnr::Status DefaultSRLHandler::openReportOutput(const wchar_t* name) {
 }
 
 std::string DefaultSRLHandler::toNarrowLines(const wchar_t* text, std::int32_t encoding) {
+    // ASCII text, by far the most common, is narrowed in one pass; anything else takes the full
+    // conversion below.
+    if (text != nullptr &&
+        (encoding == gnr::SimpleOutputCallbacks::SE_NATIVE || encoding == gnr::SimpleOutputCallbacks::SE_UTF8)) {
+        const std::size_t length = std::wcslen(text);
+        std::string bytes(2 * length, '\0');
+        char* out = bytes.data();
+        const wchar_t* c = text;
+        for (; *c != L'\0' && static_cast<std::uint32_t>(*c) < 0x80u; ++c) {
+            if (*c == L'\n')
+                *out++ = '\r';
+            *out++ = static_cast<char>(*c);
+        }
+        if (*c == L'\0') {
+            bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+            return bytes;
+        }
+    }
     std::wstring lines;
     if (text != nullptr) {
         for (const wchar_t* c = text; *c != L'\0'; ++c) {

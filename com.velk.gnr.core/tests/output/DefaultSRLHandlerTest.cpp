@@ -140,6 +140,11 @@ TEST(DefaultSRLHandler, TextToBytes) {
     const std::vector<Case> cases = {
         {L"a\nb", 0, "a\r\nb"},
         {L"\u00FC", 0, "\xC3\xBC"},
+        {L"v 1 2 3\nf 1 2 3\n", 1, "v 1 2 3\r\nf 1 2 3\r\n"},
+        {L"a\nb\u00FC\n", 1, "a\r\nb\xC3\xBC\r\n"}, // ASCII first, then a wider character
+        {L"\x7F\n\x80", 0, "\x7F\r\n\xC2\x80"},
+        {L"", 1, ""},
+        {nullptr, 0, ""},
         {L"\xD800x", 0, "\xEF\xBF\xBDx"},          // a lone surrogate in the code page form
         {L"\xD800x", 1, "x"},                      // dropped in UTF-8
         {L"\U0001F600", 2, std::string("\x3D\xD8\x00\xDE", 4)},
