@@ -19,7 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
+#include <fstream>
+#include <mutex>
 #include <set>
 #include <tuple>
 #include <utility>
