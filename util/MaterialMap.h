@@ -58,9 +58,18 @@ template <> struct MaterialValue<std::wstring> {
     static std::wstring fill() { return {}; }
 };
 
+// Textures are equal only as one object, but hash and order by name first, so that containers
+// (and what encoders sort by them) come out in the same order on every run; the address only
+// separates distinct textures of one name.
 template <> struct MaterialValue<std::shared_ptr<const Texture>> {
-    static std::uint64_t hash(const std::shared_ptr<const Texture>& v) { return pointerHash(v.get()); }
+    static std::uint64_t hash(const std::shared_ptr<const Texture>& v) { return v ? hashUTF16(v->getName()) : 0; }
     static bool less(const std::shared_ptr<const Texture>& a, const std::shared_ptr<const Texture>& b) {
+        if (a == b)
+            return false;
+        if (!a || !b)
+            return !a;
+        if (const int byName = compareUTF16(a->getName(), b->getName()); byName != 0)
+            return byName < 0;
         return std::less<const Texture*>()(a.get(), b.get());
     }
     static std::shared_ptr<const Texture> fill() { return emptyTexture(); }

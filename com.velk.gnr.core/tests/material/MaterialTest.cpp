@@ -271,6 +271,36 @@ TEST(MaterialValuesTest, SetValueAndClearTexture) {
     EXPECT_EQ(m, before);
 }
 
+// Texture values order by name, so containers holding textures sort alike on every run; distinct
+// textures of one name stay distinct.
+TEST(MaterialValuesTest, TexturesOrderByNameNotByAddress) {
+    using TextureValue = util::detail::MaterialValue<std::shared_ptr<const util::Texture>>;
+    const auto make = [](const wchar_t* name) -> std::shared_ptr<const util::Texture> {
+        return std::make_shared<util::SimpleTexture>(name, 1, 1, 3, std::make_unique<std::uint8_t[]>(3));
+    };
+    for (int round = 0; round < 2; ++round) {
+        // Allocated in both orders, so the addresses disagree with the names in one round.
+        std::shared_ptr<const util::Texture> a, b;
+        if (round == 0) {
+            a = make(L"a.png");
+            b = make(L"b.png");
+        } else {
+            b = make(L"b.png");
+            a = make(L"a.png");
+        }
+        EXPECT_TRUE(TextureValue::less(a, b));
+        EXPECT_FALSE(TextureValue::less(b, a));
+    }
+    const auto first = make(L"same.png");
+    const auto second = make(L"same.png");
+    EXPECT_EQ(TextureValue::hash(first), TextureValue::hash(second));
+    EXPECT_NE(TextureValue::less(first, second), TextureValue::less(second, first));
+    EXPECT_FALSE(TextureValue::less(first, first));
+    EXPECT_TRUE(TextureValue::less(nullptr, first));
+    EXPECT_FALSE(TextureValue::less(first, nullptr));
+    EXPECT_EQ(TextureValue::hash(nullptr), 0u);
+}
+
 TEST(MaterialValuesTest, ExtensionForMimeType) {
     EXPECT_EQ(util::getExtensionForMimeType(L"image/png"), ".png");
     EXPECT_EQ(util::getExtensionForMimeType(L"image/vnd-ms.dds"), ".dds");
