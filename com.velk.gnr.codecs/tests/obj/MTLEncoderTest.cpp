@@ -3,6 +3,7 @@
 #include "ObjExportSupport.h"
 #include "RecordingCallbacks.h"
 
+#include "gnrtest/NullCallbacks.h"
 #include "gnrx/ExtensionManager.h"
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/StatusException.h"
@@ -210,29 +211,7 @@ TEST_F(MTLEncoderTest, FailuresCloseTheLibraryAndRaise) {
 }
 
 TEST_F(MTLEncoderTest, OtherCallbacksAreRefused) {
-    struct Plain : gnr::Callbacks {
-        gnr::Status generateError(size_t, gnr::Status, const wchar_t*) override { return gnr::STATUS_OK; }
-        gnr::Status assetError(size_t, std::int32_t, const wchar_t*, const wchar_t*, const wchar_t*) override {
-            return gnr::STATUS_OK;
-        }
-        gnr::Status srlError(size_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const wchar_t*) override {
-            return gnr::STATUS_OK;
-        }
-        gnr::Status srlPrint(size_t, std::int32_t, const wchar_t*) override { return gnr::STATUS_OK; }
-        gnr::Status srlReportBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-        gnr::Status srlReportFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-        gnr::Status srlReportString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-            return gnr::STATUS_OK;
-        }
-        gnr::Status evalBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-        gnr::Status evalFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-        gnr::Status evalString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
-        gnr::Status evalBoolArray(size_t, std::int32_t, const wchar_t*, const bool*, size_t, size_t) override {
-            return gnr::STATUS_OK;
-        }
-        gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
-            return gnr::STATUS_OK;
-        }
+    struct Plain : gnrtest::NullCallbacks<> {
         gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t,
                                     size_t) override {
             return gnr::STATUS_OK;

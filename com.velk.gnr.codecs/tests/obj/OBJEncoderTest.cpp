@@ -3,6 +3,7 @@
 #include "ObjExportSupport.h"
 #include "RecordingCallbacks.h"
 
+#include "gnrtest/NullCallbacks.h"
 #include "gnrtest/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -331,31 +332,10 @@ TEST_F(OBJEncoderTest, FailingLeavesFallBackToTheInitialShape) {
 }
 
 TEST_F(OBJEncoderTest, OtherCallbacksMeetStatus27WhenAFileIsWritten) {
-    struct Plain : gnr::Callbacks {
+    struct Plain : gnrtest::NullCallbacks<> {
         std::vector<gnr::Status> statuses;
         gnr::Status generateError(size_t, gnr::Status s, const wchar_t*) override {
             statuses.push_back(s);
-            return gnr::STATUS_OK;
-        }
-        gnr::Status assetError(size_t, std::int32_t, const wchar_t*, const wchar_t*, const wchar_t*) override {
-            return gnr::STATUS_OK;
-        }
-        gnr::Status srlError(size_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const wchar_t*) override {
-            return gnr::STATUS_OK;
-        }
-        gnr::Status srlPrint(size_t, std::int32_t, const wchar_t*) override { return gnr::STATUS_OK; }
-        gnr::Status srlReportBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-        gnr::Status srlReportFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-        gnr::Status srlReportString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-            return gnr::STATUS_OK;
-        }
-        gnr::Status evalBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-        gnr::Status evalFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-        gnr::Status evalString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
-        gnr::Status evalBoolArray(size_t, std::int32_t, const wchar_t*, const bool*, size_t, size_t) override {
-            return gnr::STATUS_OK;
-        }
-        gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
             return gnr::STATUS_OK;
         }
         gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t,

@@ -2,6 +2,7 @@
 
 #include "gnr/AttributeMap.h"
 #include "gnr/SimpleOutputCallbacks.h"
+#include "gnrtest/NullCallbacks.h"
 
 #include <cstdint>
 #include <map>
@@ -14,7 +15,7 @@ namespace objtest {
 
 // Output callbacks that keep every entity in memory and record each call, with statuses to
 // answer chosen by the test.
-class RecordingCallbacks : public gnr::SimpleOutputCallbacks {
+class RecordingCallbacks : public gnrtest::NullCallbacks<gnr::SimpleOutputCallbacks> {
 public:
     struct Entity {
         std::wstring encoderId;
@@ -169,31 +170,6 @@ public:
     gnr::Status generateError(size_t index, gnr::Status status, const wchar_t* message) override {
         std::lock_guard<std::mutex> lock(mMutex);
         errors.push_back({index, status, message != nullptr ? message : L""});
-        return gnr::STATUS_OK;
-    }
-    gnr::Status assetError(size_t, std::int32_t, const wchar_t*, const wchar_t*, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status srlError(size_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status srlPrint(size_t, std::int32_t, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-    gnr::Status evalFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-    gnr::Status evalString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status evalBoolArray(size_t, std::int32_t, const wchar_t*, const bool*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t,
-                                size_t) override {
         return gnr::STATUS_OK;
     }
 

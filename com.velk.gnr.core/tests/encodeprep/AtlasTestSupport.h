@@ -9,6 +9,7 @@
 
 #include "gnr/AttributeMap.h"
 #include "gnr/SimpleOutputCallbacks.h"
+#include "gnrtest/NullCallbacks.h"
 #include "gnrx/EncodeOptionsValidator.h"
 #include "gnrx/Encoder.h"
 #include "gnrx/EncoderFactory.h"
@@ -103,7 +104,7 @@ struct Stats {
     std::map<std::wstring, std::vector<std::wstring>> values;
 };
 
-class StatsRecorder : public gnr::SimpleOutputCallbacks {
+class StatsRecorder : public gnrtest::NullCallbacks<gnr::SimpleOutputCallbacks> {
 public:
     std::vector<Stats> stats;
 
@@ -155,28 +156,6 @@ public:
     gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
     gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
     gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
-    gnr::Status generateError(size_t, gnr::Status, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status assetError(size_t, std::int32_t, const wchar_t*, const wchar_t*, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status srlError(size_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status srlPrint(size_t, std::int32_t, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-    gnr::Status evalFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-    gnr::Status evalString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status evalBoolArray(size_t, std::int32_t, const wchar_t*, const bool*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
     gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t,
                                 size_t) override {
         return gnr::STATUS_OK;
