@@ -6,7 +6,7 @@
 //
 // Bytes processed are the CSV's size for both, so the rates compare directly.
 
-#include "codecs/CSVDecoder.h"
+#include "decoders/CSVDecoder.h"
 
 #include <benchmark/benchmark.h>
 

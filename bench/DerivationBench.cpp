@@ -21,7 +21,7 @@
 #include "generate/GenerateContextImpl.h"
 #include "generate/GenerateShapeTree.h"
 #include "generate/ShapeTree.h"
-#include "generate/ThreadedExecutor.h"
+#include "support/ThreadedExecutor.h"
 #include "interpreter/BuiltinSignature.h"
 #include "interpreter/Processor.h"
 #include "shape/Shape.h"

@@ -4,9 +4,9 @@
 // all inserting one cached asset, or each with generated geometry of its own.
 #include "cache/TypedTransientCacheEntry.h"
 #include "derivation/DerivationContext.h"
-#include "encode/EncodePreparatorImpl.h"
+#include "encodeprep/EncodePreparatorImpl.h"
 #include "generate/ShapeTree.h"
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "shapeview/ShapeImpl.h"
 
 #include "gnr/CacheObject.h"

@@ -1,7 +1,7 @@
 // Both conversions between extension meshes and core geometry on a mesh of about 100 000 faces:
 // 224 x 224 quads, each with a quad hole, vertex normals and one UV set.
 #include "extgeometry/GeometryImpl.h"
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/MeshBuilder.h"

@@ -11,7 +11,7 @@
 #include "BenchLot.h"
 #include "builtins/MaterialEdits.h"
 #include "derivation/DerivationContext.h"
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/BuiltinSignature.h"
 #include "interpreter/Processor.h"

@@ -1,8 +1,8 @@
 // A fetch merging 10 000 quads by material: generated quads of 8 materials, each at its own
 // origin on a 100 x 100 grid, go through grouping, merging and per-mesh finalization. The same
 // quads without merging for comparison.
-#include "encode/EncodePreparatorImpl.h"
-#include "geometry/MaterialAttributes.h"
+#include "encodeprep/EncodePreparatorImpl.h"
+#include "material/MaterialAttributes.h"
 
 #include "gnrx/Geometry.h"
 #include "gnrx/MaterialBuilder.h"

@@ -5,7 +5,7 @@
 //
 // Bytes per second count the source pixels copied into the atlases.
 
-#include "encodeprep/TextureAtlasBuilder.h"
+#include "encodeprep/atlas/TextureAtlasBuilder.h"
 
 #include "util/BuiltinMaterialKeys.h"
 #include "util/MaterialRegistry.h"

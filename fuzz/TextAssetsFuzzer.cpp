@@ -5,9 +5,9 @@
 // pixel bytes than the stream held.
 #include "FuzzSupport.h"
 
-#include "codecs/CSVDecoder.h"
-#include "codecs/RawTextureDecoder.h"
-#include "codecs/TextDecoder.h"
+#include "decoders/CSVDecoder.h"
+#include "decoders/RawTextureDecoder.h"
+#include "decoders/TextDecoder.h"
 
 #include "gnrx/Texture.h"
 

@@ -1,6 +1,6 @@
 // Listing and describing the installed encoders and decoders.
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
 #include "runtime/RuntimeState.h"
 
 #include "gnr/ExtensionQueries.h"

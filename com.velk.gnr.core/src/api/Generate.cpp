@@ -1,6 +1,6 @@
 // The generate entry points: argument checks, the generate context with its borrowed executor,
 // and the encode loop that drives the encoders over the initial shapes.
-#include "api/ApiException.h"
+#include "support/ApiException.h"
 #include "generate/GenerateContextImpl.h"
 #include "generate/OcclusionHandles.h"
 #include "runtime/RuntimeState.h"

@@ -1,7 +1,7 @@
 #include "gnr/Object.h"
 
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
 #include "gnrx/GNRUtils.h"
 
 #include <stdexcept>

@@ -1,5 +1,6 @@
 // The rule-file query of the public API.
-#include "api/ApiException.h"
+#include "support/ApiException.h"
+#include "rulefile/RuleFileInfoImpl.h"
 #include "rulefile/SRBImpl.h"
 #include "runtime/RuntimeState.h"
 

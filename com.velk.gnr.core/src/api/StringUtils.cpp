@@ -1,7 +1,7 @@
 #include "gnr/StringUtils.h"
 
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
 #include "util/PercentEncoding.h"
 #include "util/StringConversion.h"
 

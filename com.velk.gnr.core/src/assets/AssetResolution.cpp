@@ -1,7 +1,7 @@
 #include "assets/AssetResolution.h"
 
-#include "codecs/CSVDecoder.h"
-#include "codecs/TextDecoder.h"
+#include "decoders/CSVDecoder.h"
+#include "decoders/TextDecoder.h"
 #include "constants/BuiltinAssetNames.h"
 #include "texture/TextureImpl.h"
 

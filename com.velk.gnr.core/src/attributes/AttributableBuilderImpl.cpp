@@ -1,8 +1,8 @@
 #include "attributes/AttributableBuilderImpl.h"
 
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
-#include "api/StatusOut.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
+#include "support/StatusOut.h"
 #include "attributes/AttributableXML.h"
 #include "attributes/AttributeMapImpl.h"
 #include "attributes/AttributeUtils.h"

@@ -1,7 +1,7 @@
 #include "attributes/AttributablePayload.h"
 
-#include "api/ApiException.h"
-#include "api/StatusOut.h"
+#include "support/ApiException.h"
+#include "support/StatusOut.h"
 
 #include <stdexcept>
 #include <type_traits>

@@ -1,7 +1,7 @@
 #include "attributes/AttributeMapImpl.h"
 
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
 #include "attributes/AttributableXML.h"
 
 #include <sstream>

@@ -1,8 +1,8 @@
 #include "gnrx/DataBackend.h"
 
 #include "assets/BuiltinAssets.h"
+#include "backend/DataBackendLocks.h"
 #include "cache/TypedTransientCacheEntry.h"
-#include "constants/ProcessLocks.h"
 #include "extension/StreamReturn.h"
 #include "texture/CachedTexture.h"
 #include "texture/TextureImpl.h"
@@ -25,6 +25,16 @@
 #include <stdexcept>
 #include <utility>
 
+namespace backend {
+
+// std::mutex has a constexpr constructor: these take part in no dynamic initialisation.
+constinit std::mutex dataBackendRuleFileLock;
+constinit std::mutex dataBackendGeometryLock;
+constinit std::mutex dataBackendTextureLock;
+constinit std::mutex dataBackendDataLock;
+
+} // namespace backend
+
 namespace gnrx {
 
 namespace {
@@ -38,15 +48,15 @@ enum class Kind { RULE_FILE, GEOMETRY, TEXTURE, DATA };
 std::mutex& lockOf(Kind kind) {
     switch (kind) {
     case Kind::RULE_FILE:
-        return constants::dataBackendRuleFileLock;
+        return backend::dataBackendRuleFileLock;
     case Kind::GEOMETRY:
-        return constants::dataBackendGeometryLock;
+        return backend::dataBackendGeometryLock;
     case Kind::TEXTURE:
-        return constants::dataBackendTextureLock;
+        return backend::dataBackendTextureLock;
     case Kind::DATA:
         break;
     }
-    return constants::dataBackendDataLock;
+    return backend::dataBackendDataLock;
 }
 
 // The kind locks are not recursive: a decoder that resolved uncached content of its own kind

@@ -3,8 +3,8 @@
 // What the array built-ins share: the handler types of each element kind, the index arguments,
 // the array size limit of the calling processor and the making of results.
 
-#include "gc/ArrayIndex.h"
-#include "gc/GCArray.h"
+#include "values/ArrayIndex.h"
+#include "values/GCArray.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "builtins/ArrayBuiltinSupport.h"
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/BuiltinHandlers.h"
-#include "interpreter/OperandStack.h"
+#include "values/OperandStack.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "rulefile/BuiltinTable.h"
 #include "rulefile/SRLEnums.h"
 #include "shape/Shape.h"
-#include "tracker/SRTracker.h"
+#include "localedits/SRTracker.h"
 
 #include "util/StringConversion.h"
 

@@ -3,8 +3,8 @@
 // Shared helpers of the handler families of this folder: typed registration of captureless
 // (also generic) lambdas, and element-wise combination of array and scalar operands.
 
-#include "gc/ElementWise.h"
-#include "gc/GCArray.h"
+#include "values/ElementWise.h"
+#include "values/GCArray.h"
 #include "interpreter/BuiltinHandlers.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "builtins/MaterialEdits.h"
 
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "interpreter/Processor.h"
 #include "material/MaterialAttributeEdits.h"
 #include "shape/Shape.h"

@@ -2,7 +2,7 @@
 // it as set, else from the material of the first mesh of the shape's geometry.
 #include "builtins/BuiltinSupport.h"
 #include "constants/BuiltinAssetNames.h"
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/Processor.h"
 #include "shape/Shape.h"

@@ -2,14 +2,12 @@
 // checked functions with their warnings, rounding, the NaN, infinity and null tests (also of
 // arrays) and the random numbers.
 
-#include "builtins/MathBuiltins.h"
-
 #include "builtins/BuiltinSupport.h"
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/Processor.h"
 
 #include "derivation/DerivationContext.h"
-#include "gc/ElementWise.h"
+#include "values/ElementWise.h"
 #include "shape/Shape.h"
 
 #include "util/Matrix.h"
@@ -21,38 +19,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-
-namespace core {
-
-util::Vector3f eulerAngleDifference(const util::Vector3f& first, const util::Vector3f& second) {
-    util::Matrixf m;
-    util::Matrixf::fromEulerAngles(m, first.x, first.y, first.z);
-    const util::Vector3f a = util::Matrixf::getRotationAngles(m);
-    util::Matrixf::fromEulerAngles(m, second.x, second.y, second.z);
-    const util::Vector3f b = util::Matrixf::getRotationAngles(m);
-    const std::array<util::Vector3f, 5> candidates = {{
-        {b.x, b.y, b.z},
-        {b.x + 180.0f, 180.0f - b.y, b.z + 180.0f},
-        {b.x - 180.0f, -180.0f - b.y, b.z - 180.0f},
-        {b.x - 360.0f, b.y, b.z},
-        {b.x, b.y, b.z - 360.0f},
-    }};
-    float nearest = std::numeric_limits<float>::max();
-    std::size_t chosen = 0;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const util::Vector3f& c = candidates[i];
-        const float dx = c.x - a.x, dy = c.y - a.y, dz = c.z - a.z;
-        const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (distance < nearest) {
-            nearest = distance;
-            chosen = i;
-        }
-    }
-    const util::Vector3f& c = candidates[chosen];
-    return {c.x - a.x, c.y - a.y, c.z - a.z};
-}
-
-} // namespace core
 
 namespace srb {
 

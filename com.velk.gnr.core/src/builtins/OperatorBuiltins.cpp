@@ -5,9 +5,9 @@
 #include "builtins/BuiltinSupport.h"
 #include "interpreter/BuiltinFamilies.h"
 
-#include "gc/ElementWise.h"
-#include "gc/FloatText.h"
-#include "gc/RuleText.h"
+#include "values/ElementWise.h"
+#include "values/FloatText.h"
+#include "values/RuleText.h"
 
 #include <cmath>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "gc/GCArray.h"
+#include "values/GCArray.h"
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/Processor.h"

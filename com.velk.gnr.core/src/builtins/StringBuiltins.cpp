@@ -8,10 +8,10 @@
 
 #include "constants/SharedValues.h"
 #include "derivation/DerivationContext.h"
-#include "gc/ElementWise.h"
-#include "gc/FloatText.h"
-#include "gc/RuleText.h"
-#include "gc/StringToFloat.h"
+#include "values/ElementWise.h"
+#include "values/FloatText.h"
+#include "values/RuleText.h"
+#include "values/StringToFloat.h"
 
 #include "util/StringConversion.h"
 

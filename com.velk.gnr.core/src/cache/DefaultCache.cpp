@@ -4,8 +4,8 @@
 // insert asks the persistent layers before it takes its own mutex.
 #include "cache/DefaultCache.h"
 
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
 #include "xml/XMLWriters.h"
 
 #include "util/HashCombine.h"

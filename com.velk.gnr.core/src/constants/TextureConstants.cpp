@@ -1,11 +1,16 @@
 #include "constants/TextureConstants.h"
 
-#include "constants/ProcessLocks.h"
 #include "gnrx/Texture.h"
 
 #include <mutex>
 
 namespace constants {
+
+namespace {
+
+constinit std::mutex textureMetadataKeyListLock; // the key list below, built on first use
+
+} // namespace
 
 const std::vector<TextureMetadataKey>& textureMetadataKeys() {
     // Built on first use rather than at load: it copies the published keys, which another file

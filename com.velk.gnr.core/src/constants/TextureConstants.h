@@ -18,7 +18,7 @@ struct TextureMetadataKey {
 
 // The keys a texture's metadata view lists, with the type of each value: width, height,
 // bytesPerPixel, depth, format, offset, scale, noDataValue, geoTransform, unit, projectionRef.
-// Built once, on first use, under constants::textureMetadataKeyListLock; never changed after.
+// Built once, on first use, under a lock of its own; never changed after.
 const std::vector<TextureMetadataKey>& textureMetadataKeys();
 
 // Type of a metadata key's value; PT_UNDEFINED for a key that is not a metadata key.

@@ -8,7 +8,6 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/ResolveMap.h"
 #include "gnrx/SRLError.h"
-#include "interpreter/Processor.h"
 #include "gnrx/StatusException.h"
 #include "rulefile/SRBImpl.h"
 
@@ -461,32 +460,6 @@ DerivationContext::~DerivationContext() {
     environment.reset();
     initialShape.reset();
     edgeAttributes.reset();
-}
-
-void DerivationContext::initializeFromSRB(bool trackReadAttributes) {
-    // The interpreter shares the context; a context not owned by a shared pointer lends itself
-    // for the interpreter's lifetime, which ends here.
-    std::shared_ptr<DerivationContext> self = weak_from_this().lock();
-    if (!self)
-        self = std::shared_ptr<DerivationContext>(std::shared_ptr<void>(), this);
-    srb::Processor processor(self, trackReadAttributes, false);
-    const srb::SRB::MethodRecord* init = ruleFile ? ruleFile->findMethod(L"_$init", L"()V") : nullptr;
-    processor.run(initialShape.get(), init, nullptr, 0);
-    if (processor.error != 0) {
-        std::wostringstream dump;
-        processor.dump(dump);
-        gnrx::LogFormatter(gnr::LOG_ERROR, L"DerivationContext::initializeFromSRB() : initializing DC failed.\n%ls") %
-            dump.str();
-        throw std::runtime_error("DerivationContext::initializeFromSRB() : initializing DC failed.");
-    }
-    if (const Shape* top = processor.topShape())
-        initialShape->attrIndexSet = top->attrIndexSet;
-    if (!processor.printOutput.empty())
-        initPrintOutput = processor.printOutput;
-    if (!processor.srlErrors.empty())
-        initErrors = processor.srlErrors;
-    if (trackReadAttributes && processor.attributeAccess)
-        readAttributes = std::move(processor.attributeAccess->dependencies);
 }
 
 std::int32_t DerivationContext::getMaxArraySize() const {

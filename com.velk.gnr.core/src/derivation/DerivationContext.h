@@ -3,10 +3,10 @@
 #include "derivation/AssetCache.h"
 #include "derivation/KeyedAttributeTables.h"
 #include "derivation/StyleSelectorSlots.h"
-#include "extgeometry/GeometryConverter.h"
+#include "assets/GeometryConverter.h"
 #include "gnrx/AssetError.h"
-#include "interpreter/SRLEnvironment.h"
-#include "localedits/LocalEditKeys.h"
+#include "derivation/SRLEnvironment.h"
+#include "derivation/LocalEditKeys.h"
 #include "rulefile/SRB.h"
 #include "shape/Shape.h"
 #include "shape/ShapeRandom.h"
@@ -112,11 +112,6 @@ public:
     DerivationContext(const DerivationContext&) = delete;
     DerivationContext& operator=(const DerivationContext&) = delete;
     virtual ~DerivationContext();
-
-    // Runs the rule file's "_$init" "()V" on the initial shape with an interpreter of its own and
-    // gives the initial shape the attributes it set; keeps its print output and rule errors.
-    // Throws std::runtime_error when the run fails.
-    void initializeFromSRB(bool trackReadAttributes);
 
     // The "/srlenv/maxArraySize" setting, 0 when negative.
     std::int32_t getMaxArraySize() const;

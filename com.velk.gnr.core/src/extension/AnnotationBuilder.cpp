@@ -1,6 +1,6 @@
 #include "gnrx/AnnotationBuilder.h"
 
-#include "extension/AnnotationImpl.h"
+#include "rulefile/AnnotationImpl.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #include "extension/DecoderInfoImpl.h"
 
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
-#include "api/StatusOut.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
+#include "support/StatusOut.h"
 #include "xml/DescriptionXML.h"
 #include "xml/XMLWriters.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shape/Shape.h"
-#include "tracker/SRTracker.h"
+#include "localedits/SRTracker.h"
 
 #include <cstdint>
 #include <iosfwd>

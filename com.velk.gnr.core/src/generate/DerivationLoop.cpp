@@ -1,9 +1,11 @@
+#include "generate/DerivationLoop.h"
+
 #include "derivation/DerivationContext.h"
 #include "generate/GenerateShapeTree.h"
 #include "generate/ShapeTree.h"
 #include "interpreter/Processor.h"
 #include "localedits/AccessLocations.h"
-#include "tracker/SRTracker.h"
+#include "localedits/SRTracker.h"
 
 #include "gnrx/LogFormatter.h"
 #include "gnrx/SRLError.h"
@@ -202,10 +204,9 @@ void mergeRun(ShapeTree& tree, srb::Processor& p, Shape* m) {
 
 } // namespace
 
-bool ShapeTree::generate(const DerivationContext& context, ThreadedExecutor& executor,
-                         std::deque<ProcRunCmd*>& freeCommands,
-                         const std::vector<ThreadedExecutor::ThreadCache*>& threadCaches,
-                         std::vector<ThreadedExecutor::Command*>& batch, ShapeTree& tree) {
+bool deriveShapeTree(const DerivationContext& context, ThreadedExecutor& executor, std::deque<ProcRunCmd*>& freeCommands,
+                     const std::vector<ThreadedExecutor::ThreadCache*>& threadCaches,
+                     std::vector<ThreadedExecutor::Command*>& batch, ShapeTree& tree) {
     const std::size_t n0 = freeCommands.size();
     const std::int32_t maxDepth = context.environment ? context.environment->maxDerivationDepth : 1024;
     const std::int32_t maxWidth = context.environment ? context.environment->maxDerivationWidth : 100000;
@@ -261,11 +262,11 @@ bool ShapeTree::generate(const DerivationContext& context, ThreadedExecutor& exe
     }
 }
 
-bool ShapeTree::rederiveQueryingShapes(const DerivationContext& context, ThreadedExecutor& executor,
-                                       std::deque<ProcRunCmd*>& freeCommands,
-                                       const std::vector<ThreadedExecutor::ThreadCache*>& threadCaches,
-                                       std::vector<ThreadedExecutor::Command*>& batch, ShapeTree& tree,
-                                       IntraOcclusionSwitch* occluder, const std::vector<Shape*>& queryingShapes) {
+bool rederiveQueryingShapes(const DerivationContext& context, ThreadedExecutor& executor,
+                            std::deque<ProcRunCmd*>& freeCommands,
+                            const std::vector<ThreadedExecutor::ThreadCache*>& threadCaches,
+                            std::vector<ThreadedExecutor::Command*>& batch, ShapeTree& tree,
+                            IntraOcclusionSwitch* occluder, const std::vector<Shape*>& queryingShapes) {
     std::deque<Shape*> work;
     for (Shape* q : queryingShapes) {
         work.insert(work.end(), q->children.begin(), q->children.end());
@@ -287,7 +288,7 @@ bool ShapeTree::rederiveQueryingShapes(const DerivationContext& context, Threade
             occluder->setEntriesEnabled(q->id, false);
         bool complete = false;
         try {
-            complete = generate(context, executor, freeCommands, threadCaches, batch, tree);
+            complete = deriveShapeTree(context, executor, freeCommands, threadCaches, batch, tree);
         } catch (...) {
             if (occluder != nullptr)
                 occluder->setEntriesEnabled(q->id, true);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generate/ThreadedExecutor.h"
+#include "support/ThreadedExecutor.h"
 
 #include <cstddef>
 #include <map>

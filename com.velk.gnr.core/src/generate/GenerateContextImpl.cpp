@@ -1,9 +1,9 @@
 #include "generate/GenerateContextImpl.h"
 
 #include "cache/TypedTransientCacheEntry.h"
-#include "constants/ProcessLocks.h"
 #include "generate/ExecutorPool.h"
 #include "generate/GenerateShapeTree.h"
+#include "generate/InitializeFromSRB.h"
 
 #include "gnr/Cache.h"
 #include "gnrx/InitialShape.h"
@@ -16,6 +16,9 @@
 namespace core {
 
 namespace {
+
+// Filing shape trees in a cache: the second look-up and the insertion under one key.
+constinit std::mutex shapeTreeCacheLock;
 
 // From the pool; once the pool is gone (runtime shut down) a call still gets an executor of its own.
 util::ThreadedExecutor* borrowExecutor(std::size_t workerCount) {
@@ -123,7 +126,7 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::cachedTree(std::size_t index) {
     std::shared_ptr<ShapeTree> tree = deriveTree(index);
     // The cache itself does not tell a second inserter under one key: the second look-up and
     // the insertion happen under one lock, so that every generation under the key keeps one tree.
-    const std::lock_guard<std::mutex> lock(constants::shapeTreeCacheLock);
+    const std::lock_guard<std::mutex> lock(shapeTreeCacheLock);
     if (std::shared_ptr<ShapeTree> filedMeanwhile = lookUpTree(cache, key))
         return filedMeanwhile;
     auto entry = std::make_unique<TreeEntry>(tree, std::wstring());
@@ -163,7 +166,7 @@ std::shared_ptr<DerivationContext> createDerivationContext(const gnrx::InitialSh
     }
     auto context = std::make_shared<DerivationContext>(initialShape, callbacks, cache, std::move(occluders),
                                                        occlusionHandle, index);
-    context->initializeFromSRB(trackReadAttributes);
+    initializeFromSRB(*context, trackReadAttributes);
     return context;
 }
 

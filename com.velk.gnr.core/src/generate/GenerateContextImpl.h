@@ -2,7 +2,7 @@
 
 #include "derivation/DerivationContext.h"
 #include "generate/ShapeTree.h"
-#include "generate/ThreadedExecutor.h"
+#include "support/ThreadedExecutor.h"
 
 #include "gnrx/GenerateContext.h"
 

@@ -1,6 +1,7 @@
 #include "generate/GenerateShapeTree.h"
 
 #include "derivation/DerivationContext.h"
+#include "generate/DerivationLoop.h"
 #include "interpreter/Processor.h"
 
 #include "gnrx/LogFormatter.h"
@@ -84,14 +85,14 @@ std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor& executor,
         testseams::workSetMade(commands.size(), caches.size());
     std::vector<util::ThreadedExecutor::Command*> batch;
 
-    const bool complete = ShapeTree::generate(*context, executor, freeCommands, threadCaches, batch, *tree);
+    const bool complete = deriveShapeTree(*context, executor, freeCommands, threadCaches, batch, *tree);
     const bool intraDisabled = context->environment && context->environment->occlDisableIntra;
     if (complete && !tree->intraOcclusionQueryIds.empty() && !intraDisabled && intraOcclusion != nullptr) {
         tree->reduceIntraOcclusionQueries();
         const std::array<float, 6> box = getGeometryBoundingBox(*tree->root->geometry, getGeometryToWorldTrafo(*tree->root));
         std::vector<Shape*> querying;
         IntraOcclusionSwitch* occluder = intraOcclusion->prepare(*tree, *context, box, querying);
-        ShapeTree::rederiveQueryingShapes(*context, executor, freeCommands, threadCaches, batch, *tree, occluder,
+        rederiveQueryingShapes(*context, executor, freeCommands, threadCaches, batch, *tree, occluder,
                                           querying);
     }
     tree->finalize();

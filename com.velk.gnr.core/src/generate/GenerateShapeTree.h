@@ -1,7 +1,7 @@
 #pragma once
 
 #include "generate/ShapeTree.h"
-#include "generate/ThreadedExecutor.h"
+#include "support/ThreadedExecutor.h"
 
 #include "util/Matrix.h"
 #include "util/TestSeam.h"

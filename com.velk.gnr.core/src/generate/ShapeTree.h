@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generate/ThreadedExecutor.h"
+#include "support/ThreadedExecutor.h"
 #include "rulefile/SRB.h"
 #include "shape/Shape.h"
 
@@ -101,23 +101,6 @@ public:
                              std::vector<Shape*>& target) const;
     // The shapes with a bool, float or string report, by ascending id, each once.
     void visitShapesWithReports(ShapeVisitor& visitor) const;
-
-    // The derivation loop (DerivationLoop.cpp), on the calling thread: derives the pending
-    // shapes with the free commands on the executor. True when the derivation ran to its end,
-    // false when a depth or width limit stopped it. Rule-run failures become leaves with error
-    // records; a shape stack left with more than one shape and exhausted ids leave by exception,
-    // after every command in flight has come back.
-    static bool generate(const DerivationContext& context, util::ThreadedExecutor& executor,
-                         std::deque<ProcRunCmd*>& freeCommands,
-                         const std::vector<util::ThreadedExecutor::ThreadCache*>& threadCaches,
-                         std::vector<util::ThreadedExecutor::Command*>& batch, ShapeTree& tree);
-    // The second pass: removes the subtrees of the querying shapes and derives each of them again
-    // with its own occluder entries switched off meanwhile. False when a limit stopped it.
-    static bool rederiveQueryingShapes(const DerivationContext& context, util::ThreadedExecutor& executor,
-                                       std::deque<ProcRunCmd*>& freeCommands,
-                                       const std::vector<util::ThreadedExecutor::ThreadCache*>& threadCaches,
-                                       std::vector<util::ThreadedExecutor::Command*>& batch, ShapeTree& tree,
-                                       IntraOcclusionSwitch* occluder, const std::vector<Shape*>& queryingShapes);
 
     std::int32_t nextId = 1;
     Shape* root = nullptr;

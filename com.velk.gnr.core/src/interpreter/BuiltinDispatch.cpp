@@ -6,7 +6,7 @@
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/Processor.h"
 
-#include "gc/GCArray.h"
+#include "values/GCArray.h"
 #include "gc/SplitNode.h"
 #include "rulefile/SelectorValue.h"
 

@@ -4,7 +4,7 @@
 // result, read from its descriptor, and the C++ type of its handler. The dispatch, the handler
 // registration and the tests are generated from these, never typed by hand.
 
-#include "gc/GCArray.h"
+#include "values/GCArray.h"
 #include "rulefile/BuiltinTable.h"
 
 #include <cstddef>

@@ -1,13 +1,13 @@
 #include "interpreter/Processor.h"
 
 #include "derivation/DerivationContext.h"
-#include "gc/GCArray.h"
+#include "values/GCArray.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/SRLError.h"
 #include "rulefile/BuiltinTable.h"
 #include "rulefile/SRLEnums.h"
 #include "shape/Shape.h"
-#include "tracker/SRTracker.h"
+#include "localedits/SRTracker.h"
 
 #include "util/Geometry.h"
 #include "util/RuntimeErrorST.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gc/GCArray.h"
-#include "generate/ThreadedExecutor.h"
-#include "interpreter/OperandStack.h"
+#include "values/GCArray.h"
+#include "support/ThreadedExecutor.h"
+#include "values/OperandStack.h"
 #include "interpreter/ProcessorServices.h"
 #include "rulefile/SRB.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tracker/SRTracker.h"
+#include "localedits/SRTracker.h"
 
 #include <cstdint>
 #include <memory>

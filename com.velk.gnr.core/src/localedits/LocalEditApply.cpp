@@ -2,7 +2,7 @@
 #include "constants/RuntimeConstants.h"
 #include "derivation/DerivationContext.h"
 #include "interpreter/Processor.h"
-#include "localedits/LocalEditKeys.h"
+#include "derivation/LocalEditKeys.h"
 #include "shapeattributes/AttributeStore.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "log/LogImpl.h"
 
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
 #include "util/StringConversion.h"
 #include "xml/XMLWriters.h"
 

@@ -1,8 +1,8 @@
 #include "material/MaterialAttributeEdits.h"
 
 #include "constants/BuiltinAssetNames.h"
-#include "gc/StringToFloat.h"
-#include "geometry/MaterialAttributes.h"
+#include "values/StringToFloat.h"
+#include "material/MaterialAttributes.h"
 #include "interpreter/Processor.h"
 #include "shape/Shape.h"
 

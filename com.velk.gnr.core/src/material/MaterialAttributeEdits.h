@@ -2,7 +2,7 @@
 
 // Setting material attributes by name: lists of (short name, value text) pairs, one string or
 // texture attribute by its full name, and the texture behind a texture name.
-#include "gc/GCArray.h"
+#include "values/GCArray.h"
 
 #include "util/Material.h"
 

@@ -1,7 +1,7 @@
 #include "material/MaterialListing.h"
 
-#include "gc/FloatText.h"
-#include "geometry/MaterialAttributes.h"
+#include "values/FloatText.h"
+#include "material/MaterialAttributes.h"
 #include "material/MaterialImpl.h"
 
 #include "gnrx/MaterialUtils.h"

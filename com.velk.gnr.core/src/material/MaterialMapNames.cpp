@@ -1,6 +1,6 @@
 #include "gnrx/Material.h"
 
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 
 #include "util/StringConversion.h"
 

@@ -3,7 +3,7 @@
 // Per-worker memo of material edits: for an input material, an attribute key and a value, the
 // material the edit produced. Materials are interned, so a stored result is exactly the material
 // the edit would produce again.
-#include "gc/GCArray.h"
+#include "values/GCArray.h"
 
 #include "util/Material.h"
 #include "util/MaterialMap.h"

@@ -1,8 +1,8 @@
 #include "gnr/FileOutputCallbacks.h"
 
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
-#include "api/StatusOut.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
+#include "support/StatusOut.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 #include "output/DefaultSRLHandler.h"

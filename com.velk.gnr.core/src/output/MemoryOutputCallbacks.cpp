@@ -1,8 +1,8 @@
 #include "gnr/MemoryOutputCallbacks.h"
 
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
-#include "api/StatusOut.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
+#include "support/StatusOut.h"
 #include "output/DefaultSRLHandler.h"
 #include "output/SRLOutputCallbacks.h"
 #include "xml/XMLWriters.h"

@@ -1,8 +1,8 @@
 #include "resolve/ResolveMapBuilderImpl.h"
 
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
-#include "api/StatusOut.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
+#include "support/StatusOut.h"
 #include "extension/ExtensionManagerImpl.h"
 #include "resolve/ResolveMapImpl.h"
 

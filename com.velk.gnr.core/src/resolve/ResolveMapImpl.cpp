@@ -1,8 +1,8 @@
 #include "resolve/ResolveMapImpl.h"
 
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
-#include "api/StatusOut.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
+#include "support/StatusOut.h"
 #include "resolve/ResolveMapUnpacker.h"
 #include "xml/XMLWriters.h"
 

@@ -2,8 +2,8 @@
 // alias folding, and the per-map cache of recent answers.
 #include "resolve/ResolveMapImpl.h"
 
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
 
 #include "gnrx/StatusException.h"
 

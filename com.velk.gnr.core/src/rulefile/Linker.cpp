@@ -2,7 +2,7 @@
 
 #include "constants/RuleFileConstants.h"
 #include "gnrx/LogFormatter.h"
-#include "rulefile/BuiltinSignatures.h"
+#include "rulefile/BuiltinSignatureIndex.h"
 #include "rulefile/ClassFileInput.h"
 #include "rulefile/ClassInfo.h"
 #include "rulefile/RuleFileInfoBuilder.h"

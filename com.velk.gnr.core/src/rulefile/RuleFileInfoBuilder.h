@@ -1,6 +1,6 @@
 #pragma once
 
-#include "extension/RuleFileInfoImpl.h"
+#include "rulefile/RuleFileInfoImpl.h"
 #include "gnr/Annotation.h"
 #include "util/Version.h"
 

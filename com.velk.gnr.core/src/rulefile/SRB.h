@@ -1,6 +1,5 @@
 #pragma once
 
-#include "extension/RuleFileInfoImpl.h"
 #include "rulefile/SelectorValue.h"
 #include "util/Version.h"
 
@@ -15,6 +14,10 @@
 #include <unordered_map>
 #include <variant>
 #include <vector>
+
+namespace core {
+class RuleFileInfoImpl;
+}
 
 namespace srb {
 

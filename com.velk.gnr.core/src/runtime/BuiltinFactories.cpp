@@ -1,6 +1,6 @@
 #include "runtime/BuiltinFactories.h"
 
-#include "codecs/CodecFactories.h"
+#include "decoders/CodecFactories.h"
 #include "encoders/CoreEncoderFactories.h"
 #include "extension/MemoryAdaptor.h"
 

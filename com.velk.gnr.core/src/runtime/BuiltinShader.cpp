@@ -1,6 +1,6 @@
 #include "runtime/BuiltinShader.h"
 
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 
 namespace runtime {
 

@@ -1,7 +1,6 @@
 // Start-up and shut-down of the runtime.
-#include "api/ApiException.h"
-#include "api/BufferProtocol.h"
-#include "constants/ProcessLocks.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
 #include "extension/ExtensionManagerImpl.h"
 #include "log/LogImpl.h"
 #include "runtime/BuiltinFactories.h"
@@ -20,6 +19,9 @@
 #include <string>
 
 namespace {
+
+// Held by gnr::init for its whole run; constant-initialised.
+constinit std::mutex globalInitLock;
 
 // The manager that start-up created and shut-down destroys. A start that failed after creating
 // its manager leaves it here (and as the manager instance) until the next start replaces it.
@@ -102,7 +104,7 @@ const Object* init(const wchar_t* const* pluginPaths, size_t pluginPathCount, Lo
     // Declared outside the try block, so the lock is still held while a failure is handled.
     std::unique_lock<std::mutex> initLock;
     try {
-        initLock = std::unique_lock<std::mutex>(constants::globalInitLock);
+        initLock = std::unique_lock<std::mutex>(globalInitLock);
         if (runtime::readState() != runtime::State::NEW) {
             if (status != nullptr)
                 *status = STATUS_ALREADY_INITIALIZED;

@@ -1,24 +1,24 @@
 #include "runtime/RuntimeState.h"
 
-#include "constants/ProcessLocks.h"
-
 #include <mutex>
 
 namespace runtime {
 
 namespace {
 
-constinit State currentState = State::NEW; // guarded by constants::runtimeStateLock
+// Constant-initialised: exists before any code of the library runs and lives until unload.
+constinit std::mutex runtimeStateLock;
+constinit State currentState = State::NEW; // guarded by runtimeStateLock
 
 } // namespace
 
 State readState() {
-    const std::lock_guard<std::mutex> lock(constants::runtimeStateLock);
+    const std::lock_guard<std::mutex> lock(runtimeStateLock);
     return currentState;
 }
 
 void writeState(State state) {
-    const std::lock_guard<std::mutex> lock(constants::runtimeStateLock);
+    const std::lock_guard<std::mutex> lock(runtimeStateLock);
     currentState = state;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// The process-wide runtime state. It is read and written only under constants::runtimeStateLock,
+// The process-wide runtime state. It is read and written only under a lock of its own,
 // which is held for that single access and never across other work.
 namespace runtime {
 

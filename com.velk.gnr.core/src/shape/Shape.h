@@ -1,6 +1,6 @@
 #pragma once
 
-#include "interpreter/OperandStack.h"
+#include "values/OperandStack.h"
 #include "shape/ShapeRandom.h"
 #include "shapeattributes/AttributeStore.h"
 

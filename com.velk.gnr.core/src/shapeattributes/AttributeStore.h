@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gc/GCArray.h"
+#include "values/GCArray.h"
 
 #include "util/Version.h"
 

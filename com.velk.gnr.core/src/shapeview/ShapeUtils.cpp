@@ -1,6 +1,6 @@
 // Shape and material facts for encoders: world transformations and boxes, rule names and
 // arguments, material combination.
-#include "gc/RuleText.h"
+#include "values/RuleText.h"
 #include "generate/ShapeTree.h"
 #include "material/MaterialImpl.h"
 #include "shapeview/ShapeImpl.h"

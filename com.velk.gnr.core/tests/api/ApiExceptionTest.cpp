@@ -1,6 +1,6 @@
 #include "../log/LogTestSupport.h"
 
-#include "api/ApiException.h"
+#include "support/ApiException.h"
 #include "gnrx/StatusException.h"
 #include "util/RuntimeErrorST.h"
 

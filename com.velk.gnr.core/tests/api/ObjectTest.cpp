@@ -1,6 +1,6 @@
 #include "../log/LogTestSupport.h"
 
-#include "api/BufferProtocol.h"
+#include "support/BufferProtocol.h"
 #include "gnr/Object.h"
 #include "gnrx/GNRUtils.h"
 

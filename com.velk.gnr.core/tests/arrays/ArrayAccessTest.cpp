@@ -1,6 +1,6 @@
 #include "ArrayTestSupport.h"
 
-#include "gc/ArrayIndex.h"
+#include "values/ArrayIndex.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 
 #include "../interpreter/InterpreterTestSupport.h"
 
-#include "gc/ArrayIndex.h"
-#include "gc/GCArray.h"
+#include "values/ArrayIndex.h"
+#include "values/GCArray.h"
 #include "interpreter/BuiltinSignature.h"
-#include "interpreter/OperandStack.h"
+#include "values/OperandStack.h"
 #include "interpreter/Processor.h"
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include "../interpreter/InterpreterTestSupport.h"
 
 #include "assets/AssetResolution.h"
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 
 #include "extgeometry/GeometryImpl.h"
 #include "gnrx/MaterialBuilder.h"

@@ -1,5 +1,5 @@
 #include "assets/BuiltinAssets.h"
-#include "extgeometry/GeometryConverter.h"
+#include "assets/GeometryConverter.h"
 #include "extgeometry/GeometryImpl.h"
 #include "shape/DefaultGeometry.h"
 #include "texture/TextureImpl.h"

@@ -1,6 +1,6 @@
 // Without the built-in shader (no start-up), as a process that asks too early.
 #include "assets/BuiltinAssets.h"
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 
 #include "gnrx/URIUtils.h"
 

@@ -2,7 +2,7 @@
 #include "BackendTestSupport.h"
 
 #include "cache/DefaultCache.h"
-#include "constants/ProcessLocks.h"
+#include "backend/DataBackendLocks.h"
 #include "gnr/CacheObject.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrx/StatusException.h"
@@ -125,14 +125,14 @@ TEST_F(DataBackendFailure, UriWithoutAdaptorGives17AndTheManagersText) {
                   std::vector<std::wstring>{
                       L"could not find a stream adaptor which can handle the scheme or uri: 'none:/x.tst'"});
     }
-    EXPECT_TRUE(lockIsFree(constants::dataBackendRuleFileLock));
-    EXPECT_TRUE(lockIsFree(constants::dataBackendDataLock));
+    EXPECT_TRUE(lockIsFree(backend::dataBackendRuleFileLock));
+    EXPECT_TRUE(lockIsFree(backend::dataBackendDataLock));
 }
 
 TEST_F(DataBackendFailure, OtherManagerErrorsPassUnchanged) {
     // No decoder for the URI's extension: the manager's own error.
     EXPECT_THROW(DataBackend::resolveTable(cache.get(), L"test:/x.unknown", nullptr, nullptr), std::invalid_argument);
-    EXPECT_TRUE(lockIsFree(constants::dataBackendDataLock));
+    EXPECT_TRUE(lockIsFree(backend::dataBackendDataLock));
 }
 
 TEST_F(DataBackendFailure, UnknownBuiltinGeometryIsLoggedAndGives23) {
@@ -150,7 +150,7 @@ TEST_F(DataBackendFailure, TextureThatDecodesToNothingGives21AndPublishesNothing
               gnr::STATUS_UNABLE_TO_RESOLVE);
     EXPECT_EQ(cache->transientEntryCount(gnr::CT_TEXTURE), 0u);
     EXPECT_FALSE(cache->persistentState(0, L"test:/t.tst").has_value());
-    EXPECT_TRUE(lockIsFree(constants::dataBackendTextureLock));
+    EXPECT_TRUE(lockIsFree(backend::dataBackendTextureLock));
 
     script.contents = 1;
     const auto texture = DataBackend::resolveTexture(cache.get(), L"test:/t.tst", nullptr, nullptr);
@@ -162,7 +162,7 @@ TEST_F(DataBackendFailure, TextureThatDecodesToNothingGives21AndPublishesNothing
 TEST_F(DataBackendFailure, DecoderExceptionLeavesTheLockFree) {
     script.during = [](const std::wstring&) { throw std::domain_error("decoder failed"); };
     EXPECT_THROW(DataBackend::resolveGeometry(cache.get(), L"test:/d.tst", nullptr, nullptr), std::domain_error);
-    EXPECT_TRUE(lockIsFree(constants::dataBackendGeometryLock));
+    EXPECT_TRUE(lockIsFree(backend::dataBackendGeometryLock));
     EXPECT_EQ(cache->transientEntryCount(gnr::CT_GEOMETRY), 0u);
     script.during = nullptr;
     EXPECT_NE(DataBackend::resolveGeometry(cache.get(), L"test:/d.tst", nullptr, nullptr), nullptr);
@@ -179,14 +179,14 @@ TEST_F(DataBackendFailure, DecoderResolvingUncachedContentOfItsOwnKindIsRefused)
         {"geometry in geometry",
          [&] { DataBackend::resolveGeometry(cache.get(), L"test:/outer.tst", nullptr, nullptr); },
          [&] { DataBackend::resolveGeometry(cache.get(), L"test:/inner.tst", nullptr, nullptr); },
-         &constants::dataBackendGeometryLock},
+         &backend::dataBackendGeometryLock},
         {"table in text (one data lock)",
          [&] { DataBackend::resolveText(nullptr, L"test:/outer.tst", nullptr, nullptr); },
          [&] { DataBackend::resolveTable(nullptr, L"test:/inner.tst", nullptr, nullptr); },
-         &constants::dataBackendDataLock},
+         &backend::dataBackendDataLock},
         {"rule file in rule file", [&] { DataBackend::resolveSRB(cache.get(), L"test:/outer.tst", nullptr); },
          [&] { DataBackend::resolveSRB(cache.get(), L"test:/inner.tst", nullptr); },
-         &constants::dataBackendRuleFileLock},
+         &backend::dataBackendRuleFileLock},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -216,7 +216,7 @@ TEST_F(DataBackendFailure, WithoutAManagerEveryDecodeGives34) {
                   DataBackend::readURI(gnrx::URI::create(L"test:/s.tst"), bytes);
               }),
               gnr::STATUS_NOT_INITIALIZED);
-    EXPECT_TRUE(lockIsFree(constants::dataBackendRuleFileLock));
+    EXPECT_TRUE(lockIsFree(backend::dataBackendRuleFileLock));
 }
 
 } // namespace

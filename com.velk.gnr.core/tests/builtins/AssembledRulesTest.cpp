@@ -2,6 +2,8 @@
 
 #include "BuiltinTestSupport.h"
 
+#include "generate/InitializeFromSRB.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -128,7 +130,7 @@ std::wstring initPrint(bool callOtherFirst) {
         init.call(other);
     init.call(drawn).ret();
     const interptest::Loaded l = interptest::load(rf);
-    l.context->initializeFromSRB(false);
+    core::initializeFromSRB(*l.context, false);
     return l.context->initPrintOutput;
 }
 

@@ -2,7 +2,7 @@
 
 #include "../interpreter/InterpreterTestSupport.h"
 
-#include "gc/GCArray.h"
+#include "values/GCArray.h"
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/Processor.h"
 

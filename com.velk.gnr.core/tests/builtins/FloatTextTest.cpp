@@ -1,6 +1,6 @@
 #include "BuiltinTestSupport.h"
 
-#include "gc/FloatText.h"
+#include "values/FloatText.h"
 
 #include <gtest/gtest.h>
 

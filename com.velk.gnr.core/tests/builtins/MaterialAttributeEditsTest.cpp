@@ -1,7 +1,7 @@
 #include "BuiltinTestSupport.h"
 
 #include "builtins/MaterialEdits.h"
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "material/MaterialAttributeEdits.h"
 #include "material/MaterialSetCache.h"
 

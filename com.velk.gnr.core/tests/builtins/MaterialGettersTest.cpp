@@ -1,6 +1,6 @@
 #include "BuiltinTestSupport.h"
 
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "interpreter/BuiltinSignature.h"
 #include "material/BuiltinMaterialSetters.h"
 

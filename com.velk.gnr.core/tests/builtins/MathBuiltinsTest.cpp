@@ -1,6 +1,6 @@
 #include "BuiltinTestSupport.h"
 
-#include "builtins/MathBuiltins.h"
+#include "util/EulerAngleDifference.h"
 #include "shape/Shape.h"
 
 #include <gtest/gtest.h>
@@ -115,15 +115,15 @@ TEST(MathBuiltins, RandomNumbersStepTheShapeGenerator) {
 }
 
 TEST(EulerAngleDifference, NearestEquivalentRotation) {
-    const util::Vector3f a = core::eulerAngleDifference({0, 0, 0}, {0, 0, 350});
+    const util::Vector3f a = util::eulerAngleDifference({0, 0, 0}, {0, 0, 350});
     EXPECT_NEAR(a.x, 0.0f, 1e-3f);
     EXPECT_NEAR(a.y, 0.0f, 1e-3f);
     EXPECT_NEAR(a.z, -10.0f, 1e-3f);
-    const util::Vector3f b = core::eulerAngleDifference({170, 0, 0}, {-170, 0, 0});
+    const util::Vector3f b = util::eulerAngleDifference({170, 0, 0}, {-170, 0, 0});
     EXPECT_NEAR(b.x, -160.0f, 1e-3f);
     EXPECT_NEAR(b.y, 180.0f, 1e-3f);
     EXPECT_NEAR(b.z, 180.0f, 1e-3f);
-    const util::Vector3f c = core::eulerAngleDifference({10, 20, 30}, {10, 20, 30});
+    const util::Vector3f c = util::eulerAngleDifference({10, 20, 30}, {10, 20, 30});
     EXPECT_NEAR(c.x, 0.0f, 1e-4f);
     EXPECT_NEAR(c.y, 0.0f, 1e-4f);
     EXPECT_NEAR(c.z, 0.0f, 1e-4f);

@@ -1,8 +1,8 @@
 #include "BuiltinTestSupport.h"
 
-#include "gc/ElementWise.h"
-#include "gc/RuleText.h"
-#include "interpreter/OperandStack.h"
+#include "values/ElementWise.h"
+#include "values/RuleText.h"
+#include "values/OperandStack.h"
 
 #include <gtest/gtest.h>
 

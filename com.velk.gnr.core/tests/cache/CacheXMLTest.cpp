@@ -1,7 +1,7 @@
 // The XML dump of the runtime cache.
 #include "CacheTestSupport.h"
 
-#include "api/ApiException.h"
+#include "support/ApiException.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrx/GNRUtils.h"
 

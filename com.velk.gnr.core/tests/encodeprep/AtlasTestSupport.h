@@ -3,7 +3,7 @@
 // Textures, meshes, materials, a statistics recorder and a fake RAW texture encoder for the
 // texture atlas tests.
 
-#include "encodeprep/TextureAtlasBuilder.h"
+#include "encodeprep/atlas/TextureAtlasBuilder.h"
 #include "extension/ExtensionManagerImpl.h"
 #include "runtime/RuntimeState.h"
 

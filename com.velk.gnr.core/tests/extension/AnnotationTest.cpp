@@ -1,7 +1,7 @@
 #include "ExtensionTestSupport.h"
 
-#include "extension/AnnotationImpl.h"
-#include "extension/RuleFileInfoImpl.h"
+#include "rulefile/AnnotationImpl.h"
+#include "rulefile/RuleFileInfoImpl.h"
 
 #include "gnrx/AnnotationBuilder.h"
 

@@ -1,9 +1,9 @@
 // The built-in factories made directly: identity, kind, content type, merit, URI tests, the
 // default options of the encoders, and a new extension from every create.
-#include "codecs/CodecFactories.h"
-#include "codecs/CSVDecoder.h"
-#include "codecs/RawTextureDecoder.h"
-#include "codecs/TextDecoder.h"
+#include "decoders/CodecFactories.h"
+#include "decoders/CSVDecoder.h"
+#include "decoders/RawTextureDecoder.h"
+#include "decoders/TextDecoder.h"
 #include "encoders/CoreEncoderFactories.h"
 #include "extension/MemoryAdaptor.h"
 #include "runtime/BuiltinFactories.h"

@@ -1,9 +1,9 @@
 #include "ExtensionTestSupport.h"
 
-#include "extension/AnnotationImpl.h"
+#include "rulefile/AnnotationImpl.h"
 #include "extension/DecoderInfoImpl.h"
 #include "extension/EncoderInfoImpl.h"
-#include "extension/RuleFileInfoImpl.h"
+#include "rulefile/RuleFileInfoImpl.h"
 
 #include "gnrx/AnnotationBuilder.h"
 #include "gnrx/EncodeOptionsAnnotator.h"

@@ -2,7 +2,7 @@
 
 #include "assets/BuiltinAssets.h"
 #include "attributes/AttributableBuilderImpl.h"
-#include "extgeometry/GeometryConverter.h"
+#include "assets/GeometryConverter.h"
 #include "shape/DefaultGeometry.h"
 
 #include "gnrtest/BuiltinGeometrySeam.h"

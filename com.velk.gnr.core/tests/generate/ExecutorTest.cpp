@@ -1,7 +1,7 @@
 #include "GenerateTestSupport.h"
 
 #include "generate/ExecutorPool.h"
-#include "generate/ThreadedExecutor.h"
+#include "support/ThreadedExecutor.h"
 
 #include <gtest/gtest.h>
 

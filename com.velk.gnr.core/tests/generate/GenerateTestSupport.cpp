@@ -1,5 +1,6 @@
 #include "GenerateTestSupport.h"
 
+#include "generate/DerivationLoop.h"
 #include "gnrx/SRLError.h"
 
 #include <dirent.h>
@@ -71,7 +72,7 @@ WorkSet::WorkSet(util::ThreadedExecutor& executor, const std::shared_ptr<core::D
 }
 
 bool WorkSet::generate(core::ShapeTree& tree) {
-    return core::ShapeTree::generate(*context, executor, freeCommands, threadCaches, batch, tree);
+    return core::deriveShapeTree(*context, executor, freeCommands, threadCaches, batch, tree);
 }
 
 std::wstring describe(const core::ShapeTree& tree) {

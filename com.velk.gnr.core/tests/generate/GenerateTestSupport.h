@@ -4,7 +4,7 @@
 
 #include "generate/GenerateShapeTree.h"
 #include "generate/ShapeTree.h"
-#include "generate/ThreadedExecutor.h"
+#include "support/ThreadedExecutor.h"
 #include "interpreter/Processor.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 
 #include "encoders/CoreEncoderFactories.h"
 #include "encoders/CoreEncoders.h"
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "interpreter/Processor.h"
 
 #include "gnr/AttributeMapBuilder.h"

@@ -2,7 +2,7 @@
 // boxes, rule names and arguments, material combination.
 #include "GenerateTestSupport.h"
 
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "material/MaterialImpl.h"
 #include "shapeview/ShapeImpl.h"
 #include "texture/TextureImpl.h"

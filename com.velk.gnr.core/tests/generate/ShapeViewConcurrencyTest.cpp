@@ -1,7 +1,7 @@
 // Shape trees shared through one cache by contexts on two threads, and one view read by eight.
 #include "GenerateContextSupport.h"
 
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "gnrx/ShapeIterator.h"
 #include "rulefile/SRLEnums.h"
 #include "shapeview/ShapeImpl.h"

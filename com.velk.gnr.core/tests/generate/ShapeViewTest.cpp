@@ -2,7 +2,7 @@
 // built-in attribute getters.
 #include "GenerateTestSupport.h"
 
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "material/BuiltinMaterialSetters.h"
 #include "rulefile/SRLEnums.h"
 #include "shapeview/ShapeImpl.h"

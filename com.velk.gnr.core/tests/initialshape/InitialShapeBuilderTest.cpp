@@ -1,7 +1,7 @@
 // Initial shapes and their builder: parts, holes, resolved geometry, attributes, creates, keys.
 #include "extension/ExtensionManagerImpl.h"
 #include "extgeometry/GeometryImpl.h"
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "initialshape/InitialShapeBuilderImpl.h"
 
 #include "gnr/AttributeMapBuilder.h"

@@ -1,11 +1,12 @@
 #include "InterpreterTestSupport.h"
 
 #include "builtins/AttributeBuiltins.h"
+#include "generate/InitializeFromSRB.h"
 #include "gnrtest/BuiltinHandlerSeam.h"
 #include "gnrx/SRLError.h"
 #include "interpreter/BuiltinHandlers.h"
 #include "srbasm/WorkedExample.h"
-#include "tracker/SRTracker.h"
+#include "localedits/SRTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -474,7 +475,7 @@ TEST(AttributeBuiltinsTest, LazyInitialisationRecordsDependencies) {
     b.code().pushFloat(4).ret();
     rf.function("readA", {}, {VT::Float}).code().readAttr("a", {VT::Float}).ret();
     const Loaded l = load(rf);
-    l.context->initializeFromSRB(true);
+    core::initializeFromSRB(*l.context, true);
 
     const auto& store = l.context->attributeStore;
     std::uint32_t ia = 0, ib = 0;
@@ -503,7 +504,7 @@ TEST(AttributeBuiltinsTest, WorkedExampleInitialisation) {
     const auto rf = srbasm::workedExample();
     {
         const Loaded l = load(*rf);
-        l.context->initializeFromSRB(false);
+        core::initializeFromSRB(*l.context, false);
         const auto& store = l.context->attributeStore;
         EXPECT_EQ(store.getFloatValue(store.lookup(l.shape()->attrIndexSet, L"Default$height")), 10.0);
         EXPECT_TRUE(l.context->readAttributes.empty());
@@ -511,7 +512,7 @@ TEST(AttributeBuiltinsTest, WorkedExampleInitialisation) {
     {
         const MapPtr given = buildMap([](gnr::AttributeMapBuilder& b) { b.setFloat(L"height", 3.0); });
         const Loaded l = load(*rf, given.get());
-        l.context->initializeFromSRB(false);
+        core::initializeFromSRB(*l.context, false);
         const auto& store = l.context->attributeStore;
         EXPECT_EQ(store.getType(L"Default$height"), core::AttributeStore::NONE);
         EXPECT_EQ(store.getFloatValue(store.lookup(l.shape()->attrIndexSet, L"height")), 3.0);

@@ -1,6 +1,6 @@
 #include "InterpreterTestSupport.h"
 
-#include "gc/GCArray.h"
+#include "values/GCArray.h"
 #include "gc/SplitNode.h"
 #include "gnrtest/BuiltinHandlerSeam.h"
 #include "gnrtest/LogRecorder.h"

@@ -2,8 +2,8 @@
 
 #include "gnrx/SRLError.h"
 #include "localedits/AccessLocations.h"
-#include "localedits/LocalEditKeys.h"
-#include "tracker/SRTracker.h"
+#include "derivation/LocalEditKeys.h"
+#include "localedits/SRTracker.h"
 
 #include <gtest/gtest.h>
 

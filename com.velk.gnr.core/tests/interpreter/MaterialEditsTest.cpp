@@ -1,7 +1,7 @@
 #include "InterpreterTestSupport.h"
 
 #include "builtins/MaterialEdits.h"
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "gnrtest/BuiltinHandlerSeam.h"
 #include "gnrx/SRLError.h"
 

@@ -1,7 +1,7 @@
 #include "InterpreterTestSupport.h"
 
 #include "gnrtest/LogRecorder.h"
-#include "tracker/SRTracker.h"
+#include "localedits/SRTracker.h"
 
 #include <gtest/gtest.h>
 

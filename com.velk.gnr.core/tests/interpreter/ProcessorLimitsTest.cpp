@@ -1,5 +1,6 @@
 #include "InterpreterTestSupport.h"
 
+#include "generate/InitializeFromSRB.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrx/SRLError.h"
 
@@ -147,7 +148,7 @@ TEST(ProcessorLimitsTest, InitializationRunsInitAndFailsTheContext) {
     srbasm::RuleFile good;
     addLot(good);
     const Loaded ok = load(good);
-    ok.context->initializeFromSRB(false);
+    core::initializeFromSRB(*ok.context, false);
     EXPECT_TRUE(ok.context->initPrintOutput.empty());
     EXPECT_TRUE(ok.context->initErrors.empty());
 
@@ -157,7 +158,7 @@ TEST(ProcessorLimitsTest, InitializationRunsInitAndFailsTheContext) {
     const Loaded l = load(rf);
     gnrtest::ScopedLogRecorder log;
     try {
-        l.context->initializeFromSRB(false);
+        core::initializeFromSRB(*l.context, false);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "DerivationContext::initializeFromSRB() : initializing DC failed.");

@@ -2,7 +2,7 @@
 
 #include "gnrtest/LogRecorder.h"
 #include "gnrx/SRLError.h"
-#include "tracker/SRTracker.h"
+#include "localedits/SRTracker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "material/BuiltinMaterialSetters.h"
 #include "material/MaterialImpl.h"
 #include "texture/TextureImpl.h"

@@ -1,5 +1,5 @@
-#include "gc/StringToFloat.h"
-#include "geometry/MaterialAttributes.h"
+#include "values/StringToFloat.h"
+#include "material/MaterialAttributes.h"
 #include "material/MaterialImpl.h"
 #include "material/MaterialListing.h"
 

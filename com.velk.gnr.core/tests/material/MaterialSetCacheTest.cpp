@@ -1,4 +1,4 @@
-#include "geometry/MaterialAttributes.h"
+#include "material/MaterialAttributes.h"
 #include "material/MaterialSetCache.h"
 
 #include "util/Material.h"

@@ -1,4 +1,4 @@
-#include "rulefile/BuiltinSignatures.h"
+#include "rulefile/BuiltinSignatureIndex.h"
 #include "rulefile/SRLEnums.h"
 
 #include <gtest/gtest.h>

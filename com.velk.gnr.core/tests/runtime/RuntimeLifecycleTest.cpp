@@ -6,8 +6,8 @@
 // them all in one process, where only the first scenario sees a new runtime; filter to one test.
 #include "gnrtest/BuiltinShaderSeam.h"
 
-#include "codecs/CSVDecoder.h"
-#include "codecs/TextDecoder.h"
+#include "decoders/CSVDecoder.h"
+#include "decoders/TextDecoder.h"
 #include "runtime/BuiltinFactories.h"
 #include "util/StringConversion.h"
 

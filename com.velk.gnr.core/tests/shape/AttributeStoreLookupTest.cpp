@@ -1,7 +1,7 @@
 // Typed lookups of the attribute store by index and by name, with the name alternatives.
 #include "shapeattributes/AttributeStore.h"
 
-#include "gc/GCArray.h"
+#include "values/GCArray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "shapeattributes/AttributeStore.h"
-#include "gc/GCArray.h"
-#include "interpreter/OperandStack.h"
+#include "values/GCArray.h"
+#include "values/OperandStack.h"
 #include "shapeattributes/MapAttributeStore.h"
 
 #include <gtest/gtest.h>

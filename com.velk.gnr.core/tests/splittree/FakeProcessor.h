@@ -1,12 +1,12 @@
 #pragma once
 
 #include "gc/SplitNode.h"
-#include "gc/SplitNodeBuiltins.h"
+#include "builtins/SplitNodeBuiltins.h"
 #include "interpreter/ProcessorServices.h"
-#include "localedits/LocalEditKeys.h"
+#include "derivation/LocalEditKeys.h"
 #include "shape/Shape.h"
 #include "shapeattributes/AttributeStore.h"
-#include "tracker/SRTracker.h"
+#include "localedits/SRTracker.h"
 
 #include <cmath>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "SrbasmFixtures.h"
 
 #include "rulefile/Annotation.h"
-#include "rulefile/BuiltinSignatures.h"
+#include "rulefile/BuiltinSignatureIndex.h"
 #include "rulefile/Attribute.h"
 #include "rulefile/ConstantPool.h"
 

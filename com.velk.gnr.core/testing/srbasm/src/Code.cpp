@@ -5,7 +5,7 @@
 
 #include "Descriptor.h"
 
-#include "rulefile/BuiltinSignatures.h"
+#include "rulefile/BuiltinSignatureIndex.h"
 #include "rulefile/SRLEnums.h"
 
 #include <algorithm>

@@ -1,0 +1,43 @@
+#include "generate/InitializeFromSRB.h"
+
+#include "derivation/DerivationContext.h"
+#include "interpreter/Processor.h"
+
+#include "gnr/LogLevel.h"
+#include "gnrx/LogFormatter.h"
+
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+namespace core {
+
+void initializeFromSRB(DerivationContext& context, bool trackReadAttributes) {
+    // The interpreter shares the context; a context not owned by a shared pointer lends itself
+    // for the interpreter's lifetime, which ends here.
+    std::shared_ptr<DerivationContext> self = context.weak_from_this().lock();
+    if (!self)
+        self = std::shared_ptr<DerivationContext>(std::shared_ptr<void>(), &context);
+    srb::Processor processor(self, trackReadAttributes, false);
+    const srb::SRB::MethodRecord* init =
+        context.ruleFile ? context.ruleFile->findMethod(L"_$init", L"()V") : nullptr;
+    processor.run(context.initialShape.get(), init, nullptr, 0);
+    if (processor.error != 0) {
+        std::wostringstream dump;
+        processor.dump(dump);
+        gnrx::LogFormatter(gnr::LOG_ERROR, L"DerivationContext::initializeFromSRB() : initializing DC failed.\n%ls") %
+            dump.str();
+        throw std::runtime_error("DerivationContext::initializeFromSRB() : initializing DC failed.");
+    }
+    if (const Shape* top = processor.topShape())
+        context.initialShape->attrIndexSet = top->attrIndexSet;
+    if (!processor.printOutput.empty())
+        context.initPrintOutput = processor.printOutput;
+    if (!processor.srlErrors.empty())
+        context.initErrors = processor.srlErrors;
+    if (trackReadAttributes && processor.attributeAccess)
+        context.readAttributes = std::move(processor.attributeAccess->dependencies);
+}
+
+} // namespace core

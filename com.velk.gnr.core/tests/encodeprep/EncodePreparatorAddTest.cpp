@@ -1,0 +1,281 @@
+// Adding shapes to the encode preparator: prototypes and their sharing, totals, materials, the
+// box, and initial shapes added unchanged.
+#include "../interpreter/InterpreterTestSupport.h"
+
+#include "cache/TypedTransientCacheEntry.h"
+#include "encodeprep/EncodePreparatorImpl.h"
+#include "extgeometry/GeometryImpl.h"
+#include "generate/ShapeTree.h"
+#include "material/MaterialAttributes.h"
+#include "material/MaterialImpl.h"
+#include "shapeview/ShapeImpl.h"
+#include "texture/TextureImpl.h"
+
+#include "gnr/AttributeMap.h"
+#include "gnr/AttributeMapBuilder.h"
+#include "gnr/CacheObject.h"
+#include "gnr/InitialShape.h"
+#include "gnrx/BoundingBox.h"
+#include "gnrx/InitialShape.h"
+#include "gnrx/MaterialBuilder.h"
+#include "gnrx/NamePreparator.h"
+#include "gnrx/Shape.h"
+#include "util/SimpleTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace interptest;
+
+namespace {
+
+struct CacheDeleter {
+    void operator()(gnr::CacheObject* cache) const { cache->destroy(); }
+};
+
+util::GeometryPtr cube(float size = 1) {
+    std::vector<util::Vector3f> v{{0, 0, 0}, {size, 0, 0}, {size, size, 0}, {0, size, 0},
+                                  {0, 0, size}, {size, 0, size}, {size, size, size}, {0, size, size}};
+    auto mesh = std::make_unique<util::Mesh>("cube", v, std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 1, 2, 3}),
+                                                                                         util::Mesh::Polygon({4, 5, 6, 7})});
+    return util::GeometryPtr(new util::Geometry("cube", std::move(mesh)));
+}
+
+std::shared_ptr<gnrx::Material> materialWith(double red) {
+    gnrx::MaterialBuilder builder;
+    builder.color_r(red);
+    return builder.createShared();
+}
+
+std::shared_ptr<gnrx::Texture> texture(const wchar_t* name) {
+    return std::make_shared<core::TextureImpl>(
+        std::make_shared<const util::SimpleTexture>(name, 1, 1, 1, std::make_unique<std::uint8_t[]>(1)));
+}
+
+class EncodePreparatorAdd : public testing::Test {
+protected:
+    EncodePreparatorAdd() {
+        core::defineBuiltinShader();
+        addLot(rf);
+        building = &rf.rule("Building");
+        building->code().ret();
+        l = load(rf);
+        l.context->initialShapeName = L"lot 7";
+        l.context->initialShapeIndex = 7;
+        tree = std::make_shared<core::ShapeTree>(l.context);
+    }
+
+    // A child of the root on a cube of its own, placed by the scope.
+    std::shared_ptr<core::ShapeImpl> addShape(float size, util::Vector3f translation) {
+        auto* shape = new core::Shape(*tree->root, true);
+        tree->addShape(tree->root, shape);
+        shape->geometry = cube(size);
+        shape->ruleIndex = rf.entryIndex(*building);
+        shape->scopeSize = {size, size, size};
+        shape->scopeTranslation = translation;
+        shape->scopeRotation = {0, 0, 0};
+        shape->pivotPosition = shape->pivotRotation = {0, 0, 0};
+        return std::make_shared<core::ShapeImpl>(*shape, l.context, tree);
+    }
+
+    core::EncodePreparatorImpl make(const gnrx::MaterialTransformer* transformer = nullptr) {
+        return core::EncodePreparatorImpl(true, names, names.newNamespace(), names.newNamespace(), transformer);
+    }
+
+    srbasm::RuleFile rf;
+    srbasm::Method* building = nullptr;
+    Loaded l;
+    std::shared_ptr<core::ShapeTree> tree;
+    gnrx::DefaultNamePreparator names;
+    std::unique_ptr<gnr::CacheObject, CacheDeleter> cache{
+        gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT)};
+};
+
+TEST_F(EncodePreparatorAdd, GeneratedShapesGetPrototypesOfTheirOwn) {
+    auto preparator = make();
+    gnrx::BoundingBox box;
+    preparator.getBoundingBox(box);
+    EXPECT_FALSE(box.isModified());
+
+    const auto a = addShape(1, {0, 0, 0});
+    const auto b = addShape(2, {5, 0, 0});
+    preparator.addShape(cache.get(), a, nullptr, nullptr);
+    preparator.addShape(cache.get(), b, nullptr, nullptr);
+    const auto& instances = preparator.getInstances();
+    ASSERT_EQ(instances.size(), 2u);
+    EXPECT_NE(instances[0]->prototype, instances[1]->prototype);
+    EXPECT_GT(preparator.getTotal(false), 0u);
+    EXPECT_EQ(preparator.getTotal(false), preparator.getTotal(true));
+    EXPECT_EQ(instances[0]->shapeName.get(), L"Building");
+    EXPECT_EQ(instances[0]->initialShapeName.get(), L"lot 7");
+    EXPECT_EQ(instances[0]->initialShapeIndex, 7);
+    EXPECT_EQ(instances[1]->shapeId, static_cast<std::int32_t>(b->getID()));
+
+    // The box of one shape is its world box.
+    auto single = make();
+    single.addShape(nullptr, b, nullptr, nullptr);
+    single.getBoundingBox(box);
+    std::vector<double> world;
+    gnrx::ShapeUtils::getBoundingBoxWorld(*b, world);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(box.getMin()[i], world[i], 1e-5);
+        EXPECT_NEAR(box.getMax()[i], world[3 + i], 1e-5);
+    }
+
+    // After clear the box is the empty one again, the totals 0.
+    preparator.getBoundingBox(box);
+    EXPECT_TRUE(box.isModified());
+    preparator.clear();
+    preparator.getBoundingBox(box);
+    EXPECT_FALSE(box.isModified());
+    EXPECT_EQ(preparator.getTotal(false), 0u);
+    EXPECT_EQ(preparator.getTotal(true), 0u);
+    EXPECT_TRUE(preparator.getInstances().empty());
+}
+
+TEST_F(EncodePreparatorAdd, ACachedAssetIsOnePrototype) {
+    const gnrx::URIPtr uri = gnrx::URI::create(L"test:/asset.obj");
+    const std::shared_ptr<gnrx::Geometry> asset = std::make_shared<core::GeometryImpl>(uri, cube());
+    auto entry = std::make_unique<core::TypedTransientCacheEntry<gnrx::Geometry>>(asset, std::wstring());
+    ASSERT_EQ(cache->insertAndGetTransientBlob(gnr::CT_GEOMETRY, L"test:/asset.obj", entry->asBlob()), entry->asBlob());
+    entry.release();
+    cache->releaseTransientBlob(gnr::CT_GEOMETRY, L"test:/asset.obj");
+
+    const std::array<double, 3> origin{0, 0, 0};
+    std::array<double, 16> identity{};
+    identity[0] = identity[5] = identity[10] = identity[15] = 1;
+    const util::GeometryPtr geometry = cube();
+    auto add = [&](core::EncodePreparatorImpl& p, gnr::Cache* c, double red) {
+        p.addInstance(c, geometry, uri, origin, identity, *materialWith(red), 0, L"lot", nullptr, 1, L"Asset", nullptr);
+    };
+
+    auto shared = make();
+    add(shared, cache.get(), 0.1);
+    add(shared, cache.get(), 0.2);
+    add(shared, cache.get(), 0.3);
+    const auto& instances = shared.getInstances();
+    ASSERT_EQ(instances.size(), 3u);
+    EXPECT_EQ(instances[0]->prototype, instances[2]->prototype);
+    const std::uint64_t size = instances[0]->prototype->getSize();
+    EXPECT_EQ(shared.getTotal(false), size);
+    EXPECT_EQ(shared.getTotal(true), 3 * size);
+    // Each keeps its own material.
+    EXPECT_NE(instances[0]->materials.at(0), instances[1]->materials.at(0));
+
+    // Known after a clear: only the instance total grows.
+    shared.clear();
+    add(shared, cache.get(), 0.4);
+    EXPECT_EQ(shared.getTotal(false), 0u);
+    EXPECT_EQ(shared.getTotal(true), size);
+
+    // Through shape views: leaves inserting the asset share its prototype.
+    l.context->geometryConverter.registerGeometry(asset);
+    const util::GeometryPtr assetCore = static_cast<const core::GeometryImpl&>(*asset).getCoreGeometry(nullptr);
+    auto viewed = make();
+    for (double red : {0.1, 0.2}) {
+        const auto view = addShape(1, {0, 0, 0});
+        const_cast<core::Shape&>(view->getCoreShape()).geometry = assetCore;
+        const_cast<core::Shape&>(view->getCoreShape()).material =
+            static_cast<const core::MaterialImpl&>(*materialWith(red)).getCoreMaterial();
+        viewed.addShape(cache.get(), view, nullptr, nullptr);
+    }
+    ASSERT_EQ(viewed.getInstances().size(), 2u);
+    EXPECT_EQ(viewed.getInstances()[0]->prototype, viewed.getInstances()[1]->prototype);
+    EXPECT_EQ(viewed.getTotal(true), 2 * viewed.getTotal(false));
+
+    // Without a cache nothing is shared.
+    auto unshared = make();
+    add(unshared, nullptr, 0.1);
+    add(unshared, nullptr, 0.1);
+    EXPECT_NE(unshared.getInstances()[0]->prototype, unshared.getInstances()[1]->prototype);
+    EXPECT_EQ(unshared.getTotal(false), unshared.getTotal(true));
+}
+
+TEST_F(EncodePreparatorAdd, MaterialRangesTransformerAndUnmappedTextures) {
+    // Two ranges of distinct materials: two meshes, two materials.
+    const util::GeometryPtr geometry = cube();
+    util::Mesh& mesh = geometry->getMesh(0);
+    util::Material blue;
+    blue = static_cast<const core::MaterialImpl&>(*materialWith(0.5)).getCoreMaterial();
+    mesh.faceMaterials = {util::Material(), blue};
+    mesh.faceMaterialStarts = {0, 1};
+
+    struct Opaque : gnrx::MaterialTransformer {
+        void transform(const gnr::AttributeMap*, const std::shared_ptr<gnrx::Material>&,
+                       gnrx::MaterialBuilder& builder) const override {
+            builder.opacity(0.25);
+        }
+    } opaque;
+    auto preparator = make(&opaque);
+    const std::array<double, 3> origin{0, 0, 0};
+    std::array<double, 16> identity{};
+    identity[0] = identity[5] = identity[10] = identity[15] = 1;
+    preparator.addInstance(nullptr, geometry, nullptr, origin, identity, *gnrx::MaterialBuilder().createShared(), 0,
+                           L"", nullptr, 0, L"", nullptr);
+    const auto& instance = *preparator.getInstances().at(0);
+    ASSERT_EQ(instance.prototype->meshes.size(), 2u);
+    ASSERT_EQ(instance.materials.size(), 2u);
+    for (const util::Material& m : instance.materials)
+        EXPECT_EQ(core::MaterialImpl(m).opacity(), 0.25);
+    EXPECT_EQ(core::MaterialImpl(instance.materials[1]).color_r(), 0.5);
+
+    // A mesh without UVs loses its colour map; one with UV set 0 keeps it.
+    gnrx::MaterialBuilder textured;
+    textured.setTexture(L"diffuseMap", texture(L"c.png"), L"c.png");
+    const auto shapeMaterial = textured.createShared();
+    const util::GeometryPtr plainCube = cube();
+    const util::Mesh bare(plainCube->getMesh(0));
+    util::Mesh mapped(bare);
+    mapped.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (util::Mesh::Polygon& face : mapped.faces)
+        face.uvIndices[0] = {0, 1, 2, 3};
+    const util::Material& core = static_cast<const core::MaterialImpl&>(*shapeMaterial).getCoreMaterial();
+    auto plain = make();
+    EXPECT_EQ(core::MaterialImpl(plain.combineMaterials(bare, util::Material(), core, nullptr)).getString(L"diffuseMap"),
+              L"");
+    EXPECT_EQ(core::MaterialImpl(plain.combineMaterials(mapped, util::Material(), core, nullptr)).getString(L"diffuseMap"),
+              L"c.png");
+}
+
+TEST_F(EncodePreparatorAdd, InitialShapeAddedUnchanged) {
+    std::unique_ptr<gnr::InitialShapeBuilder, void (*)(gnr::InitialShapeBuilder*)> builder(
+        gnr::InitialShapeBuilder::create(), [](gnr::InitialShapeBuilder* b) { b->destroy(); });
+    const double vertices[] = {10, 0, 10, 14, 0, 10, 14, 0, 13, 10, 0, 13};
+    const std::uint32_t indices[] = {0, 3, 2, 1};
+    const std::uint32_t faceCounts[] = {4};
+    ASSERT_EQ(builder->setGeometry(vertices, 12, indices, 4, faceCounts, 1), gnr::STATUS_OK);
+    std::unique_ptr<gnr::AttributeMapBuilder, void (*)(gnr::AttributeMapBuilder*)> attributeBuilder(
+        gnr::AttributeMapBuilder::create(), [](gnr::AttributeMapBuilder* b) { b->destroy(); });
+    std::unique_ptr<const gnr::AttributeMap, void (*)(const gnr::AttributeMap*)> attributes(
+        attributeBuilder->createAttributeMap(), [](const gnr::AttributeMap* m) { m->destroy(); });
+    ASSERT_EQ(builder->setAttributes(L"rules/test.srb", L"Default$Lot", 1, L"parcel", attributes.get(), nullptr),
+              gnr::STATUS_OK);
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    std::unique_ptr<const gnr::InitialShape, void (*)(const gnr::InitialShape*)> shape(
+        builder->createInitialShape(&status), [](const gnr::InitialShape* s) { s->destroy(); });
+    ASSERT_EQ(status, gnr::STATUS_OK);
+
+    auto preparator = make();
+    preparator.addInitialShape(nullptr, dynamic_cast<const gnrx::InitialShape&>(*shape), 2);
+    const auto& instance = *preparator.getInstances().at(0);
+    EXPECT_EQ(static_cast<std::uint32_t>(instance.shapeId), 0xFFFFFFFCu);
+    EXPECT_EQ(instance.shapeName.get(), L"<none>");
+    EXPECT_EQ(instance.initialShapeName.get(), L"parcel");
+    EXPECT_EQ(instance.reports, nullptr);
+    EXPECT_EQ(instance.initialShapeIndex, 2);
+
+    // The box is that of the input vertices.
+    gnrx::BoundingBox box;
+    preparator.getBoundingBox(box);
+    const std::vector<double> min{10, 0, 10}, max{14, 0, 13};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(box.getMin()[i], min[i], 1e-5);
+        EXPECT_NEAR(box.getMax()[i], max[i], 1e-5);
+    }
+}
+
+} // namespace
