@@ -60,6 +60,7 @@ std::optional<Identity> identify(const std::string& path) {
 struct Record {
     std::shared_ptr<const std::string> bytes; // null: not kept (read again by a scan)
     std::string tooLarge;                     // the error text of an item over the limit
+    bool directory = false;
 };
 
 struct Contents {
@@ -157,6 +158,7 @@ std::shared_ptr<Contents> readPackage(const std::string& path, const Identity& i
             Record& record = contents->items[name];
             if (reader.isDirectory()) {
                 record.bytes = noBytes();
+                record.directory = true;
                 continue;
             }
             try {
@@ -215,8 +217,8 @@ ItemRead scanForItem(const std::string& path, const std::string& name) {
         if (reader.itemName() != name)
             continue;
         if (reader.isDirectory())
-            return {true, noBytes()};
-        return {true, std::make_shared<const std::string>(reader.readItem())};
+            return {true, noBytes(), true};
+        return {true, std::make_shared<const std::string>(reader.readItem()), false};
     }
     return {};
 }
@@ -231,7 +233,7 @@ ItemRead readPackageItem(const std::string& path, const std::string& name) {
                 if (!it->second.tooLarge.empty())
                     throw ItemTooLargeError(it->second.tooLarge);
                 if (it->second.bytes)
-                    return {true, it->second.bytes};
+                    return {true, it->second.bytes, it->second.directory};
             } else if (contents->complete) {
                 return {};
             }

@@ -30,6 +30,7 @@ namespace adaptors {
 struct ItemRead {
     bool found = false; // an item of that name exists (a directory or empty item has no bytes)
     std::shared_ptr<const std::string> bytes;
+    bool directory = false;
 };
 
 // The first item named exactly `name` (UTF-8) of the archive at `path` (UTF-8).

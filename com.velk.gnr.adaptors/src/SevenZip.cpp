@@ -102,11 +102,14 @@ gnrx::URIPtr resolveGLTFBufferURI(const gnrx::URIPtr& uri) {
 
 std::istream* SevenZipStreamAdaptor::createStream(gnrx::URIPtr uri) const {
     const std::wstring archivePath = getFileSystemPath(uri->getNestedURI());
-    const std::wstring name = entryName(uri);
+    std::wstring name = entryName(uri);
     refuseNulCharacter(archivePath);
     refuseNulCharacter(name);
+    const bool asFolder = !name.empty() && name.back() == L'/';
+    if (asFolder)
+        name.pop_back();
     adaptors::ItemRead read = adaptors::readPackageItem(toUTF8FromUTF16(archivePath), toUTF8FromUTF16(name));
-    if (!read.found)
+    if (!read.found || (asFolder && !read.directory))
         throw std::invalid_argument(couldNotReadItemMessage(uri->getPath(), archivePath));
     // Empty items and folders are read as empty streams; the bytes are shared with the store.
     return new SharedBytesStream(std::move(read.bytes));

@@ -34,7 +34,8 @@ gnrx::URIPtr resolveGLTFBufferURI(const gnrx::URIPtr& uri);
 class SevenZipStreamAdaptor final : public gnrx::StreamAdaptor {
 public:
     // A stream over the item's bytes, shared with the package store (an empty stream for an empty
-    // item or a folder). A missing item throws std::invalid_argument "Could not read item
+    // item or a folder). A path ending in "/" names a folder item only (the unpacker tells empty
+    // folders from empty files so). A missing item throws std::invalid_argument "Could not read item
     // '<path>' in archive '<archive>'.".
     std::istream* createStream(gnrx::URIPtr uri) const override;
     void destroyStream(std::istream* stream) const override;

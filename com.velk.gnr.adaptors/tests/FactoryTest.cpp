@@ -178,4 +178,38 @@ TEST(AdaptorPlugin, RegistersAtRuntimeStartup) {
     handle->destroy();
 }
 
+TEST(AdaptorPlugin, UnpackingMakesEveryFolderEntryAFolder) {
+    gnrtest::TempDir dir;
+    const fs::path package = dir / "folders.rpk";
+    write7z(package, {{"rules", "", true},
+                      {"rules/empty dir", "", true},
+                      {"rules/main.srb", "main", false},
+                      {"d", "", true},
+                      {"d/x.txt", "x", false},
+                      {"empty.txt", "", false}});
+    // Folder entries come back as such (7-Zip's folder attribute).
+    EXPECT_EQ(list7z(package), (std::vector<std::string>{"rules/", "rules/empty dir/", "rules/main.srb", "d/",
+                                                          "d/x.txt", "empty.txt"}));
+
+    const std::wstring directory = fs::path(GNR_ADAPTORS_PLUGIN_DIR).wstring();
+    const wchar_t* paths[] = {directory.c_str()};
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    const gnr::Object* handle = gnr::init(paths, 1, gnr::LOG_WARNING, &status);
+    ASSERT_NE(handle, nullptr) << status;
+    const fs::path out = dir / "out";
+    MapPtr map(gnr::createResolveMap(fileURI(package)->getText().c_str(), toUTF16FromUTF8(out.string()).c_str(),
+                                     &status));
+    ASSERT_NE(map, nullptr) << status;
+    const fs::path unpacked = out / "folders.rpk";
+    EXPECT_TRUE(fs::is_directory(unpacked / "rules/empty_dir"));
+    EXPECT_TRUE(fs::is_directory(unpacked / "d"));
+    EXPECT_EQ(readFile(unpacked / "rules/main.srb"), "main");
+    EXPECT_EQ(readFile(unpacked / "d/x.txt"), "x");
+    EXPECT_TRUE(fs::is_regular_file(unpacked / "empty.txt"));
+    EXPECT_EQ(readFile(unpacked / "empty.txt"), "");
+    EXPECT_EQ(entries(*map).at(L"rules/empty dir"), fileURI(unpacked / "rules/empty_dir")->getText());
+    map.reset();
+    handle->destroy();
+}
+
 } // namespace

@@ -56,10 +56,9 @@ public:
             mOut << v;
     }
 
-    // The coordinate snapped to the step; values within one step of 0 become positive zero.
+    // The coordinate rounded to the nearest step (ties to even); a value that rounds to 0, that
+    // is one within half a step of 0, becomes positive zero.
     double snap(double c) const {
-        if (-mStep < c && c < mStep)
-            return 0.0;
         const double v = std::rint(c * mScale) * mStep;
         return v == 0.0 ? 0.0 : v;
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <locale>
@@ -174,7 +175,8 @@ TEST_F(OBJEncoderTest, CoordinatesSnapToThePrecision) {
     const Case cases[] = {
         {1, {2.4, 3.6, 0.4}, L"v 2 4 0\nv 3 4 0\n"},
         {0.001, {-0.0004, 1, 0}, L"v 0.000 1.000 0.000\nv 1.000 1.000 0.000\n"},
-        {0.002, {0.0123456, 0, -0.0006}, L"v 0.012 0.000 0.000\nv 1.012 0.000 0.000\n"},
+        {0.002, {0.0123456, 0, -0.0006}, L"v 0.012 0.000 -0.001\nv 1.012 0.000 -0.001\n"},
+        {0.001, {0.0009, -0.0004, 0}, L"v 0.001 0.000 0.000\nv 1.001 0.000 0.000\n"},
         {0.00001, {0.000004, 0, 0}, L"v 0.00000 0.00000 0.00000\nv 1.00000 0.00000 0.00000\n"},
     };
     for (const Case& c : cases) {
@@ -191,6 +193,32 @@ TEST_F(OBJEncoderTest, CoordinatesSnapToThePrecision) {
         ASSERT_NE(e, nullptr);
         EXPECT_NE(e->text.find(c.lines), std::wstring::npos) << e->text;
     }
+}
+
+TEST_F(OBJEncoderTest, CoordinatesJustShortOfAStepRoundToTheStep) {
+    // The lot is centred in single precision, so a corner at z = -1 may come back as -0.99999994:
+    // both corners of the edge are written -1, none 0.
+    Lot lot;
+    lot.name = L"trapezoid";
+    lot.vertices = {-2.5, 0, -1, 2.5, 0, -1, 3.5, 0, 1, -3.5, 0, 1};
+    lot.indices = {0, 3, 2, 1};
+    lot.counts = {4};
+    EXPECT_EQ(exportLots({lot}, &callbacks,
+                         [](gnr::AttributeMapBuilder& b) {
+                             b.setFloat(L"vertexPrecision", 1);
+                             b.setBool(L"mergeVertices", false);
+                         }),
+              gnr::STATUS_OK);
+    const std::wstring obj = text(L"base_name_0.obj");
+    std::vector<std::wstring> depths;
+    for (std::size_t at = obj.find(L"\nv "); at != std::wstring::npos; at = obj.find(L"\nv ", at + 1)) {
+        const std::size_t end = obj.find(L'\n', at + 1);
+        const std::size_t lastBlank = obj.rfind(L' ', end);
+        depths.push_back(obj.substr(lastBlank + 1, end - lastBlank - 1));
+    }
+    std::sort(depths.begin(), depths.end());
+    EXPECT_EQ(depths, (std::vector<std::wstring>{L"-1", L"-1", L"1", L"1"})) << obj;
+    checkWithReaders();
 }
 
 TEST_F(OBJEncoderTest, FailuresOfTheOutputReachGenerateErrorWithTheFileClosed) {

@@ -71,9 +71,12 @@ TEST(OBJNumberFormat, FixedCoordinatesSnapAndRestore) {
         const wchar_t* text;
     };
     const Case cases[] = {
-        {1, 2.5, L"2"},          {1, 3.5, L"4"},        {1, 0.4, L"0"},         {1, -0.6, L"0"}, {1, -1.6, L"-2"},
+        {1, 2.5, L"2"},          {1, 3.5, L"4"},        {1, 0.4, L"0"},         {1, -0.6, L"-1"}, {1, -1.6, L"-2"},
         {0.001, -0.0004, L"0.000"}, {0.001, 1, L"1.000"}, {0.002, 0.0123456, L"0.012"},
         {0.001, -0.0015, L"-0.002"}, {0.0001, 12345.67891, L"12345.6789"},
+        // Within half a step of 0 a value rounds to positive zero (ties to even); beyond it, to a step.
+        {1, 0.5, L"0"},          {1, -0.5, L"0"},       {1, static_cast<double>(-0.99999994f), L"-1"},
+        {0.001, 0.0009, L"0.001"}, {0.001, -0.0009, L"-0.001"}, {0.00001, -0.000004, L"0.00000"},
     };
     for (const Case& c : cases) {
         std::wostringstream out;

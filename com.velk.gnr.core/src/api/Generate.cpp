@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,6 +67,17 @@ void logCancelled(const char* callName) {
     gnrx::LogFormatter(gnr::LOG_DEBUG, "%1%() was cancelled.") % callName;
 }
 
+// A shape whose derivation context could not be made, while every encoder dropped the failure
+// (error handling "ignore"): the one trace of it the caller gets.
+void warnDroppedDerivationFailure(const char* callName, std::size_t index, const gnrx::InitialShape& shape,
+                                  const std::wstring& failure) {
+    const wchar_t* name = shape.getName();
+    const wchar_t* ruleFile = shape.getRuleFile();
+    gnrx::LogFormatter(gnr::LOG_WARNING, L"%1% : initial shape %2% '%3%' with rule file '%4%' was not derived: %5%") %
+        callName % index % (name != nullptr ? name : L"") % (ruleFile != nullptr ? ruleFile : L"") %
+        failure;
+}
+
 // Creates the encoders into `encoders` (which the caller releases before the context) and drives
 // them over every initial shape of the context. Failures outside the per-shape work leave by
 // exception.
@@ -113,6 +125,9 @@ gnr::Status encodeLoop(core::GenerateContextImpl& context, EncoderList& encoders
                     shapeFailed = true;
                 }
             }
+            const std::optional<std::wstring> derivationFailure = context.takeDerivationFailure(v);
+            if (derivationFailure && !shapeFailed)
+                warnDroppedDerivationFailure(callName, v, *context.getInitialShape(v), *derivationFailure);
         }
         if (shapeFailed)
             ++failed;

@@ -54,7 +54,7 @@ std::shared_ptr<const std::vector<double>> TableImpl::getFloats() const {
 
 DelimiterDetection detectDelimiter(std::wstring_view text) {
     if (text.empty())
-        return {L'\n', 0};
+        return {L'\n', 0, std::wstring()};
     std::vector<CandidateCounts> lines;
     CandidateCounts counts{};
     bool inQuotes = false;
@@ -91,7 +91,25 @@ DelimiterDetection detectDelimiter(std::wstring_view text) {
         }
     }
     lines.push_back(counts);
-    return {chooseDelimiter(lines), lines.size()};
+    const wchar_t delimiter = chooseDelimiter(lines);
+    return {delimiter, lines.size(), delimiter == L'\n' ? raggedLinesWarning(lines) : std::wstring()};
+}
+
+std::wstring raggedLinesWarning(const std::vector<CandidateCounts>& lines) {
+    if (lines.size() < 2)
+        return {};
+    const CandidateCounts& first = lines.front();
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        for (std::size_t line = 1; line < lines.size(); ++line) {
+            if (lines[line][i] == first[i])
+                continue;
+            const wchar_t delimiter = constants::CSV_DELIMITERS[i];
+            return L"CSV: line " + std::to_wstring(line + 1) + L" has " + std::to_wstring(lines[line][i]) + L" '" +
+                   delimiter + L"' where line 1 has " + std::to_wstring(first[i]) +
+                   L"; the table is read without splitting.";
+        }
+    }
+    return {};
 }
 
 wchar_t chooseDelimiter(const std::vector<CandidateCounts>& lines) {
@@ -165,7 +183,7 @@ gnrx::Table::Cells splitCells(std::wstring_view text, wchar_t delimiter) {
 }
 
 void CSVDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache*,
-                        const std::wstring&, const gnrx::ResolveMap*, std::wstring&) {
+                        const std::wstring&, const gnrx::ResolveMap*, std::wstring& warnings) {
     const std::shared_ptr<const std::wstring> read = readTextStream(stream);
     std::wstring_view text = *read;
     while (!text.empty() && text.back() == L'\n')
@@ -175,6 +193,11 @@ void CSVDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, st
     auto table = std::make_shared<TableImpl>(detection.lines, std::move(cells));
     results.clear();
     results.push_back(std::move(table));
+    if (!detection.warning.empty()) {
+        if (!warnings.empty())
+            warnings += L'\n';
+        warnings += detection.warning;
+    }
 }
 
 } // namespace core

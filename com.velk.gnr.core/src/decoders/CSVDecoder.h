@@ -42,10 +42,17 @@ using CandidateCounts = std::array<std::size_t, constants::CSV_DELIMITERS.size()
 struct DelimiterDetection {
     wchar_t delimiter; // a candidate, or L'\n' when none qualifies
     std::size_t lines;
+    std::wstring warning; // raggedLinesWarning when several lines leave no candidate, else empty
 };
 
 // Counts the candidates per line outside quoted fields; a line feed inside quotes joins lines.
 DelimiterDetection detectDelimiter(std::wstring_view text);
+
+// Why several lines give no delimiter: for the first candidate in the order of preference whose
+// count is not the same in every line, the first line whose count differs from the first line's,
+// as "CSV: line 2 has 1 ',' where line 1 has 2; the table is read without splitting." Empty
+// when every candidate occurs equally often in every line (none at all, or a single line).
+std::wstring raggedLinesWarning(const std::vector<CandidateCounts>& lines);
 
 // One line: the most frequent candidate (the earlier on a tie), none when no candidate occurs.
 // Several lines: the first candidate that occurs the same non-zero number of times in every line.
@@ -60,7 +67,9 @@ gnrx::Table::Cells splitCells(std::wstring_view text, wchar_t delimiter);
 // Decodes a delimited table (".csv", ".srlmat") into one TableImpl.
 class CSVDecoder final : public gnrx::TableDecoder {
 public:
-    // Replaces the results with the table; on failure they stay as they were.
+    // Replaces the results with the table; on failure they stay as they were. A table of several
+    // lines read without a delimiter because the lines disagree appends raggedLinesWarning to
+    // `warnings`, after a line feed when they hold text already.
     void decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache* cache,
                 const std::wstring& key, const gnrx::ResolveMap* resolveMap, std::wstring& warnings) override;
 };

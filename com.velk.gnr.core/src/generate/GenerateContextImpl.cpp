@@ -8,6 +8,8 @@
 #include "gnr/Cache.h"
 #include "gnrx/InitialShape.h"
 
+#include "util/StringConversion.h"
+
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -41,6 +43,17 @@ private:
 };
 
 using TreeEntry = TypedTransientCacheEntry<ShapeTree>;
+
+// The text of the exception being handled.
+std::wstring currentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return util::fromOSNarrow(e.what());
+    } catch (...) {
+        return L"unknown exception";
+    }
+}
 
 // The tree filed under the key, null when there is none (or a blob of another kind).
 std::shared_ptr<ShapeTree> lookUpTree(gnr::Cache& cache, const wchar_t* key) {
@@ -102,10 +115,28 @@ std::shared_ptr<DerivationContext> GenerateContextImpl::getDerivationContext(std
     if (shape == nullptr)
         throw std::invalid_argument("initial shape " + std::to_string(index) + " is not one of this runtime");
     mDerivationContext.reset();
-    mDerivationContext = createDerivationContext(*shape, mCallbacks, mWritableCache, mOcclusionSets[index],
-                                                 mOcclusionHandles[index], index, mTrackReadAttributes);
+    try {
+        mDerivationContext = createDerivationContext(*shape, mCallbacks, mWritableCache, mOcclusionSets[index],
+                                                     mOcclusionHandles[index], index, mTrackReadAttributes);
+    } catch (...) {
+        try {
+            mDerivationFailures.emplace(index, currentExceptionText());
+        } catch (...) {
+            // Without memory for the text the failure still leaves as it came.
+        }
+        throw;
+    }
     mContextIndex = index;
     return mDerivationContext;
+}
+
+std::optional<std::wstring> GenerateContextImpl::takeDerivationFailure(std::size_t index) {
+    const auto found = mDerivationFailures.find(index);
+    if (found == mDerivationFailures.end())
+        return std::nullopt;
+    std::optional<std::wstring> text = std::move(found->second);
+    mDerivationFailures.erase(found);
+    return text;
 }
 
 std::shared_ptr<ShapeTree> GenerateContextImpl::deriveTree(std::size_t index) {

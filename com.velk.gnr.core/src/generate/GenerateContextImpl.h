@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace core {
@@ -40,8 +43,13 @@ public:
     ~GenerateContextImpl() override;
 
     // The derivation context of the initial shape (the held one when it is that index's).
-    // std::invalid_argument for an initial shape that is not one of this runtime.
+    // std::invalid_argument for an initial shape that is not one of this runtime. A context that
+    // cannot be made (rule file missing, unreadable or not a class file, attribute initialisation
+    // failed) throws the failure, whose text the context keeps for takeDerivationFailure.
     std::shared_ptr<DerivationContext> getDerivationContext(std::size_t index);
+    // The text of the first failure to make the initial shape's derivation context since the
+    // last call for that index, and forgets it; none when there was no failure.
+    std::optional<std::wstring> takeDerivationFailure(std::size_t index);
     // The finalized shape tree of the initial shape: the held one, the cached one or a new one.
     // Generation errors pass; nothing is held or cached then.
     std::shared_ptr<ShapeTree> getShapeTree(std::size_t index);
@@ -67,6 +75,7 @@ private:
     std::shared_ptr<ShapeTree> mTree;
     std::size_t mContextIndex = 0;
     std::shared_ptr<DerivationContext> mDerivationContext;
+    std::unordered_map<std::size_t, std::wstring> mDerivationFailures;
     bool mTrackAttributeAccessLocations;
     bool mTrackReadAttributes;
     util::ThreadedExecutor* mExecutor = nullptr;

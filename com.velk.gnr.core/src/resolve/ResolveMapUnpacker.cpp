@@ -142,6 +142,11 @@ void ResolveMapUnpacker::writeAll() {
             }
             // Content where a folder must be: the file gets a numbered name of its own.
             planned.relativePath = uniqueName(planned.relativePath);
+        } else if (isFolderItem(planned.source)) {
+            // A folder entry with nothing under it.
+            createFolders(fileSystemPath(joinPath(mUnpackDirectory, planned.relativePath)));
+            planned.fileURI = fileURIOf(planned.relativePath);
+            continue;
         }
         const std::wstring filePath = joinPath(mUnpackDirectory, planned.relativePath);
         writeEntryFile(planned.source, filePath);
@@ -162,6 +167,17 @@ bool ResolveMapUnpacker::isEmptyEntry(const gnrx::URIPtr& source) const {
     if (stream.get() == nullptr)
         throw std::runtime_error("no stream for '" + source->getTextUTF8() + "'");
     return stream.get()->peek() == std::char_traits<char>::eof();
+}
+
+bool ResolveMapUnpacker::isFolderItem(const gnrx::URIPtr& source) const {
+    if (!source->isComposite() || source->hasQuery() || source->hasFragment() || !isEmptyEntry(source))
+        return false;
+    const gnrx::URIPtr folder = gnrx::URI::create(source->getText() + L"/");
+    try {
+        return folder != nullptr && folder->isValid() && isEmptyEntry(folder);
+    } catch (const std::exception&) {
+        return false; // no such folder: an empty file
+    }
 }
 
 gnrx::URIPtr ResolveMapUnpacker::fileURIOf(const std::wstring& relativePath) const {

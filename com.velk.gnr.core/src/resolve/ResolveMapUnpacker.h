@@ -24,7 +24,9 @@ namespace core {
 // A run first names every entry's file (nothing is written for a map with a value that cannot
 // be unpacked), then writes them: an entry whose path other entries lie under (a folder entry of
 // an archive) becomes that folder when its content is empty, and a file of its own numbered name
-// otherwise. Every path is made of the entry's characters with everything outside
+// otherwise. An empty entry with nothing under it becomes a folder when its stream adaptor also
+// opens it with a "/" appended to its path: a folder item of an archive opens so, a file item
+// does not. Every path is made of the entry's characters with everything outside
 // [-_.A-Za-z0-9/] replaced and no segment starting with a dot, so it stays under the unpack
 // directory.
 class ResolveMapUnpacker : public AttributableUtils::AttributeVisitor {
@@ -72,6 +74,7 @@ private:
     };
     gnrx::URIPtr fileURIOf(const std::wstring& relativePath) const;
     bool isEmptyEntry(const gnrx::URIPtr& source) const;
+    bool isFolderItem(const gnrx::URIPtr& source) const;
     void createFolders(const std::filesystem::path& folder);
 
     std::vector<std::pair<std::wstring, std::wstring>> mVisited; // key, source text

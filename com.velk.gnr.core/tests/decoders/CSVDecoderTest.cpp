@@ -14,13 +14,13 @@
 
 namespace {
 
-std::shared_ptr<core::TableImpl> decode(const std::string& bytes) {
+std::shared_ptr<core::TableImpl> decode(const std::string& bytes, const std::wstring& expectedWarnings = {}) {
     std::istringstream stream(bytes);
     std::vector<std::shared_ptr<gnrx::Content>> results;
     std::wstring warnings;
     core::CSVDecoder().decode(results, stream, nullptr, L"k.csv", nullptr, warnings);
     EXPECT_EQ(results.size(), 1u);
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(warnings, expectedWarnings);
     auto table = std::dynamic_pointer_cast<core::TableImpl>(results.front());
     EXPECT_NE(table, nullptr);
     return table;
@@ -50,6 +50,7 @@ struct TableCase {
     std::size_t rows;
     std::size_t columns;
     std::vector<std::wstring> cells;
+    std::wstring warning; // of lines that leave no delimiter
 };
 
 TEST(CSVDecoder, DetectsTheDelimiterAndSplitsTheCells) {
@@ -58,7 +59,8 @@ TEST(CSVDecoder, DetectsTheDelimiterAndSplitsTheCells) {
         {"line feeds only", "\n\n\n", L'\n', 0, 0, {}},
         {"two by two", "a,b\nc,d\n", L',', 2, 2, {L"a", L"b", L"c", L"d"}},
         {"comma before semicolon", "a;b,c\nd;e,f", L',', 2, 2, {L"a;b", L"c", L"d;e", L"f"}},
-        {"empty middle line", "a,b\n\nc,d", L'\n', 3, 1, {L"a,b", L"", L"c,d"}},
+        {"empty middle line", "a,b\n\nc,d", L'\n', 3, 1, {L"a,b", L"", L"c,d"},
+         L"CSV: line 2 has 0 ',' where line 1 has 1; the table is read without splitting."},
         {"spaces", "x y z", L' ', 1, 3, {L"x", L"y", L"z"}},
         {"tab and equals", "k=v\tw", L'\t', 1, 2, {L"k=v", L"w"}},
         {"one line, tie goes to the earlier", "a=b;c;d=e", L';', 1, 3, {L"a=b", L"c", L"d=e"}},
@@ -69,8 +71,10 @@ TEST(CSVDecoder, DetectsTheDelimiterAndSplitsTheCells) {
         {"quoted line feed", "\"a\nb\",c\nd,e", L',', 2, 2, {L"ab", L"c", L"d", L"e"}},
         {"blanks stay", "a , b\nc , d", L',', 2, 2, {L"a ", L" b", L"c ", L" d"}},
         {"quote inside a cell", "ab\"c,d", L',', 1, 2, {L"abc", L"d"}},
-        {"ragged rows", "a,b,c\nd,e", L'\n', 2, 1, {L"a,b,c", L"d,e"}},
-        {"stray quote: more cells than rows x columns", "\n,\"\na", L'\n', 2, 1, {L"", L",", L"a"}},
+        {"ragged rows", "a,b,c\nd,e", L'\n', 2, 1, {L"a,b,c", L"d,e"},
+         L"CSV: line 2 has 1 ',' where line 1 has 2; the table is read without splitting."},
+        {"stray quote: more cells than rows x columns", "\n,\"\na", L'\n', 2, 1, {L"", L",", L"a"},
+         L"CSV: line 2 has 1 ',' where line 1 has 0; the table is read without splitting."},
         {"empty last cell", "a,b\nc,", L',', 2, 2, {L"a", L"b", L"c", L""}},
         {"quote as last character", "a,\"", L',', 1, 2, {L"a", L""}},
         {"CR LF line ends", "a,b\r\nc,d\r\n", L',', 2, 2, {L"a", L"b", L"c", L"d"}},
@@ -86,8 +90,9 @@ TEST(CSVDecoder, DetectsTheDelimiterAndSplitsTheCells) {
         const core::DelimiterDetection detection = core::detectDelimiter(text);
         EXPECT_EQ(detection.delimiter, c.delimiter);
         EXPECT_EQ(detection.lines, c.rows);
+        EXPECT_EQ(detection.warning, c.warning);
 
-        const auto table = decode(c.bytes);
+        const auto table = decode(c.bytes, c.warning);
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->getNumRows(), c.rows);
         EXPECT_EQ(table->getNumColumns(), c.columns);
@@ -105,6 +110,33 @@ TEST(CSVDecoder, ChoosesByThePreferenceOrder) {
     EXPECT_EQ(core::chooseDelimiter({Counts{2, 1, 0, 0, 0}, Counts{1, 1, 0, 0, 0}}), L';');
     EXPECT_EQ(core::chooseDelimiter({Counts{0, 0, 1, 0, 4}, Counts{0, 0, 2, 0, 4}}), L'=');
     EXPECT_EQ(core::chooseDelimiter({Counts{1, 0, 0, 0, 0}, Counts{2, 0, 0, 0, 0}}), L'\n');
+}
+
+TEST(CSVDecoder, RaggedLinesNameTheFirstCandidateInThePreferenceOrder) {
+    using Counts = core::CandidateCounts;
+    const std::wstring tail = L"; the table is read without splitting.";
+    // The comma differs only in line 3, the semicolon already in line 2: the comma is named.
+    EXPECT_EQ(core::raggedLinesWarning({Counts{1, 1, 0, 0, 0}, Counts{1, 0, 0, 0, 0}, Counts{0, 1, 0, 0, 0}}),
+              L"CSV: line 3 has 0 ',' where line 1 has 1" + tail);
+    // Candidates that never occur are passed over; so is one that occurs equally often everywhere.
+    EXPECT_EQ(core::raggedLinesWarning({Counts{0, 2, 0, 3, 0}, Counts{0, 2, 0, 3, 0}, Counts{0, 2, 0, 4, 0}}),
+              L"CSV: line 3 has 4 ' ' where line 1 has 3" + tail);
+    EXPECT_EQ(core::raggedLinesWarning({Counts{0, 0, 2, 0, 0}, Counts{0, 0, 1, 0, 0}}),
+              L"CSV: line 2 has 1 '\t' where line 1 has 2" + tail);
+    EXPECT_EQ(core::raggedLinesWarning({}), L"");
+    EXPECT_EQ(core::raggedLinesWarning({Counts{3, 0, 0, 1, 0}}), L"");
+    EXPECT_EQ(core::raggedLinesWarning({Counts{0, 0, 0, 0, 0}, Counts{0, 0, 0, 0, 0}}), L"");
+
+    // Through the decoder: the table is the unsplit lines, and a warning already there is kept.
+    std::istringstream stream("a,b;c\nd,e\nf;g\n");
+    std::vector<std::shared_ptr<gnrx::Content>> results;
+    std::wstring warnings = L"earlier";
+    core::CSVDecoder().decode(results, stream, nullptr, L"k.csv", nullptr, warnings);
+    EXPECT_EQ(warnings, L"earlier\nCSV: line 3 has 0 ',' where line 1 has 1" + tail);
+    ASSERT_EQ(results.size(), 1u);
+    const auto table = std::dynamic_pointer_cast<core::TableImpl>(results.front());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(cellsOf(*table), (std::vector<std::wstring>{L"a,b;c", L"d,e", L"f;g"}));
 }
 
 TEST(CSVDecoder, SplitsWithAGivenDelimiter) {

@@ -86,4 +86,19 @@ TEST_F(CodecsEndToEnd, ATableResolvesOnceAndComesFromTheCacheAfterwards) {
     EXPECT_EQ(*decoded->getString(), L"hello\n");
 }
 
+TEST_F(CodecsEndToEnd, ARaggedTableWarnsAlsoWhenItComesFromTheCache) {
+    const std::string bytes = "a,b,c\n1,2\n";
+    const std::wstring key = gnrx::URIUtils::createMemoryURI(bytes.data(), bytes.size(), L".csv")->getText();
+    const std::wstring expected = L"CSV: line 2 has 1 ',' where line 1 has 2; the table is read without splitting.";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::wstring warnings;
+        const auto table = gnrx::DataBackend::resolveTable(cache.get(), key, nullptr, &warnings);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->getNumRows(), 2u);
+        EXPECT_EQ(table->getNumCells(), 2u);
+        EXPECT_EQ(warnings, expected);
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
+#include "gnrtest/LogRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -226,6 +227,38 @@ TEST_F(GenerateLifecycle, UnknownStartRuleIsDroppedOrReportedByTheErrorHandling)
     std::vector<Owned<const gnr::AttributeMap>> reporting;
     ASSERT_TRUE(encoderOptions(reporting, 0));
     EXPECT_EQ(generateInto(mDir / "reported", shapes, 4, reporting), gnr::STATUS_NOT_ALL_IS_GENERATED);
+}
+
+TEST_F(GenerateLifecycle, AMissingRuleFileKeepsTheOutputAndLogsOneWarningForTheShape) {
+    std::vector<Owned<const gnr::AttributeMap>> options;
+    if (!encoderOptions(options))
+        GTEST_SKIP() << "the print, error, report and attribute-evaluation encoders are not registered yet";
+    const auto good = quad(L"Default$Lot", 1, nullptr);
+    const std::wstring present = ruleFileURI;
+    ruleFileURI = L"file:" + (mDir / "rules" / "missing.srb").wstring();
+    const auto missing = quad(L"Default$Lot", 2, nullptr);
+    const std::wstring missingURI = ruleFileURI;
+    ruleFileURI = present;
+
+    EXPECT_EQ(generateInto(mDir / "good", {good.get()}, 1, options), gnr::STATUS_OK);
+    gnrtest::ScopedLogRecorder log(gnr::LOG_WARNING);
+    // The default "errorHandling" 2: the status and the files are those of the good shape alone.
+    EXPECT_EQ(generateInto(mDir / "both", {good.get(), missing.get()}, 1, options), gnr::STATUS_OK);
+    for (const char* file : {"SRLPrint.txt", "SRLReport.txt", "SRLError.txt"})
+        EXPECT_EQ(readFile(mDir / "both" / file), readFile(mDir / "good" / file)) << file;
+    EXPECT_EQ(readFile(mDir / "both" / "SRLError.txt"), "");
+    // One warning, however many encoders met the failure.
+    EXPECT_THAT(log.lines(gnr::LOG_WARNING),
+                testing::ElementsAre(testing::StartsWith(L"gnr::generate : initial shape 1 'quad' with rule file '" +
+                                                         missingURI + L"' was not derived: ")));
+
+    // "errorHandling" 0: the failures reach the generate errors, and no warning is added.
+    std::vector<Owned<const gnr::AttributeMap>> reporting;
+    ASSERT_TRUE(encoderOptions(reporting, 0));
+    gnrtest::ScopedLogRecorder reported(gnr::LOG_WARNING);
+    EXPECT_EQ(generateInto(mDir / "reported", {good.get(), missing.get()}, 1, reporting),
+              gnr::STATUS_NOT_ALL_IS_GENERATED);
+    EXPECT_THAT(reported.lines(gnr::LOG_WARNING), testing::IsEmpty());
 }
 
 } // namespace
