@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/MaterialAttributeKinds.h"
 #include "util/MaterialContainer.h"
 #include "util/Shader.h"
 
@@ -69,24 +70,11 @@ public:
     const double* emissiveColor() const;
     const double* specularColor() const;
 
-    // One element of a built-in float key: the own element when the own entry holds it, else
-    // the defaults' element, else 0.0.
-#define UTIL_MATERIAL_ELEMENT_GETTERS(X)                                                                               \
-    X(ambient, 7, r, 0) X(ambient, 7, g, 1) X(ambient, 7, b, 2)                                                       \
-    X(color, 8, r, 0) X(color, 8, g, 1) X(color, 8, b, 2)                                                             \
-    X(emissive, 9, r, 0) X(emissive, 9, g, 1) X(emissive, 9, b, 2)                                                   \
-    X(specular, 10, r, 0) X(specular, 10, g, 1) X(specular, 10, b, 2)                                                \
-    UTIL_MATERIAL_TRAFO_GETTERS(X, bumpmap, 11) UTIL_MATERIAL_TRAFO_GETTERS(X, colormap, 12)                          \
-    UTIL_MATERIAL_TRAFO_GETTERS(X, dirtmap, 13) UTIL_MATERIAL_TRAFO_GETTERS(X, emissivemap, 14)                       \
-    UTIL_MATERIAL_TRAFO_GETTERS(X, metallicmap, 15) UTIL_MATERIAL_TRAFO_GETTERS(X, normalmap, 16)                     \
-    UTIL_MATERIAL_TRAFO_GETTERS(X, occlusionmap, 17) UTIL_MATERIAL_TRAFO_GETTERS(X, opacitymap, 18)                   \
-    UTIL_MATERIAL_TRAFO_GETTERS(X, roughnessmap, 19) UTIL_MATERIAL_TRAFO_GETTERS(X, specularmap, 20)
-#define UTIL_MATERIAL_TRAFO_GETTERS(X, group, row)                                                                     \
-    X(group, row, su, 0) X(group, row, sv, 1) X(group, row, tu, 2) X(group, row, tv, 3) X(group, row, rw, 4)
-#define UTIL_MATERIAL_DECLARE_GETTER(group, row, part, element)                                                        \
-    double group##_##part() const { return builtinElement(row, element); }
-    UTIL_MATERIAL_ELEMENT_GETTERS(UTIL_MATERIAL_DECLARE_GETTER)
-#undef UTIL_MATERIAL_DECLARE_GETTER
+    // One element of a built-in float key, per ELEMENT row of util/MaterialAttributes.def: the own
+    // element when the own entry holds it, else the defaults' element, else 0.0.
+#define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
+    GNR_MATERIAL_IF_ELEMENT(kind, double ident() const { return builtinElement(key, element); })
+#include "util/MaterialAttributes.def"
 
     // This material when its own values flag the element of the key as set, else the other.
     const Material& selectIfSet(const Material& other, std::uint64_t key, std::size_t element) const {

@@ -1,5 +1,7 @@
 #include "gnrx/BuiltinShapeAttributes.h"
 
+#include "util/MaterialAttributeKinds.h"
+
 #include <array>
 #include <unordered_map>
 
@@ -16,13 +18,14 @@ using BoolGetter = bool (BuiltinShapeAttributes::*)() const;
 using FloatGetter = double (BuiltinShapeAttributes::*)() const;
 using StringGetter = const std::wstring& (BuiltinShapeAttributes::*)() const;
 
-// The built-in keys, per type in the slot order of their getters.
+// The built-in keys, per type in the slot order of their getters; the material keys are the rows
+// of util/MaterialAttributes.def.
 const std::array<KeyGetter<BoolGetter>, 2> kBoolKeys = {{
     {L"trim.horizontal", &BuiltinShapeAttributes::getTrimHorizontal},
     {L"trim.vertical", &BuiltinShapeAttributes::getTrimVertical},
 }};
 
-const std::array<KeyGetter<FloatGetter>, 95> kFloatKeys = {{
+const auto kFloatKeys = std::to_array<KeyGetter<FloatGetter>>({
     {L"comp.index", &BuiltinShapeAttributes::getCompIndex},
     {L"comp.total", &BuiltinShapeAttributes::getCompTotal},
     {L"initialShape.origin.ox", &BuiltinShapeAttributes::getInitialShapeOriginOx},
@@ -31,75 +34,9 @@ const std::array<KeyGetter<FloatGetter>, 95> kFloatKeys = {{
     {L"initialShape.origin.px", &BuiltinShapeAttributes::getInitialShapeOriginPx},
     {L"initialShape.origin.py", &BuiltinShapeAttributes::getInitialShapeOriginPy},
     {L"initialShape.origin.pz", &BuiltinShapeAttributes::getInitialShapeOriginPz},
-    {L"material.ambient.b", &BuiltinShapeAttributes::getMaterialAmbientB},
-    {L"material.ambient.g", &BuiltinShapeAttributes::getMaterialAmbientG},
-    {L"material.ambient.r", &BuiltinShapeAttributes::getMaterialAmbientR},
-    {L"material.bumpValue", &BuiltinShapeAttributes::getMaterialBumpValue},
-    {L"material.bumpmap.rw", &BuiltinShapeAttributes::getMaterialBumpmapRw},
-    {L"material.bumpmap.su", &BuiltinShapeAttributes::getMaterialBumpmapSu},
-    {L"material.bumpmap.sv", &BuiltinShapeAttributes::getMaterialBumpmapSv},
-    {L"material.bumpmap.tu", &BuiltinShapeAttributes::getMaterialBumpmapTu},
-    {L"material.bumpmap.tv", &BuiltinShapeAttributes::getMaterialBumpmapTv},
-    {L"material.color.b", &BuiltinShapeAttributes::getMaterialColorB},
-    {L"material.color.g", &BuiltinShapeAttributes::getMaterialColorG},
-    {L"material.color.r", &BuiltinShapeAttributes::getMaterialColorR},
-    {L"material.colormap.rw", &BuiltinShapeAttributes::getMaterialColormapRw},
-    {L"material.colormap.su", &BuiltinShapeAttributes::getMaterialColormapSu},
-    {L"material.colormap.sv", &BuiltinShapeAttributes::getMaterialColormapSv},
-    {L"material.colormap.tu", &BuiltinShapeAttributes::getMaterialColormapTu},
-    {L"material.colormap.tv", &BuiltinShapeAttributes::getMaterialColormapTv},
-    {L"material.dirtmap.rw", &BuiltinShapeAttributes::getMaterialDirtmapRw},
-    {L"material.dirtmap.su", &BuiltinShapeAttributes::getMaterialDirtmapSu},
-    {L"material.dirtmap.sv", &BuiltinShapeAttributes::getMaterialDirtmapSv},
-    {L"material.dirtmap.tu", &BuiltinShapeAttributes::getMaterialDirtmapTu},
-    {L"material.dirtmap.tv", &BuiltinShapeAttributes::getMaterialDirtmapTv},
-    {L"material.emissive.b", &BuiltinShapeAttributes::getMaterialEmissiveB},
-    {L"material.emissive.g", &BuiltinShapeAttributes::getMaterialEmissiveG},
-    {L"material.emissive.r", &BuiltinShapeAttributes::getMaterialEmissiveR},
-    {L"material.emissivemap.rw", &BuiltinShapeAttributes::getMaterialEmissivemapRw},
-    {L"material.emissivemap.su", &BuiltinShapeAttributes::getMaterialEmissivemapSu},
-    {L"material.emissivemap.sv", &BuiltinShapeAttributes::getMaterialEmissivemapSv},
-    {L"material.emissivemap.tu", &BuiltinShapeAttributes::getMaterialEmissivemapTu},
-    {L"material.emissivemap.tv", &BuiltinShapeAttributes::getMaterialEmissivemapTv},
-    {L"material.metallic", &BuiltinShapeAttributes::getMaterialMetallic},
-    {L"material.metallicmap.rw", &BuiltinShapeAttributes::getMaterialMetallicmapRw},
-    {L"material.metallicmap.su", &BuiltinShapeAttributes::getMaterialMetallicmapSu},
-    {L"material.metallicmap.sv", &BuiltinShapeAttributes::getMaterialMetallicmapSv},
-    {L"material.metallicmap.tu", &BuiltinShapeAttributes::getMaterialMetallicmapTu},
-    {L"material.metallicmap.tv", &BuiltinShapeAttributes::getMaterialMetallicmapTv},
-    {L"material.normalmap.rw", &BuiltinShapeAttributes::getMaterialNormalmapRw},
-    {L"material.normalmap.su", &BuiltinShapeAttributes::getMaterialNormalmapSu},
-    {L"material.normalmap.sv", &BuiltinShapeAttributes::getMaterialNormalmapSv},
-    {L"material.normalmap.tu", &BuiltinShapeAttributes::getMaterialNormalmapTu},
-    {L"material.normalmap.tv", &BuiltinShapeAttributes::getMaterialNormalmapTv},
-    {L"material.occlusionmap.rw", &BuiltinShapeAttributes::getMaterialOcclusionmapRw},
-    {L"material.occlusionmap.su", &BuiltinShapeAttributes::getMaterialOcclusionmapSu},
-    {L"material.occlusionmap.sv", &BuiltinShapeAttributes::getMaterialOcclusionmapSv},
-    {L"material.occlusionmap.tu", &BuiltinShapeAttributes::getMaterialOcclusionmapTu},
-    {L"material.occlusionmap.tv", &BuiltinShapeAttributes::getMaterialOcclusionmapTv},
-    {L"material.opacity", &BuiltinShapeAttributes::getMaterialOpacity},
-    {L"material.opacitymap.cutoff", &BuiltinShapeAttributes::getMaterialOpacitymapCutoff},
-    {L"material.opacitymap.rw", &BuiltinShapeAttributes::getMaterialOpacitymapRw},
-    {L"material.opacitymap.su", &BuiltinShapeAttributes::getMaterialOpacitymapSu},
-    {L"material.opacitymap.sv", &BuiltinShapeAttributes::getMaterialOpacitymapSv},
-    {L"material.opacitymap.tu", &BuiltinShapeAttributes::getMaterialOpacitymapTu},
-    {L"material.opacitymap.tv", &BuiltinShapeAttributes::getMaterialOpacitymapTv},
-    {L"material.reflectivity", &BuiltinShapeAttributes::getMaterialReflectivity},
-    {L"material.roughness", &BuiltinShapeAttributes::getMaterialRoughness},
-    {L"material.roughnessmap.rw", &BuiltinShapeAttributes::getMaterialRoughnessmapRw},
-    {L"material.roughnessmap.su", &BuiltinShapeAttributes::getMaterialRoughnessmapSu},
-    {L"material.roughnessmap.sv", &BuiltinShapeAttributes::getMaterialRoughnessmapSv},
-    {L"material.roughnessmap.tu", &BuiltinShapeAttributes::getMaterialRoughnessmapTu},
-    {L"material.roughnessmap.tv", &BuiltinShapeAttributes::getMaterialRoughnessmapTv},
-    {L"material.shininess", &BuiltinShapeAttributes::getMaterialShininess},
-    {L"material.specular.b", &BuiltinShapeAttributes::getMaterialSpecularB},
-    {L"material.specular.g", &BuiltinShapeAttributes::getMaterialSpecularG},
-    {L"material.specular.r", &BuiltinShapeAttributes::getMaterialSpecularR},
-    {L"material.specularmap.rw", &BuiltinShapeAttributes::getMaterialSpecularmapRw},
-    {L"material.specularmap.su", &BuiltinShapeAttributes::getMaterialSpecularmapSu},
-    {L"material.specularmap.sv", &BuiltinShapeAttributes::getMaterialSpecularmapSv},
-    {L"material.specularmap.tu", &BuiltinShapeAttributes::getMaterialSpecularmapTu},
-    {L"material.specularmap.tv", &BuiltinShapeAttributes::getMaterialSpecularmapTv},
+#define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
+    GNR_MATERIAL_IF_FLOAT(kind, KeyGetter<FloatGetter>{L"material." name, &BuiltinShapeAttributes::getMaterial##Camel}, )
+#include "util/MaterialAttributes.def"
     {L"pivot.ox", &BuiltinShapeAttributes::getPivotOx},
     {L"pivot.oy", &BuiltinShapeAttributes::getPivotOy},
     {L"pivot.oz", &BuiltinShapeAttributes::getPivotOz},
@@ -118,27 +55,16 @@ const std::array<KeyGetter<FloatGetter>, 95> kFloatKeys = {{
     {L"seedian", &BuiltinShapeAttributes::getSeedian},
     {L"split.index", &BuiltinShapeAttributes::getSplitIndex},
     {L"split.total", &BuiltinShapeAttributes::getSplitTotal},
-}};
+});
 
-const std::array<KeyGetter<StringGetter>, 17> kStringKeys = {{
+const auto kStringKeys = std::to_array<KeyGetter<StringGetter>>({
     {L"comp.sel", &BuiltinShapeAttributes::getCompSel},
     {L"initialShape.name", &BuiltinShapeAttributes::getInitialShapeName},
     {L"initialShape.startRule", &BuiltinShapeAttributes::getInitialShapeStartRule},
-    {L"material.bumpmap", &BuiltinShapeAttributes::getMaterialBumpmap},
-    {L"material.color.rgb", &BuiltinShapeAttributes::getMaterialColorRgb},
-    {L"material.colormap", &BuiltinShapeAttributes::getMaterialColormap},
-    {L"material.dirtmap", &BuiltinShapeAttributes::getMaterialDirtmap},
-    {L"material.emissivemap", &BuiltinShapeAttributes::getMaterialEmissivemap},
-    {L"material.metallicmap", &BuiltinShapeAttributes::getMaterialMetallicmap},
-    {L"material.name", &BuiltinShapeAttributes::getMaterialName},
-    {L"material.normalmap", &BuiltinShapeAttributes::getMaterialNormalmap},
-    {L"material.occlusionmap", &BuiltinShapeAttributes::getMaterialOcclusionmap},
-    {L"material.opacitymap", &BuiltinShapeAttributes::getMaterialOpacitymap},
-    {L"material.opacitymap.mode", &BuiltinShapeAttributes::getMaterialOpacitymapMode},
-    {L"material.roughnessmap", &BuiltinShapeAttributes::getMaterialRoughnessmap},
-    {L"material.shader", &BuiltinShapeAttributes::getMaterialShader},
-    {L"material.specularmap", &BuiltinShapeAttributes::getMaterialSpecularmap},
-}};
+#define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
+    GNR_MATERIAL_IF_SHAPE_TEXT(kind, KeyGetter<StringGetter>{L"material." name, &BuiltinShapeAttributes::getMaterial##Camel}, )
+#include "util/MaterialAttributes.def"
+});
 
 template <typename Getter> using Table = std::unordered_map<std::wstring, Getter>;
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace srb {
 
@@ -90,68 +91,51 @@ GC::RuleString colorRgb(Processor& p) {
     return util::toHexColor(component<8, 0>(p), component<8, 1>(p), component<8, 2>(p));
 }
 
-} // namespace
-
-#define GNR_MATERIAL_COMPONENT(name, row, element)                                                                     \
-    registerBuiltin<builtinId("material$" name, "()D")>(&component<row, element>)
-#define GNR_MATERIAL_TRAFO(map, row)                                                                                   \
-    GNR_MATERIAL_COMPONENT(map "$su", row, 0);                                                                         \
-    GNR_MATERIAL_COMPONENT(map "$sv", row, 1);                                                                         \
-    GNR_MATERIAL_COMPONENT(map "$tu", row, 2);                                                                         \
-    GNR_MATERIAL_COMPONENT(map "$tv", row, 3);                                                                         \
-    GNR_MATERIAL_COMPONENT(map "$rw", row, 4)
-#define GNR_MATERIAL_MAP(map, row, element)                                                                            \
-    registerBuiltin<builtinId("material$" map, "()S")>(&mapName<row, element>)
-
-void registerMaterialGetterBuiltins() {
-    GNR_MATERIAL_COMPONENT("ambient$r", 7, 0);
-    GNR_MATERIAL_COMPONENT("ambient$g", 7, 1);
-    GNR_MATERIAL_COMPONENT("ambient$b", 7, 2);
-    GNR_MATERIAL_COMPONENT("color$r", 8, 0);
-    GNR_MATERIAL_COMPONENT("color$g", 8, 1);
-    GNR_MATERIAL_COMPONENT("color$b", 8, 2);
-    GNR_MATERIAL_COMPONENT("emissive$r", 9, 0);
-    GNR_MATERIAL_COMPONENT("emissive$g", 9, 1);
-    GNR_MATERIAL_COMPONENT("emissive$b", 9, 2);
-    GNR_MATERIAL_COMPONENT("specular$r", 10, 0);
-    GNR_MATERIAL_COMPONENT("specular$g", 10, 1);
-    GNR_MATERIAL_COMPONENT("specular$b", 10, 2);
-    registerBuiltin<builtinId("material$color$a", "()D")>(&scalar<2>);
-    registerBuiltin<builtinId("material$opacity", "()D")>(&scalar<2>);
-    registerBuiltin<builtinId("material$bumpValue", "()D")>(&scalar<0>);
-    registerBuiltin<builtinId("material$metallic", "()D")>(&scalar<1>);
-    registerBuiltin<builtinId("material$reflectivity", "()D")>(&scalar<4>);
-    registerBuiltin<builtinId("material$roughness", "()D")>(&scalar<5>);
-    registerBuiltin<builtinId("material$shininess", "()D")>(&scalar<6>);
-    registerBuiltin<builtinId("material$opacitymap$cutoff", "()D")>(&scalar<3>);
-    GNR_MATERIAL_TRAFO("bumpmap", 11);
-    GNR_MATERIAL_TRAFO("colormap", 12);
-    GNR_MATERIAL_TRAFO("dirtmap", 13);
-    GNR_MATERIAL_TRAFO("emissivemap", 14);
-    GNR_MATERIAL_TRAFO("metallicmap", 15);
-    GNR_MATERIAL_TRAFO("normalmap", 16);
-    GNR_MATERIAL_TRAFO("occlusionmap", 17);
-    GNR_MATERIAL_TRAFO("opacitymap", 18);
-    GNR_MATERIAL_TRAFO("roughnessmap", 19);
-    GNR_MATERIAL_TRAFO("specularmap", 20);
-    GNR_MATERIAL_MAP("bumpmap", 24, 0);
-    GNR_MATERIAL_MAP("colormap", 25, 0);
-    GNR_MATERIAL_MAP("dirtmap", 25, 1);
-    GNR_MATERIAL_MAP("emissivemap", 26, 0);
-    GNR_MATERIAL_MAP("metallicmap", 27, 0);
-    GNR_MATERIAL_MAP("normalmap", 28, 0);
-    GNR_MATERIAL_MAP("occlusionmap", 29, 0);
-    GNR_MATERIAL_MAP("opacitymap", 30, 0);
-    GNR_MATERIAL_MAP("roughnessmap", 31, 0);
-    GNR_MATERIAL_MAP("specularmap", 32, 0);
-    registerBuiltin<builtinId("material$name", "()S")>(&text<21>);
-    registerBuiltin<builtinId("material$opacitymap$mode", "()S")>(&text<22>);
-    registerBuiltin<builtinId("material$shader", "()S")>(&shaderName);
-    registerBuiltin<builtinId("material$color$rgb", "()S")>(&colorRgb);
+// Whether a built-in's name is "material$" and the attribute name with each "." made "$".
+constexpr bool isGetterOf(std::string_view builtin, std::string_view attribute) {
+    constexpr std::string_view prefix = "material$";
+    if (builtin.size() != prefix.size() + attribute.size() || !builtin.starts_with(prefix))
+        return false;
+    for (std::size_t i = 0; i < attribute.size(); ++i) {
+        if (builtin[prefix.size() + i] != (attribute[i] == '.' ? '$' : attribute[i]))
+            return false;
+    }
+    return true;
 }
 
-#undef GNR_MATERIAL_MAP
-#undef GNR_MATERIAL_TRAFO
-#undef GNR_MATERIAL_COMPONENT
+// The id of the getter of a material attribute; a compile error when there is none.
+consteval BuiltinId getterId(std::string_view attribute, std::string_view signature) {
+    for (std::size_t i = 0; i < BuiltinTable.size(); ++i) {
+        if (isGetterOf(BuiltinTable[i].name, attribute) &&
+            builtin_detail::signatureMatches(BuiltinTable[i].descriptor, signature))
+            return static_cast<BuiltinId>(i);
+    }
+    throw "no material getter has this name and signature";
+}
+
+} // namespace
+
+// One getter per row of util/MaterialAttributes.def.
+#define GNR_MATERIAL_GETTER_ELEMENT(name, key, element) registerBuiltin<getterId(name, "()D")>(&component<key, element>);
+#define GNR_MATERIAL_GETTER_SCALAR(name, key, element) registerBuiltin<getterId(name, "()D")>(&scalar<key>);
+#define GNR_MATERIAL_GETTER_ALIAS(name, key, element) registerBuiltin<getterId(name, "()D")>(&scalar<key>);
+#define GNR_MATERIAL_GETTER_TEXTURE(name, key, element) registerBuiltin<getterId(name, "()S")>(&mapName<key, element>);
+#define GNR_MATERIAL_GETTER_STRING(name, key, element) registerBuiltin<getterId(name, "()S")>(&text<key>);
+#define GNR_MATERIAL_GETTER_SHADER(name, key, element) registerBuiltin<getterId(name, "()S")>(&shaderName);
+#define GNR_MATERIAL_GETTER_DERIVED(name, key, element) registerBuiltin<getterId(name, "()S")>(&colorRgb);
+
+void registerMaterialGetterBuiltins() {
+#define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
+    GNR_MATERIAL_GETTER_##kind(name, key, element)
+#include "util/MaterialAttributes.def"
+}
+
+#undef GNR_MATERIAL_GETTER_DERIVED
+#undef GNR_MATERIAL_GETTER_SHADER
+#undef GNR_MATERIAL_GETTER_STRING
+#undef GNR_MATERIAL_GETTER_TEXTURE
+#undef GNR_MATERIAL_GETTER_ALIAS
+#undef GNR_MATERIAL_GETTER_SCALAR
+#undef GNR_MATERIAL_GETTER_ELEMENT
 
 } // namespace srb

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/MaterialAttributeKinds.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -40,51 +42,14 @@ inline constexpr std::array<KeyTableEntry, 8> INITIAL_SHAPE_KEYS = {{
     {L"initialShape.startRule", KEY_TYPE_STRING},
 }};
 
-// The float keys, then the string keys, each block in ascending order of UTF-16 code units.
-inline constexpr std::array<KeyTableEntry, 83> MATERIAL_KEYS = {{
-    {L"material.ambient.b", 1},       {L"material.ambient.g", 1},
-    {L"material.ambient.r", 1},       {L"material.bumpValue", 1},
-    {L"material.bumpmap.rw", 1},      {L"material.bumpmap.su", 1},
-    {L"material.bumpmap.sv", 1},      {L"material.bumpmap.tu", 1},
-    {L"material.bumpmap.tv", 1},      {L"material.color.b", 1},
-    {L"material.color.g", 1},         {L"material.color.r", 1},
-    {L"material.colormap.rw", 1},     {L"material.colormap.su", 1},
-    {L"material.colormap.sv", 1},     {L"material.colormap.tu", 1},
-    {L"material.colormap.tv", 1},     {L"material.dirtmap.rw", 1},
-    {L"material.dirtmap.su", 1},      {L"material.dirtmap.sv", 1},
-    {L"material.dirtmap.tu", 1},      {L"material.dirtmap.tv", 1},
-    {L"material.emissive.b", 1},      {L"material.emissive.g", 1},
-    {L"material.emissive.r", 1},      {L"material.emissivemap.rw", 1},
-    {L"material.emissivemap.su", 1},  {L"material.emissivemap.sv", 1},
-    {L"material.emissivemap.tu", 1},  {L"material.emissivemap.tv", 1},
-    {L"material.metallic", 1},        {L"material.metallicmap.rw", 1},
-    {L"material.metallicmap.su", 1},  {L"material.metallicmap.sv", 1},
-    {L"material.metallicmap.tu", 1},  {L"material.metallicmap.tv", 1},
-    {L"material.normalmap.rw", 1},    {L"material.normalmap.su", 1},
-    {L"material.normalmap.sv", 1},    {L"material.normalmap.tu", 1},
-    {L"material.normalmap.tv", 1},    {L"material.occlusionmap.rw", 1},
-    {L"material.occlusionmap.su", 1}, {L"material.occlusionmap.sv", 1},
-    {L"material.occlusionmap.tu", 1}, {L"material.occlusionmap.tv", 1},
-    {L"material.opacity", 1},         {L"material.opacitymap.cutoff", 1},
-    {L"material.opacitymap.rw", 1},   {L"material.opacitymap.su", 1},
-    {L"material.opacitymap.sv", 1},   {L"material.opacitymap.tu", 1},
-    {L"material.opacitymap.tv", 1},   {L"material.reflectivity", 1},
-    {L"material.roughness", 1},       {L"material.roughnessmap.rw", 1},
-    {L"material.roughnessmap.su", 1}, {L"material.roughnessmap.sv", 1},
-    {L"material.roughnessmap.tu", 1}, {L"material.roughnessmap.tv", 1},
-    {L"material.shininess", 1},       {L"material.specular.b", 1},
-    {L"material.specular.g", 1},      {L"material.specular.r", 1},
-    {L"material.specularmap.rw", 1},  {L"material.specularmap.su", 1},
-    {L"material.specularmap.sv", 1},  {L"material.specularmap.tu", 1},
-    {L"material.specularmap.tv", 1},  {L"material.bumpmap", 0},
-    {L"material.color.rgb", 0},       {L"material.colormap", 0},
-    {L"material.dirtmap", 0},         {L"material.emissivemap", 0},
-    {L"material.metallicmap", 0},     {L"material.name", 0},
-    {L"material.normalmap", 0},       {L"material.occlusionmap", 0},
-    {L"material.opacitymap", 0},      {L"material.opacitymap.mode", 0},
-    {L"material.roughnessmap", 0},    {L"material.shader", 0},
-    {L"material.specularmap", 0},
-}};
+// The float keys, then the string keys, each block in ascending order of UTF-16 code units: the
+// rows of util/MaterialAttributes.def but the aliases.
+#define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
+    GNR_MATERIAL_IF_FLOAT(kind, KeyTableEntry{L"material." name, KEY_TYPE_FLOAT}, )                                   \
+    GNR_MATERIAL_IF_SHAPE_TEXT(kind, KeyTableEntry{L"material." name, KEY_TYPE_STRING}, )
+inline constexpr auto MATERIAL_KEYS = std::to_array<KeyTableEntry>({
+#include "util/MaterialAttributes.def"
+});
 
 inline constexpr std::array<KeyTableEntry, 23> SHAPE_KEYS = {{
     {L"trim.horizontal", KEY_TYPE_BOOL}, {L"trim.vertical", KEY_TYPE_BOOL}, {L"comp.index", KEY_TYPE_FLOAT},

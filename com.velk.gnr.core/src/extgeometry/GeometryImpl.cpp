@@ -20,7 +20,7 @@ const AttributablePayload& emptyStore() {
 
 GeometryImpl::GeometryImpl(const gnrx::URIPtr& uri, const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes,
                            std::unique_ptr<AttributablePayload> store)
-    : gnrx::Geometry(uri, meshes), mStore(std::move(store)) {
+    : ForwardingExtAttributable(uri, meshes), mStore(std::move(store)) {
     for (const auto& mesh : mMeshes) {
         if (mesh)
             mBoundingBox.add(mesh->getBoundingBox());
@@ -30,7 +30,7 @@ GeometryImpl::GeometryImpl(const gnrx::URIPtr& uri, const std::vector<std::share
 }
 
 GeometryImpl::GeometryImpl(const gnrx::URIPtr& uri, const util::GeometryPtr& core)
-    : gnrx::Geometry(uri), mCoreDone(true), mCore(core) {
+    : ForwardingExtAttributable(uri), mCoreDone(true), mCore(core) {
     const double offset[3] = {0, 0, 0};
     convertCoreGeometryToMeshes(core, {}, offset, mMeshes, nullptr);
     if (core) {
@@ -97,31 +97,11 @@ util::GeometryPtr GeometryImpl::getCenteredCoreGeometry(double& x, double& y, do
 }
 
 std::unique_ptr<AttributablePayload> GeometryImpl::copyAttributes() const {
-    return std::make_unique<AttributablePayload>(store());
+    return std::make_unique<AttributablePayload>(attributes());
 }
 
-const AttributablePayload& GeometryImpl::store() const { return mStore ? *mStore : emptyStore(); }
+const AttributablePayload& GeometryImpl::attributes() const { return mStore ? *mStore : emptyStore(); }
 
-const std::vector<std::wstring>& GeometryImpl::getKeys() const { return store().getKeys(); }
-bool GeometryImpl::hasKey(const std::wstring& key) const { return store().hasKey(key); }
-gnr::Attributable::PrimitiveType GeometryImpl::getType(const std::wstring& key) const { return store().getType(key); }
-bool GeometryImpl::getBool(const std::wstring& key) const { return store().getBool(key); }
-std::int32_t GeometryImpl::getInt(const std::wstring& key) const { return store().getInt(key); }
-double GeometryImpl::getFloat(const std::wstring& key) const { return store().getFloat(key); }
-const std::wstring& GeometryImpl::getString(const std::wstring& key) const { return store().getString(key); }
-const std::vector<std::uint8_t>& GeometryImpl::getBoolArray(const std::wstring& key) const {
-    return store().getBoolArray(key);
-}
-const std::vector<std::int32_t>& GeometryImpl::getIntArray(const std::wstring& key) const {
-    return store().getIntArray(key);
-}
-const std::vector<double>& GeometryImpl::getFloatArray(const std::wstring& key) const {
-    return store().getFloatArray(key);
-}
-const std::vector<std::wstring>& GeometryImpl::getStringArray(const std::wstring& key) const {
-    return store().getStringArray(key);
-}
-void* GeometryImpl::getBlindData(const std::wstring& key) const { return store().getBlindData(key); }
 
 std::size_t removeZeroAngles(util::Mesh& mesh, float angleDegrees) { return mesh.removeSpikes(angleDegrees); }
 

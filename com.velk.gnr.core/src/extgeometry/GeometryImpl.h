@@ -1,6 +1,7 @@
 #pragma once
 
 #include "attributes/AttributablePayload.h"
+#include "attributes/ForwardingExtAttributable.h"
 
 #include "gnrx/Geometry.h"
 #include "gnrx/Material.h"
@@ -31,7 +32,7 @@ using MaterialCache = std::map<util::Material, std::shared_ptr<gnrx::Material>>;
 
 // The runtime's geometry: extension meshes, their bounding box and attributes, and the core
 // geometry made from them on first request (once as given, once centred on the vertex centroid).
-class GeometryImpl : public gnrx::Geometry {
+class GeometryImpl : public ForwardingExtAttributable<GeometryImpl, gnrx::Geometry> {
 public:
     // std::range_error "GNRX geometry violation: geometry must at least contain one mesh" for an
     // empty mesh list. A null store answers as an empty one.
@@ -64,22 +65,10 @@ public:
     // A copy of the attributes (empty without a store).
     std::unique_ptr<AttributablePayload> copyAttributes() const;
 
-    const std::vector<std::wstring>& getKeys() const override;
-    bool hasKey(const std::wstring& key) const override;
-    gnr::Attributable::PrimitiveType getType(const std::wstring& key) const override;
-    bool getBool(const std::wstring& key) const override;
-    std::int32_t getInt(const std::wstring& key) const override;
-    double getFloat(const std::wstring& key) const override;
-    const std::wstring& getString(const std::wstring& key) const override;
-    const std::vector<std::uint8_t>& getBoolArray(const std::wstring& key) const override;
-    const std::vector<std::int32_t>& getIntArray(const std::wstring& key) const override;
-    const std::vector<double>& getFloatArray(const std::wstring& key) const override;
-    const std::vector<std::wstring>& getStringArray(const std::wstring& key) const override;
-    void* getBlindData(const std::wstring& key) const override;
+    // The store the gnrx::Attributable reads answer from: the attributes, or an empty store.
+    const AttributablePayload& attributes() const;
 
 private:
-    const AttributablePayload& store() const;
-
     mutable std::mutex mLock;
     mutable bool mCoreDone = false;
     mutable util::GeometryPtr mCore;

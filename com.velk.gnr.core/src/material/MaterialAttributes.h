@@ -30,102 +30,124 @@ struct MaterialAttributeDef {
     std::size_t element;
 };
 
-inline constexpr std::size_t SHADER_ATTRIBUTE_ROW = 81;
+// The kinds of util/MaterialAttributes.def.
+enum class MaterialAttributeKind : std::int32_t { ELEMENT, SCALAR, ALIAS, TEXTURE, STRING, SHADER, DERIVED };
 
-// Rows 0-69 the float attributes, 70-82 the string, texture and shader attributes, each group
-// sorted by UTF-16 code units.
-inline constexpr std::array<MaterialAttributeDef, 83> MATERIAL_ATTRIBUTE_DEFS = {{
-    {L"ambient.b", 7, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 0
-    {L"ambient.g", 7, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 1
-    {L"ambient.r", 7, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 2
-    {L"bumpValue", 0, BuiltinKeyKind::FLOAT, 0}, // 3
-    {L"bumpmap.rw", 11, BuiltinKeyKind::FLOAT_ARRAY, 4}, // 4
-    {L"bumpmap.su", 11, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 5
-    {L"bumpmap.sv", 11, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 6
-    {L"bumpmap.tu", 11, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 7
-    {L"bumpmap.tv", 11, BuiltinKeyKind::FLOAT_ARRAY, 3}, // 8
-    {L"color.a", 2, BuiltinKeyKind::FLOAT, 0}, // 9
-    {L"color.b", 8, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 10
-    {L"color.g", 8, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 11
-    {L"color.r", 8, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 12
-    {L"colormap.rw", 12, BuiltinKeyKind::FLOAT_ARRAY, 4}, // 13
-    {L"colormap.su", 12, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 14
-    {L"colormap.sv", 12, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 15
-    {L"colormap.tu", 12, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 16
-    {L"colormap.tv", 12, BuiltinKeyKind::FLOAT_ARRAY, 3}, // 17
-    {L"dirtmap.rw", 13, BuiltinKeyKind::FLOAT_ARRAY, 4}, // 18
-    {L"dirtmap.su", 13, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 19
-    {L"dirtmap.sv", 13, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 20
-    {L"dirtmap.tu", 13, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 21
-    {L"dirtmap.tv", 13, BuiltinKeyKind::FLOAT_ARRAY, 3}, // 22
-    {L"emissive.b", 9, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 23
-    {L"emissive.g", 9, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 24
-    {L"emissive.r", 9, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 25
-    {L"emissivemap.rw", 14, BuiltinKeyKind::FLOAT_ARRAY, 4}, // 26
-    {L"emissivemap.su", 14, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 27
-    {L"emissivemap.sv", 14, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 28
-    {L"emissivemap.tu", 14, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 29
-    {L"emissivemap.tv", 14, BuiltinKeyKind::FLOAT_ARRAY, 3}, // 30
-    {L"metallic", 1, BuiltinKeyKind::FLOAT, 0}, // 31
-    {L"metallicmap.rw", 15, BuiltinKeyKind::FLOAT_ARRAY, 4}, // 32
-    {L"metallicmap.su", 15, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 33
-    {L"metallicmap.sv", 15, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 34
-    {L"metallicmap.tu", 15, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 35
-    {L"metallicmap.tv", 15, BuiltinKeyKind::FLOAT_ARRAY, 3}, // 36
-    {L"normalmap.rw", 16, BuiltinKeyKind::FLOAT_ARRAY, 4}, // 37
-    {L"normalmap.su", 16, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 38
-    {L"normalmap.sv", 16, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 39
-    {L"normalmap.tu", 16, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 40
-    {L"normalmap.tv", 16, BuiltinKeyKind::FLOAT_ARRAY, 3}, // 41
-    {L"occlusionmap.rw", 17, BuiltinKeyKind::FLOAT_ARRAY, 4}, // 42
-    {L"occlusionmap.su", 17, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 43
-    {L"occlusionmap.sv", 17, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 44
-    {L"occlusionmap.tu", 17, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 45
-    {L"occlusionmap.tv", 17, BuiltinKeyKind::FLOAT_ARRAY, 3}, // 46
-    {L"opacity", 2, BuiltinKeyKind::FLOAT, 0}, // 47
-    {L"opacitymap.cutoff", 3, BuiltinKeyKind::FLOAT, 0}, // 48
-    {L"opacitymap.rw", 18, BuiltinKeyKind::FLOAT_ARRAY, 4}, // 49
-    {L"opacitymap.su", 18, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 50
-    {L"opacitymap.sv", 18, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 51
-    {L"opacitymap.tu", 18, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 52
-    {L"opacitymap.tv", 18, BuiltinKeyKind::FLOAT_ARRAY, 3}, // 53
-    {L"reflectivity", 4, BuiltinKeyKind::FLOAT, 0}, // 54
-    {L"roughness", 5, BuiltinKeyKind::FLOAT, 0}, // 55
-    {L"roughnessmap.rw", 19, BuiltinKeyKind::FLOAT_ARRAY, 4}, // 56
-    {L"roughnessmap.su", 19, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 57
-    {L"roughnessmap.sv", 19, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 58
-    {L"roughnessmap.tu", 19, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 59
-    {L"roughnessmap.tv", 19, BuiltinKeyKind::FLOAT_ARRAY, 3}, // 60
-    {L"shininess", 6, BuiltinKeyKind::FLOAT, 0}, // 61
-    {L"specular.b", 10, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 62
-    {L"specular.g", 10, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 63
-    {L"specular.r", 10, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 64
-    {L"specularmap.rw", 20, BuiltinKeyKind::FLOAT_ARRAY, 4}, // 65
-    {L"specularmap.su", 20, BuiltinKeyKind::FLOAT_ARRAY, 0}, // 66
-    {L"specularmap.sv", 20, BuiltinKeyKind::FLOAT_ARRAY, 1}, // 67
-    {L"specularmap.tu", 20, BuiltinKeyKind::FLOAT_ARRAY, 2}, // 68
-    {L"specularmap.tv", 20, BuiltinKeyKind::FLOAT_ARRAY, 3}, // 69
-    {L"bumpmap", 24, BuiltinKeyKind::TEXTURE_ARRAY, 0}, // 70
-    {L"colormap", 25, BuiltinKeyKind::TEXTURE_ARRAY, 0}, // 71
-    {L"dirtmap", 25, BuiltinKeyKind::TEXTURE_ARRAY, 1}, // 72
-    {L"emissivemap", 26, BuiltinKeyKind::TEXTURE_ARRAY, 0}, // 73
-    {L"metallicmap", 27, BuiltinKeyKind::TEXTURE_ARRAY, 0}, // 74
-    {L"name", 21, BuiltinKeyKind::STRING, 0}, // 75
-    {L"normalmap", 28, BuiltinKeyKind::TEXTURE_ARRAY, 0}, // 76
-    {L"occlusionmap", 29, BuiltinKeyKind::TEXTURE_ARRAY, 0}, // 77
-    {L"opacitymap", 30, BuiltinKeyKind::TEXTURE_ARRAY, 0}, // 78
-    {L"opacitymap.mode", 22, BuiltinKeyKind::STRING, 0}, // 79
-    {L"roughnessmap", 31, BuiltinKeyKind::TEXTURE_ARRAY, 0}, // 80
-    {L"shader", 23, BuiltinKeyKind::NONE, 0}, // 81
-    {L"specularmap", 32, BuiltinKeyKind::TEXTURE_ARRAY, 0}, // 82
-}};
+// One row of util/MaterialAttributes.def.
+struct MaterialAttributeRow {
+    std::wstring_view name;
+    MaterialAttributeKind kind;
+    std::size_t keyDef;
+    std::size_t element;
+    double floatDefault;            // ELEMENT and SCALAR rows
+    std::wstring_view stringDefault; // STRING rows
+};
 
-// (attribute row, value) applied after the zero defaults; every float row but "color.a".
-inline constexpr std::array<std::pair<std::size_t, double>, 69> MATERIAL_FLOAT_DEFAULTS = {{{0, 0.0}, {1, 0.0}, {2, 0.0}, {3, 1.0}, {4, 0.0}, {5, 1.0}, {6, 1.0}, {7, 0.0}, {8, 0.0}, {10, 1.0}, {11, 1.0}, {12, 1.0}, {13, 0.0}, {14, 1.0}, {15, 1.0}, {16, 0.0}, {17, 0.0}, {18, 0.0}, {19, 1.0}, {20, 1.0}, {21, 0.0}, {22, 0.0}, {23, 0.0}, {24, 0.0}, {25, 0.0}, {26, 0.0}, {27, 1.0}, {28, 1.0}, {29, 0.0}, {30, 0.0}, {31, 0.0}, {32, 0.0}, {33, 1.0}, {34, 1.0}, {35, 0.0}, {36, 0.0}, {37, 0.0}, {38, 1.0}, {39, 1.0}, {40, 0.0}, {41, 0.0}, {42, 0.0}, {43, 1.0}, {44, 1.0}, {45, 0.0}, {46, 0.0}, {47, 1.0}, {48, 0.5}, {49, 0.0}, {50, 1.0}, {51, 1.0}, {52, 0.0}, {53, 0.0}, {54, 0.0}, {55, 1.0}, {56, 0.0}, {57, 1.0}, {58, 1.0}, {59, 0.0}, {60, 0.0}, {61, 1.0}, {62, 0.0}, {63, 0.0}, {64, 0.0}, {65, 0.0}, {66, 1.0}, {67, 1.0}, {68, 0.0}, {69, 0.0}}};
-inline constexpr std::array<std::pair<std::size_t, std::wstring_view>, 2> MATERIAL_STRING_DEFAULTS = {{
-    {75, L"QuarnelMaterial"},
-    {79, L"blend"},
-}};
+#define GNR_MATERIAL_ROW_DEFAULTS_ELEMENT(fallback) fallback, {}
+#define GNR_MATERIAL_ROW_DEFAULTS_SCALAR(fallback) fallback, {}
+#define GNR_MATERIAL_ROW_DEFAULTS_ALIAS(fallback) 0.0, {}
+#define GNR_MATERIAL_ROW_DEFAULTS_TEXTURE(fallback) 0.0, {}
+#define GNR_MATERIAL_ROW_DEFAULTS_STRING(fallback) 0.0, fallback
+#define GNR_MATERIAL_ROW_DEFAULTS_SHADER(fallback) 0.0, {}
+#define GNR_MATERIAL_ROW_DEFAULTS_DERIVED(fallback) 0.0, {}
+#define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
+    MaterialAttributeRow{L"" name, MaterialAttributeKind::kind, key, element, GNR_MATERIAL_ROW_DEFAULTS_##kind(fallback)},
+inline constexpr MaterialAttributeRow MATERIAL_ATTRIBUTE_ROWS[] = {
+#include "util/MaterialAttributes.def"
+};
+#undef GNR_MATERIAL_ROW_DEFAULTS_ELEMENT
+#undef GNR_MATERIAL_ROW_DEFAULTS_SCALAR
+#undef GNR_MATERIAL_ROW_DEFAULTS_ALIAS
+#undef GNR_MATERIAL_ROW_DEFAULTS_TEXTURE
+#undef GNR_MATERIAL_ROW_DEFAULTS_STRING
+#undef GNR_MATERIAL_ROW_DEFAULTS_SHADER
+#undef GNR_MATERIAL_ROW_DEFAULTS_DERIVED
+
+namespace material_detail {
+
+constexpr BuiltinKeyKind keyKind(MaterialAttributeKind kind) {
+    switch (kind) {
+    case MaterialAttributeKind::ELEMENT:
+        return BuiltinKeyKind::FLOAT_ARRAY;
+    case MaterialAttributeKind::SCALAR:
+    case MaterialAttributeKind::ALIAS:
+        return BuiltinKeyKind::FLOAT;
+    case MaterialAttributeKind::TEXTURE:
+        return BuiltinKeyKind::TEXTURE_ARRAY;
+    case MaterialAttributeKind::STRING:
+        return BuiltinKeyKind::STRING;
+    default:
+        return BuiltinKeyKind::NONE;
+    }
+}
+
+// Rows of MATERIAL_ATTRIBUTE_DEFS: all but the derived ones.
+constexpr bool isDefRow(const MaterialAttributeRow& row) {
+    return row.kind != MaterialAttributeKind::DERIVED;
+}
+constexpr bool hasFloatDefault(const MaterialAttributeRow& row) {
+    return row.kind == MaterialAttributeKind::ELEMENT || row.kind == MaterialAttributeKind::SCALAR;
+}
+constexpr bool hasStringDefault(const MaterialAttributeRow& row) {
+    return row.kind == MaterialAttributeKind::STRING;
+}
+
+template <bool (*Keep)(const MaterialAttributeRow&)> constexpr std::size_t rowCount() {
+    std::size_t n = 0;
+    for (const MaterialAttributeRow& row : MATERIAL_ATTRIBUTE_ROWS)
+        n += Keep(row) ? 1 : 0;
+    return n;
+}
+
+// (MATERIAL_ATTRIBUTE_DEFS row, value) of the rows that `Keep` selects, in row order.
+template <bool (*Keep)(const MaterialAttributeRow&), class V, class Value>
+constexpr std::array<std::pair<std::size_t, V>, rowCount<Keep>()> defaultsOf(Value value) {
+    std::array<std::pair<std::size_t, V>, rowCount<Keep>()> out{};
+    std::size_t n = 0;
+    std::size_t defRow = 0;
+    for (const MaterialAttributeRow& row : MATERIAL_ATTRIBUTE_ROWS) {
+        if (!isDefRow(row))
+            continue;
+        if (Keep(row))
+            out[n++] = {defRow, value(row)};
+        ++defRow;
+    }
+    return out;
+}
+
+} // namespace material_detail
+
+// The attribute rows: util/MaterialAttributes.def without the derived rows (the float
+// attributes, then the string, texture and shader attributes, each group sorted by UTF-16 code
+// units).
+inline constexpr auto MATERIAL_ATTRIBUTE_DEFS = [] {
+    std::array<MaterialAttributeDef, material_detail::rowCount<material_detail::isDefRow>()> defs{};
+    std::size_t n = 0;
+    for (const MaterialAttributeRow& row : MATERIAL_ATTRIBUTE_ROWS) {
+        if (material_detail::isDefRow(row))
+            defs[n++] = {row.name, row.keyDef, material_detail::keyKind(row.kind), row.element};
+    }
+    return defs;
+}();
+
+// The row of "shader".
+inline constexpr std::size_t SHADER_ATTRIBUTE_ROW = [] {
+    std::size_t defRow = 0;
+    for (const MaterialAttributeRow& row : MATERIAL_ATTRIBUTE_ROWS) {
+        if (row.kind == MaterialAttributeKind::SHADER)
+            break;
+        defRow += material_detail::isDefRow(row) ? 1 : 0;
+    }
+    return defRow;
+}();
+
+// (attribute row, value) applied after the zero defaults: every float row but the aliases, and
+// the string rows.
+inline constexpr auto MATERIAL_FLOAT_DEFAULTS = material_detail::defaultsOf<material_detail::hasFloatDefault, double>(
+    [](const MaterialAttributeRow& row) { return row.floatDefault; });
+inline constexpr auto MATERIAL_STRING_DEFAULTS =
+    material_detail::defaultsOf<material_detail::hasStringDefault, std::wstring_view>(
+        [](const MaterialAttributeRow& row) { return row.stringDefault; });
 
 struct MaterialAttributeEntry {
     std::size_t row = 0;

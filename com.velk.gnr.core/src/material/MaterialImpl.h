@@ -7,6 +7,7 @@
 #include "gnrx/Texture.h"
 
 #include "util/Material.h"
+#include "util/MaterialAttributeKinds.h"
 
 #include <cstdint>
 #include <memory>
@@ -92,189 +93,20 @@ public:
     void setStringArray(const std::wstring& key, const std::vector<std::wstring>& values) override;
     void setBlindData(const std::wstring& key, void* value) override;
 
-    // Built-in getters.
-    double ambient_b() const override;
-    double ambient_g() const override;
-    double ambient_r() const override;
-    double bumpValue() const override;
-    double bumpmap_rw() const override;
-    double bumpmap_su() const override;
-    double bumpmap_sv() const override;
-    double bumpmap_tu() const override;
-    double bumpmap_tv() const override;
-    double color_b() const override;
-    double color_g() const override;
-    double color_r() const override;
-    double colormap_rw() const override;
-    double colormap_su() const override;
-    double colormap_sv() const override;
-    double colormap_tu() const override;
-    double colormap_tv() const override;
-    double dirtmap_rw() const override;
-    double dirtmap_su() const override;
-    double dirtmap_sv() const override;
-    double dirtmap_tu() const override;
-    double dirtmap_tv() const override;
-    double emissive_b() const override;
-    double emissive_g() const override;
-    double emissive_r() const override;
-    double emissivemap_rw() const override;
-    double emissivemap_su() const override;
-    double emissivemap_sv() const override;
-    double emissivemap_tu() const override;
-    double emissivemap_tv() const override;
-    double metallic() const override;
-    double metallicmap_rw() const override;
-    double metallicmap_su() const override;
-    double metallicmap_sv() const override;
-    double metallicmap_tu() const override;
-    double metallicmap_tv() const override;
-    double normalmap_rw() const override;
-    double normalmap_su() const override;
-    double normalmap_sv() const override;
-    double normalmap_tu() const override;
-    double normalmap_tv() const override;
-    double occlusionmap_rw() const override;
-    double occlusionmap_su() const override;
-    double occlusionmap_sv() const override;
-    double occlusionmap_tu() const override;
-    double occlusionmap_tv() const override;
-    double opacity() const override;
-    double opacitymap_cutoff() const override;
-    double opacitymap_rw() const override;
-    double opacitymap_su() const override;
-    double opacitymap_sv() const override;
-    double opacitymap_tu() const override;
-    double opacitymap_tv() const override;
-    double reflectivity() const override;
-    double roughness() const override;
-    double roughnessmap_rw() const override;
-    double roughnessmap_su() const override;
-    double roughnessmap_sv() const override;
-    double roughnessmap_tu() const override;
-    double roughnessmap_tv() const override;
-    double shininess() const override;
-    double specular_b() const override;
-    double specular_g() const override;
-    double specular_r() const override;
-    double specularmap_rw() const override;
-    double specularmap_su() const override;
-    double specularmap_sv() const override;
-    double specularmap_tu() const override;
-    double specularmap_tv() const override;
-    const std::wstring& bumpmap() const override;
-    const std::wstring& colormap() const override;
-    const std::wstring& dirtmap() const override;
-    const std::wstring& emissivemap() const override;
-    const std::wstring& metallicmap() const override;
-    const std::wstring& name() const override;
-    const std::wstring& normalmap() const override;
-    const std::wstring& occlusionmap() const override;
-    const std::wstring& opacitymap() const override;
-    const std::wstring& opacitymap_mode() const override;
-    const std::wstring& roughnessmap() const override;
-    const std::wstring& shader() const override;
-    const std::wstring& specularmap() const override;
-    const std::vector<double>& ambientColor() const override;
-    const std::vector<double>& diffuseColor() const override;
-    const std::vector<double>& emissiveColor() const override;
-    const std::vector<double>& specularColor() const override;
-    const std::vector<std::shared_ptr<gnrx::Texture>>& bumpMap() const override;
-    const std::vector<std::shared_ptr<gnrx::Texture>>& diffuseMap() const override;
-    const std::vector<std::shared_ptr<gnrx::Texture>>& emissiveMap() const override;
-    const std::vector<std::shared_ptr<gnrx::Texture>>& metallicMap() const override;
-    const std::vector<std::shared_ptr<gnrx::Texture>>& normalMap() const override;
-    const std::vector<std::shared_ptr<gnrx::Texture>>& occlusionMap() const override;
-    const std::vector<std::shared_ptr<gnrx::Texture>>& opacityMap() const override;
-    const std::vector<std::shared_ptr<gnrx::Texture>>& roughnessMap() const override;
-    const std::vector<std::shared_ptr<gnrx::Texture>>& specularMap() const override;
-
-    // Built-in setters.
-    void ambient_b(double value) override;
-    void ambient_g(double value) override;
-    void ambient_r(double value) override;
-    void bumpValue(double value) override;
-    void bumpmap_rw(double value) override;
-    void bumpmap_su(double value) override;
-    void bumpmap_sv(double value) override;
-    void bumpmap_tu(double value) override;
-    void bumpmap_tv(double value) override;
-    void color_b(double value) override;
-    void color_g(double value) override;
-    void color_r(double value) override;
-    void colormap_rw(double value) override;
-    void colormap_su(double value) override;
-    void colormap_sv(double value) override;
-    void colormap_tu(double value) override;
-    void colormap_tv(double value) override;
-    void dirtmap_rw(double value) override;
-    void dirtmap_su(double value) override;
-    void dirtmap_sv(double value) override;
-    void dirtmap_tu(double value) override;
-    void dirtmap_tv(double value) override;
-    void emissive_b(double value) override;
-    void emissive_g(double value) override;
-    void emissive_r(double value) override;
-    void emissivemap_rw(double value) override;
-    void emissivemap_su(double value) override;
-    void emissivemap_sv(double value) override;
-    void emissivemap_tu(double value) override;
-    void emissivemap_tv(double value) override;
-    void metallic(double value) override;
-    void metallicmap_rw(double value) override;
-    void metallicmap_su(double value) override;
-    void metallicmap_sv(double value) override;
-    void metallicmap_tu(double value) override;
-    void metallicmap_tv(double value) override;
-    void normalmap_rw(double value) override;
-    void normalmap_su(double value) override;
-    void normalmap_sv(double value) override;
-    void normalmap_tu(double value) override;
-    void normalmap_tv(double value) override;
-    void occlusionmap_rw(double value) override;
-    void occlusionmap_su(double value) override;
-    void occlusionmap_sv(double value) override;
-    void occlusionmap_tu(double value) override;
-    void occlusionmap_tv(double value) override;
-    void opacity(double value) override;
-    void opacitymap_cutoff(double value) override;
-    void opacitymap_rw(double value) override;
-    void opacitymap_su(double value) override;
-    void opacitymap_sv(double value) override;
-    void opacitymap_tu(double value) override;
-    void opacitymap_tv(double value) override;
-    void reflectivity(double value) override;
-    void roughness(double value) override;
-    void roughnessmap_rw(double value) override;
-    void roughnessmap_su(double value) override;
-    void roughnessmap_sv(double value) override;
-    void roughnessmap_tu(double value) override;
-    void roughnessmap_tv(double value) override;
-    void shininess(double value) override;
-    void specular_b(double value) override;
-    void specular_g(double value) override;
-    void specular_r(double value) override;
-    void specularmap_rw(double value) override;
-    void specularmap_su(double value) override;
-    void specularmap_sv(double value) override;
-    void specularmap_tu(double value) override;
-    void specularmap_tv(double value) override;
-    void name(const std::wstring& value) override;
-    void opacitymap_mode(const std::wstring& value) override;
-    void shader(const std::wstring& value) override;
-    void ambientColor(const std::vector<double>& values) override;
-    void diffuseColor(const std::vector<double>& values) override;
-    void emissiveColor(const std::vector<double>& values) override;
-    void specularColor(const std::vector<double>& values) override;
-    void bumpMap(const std::vector<std::shared_ptr<gnrx::Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void diffuseMap(const std::vector<std::shared_ptr<gnrx::Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void emissiveMap(const std::vector<std::shared_ptr<gnrx::Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void metallicMap(const std::vector<std::shared_ptr<gnrx::Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void normalMap(const std::vector<std::shared_ptr<gnrx::Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void occlusionMap(const std::vector<std::shared_ptr<gnrx::Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void opacityMap(const std::vector<std::shared_ptr<gnrx::Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void roughnessMap(const std::vector<std::shared_ptr<gnrx::Texture>>& textures, const std::vector<std::wstring>& uris) override;
-    void specularMap(const std::vector<std::shared_ptr<gnrx::Texture>>& textures, const std::vector<std::wstring>& uris) override;
+    // Built-in getters and setters, one per row of util/MaterialAttributes.def that
+    // gnrx::BuiltinMaterialAttributes names (MaterialImplBuiltins.cpp).
+#define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
+    GNR_MATERIAL_IF_FLOAT(kind, double ident() const override; void ident(double value) override;)                   \
+    GNR_MATERIAL_IF_TEXT(kind, const std::wstring& ident() const override;)                                          \
+    GNR_MATERIAL_IF_WRITABLE_TEXT(kind, void ident(const std::wstring& value) override;)
+#define GNR_MATERIAL_COLOR(ident, part, key)                                                                           \
+    const std::vector<double>& ident() const override;                                                                 \
+    void ident(const std::vector<double>& values) override;
+#define GNR_MATERIAL_TEXTURES(ident, key)                                                                              \
+    const std::vector<std::shared_ptr<gnrx::Texture>>& ident() const override;                                         \
+    void ident(const std::vector<std::shared_ptr<gnrx::Texture>>& textures, const std::vector<std::wstring>& uris)     \
+        override;
+#include "util/MaterialAttributes.def"
 
 private:
     std::uint64_t keyIndex(const std::wstring& key) const;
@@ -293,10 +125,12 @@ private:
     mutable std::unordered_map<std::wstring, std::vector<std::wstring>> mStringLists;
     mutable std::unordered_map<std::wstring, std::vector<std::uint8_t>> mBoolLists;
     mutable std::unordered_map<std::wstring, std::vector<std::shared_ptr<gnrx::Texture>>> mTextureLists;
-    mutable std::vector<double> mAmbientColor;
-    mutable std::vector<double> mDiffuseColor;
-    mutable std::vector<double> mEmissiveColor;
-    mutable std::vector<double> mSpecularColor;
+    // The colour lists, made on first request.
+    struct ColourLists {
+#define GNR_MATERIAL_COLOR(ident, part, key) std::vector<double> ident;
+#include "util/MaterialAttributes.def"
+    };
+    mutable ColourLists mColours;
 };
 
 } // namespace core

@@ -7,6 +7,8 @@
 
 #include "gnrx/Shape.h"
 
+#include "util/MaterialAttributeKinds.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -60,7 +62,8 @@ public:
     const std::shared_ptr<ShapeTree>& getShapeTree() const { return mTree; }
     const core::Shape& getCoreShape() const { return *mShape; }
 
-    // The built-in attribute getters (ShapeImplBuiltins.cpp).
+    // The built-in attribute getters (ShapeImplBuiltins.cpp); the material ones per row of
+    // util/MaterialAttributes.def.
     bool getTrimHorizontal() const override;
     bool getTrimVertical() const override;
     double getCompIndex() const override;
@@ -71,75 +74,9 @@ public:
     double getInitialShapeOriginPx() const override;
     double getInitialShapeOriginPy() const override;
     double getInitialShapeOriginPz() const override;
-    double getMaterialAmbientB() const override;
-    double getMaterialAmbientG() const override;
-    double getMaterialAmbientR() const override;
-    double getMaterialBumpValue() const override;
-    double getMaterialBumpmapRw() const override;
-    double getMaterialBumpmapSu() const override;
-    double getMaterialBumpmapSv() const override;
-    double getMaterialBumpmapTu() const override;
-    double getMaterialBumpmapTv() const override;
-    double getMaterialColorB() const override;
-    double getMaterialColorG() const override;
-    double getMaterialColorR() const override;
-    double getMaterialColormapRw() const override;
-    double getMaterialColormapSu() const override;
-    double getMaterialColormapSv() const override;
-    double getMaterialColormapTu() const override;
-    double getMaterialColormapTv() const override;
-    double getMaterialDirtmapRw() const override;
-    double getMaterialDirtmapSu() const override;
-    double getMaterialDirtmapSv() const override;
-    double getMaterialDirtmapTu() const override;
-    double getMaterialDirtmapTv() const override;
-    double getMaterialEmissiveB() const override;
-    double getMaterialEmissiveG() const override;
-    double getMaterialEmissiveR() const override;
-    double getMaterialEmissivemapRw() const override;
-    double getMaterialEmissivemapSu() const override;
-    double getMaterialEmissivemapSv() const override;
-    double getMaterialEmissivemapTu() const override;
-    double getMaterialEmissivemapTv() const override;
-    double getMaterialMetallic() const override;
-    double getMaterialMetallicmapRw() const override;
-    double getMaterialMetallicmapSu() const override;
-    double getMaterialMetallicmapSv() const override;
-    double getMaterialMetallicmapTu() const override;
-    double getMaterialMetallicmapTv() const override;
-    double getMaterialNormalmapRw() const override;
-    double getMaterialNormalmapSu() const override;
-    double getMaterialNormalmapSv() const override;
-    double getMaterialNormalmapTu() const override;
-    double getMaterialNormalmapTv() const override;
-    double getMaterialOcclusionmapRw() const override;
-    double getMaterialOcclusionmapSu() const override;
-    double getMaterialOcclusionmapSv() const override;
-    double getMaterialOcclusionmapTu() const override;
-    double getMaterialOcclusionmapTv() const override;
-    double getMaterialOpacity() const override;
-    double getMaterialOpacitymapCutoff() const override;
-    double getMaterialOpacitymapRw() const override;
-    double getMaterialOpacitymapSu() const override;
-    double getMaterialOpacitymapSv() const override;
-    double getMaterialOpacitymapTu() const override;
-    double getMaterialOpacitymapTv() const override;
-    double getMaterialReflectivity() const override;
-    double getMaterialRoughness() const override;
-    double getMaterialRoughnessmapRw() const override;
-    double getMaterialRoughnessmapSu() const override;
-    double getMaterialRoughnessmapSv() const override;
-    double getMaterialRoughnessmapTu() const override;
-    double getMaterialRoughnessmapTv() const override;
-    double getMaterialShininess() const override;
-    double getMaterialSpecularB() const override;
-    double getMaterialSpecularG() const override;
-    double getMaterialSpecularR() const override;
-    double getMaterialSpecularmapRw() const override;
-    double getMaterialSpecularmapSu() const override;
-    double getMaterialSpecularmapSv() const override;
-    double getMaterialSpecularmapTu() const override;
-    double getMaterialSpecularmapTv() const override;
+#define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
+    GNR_MATERIAL_IF_FLOAT(kind, double getMaterial##Camel() const override;)
+#include "util/MaterialAttributes.def"
     double getPivotOx() const override;
     double getPivotOy() const override;
     double getPivotOz() const override;
@@ -161,20 +98,9 @@ public:
     const std::wstring& getCompSel() const override;
     const std::wstring& getInitialShapeName() const override;
     const std::wstring& getInitialShapeStartRule() const override;
-    const std::wstring& getMaterialBumpmap() const override;
-    const std::wstring& getMaterialColorRgb() const override;
-    const std::wstring& getMaterialColormap() const override;
-    const std::wstring& getMaterialDirtmap() const override;
-    const std::wstring& getMaterialEmissivemap() const override;
-    const std::wstring& getMaterialMetallicmap() const override;
-    const std::wstring& getMaterialName() const override;
-    const std::wstring& getMaterialNormalmap() const override;
-    const std::wstring& getMaterialOcclusionmap() const override;
-    const std::wstring& getMaterialOpacitymap() const override;
-    const std::wstring& getMaterialOpacitymapMode() const override;
-    const std::wstring& getMaterialRoughnessmap() const override;
-    const std::wstring& getMaterialShader() const override;
-    const std::wstring& getMaterialSpecularmap() const override;
+#define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback)                                       \
+    GNR_MATERIAL_IF_SHAPE_TEXT(kind, const std::wstring& getMaterial##Camel() const override;)
+#include "util/MaterialAttributes.def"
 
 private:
     // The view's one material object, made on first use.

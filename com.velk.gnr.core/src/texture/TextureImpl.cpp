@@ -36,54 +36,6 @@ TextureImpl::TextureImpl(std::shared_ptr<gnrx::URI> uri, std::shared_ptr<const u
 
 TextureImpl::~TextureImpl() = default;
 
-const std::vector<std::wstring>& TextureImpl::getKeys() const {
-    return mPayload->getKeys();
-}
-
-bool TextureImpl::hasKey(const std::wstring& key) const {
-    return mPayload->hasKey(key);
-}
-
-gnr::Attributable::PrimitiveType TextureImpl::getType(const std::wstring& key) const {
-    return mPayload->getType(key);
-}
-
-bool TextureImpl::getBool(const std::wstring& key) const {
-    return mPayload->getBool(key);
-}
-
-std::int32_t TextureImpl::getInt(const std::wstring& key) const {
-    return mPayload->getInt(key);
-}
-
-double TextureImpl::getFloat(const std::wstring& key) const {
-    return mPayload->getFloat(key);
-}
-
-const std::wstring& TextureImpl::getString(const std::wstring& key) const {
-    return mPayload->getString(key);
-}
-
-const std::vector<std::uint8_t>& TextureImpl::getBoolArray(const std::wstring& key) const {
-    return mPayload->getBoolArray(key);
-}
-
-const std::vector<std::int32_t>& TextureImpl::getIntArray(const std::wstring& key) const {
-    return mPayload->getIntArray(key);
-}
-
-const std::vector<double>& TextureImpl::getFloatArray(const std::wstring& key) const {
-    return mPayload->getFloatArray(key);
-}
-
-const std::vector<std::wstring>& TextureImpl::getStringArray(const std::wstring& key) const {
-    return mPayload->getStringArray(key);
-}
-
-void* TextureImpl::getBlindData(const std::wstring& key) const {
-    return mPayload->getBlindData(key);
-}
-
 bool TextureImpl::equals(const gnrx::ComparableContent& other) const {
     const auto* texture = dynamic_cast<const TextureImpl*>(&other);
     return texture != nullptr && texture->mPayload->coreTexture() == mPayload->coreTexture();

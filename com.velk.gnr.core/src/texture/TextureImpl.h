@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attributes/ForwardingExtAttributable.h"
 #include "texture/TexturePayload.h"
 
 #include "gnrx/Texture.h"
@@ -16,7 +17,7 @@ namespace core {
 // The one implementation of gnrx::Texture: a view of a core texture. Attribute reads go to the
 // payload; the pixel block is fetched on the first getBuffer and kept. Two textures are equal
 // when they wrap the same core texture.
-class TextureImpl final : public gnrx::Texture {
+class TextureImpl final : public ForwardingExtAttributable<TextureImpl, gnrx::Texture> {
 public:
     // A texture over a new core texture named after the URI's text, made of the header
     // (TextureHeader::SIZE bytes) and the pixels, both owned from the call on.
@@ -32,18 +33,8 @@ public:
 
     std::shared_ptr<const util::Texture> getCoreTexture() const { return mPayload->coreTexture(); }
 
-    const std::vector<std::wstring>& getKeys() const override;
-    bool hasKey(const std::wstring& key) const override;
-    gnr::Attributable::PrimitiveType getType(const std::wstring& key) const override;
-    bool getBool(const std::wstring& key) const override;
-    std::int32_t getInt(const std::wstring& key) const override;
-    double getFloat(const std::wstring& key) const override;
-    const std::wstring& getString(const std::wstring& key) const override;
-    const std::vector<std::uint8_t>& getBoolArray(const std::wstring& key) const override;
-    const std::vector<std::int32_t>& getIntArray(const std::wstring& key) const override;
-    const std::vector<double>& getFloatArray(const std::wstring& key) const override;
-    const std::vector<std::wstring>& getStringArray(const std::wstring& key) const override;
-    void* getBlindData(const std::wstring& key) const override;
+    // The store the gnrx::Attributable reads answer from.
+    const detail::TexturePayload& attributes() const { return *mPayload; }
 
     bool equals(const gnrx::ComparableContent& other) const override;
     bool operator==(const gnrx::ComparableContent& other) const override;

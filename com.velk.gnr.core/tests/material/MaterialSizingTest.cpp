@@ -139,15 +139,14 @@ TEST_F(MaterialSizing, TextureArrayAndNamedGetters) {
     EXPECT_EQ(*fresh.findString(21), L"QuarnelMaterial");
     // Each named getter reads its own element.
     std::size_t getters = 0;
-#define CHECK_GETTER(group, row, part, element)                                                                        \
-    {                                                                                                                  \
+#define GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, row, element, fallback)                                       \
+    GNR_MATERIAL_IF_ELEMENT(kind, {                                                                                   \
         Material g;                                                                                                    \
         g.setFloatAt(core::builtinShaderKeyIndex()[row], element, 7.25);                                               \
-        EXPECT_EQ(g.group##_##part(), 7.25) << #group "_" #part;                                                       \
+        EXPECT_EQ(g.ident(), 7.25) << #ident;                                                                          \
         ++getters;                                                                                                     \
-    }
-    UTIL_MATERIAL_ELEMENT_GETTERS(CHECK_GETTER)
-#undef CHECK_GETTER
+    })
+#include "util/MaterialAttributes.def"
     EXPECT_EQ(getters, 62u);
 }
 

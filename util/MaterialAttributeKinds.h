@@ -1,0 +1,93 @@
+#pragma once
+
+// Selection by kind for expansions of util/MaterialAttributes.def: each macro expands its other
+// arguments when the row's kind is one it names, and to nothing otherwise. For example, with
+// GNR_MATERIAL_ATTRIBUTE(name, ident, Camel, kind, key, element, fallback) defined as
+// GNR_MATERIAL_IF_FLOAT(kind, double ident() const;) the .def declares one getter per float row.
+
+// The float attributes with a key of their own: ELEMENT, SCALAR.
+#define GNR_MATERIAL_IF_FLOAT(kind, ...) GNR_MATERIAL_IF_FLOAT_##kind(__VA_ARGS__)
+#define GNR_MATERIAL_IF_FLOAT_ELEMENT(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_FLOAT_SCALAR(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_FLOAT_ALIAS(...)
+#define GNR_MATERIAL_IF_FLOAT_TEXTURE(...)
+#define GNR_MATERIAL_IF_FLOAT_STRING(...)
+#define GNR_MATERIAL_IF_FLOAT_SHADER(...)
+#define GNR_MATERIAL_IF_FLOAT_DERIVED(...)
+
+// The text attributes the extension material reads: TEXTURE, STRING, SHADER.
+#define GNR_MATERIAL_IF_TEXT(kind, ...) GNR_MATERIAL_IF_TEXT_##kind(__VA_ARGS__)
+#define GNR_MATERIAL_IF_TEXT_ELEMENT(...)
+#define GNR_MATERIAL_IF_TEXT_SCALAR(...)
+#define GNR_MATERIAL_IF_TEXT_ALIAS(...)
+#define GNR_MATERIAL_IF_TEXT_TEXTURE(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_TEXT_STRING(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_TEXT_SHADER(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_TEXT_DERIVED(...)
+
+// The text attributes that are written by name: STRING, SHADER.
+#define GNR_MATERIAL_IF_WRITABLE_TEXT(kind, ...) GNR_MATERIAL_IF_WRITABLE_TEXT_##kind(__VA_ARGS__)
+#define GNR_MATERIAL_IF_WRITABLE_TEXT_ELEMENT(...)
+#define GNR_MATERIAL_IF_WRITABLE_TEXT_SCALAR(...)
+#define GNR_MATERIAL_IF_WRITABLE_TEXT_ALIAS(...)
+#define GNR_MATERIAL_IF_WRITABLE_TEXT_TEXTURE(...)
+#define GNR_MATERIAL_IF_WRITABLE_TEXT_STRING(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_WRITABLE_TEXT_SHADER(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_WRITABLE_TEXT_DERIVED(...)
+
+// The text attributes held as strings of a key: TEXTURE, STRING.
+#define GNR_MATERIAL_IF_KEY_TEXT(kind, ...) GNR_MATERIAL_IF_KEY_TEXT_##kind(__VA_ARGS__)
+#define GNR_MATERIAL_IF_KEY_TEXT_ELEMENT(...)
+#define GNR_MATERIAL_IF_KEY_TEXT_SCALAR(...)
+#define GNR_MATERIAL_IF_KEY_TEXT_ALIAS(...)
+#define GNR_MATERIAL_IF_KEY_TEXT_TEXTURE(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_KEY_TEXT_STRING(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_KEY_TEXT_SHADER(...)
+#define GNR_MATERIAL_IF_KEY_TEXT_DERIVED(...)
+
+// Single kinds.
+#define GNR_MATERIAL_IF_ELEMENT(kind, ...) GNR_MATERIAL_IF_ELEMENT_##kind(__VA_ARGS__)
+#define GNR_MATERIAL_IF_ELEMENT_ELEMENT(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_ELEMENT_SCALAR(...)
+#define GNR_MATERIAL_IF_ELEMENT_ALIAS(...)
+#define GNR_MATERIAL_IF_ELEMENT_TEXTURE(...)
+#define GNR_MATERIAL_IF_ELEMENT_STRING(...)
+#define GNR_MATERIAL_IF_ELEMENT_SHADER(...)
+#define GNR_MATERIAL_IF_ELEMENT_DERIVED(...)
+
+#define GNR_MATERIAL_IF_SCALAR(kind, ...) GNR_MATERIAL_IF_SCALAR_##kind(__VA_ARGS__)
+#define GNR_MATERIAL_IF_SCALAR_ELEMENT(...)
+#define GNR_MATERIAL_IF_SCALAR_SCALAR(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_SCALAR_ALIAS(...)
+#define GNR_MATERIAL_IF_SCALAR_TEXTURE(...)
+#define GNR_MATERIAL_IF_SCALAR_STRING(...)
+#define GNR_MATERIAL_IF_SCALAR_SHADER(...)
+#define GNR_MATERIAL_IF_SCALAR_DERIVED(...)
+
+#define GNR_MATERIAL_IF_ALIAS(kind, ...) GNR_MATERIAL_IF_ALIAS_##kind(__VA_ARGS__)
+#define GNR_MATERIAL_IF_ALIAS_ELEMENT(...)
+#define GNR_MATERIAL_IF_ALIAS_SCALAR(...)
+#define GNR_MATERIAL_IF_ALIAS_ALIAS(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_ALIAS_TEXTURE(...)
+#define GNR_MATERIAL_IF_ALIAS_STRING(...)
+#define GNR_MATERIAL_IF_ALIAS_SHADER(...)
+#define GNR_MATERIAL_IF_ALIAS_DERIVED(...)
+
+#define GNR_MATERIAL_IF_TEXTURE(kind, ...) GNR_MATERIAL_IF_TEXTURE_##kind(__VA_ARGS__)
+#define GNR_MATERIAL_IF_TEXTURE_ELEMENT(...)
+#define GNR_MATERIAL_IF_TEXTURE_SCALAR(...)
+#define GNR_MATERIAL_IF_TEXTURE_ALIAS(...)
+#define GNR_MATERIAL_IF_TEXTURE_TEXTURE(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_TEXTURE_STRING(...)
+#define GNR_MATERIAL_IF_TEXTURE_SHADER(...)
+#define GNR_MATERIAL_IF_TEXTURE_DERIVED(...)
+
+// The text attributes that shape attributes list: TEXTURE, STRING, SHADER, DERIVED.
+#define GNR_MATERIAL_IF_SHAPE_TEXT(kind, ...) GNR_MATERIAL_IF_SHAPE_TEXT_##kind(__VA_ARGS__)
+#define GNR_MATERIAL_IF_SHAPE_TEXT_ELEMENT(...)
+#define GNR_MATERIAL_IF_SHAPE_TEXT_SCALAR(...)
+#define GNR_MATERIAL_IF_SHAPE_TEXT_ALIAS(...)
+#define GNR_MATERIAL_IF_SHAPE_TEXT_TEXTURE(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_SHAPE_TEXT_STRING(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_SHAPE_TEXT_SHADER(...) __VA_ARGS__
+#define GNR_MATERIAL_IF_SHAPE_TEXT_DERIVED(...) __VA_ARGS__
