@@ -50,7 +50,7 @@ struct TableCase {
     std::size_t rows;
     std::size_t columns;
     std::vector<std::wstring> cells;
-    std::wstring warning; // of lines that leave no delimiter
+    std::wstring warning = {}; // of lines that leave no delimiter
 };
 
 TEST(CSVDecoder, DetectsTheDelimiterAndSplitsTheCells) {

@@ -1,5 +1,7 @@
 #include "SrbLoadTestSupport.h"
 
+#include "rulefile/RuleFileInfoImpl.h"
+
 #include "srbasm/RuleFile.h"
 
 #include <gtest/gtest.h>
