@@ -4,6 +4,8 @@
 // merge, convex hull and minimum rectangle on the same data; the straight-vertex and
 // collinear-corner passes as figures only.
 
+#include "operations/extrude/Extrude.h"
+#include "operations/scope/ScopeEdits.h"
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
@@ -73,10 +75,10 @@ core::Shape gridShape() {
 
 void BM_Extrude(benchmark::State& state) {
     const core::Shape source = gridShape();
-    const int mode = static_cast<int>(state.range(0));
+    const auto mode = static_cast<core::ops::ExtrusionMode>(state.range(0));
     for (auto _ : state) {
         core::Shape s(source);
-        benchmark::DoNotOptimize(s.extrude(1.5, Matrixf::identity(), nullptr, mode));
+        benchmark::DoNotOptimize(core::ops::extrude(s, 1.5, Matrixf::identity(), nullptr, mode));
     }
     state.counters["faces"] =
         benchmark::Counter(double(GRID_X) * GRID_Z, benchmark::Counter::kIsIterationInvariantRate);
@@ -189,7 +191,7 @@ void BM_AlignScopeToGeometryBBox(benchmark::State& state) {
     source.fitScopeToGeometry();
     for (auto _ : state) {
         core::Shape s(source);
-        s.alignScopeToGeometryBBox(2);
+        core::ops::alignScopeToGeometryBBox(s, core::ops::BBoxAxes::XZ);
         benchmark::DoNotOptimize(s.pivotRotation);
     }
     state.counters["vertices"] = benchmark::Counter(double(v.size()), benchmark::Counter::kIsIterationInvariantRate);

@@ -3,6 +3,8 @@
 // component shape with trim planes for every face of a mesh.
 #include "BenchMeshes.h"
 #include "cgaltest/MeshClip.h"
+#include "operations/component/ComponentShapes.h"
+#include "operations/insert/Trim.h"
 #include "shape/Shape.h"
 #include "util/Geometry.h"
 #include "util/MeshEdges.h"
@@ -57,7 +59,7 @@ void BM_ShapeTrim(benchmark::State& state) {
     Shape source = insertedBox(int(state.range(0)));
     for (auto _ : state) {
         Shape s(source);
-        s.trim();
+        core::ops::trim(s);
         benchmark::DoNotOptimize(s.scopeSize);
     }
     state.counters["quads"] = double(source.geometry->getMesh(0).faces.size());
@@ -113,7 +115,7 @@ void BM_PolyToShapePerFace(benchmark::State& state) {
     for (auto _ : state) {
         util::MeshEdgesCache cache;
         for (std::uint32_t f = 0; f < source.faces.size(); ++f)
-            benchmark::DoNotOptimize(Shape::polyToShape(parent, source, source.faces[f], f, 0.1, cache));
+            benchmark::DoNotOptimize(core::ops::polyToShape(parent, source, source.faces[f], f, 0.1, cache));
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(source.faces.size()));
     state.counters["faces"] = double(source.faces.size());

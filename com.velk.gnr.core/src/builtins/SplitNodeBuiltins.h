@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gc/SplitNode.h"
+#include "shape/SplitNode.h"
 
 #include <cstdint>
 #include <memory>

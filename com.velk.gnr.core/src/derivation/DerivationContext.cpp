@@ -8,6 +8,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/ResolveMap.h"
 #include "gnrx/SRLError.h"
+#include "operations/scope/AlignToGeometry.h"
 #include "gnrx/StatusException.h"
 #include "rulefile/SRBImpl.h"
 
@@ -183,9 +184,9 @@ std::unique_ptr<Shape> createStartShape(const util::GeometryPtr& converted) {
     shape->setGeometry(converted);
     const util::GeometryPtr& geometry = shape->geometry;
     if (geometry && geometry->getMeshCount() == 1 && geometry->getMesh(0).faces.size() == 1)
-        shape->initFromLot();
+        ops::initFromLot(*shape);
     else
-        shape->alignScopeToGeometry(1, 0, 0, 0, util::Matrixf::identity(), false);
+        ops::alignScopeToGeometry(*shape, ops::UpAxis::Y, 0, 0, 0, util::Matrixf::identity(), false);
     return shape;
 }
 

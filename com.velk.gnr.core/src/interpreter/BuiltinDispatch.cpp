@@ -7,7 +7,7 @@
 #include "interpreter/Processor.h"
 
 #include "values/GCArray.h"
-#include "gc/SplitNode.h"
+#include "shape/SplitNode.h"
 #include "rulefile/SelectorValue.h"
 
 #include "util/StringConversion.h"

@@ -3,7 +3,7 @@
 #include "values/GCArray.h"
 #include "support/ThreadedExecutor.h"
 #include "values/OperandStack.h"
-#include "interpreter/ProcessorServices.h"
+#include "operations/OperationContext.h"
 #include "rulefile/SRB.h"
 
 #include "util/GeometryPtr.h"
@@ -89,7 +89,7 @@ struct AttributeAccess {
 };
 
 // The rule interpreter: runs compiled rule methods on shapes.
-class Processor : public ProcessorServices {
+class Processor : public core::ops::OperationContext {
 public:
     static constexpr std::uint32_t kMaxNativeNesting = 1024;
 
@@ -122,7 +122,7 @@ public:
 
     // Rule errors and warnings: "[Method: '<method>'] ", while a built-in runs its name and
     // "(): ", then the message; recorded with the top frame's method index and pc.
-    void addSRLError(const std::wstring& message);
+    void addSRLError(const std::wstring& message) override;
     // The float policy of "/srlenv/floatCheck" for argument `position` (1-based; below 0 for a
     // computed value): 1 records an error and throws, 2 warns and returns 0, else unchanged.
     double checkFloat(double value, std::int32_t position, bool arrayArgument);
@@ -132,13 +132,17 @@ public:
     GC::FloatArrayPtr popFloatArrayArgument(std::int32_t position);
     GC::FloatArrayPtr checkFloatArray(GC::FloatArrayPtr array, std::int32_t position);
 
-    // --- ProcessorServices ---
+    // --- core::ops::OperationContext ---
     core::Shape* topShape() override;
     void pushShape(core::Shape* shape) override;
     void popShape() override;
-    core::SRTracker* tracker() override { return trackerPtr.get(); }
     const core::Shape* runShape() const override { return predecessorShape; }
+    const util::Matrixf& objectRotation() const override;
+    std::array<double, 3> objectOrigin() const override;
+    const core::SRLSettings* settings() const override;
+    core::DerivationContext* derivation() override { return derivationContext.get(); }
     bool derivationRun() const override { return derivationRunFlag != 0; }
+    core::SRTracker* tracker() override { return trackerPtr.get(); }
     const core::LocalEditNode& localEditKeys() const override;
     void applyLocalEdits(const core::LocalEditValues& values) override;
     double runOperationSequence(std::int32_t index) override;
@@ -153,28 +157,18 @@ public:
     void recordAttributeRead(std::int32_t registryIndex);
     // Throws std::runtime_error "name not found" for a name the store does not know.
     void recordAttributeWrite(const std::wstring& name);
-    // Whether a local edit of type `type` (1 bool, 2 float, 3 string) may set the attribute
-    // `name` (or what the name alternatives make of it, written to `resolvedName`); warns and
-    // answers false otherwise.
-    bool checkLocalEditType(const core::AttributeStore& store, const std::wstring& name, std::int32_t type,
-                            const util::Version& compilerVersion, std::wstring* resolvedName = nullptr);
 
-    // --- assets of the current project (assets/ProcessorAssets.cpp) ---
-    // Each resolves the key once per derivation context and project; a failure gives the kind's
-    // substitute and an asset record, and logs a rule error on every request. Nothing throws
-    // for a missing or broken asset.
-    // The project of the innermost imported rule frame (getCurrentImportPath), else empty.
-    std::wstring getCurrentProject() const;
-    // The empty key gives the shared empty texture without entry or record.
-    std::shared_ptr<gnrx::Texture> getTextureAsset(const std::wstring& key);
-    // The core texture of getTextureAsset's texture.
-    std::shared_ptr<const util::Texture> getTextureData(const std::wstring& name);
-    std::shared_ptr<gnrx::CTString> getTextAsset(const std::wstring& key);
-    std::shared_ptr<gnrx::Table> getTable(const std::wstring& key);
-    util::Material getMaterialAsset(const std::wstring& key);
-    // With an offset (set to 0, 0, 0 by the caller), an asset centred beyond 10000 on a miss is
-    // returned centred, the offset receiving its vertex mean, and is not cached.
-    util::GeometryPtr getGeometryAsset(const std::wstring& key, std::array<double, 3>* offset = nullptr);
+    // --- assets of the current project (assets/RuleAssets.cpp), as the context describes them;
+    // each resolves the key once per derivation context and project and logs a rule error on
+    // every request of a failed asset ---
+    std::wstring currentProject() const override;
+    std::shared_ptr<gnrx::Texture> getTextureAsset(const std::wstring& key) override;
+    std::shared_ptr<const util::Texture> getTextureData(const std::wstring& name) override;
+    std::shared_ptr<gnrx::CTString> getTextAsset(const std::wstring& key) override;
+    std::shared_ptr<gnrx::Table> getTable(const std::wstring& key) override;
+    util::Material getMaterialAsset(const std::wstring& key) override;
+    util::GeometryPtr getGeometryAsset(const std::wstring& key, std::array<double, 3>* offset = nullptr) override;
+    void countSubstitutedTexture() override { ++substitutedTextures; }
 
     // --- material edits of the current shape, memoised in the run cache (builtins/MaterialEdits.cpp) ---
     using MaterialTextureSetter =

@@ -1,6 +1,6 @@
 #include "localedits/SRTracker.h"
 
-#include "interpreter/ProcessorServices.h"
+#include "operations/OperationContext.h"
 #include "derivation/LocalEditKeys.h"
 
 #include <algorithm>
@@ -77,7 +77,7 @@ SRTracker::NodeOwner copyTrackerSubtree(const SRTracker::Node& node) {
     return root;
 }
 
-SRTracker::SRTracker(bool keepData_, srb::ProcessorServices* processor_)
+SRTracker::SRTracker(bool keepData_, core::ops::OperationContext* processor_)
     : keepData(keepData_), processor(processor_), root(new Node) {
     current = root.get();
 }

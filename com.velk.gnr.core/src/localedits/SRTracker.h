@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace srb {
-class ProcessorServices;
+namespace core::ops {
+class OperationContext;
 }
 
 namespace core {
@@ -50,7 +50,7 @@ public:
     };
 
     // A tracker with a fresh root; with a processor it applies and queries local edits.
-    SRTracker(bool keepData, srb::ProcessorServices* processor);
+    SRTracker(bool keepData, core::ops::OperationContext* processor);
     SRTracker(const SRTracker&) = delete;
     SRTracker& operator=(const SRTracker&) = delete;
     ~SRTracker();
@@ -96,7 +96,7 @@ public:
     std::int32_t editSuppression = 0;
     bool applyingEdits = false;
     std::int32_t editCount = 0;
-    srb::ProcessorServices* processor = nullptr;
+    core::ops::OperationContext* processor = nullptr;
     NodeOwner root;
     Node* current = nullptr;
     std::vector<std::int32_t> shapePath;

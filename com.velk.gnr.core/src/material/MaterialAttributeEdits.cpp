@@ -3,7 +3,7 @@
 #include "constants/BuiltinAssetNames.h"
 #include "values/StringToFloat.h"
 #include "material/MaterialAttributes.h"
-#include "interpreter/Processor.h"
+#include "operations/OperationContext.h"
 #include "shape/Shape.h"
 
 #include "util/MaterialContainer.h"
@@ -57,7 +57,7 @@ void addMissingDefaults(util::detail::MaterialContainer& working, const std::sha
         working.addDefaultItems(missing, runs, counts);
 }
 
-core::Shape& currentShape(srb::Processor& p) {
+core::Shape& currentShape(ops::OperationContext& p) {
     core::Shape* shape = p.topShape();
     if (shape == nullptr)
         throw std::runtime_error("SPU: material edit without a current shape");
@@ -66,14 +66,14 @@ core::Shape& currentShape(srb::Processor& p) {
 
 } // namespace
 
-std::shared_ptr<const util::Texture> materialTextureData(srb::Processor& processor, const std::wstring& name) {
+std::shared_ptr<const util::Texture> materialTextureData(ops::OperationContext& processor, const std::wstring& name) {
     std::shared_ptr<const util::Texture> texture = processor.getTextureData(name);
     if (texture && texture->getName() == *constants::unknownTextureName())
-        ++processor.substitutedTextures;
+        processor.countSubstitutedTexture();
     return texture;
 }
 
-void applyMaterialAttributes(srb::Processor& p, util::Material& material, const std::vector<GC::RuleString>& names,
+void applyMaterialAttributes(ops::OperationContext& p, util::Material& material, const std::vector<GC::RuleString>& names,
                              const std::vector<GC::RuleString>& values) {
     const auto& keyIndex = builtinShaderKeyIndex();
     ItemWrites<double> floats;
@@ -149,12 +149,12 @@ void applyMaterialAttributes(srb::Processor& p, util::Material& material, const 
         setMaterialStringAttribute(p, material, L"material." + name, value);
 }
 
-void applyMaterialAttributes(srb::Processor& p, const std::vector<GC::RuleString>& names,
+void applyMaterialAttributes(ops::OperationContext& p, const std::vector<GC::RuleString>& names,
                              const std::vector<GC::RuleString>& values) {
     applyMaterialAttributes(p, currentShape(p).material, names, values);
 }
 
-bool setMaterialStringAttribute(srb::Processor& p, util::Material& material, const std::wstring& fullName,
+bool setMaterialStringAttribute(ops::OperationContext& p, util::Material& material, const std::wstring& fullName,
                                 const std::wstring& value) {
     if (const MaterialTextureSetter* setter = findMaterialTextureSetter(fullName)) {
         (*setter)(material, materialTextureData(p, value), value);
@@ -168,11 +168,3 @@ bool setMaterialStringAttribute(srb::Processor& p, util::Material& material, con
 }
 
 } // namespace core
-
-namespace srb {
-
-bool Processor::setMaterialStringAttribute(const std::wstring& fullName, const std::wstring& value) {
-    return core::setMaterialStringAttribute(*this, core::currentShape(*this).material, fullName, value);
-}
-
-} // namespace srb

@@ -1,7 +1,7 @@
 #include "InterpreterTestSupport.h"
 
 #include "values/GCArray.h"
-#include "gc/SplitNode.h"
+#include "shape/SplitNode.h"
 #include "gnrtest/BuiltinHandlerSeam.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrx/SRLError.h"

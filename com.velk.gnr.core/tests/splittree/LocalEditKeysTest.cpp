@@ -1,11 +1,11 @@
-#include "FakeProcessor.h"
+#include "SplitTreeSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using core::LocalEditNode;
-using splittest::FakeProcessor;
+using splittest::FakeContext;
 
 const std::wstring P = L"/shapeTree/localEdits/";
 
@@ -134,7 +134,7 @@ TEST(LocalEditKeyTest, TheExactEditWinsOverTheWildcardOne) {
     for (const bool wildcardFirst : {true, false}) {
         SCOPED_TRACE(wildcardFirst);
         core::Shape shape;
-        FakeProcessor processor(shape);
+        FakeContext processor(shape);
         if (wildcardFirst)
             processor.addFloatEdit(P + L"0;(*);h", 1.0);
         processor.addFloatEdit(P + L"0;(0);h", 2.0);

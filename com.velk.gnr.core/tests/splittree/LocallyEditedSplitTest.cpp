@@ -1,6 +1,6 @@
-#include "FakeProcessor.h"
+#include "SplitTreeSupport.h"
 
-#include "gc/SplitNodeLE2.h"
+#include "operations/split/SplitNodeLE2.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@ const std::wstring P = L"/shapeTree/localEdits/";
 
 // Operation sequence 0: the attribute "w" of the top shape (1 unless edited).
 // Operation sequence 1: 1 plus a uniform draw of the top shape's generator.
-void addOperationSequences(FakeProcessor& processor) {
-    processor.opSeqs.push_back([](FakeProcessor& p) { return p.floatOf(*p.topShape(), L"w", 1.0); });
-    processor.opSeqs.push_back([](FakeProcessor& p) { return 1.0 + p.topShape()->random.uniform(); });
+void addOperationSequences(FakeContext& processor) {
+    processor.opSeqs.push_back([](FakeContext& p) { return p.floatOf(*p.topShape(), L"w", 1.0); });
+    processor.opSeqs.push_back([](FakeContext& p) { return 1.0 + p.topShape()->random.uniform(); });
 }
 
 struct SplitResult {
@@ -27,7 +27,7 @@ struct SplitResult {
 };
 
 // The split operation's part: resolve, then collect (with a capture when there is a tracker).
-SplitResult split(FakeProcessor& processor, GC::SSplitNode& root, double length) {
+SplitResult split(FakeContext& processor, GC::SSplitNode& root, double length) {
     SplitResult result;
     result.edited = core::resolveLocallyEditedRepeatSplit(processor, root, length);
     result.capture.processor = &processor;
@@ -45,7 +45,7 @@ NodePtr repeatTree() {
 
 TEST(LocallyEditedSplitTest, AnEditedRepetitionIsUnrolledBeforeTheGroup) {
     core::Shape shape;
-    FakeProcessor processor(shape);
+    FakeContext processor(shape);
     addOperationSequences(processor);
     // Repetition 2, part 0: flat index 4 below the repeat node.
     processor.addFloatEdit(P + L"0;(0;0;0;4);w", 3.0);
@@ -81,7 +81,7 @@ TEST(LocallyEditedSplitTest, AnEditedRepetitionIsUnrolledBeforeTheGroup) {
 
 TEST(LocallyEditedSplitTest, ARepeatLeftWithoutRepetitionsIsPruned) {
     core::Shape shape;
-    FakeProcessor processor(shape);
+    FakeContext processor(shape);
     addOperationSequences(processor);
     processor.addFloatEdit(P + L"0;(0;0;0;8);w", 1.0); // the last repetition, same size
     core::SRTracker& tracker = processor.withTracker();
@@ -100,7 +100,7 @@ TEST(LocallyEditedSplitTest, ARepeatLeftWithoutRepetitionsIsPruned) {
 
 TEST(LocallyEditedSplitTest, AnEditBeyondTheRepetitionsIsIgnored) {
     core::Shape shape;
-    FakeProcessor processor(shape);
+    FakeContext processor(shape);
     addOperationSequences(processor);
     processor.addFloatEdit(P + L"0;(0;0;0;14);w", 3.0); // repetition 7 of 5
     processor.withTracker();
@@ -118,7 +118,7 @@ TEST(LocallyEditedSplitTest, AnEditBelowAPartGivesThePlainSplit) {
             {computedPart(ABS, 1), part(FLT, 2), group(RATIO, 1, true, {computedPart(ABS, 1), part(ABS, 0.5)})});
     };
     core::Shape plainShape;
-    FakeProcessor plain(plainShape);
+    FakeContext plain(plainShape);
     addOperationSequences(plain);
     plain.withTracker();
     const NodePtr plainRoot = makeTree();
@@ -126,7 +126,7 @@ TEST(LocallyEditedSplitTest, AnEditBelowAPartGivesThePlainSplit) {
     EXPECT_EQ(expected.edited, nullptr);
 
     core::Shape shape;
-    FakeProcessor processor(shape);
+    FakeContext processor(shape);
     addOperationSequences(processor);
     processor.addFloatEdit(P + L"0;(0;0;0;0);w", 3.0); // below the first part's node
     processor.withTracker();
@@ -146,7 +146,7 @@ TEST(LocallyEditedSplitTest, AnEditBelowAPartGivesThePlainSplit) {
 
 TEST(LocallyEditedSplitTest, RemainderLeavesGetShapesOfTheirOwn) {
     core::Shape shape;
-    FakeProcessor processor(shape);
+    FakeContext processor(shape);
     addOperationSequences(processor);
     processor.addFloatEdit(P + L"0;(0;0;0;0;0);w", 3.0); // below the first part: no rewrite
     core::SRTracker& tracker = processor.withTracker();
@@ -167,7 +167,7 @@ TEST(LocallyEditedSplitTest, NestedRepeatsWarnAndSplitPlainly) {
         return group(ABS, 0, false, {group(RATIO, 1, true, {part(ABS, 1), group(RATIO, 1, true, {part(ABS, 0.5)})})});
     };
     core::Shape shape;
-    FakeProcessor processor(shape);
+    FakeContext processor(shape);
     addOperationSequences(processor);
     processor.addFloatEdit(P + L"0;(0;0;0;4);w", 3.0);
     processor.withTracker();
@@ -179,14 +179,14 @@ TEST(LocallyEditedSplitTest, NestedRepeatsWarnAndSplitPlainly) {
                   L"Nested repeat with potential local edits detected that cannot be handled. Local edits ignored."}));
 
     core::Shape plainShape;
-    FakeProcessor plain(plainShape);
+    FakeContext plain(plainShape);
     const NodePtr plainRoot = makeTree();
     EXPECT_EQ(sizesOf(result.leaves), sizesOf(split(plain, *plainRoot, 10).leaves));
 }
 
 TEST(LocallyEditedSplitTest, ATopLevelRepeatIsWrapped) {
     core::Shape shape;
-    FakeProcessor processor(shape);
+    FakeContext processor(shape);
     addOperationSequences(processor);
     // The wrapper adds no tracker node: the repeat node is [0, 0].
     processor.addFloatEdit(P + L"0;(0;0;1);w", 2.0);
@@ -200,9 +200,9 @@ TEST(LocallyEditedSplitTest, ATopLevelRepeatIsWrapped) {
 
 TEST(LocallyEditedSplitTest, FailuresLeaveTheShapeStackAsItWas) {
     core::Shape shape;
-    FakeProcessor processor(shape);
+    FakeContext processor(shape);
     addOperationSequences(processor);
-    processor.opSeqs.push_back([](FakeProcessor&) { return std::numeric_limits<double>::infinity(); });
+    processor.opSeqs.push_back([](FakeContext&) { return std::numeric_limits<double>::infinity(); });
     processor.addFloatEdit(P + L"0;(0;0;0;0);w", 3.0);
     core::SRTracker& tracker = processor.withTracker();
     const NodePtr root = group(ABS, 0, false, {group(ABS, 4, false, {computedPart(ABS, 2)})});
@@ -218,7 +218,7 @@ TEST(LocallyEditedSplitTest, FailuresLeaveTheShapeStackAsItWas) {
 
 TEST(LocallyEditedSplitTest, EndlessRewritingStopsAfterAThousandPasses) {
     core::Shape shape;
-    FakeProcessor processor(shape);
+    FakeContext processor(shape);
     addOperationSequences(processor);
     processor.addFloatEdit(P + L"0;(0;0;0;*);w", 1.0); // every repetition is edited
     processor.withTracker();

@@ -1,11 +1,11 @@
-#include "FakeProcessor.h"
+#include "SplitTreeSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using core::SRTracker;
-using splittest::FakeProcessor;
+using splittest::FakeContext;
 using Path = std::vector<std::int32_t>;
 
 const std::wstring P = L"/shapeTree/localEdits/";
@@ -160,7 +160,7 @@ TEST(SRTrackerTest, SubtreesAreCollectedAndCopiedBreadthFirst) {
 
 TEST(SRTrackerTest, LocalEditsApplyWhenANodeIsEntered) {
     core::Shape shape;
-    FakeProcessor processor(shape);
+    FakeContext processor(shape);
     processor.addFloatEdit(P + L"0;(0;0);h", 3.0);
     SRTracker& tracker = processor.withTracker();
     EXPECT_TRUE(tracker.hasEditsBelow());
@@ -183,7 +183,7 @@ TEST(SRTrackerTest, LocalEditsApplyWhenANodeIsEntered) {
 
     // Attribute initialisation runs apply nothing.
     tracker.pop();
-    processor.derivation = false;
+    processor.derivationRunning = false;
     tracker.detachChildren();
     tracker.push(SRTracker::STEP);
     EXPECT_EQ(tracker.editCount, 1);
@@ -209,7 +209,7 @@ TEST(SRTrackerTest, TheShapePathComesFromTheRunShape) {
     core::Shape::getTreePath(&orphan, path);
     EXPECT_EQ(path, (Path{0, 2}));
 
-    FakeProcessor processor(grandChild);
+    FakeContext processor(grandChild);
     SRTracker& tracker = processor.withTracker();
     EXPECT_EQ(tracker.getShapePath(), (Path{0, 1, 0}));
     tracker.reset();

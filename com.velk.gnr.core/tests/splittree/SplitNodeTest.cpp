@@ -1,6 +1,6 @@
-#include "FakeProcessor.h"
+#include "SplitTreeSupport.h"
 
-#include "gc/SplitNodeLE2.h"
+#include "operations/split/SplitNodeLE2.h"
 
 #include "util/RuntimeErrorST.h"
 
@@ -21,7 +21,7 @@ using GC::REL;
 // Evaluates, gives the top node the length, runs phases 0 to 6 and collects the leaves.
 std::vector<double> splitSizes(const NodePtr& root, double length) {
     core::Shape shape;
-    FakeProcessor processor(shape);
+    FakeContext processor(shape);
     EXPECT_EQ(core::resolveLocallyEditedRepeatSplit(processor, *root, length), nullptr);
     std::vector<GC::SplitLeafInfo> leaves;
     root->collectLeaves(leaves, nullptr);
@@ -155,7 +155,7 @@ TEST(SplitDistributionTest, TheFirstOfTwoEquallyGoodRepeatsGetsTheExtraRepetitio
     GC::addOpSeq(second->splitChildren[0], 2);
     const NodePtr root = group(ABS, 0, false, {first, second});
     core::Shape shape;
-    FakeProcessor processor(shape);
+    FakeContext processor(shape);
     core::resolveLocallyEditedRepeatSplit(processor, *root, 9);
     std::vector<GC::SplitLeafInfo> leaves;
     root->collectLeaves(leaves, nullptr);
@@ -170,8 +170,8 @@ TEST(SplitDistributionTest, TheFirstOfTwoEquallyGoodRepeatsGetsTheExtraRepetitio
 TEST(SplitDistributionTest, SizesPassTheFloatCheck) {
     const NodePtr root = group(ABS, 0, false, {computedPart(ABS, 0)});
     core::Shape shape;
-    FakeProcessor processor(shape);
-    processor.opSeqs.push_back([](FakeProcessor&) { return std::nan(""); });
+    FakeContext processor(shape);
+    processor.opSeqs.push_back([](FakeContext&) { return std::nan(""); });
     EXPECT_THROW(
         {
             try {

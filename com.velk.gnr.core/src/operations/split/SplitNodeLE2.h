@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gc/SplitNode.h"
+#include "shape/SplitNode.h"
 #include "shape/Shape.h"
 
 #include <cstdint>
@@ -32,21 +32,21 @@ public:
     SSplitNodeLE2(const SSplitNodeLE2& other);
     ~SSplitNodeLE2() override;
 
-    void evaluate(srb::ProcessorServices& processor) override;
+    void evaluate(core::ops::OperationContext& processor) override;
     void collectLeaves(std::vector<GC::SplitLeafInfo>& out, GC::LeafCapture* capture) override;
     // A copy of the subtree (the group with clones of its children, a leaf alone).
     virtual std::shared_ptr<SSplitNodeLE2> clone() const;
 
     // Pushes a copy of the interpreter's top shape (same seed, same random state) as shapeCopy.
-    void pushShapeCopy(srb::ProcessorServices& processor);
+    void pushShapeCopy(core::ops::OperationContext& processor);
     // Deletes the shape copies of this subtree.
     void clearShapes();
     // Rewrites at most one edited repeat group of the subtree; true when it did.
-    bool expandEditedRepetitions(srb::ProcessorServices& processor, ExpandedRepetitions& expanded);
+    bool expandEditedRepetitions(core::ops::OperationContext& processor, ExpandedRepetitions& expanded);
     // Inserts the list before the group, which remembers them as unrolled from it.
     void replaceChild(const std::vector<std::shared_ptr<SSplitNodeLE2>>& list, SSplitNodeLE2* group);
     // Drops the tracker node of a rewritten repeat group that has no repetition left.
-    void pruneEmptyRepeats(srb::ProcessorServices& processor);
+    void pruneEmptyRepeats(core::ops::OperationContext& processor);
 
     std::map<std::uint32_t, SSplitNodeLE2*> unrolledFrom; // child index -> group it was copied from
     std::unique_ptr<core::Shape> shapeCopy;
@@ -58,7 +58,7 @@ protected:
     SSplitNodeLE2* splitChildAt(std::size_t index) const;
 
 private:
-    bool expandRepeat(srb::ProcessorServices& processor, ExpandedRepetitions& expanded);
+    bool expandRepeat(core::ops::OperationContext& processor, ExpandedRepetitions& expanded);
 };
 
 // A part of the private copy of a split tree.
@@ -79,7 +79,7 @@ std::unique_ptr<core::Shape> copyShapeWithRandomState(const core::Shape& shape);
 // Evaluates the split tree for the length `space` and distributes it. Below local edits (and
 // without nested repeats) the work is done on a private local-edit copy, which is returned for
 // the caller to collect leaves from; otherwise the tree is evaluated in place and null returned.
-std::shared_ptr<SSplitNodeLE2> resolveLocallyEditedRepeatSplit(srb::ProcessorServices& processor, GC::SSplitNode& root,
+std::shared_ptr<SSplitNodeLE2> resolveLocallyEditedRepeatSplit(core::ops::OperationContext& processor, GC::SSplitNode& root,
                                                                double space);
 
 } // namespace core

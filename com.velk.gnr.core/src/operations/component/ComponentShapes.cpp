@@ -1,5 +1,6 @@
-#include "shape/Shape.h"
+#include "operations/component/ComponentShapes.h"
 
+#include "operations/scope/AlignToGeometry.h"
 #include "shape/AxisFrame.h"
 
 #include "gnr/LogLevel.h"
@@ -13,7 +14,7 @@
 #include <cmath>
 #include <memory>
 
-namespace core {
+namespace core::ops {
 
 namespace {
 
@@ -108,9 +109,8 @@ void clipLimitedPlanes(std::vector<std::shared_ptr<util::TrimPlane>>& planes, co
 
 } // namespace
 
-std::shared_ptr<util::TrimPlane> Shape::makeTrimPlane(const Mesh& mesh, std::uint32_t face, std::uint32_t a,
-                                                      std::uint32_t c, const Matrixf& d, double b,
-                                                      util::MeshEdgesCache& cache) {
+std::shared_ptr<util::TrimPlane> makeTrimPlane(const Mesh& mesh, std::uint32_t face, std::uint32_t a, std::uint32_t c,
+                                               const Matrixf& d, double b, util::MeshEdgesCache& cache) {
     const Mesh::Polygon* neighbour = mesh.findNeighbourFace(face, a, c, cache);
     if (neighbour == nullptr)
         return nullptr;
@@ -133,8 +133,8 @@ std::shared_ptr<util::TrimPlane> Shape::makeTrimPlane(const Mesh& mesh, std::uin
                                              Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3}));
 }
 
-std::unique_ptr<Shape> Shape::polyToShape(Shape& parent, const Mesh& source, const Mesh::Polygon& primitive,
-                                          std::uint32_t face, double b, util::MeshEdgesCache& cache) {
+std::unique_ptr<Shape> polyToShape(Shape& parent, const Mesh& source, const Mesh::Polygon& primitive, std::uint32_t face,
+                                   double b, util::MeshEdgesCache& cache) {
     const Matrixf u = sourceFrameOf(parent);
     auto shape = std::make_unique<Shape>(parent, true);
     shape->trimPlanes.clear();
@@ -144,7 +144,7 @@ std::unique_ptr<Shape> Shape::polyToShape(Shape& parent, const Mesh& source, con
 
     const util::Material plain(util::Shader::getEmptyShader());
     if (corners == 1) {
-        if (!shape->alignToPoint(source.vertices, u, primitive, false, 2))
+        if (!alignToPoint(*shape, source.vertices, u, primitive, false, UpAxis::Z))
             return nullptr;
         const std::vector<Mesh::Polygon> points{Mesh::Polygon(0, Vector3f{0, 0, 1})};
         shape->geometry = componentGeometry(
@@ -153,7 +153,7 @@ std::unique_ptr<Shape> Shape::polyToShape(Shape& parent, const Mesh& source, con
         return shape;
     }
     if (corners == 2) {
-        if (!shape->alignToEdge(source.vertices, u, primitive, 2))
+        if (!alignToEdge(*shape, source.vertices, u, primitive, UpAxis::Z))
             return nullptr;
         const std::vector<Mesh::Polygon> edges{Mesh::Polygon(0, 1, Vector3f{0, 0, 1})};
         shape->geometry = componentGeometry(std::make_unique<Mesh>(
@@ -161,7 +161,7 @@ std::unique_ptr<Shape> Shape::polyToShape(Shape& parent, const Mesh& source, con
         return shape;
     }
 
-    if (!shape->alignToFace(source, u, face, 0, 2, 0.0f))
+    if (!alignToFace(*shape, source, u, face, 0, UpAxis::Z, 0.0f))
         return nullptr;
     Matrixf pivot;
     shape->getPivotTrafo(pivot);
@@ -188,4 +188,4 @@ std::unique_ptr<Shape> Shape::polyToShape(Shape& parent, const Mesh& source, con
     return shape;
 }
 
-} // namespace core
+} // namespace core::ops

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-namespace srb {
-class ProcessorServices;
+namespace core::ops {
+class OperationContext;
 }
 
 namespace GC {
@@ -27,7 +27,7 @@ struct SplitLeafInfo {
 struct LeafCapture {
     std::vector<core::Shape*> shapes;
     std::vector<core::SRTracker::Node*> trackerNodes;
-    srb::ProcessorServices* processor = nullptr;
+    core::ops::OperationContext* processor = nullptr;
     core::SRTracker* tracker = nullptr;
     core::Shape* shape = nullptr; // the shape being split
     std::int32_t repeatDepth = 0;
@@ -51,8 +51,9 @@ public:
     SplitNode& operator=(const SplitNode&) = delete;
     virtual ~SplitNode();
 
-    // The node's value: `value`, or the float that operation sequence valueOpSeq leaves.
-    double computeValue(srb::ProcessorServices& processor) const;
+    // The node's value: `value`, or the float that operation sequence valueOpSeq leaves
+    // (operations/split/SplitNodeEvaluate.cpp, as evaluate and evaluateValue).
+    double computeValue(core::ops::OperationContext& processor) const;
     // The topmost node reached through parent.
     const SplitNode* getRoot() const;
 
@@ -93,7 +94,7 @@ public:
     // Also requires a split node as child (util::RuntimeErrorST otherwise).
     void addChild(std::shared_ptr<SplitNode> child) override;
     // Computes mValue here and below, records tracker nodes and resets the distribution state.
-    virtual void evaluate(srb::ProcessorServices& processor);
+    virtual void evaluate(core::ops::OperationContext& processor);
     // Runs one phase (0 to 6) here, then on each split child.
     virtual void distributeSpace(std::int32_t phase);
     // Appends the leaves of all repetitions and remainders in order.
@@ -124,7 +125,7 @@ public:
 
 protected:
     // Shared parts of the operations, for the local-edit classes.
-    void evaluateValue(srb::ProcessorServices& processor);
+    void evaluateValue(core::ops::OperationContext& processor);
     void resetDistribution();
     void runPhase(std::int32_t phase);
     void collectRepetitions(std::vector<SplitLeafInfo>& out, LeafCapture* capture);

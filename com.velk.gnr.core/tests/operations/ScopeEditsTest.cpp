@@ -1,5 +1,6 @@
 #include "../mesh/MeshTestSupport.h"
 
+#include "operations/scope/ScopeEdits.h"
 #include "shape/AxisFrame.h"
 #include "shape/Shape.h"
 
@@ -113,7 +114,7 @@ std::vector<Edit> allEdits(const Matrixf& w) {
     const Matrixf wInverse = Matrixf::invertOrThrow(w);
     for (int selector = 0; selector <= 10; ++selector) {
         edits.push_back({"alignScopeToAxes " + std::to_string(selector),
-                         [=](Shape& s) { s.alignScopeToAxes(selector, w); },
+                         [=](Shape& s) { core::ops::alignScopeToAxes(s, static_cast<core::ops::AxesSelector>(selector), w); },
                          [=](const Shape& s) {
                              EXPECT_EQ(s.scopeRotation, (Vector3f{0, 0, 0}));
                              EXPECT_EQ(s.scopeTranslation, (Vector3f{0, 0, 0}));
@@ -128,16 +129,16 @@ std::vector<Edit> allEdits(const Matrixf& w) {
                                         world ? turn(wInverse, expected) : expected, 1e-5f, "selected axis");
                          }});
     }
-    edits.push_back({"alignScopeToWorldAxes", [=](Shape& s) { s.alignScopeToWorldAxes(w); }, {}});
+    edits.push_back({"alignScopeToWorldAxes", [=](Shape& s) { core::ops::alignScopeToWorldAxes(s, w); }, {}});
     for (int axes = 0; axes <= 5; ++axes)
         edits.push_back({"alignScopeToGeometryBBox " + std::to_string(axes),
-                         [=](Shape& s) { s.alignScopeToGeometryBBox(axes); },
+                         [=](Shape& s) { core::ops::alignScopeToGeometryBBox(s, static_cast<core::ops::BBoxAxes>(axes)); },
                          {}});
     for (const Vector3f& r : {Vector3f{0, 90, 0}, Vector3f{30, -45, 12}, Vector3f{0, 0, 180}})
-        edits.push_back({"rotateScope", [=](Shape& s) { s.rotateScope(r.x, r.y, r.z); }, {}});
+        edits.push_back({"rotateScope", [=](Shape& s) { core::ops::rotateScope(s, r.x, r.y, r.z); }, {}});
     for (int flags = 1; flags < 8; ++flags)
         edits.push_back({"mirrorScope " + std::to_string(flags),
-                         [=](Shape& s) { s.mirrorScope(flags & 1, flags & 2, flags & 4); },
+                         [=](Shape& s) { core::ops::mirrorScope(s, flags & 1, flags & 2, flags & 4); },
                          {}});
     return edits;
 }
@@ -166,7 +167,7 @@ TEST(ScopeEdits, AlignToWorldAxes) {
     Shape s;
     s.scopeRotation = {0, 30, 0};
     s.scopeSize = {2, 1, 1};
-    s.alignScopeToAxes(10, Matrixf::identity());
+    core::ops::alignScopeToAxes(s, core::ops::AxesSelector::WORLD_XYZ, Matrixf::identity());
     EXPECT_EQ(s.scopeRotation, (Vector3f{0, 0, 0}));
     EXPECT_EQ(s.scopeTranslation, (Vector3f{0, 0, 0}));
     expectNear(s.pivotRotation, Vector3f{0, 0, 0}, 1e-4f);
@@ -180,14 +181,14 @@ TEST(ScopeEdits, AlignToYKeepsTheHorizontalScopeX) {
     // Scope x tilted upwards: y becomes vertical, x its horizontal projection.
     Shape s;
     s.scopeRotation = {0, 0, 30};
-    s.alignScopeToAxes(1, Matrixf::identity());
+    core::ops::alignScopeToAxes(s, core::ops::AxesSelector::Y, Matrixf::identity());
     expectNear(scopeAxis(s, 1), Vector3f{0, 1, 0}, 1e-5f);
     expectNear(scopeAxis(s, 0), Vector3f{1, 0, 0}, 1e-5f);
     // A vertical scope x: the scope's z axis decides instead.
     Shape v;
     v.scopeRotation = {30, 0, 90};
     const Vector3f z = scopeAxis(v, 2);
-    v.alignScopeToAxes(1, Matrixf::identity());
+    core::ops::alignScopeToAxes(v, core::ops::AxesSelector::Y, Matrixf::identity());
     expectNear(scopeAxis(v, 1), Vector3f{0, 1, 0}, 1e-5f);
     const float h = std::sqrt(z.x * z.x + z.z * z.z);
     expectNear(scopeAxis(v, 2), Vector3f{z.x / h, 0, z.z / h}, 1e-5f);
@@ -197,7 +198,7 @@ TEST(ScopeEdits, UnsupportedSelectorsThrow) {
     for (const int selector : {11, -1, 100}) {
         Shape s;
         try {
-            s.alignScopeToAxes(selector, Matrixf::identity());
+            core::ops::alignScopeToAxes(s, static_cast<core::ops::AxesSelector>(selector), Matrixf::identity());
             ADD_FAILURE() << selector;
         } catch (const util::RuntimeErrorST& e) {
             EXPECT_STREQ(e.what(), "unsupported axis!");
@@ -212,7 +213,7 @@ TEST(ScopeEdits, EmptyGeometry) {
         s.scopeTranslation = {1, 2, 3};
         s.scopeRotation = {0, 20, 0};
         s.scopeSize = {2, 2, 2};
-        s.alignScopeToAxes(selector, Matrixf::identity());
+        core::ops::alignScopeToAxes(s, static_cast<core::ops::AxesSelector>(selector), Matrixf::identity());
         EXPECT_EQ(s.scopeSize, (Vector3f{0, 0, 0})) << selector;
         expectNear(s.pivotPosition, Vector3f{1, 2, 3}, 1e-5f);
         EXPECT_EQ(s.scopeTranslation, (Vector3f{0, 0, 0}));
@@ -220,12 +221,12 @@ TEST(ScopeEdits, EmptyGeometry) {
     Shape r;
     r.setGeometry(GeometryPtr(new Geometry("empty", std::make_unique<Mesh>("m"))));
     r.scopeTranslation = {1, 2, 3};
-    r.rotateScope(0, 45, 0);
+    core::ops::rotateScope(r, 0, 45, 0);
     EXPECT_EQ(r.scopeRotation, (Vector3f{0, 45, 0}));
     EXPECT_EQ(r.scopeTranslation, (Vector3f{1, 2, 3}));
     EXPECT_EQ(r.scopeSize, (Vector3f{1, 1, 1}));
     // Without primitives there is no rectangle: nothing changes.
-    r.alignScopeToGeometryBBox(0);
+    core::ops::alignScopeToGeometryBBox(r, core::ops::BBoxAxes::XY);
     EXPECT_EQ(r.scopeRotation, (Vector3f{0, 45, 0}));
     EXPECT_EQ(r.scopeTranslation, (Vector3f{1, 2, 3}));
 }
@@ -242,7 +243,7 @@ TEST(ScopeEdits, AlignToGeometryBBoxAlongTheLongSide) {
         mesh->updateFaceNormals();
         s.setGeometry(GeometryPtr(new Geometry("g", std::move(mesh))));
         s.fitScopeToGeometry();
-        s.alignScopeToGeometryBBox(axes);
+        core::ops::alignScopeToGeometryBBox(s, static_cast<core::ops::BBoxAxes>(axes));
         const Vector3f along = scopeAxis(s, longAxis);
         EXPECT_NEAR(std::fabs(along.x * c + along.y * sn), 1.0f, 1e-5f) << axes;
         EXPECT_NEAR(std::fabs(longAxis == 0 ? s.scopeSize.x : s.scopeSize.y), 4.0f, 1e-4f) << axes;
@@ -252,14 +253,14 @@ TEST(ScopeEdits, AlignToGeometryBBoxAlongTheLongSide) {
 
 TEST(ScopeEdits, RotateAndMirror) {
     Shape cube;
-    cube.rotateScope(0, 90, 0);
+    core::ops::rotateScope(cube, 0, 90, 0);
     expectNear(cube.scopeSize, Vector3f{1, 1, 1}, 1e-5f);
     EXPECT_EQ(cube.scopeRotation, (Vector3f{0, 90, 0}));
 
     Shape m;
     m.scopeSize = {2, 1, 1};
     const std::vector<Vector3f> before = objectPoints(m);
-    m.mirrorScope(true, false, false);
+    core::ops::mirrorScope(m, true, false, false);
     EXPECT_EQ(m.scopeSize, (Vector3f{-2, 1, 1}));
     EXPECT_EQ(m.scopeTranslation, (Vector3f{2, 0, 0}));
     expectSamePoints(before, objectPoints(m));
@@ -289,7 +290,7 @@ TEST(ScopeEdits, AdaptScopeSizeToAsset) {
                                 {{2, 3, 4}, {2, 3, 4}, false}};
     for (const Row& r : rows) {
         Shape s = assetShape(r.size);
-        s.adaptScopeSizeToAsset(extent, std::nullopt);
+        core::ops::adaptScopeSizeToAsset(s, extent, std::nullopt);
         expectNear(s.scopeSize, r.expected, 1e-5f);
         if (!r.moved) {
             EXPECT_EQ(s.scopeTranslation, (Vector3f{5, 5, 5}));
@@ -308,7 +309,7 @@ TEST(ScopeEdits, AdaptScopeSizeToAsset) {
     }
     // With an anchor, the asset's anchor point lands there instead.
     Shape anchored = assetShape({2, 0, 0});
-    anchored.adaptScopeSizeToAsset(extent, util::Vector3d{0.5, 0.5, -1});
+    core::ops::adaptScopeSizeToAsset(anchored, extent, util::Vector3d{0.5, 0.5, -1});
     Matrixf m;
     anchored.getScopeTrafo(m);
     Matrixf::multiplyInPlace(m, anchored.geometry->getFitTrafo());

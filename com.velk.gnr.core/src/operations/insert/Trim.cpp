@@ -1,4 +1,4 @@
-#include "shape/Shape.h"
+#include "operations/insert/Trim.h"
 
 #include "shape/AxisFrame.h"
 
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <memory>
 
-namespace core {
+namespace core::ops {
 
 namespace {
 
@@ -68,37 +68,37 @@ void trimAway(Shape& shape) {
 
 } // namespace
 
-void Shape::trim() {
-    if (trimPlanes.empty() || !geometry)
+void trim(Shape& shape) {
+    if (shape.trimPlanes.empty() || !shape.geometry)
         return;
-    ScopeFrames frames = framesOf(*this);
+    ScopeFrames frames = framesOf(shape);
 
     // Whole planes, one after another, each followed by a refit of the scope.
     std::size_t limitedCount = 0;
     bool anyWholeApplied = false;
-    for (const auto& plane : trimPlanes) {
+    for (const auto& plane : shape.trimPlanes) {
         if (plane->isLimited) {
             ++limitedCount;
             continue;
         }
-        if (!applies(*this, *plane))
+        if (!applies(shape, *plane))
             continue;
         anyWholeApplied = true;
         std::array<float, 4> p;
         if (!scopePlaneOf(*plane, frames.inverse, p))
             continue;
         util::GeometryPtr copy;
-        const int side = geometry->classifyAgainstPlane(frames.size, geometry->getFitTrafo(), p, &copy);
+        const int side = shape.geometry->classifyAgainstPlane(frames.size, shape.geometry->getFitTrafo(), p, &copy);
         if (side == 0)
             continue;
         if (side == 1) {
-            trimAway(*this);
+            trimAway(shape);
             return;
         }
         if (!copy) {
             Matrixf placed;
-            Matrixf::multiply(placed, frames.size, geometry->getFitTrafo());
-            copy.reset(new util::Geometry(*geometry, placed));
+            Matrixf::multiply(placed, frames.size, shape.geometry->getFitTrafo());
+            copy.reset(new util::Geometry(*shape.geometry, placed));
         }
         for (std::size_t i = 0; i < copy->getMeshCount(); ++i)
             copy->getMesh(i).trimByPlane(p[0], p[1], p[2], p[3]);
@@ -106,25 +106,25 @@ void Shape::trim() {
         // Nothing with faces is left (an asset of lines only, say): refitting the empty box
         // would write infinite sizes.
         if (copy->getMeshCount() == 0) {
-            trimAway(*this);
+            trimAway(shape);
             return;
         }
-        geometry = std::move(copy);
-        const std::array<float, 6> box = geometry->getBoundingBox();
+        shape.geometry = std::move(copy);
+        const std::array<float, 6> box = shape.geometry->getBoundingBox();
         Vector3f origin{box[0], box[1], box[2]};
         Vector3f extent{box[3] - box[0], box[4] - box[1], box[5] - box[2]};
         int negativeAxes = 0;
         bool mirrored[3] = {false, false, false};
         for (int a = 0; a < 3; ++a) {
-            if (component(scopeSize, a) < 0.0f) {
+            if (component(shape.scopeSize, a) < 0.0f) {
                 component(origin, a) = box[static_cast<std::size_t>(3 + a)];
                 component(extent, a) = -component(extent, a);
                 mirrored[a] = true;
                 ++negativeAxes;
             }
         }
-        translateScope(origin);
-        scopeSize = extent;
+        shape.translateScope(origin);
+        shape.scopeSize = extent;
         // A negative size mirrors the geometry inside the scope, so every negative axis is
         // flipped back; with an even count the flips amount to a rotation, and without them the
         // kept part would turn half-way round in the scope.
@@ -132,9 +132,9 @@ void Shape::trim() {
             Matrixf flip = Matrixf::identity();
             for (int a = 0; a < 3; ++a)
                 flip.m[static_cast<std::size_t>(5 * a)] = mirrored[a] ? -1.0f : 1.0f;
-            geometry.reset(new util::Geometry(*geometry, flip));
+            shape.geometry.reset(new util::Geometry(*shape.geometry, flip));
         }
-        frames = framesOf(*this);
+        frames = framesOf(shape);
     }
     if (limitedCount == 0)
         return;
@@ -142,17 +142,17 @@ void Shape::trim() {
     // Limited planes are cut as groups: the runs between two whole planes of which one applies,
     // or, when every plane is limited and both switches are on, all planes together.
     std::vector<std::vector<util::TrimPlane>> groups;
-    const std::size_t count = trimPlanes.size();
+    const std::size_t count = shape.trimPlanes.size();
     auto addGroup = [&](std::size_t first, std::size_t length) {
         std::vector<util::TrimPlane> group;
         group.reserve(length);
         for (std::size_t k = 0; k < length; ++k)
-            group.emplace_back(*trimPlanes[(first + k) % count], frames.inverse);
+            group.emplace_back(*shape.trimPlanes[(first + k) % count], frames.inverse);
         groups.push_back(std::move(group));
     };
     if (anyWholeApplied) {
         std::size_t start = 0;
-        while (trimPlanes[start]->isLimited)
+        while (shape.trimPlanes[start]->isLimited)
             ++start;
         std::size_t i = start;
         std::size_t budget = 2 * count;
@@ -160,7 +160,7 @@ void Shape::trim() {
             std::size_t j = (i + 1) % count;
             std::size_t run = 0;
             bool lost = false;
-            while (trimPlanes[j]->isLimited) {
+            while (shape.trimPlanes[j]->isLimited) {
                 ++run;
                 j = (j + 1) % count;
                 if (--budget == 0) {
@@ -173,19 +173,19 @@ void Shape::trim() {
                 gnrx::LogFormatter(gnr::LOG_ERROR, "Internal error in trimmer.");
                 return;
             }
-            if (run > 0 && (applies(*this, *trimPlanes[i]) || applies(*this, *trimPlanes[j])))
+            if (run > 0 && (applies(shape, *shape.trimPlanes[i]) || applies(shape, *shape.trimPlanes[j])))
                 addGroup(i + 1, run);
             i = j;
         } while (i != start);
-    } else if (limitedCount == count && trimHorizontal && trimVertical) {
+    } else if (limitedCount == count && shape.trimHorizontal && shape.trimVertical) {
         addGroup(0, count);
     }
     if (groups.empty())
         return;
 
     Matrixf placed;
-    Matrixf::multiply(placed, frames.size, geometry->getFitTrafo());
-    util::GeometryPtr trimmed(new util::Geometry(*geometry, placed));
+    Matrixf::multiply(placed, frames.size, shape.geometry->getFitTrafo());
+    util::GeometryPtr trimmed(new util::Geometry(*shape.geometry, placed));
     int result = 1;
     for (std::size_t m = 0; m < trimmed->getMeshCount(); ++m) {
         const int r = trimmed->getMesh(m).trimByPlanes(groups);
@@ -196,16 +196,16 @@ void Shape::trim() {
     if (result == 2 && trimmed->getMeshCount() == 0)
         result = 1;
     if (result == 1) {
-        trimAway(*this);
+        trimAway(shape);
     } else if (result == 2) {
-        geometry = std::move(trimmed);
-        const std::array<float, 6> box = geometry->getBoundingBox();
-        translateScope(Vector3f{box[0], box[1], box[2]});
+        shape.geometry = std::move(trimmed);
+        const std::array<float, 6> box = shape.geometry->getBoundingBox();
+        shape.translateScope(Vector3f{box[0], box[1], box[2]});
         for (int a = 0; a < 3; ++a) {
             const float e = box[static_cast<std::size_t>(3 + a)] - box[static_cast<std::size_t>(a)];
-            component(scopeSize, a) = component(scopeSize, a) < 0.0f ? -e : e;
+            component(shape.scopeSize, a) = component(shape.scopeSize, a) < 0.0f ? -e : e;
         }
     }
 }
 
-} // namespace core
+} // namespace core::ops

@@ -1,3 +1,4 @@
+#include "operations/geometry/GeometryEdits.h"
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
@@ -54,21 +55,21 @@ TEST(GeometryFaceCount, HoleFacesDoNotCount) {
 TEST(ShapeGeometryQueries, Height) {
     Shape none;
     none.setGeometry(GeometryPtr(new Geometry("none", std::vector<std::unique_ptr<Mesh>>{})));
-    EXPECT_EQ(none.getHeight(Matrixf::identity()), 0.0);
+    EXPECT_EQ(core::ops::getHeight(none, Matrixf::identity()), 0.0);
     Shape flat = shapeWith(faceFacing({0, 1, 0}));
-    EXPECT_EQ(flat.getHeight(Matrixf::identity()), 0.0);
+    EXPECT_EQ(core::ops::getHeight(flat, Matrixf::identity()), 0.0);
 
     // A wall 1 high, scaled by the scope, turned on its side by the pivot, scaled by the world.
     Shape wall = shapeWith(faceFacing({0, 0, -1}));
-    EXPECT_NEAR(wall.getHeight(Matrixf::identity()), 1.0, 1e-6);
+    EXPECT_NEAR(core::ops::getHeight(wall, Matrixf::identity()), 1.0, 1e-6);
     wall.scopeSize = {3, 2, 1};
-    EXPECT_NEAR(wall.getHeight(Matrixf::identity()), 2.0, 1e-6);
+    EXPECT_NEAR(core::ops::getHeight(wall, Matrixf::identity()), 2.0, 1e-6);
     wall.pivotRotation = {0, 0, 90};
-    EXPECT_NEAR(wall.getHeight(Matrixf::identity()), 3.0, 1e-5);
+    EXPECT_NEAR(core::ops::getHeight(wall, Matrixf::identity()), 3.0, 1e-5);
     Matrixf world = Matrixf::identity();
     world.m[5] = 0.5f;
     world.m[13] = 7.0f;
-    EXPECT_NEAR(wall.getHeight(world), 1.5, 1e-5);
+    EXPECT_NEAR(core::ops::getHeight(wall, world), 1.5, 1e-5);
 }
 
 TEST(ShapeGeometryQueries, Angles) {
@@ -84,29 +85,29 @@ TEST(ShapeGeometryQueries, Angles) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const Shape s = shapeWith(faceFacing(r.normal));
-        EXPECT_NEAR(s.getGeometryAngle(0, Matrixf::identity()), r.slope, 1e-4);
-        EXPECT_NEAR(s.getGeometryAngle(2, Matrixf::identity()), 90.0 - r.slope, 1e-4);
-        EXPECT_NEAR(s.getGeometryAngle(1, Matrixf::identity()), r.azimuth, 1e-3);
-        EXPECT_EQ(s.getGeometryAngle(3, Matrixf::identity()), -1.0);
-        EXPECT_EQ(s.getGeometryAngle(-1, Matrixf::identity()), -1.0);
+        EXPECT_NEAR(core::ops::getGeometryAngle(s, core::ops::GeometryAngle::MAX_SLOPE, Matrixf::identity()), r.slope, 1e-4);
+        EXPECT_NEAR(core::ops::getGeometryAngle(s, core::ops::GeometryAngle::ZENITH, Matrixf::identity()), 90.0 - r.slope, 1e-4);
+        EXPECT_NEAR(core::ops::getGeometryAngle(s, core::ops::GeometryAngle::AZIMUTH, Matrixf::identity()), r.azimuth, 1e-3);
+        EXPECT_EQ(core::ops::getGeometryAngle(s, static_cast<core::ops::GeometryAngle>(3), Matrixf::identity()), -1.0);
+        EXPECT_EQ(core::ops::getGeometryAngle(s, static_cast<core::ops::GeometryAngle>(-1), Matrixf::identity()), -1.0);
     }
     // A flat face has no slope to speak of; without any slope at all the direction stays zero,
     // whose angle to north is 60 degrees.
     const Shape flatFace = shapeWith(faceFacing({0, 1, 0}));
-    EXPECT_NEAR(flatFace.getGeometryAngle(0, Matrixf::identity()), 0.0, 1e-6);
-    EXPECT_NEAR(flatFace.getGeometryAngle(2, Matrixf::identity()), 90.0, 1e-6);
+    EXPECT_NEAR(core::ops::getGeometryAngle(flatFace, core::ops::GeometryAngle::MAX_SLOPE, Matrixf::identity()), 0.0, 1e-6);
+    EXPECT_NEAR(core::ops::getGeometryAngle(flatFace, core::ops::GeometryAngle::ZENITH, Matrixf::identity()), 90.0, 1e-6);
     Shape empty;
     empty.setGeometry(GeometryPtr(new Geometry("empty", std::make_unique<Mesh>("m"))));
-    EXPECT_EQ(empty.getGeometryAngle(0, Matrixf::identity()), 0.0);
-    EXPECT_EQ(empty.getGeometryAngle(2, Matrixf::identity()), 90.0);
-    EXPECT_NEAR(empty.getGeometryAngle(1, Matrixf::identity()), 60.0, 1e-9);
+    EXPECT_EQ(core::ops::getGeometryAngle(empty, core::ops::GeometryAngle::MAX_SLOPE, Matrixf::identity()), 0.0);
+    EXPECT_EQ(core::ops::getGeometryAngle(empty, core::ops::GeometryAngle::ZENITH, Matrixf::identity()), 90.0);
+    EXPECT_NEAR(core::ops::getGeometryAngle(empty, core::ops::GeometryAngle::AZIMUTH, Matrixf::identity()), 60.0, 1e-9);
 
     // The world matrix turns the flat face into a wall facing +x.
     const Shape flat = shapeWith(faceFacing({0, 1, 0}));
     Matrixf world;
     Matrixf::fromEulerAngles(world, 0.0f, 0.0f, -90.0f);
-    EXPECT_NEAR(flat.getGeometryAngle(0, world), 90.0, 1e-4);
-    EXPECT_NEAR(flat.getGeometryAngle(1, world), 90.0, 1e-3);
+    EXPECT_NEAR(core::ops::getGeometryAngle(flat, core::ops::GeometryAngle::MAX_SLOPE, world), 90.0, 1e-4);
+    EXPECT_NEAR(core::ops::getGeometryAngle(flat, core::ops::GeometryAngle::AZIMUTH, world), 90.0, 1e-3);
 }
 
 TEST(ShapeGeometryEdits, SharedGeometryIsCopiedFirst) {
@@ -124,17 +125,17 @@ TEST(ShapeGeometryEdits, SharedGeometryIsCopiedFirst) {
     const Shape b(a);
     const Mesh& original = b.geometry->getMesh(0);
 
-    a.softenNormals(180);
+    core::ops::softenNormals(a, 180);
     EXPECT_FALSE(a.geometry->getMesh(0).normals.empty());
     EXPECT_TRUE(original.normals.empty());
 
-    a.reverseNormals();
+    core::ops::reverseNormals(a);
     EXPECT_EQ(a.geometry->getMesh(0).faces[0].indices, (std::vector<std::uint32_t>{1, 0, 2}));
     EXPECT_EQ(original.faces[0].indices, (std::vector<std::uint32_t>{0, 1, 2}));
 
     Shape c(b);
     c.material = util::Material(shader);
-    c.resetMaterials();
+    core::ops::resetMaterials(c);
     const Mesh& reset = c.geometry->getMesh(0);
     EXPECT_TRUE(reset.faceMaterials.empty());
     EXPECT_TRUE(reset.faceMaterialStarts.empty());

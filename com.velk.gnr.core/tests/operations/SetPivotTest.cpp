@@ -1,5 +1,6 @@
 #include "../mesh/MeshTestSupport.h"
 
+#include "operations/scope/SetPivot.h"
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
@@ -103,7 +104,7 @@ TEST(ShapePivotTest, EveryCornerAndOrientationKeepsTheGeometryInPlace) {
                 const std::vector<Vector3f> trimBefore = objectTrimCorners(s);
                 const Vector3f oldSize = s.scopeSize;
 
-                s.setPivot(orientation, corner);
+                core::ops::setPivot(s, static_cast<core::ops::PivotOrientation>(orientation), corner);
 
                 const std::vector<Vector3f> after = objectVertices(s);
                 ASSERT_EQ(after.size(), before.size());
@@ -151,7 +152,7 @@ TEST(ShapePivotTest, CornerZeroMovesThePivotOntoTheScopeOrigin) {
     s.scopeTranslation = Vector3f{1, 2, 3};
     s.scopeSize = Vector3f{2, 3, 4};
     const Geometry* before = s.geometry.get();
-    s.setPivot(1, 0);
+    core::ops::setPivot(s, core::ops::PivotOrientation::XYZ, 0);
     expectNear(s.pivotPosition, Vector3f{1, 2, 3}, 1e-6f);
     expectNear(s.pivotRotation, Vector3f{0, 0, 0}, 1e-6f);
     expectNear(s.scopeTranslation, Vector3f{0, 0, 0}, 0.0f);
@@ -163,7 +164,7 @@ TEST(ShapePivotTest, CornerZeroMovesThePivotOntoTheScopeOrigin) {
 TEST(ShapePivotTest, CornerOneTurnsTheAxes) {
     Shape s;
     s.setGeometry(wedge());
-    s.setPivot(1, 1);
+    core::ops::setPivot(s, core::ops::PivotOrientation::XYZ, 1);
     expectNear(s.pivotPosition, Vector3f{1, 0, 0}, 1e-6f);
     Matrixf pivot;
     s.getPivotTrafo(pivot);
@@ -174,7 +175,7 @@ TEST(ShapePivotTest, CornerOneTurnsTheAxes) {
     Shape sized;
     sized.setGeometry(wedge());
     sized.scopeSize = Vector3f{2, 3, 4};
-    sized.setPivot(1, 1);
+    core::ops::setPivot(sized, core::ops::PivotOrientation::XYZ, 1);
     expectNear(sized.pivotPosition, Vector3f{2, 0, 0}, 1e-6f);
     expectNear(sized.scopeSize, Vector3f{4, 3, 2}, 1e-6f);
 }
@@ -185,8 +186,8 @@ TEST(ShapePivotTest, CornersWrapIntoZeroToSeven) {
         SCOPED_TRACE(corner);
         Shape a = placedShape(false);
         Shape b = placedShape(false);
-        a.setPivot(2, corner);
-        b.setPivot(2, same);
+        core::ops::setPivot(a, core::ops::PivotOrientation::YZX, corner);
+        core::ops::setPivot(b, core::ops::PivotOrientation::YZX, same);
         expectNear(a.pivotPosition, b.pivotPosition, 0.0f);
         expectNear(a.pivotRotation, b.pivotRotation, 0.0f);
         expectNear(a.scopeSize, b.scopeSize, 0.0f);
@@ -200,7 +201,7 @@ TEST(ShapePivotTest, FlatGeometryZeroesItsSizeFirst) {
     Shape s;
     s.setGeometry(GeometryPtr(new Geometry("flat", std::move(mesh))));
     s.scopeSize = Vector3f{2, 3, 4};
-    s.setPivot(3, 0); // zxy: the new x axis is the old y axis
+    core::ops::setPivot(s, core::ops::PivotOrientation::ZXY, 0); // zxy: the new x axis is the old y axis
     expectNear(s.scopeSize, Vector3f{0, 4, 2}, 1e-6f);
 }
 

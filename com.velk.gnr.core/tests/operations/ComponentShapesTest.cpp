@@ -49,7 +49,7 @@ std::uint32_t faceWithNormal(const Mesh& m, const Vector3f& n) {
 
 std::unique_ptr<Shape> component(Shape& parent, const Mesh& source, std::uint32_t face, double b,
                                  util::MeshEdgesCache& cache) {
-    return Shape::polyToShape(parent, source, source.faces.at(face), face, b, cache);
+    return core::ops::polyToShape(parent, source, source.faces.at(face), face, b, cache);
 }
 
 // The value of the trim plane's plane at p (both in the plane's frame), positive on the kept side.
@@ -184,7 +184,7 @@ TEST(ShapeComponentsTest, EdgesAndPoints) {
     parent.pivotPosition = Vector3f{1, 2, 3};
     util::MeshEdgesCache cache;
 
-    auto edge = Shape::polyToShape(parent, source, source.edges[0], 0, 0.5, cache);
+    auto edge = core::ops::polyToShape(parent, source, source.edges[0], 0, 0.5, cache);
     ASSERT_TRUE(edge);
     EXPECT_EQ(edge->geometry->getName(), "from component split");
     const Mesh& segment = edge->geometry->getMesh(0);
@@ -196,7 +196,7 @@ TEST(ShapeComponentsTest, EdgesAndPoints) {
     EXPECT_NEAR(edge->scopeSize.x, 5.0f, 1e-5f);
     EXPECT_TRUE(edge->trimPlanes.empty());
 
-    auto point = Shape::polyToShape(parent, source, source.points[0], 0, 0.5, cache);
+    auto point = core::ops::polyToShape(parent, source, source.points[0], 0, 0.5, cache);
     ASSERT_TRUE(point);
     const Mesh& dot = point->geometry->getMesh(0);
     ASSERT_EQ(dot.vertices.size(), 1u);
@@ -206,9 +206,9 @@ TEST(ShapeComponentsTest, EdgesAndPoints) {
     EXPECT_NEAR(point->pivotPosition.x, 4.0f, 1e-5f);
     EXPECT_NEAR(point->pivotPosition.z, 7.0f, 1e-5f);
 
-    EXPECT_EQ(Shape::polyToShape(parent, source, source.edges[1], 0, 0.5, cache), nullptr); // zero length
+    EXPECT_EQ(core::ops::polyToShape(parent, source, source.edges[1], 0, 0.5, cache), nullptr); // zero length
     try {
-        Shape::polyToShape(parent, source, Mesh::Polygon(), 0, 0.5, cache);
+        core::ops::polyToShape(parent, source, Mesh::Polygon(), 0, 0.5, cache);
         FAIL() << "no exception";
     } catch (const util::RuntimeErrorST& e) {
         EXPECT_STREQ(e.what(), "Shape::polyToShape() : polygon with 0 vertices!");
@@ -303,7 +303,7 @@ TEST(ShapeComponentsTest, InsertedSlabsMeetInAMitreAtTheSharedEdge) {
         EXPECT_NEAR(std::fabs(mitre[0]), 0.70710678, 1e-5);
         EXPECT_NEAR(std::fabs(mitre[2]), 0.70710678, 1e-5);
 
-        s.trim();
+        core::ops::trim(s);
         vertices[k] = trimtest::objectVertices(s);
         for (const Vector3f& v : vertices[k]) {
             for (const auto& p : applied)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operations/component/ComponentShapes.h"
+#include "operations/insert/Trim.h"
 #include "shape/Shape.h"
 
 #include "cgaltest/MeshClip.h"

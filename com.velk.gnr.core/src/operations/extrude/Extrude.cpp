@@ -1,7 +1,10 @@
 // Extrusion of every face of a shape's geometry into a closed prism: the face reversed as
 // bottom, a displaced copy as top and one wall quad per edge, holes included.
-#include "shape/Shape.h"
+#include "operations/extrude/Extrude.h"
 
+#include "operations/geometry/GeometryEdits.h"
+#include "operations/scope/AlignToGeometry.h"
+#include "operations/scope/ScopeEdits.h"
 #include "shape/AxisFrame.h"
 
 #include "util/Geometry.h"
@@ -11,7 +14,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace core {
+namespace core::ops {
 
 namespace {
 
@@ -204,12 +207,13 @@ std::unique_ptr<Mesh> extrudeMesh(const Mesh& mesh, Extrusion& x, bool& lowTopVe
 
 } // namespace
 
-bool Shape::extrude(double distance, const Matrixf& w, std::wstring* error, std::int32_t mode) {
+bool extrude(Shape& shape, double distance, const Matrixf& w, std::wstring* error, ExtrusionMode extrusionMode) {
+    const auto mode = static_cast<std::int32_t>(extrusionMode);
     if (mode < 0 || mode > 5)
         throw std::invalid_argument("extrude: unknown mode " + std::to_string(mode));
     bool anyFace = false;
-    for (std::size_t i = 0; geometry && i < geometry->getMeshCount(); ++i)
-        anyFace = anyFace || !geometry->getMesh(i).faces.empty();
+    for (std::size_t i = 0; shape.geometry && i < shape.geometry->getMeshCount(); ++i)
+        anyFace = anyFace || !shape.geometry->getMesh(i).faces.empty();
     if (!anyFace) {
         if (error != nullptr)
             *error = L"Extrude failed (no faces).";
@@ -226,11 +230,11 @@ bool Shape::extrude(double distance, const Matrixf& w, std::wstring* error, std:
     if (mode != 2 && std::fabs(x.d) < MIN_DISTANCE)
         return true;
     Matrixf scope;
-    getScopeTrafo(scope);
-    Matrixf::multiply(x.m, scope, geometry->getFitTrafo());
+    shape.getScopeTrafo(scope);
+    Matrixf::multiply(x.m, scope, shape.geometry->getFitTrafo());
     if (mode <= 3) {
         Matrixf pivot, worldPivot;
-        getPivotTrafo(pivot);
+        shape.getPivotTrafo(pivot);
         Matrixf::multiply(worldPivot, w, pivot);
         const Matrixf a = Matrixf::invertOrThrow(worldPivot);
         Vector3f axis{0, 0, 0};
@@ -243,8 +247,8 @@ bool Shape::extrude(double distance, const Matrixf& w, std::wstring* error, std:
     }
     if (mode == 2) {
         float low = 3.4028235e38f, high = -3.4028235e38f;
-        for (std::size_t i = 0; i < geometry->getMeshCount(); ++i) {
-            for (const Vector3f& v : geometry->getMesh(i).vertices) {
+        for (std::size_t i = 0; i < shape.geometry->getMeshCount(); ++i) {
+            for (const Vector3f& v : shape.geometry->getMesh(i).vertices) {
                 const float h = Vector3f::dot(mapPoint(x.m, v), x.axis);
                 low = std::min(low, h);
                 high = std::max(high, h);
@@ -262,8 +266,8 @@ bool Shape::extrude(double distance, const Matrixf& w, std::wstring* error, std:
     std::vector<std::unique_ptr<Mesh>> meshes;
     std::optional<Matrixf> toScope;
     Vector3f angles{0, 0, 0};
-    for (std::size_t i = 0; i < geometry->getMeshCount(); ++i) {
-        const Mesh& source = geometry->getMesh(i);
+    for (std::size_t i = 0; i < shape.geometry->getMeshCount(); ++i) {
+        const Mesh& source = shape.geometry->getMesh(i);
         // A mesh without faces would only widen the scope (and, first in mode 4, leave the
         // direction unset); its edges and points are not carried over anyway.
         if (source.faces.empty())
@@ -272,7 +276,7 @@ bool Shape::extrude(double distance, const Matrixf& w, std::wstring* error, std:
         std::unique_ptr<Mesh> mesh = extrudeMesh(source, x, lowTopVertex);
         if (!toScope) {
             Matrixf frame;
-            getFaceAlignedTrafo(normalized(x.direction.value_or(Vector3f{0, 1, 0})), angles, &frame);
+            getFaceAlignedTrafo(shape, normalized(x.direction.value_or(Vector3f{0, 1, 0})), angles, &frame);
             toScope = Matrixf::invertOrThrow(frame);
         }
         mesh->transform(*toScope);
@@ -286,14 +290,14 @@ bool Shape::extrude(double distance, const Matrixf& w, std::wstring* error, std:
         meshes.push_back(std::move(mesh));
     }
 
-    geometry = util::GeometryPtr(new util::Geometry("from extrude", std::move(meshes)));
-    scopeRotation = angles;
-    fitScopeToGeometry();
+    shape.geometry = util::GeometryPtr(new util::Geometry("from extrude", std::move(meshes)));
+    shape.scopeRotation = angles;
+    shape.fitScopeToGeometry();
     if (x.d < 0) {
-        reverseNormals();
-        mirrorScope(false, true, false);
+        reverseNormals(shape);
+        mirrorScope(shape, false, true, false);
     }
     return true;
 }
 
-} // namespace core
+} // namespace core::ops

@@ -1,7 +1,8 @@
 // Scope edits that keep the geometry in place: alignment to world or object axes and to the
 // geometry's smallest rectangle, scope rotation, mirroring and the size adaptation of inserts.
+#include "operations/scope/ScopeEdits.h"
+
 #include "shape/AxisFrame.h"
-#include "shape/Shape.h"
 
 #include "util/Geometry.h"
 #include "util/RuntimeErrorST.h"
@@ -9,7 +10,7 @@
 
 #include <cmath>
 
-namespace core {
+namespace core::ops {
 
 namespace {
 
@@ -78,97 +79,52 @@ float& component(Vector3f& v, int i) {
     return i == 0 ? v.x : i == 1 ? v.y : v.z;
 }
 
-} // namespace
-
-bool projectFrameAxis(int i, int k, const Matrixf& m, Vector3f& out) {
-    Vector3f axis;
-    component(axis, i) = 1.0f;
-    Matrixf::transformPoint(m, axis, out);
-    component(out, k) = 0.0f;
-    const float length = std::sqrt(out.x * out.x + out.y * out.y + out.z * out.z);
-    if (length < 8e-4f)
-        return false;
-    out = Vector3f{out.x / length, out.y / length, out.z / length};
-    return true;
-}
-
-void completeAxisFrame(const Matrixf& m, int axis, Vector3f& x, Vector3f& y, Vector3f& z) {
-    switch (axis) {
-    case 0:
-        x = Vector3f{1, 0, 0};
-        if (projectFrameAxis(2, 0, m, z)) {
-            y = cross(z, x);
-        } else {
-            projectFrameAxis(1, 0, m, y);
-            z = cross(x, y);
-        }
-        break;
-    case 1:
-        y = Vector3f{0, 1, 0};
-        if (projectFrameAxis(0, 1, m, x)) {
-            z = cross(x, y);
-        } else {
-            projectFrameAxis(2, 1, m, z);
-            x = cross(y, z);
-        }
-        break;
-    case 2:
-        z = Vector3f{0, 0, 1};
-        if (projectFrameAxis(0, 2, m, x)) {
-            y = cross(z, x);
-        } else {
-            projectFrameAxis(1, 2, m, y);
-            x = cross(y, z);
-        }
-        break;
-    default:
-        break;
-    }
-}
-
 // The pivot takes the orientation n (a rotation) and moves to the new scope origin; the geometry
 // is re-expressed in n's axes and the scope refitted (collapsed at its origin for a geometry
 // without primitives unless alwaysTransform).
-void Shape::reanchorScope(const Matrixf& n, const Vector3f& angles, bool alwaysTransform) {
+void reanchorScope(Shape& shape, const Matrixf& n, const Vector3f& angles, bool alwaysTransform) {
     Matrixf oldPivot;
-    getPivotTrafo(oldPivot);
+    shape.getPivotTrafo(oldPivot);
     Matrixf scope;
-    getScopeTrafo(scope);
+    shape.getScopeTrafo(scope);
     const Matrixf toNew = product(product(transposedRotation(n), oldPivot), scope);
-    if (!alwaysTransform && hasNoPrimitives(geometry)) {
-        scopeTranslation = Vector3f{toNew.m[12], toNew.m[13], toNew.m[14]};
-        scopeSize = Vector3f{0, 0, 0};
+    if (!alwaysTransform && hasNoPrimitives(shape.geometry)) {
+        shape.scopeTranslation = Vector3f{toNew.m[12], toNew.m[13], toNew.m[14]};
+        shape.scopeSize = Vector3f{0, 0, 0};
     } else {
-        if (geometry)
-            geometry = util::GeometryPtr(new util::Geometry(*geometry, product(toNew, fitTrafo(geometry))));
-        scopeTranslation = Vector3f{0, 0, 0};
-        scopeRotation = Vector3f{0, 0, 0};
-        fitScopeToGeometry();
+        if (shape.geometry)
+            shape.geometry = util::GeometryPtr(new util::Geometry(*shape.geometry, product(toNew, fitTrafo(shape.geometry))));
+        shape.scopeTranslation = Vector3f{0, 0, 0};
+        shape.scopeRotation = Vector3f{0, 0, 0};
+        shape.fitScopeToGeometry();
     }
-    scopeRotation = Vector3f{0, 0, 0};
-    pivotPosition = mapVector(n, scopeTranslation);
-    scopeTranslation = Vector3f{0, 0, 0};
-    pivotRotation = angles;
-    transformTrimPlanes(oldPivot);
+    shape.scopeRotation = Vector3f{0, 0, 0};
+    shape.pivotPosition = mapVector(n, shape.scopeTranslation);
+    shape.scopeTranslation = Vector3f{0, 0, 0};
+    shape.pivotRotation = angles;
+    shape.transformTrimPlanes(oldPivot);
 }
 
-void Shape::alignScopeToWorldAxes(const Matrixf& w) {
+} // namespace
+
+void alignScopeToWorldAxes(Shape& shape, const Matrixf& w) {
     const Matrixf inverse = Matrixf::invertOrThrow(w);
-    reanchorScope(rotationPart(inverse), Matrixf::getRotationAngles(inverse), false);
+    reanchorScope(shape, rotationPart(inverse), Matrixf::getRotationAngles(inverse), false);
 }
 
-void Shape::alignScopeToAxes(std::int32_t selector, const Matrixf& w) {
+void alignScopeToAxes(Shape& shape, AxesSelector axesSelector, const Matrixf& w) {
+    const auto selector = static_cast<std::int32_t>(axesSelector);
     if (selector < 0 || selector > 10)
         throw util::RuntimeErrorST("unsupported axis!");
     if (selector == 10) {
-        alignScopeToWorldAxes(w);
+        alignScopeToWorldAxes(shape, w);
         return;
     }
     Matrixf orientation = Matrixf::identity();
-    if (!isZero(pivotRotation))
-        orientation = rotation(pivotRotation);
-    if (!isZero(scopeRotation))
-        orientation = product(orientation, rotation(scopeRotation));
+    if (!isZero(shape.pivotRotation))
+        orientation = rotation(shape.pivotRotation);
+    if (!isZero(shape.scopeRotation))
+        orientation = product(orientation, rotation(shape.scopeRotation));
     Vector3f x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
     if (selector <= 2 || selector >= 7) {
         const int axis = selector <= 2 ? selector : selector - 7;
@@ -182,22 +138,23 @@ void Shape::alignScopeToAxes(std::int32_t selector, const Matrixf& w) {
     }
     Vector3f angles;
     Matrixf::anglesFromAxes(x, y, z, angles.x, angles.y, angles.z);
-    reanchorScope(rotation(angles), angles, false);
+    reanchorScope(shape, rotation(angles), angles, false);
 }
 
-void Shape::alignScopeToGeometryBBox(std::int32_t axes) {
-    if (axes < 0 || axes > 5 || !geometry)
+void alignScopeToGeometryBBox(Shape& shape, BBoxAxes bboxAxes) {
+    const auto axes = static_cast<std::int32_t>(bboxAxes);
+    if (axes < 0 || axes > 5 || !shape.geometry)
         return;
     const int normal = axes <= 1 ? 2 : axes <= 3 ? 1 : 0;
     const int u = (normal + 1) % 3, v = (normal + 2) % 3;
     const int preferred = (axes == 1 || axes == 4) ? 1 : (axes == 3 || axes == 5) ? 2 : 0;
 
     Matrixf sizeTrafo;
-    getScopeSizeTrafo(sizeTrafo);
-    const Matrixf toScope = product(sizeTrafo, geometry->getFitTrafo());
+    shape.getScopeSizeTrafo(sizeTrafo);
+    const Matrixf toScope = product(sizeTrafo, shape.geometry->getFitTrafo());
     std::vector<util::Vector2d> points;
-    for (std::size_t i = 0; i < geometry->getMeshCount(); ++i) {
-        const util::Mesh& mesh = geometry->getMesh(i);
+    for (std::size_t i = 0; i < shape.geometry->getMeshCount(); ++i) {
+        const util::Mesh& mesh = shape.geometry->getMesh(i);
         const std::vector<util::Mesh::Polygon>& primitives = !mesh.points.empty()  ? mesh.points
                                                              : !mesh.edges.empty() ? mesh.edges
                                                                                    : mesh.faces;
@@ -239,62 +196,62 @@ void Shape::alignScopeToGeometryBBox(std::int32_t axes) {
     rows[normal] = cross(rows[u], rows[v]);
 
     Matrixf oldPivot;
-    getPivotTrafo(oldPivot);
+    shape.getPivotTrafo(oldPivot);
     Matrixf frame = oldPivot;
-    Matrixf::translate(frame, scopeTranslation);
-    Matrixf::rotateEuler(frame, scopeRotation);
+    Matrixf::translate(frame, shape.scopeTranslation);
+    Matrixf::rotateEuler(frame, shape.scopeRotation);
     const Matrixf toObject = rotationPart(frame);
     Vector3f axesInObject[3];
     for (int k = 0; k < 3; ++k)
         axesInObject[k] = mapVector(toObject, rows[k]);
     Vector3f angles;
     Matrixf::anglesFromAxes(axesInObject[0], axesInObject[1], axesInObject[2], angles.x, angles.y, angles.z);
-    reanchorScope(rotation(angles), angles, true);
+    reanchorScope(shape, rotation(angles), angles, true);
 }
 
-void Shape::rotateScope(float rx, float ry, float rz) {
+void rotateScope(Shape& shape, float rx, float ry, float rz) {
     Matrixf scope;
-    getScopeTrafo(scope);
-    const Matrixf g = product(scope, fitTrafo(geometry));
-    scopeRotation = Vector3f{scopeRotation.x + rx, scopeRotation.y + ry, scopeRotation.z + rz};
-    if (hasNoPrimitives(geometry))
+    shape.getScopeTrafo(scope);
+    const Matrixf g = product(scope, fitTrafo(shape.geometry));
+    shape.scopeRotation = Vector3f{shape.scopeRotation.x + rx, shape.scopeRotation.y + ry, shape.scopeRotation.z + rz};
+    if (hasNoPrimitives(shape.geometry))
         return;
-    geometry =
-        util::GeometryPtr(new util::Geometry(*geometry, product(transposedRotation(rotation(scopeRotation)), g)));
-    scopeTranslation = Vector3f{0, 0, 0};
-    fitScopeToGeometry();
+    shape.geometry =
+        util::GeometryPtr(new util::Geometry(*shape.geometry, product(transposedRotation(rotation(shape.scopeRotation)), g)));
+    shape.scopeTranslation = Vector3f{0, 0, 0};
+    shape.fitScopeToGeometry();
 }
 
-void Shape::mirrorScope(bool x, bool y, bool z) {
+void mirrorScope(Shape& shape, bool x, bool y, bool z) {
     const bool flags[3] = {x, y, z};
-    const bool defaultFit = !geometry || util::Geometry::hasDefaultFitBox(geometry);
+    const bool defaultFit = !shape.geometry || util::Geometry::hasDefaultFitBox(shape.geometry);
     std::array<float, 3> fitSize{1, 1, 1}, fitOffset{0, 0, 0};
-    if (geometry) {
-        fitSize = geometry->getFitSize();
-        fitOffset = geometry->getFitOffset();
+    if (shape.geometry) {
+        fitSize = shape.geometry->getFitSize();
+        fitOffset = shape.geometry->getFitOffset();
     }
     Vector3f d{0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         if (!flags[i])
             continue;
-        component(d, i) = component(scopeSize, i);
-        component(scopeSize, i) = -component(scopeSize, i);
+        component(d, i) = component(shape.scopeSize, i);
+        component(shape.scopeSize, i) = -component(shape.scopeSize, i);
         if (!defaultFit)
             fitOffset[static_cast<std::size_t>(i)] =
                 1.0f - fitOffset[static_cast<std::size_t>(i)] - fitSize[static_cast<std::size_t>(i)];
     }
-    translateScope(d);
-    util::Geometry::mirror(geometry, x, y, z);
+    shape.translateScope(d);
+    util::Geometry::mirror(shape.geometry, x, y, z);
     if (!defaultFit)
-        util::Geometry::setFitBox(geometry, fitSize, fitOffset);
+        util::Geometry::setFitBox(shape.geometry, fitSize, fitOffset);
 }
 
-void Shape::adaptScopeSizeToAsset(const Vector3f& extent, const std::optional<util::Vector3d>& anchor) {
+void adaptScopeSizeToAsset(Shape& shape, const Vector3f& extent, const std::optional<util::Vector3d>& anchor) {
     bool zero[3];
     int zeroCount = 0;
     double ratio[3];
     for (int i = 0; i < 3; ++i) {
-        const float s = component(scopeSize, i), e = component(extent, i);
+        const float s = component(shape.scopeSize, i), e = component(extent, i);
         zero[i] = std::fabs(s) < 1e-4f;
         zeroCount += zero[i] ? 1 : 0;
         ratio[i] = std::fabs(e) <= 1e-8f ? 1.0 : double(s) / double(e);
@@ -304,7 +261,7 @@ void Shape::adaptScopeSizeToAsset(const Vector3f& extent, const std::optional<ut
     if (zeroCount == 1) {
         for (int k = 0; k < 3; ++k) {
             if (zero[k])
-                component(scopeSize, k) =
+                component(shape.scopeSize, k) =
                     static_cast<float>(component(extent, k) * (ratio[(k + 1) % 3] + ratio[(k + 2) % 3]) / 2.0);
         }
         return;
@@ -315,13 +272,13 @@ void Shape::adaptScopeSizeToAsset(const Vector3f& extent, const std::optional<ut
             ++j;
         for (int i = 0; i < 3; ++i) {
             if (zero[i])
-                component(scopeSize, i) = static_cast<float>(ratio[j] * component(extent, i));
+                component(shape.scopeSize, i) = static_cast<float>(ratio[j] * component(extent, i));
         }
     } else {
-        scopeSize = extent;
+        shape.scopeSize = extent;
     }
     // The asset's anchor (or its origin) goes onto the scope origin along the recomputed axes.
-    const Matrixf f = fitTrafo(geometry);
+    const Matrixf f = fitTrafo(shape.geometry);
     const bool useAnchor = anchor && (anchor->x != 0.0 || anchor->y != 0.0 || anchor->z != 0.0);
     Vector3f w{0, 0, 0};
     for (int i = 0; i < 3; ++i) {
@@ -333,11 +290,11 @@ void Shape::adaptScopeSizeToAsset(const Vector3f& extent, const std::optional<ut
             const double a = i == 0 ? anchor->x : i == 1 ? anchor->y : anchor->z;
             position += std::sqrt(cx * cx + cy * cy + cz * cz) * a;
         }
-        component(w, i) = static_cast<float>(position * component(scopeSize, i));
+        component(w, i) = static_cast<float>(position * component(shape.scopeSize, i));
     }
-    const Vector3f moved = isZero(scopeRotation) ? w : mapVector(rotation(scopeRotation), w);
-    scopeTranslation =
-        Vector3f{scopeTranslation.x - moved.x, scopeTranslation.y - moved.y, scopeTranslation.z - moved.z};
+    const Vector3f moved = isZero(shape.scopeRotation) ? w : mapVector(rotation(shape.scopeRotation), w);
+    shape.scopeTranslation =
+        Vector3f{shape.scopeTranslation.x - moved.x, shape.scopeTranslation.y - moved.y, shape.scopeTranslation.z - moved.z};
 }
 
-} // namespace core
+} // namespace core::ops

@@ -60,7 +60,7 @@ void expectTrimmedAway(const Shape& s) {
 TEST(ShapeTrimTest, WholePlaneCutsTheUnitCubeInHalf) {
     Shape s;
     s.trimPlanes.push_back(planeX(0.5f, true));
-    s.trim();
+    core::ops::trim(s);
     expectNear(s.scopeSize, Vector3f{0.5f, 1, 1});
     expectNear(s.scopeTranslation, Vector3f{0.5f, 0, 0});
     EXPECT_NEAR(trimtest::objectArea(s), 3.0, 1e-5); // four halves and the face at x = 1, open at the cut
@@ -73,7 +73,7 @@ TEST(ShapeTrimTest, GeometryWhollyBehindAPlaneIsTrimmedAway) {
     Shape s;
     s.trimPlanes.push_back(planeX(2.0f, true));
     s.trimPlanes.push_back(planeX(0.5f, true)); // never looked at
-    s.trim();
+    core::ops::trim(s);
     expectTrimmedAway(s);
     EXPECT_TRUE(log.lines(gnr::LOG_ERROR).empty());
 }
@@ -103,7 +103,7 @@ TEST(ShapeTrimTest, PlanesThatDoNotApplyChangeNothing) {
         s.trimHorizontal = c.horizontal;
         s.trimVertical = c.vertical;
         const Geometry* before = s.geometry.get();
-        s.trim();
+        core::ops::trim(s);
         EXPECT_EQ(s.geometry.get(), before);
         expectNear(s.scopeSize, Vector3f{1, 1, 1}, 0.0f);
         expectNear(s.scopeTranslation, Vector3f{0, 0, 0}, 0.0f);
@@ -140,7 +140,7 @@ TEST(ShapeTrimTest, LimitedPlanesTrimInGroups) {
         s.trimPlanes = c.planes;
         s.trimHorizontal = c.horizontal;
         s.trimVertical = c.vertical;
-        s.trim();
+        core::ops::trim(s);
         if (c.trimmed) {
             expectNear(s.scopeSize, Vector3f{0.5f, 1, 0});
             expectNear(s.scopeTranslation, Vector3f{0.5f, 0, 0});
@@ -158,7 +158,7 @@ TEST(ShapeTrimTest, LimitedGroupRemovingEverythingTrimsAway) {
     s.setGeometry(flatQuad());
     s.trimPlanes = {planeX(2.0f, true, true)};
     s.trimHorizontal = true;
-    s.trim();
+    core::ops::trim(s);
     expectTrimmedAway(s);
 }
 
@@ -173,7 +173,7 @@ TEST(ShapeTrimTest, NegativeSizesKeepTheirSignAndTheGeometryItsPlace) {
         const std::vector<Vector3f> before = trimtest::objectVertices(s);
         // The scope spans x in [-1, 0]; keep x >= -0.5.
         s.trimPlanes.push_back(planeX(-0.5f, true));
-        s.trim();
+        core::ops::trim(s);
         EXPECT_NEAR(s.scopeSize.x, -0.5f, 1e-5f);
         EXPECT_NEAR(s.scopeTranslation.x, 0.0f, 1e-5f); // the origin on the remaining maximum
         EXPECT_EQ(s.scopeSize.y < 0.0f, size.y < 0.0f);
@@ -203,7 +203,7 @@ TEST(ShapeTrimTest, LinesOnlyAssetCutByAWholePlaneIsTrimmedAway) {
     Shape s;
     s.setGeometry(GeometryPtr(new Geometry("lines", std::move(lines))));
     s.trimPlanes.push_back(planeX(0.5f, true));
-    s.trim();
+    core::ops::trim(s);
     expectTrimmedAway(s);
     EXPECT_TRUE(std::isfinite(s.scopeTranslation.x));
 }
@@ -223,7 +223,7 @@ TEST(ShapeTrimTest, TrimmedAreaMatchesCgalSurfaceClip) {
     std::vector<std::array<double, 4>> planes;
     for (const auto& t : s.trimPlanes)
         planes.push_back(trimtest::objectPlane(s, *t));
-    s.trim();
+    core::ops::trim(s);
     const double expected = trimtest::clippedArea(input, planes);
     ASSERT_GT(expected, 0.5);
     EXPECT_NEAR(trimtest::objectArea(s), expected, 1e-5 * expected);

@@ -1,3 +1,4 @@
+#include "operations/scope/AlignToGeometry.h"
 #include "shape/Shape.h"
 
 #include "gnrtest/LogRecorder.h"
@@ -93,7 +94,7 @@ TEST(ShapeAlignTest, SquareLot) {
     Shape s;
     s.setGeometry(geometryOf(mesh(SQUARE, {{0, 3, 2, 1}})));
     const auto original = verticesOf(*s.geometry);
-    s.initFromLot();
+    core::ops::initFromLot(s);
     expectVector(s.pivotPosition, Vector3f{0, 0, 0});
     expectVector(axis(s, 1), Vector3f{0, 1, 0});
     expectVector(axis(s, 0), Vector3f{0, 0, 1}); // along the first edge, (0,0,0) to (0,0,10)
@@ -110,7 +111,7 @@ TEST(ShapeAlignTest, LotUVsSurvivePerCorner) {
     Shape s;
     s.setGeometry(geometryOf(std::move(m)));
     const auto original = verticesOf(*s.geometry);
-    s.initFromLot();
+    core::ops::initFromLot(s);
     const Mesh& out = s.geometry->getMesh(0);
     ASSERT_EQ(out.uvSets[0].size(), 4u);
     for (std::size_t i = 0; i < 4; ++i)
@@ -121,7 +122,7 @@ TEST(ShapeAlignTest, LotUVsSurvivePerCorner) {
     // A lot without UV sets stays without.
     Shape plain;
     plain.setGeometry(geometryOf(mesh(SQUARE, {{0, 3, 2, 1}})));
-    plain.initFromLot();
+    core::ops::initFromLot(plain);
     for (const auto& set : plain.geometry->getMesh(0).uvSets)
         EXPECT_TRUE(set.empty());
 }
@@ -136,7 +137,7 @@ TEST(ShapeAlignTest, LotWithUnusedVerticesIsRebuiltPerCorner) {
     m->updateFaceNormals();
     Shape s;
     s.setGeometry(geometryOf(std::move(m)));
-    s.initFromLot();
+    core::ops::initFromLot(s);
     const Mesh& out = s.geometry->getMesh(0);
     ASSERT_EQ(out.vertices.size(), 4u);
     EXPECT_EQ(out.faces[0].indices, (std::vector<std::uint32_t>{0, 1, 2, 3}));
@@ -149,7 +150,7 @@ TEST(ShapeAlignTest, ZeroAreaLotIsReported) {
     Shape s;
     s.setGeometry(geometryOf(mesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}})));
     const util::Geometry* before = s.geometry.get();
-    s.initFromLot();
+    core::ops::initFromLot(s);
     EXPECT_EQ(s.geometry.get(), before);
     expectVector(s.pivotPosition, Vector3f{0, 0, 0});
     EXPECT_EQ(log.lines(gnr::LOG_WARNING), std::vector<std::wstring>{L"Initial Shape [Lot] has zero area!"});
@@ -198,7 +199,7 @@ TEST(ShapeAlignTest, GeometryStaysInPlace) {
         Shape s;
         s.setGeometry(c.make());
         const auto original = verticesOf(*s.geometry);
-        ASSERT_TRUE(s.alignScopeToGeometry(1, 0, 0, 0, Matrixf::identity(), false));
+        ASSERT_TRUE(core::ops::alignScopeToGeometry(s, core::ops::UpAxis::Y, 0, 0, 0, Matrixf::identity(), false));
         expectInPlace(s, original);
     }
 }
@@ -209,7 +210,7 @@ TEST(ShapeAlignTest, TwoMeshesCountFacesTogether) {
     list.push_back(mesh({{20, 1, 0}, {22, 1, 0}, {22, 1, 2}}, {{0, 2, 1}}));
     Shape s;
     s.setGeometry(geometryOf(std::move(list)));
-    ASSERT_TRUE(s.alignScopeToGeometry(1, 0, 1, 0, Matrixf::identity(), false));
+    ASSERT_TRUE(core::ops::alignScopeToGeometry(s, core::ops::UpAxis::Y, 0, 1, 0, Matrixf::identity(), false));
     expectVector(s.pivotPosition, Vector3f{20, 1, 0}); // face 1 is the second mesh's face
     EXPECT_EQ(s.geometry->getMeshCount(), 2u);
 }
@@ -227,18 +228,18 @@ TEST(ShapeAlignTest, PrimitiveIndexOfEdgesAndPoints) {
     for (const Case c : {Case{0, 3, {4, 5, 6}}, Case{0, -2, {1, 2, 3}}, Case{3, 1, {1, 2, 3}}, Case{2, 1, {1, 2, 3}}}) {
         Shape s;
         s.setGeometry(points());
-        ASSERT_TRUE(s.alignScopeToGeometry(1, c.mode, 0, c.edge, Matrixf::identity(), false));
+        ASSERT_TRUE(core::ops::alignScopeToGeometry(s, core::ops::UpAxis::Y, c.mode, 0, c.edge, Matrixf::identity(), false));
         expectVector(s.pivotPosition, c.pivot);
     }
 
     // An edge: x along it, the stored normal's side up.
     std::vector<Mesh::Polygon> edges{Mesh::Polygon(0, 1, Vector3f{0, 1, 0})};
     Shape e;
-    ASSERT_TRUE(e.alignToEdge({{1, 0, 0}, {1, 0, 5}}, Matrixf::identity(), edges[0], 1));
+    ASSERT_TRUE(core::ops::alignToEdge(e, {{1, 0, 0}, {1, 0, 5}}, Matrixf::identity(), edges[0], core::ops::UpAxis::Y));
     expectVector(axis(e, 0), Vector3f{0, 0, 1});
     expectVector(axis(e, 1), Vector3f{0, 1, 0});
     expectVector(e.scopeSize, Vector3f{5, 0, 0});
-    EXPECT_FALSE(e.alignToEdge({{1, 0, 0}, {1, 0, 5}}, Matrixf::identity(), edges[0], 3));
+    EXPECT_FALSE(core::ops::alignToEdge(e, {{1, 0, 0}, {1, 0, 5}}, Matrixf::identity(), edges[0], static_cast<core::ops::UpAxis>(3)));
 }
 
 TEST(ShapeAlignTest, LargestFaceNearTies) {
@@ -247,7 +248,7 @@ TEST(ShapeAlignTest, LargestFaceNearTies) {
         s.setGeometry(geometryOf(mesh({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {10, 0, 0}, {10 + second, 0, 0},
                                        {10 + second, 0, 1}, {10, 0, 1}},
                                       {{0, 3, 2, 1}, {4, 7, 6, 5}})));
-        ASSERT_TRUE(s.alignScopeToGeometry(1, 1, -3, 0, Matrixf::identity(), false));
+        ASSERT_TRUE(core::ops::alignScopeToGeometry(s, core::ops::UpAxis::Y, 1, -3, 0, Matrixf::identity(), false));
         EXPECT_NEAR(s.pivotPosition.x, want, 1e-4) << second;
     }
 }
@@ -255,7 +256,7 @@ TEST(ShapeAlignTest, LargestFaceNearTies) {
 TEST(ShapeAlignTest, ZUpOnSquare) {
     Shape s;
     s.setGeometry(geometryOf(mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}})));
-    ASSERT_TRUE(s.alignScopeToGeometry(2, 0, 0, 0, Matrixf::identity(), true));
+    ASSERT_TRUE(core::ops::alignScopeToGeometry(s, core::ops::UpAxis::Z, 0, 0, 0, Matrixf::identity(), true));
     expectVector(s.pivotPosition, Vector3f{0, 0, 0});
     expectVector(axis(s, 2), Vector3f{0, 0, 1});
     expectVector(s.scopeTranslation, Vector3f{0, 0, 0});
@@ -268,7 +269,7 @@ TEST(ShapeAlignTest, FailuresLeaveTheShapeUnchanged) {
     s.pivotPosition = Vector3f{1, 2, 3};
     s.setGeometry(geometryOf(mesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}})));
     const util::Geometry* before = s.geometry.get();
-    EXPECT_FALSE(s.alignScopeToGeometry(1, 0, 0, 0, Matrixf::identity(), false));
+    EXPECT_FALSE(core::ops::alignScopeToGeometry(s, core::ops::UpAxis::Y, 0, 0, 0, Matrixf::identity(), false));
     EXPECT_EQ(s.geometry.get(), before);
     expectVector(s.pivotPosition, Vector3f{1, 2, 3});
     expectVector(s.scopeSize, Vector3f{1, 1, 1});
@@ -276,7 +277,7 @@ TEST(ShapeAlignTest, FailuresLeaveTheShapeUnchanged) {
     std::vector<Mesh::Polygon> edges{Mesh::Polygon(0, 1, Vector3f{0, 1, 0})};
     s.setGeometry(geometryOf(std::make_unique<Mesh>("e", std::vector<Vector3f>{{1, 1, 1}, {1, 1, 1}}, edges,
                                                     std::vector<Mesh::Polygon>{}, util::Material())));
-    EXPECT_FALSE(s.alignScopeToGeometry(1, 0, 0, 0, Matrixf::identity(), false));
+    EXPECT_FALSE(core::ops::alignScopeToGeometry(s, core::ops::UpAxis::Y, 0, 0, 0, Matrixf::identity(), false));
     expectVector(s.pivotPosition, Vector3f{1, 2, 3});
     EXPECT_EQ(log.lines(gnr::LOG_WARNING), (std::vector<std::wstring>{L"alignScopeToGeometry failed (0-area face?)",
                                                                      L"alignScopeToGeometry failed (0-length edge?)"}));
@@ -286,34 +287,34 @@ TEST(ShapeAlignTest, Frames) {
     Shape s;
     Vector3f angles;
     Matrixf m;
-    s.getFaceAlignedTrafo(Vector3f{0, 1, 0}, angles, &m);
+    core::ops::getFaceAlignedTrafo(s, Vector3f{0, 1, 0}, angles, &m);
     expectVector(angles, Vector3f{0, 0, 0});
-    s.getFaceAlignedTrafo(Vector3f{1, 0, 0}, angles, &m);
+    core::ops::getFaceAlignedTrafo(s, Vector3f{1, 0, 0}, angles, &m);
     expectVector(Vector3f{m.m[0], m.m[1], m.m[2]}, Vector3f{0, 1, 0});
     expectVector(Vector3f{m.m[8], m.m[9], m.m[10]}, Vector3f{0, 0, -1});
 
     // A unit square in the x-y plane with z up.
     const auto square = mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
-    ASSERT_TRUE(s.alignToFace(*square, Matrixf::identity(), 0, 0, 2, 0.0f));
+    ASSERT_TRUE(core::ops::alignToFace(s, *square, Matrixf::identity(), 0, 0, core::ops::UpAxis::Z, 0.0f));
     expectVector(axis(s, 0), Vector3f{1, 0, 0});
     expectVector(axis(s, 1), Vector3f{0, 1, 0});
     expectVector(axis(s, 2), Vector3f{0, 0, 1});
     expectVector(s.scopeSize, Vector3f{1, 1, 0});
     // Thickness adds to the depth from 4e-4 on.
     const auto thick = mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0.001f}, {0, 1, 0}}, {{0, 1, 2, 3}});
-    ASSERT_TRUE(s.alignToFace(*thick, Matrixf::identity(), 0, 0, 2, 0.5f));
+    ASSERT_TRUE(core::ops::alignToFace(s, *thick, Matrixf::identity(), 0, 0, core::ops::UpAxis::Z, 0.5f));
     EXPECT_NEAR(s.scopeSize.z, 0.5f + 0.001f, 2e-5);
 
     // A point without the pivot-axis flag and normal (1, 0, 0) uses the y reference.
     const std::vector<Vector3f> v{{0, 0, 0}};
-    ASSERT_TRUE(s.alignToPoint(v, Matrixf::identity(), Mesh::Polygon(0, Vector3f{1, 0, 0}), false, 2));
+    ASSERT_TRUE(core::ops::alignToPoint(s, v, Matrixf::identity(), Mesh::Polygon(0, Vector3f{1, 0, 0}), false, core::ops::UpAxis::Z));
     expectVector(axis(s, 2), Vector3f{1, 0, 0});
     expectVector(axis(s, 0), Vector3f{0, 0, 1});
-    EXPECT_FALSE(s.alignToPoint(v, Matrixf::identity(), Mesh::Polygon(0, Vector3f{1, 0, 0}), false, 1));
+    EXPECT_FALSE(core::ops::alignToPoint(s, v, Matrixf::identity(), Mesh::Polygon(0, Vector3f{1, 0, 0}), false, core::ops::UpAxis::Y));
 
     // A negative depth turns the frame about x and zeroes the scope's z offset.
     std::vector<Vector3f> points{{0, 0, 0}};
     Shape t;
-    ASSERT_TRUE(t.setScopeFromFaceAndMapPoints(*square, Matrixf::identity(), 0, points, -1.0f));
+    ASSERT_TRUE(core::ops::setScopeFromFaceAndMapPoints(t, *square, Matrixf::identity(), 0, points, -1.0f));
     EXPECT_EQ(t.scopeTranslation.z, 0.0f);
 }

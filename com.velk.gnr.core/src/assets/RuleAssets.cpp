@@ -1,8 +1,9 @@
+#include "assets/RuleAssets.h"
+
 #include "assets/AssetResolution.h"
 #include "assets/BuiltinAssets.h"
 #include "derivation/DerivationContext.h"
 #include "extgeometry/GeometryImpl.h"
-#include "interpreter/Processor.h"
 #include "material/MaterialImpl.h"
 #include "texture/TextureImpl.h"
 
@@ -20,22 +21,14 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace srb {
+namespace core {
 
 namespace {
-
-using core::AssetEntryOf;
 
 constexpr double kInstancingLimit = 10000.0;
 constexpr std::wstring_view BUILTIN_PREFIX = L"builtin:";
 const wchar_t* const UNSPECIFIED_ERROR = L"Unspecified error.";
 const wchar_t* const MEMORY_REFUSED = L"Memory URIs are not allowed for rule assets.";
-
-core::DerivationContext& contextOf(Processor& p) {
-    if (p.derivationContext == nullptr)
-        throw std::logic_error("SPU: asset request without a derivation context");
-    return *p.derivationContext;
-}
 
 // Where a key leads: the URI for the record, the key and map for the data backend, or the error
 // that stops it there.
@@ -46,17 +39,17 @@ struct Lookup {
     std::wstring error;
 };
 
-Lookup lookUp(const core::DerivationContext& dc, const std::wstring& key, const std::wstring& project,
+Lookup lookUp(const DerivationContext& dc, const std::wstring& key, const std::wstring& project,
               const wchar_t* notFound) {
     Lookup l;
-    l.uri = core::resolveAssetKey(dc.resolveMap, key, project, l.resolvedKey);
+    l.uri = resolveAssetKey(dc.resolveMap, key, project, l.resolvedKey);
     // Built-in keys go to the data backend without the map, so no map entry can redirect them.
     if (key.compare(0, BUILTIN_PREFIX.size(), BUILTIN_PREFIX) != 0)
         l.map = dc.resolveMap;
     if (l.resolvedKey.empty()) {
         l.uri = gnrx::URI::create();
         l.error = notFound;
-    } else if (core::hasMemoryScheme(l.uri)) {
+    } else if (hasMemoryScheme(l.uri)) {
         l.error = MEMORY_REFUSED;
     }
     return l;
@@ -76,7 +69,7 @@ template <class F> std::wstring attempt(F&& load) {
     }
 }
 
-void addRecords(core::AssetEntry& entry, const std::wstring& key, const gnrx::URIPtr& uri, const std::wstring& error,
+void addRecords(AssetEntry& entry, const std::wstring& key, const gnrx::URIPtr& uri, const std::wstring& error,
                 const std::wstring& warnings) {
     if (!error.empty())
         entry.error = std::make_shared<const gnrx::AssetError>(gnrx::AssetError::LEVEL_ERROR, key, uri, error);
@@ -84,14 +77,14 @@ void addRecords(core::AssetEntry& entry, const std::wstring& key, const gnrx::UR
         entry.warning = std::make_shared<const gnrx::AssetError>(gnrx::AssetError::LEVEL_WARNING, key, uri, warnings);
 }
 
-template <class Content> const AssetEntryOf<Content>& asEntry(const core::AssetEntry& entry) {
+template <class Content> const AssetEntryOf<Content>& asEntry(const AssetEntry& entry) {
     return static_cast<const AssetEntryOf<Content>&>(entry);
 }
 
 // A new entry for a key missing from its cache: resolved, loaded (substituted on failure) and
 // given its records. load(cache, resolvedKey, map, warnings) returns the content or throws.
 template <class Content, class Load, class Substitute>
-std::unique_ptr<AssetEntryOf<Content>> makeEntry(core::DerivationContext& dc, const std::wstring& key,
+std::unique_ptr<AssetEntryOf<Content>> makeEntry(DerivationContext& dc, const std::wstring& key,
                                                  const std::wstring& project, const wchar_t* notFound,
                                                  Content initial, Load&& load, Substitute&& substitute) {
     auto entry = std::make_unique<AssetEntryOf<Content>>();
@@ -109,12 +102,12 @@ std::unique_ptr<AssetEntryOf<Content>> makeEntry(core::DerivationContext& dc, co
 
 // The cached entry, else a new one inserted; an entry another thread inserted meanwhile wins.
 template <class Content, class Load, class Substitute>
-const AssetEntryOf<Content>& resolveEntry(core::DerivationContext& dc, core::AssetCacheKind kind,
+const AssetEntryOf<Content>& resolveEntry(DerivationContext& dc, AssetCacheKind kind,
                                           const std::wstring& key, const std::wstring& project,
                                           const wchar_t* notFound, Content initial, Load&& load,
                                           Substitute&& substitute) {
-    core::AssetCache& cache = dc.assetCaches[kind];
-    if (const core::AssetEntry* hit = cache.find(project, key))
+    AssetCache& cache = dc.assetCaches[kind];
+    if (const AssetEntry* hit = cache.find(project, key))
         return asEntry<Content>(*hit);
     auto entry = makeEntry<Content>(dc, key, project, notFound, std::move(initial), std::forward<Load>(load),
                                     std::forward<Substitute>(substitute));
@@ -129,90 +122,85 @@ std::wstring format(const wchar_t* pattern, const std::wstring& a, const std::ws
     return (boost::wformat(pattern) % a % b % c).str();
 }
 
-const core::GeometryImpl& geometryImpl(const std::shared_ptr<gnrx::Geometry>& geometry) {
-    const auto* impl = dynamic_cast<const core::GeometryImpl*>(geometry.get());
+const GeometryImpl& geometryImpl(const std::shared_ptr<gnrx::Geometry>& geometry) {
+    const auto* impl = dynamic_cast<const GeometryImpl*>(geometry.get());
     if (impl == nullptr)
         throw std::runtime_error("geometry of another implementation");
     return *impl;
 }
 
 util::GeometryPtr unknownAssetGeometry() {
-    return geometryImpl(core::BuiltinAssets::getBuiltinGeometry(core::BuiltinAssets::getUnknownAssetURI()))
+    return geometryImpl(BuiltinAssets::getBuiltinGeometry(BuiltinAssets::getUnknownAssetURI()))
         .getCoreGeometry(nullptr);
 }
 
 } // namespace
 
-std::wstring Processor::getCurrentProject() const {
-    return *getCurrentImportPath(); // already the project: the import path's first segment
-}
-
-std::shared_ptr<gnrx::Texture> Processor::getTextureAsset(const std::wstring& key) {
-    if (key.empty())
-        return core::emptyTextureAsset();
-    const std::wstring project = getCurrentProject();
+RuleAsset<std::shared_ptr<gnrx::Texture>> loadTextureAsset(DerivationContext& dc, const std::wstring& project,
+                                                            const std::wstring& key) {
     const auto& entry = resolveEntry<std::shared_ptr<gnrx::Texture>>(
-        contextOf(*this), core::TEXTURE_ASSETS, key, project, L"Texture not found in ResolveMap.", nullptr,
+        dc, TEXTURE_ASSETS, key, project, L"Texture not found in ResolveMap.", nullptr,
         [](gnr::Cache* cache, const std::wstring& k, const gnrx::ResolveMap* map, std::wstring& warnings) {
             std::shared_ptr<gnrx::Texture> texture = gnrx::DataBackend::resolveTexture(cache, k, map, &warnings);
             if (texture == nullptr)
                 throw std::runtime_error("no texture decoded");
             return texture;
         },
-        [] { return core::BuiltinAssets::getBuiltinTexture(core::BuiltinAssets::getUnknownTextureURI()); });
+        [] { return BuiltinAssets::getBuiltinTexture(BuiltinAssets::getUnknownTextureURI()); });
+    RuleAsset<std::shared_ptr<gnrx::Texture>> result{entry.content, {}, {}};
     if (entry.error) {
         const gnrx::URIPtr uri = entry.content->getURI();
-        addSRLError(format(L"Texture '%s' (project '%s'): error, using '%s'.", key, project,
-                           uri != nullptr ? uri->getText() : std::wstring()));
+        result.error = format(L"Texture '%s' (project '%s'): error, using '%s'.", key, project,
+                              uri != nullptr ? uri->getText() : std::wstring());
     }
-    return entry.content;
+    return result;
 }
 
-std::shared_ptr<const util::Texture> Processor::getTextureData(const std::wstring& name) {
-    const std::shared_ptr<gnrx::Texture> texture = getTextureAsset(name);
-    if (const auto* impl = dynamic_cast<const core::TextureImpl*>(texture.get()))
+std::shared_ptr<const util::Texture> coreTextureOf(const std::shared_ptr<gnrx::Texture>& texture) {
+    if (const auto* impl = dynamic_cast<const TextureImpl*>(texture.get()))
         return impl->getCoreTexture();
     // A decoder's own texture class carries no core texture.
-    return static_cast<const core::TextureImpl&>(*core::emptyTextureAsset()).getCoreTexture();
+    return static_cast<const TextureImpl&>(*emptyTextureAsset()).getCoreTexture();
 }
 
-std::shared_ptr<gnrx::CTString> Processor::getTextAsset(const std::wstring& key) {
-    const std::wstring project = getCurrentProject();
+RuleAsset<std::shared_ptr<gnrx::CTString>> loadTextAsset(DerivationContext& dc, const std::wstring& project,
+                                                         const std::wstring& key) {
     const auto& entry = resolveEntry<std::shared_ptr<gnrx::CTString>>(
-        contextOf(*this), core::TEXT_ASSETS, key, project, L"Text file not found in ResolveMap.", nullptr,
+        dc, TEXT_ASSETS, key, project, L"Text file not found in ResolveMap.", nullptr,
         [](gnr::Cache* cache, const std::wstring& k, const gnrx::ResolveMap* map, std::wstring& warnings) {
             std::shared_ptr<gnrx::CTString> text = gnrx::DataBackend::resolveText(cache, k, map, &warnings);
             if (text == nullptr)
                 throw std::runtime_error("no text decoded");
             return text;
         },
-        [] { return core::emptyTextAsset(); });
+        [] { return emptyTextAsset(); });
+    RuleAsset<std::shared_ptr<gnrx::CTString>> result{entry.content, {}, {}};
     if (entry.error)
-        addSRLError(format(L"Text file '%s' (project '%s'): error, using empty string.", key, project));
-    return entry.content;
+        result.error = format(L"Text file '%s' (project '%s'): error, using empty string.", key, project);
+    return result;
 }
 
-std::shared_ptr<gnrx::Table> Processor::getTable(const std::wstring& key) {
-    const std::wstring project = getCurrentProject();
+RuleAsset<std::shared_ptr<gnrx::Table>> loadTableAsset(DerivationContext& dc, const std::wstring& project,
+                                                       const std::wstring& key) {
     const auto& entry = resolveEntry<std::shared_ptr<gnrx::Table>>(
-        contextOf(*this), core::TABLE_ASSETS, key, project, L"Table file not found in ResolveMap.", nullptr,
+        dc, TABLE_ASSETS, key, project, L"Table file not found in ResolveMap.", nullptr,
         [](gnr::Cache* cache, const std::wstring& k, const gnrx::ResolveMap* map, std::wstring& warnings) {
             std::shared_ptr<gnrx::Table> table = gnrx::DataBackend::resolveTable(cache, k, map, &warnings);
             if (table == nullptr)
                 throw std::runtime_error("no table decoded");
             return table;
         },
-        [] { return core::emptyTableAsset(); });
+        [] { return emptyTableAsset(); });
+    RuleAsset<std::shared_ptr<gnrx::Table>> result{entry.content, {}, {}};
     if (entry.error)
-        addSRLError(format(L"Table file '%s' (project '%s'): error, using empty table.", key, project));
-    return entry.content;
+        result.error = format(L"Table file '%s' (project '%s'): error, using empty table.", key, project);
+    return result;
 }
 
-util::Material Processor::getMaterialAsset(const std::wstring& key) {
-    const std::wstring project = getCurrentProject();
+RuleAsset<util::Material> loadMaterialAsset(DerivationContext& dc, const std::wstring& project,
+                                            const std::wstring& key) {
     const auto& entry = resolveEntry<util::Material>(
-        contextOf(*this), core::MATERIAL_ASSETS, key, project, L"Material file not found in ResolveMap.",
-        util::Material(),
+        dc, MATERIAL_ASSETS, key, project, L"Material file not found in ResolveMap.", util::Material(),
         [](gnr::Cache* cache, const std::wstring& k, const gnrx::ResolveMap* map, std::wstring& warnings) {
             std::vector<std::shared_ptr<gnrx::Material>> materials;
             gnrx::DataBackend::resolveMaterial(cache, materials, k, map, &warnings);
@@ -222,22 +210,22 @@ util::Material Processor::getMaterialAsset(const std::wstring& key) {
                 warnings += L"Multiple materials found (" + std::to_wstring(materials.size()) +
                             L"), using first one.\n";
             }
-            const auto* impl = dynamic_cast<const core::MaterialImpl*>(materials.front().get());
+            const auto* impl = dynamic_cast<const MaterialImpl*>(materials.front().get());
             if (impl == nullptr)
                 throw std::runtime_error("material of another implementation");
             return impl->getCoreMaterial();
         },
         [] { return util::Material(); });
+    RuleAsset<util::Material> result{entry.content, {}, {}};
     if (entry.error)
-        addSRLError(format(L"Material file '%s' (project '%s'): error, using default material.", key, project));
-    return entry.content;
+        result.error = format(L"Material file '%s' (project '%s'): error, using default material.", key, project);
+    return result;
 }
 
-util::GeometryPtr Processor::getGeometryAsset(const std::wstring& key, std::array<double, 3>* offset) {
-    const std::wstring project = getCurrentProject();
-    core::DerivationContext& dc = contextOf(*this);
-    core::AssetCache& cache = dc.assetCaches[core::GEOMETRY_ASSETS];
-    const core::AssetEntry* found = cache.find(project, key);
+RuleAsset<util::GeometryPtr> loadGeometryAsset(DerivationContext& dc, const std::wstring& project,
+                                               const std::wstring& key, std::array<double, 3>* offset) {
+    AssetCache& cache = dc.assetCaches[GEOMETRY_ASSETS];
+    const AssetEntry* found = cache.find(project, key);
     if (found == nullptr) {
         util::GeometryPtr centred; // set when the asset lies too far out for instancing
         std::wstring centredWarnings;
@@ -246,7 +234,7 @@ util::GeometryPtr Processor::getGeometryAsset(const std::wstring& key, std::arra
             [&](gnr::Cache* backendCache, const std::wstring& k, const gnrx::ResolveMap* map, std::wstring& warnings) {
                 const std::shared_ptr<gnrx::Geometry> geometry =
                     gnrx::DataBackend::resolveGeometry(backendCache, k, map, &warnings);
-                const core::GeometryImpl& impl = geometryImpl(geometry);
+                const GeometryImpl& impl = geometryImpl(geometry);
                 if (offset != nullptr) {
                     const std::vector<double> c = geometry->getBoundingBox().getCenter();
                     const double largest = std::max({std::fabs(c[0]), std::fabs(c[1]), std::fabs(c[2])});
@@ -266,17 +254,17 @@ util::GeometryPtr Processor::getGeometryAsset(const std::wstring& key, std::arra
             [] { return unknownAssetGeometry(); });
         if (centred) {
             // Neither cached nor registered: the next request resolves and warns again.
-            addSRLWarning(format(L"Asset '%s' (project '%s'): warning: '%s'", key, project, centredWarnings));
-            return centred;
+            return {centred, {}, format(L"Asset '%s' (project '%s'): warning: '%s'", key, project, centredWarnings)};
         }
         found = cache.insert(project, key, std::move(entry));
     }
     const auto& entry = asEntry<util::GeometryPtr>(*found);
+    RuleAsset<util::GeometryPtr> result{entry.content, {}, {}};
     if (entry.error) {
-        addSRLError(format(L"Asset '%s' (project '%s'): error, using '%s'.", key, project,
-                           entry.content ? util::toUTF16FromUTF8(entry.content->getName()) : std::wstring()));
+        result.error = format(L"Asset '%s' (project '%s'): error, using '%s'.", key, project,
+                              entry.content ? util::toUTF16FromUTF8(entry.content->getName()) : std::wstring());
     }
-    return entry.content;
+    return result;
 }
 
-} // namespace srb
+} // namespace core

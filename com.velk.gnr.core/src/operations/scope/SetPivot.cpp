@@ -1,4 +1,4 @@
-#include "shape/Shape.h"
+#include "operations/scope/SetPivot.h"
 
 #include "shape/AxisFrame.h"
 
@@ -8,7 +8,7 @@
 #include <array>
 #include <cmath>
 
-namespace core {
+namespace core::ops {
 
 namespace {
 
@@ -28,44 +28,45 @@ float component(const Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y 
 
 } // namespace
 
-void Shape::setPivot(std::int32_t orientation, std::int32_t corner) {
+void setPivot(Shape& shape, PivotOrientation pivotOrientation, std::int32_t corner) {
+    const auto orientation = static_cast<std::int32_t>(pivotOrientation);
     if (orientation < 1 || orientation > 3)
         return;
     // The remainder of any int lies in -7 ... 7, so the wrap cannot overflow.
     const auto wrapped = static_cast<std::size_t>((corner % 8 + 8) % 8);
     const auto& axes = PIVOT_AXES[static_cast<std::size_t>(orientation - 1)][wrapped];
 
-    if (geometry) {
-        const std::array<float, 6> box = geometry->getBoundingBox();
+    if (shape.geometry) {
+        const std::array<float, 6> box = shape.geometry->getBoundingBox();
         // A geometry without vertices has no extent to compare.
         if (box[0] <= box[3]) {
             for (int i = 0; i < 3; ++i) {
                 if (box[3 + i] - box[i] < 1e-8f)
-                    component(scopeSize, i) = 0.0f;
+                    component(shape.scopeSize, i) = 0.0f;
             }
         }
     }
 
     Matrixf oldPivot;
-    getPivotTrafo(oldPivot);
+    shape.getPivotTrafo(oldPivot);
     Matrixf scopeFrame = oldPivot;
-    Matrixf::translate(scopeFrame, scopeTranslation);
-    Matrixf::rotateEuler(scopeFrame, scopeRotation);
+    Matrixf::translate(scopeFrame, shape.scopeTranslation);
+    Matrixf::rotateEuler(scopeFrame, shape.scopeRotation);
     Matrixf scope, placed;
-    getScopeTrafo(scope);
+    shape.getScopeTrafo(scope);
     Matrixf::multiply(placed, oldPivot, scope);
 
     const auto& c = util::UNIT_CUBE_VERTICES[wrapped];
-    pivotPosition = mapPoint(placed, Vector3f{c[0], c[1], c[2]});
-    scopeTranslation = Vector3f{0, 0, 0};
-    scopeRotation = Vector3f{0, 0, 0};
+    shape.pivotPosition = mapPoint(placed, Vector3f{c[0], c[1], c[2]});
+    shape.scopeTranslation = Vector3f{0, 0, 0};
+    shape.scopeRotation = Vector3f{0, 0, 0};
 
-    const Vector3f oldSize{std::fabs(scopeSize.x), std::fabs(scopeSize.y), std::fabs(scopeSize.z)};
-    const bool defaultFit = !geometry || util::Geometry::hasDefaultFitBox(geometry);
+    const Vector3f oldSize{std::fabs(shape.scopeSize.x), std::fabs(shape.scopeSize.y), std::fabs(shape.scopeSize.z)};
+    const bool defaultFit = !shape.geometry || util::Geometry::hasDefaultFitBox(shape.geometry);
     std::array<float, 3> fitSize{1, 1, 1}, fitOffset{0, 0, 0};
-    if (geometry) {
-        fitSize = geometry->getFitSize();
-        fitOffset = geometry->getFitOffset();
+    if (shape.geometry) {
+        fitSize = shape.geometry->getFitSize();
+        fitOffset = shape.geometry->getFitOffset();
     }
     std::array<float, 3> newFitSize{}, newFitOffset{};
     std::array<Vector3f, 3> newAxes;
@@ -76,23 +77,23 @@ void Shape::setPivot(std::int32_t orientation, std::int32_t corner) {
         const auto ui = static_cast<std::size_t>(i);
         newAxes[ui] = Vector3f{sign * scopeFrame.m[4 * uj], sign * scopeFrame.m[4 * uj + 1],
                                sign * scopeFrame.m[4 * uj + 2]};
-        component(scopeSize, i) = component(oldSize, j);
+        component(shape.scopeSize, i) = component(oldSize, j);
         newFitSize[ui] = fitSize[uj];
         newFitOffset[ui] = sign > 0.0f ? fitOffset[uj] : 1.0f - fitOffset[uj] - fitSize[uj];
     }
     if (!defaultFit)
-        util::Geometry::setFitBox(geometry, newFitSize, newFitOffset);
+        util::Geometry::setFitBox(shape.geometry, newFitSize, newFitOffset);
 
-    Matrixf::anglesFromAxes(newAxes[0], newAxes[1], newAxes[2], pivotRotation.x, pivotRotation.y, pivotRotation.z);
+    Matrixf::anglesFromAxes(newAxes[0], newAxes[1], newAxes[2], shape.pivotRotation.x, shape.pivotRotation.y, shape.pivotRotation.z);
     Matrixf newPivot;
-    getPivotTrafo(newPivot);
-    if (geometry) {
+    shape.getPivotTrafo(newPivot);
+    if (shape.geometry) {
         Matrixf toNew, m;
         Matrixf::multiply(toNew, Matrixf::invertOrThrow(newPivot), scopeFrame);
-        Matrixf::multiply(m, toNew, geometry->getFitTrafo());
-        geometry.reset(new util::Geometry(*geometry, m));
+        Matrixf::multiply(m, toNew, shape.geometry->getFitTrafo());
+        shape.geometry.reset(new util::Geometry(*shape.geometry, m));
     }
-    transformTrimPlanes(oldPivot);
+    shape.transformTrimPlanes(oldPivot);
 }
 
-} // namespace core
+} // namespace core::ops

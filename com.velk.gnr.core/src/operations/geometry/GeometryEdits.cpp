@@ -1,13 +1,13 @@
 // Queries of the shape's geometry (height, slope angles) and the edits of its normals and
 // materials.
-#include "shape/Shape.h"
+#include "operations/geometry/GeometryEdits.h"
 
 #include "util/Geometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace core {
+namespace core::ops {
 
 namespace {
 
@@ -24,13 +24,13 @@ util::Matrixf placement(const Shape& shape, const util::Matrixf& world) {
 
 } // namespace
 
-double Shape::getHeight(const util::Matrixf& world) const {
-    if (!geometry || geometry->getMeshCount() == 0)
+double getHeight(const Shape& shape, const util::Matrixf& world) {
+    if (!shape.geometry || shape.geometry->getMeshCount() == 0)
         return 0.0;
-    const util::Matrixf m = placement(*this, world);
+    const util::Matrixf m = placement(shape, world);
     float low = 3.4028235e38f, high = -3.4028235e38f;
-    for (std::size_t i = 0; i < geometry->getMeshCount(); ++i) {
-        const std::array<float, 6> box = geometry->getMesh(i).getBoundingBox(m);
+    for (std::size_t i = 0; i < shape.geometry->getMeshCount(); ++i) {
+        const std::array<float, 6> box = shape.geometry->getMesh(i).getBoundingBox(m);
         low = std::min(low, box[1]);
         high = std::max(high, box[4]);
     }
@@ -38,15 +38,16 @@ double Shape::getHeight(const util::Matrixf& world) const {
     return height > 0.0 ? height : 0.0;
 }
 
-double Shape::getGeometryAngle(std::int32_t selector, const util::Matrixf& world) const {
+double getGeometryAngle(const Shape& shape, GeometryAngle angle, const util::Matrixf& world) {
+    const auto selector = static_cast<std::int32_t>(angle);
     if (selector < 0 || selector > 2)
         return -1.0;
     double slope = 0.0;
     util::Vector3d direction{0, 0, 0};
-    if (geometry) {
-        const util::Matrixf m = placement(*this, world);
-        for (std::size_t i = 0; i < geometry->getMeshCount(); ++i) {
-            const util::Mesh& mesh = geometry->getMesh(i);
+    if (shape.geometry) {
+        const util::Matrixf m = placement(shape, world);
+        for (std::size_t i = 0; i < shape.geometry->getMeshCount(); ++i) {
+            const util::Mesh& mesh = shape.geometry->getMesh(i);
             const std::vector<util::Mesh::Polygon>& primitives = !mesh.points.empty() ? mesh.points
                                                                  : mesh.edges.empty() ? mesh.faces
                                                                                       : mesh.edges;
@@ -68,24 +69,24 @@ double Shape::getGeometryAngle(std::int32_t selector, const util::Matrixf& world
     return direction.x >= 0.0 ? a : 360.0 - a;
 }
 
-void Shape::softenNormals(double creaseAngle) {
-    util::Geometry::makeUnique(geometry);
-    if (!geometry)
+void softenNormals(Shape& shape, double creaseAngle) {
+    util::Geometry::makeUnique(shape.geometry);
+    if (!shape.geometry)
         return;
-    for (std::size_t i = 0; i < geometry->getMeshCount(); ++i)
-        geometry->getMesh(i).softenNormals(creaseAngle);
+    for (std::size_t i = 0; i < shape.geometry->getMeshCount(); ++i)
+        shape.geometry->getMesh(i).softenNormals(creaseAngle);
 }
 
-void Shape::reverseNormals() {
-    util::Geometry::reverseNormals(geometry);
+void reverseNormals(Shape& shape) {
+    util::Geometry::reverseNormals(shape.geometry);
 }
 
-void Shape::resetMaterials() {
-    util::Geometry::makeUnique(geometry);
-    if (!geometry)
+void resetMaterials(Shape& shape) {
+    util::Geometry::makeUnique(shape.geometry);
+    if (!shape.geometry)
         return;
-    for (std::size_t i = 0; i < geometry->getMeshCount(); ++i) {
-        util::Mesh& mesh = geometry->getMesh(i);
+    for (std::size_t i = 0; i < shape.geometry->getMeshCount(); ++i) {
+        util::Mesh& mesh = shape.geometry->getMesh(i);
         mesh.faceMaterials.clear();
         mesh.faceMaterialStarts.clear();
         mesh.material = util::Material(util::Shader::getEmptyShader());
@@ -93,4 +94,4 @@ void Shape::resetMaterials() {
     }
 }
 
-} // namespace core
+} // namespace core::ops

@@ -1,5 +1,6 @@
 #include "../mesh/MeshTestSupport.h"
 
+#include "operations/extrude/Extrude.h"
 #include "shape/Shape.h"
 
 #include "cgaltest/MeshOracles.h"
@@ -23,9 +24,9 @@ using util::Mesh;
 using util::Vector3f;
 using List = std::vector<std::uint32_t>;
 
-constexpr int EXTRUDE_FLAT_TOP = 2;
-constexpr int EXTRUDE_FACE_NORMAL = 4;
-constexpr int EXTRUDE_VERTEX_NORMAL = 5;
+constexpr auto EXTRUDE_FLAT_TOP = core::ops::ExtrusionMode::WORLD_Y_FLAT_TOP;
+constexpr auto EXTRUDE_FACE_NORMAL = core::ops::ExtrusionMode::FACE_NORMAL;
+constexpr auto EXTRUDE_VERTEX_NORMAL = core::ops::ExtrusionMode::VERTEX_NORMAL;
 
 Vector3f apply(const Matrixf& m, const Vector3f& v) {
     Vector3f r;
@@ -148,7 +149,7 @@ Vector3f scopeY(const Shape& s) {
 
 TEST(Extrude, UnitSquareAlongItsNormal) {
     Shape s = shapeOf(squareSource(false));
-    ASSERT_TRUE(s.extrude(2.0, Matrixf::identity(), nullptr, EXTRUDE_FACE_NORMAL));
+    ASSERT_TRUE(core::ops::extrude(s, 2.0, Matrixf::identity(), nullptr, EXTRUDE_FACE_NORMAL));
     ASSERT_EQ(s.geometry->getMeshCount(), 1u);
     const Mesh& m = s.geometry->getMesh(0);
     EXPECT_EQ(m.faces.size(), 6u);
@@ -163,7 +164,7 @@ TEST(Extrude, UnitSquareAlongItsNormal) {
 
     // Downwards: the box lies below, its faces point outwards, the scope is mirrored in y.
     Shape down = shapeOf(squareSource(false));
-    ASSERT_TRUE(down.extrude(-2.0, Matrixf::identity(), nullptr, EXTRUDE_FACE_NORMAL));
+    ASSERT_TRUE(core::ops::extrude(down, -2.0, Matrixf::identity(), nullptr, EXTRUDE_FACE_NORMAL));
     measure(down, volume, area);
     EXPECT_NEAR(volume, 2.0, 1e-5);
     EXPECT_NEAR(down.scopeSize.y, -2.0f, 1e-5f);
@@ -174,7 +175,7 @@ TEST(Extrude, UnitSquareAlongItsNormal) {
 
 TEST(Extrude, SharedWallsCancel) {
     Shape s = shapeOf(twoSquaresSource(false));
-    ASSERT_TRUE(s.extrude(1.0, Matrixf::identity(), nullptr, 1));
+    ASSERT_TRUE(core::ops::extrude(s, 1.0, Matrixf::identity(), nullptr, core::ops::ExtrusionMode::WORLD_Y));
     const Mesh& m = s.geometry->getMesh(0);
     EXPECT_EQ(m.faces.size(), 10u);
     EXPECT_EQ(m.vertices.size(), 12u);
@@ -188,7 +189,7 @@ TEST(Extrude, FlatTopOnASlope) {
         SCOPED_TRACE(d);
         Source slope{"slope", {{0, 0, 0}, {0, 0, 1}, {3, 3, 1}, {3, 3, 0}}, {{0, 1, 2, 3}}, {}, {}};
         Shape s = shapeOf(slope);
-        ASSERT_TRUE(s.extrude(d, Matrixf::identity(), nullptr, EXTRUDE_FLAT_TOP));
+        ASSERT_TRUE(core::ops::extrude(s, d, Matrixf::identity(), nullptr, EXTRUDE_FLAT_TOP));
         const Mesh& m = s.geometry->getMesh(0);
         EXPECT_EQ(m.vertices.size(), 6u);
         EXPECT_EQ(m.faces.size(), 5u);
@@ -203,7 +204,7 @@ TEST(Extrude, FlatTopOnASlope) {
 
 TEST(Extrude, HoledFaceKeepsItsHoleAtBothEnds) {
     Shape s = shapeOf(holedSource(false));
-    ASSERT_TRUE(s.extrude(1.0, Matrixf::identity(), nullptr, EXTRUDE_FACE_NORMAL));
+    ASSERT_TRUE(core::ops::extrude(s, 1.0, Matrixf::identity(), nullptr, EXTRUDE_FACE_NORMAL));
     const Mesh& m = s.geometry->getMesh(0);
     ASSERT_EQ(m.faces.size(), 12u);
     EXPECT_EQ(m.holes, (List{0, 6, util::HOLE_GROUP_END, 1, 7, util::HOLE_GROUP_END}));
@@ -216,14 +217,15 @@ TEST(Extrude, HoledFaceKeepsItsHoleAtBothEnds) {
 
 TEST(Extrude, TooSmallDistancesChangeNothing) {
     struct Row {
-        int mode;
+        core::ops::ExtrusionMode mode;
         double d;
     };
-    for (const Row& r : {Row{0, 0.001}, Row{4, -0.0017}, Row{EXTRUDE_FLAT_TOP, 0.001}}) {
+    for (const Row& r : {Row{core::ops::ExtrusionMode::WORLD_X, 0.001}, Row{EXTRUDE_FACE_NORMAL, -0.0017},
+                         Row{EXTRUDE_FLAT_TOP, 0.001}}) {
         Shape s = shapeOf(squareSource(false));
         const Geometry* before = s.geometry.get();
         const Vector3f size = s.scopeSize;
-        EXPECT_TRUE(s.extrude(r.d, Matrixf::identity(), nullptr, r.mode)) << r.mode;
+        EXPECT_TRUE(core::ops::extrude(s, r.d, Matrixf::identity(), nullptr, r.mode)) << static_cast<int>(r.mode);
         EXPECT_EQ(s.geometry.get(), before);
         EXPECT_EQ(s.scopeSize, size);
     }
@@ -233,13 +235,13 @@ TEST(Extrude, Failures) {
     Shape s = shapeOf(squareSource(false));
     const Geometry* before = s.geometry.get();
     std::wstring error;
-    EXPECT_FALSE(s.extrude(std::numeric_limits<double>::quiet_NaN(), Matrixf::identity(), &error, 1));
+    EXPECT_FALSE(core::ops::extrude(s, std::numeric_limits<double>::quiet_NaN(), Matrixf::identity(), &error, core::ops::ExtrusionMode::WORLD_Y));
     EXPECT_EQ(error, L"Extrude failed (distance is not a finite number).");
-    EXPECT_FALSE(s.extrude(std::numeric_limits<double>::infinity(), Matrixf::identity(), &error, 4));
-    EXPECT_THROW(s.extrude(1.0, Matrixf::identity(), &error, 6), std::invalid_argument);
-    EXPECT_THROW(s.extrude(1.0, Matrixf::identity(), &error, -1), std::invalid_argument);
+    EXPECT_FALSE(core::ops::extrude(s, std::numeric_limits<double>::infinity(), Matrixf::identity(), &error, core::ops::ExtrusionMode::FACE_NORMAL));
+    EXPECT_THROW(core::ops::extrude(s, 1.0, Matrixf::identity(), &error, static_cast<core::ops::ExtrusionMode>(6)), std::invalid_argument);
+    EXPECT_THROW(core::ops::extrude(s, 1.0, Matrixf::identity(), &error, static_cast<core::ops::ExtrusionMode>(-1)), std::invalid_argument);
     // A singular world frame throws and leaves the shape as it was.
-    EXPECT_THROW(s.extrude(1.0, Matrixf{}, &error, 1), Matrixf::SingularMatrixException);
+    EXPECT_THROW(core::ops::extrude(s, 1.0, Matrixf{}, &error, core::ops::ExtrusionMode::WORLD_Y), Matrixf::SingularMatrixException);
     EXPECT_EQ(s.geometry.get(), before);
     EXPECT_EQ(s.scopeRotation, (Vector3f{0, 0, 0}));
 
@@ -249,9 +251,9 @@ TEST(Extrude, Failures) {
                                                      std::vector<Mesh::Polygon>{Mesh::Polygon(0, 1, Vector3f{0, 1, 0})},
                                                      std::vector<Mesh::Polygon>{}, util::Material()))));
     error.clear();
-    EXPECT_FALSE(edgesOnly.extrude(1.0, Matrixf::identity(), &error, 4));
+    EXPECT_FALSE(core::ops::extrude(edgesOnly, 1.0, Matrixf::identity(), &error, core::ops::ExtrusionMode::FACE_NORMAL));
     EXPECT_EQ(error, L"Extrude failed (no faces).");
-    EXPECT_FALSE(edgesOnly.extrude(1.0, Matrixf::identity(), nullptr, 4));
+    EXPECT_FALSE(core::ops::extrude(edgesOnly, 1.0, Matrixf::identity(), nullptr, core::ops::ExtrusionMode::FACE_NORMAL));
 }
 
 TEST(Extrude, FacelessMeshesAreDropped) {
@@ -266,7 +268,7 @@ TEST(Extrude, FacelessMeshesAreDropped) {
     Shape s;
     s.setGeometry(GeometryPtr(new Geometry("g", std::move(meshes))));
     s.fitScopeToGeometry();
-    ASSERT_TRUE(s.extrude(2.0, Matrixf::identity(), nullptr, EXTRUDE_FACE_NORMAL));
+    ASSERT_TRUE(core::ops::extrude(s, 2.0, Matrixf::identity(), nullptr, EXTRUDE_FACE_NORMAL));
     ASSERT_EQ(s.geometry->getMeshCount(), 1u);
     EXPECT_EQ(s.geometry->getMesh(0).name, "square");
     expectNear(s.scopeSize, Vector3f{1, 2, 1}, 1e-5f);
@@ -289,7 +291,7 @@ TEST(Extrude, MaterialRangesAndWallUVs) {
     Shape s;
     s.setGeometry(GeometryPtr(new Geometry("g", std::move(mesh))));
     s.fitScopeToGeometry();
-    ASSERT_TRUE(s.extrude(1.0, Matrixf::identity(), nullptr, 1));
+    ASSERT_TRUE(core::ops::extrude(s, 1.0, Matrixf::identity(), nullptr, core::ops::ExtrusionMode::WORLD_Y));
     const Mesh& m = s.geometry->getMesh(0);
     ASSERT_EQ(m.faces.size(), 12u);
     EXPECT_EQ(m.faceMaterialStarts, (List{0, 6}));
@@ -317,7 +319,7 @@ TEST(Extrude, WorldAxesThroughPivotAndWorldFrame) {
         std::vector<Vector3f> source;
         for (const Vector3f& p : s.geometry->getMesh(0).vertices)
             source.push_back(apply(before, p));
-        ASSERT_TRUE(s.extrude(1.5, w, nullptr, mode));
+        ASSERT_TRUE(core::ops::extrude(s, 1.5, w, nullptr, static_cast<core::ops::ExtrusionMode>(mode)));
         Vector3f axis{0, 0, 0};
         (mode == 0 ? axis.x : mode == 1 ? axis.y : axis.z) = 1;
         const Vector3f objectAxis = apply(Matrixf::invertOrThrow(w), axis);
@@ -371,7 +373,7 @@ TEST(Extrude, EveryModeGivesClosedSolidsMatchingCgal) {
                 SCOPED_TRACE(source.name + " mode " + std::to_string(mode) + " d " + std::to_string(d));
                 Shape s = shapeOf(source);
                 const Matrixf before = meshToObject(s);
-                ASSERT_TRUE(s.extrude(d, Matrixf::identity(), nullptr, mode));
+                ASSERT_TRUE(core::ops::extrude(s, d, Matrixf::identity(), nullptr, static_cast<core::ops::ExtrusionMode>(mode)));
                 ASSERT_EQ(s.geometry->getMeshCount(), 1u);
                 const Mesh& m = s.geometry->getMesh(0);
                 EXPECT_TRUE(m.isClosedSurface());

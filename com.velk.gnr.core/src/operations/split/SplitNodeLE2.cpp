@@ -1,6 +1,6 @@
-#include "gc/SplitNodeLE2.h"
+#include "operations/split/SplitNodeLE2.h"
 
-#include "interpreter/ProcessorServices.h"
+#include "operations/OperationContext.h"
 
 #include "util/RuntimeErrorST.h"
 
@@ -26,7 +26,7 @@ void giveRandomState(core::Shape& to, const core::Shape& from) {
 }
 
 // Evaluates the tree and distributes `space` over it in phases 0 to 6.
-void distribute(GC::SSplitNode& root, srb::ProcessorServices& processor, double space) {
+void distribute(GC::SSplitNode& root, core::ops::OperationContext& processor, double space) {
     root.evaluate(processor);
     root.constraint = GC::ABS;
     root.mSpace = space;
@@ -81,7 +81,7 @@ SSplitNodeLE2* SSplitNodeLE2::splitChildAt(std::size_t index) const {
     return child;
 }
 
-void SSplitNodeLE2::pushShapeCopy(srb::ProcessorServices& processor) {
+void SSplitNodeLE2::pushShapeCopy(core::ops::OperationContext& processor) {
     shapeCopy = copyShapeWithRandomState(*processor.topShape());
     processor.pushShape(shapeCopy.get());
 }
@@ -100,7 +100,7 @@ void SSplitNodeLE2::clearShapes() {
     }
 }
 
-void SSplitNodeLE2::evaluate(srb::ProcessorServices& processor) {
+void SSplitNodeLE2::evaluate(core::ops::OperationContext& processor) {
     SRTracker& tracker = *processor.tracker();
     if (!repeat)
         pushShapeCopy(processor);
@@ -200,7 +200,7 @@ std::shared_ptr<SSplitNodeLE2> SSplitNodeLE2::clone() const {
     return copy;
 }
 
-bool SSplitNodeLE2::expandEditedRepetitions(srb::ProcessorServices& processor, ExpandedRepetitions& expanded) {
+bool SSplitNodeLE2::expandEditedRepetitions(core::ops::OperationContext& processor, ExpandedRepetitions& expanded) {
     SRTracker& tracker = *processor.tracker();
     SRTracker::Node* remembered = tracker.current;
     tracker.current = trackerNode;
@@ -217,7 +217,7 @@ bool SSplitNodeLE2::expandEditedRepetitions(srb::ProcessorServices& processor, E
     return false;
 }
 
-bool SSplitNodeLE2::expandRepeat(srb::ProcessorServices& processor, ExpandedRepetitions& expanded) {
+bool SSplitNodeLE2::expandRepeat(core::ops::OperationContext& processor, ExpandedRepetitions& expanded) {
     SRTracker& tracker = *processor.tracker();
     const auto done = expanded.find(this);
     const std::int64_t e = done != expanded.end() ? static_cast<std::int64_t>(done->second.size()) : 0;
@@ -258,7 +258,7 @@ bool SSplitNodeLE2::expandRepeat(srb::ProcessorServices& processor, ExpandedRepe
                 processor.pushShape(scratch.get());
                 std::vector<SRTracker::Node*> aside = std::move(trackerNode->children);
                 struct Restore {
-                    srb::ProcessorServices& processor;
+                    core::ops::OperationContext& processor;
                     SRTracker& tracker;
                     SRTracker::Node* node;
                     std::vector<SRTracker::Node*>& aside;
@@ -321,7 +321,7 @@ void SSplitNodeLE2::replaceChild(const std::vector<std::shared_ptr<SSplitNodeLE2
         splitChildren.push_back(std::static_pointer_cast<GC::SSplitNode>(child));
 }
 
-void SSplitNodeLE2::pruneEmptyRepeats(srb::ProcessorServices& processor) {
+void SSplitNodeLE2::pruneEmptyRepeats(core::ops::OperationContext& processor) {
     if (mRewritten && repeat && repetitions == 0 && mRemainderLeaves.empty()) {
         SRTracker& tracker = *processor.tracker();
         SRTracker::Node* remembered = tracker.current;
@@ -356,7 +356,7 @@ std::shared_ptr<SSplitNodeLE2> SNLeafLE2::clone() const {
 
 // --- the driver ------------------------------------------------------------------------------
 
-std::shared_ptr<SSplitNodeLE2> resolveLocallyEditedRepeatSplit(srb::ProcessorServices& processor, GC::SSplitNode& root,
+std::shared_ptr<SSplitNodeLE2> resolveLocallyEditedRepeatSplit(core::ops::OperationContext& processor, GC::SSplitNode& root,
                                                                double space) {
     SRTracker* tracker = processor.tracker();
     if (tracker == nullptr || !tracker->hasEditsBelow()) {

@@ -1,4 +1,4 @@
-#include "shape/Shape.h"
+#include "operations/scope/AlignToGeometry.h"
 
 #include "shape/AxisFrame.h"
 
@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-namespace core {
+namespace core::ops {
 
 namespace {
 
@@ -133,10 +133,10 @@ bool findLongestEdge(const Mesh& mesh, std::int32_t& face, std::int32_t& edge) {
 
 } // namespace
 
-void Shape::getFaceAlignedTrafo(const Vector3f& n, Vector3f& angles, Matrixf* out) const {
-    Vector3f r = projectIntoPlane(rotationOf(scopeRotation, Vector3f{1, 0, 0}), n);
+void getFaceAlignedTrafo(const Shape& shape, const Vector3f& n, Vector3f& angles, Matrixf* out) {
+    Vector3f r = projectIntoPlane(rotationOf(shape.scopeRotation, Vector3f{1, 0, 0}), n);
     if (length(r) < 8e-4f)
-        r = projectIntoPlane(rotationOf(scopeRotation, Vector3f{0, 1, 0}), n);
+        r = projectIntoPlane(rotationOf(shape.scopeRotation, Vector3f{0, 1, 0}), n);
     const Vector3f x = scale(r, 1.0f / length(r));
     const Vector3f& y = n;
     const Vector3f z = cross(x, y);
@@ -149,14 +149,15 @@ void Shape::getFaceAlignedTrafo(const Vector3f& n, Vector3f& angles, Matrixf* ou
             out->m[4 * c + 1] = axes[c].y;
             out->m[4 * c + 2] = axes[c].z;
         }
-        out->m[12] = scopeTranslation.x;
-        out->m[13] = scopeTranslation.y;
-        out->m[14] = scopeTranslation.z;
+        out->m[12] = shape.scopeTranslation.x;
+        out->m[13] = shape.scopeTranslation.y;
+        out->m[14] = shape.scopeTranslation.z;
     }
 }
 
-bool Shape::alignToEdge(const std::vector<Vector3f>& vertices, const Matrixf& m, const Mesh::Polygon& edgePrimitive,
-                        std::int32_t upAxis) {
+bool alignToEdge(Shape& shape, const std::vector<Vector3f>& vertices, const Matrixf& m, const Mesh::Polygon& edgePrimitive,
+                 UpAxis up) {
+    const auto upAxis = static_cast<std::int32_t>(up);
     if (upAxis != 1 && upAxis != 2)
         return false;
     const Vector3f p0 = vertices[edgePrimitive.indices[0]];
@@ -174,22 +175,23 @@ bool Shape::alignToEdge(const std::vector<Vector3f>& vertices, const Matrixf& m,
         y = normalized(cross(n, x));
         z = normalized(cross(x, y));
     }
-    pivotRotation = anglesOf(x, y, z);
-    pivotPosition = mapPoint(m, p0);
-    scopeSize = Vector3f{len, 0, 0};
-    scopeTranslation = Vector3f{0, 0, 0};
-    scopeRotation = Vector3f{0, 0, 0};
+    shape.pivotRotation = anglesOf(x, y, z);
+    shape.pivotPosition = mapPoint(m, p0);
+    shape.scopeSize = Vector3f{len, 0, 0};
+    shape.scopeTranslation = Vector3f{0, 0, 0};
+    shape.scopeRotation = Vector3f{0, 0, 0};
     return true;
 }
 
-bool Shape::alignToPoint(const std::vector<Vector3f>& vertices, const Matrixf& m, const Mesh::Polygon& pointPrimitive,
-                         bool usePivotAxis, std::int32_t upAxis) {
+bool alignToPoint(Shape& shape, const std::vector<Vector3f>& vertices, const Matrixf& m, const Mesh::Polygon& pointPrimitive,
+                  bool usePivotAxis, UpAxis up) {
+    const auto upAxis = static_cast<std::int32_t>(up);
     if (upAxis != 2 && !(usePivotAxis && upAxis == 1))
         return false;
     const Vector3f n = normalized(mapNormal(m, pointPrimitive.normal));
     Vector3f x, y, z;
     if (usePivotAxis) {
-        const Vector3f r = projectIntoPlane(rotationOf(pivotRotation, Vector3f{1, 0, 0}), n);
+        const Vector3f r = projectIntoPlane(rotationOf(shape.pivotRotation, Vector3f{1, 0, 0}), n);
         const float len = length(r);
         if (len > 8e-4f && len > 1e-25f) {
             x = scale(r, 1.0f / len);
@@ -201,11 +203,11 @@ bool Shape::alignToPoint(const std::vector<Vector3f>& vertices, const Matrixf& m
                 y = cross(z, x);
             }
         } else if (upAxis == 1) {
-            z = normalized(projectIntoPlane(rotationOf(pivotRotation, Vector3f{0, 0, 1}), n));
+            z = normalized(projectIntoPlane(rotationOf(shape.pivotRotation, Vector3f{0, 0, 1}), n));
             y = n;
             x = cross(y, z);
         } else {
-            y = normalized(projectIntoPlane(rotationOf(pivotRotation, Vector3f{0, 1, 0}), n));
+            y = normalized(projectIntoPlane(rotationOf(shape.pivotRotation, Vector3f{0, 1, 0}), n));
             z = n;
             x = cross(y, z);
         }
@@ -216,16 +218,17 @@ bool Shape::alignToPoint(const std::vector<Vector3f>& vertices, const Matrixf& m
         x = normalized(cross(n, reference));
         y = normalized(cross(z, x));
     }
-    pivotRotation = anglesOf(x, y, z);
-    pivotPosition = mapPoint(m, vertices[pointPrimitive.indices[0]]);
-    scopeSize = Vector3f{0, 0, 0};
-    scopeTranslation = Vector3f{0, 0, 0};
-    scopeRotation = Vector3f{0, 0, 0};
+    shape.pivotRotation = anglesOf(x, y, z);
+    shape.pivotPosition = mapPoint(m, vertices[pointPrimitive.indices[0]]);
+    shape.scopeSize = Vector3f{0, 0, 0};
+    shape.scopeTranslation = Vector3f{0, 0, 0};
+    shape.scopeRotation = Vector3f{0, 0, 0};
     return true;
 }
 
-bool Shape::alignToFace(const Mesh& mesh, const Matrixf& m, std::uint32_t face, std::uint32_t edge,
-                        std::int32_t upAxis, float depth) {
+bool alignToFace(Shape& shape, const Mesh& mesh, const Matrixf& m, std::uint32_t face, std::uint32_t edge,
+                 UpAxis up, float depth) {
+    const auto upAxis = static_cast<std::int32_t>(up);
     if (upAxis != -2 && upAxis != -1 && upAxis != 1 && upAxis != 2)
         return false;
     const auto& corners = mesh.faces[face].indices;
@@ -254,86 +257,86 @@ bool Shape::alignToFace(const Mesh& mesh, const Matrixf& m, std::uint32_t face, 
         x = neg(X);
         y = neg(N);
         z = neg(Y);
-        scopeSize = Vector3f{w, d, h};
-        scopeTranslation = Vector3f{-Vector3f::dot(X, sub(hi, Q)), -offset, -Vector3f::dot(Y, sub(hi, Q))};
+        shape.scopeSize = Vector3f{w, d, h};
+        shape.scopeTranslation = Vector3f{-Vector3f::dot(X, sub(hi, Q)), -offset, -Vector3f::dot(Y, sub(hi, Q))};
         break;
     case -2:
         Q = mapPoint(m, mesh.vertices[corners[e]]);
         x = Y;
         y = X;
         z = neg(N);
-        scopeSize = Vector3f{h, w, d};
-        scopeTranslation = Vector3f{Vector3f::dot(Y, sub(lo, Q)), Vector3f::dot(X, sub(lo, Q)), -offset};
+        shape.scopeSize = Vector3f{h, w, d};
+        shape.scopeTranslation = Vector3f{Vector3f::dot(Y, sub(lo, Q)), Vector3f::dot(X, sub(lo, Q)), -offset};
         break;
     case 1:
         Q = mapPoint(m, mesh.vertices[corners[e]]);
         x = X;
         y = N;
         z = neg(Y);
-        scopeSize = Vector3f{w, d, h};
-        scopeTranslation = Vector3f{Vector3f::dot(X, sub(lo, Q)), offset, -Vector3f::dot(Y, sub(lo, Q)) - h};
+        shape.scopeSize = Vector3f{w, d, h};
+        shape.scopeTranslation = Vector3f{Vector3f::dot(X, sub(lo, Q)), offset, -Vector3f::dot(Y, sub(lo, Q)) - h};
         break;
     default:
         Q = mapPoint(m, mesh.vertices[corners[e]]);
         x = X;
         y = Y;
         z = N;
-        scopeSize = Vector3f{w, h, d};
-        scopeTranslation = Vector3f{Vector3f::dot(X, sub(lo, Q)), Vector3f::dot(Y, sub(lo, Q)), offset};
+        shape.scopeSize = Vector3f{w, h, d};
+        shape.scopeTranslation = Vector3f{Vector3f::dot(X, sub(lo, Q)), Vector3f::dot(Y, sub(lo, Q)), offset};
         break;
     }
-    pivotPosition = Q;
-    pivotRotation = anglesOf(x, y, z);
-    scopeRotation = Vector3f{0, 0, 0};
+    shape.pivotPosition = Q;
+    shape.pivotRotation = anglesOf(x, y, z);
+    shape.scopeRotation = Vector3f{0, 0, 0};
     return true;
 }
 
-bool Shape::setScopeFromFaceAndMapPoints(const Mesh& mesh, const Matrixf& m, std::uint32_t face,
+bool setScopeFromFaceAndMapPoints(Shape& shape, const Mesh& mesh, const Matrixf& m, std::uint32_t face,
                                          std::vector<Vector3f>& points, float depth) {
     Matrixf oldPivot;
-    getPivotTrafo(oldPivot);
-    if (!alignToFace(mesh, m, face, 0, 1, std::fabs(depth)))
+    shape.getPivotTrafo(oldPivot);
+    if (!alignToFace(shape, mesh, m, face, 0, UpAxis::Y, std::fabs(depth)))
         return false;
     if (depth < 0.0f) {
-        scopeTranslation.z = 0.0f;
-        pivotRotation.x += 180.0f;
+        shape.scopeTranslation.z = 0.0f;
+        shape.pivotRotation.x += 180.0f;
     }
     Matrixf frame;
-    getPivotTrafo(frame);
-    Matrixf::translate(frame, scopeTranslation);
-    Matrixf::rotateEuler(frame, scopeRotation);
+    shape.getPivotTrafo(frame);
+    Matrixf::translate(frame, shape.scopeTranslation);
+    Matrixf::rotateEuler(frame, shape.scopeRotation);
     const Matrixf inverse = Matrixf::invertOrThrow(frame);
     for (Vector3f& p : points)
         p = mapPoint(inverse, p);
-    transformTrimPlanes(oldPivot);
+    shape.transformTrimPlanes(oldPivot);
     return true;
 }
 
-bool Shape::alignScopeToGeometry(std::int32_t upAxis, std::int32_t mode, std::int32_t faceArg, std::int32_t edgeArg,
+bool alignScopeToGeometry(Shape& shape, UpAxis upAxis, std::int32_t mode, std::int32_t faceArg, std::int32_t edgeArg,
                                  const Matrixf& world, bool applyReference) {
-    if (!geometry || geometry->getMeshCount() == 0)
+    if (!shape.geometry || shape.geometry->getMeshCount() == 0)
         return false;
     Matrixf oldPivot;
-    getPivotTrafo(oldPivot);
+    shape.getPivotTrafo(oldPivot);
     Matrixf E = Matrixf::identity();
     if (applyReference) {
         Matrixf scope;
-        getScopeTrafo(scope);
+        shape.getScopeTrafo(scope);
         Matrixf::multiply(E, oldPivot, scope);
-        Matrixf::multiplyInPlace(E, geometry->getFitTrafo());
+        Matrixf::multiplyInPlace(E, shape.geometry->getFitTrafo());
     }
 
     // One work mesh of all meshes; the shape's geometry stays untouched.
-    Mesh W(geometry->getMesh(0));
-    for (std::size_t i = 1; i < geometry->getMeshCount(); ++i)
-        W.append(geometry->getMesh(i), true);
+    Mesh W(shape.geometry->getMesh(0));
+    for (std::size_t i = 1; i < shape.geometry->getMeshCount(); ++i)
+        W.append(shape.geometry->getMesh(i), true);
 
     Matrixf worldE;
     Matrixf::multiply(worldE, world, E);
-    const Placement before(*this);
+    const Placement before(shape);
     std::int32_t face = faceArg;
     std::int32_t edge = edgeArg;
-    std::int32_t up = upAxis;
+    auto up = static_cast<std::int32_t>(upAxis);
     const Mesh::Polygon* anchorPrimitive = nullptr;
     std::int32_t anchorCorner = 0;
 
@@ -390,8 +393,9 @@ bool Shape::alignScopeToGeometry(std::int32_t upAxis, std::int32_t mode, std::in
             return false;
         edge = wrap(edge, cornerCount);
 
-        if (!alignToFace(W, E, static_cast<std::uint32_t>(face), static_cast<std::uint32_t>(edge), up, 1.0f)) {
-            before.restore(*this);
+        if (!alignToFace(shape, W, E, static_cast<std::uint32_t>(face), static_cast<std::uint32_t>(edge),
+                         static_cast<UpAxis>(up), 1.0f)) {
+            before.restore(shape);
             gnrx::LogFormatter(gnr::LOG_WARNING, "alignScopeToGeometry failed (0-area face?)");
             return false;
         }
@@ -406,12 +410,12 @@ bool Shape::alignScopeToGeometry(std::int32_t upAxis, std::int32_t mode, std::in
         if (primitive.indices.size() < (points ? 1u : 2u))
             return false;
         if (points) {
-            if (!alignToPoint(W.vertices, E, primitive, true, up)) {
-                before.restore(*this);
+            if (!alignToPoint(shape, W.vertices, E, primitive, true, static_cast<UpAxis>(up))) {
+                before.restore(shape);
                 return false;
             }
-        } else if (!alignToEdge(W.vertices, E, primitive, up)) {
-            before.restore(*this);
+        } else if (!alignToEdge(shape, W.vertices, E, primitive, static_cast<UpAxis>(up))) {
+            before.restore(shape);
             gnrx::LogFormatter(gnr::LOG_WARNING, "alignScopeToGeometry failed (0-length edge?)");
             return false;
         }
@@ -419,29 +423,29 @@ bool Shape::alignScopeToGeometry(std::int32_t upAxis, std::int32_t mode, std::in
     }
 
     Matrixf K;
-    Matrixf::multiply(K, inverseRotation(pivotRotation), E);
-    util::GeometryPtr placed(new util::Geometry(*geometry, K));
-    setGeometry(std::move(placed));
-    scopeTranslation = Vector3f{0, 0, 0};
-    fitScopeToGeometry();
+    Matrixf::multiply(K, inverseRotation(shape.pivotRotation), E);
+    util::GeometryPtr placed(new util::Geometry(*shape.geometry, K));
+    shape.setGeometry(std::move(placed));
+    shape.scopeTranslation = Vector3f{0, 0, 0};
+    shape.fitScopeToGeometry();
     const Vector3f anchor = mapPoint(K, W.vertices[anchorPrimitive->indices[anchorCorner]]);
-    scopeTranslation = sub(scopeTranslation, anchor);
-    transformTrimPlanes(oldPivot);
+    shape.scopeTranslation = sub(shape.scopeTranslation, anchor);
+    shape.transformTrimPlanes(oldPivot);
     return true;
 }
 
-void Shape::initFromLot() {
-    if (!geometry || geometry->getMeshCount() == 0 || geometry->getMesh(0).faces.empty())
+void initFromLot(Shape& shape) {
+    if (!shape.geometry || shape.geometry->getMeshCount() == 0 || shape.geometry->getMesh(0).faces.empty())
         return;
-    const Mesh& L = geometry->getMesh(0);
-    if (!alignToFace(L, Matrixf::identity(), 0, 0, 1, 0.0f)) {
+    const Mesh& L = shape.geometry->getMesh(0);
+    if (!alignToFace(shape, L, Matrixf::identity(), 0, 0, UpAxis::Y, 0.0f)) {
         gnrx::LogFormatter(gnr::LOG_WARNING, "Initial Shape [Lot] has zero area!");
         return;
     }
     const Mesh::Polygon& lot = L.faces[0];
     const std::size_t n = lot.indices.size();
-    const Matrixf back = inverseRotation(pivotRotation);
-    const auto local = [&](const Vector3f& v) { return mapVector(back, sub(v, pivotPosition)); };
+    const Matrixf back = inverseRotation(shape.pivotRotation);
+    const auto local = [&](const Vector3f& v) { return mapVector(back, sub(v, shape.pivotPosition)); };
 
     // The face normally uses every vertex once, corner i being vertex i; otherwise the new mesh
     // is built per corner so that no list is read past its end.
@@ -472,7 +476,7 @@ void Shape::initFromLot() {
     const std::vector<Mesh::Polygon> faces{Mesh::Polygon(indices, Vector3f{0, 1, 0}, uvIndices)};
     auto mesh = std::make_unique<Mesh>(L.name, vertices, std::vector<Vector3f>{}, uvs, faces, L.getFaceMaterial(0));
     mesh->updateFaceNormals();
-    setGeometry(util::GeometryPtr(new util::Geometry("initFromLot", std::move(mesh))));
+    shape.setGeometry(util::GeometryPtr(new util::Geometry("initFromLot", std::move(mesh))));
 }
 
-} // namespace core
+} // namespace core::ops

@@ -1,6 +1,4 @@
-#include "gc/SplitNode.h"
-
-#include "interpreter/ProcessorServices.h"
+#include "shape/SplitNode.h"
 
 #include "util/RuntimeErrorST.h"
 
@@ -26,12 +24,6 @@ std::int32_t repetitionCount(double quotient) {
 // --- SplitNode -------------------------------------------------------------------------------
 
 SplitNode::~SplitNode() = default;
-
-double SplitNode::computeValue(srb::ProcessorServices& processor) const {
-    if (valueOpSeq == -1)
-        return value;
-    return processor.runOperationSequence(valueOpSeq);
-}
 
 const SplitNode* SplitNode::getRoot() const {
     const SplitNode* node = this;
@@ -74,10 +66,6 @@ void SSplitNode::addChild(std::shared_ptr<SplitNode> child) {
     splitChildren.push_back(std::move(splitChild));
 }
 
-void SSplitNode::evaluateValue(srb::ProcessorServices& processor) {
-    mValue = processor.checkFloat(computeValue(processor));
-}
-
 void SSplitNode::resetDistribution() {
     mSpace = 0.0;
     mUsedSpace = 0.0;
@@ -86,25 +74,6 @@ void SSplitNode::resetDistribution() {
     repetitions = 1;
     mSizeSet = false;
     mRemainderLeaves.clear();
-}
-
-void SSplitNode::evaluate(srb::ProcessorServices& processor) {
-    core::SRTracker* tracker = processor.tracker();
-    core::SRTracker::Node* remembered = nullptr;
-    if (tracker != nullptr) {
-        remembered = tracker->current;
-        tracker->push(repeat ? core::SRTracker::REPEAT : core::SRTracker::STEP);
-    }
-    evaluateValue(processor);
-    for (const auto& child : splitChildren)
-        child->evaluate(processor);
-    if (tracker != nullptr) {
-        trackerNode = tracker->current;
-        tracker->current = remembered;
-    } else {
-        trackerNode = nullptr;
-    }
-    resetDistribution();
 }
 
 void SSplitNode::distributeSpace(std::int32_t phase) {

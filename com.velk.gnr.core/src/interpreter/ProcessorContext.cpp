@@ -1,0 +1,123 @@
+// The processor's side of core::ops::OperationContext that lives outside the opcode loop: the
+// derivation's placement and settings, rule assets and local edits.
+#include "assets/AssetResolution.h"
+#include "assets/RuleAssets.h"
+#include "builtins/AttributeBuiltins.h"
+#include "constants/RuntimeConstants.h"
+#include "derivation/DerivationContext.h"
+#include "interpreter/Processor.h"
+#include "derivation/SRLEnvironment.h"
+#include "localedits/LocalEditApply.h"
+#include "material/MaterialAttributeEdits.h"
+#include "shape/Shape.h"
+
+#include "gnrx/Material.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace srb {
+
+namespace {
+
+core::DerivationContext& contextOf(Processor& p) {
+    if (p.derivationContext == nullptr)
+        throw std::logic_error("SPU: asset request without a derivation context");
+    return *p.derivationContext;
+}
+
+// Reports the texts of one asset request and hands its content on.
+template <class Content> Content reported(Processor& p, core::RuleAsset<Content>&& asset) {
+    if (!asset.warning.empty())
+        p.addSRLWarning(asset.warning);
+    if (!asset.error.empty())
+        p.addSRLError(asset.error);
+    return std::move(asset.content);
+}
+
+// Local edits set attributes of the current shape through the attribute built-ins.
+class ProcessorEditTarget : public core::LocalEditTarget {
+public:
+    explicit ProcessorEditTarget(Processor& p) : mProcessor(p) {}
+    void setBool(const std::wstring& name, bool value) override {
+        setBoolAttribute(mProcessor, std::make_shared<const std::wstring>(name), value);
+    }
+    void setFloat(const std::wstring& name, double value) override {
+        setFloatAttribute(mProcessor, std::make_shared<const std::wstring>(name), value);
+    }
+    void setString(const std::wstring& name, const std::wstring& value) override {
+        setStringAttribute(mProcessor, std::make_shared<const std::wstring>(name),
+                           std::make_shared<const std::wstring>(value));
+    }
+    void addSRLWarning(const std::wstring& message) override { mProcessor.addSRLWarning(message); }
+
+private:
+    Processor& mProcessor;
+};
+
+} // namespace
+
+const util::Matrixf& Processor::objectRotation() const {
+    static const util::Matrixf identity = util::Matrixf::identity();
+    return derivationContext ? derivationContext->worldRotation : identity;
+}
+
+std::array<double, 3> Processor::objectOrigin() const {
+    return derivationContext ? derivationContext->worldOrigin : std::array<double, 3>{0.0, 0.0, 0.0};
+}
+
+const core::SRLSettings* Processor::settings() const {
+    return derivationContext ? derivationContext->environment.get() : nullptr;
+}
+
+void Processor::applyLocalEdits(const core::LocalEditValues& values) {
+    if (!derivationContext)
+        throw std::runtime_error("SPU: local edits without a derivation context");
+    const util::Version version = srb != nullptr ? srb->compilerVersion() : constants::QUALIFIED_NAME_VERSION_BOUND;
+    ProcessorEditTarget target(*this);
+    core::applyLocalEdits(derivationContext->attributeStore, version, values, target);
+}
+
+std::wstring Processor::currentProject() const {
+    return *getCurrentImportPath(); // already the project: the import path's first segment
+}
+
+std::shared_ptr<gnrx::Texture> Processor::getTextureAsset(const std::wstring& key) {
+    if (key.empty())
+        return core::emptyTextureAsset();
+    const std::wstring project = currentProject();
+    return reported(*this, core::loadTextureAsset(contextOf(*this), project, key));
+}
+
+std::shared_ptr<const util::Texture> Processor::getTextureData(const std::wstring& name) {
+    return core::coreTextureOf(getTextureAsset(name));
+}
+
+std::shared_ptr<gnrx::CTString> Processor::getTextAsset(const std::wstring& key) {
+    const std::wstring project = currentProject();
+    return reported(*this, core::loadTextAsset(contextOf(*this), project, key));
+}
+
+std::shared_ptr<gnrx::Table> Processor::getTable(const std::wstring& key) {
+    const std::wstring project = currentProject();
+    return reported(*this, core::loadTableAsset(contextOf(*this), project, key));
+}
+
+util::Material Processor::getMaterialAsset(const std::wstring& key) {
+    const std::wstring project = currentProject();
+    return reported(*this, core::loadMaterialAsset(contextOf(*this), project, key));
+}
+
+util::GeometryPtr Processor::getGeometryAsset(const std::wstring& key, std::array<double, 3>* offset) {
+    const std::wstring project = currentProject();
+    return reported(*this, core::loadGeometryAsset(contextOf(*this), project, key, offset));
+}
+
+bool Processor::setMaterialStringAttribute(const std::wstring& fullName, const std::wstring& value) {
+    core::Shape* shape = topShape();
+    if (shape == nullptr)
+        throw std::runtime_error("SPU: material edit without a current shape");
+    return core::setMaterialStringAttribute(*this, shape->material, fullName, value);
+}
+
+} // namespace srb
