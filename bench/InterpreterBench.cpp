@@ -14,6 +14,7 @@
 // in the same iteration outside the timed part.
 
 #include "BenchLot.h"
+#include "constants/Mnemonics.h"
 #include "derivation/DerivationContext.h"
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/Processor.h"
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -43,37 +45,38 @@ using Clock = std::chrono::steady_clock;
 constexpr double LOOP_ROUNDS = 1000000;
 constexpr double DEPTH = 20;
 
+using constants::Op;
+
 // One instruction: its offset, opcode and, for branches, its target.
 struct Insn {
     std::size_t at;
-    std::uint8_t op;
+    Op op;
     std::int64_t target = -1;
 };
+
+bool isShortBranch(Op op) {
+    return op >= Op::ifeq && op <= Op::goto_;
+}
 
 std::vector<Insn> decode(const std::vector<std::uint8_t>& code) {
     std::vector<Insn> out;
     for (std::size_t pc = 0; pc < code.size();) {
-        const std::uint8_t op = code[pc];
+        const auto op = static_cast<Op>(code[pc]);
         Insn insn{pc, op};
-        std::size_t length = 1;
-        if (op == 16 || op == 18 || op == 21 || op == 24 || op == 25 || op == 54 || op == 57 || op == 58 || op == 188)
-            length = 2;
-        else if (op == 17 || op == 19 || op == 20 || (op >= 153 && op <= 167) || op == 178 || op == 179 || op == 184 ||
-                 op == 189 || op == 199)
-            length = 3;
-        else if (op == 200)
-            length = 5;
-        else if (op == 170)
+        if (op == Op::tableswitch)
             throw std::runtime_error("tableswitch is not expected here");
-        if (op >= 153 && op <= 167)
+        const std::optional<std::size_t> length = constants::instructionLength(code, pc);
+        if (!length)
+            throw std::runtime_error("truncated instruction");
+        if (isShortBranch(op))
             insn.target = static_cast<std::int64_t>(pc) + ((code[pc + 1] << 8) | code[pc + 2]);
-        if (op == 200)
+        if (op == Op::goto_w)
             insn.target =
                 static_cast<std::int64_t>(pc) +
                 static_cast<std::int32_t>((std::uint32_t{code[pc + 1]} << 24) | (std::uint32_t{code[pc + 2]} << 16) |
                                           (std::uint32_t{code[pc + 3]} << 8) | code[pc + 4]);
         out.push_back(insn);
-        pc += length;
+        pc += *length;
     }
     return out;
 }
@@ -143,7 +146,7 @@ double loopInstructions(const srb::SRB::MethodRecord& m, double rounds) {
     const auto insns = decode(m.code);
     std::size_t body = 0;
     for (const Insn& back : insns) {
-        if (back.op == 200 && back.target < static_cast<std::int64_t>(back.at)) {
+        if (back.op == Op::goto_w && back.target < static_cast<std::int64_t>(back.at)) {
             for (const Insn& i : insns)
                 body += (static_cast<std::int64_t>(i.at) >= back.target && i.at <= back.at) ? 1 : 0;
         }
@@ -160,7 +163,7 @@ double recInstructions(const srb::SRB::MethodRecord& m, int depth) {
     for (const Insn& i : insns) {
         if (leafAt < 0) {
             ++test;
-            if (i.op >= 153 && i.op <= 164)
+            if (i.op >= Op::ifeq && i.op <= Op::if_icmple)
                 leafAt = i.target;
         } else if (static_cast<std::int64_t>(i.at) < leafAt) {
             ++inner;

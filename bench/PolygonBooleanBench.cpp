@@ -101,7 +101,8 @@ void BM_PairAdapter(benchmark::State& state) {
     const int op = int(state.range(0));
     for (auto _ : state) {
         for (const auto& [a, b] : ps)
-            benchmark::DoNotOptimize(core::combinePolygonSets(a, b, op, core::POLYGON_JITTER));
+            benchmark::DoNotOptimize(
+                core::combinePolygonSets(a, b, static_cast<core::PolygonBooleanOp>(op), core::POLYGON_JITTER));
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(ps.size()));
 }

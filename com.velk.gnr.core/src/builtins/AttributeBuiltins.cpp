@@ -1,6 +1,7 @@
 #include "builtins/AttributeBuiltins.h"
 
 #include "builtins/MaterialEdits.h"
+#include "constants/Opcodes.h"
 #include "constants/RuntimeConstants.h"
 #include "derivation/DerivationContext.h"
 #include "interpreter/BuiltinFamilies.h"
@@ -70,16 +71,19 @@ bool isKeyedUse(const Processor& p) {
     const std::uint64_t pc = frame.pc;
     if (pc >= code.size())
         return false;
-    const std::uint8_t op = code[pc];
+    using constants::Op;
+    const auto op = static_cast<Op>(code[pc]);
+    const auto inRange = [op](Op first, Op last) { return op >= first && op <= last; };
     std::uint64_t length = 0;
-    if (op == 0x15 || op == 0x18 || op == 0x19) // iload, dload, aload with an index byte
+    if (op == Op::iload || op == Op::dload || op == Op::aload) // with an index byte
         length = 2;
-    else if ((op >= 0x1a && op <= 0x1d) || (op >= 0x26 && op <= 0x29) || (op >= 0x2a && op <= 0x2d))
+    else if (inRange(Op::iload_0, Op::iload_3) || inRange(Op::dload_0, Op::dload_3) ||
+             inRange(Op::aload_0, Op::aload_3))
         length = 1;
     else
         return false;
     const std::uint64_t next = pc + length;
-    if (next + 3 > code.size() || code[next] != 0xb8) // invokestatic u2
+    if (next + 3 > code.size() || static_cast<Op>(code[next]) != Op::invokestatic) // u2 pool index
         return false;
     const std::int32_t index = (static_cast<std::int32_t>(code[next + 1]) << 8) | code[next + 2];
     const auto& refs = p.srb->keyedHandleRefs();

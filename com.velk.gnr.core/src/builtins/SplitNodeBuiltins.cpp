@@ -83,20 +83,23 @@ SplitValue opSeq(std::int32_t index) {
     return SplitValue::fromOpSeq(index);
 }
 
-// A case node of a selector list, its value a constant (D) or an operation sequence (I).
-template <class V, SplitValue (*Make)(V)>
-NodePtr caseNode(Processor&, std::int32_t selector, V value, bool repeat, std::int32_t last) {
-    return GC::createSplitCase(selector, Make(value), repeat, last);
+using Scale = sel::Selector<"Scale">;
+
+// A case node of a selector list, its value a constant (D) or an operation sequence (I); the
+// selector type is deduced where the handler is registered.
+template <class V, SplitValue (*Make)(V), class Selector>
+NodePtr caseNode(Processor&, Selector selector, V value, bool repeat, std::int32_t last) {
+    return GC::createSplitCase(selector.value(), Make(value), repeat, last);
 }
 
 template <class V, SplitValue (*Make)(V)>
-NodePtr scaleNode(Processor&, std::int32_t scale, V size, bool repeat, std::int32_t last) {
-    return GC::createSplitNode(scale, Make(size), repeat, last);
+NodePtr scaleNode(Processor&, Scale scale, V size, bool repeat, std::int32_t last) {
+    return GC::createSplitNode(scale.value(), Make(size), repeat, last);
 }
 
 template <class V, SplitValue (*Make)(V), class W, SplitValue (*Make2)(W)>
-NodePtr scaleNode2(Processor&, std::int32_t scale, V size, W second, bool repeat, std::int32_t last) {
-    return GC::createSplitNode(scale, Make(size), Make2(second), repeat, last);
+NodePtr scaleNode2(Processor&, Scale scale, V size, W second, bool repeat, std::int32_t last) {
+    return GC::createSplitNode(scale.value(), Make(size), Make2(second), repeat, last);
 }
 
 } // namespace
@@ -109,16 +112,14 @@ void registerSplitTreeBuiltins() {
     registerBuiltin<builtinId("_$createSplitRoot", "(I)SN")>(
         [](Processor&, std::int32_t ignored) { return GC::createSplitRoot(ignored); });
 
-    constexpr auto caseD = &caseNode<double, constant>;
-    constexpr auto caseI = &caseNode<std::int32_t, opSeq>;
-    registerBuiltin<builtinId("_$createSplitNode", "(Comp,D,Z,I)SN")>(caseD);
-    registerBuiltin<builtinId("_$createSplitNode", "(Comp,I,Z,I)SN")>(caseI);
-    registerBuiltin<builtinId("_$createSplitNode", "(InnerRectangle,D,Z,I)SN")>(caseD);
-    registerBuiltin<builtinId("_$createSplitNode", "(InnerRectangle,I,Z,I)SN")>(caseI);
-    registerBuiltin<builtinId("_$createSplitNode", "(Setback,D,Z,I)SN")>(caseD);
-    registerBuiltin<builtinId("_$createSplitNode", "(Setback,I,Z,I)SN")>(caseI);
-    registerBuiltin<builtinId("_$createSplitNode", "(ShapeLUO,D,Z,I)SN")>(caseD);
-    registerBuiltin<builtinId("_$createSplitNode", "(ShapeLUO,I,Z,I)SN")>(caseI);
+    registerBuiltin<builtinId("_$createSplitNode", "(Comp,D,Z,I)SN")>(&caseNode<double, constant>);
+    registerBuiltin<builtinId("_$createSplitNode", "(Comp,I,Z,I)SN")>(&caseNode<std::int32_t, opSeq>);
+    registerBuiltin<builtinId("_$createSplitNode", "(InnerRectangle,D,Z,I)SN")>(&caseNode<double, constant>);
+    registerBuiltin<builtinId("_$createSplitNode", "(InnerRectangle,I,Z,I)SN")>(&caseNode<std::int32_t, opSeq>);
+    registerBuiltin<builtinId("_$createSplitNode", "(Setback,D,Z,I)SN")>(&caseNode<double, constant>);
+    registerBuiltin<builtinId("_$createSplitNode", "(Setback,I,Z,I)SN")>(&caseNode<std::int32_t, opSeq>);
+    registerBuiltin<builtinId("_$createSplitNode", "(ShapeLUO,D,Z,I)SN")>(&caseNode<double, constant>);
+    registerBuiltin<builtinId("_$createSplitNode", "(ShapeLUO,I,Z,I)SN")>(&caseNode<std::int32_t, opSeq>);
 
     registerBuiltin<builtinId("_$createSplitNode", "(Scale,D,Z,I)SN")>(&scaleNode<double, constant>);
     registerBuiltin<builtinId("_$createSplitNode", "(Scale,I,Z,I)SN")>(&scaleNode<std::int32_t, opSeq>);

@@ -4,8 +4,6 @@ namespace constants {
 
 namespace {
 
-constexpr std::uint8_t kIinc = 132;
-
 std::int32_t readInt32(std::span<const std::uint8_t> code, std::size_t at) {
     const std::uint32_t value = (std::uint32_t{code[at]} << 24) | (std::uint32_t{code[at + 1]} << 16) |
                                 (std::uint32_t{code[at + 2]} << 8) | std::uint32_t{code[at + 3]};
@@ -72,7 +70,7 @@ std::optional<std::size_t> instructionLength(std::span<const std::uint8_t> code,
         if (code.size() - offset < 2) {
             return std::nullopt;
         }
-        length = code[offset + 1] == kIinc ? 6 : 4;
+        length = code[offset + 1] == byteOf(Op::iinc) ? 6 : 4;
         break;
     case OPERANDS_TABLE_SWITCH:
         // Header: default, low, high; then high - low + 1 jump offsets.

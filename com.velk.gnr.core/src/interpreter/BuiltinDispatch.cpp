@@ -152,17 +152,17 @@ template <BuiltinId Id, std::size_t K> auto popArgument(Processor& p) {
         if (s.tags.back() != OperandStack::REFERENCE)
             wrongArgument(Id, position, kindName(code));
         Ref r = s.popReference();
-        using Held = typename ValueTraits<code>::Held;
+        using Held = typename ArgTraits<Id, K>::Held;
         if (r.kind != refKindOf(code)) {
             if (!(r.kind == RefKind::Null && nullAllowed(code)))
                 wrongArgument(Id, position, kindName(code));
             if constexpr (code == ValueCode::Selector)
-                return std::int32_t{0}; // unreachable: selectors are never null
+                return Held(0); // unreachable: selectors are never null
             else
                 return Held();
         }
         if constexpr (code == ValueCode::Selector) {
-            return static_cast<const SelectorValue*>(r.ptr.get())->value(); // released here
+            return Held(static_cast<const SelectorValue*>(r.ptr.get())->value()); // released here
         } else if constexpr (vectorElementKind(code) != RefKind::Null) {
             if (static_cast<const RefVector*>(r.ptr.get())->elementKind != vectorElementKind(code))
                 wrongArgument(Id, position, kindName(code));
@@ -201,16 +201,16 @@ template <BuiltinId Id, std::size_t... K> void callHandler(Processor& p, std::in
     using Sig = BuiltinSignature<Id>;
     constexpr std::size_t n = sizeof...(K);
     requireArguments(p, Id, n);
-    // Arguments are held here, last popped first, until the result has been pushed.
-    std::tuple<typename ValueTraits<Sig::template arg<K>>::Held...> args;
-    ((std::get<n - 1 - K>(args) = popArgument<Id, n - 1 - K>(p)), ...);
+    // Arguments are held here until the result has been pushed, the last first: the braced list
+    // pops them in order.
+    std::tuple<typename ArgTraits<Id, n - 1 - K>::Held...> reversed{popArgument<Id, n - 1 - K>(p)...};
     const auto handler = reinterpret_cast<typename Sig::Fn>(gHandlerSlots[Id]);
     if (handler == nullptr)
         notYetBuilt(p, Id);
     if constexpr (Sig::result == ValueCode::Void)
-        handler(p, std::get<K>(args)...);
+        handler(p, std::get<n - 1 - K>(reversed)...);
     else
-        pushResult<Sig::result>(p, Id, handler(p, std::get<K>(args)...));
+        pushResult<Sig::result>(p, Id, handler(p, std::get<n - 1 - K>(reversed)...));
 }
 
 template <BuiltinId Id> void thunk(Processor& p) {

@@ -6,6 +6,7 @@
 
 #include "values/GCArray.h"
 #include "rulefile/BuiltinTable.h"
+#include "rulefile/Selector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,7 @@ enum class ValueCode : std::uint8_t {
     Float,             // D
     Bool,              // Z
     Int,               // I
-    Selector,          // any other class of com/velk/gc: the selector's enumerant number
+    Selector,          // any other class of com/velk/gc: a selector of the type the class names
     String,            // S
     FloatArray,        // FA
     BoolArray,         // BA
@@ -110,6 +111,15 @@ constexpr ValueCode argCode(std::string_view d, std::size_t index) {
     return codeOfType(d.substr(i, typeEnd(d, i) - i));
 }
 
+// The class name of argument `index`, e.g. "AxisWorld" for Lcom/velk/gc/AxisWorld;.
+constexpr std::string_view argClass(std::string_view d, std::size_t index) {
+    std::size_t i = 1;
+    for (; index > 0; --index)
+        i = typeEnd(d, i);
+    const std::size_t begin = i + kClassPrefix.size();
+    return d.substr(begin, typeEnd(d, i) - 1 - begin);
+}
+
 constexpr ValueCode resultCode(std::string_view d) {
     return codeOfType(d.substr(d.find(')') + 1));
 }
@@ -187,7 +197,6 @@ template <> struct ValueTraits<ValueCode::Void> {
 template <> struct ValueTraits<ValueCode::Float> : ScalarValue<double> {};
 template <> struct ValueTraits<ValueCode::Bool> : ScalarValue<bool> {};
 template <> struct ValueTraits<ValueCode::Int> : ScalarValue<std::int32_t> {};
-template <> struct ValueTraits<ValueCode::Selector> : ScalarValue<std::int32_t> {};
 template <> struct ValueTraits<ValueCode::String> : SharedValue<const std::wstring> {};
 template <> struct ValueTraits<ValueCode::FloatArray> : SharedValue<const GC::FloatArray> {};
 template <> struct ValueTraits<ValueCode::BoolArray> : SharedValue<const GC::BoolArray> {};
@@ -202,6 +211,16 @@ template <> struct ValueTraits<ValueCode::FloatArrayVector> : SharedValue<RefVec
 template <> struct ValueTraits<ValueCode::BoolArrayVector> : SharedValue<RefVector> {};
 template <> struct ValueTraits<ValueCode::StringArrayVector> : SharedValue<RefVector> {};
 
+// The C++ types of argument K of built-in Id: those of its value kind, and for a selector
+// sel::Selector of the type its class names.
+template <BuiltinId Id, std::size_t K, ValueCode C = builtin_detail::argCode(BuiltinTable[Id].descriptor, K)>
+struct ArgTraits : ValueTraits<C> {};
+template <BuiltinId Id, std::size_t K> struct ArgTraits<Id, K, ValueCode::Selector> {
+    static constexpr std::string_view typeName = builtin_detail::argClass(BuiltinTable[Id].descriptor, K);
+    using Held = sel::Selector<sel::TypeName<typeName.size() + 1>(typeName)>;
+    using Param = Held;
+};
+
 // Everything the dispatch and the registration know of built-in Id.
 template <BuiltinId Id, class = std::make_index_sequence<builtin_detail::argCount(BuiltinTable[Id].descriptor)>>
 struct BuiltinSignature;
@@ -212,9 +231,11 @@ template <BuiltinId Id, std::size_t... I> struct BuiltinSignature<Id, std::index
     static constexpr ValueCode result = builtin_detail::resultCode(descriptor);
     template <std::size_t K> static constexpr ValueCode arg = builtin_detail::argCode(descriptor, K);
 
+    static_assert(result != ValueCode::Selector, "no built-in returns a selector");
+
     using Result = typename ValueTraits<result>::Held;
     // A handler: the processor, then the arguments in declaration order.
-    using Fn = Result (*)(Processor&, typename ValueTraits<arg<I>>::Param...);
+    using Fn = Result (*)(Processor&, typename ArgTraits<Id, I>::Param...);
 };
 
 template <BuiltinId Id> using BuiltinFn = typename BuiltinSignature<Id>::Fn;

@@ -1,5 +1,6 @@
 #include "interpreter/Processor.h"
 
+#include "constants/Opcodes.h"
 #include "derivation/DerivationContext.h"
 #include "values/GCArray.h"
 #include "gnrx/LogFormatter.h"
@@ -22,6 +23,14 @@
 namespace srb {
 
 namespace {
+
+using constants::byteOf;
+using constants::Op;
+
+// The local slot of an xload_n / xstore_n opcode: its distance from the form for slot 0.
+constexpr std::uint32_t implicitSlot(Op op, Op slot0) {
+    return static_cast<std::uint32_t>(byteOf(op) - byteOf(slot0));
+}
 
 const std::string FRAME_LIMIT_TEXT = "SPU: max function call depth of ";
 const std::string FRAME_LIMIT_END = " reached! Aborting.";
@@ -529,33 +538,33 @@ void Processor::step(CallFrame*& frameRef) {
         if (pc >= size)
             throw BadCode("code ends without a return");
         mInstructionPc = pc;
-        const std::uint8_t op = code[pc++];
+        const Op op = static_cast<Op>(code[pc++]);
         switch (op) {
-        case 1: // aconst_null
+        case Op::aconst_null:
             s.pushReference(Ref());
             break;
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 8: // iconst_m1 .. iconst_5
-            s.pushInt(static_cast<std::int32_t>(op) - 3);
+        case Op::iconst_m1:
+        case Op::iconst_0:
+        case Op::iconst_1:
+        case Op::iconst_2:
+        case Op::iconst_3:
+        case Op::iconst_4:
+        case Op::iconst_5:
+            s.pushInt(byteOf(op) - byteOf(Op::iconst_0));
             break;
-        case 14:
-        case 15: // dconst_0, dconst_1
-            s.pushFloat(op - 14);
+        case Op::dconst_0:
+        case Op::dconst_1:
+            s.pushFloat(byteOf(op) - byteOf(Op::dconst_0));
             break;
-        case 16: // bipush, zero-extended
+        case Op::bipush: // zero-extended
             s.pushInt(static_cast<std::int32_t>(u1()));
             break;
-        case 17: // sipush, zero-extended
+        case Op::sipush: // zero-extended
             s.pushInt(static_cast<std::int32_t>(u2()));
             break;
-        case 18:
-        case 19: { // ldc, ldc_w
-            const SRB::CPEntry& e = entryAt(op == 18 ? u1() : u2());
+        case Op::ldc:
+        case Op::ldc_w: {
+            const SRB::CPEntry& e = entryAt(op == Op::ldc ? u1() : u2());
             if (const std::int32_t* v = e.kind == SRB::KIND_INTEGER ? e.intValue() : nullptr)
                 s.pushInt(*v);
             else if (const auto* str = e.kind == SRB::KIND_STRING ? e.string() : nullptr)
@@ -566,7 +575,7 @@ void Processor::step(CallFrame*& frameRef) {
                 throw BadCode("ldc of an entry that is neither an integer nor a constant reference");
             break;
         }
-        case 20: { // ldc2_w
+        case Op::ldc2_w: {
             const SRB::CPEntry& e = entryAt(u2());
             const double* v = e.kind == SRB::KIND_DOUBLE ? e.doubleValue() : nullptr;
             if (v == nullptr)
@@ -574,57 +583,62 @@ void Processor::step(CallFrame*& frameRef) {
             s.pushFloat(*v);
             break;
         }
-        case 21:
-        case 26:
-        case 27:
-        case 28:
-        case 29: // iload
-            s.pushInt(s.ints[slotIndex(op == 21 ? u1() : op - 26u, OperandStack::INT)]);
+        case Op::iload:
+        case Op::iload_0:
+        case Op::iload_1:
+        case Op::iload_2:
+        case Op::iload_3:
+            s.pushInt(s.ints[slotIndex(op == Op::iload ? u1() : implicitSlot(op, Op::iload_0), OperandStack::INT)]);
             break;
-        case 24:
-        case 38:
-        case 39:
-        case 40:
-        case 41: // dload
-            s.pushFloat(s.floats[slotIndex(op == 24 ? u1() : op - 38u, OperandStack::FLOAT)]);
+        case Op::dload:
+        case Op::dload_0:
+        case Op::dload_1:
+        case Op::dload_2:
+        case Op::dload_3:
+            s.pushFloat(
+                s.floats[slotIndex(op == Op::dload ? u1() : implicitSlot(op, Op::dload_0), OperandStack::FLOAT)]);
             break;
-        case 25:
-        case 42:
-        case 43:
-        case 44:
-        case 45: { // aload
-            Ref copy = s.references[slotIndex(op == 25 ? u1() : op - 42u, OperandStack::REFERENCE)];
+        case Op::aload:
+        case Op::aload_0:
+        case Op::aload_1:
+        case Op::aload_2:
+        case Op::aload_3: {
+            Ref copy = s.references[slotIndex(op == Op::aload ? u1() : implicitSlot(op, Op::aload_0),
+                                              OperandStack::REFERENCE)];
             s.pushReference(std::move(copy));
             break;
         }
-        case 54:
-        case 59:
-        case 60:
-        case 61:
-        case 62: { // istore
-            const std::size_t at = slotIndex(op == 54 ? u1() : op - 59u, OperandStack::INT);
+        case Op::istore:
+        case Op::istore_0:
+        case Op::istore_1:
+        case Op::istore_2:
+        case Op::istore_3: {
+            const std::size_t at =
+                slotIndex(op == Op::istore ? u1() : implicitSlot(op, Op::istore_0), OperandStack::INT);
             s.ints[at] = popI();
             break;
         }
-        case 57:
-        case 71:
-        case 72:
-        case 73:
-        case 74: { // dstore
-            const std::size_t at = slotIndex(op == 57 ? u1() : op - 71u, OperandStack::FLOAT);
+        case Op::dstore:
+        case Op::dstore_0:
+        case Op::dstore_1:
+        case Op::dstore_2:
+        case Op::dstore_3: {
+            const std::size_t at =
+                slotIndex(op == Op::dstore ? u1() : implicitSlot(op, Op::dstore_0), OperandStack::FLOAT);
             s.floats[at] = popD();
             break;
         }
-        case 58:
-        case 75:
-        case 76:
-        case 77:
-        case 78: { // astore
-            const std::size_t at = slotIndex(op == 58 ? u1() : op - 75u, OperandStack::REFERENCE);
+        case Op::astore:
+        case Op::astore_0:
+        case Op::astore_1:
+        case Op::astore_2:
+        case Op::astore_3: {
+            const std::size_t at =
+                slotIndex(op == Op::astore ? u1() : implicitSlot(op, Op::astore_0), OperandStack::REFERENCE);
             s.references[at] = popA();
             break;
         }
-        case 79: { // iastore
+        case Op::iastore: {
             const std::int32_t value = popI();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -634,7 +648,7 @@ void Processor::step(CallFrame*& frameRef) {
             elements[checkIndex(index, elements.size())] = value;
             break;
         }
-        case 82: { // dastore
+        case Op::dastore: {
             const double value = popD();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -644,7 +658,7 @@ void Processor::step(CallFrame*& frameRef) {
             elements[checkIndex(index, elements.size())] = value;
             break;
         }
-        case 83: { // aastore
+        case Op::aastore: {
             Ref value = popA();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -663,7 +677,7 @@ void Processor::step(CallFrame*& frameRef) {
             }
             break;
         }
-        case 84: { // bastore
+        case Op::bastore: {
             const std::int32_t value = popI();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -673,17 +687,17 @@ void Processor::step(CallFrame*& frameRef) {
             elements[checkIndex(index, elements.size())] = value != 0 ? 1 : 0;
             break;
         }
-        case 87: // pop
+        case Op::pop:
             avail(1);
             if (s.topTag() == OperandStack::REFERENCE)
                 s.popReference();
             else
                 s.popInt();
             break;
-        case 88: // pop2
+        case Op::pop2:
             popD();
             break;
-        case 89: // dup
+        case Op::dup:
             avail(1);
             if (s.topTag() == OperandStack::INT) {
                 s.pushInt(s.ints.back());
@@ -694,88 +708,92 @@ void Processor::step(CallFrame*& frameRef) {
                 s.pushReference(std::move(copy));
             }
             break;
-        case 92: { // dup2
+        case Op::dup2: {
             const double v = popD();
             s.pushFloat(v);
             s.pushFloat(v);
             break;
         }
-        case 99:
-        case 103:
-        case 107:
-        case 111:
-        case 115: { // dadd, dsub, dmul, ddiv, drem
+        case Op::dadd:
+        case Op::dsub:
+        case Op::dmul:
+        case Op::ddiv:
+        case Op::drem: {
             const double b = popD();
             const double a = popD();
-            s.pushFloat(op == 99 ? a + b : op == 103 ? a - b : op == 107 ? a * b : op == 111 ? a / b : std::fmod(a, b));
+            s.pushFloat(op == Op::dadd   ? a + b
+                        : op == Op::dsub ? a - b
+                        : op == Op::dmul ? a * b
+                        : op == Op::ddiv ? a / b
+                                         : std::fmod(a, b));
             break;
         }
-        case 119: // dneg: flips the sign bit in place
+        case Op::dneg: // flips the sign bit in place
             avail(1);
             if (s.topTag() != OperandStack::FLOAT)
                 throw BadCode("dneg of a value that is not a float");
             s.floats.back() = -s.floats.back();
             break;
-        case 126:
-        case 128:
-        case 130: { // iand, ior, ixor
+        case Op::iand:
+        case Op::ior:
+        case Op::ixor: {
             const std::int32_t b = popI();
             const std::int32_t a = popI();
-            s.pushInt(op == 126 ? (a & b) : op == 128 ? (a | b) : (a ^ b));
+            s.pushInt(op == Op::iand ? (a & b) : op == Op::ior ? (a | b) : (a ^ b));
             break;
         }
-        case 142: // d2i
+        case Op::d2i:
             s.pushInt(doubleToInt(popD()));
             break;
-        case 151:
-        case 152: { // dcmpl, dcmpg
+        case Op::dcmpl:
+        case Op::dcmpg: {
             const double b = popD();
             const double a = popD();
             if (std::isnan(a) || std::isnan(b))
-                s.pushInt(op == 151 ? -1 : 1);
+                s.pushInt(op == Op::dcmpl ? -1 : 1);
             else
                 s.pushInt(a > b ? 1 : a == b ? 0 : -1);
             break;
         }
-        case 153:
-        case 154:
-        case 155:
-        case 156:
-        case 157:
-        case 158: { // ifeq .. ifle
+        case Op::ifeq:
+        case Op::ifne:
+        case Op::iflt:
+        case Op::ifge:
+        case Op::ifgt:
+        case Op::ifle: {
             const std::uint32_t offset = u2();
             const std::int32_t v = popI();
-            const bool taken = op == 153   ? v == 0
-                               : op == 154 ? v != 0
-                               : op == 155 ? v < 0
-                               : op == 156 ? v >= 0
-                               : op == 157 ? v > 0
-                                           : v <= 0;
+            const bool taken = op == Op::ifeq   ? v == 0
+                               : op == Op::ifne ? v != 0
+                               : op == Op::iflt ? v < 0
+                               : op == Op::ifge ? v >= 0
+                               : op == Op::ifgt ? v > 0
+                                                : v <= 0;
             branch(taken, offset);
             break;
         }
-        case 159:
-        case 160:
-        case 161:
-        case 162:
-        case 163:
-        case 164: { // if_icmpeq .. if_icmple, top on the left
+        case Op::if_icmpeq:
+        case Op::if_icmpne:
+        case Op::if_icmplt:
+        case Op::if_icmpge:
+        case Op::if_icmpgt:
+        case Op::if_icmple: { // top on the left
             const std::uint32_t offset = u2();
             const std::int32_t t = popI();
             const std::int32_t b = popI();
-            const bool taken = op == 159   ? t == b
-                               : op == 160 ? t != b
-                               : op == 161 ? t < b
-                               : op == 162 ? t >= b
-                               : op == 163 ? t > b
-                                           : t <= b;
+            const bool taken = op == Op::if_icmpeq   ? t == b
+                               : op == Op::if_icmpne ? t != b
+                               : op == Op::if_icmplt ? t < b
+                               : op == Op::if_icmpge ? t >= b
+                               : op == Op::if_icmpgt ? t > b
+                                                     : t <= b;
             branch(taken, offset);
             break;
         }
-        case 167: // goto, unsigned offset
+        case Op::goto_: // unsigned offset
             jump(u2());
             break;
-        case 170: { // tableswitch
+        case Op::tableswitch: {
             const std::uint64_t at = (pc + 3) & ~std::uint64_t{3};
             const std::int32_t dflt = s4at(at);
             const std::int32_t low = s4at(at + 4);
@@ -792,16 +810,16 @@ void Processor::step(CallFrame*& frameRef) {
                 jump(s4at(at + 12 + 4 * static_cast<std::uint64_t>(std::int64_t{i} - low)));
             break;
         }
-        case 172:
-        case 175:
-        case 176:
-        case 177: // ireturn, dreturn, areturn, return
+        case Op::ireturn:
+        case Op::dreturn:
+        case Op::areturn:
+        case Op::return_:
             frame.pc = pc;
             frame.returnFrom();
             frameStack.pop_back();
             frameRef = nullptr;
             return;
-        case 178: { // getstatic
+        case Op::getstatic: {
             const std::uint32_t index = u2();
             const SRB::CPEntry* e = staticAt(index);
             if (e != nullptr && e->kind == SRB::KIND_SELECTOR && e->selector() != nullptr) {
@@ -812,7 +830,7 @@ void Processor::step(CallFrame*& frameRef) {
             }
             break;
         }
-        case 179: { // putstatic
+        case Op::putstatic: {
             const std::uint32_t index = u2();
             staticAt(index);
             avail(1);
@@ -823,7 +841,7 @@ void Processor::step(CallFrame*& frameRef) {
             runCache->statics[static_cast<std::int32_t>(index)] = s.popReference();
             break;
         }
-        case 184: { // invokestatic
+        case Op::invokestatic: {
             const SRB::CPEntry& e = entryAt(u2());
             frame.pc = pc;
             switch (e.kind) {
@@ -845,7 +863,7 @@ void Processor::step(CallFrame*& frameRef) {
             }
             break;
         }
-        case 188: { // newarray
+        case Op::newarray: {
             const std::uint32_t type = u1();
             const std::size_t n = checkLength(popI());
             if (type == 4)
@@ -858,7 +876,7 @@ void Processor::step(CallFrame*& frameRef) {
                 throw std::runtime_error("not implemented!");
             break;
         }
-        case 189: { // anewarray
+        case Op::anewarray: {
             const SRB::CPEntry& e = entryAt(u2());
             const std::size_t n = checkLength(popI());
             RefKind element = RefKind::Null;
@@ -885,14 +903,14 @@ void Processor::step(CallFrame*& frameRef) {
             s.pushReference(RefKind::ArrayVector, std::move(vec));
             break;
         }
-        case 199: { // ifnonnull, signed offset
+        case Op::ifnonnull: { // signed offset
             const std::int16_t offset = static_cast<std::int16_t>(u2());
             const Ref v = popA();
             if (v)
                 jump(offset);
             break;
         }
-        case 200: { // goto_w
+        case Op::goto_w: {
             const std::int32_t offset = s4at(pc);
             pc += 4;
             jump(offset);
@@ -912,47 +930,47 @@ void SRB::collectInitCalls(MethodSet& calls) const {
     const std::vector<std::uint8_t>& code = init->code;
     std::size_t pc = 0;
     while (pc < code.size()) {
-        const std::uint8_t op = code[pc];
+        const Op op = static_cast<Op>(code[pc]);
         std::size_t length = 0;
         switch (op) {
-        case 16:
-        case 18:
-        case 21:
-        case 24:
-        case 25:
-        case 54:
-        case 57:
-        case 58:
-        case 188:
+        case Op::bipush:
+        case Op::ldc:
+        case Op::iload:
+        case Op::dload:
+        case Op::aload:
+        case Op::istore:
+        case Op::dstore:
+        case Op::astore:
+        case Op::newarray:
             length = 2;
             break;
-        case 17:
-        case 19:
-        case 20:
-        case 153:
-        case 154:
-        case 155:
-        case 156:
-        case 157:
-        case 158:
-        case 159:
-        case 160:
-        case 161:
-        case 162:
-        case 163:
-        case 164:
-        case 167:
-        case 178:
-        case 179:
-        case 184:
-        case 189:
-        case 199:
+        case Op::sipush:
+        case Op::ldc_w:
+        case Op::ldc2_w:
+        case Op::ifeq:
+        case Op::ifne:
+        case Op::iflt:
+        case Op::ifge:
+        case Op::ifgt:
+        case Op::ifle:
+        case Op::if_icmpeq:
+        case Op::if_icmpne:
+        case Op::if_icmplt:
+        case Op::if_icmpge:
+        case Op::if_icmpgt:
+        case Op::if_icmple:
+        case Op::goto_:
+        case Op::getstatic:
+        case Op::putstatic:
+        case Op::invokestatic:
+        case Op::anewarray:
+        case Op::ifnonnull:
             length = 3;
             break;
-        case 200:
+        case Op::goto_w:
             length = 5;
             break;
-        case 170: {
+        case Op::tableswitch: {
             const std::size_t at = (pc + 4) & ~std::size_t{3};
             if (at + 12 > code.size())
                 throw std::runtime_error("VM : unhandled opcode.");
@@ -966,70 +984,70 @@ void SRB::collectInitCalls(MethodSet& calls) const {
             length = at + 12 + 4 * static_cast<std::size_t>(count) - pc;
             break;
         }
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 14:
-        case 15:
-        case 26:
-        case 27:
-        case 28:
-        case 29:
-        case 38:
-        case 39:
-        case 40:
-        case 41:
-        case 42:
-        case 43:
-        case 44:
-        case 45:
-        case 59:
-        case 60:
-        case 61:
-        case 62:
-        case 71:
-        case 72:
-        case 73:
-        case 74:
-        case 75:
-        case 76:
-        case 77:
-        case 78:
-        case 79:
-        case 82:
-        case 83:
-        case 84:
-        case 87:
-        case 88:
-        case 89:
-        case 92:
-        case 99:
-        case 103:
-        case 107:
-        case 111:
-        case 115:
-        case 119:
-        case 126:
-        case 128:
-        case 130:
-        case 142:
-        case 151:
-        case 152:
-        case 172:
-        case 175:
-        case 176:
-        case 177:
+        case Op::aconst_null:
+        case Op::iconst_m1:
+        case Op::iconst_0:
+        case Op::iconst_1:
+        case Op::iconst_2:
+        case Op::iconst_3:
+        case Op::iconst_4:
+        case Op::iconst_5:
+        case Op::dconst_0:
+        case Op::dconst_1:
+        case Op::iload_0:
+        case Op::iload_1:
+        case Op::iload_2:
+        case Op::iload_3:
+        case Op::dload_0:
+        case Op::dload_1:
+        case Op::dload_2:
+        case Op::dload_3:
+        case Op::aload_0:
+        case Op::aload_1:
+        case Op::aload_2:
+        case Op::aload_3:
+        case Op::istore_0:
+        case Op::istore_1:
+        case Op::istore_2:
+        case Op::istore_3:
+        case Op::dstore_0:
+        case Op::dstore_1:
+        case Op::dstore_2:
+        case Op::dstore_3:
+        case Op::astore_0:
+        case Op::astore_1:
+        case Op::astore_2:
+        case Op::astore_3:
+        case Op::iastore:
+        case Op::dastore:
+        case Op::aastore:
+        case Op::bastore:
+        case Op::pop:
+        case Op::pop2:
+        case Op::dup:
+        case Op::dup2:
+        case Op::dadd:
+        case Op::dsub:
+        case Op::dmul:
+        case Op::ddiv:
+        case Op::drem:
+        case Op::dneg:
+        case Op::iand:
+        case Op::ior:
+        case Op::ixor:
+        case Op::d2i:
+        case Op::dcmpl:
+        case Op::dcmpg:
+        case Op::ireturn:
+        case Op::dreturn:
+        case Op::areturn:
+        case Op::return_:
             length = 1;
             break;
         default:
             throw std::runtime_error("VM : unhandled opcode.");
         }
-        if (op == 184 && pc + 3 <= code.size()) {
+        if (op == Op::invokestatic && pc + 3 <= code.size()) {
             const CPEntry* e = entry((std::int64_t{code[pc + 1]} << 8) | code[pc + 2]);
             if (e != nullptr && e->kind == KIND_METHOD && e->method() != nullptr)
                 calls.insert(e->method());

@@ -4,6 +4,7 @@
 #include "support/ThreadedExecutor.h"
 #include "values/OperandStack.h"
 #include "operations/OperationContext.h"
+#include "rulefile/BuiltinTable.h"
 #include "rulefile/SRB.h"
 
 #include "util/GeometryPtr.h"
@@ -115,9 +116,9 @@ public:
     void nestedCall(core::Shape* shape, std::int32_t entryIndex);
 
     // The built-in dispatch (interpreter/BuiltinDispatch.cpp): runs built-in `builtinId` on the
-    // operand stack; ids of 683 or more do nothing.
+    // operand stack; ids of kBuiltinCount or more do nothing.
     void callBuiltin(std::int32_t builtinId);
-    // The built-in's name widened, "" for 683 and above.
+    // The built-in's name widened, "" for kBuiltinCount and above.
     static std::wstring getBuiltinName(std::uint32_t builtinId);
 
     // Rule errors and warnings: "[Method: '<method>'] ", while a built-in runs its name and
@@ -206,7 +207,7 @@ public:
     std::vector<std::unique_ptr<core::Shape>> successorShapes;
     std::int32_t error = 0;
     std::wstring errorMessage;
-    std::uint32_t builtinOperation = 683;
+    std::uint32_t builtinOperation = static_cast<std::uint32_t>(kNoBuiltin); // the built-in running
     std::int32_t derivationRunFlag = 1;
     std::unique_ptr<AttributeAccess> attributeAccess;
     std::unique_ptr<core::SRTracker> trackerPtr;

@@ -35,7 +35,7 @@ std::vector<PolygonPoint> closedRing(const PolygonLoop& loop) {
     return ring;
 }
 
-PolygonSet runBoolean(const PolygonSet& first, const PolygonSet& second, int op) {
+PolygonSet runBoolean(const PolygonSet& first, const PolygonSet& second, PolygonBooleanOp op) {
     if (testseams::polygonBooleanFails && testseams::polygonBooleanFails())
         throw std::runtime_error("Boost.Polygon internal error.");
     using namespace bp::operators;
@@ -160,7 +160,8 @@ PolygonSet jitterPolygonSet(const PolygonSet& set, PolygonJitterGenerator& gener
     return out;
 }
 
-PolygonSet combinePolygonSets(const PolygonSet& first, const PolygonSet& second, int op, std::int32_t jitter) {
+PolygonSet combinePolygonSets(const PolygonSet& first, const PolygonSet& second, PolygonBooleanOp op,
+                              std::int32_t jitter) {
     PolygonSet workingSecond = second;
     PolygonJitterGenerator generator;
     constexpr int attempts = 3;

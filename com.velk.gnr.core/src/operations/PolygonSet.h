@@ -31,11 +31,11 @@ using PolygonSet = std::vector<PolygonWithHoles>;
 // A 2D point loop in metres: x, then y.
 using PolygonLoop = std::vector<std::array<double, 2>>;
 
-// Operation codes of combinePolygonSets; any other value means no operation.
-struct PolygonBooleanOp {
-    static constexpr int Union = 0;
-    static constexpr int Difference = 1; // first minus second
-    static constexpr int Intersection = 2;
+// The operations of combinePolygonSets; a value outside these means no operation.
+enum class PolygonBooleanOp : int {
+    Union = 0,
+    Difference = 1, // first minus second
+    Intersection = 2,
 };
 
 inline constexpr double POLYGON_UNITS_PER_METRE = 8192.0;
@@ -75,7 +75,8 @@ PolygonSet jitterPolygonSet(const PolygonSet& set, PolygonJitterGenerator& gener
 // Union, difference or intersection. A failure of the library (std::runtime_error) is retried
 // once unchanged, then twice with the second operand jittered; after three failures the result
 // is empty. Any other op returns a copy of first.
-PolygonSet combinePolygonSets(const PolygonSet& first, const PolygonSet& second, int op, std::int32_t jitter);
+PolygonSet combinePolygonSets(const PolygonSet& first, const PolygonSet& second, PolygonBooleanOp op,
+                              std::int32_t jitter);
 
 // target = target united with other, jitter POLYGON_JITTER.
 void unionPolygonSetInto(PolygonSet& target, const PolygonSet& other);

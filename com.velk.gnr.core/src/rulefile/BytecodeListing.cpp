@@ -11,7 +11,7 @@ namespace srb {
 
 namespace {
 
-OperandForm formOf(std::int32_t kind) {
+OperandForm formOf(constants::OperandKind kind) {
     switch (kind) {
     case constants::OPERANDS_POOL_INDEX_2: return OperandForm::PoolU2;
     case constants::OPERANDS_LOCAL_INDEX: return OperandForm::Local;
@@ -119,7 +119,7 @@ void AttributeCode::writeListing(std::ostream& out) const {
             need = 4;
             break;
         case OperandForm::Wide:
-            need = code.has(pc + 1, 1) && code.u1(pc + 1) == 132 ? 5 : 3;
+            need = code.has(pc + 1, 1) && code.u1(pc + 1) == constants::byteOf(constants::Op::iinc) ? 5 : 3;
             break;
         default:
             break;
@@ -213,7 +213,7 @@ void AttributeCode::writeListing(std::ostream& out) const {
         case OperandForm::Wide: {
             const std::uint32_t wrapped = code.u1(at);
             out << table[wrapped].mnemonic << "_w " << code.u2(at + 1);
-            if (wrapped == 132)
+            if (wrapped == constants::byteOf(constants::Op::iinc))
                 out << " " << code.s2(at + 3);
             break;
         }

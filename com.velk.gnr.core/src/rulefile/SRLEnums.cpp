@@ -1,9 +1,9 @@
 #include "rulefile/SRLEnums.h"
+#include "rulefile/SelectorTable.h"
 
 #include "util/RuntimeErrorST.h"
 
 #include <atomic>
-#include <iterator>
 
 namespace srb {
 
@@ -11,31 +11,7 @@ namespace {
 
 std::atomic<int> gBuildCount{0};
 
-struct SelectorRow {
-    std::string_view type;
-    std::string_view value;
-};
-
-constexpr SelectorRow kSelectorRows[] = {
-#define GNR_SELECTOR(type, value) {type, value},
-#include "rulefile/SRLEnums.def"
-};
-
-static_assert(std::size(kSelectorRows) == 341, "one row per selector value");
-
-// fill() numbers a type's values by counting its rows, so they must be adjacent.
-constexpr bool typesAreContiguous() {
-    for (std::size_t i = 1; i < std::size(kSelectorRows); ++i) {
-        if (kSelectorRows[i].type == kSelectorRows[i - 1].type)
-            continue;
-        for (std::size_t j = 0; j + 1 < i; ++j) {
-            if (kSelectorRows[j].type == kSelectorRows[i].type)
-                return false;
-        }
-    }
-    return true;
-}
-static_assert(typesAreContiguous(), "the rows of a selector type must be adjacent");
+static_assert(sel::kRowCount == 341, "one row per selector value");
 
 } // namespace
 
@@ -54,7 +30,7 @@ void SRLEnums::fill() {
     // The rows of a type are adjacent; numbers restart at 0 with each type.
     std::string_view type;
     std::int32_t number = 0;
-    for (const SelectorRow& row : kSelectorRows) {
+    for (const sel::Row& row : sel::kRows) {
         if (row.type != type) {
             type = row.type;
             number = 0;

@@ -184,8 +184,8 @@ TEST(BuiltinDispatchTest, PolicyZeroAndUncheckedBuiltinsPassNonFiniteValues) {
 
 TEST(BuiltinDispatchTest, PositionsCountSelectorsAndSelectorsArriveAsNumbers) {
     gnrtest::ScopedBuiltinHandler<builtinId("alignScopeToGeometry", "(UpAxisSelector,D,D)V")> h(
-        [](srb::Processor&, std::int32_t axis, double a, double b) {
-            seen.ints = {axis};
+        [](srb::Processor&, srb::sel::Selector<"UpAxisSelector"> axis, double a, double b) {
+            seen.ints = {axis.value()};
             seen.floats = {a, b};
         });
     OneCall call("alignScopeToGeometry", "(UpAxisSelector,D,D)V",
@@ -370,8 +370,7 @@ int gGenericCalls = 0;
 template <srb::BuiltinId Id, class = std::make_index_sequence<srb::BuiltinSignature<Id>::arity>> struct Generic;
 template <srb::BuiltinId Id, std::size_t... K> struct Generic<Id, std::index_sequence<K...>> {
     using Sig = srb::BuiltinSignature<Id>;
-    static typename Sig::Result handler(srb::Processor&,
-                                        typename srb::ValueTraits<Sig::template arg<K>>::Param...) {
+    static typename Sig::Result handler(srb::Processor&, typename srb::ArgTraits<Id, K>::Param...) {
         ++gGenericCalls;
         if constexpr (Sig::result != ValueCode::Void)
             return sampleResult<Sig::result>();
@@ -555,8 +554,8 @@ TEST(BuiltinDispatchTest, WorkedExampleRunsWithTestExtrudeAndComp) {
     gnrtest::ScopedBuiltinHandler<builtinId("extrude", "(D)V")> extrude(
         [](srb::Processor&, double height) { gExtruded = height; });
     gnrtest::ScopedBuiltinHandler<builtinId("comp", "(CompSelector,SN)V")> comp(
-        [](srb::Processor& p, std::int32_t selector, const std::shared_ptr<GC::SplitNode>& root) {
-            gCompSelector = selector;
+        [](srb::Processor& p, srb::sel::Selector<"CompSelector"> selector, const std::shared_ptr<GC::SplitNode>& root) {
+            gCompSelector = selector.value();
             const auto& cases = dynamic_cast<const GC::SplitNodeParent&>(*root).children;
             for (const auto& c : cases) {
                 gCases.emplace_back(c->constraint, c->repeat, c->opSeq);

@@ -201,7 +201,8 @@ TEST(PolygonSetOracleTest, BooleansAgreeWithExactAndClipperAreasAndExactContainm
         const PolygonSet b = toSet(fb);
         for (int op = 0; op < 3; ++op) {
             SCOPED_TRACE(std::string(names[op]) + " of pair " + std::to_string(pairIndex));
-            const PolygonSet result = core::combinePolygonSets(a, b, op, core::POLYGON_JITTER);
+            const PolygonSet result =
+                core::combinePolygonSets(a, b, static_cast<core::PolygonBooleanOp>(op), core::POLYGON_JITTER);
             std::vector<Segment> segments;
             collectSegments(result, segments);
             // Snapping moves each result edge by at most about a unit.

@@ -94,7 +94,7 @@ TEST(PolygonSetTest, UnknownOperationReturnsTheFirstOperand) {
     const PolygonSet first = *core::makePolygonSet(reversed(square(0, 0, 1, 1)), nullptr);
     const PolygonSet second = squareWithHole();
     for (int op : {3, -1, 99}) {
-        const PolygonSet result = core::combinePolygonSets(first, second, op, 8);
+        const PolygonSet result = core::combinePolygonSets(first, second, static_cast<PolygonBooleanOp>(op), 8);
         ASSERT_EQ(result.size(), 1u);
         EXPECT_EQ(pointsOf(result[0]), pointsOf(first[0])) << op;
     }
@@ -206,7 +206,7 @@ TEST(PolygonSetTest, CoordinatesBeyondTheLimitAreRefused) {
     const PolygonSet big = *core::makePolygonSet(square(-limit, -limit, limit, limit), &holes);
     const PolygonSet diamond = *core::makePolygonSet({{-limit, 0}, {0, -limit}, {limit, 0}, {0, limit}}, nullptr);
     for (int op : {0, 1, 2}) {
-        const PolygonSet result = core::combinePolygonSets(big, diamond, op, 8);
+        const PolygonSet result = core::combinePolygonSets(big, diamond, static_cast<PolygonBooleanOp>(op), 8);
         EXPECT_FALSE(result.empty()) << op;
     }
     // Retries at the limit stay in range too.
@@ -220,7 +220,7 @@ TEST(PolygonSetConcurrencyTest, ThreadsCombiningSharedInputsAgree) {
     const PolygonSet b = *core::makePolygonSet({{5, -1}, {12, 3}, {8, 11}, {3, 6}}, nullptr);
     std::vector<PolygonSet> expected;
     for (int op : {0, 1, 2})
-        expected.push_back(core::combinePolygonSets(a, b, op, 8));
+        expected.push_back(core::combinePolygonSets(a, b, static_cast<PolygonBooleanOp>(op), 8));
     constexpr int threads = 4;
     std::vector<std::vector<PolygonSet>> results(threads);
     std::vector<std::thread> workers;
@@ -230,7 +230,7 @@ TEST(PolygonSetConcurrencyTest, ThreadsCombiningSharedInputsAgree) {
             failNextPolygonBooleans(t == 1 ? 1 : 0);
             for (int i = 0; i < 20; ++i) {
                 for (int op : {0, 1, 2}) {
-                    PolygonSet r = core::combinePolygonSets(a, b, op, 8);
+                    PolygonSet r = core::combinePolygonSets(a, b, static_cast<PolygonBooleanOp>(op), 8);
                     if (i == 19 || (t == 1 && i == 0))
                         results[t].push_back(std::move(r));
                 }

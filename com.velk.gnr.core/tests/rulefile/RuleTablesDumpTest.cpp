@@ -1,3 +1,4 @@
+#include "constants/Mnemonics.h"
 #include "rulefile/BuiltinTable.h"
 #include "rulefile/SRLEnums.h"
 
@@ -11,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-// Plain-text dumps of the built-in table and the selector table, for comparing them line by line
-// with an independently made listing. Set GNR_TABLE_DUMP_DIR to write them to files.
+// Plain-text dumps of the built-in table, the selector table and the opcode table, compared line
+// by line with the listings in tests/rulefile/tables (made from the tables before they were
+// generated from their .def files). Set GNR_TABLE_DUMP_DIR to write them to files.
 
 namespace {
 
@@ -40,6 +42,22 @@ std::string dumpSelectors() {
     return out.str();
 }
 
+// "opcode mnemonic operand-kind", one opcode per line, in byte order.
+std::string dumpMnemonics() {
+    std::ostringstream out;
+    for (std::size_t op = 0; op < constants::MNEMONICS.size(); ++op)
+        out << op << ' ' << constants::MNEMONICS[op].name << ' ' << static_cast<int>(constants::MNEMONICS[op].kind)
+            << '\n';
+    return out.str();
+}
+
+std::string listing(const std::string& name) {
+    std::ifstream in(std::string(GNR_RULE_TABLES_DIR) + "/" + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::size_t lineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -58,4 +76,10 @@ TEST(RuleTablesDump, WritesOneLinePerRow) {
         std::ofstream(std::string(dir) + "/builtins.txt") << builtins;
         std::ofstream(std::string(dir) + "/selectors.txt") << selectors;
     }
+}
+
+TEST(RuleTablesDump, TablesEqualTheirListings) {
+    EXPECT_EQ(dumpBuiltins(), listing("builtins.txt"));
+    EXPECT_EQ(dumpSelectors(), listing("selectors.txt"));
+    EXPECT_EQ(dumpMnemonics(), listing("mnemonics.txt"));
 }

@@ -5,6 +5,7 @@
 
 #include "Descriptor.h"
 
+#include "constants/Opcodes.h"
 #include "rulefile/BuiltinSignatureIndex.h"
 #include "rulefile/SRLEnums.h"
 
@@ -15,6 +16,9 @@
 namespace srbasm {
 
 namespace {
+
+using constants::byteOf;
+using Opcode = constants::Op;
 
 constexpr const char* kBuiltins = "com/velk/gc/Builtins";
 
@@ -37,9 +41,8 @@ std::string describe(const std::vector<Type>& stack) {
 
 std::uint8_t invert(std::uint8_t opcode) {
     // ifeq..ifle and if_icmpeq..if_icmple come in pairs of opposite conditions.
-    if (opcode >= 153 && opcode <= 158)
-        return static_cast<std::uint8_t>(153 + ((opcode - 153) ^ 1));
-    return static_cast<std::uint8_t>(159 + ((opcode - 159) ^ 1));
+    const std::uint8_t first = opcode <= byteOf(Opcode::ifle) ? byteOf(Opcode::ifeq) : byteOf(Opcode::if_icmpeq);
+    return static_cast<std::uint8_t>(first + ((opcode - first) ^ 1));
 }
 
 // Class files hold strings as modified UTF-8 of their UTF-16 units.
@@ -211,7 +214,9 @@ Local Code::local(std::string name, Type type) {
 Code& Code::load(const Local& local) {
     Insn insn;
     insn.op = Op::LocalOp;
-    insn.opcode = isIntLike(local.mType) ? 21 : local.mType.vt == VT::Float ? 24 : 25;
+    insn.opcode = isIntLike(local.mType)        ? byteOf(Opcode::iload)
+                  : local.mType.vt == VT::Float ? byteOf(Opcode::dload)
+                                                : byteOf(Opcode::aload);
     insn.value = local.mSlot;
     emit(std::move(insn));
     if (ownLocal(local, "load"))
@@ -222,7 +227,9 @@ Code& Code::load(const Local& local) {
 Code& Code::store(const Local& local) {
     Insn insn;
     insn.op = Op::LocalOp;
-    insn.opcode = isIntLike(local.mType) ? 54 : local.mType.vt == VT::Float ? 57 : 58;
+    insn.opcode = isIntLike(local.mType)        ? byteOf(Opcode::istore)
+                  : local.mType.vt == VT::Float ? byteOf(Opcode::dstore)
+                                                : byteOf(Opcode::astore);
     insn.value = local.mSlot;
     emit(std::move(insn));
     if (ownLocal(local, "store"))
@@ -240,16 +247,16 @@ Code& Code::pushInt(std::int32_t value) {
 }
 
 Code& Code::pushBool(bool value) {
-    emitPlain(value ? 4 : 3);
+    emitPlain(value ? byteOf(Opcode::iconst_1) : byteOf(Opcode::iconst_0));
     push({VT::Bool, {}});
     return *this;
 }
 
 Code& Code::pushFloat(double value) {
     if (value == 0.0 && !std::signbit(value)) {
-        emitPlain(14);
+        emitPlain(byteOf(Opcode::dconst_0));
     } else if (value == 1.0) {
-        emitPlain(15);
+        emitPlain(byteOf(Opcode::dconst_1));
     } else {
         Insn insn;
         insn.op = Op::Ldc;
@@ -279,7 +286,7 @@ Code& Code::pushString(std::u16string_view text) {
 }
 
 Code& Code::pushNull() {
-    emitPlain(1);
+    emitPlain(byteOf(Opcode::aconst_null));
     push({VT::Null, {}});
     return *this;
 }
@@ -301,33 +308,33 @@ const Type kInt{VT::Int, {}};
 const Type kStr{VT::Str, {}};
 } // namespace
 
-#define SRBASM_BINARY(fn, opcode, mnemonic, type)                                                                    \
-    Code& Code::fn() {                                                                                               \
-        emitPlain(opcode);                                                                                           \
-        popExpect(type, mnemonic);                                                                                   \
-        popExpect(type, mnemonic);                                                                                   \
-        push(type);                                                                                                  \
-        return *this;                                                                                                \
+#define SRBASM_BINARY(fn, opcode, type)                                                                                \
+    Code& Code::fn() {                                                                                                 \
+        emitPlain(byteOf(Opcode::opcode));                                                                             \
+        popExpect(type, #opcode);                                                                                      \
+        popExpect(type, #opcode);                                                                                      \
+        push(type);                                                                                                    \
+        return *this;                                                                                                  \
     }
-SRBASM_BINARY(add, 99, "dadd", kFloat)
-SRBASM_BINARY(sub, 103, "dsub", kFloat)
-SRBASM_BINARY(mul, 107, "dmul", kFloat)
-SRBASM_BINARY(div, 111, "ddiv", kFloat)
-SRBASM_BINARY(rem, 115, "drem", kFloat)
-SRBASM_BINARY(bitAnd, 126, "iand", kInt)
-SRBASM_BINARY(bitOr, 128, "ior", kInt)
-SRBASM_BINARY(bitXor, 130, "ixor", kInt)
+SRBASM_BINARY(add, dadd, kFloat)
+SRBASM_BINARY(sub, dsub, kFloat)
+SRBASM_BINARY(mul, dmul, kFloat)
+SRBASM_BINARY(div, ddiv, kFloat)
+SRBASM_BINARY(rem, drem, kFloat)
+SRBASM_BINARY(bitAnd, iand, kInt)
+SRBASM_BINARY(bitOr, ior, kInt)
+SRBASM_BINARY(bitXor, ixor, kInt)
 #undef SRBASM_BINARY
 
 Code& Code::neg() {
-    emitPlain(119);
+    emitPlain(byteOf(Opcode::dneg));
     popExpect(kFloat, "dneg");
     push(kFloat);
     return *this;
 }
 
 Code& Code::toInt() {
-    emitPlain(142);
+    emitPlain(byteOf(Opcode::d2i));
     popExpect(kFloat, "d2i");
     push(kInt);
     return *this;
@@ -336,7 +343,7 @@ Code& Code::toInt() {
 Code& Code::dup() {
     // The interpreter's dup copies an int or a reference, dup2 a float.
     const bool wide = !mStack.empty() && mStack.back().vt == VT::Float;
-    emitPlain(wide ? 92 : 89);
+    emitPlain(wide ? byteOf(Opcode::dup2) : byteOf(Opcode::dup));
     if (mStack.empty())
         fail("dup: operand stack is empty");
     else
@@ -346,7 +353,7 @@ Code& Code::dup() {
 
 Code& Code::pop() {
     const bool wide = !mStack.empty() && mStack.back().vt == VT::Float;
-    emitPlain(wide ? 88 : 87);
+    emitPlain(wide ? byteOf(Opcode::pop2) : byteOf(Opcode::pop));
     popAny("pop");
     return *this;
 }
@@ -406,21 +413,21 @@ void Code::emitBranch(std::uint8_t opcode, const Label& target) {
 }
 
 Code& Code::jump(Label target) {
-    emitBranch(167, target);
+    emitBranch(byteOf(Opcode::goto_), target);
     branchTo(target);
     mReachable = false;
     return *this;
 }
 
 Code& Code::jumpIf(Label target) {
-    emitBranch(154, target);
+    emitBranch(byteOf(Opcode::ifne), target);
     popExpect(kInt, "ifne");
     branchTo(target);
     return *this;
 }
 
 Code& Code::jumpIfNot(Label target) {
-    emitBranch(153, target);
+    emitBranch(byteOf(Opcode::ifeq), target);
     popExpect(kInt, "ifeq");
     branchTo(target);
     return *this;
@@ -429,17 +436,29 @@ Code& Code::jumpIfNot(Label target) {
 Code& Code::floatCompare(Cmp cmp, bool jumpIf, Label target) {
     // dcmpg for < and <= so that NaN compares as "not less"; dcmpl otherwise ("not greater").
     const bool g = cmp == Cmp::Lt || cmp == Cmp::Le;
-    emitPlain(g ? 152 : 151);
+    emitPlain(g ? byteOf(Opcode::dcmpg) : byteOf(Opcode::dcmpl));
     popExpect(kFloat, g ? "dcmpg" : "dcmpl");
     popExpect(kFloat, g ? "dcmpg" : "dcmpl");
     std::uint8_t opcode = 0;
     switch (cmp) {
-    case Cmp::Eq: opcode = 153; break; // ifeq
-    case Cmp::Ne: opcode = 154; break; // ifne
-    case Cmp::Lt: opcode = 155; break; // iflt
-    case Cmp::Ge: opcode = 156; break; // ifge
-    case Cmp::Gt: opcode = 157; break; // ifgt
-    case Cmp::Le: opcode = 158; break; // ifle
+    case Cmp::Eq:
+        opcode = byteOf(Opcode::ifeq);
+        break;
+    case Cmp::Ne:
+        opcode = byteOf(Opcode::ifne);
+        break;
+    case Cmp::Lt:
+        opcode = byteOf(Opcode::iflt);
+        break;
+    case Cmp::Ge:
+        opcode = byteOf(Opcode::ifge);
+        break;
+    case Cmp::Gt:
+        opcode = byteOf(Opcode::ifgt);
+        break;
+    case Cmp::Le:
+        opcode = byteOf(Opcode::ifle);
+        break;
     }
     emitBranch(jumpIf ? opcode : invert(opcode), target);
     branchTo(target);
@@ -453,12 +472,24 @@ Code& Code::jumpUnlessFloat(Cmp cmp, Label target) { return floatCompare(cmp, fa
 Code& Code::jumpIfInt(Cmp cmp, Label target) {
     std::uint8_t opcode = 0;
     switch (cmp) {
-    case Cmp::Eq: opcode = 159; break;
-    case Cmp::Ne: opcode = 160; break;
-    case Cmp::Lt: opcode = 163; break; // if_icmpgt: top > below
-    case Cmp::Ge: opcode = 164; break; // if_icmple
-    case Cmp::Gt: opcode = 161; break; // if_icmplt
-    case Cmp::Le: opcode = 162; break; // if_icmpge
+    case Cmp::Eq:
+        opcode = byteOf(Opcode::if_icmpeq);
+        break;
+    case Cmp::Ne:
+        opcode = byteOf(Opcode::if_icmpne);
+        break;
+    case Cmp::Lt:
+        opcode = byteOf(Opcode::if_icmpgt);
+        break; // top > below
+    case Cmp::Ge:
+        opcode = byteOf(Opcode::if_icmple);
+        break;
+    case Cmp::Gt:
+        opcode = byteOf(Opcode::if_icmplt);
+        break;
+    case Cmp::Le:
+        opcode = byteOf(Opcode::if_icmpge);
+        break;
     }
     emitBranch(opcode, target);
     popExpect(kInt, "if_icmp");
@@ -468,7 +499,7 @@ Code& Code::jumpIfInt(Cmp cmp, Label target) {
 }
 
 Code& Code::jumpIfNonNull(Label target) {
-    emitBranch(199, target);
+    emitBranch(byteOf(Opcode::ifnonnull), target);
     const bool empty = mStack.empty();
     const Type top = popAny("ifnonnull");
     if (!empty && !isReference(top))
@@ -480,7 +511,7 @@ Code& Code::jumpIfNonNull(Label target) {
 Code& Code::tableSwitch(std::int32_t low, std::vector<Label> cases, Label dflt) {
     Insn insn;
     insn.op = Op::Switch;
-    insn.opcode = 170;
+    insn.opcode = byteOf(Opcode::tableswitch);
     insn.value = low;
     insn.label = dflt.mCode == this ? dflt.mId : -1;
     for (const Label& label : cases)
@@ -498,13 +529,13 @@ Code& Code::tableSwitch(std::int32_t low, std::vector<Label> cases, Label dflt) 
 
 Code& Code::ret() {
     const Type& result = mMethod->returnType();
-    std::uint8_t opcode = 176;
+    std::uint8_t opcode = byteOf(Opcode::areturn);
     if (result.vt == VT::Void)
-        opcode = 177;
+        opcode = byteOf(Opcode::return_);
     else if (result.vt == VT::Float)
-        opcode = 175;
+        opcode = byteOf(Opcode::dreturn);
     else if (isIntLike(result))
-        opcode = 172;
+        opcode = byteOf(Opcode::ireturn);
     emitPlain(opcode);
     if (result.vt != VT::Void)
         popExpect(result, "return");
@@ -520,7 +551,7 @@ void Code::invoke(const std::string& owner, const std::string& name, const std::
                   const Method* method) {
     Insn insn;
     insn.op = Op::PoolRef;
-    insn.opcode = 184;
+    insn.opcode = byteOf(Opcode::invokestatic);
     insn.refKind = 'M';
     insn.owner = owner;
     insn.name = name;
@@ -612,7 +643,7 @@ Code& Code::selector(std::string_view type, std::string_view value) {
     const Type t{VT::Selector, std::string(type)};
     Insn insn;
     insn.op = Op::PoolRef;
-    insn.opcode = 178;
+    insn.opcode = byteOf(Opcode::getstatic);
     insn.refKind = 'F';
     insn.owner = "com/velk/gc/" + std::string(type);
     insn.name = std::string(value);
@@ -639,7 +670,7 @@ Code& Code::selectorFromString(std::string_view type) {
 Code& Code::getStatic(const StaticField& field) {
     Insn insn;
     insn.op = Op::PoolRef;
-    insn.opcode = 178;
+    insn.opcode = byteOf(Opcode::getstatic);
     insn.refKind = 'F';
     insn.name = field.name();
     insn.descriptor = descriptorPiece(field.type());
@@ -656,7 +687,7 @@ Code& Code::getStatic(const StaticField& field) {
 Code& Code::putStatic(const StaticField& field) {
     Insn insn;
     insn.op = Op::PoolRef;
-    insn.opcode = 179;
+    insn.opcode = byteOf(Opcode::putstatic);
     insn.refKind = 'F';
     insn.name = field.name();
     insn.descriptor = descriptorPiece(field.type());
@@ -679,19 +710,19 @@ Code& Code::newVector(VT vectorType, std::int32_t n) {
     if (vectorType == VT::IntVec || vectorType == VT::FloatVec || vectorType == VT::BoolVec) {
         Insn insn;
         insn.op = Op::Byte;
-        insn.opcode = 188;
+        insn.opcode = byteOf(Opcode::newarray);
         insn.value = vectorType == VT::IntVec ? 10 : vectorType == VT::FloatVec ? 7 : 4;
         emit(std::move(insn));
     } else if (element.vt != VT::Void) {
         const std::string piece = descriptorPiece(element);
         Insn insn;
         insn.op = Op::PoolRef;
-        insn.opcode = 189;
+        insn.opcode = byteOf(Opcode::anewarray);
         insn.refKind = 'C';
         insn.owner = piece.substr(1, piece.size() - 2);
         emit(std::move(insn));
     } else {
-        emitPlain(0);
+        emitPlain(byteOf(Opcode::nop));
         fail("newVector of " + shortName({vectorType, {}}) + ", which is not a vector type");
     }
     popExpect(kInt, "new vector");
@@ -702,13 +733,13 @@ Code& Code::newVector(VT vectorType, std::int32_t n) {
 Code& Code::storeElement() {
     const std::size_t n = mStack.size();
     const Type element = n >= 3 ? elementOf(mStack[n - 3].vt) : Type{};
-    std::uint8_t opcode = 83; // aastore
+    std::uint8_t opcode = byteOf(Opcode::aastore);
     if (element.vt == VT::Int)
-        opcode = 79;
+        opcode = byteOf(Opcode::iastore);
     else if (element.vt == VT::Float)
-        opcode = 82;
+        opcode = byteOf(Opcode::dastore);
     else if (element.vt == VT::Bool)
-        opcode = 84;
+        opcode = byteOf(Opcode::bastore);
     emitPlain(opcode);
     if (element.vt == VT::Void) {
         fail("storeElement without a vector below index and value: " + describe(mStack));
@@ -750,7 +781,7 @@ Code& Code::readAttr(std::string_view name, Type type) {
     pushStringBytes(full, full.find('\0') != std::string::npos).builtin("_$getHandle", "(S)D");
     const char* peek = peekName(type.vt);
     if (!peek) {
-        emitPlain(0);
+        emitPlain(byteOf(Opcode::nop));
         fail("attribute " + full + " of type " + shortName(type));
         return *this;
     }
@@ -764,7 +795,7 @@ Code& Code::readKeyedAttr(std::string_view name, Type type, const Local& key) {
     load(key).builtin("_$getHandle", "(D," + shortName(key.type()) + ")D");
     const char* peek = peekName(type.vt);
     if (!peek) {
-        emitPlain(0);
+        emitPlain(byteOf(Opcode::nop));
         fail("attribute " + full + " of type " + shortName(type));
         return *this;
     }
@@ -814,7 +845,7 @@ Code& Code::beginSplitGroup(std::string_view scale, double size, bool repeat) {
 
 Code& Code::endSplitGroup() {
     if (mOpenGroups == 0) {
-        emitPlain(0);
+        emitPlain(byteOf(Opcode::nop));
         fail("endSplitGroup without beginSplitGroup");
         return *this;
     }

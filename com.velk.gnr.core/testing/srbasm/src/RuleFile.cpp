@@ -2,6 +2,7 @@
 
 #include "Descriptor.h"
 
+#include "constants/Opcodes.h"
 #include "gnrtest/ClassFileWriter.h"
 #include "rulefile/BytecodeListing.h"
 
@@ -16,8 +17,10 @@ namespace srbasm {
 
 namespace {
 
+using constants::byteOf;
 using gnrtest::Bytes;
 using gnrtest::ClassFileWriter;
+using Opcode = constants::Op;
 
 constexpr const char* kContainerType = "Lcom/velk/gc/SRLAnnotations;";
 constexpr const char* kNestedType = "Lcom/velk/gc/SRLAnnotation;";
@@ -212,7 +215,7 @@ struct CodeBuilder {
         case Op::Branch:
             if (!insn.wide)
                 return 3;
-            return insn.opcode == 167 ? 5 : insn.opcode == 199 ? 11 : 8;
+            return insn.opcode == byteOf(Opcode::goto_) ? 5 : insn.opcode == byteOf(Opcode::ifnonnull) ? 11 : 8;
         case Op::Switch: return 1 + (4 - (offset + 1) % 4) % 4 + 12 + 4 * static_cast<std::uint32_t>(insn.labels.size());
         case Op::Raw: return static_cast<std::uint32_t>(insn.bytes.size());
         }
@@ -221,18 +224,18 @@ struct CodeBuilder {
 
     static void putInt(Bytes& out, std::int64_t value, std::uint16_t poolIndex) {
         if (value >= -1 && value <= 5) {
-            ClassFileWriter::put1(out, static_cast<std::uint8_t>(3 + value));
+            ClassFileWriter::put1(out, static_cast<std::uint8_t>(byteOf(Opcode::iconst_0) + value));
         } else if (value >= 6 && value <= 127) {
-            ClassFileWriter::put1(out, 16);
+            ClassFileWriter::put1(out, byteOf(Opcode::bipush));
             ClassFileWriter::put1(out, static_cast<std::uint8_t>(value));
         } else if (value >= 128 && value <= 32767) {
-            ClassFileWriter::put1(out, 17);
+            ClassFileWriter::put1(out, byteOf(Opcode::sipush));
             ClassFileWriter::put2(out, static_cast<std::uint16_t>(value));
         } else if (poolIndex < 256) {
-            ClassFileWriter::put1(out, 18);
+            ClassFileWriter::put1(out, byteOf(Opcode::ldc));
             ClassFileWriter::put1(out, static_cast<std::uint8_t>(poolIndex));
         } else {
-            ClassFileWriter::put1(out, 19);
+            ClassFileWriter::put1(out, byteOf(Opcode::ldc_w));
             ClassFileWriter::put2(out, poolIndex);
         }
     }
@@ -315,7 +318,8 @@ struct CodeBuilder {
                                        static_cast<std::int64_t>(insn.offset);
                 // goto and the conditions are read as unsigned forward offsets by the interpreter
                 // and as signed ones by standard tools: only 0..32767 means the same to both.
-                const bool fits = insn.opcode == 199 ? d >= -32768 && d <= 32767 : d >= 0 && d <= 32767;
+                const bool fits =
+                    insn.opcode == byteOf(Opcode::ifnonnull) ? d >= -32768 && d <= 32767 : d >= 0 && d <= 32767;
                 if (!fits) {
                     insn.wide = true;
                     changed = true;
@@ -351,9 +355,14 @@ struct CodeBuilder {
             case Op::Plain: ClassFileWriter::put1(out, insn.opcode); break;
             case Op::LocalOp:
                 if (insn.value <= 3) {
-                    // iload_0 26, dload_0 38, aload_0 42, istore_0 59, dstore_0 71, astore_0 75.
+                    // The form for slot 0 of each local instruction.
                     static const std::map<std::uint8_t, std::uint8_t> base = {
-                        {21, 26}, {24, 38}, {25, 42}, {54, 59}, {57, 71}, {58, 75}};
+                        {byteOf(Opcode::iload), byteOf(Opcode::iload_0)},
+                        {byteOf(Opcode::dload), byteOf(Opcode::dload_0)},
+                        {byteOf(Opcode::aload), byteOf(Opcode::aload_0)},
+                        {byteOf(Opcode::istore), byteOf(Opcode::istore_0)},
+                        {byteOf(Opcode::dstore), byteOf(Opcode::dstore_0)},
+                        {byteOf(Opcode::astore), byteOf(Opcode::astore_0)}};
                     ClassFileWriter::put1(out, static_cast<std::uint8_t>(base.at(insn.opcode) + insn.value));
                 } else {
                     ClassFileWriter::put1(out, insn.opcode);
@@ -363,18 +372,18 @@ struct CodeBuilder {
             case Op::Int: putInt(out, insn.value, insn.poolIndex); break;
             case Op::EntryIndex:
                 // The interpreter reads the operand zero-extended: any pool index fits.
-                ClassFileWriter::put1(out, 17);
+                ClassFileWriter::put1(out, byteOf(Opcode::sipush));
                 ClassFileWriter::put2(out, static_cast<std::uint16_t>(insn.value));
                 break;
             case Op::Ldc:
                 if (insn.refKind == 'D') {
-                    ClassFileWriter::put1(out, 20);
+                    ClassFileWriter::put1(out, byteOf(Opcode::ldc2_w));
                     ClassFileWriter::put2(out, insn.poolIndex);
                 } else if (insn.poolIndex < 256) {
-                    ClassFileWriter::put1(out, 18);
+                    ClassFileWriter::put1(out, byteOf(Opcode::ldc));
                     ClassFileWriter::put1(out, static_cast<std::uint8_t>(insn.poolIndex));
                 } else {
-                    ClassFileWriter::put1(out, 19);
+                    ClassFileWriter::put1(out, byteOf(Opcode::ldc_w));
                     ClassFileWriter::put2(out, insn.poolIndex);
                 }
                 break;
@@ -392,29 +401,29 @@ struct CodeBuilder {
                 if (!insn.wide) {
                     ClassFileWriter::put1(out, insn.opcode);
                     ClassFileWriter::put2(out, static_cast<std::uint16_t>(to - at));
-                } else if (insn.opcode == 167) {
-                    ClassFileWriter::put1(out, 200);
+                } else if (insn.opcode == byteOf(Opcode::goto_)) {
+                    ClassFileWriter::put1(out, byteOf(Opcode::goto_w));
                     ClassFileWriter::put4(out, static_cast<std::uint32_t>(to - at));
-                } else if (insn.opcode == 199) {
+                } else if (insn.opcode == byteOf(Opcode::ifnonnull)) {
                     // ifnonnull to the goto_w; else goto past it.
-                    ClassFileWriter::put1(out, 199);
+                    ClassFileWriter::put1(out, byteOf(Opcode::ifnonnull));
                     ClassFileWriter::put2(out, 6);
-                    ClassFileWriter::put1(out, 167);
+                    ClassFileWriter::put1(out, byteOf(Opcode::goto_));
                     ClassFileWriter::put2(out, 8);
-                    ClassFileWriter::put1(out, 200);
+                    ClassFileWriter::put1(out, byteOf(Opcode::goto_w));
                     ClassFileWriter::put4(out, static_cast<std::uint32_t>(to - (at + 6)));
                 } else {
                     // The opposite condition skips the goto_w that takes the jump.
                     ClassFileWriter::put1(out, invertCondition(insn.opcode));
                     ClassFileWriter::put2(out, 8);
-                    ClassFileWriter::put1(out, 200);
+                    ClassFileWriter::put1(out, byteOf(Opcode::goto_w));
                     ClassFileWriter::put4(out, static_cast<std::uint32_t>(to - (at + 3)));
                 }
                 break;
             }
             case Op::Switch: {
                 const std::int64_t at = insn.offset;
-                ClassFileWriter::put1(out, 170);
+                ClassFileWriter::put1(out, byteOf(Opcode::tableswitch));
                 while (out.size() % 4 != 0)
                     ClassFileWriter::put1(out, 0);
                 ClassFileWriter::put4(out, static_cast<std::uint32_t>(target(insn.label) - at));
@@ -435,9 +444,8 @@ struct CodeBuilder {
     }
 
     static std::uint8_t invertCondition(std::uint8_t opcode) {
-        if (opcode >= 153 && opcode <= 158)
-            return static_cast<std::uint8_t>(153 + ((opcode - 153) ^ 1));
-        return static_cast<std::uint8_t>(159 + ((opcode - 159) ^ 1));
+        const std::uint8_t first = opcode <= byteOf(Opcode::ifle) ? byteOf(Opcode::ifeq) : byteOf(Opcode::if_icmpeq);
+        return static_cast<std::uint8_t>(first + ((opcode - first) ^ 1));
     }
 
     // One line per instruction, offsets and operands as a standard reader decodes them.
