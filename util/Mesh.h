@@ -31,7 +31,8 @@ inline constexpr std::uint32_t HOLE_GROUP_END = 0xFFFFFFFFu;
 // The hole table normalised against the face count: empty unless it holds at least two values
 // and ends a group; groups headed by a face beyond the faces go whole; holes beyond the faces,
 // equal to their outer face or already listed for it go; groups of one outer face are joined in
-// order of first appearance; outer faces left without holes are left out (mesh/HoleRepair.cpp).
+// order of first appearance; outer faces left without holes are left out (util/mesh/HoleRepair.h
+// repairs the faces by it).
 void readHoleTable(const std::uint32_t* table, std::size_t length, std::size_t faceCount,
                    std::vector<std::uint32_t>& out);
 
@@ -309,22 +310,6 @@ public:
     // Collapses edges not longer than the length, shortest first, onto the end vertex of lower
     // quadric error (ShortEdgeCollapse.cpp). A negative length does nothing. Returns the count.
     std::size_t collapseShortEdges(float length);
-
-    // Hole repair (mesh/HoleRepair.cpp). With normalise the table is rebuilt by readHoleTable
-    // first (illegalEntries: old length - new length); without it a table naming a face beyond
-    // the faces, or not ending a group, is refused with std::runtime_error "illegal hole
-    // index." before anything changes. Then every hole that touches, crosses or leaves its outer
-    // face, or overlaps an earlier hole of its group, is removed, and every remaining hole wound
-    // like its outer face is reversed. Large groups go through box octrees, others pairwise.
-    void repairHoles(std::size_t& illegalEntries, std::size_t& removedHoles, std::size_t& turnedHoles,
-                     bool normalise);
-    // The octree check of one group (outer face and its holes); the counts are added to.
-    void repairFaceHoles(std::size_t& removedHoles, std::size_t& turnedHoles, std::uint32_t outerFace,
-                         const std::vector<std::uint32_t>& groupHoles);
-    // Test switch: 1 forces the pairwise walk, 0 the usual choice. lastHoleRepairUsedOctree tells
-    // whether the last repairHoles call of this thread took the octree path for some group.
-    static void forcePairwiseHoleRepair(bool on);
-    static bool lastHoleRepairUsedOctree();
 
     // Degenerate corner clean-up (mesh/DegenerateCorners.cpp), each returning what it removed.
     // Merges consecutive corners of each face closer than the length (edges shorter than it are
