@@ -110,7 +110,7 @@ public:
         // against the stored normal above 180).
         void getCornerAngles(const std::vector<Vector3f>& vertices, std::vector<float>& angles) const;
 
-        // --- cutting along a field (MeshFaceCut.cpp); values are read through the value indices
+        // --- cutting along a field (util/mesh/FaceCut.cpp); values are read through the value indices
         // (the vertex indices when null) ---
         // Minimum and maximum value over the corners; (3.4028235e38, -3.4028235e38) when empty.
         void getFieldRange(const std::vector<float>& field, float& min, float& max,
@@ -481,33 +481,9 @@ public:
     // compareAttributes the corners must also match in material and UVs. Returns the count.
     std::size_t removeDuplicateFaces(int mode, bool compareAttributes, std::vector<bool>* selection);
 
-    // --- cutting along a field (MeshFaceCut.cpp, MeshCut.cpp); a field holds one value per
-    // vertex, or per UV coordinate of one set; 0 lies on the cut, the sign gives the side ---
-    using CrossingMap = std::map<float, std::vector<std::uint32_t>>;
-    // Drops redundant crossings (paths along the cut, coincident crossings, touching corners);
-    // true when a positive even number remains.
-    bool filterCrossings(const Polygon& polygon, const std::vector<std::uint32_t>& valueIndices,
-                         const std::vector<float>& field, std::vector<float>& crossings) const;
-    // The crossing points grouped by their position along the cut (edge indices in edge order).
-    void sortCrossingsAlongCut(const Polygon& polygon, const std::vector<float>& crossings, CrossingMap& out) const;
-    // Crossing positions (corner indices) in cut order; consecutive pairs are the cut segments.
-    void getCrossingPairs(const Polygon& polygon, const std::vector<float>& crossings,
-                          std::vector<std::uint32_t>& positions) const;
-    // Builds the pieces of the polygon, appending them to the positive and negative lists.
-    void splitPolygonAtCrossings(const Polygon& polygon, bool startPositive, const std::vector<float>& crossings,
-                                 std::vector<Polygon>& positive, std::vector<Polygon>& negative);
-    // Appends the interpolated corner at parameter t of edge i of the polygon (a new vertex,
-    // normal and UV coordinates) to the piece.
-    void addCrossingCorner(Polygon& piece, const Polygon& polygon, std::size_t i, float t);
-    // Cuts face k: the positive side stays (further positive pieces are appended to the faces),
-    // the negative side goes to the list. True when the face touched the cut.
-    bool cutFace(std::size_t face, const std::vector<std::uint32_t>& valueIndices, const std::vector<float>& field,
-                 std::vector<Polygon>& negative);
-    // Cuts a free-standing polygon by its vertex values: positive pieces, then negative ones.
-    void cutPiece(const Polygon& piece, const std::vector<float>& field, std::vector<Polygon>& out);
-    void splitPiece(const Polygon& piece, bool startPositive, const std::vector<float>& crossings,
-                    std::vector<Polygon>& out);
-
+    // --- cutting along a field (MeshCut.cpp; util/mesh/FaceCut.h cuts single faces); a field
+    // holds one value per vertex, or per UV coordinate of one set; 0 lies on the cut, the sign
+    // gives the side ---
     // Field producers (all resize the output): signed distances to the plane a x + b y + c z + d
     // (below the tolerance, compared in double: 0); snapToPlane also moves those vertices onto the
     // plane; position minus the axis coordinate (below 8e-4: 0); position minus u or v per UV

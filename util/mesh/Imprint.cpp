@@ -4,6 +4,7 @@
 #include "util/PolygonPredicates.h"
 #include "util/Triangulator.h"
 #include "util/TriangleMesh.h"
+#include "util/mesh/FaceCut.h"
 
 #include <algorithm>
 #include <array>
@@ -126,7 +127,7 @@ void cutPiecesByPrismFaces(Mesh& target, std::vector<Mesh::Polygon>& pieces, con
         }
         next.clear();
         for (const Mesh::Polygon& piece : pieces)
-            target.cutPiece(piece, field, next);
+            mesh::cutPiece(target, piece, field, next);
         pieces.swap(next);
     }
 }
@@ -163,7 +164,7 @@ void Mesh::cutPiecesByMeshFaces(std::vector<Polygon>& pieces, const Mesh& cutter
             continue; // a cutter face without corners has no plane
         next.clear();
         for (const Polygon& piece : pieces)
-            cutPiece(piece, caches[f], next);
+            mesh::cutPiece(*this, piece, caches[f], next);
         pieces.swap(next);
     }
 }

@@ -2,6 +2,7 @@
 #include "util/Mesh.h"
 #include "util/PolygonMath.h"
 #include "util/TrimPlane.h"
+#include "util/mesh/FaceCut.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,7 +166,7 @@ int Mesh::trimFace(std::size_t face, const std::vector<TrimPlane>& group, std::v
         updateFacePlaneDistances(caches[t], group[t], 0, 8e-4f);
         cut.clear();
         for (const Polygon& piece : pieces)
-            cutPiece(piece, caches[t], cut);
+            mesh::cutPiece(*this, piece, caches[t], cut);
         pieces.swap(cut);
     }
     std::vector<Polygon> kept;
