@@ -296,16 +296,12 @@ public:
 
     // Vertex welding (VertexMerge.cpp): welds vertices within the tolerance. Vertices from first
     // on may be merged away, those from candidateStart on may absorb them; below candidateStart
-    // nothing is touched. Guards keep faces from pinching, holes from welding to their outer face
-    // and (above 0.15) faces from flipping; the face clean-up follows. Returns the vertices removed.
+    // nothing is touched. Guards (util/mesh/MergeGuards.h) keep faces from pinching, holes from
+    // welding to their outer face and (above 0.15) faces from flipping; the face clean-up
+    // follows. Returns the vertices removed.
     std::size_t mergeVertices(float tolerance, std::uint32_t first = 0, std::uint32_t candidateStart = 0,
                               bool keepFaces = false, std::vector<std::uint32_t>* removedFaces = nullptr,
                               bool holeMode = false, std::vector<bool>* marks = nullptr);
-    // The guards of mergeVertices; each answers whether it changed a group.
-    bool splitPinchingMerges(MergeGroups& groups, std::vector<std::uint32_t>& groupOf) const;
-    bool splitHoleMergesStrict(MergeGroups& groups, std::vector<std::uint32_t>& groupOf, std::uint32_t first);
-    bool splitHoleMerges(MergeGroups& groups, std::vector<std::uint32_t>& groupOf, std::uint32_t first);
-    bool splitFlippingMerges(MergeGroups& groups, std::vector<std::uint32_t>& groupOf) const;
 
     // Collapses edges not longer than the length, shortest first, onto the end vertex of lower
     // quadric error (ShortEdgeCollapse.cpp). A negative length does nothing. Returns the count.
