@@ -19,9 +19,6 @@ namespace util {
 
 class MeshEdges;
 class MeshEdgesCache;
-class TrimPlane;
-class TriangleMesh;
-class Triangulator;
 
 // Undirected edge key to its number of face sides (util/EdgeMap.h).
 using EdgeMap = std::map<std::uint64_t, std::int32_t>;
@@ -568,20 +565,6 @@ public:
     std::unique_ptr<Mesh> extractFaceInFrame(std::uint32_t face, const Matrixf& pivot, const Matrixf& sourceFrame,
                                              const Vector3f& origin) const;
 
-    // --- trimming by trim-plane groups (util/mesh/TrimByPlanes.cpp); results 0 unchanged,
-    // 1 removed, 2 cut and rebuilt ---
-    // Cuts every face by the planes of each group in turn and keeps the pieces on the inner side
-    // of the nearest trim polygon.
-    int trimByPlanes(const std::vector<std::vector<TrimPlane>>& groups);
-    // One face by one group; the caches hold one distance list per plane of the group. Given
-    // lists receive the faces that replaced the face (none when it was emptied, itself when it
-    // stayed) and groups (outer face, its holes, HOLE_GROUP_END) of the holes its pieces enclose.
-    int trimFace(std::size_t face, const std::vector<TrimPlane>& group, std::vector<std::vector<float>>& caches,
-                 std::vector<std::uint32_t>* replacements = nullptr, std::vector<std::uint32_t>* newHoles = nullptr);
-    // Whether the free-standing piece lies on the kept side of the nearest trim polygon its
-    // in-plane ray meets (true when it meets none).
-    bool isPieceKept(const Polygon& piece, const std::vector<TrimPlane>& group) const;
-
     // --- clipping one face by a plane (util/mesh/ClipFaceByPlane.cpp) ---
     // Clips the face to the side of the polygon's plane its normal points to (the other side
     // with flip); the polygon's first vertex is read from the other mesh.
@@ -606,26 +589,6 @@ public:
     // ones and gives back the vertices, the joined pieces and their hole table.
     static void rebuildPiecesWithHoles(std::vector<Vector3f>& vertices, std::vector<Polygon>& pieces,
                                        std::vector<std::uint32_t>& holeTable);
-
-    // --- imprint of a closed cutter volume (util/mesh/Imprint.cpp) ---
-    using FaceHoleLists = std::map<std::uint32_t, std::vector<std::uint32_t>>;
-    // Removes from the faces what lies inside the closed cutter, the cut outline becoming new
-    // face boundaries; holes the cutter touches are extruded along the direction (from
-    // offsetBottom to offsetTop) and cut away as well, untouched ones go to the piece holding
-    // them. Returns 0 when nothing changed, 1 when everything was removed, 2 when faces were cut.
-    int imprint(const Mesh& cutter, const Vector3f& direction, float offsetBottom, float offsetTop,
-                float tolerance);
-    // One face of the imprint: the same codes; new holes are recorded in newHoles.
-    int imprintFace(std::size_t face, const Mesh& cutter, const TriangleMesh& cutterTriangles,
-                    std::vector<std::vector<float>>& caches, const HoleMap& holeMap, Triangulator& triangulator,
-                    FaceHoleLists& newHoles, const Vector3f& direction, float offsetBottom, float offsetTop,
-                    float tolerance);
-    // Cuts every piece by the plane of each cutter face in turn (one distance cache per cutter
-    // face, grown with the vertices); both sides stay.
-    void cutPiecesByMeshFaces(std::vector<Polygon>& pieces, const Mesh& cutter,
-                              std::vector<std::vector<float>>& caches, float tolerance);
-    // Drops the pieces whose corner centroid lies inside the closed triangles; order is kept.
-    void removePiecesInside(const TriangleMesh& triangles, std::vector<Polygon>& pieces) const;
 
     // --- whole-mesh derivations (util/mesh/), new meshes owned by the caller ---
     // A copy moved onto the plane of face 0 (normal of face 0, at the mean height of all
@@ -654,10 +617,6 @@ private:
     // The guards and the renumbering of mergeVertices; returns the vertices merged away.
     std::size_t weldGroups(MergeGroups& groups, std::uint32_t first, float tolerance, bool holeMode,
                            std::vector<bool>* marks);
-    // After a trim-plane group: the hole table from what each face became (a hole goes to the
-    // piece holding a vertex of it), joined by the holes the rebuilt pieces enclose.
-    void rebuildHolesAfterTrim(const std::map<std::uint32_t, std::vector<std::uint32_t>>& replaced,
-                               const std::vector<std::uint32_t>& enclosed);
 
     mutable Cache mCache;
 };
