@@ -3,6 +3,7 @@
 #include "cgaltest/MeshOracles.h"
 
 #include "util/Mesh.h"
+#include "util/mesh/HoleRepair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,9 +55,8 @@ void BM_RepairHolesOneFace(benchmark::State& state) {
     const Mesh source = holeGrid(static_cast<std::uint32_t>(state.range(0)));
     for (auto _ : state) {
         Mesh m(source);
-        std::size_t i = 0, r = 0, t = 0;
-        m.repairHoles(i, r, t, true);
-        benchmark::DoNotOptimize(r);
+        const util::mesh::HoleRepairCounts counts = util::mesh::repairHoles(m, {.normalise = true});
+        benchmark::DoNotOptimize(counts.removedHoles);
     }
     state.counters["faces/s"] =
         benchmark::Counter(double(source.faces.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -67,9 +67,8 @@ void BM_RepairHolesQuads(benchmark::State& state) {
     const Mesh source = holeQuads(static_cast<std::uint32_t>(state.range(0)));
     for (auto _ : state) {
         Mesh m(source);
-        std::size_t i = 0, r = 0, t = 0;
-        m.repairHoles(i, r, t, true);
-        benchmark::DoNotOptimize(r);
+        const util::mesh::HoleRepairCounts counts = util::mesh::repairHoles(m, {.normalise = true});
+        benchmark::DoNotOptimize(counts.removedHoles);
     }
     state.counters["faces/s"] =
         benchmark::Counter(double(source.faces.size()) * double(state.iterations()), benchmark::Counter::kIsRate);

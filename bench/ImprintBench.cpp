@@ -3,6 +3,7 @@
 #include "cgaltest/MeshClip.h"
 #include "util/Mesh.h"
 #include "util/Triangulator.h"
+#include "util/mesh/Imprint.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,7 +63,7 @@ void BM_Imprint(benchmark::State& state) {
         state.PauseTiming();
         Mesh m = target;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(m.imprint(*cutter, {0, 0, 1}, -30, 30, 8e-4f));
+        benchmark::DoNotOptimize(util::mesh::imprint(m, *cutter, {{0, 0, 1}, -30, 30, 8e-4f}));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * columns * rows);
 }

@@ -10,6 +10,7 @@
 #include "util/MeshEdges.h"
 #include "util/PolygonMath.h"
 #include "util/TrimPlane.h"
+#include "util/mesh/TrimByPlanes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,7 +105,7 @@ void BM_TrimByLimitedPair(benchmark::State& state) {
     const std::vector<std::vector<util::TrimPlane>> groups{group};
     for (auto _ : state) {
         Mesh m(source);
-        benchmark::DoNotOptimize(m.trimByPlanes(groups));
+        benchmark::DoNotOptimize(util::mesh::trimByPlanes(m, groups));
     }
     state.counters["quads"] = double(source.faces.size());
 }

@@ -19,9 +19,6 @@ namespace util {
 
 class MeshEdges;
 class MeshEdgesCache;
-class TrimPlane;
-class TriangleMesh;
-class Triangulator;
 
 // Undirected edge key to its number of face sides (util/EdgeMap.h).
 using EdgeMap = std::map<std::uint64_t, std::int32_t>;
@@ -31,7 +28,8 @@ inline constexpr std::uint32_t HOLE_GROUP_END = 0xFFFFFFFFu;
 // The hole table normalised against the face count: empty unless it holds at least two values
 // and ends a group; groups headed by a face beyond the faces go whole; holes beyond the faces,
 // equal to their outer face or already listed for it go; groups of one outer face are joined in
-// order of first appearance; outer faces left without holes are left out (mesh/HoleRepair.cpp).
+// order of first appearance; outer faces left without holes are left out (util/mesh/HoleRepair.h
+// repairs the faces by it).
 void readHoleTable(const std::uint32_t* table, std::size_t length, std::size_t faceCount,
                    std::vector<std::uint32_t>& out);
 
@@ -109,7 +107,7 @@ public:
         // against the stored normal above 180).
         void getCornerAngles(const std::vector<Vector3f>& vertices, std::vector<float>& angles) const;
 
-        // --- cutting along a field (MeshFaceCut.cpp); values are read through the value indices
+        // --- cutting along a field (util/mesh/FaceCut.cpp); values are read through the value indices
         // (the vertex indices when null) ---
         // Minimum and maximum value over the corners; (3.4028235e38, -3.4028235e38) when empty.
         void getFieldRange(const std::vector<float>& field, float& min, float& max,
@@ -295,36 +293,16 @@ public:
 
     // Vertex welding (VertexMerge.cpp): welds vertices within the tolerance. Vertices from first
     // on may be merged away, those from candidateStart on may absorb them; below candidateStart
-    // nothing is touched. Guards keep faces from pinching, holes from welding to their outer face
-    // and (above 0.15) faces from flipping; the face clean-up follows. Returns the vertices removed.
+    // nothing is touched. Guards (util/mesh/MergeGuards.h) keep faces from pinching, holes from
+    // welding to their outer face and (above 0.15) faces from flipping; the face clean-up
+    // follows. Returns the vertices removed.
     std::size_t mergeVertices(float tolerance, std::uint32_t first = 0, std::uint32_t candidateStart = 0,
                               bool keepFaces = false, std::vector<std::uint32_t>* removedFaces = nullptr,
                               bool holeMode = false, std::vector<bool>* marks = nullptr);
-    // The guards of mergeVertices; each answers whether it changed a group.
-    bool splitPinchingMerges(MergeGroups& groups, std::vector<std::uint32_t>& groupOf) const;
-    bool splitHoleMergesStrict(MergeGroups& groups, std::vector<std::uint32_t>& groupOf, std::uint32_t first);
-    bool splitHoleMerges(MergeGroups& groups, std::vector<std::uint32_t>& groupOf, std::uint32_t first);
-    bool splitFlippingMerges(MergeGroups& groups, std::vector<std::uint32_t>& groupOf) const;
 
     // Collapses edges not longer than the length, shortest first, onto the end vertex of lower
     // quadric error (ShortEdgeCollapse.cpp). A negative length does nothing. Returns the count.
     std::size_t collapseShortEdges(float length);
-
-    // Hole repair (mesh/HoleRepair.cpp). With normalise the table is rebuilt by readHoleTable
-    // first (illegalEntries: old length - new length); without it a table naming a face beyond
-    // the faces, or not ending a group, is refused with std::runtime_error "illegal hole
-    // index." before anything changes. Then every hole that touches, crosses or leaves its outer
-    // face, or overlaps an earlier hole of its group, is removed, and every remaining hole wound
-    // like its outer face is reversed. Large groups go through box octrees, others pairwise.
-    void repairHoles(std::size_t& illegalEntries, std::size_t& removedHoles, std::size_t& turnedHoles,
-                     bool normalise);
-    // The octree check of one group (outer face and its holes); the counts are added to.
-    void repairFaceHoles(std::size_t& removedHoles, std::size_t& turnedHoles, std::uint32_t outerFace,
-                         const std::vector<std::uint32_t>& groupHoles);
-    // Test switch: 1 forces the pairwise walk, 0 the usual choice. lastHoleRepairUsedOctree tells
-    // whether the last repairHoles call of this thread took the octree path for some group.
-    static void forcePairwiseHoleRepair(bool on);
-    static bool lastHoleRepairUsedOctree();
 
     // Degenerate corner clean-up (mesh/DegenerateCorners.cpp), each returning what it removed.
     // Merges consecutive corners of each face closer than the length (edges shorter than it are
@@ -496,33 +474,9 @@ public:
     // compareAttributes the corners must also match in material and UVs. Returns the count.
     std::size_t removeDuplicateFaces(int mode, bool compareAttributes, std::vector<bool>* selection);
 
-    // --- cutting along a field (MeshFaceCut.cpp, MeshCut.cpp); a field holds one value per
-    // vertex, or per UV coordinate of one set; 0 lies on the cut, the sign gives the side ---
-    using CrossingMap = std::map<float, std::vector<std::uint32_t>>;
-    // Drops redundant crossings (paths along the cut, coincident crossings, touching corners);
-    // true when a positive even number remains.
-    bool filterCrossings(const Polygon& polygon, const std::vector<std::uint32_t>& valueIndices,
-                         const std::vector<float>& field, std::vector<float>& crossings) const;
-    // The crossing points grouped by their position along the cut (edge indices in edge order).
-    void sortCrossingsAlongCut(const Polygon& polygon, const std::vector<float>& crossings, CrossingMap& out) const;
-    // Crossing positions (corner indices) in cut order; consecutive pairs are the cut segments.
-    void getCrossingPairs(const Polygon& polygon, const std::vector<float>& crossings,
-                          std::vector<std::uint32_t>& positions) const;
-    // Builds the pieces of the polygon, appending them to the positive and negative lists.
-    void splitPolygonAtCrossings(const Polygon& polygon, bool startPositive, const std::vector<float>& crossings,
-                                 std::vector<Polygon>& positive, std::vector<Polygon>& negative);
-    // Appends the interpolated corner at parameter t of edge i of the polygon (a new vertex,
-    // normal and UV coordinates) to the piece.
-    void addCrossingCorner(Polygon& piece, const Polygon& polygon, std::size_t i, float t);
-    // Cuts face k: the positive side stays (further positive pieces are appended to the faces),
-    // the negative side goes to the list. True when the face touched the cut.
-    bool cutFace(std::size_t face, const std::vector<std::uint32_t>& valueIndices, const std::vector<float>& field,
-                 std::vector<Polygon>& negative);
-    // Cuts a free-standing polygon by its vertex values: positive pieces, then negative ones.
-    void cutPiece(const Polygon& piece, const std::vector<float>& field, std::vector<Polygon>& out);
-    void splitPiece(const Polygon& piece, bool startPositive, const std::vector<float>& crossings,
-                    std::vector<Polygon>& out);
-
+    // --- cutting along a field (MeshCut.cpp; util/mesh/FaceCut.h cuts single faces); a field
+    // holds one value per vertex, or per UV coordinate of one set; 0 lies on the cut, the sign
+    // gives the side ---
     // Field producers (all resize the output): signed distances to the plane a x + b y + c z + d
     // (below the tolerance, compared in double: 0); snapToPlane also moves those vertices onto the
     // plane; position minus the axis coordinate (below 8e-4: 0); position minus u or v per UV
@@ -611,20 +565,6 @@ public:
     std::unique_ptr<Mesh> extractFaceInFrame(std::uint32_t face, const Matrixf& pivot, const Matrixf& sourceFrame,
                                              const Vector3f& origin) const;
 
-    // --- trimming by trim-plane groups (util/mesh/TrimByPlanes.cpp); results 0 unchanged,
-    // 1 removed, 2 cut and rebuilt ---
-    // Cuts every face by the planes of each group in turn and keeps the pieces on the inner side
-    // of the nearest trim polygon.
-    int trimByPlanes(const std::vector<std::vector<TrimPlane>>& groups);
-    // One face by one group; the caches hold one distance list per plane of the group. Given
-    // lists receive the faces that replaced the face (none when it was emptied, itself when it
-    // stayed) and groups (outer face, its holes, HOLE_GROUP_END) of the holes its pieces enclose.
-    int trimFace(std::size_t face, const std::vector<TrimPlane>& group, std::vector<std::vector<float>>& caches,
-                 std::vector<std::uint32_t>* replacements = nullptr, std::vector<std::uint32_t>* newHoles = nullptr);
-    // Whether the free-standing piece lies on the kept side of the nearest trim polygon its
-    // in-plane ray meets (true when it meets none).
-    bool isPieceKept(const Polygon& piece, const std::vector<TrimPlane>& group) const;
-
     // --- clipping one face by a plane (util/mesh/ClipFaceByPlane.cpp) ---
     // Clips the face to the side of the polygon's plane its normal points to (the other side
     // with flip); the polygon's first vertex is read from the other mesh.
@@ -649,26 +589,6 @@ public:
     // ones and gives back the vertices, the joined pieces and their hole table.
     static void rebuildPiecesWithHoles(std::vector<Vector3f>& vertices, std::vector<Polygon>& pieces,
                                        std::vector<std::uint32_t>& holeTable);
-
-    // --- imprint of a closed cutter volume (util/mesh/Imprint.cpp) ---
-    using FaceHoleLists = std::map<std::uint32_t, std::vector<std::uint32_t>>;
-    // Removes from the faces what lies inside the closed cutter, the cut outline becoming new
-    // face boundaries; holes the cutter touches are extruded along the direction (from
-    // offsetBottom to offsetTop) and cut away as well, untouched ones go to the piece holding
-    // them. Returns 0 when nothing changed, 1 when everything was removed, 2 when faces were cut.
-    int imprint(const Mesh& cutter, const Vector3f& direction, float offsetBottom, float offsetTop,
-                float tolerance);
-    // One face of the imprint: the same codes; new holes are recorded in newHoles.
-    int imprintFace(std::size_t face, const Mesh& cutter, const TriangleMesh& cutterTriangles,
-                    std::vector<std::vector<float>>& caches, const HoleMap& holeMap, Triangulator& triangulator,
-                    FaceHoleLists& newHoles, const Vector3f& direction, float offsetBottom, float offsetTop,
-                    float tolerance);
-    // Cuts every piece by the plane of each cutter face in turn (one distance cache per cutter
-    // face, grown with the vertices); both sides stay.
-    void cutPiecesByMeshFaces(std::vector<Polygon>& pieces, const Mesh& cutter,
-                              std::vector<std::vector<float>>& caches, float tolerance);
-    // Drops the pieces whose corner centroid lies inside the closed triangles; order is kept.
-    void removePiecesInside(const TriangleMesh& triangles, std::vector<Polygon>& pieces) const;
 
     // --- whole-mesh derivations (util/mesh/), new meshes owned by the caller ---
     // A copy moved onto the plane of face 0 (normal of face 0, at the mean height of all
@@ -697,10 +617,6 @@ private:
     // The guards and the renumbering of mergeVertices; returns the vertices merged away.
     std::size_t weldGroups(MergeGroups& groups, std::uint32_t first, float tolerance, bool holeMode,
                            std::vector<bool>* marks);
-    // After a trim-plane group: the hole table from what each face became (a hole goes to the
-    // piece holding a vertex of it), joined by the holes the rebuilt pieces enclose.
-    void rebuildHolesAfterTrim(const std::map<std::uint32_t, std::vector<std::uint32_t>>& replaced,
-                               const std::vector<std::uint32_t>& enclosed);
 
     mutable Cache mCache;
 };

@@ -2,6 +2,7 @@
 #include "util/CapFaces.h"
 #include "util/HoleSplitHelper.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceCut.h"
 
 #include <cmath>
 
@@ -147,7 +148,7 @@ bool Mesh::cutByField(const std::vector<float>& field, bool cap, std::unique_ptr
         const std::size_t l0 = negative.size();
         const Material faceMaterial = withRanges ? getFaceMaterial(k) : material;
         const std::vector<std::uint32_t>& values = uvSet ? faces[k].uvIndices.at(*uvSet) : faces[k].indices;
-        const bool hit = cutFace(k, values, field, negative);
+        const bool hit = mesh::cutFace(*this, k, values, field, negative);
         const auto k32 = static_cast<std::uint32_t>(k);
         if (hit) {
             touched = true;
@@ -261,7 +262,7 @@ void Mesh::cutByFieldInPlace(const std::vector<float>& field) {
         const Material faceMaterial = withRanges ? getFaceMaterial(k) : material;
         const std::size_t f0 = faces.size();
         const std::vector<std::uint32_t> values = faces[k].indices;
-        const bool hit = cutFace(k, values, field, scratch);
+        const bool hit = mesh::cutFace(*this, k, values, field, scratch);
         const std::size_t n0 = faces.size();
         faces.insert(faces.end(), scratch.begin(), scratch.end());
         const bool emptied = faces[k].isEmpty();

@@ -1,7 +1,7 @@
 // Hole-table normalisation and hole repair: holes that touch, cross or leave their outer face,
 // or overlap an earlier hole, go; holes wound like their outer face are turned.
 #include "util/BBoxOctree.h"
-#include "util/Mesh.h"
+#include "util/mesh/HoleRepair.h"
 #include "util/PolygonPredicates.h"
 
 #include <algorithm>
@@ -11,9 +11,6 @@
 namespace util {
 
 namespace {
-
-thread_local bool forcePairwise = false;
-thread_local bool usedOctree = false;
 
 // The octree sizing rule, capped at depth 8 (answers do not depend on depth, memory does).
 std::uint32_t cappedDepth(std::size_t n) { return std::min<std::uint32_t>(BBoxOctree<int, float>::depthFor(n), 8u); }
@@ -74,19 +71,20 @@ void readHoleTable(const std::uint32_t* table, std::size_t length, std::size_t f
     }
 }
 
-void Mesh::forcePairwiseHoleRepair(bool on) { forcePairwise = on; }
-bool Mesh::lastHoleRepairUsedOctree() { return usedOctree; }
+namespace mesh {
 
-void Mesh::repairHoles(std::size_t& illegalEntries, std::size_t& removedHoles, std::size_t& turnedHoles,
-                       bool normalise) {
-    illegalEntries = removedHoles = turnedHoles = 0;
-    usedOctree = false;
+HoleRepairCounts repairHoles(Mesh& mesh, const HoleRepairParams& params) {
+    HoleRepairCounts counts;
+    std::vector<std::uint32_t>& holes = mesh.holes;
+    std::vector<Mesh::Polygon>& faces = mesh.faces;
+    const std::vector<Vector3f>& vertices = mesh.vertices;
+    const bool normalise = params.normalise;
     if (holes.empty())
-        return;
+        return counts;
     if (normalise) {
         std::vector<std::uint32_t> table;
         readHoleTable(holes.data(), holes.size(), faces.size(), table);
-        illegalEntries = holes.size() - table.size();
+        counts.illegalEntries = holes.size() - table.size();
         holes = std::move(table);
     } else {
         if (holes.back() != HOLE_GROUP_END)
@@ -98,8 +96,9 @@ void Mesh::repairHoles(std::size_t& illegalEntries, std::size_t& removedHoles, s
         }
     }
 
-    const bool accelerate = !forcePairwise && (vertices.size() >= 101 || holes.size() >= 21);
-    const std::size_t removedBefore = removedHoles;
+    const bool pairwise = testseams::pairwiseHoleRepair && testseams::pairwiseHoleRepair();
+    const bool accelerate = !pairwise && (vertices.size() >= 101 || holes.size() >= 21);
+    const std::size_t removedBefore = counts.removedHoles;
     bool turned = false;
     for (std::size_t i = 0; i < holes.size();) {
         const std::uint32_t outerIndex = holes[i++];
@@ -107,21 +106,22 @@ void Mesh::repairHoles(std::size_t& illegalEntries, std::size_t& removedHoles, s
         for (; i < holes.size() && holes[i] != HOLE_GROUP_END; ++i)
             group.push_back(holes[i]);
         ++i;
-        const Polygon& outer = faces[outerIndex];
+        const Mesh::Polygon& outer = faces[outerIndex];
         const int axis = dominantAxis(outer.normal);
         const std::size_t k = group.size();
         if (accelerate && (k > 20 || (k >= 1 && outer.indices.size() > 100)) &&
             std::all_of(group.begin(), group.end(),
                         [&](std::uint32_t h) { return dominantAxis(faces[h].normal) == axis; })) {
-            const std::size_t turnedBefore = turnedHoles;
-            repairFaceHoles(removedHoles, turnedHoles, outerIndex, group);
-            turned |= turnedHoles != turnedBefore;
-            usedOctree = true;
+            const std::size_t turnedBefore = counts.turnedHoles;
+            repairFaceHoles(mesh, outerIndex, group, counts);
+            turned |= counts.turnedHoles != turnedBefore;
+            if (testseams::holeRepairUsedOctree)
+                testseams::holeRepairUsedOctree();
             continue;
         }
         for (std::size_t j = 0; j < k; ++j) {
             const std::uint32_t h = group[j];
-            Polygon& hole = faces[h];
+            Mesh::Polygon& hole = faces[h];
             if (hole.isEmpty())
                 continue;
             bool remove = haveCoincidentVertices(vertices, outer, hole) ||
@@ -137,27 +137,30 @@ void Mesh::repairHoles(std::size_t& illegalEntries, std::size_t& removedHoles, s
             }
             if (remove) {
                 hole.clear();
-                ++removedHoles;
+                ++counts.removedHoles;
             } else if (dot(outer.normal, hole.normal) > 0.0f) {
                 hole.reverse();
-                ++turnedHoles;
+                ++counts.turnedHoles;
                 turned = true;
             }
         }
     }
-    if (removedHoles != removedBefore) {
-        removeEmptyFaces();
-        removeUnusedVertices();
+    if (counts.removedHoles != removedBefore) {
+        mesh.removeEmptyFaces();
+        mesh.removeUnusedVertices();
     }
-    if (normalise || turned || removedHoles != removedBefore)
-        resetCache();
+    if (normalise || turned || counts.removedHoles != removedBefore)
+        mesh.resetCache();
+    return counts;
 }
 
-void Mesh::repairFaceHoles(std::size_t& removedHoles, std::size_t& turnedHoles, std::uint32_t outerIndex,
-                           const std::vector<std::uint32_t>& groupHoles) {
+void repairFaceHoles(Mesh& mesh, std::uint32_t outerIndex, const std::vector<std::uint32_t>& groupHoles,
+                     HoleRepairCounts& counts) {
+    std::vector<Mesh::Polygon>& faces = mesh.faces;
+    const std::vector<Vector3f>& vertices = mesh.vertices;
     if (outerIndex >= faces.size())
         throw std::runtime_error("illegal hole index.");
-    const Polygon& outer = faces[outerIndex];
+    const Mesh::Polygon& outer = faces[outerIndex];
     const int axis = dominantAxis(outer.normal);
     const std::array<float, 6> bounds = computeProjectedBox(vertices, outer.indices, axis);
     const std::array<float, 3> centre = {(bounds[0] + bounds[3]) * 0.5f, (bounds[1] + bounds[4]) * 0.5f,
@@ -172,7 +175,7 @@ void Mesh::repairFaceHoles(std::size_t& removedHoles, std::size_t& turnedHoles, 
     for (std::uint32_t h : groupHoles) {
         if (h >= faces.size())
             throw std::runtime_error("illegal hole index.");
-        Polygon& hole = faces[h];
+        Mesh::Polygon& hole = faces[h];
         if (hole.isEmpty())
             continue;
         const std::array<float, 6> box = computeProjectedBox(vertices, hole.indices, axis);
@@ -182,7 +185,7 @@ void Mesh::repairFaceHoles(std::size_t& removedHoles, std::size_t& turnedHoles, 
             for (const auto& item : edgeTree.getNode(node).items) {
                 if (remove || !boxesMeet(item.box, box))
                     continue;
-                Polygon edge(std::vector<std::uint32_t>{item.value.first, item.value.second}, outer.normal);
+                Mesh::Polygon edge(std::vector<std::uint32_t>{item.value.first, item.value.second}, outer.normal);
                 remove = haveCoincidentVertices(vertices, edge, hole) ||
                          hasVertexInside(vertices, edge.indices, hole);
                 for (std::size_t j = 0; j < m && !remove; ++j)
@@ -206,16 +209,18 @@ void Mesh::repairFaceHoles(std::size_t& removedHoles, std::size_t& turnedHoles, 
         }
         if (remove) {
             hole.clear();
-            ++removedHoles;
+            ++counts.removedHoles;
             continue;
         }
         holeTree.ensureContains(box);
         holeTree.insert(box, h);
         if (dot(outer.normal, hole.normal) > 0.0f) {
             hole.reverse();
-            ++turnedHoles;
+            ++counts.turnedHoles;
         }
     }
 }
+
+} // namespace mesh
 
 } // namespace util

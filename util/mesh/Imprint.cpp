@@ -1,9 +1,11 @@
-#include "util/Mesh.h"
+#include "util/mesh/Imprint.h"
+
 #include "util/MeshEdges.h"
 #include "util/PointInsideTriangleMesh.h"
 #include "util/PolygonPredicates.h"
-#include "util/Triangulator.h"
 #include "util/TriangleMesh.h"
+#include "util/Triangulator.h"
+#include "util/mesh/FaceCut.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +14,7 @@
 #include <set>
 #include <utility>
 
-namespace util {
+namespace util::mesh {
 
 namespace {
 
@@ -126,7 +128,7 @@ void cutPiecesByPrismFaces(Mesh& target, std::vector<Mesh::Polygon>& pieces, con
         }
         next.clear();
         for (const Mesh::Polygon& piece : pieces)
-            target.cutPiece(piece, field, next);
+            cutPiece(target, piece, field, next);
         pieces.swap(next);
     }
 }
@@ -154,24 +156,24 @@ std::vector<Vector3f> gatherPieceVertices(const std::vector<Vector3f>& vertices,
 
 } // namespace
 
-void Mesh::cutPiecesByMeshFaces(std::vector<Polygon>& pieces, const Mesh& cutter,
-                                std::vector<std::vector<float>>& caches, float tolerance) {
-    std::vector<Polygon> next;
+void cutPiecesByMeshFaces(Mesh& mesh, std::vector<Mesh::Polygon>& pieces, const Mesh& cutter,
+                          std::vector<std::vector<float>>& caches, float tolerance) {
+    std::vector<Mesh::Polygon> next;
     for (std::size_t f = 0; f < cutter.faces.size() && f < caches.size(); ++f) {
-        updateFacePlaneDistances(caches[f], cutter, f, tolerance);
-        if (caches[f].size() < vertices.size())
+        mesh.updateFacePlaneDistances(caches[f], cutter, f, tolerance);
+        if (caches[f].size() < mesh.vertices.size())
             continue; // a cutter face without corners has no plane
         next.clear();
-        for (const Polygon& piece : pieces)
-            cutPiece(piece, caches[f], next);
+        for (const Mesh::Polygon& piece : pieces)
+            cutPiece(mesh, piece, caches[f], next);
         pieces.swap(next);
     }
 }
 
-void Mesh::removePiecesInside(const TriangleMesh& triangles, std::vector<Polygon>& pieces) const {
+void removePiecesInside(const Mesh& mesh, const TriangleMesh& triangles, std::vector<Mesh::Polygon>& pieces) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const Vector3f c = cornerCentroid(vertices, pieces[i]);
+        const Vector3f c = cornerCentroid(mesh.vertices, pieces[i]);
         const float point[3] = {c.x, c.y, c.z};
         // A piece without corners has no centroid; it stays.
         if (pieces[i].indices.empty() || !isPointInsideTriangleMesh(point, triangles.vertices, triangles.indices)) {
@@ -183,38 +185,40 @@ void Mesh::removePiecesInside(const TriangleMesh& triangles, std::vector<Polygon
     pieces.resize(kept);
 }
 
-int Mesh::imprint(const Mesh& cutter, const Vector3f& direction, float offsetBottom, float offsetTop,
-                  float tolerance) {
+ImprintResult imprint(Mesh& mesh, const Mesh& cutter, const ImprintParams& params) {
+    std::vector<Vector3f>& vertices = mesh.vertices;
+    std::vector<Mesh::Polygon>& faces = mesh.faces;
+    std::vector<std::uint32_t>& holes = mesh.holes;
     if (vertices.empty())
-        return 1;
+        return ImprintResult::Removed;
     Triangulator triangulator;
     const std::shared_ptr<TriangleMesh> cutterTriangles = closedTriangles(triangulator, cutter);
     std::vector<std::vector<float>> caches(cutter.faces.size());
-    const HoleMap holeMap(holes);
+    const Mesh::HoleMap holeMap(holes);
     FaceHoleLists newHoles;
     const auto v0 = static_cast<std::uint32_t>(vertices.size());
-    const std::size_t normalCount = normals.size();
+    const std::size_t normalCount = mesh.normals.size();
     std::array<std::size_t, UV_SET_COUNT> uvCounts{};
     for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
-        uvCounts[s] = uvSets[s].size();
+        uvCounts[s] = mesh.uvSets[s].size();
     if (faces.empty()) {
-        removeEmptyFaces();
-        removeUnusedVertices();
-        return 1;
+        mesh.removeEmptyFaces();
+        mesh.removeUnusedVertices();
+        return ImprintResult::Removed;
     }
 
     const std::size_t faceCount = faces.size();
-    int result = 0;
+    ImprintResult result = ImprintResult::Unchanged;
     for (std::size_t i = 0; i < faceCount; ++i) {
-        const int r = imprintFace(i, cutter, *cutterTriangles, caches, holeMap, triangulator, newHoles, direction,
-                                  offsetBottom, offsetTop, tolerance);
+        const ImprintResult r =
+            imprintFace(mesh, i, cutter, *cutterTriangles, caches, holeMap, triangulator, newHoles, params);
         if (i == 0)
             result = r;
         else if (r != result)
-            result = 2;
+            result = ImprintResult::Cut;
     }
 
-    if (result == 2) {
+    if (result == ImprintResult::Cut) {
         holes.clear();
         for (const auto& [outer, list] : newHoles) {
             if (list.empty())
@@ -223,41 +227,45 @@ int Mesh::imprint(const Mesh& cutter, const Vector3f& direction, float offsetBot
             holes.insert(holes.end(), list.begin(), list.end());
             holes.push_back(HOLE_GROUP_END);
         }
-        const std::size_t merged = mergePieceVertices(v0, vertices, caches, faces, false);
+        const std::size_t merged = Mesh::mergePieceVertices(v0, vertices, caches, faces, false);
         std::vector<bool> marks(vertices.size(), false);
         for (std::size_t v = v0; v < marks.size(); ++v)
             marks[v] = true;
         unmarkCutterEdgeVertices(cutter, vertices, marks);
         if (!holes.empty())
-            moveHoleCornerMarks(*this, marks);
-        const std::size_t straight = removeStraightVertices(STRAIGHT_DEGREES, true, &marks, false);
-        const std::size_t unused = removeUnusedVertices();
-        removeEmptyFaces();
+            moveHoleCornerMarks(mesh, marks);
+        const std::size_t straight = mesh.removeStraightVertices(STRAIGHT_DEGREES, true, &marks, false);
+        const std::size_t unused = mesh.removeUnusedVertices();
+        mesh.removeEmptyFaces();
         if (merged > 0 || straight > 0 || unused > 0)
-            updateFaceNormals();
-        resetCache();
-        return 2;
+            mesh.updateFaceNormals();
+        mesh.resetCache();
+        return ImprintResult::Cut;
     }
-    if (result == 1) {
-        removeEmptyFaces();
-        removeUnusedVertices();
-        return 1;
+    if (result == ImprintResult::Removed) {
+        mesh.removeEmptyFaces();
+        mesh.removeUnusedVertices();
+        return ImprintResult::Removed;
     }
     // Every cut was discarded: the normals and coordinates they made are referenced by nothing.
-    normals.resize(normalCount);
+    mesh.normals.resize(normalCount);
     for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
-        uvSets[s].resize(uvCounts[s]);
-    removeUnusedVertices();
-    return 0;
+        mesh.uvSets[s].resize(uvCounts[s]);
+    mesh.removeUnusedVertices();
+    return ImprintResult::Unchanged;
 }
 
-int Mesh::imprintFace(std::size_t face, const Mesh& cutter, const TriangleMesh& cutterTriangles,
-                      std::vector<std::vector<float>>& caches, const HoleMap& holeMap, Triangulator& triangulator,
-                      FaceHoleLists& newHoles, const Vector3f& direction, float offsetBottom, float offsetTop,
-                      float tolerance) {
+ImprintResult imprintFace(Mesh& mesh, std::size_t face, const Mesh& cutter, const TriangleMesh& cutterTriangles,
+                          std::vector<std::vector<float>>& caches, const Mesh::HoleMap& holeMap,
+                          Triangulator& triangulator, FaceHoleLists& newHoles, const ImprintParams& params) {
+    using Polygon = Mesh::Polygon;
+    using HoleMap = Mesh::HoleMap;
+    std::vector<Vector3f>& vertices = mesh.vertices;
+    std::vector<Polygon>& faces = mesh.faces;
+    const float tolerance = params.tolerance;
     const auto a = static_cast<std::uint32_t>(face);
     if (holeMap.getOuter(a) >= 0)
-        return 0;
+        return ImprintResult::Unchanged;
     const auto firstNew = static_cast<std::uint32_t>(vertices.size());
     const std::size_t faceCount = faces.size();
     const std::vector<std::uint32_t>* ownHoles = holeMap.getHoles(a);
@@ -276,9 +284,9 @@ int Mesh::imprintFace(std::size_t face, const Mesh& cutter, const TriangleMesh& 
     if (ownHoles) {
         for (std::uint32_t h : *ownHoles) {
             std::vector<Polygon> pieces{faces[h]};
-            cutPiecesByMeshFaces(pieces, cutter, caches, tolerance);
+            cutPiecesByMeshFaces(mesh, pieces, cutter, caches, tolerance);
             const std::size_t cutCount = pieces.size();
-            removePiecesInside(cutterTriangles, pieces);
+            removePiecesInside(mesh, cutterTriangles, pieces);
             bool touched = pieces.size() != cutCount;
             for (std::size_t p = 0; p < pieces.size() && !touched; ++p) {
                 for (std::uint32_t v : pieces[p].indices) {
@@ -306,18 +314,18 @@ int Mesh::imprintFace(std::size_t face, const Mesh& cutter, const TriangleMesh& 
                 std::uint32_t localFirst = firstNew;
                 std::vector<Vector3f> scratch = gatherPieceVertices(vertices, pieces, localFirst);
                 std::vector<std::vector<float>> noCaches;
-                mergePieceVertices(localFirst, scratch, noCaches, pieces, true);
+                Mesh::mergePieceVertices(localFirst, scratch, noCaches, pieces, true);
                 std::vector<std::uint32_t> pieceHoles;
                 if (!pieces.empty())
-                    rebuildPiecesWithHoles(scratch, pieces, pieceHoles);
+                    Mesh::rebuildPiecesWithHoles(scratch, pieces, pieceHoles);
                 if (!pieceHoles.empty()) {
                     // The cutter lies inside the hole without touching it.
                     recordOwnHoles();
-                    return 0;
+                    return ImprintResult::Unchanged;
                 }
             }
             Prism prism;
-            prism.mesh = extrudeFaceToPrism(h, direction, offsetBottom, offsetTop);
+            prism.mesh = mesh.extrudeFaceToPrism(h, params.direction, params.offsetBottom, params.offsetTop);
             prism.triangles = closedTriangles(triangulator, *prism.mesh);
             prisms.push_back(std::move(prism));
             affected.push_back(h);
@@ -325,40 +333,40 @@ int Mesh::imprintFace(std::size_t face, const Mesh& cutter, const TriangleMesh& 
     }
 
     std::vector<Polygon> pieces{faces[a]};
-    cutPiecesByMeshFaces(pieces, cutter, caches, tolerance);
+    cutPiecesByMeshFaces(mesh, pieces, cutter, caches, tolerance);
     if (!prisms.empty()) {
         std::vector<float> field;
         for (const Prism& prism : prisms)
-            cutPiecesByPrismFaces(*this, pieces, *prism.mesh, tolerance, field);
+            cutPiecesByPrismFaces(mesh, pieces, *prism.mesh, tolerance, field);
     }
     const std::size_t cutCount = pieces.size();
-    removePiecesInside(cutterTriangles, pieces);
+    removePiecesInside(mesh, cutterTriangles, pieces);
     if (pieces.size() == cutCount) {
         recordOwnHoles();
-        return 0;
+        return ImprintResult::Unchanged;
     }
     for (std::uint32_t h : affected)
         faces[h].clear();
     if (pieces.empty()) {
         faces[a].clear();
-        return 1;
+        return ImprintResult::Removed;
     }
     for (const Prism& prism : prisms)
-        removePiecesInside(*prism.triangles, pieces);
-    mergePieceVertices(firstNew, vertices, caches, pieces, true);
+        removePiecesInside(mesh, *prism.triangles, pieces);
+    Mesh::mergePieceVertices(firstNew, vertices, caches, pieces, true);
     if (pieces.empty()) {
         faces[a].clear();
-        return 1;
+        return ImprintResult::Removed;
     }
 
     std::vector<std::uint32_t> pieceHoles;
-    rebuildPiecesWithHoles(vertices, pieces, pieceHoles);
-    if (pieces.size() > 1 && !faceMaterials.empty()) {
+    Mesh::rebuildPiecesWithHoles(vertices, pieces, pieceHoles);
+    if (pieces.size() > 1 && !mesh.faceMaterials.empty()) {
         // The appended pieces keep the material of the face they came from.
-        const Material own = getFaceMaterial(a);
-        if (!(faceMaterials.back() == own)) {
-            faceMaterials.push_back(own);
-            faceMaterialStarts.push_back(static_cast<std::uint32_t>(faceCount));
+        const Material own = mesh.getFaceMaterial(a);
+        if (!(mesh.faceMaterials.back() == own)) {
+            mesh.faceMaterials.push_back(own);
+            mesh.faceMaterialStarts.push_back(static_cast<std::uint32_t>(faceCount));
         }
     }
     const auto faceOfPiece = [&](std::size_t p) {
@@ -401,7 +409,7 @@ int Mesh::imprintFace(std::size_t face, const Mesh& cutter, const TriangleMesh& 
     faces[a] = std::move(pieces.front());
     for (std::size_t p = 1; p < pieces.size(); ++p)
         faces.push_back(std::move(pieces[p]));
-    return 2;
+    return ImprintResult::Cut;
 }
 
-} // namespace util
+} // namespace util::mesh

@@ -2,6 +2,7 @@
 // each segment between them.
 #include "util/Mesh.h"
 #include "util/PolygonMath.h"
+#include "util/mesh/FaceCut.h"
 
 #include <stdexcept>
 
@@ -66,7 +67,7 @@ void Mesh::insertPerimeterSplits(std::size_t faceIndex, const std::vector<std::u
         const float prev = k > 0 ? runEnds[k - 1] : 0.0f;
         const float e = runEnds[k];
         if (s - prev > ON_CORNER && e - s > ON_CORNER) {
-            addCrossingCorner(result, source, run[k], (s - prev) / (e - prev));
+            mesh::addCrossingCorner(*this, result, source, run[k], (s - prev) / (e - prev));
             segments[j + 1].push_back(static_cast<std::uint32_t>(result.indices.size() - 1));
         } else if (s - prev <= ON_CORNER && !segments[j].empty()) {
             segments[j + 1].push_back(segments[j].back());

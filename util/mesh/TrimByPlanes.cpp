@@ -1,7 +1,9 @@
+#include "util/mesh/TrimByPlanes.h"
+
 #include "util/HoleSplitHelper.h"
-#include "util/Mesh.h"
 #include "util/PolygonMath.h"
 #include "util/TrimPlane.h"
+#include "util/mesh/FaceCut.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +73,43 @@ bool planeOf(const TrimPlane& plane, Vector3f& normal, Vector3f& point) {
     return true;
 }
 
+// After a trim-plane group: the hole table from what each face became (a hole goes to the piece
+// holding a vertex of it), joined by the holes the rebuilt pieces enclose.
+void rebuildHolesAfterTrim(Mesh& mesh, const std::map<std::uint32_t, std::vector<std::uint32_t>>& replaced,
+                           const std::vector<std::uint32_t>& enclosed) {
+    std::vector<std::uint32_t>& holes = mesh.holes;
+    std::vector<std::uint32_t> table;
+    if (!holes.empty())
+        HoleSplitHelper(holes).rebuildHoleTable(mesh.vertices, mesh.faces, replaced, table);
+    // One group per outer face: holes found by the rebuild join the face's existing group.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> byOuter;
+    std::vector<std::uint32_t> order;
+    auto collect = [&](const std::vector<std::uint32_t>& flat) {
+        for (std::size_t i = 0; i < flat.size();) {
+            const std::uint32_t outer = flat[i++];
+            auto [it, fresh] = byOuter.try_emplace(outer);
+            if (fresh)
+                order.push_back(outer);
+            for (; i < flat.size() && flat[i] != HOLE_GROUP_END; ++i) {
+                if (std::find(it->second.begin(), it->second.end(), flat[i]) == it->second.end())
+                    it->second.push_back(flat[i]);
+            }
+            ++i;
+        }
+    };
+    collect(table);
+    collect(enclosed);
+    holes.clear();
+    for (std::uint32_t outer : order) {
+        const std::vector<std::uint32_t>& list = byOuter[outer];
+        if (list.empty())
+            continue;
+        holes.push_back(outer);
+        holes.insert(holes.end(), list.begin(), list.end());
+        holes.push_back(HOLE_GROUP_END);
+    }
+}
+
 } // namespace
 
 void getPolygonLineCrossings(const TrimPlane& plane, const Mesh::Polygon& polygon, const Vector3f& point,
@@ -99,7 +138,10 @@ void getPolygonLineCrossings(const TrimPlane& plane, const Mesh::Polygon& polygo
     }
 }
 
-bool Mesh::isPieceKept(const Polygon& piece, const std::vector<TrimPlane>& group) const {
+namespace mesh {
+
+bool isPieceKept(const Mesh& mesh, const Mesh::Polygon& piece, const std::vector<TrimPlane>& group) {
+    const std::vector<Vector3f>& vertices = mesh.vertices;
     if (group.empty() || piece.indices.empty())
         return true;
     const Vector3f n = piece.normal;
@@ -152,42 +194,46 @@ bool Mesh::isPieceKept(const Polygon& piece, const std::vector<TrimPlane>& group
     return Vector3f::dot(ray, nearest->faces.front().normal) < 0.0f;
 }
 
-int Mesh::trimFace(std::size_t face, const std::vector<TrimPlane>& group, std::vector<std::vector<float>>& caches,
-                   std::vector<std::uint32_t>* replacements, std::vector<std::uint32_t>* newHoles) {
+TrimResult trimFace(Mesh& mesh, std::size_t face, const std::vector<TrimPlane>& group,
+                    std::vector<std::vector<float>>& caches, std::vector<std::uint32_t>* replacements,
+                    std::vector<std::uint32_t>* newHoles) {
+    using Polygon = Mesh::Polygon;
+    std::vector<Vector3f>& vertices = mesh.vertices;
+    std::vector<Polygon>& faces = mesh.faces;
     if (faces.at(face).indices.empty())
-        return 1;
+        return TrimResult::Removed;
     const auto firstNew = static_cast<std::uint32_t>(vertices.size());
     std::vector<Polygon> pieces{faces[face]};
     std::vector<Polygon> cut;
     for (std::size_t t = 0; t < group.size(); ++t) {
         if (group[t].faces.empty())
             continue;
-        updateFacePlaneDistances(caches[t], group[t], 0, 8e-4f);
+        mesh.updateFacePlaneDistances(caches[t], group[t], 0, 8e-4f);
         cut.clear();
         for (const Polygon& piece : pieces)
-            cutPiece(piece, caches[t], cut);
+            cutPiece(mesh, piece, caches[t], cut);
         pieces.swap(cut);
     }
     std::vector<Polygon> kept;
     for (Polygon& piece : pieces) {
-        if (isPieceKept(piece, group))
+        if (isPieceKept(mesh, piece, group))
             kept.push_back(std::move(piece));
     }
     if (kept.size() == pieces.size()) {
         if (replacements)
             replacements->push_back(static_cast<std::uint32_t>(face));
-        return 0;
+        return TrimResult::Unchanged;
     }
-    mergePieceVertices(firstNew, vertices, caches, kept, true);
+    Mesh::mergePieceVertices(firstNew, vertices, caches, kept, true);
     if (kept.empty()) {
         faces[face].clear();
-        return 1;
+        return TrimResult::Removed;
     }
     std::vector<std::uint32_t> pieceHoles;
-    rebuildPiecesWithHoles(vertices, kept, pieceHoles);
+    Mesh::rebuildPiecesWithHoles(vertices, kept, pieceHoles);
     if (kept.empty()) {
         faces[face].clear();
-        return 1;
+        return TrimResult::Removed;
     }
     // Piece 0 takes the face's place, the others are appended in order.
     const auto appendedFrom = static_cast<std::uint32_t>(faces.size());
@@ -205,87 +251,55 @@ int Mesh::trimFace(std::size_t face, const std::vector<TrimPlane>& group, std::v
         for (std::uint32_t entry : pieceHoles)
             newHoles->push_back(entry == HOLE_GROUP_END ? entry : faceOf(entry));
     }
-    return 2;
+    return TrimResult::Rebuilt;
 }
 
-int Mesh::trimByPlanes(const std::vector<std::vector<TrimPlane>>& groups) {
-    if (vertices.empty())
-        return 1;
-    const auto firstNew = static_cast<std::uint32_t>(vertices.size());
+TrimResult trimByPlanes(Mesh& mesh, const std::vector<std::vector<TrimPlane>>& groups) {
+    if (mesh.vertices.empty())
+        return TrimResult::Removed;
+    const auto firstNew = static_cast<std::uint32_t>(mesh.vertices.size());
     if (groups.empty()) {
-        removeUnusedVertices();
-        return 0;
+        mesh.removeUnusedVertices();
+        return TrimResult::Unchanged;
     }
-    int combined = 0;
+    TrimResult combined = TrimResult::Unchanged;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::vector<TrimPlane>& group = groups[g];
         std::vector<std::vector<float>> caches(group.size());
-        int result = 1;
-        const std::size_t faceCount = faces.size();
+        TrimResult result = TrimResult::Removed;
+        const std::size_t faceCount = mesh.faces.size();
         // What each face became, and the holes the rebuilt pieces enclose: the hole table is
         // rebuilt from them once the group is done.
         std::map<std::uint32_t, std::vector<std::uint32_t>> replaced;
         std::vector<std::uint32_t> enclosed;
         for (std::size_t f = 0; f < faceCount; ++f) {
             std::vector<std::uint32_t>& became = replaced[static_cast<std::uint32_t>(f)];
-            const int r = trimFace(f, group, caches, &became, &enclosed);
-            result = f == 0 ? r : (r == result ? result : 2);
+            const TrimResult r = trimFace(mesh, f, group, caches, &became, &enclosed);
+            result = f == 0 ? r : (r == result ? result : TrimResult::Rebuilt);
         }
-        if (result == 2 && (!holes.empty() || !enclosed.empty()))
-            rebuildHolesAfterTrim(replaced, enclosed);
-        if (g == 0 || (combined != 2 && result != 0))
+        if (result == TrimResult::Rebuilt && (!mesh.holes.empty() || !enclosed.empty()))
+            rebuildHolesAfterTrim(mesh, replaced, enclosed);
+        if (g == 0 || (combined != TrimResult::Rebuilt && result != TrimResult::Unchanged))
             combined = result;
     }
-    if (combined == 2) {
-        mergeVertices(8e-4f, firstNew, 0, true, nullptr, false, nullptr);
-        removeFacesBelowArea(1e-6f, false);
-        removeUnusedVertices();
-        removeStraightVertices(0.5f, true, nullptr, false);
-        removeEmptyFaces();
-        resetCache();
-        return 2;
+    if (combined == TrimResult::Rebuilt) {
+        mesh.mergeVertices(8e-4f, firstNew, 0, true, nullptr, false, nullptr);
+        mesh.removeFacesBelowArea(1e-6f, false);
+        mesh.removeUnusedVertices();
+        mesh.removeStraightVertices(0.5f, true, nullptr, false);
+        mesh.removeEmptyFaces();
+        mesh.resetCache();
+        return TrimResult::Rebuilt;
     }
-    if (combined == 1) {
-        removeEmptyFaces();
-        removeUnusedVertices();
-        return 1;
+    if (combined == TrimResult::Removed) {
+        mesh.removeEmptyFaces();
+        mesh.removeUnusedVertices();
+        return TrimResult::Removed;
     }
-    removeUnusedVertices();
-    return 0;
+    mesh.removeUnusedVertices();
+    return TrimResult::Unchanged;
 }
 
-void Mesh::rebuildHolesAfterTrim(const std::map<std::uint32_t, std::vector<std::uint32_t>>& replaced,
-                                 const std::vector<std::uint32_t>& enclosed) {
-    std::vector<std::uint32_t> table;
-    if (!holes.empty())
-        HoleSplitHelper(holes).rebuildHoleTable(vertices, faces, replaced, table);
-    // One group per outer face: holes found by the rebuild join the face's existing group.
-    std::map<std::uint32_t, std::vector<std::uint32_t>> byOuter;
-    std::vector<std::uint32_t> order;
-    auto collect = [&](const std::vector<std::uint32_t>& flat) {
-        for (std::size_t i = 0; i < flat.size();) {
-            const std::uint32_t outer = flat[i++];
-            auto [it, fresh] = byOuter.try_emplace(outer);
-            if (fresh)
-                order.push_back(outer);
-            for (; i < flat.size() && flat[i] != HOLE_GROUP_END; ++i) {
-                if (std::find(it->second.begin(), it->second.end(), flat[i]) == it->second.end())
-                    it->second.push_back(flat[i]);
-            }
-            ++i;
-        }
-    };
-    collect(table);
-    collect(enclosed);
-    holes.clear();
-    for (std::uint32_t outer : order) {
-        const std::vector<std::uint32_t>& list = byOuter[outer];
-        if (list.empty())
-            continue;
-        holes.push_back(outer);
-        holes.insert(holes.end(), list.begin(), list.end());
-        holes.push_back(HOLE_GROUP_END);
-    }
-}
+} // namespace mesh
 
 } // namespace util

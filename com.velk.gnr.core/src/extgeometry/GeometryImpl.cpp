@@ -2,6 +2,7 @@
 
 #include "util/Geometry.h"
 #include "util/StringConversion.h"
+#include "util/mesh/HoleRepair.h"
 
 #include <stdexcept>
 
@@ -106,7 +107,10 @@ const AttributablePayload& GeometryImpl::attributes() const { return mStore ? *m
 std::size_t removeZeroAngles(util::Mesh& mesh, float angleDegrees) { return mesh.removeSpikes(angleDegrees); }
 
 void repairHoles(util::Mesh& mesh, std::size_t& illegal, std::size_t& outside, std::size_t& wrongOrder) {
-    mesh.repairHoles(illegal, outside, wrongOrder, true);
+    const util::mesh::HoleRepairCounts counts = util::mesh::repairHoles(mesh, {.normalise = true});
+    illegal = counts.illegalEntries;
+    outside = counts.removedHoles;
+    wrongOrder = counts.turnedHoles;
 }
 
 } // namespace core

@@ -87,7 +87,7 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& core, const TextureReg
 
 // Removes spike corners (util::Mesh::removeSpikes); returns their count.
 std::size_t removeZeroAngles(util::Mesh& mesh, float angleDegrees);
-// Hole repair with the table normalised (util::Mesh::repairHoles).
+// Hole repair with the table normalised (util::mesh::repairHoles).
 void repairHoles(util::Mesh& mesh, std::size_t& illegal, std::size_t& outside, std::size_t& wrongOrder);
 
 } // namespace core

@@ -1,11 +1,26 @@
 #include "MeshCleanupSupport.h"
 
 #include "cgaltest/MeshOracles.h"
+#include "util/mesh/HoleRepair.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 using namespace meshtest;
+
+namespace {
+
+bool gPairwise = false;
+bool gUsedOctree = false;
+
+} // namespace
+
+namespace testseams {
+
+bool pairwiseHoleRepair() { return gPairwise; }
+void holeRepairUsedOctree() { gUsedOctree = true; }
+
+} // namespace testseams
 
 namespace {
 
@@ -32,10 +47,11 @@ struct Counts {
     std::size_t illegal = 0, removed = 0, turned = 0;
 };
 
+// Also notes whether some group went through the octrees.
 Counts repair(Mesh& m, bool normalise = true) {
-    Counts c;
-    m.repairHoles(c.illegal, c.removed, c.turned, normalise);
-    return c;
+    gUsedOctree = false;
+    const util::mesh::HoleRepairCounts r = util::mesh::repairHoles(m, {.normalise = normalise});
+    return {r.illegalEntries, r.removedHoles, r.turnedHoles};
 }
 
 } // namespace
@@ -142,10 +158,10 @@ TEST(RepairHoles, OtherDominantAxisIsCheckedPairwise) {
     m.holes.push_back(END);
     Mesh tilted(m);
     repair(m);
-    EXPECT_TRUE(Mesh::lastHoleRepairUsedOctree());
+    EXPECT_TRUE(gUsedOctree);
     tilted.faces[5].normal = {-0.9f, 0, -0.1f};
     repair(tilted);
-    EXPECT_FALSE(Mesh::lastHoleRepairUsedOctree());
+    EXPECT_FALSE(gUsedOctree);
 }
 
 TEST(RepairHoles, BothPathsAgree) {
@@ -167,11 +183,11 @@ TEST(RepairHoles, BothPathsAgree) {
         m.holes = table;
         Mesh pairwise(m);
         const Counts fast = repair(m);
-        EXPECT_TRUE(Mesh::lastHoleRepairUsedOctree());
-        Mesh::forcePairwiseHoleRepair(true);
+        EXPECT_TRUE(gUsedOctree);
+        gPairwise = true;
         const Counts slow = repair(pairwise);
-        EXPECT_FALSE(Mesh::lastHoleRepairUsedOctree());
-        Mesh::forcePairwiseHoleRepair(false);
+        EXPECT_FALSE(gUsedOctree);
+        gPairwise = false;
         const std::string where = "seed " + std::to_string(seed);
         EXPECT_GT(fast.removed, 0u) << where;
         EXPECT_EQ(fast.removed, slow.removed) << where;

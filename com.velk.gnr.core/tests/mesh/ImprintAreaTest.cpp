@@ -3,6 +3,7 @@
 #include "cgaltest/MeshClip.h"
 #include "util/Mesh.h"
 #include "util/Triangulator.h"
+#include "util/mesh/Imprint.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ void expectImprintArea(Mesh target, const Rect& cutterRect, double analytic, con
     const std::unique_ptr<Mesh> cutter = prismOver(cutterRect);
     const double before = target.getArea();
     const cgaltest::ClipMeasures inside = cgaltest::clipByClosedMesh(surfaceOf(target), soupOf(*cutter));
-    const int result = target.imprint(*cutter, {0, 0, 1}, -30, 30, 8e-4f);
+    const int result = static_cast<int>(util::mesh::imprint(target, *cutter, {{0, 0, 1}, -30, 30, 8e-4f}));
     const double after = target.getArea();
     EXPECT_NEAR(after, analytic, tolerance);
     EXPECT_NEAR(after, before - inside.area, std::max(tolerance, 1e-5 * before));

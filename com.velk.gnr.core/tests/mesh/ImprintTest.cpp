@@ -1,6 +1,7 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/Mesh.h"
+#include "util/mesh/Imprint.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ std::set<std::pair<float, float>> cornersOf(const Mesh& m, std::size_t face) {
 }
 
 int imprintBy(Mesh& m, const Ring& footprint) {
-    return m.imprint(*prism(footprint), {0, 0, 1}, -30, 30, 8e-4f);
+    return static_cast<int>(util::mesh::imprint(m, *prism(footprint), {{0, 0, 1}, -30, 30, 8e-4f}));
 }
 
 TEST(Imprint, Cases) {

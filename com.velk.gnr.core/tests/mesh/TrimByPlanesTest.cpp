@@ -3,6 +3,7 @@
 
 #include "util/Mesh.h"
 #include "util/TrimPlane.h"
+#include "util/mesh/TrimByPlanes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@ using util::TrimPlane;
 using util::Vector3f;
 using Polygon = util::Mesh::Polygon;
 using Group = std::vector<TrimPlane>;
+
+int trim(Mesh& m, const std::vector<Group>& groups) { return static_cast<int>(util::mesh::trimByPlanes(m, groups)); }
 
 // A bounded plane through the rectangle of the four corners (normal by their winding).
 TrimPlane plane(const std::vector<Vector3f>& corners) {
@@ -96,7 +99,7 @@ TEST(TrimByPlanesTest, PolygonLineCrossingsAreSignedPositionsAlongTheLine) {
 TEST(TrimByPlanesTest, BoxByOneVerticalPlaneThroughItsMiddle) {
     Mesh m = box();
     const std::vector<Group> groups{{planeX(0.5f, true)}};
-    EXPECT_EQ(m.trimByPlanes(groups), 2);
+    EXPECT_EQ(trim(m, groups), 2);
     meshtest::expectValidMesh(m, "box");
     // The four crossed faces keep their halves with x >= 0.5; the face x = 1 stays whole; the face
     // x = 0 is parallel to the plane, so its ray finds no line to meet and it is kept.
@@ -139,7 +142,7 @@ TEST(TrimByPlanesTest, FaceResults) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<float>> caches(c.group.size());
         Mesh single = c.mesh;
-        const int faceResult = single.trimFace(0, c.group, caches);
+        const int faceResult = static_cast<int>(util::mesh::trimFace(single, 0, c.group, caches));
         EXPECT_EQ(faceResult, c.result);
         if (c.result == 0) {
             EXPECT_EQ(single.faces[0].indices, c.mesh.faces[0].indices);
@@ -148,7 +151,7 @@ TEST(TrimByPlanesTest, FaceResults) {
             EXPECT_TRUE(single.faces[0].isEmpty());
         }
 
-        EXPECT_EQ(c.mesh.trimByPlanes({c.group}), c.result);
+        EXPECT_EQ(trim(c.mesh, {c.group}), c.result);
         EXPECT_NEAR(c.mesh.getArea(), c.area, 1e-5);
         if (c.result == 1) {
             EXPECT_TRUE(c.mesh.faces.empty());
@@ -176,7 +179,7 @@ TEST(TrimByPlanesTest, GroupResultsCombineInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Mesh m = rectangle(0, 0, 1, 1);
-        EXPECT_EQ(m.trimByPlanes(c.groups), c.result);
+        EXPECT_EQ(trim(m, c.groups), c.result);
         meshtest::expectValidMesh(m, c.name);
     }
 }
@@ -184,12 +187,12 @@ TEST(TrimByPlanesTest, GroupResultsCombineInOrder) {
 TEST(TrimByPlanesTest, WithoutGroupsOnlyUnusedVerticesGo) {
     Mesh m = rectangle(0, 0, 1, 1);
     m.vertices.push_back(Vector3f{5, 5, 5});
-    EXPECT_EQ(m.trimByPlanes({}), 0);
+    EXPECT_EQ(trim(m, {}), 0);
     EXPECT_EQ(m.vertices.size(), 4u);
     EXPECT_EQ(m.faces.size(), 1u);
 
     Mesh empty("empty");
-    EXPECT_EQ(empty.trimByPlanes({{planeX(0.5f, true)}}), 1);
+    EXPECT_EQ(trim(empty, {{planeX(0.5f, true)}}), 1);
 }
 
 TEST(TrimByPlanesTest, HoleStaysWithTheArmTipThatHoldsIt) {
@@ -199,7 +202,7 @@ TEST(TrimByPlanesTest, HoleStaysWithTheArmTipThatHoldsIt) {
     Mesh m("L", v, {face(v, {0, 1, 2, 3, 4, 5}), face(v, {6, 7, 8, 9})}, std::vector<std::uint32_t>{0, 1, 0xFFFFFFFFu});
     // The corner square [0, 1]^2 lies behind two bounded planes; the ray of each tip misses them.
     const Group group{planeX(1.0f, true, -1.0f, 1.5f), planeY(1.0f, true, -1.0f, 1.5f)};
-    ASSERT_EQ(m.trimByPlanes({group}), 2);
+    ASSERT_EQ(trim(m, {group}), 2);
     meshtest::expectValidMesh(m, "L");
     EXPECT_NEAR(m.getArea(), 4.0 - 0.25, 1e-5);
     ASSERT_EQ(m.holes.size(), 3u);
@@ -218,7 +221,7 @@ TEST(TrimByPlanesTest, KeptPiecesAroundARemovedRegionGetAHole) {
     Mesh m = rectangle(0, 0, 3, 3);
     const Group group{planeX(1.0f, false, 0.9f, 2.1f), planeX(2.0f, true, 0.9f, 2.1f),
                       planeY(1.0f, false, 0.9f, 2.1f), planeY(2.0f, true, 0.9f, 2.1f)};
-    ASSERT_EQ(m.trimByPlanes({group}), 2);
+    ASSERT_EQ(trim(m, {group}), 2);
     meshtest::expectValidMesh(m, "frame");
     EXPECT_NEAR(m.getArea(), 8.0, 1e-5);
     ASSERT_EQ(m.holes.size(), 3u);

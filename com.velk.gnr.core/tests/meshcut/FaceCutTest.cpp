@@ -1,5 +1,6 @@
 // Cutting single faces and free-standing pieces along a field.
 #include "CutTestSupport.h"
+#include "util/mesh/FaceCut.h"
 
 #include <cmath>
 #include <limits>
@@ -37,7 +38,7 @@ TEST(FaceCut, FaceTable) {
     for (const Case& c : cases) {
         Mesh m = squareMesh();
         std::vector<Polygon> negative;
-        EXPECT_EQ(m.cutFace(0, m.faces[0].indices, c.field, negative), c.touched) << c.name;
+        EXPECT_EQ(util::mesh::cutFace(m, 0, m.faces[0].indices, c.field, negative), c.touched) << c.name;
         ASSERT_EQ(m.faces.size(), c.positive.size()) << c.name;
         for (std::size_t k = 0; k < c.positive.size(); ++k)
             EXPECT_EQ(m.faces[k].indices, c.positive[k]) << c.name << " positive " << k;
@@ -54,7 +55,7 @@ TEST(FaceCut, NewCornersCarryNormalsAndUVs) {
     m.uvSets[2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     m.faces[0].uvIndices[2] = {0, 1, 2, 3};
     std::vector<Polygon> negative;
-    ASSERT_TRUE(m.cutFace(0, m.faces[0].indices, {1, 1, -1, -1}, negative));
+    ASSERT_TRUE(util::mesh::cutFace(m, 0, m.faces[0].indices, {1, 1, -1, -1}, negative));
     ASSERT_EQ(m.vertices.size(), 6u);
     EXPECT_EQ(m.vertices[4].y, 0.5f);
     EXPECT_EQ(m.uvSets[2][4].y, 0.5f);
@@ -71,7 +72,7 @@ TEST(FaceCut, UShapedFaceCutAcrossBothArms) {
     std::vector<float> field;
     m.getAxisDistances(1, 2, field);
     std::vector<Polygon> negative;
-    ASSERT_TRUE(m.cutFace(0, m.faces[0].indices, field, negative));
+    ASSERT_TRUE(util::mesh::cutFace(m, 0, m.faces[0].indices, field, negative));
     EXPECT_EQ(m.faces.size(), 1u);
     ASSERT_EQ(negative.size(), 2u);
     for (const Polygon& arm : negative) {
@@ -83,7 +84,7 @@ TEST(FaceCut, UShapedFaceCutAcrossBothArms) {
     // The same face as a free-standing piece: the positive pieces first, then the negative.
     Mesh n("u", v, std::vector<Polygon>{});
     std::vector<Polygon> out;
-    n.cutPiece(makeFace(v, {0, 1, 2, 3, 4, 5, 6, 7}), field, out);
+    util::mesh::cutPiece(n, makeFace(v, {0, 1, 2, 3, 4, 5, 6, 7}), field, out);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].indices.size(), 8u);
 }
@@ -91,11 +92,11 @@ TEST(FaceCut, UShapedFaceCutAcrossBothArms) {
 TEST(FaceCut, PiecesInTheCutPassThroughCutPiece) {
     Mesh m = squareMesh();
     std::vector<Polygon> out;
-    m.cutPiece(m.faces[0], {0, 0, 0, 0}, out);
+    util::mesh::cutPiece(m, m.faces[0], {0, 0, 0, 0}, out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].indices, m.faces[0].indices);
     out.clear();
-    m.cutPiece(m.faces[0], {1, 1, -1, -1}, out);
+    util::mesh::cutPiece(m, m.faces[0], {1, 1, -1, -1}, out);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].indices, (std::vector<std::uint32_t>{0, 1, 4, 5}));
     EXPECT_EQ(out[1].indices, (std::vector<std::uint32_t>{5, 4, 2, 3}));
@@ -111,9 +112,9 @@ TEST(FaceCut, SharedEdgeCrossingIsComputedFromTheSmallerIndex) {
     // Edge 1 of face 0 runs 1 -> 2, edge 0 of face 1 runs 2 -> 1.
     EXPECT_NEAR(a[1], 1.0f - b[0], 1e-7f);
     std::vector<Polygon> negative;
-    ASSERT_TRUE(m.cutFace(0, m.faces[0].indices, field, negative));
+    ASSERT_TRUE(util::mesh::cutFace(m, 0, m.faces[0].indices, field, negative));
     const std::size_t first = m.vertices.size();
-    ASSERT_TRUE(m.cutFace(1, m.faces[1].indices, field, negative));
+    ASSERT_TRUE(util::mesh::cutFace(m, 1, m.faces[1].indices, field, negative));
     bool found = false;
     for (std::size_t i = first; i < m.vertices.size(); ++i) {
         const Vector3f& p = m.vertices[i];
@@ -151,7 +152,7 @@ TEST(FaceCut, NonFiniteStraddlingFaceStaysWhole) {
     // A NaN value in the field leaves the face whole too.
     Mesh s = squareMesh();
     std::vector<Polygon> negative;
-    EXPECT_TRUE(s.cutFace(0, s.faces[0].indices, {1, nan, -1, -1}, negative));
+    EXPECT_TRUE(util::mesh::cutFace(s, 0, s.faces[0].indices, {1, nan, -1, -1}, negative));
     EXPECT_EQ(s.faces[0].indices.size(), 4u);
     EXPECT_TRUE(negative.empty());
 }
@@ -159,10 +160,10 @@ TEST(FaceCut, NonFiniteStraddlingFaceStaysWhole) {
 TEST(FaceCut, FieldTooShortIsReported) {
     Mesh m = squareMesh();
     std::vector<Polygon> negative;
-    EXPECT_THROW(m.cutFace(0, m.faces[0].indices, {1, -1, 1}, negative), std::out_of_range);
+    EXPECT_THROW(util::mesh::cutFace(m, 0, m.faces[0].indices, {1, -1, 1}, negative), std::out_of_range);
     EXPECT_EQ(m.faces[0].indices.size(), 4u);
     std::vector<Polygon> out;
-    EXPECT_THROW(m.cutPiece(m.faces[0], {1, -1, 1}, out), std::out_of_range);
+    EXPECT_THROW(util::mesh::cutPiece(m, m.faces[0], {1, -1, 1}, out), std::out_of_range);
 }
 
 TEST(FaceCut, AxisToleranceDecidesWhatLiesOnTheCut) {

@@ -6,6 +6,7 @@
 #include "gnrx/LogFormatter.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/TrimByPlanes.h"
 
 #include <array>
 #include <cmath>
@@ -188,7 +189,7 @@ void trim(Shape& shape) {
     util::GeometryPtr trimmed(new util::Geometry(*shape.geometry, placed));
     int result = 1;
     for (std::size_t m = 0; m < trimmed->getMeshCount(); ++m) {
-        const int r = trimmed->getMesh(m).trimByPlanes(groups);
+        const int r = static_cast<int>(util::mesh::trimByPlanes(trimmed->getMesh(m), groups));
         result = m == 0 ? r : (result == r ? result : 2);
     }
     if (result != 0)

@@ -1,6 +1,6 @@
 // Cutting single polygons along the zero level of a field.
-#include "util/Mesh.h"
 #include "util/PolygonMath.h"
+#include "util/mesh/FaceCut.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +93,11 @@ void Mesh::Polygon::getEdgeCrossings(const std::vector<float>& field, std::vecto
     }
 }
 
-void Mesh::sortCrossingsAlongCut(const Polygon& polygon, const std::vector<float>& crossings, CrossingMap& out) const {
+namespace mesh {
+
+void sortCrossingsAlongCut(const Mesh& mesh, const Mesh::Polygon& polygon, const std::vector<float>& crossings,
+                           CrossingMap& out) {
+    const std::vector<Vector3f>& vertices = mesh.vertices;
     out.clear();
     const std::size_t n = polygon.indices.size();
     std::vector<std::pair<Vector3f, std::uint32_t>> points;
@@ -125,8 +129,8 @@ void Mesh::sortCrossingsAlongCut(const Polygon& polygon, const std::vector<float
     }
 }
 
-bool Mesh::filterCrossings(const Polygon& polygon, const std::vector<std::uint32_t>& valueIndices,
-                           const std::vector<float>& field, std::vector<float>& crossings) const {
+bool filterCrossings(const Mesh& mesh, const Mesh::Polygon& polygon, const std::vector<std::uint32_t>& valueIndices,
+                     const std::vector<float>& field, std::vector<float>& crossings) {
     const std::size_t n = crossings.size();
     if (n == 0)
         return false;
@@ -164,7 +168,7 @@ bool Mesh::filterCrossings(const Polygon& polygon, const std::vector<std::uint32
     }
     // 3. coincident crossings
     CrossingMap groups;
-    sortCrossingsAlongCut(polygon, crossings, groups);
+    sortCrossingsAlongCut(mesh, polygon, crossings, groups);
     bool changed = false;
     for (const auto& [key, edges] : groups) {
         const std::size_t m = edges.size() & ~std::size_t(1);
@@ -174,7 +178,7 @@ bool Mesh::filterCrossings(const Polygon& polygon, const std::vector<std::uint32
         }
     }
     if (changed)
-        sortCrossingsAlongCut(polygon, crossings, groups);
+        sortCrossingsAlongCut(mesh, polygon, crossings, groups);
     // 4. boundary paths along the cut count as one crossing when the polygon passes through
     const auto value = [&](std::size_t corner) { return field[valueIndices[corner % n]]; };
     const auto allMarked = [&](std::size_t from, std::size_t to) {
@@ -229,19 +233,21 @@ bool Mesh::filterCrossings(const Polygon& polygon, const std::vector<std::uint32
     return count > 0 && count % 2 == 0;
 }
 
-void Mesh::getCrossingPairs(const Polygon& polygon, const std::vector<float>& crossings,
-                            std::vector<std::uint32_t>& positions) const {
+void getCrossingPairs(const Mesh& mesh, const Mesh::Polygon& polygon, const std::vector<float>& crossings,
+                      std::vector<std::uint32_t>& positions) {
     positions.clear();
     const std::size_t n = polygon.indices.size();
     CrossingMap groups;
-    sortCrossingsAlongCut(polygon, crossings, groups);
+    sortCrossingsAlongCut(mesh, polygon, crossings, groups);
     for (const auto& [key, edges] : groups) {
         for (std::uint32_t e : edges)
             positions.push_back(crossings[e] >= 1 ? static_cast<std::uint32_t>((e + 1) % n) : e);
     }
 }
 
-void Mesh::addCrossingCorner(Polygon& piece, const Polygon& polygon, std::size_t i, float t) {
+void addCrossingCorner(Mesh& mesh, Mesh::Polygon& piece, const Mesh::Polygon& polygon, std::size_t i, float t) {
+    std::vector<Vector3f>& vertices = mesh.vertices;
+    std::vector<Vector3f>& normals = mesh.normals;
     const std::size_t n = polygon.indices.size();
     const std::size_t j = (i + 1) % n;
     const float s = 1 - t;
@@ -262,7 +268,7 @@ void Mesh::addCrossingCorner(Polygon& piece, const Polygon& polygon, std::size_t
         const std::vector<std::uint32_t>& uv = polygon.uvIndices[k];
         if (uv.empty())
             continue;
-        std::vector<Vector2f>& set = uvSets[k];
+        std::vector<Vector2f>& set = mesh.uvSets[k];
         const Vector2f ua = set[uv[i]];
         const Vector2f ub = set[uv[j]];
         piece.uvIndices[k].push_back(static_cast<std::uint32_t>(set.size()));
@@ -270,14 +276,16 @@ void Mesh::addCrossingCorner(Polygon& piece, const Polygon& polygon, std::size_t
     }
 }
 
-void Mesh::splitPolygonAtCrossings(const Polygon& polygon, bool startPositive, const std::vector<float>& crossings,
-                                   std::vector<Polygon>& positive, std::vector<Polygon>& negative) {
+void splitPolygonAtCrossings(Mesh& mesh, const Mesh::Polygon& polygon, bool startPositive,
+                             const std::vector<float>& crossings, std::vector<Mesh::Polygon>& positive,
+                             std::vector<Mesh::Polygon>& negative) {
+    using Polygon = Mesh::Polygon;
     const std::size_t n = polygon.indices.size();
     std::vector<std::uint32_t> pairs;
     const auto crossingCount = std::count_if(crossings.begin(), crossings.end(), [](float t) { return t >= 0; });
     const bool withPairs = crossingCount != 2;
     if (withPairs)
-        getCrossingPairs(polygon, crossings, pairs);
+        getCrossingPairs(mesh, polygon, crossings, pairs);
     const std::size_t firstPositive = positive.size();
     const std::size_t firstNegative = negative.size();
     positive.reserve(positive.size() + n);
@@ -324,7 +332,7 @@ void Mesh::splitPolygonAtCrossings(const Polygon& polygon, bool startPositive, c
             e = static_cast<std::uint32_t>((i + 1) % n);
             Polygon::appendCorner(top(), polygon, e, skip);
         } else if (t > 0) {
-            addCrossingCorner(top(), polygon, i, t);
+            addCrossingCorner(mesh, top(), polygon, i, t);
         }
         const bool before = side;
         side = !side;
@@ -348,14 +356,16 @@ void Mesh::splitPolygonAtCrossings(const Polygon& polygon, bool startPositive, c
                                   [](const Polygon& p) { return p.indices.size() < 3; }),
                    list.end());
         for (std::size_t k = first; k < list.size(); ++k)
-            computePolygonNormal(vertices, &list[k].indices, list[k].normal);
+            computePolygonNormal(mesh.vertices, &list[k].indices, list[k].normal);
     };
     finish(positive, firstPositive);
     finish(negative, firstNegative);
 }
 
-bool Mesh::cutFace(std::size_t face, const std::vector<std::uint32_t>& valueIndicesIn, const std::vector<float>& field,
-                   std::vector<Polygon>& negative) {
+bool cutFace(Mesh& mesh, std::size_t face, const std::vector<std::uint32_t>& valueIndicesIn,
+             const std::vector<float>& field, std::vector<Mesh::Polygon>& negative) {
+    using Polygon = Mesh::Polygon;
+    std::vector<Polygon>& faces = mesh.faces;
     // The value list may belong to the face, which changes below.
     const std::vector<std::uint32_t> values = valueIndicesIn;
     checkValueIndices(values, field);
@@ -372,11 +382,11 @@ bool Mesh::cutFace(std::size_t face, const std::vector<std::uint32_t>& valueIndi
     }
     if (min >= 0)
         return min == 0;
-    if (!isCuttable(faces[face], values, field, vertices))
+    if (!isCuttable(faces[face], values, field, mesh.vertices))
         return true;
     std::vector<float> crossings;
     faces[face].getEdgeCrossings(field, crossings, &values);
-    if (!filterCrossings(faces[face], values, field, crossings))
+    if (!filterCrossings(mesh, faces[face], values, field, crossings))
         return true;
     const std::size_t n = values.size();
     bool parity = false;
@@ -398,7 +408,7 @@ bool Mesh::cutFace(std::size_t face, const std::vector<std::uint32_t>& valueIndi
     const std::size_t negativeStart = negative.size();
     std::vector<Polygon> positive;
     const Polygon source = faces[face];
-    splitPolygonAtCrossings(source, startPositive, crossings, positive, negative);
+    splitPolygonAtCrossings(mesh, source, startPositive, crossings, positive, negative);
     if (positive.empty()) {
         faces[face].clear();
     } else {
@@ -419,29 +429,30 @@ bool Mesh::cutFace(std::size_t face, const std::vector<std::uint32_t>& valueIndi
     return true;
 }
 
-void Mesh::splitPiece(const Polygon& piece, bool startPositive, const std::vector<float>& crossings,
-                      std::vector<Polygon>& out) {
-    std::vector<Polygon> positive, negative;
-    splitPolygonAtCrossings(piece, startPositive, crossings, positive, negative);
+void splitPiece(Mesh& mesh, const Mesh::Polygon& piece, bool startPositive, const std::vector<float>& crossings,
+                std::vector<Mesh::Polygon>& out) {
+    std::vector<Mesh::Polygon> positive, negative;
+    splitPolygonAtCrossings(mesh, piece, startPositive, crossings, positive, negative);
     if (!crossings.empty() && crossings[0] < 0) {
-        for (Polygon& p : startPositive ? negative : positive)
+        for (Mesh::Polygon& p : startPositive ? negative : positive)
             rotateRightByOne(p);
     }
     out.insert(out.end(), positive.begin(), positive.end());
     out.insert(out.end(), negative.begin(), negative.end());
 }
 
-void Mesh::cutPiece(const Polygon& piece, const std::vector<float>& field, std::vector<Polygon>& out) {
+void cutPiece(Mesh& mesh, const Mesh::Polygon& piece, const std::vector<float>& field,
+              std::vector<Mesh::Polygon>& out) {
     checkValueIndices(piece.indices, field);
     float min = 0, max = 0;
     piece.getFieldRange(field, min, max);
-    if (max <= 0 || min >= 0 || !isCuttable(piece, piece.indices, field, vertices)) {
+    if (max <= 0 || min >= 0 || !isCuttable(piece, piece.indices, field, mesh.vertices)) {
         out.push_back(piece);
         return;
     }
     std::vector<float> crossings;
     piece.getEdgeCrossings(field, crossings);
-    if (!filterCrossings(piece, piece.indices, field, crossings)) {
+    if (!filterCrossings(mesh, piece, piece.indices, field, crossings)) {
         out.push_back(piece);
         return;
     }
@@ -457,7 +468,9 @@ void Mesh::cutPiece(const Polygon& piece, const std::vector<float>& field, std::
         if (crossings[i] >= 0)
             break;
     }
-    splitPiece(piece, startPositive, crossings, out);
+    splitPiece(mesh, piece, startPositive, crossings, out);
 }
+
+} // namespace mesh
 
 } // namespace util
