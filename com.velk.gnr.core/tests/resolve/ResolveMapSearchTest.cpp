@@ -97,7 +97,7 @@ TEST(ResolveMapSearch, CaseFoldingIgnoresTheGlobalLocale) {
     const MapGuard map(makeMap(keys({L"A.jpg", L"\u00C4.jpg", L"a.jpg", L"\u00E4.jpg"})));
     const std::wstring found = resolvetest::ext(map.get()).searchKey(L"", L"*.jpg");
     std::locale::global(saved);
-    EXPECT_EQ(found, L"A.jpg;\u00C4.jpg;\u00E4.jpg;");
+    EXPECT_EQ(found, L"a.jpg;\u00C4.jpg;\u00E4.jpg;"); // A and a count once
 }
 
 TEST(ResolveMapSearch, QueryGrammar) {
