@@ -7,9 +7,8 @@
 
 #include "gnrx/ResolveMap.h"
 #include "gnrx/URIUtils.h"
+#include "util/LowerCaseASCII.h"
 
-#include <algorithm>
-#include <cwctype>
 #include <string_view>
 
 namespace core {
@@ -56,11 +55,8 @@ gnrx::URIPtr resolveAssetKey(const gnrx::ResolveMap* resolveMap, const std::wstr
 
 bool hasMemoryScheme(const gnrx::URIPtr& uri) {
     for (gnrx::URIPtr u = uri; u != nullptr; u = u->getNestedURI()) {
-        const std::wstring& scheme = u->getScheme();
-        // Schemes compare case-insensitively.
-        if (scheme.size() == gnrx::URI::SCHEME_MEMORY.size() &&
-            std::equal(scheme.begin(), scheme.end(), gnrx::URI::SCHEME_MEMORY.begin(),
-                       [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); }))
+        // Schemes compare case-insensitively (ASCII letters: "memory" has no others).
+        if (util::equalsIgnoreCaseASCII(u->getScheme(), gnrx::URI::SCHEME_MEMORY))
             return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #include "resolve/ResolveMapSearch.h"
 
 #include "gnrx/LogFormatter.h"
+#include "util/LowerCaseASCII.h"
 
 #include <algorithm>
 
@@ -30,13 +31,11 @@ void replaceAll(std::wstring& text, const std::wstring& from, const std::wstring
 
 } // namespace
 
-CaseInsensitiveLess::CaseInsensitiveLess() : mLocale(), mCType(&std::use_facet<std::ctype<wchar_t>>(mLocale)) {}
-
 bool CaseInsensitiveLess::operator()(const std::wstring& a, const std::wstring& b) const {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const wchar_t ca = mCType->tolower(a[i]);
-        const wchar_t cb = mCType->tolower(b[i]);
+        const wchar_t ca = util::toLowerASCII(a[i]);
+        const wchar_t cb = util::toLowerASCII(b[i]);
         if (ca != cb)
             return ca < cb;
     }

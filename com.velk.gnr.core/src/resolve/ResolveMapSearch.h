@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
-#include <locale>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,16 +16,11 @@
 
 namespace resolve {
 
-// Orders keys without regard to case: character by character after lowering each one with the
-// global locale of the moment the order was made.
+// Orders keys without regard to case: character by character after folding the letters A to Z
+// (util::toLowerASCII), whatever the process locale.
 class CaseInsensitiveLess {
 public:
-    CaseInsensitiveLess();
     bool operator()(const std::wstring& a, const std::wstring& b) const;
-
-private:
-    std::locale mLocale;
-    const std::ctype<wchar_t>* mCType;
 };
 
 // Texts entered reversed, character by character: walking a key from its end visits every

@@ -114,6 +114,7 @@ TEST_F(AssetTest, OnlyMapHitsAreRead) {
     const gnrx::URIPtr twice = gnrx::URIUtils::createCompositeURI(zipped, L"zip", L"/deeper.ast", L"", L"");
     ASSERT_TRUE(twice->isComposite());
     map.set(L"/p/assets/nested.png", twice->getText());
+    map.set(L"/p/assets/upper.png", L"MeMoRy" + memory->getText().substr(6)); // schemes ignore case
 
     struct Case {
         std::wstring key;
@@ -124,6 +125,7 @@ TEST_F(AssetTest, OnlyMapHitsAreRead) {
         {path, L"Texture not found in ResolveMap."},
         {L"memory.png", L"Memory URIs are not allowed for rule assets."},
         {L"nested.png", L"Memory URIs are not allowed for rule assets."},
+        {L"upper.png", L"Memory URIs are not allowed for rule assets."},
     };
     const auto p = processor();
     const auto unknown = core::BuiltinAssets::getBuiltinTexture(core::BuiltinAssets::getUnknownTextureURI());
@@ -135,7 +137,9 @@ TEST_F(AssetTest, OnlyMapHitsAreRead) {
         EXPECT_EQ(found[i]->getMessage(), cases[i].message) << cases[i].key;
         EXPECT_EQ(found[i]->getLevel(), 0);
     }
-    EXPECT_EQ(decodesOf(L"/p/assets/memory.png") + decodesOf(L"/p/assets/nested.png"), 0);
+    EXPECT_EQ(decodesOf(L"/p/assets/memory.png") + decodesOf(L"/p/assets/nested.png") +
+                  decodesOf(L"/p/assets/upper.png"),
+              0);
 }
 
 TEST_F(AssetTest, OneBackendCallPerProjectAndKey) {

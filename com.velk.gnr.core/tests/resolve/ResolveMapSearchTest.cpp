@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
+#include <stdexcept>
+
 namespace {
 
 using resolvetest::Entries;
@@ -79,6 +82,22 @@ TEST(ResolveMapSearch, Queries) {
         EXPECT_EQ(resolvetest::ext(map.get()).searchKey(c.project, c.query), c.expected)
             << "project '" << c.project << "' query '" << c.query << "'";
     }
+}
+
+// Keys equal but for case count once; only A to Z fold, whatever the global locale (C.UTF-8
+// would fold U+00C4 to U+00E4).
+TEST(ResolveMapSearch, CaseFoldingIgnoresTheGlobalLocale) {
+    std::locale utf8;
+    try {
+        utf8 = std::locale("C.UTF-8");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "no C.UTF-8 locale";
+    }
+    const std::locale saved = std::locale::global(utf8);
+    const MapGuard map(makeMap(keys({L"A.jpg", L"\u00C4.jpg", L"a.jpg", L"\u00E4.jpg"})));
+    const std::wstring found = resolvetest::ext(map.get()).searchKey(L"", L"*.jpg");
+    std::locale::global(saved);
+    EXPECT_EQ(found, L"a.jpg;\u00C4.jpg;\u00E4.jpg;"); // A and a count once
 }
 
 TEST(ResolveMapSearch, QueryGrammar) {
