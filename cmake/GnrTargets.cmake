@@ -39,15 +39,76 @@ function(gnr_add_plugin name)
     INSTALL_RPATH "$ORIGIN")
 endfunction()
 
-# One GoogleTest executable per area. Test suites whose name contains "Concurrency"
-# get the CTest label `concurrency` (the tsan preset runs those).
+# One GoogleTest executable per area. Tests whose full name contains "Concurrency" get the CTest
+# label `concurrency` (the tsan preset runs those).
 #   gnr_add_test(<name> SOURCES ... [LIBS ...])
+# The tests are declared at the end of the calling directory, once every source is known (see
+# _gnr_declare_gtests).
 function(gnr_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   gnr_target_defaults(${name})
   target_link_libraries(${name} PRIVATE gnr_testing GTest::gtest_main GTest::gmock ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _gnr_declare_gtests [[${name}]])")
+endfunction()
+
+# The tsan preset builds the target gnr_concurrency_tests only: the test executables that hold
+# concurrency tests, each compiled from the sources that define them plus the sources without
+# tests (fixtures, environments, helpers). The other builds compile every source and declare
+# every test; their test gnr_concurrency_selection checks that this selection, made by reading
+# the sources at configure time, holds every concurrency test the executables list.
+add_custom_target(gnr_concurrency_tests)
+set(GNR_TSAN_SELECTION OFF)
+if(GNR_SANITIZE STREQUAL "thread")
+  set(GNR_TSAN_SELECTION ON)
+endif()
+
+# Sets <out_concurrency> to the sources of <target> that define tests named *Concurrency*, and
+# <out_support> to those that define no test at all.
+function(_gnr_concurrency_sources target out_concurrency out_support)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(test_macro "(^|\n)[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|INSTANTIATE_TEST_SUITE_P|INSTANTIATE_TYPED_TEST_SUITE_P|INSTANTIATE_TEST_CASE_P)[ \t]*\\(")
+  set(concurrency "")
+  set(support "")
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+    if(NOT path MATCHES "\\.(cpp|cc|cxx)$")
+      list(APPEND support "${source}")
+      continue()
+    endif()
+    file(READ "${path}" text)
+    if(NOT text MATCHES "${test_macro}")
+      list(APPEND support "${source}")
+      continue()
+    endif()
+    if(text MATCHES "${test_macro}[^)]*Concurrency")
+      list(APPEND concurrency "${source}")
+    endif()
+    # The tsan build reads a test source again when it changes, so it never misses a new
+    # concurrency test.
+    if(GNR_TSAN_SELECTION)
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+    endif()
+  endforeach()
+  set(${out_concurrency} "${concurrency}" PARENT_SCOPE)
+  set(${out_support} "${support}" PARENT_SCOPE)
+endfunction()
+
+function(_gnr_declare_gtests name)
+  _gnr_concurrency_sources(${name} concurrency_sources support_sources)
+  if(GNR_TSAN_SELECTION)
+    if(concurrency_sources)
+      set_property(TARGET ${name} PROPERTY SOURCES ${concurrency_sources} ${support_sources})
+      add_dependencies(gnr_concurrency_tests ${name})
+      gtest_discover_tests(${name}
+        TEST_FILTER "*Concurrency*"
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 300 LABELS concurrency)
+    endif()
+    return()
+  endif()
   gtest_discover_tests(${name}
     TEST_FILTER "-*Concurrency*"
     DISCOVERY_TIMEOUT 60
@@ -56,7 +117,32 @@ function(gnr_add_test name)
     TEST_FILTER "*Concurrency*"
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS concurrency)
+  set(selected "")
+  if(concurrency_sources)
+    get_target_property(source_dir ${name} SOURCE_DIR)
+    foreach(source IN LISTS concurrency_sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+      list(APPEND selected "${path}")
+    endforeach()
+  endif()
+  set_property(GLOBAL APPEND_STRING PROPERTY GNR_CONCURRENCY_SELECTION
+    "gnr_check_selection([[$<TARGET_FILE:${name}>]] [[${selected}]])\n")
 endfunction()
+
+# The selection check: one CTest entry over every test executable (builds other than tsan).
+function(_gnr_add_concurrency_selection_test)
+  if(GNR_TSAN_SELECTION)
+    return()
+  endif()
+  get_property(entries GLOBAL PROPERTY GNR_CONCURRENCY_SELECTION)
+  set(manifest "${CMAKE_BINARY_DIR}/concurrency-selection/selection.cmake")
+  file(GENERATE OUTPUT "${manifest}" CONTENT "${entries}")
+  add_test(NAME gnr_concurrency_selection
+    COMMAND "${CMAKE_COMMAND}" "-DGNR_SELECTION_MANIFEST=${manifest}" "-DGNR_BINARY_DIR=${CMAKE_BINARY_DIR}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/CheckConcurrencySelection.cmake")
+  set_tests_properties(gnr_concurrency_selection PROPERTIES TIMEOUT 300)
+endfunction()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _gnr_add_concurrency_selection_test)
 
 # A CTest entry that fails when a shared object's exported names differ from its allow-list.
 #   gnr_add_exports_test(<target> <allow-list file>)
