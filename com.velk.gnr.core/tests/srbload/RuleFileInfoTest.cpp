@@ -1,7 +1,5 @@
 #include "SrbLoadTestSupport.h"
 
-#include "rulefile/RuleFileInfoImpl.h"
-
 #include "srbasm/RuleFile.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "gnr/Log.h"
 #include "gnrtest/ClassFileWriter.h"
+#include "rulefile/RuleFileInfoImpl.h"
 #include "rulefile/SRB.h"
 #include "srbasm/LoadSRB.h"
 
