@@ -15,7 +15,7 @@
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/BuiltinSignature.h"
 #include "interpreter/Processor.h"
-#include "material/MaterialAttributeEdits.h"
+#include "operations/material/MaterialAttributeEdits.h"
 #include "shape/Shape.h"
 
 #include "srbasm/LoadSRB.h"

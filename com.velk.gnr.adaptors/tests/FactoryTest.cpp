@@ -9,6 +9,7 @@
 #include "gnr/Runtime.h"
 #include "gnrx/ExtensionLibraryExports.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -188,8 +189,11 @@ TEST(AdaptorPlugin, UnpackingMakesEveryFolderEntryAFolder) {
                       {"d/x.txt", "x", false},
                       {"empty.txt", "", false}});
     // Folder entries come back as such (7-Zip's folder attribute).
-    EXPECT_EQ(list7z(package), (std::vector<std::string>{"rules/", "rules/empty dir/", "rules/main.srb", "d/",
-                                                          "d/x.txt", "empty.txt"}));
+    // The writer chooses the entry order; the set of entries is what counts.
+    std::vector<std::string> listed = list7z(package);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"d/", "d/x.txt", "empty.txt", "rules/", "rules/empty dir/",
+                                                 "rules/main.srb"}));
 
     const std::wstring directory = fs::path(GNR_ADAPTORS_PLUGIN_DIR).wstring();
     const wchar_t* paths[] = {directory.c_str()};

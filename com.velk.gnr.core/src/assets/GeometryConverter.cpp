@@ -19,8 +19,6 @@ const gnrx::URIPtr& cubeURI() {
     return uri;
 }
 
-[[maybe_unused]] const gnrx::URIPtr& cubeURIAtLoad = cubeURI();
-
 const GeometryImpl& implOf(const std::shared_ptr<gnrx::Geometry>& geometry) {
     const auto* impl = dynamic_cast<const GeometryImpl*>(geometry.get());
     if (impl == nullptr)

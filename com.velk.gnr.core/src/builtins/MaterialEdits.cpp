@@ -2,7 +2,7 @@
 
 #include "material/MaterialAttributes.h"
 #include "interpreter/Processor.h"
-#include "material/MaterialAttributeEdits.h"
+#include "operations/material/MaterialAttributeEdits.h"
 #include "shape/Shape.h"
 
 #include <atomic>

@@ -1,14 +1,14 @@
 // The processor's side of core::ops::OperationContext that lives outside the opcode loop: the
 // derivation's placement and settings, rule assets and local edits.
 #include "assets/AssetResolution.h"
-#include "assets/RuleAssets.h"
+#include "derivation/RuleAssets.h"
 #include "builtins/AttributeBuiltins.h"
 #include "constants/RuntimeConstants.h"
 #include "derivation/DerivationContext.h"
 #include "interpreter/Processor.h"
 #include "derivation/SRLEnvironment.h"
 #include "localedits/LocalEditApply.h"
-#include "material/MaterialAttributeEdits.h"
+#include "operations/material/MaterialAttributeEdits.h"
 #include "shape/Shape.h"
 
 #include "gnrx/Material.h"

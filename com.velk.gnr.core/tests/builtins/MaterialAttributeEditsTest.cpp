@@ -2,7 +2,7 @@
 
 #include "builtins/MaterialEdits.h"
 #include "material/MaterialAttributes.h"
-#include "material/MaterialAttributeEdits.h"
+#include "operations/material/MaterialAttributeEdits.h"
 #include "material/MaterialSetCache.h"
 
 #include "util/MaterialContainer.h"

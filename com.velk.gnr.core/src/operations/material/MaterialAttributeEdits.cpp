@@ -1,4 +1,4 @@
-#include "material/MaterialAttributeEdits.h"
+#include "operations/material/MaterialAttributeEdits.h"
 
 #include "constants/BuiltinAssetNames.h"
 #include "values/StringToFloat.h"

@@ -1,4 +1,4 @@
-#include "assets/RuleAssets.h"
+#include "derivation/RuleAssets.h"
 
 #include "assets/AssetResolution.h"
 #include "assets/BuiltinAssets.h"
