@@ -8,13 +8,6 @@ namespace {
 
 constexpr float SHORT_AXIS = 8e-4f;
 
-Vector3f sub(const Vector3f& a, const Vector3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-Vector3f crossOf(const Vector3f& a, const Vector3f& b) {
-    Vector3f c;
-    Vector3f::cross(c, a, b);
-    return c;
-}
 
 // a projected into the plane across the unit normal n.
 Vector3f project(const Vector3f& a, const Vector3f& n) {
@@ -22,13 +15,6 @@ Vector3f project(const Vector3f& a, const Vector3f& n) {
     return {a.x - n.x * k, a.y - n.y * k, a.z - n.z * k};
 }
 
-float length(const Vector3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-Vector3f normalized(Vector3f v) {
-    float len = 0;
-    Vector3f::normalizeGetLength(v, len);
-    return v;
-}
 
 Matrixf fromRows(const Vector3f& r0, const Vector3f& r1, const Vector3f& r2) {
     Matrixf m;
@@ -52,7 +38,7 @@ Matrixf& getPlaneTrafo(Matrixf& out, const Vector3f& n, int type) {
         if (length(x) < SHORT_AXIS)
             x = project(wy, n);
         x = normalized(x);
-        out = fromRows(x, crossOf(n, x), n);
+        out = fromRows(x, cross(n, x), n);
         break;
     }
     case 1: {
@@ -60,7 +46,7 @@ Matrixf& getPlaneTrafo(Matrixf& out, const Vector3f& n, int type) {
         if (length(v) < SHORT_AXIS)
             v = project(wx, n);
         v = normalized(v);
-        out = fromRows(n, v, crossOf(n, v));
+        out = fromRows(n, v, cross(n, v));
         break;
     }
     case 2: {
@@ -68,7 +54,7 @@ Matrixf& getPlaneTrafo(Matrixf& out, const Vector3f& n, int type) {
         if (length(w) < SHORT_AXIS)
             w = project(wy, n);
         w = normalized(w);
-        out = fromRows(n, crossOf(w, n), w);
+        out = fromRows(n, cross(w, n), w);
         break;
     }
     default:
@@ -85,13 +71,13 @@ Matrixf getFaceTrafo(const Mesh& mesh, std::size_t face) {
     const std::size_t count = f.indices.size();
     Vector3f e{0, 0, 0};
     if (count > 0)
-        e = sub(mesh.vertices.at(f.indices[1 % count]), mesh.vertices.at(f.indices[0]));
+        e = mesh.vertices.at(f.indices[1 % count]) - mesh.vertices.at(f.indices[0]);
     e = normalized(e);
     Vector3f x = project(e, n);
     if (length(x) < SHORT_AXIS)
         x = Vector3f{-n.x * n.y, 1 - n.y * n.y, -n.z * n.y};
     x = normalized(x);
-    return fromRows(x, crossOf(n, x), n);
+    return fromRows(x, cross(n, x), n);
 }
 
 Matrixf getEdgeTrafo(const Mesh& mesh, std::size_t face, std::int32_t edge) {
@@ -105,7 +91,7 @@ Matrixf getEdgeTrafo(const Mesh& mesh, std::size_t face, std::int32_t edge) {
         d = Vector3f{0, 1, 0};
         for (std::int64_t k = 0; k < n; ++k) {
             const std::int64_t e = (a + k) % n;
-            Vector3f dir = sub(mesh.vertices.at(f.indices[(e + 1) % n]), mesh.vertices.at(f.indices[e]));
+            Vector3f dir = mesh.vertices.at(f.indices[(e + 1) % n]) - mesh.vertices.at(f.indices[e]);
             float len = 0;
             if (Vector3f::normalizeGetLength(dir, len)) {
                 d = dir;
@@ -113,20 +99,20 @@ Matrixf getEdgeTrafo(const Mesh& mesh, std::size_t face, std::int32_t edge) {
             }
         }
     }
-    const Vector3f s = normalized(crossOf(f.normal, d));
-    return fromRows(d, s, crossOf(d, s));
+    const Vector3f s = normalized(cross(f.normal, d));
+    return fromRows(d, s, cross(d, s));
 }
 
 Vector3f getEdgeInwardNormal(const std::vector<Vector3f>& vertices, const Mesh::Polygon& face, std::size_t i) {
     const std::size_t n = face.indices.size();
     if (n == 0)
         return Vector3f{0, 1, 0};
-    const Vector3f d = normalized(sub(vertices.at(face.indices[(i + 1) % n]), vertices.at(face.indices[i % n])));
-    return normalized(crossOf(face.normal, d));
+    const Vector3f d = normalized(vertices.at(face.indices[(i + 1) % n]) - vertices.at(face.indices[i % n]));
+    return normalized(cross(face.normal, d));
 }
 
 bool intersectLinePlane(Vector3f& out, const Vector3f& n, float d, const Vector3f& p0, const Vector3f& p1) {
-    const Vector3f dir = sub(p1, p0);
+    const Vector3f dir = p1 - p0;
     const float m = Vector3f::dot(n, dir);
     if (-1e-8f < m && m < 1e-8f)
         return false;

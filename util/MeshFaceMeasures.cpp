@@ -10,7 +10,6 @@ namespace util {
 
 namespace {
 
-Vector3f sub(const Vector3f& a, const Vector3f& b) { return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 Vector3f mapPoint(const Matrixf& m, const Vector3f& p) {
     Vector3f r;
@@ -18,7 +17,6 @@ Vector3f mapPoint(const Matrixf& m, const Vector3f& p) {
     return r;
 }
 
-float length(const Vector3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // Wraps a possibly negative index into 0 ... n - 1 (n > 0).
 std::int32_t wrap(std::int32_t i, std::int32_t n) {
@@ -36,12 +34,12 @@ Vector3f Mesh::getEdgeAlignedFaceRect(std::uint32_t face, const Matrixf& m, std:
     const std::size_t n = corners.size();
     std::size_t e = edge % n;
     Vector3f o = mapPoint(m, vertices[corners[e]]);
-    Vector3f x = sub(mapPoint(m, vertices[corners[(e + 1) % n]]), o);
+    Vector3f x = mapPoint(m, vertices[corners[(e + 1) % n]]) - o;
     float len = length(x);
     for (std::size_t steps = 0; len < 8e-4f && steps + 1 < n; ++steps) {
         e = (e + 1) % n;
         o = mapPoint(m, vertices[corners[e]]);
-        x = sub(mapPoint(m, vertices[corners[(e + 1) % n]]), o);
+        x = mapPoint(m, vertices[corners[(e + 1) % n]]) - o;
         len = length(x);
     }
 
@@ -60,7 +58,7 @@ Vector3f Mesh::getEdgeAlignedFaceRect(std::uint32_t face, const Matrixf& m, std:
     for (std::size_t k = 0; k < n; ++k) {
         if (k == e)
             continue;
-        const Vector3f w = sub(mapPoint(m, vertices[corners[k]]), o);
+        const Vector3f w = mapPoint(m, vertices[corners[k]]) - o;
         const float s = Vector3f::dot(xAxis, w);
         const float t = Vector3f::dot(yAxis, w);
         sMin = std::min(sMin, s);
@@ -144,7 +142,7 @@ void Mesh::findBottomEdge(std::uint32_t face, std::uint32_t& edge) const {
         edge = bottom.front();
         float best = 0;
         for (const std::uint32_t k : bottom) {
-            const Vector3f d = sub(vertices[corners[(k + 1) % n]], vertices[corners[k]]);
+            const Vector3f d = vertices[corners[(k + 1) % n]] - vertices[corners[k]];
             const float squared = Vector3f::dot(d, d);
             if (squared > best + best * 0.001f) {
                 edge = k;
@@ -182,7 +180,7 @@ void Mesh::findLowestEdge(std::uint32_t& face, std::uint32_t& edge) const {
     std::vector<Record> records;
     float minAngle = std::numeric_limits<float>::max();
     const auto record = [&](std::uint32_t f, std::uint32_t e, const Vector3f& from, const Vector3f& to) {
-        Vector3f d = sub(to, from);
+        Vector3f d = to - from;
         Vector3f h{d.x, 0, d.z};
         float len, horizontal;
         const float full = length(d);

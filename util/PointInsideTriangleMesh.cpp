@@ -13,16 +13,6 @@ Vector3d corner(const std::vector<float>& vertices, std::uint32_t i) {
     return Vector3d{vertices[3 * std::size_t{i}], vertices[3 * std::size_t{i} + 1], vertices[3 * std::size_t{i} + 2]};
 }
 
-Vector3d minus(const Vector3d& a, const Vector3d& b) {
-    return Vector3d{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vector3d crossOf(const Vector3d& a, const Vector3d& b) {
-    Vector3d out;
-    Vector3d::cross(out, a, b);
-    return out;
-}
-
 } // namespace
 
 bool isPointInsideTriangleMesh(const float point[3], const std::vector<float>& vertices,
@@ -35,17 +25,17 @@ bool isPointInsideTriangleMesh(const float point[3], const std::vector<float>& v
         if (indices[k] >= vertexCount || indices[k + 1] >= vertexCount || indices[k + 2] >= vertexCount)
             continue;
         const Vector3d a = corner(vertices, indices[k]);
-        const Vector3d e = minus(corner(vertices, indices[k + 1]), a);
-        const Vector3d f = minus(corner(vertices, indices[k + 2]), a);
-        const Vector3d g = crossOf(d, f);
+        const Vector3d e = corner(vertices, indices[k + 1]) - a;
+        const Vector3d f = corner(vertices, indices[k + 2]) - a;
+        const Vector3d g = cross(d, f);
         const double det = Vector3d::dot(e, g);
         if (det > -1e-5 && det < 1e-5)
             continue;
-        const Vector3d s = minus(p, a);
+        const Vector3d s = p - a;
         const double u = Vector3d::dot(s, g) / det;
         if (u < 0.0 || u > 1.0)
             continue;
-        const Vector3d h = crossOf(s, e);
+        const Vector3d h = cross(s, e);
         const double v = Vector3d::dot(d, h) / det;
         if (v < 0.0 || u + v > 1.0)
             continue;

@@ -93,7 +93,6 @@ bool hasVertexWhere(const std::vector<Vector3f>& vertices, const std::vector<Mes
     return false;
 }
 
-Vector3f sub(const Vector3f& a, const Vector3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 } // namespace
 
@@ -138,7 +137,7 @@ bool haveCoincidentVertices(const std::vector<Vector3f>& vertices, const Mesh::P
     for (std::uint32_t i : a.indices) {
         const Vector3f& p = vertices.at(i);
         for (std::uint32_t j : b.indices) {
-            const Vector3f d = sub(vertices.at(j), p);
+            const Vector3f d = vertices.at(j) - p;
             if (d.x * d.x + d.y * d.y + d.z * d.z < 6.3999994e-7f)
                 return true;
         }
@@ -155,11 +154,11 @@ bool edgesCross(const std::vector<Vector3f>& vertices, std::uint32_t a0, std::ui
     };
     const Vector3f p = flat(a0);
     const Vector3f p1 = flat(a1);
-    const Vector3f ea = sub(p1, p);
+    const Vector3f ea = p1 - p;
     const float lenA = std::sqrt(Vector3f::dot(ea, ea));
     const Vector3f q = flat(b0);
     const Vector3f q1 = flat(b1);
-    const Vector3f eb = sub(q1, q);
+    const Vector3f eb = q1 - q;
     Vector3f dirB = eb;
     float lenB = 0;
     Vector3f::normalizeGetLength(dirB, lenB);
@@ -168,7 +167,7 @@ bool edgesCross(const std::vector<Vector3f>& vertices, std::uint32_t a0, std::ui
     if (!intersectLines(p, p1, q, dirB, 1, x, s) || !(s >= 0 && s < lenA))
         return false;
     const float lenB2 = Vector3f::dot(eb, eb);
-    const Vector3f qx = sub(q, x), q1x = sub(q1, x);
+    const Vector3f qx = q - x, q1x = q1 - x;
     return Vector3f::dot(qx, qx) < lenB2 && Vector3f::dot(q1x, q1x) < lenB2;
 }
 
@@ -194,7 +193,7 @@ bool isReflexCorner(const std::vector<Vector3f>& vertices, const Mesh::Polygon& 
     const Vector3f& at = vertices.at(face.indices[corner % n]);
     const Vector3f& next = vertices.at(face.indices[(corner + 1) % n]);
     Vector3f k;
-    Vector3f::cross(k, sub(at, prev), sub(next, at));
+    Vector3f::cross(k, at - prev, next - at);
     float len = 0;
     Vector3f::normalizeGetLength(k, len);
     const float ax = std::fabs(k.x), ay = std::fabs(k.y), az = std::fabs(k.z);
@@ -213,18 +212,18 @@ void getCornerAngles(const Mesh::Polygon& face, const std::vector<Vector3f>& ver
         return;
     constexpr double PI = 3.14159265358979323846;
     float len = 0;
-    Vector3f p = sub(vertices.at(face.indices[n - 1]), vertices.at(face.indices[0]));
+    Vector3f p = vertices.at(face.indices[n - 1]) - vertices.at(face.indices[0]);
     Vector3f::normalizeGetLength(p, len);
     angles.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        Vector3f c = sub(vertices.at(face.indices[(i + 1) % n]), vertices.at(face.indices[i]));
+        Vector3f c = vertices.at(face.indices[(i + 1) % n]) - vertices.at(face.indices[i]);
         Vector3f::normalizeGetLength(c, len);
         double angle = 0;
         if (Vector3f::dot(c, p) < 0) {
             const Vector3f s{c.x + p.x, c.y + p.y, c.z + p.z};
             angle = PI - 2.0 * std::asin(std::min(1.0, double(std::sqrt(Vector3f::dot(s, s))) / 2.0));
         } else {
-            const Vector3f d = sub(c, p);
+            const Vector3f d = c - p;
             angle = 2.0 * std::asin(std::min(1.0, double(std::sqrt(Vector3f::dot(d, d))) / 2.0));
         }
         angles.push_back(static_cast<float>(angle * 57.29578));

@@ -37,6 +37,39 @@ template <class T> struct Vector3 {
 using Vector3f = Vector3<float>;
 using Vector3d = Vector3<double>;
 
+// Component-wise arithmetic, each component computed as the expression reads (bit-identical to
+// the spelled-out forms, as -ffp-contract=off keeps them).
+template <class T> constexpr Vector3<T> operator+(const Vector3<T>& a, const Vector3<T>& b) {
+    return Vector3<T>{a.x + b.x, a.y + b.y, a.z + b.z};
+}
+template <class T> constexpr Vector3<T> operator-(const Vector3<T>& a, const Vector3<T>& b) {
+    return Vector3<T>{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+template <class T> constexpr Vector3<T> operator-(const Vector3<T>& a) { return Vector3<T>{-a.x, -a.y, -a.z}; }
+template <class T> constexpr Vector3<T> operator*(const Vector3<T>& a, T s) {
+    return Vector3<T>{a.x * s, a.y * s, a.z * s};
+}
+template <class T> constexpr Vector3<T> operator*(T s, const Vector3<T>& a) { return a * s; }
+
+template <class T> constexpr T dot(const Vector3<T>& a, const Vector3<T>& b) { return Vector3<T>::dot(a, b); }
+template <class T> constexpr Vector3<T> cross(const Vector3<T>& a, const Vector3<T>& b) {
+    Vector3<T> r;
+    Vector3<T>::cross(r, a, b);
+    return r;
+}
+// sqrt(x x + y y + z z).
+template <class T> T length(const Vector3<T>& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+// v divided by its length; (0, 1, 0) for a vector not longer than 1e-25 (normalizeGetLength).
+template <class T> Vector3<T> normalized(Vector3<T> v) {
+    T len;
+    Vector3<T>::normalizeGetLength(v, len);
+    return v;
+}
+// p + t (q - p), per component.
+template <class T> constexpr Vector3<T> lerp(const Vector3<T>& p, const Vector3<T>& q, T t) {
+    return Vector3<T>{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z)};
+}
+
 // Angle in radians between two unit vectors: twice the arcsine of half their distance (or of
 // the opposite vector's, for obtuse angles), which stays accurate near 0 and 180 degrees where
 // the arccosine of the dot product does not. The chord is measured in single precision, the

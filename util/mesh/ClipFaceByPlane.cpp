@@ -11,10 +11,6 @@ namespace {
 constexpr float ZERO_FIELD = 8e-4f;
 constexpr float MIN_CROSSING_DISTANCE_SQUARED = 6.4e-7f;
 
-Vector3f lerp(const Vector3f& p, const Vector3f& q, float t) {
-    return Vector3f{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z)};
-}
-
 float squaredDistance(const Vector3f& a, const Vector3f& b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;

@@ -23,7 +23,6 @@ bool boxesMeet(const std::array<float, 6>& a, const std::array<float, 6>& b) {
     return true;
 }
 
-float dot(const Vector3f& a, const Vector3f& b) { return Vector3f::dot(a, b); }
 
 // A vertex of the polygon lies inside the container (its own projection).
 bool hasVertexInside(const std::vector<Vector3f>& vertices, const std::vector<std::uint32_t>& tested,

@@ -9,14 +9,10 @@ namespace util {
 
 namespace {
 
-Vector3f minus(const Vector3f& a, const Vector3f& b) {
-    return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
 // Squared distance of x from the line through p and q; from p when p and q coincide.
 float lineDistanceSquared(const Vector3f& x, const Vector3f& p, const Vector3f& q) {
-    const Vector3f pq = minus(q, p);
-    const Vector3f px = minus(x, p);
+    const Vector3f pq = q - p;
+    const Vector3f px = x - p;
     const float ll = Vector3f::dot(pq, pq);
     if (ll < 1e-25f)
         return Vector3f::dot(px, px);
@@ -48,14 +44,14 @@ std::uint64_t Mesh::mergeFacesAlongOverlappingEdges(const std::vector<std::vecto
         const std::size_t na = A.indices.size(), nb = B.indices.size();
         const Vector3f p = vertices[A.indices[j]];
         const Vector3f q = vertices[A.indices[(j + 1) % na]];
-        Vector3f d = minus(q, p);
+        Vector3f d = q - p;
         float h;
         if (!Vector3f::normalizeGetLength(d, h) || !(h > a))
             return false;
         for (std::size_t m = 0; m < nb; ++m) {
             const Vector3f& r = vertices[B.indices[m]];
             const Vector3f& s = vertices[B.indices[(m + 1) % nb]];
-            Vector3f e = minus(s, r);
+            Vector3f e = s - r;
             float length;
             if (!Vector3f::normalizeGetLength(e, length) || !(length > a))
                 continue;
@@ -66,8 +62,8 @@ std::uint64_t Mesh::mergeFacesAlongOverlappingEdges(const std::vector<std::vecto
                 continue;
             if (uFar != vFar && !(angleBetween(d, e) >= angleLimit))
                 continue;
-            const float tr = Vector3f::dot(minus(r, p), d);
-            const float ts = Vector3f::dot(minus(s, p), d);
+            const float tr = Vector3f::dot(r - p, d);
+            const float ts = Vector3f::dot(s - p, d);
             if (!(tr > a && tr >= ts && h - ts > a))
                 continue;
             const Polygon saved = A;

@@ -13,24 +13,9 @@ namespace util {
 
 namespace {
 
-Vector3f sub(const Vector3f& a, const Vector3f& b) { return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3f add(const Vector3f& a, const Vector3f& b) { return Vector3f{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3f scale(const Vector3f& a, float s) { return Vector3f{a.x * s, a.y * s, a.z * s}; }
 float squaredDistance(const Vector3f& a, const Vector3f& b) {
-    const Vector3f d = sub(a, b);
+    const Vector3f d = a - b;
     return Vector3f::dot(d, d);
-}
-
-Vector3f cross(const Vector3f& a, const Vector3f& b) {
-    Vector3f r;
-    Vector3f::cross(r, a, b);
-    return r;
-}
-
-Vector3f normalized(Vector3f v) {
-    float len;
-    Vector3f::normalizeGetLength(v, len);
-    return v;
 }
 
 float get(const Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
@@ -116,8 +101,8 @@ void getPolygonLineCrossings(const TrimPlane& plane, const Mesh::Polygon& polygo
                              const Vector3f& direction, std::vector<float>& out) {
     out.clear();
     const std::size_t n = polygon.indices.size();
-    const Vector3f behind = sub(point, direction);
-    const Vector3f ahead = add(point, direction);
+    const Vector3f behind = point - direction;
+    const Vector3f ahead = point + direction;
     for (std::size_t i = 0; i < n; ++i) {
         const Vector3f& a = plane.vertices.at(polygon.indices[i]);
         const Vector3f& b = plane.vertices.at(polygon.indices[(i + 1) % n]);
@@ -147,8 +132,8 @@ bool isPieceKept(const Mesh& mesh, const Mesh::Polygon& piece, const std::vector
     const Vector3f n = piece.normal;
     Vector3f centre{0, 0, 0};
     for (std::uint32_t v : piece.indices)
-        centre = add(centre, vertices.at(v));
-    centre = scale(centre, 1.0f / static_cast<float>(piece.indices.size()));
+        centre = centre + vertices.at(v);
+    centre = centre * (1.0f / static_cast<float>(piece.indices.size()));
     const Vector3f first = vertices.at(piece.indices.front());
 
     // The ray runs in the piece's plane across the mean direction of the cuts.
@@ -159,10 +144,10 @@ bool isPieceKept(const Mesh& mesh, const Mesh::Polygon& piece, const std::vector
             continue;
         const Vector3f c = cross(n, m);
         if (c.x * c.x > 1e-8f || c.y * c.y > 1e-8f || c.z * c.z > 1e-8f)
-            meanCut = add(meanCut, normalized(c));
+            meanCut = meanCut + normalized(c);
     }
     const Vector3f ray = normalized(cross(normalized(meanCut), n));
-    const Vector3f rayEnd = add(centre, ray);
+    const Vector3f rayEnd = centre + ray;
 
     const TrimPlane* nearest = nullptr;
     float best = std::numeric_limits<float>::max();
@@ -181,8 +166,8 @@ bool isPieceKept(const Mesh& mesh, const Mesh::Polygon& piece, const std::vector
         if (crossings.empty())
             continue;
         const auto [low, high] = std::minmax_element(crossings.begin(), crossings.end());
-        const Vector3f from = add(linePoint, scale(lineDirection, *low));
-        const Vector3f to = add(linePoint, scale(lineDirection, *high));
+        const Vector3f from = linePoint + (lineDirection * (*low));
+        const Vector3f to = linePoint + (lineDirection * (*high));
         const float span = squaredDistance(from, to);
         if (squaredDistance(hit, from) < span && squaredDistance(hit, to) < span) {
             nearest = &t;

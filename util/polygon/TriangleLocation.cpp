@@ -10,24 +10,10 @@ namespace util {
 
 namespace {
 
-Vector3f sub(const Vector3f& a, const Vector3f& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vector3f crossOf(const Vector3f& a, const Vector3f& b) {
-    Vector3f r;
-    Vector3f::cross(r, a, b);
-    return r;
-}
-
-float length(const Vector3f& a) {
-    return std::sqrt(Vector3f::dot(a, a));
-}
-
 // The point of the edge from e to f nearest q.
 Vector3f nearestOnEdge(const Vector3f& q, const Vector3f& e, const Vector3f& f) {
-    const Vector3f ef = sub(f, e);
-    const float s = Vector3f::dot(sub(q, e), ef);
+    const Vector3f ef = f - e;
+    const float s = Vector3f::dot(q - e, ef);
     const float squared = Vector3f::dot(ef, ef);
     if (s <= 0.0f || squared < 1e-25f)
         return e;
@@ -41,17 +27,17 @@ Vector3f nearestOnEdge(const Vector3f& q, const Vector3f& e, const Vector3f& f) 
 
 bool intersectLineTriangle(const Vector3f& o, const Vector3f& d, const Vector3f& v0, const Vector3f& v1,
                            const Vector3f& v2, float& t, float& u, float& v) {
-    const Vector3f e1 = sub(v1, v0);
-    const Vector3f e2 = sub(v2, v0);
-    const Vector3f p = crossOf(d, e2);
+    const Vector3f e1 = v1 - v0;
+    const Vector3f e2 = v2 - v0;
+    const Vector3f p = cross(d, e2);
     const float det = Vector3f::dot(e1, p);
     if (det > -1e-5f && det < 1e-5f)
         return false;
-    const Vector3f tv = sub(o, v0);
+    const Vector3f tv = o - v0;
     const float uu = Vector3f::dot(tv, p) / det;
     if (uu < 0.0f || uu > 1.0f)
         return false;
-    const Vector3f q = crossOf(tv, e1);
+    const Vector3f q = cross(tv, e1);
     const float vv = Vector3f::dot(d, q) / det;
     if (vv < 0.0f || uu + vv > 1.0f)
         return false;
@@ -97,7 +83,7 @@ void locatePointOnTriangles(const Vector3f& p, const Vector3f& d, const Triangle
             for (std::size_t k = 0; k < 3; ++k) {
                 const Vector3f e = position(mesh.indices[3 * tri + k]);
                 const Vector3f f = position(mesh.indices[3 * tri + (k + 1) % 3]);
-                const float distance = length(sub(q, nearestOnEdge(q, e, f)));
+                const float distance = length(q - nearestOnEdge(q, e, f));
                 if (distance < bestDistance) {
                     bestDistance = distance;
                     nearest = tri;
@@ -111,14 +97,14 @@ void locatePointOnTriangles(const Vector3f& p, const Vector3f& d, const Triangle
         const std::uint32_t ic = mesh.indices[3 * nearest + 2];
         const Vector3f a = position(ia), b = position(ib), c = position(ic);
         indices = {ia, ib, ic};
-        const float total = Vector3f::dot(crossOf(sub(b, a), sub(c, a)), n);
+        const float total = Vector3f::dot(cross(b - a, c - a), n);
         if (std::fabs(total) < 1e-25f) {
             weights = {1.0f, 0.0f, 0.0f};
             return;
         }
-        const Vector3f qa = sub(a, q), qb = sub(b, q), qc = sub(c, q);
-        weights = {Vector3f::dot(crossOf(qb, qc), n) / total, Vector3f::dot(crossOf(qc, qa), n) / total,
-                   Vector3f::dot(crossOf(qa, qb), n) / total};
+        const Vector3f qa = (a - q), qb = (b - q), qc = (c - q);
+        weights = {Vector3f::dot(cross(qb, qc), n) / total, Vector3f::dot(cross(qc, qa), n) / total,
+                   Vector3f::dot(cross(qa, qb), n) / total};
         return;
     }
     for (std::size_t tri = 0; tri < triangles; ++tri) {
@@ -129,12 +115,12 @@ void locatePointOnTriangles(const Vector3f& p, const Vector3f& d, const Triangle
             const Vector3f e = position(ie);
             const Vector3f f = position(iF);
             const Vector3f w = nearestOnEdge(q, e, f);
-            const float distance = length(sub(q, w));
+            const float distance = length(q - w);
             if (distance < bestDistance) {
                 bestDistance = distance;
-                const float edgeLength = length(sub(f, e));
+                const float edgeLength = length(f - e);
                 // A zero-length edge puts all weight on its start.
-                const float fraction = edgeLength > 0.0f ? length(sub(w, e)) / edgeLength : 0.0f;
+                const float fraction = edgeLength > 0.0f ? length(w - e) / edgeLength : 0.0f;
                 indices = {ie, iF, ig};
                 weights = {1.0f - fraction, fraction, 0.0f};
             }

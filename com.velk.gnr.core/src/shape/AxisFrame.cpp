@@ -9,12 +9,6 @@ namespace {
 using util::Matrixf;
 using util::Vector3f;
 
-Vector3f cross(const Vector3f& a, const Vector3f& b) {
-    Vector3f r;
-    Vector3f::cross(r, a, b);
-    return r;
-}
-
 float& component(Vector3f& v, int i) {
     return i == 0 ? v.x : i == 1 ? v.y : v.z;
 }

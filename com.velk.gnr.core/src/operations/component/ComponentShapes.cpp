@@ -24,15 +24,6 @@ using util::Vector3f;
 
 constexpr const char* COMPONENT_GEOMETRY_NAME = "from component split";
 
-Vector3f normalized(Vector3f v) {
-    float len;
-    Vector3f::normalizeGetLength(v, len);
-    return v;
-}
-
-Vector3f add(const Vector3f& a, const Vector3f& b) { return Vector3f{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3f sub(const Vector3f& a, const Vector3f& b) { return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3f scale(const Vector3f& a, float s) { return Vector3f{a.x * s, a.y * s, a.z * s}; }
 
 // The parent's scope frame without size: source coordinates into object coordinates.
 Matrixf sourceFrameOf(const Shape& parent) {
@@ -68,7 +59,7 @@ void markLimited(util::TrimPlane& plane, const Mesh& mesh, const Mesh::Polygon& 
     for (std::size_t k = 0; k < count; ++k) {
         if (k == edge || k == (edge + 1) % count)
             continue;
-        const float value = Vector3f::dot(n, sub(mapPoint(d, mesh.vertices.at(face.indices[k])), q));
+        const float value = Vector3f::dot(n, (mapPoint(d, mesh.vertices.at(face.indices[k])) - q));
         if (!haveReference) {
             reference = value;
             haveReference = true;
@@ -125,10 +116,10 @@ std::shared_ptr<util::TrimPlane> makeTrimPlane(const Mesh& mesh, std::uint32_t f
     if ((alpha < 0.01f || alpha > 179.99f) && Vector3f::dot(u, w) < 0.0f)
         return nullptr;
     const float half = static_cast<float>(b);
-    const Vector3f bisector = scale(normalized(add(u, w)), half);
-    const Vector3f along = scale(normalized(sub(e1, e0)), half);
-    const std::vector<Vector3f> corners{sub(sub(e0, bisector), along), add(sub(e1, bisector), along),
-                                        add(add(e1, bisector), along), sub(add(e0, bisector), along)};
+    const Vector3f bisector = normalized(u + w) * half;
+    const Vector3f along = normalized(e1 - e0) * half;
+    const std::vector<Vector3f> corners{e0 - bisector - along, e1 - bisector + along,
+                                        e1 + bisector + along, e0 + bisector - along};
     return std::make_shared<util::TrimPlane>(mesh.name, e0, e1, corners,
                                              Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3}));
 }

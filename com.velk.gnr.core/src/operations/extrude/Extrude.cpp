@@ -24,20 +24,6 @@ using util::Vector3f;
 
 constexpr float MIN_DISTANCE = 0.0018f;
 
-Vector3f add(const Vector3f& a, const Vector3f& b, float s) {
-    return Vector3f{a.x + b.x * s, a.y + b.y * s, a.z + b.z * s};
-}
-
-Vector3f normalized(Vector3f v) {
-    float length;
-    Vector3f::normalizeGetLength(v, length);
-    return v;
-}
-
-Vector3f negated(const Vector3f& v) {
-    return Vector3f{-v.x, -v.y, -v.z};
-}
-
 // Per vertex, the normalised sum of the normals of the faces using it, holes counted with their
 // normal reversed (a single face's normal unchanged); (0, 1, 0) for a vertex no face uses. Only
 // faces count: a mesh's points or edges never reach the extrusion.
@@ -46,11 +32,11 @@ std::vector<Vector3f> averagedFaceNormals(const Mesh& mesh, const Mesh::HoleMap&
     std::vector<std::uint32_t> count(mesh.vertices.size(), 0);
     for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
         const Mesh::Polygon& face = mesh.faces[f];
-        const Vector3f n = holeMap.getOuter(static_cast<std::uint32_t>(f)) >= 0 ? negated(face.normal) : face.normal;
+        const Vector3f n = holeMap.getOuter(static_cast<std::uint32_t>(f)) >= 0 ? -face.normal : face.normal;
         for (std::uint32_t v : face.indices) {
             if (v >= sum.size())
                 continue;
-            sum[v] = count[v] == 0 ? n : add(sum[v], n, 1.0f);
+            sum[v] = count[v] == 0 ? n : (sum[v] + n * 1.0f);
             ++count[v];
         }
     }
@@ -86,21 +72,21 @@ std::unique_ptr<Mesh> extrudeMesh(const Mesh& mesh, Extrusion& x, bool& lowTopVe
     if (x.mode == 0 || x.mode == 1 || x.mode == 3) {
         const float a = std::fabs(x.d);
         for (std::uint32_t v = 0; v < n; ++v)
-            vertices.push_back(add(vertices[v], x.axis, a));
+            vertices.push_back(vertices[v] + x.axis * a);
     } else if (x.mode == 2) {
         for (std::uint32_t v = 0; v < n; ++v) {
             const float g = x.topHeight - Vector3f::dot(vertices[v], x.axis);
             if (g < 8e-4f)
                 lowTopVertex = true;
-            vertices.push_back(add(vertices[v], x.axis, g));
+            vertices.push_back(vertices[v] + x.axis * g);
         }
     } else if (x.mode == 5) {
         const std::vector<Vector3f> normals = averagedFaceNormals(mesh, holeMap);
         for (std::uint32_t v = 0; v < n; ++v) {
             const Vector3f m = normalized(mapVector(x.normalM, normals[v]));
             if (!x.direction)
-                x.direction = x.d < 0 ? negated(m) : m;
-            vertices.push_back(add(vertices[v], m, x.d));
+                x.direction = x.d < 0 ? -m : m;
+            vertices.push_back(vertices[v] + m * x.d);
         }
     }
 
@@ -117,7 +103,7 @@ std::unique_ptr<Mesh> extrudeMesh(const Mesh& mesh, Extrusion& x, bool& lowTopVe
         for (std::size_t i = 0; i < f.indices.size(); ++i) {
             if (x.mode == 4) {
                 top[i] = static_cast<std::uint32_t>(vertices.size());
-                vertices.push_back(add(vertices[f.indices[i]], faceDirection, x.d));
+                vertices.push_back(vertices[f.indices[i]] + faceDirection * x.d);
             } else {
                 top[i] = f.indices[i] + n;
             }
@@ -151,7 +137,7 @@ std::unique_ptr<Mesh> extrudeMesh(const Mesh& mesh, Extrusion& x, bool& lowTopVe
         if (x.mode == 4) {
             faceDirection = normalized(mapVector(x.normalM, face.normal));
             if (!x.direction)
-                x.direction = x.d < 0 ? negated(faceDirection) : faceDirection;
+                x.direction = x.d < 0 ? -faceDirection : faceDirection;
         }
         const auto bottomIndex = static_cast<std::uint32_t>(faces.size());
         Mesh::Polygon bottom = copyOf(face, face.indices);

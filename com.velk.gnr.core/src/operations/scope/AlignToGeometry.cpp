@@ -20,24 +20,8 @@ using util::Matrixf;
 using util::Mesh;
 using util::Vector3f;
 
-Vector3f sub(const Vector3f& a, const Vector3f& b) { return Vector3f{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3f scale(const Vector3f& a, float s) { return Vector3f{a.x * s, a.y * s, a.z * s}; }
-Vector3f neg(const Vector3f& a) { return Vector3f{-a.x, -a.y, -a.z}; }
-float length(const Vector3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-Vector3f cross(const Vector3f& a, const Vector3f& b) {
-    Vector3f r;
-    Vector3f::cross(r, a, b);
-    return r;
-}
 
 // v / |v|, or (0, 1, 0) when |v| is not above 1e-25.
-Vector3f normalized(Vector3f v) {
-    float len;
-    Vector3f::normalizeGetLength(v, len);
-    return v;
-}
-
 Vector3f mapNormal(const Matrixf& m, const Vector3f& n) {
     Matrixf c;
     Matrixf::cofactors(m, c);
@@ -52,7 +36,7 @@ Vector3f rotationOf(const Vector3f& angles, const Vector3f& v) {
     return mapVector(r, v);
 }
 
-Vector3f projectIntoPlane(const Vector3f& r, const Vector3f& n) { return sub(r, scale(n, Vector3f::dot(r, n))); }
+Vector3f projectIntoPlane(const Vector3f& r, const Vector3f& n) { return r - (n * Vector3f::dot(r, n)); }
 
 Vector3f anglesOf(const Vector3f& x, const Vector3f& y, const Vector3f& z) {
     Vector3f a;
@@ -118,7 +102,7 @@ bool findLongestEdge(const Mesh& mesh, std::int32_t& face, std::int32_t& edge) {
     for (std::size_t f = first; f < last; ++f) {
         const auto& corners = mesh.faces[f].indices;
         for (std::size_t j = 0; j < corners.size(); ++j) {
-            const Vector3f d = sub(mesh.vertices[corners[(j + 1) % corners.size()]], mesh.vertices[corners[j]]);
+            const Vector3f d = mesh.vertices[corners[(j + 1) % corners.size()]] - mesh.vertices[corners[j]];
             const float squared = Vector3f::dot(d, d);
             if (squared > best * 0.001f + best) {
                 best = squared;
@@ -137,7 +121,7 @@ void getFaceAlignedTrafo(const Shape& shape, const Vector3f& n, Vector3f& angles
     Vector3f r = projectIntoPlane(rotationOf(shape.scopeRotation, Vector3f{1, 0, 0}), n);
     if (length(r) < 8e-4f)
         r = projectIntoPlane(rotationOf(shape.scopeRotation, Vector3f{0, 1, 0}), n);
-    const Vector3f x = scale(r, 1.0f / length(r));
+    const Vector3f x = r * (1.0f / length(r));
     const Vector3f& y = n;
     const Vector3f z = cross(x, y);
     angles = anglesOf(x, y, z);
@@ -161,11 +145,11 @@ bool alignToEdge(Shape& shape, const std::vector<Vector3f>& vertices, const Matr
     if (upAxis != 1 && upAxis != 2)
         return false;
     const Vector3f p0 = vertices[edgePrimitive.indices[0]];
-    const Vector3f d = mapVector(m, sub(vertices[edgePrimitive.indices[1]], p0));
+    const Vector3f d = mapVector(m, (vertices[edgePrimitive.indices[1]] - p0));
     const float len = length(d);
     if (!(len > 1e-25f))
         return false;
-    const Vector3f x = scale(d, 1.0f / len);
+    const Vector3f x = d * (1.0f / len);
     const Vector3f n = mapNormal(m, edgePrimitive.normal);
     Vector3f y, z;
     if (upAxis == 1) {
@@ -194,7 +178,7 @@ bool alignToPoint(Shape& shape, const std::vector<Vector3f>& vertices, const Mat
         const Vector3f r = projectIntoPlane(rotationOf(shape.pivotRotation, Vector3f{1, 0, 0}), n);
         const float len = length(r);
         if (len > 8e-4f && len > 1e-25f) {
-            x = scale(r, 1.0f / len);
+            x = r * (1.0f / len);
             if (upAxis == 1) {
                 y = n;
                 z = cross(x, y);
@@ -254,27 +238,27 @@ bool alignToFace(Shape& shape, const Mesh& mesh, const Matrixf& m, std::uint32_t
     switch (upAxis) {
     case -1:
         Q = mapPoint(m, mesh.vertices[corners[(e + 1) % n]]);
-        x = neg(X);
-        y = neg(N);
-        z = neg(Y);
+        x = -X;
+        y = -N;
+        z = -Y;
         shape.scopeSize = Vector3f{w, d, h};
-        shape.scopeTranslation = Vector3f{-Vector3f::dot(X, sub(hi, Q)), -offset, -Vector3f::dot(Y, sub(hi, Q))};
+        shape.scopeTranslation = Vector3f{-Vector3f::dot(X, hi - Q), -offset, -Vector3f::dot(Y, hi - Q)};
         break;
     case -2:
         Q = mapPoint(m, mesh.vertices[corners[e]]);
         x = Y;
         y = X;
-        z = neg(N);
+        z = -N;
         shape.scopeSize = Vector3f{h, w, d};
-        shape.scopeTranslation = Vector3f{Vector3f::dot(Y, sub(lo, Q)), Vector3f::dot(X, sub(lo, Q)), -offset};
+        shape.scopeTranslation = Vector3f{Vector3f::dot(Y, lo - Q), Vector3f::dot(X, lo - Q), -offset};
         break;
     case 1:
         Q = mapPoint(m, mesh.vertices[corners[e]]);
         x = X;
         y = N;
-        z = neg(Y);
+        z = -Y;
         shape.scopeSize = Vector3f{w, d, h};
-        shape.scopeTranslation = Vector3f{Vector3f::dot(X, sub(lo, Q)), offset, -Vector3f::dot(Y, sub(lo, Q)) - h};
+        shape.scopeTranslation = Vector3f{Vector3f::dot(X, lo - Q), offset, -Vector3f::dot(Y, lo - Q) - h};
         break;
     default:
         Q = mapPoint(m, mesh.vertices[corners[e]]);
@@ -282,7 +266,7 @@ bool alignToFace(Shape& shape, const Mesh& mesh, const Matrixf& m, std::uint32_t
         y = Y;
         z = N;
         shape.scopeSize = Vector3f{w, h, d};
-        shape.scopeTranslation = Vector3f{Vector3f::dot(X, sub(lo, Q)), Vector3f::dot(Y, sub(lo, Q)), offset};
+        shape.scopeTranslation = Vector3f{Vector3f::dot(X, lo - Q), Vector3f::dot(Y, lo - Q), offset};
         break;
     }
     shape.pivotPosition = Q;
@@ -429,7 +413,7 @@ bool alignScopeToGeometry(Shape& shape, UpAxis upAxis, std::int32_t mode, std::i
     shape.scopeTranslation = Vector3f{0, 0, 0};
     shape.fitScopeToGeometry();
     const Vector3f anchor = mapPoint(K, W.vertices[anchorPrimitive->indices[anchorCorner]]);
-    shape.scopeTranslation = sub(shape.scopeTranslation, anchor);
+    shape.scopeTranslation = shape.scopeTranslation - anchor;
     shape.transformTrimPlanes(oldPivot);
     return true;
 }
@@ -445,7 +429,7 @@ void initFromLot(Shape& shape) {
     const Mesh::Polygon& lot = L.faces[0];
     const std::size_t n = lot.indices.size();
     const Matrixf back = inverseRotation(shape.pivotRotation);
-    const auto local = [&](const Vector3f& v) { return mapVector(back, sub(v, shape.pivotPosition)); };
+    const auto local = [&](const Vector3f& v) { return mapVector(back, v - shape.pivotPosition); };
 
     // The face normally uses every vertex once, corner i being vertex i; otherwise the new mesh
     // is built per corner so that no list is read past its end.

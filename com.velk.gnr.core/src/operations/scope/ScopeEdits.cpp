@@ -17,12 +17,6 @@ namespace {
 using util::Matrixf;
 using util::Vector3f;
 
-Vector3f cross(const Vector3f& a, const Vector3f& b) {
-    Vector3f r;
-    Vector3f::cross(r, a, b);
-    return r;
-}
-
 Matrixf rotation(const Vector3f& angles) {
     Matrixf r;
     Matrixf::fromEulerAngles(r, angles.x, angles.y, angles.z);
