@@ -12,7 +12,7 @@
 
 #include <fstream>
 #include <memory>
-#include <regex>
+#include <boost/regex.hpp>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -96,8 +96,8 @@ std::string classBody(const std::string& header, const std::string& name) {
 // The first capture group of each match, joined with the second (after a space) when there is one.
 Names matches(const std::string& text, const std::string& pattern) {
     Names out;
-    const std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    const boost::regex re(pattern);
+    for (auto it = boost::sregex_iterator(text.begin(), text.end(), re); it != boost::sregex_iterator(); ++it)
         out.push_back(it->size() > 2 ? (*it)[1].str() + " " + (*it)[2].str() : (*it)[1].str());
     return out;
 }
