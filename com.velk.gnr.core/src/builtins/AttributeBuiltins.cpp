@@ -5,6 +5,7 @@
 #include "constants/RuntimeConstants.h"
 #include "derivation/DerivationContext.h"
 #include "interpreter/BuiltinFamilies.h"
+#include "operations/OperationSupport.h"
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/Processor.h"
 #include "rulefile/BuiltinTable.h"
@@ -285,16 +286,6 @@ bool isReadOnlyStringName(const std::wstring& name) {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-// printf's %f: fixed notation with six decimals, whatever the global locale.
-std::wstring fixedSix(double value) {
-    std::wostringstream out;
-    out.imbue(std::locale::classic());
-    out.setf(std::ios::fixed);
-    out.precision(6);
-    out << value;
-    return out.str();
-}
-
 void setFloatValue(Processor& p, const GC::RuleString& name, double value, bool trackerOpen) {
     const std::wstring& n = *name;
     core::Shape& shape = currentShape(p);
@@ -319,7 +310,7 @@ void setFloatValue(Processor& p, const GC::RuleString& name, double value, bool 
         return;
     }
     if (isReadOnlyFloatName(n)) {
-        p.addSRLWarning(L"Can not set float attribute " + n + L" to " + fixedSix(value) + L" (read-only)");
+        p.addSRLWarning(L"Can not set float attribute " + n + L" to " + core::ops::fixedSix(value) + L" (read-only)");
         return;
     }
     storeWrite(p, name, trackerOpen, [&](core::AttributeStore& store, const core::AttributeStore::SetPtr& set) {

@@ -58,6 +58,16 @@ bool isEmptyGeometry(const core::Shape& shape) {
     return true;
 }
 
+// Pops the shape stack back to the depth it had, on every path out of a nested call.
+struct StackRestore {
+    std::deque<Processor::ShapeEntry>& stack;
+    std::size_t depth;
+    ~StackRestore() {
+        while (stack.size() > depth)
+            stack.pop_back();
+    }
+};
+
 // Keeps the count of nested execute calls.
 struct NestingGuard {
     std::uint32_t& depth;
@@ -234,11 +244,38 @@ void Processor::nestedCall(core::Shape* shape, std::int32_t entryIndex) {
     const SRB::MethodRecord* method = entry != nullptr ? entry->method() : nullptr;
     if (method == nullptr)
         throw BadCode("nested call of an entry that holds no method");
+    const std::size_t depth = shapeStack.size();
     pushShape(shape);
+    const StackRestore restore{shapeStack, depth};
     operandStack.duplicateArguments(*frameStack.back());
     pushFrame(method);
     execute();
-    popShape();
+}
+
+void Processor::pushChildShape(core::Shape& shape, std::int32_t opSeq) {
+    const std::size_t depth = shapeStack.size();
+    // The state the shape had when its sequence started: the previous shape of its operations.
+    shapeStack.push_back(ShapeEntry(new core::Shape(shape, true), ShapeRelease{true}));
+    const StackRestore restore{shapeStack, depth};
+    struct TrackerScope {
+        core::SRTracker* tracker;
+        ~TrackerScope() {
+            if (tracker != nullptr)
+                tracker->pop();
+        }
+    };
+    if (trackerPtr)
+        trackerPtr->push(0);
+    const TrackerScope scope{trackerPtr.get()};
+    nestedCall(&shape, opSeq);
+}
+
+std::string Processor::ruleName() const {
+    if (srb == nullptr || predecessorShape == nullptr || predecessorShape->ruleIndex <= 0)
+        return {};
+    const SRB::CPEntry* entry = srb->entry(predecessorShape->ruleIndex);
+    const SRB::MethodRecord* method = entry != nullptr ? entry->method() : nullptr;
+    return method == nullptr ? std::string() : util::toOSNarrow(method->name + method->descriptor);
 }
 
 double Processor::runOperationSequence(std::int32_t index) {

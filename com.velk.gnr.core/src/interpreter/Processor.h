@@ -147,6 +147,8 @@ public:
     const core::LocalEditNode& localEditKeys() const override;
     void applyLocalEdits(const core::LocalEditValues& values) override;
     double runOperationSequence(std::int32_t index) override;
+    void pushChildShape(core::Shape& shape, std::int32_t opSeq) override;
+    std::string ruleName() const override;
     double checkFloat(double value) override;
     void addSRLWarning(const std::wstring& message) override;
 

@@ -75,6 +75,17 @@ public:
     // frame and returns the float it leaves on the operand stack.
     virtual double runOperationSequence(std::int32_t index) = 0;
 
+    // --- child shapes ---
+    // Runs operation sequence `opSeq` (an entry index of the rule file) on `shape`, which the
+    // caller owns, as a child of the current shape: a seeded copy of the shape (it advances the
+    // shape's generator once) becomes the previous shape, the shape the current one, a tracker
+    // node of kind 0 is open while the sequence runs with the current frame's arguments. Both
+    // stack entries and the node are gone when it returns or throws; an exception ends the run.
+    virtual void pushChildShape(core::Shape& shape, std::int32_t opSeq) = 0;
+    // The running rule as messages name it ("Rule '%s' ..."): name then descriptor of the rule
+    // method of the run shape, UTF-8; empty when there is none.
+    virtual std::string ruleName() const = 0;
+
     // --- split/repeat tracking and local edits ---
     // The interpreter's split/repeat tracker, or null when it keeps none.
     virtual core::SRTracker* tracker() = 0;

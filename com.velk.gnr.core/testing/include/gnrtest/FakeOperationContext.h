@@ -69,6 +69,29 @@ public:
         return opSeqs.at(static_cast<std::size_t>(index))(*this);
     }
 
+    // As the interpreter does it: a seeded copy below the shape, a tracker node of kind 0, the
+    // sequence, then both entries and the node go again, also when the sequence throws.
+    void pushChildShape(core::Shape& shape, std::int32_t opSeq) override {
+        auto previous = std::make_unique<core::Shape>(shape, true);
+        const std::size_t depth = stack.size();
+        stack.push_back(previous.get());
+        stack.push_back(&shape);
+        if (trackerPtr)
+            trackerPtr->push(0);
+        struct Restore {
+            FakeOperationContext& self;
+            std::size_t depth;
+            ~Restore() {
+                if (self.trackerPtr)
+                    self.trackerPtr->pop();
+                self.stack.resize(depth);
+            }
+        } restore{*this, depth};
+        ++childSequences;
+        runOperationSequence(opSeq);
+    }
+    std::string ruleName() const override { return rule; }
+
     core::SRTracker* tracker() override { return trackerPtr.get(); }
     const core::LocalEditNode& localEditKeys() const override { return keys; }
     void applyLocalEdits(const core::LocalEditValues& values) override {
@@ -98,6 +121,8 @@ public:
     const core::SRLSettings* settingsPtr = nullptr;
     bool derivationRunning = true;
     std::vector<std::function<double(FakeOperationContext&)>> opSeqs;
+    std::size_t childSequences = 0; // pushChildShape calls
+    std::string rule = "Lot()V";
     std::unique_ptr<core::SRTracker> trackerPtr;
     core::LocalEditNode keys;
     core::AttributeStore store;
