@@ -1,5 +1,5 @@
 # Set-up commands (see README.md):
-#   make run   install dependencies, build, run the example host
+#   make run   install dependencies, build the example host and what it loads, run it
 #   make test  install dependencies, build and test in the release, asan and tsan presets, and
 #              run every fuzz harness once over its seed corpus and regressions (fuzz preset)
 
@@ -20,7 +20,10 @@ build-%: deps
 test-%: build-%
 	ctest --preset $* -j $(JOBS)
 
-run: build-release
+# The example needs only the runtime, its plug-ins and the package step: no tests or benchmarks.
+run: deps
+	cmake --preset release
+	cmake --build --preset release --target gnr_example -j $(JOBS)
 	./build/release/bin/gnr_example
 
 test: test-release test-asan test-tsan test-fuzz
