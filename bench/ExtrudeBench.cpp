@@ -1,7 +1,8 @@
 // Extrusion and the mesh passes around it: extrusion along the world's y axis and along face
-// normals of a grid of 100 000 quads, duplicate-face removal on 150 000 quads, scope alignment to
-// the geometry's smallest rectangle over 100 000 vertices, beside CGAL's extrude_mesh (alone and followed by
-// the polygon-soup point and polygon merges), polygon-soup merge, convex hull and minimum rectangle on the same data; the straight-vertex and
+// normals of a grid of 100 000 quads and of one 12-corner footprint, duplicate-face removal on
+// 150 000 quads, scope alignment to the geometry's smallest rectangle over 100 000 vertices,
+// beside CGAL's extrude_mesh (alone and followed by the polygon-soup point and polygon merges),
+// polygon-soup merge, convex hull and minimum rectangle on the same data; the straight-vertex and
 // collinear-corner passes as figures only.
 
 #include "operations/extrude/Extrude.h"
@@ -84,6 +85,23 @@ void BM_Extrude(benchmark::State& state) {
         benchmark::Counter(double(GRID_X) * GRID_Z, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Extrude)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// One footprint of 12 corners (a cross of five unit squares), as a lot's single face.
+void BM_ExtrudeFootprint(benchmark::State& state) {
+    const std::vector<Vector3f> v{{1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 0, 2}, {1, 0, 2}, {1, 0, 3},
+                                  {2, 0, 3}, {2, 0, 2}, {3, 0, 2}, {3, 0, 1}, {2, 0, 1}, {2, 0, 0}};
+    Mesh m("footprint", v, {Mesh::Polygon({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})});
+    m.updateFaceNormals();
+    core::Shape source;
+    source.setGeometry(util::GeometryPtr(new util::Geometry("footprint", std::make_unique<Mesh>(m))));
+    source.fitScopeToGeometry();
+    const auto mode = static_cast<core::ops::ExtrusionMode>(state.range(0));
+    for (auto _ : state) {
+        core::Shape s(source);
+        benchmark::DoNotOptimize(core::ops::extrude(s, 10.0, Matrixf::identity(), nullptr, mode));
+    }
+}
+BENCHMARK(BM_ExtrudeFootprint)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 SurfaceMesh cgalGrid() {
     std::vector<Vector3f> v;
