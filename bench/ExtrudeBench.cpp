@@ -1,7 +1,8 @@
 // Extrusion and the mesh passes around it: extrusion along the world's y axis and along face
-// normals of a grid of 100 000 quads, duplicate-face removal on 150 000 quads, scope alignment to
-// the geometry's smallest rectangle over 100 000 vertices, beside CGAL's extrude_mesh, polygon-soup
-// merge, convex hull and minimum rectangle on the same data; the straight-vertex and
+// normals of a grid of 100 000 quads and of one 12-corner footprint, duplicate-face removal on
+// 150 000 quads, scope alignment to the geometry's smallest rectangle over 100 000 vertices,
+// beside CGAL's extrude_mesh (alone and followed by the polygon-soup point and polygon merges),
+// polygon-soup merge, convex hull and minimum rectangle on the same data; the straight-vertex and
 // collinear-corner passes as figures only.
 
 #include "operations/extrude/Extrude.h"
@@ -85,6 +86,23 @@ void BM_Extrude(benchmark::State& state) {
 }
 BENCHMARK(BM_Extrude)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// One footprint of 12 corners (a cross of five unit squares), as a lot's single face.
+void BM_ExtrudeFootprint(benchmark::State& state) {
+    const std::vector<Vector3f> v{{1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 0, 2}, {1, 0, 2}, {1, 0, 3},
+                                  {2, 0, 3}, {2, 0, 2}, {3, 0, 2}, {3, 0, 1}, {2, 0, 1}, {2, 0, 0}};
+    Mesh m("footprint", v, {Mesh::Polygon({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})});
+    m.updateFaceNormals();
+    core::Shape source;
+    source.setGeometry(util::GeometryPtr(new util::Geometry("footprint", std::make_unique<Mesh>(m))));
+    source.fitScopeToGeometry();
+    const auto mode = static_cast<core::ops::ExtrusionMode>(state.range(0));
+    for (auto _ : state) {
+        core::Shape s(source);
+        benchmark::DoNotOptimize(core::ops::extrude(s, 10.0, Matrixf::identity(), nullptr, mode));
+    }
+}
+BENCHMARK(BM_ExtrudeFootprint)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
 SurfaceMesh cgalGrid() {
     std::vector<Vector3f> v;
     std::vector<std::vector<std::uint32_t>> cycles;
@@ -116,6 +134,35 @@ void BM_CgalExtrudeMesh(benchmark::State& state) {
         benchmark::Counter(double(GRID_X) * GRID_Z, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CgalExtrudeMesh)->Unit(benchmark::kMillisecond);
+
+// The same extrusion followed by the clean-up the extrusion worker does: the prisms as a polygon
+// soup, coincident points merged, then duplicate polygons.
+void BM_CgalExtrudeMeshAndMergeSoup(benchmark::State& state) {
+    const SurfaceMesh input = cgalGrid();
+    for (auto _ : state) {
+        SurfaceMesh output;
+        auto bottom = [](SurfaceMesh::Vertex_index, SurfaceMesh::Vertex_index) {};
+        auto top = [&](SurfaceMesh::Vertex_index, SurfaceMesh::Vertex_index out) {
+            const Kernel::Point_3& p = output.point(out);
+            output.point(out) = Kernel::Point_3(p.x(), p.y() + 1.5, p.z());
+        };
+        PMP::extrude_mesh(input, output, bottom, top);
+        std::vector<Kernel::Point_3> points(output.points().begin(), output.points().end());
+        std::vector<std::vector<std::size_t>> polygons;
+        polygons.reserve(output.number_of_faces());
+        for (SurfaceMesh::Face_index f : output.faces()) {
+            std::vector<std::size_t>& polygon = polygons.emplace_back();
+            for (SurfaceMesh::Vertex_index v : CGAL::vertices_around_face(output.halfedge(f), output))
+                polygon.push_back(v);
+        }
+        benchmark::DoNotOptimize(PMP::merge_duplicate_points_in_polygon_soup(points, polygons));
+        benchmark::DoNotOptimize(PMP::merge_duplicate_polygons_in_polygon_soup(points, polygons));
+        benchmark::DoNotOptimize(polygons.size());
+    }
+    state.counters["faces"] =
+        benchmark::Counter(double(GRID_X) * GRID_Z, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_CgalExtrudeMeshAndMergeSoup)->Unit(benchmark::kMillisecond);
 
 // 75 000 cells, each twice: once as is, once reversed and started elsewhere.
 void duplicateSoup(std::vector<Vector3f>& v, std::vector<std::vector<std::uint32_t>>& faces) {

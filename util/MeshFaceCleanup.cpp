@@ -129,6 +129,18 @@ bool removeRepeatedCorners(Mesh::Polygon& p) {
     const std::size_t n = p.indices.size();
     if (n == 0)
         return false;
+    // Most faces have no repeated neighbours and three distinct corners: nothing to change.
+    if (n >= 3) {
+        const std::uint32_t* c = p.indices.data();
+        bool repeats = c[n - 1] == c[0];
+        bool third = false;
+        for (std::size_t k = 1; k < n && !repeats; ++k) {
+            repeats = c[k] == c[k - 1];
+            third = third || (c[k] != c[0] && c[k] != c[1]);
+        }
+        if (!repeats && third)
+            return false;
+    }
     // The first corner of every run of repeats, and the run's last corner.
     std::vector<std::size_t> kept;
     std::vector<std::size_t> runEnds;

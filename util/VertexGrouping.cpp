@@ -127,6 +127,133 @@ std::vector<std::uint32_t> firstPointsWithin(const std::vector<Vector3f>& points
     return result;
 }
 
+// The groups of findCloseVertexGroupsOctree on a grid of cells a little more than twice as wide as
+// the tolerance: the ball of the tolerance around a point reaches, per axis, only its own cell and
+// the neighbour on the nearer side, so eight cells hold every point within it. The same distance
+// test in double gives the octree's answer. False, with nothing done, when the grid cannot give
+// it: a tolerance not above 0 or not finite, a coordinate not finite or too far out for the cells.
+bool findCloseVertexGroupsOnGrid(const std::vector<Vector3f>& vertices, float tolerance, std::uint32_t first,
+                                 std::uint32_t candidateStart, const std::vector<bool>* marks, MergeGroups& groups) {
+    if (!(tolerance > 0.0f) || !std::isfinite(tolerance))
+        return false;
+    const std::size_t n = vertices.size();
+    const std::size_t count = n - candidateStart;
+    const double cell = 2.0 * double(tolerance) * (1.0 + 1e-5);
+    constexpr double LIMIT = 1073741824.0; // 2^30 cells: the division stays exact enough
+    struct Cell {
+        std::int32_t x, y, z;
+    };
+    // Per point its cell and, per axis, the side (bit set: the upper neighbour) its ball reaches.
+    std::vector<Cell> cells(count);
+    std::vector<std::uint8_t> sides(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vector3f& p = vertices[candidateStart + k];
+        const double q[3] = {double(p.x) / cell, double(p.y) / cell, double(p.z) / cell};
+        std::int32_t c[3];
+        std::uint8_t side = 0;
+        for (int a = 0; a < 3; ++a) {
+            if (!(std::fabs(q[a]) < LIMIT))
+                return false;
+            const double f = std::floor(q[a]);
+            c[a] = static_cast<std::int32_t>(f);
+            if (q[a] - f >= 0.5)
+                side |= std::uint8_t(1u << a);
+        }
+        cells[k] = {c[0], c[1], c[2]};
+        sides[k] = side;
+    }
+
+    // Open addressing from cell to its number, numbers in order of first appearance.
+    constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
+    std::size_t capacity = 16;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    const std::size_t mask = capacity - 1;
+    std::vector<Cell> slotCells(capacity);
+    std::vector<std::uint32_t> slotIds(capacity, EMPTY);
+    const auto slotOf = [&](const Cell& c) {
+        std::uint64_t h = std::uint64_t(std::uint32_t(c.x)) * 0x9E3779B97F4A7C15ull;
+        h ^= std::uint64_t(std::uint32_t(c.y)) * 0xC2B2AE3D27D4EB4Full;
+        h ^= std::uint64_t(std::uint32_t(c.z)) * 0x165667B19E3779F9ull;
+        std::size_t s = static_cast<std::size_t>(h ^ (h >> 31)) & mask;
+        while (slotIds[s] != EMPTY && (slotCells[s].x != c.x || slotCells[s].y != c.y || slotCells[s].z != c.z))
+            s = (s + 1) & mask;
+        return s;
+    };
+    std::vector<std::uint32_t> cellId(count);
+    std::uint32_t cellCount = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t s = slotOf(cells[k]);
+        if (slotIds[s] == EMPTY) {
+            slotIds[s] = cellCount++;
+            slotCells[s] = cells[k];
+        }
+        cellId[k] = slotIds[s];
+    }
+    // The points of each cell in ascending order.
+    std::vector<std::uint32_t> starts(std::size_t{cellCount} + 1, 0);
+    for (std::uint32_t id : cellId)
+        ++starts[id + 1];
+    for (std::uint32_t c = 0; c < cellCount; ++c)
+        starts[c + 1] += starts[c];
+    std::vector<std::uint32_t> members(count);
+    {
+        std::vector<std::uint32_t> fill(starts.begin(), starts.end() - 1);
+        for (std::size_t k = 0; k < count; ++k)
+            members[fill[cellId[k]]++] = static_cast<std::uint32_t>(candidateStart + k);
+    }
+
+    std::vector<bool> done = initialDone(n, candidateStart, marks);
+    const double tol2 = double(tolerance) * double(tolerance);
+    std::vector<std::uint32_t> found;
+    for (std::size_t i = first; i < n; ++i) {
+        if (done[i])
+            continue;
+        const std::size_t k = i - candidateStart;
+        const Vector3f& p = vertices[i];
+        found.clear();
+        const auto collect = [&](std::uint32_t id) {
+            for (std::uint32_t m = starts[id]; m < starts[id + 1]; ++m) {
+                const std::uint32_t v = members[m];
+                if (!done[v] && squaredDistance(vertices[v], p) <= tol2)
+                    found.push_back(v);
+            }
+        };
+        collect(cellId[k]);
+        const Cell& home = cells[k];
+        for (std::uint8_t corner = 1; corner < 8; ++corner) {
+            Cell c = home;
+            if (corner & 1)
+                c.x += (sides[k] & 1) ? 1 : -1;
+            if (corner & 2)
+                c.y += (sides[k] & 2) ? 1 : -1;
+            if (corner & 4)
+                c.z += (sides[k] & 4) ? 1 : -1;
+            const std::size_t s = slotOf(c);
+            if (slotIds[s] != EMPTY)
+                collect(slotIds[s]);
+        }
+        if (found.size() <= 1) {
+            done[i] = true;
+            continue;
+        }
+        std::sort(found.begin(), found.end());
+        // As the octree search: the lowest free entry (which may lie before first), then every
+        // free entry from first on.
+        std::vector<std::uint32_t> group;
+        for (std::uint32_t v : found) {
+            if (done[v] || (!group.empty() && v < first))
+                continue;
+            group.push_back(v);
+            done[v] = true;
+        }
+        done[i] = true;
+        if (group.size() >= 2)
+            groups.push_back(std::move(group));
+    }
+    return true;
+}
+
 } // namespace
 
 void findCloseVertexGroups(const std::vector<Vector3f>& vertices, float tolerance, std::uint32_t first,
@@ -163,6 +290,8 @@ void findCloseVertexGroupsOctree(const std::vector<Vector3f>& vertices, float to
     const std::size_t n = vertices.size();
     if (candidateStart >= n)
         return;
+    if (findCloseVertexGroupsOnGrid(vertices, tolerance, first, candidateStart, marks, groups))
+        return;
     const PointOctree octree(PointOctree::depthFor(n - candidateStart), vertices, candidateStart);
     std::vector<bool> done = initialDone(n, candidateStart, marks);
     std::vector<PointRef> found;
@@ -194,7 +323,8 @@ void findCloseVertexGroupsOctree(const std::vector<Vector3f>& vertices, float to
     }
 }
 
-void removeFromMergeGroup(std::uint32_t vertex, std::vector<std::uint32_t>& group, std::vector<std::uint32_t>& groupOf) {
+void removeFromMergeGroup(std::uint32_t vertex, std::vector<std::uint32_t>& group,
+                          std::vector<std::uint32_t>& groupOf) {
     const auto it = std::lower_bound(group.begin(), group.end(), vertex);
     if (it == group.end() || *it != vertex)
         return;

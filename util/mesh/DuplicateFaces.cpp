@@ -33,13 +33,49 @@ std::size_t Mesh::removeDuplicateFaces(int mode, bool compareAttributes, std::ve
         return v < vertices.size() && (selection == nullptr || (v < selection->size() && (*selection)[v]));
     };
     std::vector<std::uint32_t> offsets(vertices.size() + 1, 0);
-    std::vector<bool> isHole(faces.size(), false);
+    // Faces kept out of the vertex lists: holes, and faces no other face can pair with.
+    std::vector<bool> leftOut(faces.size(), false);
     for (const auto& [hole, outer] : holeMap.outerByHole) {
         if (hole < faces.size())
-            isHole[hole] = true;
+            leftOut[hole] = true;
+    }
+    // Faces of one cycle have equal vertex sums and counts; a differing key rules a pair out.
+    std::vector<std::uint64_t> keys(faces.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        std::uint64_t key = faces[f].indices.size();
+        for (std::uint32_t v : faces[f].indices)
+            key += (std::uint64_t{v} + 1) * 0x9E3779B97F4A7C15ull;
+        keys[f] = key;
+    }
+    // Only faces whose key another face shares can pair, and pairs never join faces of different
+    // keys: leaving the others out of the vertex lists keeps the order in which pairs are met.
+    {
+        std::size_t capacity = 16;
+        while (capacity < 2 * faces.size())
+            capacity *= 2;
+        const std::size_t mask = capacity - 1;
+        std::vector<std::uint64_t> slotKeys(capacity);
+        std::vector<std::uint32_t> slotCounts(capacity, 0);
+        const auto slotOf = [&](std::uint64_t key) {
+            std::size_t s = static_cast<std::size_t>((key ^ (key >> 29)) * 0xBF58476D1CE4E5B9ull >> 20) & mask;
+            while (slotCounts[s] != 0 && slotKeys[s] != key)
+                s = (s + 1) & mask;
+            return s;
+        };
+        for (std::size_t f = 0; f < faces.size(); ++f) {
+            if (leftOut[f] || faces[f].indices.empty())
+                continue;
+            const std::size_t s = slotOf(keys[f]);
+            slotKeys[s] = keys[f];
+            ++slotCounts[s];
+        }
+        for (std::size_t f = 0; f < faces.size(); ++f) {
+            if (!leftOut[f] && !faces[f].indices.empty() && slotCounts[slotOf(keys[f])] < 2)
+                leftOut[f] = true;
+        }
     }
     for (std::size_t f = 0; f < faces.size(); ++f) {
-        if (isHole[f])
+        if (leftOut[f])
             continue;
         for (std::uint32_t v : faces[f].indices) {
             if (isCandidate(v))
@@ -52,21 +88,13 @@ std::size_t Mesh::removeDuplicateFaces(int mode, bool compareAttributes, std::ve
     {
         std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
         for (std::size_t f = 0; f < faces.size(); ++f) {
-            if (isHole[f])
+            if (leftOut[f])
                 continue;
             for (std::uint32_t v : faces[f].indices) {
                 if (isCandidate(v))
                     groupFaces[fill[v]++] = static_cast<std::uint32_t>(f);
             }
         }
-    }
-    // Faces of one cycle have equal vertex sums and counts; a differing key rules a pair out.
-    std::vector<std::uint64_t> keys(faces.size());
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        std::uint64_t key = faces[f].indices.size();
-        for (std::uint32_t v : faces[f].indices)
-            key += (std::uint64_t{v} + 1) * 0x9E3779B97F4A7C15ull;
-        keys[f] = key;
     }
 
     std::size_t count = 0;

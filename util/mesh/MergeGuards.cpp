@@ -1,6 +1,6 @@
 // The guards of vertex welding: each takes vertices out of merge groups that would spoil a face.
-#include "util/PolygonMath.h"
 #include "util/mesh/MergeGuards.h"
+#include "util/PolygonMath.h"
 
 #include <algorithm>
 #include <iterator>
@@ -71,19 +71,32 @@ bool splitPinchingMerges(const Mesh& mesh, MergeGroups& groups, std::vector<std:
     using Polygon = Mesh::Polygon;
     const std::vector<Polygon>& faces = mesh.faces;
     bool any = false;
+    // The groups of a face's corners, sorted: runs of equal entries give each group's count, in
+    // ascending group order.
+    std::vector<std::uint32_t> cornerGroups;
     for (bool changed = true; changed;) {
         changed = false;
         for (const Polygon& face : faces) {
             const std::size_t n = face.indices.size();
             if (n < 4)
                 continue;
-            std::map<std::uint32_t, std::size_t> counts;
+            cornerGroups.clear();
             for (std::uint32_t v : face.indices) {
                 if (const std::uint32_t g = groupOfVertex(groupOf, v); g != NO_GROUP)
-                    ++counts[g];
+                    cornerGroups.push_back(g);
             }
-            const auto in = [&](std::size_t k, std::uint32_t g) { return groupOfVertex(groupOf, face.indices[k % n]) == g; };
-            for (const auto& [g, a] : counts) {
+            if (cornerGroups.size() < 2)
+                continue;
+            std::sort(cornerGroups.begin(), cornerGroups.end());
+            const auto in = [&](std::size_t k, std::uint32_t g) {
+                return groupOfVertex(groupOf, face.indices[k % n]) == g;
+            };
+            for (std::size_t run = 0, next = 0; run < cornerGroups.size(); run = next) {
+                const std::uint32_t g = cornerGroups[run];
+                next = run + 1;
+                while (next < cornerGroups.size() && cornerGroups[next] == g)
+                    ++next;
+                const std::size_t a = next - run;
                 if (a < 2 || a > n - 2)
                     continue;
                 std::size_t start = 0;

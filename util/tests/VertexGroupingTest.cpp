@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -84,6 +85,38 @@ TEST(VertexGroupingTest, BruteForceAndOctreeFindTheSameGroups) {
     for (const auto& group : brute) {
         for (std::uint32_t v : group)
             EXPECT_TRUE(marks[v]);
+    }
+}
+
+// Points on a lattice as wide as the tolerance (neighbours just inside or just outside it),
+// repeated and shuffled, far from the origin, and tolerances the cell search leaves to the octree.
+TEST(VertexGroupingTest, LatticesAndOffsetsFindTheBruteForceGroups) {
+    struct Case {
+        float spacing, tolerance, offset;
+    };
+    const Case cases[] = {{0.01f, 0.01f, 0.0f}, {0.001f, 0.001f, 3.0f},   {1.0f, 1.0f, -7.5f},
+                          {0.5f, 1.0f, 1.0e6f}, {0.01f, 0.0049f, 0.0f},   {1.0f, 1.0f, 1.0e30f},
+                          {0.01f, 0.0f, 0.0f},  {0.0007f, 0.001f, -0.25f}};
+    for (const Case& c : cases) {
+        std::vector<Vector3f> points;
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 5; ++j)
+                for (int k = 0; k < 6; ++k)
+                    points.push_back({c.offset + float(i) * c.spacing, float(j) * c.spacing - c.offset,
+                                      c.offset + float(k) * c.spacing});
+        const std::size_t base = points.size();
+        for (std::size_t i = 0; i < base; i += 7)
+            points.push_back(points[i]);
+        std::shuffle(points.begin(), points.end(), std::mt19937(11));
+        // Enough points for the merge to take this search.
+        while (points.size() < 1200)
+            points.push_back({c.offset + 1000.0f + float(points.size()) * 3.0f, 0, 0});
+        for (std::uint32_t first : {0u, 100u}) {
+            MergeGroups brute, fast;
+            util::findCloseVertexGroups(points, c.tolerance, first, first / 2, nullptr, brute);
+            util::findCloseVertexGroupsOctree(points, c.tolerance, first, first / 2, nullptr, fast);
+            EXPECT_EQ(brute, fast) << c.spacing << " " << c.tolerance << " " << c.offset << " " << first;
+        }
     }
 }
 
@@ -236,4 +269,3 @@ TEST(DuplicatePointsTest, NaNPointFailsTheOctreeSearch) {
         EXPECT_STREQ(e.what(), "Merge failed : Vertex (nan, 0, 0) not found in octree.");
     }
 }
-

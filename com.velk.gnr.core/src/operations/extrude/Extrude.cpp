@@ -114,7 +114,8 @@ std::unique_ptr<Mesh> extrudeMesh(const Mesh& mesh, Extrusion& x, bool& lowTopVe
         const std::size_t k = f.indices.size();
         for (std::size_t i = 0; i < k; ++i) {
             const std::size_t j = (i + 1) % k;
-            Mesh::Polygon wall({f.indices[i], f.indices[j], top[j], top[i]});
+            Mesh::Polygon wall;
+            wall.indices = {f.indices[i], f.indices[j], top[j], top[i]};
             Mesh::Polygon::appendSideUVIndices(f, wall, i);
             faces.push_back(std::move(wall));
         }
@@ -265,8 +266,15 @@ bool extrude(Shape& shape, double distance, const Matrixf& w, std::wstring* erro
             getFaceAlignedTrafo(shape, normalized(x.direction.value_or(Vector3f{0, 1, 0})), angles, &frame);
             toScope = Matrixf::invertOrThrow(frame);
         }
-        mesh->transform(*toScope);
         const bool severalFaces = source.faces.size() > 1;
+        if (severalFaces && mesh->holes.empty() && mesh->normals.empty()) {
+            // The weld below recomputes every face normal and, without holes, reads none before.
+            for (Vector3f& v : mesh->vertices)
+                Matrixf::transformPoint(*toScope, v, v);
+            mesh->resetCache();
+        } else {
+            mesh->transform(*toScope);
+        }
         if (severalFaces || (mode == 2 && lowTopVertex)) {
             mesh->mergeVertices(0.001f, 0, 0, false, nullptr, true, nullptr);
             mesh->removeFacesBelowArea(1e-6f, false);
