@@ -1,3 +1,5 @@
+#include "ChildMeshes.h"
+
 #include "operations/OperationSupport.h"
 
 #include "gnrtest/FakeOperationContext.h"
@@ -22,35 +24,8 @@ using util::Mesh;
 using util::Vector3f;
 using MeshList = std::vector<std::unique_ptr<Mesh>>;
 using Indices = std::vector<std::uint32_t>;
-
-// Axis-parallel squares in the plane y = 0, given by corner (x, z) and side; each face wound
-// upwards. holes: the flat hole table.
-std::unique_ptr<Mesh> squares(const std::vector<std::array<float, 3>>& xzSide, const Indices& holes = {}) {
-    std::vector<Vector3f> v;
-    std::vector<Mesh::Polygon> faces;
-    for (const auto& [x, z, s] : xzSide) {
-        const auto b = static_cast<std::uint32_t>(v.size());
-        v.insert(v.end(), {{x, 0, z}, {x, 0, z + s}, {x + s, 0, z + s}, {x + s, 0, z}});
-        faces.emplace_back(Indices{b, b + 1, b + 2, b + 3});
-    }
-    auto m = std::make_unique<Mesh>("squares", v, faces);
-    m->holes = holes;
-    m->updateFaceNormals();
-    return m;
-}
-
-// The box [x0, x1] x [y0, y1] x [z0, z1] as one closed mesh.
-std::unique_ptr<Mesh> box(const Vector3f& lo, const Vector3f& hi) {
-    const std::vector<Vector3f> v{{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
-                                  {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
-    std::vector<Mesh::Polygon> faces;
-    for (const Indices& f : std::vector<Indices>{
-             {0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {5, 1, 2, 6}, {0, 4, 7, 3}})
-        faces.emplace_back(f);
-    auto m = std::make_unique<Mesh>("box", v, faces);
-    m->updateFaceNormals();
-    return m;
-}
+using childtest::box;
+using childtest::squares;
 
 std::uint32_t step(std::uint32_t s) {
     return (ShapeRandom::MULTIPLIER * s + ShapeRandom::INCREMENT) % ShapeRandom::MODULUS;
