@@ -31,4 +31,10 @@ void registerAttributeBuiltins();
 // The 84 material$ getters (builtins/MaterialGetterBuiltins.cpp).
 void registerMaterialGetterBuiltins();
 
+// t, s, r, rotateScope, center, mirror, mirrorScope, setPivot, alignScopeToAxes,
+// alignScopeToGeometryBBox, alignScopeToGeometry, eulerAngleDiff (builtins/ShapeOperationBuiltins.cpp).
+void registerScopeBuiltins();
+// extrude (builtins/ShapeOperationBuiltins.cpp).
+void registerExtrudeBuiltins();
+
 } // namespace srb

@@ -26,6 +26,8 @@ bool registerFamilies() {
     registerReportBuiltins();
     registerAttributeBuiltins();
     registerMaterialGetterBuiltins();
+    registerScopeBuiltins();
+    registerExtrudeBuiltins();
     return true;
 }
 

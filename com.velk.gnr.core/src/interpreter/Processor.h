@@ -138,6 +138,7 @@ public:
     void pushShape(core::Shape* shape) override;
     void popShape() override;
     const core::Shape* runShape() const override { return predecessorShape; }
+    const core::Shape* previousShape() const override;
     const util::Matrixf& objectRotation() const override;
     std::array<double, 3> objectOrigin() const override;
     const core::SRLSettings* settings() const override;

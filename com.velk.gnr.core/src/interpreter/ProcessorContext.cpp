@@ -57,6 +57,10 @@ private:
 
 } // namespace
 
+const core::Shape* Processor::previousShape() const {
+    return shapeStack.size() >= 2 ? shapeStack[shapeStack.size() - 2].get() : predecessorShape;
+}
+
 const util::Matrixf& Processor::objectRotation() const {
     static const util::Matrixf identity = util::Matrixf::identity();
     return derivationContext ? derivationContext->worldRotation : identity;

@@ -48,6 +48,9 @@ public:
     // The shape the current run started on (the previous shape of the derivation), or null
     // outside a run.
     virtual const core::Shape* runShape() const = 0;
+    // The entry below the current shape on the shape stack, or runShape() while the stack holds
+    // a single entry; null when there is neither.
+    virtual const core::Shape* previousShape() const = 0;
 
     // --- placement and settings of the derivation ---
     // The world rotation of the initial shape (object directions into world-oriented ones).

@@ -110,19 +110,19 @@ TEST(ProcessorLimitsTest, BuiltinsNotYetBuiltEndTheRunAndTheImportPathIsKnown) {
     rf.import("imp", "/proj/rules/facades.srl");
     addLot(rf);
     auto& roof = rf.importedRule("imp", "Roof");
-    roof.code().pushFloat(1).builtin("extrude", "(D)V").ret();
+    roof.code().pushFloat(1).builtin("taper", "(D)V").ret();
     const Loaded l = load(rf);
     gnrtest::ScopedLogRecorder log;
     srb::Processor p(l.context, false, false);
     EXPECT_EQ(*p.getCurrentImportPath(), L"");
     p.run(l.shape(), l.method("Default$imp$Roof", "()V"), nullptr, 1);
     EXPECT_EQ(p.error, -1);
-    EXPECT_EQ(errorText(p), L"Built-in extrude(D)V (id 66) is not yet built.");
-    EXPECT_EQ(p.builtinOperation, 66u);
+    EXPECT_EQ(errorText(p), L"Built-in taper(D)V (id 476) is not yet built.");
+    EXPECT_EQ(p.builtinOperation, 476u);
     // The argument was taken before the missing handler was noticed.
     ASSERT_EQ(p.srlErrors.size(), 1u);
     EXPECT_EQ(p.srlErrors[0]->message,
-              L"[Method: 'Default$imp$Roof'] extrude(): built-in 66 (D)V is not yet built, aborting operation.");
+              L"[Method: 'Default$imp$Roof'] taper(): built-in 476 (D)V is not yet built, aborting operation.");
     EXPECT_EQ(*p.getCurrentImportPath(), L"proj"); // the failed run's frames stay until reset
     const std::wstring expected = L"Processor:\n"
                                   L"\terror :                      -1\n"
@@ -137,8 +137,8 @@ TEST(ProcessorLimitsTest, BuiltinsNotYetBuiltEndTheRunAndTheImportPathIsKnown) {
                                   L"\tshapeStack:        1\n"
                                   L"\tderivationContext: @\n"
                                   L"\tpredecessorShape:  @\n"
-                                  L"\terror:             Built-in extrude(D)V (id 66) is not yet built.\n"
-                                  L"\tbuiltinOperation:  extrude\n";
+                                  L"\terror:             Built-in taper(D)V (id 476) is not yet built.\n"
+                                  L"\tbuiltinOperation:  taper\n";
     EXPECT_EQ(dumpText(p), expected);
     p.reset();
     EXPECT_EQ(*p.getCurrentImportPath(), L"");
@@ -154,7 +154,7 @@ TEST(ProcessorLimitsTest, InitializationRunsInitAndFailsTheContext) {
 
     srbasm::RuleFile rf;
     addLot(rf);
-    rf.init().code().pushFloat(2).builtin("extrude", "(D)V").ret();
+    rf.init().code().pushFloat(2).builtin("taper", "(D)V").ret();
     const Loaded l = load(rf);
     gnrtest::ScopedLogRecorder log;
     try {

@@ -50,6 +50,9 @@ public:
     void pushShape(core::Shape* shape) override { stack.push_back(shape); }
     void popShape() override { stack.pop_back(); }
     const core::Shape* runShape() const override { return runShapePtr; }
+    const core::Shape* previousShape() const override {
+        return stack.size() >= 2 ? stack[stack.size() - 2] : runShapePtr;
+    }
 
     const util::Matrixf& objectRotation() const override { return rotation; }
     std::array<double, 3> objectOrigin() const override { return origin; }
