@@ -129,6 +129,22 @@ struct ChildRules {
             probeCall(c, 4);
             c.ret();
         }
+        // Centre: moves its scope, centres it on x and reports; its sequence does the same.
+        auto& centre = rf.startRule("Centre");
+        auto& centred = rf.opSeq(centre);
+        auto centreOnX = [](srbasm::Code& c, const char16_t* key) {
+            c.pushString(u"scope.tx").pushFloat(100).builtin("set", "(S,D)V");
+            c.selector("AxesSelector", "x").builtin("center", "(AxesSelector)V");
+            report(c, key, "scope$tx");
+        };
+        centreOnX(centred.code(), u"childTx");
+        centred.code().ret();
+        {
+            auto& c = centre.code();
+            centreOnX(c, u"lotTx");
+            c.selector("CompSelector", "f").splitRoot().splitCase("Comp", "side", 0.0, repeat, centred);
+            c.builtin("comp", "(CompSelector,SN)V").ret();
+        }
     }
 };
 
@@ -294,6 +310,26 @@ TEST_F(ChildSequenceTest, PreviousShapeIsTheRunShapeAtDepthOneAndTheChildsStartI
     EXPECT_EQ(start.node->kind, core::SRTracker::STEP);
     EXPECT_EQ(start.node->parent, before.node);
     EXPECT_EQ(start.node->closed, 1u);
+}
+
+// center compares with the previous shape: the run shape at depth 1, the child's start state in
+// its sequence (not the parent, whose scope is ten times larger).
+TEST_F(ChildSequenceTest, CenterAtDepthOneAndInsideTheSequence) {
+    gMeshes = [] {
+        SlotMeshes m;
+        m.emplace_back(0, childtest::squares({{2, 0, 1}}));
+        return m;
+    };
+    ChildRules rules(true);
+    const Loaded l = load(rules.rf);
+    l.shape()->scopeTranslation = util::Vector3f{0, 0, 0};
+    l.shape()->scopeRotation = util::Vector3f{0, 0, 0};
+    l.shape()->scopeSize = util::Vector3f{10, 1, 10};
+    srb::Processor p(l.context, false, false);
+    run(p, l, "Centre");
+    ASSERT_EQ(p.error, 0) << errorText(p);
+    EXPECT_EQ(reported(p, L"lotTx"), (std::vector<double>{0}));
+    EXPECT_EQ(reported(p, L"childTx"), (std::vector<double>{2}));
 }
 
 TEST_F(ChildSequenceTest, ASequenceThatThrowsEndsTheRunAndTheNextRunIsClean) {
