@@ -24,6 +24,9 @@ void registerArrayConstructionBuiltins();
 // sortIndices, sortRowIndices, transpose.
 void registerArraySortBuiltins();
 
+// split along a scope axis, with and without the adjust selector (builtins/SplitBuiltins.cpp).
+void registerSplitBuiltins();
+
 // report (bool, string and float values).
 void registerReportBuiltins();
 // _$getHandle, the peeks, set, the shape getters, _$push, _$pop, NIL and the style selectors.

@@ -23,6 +23,7 @@ bool registerFamilies() {
     registerOperatorBuiltins();
     registerMathBuiltins();
     registerStringBuiltins();
+    registerSplitBuiltins();
     registerReportBuiltins();
     registerAttributeBuiltins();
     registerMaterialGetterBuiltins();

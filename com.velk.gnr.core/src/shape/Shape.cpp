@@ -26,8 +26,7 @@ Shape::Shape()
 Shape::Shape(const Shape& other) : Shape(other, Seeded{other.random.seed}) {}
 
 Shape::Shape(Shape& parent, bool advanceSeed)
-    : Shape(parent, Seeded{advanceSeed ? (parent.random.next() + ShapeRandom::CHILD_SEED_OFFSET) % ShapeRandom::MODULUS
-                                       : parent.random.seed}) {}
+    : Shape(parent, Seeded{advanceSeed ? parent.random.nextChildSeed() : parent.random.seed}) {}
 
 Shape::Shape(const Shape& other, Seeded seeded)
     : scopeSize(other.scopeSize), scopeTranslation(other.scopeTranslation), scopeRotation(other.scopeRotation),

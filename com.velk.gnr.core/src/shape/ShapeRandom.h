@@ -30,6 +30,9 @@ public:
         state = step(state);
         return state;
     }
+    // Advances the state and returns the seed of a copy derived from it: (state + 188179) mod
+    // 714025.
+    std::uint32_t nextChildSeed() { return (next() + CHILD_SEED_OFFSET) % MODULUS; }
     // next / (m - 1) in single precision: within [0, 1].
     float uniform();
     // A normal deviate (Marsaglia's polar method); every second call returns the spare one.

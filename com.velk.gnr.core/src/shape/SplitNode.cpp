@@ -2,6 +2,7 @@
 
 #include "util/RuntimeErrorST.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -446,6 +447,20 @@ void SSplitNode::collectLeaves(std::vector<SplitLeafInfo>& out, LeafCapture* cap
     }
 }
 
+std::uint64_t SSplitNode::countLeafEntries() const {
+    constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t perRepetition = 0;
+    for (const auto& c : splitChildren) {
+        const std::uint64_t n = c->countLeafEntries();
+        perRepetition = n > MAX - perRepetition ? MAX : perRepetition + n;
+    }
+    const auto reps = static_cast<std::uint64_t>(std::max<std::int32_t>(repetitions, 0));
+    const std::uint64_t repeated =
+        reps != 0 && perRepetition > MAX / reps ? MAX : reps * perRepetition;
+    const std::uint64_t remainder = mRemainderLeaves.size();
+    return repeated > MAX - remainder ? MAX : repeated + remainder;
+}
+
 void SSplitNode::collectLeafEntries(std::vector<SplitLeafInfo>& out, LeafCapture* capture, core::Shape* shape) const {
     for (std::int32_t i = 0; i < repetitions; ++i) {
         out.push_back(leafInfo());
@@ -517,6 +532,10 @@ void SNLeaf::distributeSpace(std::int32_t phase) {
 
 void SNLeaf::collectLeaves(std::vector<SplitLeafInfo>& out, LeafCapture* capture) {
     collectLeafEntries(out, capture, capture != nullptr ? capture->shape : nullptr);
+}
+
+std::uint64_t SNLeaf::countLeafEntries() const {
+    return static_cast<std::uint64_t>(std::max<std::int32_t>(repetitions, 0));
 }
 
 std::ostream& SNLeaf::dump(std::ostream& out, std::int32_t indent) const {

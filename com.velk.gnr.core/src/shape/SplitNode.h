@@ -99,6 +99,9 @@ public:
     virtual void distributeSpace(std::int32_t phase);
     // Appends the leaves of all repetitions and remainders in order.
     virtual void collectLeaves(std::vector<SplitLeafInfo>& out, LeafCapture* capture);
+    // The number of entries collectLeaves would append, counted without building them (products
+    // of repetitions, saturated at the largest 64-bit value).
+    virtual std::uint64_t countLeafEntries() const;
     virtual std::ostream& dump(std::ostream& out, std::int32_t indent) const;
     virtual void setEmpty();
     virtual double getUsedSpace() const;
@@ -156,6 +159,7 @@ public:
 
     void distributeSpace(std::int32_t phase) override;
     void collectLeaves(std::vector<SplitLeafInfo>& out, LeafCapture* capture) override;
+    std::uint64_t countLeafEntries() const override;
     std::ostream& dump(std::ostream& out, std::int32_t indent) const override;
     double fillRemainder(std::vector<std::unique_ptr<SSplitNode>>& list, double length) override;
 };

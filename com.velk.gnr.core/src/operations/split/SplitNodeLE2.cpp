@@ -346,6 +346,10 @@ void SNLeafLE2::collectLeaves(std::vector<GC::SplitLeafInfo>& out, GC::LeafCaptu
     collectLeafEntries(out, capture, shapeCopy.get());
 }
 
+std::uint64_t SNLeafLE2::countLeafEntries() const {
+    return static_cast<std::uint64_t>(std::max<std::int32_t>(repetitions, 0));
+}
+
 double SNLeafLE2::fillRemainder(std::vector<std::unique_ptr<GC::SSplitNode>>& list, double length) {
     return fillRemainderWith(list, length, std::make_unique<SNLeafLE2>(*this));
 }

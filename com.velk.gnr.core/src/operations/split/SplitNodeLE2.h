@@ -69,6 +69,7 @@ public:
     ~SNLeafLE2() override;
 
     void collectLeaves(std::vector<GC::SplitLeafInfo>& out, GC::LeafCapture* capture) override;
+    std::uint64_t countLeafEntries() const override;
     double fillRemainder(std::vector<std::unique_ptr<GC::SSplitNode>>& list, double length) override;
     std::shared_ptr<SSplitNodeLE2> clone() const override;
 };
