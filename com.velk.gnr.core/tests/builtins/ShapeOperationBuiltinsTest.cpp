@@ -81,10 +81,21 @@ Shape quad(float w, float d) {
 // A tilted solid-like surface with faces of different sizes and a hole, so that face and edge
 // choices differ.
 Shape mixed() {
-    return shapeWith(meshOf({{0, 0, 0}, {0, 0, 4}, {4, 0, 4}, {4, 0, 0},      // A, up
-                             {10, 0, 0}, {10, 2, 1}, {13, 2, 1}, {13, 0, 0},  // B, slanted
-                             {1, 0, 1}, {3, 0, 1}, {3, 0, 3}, {1, 0, 3},      // hole of A
-                             {0, 0, 0}, {4, 0, 0}, {4, 3, -1}},               // C, a triangle
+    return shapeWith(meshOf({{0, 0, 0},
+                             {0, 0, 4},
+                             {4, 0, 4},
+                             {4, 0, 0}, // A, up
+                             {10, 0, 0},
+                             {10, 2, 1},
+                             {13, 2, 1},
+                             {13, 0, 0}, // B, slanted
+                             {1, 0, 1},
+                             {3, 0, 1},
+                             {3, 0, 3},
+                             {1, 0, 3}, // hole of A
+                             {0, 0, 0},
+                             {4, 0, 0},
+                             {4, 3, -1}}, // C, a triangle
                             {{0, 1, 2, 3}, {4, 5, 6, 7}, {12, 13, 14}, {8, 9, 10, 11}}, {0, 3, util::HOLE_GROUP_END}));
 }
 
@@ -204,14 +215,39 @@ TEST_F(ShapeOperations, ScopeEntriesOnThePartsEdgeCases) {
     };
     const std::vector<Case> cases{
         // 2 / 0.7 rounds to 3 parts of 2/3.
-        {"s REL ABS FLT", {1.5f, 10, 2}, {}, S, {Sel{REL}, 2.0, Sel{ABS}, 3.0, Sel{FLT}, 0.7}, {3, 3, 2.0f / 3}, {}, {}},
-        {"s FLT 0 keeps, RATIO is 0", {1.5f, 10, 2}, {}, S, {Sel{FLT}, 0.0, Sel{RATIO}, 5.0, Sel{ABS}, -1.0},
-         {1.5f, 0, -1}, {}, {}},
+        {"s REL ABS FLT",
+         {1.5f, 10, 2},
+         {},
+         S,
+         {Sel{REL}, 2.0, Sel{ABS}, 3.0, Sel{FLT}, 0.7},
+         {3, 3, 2.0f / 3},
+         {},
+         {}},
+        {"s FLT 0 keeps, RATIO is 0",
+         {1.5f, 10, 2},
+         {},
+         S,
+         {Sel{FLT}, 0.0, Sel{RATIO}, 5.0, Sel{ABS}, -1.0},
+         {1.5f, 0, -1},
+         {},
+         {}},
         // Along the scope's own x axis, which is the pivot's -z under a 90 degree turn about y.
-        {"t under a y rotation", {4, 1, 2}, {0, 90, 0}, T, {Sel{REL}, 0.5, Sel{ABS}, 0.0, Sel{ABS}, 0.0}, {4, 1, 2},
-         {0, 0, -2}, {0, 90, 0}},
-        {"t resolves against the old size", {4, 1, 2}, {}, T, {Sel{FLT}, 3.0, Sel{REL}, 2.0, Sel{RATIO}, 1.0},
-         {4, 1, 2}, {4, 2, 0}, {}},
+        {"t under a y rotation",
+         {4, 1, 2},
+         {0, 90, 0},
+         T,
+         {Sel{REL}, 0.5, Sel{ABS}, 0.0, Sel{ABS}, 0.0},
+         {4, 1, 2},
+         {0, 0, -2},
+         {0, 90, 0}},
+        {"t resolves against the old size",
+         {4, 1, 2},
+         {},
+         T,
+         {Sel{FLT}, 3.0, Sel{REL}, 2.0, Sel{RATIO}, 1.0},
+         {4, 1, 2},
+         {4, 2, 0},
+         {}},
         {"r adds", {1, 1, 1}, {10, 20, 30}, R, {1.0, 2.0, 3.0}, {1, 1, 1}, {}, {11, 22, 33}},
         {"r scopeOrigin", {4, 1, 2}, {}, R_CENTER, {Sel{1}, 0.0, 90.0, 0.0}, {4, 1, 2}, {}, {0, 90, 0}},
         // The centre (2, 0.5, 1) stays: the origin moves to (2 - 1, 0, 1 + 2).
@@ -244,9 +280,14 @@ TEST_F(ShapeOperations, CenterMeetsThePreviousShapeAlongTheSelectedAxes) {
     // Centres: previous (5.5, 7.5, 9.5); current (0.5, 0.5, 0.5), or (-0.5, 0.5, 0.5) when turned
     // 90 degrees about z, whose scope y axis is the pivot's -x.
     const std::vector<Case> cases{
-        {"x", 0, {}, {5, 0, 0}},         {"xy", 1, {}, {5, 7, 0}},        {"xyz", 2, {}, {5, 7, 9}},
-        {"xz", 3, {}, {5, 0, 9}},        {"y", 4, {}, {0, 7, 0}},         {"yz", 5, {}, {0, 7, 9}},
-        {"z", 6, {}, {0, 0, 9}},         {"y turned", 4, {0, 0, 90}, {6, 0, 0}},
+        {"x", 0, {}, {5, 0, 0}},
+        {"xy", 1, {}, {5, 7, 0}},
+        {"xyz", 2, {}, {5, 7, 9}},
+        {"xz", 3, {}, {5, 0, 9}},
+        {"y", 4, {}, {0, 7, 0}},
+        {"yz", 5, {}, {0, 7, 9}},
+        {"z", 6, {}, {0, 0, 9}},
+        {"y turned", 4, {0, 0, 90}, {6, 0, 0}},
         {"x turned", 0, {0, 0, 90}, {0, 7, 0}},
     };
     for (const Case& c : cases) {
@@ -297,9 +338,9 @@ TEST_F(ShapeOperations, MirrorKeepsOrReversesNormalsByTheFlagCount) {
         float up; // the face normal's y afterwards
     };
     // On a flat quad at y = 0 mirroring y moves nothing, so three flags leave it facing down.
-    for (const Case& c : {Case{true, false, true, false, 1}, Case{true, true, false, false, -1},
-                          Case{true, false, false, true, 1}, Case{true, true, true, true, -1},
-                          Case{false, false, false, false, 1}}) {
+    for (const Case& c :
+         {Case{true, false, true, false, 1}, Case{true, true, false, false, -1}, Case{true, false, false, true, 1},
+          Case{true, true, true, true, -1}, Case{false, false, false, false, 1}}) {
         SCOPED_TRACE(std::to_string(c.x) + std::to_string(c.y) + std::to_string(c.z));
         Shape shape = quad(2, 3);
         Shape sharing(shape); // holds the same geometry
@@ -334,9 +375,13 @@ TEST_F(ShapeOperations, SetPivotRoundsAndWrapsTheCorner) {
     };
     using O = core::ops::PivotOrientation;
     const std::vector<Case> cases{
-        {0, 9, O::XYZ, 1},       {0, -1, O::XYZ, 7},  {1, 2.5, O::YZX, 2}, {2, 3.5, O::ZXY, 4},
+        {0, 9, O::XYZ, 1},
+        {0, -1, O::XYZ, 7},
+        {1, 2.5, O::YZX, 2},
+        {2, 3.5, O::ZXY, 4},
         // Outside the int range: INT_MIN, which wraps to corner 0.
-        {0, 1e300, O::XYZ, INT_MIN}, {2, -6, O::ZXY, 2},
+        {0, 1e300, O::XYZ, INT_MIN},
+        {2, -6, O::ZXY, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.corner);
@@ -418,22 +463,30 @@ TEST_F(ShapeOperations, AlignmentSelectorsReachTheWorkersWithTheirCodes) {
         {"unknown face", ANY, {Sel{0}, Sel{9}, Sel{0}}, align(UpAxis::Y, 3, -5, -2)},
         {"auto", AUTO, {Sel{0}, Sel{0}}, align(UpAxis::Y, 3, -1, 0)},
         {"auto zUp", AUTO, {Sel{1}, Sel{0}}, align(UpAxis::Z, 3, -1, 0)},
-        {"to axes", builtinId("alignScopeToAxes", "()V"), {},
+        {"to axes",
+         builtinId("alignScopeToAxes", "()V"),
+         {},
          [this](Shape& s) { core::ops::alignScopeToAxes(s, core::ops::AxesSelector::WORLD_XYZ, objectRotation()); }},
     };
     for (std::int32_t v = 0; v <= 10; ++v)
-        cases.push_back({"axes " + std::to_string(v), builtinId("alignScopeToAxes", "(AlignAxesSelector)V"), {Sel{v}},
+        cases.push_back({"axes " + std::to_string(v),
+                         builtinId("alignScopeToAxes", "(AlignAxesSelector)V"),
+                         {Sel{v}},
                          [this, v](Shape& s) {
                              core::ops::alignScopeToAxes(s, static_cast<core::ops::AxesSelector>(v), objectRotation());
                          }});
     for (std::int32_t v = 0; v <= 5; ++v)
-        cases.push_back({"bbox " + std::to_string(v), builtinId("alignScopeToGeometryBBox", "(AlignBBoxAxes)V"),
-                         {Sel{v}},
-                         [v](Shape& s) { core::ops::alignScopeToGeometryBBox(s, static_cast<core::ops::BBoxAxes>(v)); }});
-    cases.push_back({"rotateScope", builtinId("rotateScope", "(D,D,D)V"), {10.0, 20.0, 30.0},
-                     [](Shape& s) { core::ops::rotateScope(s, 10, 20, 30); }});
-    cases.push_back({"mirrorScope", builtinId("mirrorScope", "(Z,Z,Z)V"), {true, false, true},
-                     [](Shape& s) { core::ops::mirrorScope(s, true, false, true); }});
+        cases.push_back(
+            {"bbox " + std::to_string(v),
+             builtinId("alignScopeToGeometryBBox", "(AlignBBoxAxes)V"),
+             {Sel{v}},
+             [v](Shape& s) { core::ops::alignScopeToGeometryBBox(s, static_cast<core::ops::BBoxAxes>(v)); }});
+    cases.push_back({"rotateScope", builtinId("rotateScope", "(D,D,D)V"), {10.0, 20.0, 30.0}, [](Shape& s) {
+                         core::ops::rotateScope(s, 10, 20, 30);
+                     }});
+    cases.push_back({"mirrorScope", builtinId("mirrorScope", "(Z,Z,Z)V"), {true, false, true}, [](Shape& s) {
+                         core::ops::mirrorScope(s, true, false, true);
+                     }});
 
     Shape base = mixed();
     base.pivotRotation = {0, 0, 20};
@@ -494,9 +547,9 @@ TEST_F(ShapeOperations, ExtrudeModesByTheAxisTable) {
     // world$x, world$y, world$z, x, y, z, world$up, world$up$flatTop, face$normal, vertex$normal,
     // then values outside the selector.
     const std::vector<std::pair<std::int32_t, M>> table{
-        {0, M::WORLD_X},         {1, M::WORLD_Y},     {2, M::WORLD_Z},           {3, M::WORLD_X},
-        {4, M::WORLD_Y},         {5, M::WORLD_Z},     {6, M::WORLD_Y},           {7, M::WORLD_Y_FLAT_TOP},
-        {8, M::FACE_NORMAL},     {9, M::VERTEX_NORMAL}, {10, M::FACE_NORMAL},    {-1, M::FACE_NORMAL},
+        {0, M::WORLD_X},     {1, M::WORLD_Y},       {2, M::WORLD_Z},      {3, M::WORLD_X},
+        {4, M::WORLD_Y},     {5, M::WORLD_Z},       {6, M::WORLD_Y},      {7, M::WORLD_Y_FLAT_TOP},
+        {8, M::FACE_NORMAL}, {9, M::VERTEX_NORMAL}, {10, M::FACE_NORMAL}, {-1, M::FACE_NORMAL},
     };
     Shape base = mixed();
     base.pivotRotation = {0, 0, 15};
@@ -599,9 +652,9 @@ TEST_F(ShapeOperations, ExtrudeFailuresAreRuleErrors) {
          [] {
              std::vector<Mesh::Polygon> edges{Mesh::Polygon(0, 1, Vector3f{0, 1, 0})};
              Shape s;
-             s.setGeometry(GeometryPtr(new Geometry(
-                 "e", std::make_unique<Mesh>("e", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}}, edges,
-                                             std::vector<Mesh::Polygon>{}, util::Material()))));
+             s.setGeometry(GeometryPtr(
+                 new Geometry("e", std::make_unique<Mesh>("e", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}}, edges,
+                                                          std::vector<Mesh::Polygon>{}, util::Material()))));
              return s;
          },
          5.0, L"extrude(): Extrude failed : Extrude failed (no faces)."},
@@ -623,6 +676,7 @@ TEST_F(ShapeOperations, ExtrudeFailuresAreRuleErrors) {
 
 TEST(ShapeOperationBuiltins, EveryIdIsBuilt) {
     const auto ids = srb::builtBuiltinIds();
-    for (const srb::BuiltinId id : {474, 330, 284, 283, 32, 328, 237, 236, 436, 3, 4, 11, 5, 6, 7, 8, 9, 10, 63, 66, 65})
+    for (const srb::BuiltinId id :
+         {474, 330, 284, 283, 32, 328, 237, 236, 436, 3, 4, 11, 5, 6, 7, 8, 9, 10, 63, 66, 65})
         EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
 }

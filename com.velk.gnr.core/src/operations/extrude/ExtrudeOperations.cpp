@@ -35,18 +35,18 @@ void extrude(OperationContext& context, double distance) {
 void extrude(OperationContext& context, srb::sel::Selector<"AxisWorld"> axis, double distance) {
     // By the selector's number: world$x, world$y, world$z, x, y, z, world$up, world$up$flatTop,
     // face$normal, vertex$normal.
-    static constexpr std::array<ExtrusionMode, 10> modes{
-        ExtrusionMode::WORLD_X,          ExtrusionMode::WORLD_Y,     ExtrusionMode::WORLD_Z,
-        ExtrusionMode::WORLD_X,          ExtrusionMode::WORLD_Y,     ExtrusionMode::WORLD_Z,
-        ExtrusionMode::WORLD_Y,          ExtrusionMode::WORLD_Y_FLAT_TOP, ExtrusionMode::FACE_NORMAL,
-        ExtrusionMode::VERTEX_NORMAL};
+    static constexpr std::array<ExtrusionMode, 10> modes{ExtrusionMode::WORLD_X,     ExtrusionMode::WORLD_Y,
+                                                         ExtrusionMode::WORLD_Z,     ExtrusionMode::WORLD_X,
+                                                         ExtrusionMode::WORLD_Y,     ExtrusionMode::WORLD_Z,
+                                                         ExtrusionMode::WORLD_Y,     ExtrusionMode::WORLD_Y_FLAT_TOP,
+                                                         ExtrusionMode::FACE_NORMAL, ExtrusionMode::VERTEX_NORMAL};
     using A = srb::sel::Selector<"AxisWorld">;
-    static_assert(A::of("world$x").value() == 0 && A::of("x").value() == 3 &&
-                  A::of("world$up$flatTop").value() == 7 && A::of("vertex$normal").value() == 9);
+    static_assert(A::of("world$x").value() == 0 && A::of("x").value() == 3 && A::of("world$up$flatTop").value() == 7 &&
+                  A::of("vertex$normal").value() == 9);
     const std::int32_t value = axis.value();
-    const ExtrusionMode mode =
-        value >= 0 && value < static_cast<std::int32_t>(modes.size()) ? modes[static_cast<std::size_t>(value)]
-                                                                      : ExtrusionMode::FACE_NORMAL;
+    const ExtrusionMode mode = value >= 0 && value < static_cast<std::int32_t>(modes.size())
+                                   ? modes[static_cast<std::size_t>(value)]
+                                   : ExtrusionMode::FACE_NORMAL;
     run(context, distance, context.objectRotation(), mode);
 }
 

@@ -225,9 +225,9 @@ double eulerAngleDiff(double x1, double y1, double z1, double x2, double y2, dou
     const std::int32_t axis = component.value();
     if (axis < 0 || axis > 2)
         throw std::runtime_error("eulerAngleDiff: unknown coordinate selector");
-    const Vector3f d = util::eulerAngleDifference(
-        Vector3f{static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(z1)},
-        Vector3f{static_cast<float>(x2), static_cast<float>(y2), static_cast<float>(z2)});
+    const Vector3f d =
+        util::eulerAngleDifference(Vector3f{static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(z1)},
+                                   Vector3f{static_cast<float>(x2), static_cast<float>(y2), static_cast<float>(z2)});
     return axis == 0 ? d.x : axis == 1 ? d.y : d.z;
 }
 
