@@ -288,6 +288,27 @@ TEST(SplitXYZTest, NoAdjustPlacesThePieceInsideTheSlice) {
     EXPECT_NEAR(r.children[2].box[3], 10.0f, 1e-5f);
 }
 
+TEST(SplitXYZTest, SlicesMoveAlongTheRotatedScopeAxis) {
+    for (const bool withTextures : {false, true}) {
+        SCOPED_TRACE(withTextures ? "cut" : "prism");
+        Recorder r;
+        r.place(geometryOf({withTextures ? withUVs(box({10, 3, 10})) : box({10, 3, 10})}), {10, 3, 10});
+        r.shape.scopeRotation = Vector3f{0, 90, 0}; // scope x runs along -z
+        r.shape.scopeTranslation = Vector3f{1, 2, 3};
+        const NodePtr tree = parts({2, 3, 5});
+        core::ops::splitXYZ(r.context, 0, true, *tree);
+        ASSERT_EQ(r.children.size(), 3u);
+        const float starts[3] = {0, 2, 5};
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(r.children[i].translation.x, 1.0f, 1e-5f);
+            EXPECT_NEAR(r.children[i].translation.y, 2.0f, 1e-5f);
+            EXPECT_NEAR(r.children[i].translation.z, 3.0f - starts[i], 1e-5f);
+            EXPECT_NEAR(r.children[i].box[5], 3.0f - starts[i], 1e-4f); // the slice's near end in z
+        }
+    }
+}
+
 TEST(SplitXYZTest, ATooSmallLeafIsReportedAndSkipped) {
     Recorder r;
     r.place(geometryOf({box({10, 3, 10})}), {10, 3, 10});

@@ -65,6 +65,7 @@ TEST(LocallyEditedSplitTest, AnEditedRepetitionIsUnrolledBeforeTheGroup) {
     for (std::uint32_t i = 0; i < 6; ++i)
         EXPECT_EQ(top.unrolledFrom.at(i), group);
     EXPECT_EQ(sizesOf(result.leaves), (std::vector<double>{1, 1, 1, 1, 3, 1, 1, 1}));
+    EXPECT_EQ(top.countLeafEntries(), 8u); // the local-edit tree counts as it collects
     // The edited part derives from its own shape copy, which carries the edit.
     ASSERT_EQ(result.capture.shapes.size(), 8u);
     EXPECT_EQ(processor.floatOf(*result.capture.shapes[4], L"w", 1.0), 3.0);

@@ -115,8 +115,10 @@ TEST(SplitDistributionTest, LeafListsMatchTheDistributionRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<double> sizes = splitSizes(c.tree(), c.length);
+        const NodePtr tree = c.tree();
+        const std::vector<double> sizes = splitSizes(tree, c.length);
         ASSERT_EQ(sizes.size(), c.expected.size());
+        EXPECT_EQ(tree->countLeafEntries(), sizes.size()); // counted without collecting
         for (std::size_t i = 0; i < sizes.size(); ++i)
             EXPECT_EQ(sizes[i], c.expected[i]) << "leaf " << i;
     }
@@ -131,6 +133,7 @@ TEST(SplitDistributionTest, UnboundedRepetitionCountsBecomeTheMostNegativeInt) {
         EXPECT_EQ(root->repetitions, std::numeric_limits<std::int32_t>::min());
         // No repetition; the remainder holds one copy of the part.
         ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_EQ(root->countLeafEntries(), 1u);
         EXPECT_EQ(sizes[0], size < 1e-8 ? 0.0 : size);
     }
 }

@@ -1,7 +1,6 @@
 #include "operations/split/SplitLeaves.h"
 
 #include "derivation/SRLEnvironment.h"
-#include "localedits/SRTracker.h"
 #include "operations/OperationSupport.h"
 
 #include <string>

@@ -1,0 +1,177 @@
+// Splitting a building mass along its scope axes: a 1 000 x 20 m lot extruded by 30 m, split
+// into floors of about 3 m (y) and each floor into tiles of about 2 m (x): 10 x 500 = 5 000
+// leaves.
+//
+// - Prism: the box without texture coordinates takes the shortcut (the children share the
+//   geometry). "leaves/s" is the rate on one thread; "bytes/leaf" the heap bytes allocated per
+//   leaf (children, leaf lists, tracker-free run), counted by this program's operator new.
+// - UV: the same box with texture coordinates is cut (the cutting path).
+// - SplitGeometryOnly: util::splitGeometry alone on the same cuts (one floor split, then one tile
+//   split per floor piece), the floor of the UV case.
+// The children run their sequences through the test context of the operations (the split's own
+// cost, without an interpreter).
+
+#include "operations/extrude/Extrude.h"
+#include "operations/split/SplitXYZ.h"
+#include "builtins/SplitNodeBuiltins.h"
+#include "shape/Shape.h"
+#include "shape/SplitNode.h"
+
+#include "gnrtest/FakeOperationContext.h"
+#include "util/Geometry.h"
+#include "util/Mesh.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+std::atomic<std::uint64_t> gAllocatedBytes{0};
+
+} // namespace
+
+void* operator new(std::size_t n) {
+    gAllocatedBytes.fetch_add(n, std::memory_order_relaxed);
+    if (void* p = std::malloc(n == 0 ? 1 : n))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using util::Mesh;
+using util::Vector3f;
+using NodePtr = std::shared_ptr<GC::SSplitNode>;
+
+constexpr float LOT_X = 1000, LOT_Z = 20, HEIGHT = 30;
+constexpr double FLOOR = 3, TILE = 2;
+constexpr double LEAVES = 10 * 500;
+
+// A repeat of floating parts of about `size` running operation sequence `opSeq`.
+NodePtr repeatOf(double size, std::int32_t opSeq) {
+    auto part = std::static_pointer_cast<GC::SSplitNode>(
+        GC::createSplitNode(GC::FLT, GC::SplitValue::constant(size), false, 0));
+    part->opSeq = opSeq;
+    auto repeat = std::static_pointer_cast<GC::SSplitNode>(
+        GC::createSplitNode(GC::RATIO, GC::SplitValue::constant(1), true, 1));
+    GC::addSplitNode(repeat, part);
+    auto root =
+        std::static_pointer_cast<GC::SSplitNode>(GC::createSplitNode(GC::ABS, GC::SplitValue::constant(0), false, 1));
+    GC::addSplitNode(root, repeat);
+    return root;
+}
+
+// The lot extruded by 30 m; with UVs the lot carries texture coordinates, which the sides take.
+core::Shape mass(bool withUVs) {
+    const std::vector<Vector3f> v{{0, 0, 0}, {0, 0, LOT_Z}, {LOT_X, 0, LOT_Z}, {LOT_X, 0, 0}};
+    auto lot = std::make_unique<Mesh>("lot", v, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2, 3})});
+    if (withUVs) {
+        lot->uvSets[0] = {{0, 0}, {0, 1}, {50, 1}, {50, 0}};
+        lot->faces[0].uvIndices[0] = {0, 1, 2, 3};
+    }
+    lot->updateFaceNormals();
+    core::Shape s;
+    s.setGeometry(util::GeometryPtr(new util::Geometry("lot", std::move(lot))));
+    s.fitScopeToGeometry();
+    if (!core::ops::extrude(s, HEIGHT, util::Matrixf::identity(), nullptr, core::ops::ExtrusionMode::WORLD_Y))
+        std::abort();
+    return s;
+}
+
+struct Building {
+    core::Shape shape;
+    gnrtest::FakeOperationContext context{shape};
+    NodePtr floors = repeatOf(FLOOR, 0);
+    NodePtr tiles = repeatOf(TILE, 1);
+    std::uint64_t leaves = 0;
+
+    explicit Building(bool withUVs) : shape(mass(withUVs)) {
+        context.stack = {&shape};
+        context.runShapePtr = &shape;
+        context.opSeqs.push_back([this](gnrtest::FakeOperationContext& c) {
+            core::ops::splitXYZ(c, 0, true, *tiles);
+            return 0.0;
+        });
+        context.opSeqs.push_back([this](gnrtest::FakeOperationContext&) {
+            ++leaves;
+            return 0.0;
+        });
+    }
+    void run() { core::ops::splitXYZ(context, 1, true, *floors); }
+};
+
+void splitMass(benchmark::State& state, bool withUVs) {
+    Building b(withUVs);
+    b.run();
+    if (b.leaves != static_cast<std::uint64_t>(LEAVES))
+        state.SkipWithError("unexpected leaf count");
+    const std::uint64_t before = gAllocatedBytes.load();
+    std::uint64_t runs = 0;
+    for (auto _ : state) {
+        b.run();
+        ++runs;
+    }
+    state.counters["leaves/s"] = benchmark::Counter(LEAVES, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes/leaf"] = double(gAllocatedBytes.load() - before) / double(runs) / LEAVES;
+}
+
+void BM_SplitPrism(benchmark::State& state) {
+    splitMass(state, false);
+}
+BENCHMARK(BM_SplitPrism)->Unit(benchmark::kMillisecond);
+
+void BM_SplitUV(benchmark::State& state) {
+    splitMass(state, true);
+}
+BENCHMARK(BM_SplitUV)->Unit(benchmark::kMillisecond);
+
+// The cuts of the UV case: 10 floors of 3 m, 500 tiles of 2 m, as the leaf loop makes them.
+std::vector<float> cutsOf(double size, std::size_t n, double space) {
+    std::vector<float> cuts;
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += size;
+        cuts.push_back(i + 1 == n ? static_cast<float>(space + 1.0) : static_cast<float>(sum));
+    }
+    return cuts;
+}
+
+void BM_SplitGeometryOnly(benchmark::State& state) {
+    const core::Shape s = mass(true);
+    util::Matrixf t;
+    s.getScopeSizeTrafo(t);
+    const std::vector<float> floorCuts = cutsOf(FLOOR, 10, HEIGHT);
+    const std::vector<float> tileCuts = cutsOf(TILE, 500, LOT_X);
+    for (auto _ : state) {
+        std::vector<util::GeometryPtr> floors;
+        util::splitGeometry(s.geometry, t, 1, floorCuts, floors);
+        for (std::size_t f = 0; f < 10; ++f) {
+            // Each floor piece as its child holds it: scope fitted, unit fit box.
+            core::Shape floor(s);
+            floor.setGeometry(floors[f]);
+            floor.fitScopeToGeometry();
+            util::Matrixf ft;
+            floor.getScopeSizeTrafo(ft);
+            std::vector<util::GeometryPtr> tiles;
+            util::splitGeometry(floor.geometry, ft, 0, tileCuts, tiles);
+            benchmark::DoNotOptimize(tiles.data());
+        }
+    }
+    state.counters["leaves/s"] = benchmark::Counter(LEAVES, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_SplitGeometryOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
