@@ -16,9 +16,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <array>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -236,6 +238,103 @@ inline ReadCounts readBack(const fs::path& objFile, bool withMaterials = true) {
                 counts.assimpCorners += mesh->mFaces[f].mNumIndices;
         }
     return counts;
+}
+
+// Measures of one OBJ file of closed meshes, taken from both readers: the positions, the
+// bounding box of the face corners and the fan-triangle signed volume (sum over the faces of
+// p0 . (pi x pi+1) / 6; positive for outward faces). The expected measures of each shape
+// operation are rows of the table in OBJOperationsTest.cpp.
+struct Measures {
+    std::vector<std::array<double, 3>> positions; // tinyobjloader, in file order
+    std::size_t faces = 0, assimpFaces = 0;
+    std::array<double, 6> box{}, assimpBox{}; // min x, y, z, max x, y, z
+    double volume = 0, assimpVolume = 0;
+
+    // The distinct heights (y) of the positions, rounded to 1e-5, ascending.
+    std::vector<double> heights() const {
+        std::vector<double> out;
+        for (const auto& p : positions)
+            out.push_back(std::round(p[1] * 1e5) / 1e5);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+    std::array<double, 3> extent() const { return {box[3] - box[0], box[4] - box[1], box[5] - box[2]}; }
+    std::array<double, 3> centre() const {
+        return {(box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2};
+    }
+};
+
+namespace detail {
+
+struct FaceMeasure {
+    std::array<double, 6> box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+    double volume = 0;
+    void add(const std::vector<std::array<double, 3>>& corners) {
+        for (const auto& p : corners)
+            for (int a = 0; a < 3; ++a) {
+                box[a] = std::min(box[a], p[a]);
+                box[3 + a] = std::max(box[3 + a], p[a]);
+            }
+        for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
+            const auto& a = corners[0];
+            const auto& b = corners[i];
+            const auto& c = corners[i + 1];
+            volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) + a[1] * (b[2] * c[0] - b[0] * c[2]) +
+                       a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                      6.0;
+        }
+    }
+};
+
+} // namespace detail
+
+inline Measures measure(const fs::path& objFile) {
+    Measures m;
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = false;
+    config.mtl_search_path = objFile.parent_path().string();
+    tinyobj::ObjReader reader;
+    EXPECT_TRUE(reader.ParseFromFile(objFile.string(), config)) << reader.Error();
+    EXPECT_EQ(reader.Warning(), "");
+    const auto& v = reader.GetAttrib().vertices;
+    for (std::size_t i = 0; i + 2 < v.size(); i += 3)
+        m.positions.push_back({v[i], v[i + 1], v[i + 2]});
+    detail::FaceMeasure tiny;
+    for (const auto& shape : reader.GetShapes()) {
+        std::size_t at = 0;
+        for (const auto n : shape.mesh.num_face_vertices) {
+            std::vector<std::array<double, 3>> corners;
+            for (std::size_t k = 0; k < n; ++k)
+                corners.push_back(m.positions.at(static_cast<std::size_t>(shape.mesh.indices[at + k].vertex_index)));
+            at += n;
+            tiny.add(corners);
+            ++m.faces;
+        }
+    }
+    m.box = tiny.box;
+    m.volume = tiny.volume;
+
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(objFile.string(), 0);
+    EXPECT_NE(scene, nullptr) << importer.GetErrorString();
+    detail::FaceMeasure other;
+    if (scene != nullptr)
+        for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+            const aiMesh* mesh = scene->mMeshes[i];
+            for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+                std::vector<std::array<double, 3>> corners;
+                for (unsigned k = 0; k < mesh->mFaces[f].mNumIndices; ++k) {
+                    const aiVector3D& p = mesh->mVertices[mesh->mFaces[f].mIndices[k]];
+                    corners.push_back({p.x, p.y, p.z});
+                }
+                other.add(corners);
+                ++m.assimpFaces;
+            }
+        }
+    m.assimpBox = other.box;
+    m.assimpVolume = other.volume;
+    return m;
 }
 
 } // namespace objtest

@@ -7,11 +7,104 @@
 //     Leaf --> (nothing: the shape stays a leaf with the lot's geometry)
 //     Check(value) --> sqrt(value) Leaf()
 //     Fail --> Check(0 / 0): under "/srlenv/floatCheck" 1 the NaN fails the run
+//
+// Shape operations, each start rule ending in Leaf() (split parts: each part a Leaf()):
+//     Extruded --> extrude(10)
+//     FloorsY --> extrude(10) split(y) { ~3: Leaf }*
+//     PartsX --> extrude(10) split(x) { 3: Leaf | 4: Leaf }
+//     Extruded5 --> extrude(5)
+//     FlatTop --> extrude(world$up$flatTop, 10)
+//     Scaled --> extrude(10) s(2, 3, 4)
+//     ScaledTurned --> extrude(10) s(2, 3, 4) r(scopeCenter, 0, 90, 0)
+//     ScopeTurned --> extrude(10) rotateScope(0, 30, 0)
+//     Pivoted --> extrude(10) setPivot(yzx, 2)
+//     Aligned --> extrude(10) rotateScope(0, 30, 0) alignScopeToAxes()
+//     Mirrored --> extrude(10) mirror(true, false, false)
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
+
+namespace {
+
+using srbasm::Code;
+
+Code& extrude(Code& c, double distance) {
+    return c.pushFloat(distance).builtin("extrude", "(D)V");
+}
+
+Code& scaleAbs(Code& c, double x, double y, double z) {
+    c.selector("Scale", "ABS").pushFloat(x).selector("Scale", "ABS").pushFloat(y).selector("Scale", "ABS").pushFloat(z);
+    return c.builtin("s", "(Scale,D,Scale,D,Scale,D)V");
+}
+
+Code& rotateScope(Code& c, double x, double y, double z) {
+    return c.pushFloat(x).pushFloat(y).pushFloat(z).builtin("rotateScope", "(D,D,D)V");
+}
+
+// A split root: a group of absolute size 0 holding the parts, repeated when `repeat` is set.
+Code& splitRootGroup(Code& c, bool repeat) {
+    return c.selector("Scale", "ABS").pushFloat(0).pushBool(repeat).pushInt(1).builtin("_$createSplitNode",
+                                                                                         "(Scale,D,Z,I)SN");
+}
+
+// A start rule whose operations `ops` writes, then Leaf().
+void operationRule(srbasm::RuleFile& rules, const srbasm::Method& leaf, const std::string& name,
+                   const std::function<void(Code&)>& ops) {
+    auto& c = rules.startRule(name).code();
+    ops(c);
+    c.successor(leaf, [](Code&) {});
+    c.ret();
+}
+
+void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
+    operationRule(rules, leaf, "Extruded", [](Code& c) { extrude(c, 10); });
+    {
+        auto& floors = rules.startRule("FloorsY");
+        auto& part = rules.opSeq(floors);
+        part.code().successor(leaf, [](Code&) {}).ret();
+        auto& c = floors.code();
+        extrude(c, 10);
+        c.selector("SplitAxis", "y");
+        splitRootGroup(c, true).splitPart("FLT", 3, false, &part);
+        c.builtin("split", "(SplitAxis,SN)V").ret();
+    }
+    {
+        auto& parts = rules.startRule("PartsX");
+        auto& part = rules.opSeq(parts);
+        part.code().successor(leaf, [](Code&) {}).ret();
+        auto& c = parts.code();
+        extrude(c, 10);
+        c.selector("SplitAxis", "x");
+        splitRootGroup(c, false).splitPart("ABS", 3, false, &part).splitPart("ABS", 4, false, &part);
+        c.builtin("split", "(SplitAxis,SN)V").ret();
+    }
+    operationRule(rules, leaf, "Extruded5", [](Code& c) { extrude(c, 5); });
+    operationRule(rules, leaf, "FlatTop", [](Code& c) {
+        c.selector("AxisWorld", "world$up$flatTop").pushFloat(10).builtin("extrude", "(AxisWorld,D)V");
+    });
+    operationRule(rules, leaf, "Scaled", [](Code& c) { scaleAbs(extrude(c, 10), 2, 3, 4); });
+    operationRule(rules, leaf, "ScaledTurned", [](Code& c) {
+        scaleAbs(extrude(c, 10), 2, 3, 4);
+        c.selector("CenterSelector", "scopeCenter").pushFloat(0).pushFloat(90).pushFloat(0);
+        c.builtin("r", "(CenterSelector,D,D,D)V");
+    });
+    operationRule(rules, leaf, "ScopeTurned", [](Code& c) { rotateScope(extrude(c, 10), 0, 30, 0); });
+    operationRule(rules, leaf, "Pivoted", [](Code& c) {
+        extrude(c, 10).selector("AxisMapSelector", "yzx").pushFloat(2).builtin("setPivot", "(AxisMapSelector,D)V");
+    });
+    operationRule(rules, leaf, "Aligned", [](Code& c) {
+        rotateScope(extrude(c, 10), 0, 30, 0).builtin("alignScopeToAxes", "()V");
+    });
+    operationRule(rules, leaf, "Mirrored", [](Code& c) {
+        extrude(c, 10).pushBool(true).pushBool(false).pushBool(false).builtin("mirror", "(Z,Z,Z)V");
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -40,6 +133,7 @@ int main(int argc, char** argv) {
         c.successor(check, [](srbasm::Code& args) { args.pushFloat(0).pushFloat(0).div(); });
         c.ret();
     }
+    addOperationRules(rules, leaf);
     const std::vector<std::uint8_t> bytes = rules.build();
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -1,0 +1,150 @@
+#include "ObjExportSupport.h"
+
+#include "gnrtest/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+// Shape operations end to end: start rules of the assembled rule file run by gnr::generate on
+// 10 x 10 lots, written by the OBJ encoder as generated, read back by both readers and measured.
+namespace {
+
+using namespace objtest;
+
+class OBJOperations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!World::get().running())
+            GTEST_SKIP() << World::get().whyNotRunning();
+    }
+
+    // Exports the lot with the start rule into a folder of its own and measures the file.
+    Measures generated(Lot lot, const std::wstring& startRule) {
+        lot.startRule = L"Default$" + startRule;
+        const fs::path folder = dir / fs::path(startRule + L"_" + std::to_wstring(++mRuns));
+        fs::create_directories(folder);
+        auto output = fileOutput(folder);
+        EXPECT_EQ(exportLots({lot}, output.get(),
+                             [](gnr::AttributeMapBuilder& b) {
+                                 b.setString(L"meshGranularity", L"AS_GENERATED");
+                                 b.setFloat(L"vertexPrecision", 0.00001);
+                             }),
+                  gnr::STATUS_OK);
+        const Measures m = measure(folder / "base_name_0.obj");
+        // Both readers see the same faces, box and volume.
+        EXPECT_EQ(m.assimpFaces, m.faces);
+        for (int a = 0; a < 6; ++a)
+            EXPECT_NEAR(m.assimpBox[a], m.box[a], 1e-6) << a;
+        EXPECT_NEAR(m.assimpVolume, m.volume, 1e-6 * std::max(1.0, std::fabs(m.volume)));
+        return m;
+    }
+
+    gnrtest::TempDir dir;
+
+private:
+    int mRuns = 0;
+};
+
+Lot withUVs(Lot lot) {
+    lot.uvs = {0, 0, 1, 0, 1, 1, 0, 1};
+    lot.uvIndices = {0, 3, 2, 1};
+    return lot;
+}
+
+// An L of area 64 (10 x 4 and 4 x 6) with a 2 x 2 courtyard: 60 m2.
+Lot lWithCourtyard() {
+    Lot lot;
+    lot.name = L"L";
+    lot.vertices = {0, 0, 0, 10, 0, 0, 10, 0, 4, 4, 0, 4, 4, 0, 10, 0, 0, 10, // outer ring
+                    1, 0, 1, 1, 0, 3, 3, 0, 3, 3, 0, 1};                      // the courtyard
+    lot.indices = {0, 5, 4, 3, 2, 1, 6, 7, 8, 9};
+    lot.counts = {6, 4};
+    lot.holes = {0, 1, 0xFFFFFFFFu};
+    return lot;
+}
+
+// A 10 x 10 lot rising 3 m along x.
+Lot sloped() {
+    Lot lot = quad(L"sloped");
+    lot.vertices = {0, 0, 0, 10, 3, 0, 10, 3, 10, 0, 0, 10};
+    return lot;
+}
+
+constexpr std::array<double, 6> kCube{0, 0, 0, 10, 10, 10};
+
+struct Row {
+    const char* what;
+    Lot lot;
+    const wchar_t* rule;
+    double volume;
+    std::optional<std::array<double, 6>> box;
+    std::vector<double> heights; // empty: not checked
+    std::size_t faces = 0, vertices = 0; // 0: not checked
+};
+
+TEST_F(OBJOperations, MeasuresOfEachStartRule) {
+    const Row rows[] = {
+        {"extruded by 10", quad(L"lot"), L"Extruded", 1000, kCube, {0, 10}, 6, 8},
+        {"floating floors of 3 along y", quad(L"lot"), L"FloorsY", 1000, kCube, {0, 3.33333, 6.66667, 10}, 18, 24},
+        {"floating floors with UVs (cutting path)", withUVs(quad(L"lot")), L"FloorsY", 1000, kCube,
+         {0, 3.33333, 6.66667, 10}},
+        {"parts 3 and 4 along x", quad(L"lot"), L"PartsX", 700, std::nullopt, {0, 10}},
+        {"an L with a courtyard extruded by 5", lWithCourtyard(), L"Extruded5", 5 * 60.0,
+         std::array<double, 6>{0, 0, 0, 10, 5, 10}, {0, 5}},
+        {"scaled to 2, 3, 4", quad(L"lot"), L"Scaled", 24, std::nullopt, {0, 3}},
+        {"scope turned", quad(L"lot"), L"ScopeTurned", 1000, kCube, {0, 10}},
+        {"pivot moved", quad(L"lot"), L"Pivoted", 1000, kCube, {0, 10}},
+        {"scope aligned to the axes", quad(L"lot"), L"Aligned", 1000, kCube, {0, 10}},
+        {"mirrored along x", quad(L"lot"), L"Mirrored", 1000, kCube, {0, 10}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Measures m = generated(row.lot, row.rule);
+        EXPECT_NEAR(m.volume, row.volume, 1e-3);
+        if (row.box) {
+            for (int a = 0; a < 6; ++a)
+                EXPECT_NEAR(m.box[a], (*row.box)[a], 1e-5) << a;
+        }
+        if (!row.heights.empty()) {
+            EXPECT_EQ(m.heights(), row.heights);
+        }
+        if (row.faces != 0) {
+            EXPECT_EQ(m.faces, row.faces);
+        }
+        if (row.vertices != 0) {
+            EXPECT_EQ(m.positions.size(), row.vertices);
+        }
+    }
+}
+
+TEST_F(OBJOperations, TurningTheScaledBoxAboutItsCentreSwapsItsHorizontalExtents) {
+    const Measures scaled = generated(quad(L"lot"), L"Scaled");
+    const Measures turned = generated(quad(L"lot"), L"ScaledTurned");
+    EXPECT_NEAR(turned.volume, 24, 1e-3);
+    const auto a = scaled.extent(), b = turned.extent();
+    EXPECT_NEAR(std::max(a[0], a[2]), 4, 1e-5);
+    EXPECT_NEAR(std::min(a[0], a[2]), 2, 1e-5);
+    EXPECT_NEAR(b[0], a[2], 1e-5);
+    EXPECT_NEAR(b[2], a[0], 1e-5);
+    EXPECT_NEAR(b[1], a[1], 1e-5);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(turned.centre()[k], scaled.centre()[k], 1e-5) << k;
+}
+
+TEST_F(OBJOperations, FlatTopLevelsEveryTopOnASlopedLot) {
+    const Measures m = generated(sloped(), L"FlatTop");
+    EXPECT_NEAR(m.box[1], 0, 1e-5);
+    EXPECT_NEAR(m.box[4], 10, 1e-5);
+    std::size_t tops = 0;
+    for (const auto& p : m.positions)
+        if (p[1] > 3.001) {
+            EXPECT_NEAR(p[1], 10, 1e-5);
+            ++tops;
+        }
+    EXPECT_GE(tops, 4u);
+    // The prism between the slope and the level at 10: 10 x 10 x (10 - 1.5).
+    EXPECT_NEAR(m.volume, 850, 1e-2);
+}
+
+} // namespace
