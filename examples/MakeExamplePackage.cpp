@@ -8,8 +8,10 @@
 //     attr height = 12
 //     attr name = "example lot"
 //     attr flat = true
-//     Lot --> print(name) report("height", height) report("flat", flat) Storey(0) Storey(height / 2)
-//     Storey(level) --> print(level) report("level", level) report("name", name)
+//     Lot --> print(name) report("height", height) report("flat", flat)
+//             extrude(height) split(y) { ~3 : Floor }*
+//     Floor --> report("floor", split.index) split(x) { ~2.5 : Tile }*
+//     Tile --> (a leaf: one facade tile of the building)
 #include "srbasm/RuleFile.h"
 
 #include <archive.h>
@@ -35,28 +37,39 @@ struct Item {
     bool directory = false;
 };
 
+// The root of a split pattern "{ ... }*": a repeated group that the parts added to it fill.
+srbasm::Code& repeatedSplit(srbasm::Code& c) {
+    return c.selector("Scale", "ABS").pushFloat(0).pushBool(true).pushInt(1).builtin("_$createSplitNode",
+                                                                                      "(Scale,D,Z,I)SN");
+}
+
 std::string exampleRuleFile() {
     srbasm::RuleFile rules;
     rules.attr("height", {VT::Float}).code().pushFloat(12).ret();
     rules.attr("name", {VT::Str}).code().pushString(u"example lot").ret();
     rules.attr("flat", {VT::Bool}).code().pushBool(true).ret();
-    auto& storey = rules.rule("Storey", {{"level", {VT::Float}}});
+    auto& tile = rules.rule("Tile");
+    tile.code().ret();
+    auto& floor = rules.rule("Floor");
+    auto& tiles = rules.opSeq(floor);
+    tiles.code().successor(tile).ret();
     {
-        auto& c = storey.code();
-        c.load(storey.param(0)).builtin("print", "(D)D").pop();
-        c.pushString(u"level").load(storey.param(0)).builtin("report", "(S,D)V");
-        c.pushString(u"name").readAttr("name", {VT::Str}).builtin("report", "(S,S)V");
-        c.ret();
+        auto& c = floor.code();
+        c.pushString(u"floor").builtin("split$index", "()D").builtin("report", "(S,D)V");
+        repeatedSplit(c.selector("SplitAxis", "x")).splitPart("FLT", 2.5, false, &tiles);
+        c.builtin("split", "(SplitAxis,SN)V").ret();
     }
     auto& lot = rules.startRule("Lot");
+    auto& floors = rules.opSeq(lot);
+    floors.code().successor(floor).ret();
     {
         auto& c = lot.code();
         c.readAttr("name", {VT::Str}).builtin("print", "(S)S").pop();
         c.pushString(u"height").readAttr("height", {VT::Float}).builtin("report", "(S,D)V");
         c.pushString(u"flat").readAttr("flat", {VT::Bool}).builtin("report", "(S,Z)V");
-        c.successor(storey, [](srbasm::Code& args) { args.pushFloat(0); });
-        c.successor(storey, [](srbasm::Code& args) { args.readAttr("height", {VT::Float}).pushFloat(2).div(); });
-        c.ret();
+        c.readAttr("height", {VT::Float}).builtin("extrude", "(D)V");
+        repeatedSplit(c.selector("SplitAxis", "y")).splitPart("FLT", 3, false, &floors);
+        c.builtin("split", "(SplitAxis,SN)V").ret();
     }
     const std::vector<std::uint8_t> bytes = rules.build();
     return std::string(bytes.begin(), bytes.end());

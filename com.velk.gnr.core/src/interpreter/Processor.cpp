@@ -257,16 +257,24 @@ void Processor::pushChildShape(core::Shape& shape, std::int32_t opSeq) {
     // The state the shape had when its sequence started: the previous shape of its operations.
     shapeStack.push_back(ShapeEntry(new core::Shape(shape, true), ShapeRelease{true}));
     const StackRestore restore{shapeStack, depth};
+    // Nodes the sequence leaves open (set opens a node and a step inside it) end with the
+    // child's node: the next operation of the parent is tracked beside the child, not in it.
     struct TrackerScope {
         core::SRTracker* tracker;
+        core::SRTracker::Node* opened;
         ~TrackerScope() {
-            if (tracker != nullptr)
-                tracker->pop();
+            if (tracker == nullptr)
+                return;
+            tracker->current = opened;
+            tracker->pop();
         }
     };
-    if (trackerPtr)
+    core::SRTracker::Node* opened = nullptr;
+    if (trackerPtr) {
         trackerPtr->push(0);
-    const TrackerScope scope{trackerPtr.get()};
+        opened = trackerPtr->current;
+    }
+    const TrackerScope scope{trackerPtr.get(), opened};
     nestedCall(&shape, opSeq);
 }
 

@@ -312,6 +312,29 @@ TEST_F(ChildSequenceTest, PreviousShapeIsTheRunShapeAtDepthOneAndTheChildsStartI
     EXPECT_EQ(start.node->closed, 1u);
 }
 
+// A sequence that leaves tracker nodes open (set opens one with a step inside) still ends with
+// its child's node: the next child's node is its sibling, and the parent goes on at its own node.
+TEST_F(ChildSequenceTest, EachChildsNodeIsASiblingAfterASequenceThatSetsAnAttribute) {
+    gMeshes = [] {
+        SlotMeshes m;
+        m.emplace_back(0, childtest::squares({{2, 0, 1}, {4, 0, 1}}));
+        return m;
+    };
+    ChildRules rules(true);
+    const Loaded l = load(rules.rf);
+    srb::Processor p(l.context, false, true);
+    run(p, l, "Lot");
+    ASSERT_EQ(p.error, 0) << errorText(p);
+    ASSERT_EQ(gProbes.size(), 6u);
+    const Probe &before = gProbes[0], &first = gProbes[1], &second = gProbes[3], &after = gProbes[5];
+    ASSERT_NE(before.node, nullptr);
+    EXPECT_NE(gProbes[2].node, first.node); // set moved the first child's sequence on
+    EXPECT_EQ(first.node->parent, before.node);
+    EXPECT_EQ(second.node->parent, before.node);
+    EXPECT_NE(second.node, first.node);
+    EXPECT_EQ(after.node, before.node);
+}
+
 // center compares with the previous shape: the run shape at depth 1, the child's start state in
 // its sequence (not the parent, whose scope is ten times larger).
 TEST_F(ChildSequenceTest, CenterAtDepthOneAndInsideTheSequence) {

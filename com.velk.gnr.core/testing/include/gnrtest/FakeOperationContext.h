@@ -79,17 +79,23 @@ public:
         const std::size_t depth = stack.size();
         stack.push_back(previous.get());
         stack.push_back(&shape);
-        if (trackerPtr)
+        core::SRTracker::Node* opened = nullptr;
+        if (trackerPtr) {
             trackerPtr->push(0);
+            opened = trackerPtr->current;
+        }
         struct Restore {
             FakeOperationContext& self;
             std::size_t depth;
+            core::SRTracker::Node* opened;
             ~Restore() {
-                if (self.trackerPtr)
+                if (self.trackerPtr) {
+                    self.trackerPtr->current = opened;
                     self.trackerPtr->pop();
+                }
                 self.stack.resize(depth);
             }
-        } restore{*this, depth};
+        } restore{*this, depth, opened};
         ++childSequences;
         runOperationSequence(opSeq);
     }
