@@ -421,7 +421,7 @@ public:
     float getVerticalPairHeight() const;
     // Whether the mesh is a prism across the axis between the planes at c and e: every vertex
     // within t of one of them, every face a cap (normal along the axis) or a planar side (normal
-    // across it), 0 or 2 caps.
+    // across it), 0 or 2 caps (util::mesh::isPrismAlongAxis with planar sides).
     bool isSlab(int axis, float t, float c, float e) const;
 
     // --- display proxies (util/mesh/DisplayProxies.cpp): one placement per edge or point,

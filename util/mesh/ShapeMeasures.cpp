@@ -1,5 +1,6 @@
 // Read-only measures of a mesh's shape: boundary length, vertical pair height and the slab test.
 #include "util/Mesh.h"
+#include "util/mesh/IsPrismAlongAxis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +14,6 @@ float distance(const Vector3f& a, const Vector3f& b) {
     const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
-
-float component(const Vector3f& v, int axis) {
-    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
-}
-
-// How far a cap normal may stray from the axis, per component; computed once.
-const float CAP_TOLERANCE = static_cast<float>(std::tan(0.05 * 3.14159265358979323846 / 180.0));
 
 } // namespace
 
@@ -68,30 +62,7 @@ float Mesh::getVerticalPairHeight() const {
 }
 
 bool Mesh::isSlab(int axis, float t, float c, float e) const {
-    if (axis < 0 || axis > 2)
-        return false;
-    for (const Vector3f& v : vertices) {
-        const float x = component(v, axis);
-        if (std::fabs(x - c) > t && std::fabs(x - e) > t)
-            return false;
-    }
-    const Vector3f u{axis == 0 ? 1.0f : 0.0f, axis == 1 ? 1.0f : 0.0f, axis == 2 ? 1.0f : 0.0f};
-    std::size_t caps = 0;
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        const Vector3f& n = faces[f].normal;
-        bool cap = true;
-        for (int j = 0; j < 3 && cap; ++j)
-            cap = std::fabs(std::fabs(component(n, j)) - component(u, j)) <= CAP_TOLERANCE;
-        if (cap) {
-            ++caps;
-            continue;
-        }
-        if (!isFacePlanar(f, 0.05))
-            return false;
-        if (std::fabs(double(angleBetween(u, n)) * 57.29578 - 90.0) > 0.05)
-            return false;
-    }
-    return caps == 0 || caps == 2;
+    return mesh::isPrismAlongAxis(*this, mesh::PrismAlongAxis{axis, t, c, e, mesh::PrismSides::PLANAR});
 }
 
 } // namespace util

@@ -9,6 +9,7 @@
 #include "rulefile/SRLEnums.h"
 #include "shape/Shape.h"
 #include "localedits/SRTracker.h"
+#include "operations/OperationSupport.h"
 
 #include "util/Geometry.h"
 #include "util/RuntimeErrorST.h"
@@ -44,18 +45,6 @@ std::int32_t doubleToInt(double v) {
     if (!(v > -2147483649.0 && v < 2147483648.0))
         return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(v);
-}
-
-bool isEmptyGeometry(const core::Shape& shape) {
-    const util::Geometry* g = shape.geometry.get();
-    if (g == nullptr)
-        return true;
-    for (std::size_t i = 0; i < g->getMeshCount(); ++i) {
-        const util::Mesh& m = g->getMesh(i);
-        if (!m.faces.empty() || !m.edges.empty() || !m.points.empty())
-            return false;
-    }
-    return true;
 }
 
 // Pops the shape stack back to the depth it had, on every path out of a nested call.
@@ -412,7 +401,7 @@ void Processor::successorCall() {
     core::Shape* current = topShape();
     if (current == nullptr)
         throw BadCode("successor call without a current shape");
-    if (isEmptyGeometry(*current)) {
+    if (!core::ops::hasPrimitives(current->geometry.get())) {
         s.drop(args);
         s.popInt();
         return;
