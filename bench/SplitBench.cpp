@@ -10,14 +10,35 @@
 //   split per floor piece), the floor of the UV case.
 // The children run their sequences through the test context of the operations (the split's own
 // cost, without an interpreter).
+// - Processor: the prism case as an assembled rule run by the interpreter on one thread, the
+//   floors' split nested in the lot's run:
+//       Lot --> extrude(30) split(y) { ~3: split(x) { ~2: Tile }* }*
+//       Tile --> (nothing)
+//   Each leaf becomes a successor shape of the run (the child copy, the tracker, the frame, the
+//   child's sequence and its successor call). "bytes/leaf" as above.
+// - Derivation: the same building derived as a shape tree with no workers (one thread), floors
+//   and tiles as successor rules, each shape in its own run:
+//       Building --> extrude(30) split(y) { ~3: Floor }*
+//       Floor --> split(x) { ~2: Tile }*
+//   "leaves/s" counts the 5 000 tiles, comparable per shape with bench_derivation's Rule/0; the
+//   tree holds 10 012 shapes (two entries for the lot, 10 floors, 5 000 tiles and the result
+//   shape each tile's run adds).
 
+#include "derivation/DerivationContext.h"
+#include "generate/GenerateShapeTree.h"
+#include "generate/ShapeTree.h"
+#include "interpreter/Processor.h"
 #include "operations/extrude/Extrude.h"
+#include "rulefile/SRB.h"
+#include "support/ThreadedExecutor.h"
 #include "operations/split/SplitXYZ.h"
 #include "builtins/SplitNodeBuiltins.h"
 #include "shape/Shape.h"
 #include "shape/SplitNode.h"
 
 #include "gnrtest/FakeOperationContext.h"
+#include "srbasm/LoadSRB.h"
+#include "srbasm/RuleFile.h"
 #include "util/Geometry.h"
 #include "util/Mesh.h"
 
@@ -27,6 +48,8 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -171,6 +194,128 @@ void BM_SplitGeometryOnly(benchmark::State& state) {
     state.counters["leaves/s"] = benchmark::Counter(LEAVES, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SplitGeometryOnly)->Unit(benchmark::kMillisecond);
+
+// --- through the interpreter ---
+
+using srbasm::Code;
+
+Code& splitRepeat(Code& c, std::string_view axis, double size, const srbasm::Method& part) {
+    c.selector("SplitAxis", axis);
+    c.selector("Scale", "ABS").pushFloat(0).pushBool(true).pushInt(1).builtin("_$createSplitNode", "(Scale,D,Z,I)SN");
+    c.splitPart("FLT", size, false, &part);
+    return c.builtin("split", "(SplitAxis,SN)V");
+}
+
+// The rule file of both cases and a derivation context on the 1 000 x 20 m lot per start rule.
+struct BuildingRules {
+    srbasm::RuleFile rf;
+    std::shared_ptr<srb::SRB> srb;
+
+    BuildingRules() {
+        auto& tile = rf.rule("Tile");
+        tile.code().ret();
+        {
+            auto& lot = rf.startRule("Lot");
+            auto& tileSeq = rf.opSeq(lot);
+            tileSeq.code().successor(tile).ret();
+            auto& floorSeq = rf.opSeq(lot);
+            splitRepeat(floorSeq.code(), "x", TILE, tileSeq).ret();
+            auto& c = lot.code();
+            c.pushFloat(HEIGHT).builtin("extrude", "(D)V");
+            splitRepeat(c, "y", FLOOR, floorSeq).ret();
+        }
+        {
+            auto& floor = rf.rule("Floor");
+            auto& tileSeq = rf.opSeq(floor);
+            tileSeq.code().successor(tile).ret();
+            splitRepeat(floor.code(), "x", TILE, tileSeq).ret();
+            auto& building = rf.startRule("Building");
+            auto& floorSeq = rf.opSeq(building);
+            floorSeq.code().successor(floor).ret();
+            auto& c = building.code();
+            c.pushFloat(HEIGHT).builtin("extrude", "(D)V");
+            splitRepeat(c, "y", FLOOR, floorSeq).ret();
+        }
+        srb = srbasm::loadSRB(rf);
+    }
+
+    std::shared_ptr<core::DerivationContext> context(const wchar_t* startRule) const {
+        core::InitialShapeData d;
+        d.ruleFile = L"bench.srb";
+        d.srb = srb;
+        d.startRule = startRule;
+        d.convertGeometry = [](bool, std::wstring&) {
+            // Facing up, its first edge (the scope's x) the long side.
+            const std::vector<Vector3f> v{{0, 0, LOT_Z}, {LOT_X, 0, LOT_Z}, {LOT_X, 0, 0}, {0, 0, 0}};
+            auto m = std::make_unique<Mesh>("lot", v, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2, 3})});
+            m->updateFaceNormals();
+            core::ConvertedGeometry g;
+            g.geometry = util::GeometryPtr(new util::Geometry("lot", std::move(m)));
+            return g;
+        };
+        return std::make_shared<core::DerivationContext>(d, nullptr, nullptr,
+                                                         std::vector<const gnr::OcclusionSet*>{}, 0, 0);
+    }
+};
+
+BuildingRules& buildingRules() {
+    static BuildingRules r;
+    return r;
+}
+
+void BM_SplitProcessor(benchmark::State& state) {
+    const auto context = buildingRules().context(L"Default.Lot");
+    const srb::SRB::MethodRecord* lot = buildingRules().srb->findMethod(L"Default$Lot", L"()V");
+    if (lot == nullptr) {
+        state.SkipWithError("no start rule");
+        return;
+    }
+    srb::Processor p(context, false, false);
+    core::Shape shape(*context->initialShape);
+    const auto runOnce = [&] {
+        p.run(&shape, lot, nullptr, 1);
+        return p.error == 0 ? p.successorShapes.size() : 0;
+    };
+    if (const std::size_t n = runOnce(); n != static_cast<std::size_t>(LEAVES)) {
+        const std::string message = "unexpected leaf count " + std::to_string(n) + " (error " +
+                                    std::to_string(p.error) + ")";
+        state.SkipWithError(message.c_str());
+        return;
+    }
+    const std::uint64_t before = gAllocatedBytes.load();
+    std::uint64_t runs = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(runOnce());
+        ++runs;
+    }
+    state.counters["leaves/s"] = benchmark::Counter(LEAVES, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes/leaf"] = double(gAllocatedBytes.load() - before) / double(runs) / LEAVES;
+}
+BENCHMARK(BM_SplitProcessor)->Unit(benchmark::kMillisecond);
+
+void BM_SplitDerivation(benchmark::State& state) {
+    const auto context = buildingRules().context(L"Default.Building");
+    util::ThreadedExecutor executor(0);
+    const auto deriveOnce = [&] {
+        const auto tree = core::generateShapeTree(executor, context, false, false);
+        return tree->shapesById.size();
+    };
+    const std::size_t shapes = deriveOnce();
+    if (shapes != static_cast<std::size_t>(2 + 10 + 2 * LEAVES)) {
+        state.SkipWithError(("unexpected tree size " + std::to_string(shapes)).c_str());
+        return;
+    }
+    const std::uint64_t before = gAllocatedBytes.load();
+    std::uint64_t runs = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(deriveOnce());
+        ++runs;
+    }
+    state.counters["leaves/s"] = benchmark::Counter(LEAVES, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes/leaf"] = double(gAllocatedBytes.load() - before) / double(runs) / LEAVES;
+    state.counters["tree"] = static_cast<double>(shapes);
+}
+BENCHMARK(BM_SplitDerivation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
