@@ -20,6 +20,10 @@
 //     Pivoted --> extrude(10) setPivot(yzx, 2)
 //     Aligned --> extrude(10) rotateScope(0, 30, 0) alignScopeToAxes()
 //     Mirrored --> extrude(10) mirror(true, false, false)
+//     HolesDeleted --> deleteHoles() extrude(1)
+//     Slab --> extrude(1)
+//     Rectified --> rectify(10)
+//     ResetAfterExtrude --> extrude(10) resetGeometry()
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
@@ -102,6 +106,11 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     operationRule(rules, leaf, "Mirrored", [](Code& c) {
         extrude(c, 10).pushBool(true).pushBool(false).pushBool(false).builtin("mirror", "(Z,Z,Z)V");
     });
+    // Geometry clean-up and normals.
+    operationRule(rules, leaf, "HolesDeleted", [](Code& c) { extrude(c.builtin("deleteHoles", "()V"), 1); });
+    operationRule(rules, leaf, "Slab", [](Code& c) { extrude(c, 1); });
+    operationRule(rules, leaf, "Rectified", [](Code& c) { c.pushFloat(10).builtin("rectify", "(D)V"); });
+    operationRule(rules, leaf, "ResetAfterExtrude", [](Code& c) { extrude(c, 10).builtin("resetGeometry", "()V"); });
 }
 
 } // namespace

@@ -39,5 +39,8 @@ void registerMaterialGetterBuiltins();
 void registerScopeBuiltins();
 // extrude (builtins/ShapeOperationBuiltins.cpp).
 void registerExtrudeBuiltins();
+// cleanupGeometry, reduceGeometry, rectify, deleteHoles, resetGeometry, trim, reverseNormals,
+// softenNormals, setNormals (builtins/GeometryEditBuiltins.cpp).
+void registerGeometryEditBuiltins();
 
 } // namespace srb

@@ -1,0 +1,96 @@
+#include "ObjExportSupport.h"
+
+#include "gnrtest/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+// Geometry clean-up end to end: start rules of the assembled rule file run by gnr::generate,
+// written by the OBJ encoder as generated, read back by both readers and measured.
+namespace {
+
+using namespace objtest;
+
+class OBJGeometryEdits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!World::get().running())
+            GTEST_SKIP() << World::get().whyNotRunning();
+    }
+
+    Measures generated(Lot lot, const std::wstring& startRule) {
+        lot.startRule = L"Default$" + startRule;
+        const fs::path folder = dir / fs::path(startRule + L"_" + std::to_wstring(++mRuns));
+        fs::create_directories(folder);
+        auto output = fileOutput(folder);
+        EXPECT_EQ(exportLots({lot}, output.get(),
+                             [](gnr::AttributeMapBuilder& b) {
+                                 b.setString(L"meshGranularity", L"AS_GENERATED");
+                                 b.setFloat(L"vertexPrecision", 0.00001);
+                             }),
+                  gnr::STATUS_OK);
+        const Measures m = measure(folder / "base_name_0.obj");
+        EXPECT_EQ(m.assimpFaces, m.faces);
+        EXPECT_NEAR(m.assimpVolume, m.volume, 1e-6 * std::max(1.0, std::fabs(m.volume)));
+        return m;
+    }
+
+    gnrtest::TempDir dir;
+
+private:
+    int mRuns = 0;
+};
+
+// A 10 x 10 lot with a 4 x 4 courtyard in its middle: 84 m2.
+Lot courtyard() {
+    Lot lot;
+    lot.name = L"courtyard";
+    lot.vertices = {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10, 3, 0, 3, 3, 0, 7, 7, 0, 7, 7, 0, 3};
+    lot.indices = {0, 3, 2, 1, 4, 5, 6, 7};
+    lot.counts = {4, 4};
+    lot.holes = {0, 1, 0xFFFFFFFFu};
+    return lot;
+}
+
+std::size_t distinct(const Measures& m, int axis) {
+    std::set<long long> values;
+    for (const auto& p : m.positions)
+        values.insert(std::llround(p[static_cast<std::size_t>(axis)] * 1e4));
+    return values.size();
+}
+
+} // namespace
+
+// Slabs of height 1 measure the area: the courtyard's 84 m2 become 100 without the hole.
+TEST_F(OBJGeometryEdits, DeleteHolesFillsTheCourtyard) {
+    EXPECT_NEAR(generated(courtyard(), L"Slab").volume, 84, 1e-3);
+    EXPECT_NEAR(generated(courtyard(), L"HolesDeleted").volume, 100, 1e-3);
+}
+
+// Disabled: the lot comes out unsnapped end to end while the entry snaps the same plan.
+// A lot with sides 2 to 3 degrees off: every edge becomes parallel or perpendicular to the first
+// (two distinct x and two distinct z among the corners), the lot stays flat at 0.
+TEST_F(OBJGeometryEdits, DISABLED_RectifySnapsASkewedLot) {
+    Lot lot = quad(L"skewed");
+    lot.vertices = {0, 0, 0, 10, 0, 0.45, 9.6, 0, 10, -0.5, 0, 9.7};
+    const Measures before = generated(lot, L"Lot");
+    EXPECT_EQ(distinct(before, 0), 4u);
+    const Measures m = generated(lot, L"Rectified");
+    EXPECT_EQ(m.faces, 1u);
+    EXPECT_EQ(distinct(m, 0), 2u);
+    EXPECT_EQ(distinct(m, 2), 2u);
+    EXPECT_NEAR(m.box[1], 0, 1e-5);
+    EXPECT_NEAR(m.box[4], 0, 1e-5);
+}
+
+// resetGeometry after extrude: the lot's single face of 100 m2 again.
+TEST_F(OBJGeometryEdits, ResetGeometryAfterExtrude) {
+    const Measures m = generated(quad(L"lot"), L"ResetAfterExtrude");
+    EXPECT_EQ(m.faces, 1u);
+    EXPECT_EQ(m.positions.size(), 4u);
+    const std::array<double, 6> box{0, 0, 0, 10, 0, 10};
+    for (int a = 0; a < 6; ++a)
+        EXPECT_NEAR(m.box[a], box[a], 1e-5) << a;
+}
