@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <set>
 
 // Geometry clean-up end to end: start rules of the assembled rule file run by gnr::generate,
 // written by the OBJ encoder as generated, read back by both readers and measured.
@@ -54,13 +55,6 @@ Lot courtyard() {
     return lot;
 }
 
-std::size_t distinct(const Measures& m, int axis) {
-    std::set<long long> values;
-    for (const auto& p : m.positions)
-        values.insert(std::llround(p[static_cast<std::size_t>(axis)] * 1e4));
-    return values.size();
-}
-
 } // namespace
 
 // Slabs of height 1 measure the area: the courtyard's 84 m2 become 100 without the hole.
@@ -69,18 +63,35 @@ TEST_F(OBJGeometryEdits, DeleteHolesFillsTheCourtyard) {
     EXPECT_NEAR(generated(courtyard(), L"HolesDeleted").volume, 100, 1e-3);
 }
 
-// Disabled: the lot comes out unsnapped end to end while the entry snaps the same plan.
-// A lot with sides 2 to 3 degrees off: every edge becomes parallel or perpendicular to the first
-// (two distinct x and two distinct z among the corners), the lot stays flat at 0.
-TEST_F(OBJGeometryEdits, DISABLED_RectifySnapsASkewedLot) {
+// A lot with sides 2 to 3 degrees off: rectify works in the lot's scope, whose x axis runs along
+// the first edge, so every edge becomes parallel or perpendicular to the first; the lot stays flat.
+TEST_F(OBJGeometryEdits, RectifySnapsASkewedLotToItsFirstEdge) {
     Lot lot = quad(L"skewed");
     lot.vertices = {0, 0, 0, 10, 0, 0.45, 9.6, 0, 10, -0.5, 0, 9.7};
+    const auto squareness = [](const Measures& m) {
+        // The largest |sin| or |cos| between an edge and the first edge: 0 when all are square.
+        EXPECT_EQ(m.positions.size(), 4u);
+        const auto edge = [&](std::size_t i) {
+            const auto& a = m.positions[i];
+            const auto& b = m.positions[(i + 1) % m.positions.size()];
+            const double dx = b[0] - a[0], dz = b[2] - a[2], length = std::hypot(dx, dz);
+            return std::array<double, 2>{dx / length, dz / length};
+        };
+        const auto first = edge(0);
+        double worst = 0;
+        for (std::size_t i = 1; i < m.positions.size(); ++i) {
+            const auto e = edge(i);
+            const double cross = std::fabs(first[0] * e[1] - first[1] * e[0]);
+            const double dot = std::fabs(first[0] * e[0] + first[1] * e[1]);
+            worst = std::max(worst, std::min(cross, dot));
+        }
+        return worst;
+    };
     const Measures before = generated(lot, L"Lot");
-    EXPECT_EQ(distinct(before, 0), 4u);
+    EXPECT_GT(squareness(before), 0.01);
     const Measures m = generated(lot, L"Rectified");
     EXPECT_EQ(m.faces, 1u);
-    EXPECT_EQ(distinct(m, 0), 2u);
-    EXPECT_EQ(distinct(m, 2), 2u);
+    EXPECT_LT(squareness(m), 1e-5);
     EXPECT_NEAR(m.box[1], 0, 1e-5);
     EXPECT_NEAR(m.box[4], 0, 1e-5);
 }
