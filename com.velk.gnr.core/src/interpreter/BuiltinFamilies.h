@@ -39,5 +39,10 @@ void registerMaterialGetterBuiltins();
 void registerScopeBuiltins();
 // extrude (builtins/ShapeOperationBuiltins.cpp).
 void registerExtrudeBuiltins();
+// i (builtins/InsertBuiltins.cpp).
+void registerInsertBuiltins();
+// primitiveCone, primitiveCube, primitiveCylinder, primitiveDisk, primitiveQuad, primitiveSphere
+// (builtins/InsertBuiltins.cpp).
+void registerPrimitiveBuiltins();
 
 } // namespace srb

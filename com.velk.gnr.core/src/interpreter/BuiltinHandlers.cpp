@@ -29,6 +29,8 @@ bool registerFamilies() {
     registerMaterialGetterBuiltins();
     registerScopeBuiltins();
     registerExtrudeBuiltins();
+    registerInsertBuiltins();
+    registerPrimitiveBuiltins();
     return true;
 }
 
