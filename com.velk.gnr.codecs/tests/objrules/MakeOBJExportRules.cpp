@@ -111,6 +111,14 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     operationRule(rules, leaf, "Slab", [](Code& c) { extrude(c, 1); });
     operationRule(rules, leaf, "Rectified", [](Code& c) { c.pushFloat(10).builtin("rectify", "(D)V"); });
     operationRule(rules, leaf, "ResetAfterExtrude", [](Code& c) { extrude(c, 10).builtin("resetGeometry", "()V"); });
+    // Insert and primitives: primitiveCube(1, 2, 3), primitiveCylinder(24, 2, 5), i("builtin:cube").
+    operationRule(rules, leaf, "PrimitiveCube", [](Code& c) {
+        c.pushFloat(1).pushFloat(2).pushFloat(3).builtin("primitiveCube", "(D,D,D)V");
+    });
+    operationRule(rules, leaf, "PrimitiveCylinder", [](Code& c) {
+        c.pushFloat(24).pushFloat(2).pushFloat(5).builtin("primitiveCylinder", "(D,D,D)V");
+    });
+    operationRule(rules, leaf, "InsertCube", [](Code& c) { c.pushString(u"builtin:cube").builtin("i", "(S)V"); });
 }
 
 } // namespace

@@ -30,6 +30,8 @@ bool registerFamilies() {
     registerScopeBuiltins();
     registerExtrudeBuiltins();
     registerGeometryEditBuiltins();
+    registerInsertBuiltins();
+    registerPrimitiveBuiltins();
     return true;
 }
 
