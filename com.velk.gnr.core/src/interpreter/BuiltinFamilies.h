@@ -39,5 +39,7 @@ void registerMaterialGetterBuiltins();
 void registerScopeBuiltins();
 // extrude (builtins/ShapeOperationBuiltins.cpp).
 void registerExtrudeBuiltins();
+// color, texture, setMaterial, resetMaterial (builtins/MaterialBuiltins.cpp).
+void registerMaterialBuiltins();
 
 } // namespace srb
