@@ -20,6 +20,7 @@
 //     Pivoted --> extrude(10) setPivot(yzx, 2)
 //     Aligned --> extrude(10) rotateScope(0, 30, 0) alignScopeToAxes()
 //     Mirrored --> extrude(10) mirror(true, false, false)
+//     Coloured --> extrude(10) color("#FF8000")
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
@@ -102,6 +103,9 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     operationRule(rules, leaf, "Mirrored", [](Code& c) {
         extrude(c, 10).pushBool(true).pushBool(false).pushBool(false).builtin("mirror", "(Z,Z,Z)V");
     });
+    // Material edits.
+    operationRule(rules, leaf, "Coloured",
+                  [](Code& c) { extrude(c, 10).pushString(u"#FF8000").builtin("color", "(S)V"); });
 }
 
 } // namespace

@@ -37,6 +37,11 @@ using TargetSelector = sel::Selector<"MaterialTargetSelector">;
 const std::wstring COLORMAP_KEY = L"material.colormap";
 const std::wstring OPACITYMAP_KEY = L"material.opacitymap";
 
+const std::wstring& textOf(const GC::RuleString& s) {
+    static const std::wstring empty;
+    return s ? *s : empty;
+}
+
 core::Shape& currentShape(Processor& p) {
     core::Shape* shape = p.topShape();
     if (shape == nullptr)
@@ -66,7 +71,7 @@ int hexByte(wchar_t high, wchar_t low) {
 }
 
 void colorFromText(Processor& p, const GC::RuleString& value) {
-    const std::wstring& text = *value;
+    const std::wstring& text = textOf(value);
     std::array<wchar_t, 9> u{};
     std::size_t n = 0;
     int rgb[3] = {-1, -1, -1};
@@ -131,13 +136,15 @@ bool colormapHasFourChannels(const util::Material& material) {
 }
 
 void texture(Processor& p, const GC::RuleString& key) {
-    applyMaterialStringEdit(p, COLORMAP_KEY, *key);
+    const std::wstring& text = textOf(key);
+    applyMaterialStringEdit(p, COLORMAP_KEY, text);
     static const std::wstring none;
-    applyMaterialStringEdit(p, OPACITYMAP_KEY, colormapHasFourChannels(currentShape(p).material) ? *key : none);
+    applyMaterialStringEdit(p, OPACITYMAP_KEY, colormapHasFourChannels(currentShape(p).material) ? text : none);
 }
 
 void setMaterial(Processor& p, const std::shared_ptr<const GC::StringArray>& entries) {
-    p.setMaterialAttributes(entries->elements());
+    static const GC::StringArray::Elements none;
+    p.setMaterialAttributes(entries ? entries->elements() : none);
 }
 
 void resetMaterial(Processor& p, TargetSelector target) {
