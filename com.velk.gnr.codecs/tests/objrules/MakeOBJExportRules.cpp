@@ -24,6 +24,7 @@
 //     Slab --> extrude(1)
 //     Rectified --> rectify(10)
 //     ResetAfterExtrude --> extrude(10) resetGeometry()
+//     Coloured --> extrude(10) color("#FF8000")
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
@@ -119,6 +120,9 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
         c.pushFloat(24).pushFloat(2).pushFloat(5).builtin("primitiveCylinder", "(D,D,D)V");
     });
     operationRule(rules, leaf, "InsertCube", [](Code& c) { c.pushString(u"builtin:cube").builtin("i", "(S)V"); });
+    // Material edits.
+    operationRule(rules, leaf, "Coloured",
+                  [](Code& c) { extrude(c, 10).pushString(u"#FF8000").builtin("color", "(S)V"); });
 }
 
 } // namespace

@@ -334,15 +334,11 @@ void callColorOperation(Processor& p, const GC::RuleString& value) {
 
 void setStringValue(Processor& p, const GC::RuleString& name, const GC::RuleString& value, bool trackerOpen) {
     const std::wstring& n = *name;
-    core::Shape& shape = currentShape(p);
+    currentShape(p); // throws without a current shape
     if (isMaterialName(n)) {
-        const MaterialEditModel& model = *materialEditModel();
-        core::MaterialSetCache& cache = materialSetCacheOf(p);
-        cache.stringKey.assign(shape.material, n, *value);
         bool known = false;
         try {
-            known = applyCachedEdit(shape.material, cache.stringEdits, cache.stringKey, p.substitutedTextures,
-                                    [&](util::Material& edited) { return model.setString(p, edited, n, *value); });
+            known = applyMaterialStringEdit(p, n, *value);
         } catch (const std::exception& e) {
             p.addSRLError(L"Can not set material string attribute " + n + L" to '" + *value + L"' (" +
                           util::fromOSNarrow(e.what()) + L")");

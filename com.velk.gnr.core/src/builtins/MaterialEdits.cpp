@@ -76,6 +76,15 @@ core::MaterialSetCache& materialSetCacheOf(Processor& p) {
     return *p.runCache->materialSetCache;
 }
 
+bool applyMaterialStringEdit(Processor& p, const std::wstring& key, const std::wstring& value) {
+    const MaterialEditModel& model = *materialEditModel();
+    core::Shape& shape = currentShape(p);
+    core::MaterialSetCache& cache = materialSetCacheOf(p);
+    cache.stringKey.assign(shape.material, key, value);
+    return applyCachedEdit(shape.material, cache.stringEdits, cache.stringKey, p.substitutedTextures,
+                           [&](util::Material& edited) { return model.setString(p, edited, key, value); });
+}
+
 void Processor::setMaterialColor(const std::vector<double>& components) {
     const MaterialEditModel& model = *materialEditModel();
     core::Shape& shape = currentShape(*this);

@@ -53,6 +53,11 @@ const MaterialEditModel& builtinMaterialEditModel();
 // The memo of the processor's run cache in use, made on first use.
 core::MaterialSetCache& materialSetCacheOf(Processor& processor);
 
+// Sets a string or texture attribute of the current shape's material by its full name through
+// the installed model and the string-edit cache; false, with nothing changed, for a name the
+// model does not know. A failure of the model passes as std::exception, the material unchanged.
+bool applyMaterialStringEdit(Processor& processor, const std::wstring& key, const std::wstring& value);
+
 // The cache-through step of an edit of a material: a hit assigns the stored result; on a miss
 // the edit runs on a copy (returning false for an attribute it does not know: nothing changes,
 // nothing is stored) and the result is assigned and stored unless `substitutions` (the

@@ -47,5 +47,7 @@ void registerInsertBuiltins();
 // primitiveCone, primitiveCube, primitiveCylinder, primitiveDisk, primitiveQuad, primitiveSphere
 // (builtins/InsertBuiltins.cpp).
 void registerPrimitiveBuiltins();
+// color, texture, setMaterial, resetMaterial (builtins/MaterialBuiltins.cpp).
+void registerMaterialBuiltins();
 
 } // namespace srb

@@ -32,6 +32,7 @@ bool registerFamilies() {
     registerGeometryEditBuiltins();
     registerInsertBuiltins();
     registerPrimitiveBuiltins();
+    registerMaterialBuiltins();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "uri/URIText.h"
 
 #include "constants/UriConstants.h"
+#include "support/HexDigit.h"
 #include "util/PercentEncoding.h"
 #include "util/StringConversion.h"
 
@@ -23,17 +24,6 @@ const CharTable& allowedInURI() {
         return t;
     }();
     return table;
-}
-
-// Locale-independent on purpose: the process locale must not change what a digit is.
-int hexValue(char c) noexcept {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -84,8 +74,8 @@ std::string percentDecode(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && text.size() - i >= 3) {
-            const int hi = hexValue(text[i + 1]);
-            const int lo = hexValue(text[i + 2]);
+            const int hi = core::hexDigitValue(static_cast<unsigned char>(text[i + 1]));
+            const int lo = core::hexDigitValue(static_cast<unsigned char>(text[i + 2]));
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += 2;
