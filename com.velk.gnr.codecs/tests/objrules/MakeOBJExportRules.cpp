@@ -25,6 +25,9 @@
 //     Rectified --> rectify(10)
 //     ResetAfterExtrude --> extrude(10) resetGeometry()
 //     Coloured --> extrude(10) color("#FF8000")
+//     PrimitiveCube --> primitiveCube(1, 2, 3)
+//     PrimitiveCylinder --> primitiveCylinder(24, 2, 5)
+//     InsertCube --> i("builtin:cube")
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
