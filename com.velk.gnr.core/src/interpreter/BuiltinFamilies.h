@@ -39,5 +39,7 @@ void registerMaterialGetterBuiltins();
 void registerScopeBuiltins();
 // extrude (builtins/ShapeOperationBuiltins.cpp).
 void registerExtrudeBuiltins();
+// convert, translate, rotate, scope$elevation, getGeoCoord (builtins/CoordinateBuiltins.cpp).
+void registerCoordinateBuiltins();
 
 } // namespace srb

@@ -29,6 +29,7 @@ bool registerFamilies() {
     registerMaterialGetterBuiltins();
     registerScopeBuiltins();
     registerExtrudeBuiltins();
+    registerCoordinateBuiltins();
     return true;
 }
 
