@@ -20,6 +20,7 @@
 //     Pivoted --> extrude(10) setPivot(yzx, 2)
 //     Aligned --> extrude(10) rotateScope(0, 30, 0) alignScopeToAxes()
 //     Mirrored --> extrude(10) mirror(true, false, false)
+//     ElevationExtruded --> extrude(scope$elevation + 3)
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
@@ -101,6 +102,10 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     });
     operationRule(rules, leaf, "Mirrored", [](Code& c) {
         extrude(c, 10).pushBool(true).pushBool(false).pushBool(false).builtin("mirror", "(Z,Z,Z)V");
+    });
+    // Coordinate systems.
+    operationRule(rules, leaf, "ElevationExtruded", [](Code& c) {
+        c.builtin("scope$elevation", "()D").pushFloat(3).add().builtin("extrude", "(D)V");
     });
 }
 
