@@ -28,6 +28,7 @@
 //     PrimitiveCube --> primitiveCube(1, 2, 3)
 //     PrimitiveCylinder --> primitiveCylinder(24, 2, 5)
 //     InsertCube --> i("builtin:cube")
+//     ElevationExtruded --> extrude(scope$elevation + 3)
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
@@ -126,6 +127,10 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     // Material edits.
     operationRule(rules, leaf, "Coloured",
                   [](Code& c) { extrude(c, 10).pushString(u"#FF8000").builtin("color", "(S)V"); });
+    // Coordinate systems.
+    operationRule(rules, leaf, "ElevationExtruded", [](Code& c) {
+        c.builtin("scope$elevation", "()D").pushFloat(3).add().builtin("extrude", "(D)V");
+    });
 }
 
 } // namespace

@@ -219,13 +219,13 @@ InitialShapeData readInitialShape(const gnrx::InitialShape& shape) {
 
 } // namespace
 
-DerivationContext::DerivationContext(const gnrx::InitialShape& shape, const gnr::Callbacks* callbacks_,
+DerivationContext::DerivationContext(const gnrx::InitialShape& shape, gnr::Callbacks* callbacks_,
                                      gnr::Cache* cache_, std::vector<const gnr::OcclusionSet*> occlusionSets_,
                                      std::uint64_t occlusionHandle_, std::uint64_t initialShapeIndex_)
     : DerivationContext(readInitialShape(shape), callbacks_, cache_, std::move(occlusionSets_), occlusionHandle_,
                         initialShapeIndex_) {}
 
-DerivationContext::DerivationContext(const InitialShapeData& data, const gnr::Callbacks* callbacks_,
+DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callbacks* callbacks_,
                                      gnr::Cache* cache_, std::vector<const gnr::OcclusionSet*> occlusionSets_,
                                      std::uint64_t occlusionHandle_, std::uint64_t initialShapeIndex_)
     : resolveMap(data.resolveMap), callbacks(callbacks_), cache(cache_), initialShapeIndex(initialShapeIndex_),

@@ -100,13 +100,13 @@ public:
     // Throws gnrx::StatusException 31 without a rule file name, 33 for a rule file with errors
     // (and whatever resolving it throws), std::runtime_error for an array over the maximum array
     // size, util::RuntimeErrorST for an attribute of an unsupported type.
-    DerivationContext(const InitialShapeData& initialShape, const gnr::Callbacks* callbacks, gnr::Cache* cache,
+    DerivationContext(const InitialShapeData& initialShape, gnr::Callbacks* callbacks, gnr::Cache* cache,
                       std::vector<const gnr::OcclusionSet*> occlusionSets, std::uint64_t occlusionHandle,
                       std::uint64_t initialShapeIndex);
     // From an initial shape of the generation: its geometry converted centred on its vertex
     // centroid (with the corner map as edge index list when it has per-edge attributes). Throws
     // as above, std::invalid_argument for a shape without geometry.
-    DerivationContext(const gnrx::InitialShape& initialShape, const gnr::Callbacks* callbacks, gnr::Cache* cache,
+    DerivationContext(const gnrx::InitialShape& initialShape, gnr::Callbacks* callbacks, gnr::Cache* cache,
                       std::vector<const gnr::OcclusionSet*> occlusionSets, std::uint64_t occlusionHandle,
                       std::uint64_t initialShapeIndex);
     DerivationContext(const DerivationContext&) = delete;
@@ -132,7 +132,7 @@ public:
     util::Vector3f worldOrientation{0, 0, 0};
     util::Matrixf worldRotation = util::Matrixf::identity();
     const gnrx::ResolveMap* resolveMap;
-    const gnr::Callbacks* callbacks;
+    gnr::Callbacks* callbacks;
     gnr::Cache* cache;
     std::uint64_t initialShapeIndex;
     // Made after the pointers above; declared before the asset caches, so destroyed after them.

@@ -186,7 +186,7 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::getShapeTree(std::size_t index) 
 }
 
 std::shared_ptr<DerivationContext> createDerivationContext(const gnrx::InitialShape& initialShape,
-                                                           const gnr::Callbacks* callbacks, gnr::Cache* cache,
+                                                           gnr::Callbacks* callbacks, gnr::Cache* cache,
                                                            const std::vector<const gnr::OcclusionSet*>& occlusionSets,
                                                            std::uint64_t occlusionHandle, std::uint64_t index,
                                                            bool trackReadAttributes) {

@@ -86,7 +86,7 @@ private:
 // A new derivation context of the initial shape with the non-null occlusion sets of the list,
 // initialised from its rule file.
 std::shared_ptr<DerivationContext> createDerivationContext(const gnrx::InitialShape& initialShape,
-                                                           const gnr::Callbacks* callbacks, gnr::Cache* cache,
+                                                           gnr::Callbacks* callbacks, gnr::Cache* cache,
                                                            const std::vector<const gnr::OcclusionSet*>& occlusionSets,
                                                            std::uint64_t occlusionHandle, std::uint64_t index,
                                                            bool trackReadAttributes);

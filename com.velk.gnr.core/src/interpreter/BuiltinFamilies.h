@@ -49,5 +49,7 @@ void registerInsertBuiltins();
 void registerPrimitiveBuiltins();
 // color, texture, setMaterial, resetMaterial (builtins/MaterialBuiltins.cpp).
 void registerMaterialBuiltins();
+// convert, translate, rotate, scope$elevation, getGeoCoord (builtins/CoordinateBuiltins.cpp).
+void registerCoordinateBuiltins();
 
 } // namespace srb

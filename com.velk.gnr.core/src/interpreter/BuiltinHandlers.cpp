@@ -33,6 +33,7 @@ bool registerFamilies() {
     registerInsertBuiltins();
     registerPrimitiveBuiltins();
     registerMaterialBuiltins();
+    registerCoordinateBuiltins();
     return true;
 }
 
