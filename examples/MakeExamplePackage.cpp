@@ -11,7 +11,9 @@
 //     Lot --> print(name) report("height", height) report("flat", flat)
 //             extrude(height) split(y) { ~3 : Floor }*
 //     Floor --> report("floor", split.index) split(x) { ~2.5 : Tile }*
-//     Tile --> (a leaf: one facade tile of the building)
+//     Tile --> split(x) { ~0.6 : Wall | ~1.3 : Window | ~0.6 : Wall }
+//     Wall --> color("#D9C9A8")
+//     Window --> color("#5A7FA8")
 #include "srbasm/RuleFile.h"
 
 #include <archive.h>
@@ -37,10 +39,11 @@ struct Item {
     bool directory = false;
 };
 
-// The root of a split pattern "{ ... }*": a repeated group that the parts added to it fill.
-srbasm::Code& repeatedSplit(srbasm::Code& c) {
-    return c.selector("Scale", "ABS").pushFloat(0).pushBool(true).pushInt(1).builtin("_$createSplitNode",
-                                                                                      "(Scale,D,Z,I)SN");
+// The root of a split pattern "{ ... }" ("{ ... }*" when repeated): a group that the parts added
+// to it fill.
+srbasm::Code& splitGroup(srbasm::Code& c, bool repeat) {
+    return c.selector("Scale", "ABS").pushFloat(0).pushBool(repeat).pushInt(1).builtin("_$createSplitNode",
+                                                                                        "(Scale,D,Z,I)SN");
 }
 
 std::string exampleRuleFile() {
@@ -48,15 +51,29 @@ std::string exampleRuleFile() {
     rules.attr("height", {VT::Float}).code().pushFloat(12).ret();
     rules.attr("name", {VT::Str}).code().pushString(u"example lot").ret();
     rules.attr("flat", {VT::Bool}).code().pushBool(true).ret();
+    auto& wall = rules.rule("Wall");
+    wall.code().pushString(u"#D9C9A8").builtin("color", "(S)V").ret();
+    auto& window = rules.rule("Window");
+    window.code().pushString(u"#5A7FA8").builtin("color", "(S)V").ret();
     auto& tile = rules.rule("Tile");
-    tile.code().ret();
+    auto& wallPart = rules.opSeq(tile);
+    wallPart.code().successor(wall).ret();
+    auto& windowPart = rules.opSeq(tile);
+    windowPart.code().successor(window).ret();
+    {
+        auto& c = tile.code();
+        splitGroup(c.selector("SplitAxis", "x"), false);
+        c.splitPart("FLT", 0.6, false, &wallPart).splitPart("FLT", 1.3, false, &windowPart);
+        c.splitPart("FLT", 0.6, false, &wallPart);
+        c.builtin("split", "(SplitAxis,SN)V").ret();
+    }
     auto& floor = rules.rule("Floor");
     auto& tiles = rules.opSeq(floor);
     tiles.code().successor(tile).ret();
     {
         auto& c = floor.code();
         c.pushString(u"floor").builtin("split$index", "()D").builtin("report", "(S,D)V");
-        repeatedSplit(c.selector("SplitAxis", "x")).splitPart("FLT", 2.5, false, &tiles);
+        splitGroup(c.selector("SplitAxis", "x"), true).splitPart("FLT", 2.5, false, &tiles);
         c.builtin("split", "(SplitAxis,SN)V").ret();
     }
     auto& lot = rules.startRule("Lot");
@@ -68,7 +85,7 @@ std::string exampleRuleFile() {
         c.pushString(u"height").readAttr("height", {VT::Float}).builtin("report", "(S,D)V");
         c.pushString(u"flat").readAttr("flat", {VT::Bool}).builtin("report", "(S,Z)V");
         c.readAttr("height", {VT::Float}).builtin("extrude", "(D)V");
-        repeatedSplit(c.selector("SplitAxis", "y")).splitPart("FLT", 3, false, &floors);
+        splitGroup(c.selector("SplitAxis", "y"), true).splitPart("FLT", 3, false, &floors);
         c.builtin("split", "(SplitAxis,SN)V").ret();
     }
     const std::vector<std::uint8_t> bytes = rules.build();
