@@ -179,6 +179,23 @@ using Matrixd = Matrix<double>;
 // Radians to degrees, single precision.
 inline constexpr float RAD_TO_DEG_F = 57.29578f;
 
+// The rotation by -90 degrees about x, (x, y, z) -> (x, z, -y), that stands a z-up model upright,
+// from the single-precision sine and cosine of -1.5707964 (its cosine entries are -4.3711388e-8,
+// not 0).
+inline const Matrixf& rotationMinus90AboutX() {
+    static const Matrixf r = [] {
+        const float angle = -1.5707964f;
+        const float c = std::cos(angle), s = std::sin(angle);
+        Matrixf m = Matrixf::identity();
+        m.m[5] = c;
+        m.m[6] = s;
+        m.m[9] = -s;
+        m.m[10] = c;
+        return m;
+    }();
+    return r;
+}
+
 // The canonical triple among the equivalent Euler angle triples: the one with most components
 // that are zero (magnitude below 1e-8), each component within [-180, 180].
 template <class T> void normalizeEulerAngles(T& x, T& y, T& z) {

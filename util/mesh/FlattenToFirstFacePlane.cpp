@@ -1,31 +1,11 @@
 #include "util/FaceFrames.h"
+#include "util/Matrix.h"
 #include "util/Mesh.h"
 
 #include <cmath>
 #include <stdexcept>
 
 namespace util {
-
-namespace {
-
-// The rotation by -90 degrees about x, (x, y, z) -> (x, z, -y), from the single-precision sine
-// and cosine, so its cosine entries are -4.3711388e-8 rather than 0.
-const Matrixf& rotationMinus90AboutX() {
-    static const Matrixf r = [] {
-        const float angle = -1.5707964f;
-        const float c = std::cos(angle);
-        const float s = std::sin(angle);
-        Matrixf m = Matrixf::identity();
-        m.m[5] = c;
-        m.m[6] = s;
-        m.m[9] = -s;
-        m.m[10] = c;
-        return m;
-    }();
-    return r;
-}
-
-} // namespace
 
 std::unique_ptr<Mesh> Mesh::flattenToFirstFacePlane() const {
     if (faces.empty())

@@ -25,22 +25,8 @@ float& component(Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z
 
 // The z-up conversion: -90 degrees about x, (x, y, z) -> (x, z, -y), from the angle's sine and
 // cosine (so the zeros are float rounding, as everywhere a rotation is built).
-const Matrixf& zUpRotation() {
-    static const Matrixf m = [] {
-        const float angle = -1.5707964f;
-        const float c = std::cos(angle), s = std::sin(angle);
-        Matrixf r = Matrixf::identity();
-        r.m[5] = c;
-        r.m[6] = s;
-        r.m[9] = -s;
-        r.m[10] = c;
-        return r;
-    }();
-    return m;
-}
-
 Vector3d turnedUp(const Vector3d& v) {
-    const Matrixf& r = zUpRotation();
+    const Matrixf& r = util::rotationMinus90AboutX();
     return Vector3d{v.x, double(r.m[5]) * v.y + double(r.m[9]) * v.z, double(r.m[6]) * v.y + double(r.m[10]) * v.z};
 }
 
@@ -104,7 +90,7 @@ void i(OperationContext& context, const GC::RuleString& key, srb::sel::Selector<
         return;
     Vector3d anchor{-offset[0], -offset[1], -offset[2]};
     if (up == srb::sel::Selector<"UpAxisSelector">::of("zUp")) {
-        asset = util::GeometryPtr(new util::Geometry(*asset, zUpRotation()));
+        asset = util::GeometryPtr(new util::Geometry(*asset, util::rotationMinus90AboutX()));
         anchor = turnedUp(anchor);
     }
     std::optional<Vector3f> size;
