@@ -114,8 +114,8 @@ void BM_Insert(benchmark::State& state) {
 BENCHMARK(BM_Insert)->ArgName("zUp")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A staircase plan of n (even, at least 4) vertices in the plane y = 0, wound with the normal up:
-// steps of 1 m whose treads and risers run 1 to 3 degrees off x and z, then a riser down and a
-// base back to the start, both 2 degrees off.
+// steps of 1 m (riser, then tread) whose edges run 1 to 3 degrees off z and x, then a riser down
+// and a base back to the start, both 2 degrees off.
 Mesh staircase(std::size_t n) {
     constexpr double DEG = 3.14159265358979323846 / 180.0;
     // Deterministic offsets in [1, 3] degrees with alternating signs.
@@ -127,11 +127,11 @@ Mesh staircase(std::size_t n) {
     double x = 0, z = 0;
     v.push_back({0, 0, 0});
     for (std::size_t s = 0; s < (n - 2) / 2; ++s) {
-        x += 1.0;
-        z += std::tan(off(2 * s));
-        v.push_back({float(x), 0, float(z)});
-        x += std::tan(off(2 * s + 1));
+        x += std::tan(off(2 * s));
         z += 1.0;
+        v.push_back({float(x), 0, float(z)});
+        x += 1.0;
+        z += std::tan(off(2 * s + 1));
         v.push_back({float(x), 0, float(z)});
     }
     // Down to the base, then back along it.
