@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace util::mesh {
@@ -18,6 +19,33 @@ constexpr std::uint8_t SECOND_AXIS = 1; // runs along the second
 constexpr std::uint8_t NONE = 2;
 constexpr double MIN_EDGE = 0.0008;
 constexpr double FLOAT_MAX = 3.4028235e38;
+
+// The edges at each vertex in edge order, in one array: vertex v's are [offsets[v], offsets[v + 1]).
+class VertexEdges {
+public:
+    VertexEdges(const std::vector<MeshEdges::Edge>& edges, std::size_t vertexCount) : mOffsets(vertexCount + 1, 0) {
+        for (const MeshEdges::Edge& e : edges) {
+            ++mOffsets[e.low + 1];
+            ++mOffsets[e.high + 1];
+        }
+        for (std::size_t v = 0; v < vertexCount; ++v)
+            mOffsets[v + 1] += mOffsets[v];
+        mEdges.resize(mOffsets[vertexCount]);
+        std::vector<std::uint32_t> next(mOffsets.begin(), mOffsets.end() - 1);
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            mEdges[next[edges[e].low]++] = static_cast<std::uint32_t>(e);
+            mEdges[next[edges[e].high]++] = static_cast<std::uint32_t>(e);
+        }
+    }
+
+    std::span<const std::uint32_t> operator[](std::size_t v) const {
+        return {mEdges.data() + mOffsets[v], mEdges.data() + mOffsets[v + 1]};
+    }
+
+private:
+    std::vector<std::uint32_t> mOffsets;
+    std::vector<std::uint32_t> mEdges;
+};
 
 double component(const Vector3f& v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
@@ -74,11 +102,7 @@ void rectify(Mesh& mesh, float angleDegrees) {
     const MeshEdges table(mesh);
     const std::vector<MeshEdges::Edge>& edges = table.getEdges();
     const std::size_t edgeCount = edges.size();
-    std::vector<std::vector<std::uint32_t>> vertexEdges(vertexCount);
-    for (std::size_t e = 0; e < edgeCount; ++e) {
-        vertexEdges[edges[e].low].push_back(static_cast<std::uint32_t>(e));
-        vertexEdges[edges[e].high].push_back(static_cast<std::uint32_t>(e));
-    }
+    const VertexEdges vertexEdges(edges, vertexCount);
 
     // Step 1: classes by direction; deviation is the cross-axis component per length.
     std::vector<std::uint8_t> initial(edgeCount, NONE);
