@@ -18,6 +18,8 @@
 #include "util/Mesh.h"
 #include "util/mesh/Rectify.h"
 
+#include "BenchAllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -28,25 +30,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::atomic<std::uint64_t> gAllocatedBytes{0};
-
-} // namespace
-
-void* operator new(std::size_t n) {
-    gAllocatedBytes.fetch_add(n, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -97,7 +80,7 @@ void BM_Insert(benchmark::State& state) {
         state.SkipWithError("insert failed");
         return;
     }
-    const std::uint64_t before = gAllocatedBytes.load();
+    const std::uint64_t before = benchalloc::gAllocatedBytes.load();
     std::uint64_t runs = 0;
     for (auto _ : state) {
         insertAll();
@@ -108,7 +91,7 @@ void BM_Insert(benchmark::State& state) {
     state.counters["ns/insert"] =
         benchmark::Counter(double(SHAPES) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
                                                       benchmark::Counter::kInvert);
-    state.counters["bytes/insert"] = double(gAllocatedBytes.load() - before) / inserts;
+    state.counters["bytes/insert"] = double(benchalloc::gAllocatedBytes.load() - before) / inserts;
     state.counters["geometries"] = double(distinct.size());
 }
 BENCHMARK(BM_Insert)->ArgName("zUp")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

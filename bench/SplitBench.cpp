@@ -42,6 +42,8 @@
 #include "util/Geometry.h"
 #include "util/Mesh.h"
 
+#include "BenchAllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -51,25 +53,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::atomic<std::uint64_t> gAllocatedBytes{0};
-
-} // namespace
-
-void* operator new(std::size_t n) {
-    gAllocatedBytes.fetch_add(n, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -139,14 +122,14 @@ void splitMass(benchmark::State& state, bool withUVs) {
     b.run();
     if (b.leaves != static_cast<std::uint64_t>(LEAVES))
         state.SkipWithError("unexpected leaf count");
-    const std::uint64_t before = gAllocatedBytes.load();
+    const std::uint64_t before = benchalloc::gAllocatedBytes.load();
     std::uint64_t runs = 0;
     for (auto _ : state) {
         b.run();
         ++runs;
     }
     state.counters["leaves/s"] = benchmark::Counter(LEAVES, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes/leaf"] = double(gAllocatedBytes.load() - before) / double(runs) / LEAVES;
+    state.counters["bytes/leaf"] = double(benchalloc::gAllocatedBytes.load() - before) / double(runs) / LEAVES;
 }
 
 void BM_SplitPrism(benchmark::State& state) {
@@ -282,14 +265,14 @@ void BM_SplitProcessor(benchmark::State& state) {
         state.SkipWithError(message.c_str());
         return;
     }
-    const std::uint64_t before = gAllocatedBytes.load();
+    const std::uint64_t before = benchalloc::gAllocatedBytes.load();
     std::uint64_t runs = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(runOnce());
         ++runs;
     }
     state.counters["leaves/s"] = benchmark::Counter(LEAVES, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes/leaf"] = double(gAllocatedBytes.load() - before) / double(runs) / LEAVES;
+    state.counters["bytes/leaf"] = double(benchalloc::gAllocatedBytes.load() - before) / double(runs) / LEAVES;
 }
 BENCHMARK(BM_SplitProcessor)->Unit(benchmark::kMillisecond);
 
@@ -305,14 +288,14 @@ void BM_SplitDerivation(benchmark::State& state) {
         state.SkipWithError(("unexpected tree size " + std::to_string(shapes)).c_str());
         return;
     }
-    const std::uint64_t before = gAllocatedBytes.load();
+    const std::uint64_t before = benchalloc::gAllocatedBytes.load();
     std::uint64_t runs = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(deriveOnce());
         ++runs;
     }
     state.counters["leaves/s"] = benchmark::Counter(LEAVES, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes/leaf"] = double(gAllocatedBytes.load() - before) / double(runs) / LEAVES;
+    state.counters["bytes/leaf"] = double(benchalloc::gAllocatedBytes.load() - before) / double(runs) / LEAVES;
     state.counters["tree"] = static_cast<double>(shapes);
 }
 BENCHMARK(BM_SplitDerivation)->Unit(benchmark::kMillisecond)->UseRealTime();
