@@ -15,8 +15,16 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
 
+# Debug sections are compressed, in objects and in what links them: every test executable carries
+# the runtime's objects, and uncompressed debug information made one preset's build tree 11 GB
+# (4.6 GB compressed). The sanitizer and fuzz presets keep line tables only (-g1, CMakePresets.json):
+# enough for their stack traces.
+add_compile_options(-gz)
+add_link_options(-gz)
+
+# A CI machine starts from a clean clone with an empty cache: ccache would only add its copies.
 find_program(GNR_CCACHE ccache)
-if(GNR_CCACHE)
+if(GNR_CCACHE AND NOT DEFINED ENV{CI})
   set(CMAKE_C_COMPILER_LAUNCHER "${GNR_CCACHE}")
   set(CMAKE_CXX_COMPILER_LAUNCHER "${GNR_CCACHE}")
 endif()
