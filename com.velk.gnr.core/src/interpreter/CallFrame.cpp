@@ -38,9 +38,16 @@ void OperandStack::duplicateArguments(const CallFrame& frame) {
         references.push_back(references[below[REFERENCE] + i]);
 }
 
-CallFrame::CallFrame(OperandStack& stack, const SRB::MethodRecord& record)
-    : argCount(record.argCount), localCount(static_cast<std::int64_t>(record.localKinds.size())), operandStack(&stack),
-      method(&record) {
+CallFrame::CallFrame(OperandStack& stack, const SRB::MethodRecord& record) {
+    enter(stack, record);
+}
+
+void CallFrame::enter(OperandStack& stack, const SRB::MethodRecord& record) {
+    argCount = record.argCount;
+    localCount = static_cast<std::int64_t>(record.localKinds.size());
+    operandStack = &stack;
+    method = &record;
+    pc = 0;
     if (argCount < 0 || argCount > localCount)
         throw BadCode("method with more parameters than locals");
     if (static_cast<std::size_t>(argCount) > stack.size())
@@ -67,22 +74,19 @@ CallFrame::CallFrame(OperandStack& stack, const SRB::MethodRecord& record)
     }
     if (record.localSlotCount < 0)
         throw BadCode("negative local slot count");
-    slotMap.assign(static_cast<std::size_t>(record.localSlotCount), 0);
-    slotKinds.assign(static_cast<std::size_t>(record.localSlotCount), -1);
-    std::int64_t slot = record.localSlotCount - 1;
-    std::int64_t index[3] = {static_cast<std::int64_t>(stack.ints.size()) - 1,
-                             static_cast<std::int64_t>(stack.floats.size()) - 1,
-                             static_cast<std::int64_t>(stack.references.size()) - 1};
-    for (std::size_t k = record.localKinds.size(); k-- > 0;) {
-        const std::int32_t kind = record.localKinds[k];
-        const std::int64_t at = kind == OperandStack::FLOAT ? slot - 1 : slot;
-        if (at < 0)
-            throw BadCode("locals need more slots than the method declares");
-        slotMap[static_cast<std::size_t>(at)] = index[kind]--;
-        slotKinds[static_cast<std::size_t>(at)] = kind;
-        slot = at - 1;
-    }
+    code = &record.decoded();
+    if (!code->slotsFit)
+        throw BadCode("locals need more slots than the method declares");
+    kindBase = {static_cast<std::int64_t>(stack.ints.size()) - code->localsOfKind[OperandStack::INT],
+                static_cast<std::int64_t>(stack.floats.size()) - code->localsOfKind[OperandStack::FLOAT],
+                static_cast<std::int64_t>(stack.references.size()) - code->localsOfKind[OperandStack::REFERENCE]};
     base = static_cast<std::int64_t>(stack.size());
+}
+
+std::int64_t CallFrame::slotIndex(std::uint32_t slot) const {
+    if (code == nullptr || slot >= code->slotKinds.size() || code->slotKinds[slot] == MethodCode::NO_LOCAL)
+        return -1;
+    return kindBase[static_cast<std::size_t>(code->slotKinds[slot])] + code->slotRanks[slot];
 }
 
 void CallFrame::returnFrom() {

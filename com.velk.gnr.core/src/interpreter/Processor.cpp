@@ -28,11 +28,6 @@ namespace {
 using constants::byteOf;
 using constants::Op;
 
-// The local slot of an xload_n / xstore_n opcode: its distance from the form for slot 0.
-constexpr std::uint32_t implicitSlot(Op op, Op slot0) {
-    return static_cast<std::uint32_t>(byteOf(op) - byteOf(slot0));
-}
-
 const std::string FRAME_LIMIT_TEXT = "SPU: max function call depth of ";
 const std::string FRAME_LIMIT_END = " reached! Aborting.";
 
@@ -187,7 +182,19 @@ void Processor::pushFrame(const SRB::MethodRecord* method) {
         throw frameLimit(maxFuncCallDepth);
     if (method == nullptr)
         throw std::runtime_error("SPU: invalid method, aborting operation.");
-    frameStack.push_back(std::make_unique<CallFrame>(operandStack, *method));
+    if (mSpareFrames.empty()) {
+        frameStack.push_back(std::make_unique<CallFrame>(operandStack, *method));
+        return;
+    }
+    std::unique_ptr<CallFrame> frame = std::move(mSpareFrames.back());
+    mSpareFrames.pop_back();
+    frame->enter(operandStack, *method);
+    frameStack.push_back(std::move(frame));
+}
+
+void Processor::popFrame() {
+    mSpareFrames.push_back(std::move(frameStack.back()));
+    frameStack.pop_back();
 }
 
 void Processor::dump(std::wostream& out) const {
@@ -470,24 +477,22 @@ void Processor::execute() {
 void Processor::step(CallFrame*& frameRef) {
     CallFrame& frame = *frameRef;
     OperandStack& s = operandStack;
+    // The bytes are read only by tableswitch; every other instruction comes decoded.
     const std::vector<std::uint8_t>& code = frame.method->code;
-    const std::size_t size = code.size();
+    const DecodedInsn* const insns = frame.code->insns.data();
+    const std::size_t size = frame.code->insns.size();
     const std::size_t base = static_cast<std::size_t>(frame.base);
+    const std::int64_t intBase = frame.kindBase[OperandStack::INT];
+    const std::int64_t floatBase = frame.kindBase[OperandStack::FLOAT];
+    const std::int64_t referenceBase = frame.kindBase[OperandStack::REFERENCE];
     std::uint64_t pc = frame.pc;
+    const DecodedInsn* insn = nullptr;
 
-    auto need = [&](std::size_t bytes) SRB_ALWAYS_INLINE {
-        if (pc + bytes > size)
-            badCode("instruction truncated by the end of the code");
-    };
-    auto u1 = [&]() SRB_ALWAYS_INLINE -> std::uint32_t {
-        need(1);
-        return code[pc++];
-    };
-    auto u2 = [&]() SRB_ALWAYS_INLINE -> std::uint32_t {
-        need(2);
-        const std::uint32_t v = (std::uint32_t{code[pc]} << 8) | code[pc + 1];
-        pc += 2;
-        return v;
+    // The immediate or pool index of the instruction.
+    auto operand = [&]() SRB_ALWAYS_INLINE -> std::uint32_t { return static_cast<std::uint32_t>(insn->operand); };
+    // The index of the instruction's local in the list of its kind, whose frame base is given.
+    auto local = [&](std::int64_t kindBase) SRB_ALWAYS_INLINE -> std::size_t {
+        return static_cast<std::size_t>(kindBase + insn->operand);
     };
     auto s4at = [&](std::uint64_t at) SRB_ALWAYS_INLINE -> std::int32_t {
         if (at + 4 > size)
@@ -501,30 +506,30 @@ void Processor::step(CallFrame*& frameRef) {
             badCode("pop below the frame's locals");
     };
     auto popI = [&]() SRB_ALWAYS_INLINE {
-        avail(1);
-        return s.popInt();
+        if (!s.topAbove(base, OperandStack::INT)) [[unlikely]]
+            s.throwPopFailure(base, OperandStack::INT);
+        return s.takeInt();
     };
     auto popD = [&]() SRB_ALWAYS_INLINE {
-        avail(1);
-        return s.popFloat();
+        if (!s.topAbove(base, OperandStack::FLOAT)) [[unlikely]]
+            s.throwPopFailure(base, OperandStack::FLOAT);
+        return s.takeFloat();
     };
     auto popA = [&]() SRB_ALWAYS_INLINE {
         avail(1);
         return s.popReference();
-    };
-    auto slotIndex = [&](std::uint32_t slot, std::int32_t kind) SRB_ALWAYS_INLINE -> std::size_t {
-        if (slot >= frame.slotKinds.size())
-            badCode("local slot " + std::to_string(slot) + " beyond the method's " +
-                    std::to_string(frame.slotKinds.size()) + " slots");
-        if (frame.slotKinds[slot] != kind)
-            badCode("local slot " + std::to_string(slot) + " of another kind");
-        return static_cast<std::size_t>(frame.slotMap[slot]);
     };
     auto jump = [&](std::int64_t offset) SRB_ALWAYS_INLINE {
         const std::int64_t to = static_cast<std::int64_t>(mInstructionPc) + offset;
         if (to < 0 || static_cast<std::uint64_t>(to) >= size)
             badCode("branch outside the code");
         pc = static_cast<std::uint64_t>(to);
+    };
+    // A jump to the instruction's decoded target.
+    auto jumpToTarget = [&]() SRB_ALWAYS_INLINE {
+        if (insn->operand < 0)
+            badCode("branch outside the code");
+        pc = static_cast<std::uint64_t>(insn->operand);
     };
     auto entryAt = [&](std::uint32_t index) SRB_ALWAYS_INLINE -> const SRB::CPEntry& {
         const SRB::CPEntry* e = srb->entry(index);
@@ -542,7 +547,7 @@ void Processor::step(CallFrame*& frameRef) {
         }
         badCode("constant pool index " + std::to_string(index) + " is no static field");
     };
-    auto branch = [&](bool taken, std::uint32_t offset) SRB_ALWAYS_INLINE {
+    auto branch = [&](bool taken) SRB_ALWAYS_INLINE {
         if (trackerPtr && trackerPtr->current != nullptr) {
             trackerPtr->push(core::SRTracker::BRANCH);
             if (taken) {
@@ -551,7 +556,7 @@ void Processor::step(CallFrame*& frameRef) {
             }
         }
         if (taken)
-            jump(offset);
+            jumpToTarget();
     };
     auto checkIndex = [&](std::int32_t index, std::size_t length) SRB_ALWAYS_INLINE -> std::size_t {
         if (index < 0 || static_cast<std::size_t>(index) >= length)
@@ -572,33 +577,42 @@ void Processor::step(CallFrame*& frameRef) {
         if (pc >= size)
             throw BadCode("code ends without a return");
         mInstructionPc = pc;
-        const Op op = static_cast<Op>(code[pc++]);
-        switch (op) {
-        case Op::aconst_null:
+        insn = insns + pc;
+        pc += insn->length;
+        const Op op = static_cast<Op>(insn->handler);
+        switch (insn->handler) {
+        case DecodedInsn::TRUNCATED:
+            badCode("instruction truncated by the end of the code");
+        case DecodedInsn::SLOT_RANGE:
+            badCode("local slot " + std::to_string(insn->operand) + " beyond the method's " +
+                    std::to_string(frame.code->slotKinds.size()) + " slots");
+        case DecodedInsn::SLOT_KIND:
+            badCode("local slot " + std::to_string(insn->operand) + " of another kind");
+        case byteOf(Op::aconst_null):
             s.pushReference(Ref());
             break;
-        case Op::iconst_m1:
-        case Op::iconst_0:
-        case Op::iconst_1:
-        case Op::iconst_2:
-        case Op::iconst_3:
-        case Op::iconst_4:
-        case Op::iconst_5:
+        case byteOf(Op::iconst_m1):
+        case byteOf(Op::iconst_0):
+        case byteOf(Op::iconst_1):
+        case byteOf(Op::iconst_2):
+        case byteOf(Op::iconst_3):
+        case byteOf(Op::iconst_4):
+        case byteOf(Op::iconst_5):
             s.pushInt(byteOf(op) - byteOf(Op::iconst_0));
             break;
-        case Op::dconst_0:
-        case Op::dconst_1:
+        case byteOf(Op::dconst_0):
+        case byteOf(Op::dconst_1):
             s.pushFloat(byteOf(op) - byteOf(Op::dconst_0));
             break;
-        case Op::bipush: // zero-extended
-            s.pushInt(static_cast<std::int32_t>(u1()));
+        case byteOf(Op::bipush): // zero-extended
+            s.pushInt(static_cast<std::int32_t>(operand()));
             break;
-        case Op::sipush: // zero-extended
-            s.pushInt(static_cast<std::int32_t>(u2()));
+        case byteOf(Op::sipush): // zero-extended
+            s.pushInt(static_cast<std::int32_t>(operand()));
             break;
-        case Op::ldc:
-        case Op::ldc_w: {
-            const SRB::CPEntry& e = entryAt(op == Op::ldc ? u1() : u2());
+        case byteOf(Op::ldc):
+        case byteOf(Op::ldc_w): {
+            const SRB::CPEntry& e = entryAt(operand());
             if (const std::int32_t* v = e.kind == SRB::KIND_INTEGER ? e.intValue() : nullptr)
                 s.pushInt(*v);
             else if (const auto* str = e.kind == SRB::KIND_STRING ? e.string() : nullptr)
@@ -609,70 +623,65 @@ void Processor::step(CallFrame*& frameRef) {
                 throw BadCode("ldc of an entry that is neither an integer nor a constant reference");
             break;
         }
-        case Op::ldc2_w: {
-            const SRB::CPEntry& e = entryAt(u2());
+        case byteOf(Op::ldc2_w): {
+            const SRB::CPEntry& e = entryAt(operand());
             const double* v = e.kind == SRB::KIND_DOUBLE ? e.doubleValue() : nullptr;
             if (v == nullptr)
                 throw BadCode("ldc2_w of an entry that is not a float");
             s.pushFloat(*v);
             break;
         }
-        case Op::iload:
-        case Op::iload_0:
-        case Op::iload_1:
-        case Op::iload_2:
-        case Op::iload_3:
-            s.pushInt(s.ints[slotIndex(op == Op::iload ? u1() : implicitSlot(op, Op::iload_0), OperandStack::INT)]);
+        case byteOf(Op::iload):
+        case byteOf(Op::iload_0):
+        case byteOf(Op::iload_1):
+        case byteOf(Op::iload_2):
+        case byteOf(Op::iload_3):
+            s.pushInt(s.ints[local(intBase)]);
             break;
-        case Op::dload:
-        case Op::dload_0:
-        case Op::dload_1:
-        case Op::dload_2:
-        case Op::dload_3:
-            s.pushFloat(
-                s.floats[slotIndex(op == Op::dload ? u1() : implicitSlot(op, Op::dload_0), OperandStack::FLOAT)]);
+        case byteOf(Op::dload):
+        case byteOf(Op::dload_0):
+        case byteOf(Op::dload_1):
+        case byteOf(Op::dload_2):
+        case byteOf(Op::dload_3):
+            s.pushFloat(s.floats[local(floatBase)]);
             break;
-        case Op::aload:
-        case Op::aload_0:
-        case Op::aload_1:
-        case Op::aload_2:
-        case Op::aload_3: {
-            Ref copy = s.references[slotIndex(op == Op::aload ? u1() : implicitSlot(op, Op::aload_0),
-                                              OperandStack::REFERENCE)];
+        case byteOf(Op::aload):
+        case byteOf(Op::aload_0):
+        case byteOf(Op::aload_1):
+        case byteOf(Op::aload_2):
+        case byteOf(Op::aload_3): {
+            Ref copy = s.references[local(referenceBase)];
             s.pushReference(std::move(copy));
             break;
         }
-        case Op::istore:
-        case Op::istore_0:
-        case Op::istore_1:
-        case Op::istore_2:
-        case Op::istore_3: {
-            const std::size_t at =
-                slotIndex(op == Op::istore ? u1() : implicitSlot(op, Op::istore_0), OperandStack::INT);
+        case byteOf(Op::istore):
+        case byteOf(Op::istore_0):
+        case byteOf(Op::istore_1):
+        case byteOf(Op::istore_2):
+        case byteOf(Op::istore_3): {
+            const std::size_t at = local(intBase);
             s.ints[at] = popI();
             break;
         }
-        case Op::dstore:
-        case Op::dstore_0:
-        case Op::dstore_1:
-        case Op::dstore_2:
-        case Op::dstore_3: {
-            const std::size_t at =
-                slotIndex(op == Op::dstore ? u1() : implicitSlot(op, Op::dstore_0), OperandStack::FLOAT);
+        case byteOf(Op::dstore):
+        case byteOf(Op::dstore_0):
+        case byteOf(Op::dstore_1):
+        case byteOf(Op::dstore_2):
+        case byteOf(Op::dstore_3): {
+            const std::size_t at = local(floatBase);
             s.floats[at] = popD();
             break;
         }
-        case Op::astore:
-        case Op::astore_0:
-        case Op::astore_1:
-        case Op::astore_2:
-        case Op::astore_3: {
-            const std::size_t at =
-                slotIndex(op == Op::astore ? u1() : implicitSlot(op, Op::astore_0), OperandStack::REFERENCE);
+        case byteOf(Op::astore):
+        case byteOf(Op::astore_0):
+        case byteOf(Op::astore_1):
+        case byteOf(Op::astore_2):
+        case byteOf(Op::astore_3): {
+            const std::size_t at = local(referenceBase);
             s.references[at] = popA();
             break;
         }
-        case Op::iastore: {
+        case byteOf(Op::iastore): {
             const std::int32_t value = popI();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -682,7 +691,7 @@ void Processor::step(CallFrame*& frameRef) {
             elements[checkIndex(index, elements.size())] = value;
             break;
         }
-        case Op::dastore: {
+        case byteOf(Op::dastore): {
             const double value = popD();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -692,7 +701,7 @@ void Processor::step(CallFrame*& frameRef) {
             elements[checkIndex(index, elements.size())] = value;
             break;
         }
-        case Op::aastore: {
+        case byteOf(Op::aastore): {
             Ref value = popA();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -711,7 +720,7 @@ void Processor::step(CallFrame*& frameRef) {
             }
             break;
         }
-        case Op::bastore: {
+        case byteOf(Op::bastore): {
             const std::int32_t value = popI();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -721,17 +730,17 @@ void Processor::step(CallFrame*& frameRef) {
             elements[checkIndex(index, elements.size())] = value != 0 ? 1 : 0;
             break;
         }
-        case Op::pop:
+        case byteOf(Op::pop):
             avail(1);
             if (s.topTag() == OperandStack::REFERENCE)
                 s.popReference();
             else
                 s.popInt();
             break;
-        case Op::pop2:
+        case byteOf(Op::pop2):
             popD();
             break;
-        case Op::dup:
+        case byteOf(Op::dup):
             avail(1);
             if (s.topTag() == OperandStack::INT) {
                 s.pushInt(s.ints.back());
@@ -742,17 +751,17 @@ void Processor::step(CallFrame*& frameRef) {
                 s.pushReference(std::move(copy));
             }
             break;
-        case Op::dup2: {
+        case byteOf(Op::dup2): {
             const double v = popD();
             s.pushFloat(v);
             s.pushFloat(v);
             break;
         }
-        case Op::dadd:
-        case Op::dsub:
-        case Op::dmul:
-        case Op::ddiv:
-        case Op::drem: {
+        case byteOf(Op::dadd):
+        case byteOf(Op::dsub):
+        case byteOf(Op::dmul):
+        case byteOf(Op::ddiv):
+        case byteOf(Op::drem): {
             const double b = popD();
             const double a = popD();
             s.pushFloat(op == Op::dadd   ? a + b
@@ -762,25 +771,25 @@ void Processor::step(CallFrame*& frameRef) {
                                          : std::fmod(a, b));
             break;
         }
-        case Op::dneg: // flips the sign bit in place
+        case byteOf(Op::dneg): // flips the sign bit in place
             avail(1);
             if (s.topTag() != OperandStack::FLOAT)
                 throw BadCode("dneg of a value that is not a float");
             s.floats.back() = -s.floats.back();
             break;
-        case Op::iand:
-        case Op::ior:
-        case Op::ixor: {
+        case byteOf(Op::iand):
+        case byteOf(Op::ior):
+        case byteOf(Op::ixor): {
             const std::int32_t b = popI();
             const std::int32_t a = popI();
             s.pushInt(op == Op::iand ? (a & b) : op == Op::ior ? (a | b) : (a ^ b));
             break;
         }
-        case Op::d2i:
+        case byteOf(Op::d2i):
             s.pushInt(doubleToInt(popD()));
             break;
-        case Op::dcmpl:
-        case Op::dcmpg: {
+        case byteOf(Op::dcmpl):
+        case byteOf(Op::dcmpg): {
             const double b = popD();
             const double a = popD();
             if (std::isnan(a) || std::isnan(b))
@@ -789,13 +798,12 @@ void Processor::step(CallFrame*& frameRef) {
                 s.pushInt(a > b ? 1 : a == b ? 0 : -1);
             break;
         }
-        case Op::ifeq:
-        case Op::ifne:
-        case Op::iflt:
-        case Op::ifge:
-        case Op::ifgt:
-        case Op::ifle: {
-            const std::uint32_t offset = u2();
+        case byteOf(Op::ifeq):
+        case byteOf(Op::ifne):
+        case byteOf(Op::iflt):
+        case byteOf(Op::ifge):
+        case byteOf(Op::ifgt):
+        case byteOf(Op::ifle): {
             const std::int32_t v = popI();
             const bool taken = op == Op::ifeq   ? v == 0
                                : op == Op::ifne ? v != 0
@@ -803,16 +811,15 @@ void Processor::step(CallFrame*& frameRef) {
                                : op == Op::ifge ? v >= 0
                                : op == Op::ifgt ? v > 0
                                                 : v <= 0;
-            branch(taken, offset);
+            branch(taken);
             break;
         }
-        case Op::if_icmpeq:
-        case Op::if_icmpne:
-        case Op::if_icmplt:
-        case Op::if_icmpge:
-        case Op::if_icmpgt:
-        case Op::if_icmple: { // top on the left
-            const std::uint32_t offset = u2();
+        case byteOf(Op::if_icmpeq):
+        case byteOf(Op::if_icmpne):
+        case byteOf(Op::if_icmplt):
+        case byteOf(Op::if_icmpge):
+        case byteOf(Op::if_icmpgt):
+        case byteOf(Op::if_icmple): { // top on the left
             const std::int32_t t = popI();
             const std::int32_t b = popI();
             const bool taken = op == Op::if_icmpeq   ? t == b
@@ -821,13 +828,13 @@ void Processor::step(CallFrame*& frameRef) {
                                : op == Op::if_icmpge ? t >= b
                                : op == Op::if_icmpgt ? t > b
                                                      : t <= b;
-            branch(taken, offset);
+            branch(taken);
             break;
         }
-        case Op::goto_: // unsigned offset
-            jump(u2());
+        case byteOf(Op::goto_): // unsigned offset
+            jumpToTarget();
             break;
-        case Op::tableswitch: {
+        case byteOf(Op::tableswitch): {
             const std::uint64_t at = (pc + 3) & ~std::uint64_t{3};
             const std::int32_t dflt = s4at(at);
             const std::int32_t low = s4at(at + 4);
@@ -844,17 +851,17 @@ void Processor::step(CallFrame*& frameRef) {
                 jump(s4at(at + 12 + 4 * static_cast<std::uint64_t>(std::int64_t{i} - low)));
             break;
         }
-        case Op::ireturn:
-        case Op::dreturn:
-        case Op::areturn:
-        case Op::return_:
+        case byteOf(Op::ireturn):
+        case byteOf(Op::dreturn):
+        case byteOf(Op::areturn):
+        case byteOf(Op::return_):
             frame.pc = pc;
             frame.returnFrom();
-            frameStack.pop_back();
+            popFrame();
             frameRef = nullptr;
             return;
-        case Op::getstatic: {
-            const std::uint32_t index = u2();
+        case byteOf(Op::getstatic): {
+            const std::uint32_t index = operand();
             const SRB::CPEntry* e = staticAt(index);
             if (e != nullptr && e->kind == SRB::KIND_SELECTOR && e->selector() != nullptr) {
                 s.pushReference(Ref(RefKind::Selector, *e->selector()));
@@ -864,8 +871,8 @@ void Processor::step(CallFrame*& frameRef) {
             }
             break;
         }
-        case Op::putstatic: {
-            const std::uint32_t index = u2();
+        case byteOf(Op::putstatic): {
+            const std::uint32_t index = operand();
             staticAt(index);
             avail(1);
             if (s.topTag() == OperandStack::INT)
@@ -875,8 +882,8 @@ void Processor::step(CallFrame*& frameRef) {
             runCache->statics[static_cast<std::int32_t>(index)] = s.popReference();
             break;
         }
-        case Op::invokestatic: {
-            const SRB::CPEntry& e = entryAt(u2());
+        case byteOf(Op::invokestatic): {
+            const SRB::CPEntry& e = entryAt(operand());
             frame.pc = pc;
             switch (e.kind) {
             case SRB::KIND_METHOD:
@@ -897,8 +904,8 @@ void Processor::step(CallFrame*& frameRef) {
             }
             break;
         }
-        case Op::newarray: {
-            const std::uint32_t type = u1();
+        case byteOf(Op::newarray): {
+            const std::uint32_t type = operand();
             const std::size_t n = checkLength(popI());
             if (type == 4)
                 s.pushReference(RefKind::ByteVector, std::make_shared<GC::Array<unsigned char>::Elements>(n, 0));
@@ -910,8 +917,8 @@ void Processor::step(CallFrame*& frameRef) {
                 throw std::runtime_error("not implemented!");
             break;
         }
-        case Op::anewarray: {
-            const SRB::CPEntry& e = entryAt(u2());
+        case byteOf(Op::anewarray): {
+            const SRB::CPEntry& e = entryAt(operand());
             const std::size_t n = checkLength(popI());
             RefKind element = RefKind::Null;
             switch (e.kind) {
@@ -937,17 +944,14 @@ void Processor::step(CallFrame*& frameRef) {
             s.pushReference(RefKind::ArrayVector, std::move(vec));
             break;
         }
-        case Op::ifnonnull: { // signed offset
-            const std::int16_t offset = static_cast<std::int16_t>(u2());
+        case byteOf(Op::ifnonnull): { // signed offset
             const Ref v = popA();
             if (v)
-                jump(offset);
+                jumpToTarget();
             break;
         }
-        case Op::goto_w: {
-            const std::int32_t offset = s4at(pc);
-            pc += 4;
-            jump(offset);
+        case byteOf(Op::goto_w): {
+            jumpToTarget();
             break;
         }
         default:

@@ -49,15 +49,21 @@ struct CallFrame {
     std::int64_t argCount = 0;
     std::int64_t localCount = 0;
     OperandStack* operandStack = nullptr;
-    std::vector<std::int64_t> slotMap;   // per slot: index into the value list of the local's kind
-    std::vector<std::int32_t> slotKinds; // per slot: the local's kind, -1 for no local (a float's upper slot)
-    std::int64_t base = 0;               // stack size right after the locals were pushed
+    const MethodCode* code = nullptr; // the method's decoded code and local layout
+    // Per kind (int, float, reference): the index of the frame's first local in that kind's list.
+    std::array<std::int64_t, 3> kindBase{0, 0, 0};
+    std::int64_t base = 0; // stack size right after the locals were pushed
     const SRB::MethodRecord* method = nullptr;
     std::uint64_t pc = 0;
 
-    // Makes the frame over the argCount entries on top of the stack: pushes the further locals
-    // and fills the slot map. Throws BadCode when the arguments are missing or of other kinds.
+    // Makes the frame over the argCount entries on top of the stack: pushes the further locals.
+    // Throws BadCode when the arguments are missing or of other kinds.
     CallFrame(OperandStack& stack, const SRB::MethodRecord& record);
+    // Makes this (spent) frame the frame of a new call, as the constructor does.
+    void enter(OperandStack& stack, const SRB::MethodRecord& record);
+    // The index of the slot's local in the value list of its kind; -1 when no local starts at
+    // the slot (a float's upper slot) or the slot is beyond the method's.
+    std::int64_t slotIndex(std::uint32_t slot) const;
     // Removes the local area, keeping the result (the top entry above base) if there is one.
     void returnFrom();
 };
@@ -228,7 +234,11 @@ private:
     void selectorFromString(std::int32_t typeIndex);
     void addRecord(std::int32_t level, const std::wstring& message);
 
+    // Leaves the top frame, keeping it for the next call.
+    void popFrame();
+
     std::unique_ptr<ProcRunCache> mOwnCache;
+    std::vector<std::unique_ptr<CallFrame>> mSpareFrames; // left frames, reused by pushFrame
     std::uint32_t mNesting = 0;
     std::uint64_t mInstructionPc = 0; // opcode position of the instruction being performed
 };

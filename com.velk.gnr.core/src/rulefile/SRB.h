@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rulefile/MethodCode.h"
 #include "rulefile/SelectorValue.h"
 #include "util/Version.h"
 
@@ -46,6 +47,10 @@ public:
         std::wstring namePrefix; // up to the first "$"; empty without one or when the name starts with it
         std::wstring descriptor;
         bool valid = true; // false when linking found a problem; such a method is never run
+
+        // The code decoded for the interpreter, made on first use (the code is fixed by then).
+        const MethodCode& decoded() const;
+        MethodCodeCache decodedCode;
     };
 
     enum Kind : std::int32_t {

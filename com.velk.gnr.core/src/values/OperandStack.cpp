@@ -26,6 +26,12 @@ void OperandStack::throwWrongKind(std::int32_t tag) const {
     throw BadCode(std::string("pop of the wrong kind: expected ") + tagName(tag) + ", found " + tagName(tags.back()));
 }
 
+void OperandStack::throwPopFailure(std::size_t floor, std::int32_t tag) const {
+    if (tags.size() <= floor)
+        throw BadCode("pop below the frame's locals");
+    throwWrongKind(tag);
+}
+
 void OperandStack::throwEmpty() {
     throw BadCode("pop from an empty operand stack");
 }

@@ -113,6 +113,26 @@ struct OperandStack {
         return v;
     }
 
+    // Whether the top entry lies above `floor` entries and has the tag; the unchecked pops below
+    // take such an entry.
+    SRB_INLINE bool topAbove(std::size_t floor, std::int32_t tag) const {
+        return tags.size() > floor && tags.back() == tag;
+    }
+    SRB_INLINE std::int32_t takeInt() {
+        tags.pop_back();
+        const std::int32_t v = ints.back();
+        ints.pop_back();
+        return v;
+    }
+    SRB_INLINE double takeFloat() {
+        tags.pop_back();
+        const double v = floats.back();
+        floats.pop_back();
+        return v;
+    }
+    // The failure of a pop of `tag` (below `floor`, or of another kind).
+    [[noreturn, gnu::cold]] void throwPopFailure(std::size_t floor, std::int32_t tag) const;
+
     // Removes the top n entries whatever their kinds.
     void drop(std::size_t n);
     // Empties the target, then moves the top n entries into it, bottom first.

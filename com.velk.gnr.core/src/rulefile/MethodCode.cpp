@@ -1,0 +1,222 @@
+#include "rulefile/MethodCode.h"
+
+#include "constants/Opcodes.h"
+#include "rulefile/SRB.h"
+
+namespace srb {
+
+namespace {
+
+using constants::byteOf;
+using constants::Op;
+
+constexpr std::int32_t INT_KIND = 0, FLOAT_KIND = 1, REFERENCE_KIND = 2;
+
+// The kind of local an xload / xstore opcode names, and its implicit slot (-1: an operand byte).
+struct SlotUse {
+    std::int32_t kind = -1;
+    std::int32_t implicitSlot = -1;
+};
+
+SlotUse slotUse(Op op) {
+    const auto implicit = [op](Op slot0, std::int32_t kind) {
+        return SlotUse{kind, static_cast<std::int32_t>(byteOf(op) - byteOf(slot0))};
+    };
+    switch (op) {
+    case Op::iload:
+    case Op::istore:
+        return {INT_KIND, -1};
+    case Op::dload:
+    case Op::dstore:
+        return {FLOAT_KIND, -1};
+    case Op::aload:
+    case Op::astore:
+        return {REFERENCE_KIND, -1};
+    case Op::iload_0:
+    case Op::iload_1:
+    case Op::iload_2:
+    case Op::iload_3:
+        return implicit(Op::iload_0, INT_KIND);
+    case Op::dload_0:
+    case Op::dload_1:
+    case Op::dload_2:
+    case Op::dload_3:
+        return implicit(Op::dload_0, FLOAT_KIND);
+    case Op::aload_0:
+    case Op::aload_1:
+    case Op::aload_2:
+    case Op::aload_3:
+        return implicit(Op::aload_0, REFERENCE_KIND);
+    case Op::istore_0:
+    case Op::istore_1:
+    case Op::istore_2:
+    case Op::istore_3:
+        return implicit(Op::istore_0, INT_KIND);
+    case Op::dstore_0:
+    case Op::dstore_1:
+    case Op::dstore_2:
+    case Op::dstore_3:
+        return implicit(Op::dstore_0, FLOAT_KIND);
+    case Op::astore_0:
+    case Op::astore_1:
+    case Op::astore_2:
+    case Op::astore_3:
+        return implicit(Op::astore_0, REFERENCE_KIND);
+    default:
+        return {};
+    }
+}
+
+// Operand bytes after the opcode, for opcodes with a fixed length; tableswitch reads its own.
+std::uint16_t operandBytes(Op op) {
+    switch (op) {
+    case Op::bipush:
+    case Op::ldc:
+    case Op::iload:
+    case Op::dload:
+    case Op::aload:
+    case Op::istore:
+    case Op::dstore:
+    case Op::astore:
+    case Op::newarray:
+        return 1;
+    case Op::sipush:
+    case Op::ldc_w:
+    case Op::ldc2_w:
+    case Op::ifeq:
+    case Op::ifne:
+    case Op::iflt:
+    case Op::ifge:
+    case Op::ifgt:
+    case Op::ifle:
+    case Op::if_icmpeq:
+    case Op::if_icmpne:
+    case Op::if_icmplt:
+    case Op::if_icmpge:
+    case Op::if_icmpgt:
+    case Op::if_icmple:
+    case Op::goto_:
+    case Op::getstatic:
+    case Op::putstatic:
+    case Op::invokestatic:
+    case Op::anewarray:
+    case Op::ifnonnull:
+        return 2;
+    case Op::goto_w:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<MethodCode> MethodCode::decode(const std::vector<std::uint8_t>& code, std::int32_t localSlotCount,
+                                               const std::vector<std::int32_t>& localKinds) {
+    auto out = std::make_unique<MethodCode>();
+    MethodCode& m = *out;
+
+    // The layout a call frame gives its locals: from the last slot down, a float in two slots
+    // (the lower one names it), each kind's locals in declaration order.
+    const std::size_t slots = localSlotCount > 0 ? static_cast<std::size_t>(localSlotCount) : 0;
+    m.slotKinds.assign(slots, NO_LOCAL);
+    m.slotRanks.assign(slots, 0);
+    for (const std::int32_t kind : localKinds) {
+        if (kind < INT_KIND || kind > REFERENCE_KIND)
+            m.slotsFit = false; // the frame refuses the method before it looks at slots
+        else
+            ++m.localsOfKind[static_cast<std::size_t>(kind)];
+    }
+    if (m.slotsFit) {
+        std::array<std::int64_t, 3> rank = m.localsOfKind;
+        std::int64_t slot = static_cast<std::int64_t>(slots) - 1;
+        for (std::size_t k = localKinds.size(); k-- > 0;) {
+            const std::int32_t kind = localKinds[k];
+            const std::int64_t at = kind == FLOAT_KIND ? slot - 1 : slot;
+            if (at < 0) {
+                m.slotsFit = false;
+                break;
+            }
+            m.slotKinds[static_cast<std::size_t>(at)] = kind;
+            m.slotRanks[static_cast<std::size_t>(at)] = --rank[static_cast<std::size_t>(kind)];
+            slot = at - 1;
+        }
+    }
+
+    const std::size_t size = code.size();
+    m.insns.resize(size);
+    for (std::size_t pc = 0; pc < size; ++pc) {
+        DecodedInsn& insn = m.insns[pc];
+        const Op op = static_cast<Op>(code[pc]);
+        insn.handler = code[pc];
+        const std::uint16_t bytes = operandBytes(op);
+        if (pc + 1 + bytes > size) {
+            insn.handler = DecodedInsn::TRUNCATED;
+            continue;
+        }
+        insn.length = static_cast<std::uint16_t>(1 + bytes);
+        const std::uint32_t u1 = bytes >= 1 ? code[pc + 1] : 0;
+        const std::uint32_t u2 = bytes >= 2 ? (u1 << 8) | code[pc + 2] : 0;
+        const auto target = [&](std::int64_t offset) {
+            const std::int64_t to = static_cast<std::int64_t>(pc) + offset;
+            return to < 0 || static_cast<std::uint64_t>(to) >= size ? std::int64_t{-1} : to;
+        };
+
+        const SlotUse use = slotUse(op);
+        if (use.kind >= 0) {
+            const std::uint32_t slot = use.implicitSlot >= 0 ? static_cast<std::uint32_t>(use.implicitSlot) : u1;
+            insn.operand = slot;
+            if (slot >= slots)
+                insn.handler = DecodedInsn::SLOT_RANGE;
+            else if (m.slotKinds[slot] != use.kind)
+                insn.handler = DecodedInsn::SLOT_KIND;
+            else
+                insn.operand = m.slotRanks[slot];
+            continue;
+        }
+        switch (op) {
+        case Op::ifeq:
+        case Op::ifne:
+        case Op::iflt:
+        case Op::ifge:
+        case Op::ifgt:
+        case Op::ifle:
+        case Op::if_icmpeq:
+        case Op::if_icmpne:
+        case Op::if_icmplt:
+        case Op::if_icmpge:
+        case Op::if_icmpgt:
+        case Op::if_icmple:
+        case Op::goto_: // unsigned offsets
+            insn.operand = target(u2);
+            break;
+        case Op::ifnonnull: // a signed offset
+            insn.operand = target(static_cast<std::int16_t>(u2));
+            break;
+        case Op::goto_w:
+            insn.operand = target(static_cast<std::int32_t>((std::uint32_t{code[pc + 1]} << 24) |
+                                                            (std::uint32_t{code[pc + 2]} << 16) |
+                                                            (std::uint32_t{code[pc + 3]} << 8) | code[pc + 4]));
+            break;
+        default:
+            insn.operand = bytes == 1 ? u1 : u2;
+            break;
+        }
+    }
+    return out;
+}
+
+const MethodCode& MethodCodeCache::install(std::unique_ptr<MethodCode> made) const {
+    const MethodCode* expected = nullptr;
+    if (mCode.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made.release();
+    return *expected;
+}
+
+const MethodCode& SRB::MethodRecord::decoded() const {
+    if (const MethodCode* made = decodedCode.get()) [[likely]]
+        return *made;
+    return decodedCode.install(MethodCode::decode(code, localSlotCount, localKinds));
+}
+
+} // namespace srb

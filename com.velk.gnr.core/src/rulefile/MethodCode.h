@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace srb {
+
+// One instruction of a method's code as the interpreter performs it: decoded once from the
+// bytes, with its immediate operand read, its local slot resolved against the method's local
+// layout and its branch target made absolute. Checks that depend only on the code are made here;
+// a failed one becomes a fault the interpreter reports when (and only when) it reaches the
+// instruction, with the text it would give reading the bytes.
+struct DecodedInsn {
+    // Faults are handlers beyond the opcode bytes.
+    enum Handler : std::uint16_t {
+        TRUNCATED = 256,  // the operands run past the end of the code
+        SLOT_RANGE = 257, // operand: the slot, beyond the method's slots
+        SLOT_KIND = 258,  // operand: the slot, which holds no local of the opcode's kind
+    };
+    std::uint16_t handler = 0; // the opcode's byte, or a fault
+    std::uint16_t length = 1;  // bytes of the instruction (tableswitch: its opcode byte only)
+    // The immediate (bipush, sipush, newarray's type), pool index (ldc*, getstatic, putstatic,
+    // invokestatic, anewarray), a local's index among the locals of its kind, or an absolute
+    // branch target (-1 outside the code).
+    std::int64_t operand = 0;
+};
+
+// A method's code decoded for the interpreter: its local layout and, per byte offset, the
+// instruction that starts there (a branch may land anywhere, so every offset is decoded).
+struct MethodCode {
+    static constexpr std::int32_t NO_LOCAL = -1;
+
+    std::vector<DecodedInsn> insns; // one per byte of the code
+    // Locals per kind (int, float, reference); a frame's locals of one kind are the last
+    // localsOfKind[kind] entries of that kind's value list.
+    std::array<std::int64_t, 3> localsOfKind{0, 0, 0};
+    // Per slot: the local's kind (NO_LOCAL for none, such as a float's upper slot) and its index
+    // among the locals of that kind.
+    std::vector<std::int32_t> slotKinds;
+    std::vector<std::int64_t> slotRanks;
+    bool slotsFit = true; // false when the locals need more slots than the method declares
+
+    // Decodes the code against the layout of its locals (kinds 0 int, 1 float, 2 reference;
+    // a float takes two slots). Never reads outside the code.
+    static std::unique_ptr<MethodCode> decode(const std::vector<std::uint8_t>& code, std::int32_t localSlotCount,
+                                              const std::vector<std::int32_t>& localKinds);
+};
+
+// Holds a method record's decoded code, made on first use and then shared by every thread that
+// runs the method. A copy of the record decodes its own.
+class MethodCodeCache {
+public:
+    MethodCodeCache() = default;
+    MethodCodeCache(const MethodCodeCache&) noexcept {}
+    MethodCodeCache& operator=(const MethodCodeCache&) noexcept {
+        delete mCode.exchange(nullptr, std::memory_order_acq_rel);
+        return *this;
+    }
+    ~MethodCodeCache() { delete mCode.load(std::memory_order_acquire); }
+
+    const MethodCode* get() const noexcept { return mCode.load(std::memory_order_acquire); }
+    // Keeps `made` unless another thread installed its decoding first; returns the one kept.
+    const MethodCode& install(std::unique_ptr<MethodCode> made) const;
+
+private:
+    mutable std::atomic<const MethodCode*> mCode{nullptr};
+};
+
+} // namespace srb
