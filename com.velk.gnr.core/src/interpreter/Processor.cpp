@@ -558,6 +558,30 @@ void Processor::step(CallFrame*& frameRef) {
         if (taken)
             jumpToTarget();
     };
+    auto floatOp = [&](auto f) SRB_ALWAYS_INLINE {
+        const double b = popD();
+        const double a = popD();
+        s.pushFloat(f(a, b));
+    };
+    auto intOp = [&](auto f) SRB_ALWAYS_INLINE {
+        const std::int32_t b = popI();
+        const std::int32_t a = popI();
+        s.pushInt(f(a, b));
+    };
+    // dcmpl / dcmpg: `unordered` when either is NaN.
+    auto floatCompare = [&](std::int32_t unordered) SRB_ALWAYS_INLINE {
+        const double b = popD();
+        const double a = popD();
+        if (std::isnan(a) || std::isnan(b))
+            s.pushInt(unordered);
+        else
+            s.pushInt(a > b ? 1 : a == b ? 0 : -1);
+    };
+    auto intBranch = [&](auto taken) SRB_ALWAYS_INLINE {
+        const std::int32_t t = popI();
+        const std::int32_t b = popI();
+        branch(taken(t, b));
+    };
     auto checkIndex = [&](std::int32_t index, std::size_t length) SRB_ALWAYS_INLINE -> std::size_t {
         if (index < 0 || static_cast<std::size_t>(index) >= length)
             badCode("vector index " + std::to_string(index) + " out of range");
@@ -579,39 +603,26 @@ void Processor::step(CallFrame*& frameRef) {
         mInstructionPc = pc;
         insn = insns + pc;
         pc += insn->length;
-        const Op op = static_cast<Op>(insn->handler);
         switch (insn->handler) {
-        case DecodedInsn::TRUNCATED:
+        case Handler::Unhandled:
+            throw std::runtime_error("VM : unhandled opcode.");
+        case Handler::Truncated:
             badCode("instruction truncated by the end of the code");
-        case DecodedInsn::SLOT_RANGE:
+        case Handler::SlotRange:
             badCode("local slot " + std::to_string(insn->operand) + " beyond the method's " +
                     std::to_string(frame.code->slotKinds.size()) + " slots");
-        case DecodedInsn::SLOT_KIND:
+        case Handler::SlotKind:
             badCode("local slot " + std::to_string(insn->operand) + " of another kind");
-        case byteOf(Op::aconst_null):
+        case Handler::PushNull:
             s.pushReference(Ref());
             break;
-        case byteOf(Op::iconst_m1):
-        case byteOf(Op::iconst_0):
-        case byteOf(Op::iconst_1):
-        case byteOf(Op::iconst_2):
-        case byteOf(Op::iconst_3):
-        case byteOf(Op::iconst_4):
-        case byteOf(Op::iconst_5):
-            s.pushInt(byteOf(op) - byteOf(Op::iconst_0));
+        case Handler::PushInt:
+            s.pushInt(static_cast<std::int32_t>(insn->operand));
             break;
-        case byteOf(Op::dconst_0):
-        case byteOf(Op::dconst_1):
-            s.pushFloat(byteOf(op) - byteOf(Op::dconst_0));
+        case Handler::PushFloat:
+            s.pushFloat(static_cast<double>(insn->operand));
             break;
-        case byteOf(Op::bipush): // zero-extended
-            s.pushInt(static_cast<std::int32_t>(operand()));
-            break;
-        case byteOf(Op::sipush): // zero-extended
-            s.pushInt(static_cast<std::int32_t>(operand()));
-            break;
-        case byteOf(Op::ldc):
-        case byteOf(Op::ldc_w): {
+        case Handler::Ldc: {
             const SRB::CPEntry& e = entryAt(operand());
             if (const std::int32_t* v = e.kind == SRB::KIND_INTEGER ? e.intValue() : nullptr)
                 s.pushInt(*v);
@@ -623,7 +634,7 @@ void Processor::step(CallFrame*& frameRef) {
                 throw BadCode("ldc of an entry that is neither an integer nor a constant reference");
             break;
         }
-        case byteOf(Op::ldc2_w): {
+        case Handler::Ldc2: {
             const SRB::CPEntry& e = entryAt(operand());
             const double* v = e.kind == SRB::KIND_DOUBLE ? e.doubleValue() : nullptr;
             if (v == nullptr)
@@ -631,57 +642,33 @@ void Processor::step(CallFrame*& frameRef) {
             s.pushFloat(*v);
             break;
         }
-        case byteOf(Op::iload):
-        case byteOf(Op::iload_0):
-        case byteOf(Op::iload_1):
-        case byteOf(Op::iload_2):
-        case byteOf(Op::iload_3):
+        case Handler::ILoad:
             s.pushInt(s.ints[local(intBase)]);
             break;
-        case byteOf(Op::dload):
-        case byteOf(Op::dload_0):
-        case byteOf(Op::dload_1):
-        case byteOf(Op::dload_2):
-        case byteOf(Op::dload_3):
+        case Handler::DLoad:
             s.pushFloat(s.floats[local(floatBase)]);
             break;
-        case byteOf(Op::aload):
-        case byteOf(Op::aload_0):
-        case byteOf(Op::aload_1):
-        case byteOf(Op::aload_2):
-        case byteOf(Op::aload_3): {
+        case Handler::ALoad: {
             Ref copy = s.references[local(referenceBase)];
             s.pushReference(std::move(copy));
             break;
         }
-        case byteOf(Op::istore):
-        case byteOf(Op::istore_0):
-        case byteOf(Op::istore_1):
-        case byteOf(Op::istore_2):
-        case byteOf(Op::istore_3): {
+        case Handler::IStore: {
             const std::size_t at = local(intBase);
             s.ints[at] = popI();
             break;
         }
-        case byteOf(Op::dstore):
-        case byteOf(Op::dstore_0):
-        case byteOf(Op::dstore_1):
-        case byteOf(Op::dstore_2):
-        case byteOf(Op::dstore_3): {
+        case Handler::DStore: {
             const std::size_t at = local(floatBase);
             s.floats[at] = popD();
             break;
         }
-        case byteOf(Op::astore):
-        case byteOf(Op::astore_0):
-        case byteOf(Op::astore_1):
-        case byteOf(Op::astore_2):
-        case byteOf(Op::astore_3): {
+        case Handler::AStore: {
             const std::size_t at = local(referenceBase);
             s.references[at] = popA();
             break;
         }
-        case byteOf(Op::iastore): {
+        case Handler::IAStore: {
             const std::int32_t value = popI();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -691,7 +678,7 @@ void Processor::step(CallFrame*& frameRef) {
             elements[checkIndex(index, elements.size())] = value;
             break;
         }
-        case byteOf(Op::dastore): {
+        case Handler::DAStore: {
             const double value = popD();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -701,7 +688,7 @@ void Processor::step(CallFrame*& frameRef) {
             elements[checkIndex(index, elements.size())] = value;
             break;
         }
-        case byteOf(Op::aastore): {
+        case Handler::AAStore: {
             Ref value = popA();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -720,7 +707,7 @@ void Processor::step(CallFrame*& frameRef) {
             }
             break;
         }
-        case byteOf(Op::bastore): {
+        case Handler::BAStore: {
             const std::int32_t value = popI();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -730,17 +717,17 @@ void Processor::step(CallFrame*& frameRef) {
             elements[checkIndex(index, elements.size())] = value != 0 ? 1 : 0;
             break;
         }
-        case byteOf(Op::pop):
+        case Handler::Pop:
             avail(1);
             if (s.topTag() == OperandStack::REFERENCE)
                 s.popReference();
             else
                 s.popInt();
             break;
-        case byteOf(Op::pop2):
+        case Handler::Pop2:
             popD();
             break;
-        case byteOf(Op::dup):
+        case Handler::Dup:
             avail(1);
             if (s.topTag() == OperandStack::INT) {
                 s.pushInt(s.ints.back());
@@ -751,90 +738,92 @@ void Processor::step(CallFrame*& frameRef) {
                 s.pushReference(std::move(copy));
             }
             break;
-        case byteOf(Op::dup2): {
+        case Handler::Dup2: {
             const double v = popD();
             s.pushFloat(v);
             s.pushFloat(v);
             break;
         }
-        case byteOf(Op::dadd):
-        case byteOf(Op::dsub):
-        case byteOf(Op::dmul):
-        case byteOf(Op::ddiv):
-        case byteOf(Op::drem): {
-            const double b = popD();
-            const double a = popD();
-            s.pushFloat(op == Op::dadd   ? a + b
-                        : op == Op::dsub ? a - b
-                        : op == Op::dmul ? a * b
-                        : op == Op::ddiv ? a / b
-                                         : std::fmod(a, b));
+        case Handler::DAdd:
+            floatOp([](double a, double b) { return a + b; });
             break;
-        }
-        case byteOf(Op::dneg): // flips the sign bit in place
+        case Handler::DSub:
+            floatOp([](double a, double b) { return a - b; });
+            break;
+        case Handler::DMul:
+            floatOp([](double a, double b) { return a * b; });
+            break;
+        case Handler::DDiv:
+            floatOp([](double a, double b) { return a / b; });
+            break;
+        case Handler::DRem:
+            floatOp([](double a, double b) { return std::fmod(a, b); });
+            break;
+        case Handler::DNeg: // flips the sign bit in place
             avail(1);
             if (s.topTag() != OperandStack::FLOAT)
                 throw BadCode("dneg of a value that is not a float");
             s.floats.back() = -s.floats.back();
             break;
-        case byteOf(Op::iand):
-        case byteOf(Op::ior):
-        case byteOf(Op::ixor): {
-            const std::int32_t b = popI();
-            const std::int32_t a = popI();
-            s.pushInt(op == Op::iand ? (a & b) : op == Op::ior ? (a | b) : (a ^ b));
+        case Handler::IAnd:
+            intOp([](std::int32_t a, std::int32_t b) { return a & b; });
             break;
-        }
-        case byteOf(Op::d2i):
+        case Handler::IOr:
+            intOp([](std::int32_t a, std::int32_t b) { return a | b; });
+            break;
+        case Handler::IXor:
+            intOp([](std::int32_t a, std::int32_t b) { return a ^ b; });
+            break;
+        case Handler::D2I:
             s.pushInt(doubleToInt(popD()));
             break;
-        case byteOf(Op::dcmpl):
-        case byteOf(Op::dcmpg): {
-            const double b = popD();
-            const double a = popD();
-            if (std::isnan(a) || std::isnan(b))
-                s.pushInt(op == Op::dcmpl ? -1 : 1);
-            else
-                s.pushInt(a > b ? 1 : a == b ? 0 : -1);
+        case Handler::DCmpL:
+            floatCompare(-1);
             break;
-        }
-        case byteOf(Op::ifeq):
-        case byteOf(Op::ifne):
-        case byteOf(Op::iflt):
-        case byteOf(Op::ifge):
-        case byteOf(Op::ifgt):
-        case byteOf(Op::ifle): {
-            const std::int32_t v = popI();
-            const bool taken = op == Op::ifeq   ? v == 0
-                               : op == Op::ifne ? v != 0
-                               : op == Op::iflt ? v < 0
-                               : op == Op::ifge ? v >= 0
-                               : op == Op::ifgt ? v > 0
-                                                : v <= 0;
-            branch(taken);
+        case Handler::DCmpG:
+            floatCompare(1);
             break;
-        }
-        case byteOf(Op::if_icmpeq):
-        case byteOf(Op::if_icmpne):
-        case byteOf(Op::if_icmplt):
-        case byteOf(Op::if_icmpge):
-        case byteOf(Op::if_icmpgt):
-        case byteOf(Op::if_icmple): { // top on the left
-            const std::int32_t t = popI();
-            const std::int32_t b = popI();
-            const bool taken = op == Op::if_icmpeq   ? t == b
-                               : op == Op::if_icmpne ? t != b
-                               : op == Op::if_icmplt ? t < b
-                               : op == Op::if_icmpge ? t >= b
-                               : op == Op::if_icmpgt ? t > b
-                                                     : t <= b;
-            branch(taken);
+        // Conditional branches: the top entry against zero, then the top against the one below.
+        case Handler::IfEq:
+            branch(popI() == 0);
             break;
-        }
-        case byteOf(Op::goto_): // unsigned offset
+        case Handler::IfNe:
+            branch(popI() != 0);
+            break;
+        case Handler::IfLt:
+            branch(popI() < 0);
+            break;
+        case Handler::IfGe:
+            branch(popI() >= 0);
+            break;
+        case Handler::IfGt:
+            branch(popI() > 0);
+            break;
+        case Handler::IfLe:
+            branch(popI() <= 0);
+            break;
+        case Handler::IfICmpEq:
+            intBranch([](std::int32_t t, std::int32_t b) { return t == b; });
+            break;
+        case Handler::IfICmpNe:
+            intBranch([](std::int32_t t, std::int32_t b) { return t != b; });
+            break;
+        case Handler::IfICmpLt:
+            intBranch([](std::int32_t t, std::int32_t b) { return t < b; });
+            break;
+        case Handler::IfICmpGe:
+            intBranch([](std::int32_t t, std::int32_t b) { return t >= b; });
+            break;
+        case Handler::IfICmpGt:
+            intBranch([](std::int32_t t, std::int32_t b) { return t > b; });
+            break;
+        case Handler::IfICmpLe:
+            intBranch([](std::int32_t t, std::int32_t b) { return t <= b; });
+            break;
+        case Handler::Goto: // unsigned offset
             jumpToTarget();
             break;
-        case byteOf(Op::tableswitch): {
+        case Handler::TableSwitch: {
             const std::uint64_t at = (pc + 3) & ~std::uint64_t{3};
             const std::int32_t dflt = s4at(at);
             const std::int32_t low = s4at(at + 4);
@@ -851,16 +840,13 @@ void Processor::step(CallFrame*& frameRef) {
                 jump(s4at(at + 12 + 4 * static_cast<std::uint64_t>(std::int64_t{i} - low)));
             break;
         }
-        case byteOf(Op::ireturn):
-        case byteOf(Op::dreturn):
-        case byteOf(Op::areturn):
-        case byteOf(Op::return_):
+        case Handler::Return:
             frame.pc = pc;
             frame.returnFrom();
             popFrame();
             frameRef = nullptr;
             return;
-        case byteOf(Op::getstatic): {
+        case Handler::GetStatic: {
             const std::uint32_t index = operand();
             const SRB::CPEntry* e = staticAt(index);
             if (e != nullptr && e->kind == SRB::KIND_SELECTOR && e->selector() != nullptr) {
@@ -871,7 +857,7 @@ void Processor::step(CallFrame*& frameRef) {
             }
             break;
         }
-        case byteOf(Op::putstatic): {
+        case Handler::PutStatic: {
             const std::uint32_t index = operand();
             staticAt(index);
             avail(1);
@@ -882,7 +868,7 @@ void Processor::step(CallFrame*& frameRef) {
             runCache->statics[static_cast<std::int32_t>(index)] = s.popReference();
             break;
         }
-        case byteOf(Op::invokestatic): {
+        case Handler::InvokeStatic: {
             const SRB::CPEntry& e = entryAt(operand());
             frame.pc = pc;
             switch (e.kind) {
@@ -904,7 +890,7 @@ void Processor::step(CallFrame*& frameRef) {
             }
             break;
         }
-        case byteOf(Op::newarray): {
+        case Handler::NewArray: {
             const std::uint32_t type = operand();
             const std::size_t n = checkLength(popI());
             if (type == 4)
@@ -917,7 +903,7 @@ void Processor::step(CallFrame*& frameRef) {
                 throw std::runtime_error("not implemented!");
             break;
         }
-        case byteOf(Op::anewarray): {
+        case Handler::ANewArray: {
             const SRB::CPEntry& e = entryAt(operand());
             const std::size_t n = checkLength(popI());
             RefKind element = RefKind::Null;
@@ -944,18 +930,12 @@ void Processor::step(CallFrame*& frameRef) {
             s.pushReference(RefKind::ArrayVector, std::move(vec));
             break;
         }
-        case byteOf(Op::ifnonnull): { // signed offset
+        case Handler::IfNonNull: { // signed offset
             const Ref v = popA();
             if (v)
                 jumpToTarget();
             break;
         }
-        case byteOf(Op::goto_w): {
-            jumpToTarget();
-            break;
-        }
-        default:
-            throw std::runtime_error("VM : unhandled opcode.");
         }
     }
 }

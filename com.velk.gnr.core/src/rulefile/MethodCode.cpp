@@ -109,6 +109,80 @@ std::uint16_t operandBytes(Op op) {
     }
 }
 
+// The operation of an opcode; the slot forms of loads and stores map through slotUse.
+Handler handlerOf(Op op) {
+    switch (op) {
+    case Op::aconst_null: return Handler::PushNull;
+    case Op::iconst_m1:
+    case Op::iconst_0:
+    case Op::iconst_1:
+    case Op::iconst_2:
+    case Op::iconst_3:
+    case Op::iconst_4:
+    case Op::iconst_5:
+    case Op::bipush:
+    case Op::sipush: return Handler::PushInt;
+    case Op::dconst_0:
+    case Op::dconst_1: return Handler::PushFloat;
+    case Op::ldc:
+    case Op::ldc_w: return Handler::Ldc;
+    case Op::ldc2_w: return Handler::Ldc2;
+    case Op::iastore: return Handler::IAStore;
+    case Op::dastore: return Handler::DAStore;
+    case Op::aastore: return Handler::AAStore;
+    case Op::bastore: return Handler::BAStore;
+    case Op::pop: return Handler::Pop;
+    case Op::pop2: return Handler::Pop2;
+    case Op::dup: return Handler::Dup;
+    case Op::dup2: return Handler::Dup2;
+    case Op::dadd: return Handler::DAdd;
+    case Op::dsub: return Handler::DSub;
+    case Op::dmul: return Handler::DMul;
+    case Op::ddiv: return Handler::DDiv;
+    case Op::drem: return Handler::DRem;
+    case Op::dneg: return Handler::DNeg;
+    case Op::iand: return Handler::IAnd;
+    case Op::ior: return Handler::IOr;
+    case Op::ixor: return Handler::IXor;
+    case Op::d2i: return Handler::D2I;
+    case Op::dcmpl: return Handler::DCmpL;
+    case Op::dcmpg: return Handler::DCmpG;
+    case Op::ifeq: return Handler::IfEq;
+    case Op::ifne: return Handler::IfNe;
+    case Op::iflt: return Handler::IfLt;
+    case Op::ifge: return Handler::IfGe;
+    case Op::ifgt: return Handler::IfGt;
+    case Op::ifle: return Handler::IfLe;
+    case Op::if_icmpeq: return Handler::IfICmpEq;
+    case Op::if_icmpne: return Handler::IfICmpNe;
+    case Op::if_icmplt: return Handler::IfICmpLt;
+    case Op::if_icmpge: return Handler::IfICmpGe;
+    case Op::if_icmpgt: return Handler::IfICmpGt;
+    case Op::if_icmple: return Handler::IfICmpLe;
+    case Op::goto_:
+    case Op::goto_w: return Handler::Goto;
+    case Op::tableswitch: return Handler::TableSwitch;
+    case Op::ireturn:
+    case Op::dreturn:
+    case Op::areturn:
+    case Op::return_: return Handler::Return;
+    case Op::getstatic: return Handler::GetStatic;
+    case Op::putstatic: return Handler::PutStatic;
+    case Op::invokestatic: return Handler::InvokeStatic;
+    case Op::newarray: return Handler::NewArray;
+    case Op::anewarray: return Handler::ANewArray;
+    case Op::ifnonnull: return Handler::IfNonNull;
+    default: return Handler::Unhandled;
+    }
+}
+
+Handler slotHandler(Op op, std::int32_t kind) {
+    const bool load = (op >= Op::iload && op <= Op::aload) || (op >= Op::iload_0 && op <= Op::aload_3);
+    constexpr Handler loads[3] = {Handler::ILoad, Handler::DLoad, Handler::ALoad};
+    constexpr Handler stores[3] = {Handler::IStore, Handler::DStore, Handler::AStore};
+    return (load ? loads : stores)[kind];
+}
+
 } // namespace
 
 std::unique_ptr<MethodCode> MethodCode::decode(const std::vector<std::uint8_t>& code, std::int32_t localSlotCount,
@@ -148,10 +222,10 @@ std::unique_ptr<MethodCode> MethodCode::decode(const std::vector<std::uint8_t>& 
     for (std::size_t pc = 0; pc < size; ++pc) {
         DecodedInsn& insn = m.insns[pc];
         const Op op = static_cast<Op>(code[pc]);
-        insn.handler = code[pc];
+        insn.handler = handlerOf(op);
         const std::uint16_t bytes = operandBytes(op);
         if (pc + 1 + bytes > size) {
-            insn.handler = DecodedInsn::TRUNCATED;
+            insn.handler = Handler::Truncated;
             continue;
         }
         insn.length = static_cast<std::uint16_t>(1 + bytes);
@@ -166,12 +240,14 @@ std::unique_ptr<MethodCode> MethodCode::decode(const std::vector<std::uint8_t>& 
         if (use.kind >= 0) {
             const std::uint32_t slot = use.implicitSlot >= 0 ? static_cast<std::uint32_t>(use.implicitSlot) : u1;
             insn.operand = slot;
-            if (slot >= slots)
-                insn.handler = DecodedInsn::SLOT_RANGE;
-            else if (m.slotKinds[slot] != use.kind)
-                insn.handler = DecodedInsn::SLOT_KIND;
-            else
+            if (slot >= slots) {
+                insn.handler = Handler::SlotRange;
+            } else if (m.slotKinds[slot] != use.kind) {
+                insn.handler = Handler::SlotKind;
+            } else {
+                insn.handler = slotHandler(op, use.kind);
                 insn.operand = m.slotRanks[slot];
+            }
             continue;
         }
         switch (op) {
@@ -198,7 +274,20 @@ std::unique_ptr<MethodCode> MethodCode::decode(const std::vector<std::uint8_t>& 
                                                             (std::uint32_t{code[pc + 2]} << 16) |
                                                             (std::uint32_t{code[pc + 3]} << 8) | code[pc + 4]));
             break;
-        default:
+        case Op::iconst_m1:
+        case Op::iconst_0:
+        case Op::iconst_1:
+        case Op::iconst_2:
+        case Op::iconst_3:
+        case Op::iconst_4:
+        case Op::iconst_5:
+            insn.operand = byteOf(op) - byteOf(Op::iconst_0);
+            break;
+        case Op::dconst_0:
+        case Op::dconst_1:
+            insn.operand = byteOf(op) - byteOf(Op::dconst_0);
+            break;
+        default: // bipush and sipush zero-extend
             insn.operand = bytes == 1 ? u1 : u2;
             break;
         }

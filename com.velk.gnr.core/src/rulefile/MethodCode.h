@@ -8,21 +8,78 @@
 
 namespace srb {
 
+// What the interpreter does for an instruction: one dense range, so that its loop dispatches
+// through one table. Forms of one operation share it (the slot forms of a load, the constant
+// pushes of ints, both jumps); checks of the code that failed while decoding are faults.
+enum class Handler : std::uint8_t {
+    Unhandled, // an opcode the interpreter does not perform
+    Truncated, // the operands run past the end of the code
+    SlotRange, // operand: the slot, beyond the method's slots
+    SlotKind,  // operand: the slot, which holds no local of the opcode's kind
+    PushNull,
+    PushInt,   // operand: the value (iconst_*, bipush, sipush)
+    PushFloat, // operand: the value (dconst_*)
+    Ldc,       // ldc, ldc_w
+    Ldc2,
+    ILoad,
+    DLoad,
+    ALoad,
+    IStore,
+    DStore,
+    AStore,
+    IAStore,
+    DAStore,
+    AAStore,
+    BAStore,
+    Pop,
+    Pop2,
+    Dup,
+    Dup2,
+    DAdd,
+    DSub,
+    DMul,
+    DDiv,
+    DRem,
+    DNeg,
+    IAnd,
+    IOr,
+    IXor,
+    D2I,
+    DCmpL,
+    DCmpG,
+    IfEq,
+    IfNe,
+    IfLt,
+    IfGe,
+    IfGt,
+    IfLe,
+    IfICmpEq,
+    IfICmpNe,
+    IfICmpLt,
+    IfICmpGe,
+    IfICmpGt,
+    IfICmpLe,
+    Goto, // goto, goto_w
+    TableSwitch,
+    Return, // every return form
+    GetStatic,
+    PutStatic,
+    InvokeStatic,
+    NewArray,
+    ANewArray,
+    IfNonNull,
+};
+
 // One instruction of a method's code as the interpreter performs it: decoded once from the
 // bytes, with its immediate operand read, its local slot resolved against the method's local
 // layout and its branch target made absolute. Checks that depend only on the code are made here;
 // a failed one becomes a fault the interpreter reports when (and only when) it reaches the
 // instruction, with the text it would give reading the bytes.
 struct DecodedInsn {
-    // Faults are handlers beyond the opcode bytes.
-    enum Handler : std::uint16_t {
-        TRUNCATED = 256,  // the operands run past the end of the code
-        SLOT_RANGE = 257, // operand: the slot, beyond the method's slots
-        SLOT_KIND = 258,  // operand: the slot, which holds no local of the opcode's kind
-    };
-    std::uint16_t handler = 0; // the opcode's byte, or a fault
-    std::uint16_t length = 1;  // bytes of the instruction (tableswitch: its opcode byte only)
-    // The immediate (bipush, sipush, newarray's type), pool index (ldc*, getstatic, putstatic,
+    Handler handler = Handler::Unhandled;
+    std::uint8_t spare = 0;
+    std::uint16_t length = 1; // bytes of the instruction (tableswitch: its opcode byte only)
+    // The immediate (constant pushes, newarray's type), pool index (ldc*, getstatic, putstatic,
     // invokestatic, anewarray), a local's index among the locals of its kind, or an absolute
     // branch target (-1 outside the code).
     std::int64_t operand = 0;

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Hot stack operations are inlined even into the large interpreter loop; not under ASan, where
@@ -15,7 +17,6 @@
 #define SRB_ALWAYS_INLINE __attribute__((always_inline))
 #endif
 #define SRB_INLINE inline SRB_ALWAYS_INLINE
-
 namespace srb {
 
 // A failure of malformed compiled code caught by the interpreter's checks (a pop of the wrong
@@ -62,26 +63,51 @@ struct RefVector {
 
 struct CallFrame;
 
+// The list of one kind of operand: a std::vector whose push the interpreter's loop inlines (in
+// a function that large the compiler calls vector::push_back out of line).
+template <class T> struct OperandList : std::vector<T> {
+    static_assert(std::is_trivially_copyable_v<T>);
+    using std::vector<T>::vector;
+    using std::vector<T>::operator=;
+    OperandList() = default;
+    OperandList(std::vector<T> list) : std::vector<T>(std::move(list)) {}
+
+    SRB_INLINE void push(T v) {
+#if defined(__GLIBCXX__)
+        auto& impl = this->_M_impl;
+        if (impl._M_finish != impl._M_end_of_storage) [[likely]] {
+            ::new (static_cast<void*>(impl._M_finish)) T(v);
+            ++impl._M_finish;
+            return;
+        }
+#endif
+        pushGrowing(v);
+    }
+
+private:
+    [[gnu::noinline]] void pushGrowing(T v) { this->push_back(v); }
+};
+
 // The interpreter's operand stack: one tag per operand and a list per kind of value. The typed
 // pops check the kind and that the stack holds the entry (BadCode otherwise).
 struct OperandStack {
     enum Tag : std::int32_t { INT = 0, FLOAT = 1, REFERENCE = 2 };
 
-    std::vector<std::int32_t> tags;
-    std::vector<std::int32_t> ints;
-    std::vector<double> floats;
+    OperandList<std::int32_t> tags;
+    OperandList<std::int32_t> ints;
+    OperandList<double> floats;
     std::vector<Ref> references;
 
     SRB_INLINE void pushInt(std::int32_t v) {
-        tags.push_back(INT);
-        ints.push_back(v);
+        tags.push(INT);
+        ints.push(v);
     }
     SRB_INLINE void pushFloat(double v) {
-        tags.push_back(FLOAT);
-        floats.push_back(v);
+        tags.push(FLOAT);
+        floats.push(v);
     }
     SRB_INLINE void pushReference(Ref v) {
-        tags.push_back(REFERENCE);
+        tags.push(REFERENCE);
         references.push_back(std::move(v));
     }
     void pushReference(RefKind kind, std::shared_ptr<void> v) { pushReference(Ref(kind, std::move(v))); }
