@@ -72,7 +72,7 @@ TEST(DecodedCodeTest, ACopiedRecordDecodesItsOwnCode) {
     const srb::MethodCode& copied = copy.decoded();
     EXPECT_NE(&copied, &first);
     ASSERT_EQ(copied.insns.size(), 2u);
-    EXPECT_EQ(copied.insns[0].handler, srb::DecodedInsn::TRUNCATED);
+    EXPECT_EQ(copied.insns[0].handler, srb::Handler::Truncated);
     ASSERT_EQ(first.insns.size(), 3u);
-    EXPECT_EQ(first.insns[2].handler, 0xB1);
+    EXPECT_EQ(first.insns[2].handler, srb::Handler::Return);
 }
