@@ -106,7 +106,12 @@ void CallFrame::returnFrom() {
         else
             r = stack.popReference();
     }
-    stack.drop(static_cast<std::size_t>(localCount));
+    // With nothing else left above them, the top entries are the locals, whose kinds the method
+    // declares: no count of tags.
+    if (stack.size() == static_cast<std::size_t>(base) && code != nullptr)
+        stack.dropCounted(static_cast<std::size_t>(localCount), code->localsOfKind);
+    else
+        stack.drop(static_cast<std::size_t>(localCount));
     if (hasResult) {
         if (tag == OperandStack::INT)
             stack.pushInt(i);

@@ -596,33 +596,56 @@ void Processor::step(CallFrame*& frameRef) {
         return static_cast<std::size_t>(n);
     };
 
+    // Direct threading: the loop's head jumps to the handler through the table, and the handlers
+    // of the common operations dispatch the next instruction themselves (SRB_NEXT_INSTRUCTION),
+    // so each of those has its own, better predicted, indirect jump. The switch holds the
+    // handlers; a `break` leaves it for the loop's head.
+    static const void* const dispatch[] = {
+#define SRB_HANDLER_LABEL(name) &&h_##name,
+        SRB_HANDLERS(SRB_HANDLER_LABEL)
+#undef SRB_HANDLER_LABEL
+    };
+#define SRB_NEXT_INSTRUCTION()                                                                                         \
+    do {                                                                                                               \
+        frame.pc = pc;                                                                                                 \
+        if (pc >= size) [[unlikely]]                                                                                   \
+            throw BadCode("code ends without a return");                                                               \
+        mInstructionPc = pc;                                                                                           \
+        insn = insns + pc;                                                                                             \
+        pc += insn->length;                                                                                            \
+        goto* dispatch[static_cast<std::size_t>(insn->handler)];                                                       \
+    } while (false)
+
     for (;;) {
-        frame.pc = pc;
-        if (pc >= size)
-            throw BadCode("code ends without a return");
-        mInstructionPc = pc;
-        insn = insns + pc;
-        pc += insn->length;
+        SRB_NEXT_INSTRUCTION();
         switch (insn->handler) {
         case Handler::Unhandled:
+        h_Unhandled:
             throw std::runtime_error("VM : unhandled opcode.");
         case Handler::Truncated:
+        h_Truncated:
             badCode("instruction truncated by the end of the code");
         case Handler::SlotRange:
+        h_SlotRange:
             badCode("local slot " + std::to_string(insn->operand) + " beyond the method's " +
                     std::to_string(frame.code->slotKinds.size()) + " slots");
         case Handler::SlotKind:
+        h_SlotKind:
             badCode("local slot " + std::to_string(insn->operand) + " of another kind");
         case Handler::PushNull:
+        h_PushNull:
             s.pushReference(Ref());
             break;
         case Handler::PushInt:
+        h_PushInt:
             s.pushInt(static_cast<std::int32_t>(insn->operand));
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::PushFloat:
+        h_PushFloat:
             s.pushFloat(static_cast<double>(insn->operand));
-            break;
-        case Handler::Ldc: {
+            SRB_NEXT_INSTRUCTION();
+        case Handler::Ldc:
+        h_Ldc: {
             const SRB::CPEntry& e = entryAt(operand());
             if (const std::int32_t* v = e.kind == SRB::KIND_INTEGER ? e.intValue() : nullptr)
                 s.pushInt(*v);
@@ -634,41 +657,49 @@ void Processor::step(CallFrame*& frameRef) {
                 throw BadCode("ldc of an entry that is neither an integer nor a constant reference");
             break;
         }
-        case Handler::Ldc2: {
+        case Handler::Ldc2:
+        h_Ldc2: {
             const SRB::CPEntry& e = entryAt(operand());
             const double* v = e.kind == SRB::KIND_DOUBLE ? e.doubleValue() : nullptr;
             if (v == nullptr)
                 throw BadCode("ldc2_w of an entry that is not a float");
             s.pushFloat(*v);
-            break;
+            SRB_NEXT_INSTRUCTION();
         }
         case Handler::ILoad:
+        h_ILoad:
             s.pushInt(s.ints[local(intBase)]);
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::DLoad:
+        h_DLoad:
             s.pushFloat(s.floats[local(floatBase)]);
-            break;
-        case Handler::ALoad: {
+            SRB_NEXT_INSTRUCTION();
+        case Handler::ALoad:
+        h_ALoad: {
             Ref copy = s.references[local(referenceBase)];
             s.pushReference(std::move(copy));
             break;
         }
-        case Handler::IStore: {
+        case Handler::IStore:
+        h_IStore: {
             const std::size_t at = local(intBase);
             s.ints[at] = popI();
-            break;
+            SRB_NEXT_INSTRUCTION();
         }
-        case Handler::DStore: {
+        case Handler::DStore:
+        h_DStore: {
             const std::size_t at = local(floatBase);
             s.floats[at] = popD();
-            break;
+            SRB_NEXT_INSTRUCTION();
         }
-        case Handler::AStore: {
+        case Handler::AStore:
+        h_AStore: {
             const std::size_t at = local(referenceBase);
             s.references[at] = popA();
             break;
         }
-        case Handler::IAStore: {
+        case Handler::IAStore:
+        h_IAStore: {
             const std::int32_t value = popI();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -678,7 +709,8 @@ void Processor::step(CallFrame*& frameRef) {
             elements[checkIndex(index, elements.size())] = value;
             break;
         }
-        case Handler::DAStore: {
+        case Handler::DAStore:
+        h_DAStore: {
             const double value = popD();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -688,7 +720,8 @@ void Processor::step(CallFrame*& frameRef) {
             elements[checkIndex(index, elements.size())] = value;
             break;
         }
-        case Handler::AAStore: {
+        case Handler::AAStore:
+        h_AAStore: {
             Ref value = popA();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -707,7 +740,8 @@ void Processor::step(CallFrame*& frameRef) {
             }
             break;
         }
-        case Handler::BAStore: {
+        case Handler::BAStore:
+        h_BAStore: {
             const std::int32_t value = popI();
             const std::int32_t index = popI();
             const Ref v = popA();
@@ -718,16 +752,19 @@ void Processor::step(CallFrame*& frameRef) {
             break;
         }
         case Handler::Pop:
+        h_Pop:
             avail(1);
             if (s.topTag() == OperandStack::REFERENCE)
                 s.popReference();
             else
                 s.popInt();
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::Pop2:
+        h_Pop2:
             popD();
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::Dup:
+        h_Dup:
             avail(1);
             if (s.topTag() == OperandStack::INT) {
                 s.pushInt(s.ints.back());
@@ -737,93 +774,120 @@ void Processor::step(CallFrame*& frameRef) {
                 Ref copy = s.references.back();
                 s.pushReference(std::move(copy));
             }
-            break;
-        case Handler::Dup2: {
+            SRB_NEXT_INSTRUCTION();
+        case Handler::Dup2:
+        h_Dup2: {
             const double v = popD();
             s.pushFloat(v);
             s.pushFloat(v);
-            break;
+            SRB_NEXT_INSTRUCTION();
         }
         case Handler::DAdd:
+        h_DAdd:
             floatOp([](double a, double b) { return a + b; });
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::DSub:
+        h_DSub:
             floatOp([](double a, double b) { return a - b; });
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::DMul:
+        h_DMul:
             floatOp([](double a, double b) { return a * b; });
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::DDiv:
+        h_DDiv:
             floatOp([](double a, double b) { return a / b; });
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::DRem:
+        h_DRem:
             floatOp([](double a, double b) { return std::fmod(a, b); });
             break;
-        case Handler::DNeg: // flips the sign bit in place
+        case Handler::DNeg:
+        h_DNeg: // flips the sign bit in place
             avail(1);
             if (s.topTag() != OperandStack::FLOAT)
                 throw BadCode("dneg of a value that is not a float");
             s.floats.back() = -s.floats.back();
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::IAnd:
+        h_IAnd:
             intOp([](std::int32_t a, std::int32_t b) { return a & b; });
             break;
         case Handler::IOr:
+        h_IOr:
             intOp([](std::int32_t a, std::int32_t b) { return a | b; });
             break;
         case Handler::IXor:
+        h_IXor:
             intOp([](std::int32_t a, std::int32_t b) { return a ^ b; });
             break;
         case Handler::D2I:
+        h_D2I:
             s.pushInt(doubleToInt(popD()));
             break;
         case Handler::DCmpL:
+        h_DCmpL:
             floatCompare(-1);
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::DCmpG:
+        h_DCmpG:
             floatCompare(1);
-            break;
+            SRB_NEXT_INSTRUCTION();
         // Conditional branches: the top entry against zero, then the top against the one below.
         case Handler::IfEq:
+        h_IfEq:
             branch(popI() == 0);
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::IfNe:
+        h_IfNe:
             branch(popI() != 0);
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::IfLt:
+        h_IfLt:
             branch(popI() < 0);
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::IfGe:
+        h_IfGe:
             branch(popI() >= 0);
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::IfGt:
+        h_IfGt:
             branch(popI() > 0);
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::IfLe:
+        h_IfLe:
             branch(popI() <= 0);
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::IfICmpEq:
+        h_IfICmpEq:
             intBranch([](std::int32_t t, std::int32_t b) { return t == b; });
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::IfICmpNe:
+        h_IfICmpNe:
             intBranch([](std::int32_t t, std::int32_t b) { return t != b; });
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::IfICmpLt:
+        h_IfICmpLt:
             intBranch([](std::int32_t t, std::int32_t b) { return t < b; });
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::IfICmpGe:
+        h_IfICmpGe:
             intBranch([](std::int32_t t, std::int32_t b) { return t >= b; });
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::IfICmpGt:
+        h_IfICmpGt:
             intBranch([](std::int32_t t, std::int32_t b) { return t > b; });
-            break;
+            SRB_NEXT_INSTRUCTION();
         case Handler::IfICmpLe:
+        h_IfICmpLe:
             intBranch([](std::int32_t t, std::int32_t b) { return t <= b; });
-            break;
-        case Handler::Goto: // unsigned offset
+            SRB_NEXT_INSTRUCTION();
+        case Handler::Goto:
+        h_Goto: // unsigned offset
             jumpToTarget();
-            break;
-        case Handler::TableSwitch: {
+            SRB_NEXT_INSTRUCTION();
+        case Handler::TableSwitch:
+        h_TableSwitch: {
             const std::uint64_t at = (pc + 3) & ~std::uint64_t{3};
             const std::int32_t dflt = s4at(at);
             const std::int32_t low = s4at(at + 4);
@@ -841,12 +905,14 @@ void Processor::step(CallFrame*& frameRef) {
             break;
         }
         case Handler::Return:
+        h_Return:
             frame.pc = pc;
             frame.returnFrom();
             popFrame();
             frameRef = nullptr;
             return;
-        case Handler::GetStatic: {
+        case Handler::GetStatic:
+        h_GetStatic: {
             const std::uint32_t index = operand();
             const SRB::CPEntry* e = staticAt(index);
             if (e != nullptr && e->kind == SRB::KIND_SELECTOR && e->selector() != nullptr) {
@@ -857,7 +923,8 @@ void Processor::step(CallFrame*& frameRef) {
             }
             break;
         }
-        case Handler::PutStatic: {
+        case Handler::PutStatic:
+        h_PutStatic: {
             const std::uint32_t index = operand();
             staticAt(index);
             avail(1);
@@ -868,7 +935,8 @@ void Processor::step(CallFrame*& frameRef) {
             runCache->statics[static_cast<std::int32_t>(index)] = s.popReference();
             break;
         }
-        case Handler::InvokeStatic: {
+        case Handler::InvokeStatic:
+        h_InvokeStatic: {
             const SRB::CPEntry& e = entryAt(operand());
             frame.pc = pc;
             switch (e.kind) {
@@ -890,7 +958,8 @@ void Processor::step(CallFrame*& frameRef) {
             }
             break;
         }
-        case Handler::NewArray: {
+        case Handler::NewArray:
+        h_NewArray: {
             const std::uint32_t type = operand();
             const std::size_t n = checkLength(popI());
             if (type == 4)
@@ -903,7 +972,8 @@ void Processor::step(CallFrame*& frameRef) {
                 throw std::runtime_error("not implemented!");
             break;
         }
-        case Handler::ANewArray: {
+        case Handler::ANewArray:
+        h_ANewArray: {
             const SRB::CPEntry& e = entryAt(operand());
             const std::size_t n = checkLength(popI());
             RefKind element = RefKind::Null;
@@ -930,7 +1000,8 @@ void Processor::step(CallFrame*& frameRef) {
             s.pushReference(RefKind::ArrayVector, std::move(vec));
             break;
         }
-        case Handler::IfNonNull: { // signed offset
+        case Handler::IfNonNull:
+        h_IfNonNull: { // signed offset
             const Ref v = popA();
             if (v)
                 jumpToTarget();
@@ -939,6 +1010,8 @@ void Processor::step(CallFrame*& frameRef) {
         }
     }
 }
+
+#undef SRB_NEXT_INSTRUCTION
 
 void SRB::collectInitCalls(MethodSet& calls) const {
     calls.clear();

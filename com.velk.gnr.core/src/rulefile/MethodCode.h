@@ -9,65 +9,71 @@
 namespace srb {
 
 // What the interpreter does for an instruction: one dense range, so that its loop dispatches
-// through one table. Forms of one operation share it (the slot forms of a load, the constant
-// pushes of ints, both jumps); checks of the code that failed while decoding are faults.
+// through one table (made from this list). Forms of one operation share it (the slot forms of a
+// load, the constant pushes of ints, both jumps); checks of the code that failed while decoding
+// are faults.
+#define SRB_HANDLERS(X) \
+    X(Unhandled) /* an opcode the interpreter does not perform */ \
+    X(Truncated) /* the operands run past the end of the code */ \
+    X(SlotRange) /* operand: the slot, beyond the method's slots */ \
+    X(SlotKind) /* operand: the slot, which holds no local of the opcode's kind */ \
+    X(PushNull) \
+    X(PushInt) /* operand: the value (iconst_*, bipush, sipush) */ \
+    X(PushFloat) /* operand: the value (dconst_*) */ \
+    X(Ldc) /* ldc, ldc_w */ \
+    X(Ldc2) \
+    X(ILoad) \
+    X(DLoad) \
+    X(ALoad) \
+    X(IStore) \
+    X(DStore) \
+    X(AStore) \
+    X(IAStore) \
+    X(DAStore) \
+    X(AAStore) \
+    X(BAStore) \
+    X(Pop) \
+    X(Pop2) \
+    X(Dup) \
+    X(Dup2) \
+    X(DAdd) \
+    X(DSub) \
+    X(DMul) \
+    X(DDiv) \
+    X(DRem) \
+    X(DNeg) \
+    X(IAnd) \
+    X(IOr) \
+    X(IXor) \
+    X(D2I) \
+    X(DCmpL) \
+    X(DCmpG) \
+    X(IfEq) \
+    X(IfNe) \
+    X(IfLt) \
+    X(IfGe) \
+    X(IfGt) \
+    X(IfLe) \
+    X(IfICmpEq) \
+    X(IfICmpNe) \
+    X(IfICmpLt) \
+    X(IfICmpGe) \
+    X(IfICmpGt) \
+    X(IfICmpLe) \
+    X(Goto) /* goto, goto_w */ \
+    X(TableSwitch) \
+    X(Return) /* every return form */ \
+    X(GetStatic) \
+    X(PutStatic) \
+    X(InvokeStatic) \
+    X(NewArray) \
+    X(ANewArray) \
+    X(IfNonNull)
+
 enum class Handler : std::uint8_t {
-    Unhandled, // an opcode the interpreter does not perform
-    Truncated, // the operands run past the end of the code
-    SlotRange, // operand: the slot, beyond the method's slots
-    SlotKind,  // operand: the slot, which holds no local of the opcode's kind
-    PushNull,
-    PushInt,   // operand: the value (iconst_*, bipush, sipush)
-    PushFloat, // operand: the value (dconst_*)
-    Ldc,       // ldc, ldc_w
-    Ldc2,
-    ILoad,
-    DLoad,
-    ALoad,
-    IStore,
-    DStore,
-    AStore,
-    IAStore,
-    DAStore,
-    AAStore,
-    BAStore,
-    Pop,
-    Pop2,
-    Dup,
-    Dup2,
-    DAdd,
-    DSub,
-    DMul,
-    DDiv,
-    DRem,
-    DNeg,
-    IAnd,
-    IOr,
-    IXor,
-    D2I,
-    DCmpL,
-    DCmpG,
-    IfEq,
-    IfNe,
-    IfLt,
-    IfGe,
-    IfGt,
-    IfLe,
-    IfICmpEq,
-    IfICmpNe,
-    IfICmpLt,
-    IfICmpGe,
-    IfICmpGt,
-    IfICmpLe,
-    Goto, // goto, goto_w
-    TableSwitch,
-    Return, // every return form
-    GetStatic,
-    PutStatic,
-    InvokeStatic,
-    NewArray,
-    ANewArray,
-    IfNonNull,
+#define SRB_HANDLER_ENUMERATOR(name) name,
+    SRB_HANDLERS(SRB_HANDLER_ENUMERATOR)
+#undef SRB_HANDLER_ENUMERATOR
 };
 
 // One instruction of a method's code as the interpreter performs it: decoded once from the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -161,6 +162,14 @@ struct OperandStack {
 
     // Removes the top n entries whatever their kinds.
     void drop(std::size_t n);
+    // Removes the top n entries, of which perKind[k] have kind k.
+    SRB_INLINE void dropCounted(std::size_t n, const std::array<std::int64_t, 3>& perKind) {
+        tags.resize(tags.size() - n);
+        ints.resize(ints.size() - static_cast<std::size_t>(perKind[INT]));
+        floats.resize(floats.size() - static_cast<std::size_t>(perKind[FLOAT]));
+        if (perKind[REFERENCE] != 0)
+            references.resize(references.size() - static_cast<std::size_t>(perKind[REFERENCE]));
+    }
     // Empties the target, then moves the top n entries into it, bottom first.
     void moveTopEntries(OperandStack& target, std::size_t n);
     // Appends copies of the frame's argument entries: the first argCount entries of its local
