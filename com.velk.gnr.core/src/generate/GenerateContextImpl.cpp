@@ -211,7 +211,8 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::treeAhead(std::size_t index) {
     mContextIndex = index;
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);
-    return std::shared_ptr<ShapeTree>(std::move(outcome.tree));
+    mTreeWorker = outcome.worker;
+    return std::move(outcome.tree);
 }
 
 std::shared_ptr<ShapeTree> GenerateContextImpl::cachedTree(std::size_t index) {
@@ -246,7 +247,10 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::getShapeTree(std::size_t index) 
     checkIndex(index);
     if (mTree && mTreeIndex == index)
         return mTree;
+    if (mLookAhead && mTreeWorker != kDerivedHere)
+        mLookAhead->release(std::move(mTree), mTreeWorker);
     mTree.reset();
+    mTreeWorker = kDerivedHere;
     std::shared_ptr<ShapeTree> tree;
     if (mCacheShapeTrees && mWritableCache != nullptr)
         tree = cachedTree(index);

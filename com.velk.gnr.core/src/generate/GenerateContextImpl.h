@@ -86,6 +86,8 @@ private:
     bool mCacheShapeTrees;
     std::size_t mTreeIndex = 0;
     std::shared_ptr<ShapeTree> mTree;
+    static constexpr std::size_t kDerivedHere = ~std::size_t{0};
+    std::size_t mTreeWorker = kDerivedHere; // the look-ahead worker that derived the held tree
     std::size_t mContextIndex = 0;
     std::shared_ptr<DerivationContext> mDerivationContext;
     std::unordered_map<std::size_t, std::wstring> mDerivationFailures;

@@ -16,18 +16,37 @@ struct TreeLookAhead::Job final : util::ThreadedExecutor::Command {
     const TreeLookAhead& owner;
     std::size_t index = 0;
     std::shared_ptr<DerivationContext> given; // the context to derive with, else one is made
+    std::shared_ptr<ShapeTree> released;      // a tree to destroy instead of deriving
     Outcome outcome;
-    std::atomic<bool> cancelled{false};
+    // Who runs the derivation: the first to claim it. A worker skips one that the caller took
+    // over or abandoned before it began.
+    enum : int { kQueued, kOnWorker, kHere, kCancelled };
+    std::atomic<int> state{kQueued};
     // The caller's bookkeeping.
-    bool done = false;
-    bool abandoned = false;
+    bool done = false;      // came back through collect
+    bool abandoned = false; // recycled when it comes back
+    bool derivedHere = false;
+
+    bool claim(int by) {
+        int expected = kQueued;
+        return state.compare_exchange_strong(expected, by, std::memory_order_acq_rel);
+    }
+    void derive(WorkerSet& set);
 };
 
 bool TreeLookAhead::Job::execute() {
-    // An abandoned derivation that has not begun is skipped.
-    if (cancelled.load(std::memory_order_relaxed))
+    if (released) {
+        released.reset();
         return true;
-    auto& set = *static_cast<WorkerSet*>(threadCache);
+    }
+    if (!claim(kOnWorker))
+        return true;
+    derive(*static_cast<WorkerSet*>(threadCache));
+    return true;
+}
+
+void TreeLookAhead::Job::derive(WorkerSet& set) {
+    outcome.worker = set.worker;
     std::shared_ptr<DerivationContext> context = std::move(given);
     if (!context) {
         try {
@@ -35,7 +54,7 @@ bool TreeLookAhead::Job::execute() {
         } catch (...) {
             outcome.contextFailed = true;
             outcome.failure = std::current_exception();
-            return true;
+            return;
         }
     }
     outcome.context = context;
@@ -45,7 +64,6 @@ bool TreeLookAhead::Job::execute() {
     } catch (...) {
         outcome.failure = std::current_exception();
     }
-    return true;
 }
 
 TreeLookAhead::TreeLookAhead(util::ThreadedExecutor& executor, std::size_t count, std::size_t depth,
@@ -56,6 +74,7 @@ TreeLookAhead::TreeLookAhead(util::ThreadedExecutor& executor, std::size_t count
       mTrackAccessLocations(trackAccessLocations) {
     for (std::size_t i = 0; i < executor.getWorkerCount(); ++i) {
         mWorkerSets.push_back(std::make_unique<WorkerSet>());
+        mWorkerSets.back()->worker = i;
         mThreadCaches.push_back(mWorkerSets.back().get());
     }
     mBack.reserve(mDepth);
@@ -83,18 +102,38 @@ bool TreeLookAhead::holds(std::size_t index) const {
     return find(index) != nullptr;
 }
 
-void TreeLookAhead::submit(std::size_t index, std::shared_ptr<DerivationContext> context) {
-    Job* job = nullptr;
-    if (!mFreeJobs.empty()) {
-        job = mFreeJobs.back();
-        mFreeJobs.pop_back();
-    } else {
+TreeLookAhead::Job* TreeLookAhead::freeJob() {
+    if (mFreeJobs.empty()) {
         mJobs.push_back(std::make_unique<Job>(*this));
-        job = mJobs.back().get();
+        return mJobs.back().get();
     }
+    Job* job = mFreeJobs.back();
+    mFreeJobs.pop_back();
+    return job;
+}
+
+void TreeLookAhead::release(std::shared_ptr<ShapeTree> tree, std::size_t worker) {
+    if (!tree || tree.use_count() > 1 || worker >= mWorkerSets.size())
+        return;
+    Job* job = freeJob();
+    job->released = std::move(tree);
+    job->state.store(Job::kQueued, std::memory_order_relaxed);
+    job->done = false;
+    job->abandoned = true; // recycled when it comes back
+    ++mOutstanding;
+    try {
+        mExecutor.submitTo(job, worker, mThreadCaches);
+    } catch (...) {
+        --mOutstanding;
+        recycle(job); // the tree goes here
+    }
+}
+
+void TreeLookAhead::submit(std::size_t index, std::shared_ptr<DerivationContext> context) {
+    Job* job = freeJob();
     job->index = index;
     job->given = std::move(context);
-    job->cancelled.store(false, std::memory_order_relaxed);
+    job->state.store(Job::kQueued, std::memory_order_relaxed);
     job->done = false;
     job->abandoned = false;
     mWindow.push_back(job);
@@ -118,7 +157,7 @@ void TreeLookAhead::refill() {
 }
 
 void TreeLookAhead::abandon(Job* job) {
-    job->cancelled.store(true, std::memory_order_relaxed);
+    job->claim(Job::kCancelled);
     if (job->done)
         recycle(job);
     else
@@ -132,7 +171,9 @@ void TreeLookAhead::abandonWindow() {
 }
 
 void TreeLookAhead::recycle(Job* job) {
+    job->derivedHere = false;
     job->given.reset();
+    job->released.reset();
     job->outcome = Outcome();
     job->failure = nullptr;
     mFreeJobs.push_back(job);
@@ -159,10 +200,25 @@ void TreeLookAhead::start(std::size_t index, std::shared_ptr<DerivationContext> 
     refill();
 }
 
-TreeLookAhead::Outcome& TreeLookAhead::await(std::size_t index) {
-    Job* job = find(index);
+void TreeLookAhead::finish(Job* job) {
+    if (job->done || job->derivedHere)
+        return;
+    // Rather than wait, the caller derives what no worker has begun.
+    if (job->claim(Job::kHere)) {
+        if (!mHere)
+            mHere = std::make_unique<WorkerSet>();
+        job->derive(*mHere);
+        job->outcome.worker = kHere;
+        job->derivedHere = true;
+        return;
+    }
     while (!job->done)
         collectSome();
+}
+
+TreeLookAhead::Outcome& TreeLookAhead::await(std::size_t index) {
+    Job* job = find(index);
+    finish(job);
     return job->outcome;
 }
 
@@ -172,11 +228,13 @@ TreeLookAhead::Outcome TreeLookAhead::take(std::size_t index) {
         mWindow.pop_front();
     }
     Job* job = mWindow.front();
-    while (!job->done)
-        collectSome();
+    finish(job);
     mWindow.pop_front();
     Outcome outcome = std::move(job->outcome);
-    recycle(job);
+    if (job->done)
+        recycle(job);
+    else
+        job->abandoned = true; // derived here; the worker gives it back later
     mPosition = index;
     refill();
     return outcome;

@@ -26,10 +26,12 @@ public:
     // What the derivation of one initial shape gave.
     struct Outcome {
         std::shared_ptr<DerivationContext> context; // null when it could not be made
-        std::unique_ptr<ShapeTree> tree;            // null on failure
+        std::shared_ptr<ShapeTree> tree;            // null on failure
         std::exception_ptr failure;                 // of making the context, or of the derivation
         bool contextFailed = false;
+        std::size_t worker = 0; // the worker that derived it, kHere for the calling thread
     };
+    static constexpr std::size_t kHere = ~std::size_t{0};
     // Makes the derivation context of an initial shape; called on worker threads.
     using ContextMaker = std::function<std::shared_ptr<DerivationContext>(std::size_t index)>;
     // Whether the initial shape may be derived ahead (one that is missing is not).
@@ -49,11 +51,16 @@ public:
     // Abandons what is ahead and derives from index on; the first with the given context when not
     // null.
     void start(std::size_t index, std::shared_ptr<DerivationContext> context);
-    // Waits for the held derivation of index and returns its outcome, which stays held.
+    // Waits for the held derivation of index (or derives it here when no worker has begun it)
+    // and returns its outcome, which stays held.
     Outcome& await(std::size_t index);
     // Waits for the held derivation of index and takes its outcome; those before it are abandoned
     // and the window moves on.
     Outcome take(std::size_t index);
+    // Lets the worker that derived a tree destroy it: its memory goes back to that worker's
+    // allocator arena without contending with the worker's own allocations. A tree still used
+    // elsewhere is only let go here.
+    void release(std::shared_ptr<ShapeTree> tree, std::size_t worker);
     // Derives a tree on the calling thread, outside the window.
     std::unique_ptr<ShapeTree> deriveHere(const std::shared_ptr<DerivationContext>& context);
 
@@ -61,11 +68,14 @@ private:
     struct Job;
     // A worker's derivation tools: an executor without threads and one command.
     struct WorkerSet : util::ThreadedExecutor::ThreadCache {
+        std::size_t worker = 0;
         util::ThreadedExecutor inlineExecutor{0};
         DerivationWorkSet work{0};
     };
 
     Job* find(std::size_t index) const;
+    void finish(Job* job);
+    Job* freeJob();
     void submit(std::size_t index, std::shared_ptr<DerivationContext> context);
     void refill();
     void abandonWindow();

@@ -216,8 +216,12 @@ void ThreadedExecutor::submit(Command* command, const std::vector<ThreadCache*>&
             leastLoad = load;
         }
     }
-    command->threadCache = threadCaches.at(least);
-    WorkerSlot& slot = *workers[least];
+    submitTo(command, least, threadCaches);
+}
+
+void ThreadedExecutor::submitTo(Command* command, std::size_t worker, const std::vector<ThreadCache*>& threadCaches) {
+    command->threadCache = threadCaches.at(worker);
+    WorkerSlot& slot = *workers.at(worker);
     // Counted before it is queued, so that a quick worker never takes the count below zero.
     slot.pending.fetch_add(1, std::memory_order_acq_rel);
     {

@@ -101,6 +101,8 @@ public:
     // Queues the command on the worker with the fewest pending commands and returns at once
     // (never runs it here); it comes back through collect. Needs at least one worker.
     void submit(Command* command, const std::vector<ThreadCache*>& threadCaches);
+    // The same on the given worker.
+    void submitTo(Command* command, std::size_t worker, const std::vector<ThreadCache*>& threadCaches);
     // Waits for finished commands and moves all of them, in finishing order, to the batch's end.
     void collect(std::vector<Command*>& batch);
     // True when no finished command waits; otherwise destroys those that wait and answers false.
