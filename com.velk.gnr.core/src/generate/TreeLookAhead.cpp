@@ -236,7 +236,11 @@ TreeLookAhead::Outcome TreeLookAhead::take(std::size_t index) {
     else
         job->abandoned = true; // derived here; the worker gives it back later
     mPosition = index;
-    refill();
+    try {
+        refill();
+    } catch (...) {
+        // Fewer shapes ahead; the outcome in hand is not lost for it.
+    }
     return outcome;
 }
 
