@@ -182,9 +182,9 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::treeAhead(std::size_t index) {
     if (mInitialShapes[index] == nullptr)
         return deriveTree(index); // fails as on demand
     if (!mLookAhead) {
-        // A few trees per worker ahead: enough to keep every worker busy while the caller
-        // encodes, few enough to bound the memory held.
-        const std::size_t depth = 2 * mExecutor->getWorkerCount();
+        // One tree per worker ahead and two more: every worker stays busy while the caller
+        // encodes or derives the waiting shape itself, and the memory held stays bounded.
+        const std::size_t depth = mExecutor->getWorkerCount() + 2;
         mLookAhead = std::make_unique<TreeLookAhead>(
             *mExecutor, mInitialShapes.size(), depth,
             [this](std::size_t i) { return makeDerivationContext(i); },

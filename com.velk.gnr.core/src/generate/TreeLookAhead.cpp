@@ -200,20 +200,37 @@ void TreeLookAhead::start(std::size_t index, std::shared_ptr<DerivationContext> 
     refill();
 }
 
+void TreeLookAhead::deriveHere(Job* job) {
+    if (!mHere)
+        mHere = std::make_unique<WorkerSet>();
+    job->derive(*mHere);
+    job->outcome.worker = kHere;
+    job->derivedHere = true;
+}
+
 void TreeLookAhead::finish(Job* job) {
-    if (job->done || job->derivedHere)
-        return;
-    // Rather than wait, the caller derives what no worker has begun.
-    if (job->claim(Job::kHere)) {
-        if (!mHere)
-            mHere = std::make_unique<WorkerSet>();
-        job->derive(*mHere);
-        job->outcome.worker = kHere;
-        job->derivedHere = true;
-        return;
+    // Rather than wait, the caller derives what no worker has begun: this shape, else one after
+    // it in the window.
+    for (;;) {
+        if (job->done || job->derivedHere)
+            return;
+        if (job->claim(Job::kHere)) {
+            deriveHere(job);
+            return;
+        }
+        Job* other = nullptr;
+        for (Job* later : mWindow) {
+            if (later->index > job->index && later->state.load(std::memory_order_relaxed) == Job::kQueued &&
+                later->claim(Job::kHere)) {
+                other = later;
+                break;
+            }
+        }
+        if (other != nullptr)
+            deriveHere(other);
+        else
+            collectSome();
     }
-    while (!job->done)
-        collectSome();
 }
 
 TreeLookAhead::Outcome& TreeLookAhead::await(std::size_t index) {

@@ -75,6 +75,7 @@ private:
 
     Job* find(std::size_t index) const;
     void finish(Job* job);
+    void deriveHere(Job* job);
     Job* freeJob();
     void submit(std::size_t index, std::shared_ptr<DerivationContext> context);
     void refill();
