@@ -4,6 +4,7 @@
 #include "generate/ExecutorPool.h"
 #include "generate/GenerateShapeTree.h"
 #include "generate/InitializeFromSRB.h"
+#include "generate/TreeLookAhead.h"
 
 #include "gnr/Cache.h"
 #include "gnrx/InitialShape.h"
@@ -86,6 +87,8 @@ GenerateContextImpl::GenerateContextImpl(const gnr::InitialShape* const* initial
       mWritableCache(cache) {}
 
 GenerateContextImpl::~GenerateContextImpl() {
+    mLookAhead.reset();
+    mWorkSet.reset();
     mTree.reset();
     mDerivationContext.reset();
     if (ExecutorPool* pool = ExecutorPool::instance())
@@ -115,9 +118,34 @@ std::shared_ptr<DerivationContext> GenerateContextImpl::getDerivationContext(std
     if (shape == nullptr)
         throw std::invalid_argument("initial shape " + std::to_string(index) + " is not one of this runtime");
     mDerivationContext.reset();
+    if (mLookAhead && mLookAhead->holds(index)) {
+        const TreeLookAhead::Outcome& ahead = mLookAhead->await(index);
+        if (ahead.contextFailed) {
+            const std::exception_ptr failure = ahead.failure;
+            mLookAhead->take(index);
+            failDerivationContext(index, failure);
+        }
+        mDerivationContext = ahead.context;
+        mContextIndex = index;
+        return mDerivationContext;
+    }
     try {
-        mDerivationContext = createDerivationContext(*shape, mCallbacks, mWritableCache, mOcclusionSets[index],
-                                                     mOcclusionHandles[index], index, mTrackReadAttributes);
+        mDerivationContext = makeDerivationContext(index);
+    } catch (...) {
+        failDerivationContext(index, std::current_exception());
+    }
+    mContextIndex = index;
+    return mDerivationContext;
+}
+
+std::shared_ptr<DerivationContext> GenerateContextImpl::makeDerivationContext(std::size_t index) const {
+    return createDerivationContext(*mInitialShapes[index], mCallbacks, mWritableCache, mOcclusionSets[index],
+                                   mOcclusionHandles[index], index, mTrackReadAttributes);
+}
+
+void GenerateContextImpl::failDerivationContext(std::size_t index, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
     } catch (...) {
         try {
             mDerivationFailures.emplace(index, currentExceptionText());
@@ -126,8 +154,6 @@ std::shared_ptr<DerivationContext> GenerateContextImpl::getDerivationContext(std
         }
         throw;
     }
-    mContextIndex = index;
-    return mDerivationContext;
 }
 
 std::optional<std::wstring> GenerateContextImpl::takeDerivationFailure(std::size_t index) {
@@ -141,8 +167,52 @@ std::optional<std::wstring> GenerateContextImpl::takeDerivationFailure(std::size
 
 std::shared_ptr<ShapeTree> GenerateContextImpl::deriveTree(std::size_t index) {
     const std::shared_ptr<DerivationContext> context = getDerivationContext(index);
+    if (!mWorkSet)
+        mWorkSet = std::make_unique<DerivationWorkSet>(mExecutor->getWorkerCount());
     return std::shared_ptr<ShapeTree>(
-        generateShapeTree(*mExecutor, context, mTrackReadAttributes, mTrackAttributeAccessLocations));
+        generateShapeTree(*mExecutor, *mWorkSet, context, mTrackReadAttributes, mTrackAttributeAccessLocations));
+}
+
+bool GenerateContextImpl::derivesAhead() const {
+    return mExecutor->getWorkerCount() > 0 && mInitialShapes.size() > 1 &&
+           !(mCacheShapeTrees && mWritableCache != nullptr);
+}
+
+std::shared_ptr<ShapeTree> GenerateContextImpl::treeAhead(std::size_t index) {
+    if (mInitialShapes[index] == nullptr)
+        return deriveTree(index); // fails as on demand
+    if (!mLookAhead) {
+        // One tree per worker ahead and two more: every worker stays busy while the caller
+        // encodes or derives the waiting shape itself, and the memory held stays bounded.
+        const std::size_t depth = mExecutor->getWorkerCount() + 2;
+        mLookAhead = std::make_unique<TreeLookAhead>(
+            *mExecutor, mInitialShapes.size(), depth,
+            [this](std::size_t i) { return makeDerivationContext(i); },
+            [this](std::size_t i) { return mInitialShapes[i] != nullptr; }, mTrackReadAttributes,
+            mTrackAttributeAccessLocations);
+    }
+    if (!mLookAhead->holds(index)) {
+        if (mLookAhead->isBehind(index)) {
+            // Back to an earlier shape: derived here, the window ahead kept.
+            const std::shared_ptr<DerivationContext> context = getDerivationContext(index);
+            return std::shared_ptr<ShapeTree>(mLookAhead->deriveHere(context));
+        }
+        std::shared_ptr<DerivationContext> held;
+        if (mDerivationContext && mContextIndex == index)
+            held = mDerivationContext;
+        mLookAhead->start(index, std::move(held));
+    }
+    TreeLookAhead::Outcome outcome = mLookAhead->take(index);
+    if (outcome.contextFailed) {
+        mDerivationContext.reset();
+        failDerivationContext(index, outcome.failure);
+    }
+    mDerivationContext = std::move(outcome.context);
+    mContextIndex = index;
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    mTreeWorker = outcome.worker;
+    return std::move(outcome.tree);
 }
 
 std::shared_ptr<ShapeTree> GenerateContextImpl::cachedTree(std::size_t index) {
@@ -177,9 +247,17 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::getShapeTree(std::size_t index) 
     checkIndex(index);
     if (mTree && mTreeIndex == index)
         return mTree;
+    if (mLookAhead && mTreeWorker != kDerivedHere)
+        mLookAhead->release(std::move(mTree), mTreeWorker);
     mTree.reset();
-    std::shared_ptr<ShapeTree> tree =
-        mCacheShapeTrees && mWritableCache != nullptr ? cachedTree(index) : deriveTree(index);
+    mTreeWorker = kDerivedHere;
+    std::shared_ptr<ShapeTree> tree;
+    if (mCacheShapeTrees && mWritableCache != nullptr)
+        tree = cachedTree(index);
+    else if (derivesAhead())
+        tree = treeAhead(index);
+    else
+        tree = deriveTree(index);
     mTree = std::move(tree);
     mTreeIndex = index;
     return mTree;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@
 
 namespace core {
 
+class DerivationWorkSet;
 class ExecutorPool;
+class TreeLookAhead;
 
 // The generate options the context reads.
 struct GenerateOptions {
@@ -31,6 +34,10 @@ struct GenerateOptions {
 // to) and hands out derivation contexts. It holds the last tree and the last derivation context
 // it was asked for, without a lock: one thread uses a context at a time. Every index at or beyond
 // the initial shape count throws std::out_of_range before anything is read.
+// With workers, several initial shapes and no tree cache, the first tree asked for starts a
+// look-ahead: the workers derive the trees of the following initial shapes, each whole on one
+// worker, while the caller works on the current one; their contexts, trees and failures are
+// handed out at their turn exactly as a derivation on demand would give them.
 class GenerateContextImpl final : public gnrx::GenerateContext {
 public:
     GenerateContextImpl(const gnr::InitialShape* const* initialShapes, const std::size_t* occlusionHandles,
@@ -69,16 +76,28 @@ public:
 private:
     std::shared_ptr<ShapeTree> deriveTree(std::size_t index);
     std::shared_ptr<ShapeTree> cachedTree(std::size_t index);
+    std::shared_ptr<ShapeTree> treeAhead(std::size_t index);
+    bool derivesAhead() const;
+    // A new derivation context of the initial shape; safe on any thread.
+    std::shared_ptr<DerivationContext> makeDerivationContext(std::size_t index) const;
+    // Records the failure to make index's derivation context and rethrows it.
+    [[noreturn]] void failDerivationContext(std::size_t index, const std::exception_ptr& failure);
 
     bool mCacheShapeTrees;
     std::size_t mTreeIndex = 0;
     std::shared_ptr<ShapeTree> mTree;
+    static constexpr std::size_t kDerivedHere = ~std::size_t{0};
+    std::size_t mTreeWorker = kDerivedHere; // the look-ahead worker that derived the held tree
     std::size_t mContextIndex = 0;
     std::shared_ptr<DerivationContext> mDerivationContext;
     std::unordered_map<std::size_t, std::wstring> mDerivationFailures;
     bool mTrackAttributeAccessLocations;
     bool mTrackReadAttributes;
     util::ThreadedExecutor* mExecutor = nullptr;
+    // Made on first use and bound to each tree derived on demand.
+    std::unique_ptr<DerivationWorkSet> mWorkSet;
+    // Goes before the held tree and context and the executor: it collects what is in flight.
+    std::unique_ptr<TreeLookAhead> mLookAhead;
     // The caller's cache: the base keeps it read-only, shape trees are filed in it.
     gnr::Cache* mWritableCache;
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace core {
 
@@ -56,34 +57,65 @@ util::Matrixf getGeometryToWorldTrafo(const Shape& shape) {
     return m;
 }
 
+DerivationWorkSet::DerivationWorkSet(std::size_t workers) : mWorkers(workers) {
+    const std::size_t count = kCommandsPerWorker * workers + 1;
+    commands.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        commands.push_back(std::make_unique<ProcRunCmd>(std::make_unique<srb::Processor>(nullptr, false, false)));
+        freeCommands.push_back(commands.back().get());
+    }
+    for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i) {
+        caches.push_back(std::make_unique<srb::ProcRunCache>());
+        threadCaches.push_back(caches.back().get());
+    }
+    batch.reserve(count);
+    if (testseams::workSetMade != nullptr)
+        testseams::workSetMade(commands.size(), caches.size());
+}
+
+DerivationWorkSet::~DerivationWorkSet() = default;
+
+void DerivationWorkSet::bind(const std::shared_ptr<DerivationContext>& context, bool trackReadAttributes,
+                             bool trackAccessLocations) {
+    // A derivation that left by exception may not have given back every command.
+    freeCommands.clear();
+    for (const auto& command : commands) {
+        freeCommands.push_back(command.get());
+        command->shape = nullptr;
+        command->failure = nullptr;
+        command->processor->bind(context, trackReadAttributes, trackAccessLocations);
+    }
+    for (const auto& cache : caches)
+        cache->clear();
+    batch.clear();
+}
+
 std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor& executor,
                                              const std::shared_ptr<DerivationContext>& context,
                                              bool trackReadAttributes, bool trackAccessLocations,
                                              IntraOcclusionPreparation* intraOcclusion) {
     if (context->initialShape->ruleIndex < 0)
         throw gnrx::StatusException(gnr::STATUS_UNKNOWN_RULE);
+    DerivationWorkSet work(executor.getWorkerCount());
+    return generateShapeTree(executor, work, context, trackReadAttributes, trackAccessLocations, intraOcclusion);
+}
+
+std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor& executor, DerivationWorkSet& work,
+                                             const std::shared_ptr<DerivationContext>& context,
+                                             bool trackReadAttributes, bool trackAccessLocations,
+                                             IntraOcclusionPreparation* intraOcclusion) {
+    if (context->initialShape->ruleIndex < 0)
+        throw gnrx::StatusException(gnr::STATUS_UNKNOWN_RULE);
+    if (work.workerCount() != executor.getWorkerCount())
+        throw std::logic_error("the work set was made for another worker count");
     auto tree = std::make_unique<ShapeTree>(context);
     if (!executor.isClear())
         gnrx::LogFormatter(gnr::LOG_ERROR, "ThreadExecutor was not in a clear state! Check for previous errors!");
 
-    const std::size_t workers = executor.getWorkerCount();
-    std::vector<std::unique_ptr<ProcRunCmd>> commands;
-    commands.reserve(kCommandsPerWorker * workers + 1);
-    std::deque<ProcRunCmd*> freeCommands;
-    for (std::size_t i = 0; i < kCommandsPerWorker * workers + 1; ++i) {
-        commands.push_back(std::make_unique<ProcRunCmd>(
-            std::make_unique<srb::Processor>(context, trackReadAttributes, trackAccessLocations)));
-        freeCommands.push_back(commands.back().get());
-    }
-    std::vector<std::unique_ptr<srb::ProcRunCache>> caches;
-    std::vector<util::ThreadedExecutor::ThreadCache*> threadCaches;
-    for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i) {
-        caches.push_back(std::make_unique<srb::ProcRunCache>());
-        threadCaches.push_back(caches.back().get());
-    }
-    if (testseams::workSetMade != nullptr)
-        testseams::workSetMade(commands.size(), caches.size());
-    std::vector<util::ThreadedExecutor::Command*> batch;
+    work.bind(context, trackReadAttributes, trackAccessLocations);
+    std::deque<ProcRunCmd*>& freeCommands = work.freeCommands;
+    const std::vector<util::ThreadedExecutor::ThreadCache*>& threadCaches = work.threadCaches;
+    std::vector<util::ThreadedExecutor::Command*>& batch = work.batch;
 
     const bool complete = deriveShapeTree(*context, executor, freeCommands, threadCaches, batch, *tree);
     const bool intraDisabled = context->environment && context->environment->occlDisableIntra;

@@ -7,12 +7,17 @@
 #include "util/TestSeam.h"
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace util {
 class Geometry;
+}
+
+namespace srb {
+struct ProcRunCache;
 }
 
 namespace core {
@@ -47,10 +52,41 @@ public:
 // Commands of a derivation per worker (plus one).
 inline constexpr std::size_t kCommandsPerWorker = 20;
 
+// What a derivation on an executor of `workers` workers runs with: kCommandsPerWorker commands
+// per worker plus one, each with its processor, and one run cache per worker (at least one). Made
+// once and bound to each derivation in turn, so that trees after the first allocate none of it.
+class DerivationWorkSet {
+public:
+    explicit DerivationWorkSet(std::size_t workers);
+    DerivationWorkSet(const DerivationWorkSet&) = delete;
+    DerivationWorkSet& operator=(const DerivationWorkSet&) = delete;
+    ~DerivationWorkSet();
+
+    // Binds every processor to the context and empties the run caches: nothing of the previous
+    // derivation stays.
+    void bind(const std::shared_ptr<DerivationContext>& context, bool trackReadAttributes, bool trackAccessLocations);
+    std::size_t workerCount() const { return mWorkers; }
+
+    std::vector<std::unique_ptr<ProcRunCmd>> commands;
+    std::deque<ProcRunCmd*> freeCommands;
+    std::vector<std::unique_ptr<srb::ProcRunCache>> caches;
+    std::vector<util::ThreadedExecutor::ThreadCache*> threadCaches;
+    std::vector<util::ThreadedExecutor::Command*> batch;
+
+private:
+    std::size_t mWorkers;
+};
+
 // Derives the finalized shape tree of the context's initial shape on the executor. Throws
 // gnrx::StatusException 39 when the start rule is unknown, and whatever leaves the derivation
-// loop. Without intraOcclusion the second pass is skipped.
+// loop. Without intraOcclusion the second pass is skipped. This form makes a work set of its own.
 std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor& executor,
+                                             const std::shared_ptr<DerivationContext>& context,
+                                             bool trackReadAttributes, bool trackAccessLocations,
+                                             IntraOcclusionPreparation* intraOcclusion = nullptr);
+// The same with a work set made for the executor's worker count (std::logic_error otherwise),
+// bound here to the context.
+std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor& executor, DerivationWorkSet& work,
                                              const std::shared_ptr<DerivationContext>& context,
                                              bool trackReadAttributes, bool trackAccessLocations,
                                              IntraOcclusionPreparation* intraOcclusion = nullptr);
@@ -67,6 +103,6 @@ namespace testseams {
 // Runs in place of Processor::run when it answers true (scripted runs of tests and benchmarks).
 GNR_TEST_SEAM bool scriptedRun(srb::Processor& processor, core::Shape* shape,
                                util::ThreadedExecutor::ThreadCache* threadCache);
-// How many commands and thread caches generateShapeTree made.
+// How many commands and thread caches a work set was made with.
 GNR_TEST_SEAM void workSetMade(std::size_t commands, std::size_t threadCaches);
 } // namespace testseams

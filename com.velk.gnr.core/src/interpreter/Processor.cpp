@@ -84,8 +84,24 @@ void Processor::ShapeRelease::operator()(core::Shape* shape) const {
 }
 
 Processor::Processor(std::shared_ptr<core::DerivationContext> context, bool trackReadAttributes,
-                     bool trackAccessLocations)
-    : derivationContext(std::move(context)) {
+                     bool trackAccessLocations) {
+    mOwnCache = std::make_unique<ProcRunCache>();
+    runCache = mOwnCache.get();
+    bind(std::move(context), trackReadAttributes, trackAccessLocations);
+}
+
+void Processor::bind(std::shared_ptr<core::DerivationContext> context, bool trackReadAttributes,
+                     bool trackAccessLocations) {
+    reset();
+    mOwnCache->clear();
+    runCache = mOwnCache.get();
+    mNesting = 0;
+    mInstructionPc = 0;
+    substitutedTextures = 0;
+    derivationContext = std::move(context);
+    srb = nullptr;
+    maxFuncCallDepth = 1024;
+    floatCheck = 2;
     if (derivationContext) {
         srb = derivationContext->ruleFile.get();
         if (derivationContext->environment) {
@@ -95,10 +111,11 @@ Processor::Processor(std::shared_ptr<core::DerivationContext> context, bool trac
             floatCheck = derivationContext->environment->floatCheck;
         }
     }
-    if (trackReadAttributes)
+    if (!trackReadAttributes)
+        attributeAccess.reset();
+    else if (!attributeAccess)
         attributeAccess = std::make_unique<AttributeAccess>();
-    mOwnCache = std::make_unique<ProcRunCache>();
-    runCache = mOwnCache.get();
+    trackerPtr.reset();
     if (derivationContext && !derivationContext->localEdits.children.empty())
         trackerPtr = std::make_unique<core::SRTracker>(trackAccessLocations, this);
     else if (trackAccessLocations)

@@ -75,6 +75,13 @@ struct ProcRunCache : util::ThreadedExecutor::ThreadCache {
     std::unordered_map<std::int32_t, Ref> statics;
     // The memo of material edits, made on first use (material/MaterialSetCache.h).
     std::shared_ptr<core::MaterialSetCache> materialSetCache;
+
+    // Forgets what earlier runs left (statics depend on the rule file and the initial shape),
+    // keeping the statics' buckets.
+    void clear() {
+        statics.clear();
+        materialSetCache.reset();
+    }
 };
 
 // Bookkeeping of attribute reads by registry index: in derivation runs the set of attributes
@@ -106,6 +113,11 @@ public:
     Processor(const Processor&) = delete;
     Processor& operator=(const Processor&) = delete;
     ~Processor() override;
+
+    // Serves another derivation: binds the processor to the context as the constructor would
+    // (settings, attribute-access record, tracker) after a reset; nothing of earlier runs stays,
+    // its own run cache included.
+    void bind(std::shared_ptr<core::DerivationContext> context, bool trackReadAttributes, bool trackAccessLocations);
 
     // Runs the method on the shape; the results stay in the fields. Never throws.
     void run(core::Shape* shape, const SRB::MethodRecord* method, ProcRunCache* cache, std::int32_t derivationRun);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iostream>
+#include <stdexcept>
 #include <system_error>
 
 namespace util {
@@ -32,7 +33,10 @@ void ThreadedExecutor::Worker::operator()() const {
                 input->condition.notify_one();
             }
             bool goOn = true;
-            for (Command* command : local) {
+            std::size_t kept = 0;
+            std::size_t next = 0;
+            for (; next < local.size(); ++next) {
+                Command* command = local[next];
                 try {
                     goOn = command->execute();
                 } catch (...) {
@@ -42,12 +46,30 @@ void ThreadedExecutor::Worker::operator()() const {
                 }
                 if (!goOn)
                     break;
+                if (command->returnsAlone) {
+                    {
+                        std::unique_lock<std::mutex> lock(output->mutex);
+                        if (output->capacity != 0)
+                            output->condition.wait(lock, [&] { return output->commands.size() + 1 <= output->capacity; });
+                        output->commands.push_back(command);
+                        output->condition.notify_one();
+                    }
+                    pending->fetch_sub(1, std::memory_order_release);
+                } else {
+                    local[kept++] = command;
+                }
             }
             if (!goOn) {
-                for (Command* command : local)
-                    delete command;
+                // Those returned alone are the caller's again.
+                for (std::size_t i = 0; i < local.size(); ++i) {
+                    if (i < kept || i >= next)
+                        delete local[i];
+                }
                 return;
             }
+            local.resize(kept);
+            if (local.empty())
+                continue;
             const auto count = static_cast<std::int64_t>(local.size());
             {
                 std::unique_lock<std::mutex> lock(output->mutex);
@@ -179,6 +201,35 @@ void ThreadedExecutor::execute(std::vector<Command*>& batch, const std::vector<T
     if (batch.empty()) {
         collect(batch);
         rethrowFailure(batch);
+    }
+}
+
+void ThreadedExecutor::submit(Command* command, const std::vector<ThreadCache*>& threadCaches) {
+    if (workers.empty())
+        throw std::logic_error("ThreadedExecutor::submit without workers");
+    std::size_t least = 0;
+    std::int64_t leastLoad = workers[0]->pending.load(std::memory_order_acquire);
+    for (std::size_t i = 1; i < workers.size() && leastLoad > 0; ++i) {
+        const std::int64_t load = workers[i]->pending.load(std::memory_order_acquire);
+        if (load < leastLoad) {
+            least = i;
+            leastLoad = load;
+        }
+    }
+    submitTo(command, least, threadCaches);
+}
+
+void ThreadedExecutor::submitTo(Command* command, std::size_t worker, const std::vector<ThreadCache*>& threadCaches) {
+    command->threadCache = threadCaches.at(worker);
+    WorkerSlot& slot = *workers.at(worker);
+    // Counted before it is queued, so that a quick worker never takes the count below zero.
+    slot.pending.fetch_add(1, std::memory_order_acq_rel);
+    {
+        std::unique_lock<std::mutex> lock(slot.input.mutex);
+        if (slot.input.capacity != 0)
+            slot.input.condition.wait(lock, [&] { return slot.input.commands.size() + 1 <= slot.input.capacity; });
+        slot.input.commands.push_back(command);
+        slot.input.condition.notify_one();
     }
 }
 

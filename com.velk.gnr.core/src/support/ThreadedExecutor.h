@@ -44,6 +44,8 @@ public:
         ThreadCache* threadCache = nullptr;
         // What the command threw on a worker; execute rethrows it on the calling thread.
         std::exception_ptr failure;
+        // Goes to the output as soon as it has run, not with the rest of its worker's input.
+        bool returnsAlone = false;
     };
 
     // Ends the worker that runs it.
@@ -96,6 +98,11 @@ public:
     // per worker, at least one; entry 0 also serves commands run on the calling thread. A
     // command that threw is rethrown here (the batch keeps the finished commands).
     void execute(std::vector<Command*>& batch, const std::vector<ThreadCache*>& threadCaches);
+    // Queues the command on the worker with the fewest pending commands and returns at once
+    // (never runs it here); it comes back through collect. Needs at least one worker.
+    void submit(Command* command, const std::vector<ThreadCache*>& threadCaches);
+    // The same on the given worker.
+    void submitTo(Command* command, std::size_t worker, const std::vector<ThreadCache*>& threadCaches);
     // Waits for finished commands and moves all of them, in finishing order, to the batch's end.
     void collect(std::vector<Command*>& batch);
     // True when no finished command waits; otherwise destroys those that wait and answers false.

@@ -11,6 +11,7 @@
 //             Part(1) Part((height - height) / divisor)   # NaN when divisor is 0
 //     Part(level) --> print(level) report("level", level) report("name", name) sqrt(level)
 //                     # sqrt checks its argument: NaN fails the run under "/srlenv/floatCheck" 1
+//     Many --> print(name) report("r", rand()) Part(rand(1)) Part((height - height) / divisor)
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
@@ -44,6 +45,18 @@ int main(int argc, char** argv) {
         c.pushString(u"height").readAttr("height", {VT::Float}).builtin("report", "(S,D)V");
         c.pushString(u"flat").readAttr("flat", {VT::Bool}).builtin("report", "(S,Z)V");
         c.successor(part, [](srbasm::Code& args) { args.pushFloat(1); });
+        c.successor(part, [](srbasm::Code& args) {
+            args.readAttr("height", {VT::Float}).readAttr("height", {VT::Float}).sub();
+            args.readAttr("divisor", {VT::Float}).div();
+        });
+        c.ret();
+    }
+    auto& many = rules.startRule("Many");
+    {
+        auto& c = many.code();
+        c.readAttr("name", {VT::Str}).builtin("print", "(S)S").pop();
+        c.pushString(u"r").builtin("rand", "()D").builtin("report", "(S,D)V");
+        c.successor(part, [](srbasm::Code& args) { args.pushFloat(1).builtin("rand", "(D)D"); });
         c.successor(part, [](srbasm::Code& args) {
             args.readAttr("height", {VT::Float}).readAttr("height", {VT::Float}).sub();
             args.readAttr("divisor", {VT::Float}).div();

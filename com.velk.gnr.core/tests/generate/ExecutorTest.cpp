@@ -312,3 +312,32 @@ TEST(ExecutorPoolTest, ProcessPoolDestroyEndsEveryThread) {
     EXPECT_EQ(gentest::settledThreadCount(before), before);
     EXPECT_EQ(core::ExecutorPool::instance(), nullptr);
 }
+
+// submit queues on the least loaded worker and returns at once; a command that returns alone
+// comes back while a later one of its worker still runs.
+TEST(ExecutorTest, SubmittedCommandsGoToTheLeastLoadedWorkerAndReturnAlone) {
+    ThreadedExecutor executor(2);
+    const Caches caches(2);
+    NoteCmd::Gate gate;
+    NoteCmd blocked;
+    blocked.gate = &gate;
+    blocked.blockOn = 0;
+    NoteCmd alone;
+    alone.returnsAlone = true;
+    NoteCmd after;
+    after.returnsAlone = true;
+    executor.submit(&blocked, caches.list); // worker 0, held at the gate
+    executor.submit(&alone, caches.list);   // worker 1: worker 0 has one pending
+    std::vector<ThreadedExecutor::Command*> back;
+    executor.collect(back);
+    EXPECT_EQ(back, std::vector<ThreadedExecutor::Command*>{&alone});
+    EXPECT_EQ(alone.ranOn, 1);
+    back.clear();
+    executor.submitTo(&after, 0, caches.list); // behind the blocked one
+    gate.release();
+    while (back.size() < 2)
+        executor.collect(back);
+    EXPECT_EQ(after.ranOn, 0);
+    EXPECT_TRUE(executor.isClear());
+    EXPECT_THROW(ThreadedExecutor(0).submit(&after, caches.list), std::logic_error);
+}

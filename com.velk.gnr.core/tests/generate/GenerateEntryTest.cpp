@@ -313,6 +313,42 @@ TEST_F(GenerateEntry, RuleFileInfoIsACopyOfTheCachedRuleFilesInfo) {
     EXPECT_EQ(status, gnr::STATUS_ILLEGAL_VALUE);
 }
 
+// Cancelled at shape k while the workers derive the shapes after it: no later shape reaches an
+// encoder, the trees derived ahead are dropped and the executor goes back to the pool.
+TEST(GenerateEntryConcurrency, CancelAtAShapeWithLookAheadRunningReachesNoLaterShape) {
+    gentest::startRuntimeWithTestEncoders();
+    const gentest::InitialShapes shapes(200);
+    const auto pointers = shapes.pointers();
+    const EncoderOptions encoderOptions(2);
+    const wchar_t* ids[] = {L"test.Deriving", L"test.Recorder"};
+    for (const std::int32_t workers : {1, 4, 16}) {
+        for (const std::size_t k : {std::size_t{1}, std::size_t{37}}) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, cancelled at shape " << k - 1);
+            RecordingCallbacks cancelling;
+            cancelling.answer = 1;
+            cancelling.answerAt = k;
+            const auto options = gentest::workerOptions(workers);
+            Journal::instance().take();
+            EXPECT_EQ(gnr::generate(pointers.data(), pointers.size(), nullptr, ids, 2, encoderOptions.data(),
+                                    &cancelling, shapes.cache.get(), nullptr, options.get()),
+                      gnr::STATUS_CANCELED);
+            const Lines lines = Journal::instance().take();
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "test.Deriving encode " + std::to_string(k - 1)), 1);
+            for (std::size_t later = k; later < pointers.size(); ++later) {
+                for (const char* id : {"test.Deriving", "test.Recorder"}) {
+                    const std::string line = std::string(id) + " encode " + std::to_string(later);
+                    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 0) << line;
+                }
+            }
+            EXPECT_TRUE(cancelling.errors.empty());
+            EXPECT_EQ(cancelling.progressValues.size(), k);
+            if (core::ExecutorPool* pool = core::ExecutorPool::instance()) {
+                EXPECT_GE(pool->idleCount(static_cast<std::size_t>(workers)), 1u);
+            }
+        }
+    }
+}
+
 // Several generate calls at once, each on a pool of its own that it returns.
 TEST(GenerateEntryConcurrency, CallsOnSeveralThreadsEachBorrowAndReturnTheirPool) {
     gentest::startRuntimeWithTestEncoders();

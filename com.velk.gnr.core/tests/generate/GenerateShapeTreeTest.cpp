@@ -259,3 +259,53 @@ TEST(GenerateShapeTreeTest, ReadAttributesAndAccessLocationsReachTheTree) {
     EXPECT_TRUE(untracked->accessRecords.empty());
     EXPECT_TRUE(untracked->readAttributes.empty());
 }
+
+// A work set serves derivation after derivation: whatever the one before left (a failed run, a
+// derivation stopped by its depth limit, tracked reads and access locations, other rules), the
+// next tree is the one a fresh work set derives.
+TEST(GenerateShapeTreeTest, AReusedWorkSetDerivesAsAFreshOne) {
+    gnrtest::ScopedBuiltinHandler<srb::builtinId("rand", "()D")> rand(&shapeRandom);
+    srbasm::RuleFile failing;
+    failing.startRule("Lot").code().pushFloat(0).pushFloat(0).div().builtin("sqrt", "(D)D").pop().ret();
+    const MapPtr checked = buildMap([](gnr::AttributeMapBuilder& b) { b.setInt(L"/srlenv/floatCheck", 1); });
+    RecursiveRules deep(6);
+    const MapPtr shallow = buildMap([](gnr::AttributeMapBuilder& b) { b.setInt(L"/srlenv/maxDerivationDepth", 3); });
+    const MapPtr given = buildMap([](gnr::AttributeMapBuilder& b) { b.setFloat(L"Default$h", 1); });
+    srbasm::RuleFile tracked;
+    tracked.attr("h", {VT::Float}).code().pushFloat(1).ret();
+    {
+        auto& next = tracked.rule("Next");
+        next.code().ret();
+        auto& c = tracked.startRule("Lot").code();
+        c.readAttr("h", {VT::Float}).pop();
+        c.setAttr("h", {VT::Float}, [](srbasm::Code& k) { k.pushFloat(2); });
+        c.successor(next).ret();
+    }
+    struct Predecessor {
+        const char* name;
+        Loaded loaded;
+        bool track;
+        std::wstring left; // in the predecessor's tree
+    };
+    const std::vector<Predecessor> predecessors{
+        {"a failed run", load(failing, checked.get()), false, L"Generation failed"},
+        {"the depth limit", load(deep.rf, shallow.get()), false, L"Maximum derivation depth reached (3)"},
+        {"tracked reads and access locations", load(tracked, given.get()), true, L""},
+    };
+    RecursiveRules rules(3);
+    const Loaded follower = load(rules.rf);
+    for (const std::size_t workers : {std::size_t{0}, std::size_t{4}}) {
+        util::ThreadedExecutor executor(workers);
+        const std::wstring fresh = gentest::describe(*core::generateShapeTree(executor, follower.context, false, false));
+        core::DerivationWorkSet work(workers);
+        for (const Predecessor& p : predecessors) {
+            SCOPED_TRACE(testing::Message() << p.name << ", " << workers << " workers");
+            const auto before = core::generateShapeTree(executor, work, p.loaded.context, p.track, p.track);
+            EXPECT_NE(gentest::describe(*before).find(p.left), std::wstring::npos);
+            EXPECT_EQ(before->readAttributes.empty(), !p.track);
+            const auto after = core::generateShapeTree(executor, work, follower.context, false, false);
+            EXPECT_EQ(gentest::describe(*after), fresh);
+            EXPECT_TRUE(after->readAttributes.empty());
+        }
+    }
+}

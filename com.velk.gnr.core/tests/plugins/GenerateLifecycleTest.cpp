@@ -6,6 +6,7 @@
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
+#include "gnr/MemoryOutputCallbacks.h"
 #include "gnrtest/LogRecorder.h"
 
 #include <gmock/gmock.h>
@@ -259,6 +260,84 @@ TEST_F(GenerateLifecycle, AMissingRuleFileKeepsTheOutputAndLogsOneWarningForTheS
     EXPECT_EQ(generateInto(mDir / "reported", {good.get(), missing.get()}, 1, reporting),
               gnr::STATUS_NOT_ALL_IS_GENERATED);
     EXPECT_THAT(reported.lines(gnr::LOG_WARNING), testing::IsEmpty());
+}
+
+// Every block of a memory output, with its encoder and name, as one comparable text.
+std::string blocksOf(const gnr::MemoryOutputCallbacks& output) {
+    std::string text;
+    for (std::size_t i = 0; i < output.getNumBlocks(); ++i) {
+        std::size_t size = 0;
+        const std::uint8_t* bytes = output.getBlock(i, &size);
+        const std::wstring encoder = output.getBlockEncoderId(i) != nullptr ? output.getBlockEncoderId(i) : L"";
+        const std::wstring name = output.getBlockName(i) != nullptr ? output.getBlockName(i) : L"";
+        text += "[" + std::string(encoder.begin(), encoder.end()) + " " + std::string(name.begin(), name.end()) + "]\n";
+        if (bytes != nullptr)
+            text.append(reinterpret_cast<const char*>(bytes), size);
+    }
+    return text;
+}
+
+TEST_F(GenerateLifecycle, ManyShapesConcurrencyGiveTheSameOutputInShapeOrderForEveryWorkerCount) {
+    std::vector<Owned<const gnr::AttributeMap>> options;
+    if (!encoderOptions(options, 0))
+        GTEST_SKIP() << "the print, error, report and attribute-evaluation encoders are not registered yet";
+    // Named and seeded per shape; every 13th fails in a Part run, every 29th has an unknown start
+    // rule, every 31st a missing rule file, and one is missing altogether.
+    constexpr std::size_t COUNT = 240;
+    Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+    std::vector<Owned<const gnr::AttributeMap>> attributes;
+    std::vector<Owned<const gnr::InitialShape>> owned;
+    std::vector<const gnr::InitialShape*> shapes;
+    const std::wstring present = ruleFileURI;
+    for (std::size_t i = 0; i < COUNT; ++i) {
+        builder->setString(L"name", (L"lot " + std::to_wstring(i)).c_str());
+        if (i % 13 == 5) {
+            builder->setInt(L"/srlenv/floatCheck", 1);
+            builder->setFloat(L"divisor", 0);
+        }
+        attributes.emplace_back(builder->createAttributeMapAndReset());
+        if (i % 31 == 30)
+            ruleFileURI = L"file:" + (mDir / "rules" / "missing.srb").wstring();
+        owned.push_back(quad(i % 29 == 28 ? L"Default$NoSuchRule" : L"Default$Many", static_cast<std::int32_t>(i * 7919),
+                             attributes.back().get()));
+        ruleFileURI = present;
+        shapes.push_back(i == 100 ? nullptr : owned.back().get());
+    }
+    std::vector<const gnr::AttributeMap*> optionPointers;
+    for (const auto& map : options)
+        optionPointers.push_back(map.get());
+
+    std::string reference;
+    for (const std::int32_t workers : {0, 1, 2, 4, 16}) {
+        SCOPED_TRACE(workers);
+        Owned<gnr::MemoryOutputCallbacks> output(
+            gnr::MemoryOutputCallbacks::create(gnr::SimpleOutputCallbacks::SE_UTF8, L"errors"));
+        ASSERT_NE(output, nullptr);
+        Owned<gnr::AttributeMapBuilder> generateOptions(gnr::AttributeMapBuilder::create());
+        generateOptions->setInt(L"numberWorkerThreads", workers);
+        const Owned<const gnr::AttributeMap> generateMap(generateOptions->createAttributeMap());
+        EXPECT_EQ(gnr::generate(shapes.data(), shapes.size(), nullptr, ENCODERS, 4, optionPointers.data(),
+                                output.get(), nullptr, nullptr, generateMap.get()),
+                  gnr::STATUS_NOT_ALL_IS_GENERATED);
+        const std::string blocks = blocksOf(*output);
+        if (reference.empty())
+            reference = blocks;
+        else
+            EXPECT_EQ(blocks, reference); // the first difference is hard to read in 200 kB: compare sizes too
+        EXPECT_EQ(blocks.size(), reference.size());
+    }
+    // Prints in shape order, failures included.
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < COUNT; ++i) {
+        if (i == 100 || i % 29 == 28 || i % 31 == 30)
+            continue;
+        const std::string name = "lot " + std::to_string(i) + "\r\n";
+        const std::size_t found = reference.find(name, at);
+        ASSERT_NE(found, std::string::npos) << i;
+        at = found + name.size();
+    }
+    EXPECT_NE(reference.find("Generation failed: 'NaN check!'"), std::string::npos);
+    EXPECT_NE(reference.find("shape 100 of 240 is nullptr"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "generate/GenerateShapeTree.h"
+#include "support/ThreadedExecutor.h"
+
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace core {
+
+class DerivationContext;
+class ShapeTree;
+
+// Derives the trees of the coming initial shapes on the executor's workers while the caller works
+// on the current one: each tree whole on one worker (no batches of commands that wake workers),
+// at most `depth` derivations ahead. The caller takes the outcomes in its own order; what it
+// never takes is abandoned. Used from one thread; every derivation in flight is collected before
+// the look-ahead goes.
+class TreeLookAhead {
+public:
+    // What the derivation of one initial shape gave.
+    struct Outcome {
+        std::shared_ptr<DerivationContext> context; // null when it could not be made
+        std::shared_ptr<ShapeTree> tree;            // null on failure
+        std::exception_ptr failure;                 // of making the context, or of the derivation
+        bool contextFailed = false;
+        std::size_t worker = 0; // the worker that derived it, kHere for the calling thread
+    };
+    static constexpr std::size_t kHere = ~std::size_t{0};
+    // Makes the derivation context of an initial shape; called on worker threads.
+    using ContextMaker = std::function<std::shared_ptr<DerivationContext>(std::size_t index)>;
+    // Whether the initial shape may be derived ahead (one that is missing is not).
+    using Admission = std::function<bool(std::size_t index)>;
+
+    TreeLookAhead(util::ThreadedExecutor& executor, std::size_t count, std::size_t depth, ContextMaker makeContext,
+                  Admission admits, bool trackReadAttributes, bool trackAccessLocations);
+    TreeLookAhead(const TreeLookAhead&) = delete;
+    TreeLookAhead& operator=(const TreeLookAhead&) = delete;
+    // Abandons what is ahead and waits for the derivations still running.
+    ~TreeLookAhead();
+
+    // True when the initial shape's derivation is ahead (running or finished).
+    bool holds(std::size_t index) const;
+    // True when index lies before the last one started or taken.
+    bool isBehind(std::size_t index) const { return mStarted && index < mPosition; }
+    // Abandons what is ahead and derives from index on; the first with the given context when not
+    // null.
+    void start(std::size_t index, std::shared_ptr<DerivationContext> context);
+    // Waits for the held derivation of index (or derives it here when no worker has begun it)
+    // and returns its outcome, which stays held.
+    Outcome& await(std::size_t index);
+    // Waits for the held derivation of index and takes its outcome; those before it are abandoned
+    // and the window moves on.
+    Outcome take(std::size_t index);
+    // Lets the worker that derived a tree destroy it: its memory goes back to that worker's
+    // allocator arena without contending with the worker's own allocations. A tree still used
+    // elsewhere is only let go here.
+    void release(std::shared_ptr<ShapeTree> tree, std::size_t worker);
+    // Derives a tree on the calling thread, outside the window.
+    std::unique_ptr<ShapeTree> deriveHere(const std::shared_ptr<DerivationContext>& context);
+
+private:
+    struct Job;
+    // A worker's derivation tools: an executor without threads and one command.
+    struct WorkerSet : util::ThreadedExecutor::ThreadCache {
+        std::size_t worker = 0;
+        util::ThreadedExecutor inlineExecutor{0};
+        DerivationWorkSet work{0};
+    };
+
+    Job* find(std::size_t index) const;
+    void finish(Job* job);
+    void deriveHere(Job* job);
+    Job* freeJob();
+    void submit(std::size_t index, std::shared_ptr<DerivationContext> context);
+    void refill();
+    void abandonWindow();
+    void abandon(Job* job);
+    void recycle(Job* job);
+    // Waits for finished derivations and marks them done.
+    void collectSome();
+
+    util::ThreadedExecutor& mExecutor;
+    const std::size_t mCount;
+    const std::size_t mDepth;
+    const ContextMaker mMakeContext;
+    const Admission mAdmits;
+    const bool mTrackReadAttributes;
+    const bool mTrackAccessLocations;
+    std::vector<std::unique_ptr<WorkerSet>> mWorkerSets;
+    std::vector<util::ThreadedExecutor::ThreadCache*> mThreadCaches;
+    std::unique_ptr<WorkerSet> mHere;
+    std::vector<std::unique_ptr<Job>> mJobs;
+    std::vector<Job*> mFreeJobs;
+    std::deque<Job*> mWindow; // ascending initial shape index
+    std::vector<util::ThreadedExecutor::Command*> mBack;
+    std::size_t mOutstanding = 0; // submitted and not yet collected
+    std::size_t mNext = 0;        // the next index to derive ahead
+    std::size_t mPosition = 0;
+    bool mStarted = false;
+};
+
+} // namespace core
