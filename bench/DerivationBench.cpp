@@ -13,9 +13,7 @@
 // For W = 0, 1, 2, 4, 8, 16 workers. "shapes/s" is the derivation rate; S(W) = rate(W) / rate(0)
 // and S/W follow from the rows of one kind. "merge_us" is the caller's time per shape with 0 µs
 // scripted runs and no workers (an upper bound of the merge time: it includes the runs).
-// Generate also counts "allocs/shape" and "bytes/shape" through operator new per initial shape.
 
-#include "BenchAllocationCounter.h"
 #include "BenchLot.h"
 #include "cache/TypedTransientCacheEntry.h"
 #include "derivation/DerivationContext.h"
@@ -273,8 +271,6 @@ void Generate(benchmark::State& state) {
     const wchar_t* ids[] = {L"bench.Deriving"};
     const gnr::AttributeMap* encoderOptions[] = {setup.encoderOptions.get()};
     QuietCallbacks callbacks;
-    const std::uint64_t allocationsBefore = benchalloc::gAllocations.load();
-    const std::uint64_t bytesBefore = benchalloc::gAllocatedBytes.load();
     for (auto _ : state) {
         const gnr::Status status = gnr::generate(setup.pointers.data(), setup.pointers.size(), nullptr, ids, 1,
                                                  encoderOptions, &callbacks, setup.cache.get(), nullptr, options.get());
@@ -287,8 +283,6 @@ void Generate(benchmark::State& state) {
     const double shapes = static_cast<double>(state.iterations() * INITIAL_SHAPES);
     state.SetItemsProcessed(static_cast<std::int64_t>(shapes));
     state.counters["tree"] = static_cast<double>(treeSize.load());
-    state.counters["allocs/shape"] = double(benchalloc::gAllocations.load() - allocationsBefore) / shapes;
-    state.counters["bytes/shape"] = double(benchalloc::gAllocatedBytes.load() - bytesBefore) / shapes;
     state.counters["us/shape"] =
         benchmark::Counter(shapes * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
