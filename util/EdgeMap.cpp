@@ -1,15 +1,31 @@
 #include "util/EdgeMap.h"
 
+#include <algorithm>
+
 namespace util {
 
 EdgeMap buildEdgeMap(const std::vector<Mesh::Polygon>& polygons) {
-    EdgeMap edges;
+    // One key per polygon side, sorted; equal keys counted.
+    std::vector<std::uint64_t> keys;
+    std::size_t corners = 0;
+    for (const Mesh::Polygon& p : polygons)
+        corners += p.indices.size();
+    keys.reserve(corners);
     for (const Mesh::Polygon& p : polygons) {
         const std::size_t n = p.indices.size();
         for (std::size_t k = 0; k < n; ++k)
-            ++edges[edgeKey(p.indices[k], p.indices[(k + 1) % n])];
+            keys.push_back(edgeKey(p.indices[k], p.indices[(k + 1) % n]));
     }
-    return edges;
+    std::sort(keys.begin(), keys.end());
+    std::vector<EdgeMap::value_type> edges;
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t j = i + 1;
+        while (j < keys.size() && keys[j] == keys[i])
+            ++j;
+        edges.emplace_back(keys[i], static_cast<std::int32_t>(j - i));
+        i = j;
+    }
+    return EdgeMap(std::move(edges));
 }
 
 void getEdgeIndexPairs(const EdgeMap& edges, std::vector<std::uint32_t>& pairs) {

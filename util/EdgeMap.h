@@ -3,13 +3,12 @@
 #include "util/Mesh.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 namespace util {
 
-// Undirected edge key (larger index << 32 | smaller index) to the number of polygon sides on it.
-using EdgeMap = std::map<std::uint64_t, std::int32_t>;
+// EdgeMap (util/Mesh.h): undirected edge key (larger index << 32 | smaller index) to the number
+// of polygon sides on it.
 
 inline std::uint64_t edgeKey(std::uint32_t a, std::uint32_t b) {
     return a < b ? (std::uint64_t{b} << 32) | a : (std::uint64_t{a} << 32) | b;

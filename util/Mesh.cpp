@@ -23,6 +23,13 @@ UVSets toUVSets(const std::vector<std::vector<Vector2f>>& uvs) {
     return sets;
 }
 
+UVSets toUVSets(std::vector<std::vector<Vector2f>>&& uvs) {
+    UVSets sets;
+    for (std::size_t k = 0; k < UV_SET_COUNT && k < uvs.size(); ++k)
+        sets[k] = std::move(uvs[k]);
+    return sets;
+}
+
 Vector3f transformNormal(const Matrixf& cofactors, const Vector3f& n) {
     Vector3f r;
     Matrixf::transformVector(cofactors, n, r);
@@ -123,10 +130,10 @@ Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const std::vect
     normals = ns;
 }
 
-Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const std::vector<Polygon>& es,
-           const std::vector<Polygon>& ps, const Material& mat)
-    : MeshBase(std::move(name)), edges(es), points(ps), material(mat) {
-    vertices = verts;
+Mesh::Mesh(std::string name, std::vector<Vector3f> verts, std::vector<Polygon> es, std::vector<Polygon> ps,
+           const Material& mat)
+    : MeshBase(std::move(name)), edges(std::move(es)), points(std::move(ps)), material(mat) {
+    vertices = std::move(verts);
 }
 
 Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const std::vector<Vector3f>& ns,
@@ -137,13 +144,13 @@ Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const std::vect
     uvSets = toUVSets(uvs);
 }
 
-Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const std::vector<Vector3f>& ns,
-           const std::vector<std::vector<Vector2f>>& uvs, const std::vector<Polygon>& fs, const Material& mat,
-           const std::vector<std::uint32_t>& hs)
-    : MeshBase(std::move(name)), faces(fs), material(mat), holes(hs) {
-    vertices = verts;
-    normals = ns;
-    uvSets = toUVSets(uvs);
+Mesh::Mesh(std::string name, std::vector<Vector3f> verts, std::vector<Vector3f> ns,
+           std::vector<std::vector<Vector2f>> uvs, std::vector<Polygon> fs, const Material& mat,
+           std::vector<std::uint32_t> hs)
+    : MeshBase(std::move(name)), faces(std::move(fs)), material(mat), holes(std::move(hs)) {
+    vertices = std::move(verts);
+    normals = std::move(ns);
+    uvSets = toUVSets(std::move(uvs));
 }
 
 Mesh::Mesh(std::string name, const std::vector<Vector3f>& verts, const std::vector<Polygon>& fs,

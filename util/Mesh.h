@@ -5,6 +5,7 @@
 #include "util/MeshBase.h"
 #include "util/VertexMerge.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <list>
@@ -12,7 +13,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace util {
@@ -20,8 +23,37 @@ namespace util {
 class MeshEdges;
 class MeshEdgesCache;
 
-// Undirected edge key to its number of face sides (util/EdgeMap.h).
-using EdgeMap = std::map<std::uint64_t, std::int32_t>;
+// Undirected edge key to its number of face sides (util/EdgeMap.h): pairs sorted by key, in one
+// array, read like a const std::map.
+class EdgeMap {
+public:
+    using value_type = std::pair<std::uint64_t, std::int32_t>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    EdgeMap() = default;
+    // Pairs with strictly increasing keys.
+    explicit EdgeMap(std::vector<value_type> sorted) : mEntries(std::move(sorted)) {}
+
+    const_iterator begin() const { return mEntries.begin(); }
+    const_iterator end() const { return mEntries.end(); }
+    std::size_t size() const { return mEntries.size(); }
+    bool empty() const { return mEntries.empty(); }
+    const_iterator find(std::uint64_t key) const {
+        const auto it = std::lower_bound(mEntries.begin(), mEntries.end(), key,
+                                         [](const value_type& e, std::uint64_t k) { return e.first < k; });
+        return it != mEntries.end() && it->first == key ? it : mEntries.end();
+    }
+    // The count of a key present; std::out_of_range otherwise.
+    std::int32_t at(std::uint64_t key) const {
+        const auto it = find(key);
+        if (it == end())
+            throw std::out_of_range("EdgeMap::at: no such edge");
+        return it->second;
+    }
+
+private:
+    std::vector<value_type> mEntries;
+};
 
 inline constexpr std::uint32_t HOLE_GROUP_END = 0xFFFFFFFFu;
 
@@ -185,13 +217,14 @@ public:
          const Material& material);
     Mesh(std::string name, const std::vector<Vector3f>& vertices, const std::vector<Vector3f>& normals,
          const std::vector<Polygon>& faces);
-    Mesh(std::string name, const std::vector<Vector3f>& vertices, const std::vector<Polygon>& edges,
-         const std::vector<Polygon>& points, const Material& material);
+    Mesh(std::string name, std::vector<Vector3f> vertices, std::vector<Polygon> edges, std::vector<Polygon> points,
+         const Material& material);
     Mesh(std::string name, const std::vector<Vector3f>& vertices, const std::vector<Vector3f>& normals,
          const std::vector<std::vector<Vector2f>>& uvs, const std::vector<Polygon>& faces, const Material& material);
-    Mesh(std::string name, const std::vector<Vector3f>& vertices, const std::vector<Vector3f>& normals,
-         const std::vector<std::vector<Vector2f>>& uvs, const std::vector<Polygon>& faces, const Material& material,
-         const std::vector<std::uint32_t>& holes);
+    // The vectors are taken by value: moved-in ones are not copied.
+    Mesh(std::string name, std::vector<Vector3f> vertices, std::vector<Vector3f> normals,
+         std::vector<std::vector<Vector2f>> uvs, std::vector<Polygon> faces, const Material& material,
+         std::vector<std::uint32_t> holes);
     Mesh(std::string name, const std::vector<Vector3f>& vertices, const std::vector<Polygon>& faces,
          const std::vector<std::uint32_t>& holes);
     Mesh(std::string name, const std::vector<Vector3f>& vertices, const Polygon& face);

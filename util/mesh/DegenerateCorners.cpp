@@ -4,6 +4,7 @@
 #include "util/PolygonPredicates.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -154,6 +155,15 @@ std::size_t Mesh::removeSpikes(float angleDegrees) {
     if (angleDegrees < 0.0f)
         return 0;
     const float threshold = std::min(angleDegrees, 59.0f) * 0.017453292f;
+    // Unit directions further apart than twice the chord of the threshold (or obtuse, beyond
+    // 90 degrees) cannot be within it: the arc sine is left for the few that may be.
+    const float chordLimit = 2.0f * (2.0f * std::sin(threshold / 2.0f)) + 1e-4f;
+    const auto mayBeWithin = [chordLimit](const Vector3f& a, const Vector3f& b) {
+        if (Vector3f::dot(a, b) < 0.0f)
+            return false;
+        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        return dx * dx + dy * dy + dz * dz <= chordLimit * chordLimit;
+    };
     std::vector<std::uint32_t> queue(faces.size());
     for (std::size_t f = 0; f < faces.size(); ++f)
         queue[f] = static_cast<std::uint32_t>(f);
@@ -178,7 +188,7 @@ std::size_t Mesh::removeSpikes(float angleDegrees) {
                 fo = fb;
             else
                 on = directionTo(tip, vertices.at(face.indices[next]), fo);
-            if (fb != 0.0f && fo != 0.0f && (sameNeighbours || angleBetween(back, on) <= threshold)) {
+            if (fb != 0.0f && fo != 0.0f && (sameNeighbours || (mayBeWithin(back, on) && angleBetween(back, on) <= threshold))) {
                 shortEnd = fb < fo ? prev : next;
                 longEnd = fb < fo ? next : prev;
                 found = true;

@@ -26,8 +26,6 @@ std::shared_ptr<gnrx::Material> extensionMaterial(const util::Material& material
     return it->second;
 }
 
-std::vector<std::uint32_t> normalIndicesOf(const util::Mesh::Polygon& p) { return p.normalIndices; }
-
 // Where the first group each face heads starts in the hole table (the position after the head),
 // found in one pass: the same groups util::Mesh::getFaceHoleIndex finds by searching from the
 // start for every face.
@@ -95,6 +93,9 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
 
         const auto holeGroups = firstHoleGroups(mesh.holes);
         const std::vector<TextureRegionRecord>* meshRegions = f < regions.size() ? &regions[f] : nullptr;
+        // Reused for every face: assigning keeps their capacity.
+        std::vector<std::vector<std::uint32_t>> uvLists;
+        std::vector<std::uint32_t> holes;
         for (std::size_t j = 0; j < mesh.faces.size(); ++j) {
             const util::Mesh::Polygon& face = mesh.faces[j];
             std::size_t lists = 0;
@@ -102,8 +103,10 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
                 if (!face.uvIndices[k].empty())
                     lists = k + 1;
             }
-            std::vector<std::vector<std::uint32_t>> uvLists(face.uvIndices.begin(), face.uvIndices.begin() + lists);
-            std::vector<std::uint32_t> holes;
+            uvLists.resize(lists);
+            for (std::size_t k = 0; k < lists; ++k)
+                uvLists[k].assign(face.uvIndices[k].begin(), face.uvIndices[k].end());
+            holes.clear();
             if (const auto group = holeGroups.find(static_cast<std::uint32_t>(j)); group != holeGroups.end()) {
                 for (std::size_t k = group->second; k < mesh.holes.size() && mesh.holes[k] != util::HOLE_GROUP_END; ++k)
                     holes.push_back(mesh.holes[k]);
@@ -115,7 +118,7 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
                         material = static_cast<std::uint32_t>(r);
                 }
             }
-            const std::size_t index = builder.addFace(face.indices, holes, material, normalIndicesOf(face), uvLists);
+            const std::size_t index = builder.addFace(face.indices, holes, material, face.normalIndices, uvLists);
             if (meshRegions != nullptr) {
                 for (std::size_t k = 0; k < meshRegions->size(); ++k) {
                     const auto& faceRegions = (*meshRegions)[k].faceRegions;
@@ -129,7 +132,7 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
                                 gnr::LOG_WARNING);
             for (const auto* list : {&mesh.points, &mesh.edges}) {
                 for (const auto& p : *list)
-                    builder.addFace(p.indices, {}, 0, normalIndicesOf(p), {});
+                    builder.addFace(p.indices, {}, 0, p.normalIndices, {});
             }
         }
 

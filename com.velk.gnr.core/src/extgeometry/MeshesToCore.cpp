@@ -305,7 +305,8 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
                     list.clear();
             }
             if (lines == faceCount) {
-                core = std::make_unique<util::Mesh>(meshNameUTF8, vertices, polygons, std::vector<util::Mesh::Polygon>{},
+                core = std::make_unique<util::Mesh>(meshNameUTF8, std::move(vertices), std::move(polygons),
+                                                    std::vector<util::Mesh::Polygon>{},
                                                     meshMaterial);
             } else if (points != faceCount) {
                 char text[512];
@@ -315,7 +316,8 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
                               static_cast<int>(lines), static_cast<int>(points));
                 throw std::runtime_error(text);
             } else {
-                core = std::make_unique<util::Mesh>(meshNameUTF8, vertices, std::vector<util::Mesh::Polygon>{}, polygons,
+                core = std::make_unique<util::Mesh>(meshNameUTF8, std::move(vertices), std::vector<util::Mesh::Polygon>{},
+                                                    std::move(polygons),
                                                     meshMaterial);
             }
         } else {
@@ -360,7 +362,8 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
                     *warnings += s.str();
                 }
             }
-            core = std::make_unique<util::Mesh>(meshNameUTF8, vertices, normals, uvs, polygons, meshMaterial, holes);
+            core = std::make_unique<util::Mesh>(meshNameUTF8, std::move(vertices), std::move(normals), std::move(uvs),
+                                                std::move(polygons), meshMaterial, std::move(holes));
             if (cornerMap != nullptr) {
                 // The normals no longer match the corner numbers that replace their indices.
                 core->normals.clear();

@@ -3,6 +3,7 @@
 #include "mesh/MeshImpl.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace gnrx {
 
@@ -34,6 +35,27 @@ std::shared_ptr<Mesh> Mesh::Payload::build(std::unique_ptr<Payload> payload,
         const auto& o = p.offsets[list];
         return o.empty() ? 0u : o.back() + p.counts[list].back();
     };
+    // Every list reserved at once for all faces.
+    std::size_t corners = 0, normalCorners = 0;
+    std::vector<std::size_t> uvCorners(sets, 0);
+    for (const auto& rec : faces) {
+        corners += rec->vertexIndices.size();
+        normalCorners += rec->normalIndices.size();
+        for (std::size_t k = 0; k < sets && k < rec->uvIndices.size(); ++k)
+            uvCorners[k] += rec->uvIndices[k].size();
+    }
+    p.indices[0].reserve(p.indices[0].size() + corners);
+    p.indices[2].reserve(p.indices[2].size() + faces.size());
+    p.indices[3].reserve(p.indices[3].size() + normalCorners);
+    for (std::size_t k = 0; k < sets; ++k) {
+        p.indices[4 + 2 * k].reserve(p.indices[4 + 2 * k].size() + uvCorners[k]);
+        p.offsets[3 + k].reserve(p.offsets[3 + k].size() + faces.size());
+        p.counts[3 + k].reserve(p.counts[3 + k].size() + faces.size());
+    }
+    for (std::size_t list = 0; list < 3; ++list) {
+        p.offsets[list].reserve(p.offsets[list].size() + faces.size());
+        p.counts[list].reserve(p.counts[list].size() + faces.size());
+    }
     for (const auto& rec : faces) {
         const FaceRecord& f = *rec;
         p.indices[0].insert(p.indices[0].end(), f.vertexIndices.begin(), f.vertexIndices.end());

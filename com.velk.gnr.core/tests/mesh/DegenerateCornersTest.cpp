@@ -4,6 +4,7 @@
 #include "util/PolygonPredicates.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace meshtest;
 
@@ -169,6 +170,19 @@ TEST(RemoveSpikes, AngleIsClampedAndNegativeDoesNothing) {
     // 45 degrees is within 59, 60-degree corners of an equilateral triangle are not.
     Mesh equilateral = planarMesh({{0, 0, 0}, {2, 0, 0}, {1, std::sqrt(3.0f), 0}}, {{0, 1, 2}});
     EXPECT_EQ(equilateral.removeSpikes(80.0f), 0u);
+}
+
+TEST(RemoveSpikes, TipJustWithinTheAngleGoesJustBeyondStays) {
+    // An isosceles triangle whose tip at the origin has the given angle; its other corners are
+    // wider than every threshold tried.
+    for (const float degrees : {0.5f, 5.0f, 20.0f, 58.0f}) {
+        const float radians = degrees * 0.017453292f;
+        const std::vector<Vector3f> v = {{0, 0, 0}, {10, 0, 0}, {10 * std::cos(radians), 10 * std::sin(radians), 0}};
+        for (const auto& [threshold, removed] : {std::pair{degrees * 1.01f, true}, std::pair{degrees * 0.99f, false}}) {
+            Mesh m = planarMesh(v, {{0, 1, 2}});
+            EXPECT_EQ(m.removeSpikes(threshold) != 0, removed) << degrees << " at " << threshold;
+        }
+    }
 }
 
 TEST(RemoveSpikes, NeighbourAlongTheLongerEdgeTakesTheShorterEdgesEnd) {

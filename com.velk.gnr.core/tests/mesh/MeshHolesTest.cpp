@@ -135,6 +135,10 @@ TEST(EdgeMapTest, KeysAndCounts) {
     EXPECT_EQ(repeats.at(util::edgeKey(6, 6)), 1);
     util::getEdgeIndexPairs(util::EdgeMap{}, pairs);
     EXPECT_TRUE(pairs.empty());
+    // A key that is no edge is not found, and at refuses it.
+    EXPECT_EQ(map.find(util::edgeKey(0, 3)), map.end());
+    EXPECT_THROW(map.at(util::edgeKey(0, 3)), std::out_of_range);
+    EXPECT_TRUE(util::EdgeMap{}.empty());
 }
 
 TEST(ConnectivityTest, CachedUntilReset) {

@@ -310,10 +310,16 @@ bool alignScopeToGeometry(Shape& shape, UpAxis upAxis, std::int32_t mode, std::i
         Matrixf::multiplyInPlace(E, shape.geometry->getFitTrafo());
     }
 
-    // One work mesh of all meshes; the shape's geometry stays untouched.
-    Mesh W(shape.geometry->getMesh(0));
-    for (std::size_t i = 1; i < shape.geometry->getMeshCount(); ++i)
-        W.append(shape.geometry->getMesh(i), true);
+    // One work mesh of all meshes (the only mesh itself when there is one); the shape's geometry
+    // stays untouched and alive until the end, since the shape is given a placed copy below.
+    const util::GeometryPtr source = shape.geometry;
+    std::optional<Mesh> joined;
+    if (source->getMeshCount() > 1) {
+        joined.emplace(source->getMesh(0));
+        for (std::size_t i = 1; i < source->getMeshCount(); ++i)
+            joined->append(source->getMesh(i), true);
+    }
+    const Mesh& W = joined ? *joined : source->getMesh(0);
 
     Matrixf worldE;
     Matrixf::multiply(worldE, world, E);
