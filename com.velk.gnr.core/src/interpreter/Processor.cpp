@@ -175,17 +175,16 @@ RunOutput Processor::finishRun() {
             shapeStack.pop_back();
         }
         mOut.shapesLeft = shapeStack.size();
-        if (trackerPtr && trackerHasRecords(*trackerPtr)) {
-            if (core::SRTracker& t = *trackerPtr; t.keepData) {
-                // A run without successors still records where its single result stands.
-                if (t.successorEntries.empty())
-                    t.successorEntries.push_back(core::SRTracker::SuccessorEntry{0, -1, t.current});
-                t.assignSuccessorIndices();
-                auto data = std::make_shared<core::SRData>();
-                core::collectAccessLocations(t.root.get(), *data, {0});
-                mOut.record.accessRecord = std::move(data);
-            }
-            trackerPtr->clear();
+        // The tracker keeps its nodes until the next run resets it.
+        if (trackerPtr && trackerPtr->keepData && trackerHasRecords(*trackerPtr)) {
+            core::SRTracker& t = *trackerPtr;
+            // A run without successors still records where its single result stands.
+            if (t.successorEntries.empty())
+                t.successorEntries.push_back(core::SRTracker::SuccessorEntry{0, -1, t.current});
+            t.assignSuccessorIndices();
+            auto data = std::make_shared<core::SRData>();
+            core::collectAccessLocations(t.root.get(), *data, {0});
+            mOut.record.accessRecord = std::move(data);
         }
     }
     RunOutput done = std::move(mOut);
