@@ -144,11 +144,11 @@ TEST(ArrayRuleTest, BuiltInsChainedInARule) {
 
     const auto grow = runFunction(l, "grow", "()D");
     ASSERT_EQ(grow->error, 0) << narrow(grow->errorMessage);
-    EXPECT_EQ(grow->operandStack.floats.back(), 13);
+    EXPECT_EQ((*grow).operandStack.floats.back(), 13);
 
     const auto smallest = runFunction(l, "smallest", "()D");
     ASSERT_EQ(smallest->error, 0) << narrow(smallest->errorMessage);
-    EXPECT_EQ(smallest->operandStack.floats.back(), 10);
+    EXPECT_EQ((*smallest).operandStack.floats.back(), 10);
 
     const auto tooBig = runFunction(l, "tooBig", "()Lcom/velk/gc/FloatArray;");
     EXPECT_EQ(tooBig->error, -1);
