@@ -27,6 +27,9 @@ bool ProcRunCmd::execute() {
         if (const srb::SRB::CPEntry* entry = processor->srb->entry(shape->ruleIndex))
             method = entry->method();
     }
+    // The merged output's successor list goes back to the processor: its storage is reused.
+    output.successors.clear();
+    processor->out().successors.swap(output.successors);
     output = processor->run(shape, method, static_cast<srb::ProcRunCache*>(threadCache), 1);
     return true;
 }

@@ -135,10 +135,12 @@ void ShapeTree::pruneRecord(std::int32_t id) {
 }
 
 void ShapeTree::setRecord(std::int32_t id, ShapeRecord record) {
-    if (ShapeRecord* kept = editRecord(id)) {
-        *kept = std::move(record);
-        pruneRecord(id);
-    }
+    if (getShape(id) == nullptr)
+        return;
+    if (record.empty())
+        mRecords.erase(id);
+    else
+        mRecords.insert_or_assign(id, std::move(record));
 }
 
 void ShapeTree::setSRLErrors(std::int32_t id, ErrorList errors) {

@@ -77,6 +77,27 @@ std::string methodText(const SRB::MethodRecord& m) {
     return util::toOSNarrow(m.name + m.descriptor);
 }
 
+// Empties every field of the output in place: cheaper than a new one, and the successor list
+// keeps its storage (callers hand it back through out() after merging an output).
+void startOutput(RunOutput& out) {
+    out.successors.clear();
+    if (!out.occluders.empty())
+        out.occluders.clear();
+    out.intraOcclusionQuery = false;
+    out.error = 0;
+    out.errorMessage.clear();
+    out.unknownRule = false;
+    out.result.reset();
+    out.shapesLeft = 0;
+    out.record.srlErrors.clear();
+    out.record.print.clear();
+    out.record.boolReports.clear();
+    out.record.floatReports.clear();
+    out.record.stringReports.clear();
+    out.record.accessRecord.reset();
+    out.readAttributes.clear();
+}
+
 bool trackerHasRecords(const core::SRTracker& tracker) {
     if (!tracker.successorEntries.empty() || !tracker.detached.empty())
         return true;
@@ -187,8 +208,8 @@ RunOutput Processor::finishRun() {
             mOut.record.accessRecord = std::move(data);
         }
     }
-    RunOutput done = std::move(mOut);
-    mOut = RunOutput();
+    RunOutput done(std::move(mOut));
+    startOutput(mOut);
     return done;
 }
 
@@ -200,7 +221,7 @@ void Processor::reset() {
     }
     predecessorShape = nullptr;
     shapeStack.clear();
-    mOut = RunOutput();
+    startOutput(mOut);
     if (attributeAccess)
         attributeAccess->clear();
     if (trackerPtr)
