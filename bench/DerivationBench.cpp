@@ -307,7 +307,8 @@ BENCHMARK(Generate)
 } // namespace
 
 // Scripted runs: branching 4 to depth 8, spinning for the set time.
-bool testseams::scriptedRun(srb::Processor& p, core::Shape* shape, util::ThreadedExecutor::ThreadCache*) {
+bool testseams::scriptedRun(srb::Processor& p, core::Shape* shape, util::ThreadedExecutor::ThreadCache*,
+                            srb::RunOutput& output) {
     if (!gScripted)
         return false;
     p.reset();
@@ -320,9 +321,10 @@ bool testseams::scriptedRun(srb::Processor& p, core::Shape* shape, util::Threade
         for (int i = 0; i < 4; ++i) {
             auto child = std::make_unique<core::Shape>(*p.topShape(), true);
             child->ruleIndex = shape->ruleIndex;
-            p.successorShapes.push_back(std::move(child));
+            p.out().successors.push_back(std::move(child));
         }
     }
+    output = p.finishRun();
     return true;
 }
 

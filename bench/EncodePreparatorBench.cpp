@@ -126,8 +126,7 @@ struct Leaves {
             cache->releaseTransientBlob(gnr::CT_GEOMETRY, uri->getText().c_str());
         }
         for (std::size_t i = 0; i < LEAVES; ++i) {
-            auto* shape = new core::Shape(*tree->root, true);
-            tree->addShape(tree->root, shape);
+            core::Shape* shape = tree->addShape(tree->root, std::make_unique<core::Shape>(*tree->root, true));
             shape->geometry = oneAsset ? asset : box(float(i));
             views.push_back(std::make_shared<core::ShapeImpl>(*shape, context, tree));
         }

@@ -179,8 +179,7 @@ double recInstructions(const srb::SRB::MethodRecord& m, int depth) {
 double runInterpreter(srb::Processor& p, core::Shape& shape, const srb::SRB::MethodRecord& m, double arg) {
     shape.pendingArgs.clear();
     shape.pendingArgs.pushFloat(arg);
-    p.run(&shape, &m, nullptr, 1);
-    if (p.error != 0 || p.operandStack.floats.empty())
+    if (p.run(&shape, &m, nullptr, 1).failed() || p.operandStack.floats.empty())
         throw std::runtime_error("interpreter run failed");
     return p.operandStack.floats.back();
 }

@@ -255,13 +255,15 @@ void BM_SplitProcessor(benchmark::State& state) {
     }
     srb::Processor p(context, false, false);
     core::Shape shape(*context->initialShape);
+    std::int32_t error = 0;
     const auto runOnce = [&] {
-        p.run(&shape, lot, nullptr, 1);
-        return p.error == 0 ? p.successorShapes.size() : 0;
+        const srb::RunOutput out = p.run(&shape, lot, nullptr, 1);
+        error = out.error;
+        return out.error == 0 ? out.successors.size() : 0;
     };
     if (const std::size_t n = runOnce(); n != static_cast<std::size_t>(LEAVES)) {
         const std::string message = "unexpected leaf count " + std::to_string(n) + " (error " +
-                                    std::to_string(p.error) + ")";
+                                    std::to_string(error) + ")";
         state.SkipWithError(message.c_str());
         return;
     }

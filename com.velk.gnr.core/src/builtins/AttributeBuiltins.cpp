@@ -517,10 +517,10 @@ void nil(Processor& p) {
     core::Shape& current = currentShape(p);
     auto child = std::make_unique<core::Shape>(current, true);
     child->ruleIndex = 0;
-    p.successorShapes.push_back(std::move(child));
+    p.out().successors.push_back(std::move(child));
     if (core::SRTracker* tracker = p.tracker(); tracker != nullptr && tracker->current != nullptr) {
         tracker->current->closed = 1;
-        tracker->setIndex(p.successorShapes.size() - 1, 0);
+        tracker->setIndex(p.out().successors.size() - 1, 0);
     }
 }
 
@@ -597,7 +597,7 @@ void Processor::recordAttributeRead(std::int32_t registryIndex) {
     if (!attributeAccess)
         return;
     if (derivationRunFlag == 1)
-        attributeAccess->readSet.insert(registryIndex);
+        mOut.readAttributes.insert(registryIndex);
     else if (derivationRunFlag == 0 && !attributeAccess->frames.empty())
         attributeAccess->frames.back().reads.push_back(registryIndex);
 }

@@ -10,15 +10,15 @@ namespace {
 // Each appends (key, value) to the processor's report list of the value's type, keeping the
 // popped handles themselves.
 void reportBool(Processor& p, const GC::RuleString& key, bool value) {
-    p.boolReports.emplace_back(key, value);
+    p.out().record.boolReports.emplace_back(key, value);
 }
 
 void reportString(Processor& p, const GC::RuleString& key, const GC::RuleString& value) {
-    p.stringReports.emplace_back(key, value);
+    p.out().record.stringReports.emplace_back(key, value);
 }
 
 void reportFloat(Processor& p, const GC::RuleString& key, double value) {
-    p.floatReports.emplace_back(key, value);
+    p.out().record.floatReports.emplace_back(key, value);
 }
 
 } // namespace

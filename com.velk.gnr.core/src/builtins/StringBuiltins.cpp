@@ -53,8 +53,8 @@ double stringNumber(const RuleString& s) {
 // --- print ---
 
 void appendPrinted(Processor& p, const std::wstring& text) {
-    p.printOutput += text;
-    p.printOutput += L'\n';
+    p.out().record.print += text;
+    p.out().record.print += L'\n';
 }
 
 // --- splitString ---

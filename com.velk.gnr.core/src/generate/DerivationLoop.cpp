@@ -4,8 +4,6 @@
 #include "generate/GenerateShapeTree.h"
 #include "generate/ShapeTree.h"
 #include "interpreter/Processor.h"
-#include "localedits/AccessLocations.h"
-#include "localedits/SRTracker.h"
 
 #include "gnrx/LogFormatter.h"
 #include "gnrx/SRLError.h"
@@ -92,114 +90,60 @@ void handOut(Shape* shape, std::deque<ProcRunCmd*>& freeCommands, std::vector<Th
     batch.push_back(command);
 }
 
-bool trackerHasRecords(const SRTracker& tracker) {
-    if (!tracker.successorEntries.empty() || !tracker.detached.empty())
-        return true;
-    const SRTracker::Node* root = tracker.root.get();
-    return root != nullptr && (!root->children.empty() || !root->records.empty());
-}
-
 // Merges one finished run into the tree (the result of the run on m).
-void mergeRun(ShapeTree& tree, srb::Processor& p, Shape* m) {
-    if (p.error != 0) {
+void mergeRun(ShapeTree& tree, const srb::Processor& p, srb::RunOutput& out, Shape* m) {
+    if (out.failed()) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "ShapeTree::generate() : Processor.run() failed.");
         std::wostringstream dump;
-        p.dump(dump);
+        p.dump(dump, out);
         gnrx::LogFormatter(gnr::LOG_ERROR, "SPU Dump:\n%s") % (dump.str() + L"\n");
-        ShapeTree::ErrorList errors = std::move(p.srlErrors);
-        p.srlErrors.clear();
+        ShapeTree::ErrorList errors = std::move(out.record.srlErrors);
         errors.push_back(std::make_shared<gnrx::SRLError>(
             0, m->ruleIndex, -1,
-            L"Generation failed: '" + p.errorMessage + L"'. Adding shape to leaves. Error code: " +
-                std::to_wstring(p.error) + L"."));
+            L"Generation failed: '" + out.errorMessage + L"'. Adding shape to leaves. Error code: " +
+                std::to_wstring(out.error) + L"."));
         tree.setSRLErrors(m->id, std::move(errors));
         m->treeState = 2;
         tree.leafShapes.push_back(m);
         return;
     }
-    if (p.unknownRule) {
+    if (out.unknownRule) {
         m->treeState = 2;
         tree.leafShapes.push_back(m);
         return;
     }
-    if (p.successorShapes.empty()) {
-        if (!p.shapeStack.empty()) {
-            srb::Processor::ShapeEntry& top = p.shapeStack.back();
-            Shape* child = top.get();
-            const bool owned = top.get_deleter().owned;
-            if (!owned)
-                child = new Shape(*top);
-            try {
-                tree.addShape(m, child);
-            } catch (...) {
-                if (!owned)
-                    delete child;
-                throw;
-            }
-            if (owned)
-                top.release();
-            p.shapeStack.pop_back();
+    if (out.successors.empty()) {
+        if (out.result) {
+            Shape* child = tree.addShape(m, std::move(out.result));
             child->treeState = 2;
             tree.leafShapes.push_back(child);
         }
     } else {
-        for (auto& successor : p.successorShapes) {
-            tree.addShape(m, successor.get());
-            tree.pushPending(successor.release());
-        }
-        p.successorShapes.clear();
+        for (auto& successor : out.successors)
+            tree.pushPending(tree.addShape(m, std::move(successor)));
     }
     m->treeState = 0;
-    for (auto& [label, shapes] : p.occluderShapes) {
+    for (auto& [label, shapes] : out.occluders) {
         for (auto& occluder : shapes) {
             occluder->parent = m;
-            tree.setIdAndAddToMap(occluder.get());
-            tree.occluderShapes.push_back(occluder.release());
+            Shape* kept = tree.setIdAndAddToMap(std::move(occluder));
+            tree.occluderShapes.push_back(kept);
             if (label && !label->empty())
-                tree.occluderLabels[tree.occluderShapes.back()->id] = label;
+                tree.occluderLabels[kept->id] = label;
         }
     }
-    p.occluderShapes.clear();
-    if (p.hasIntraOcclusionQuery) {
+    if (out.intraOcclusionQuery)
         tree.intraOcclusionQueryIds.insert(m->id);
-        p.hasIntraOcclusionQuery = false;
-    }
-    if (p.trackerPtr && trackerHasRecords(*p.trackerPtr)) {
-        if (SRTracker& t = *p.trackerPtr; t.keepData) {
-            // A run without successors still records where its single result stands.
-            if (t.successorEntries.empty())
-                t.successorEntries.push_back(SRTracker::SuccessorEntry{0, -1, t.current});
-            t.assignSuccessorIndices();
-            auto data = std::make_shared<SRData>();
-            collectAccessLocations(t.root.get(), *data, {0});
-            tree.setAccessRecord(m->id, std::move(data));
-        }
-        p.trackerPtr->clear();
-    }
-    if (p.attributeAccess)
-        tree.readAttributes.insert(p.attributeAccess->readSet.begin(), p.attributeAccess->readSet.end());
-    if (p.shapeStack.size() > 1) {
+    tree.readAttributes.insert(out.readAttributes.begin(), out.readAttributes.end());
+    if (out.shapesLeft > 1) {
         const std::wstring name = getRuleName(*tree.derivationContext->ruleFile, *m);
         throw util::RuntimeErrorST(L"Shape stack not empty after execution of rule '" + name +
-                                   L"', still contains " + std::to_wstring(p.shapeStack.size()) + L" elements!");
+                                   L"', still contains " + std::to_wstring(out.shapesLeft) + L" elements!");
     }
-    // The lists move into the tree: the processor's next run would clear them, and moving spares
-    // the shared key handles two reference-count changes each (contended across workers).
-    if (!p.srlErrors.empty())
-        tree.setSRLErrors(m->id, std::move(p.srlErrors));
-    if (!p.printOutput.empty())
-        tree.setPrint(m->id, std::move(p.printOutput));
-    if (!p.boolReports.empty())
-        tree.setBoolReports(m->id, std::move(p.boolReports));
-    if (!p.floatReports.empty())
-        tree.setFloatReports(m->id, std::move(p.floatReports));
-    if (!p.stringReports.empty())
-        tree.setStringReports(m->id, std::move(p.stringReports));
-    p.srlErrors.clear();
-    p.printOutput.clear();
-    p.boolReports.clear();
-    p.floatReports.clear();
-    p.stringReports.clear();
+    // The record moves into the tree whole, sparing the shared key handles two reference-count
+    // changes each (contended across workers).
+    if (!out.record.empty())
+        tree.setRecord(m->id, std::move(out.record));
 }
 
 } // namespace
@@ -222,7 +166,7 @@ bool deriveShapeTree(const DerivationContext& context, ThreadedExecutor& executo
             auto* command = static_cast<ProcRunCmd*>(finished);
             srb::Processor& p = *command->processor;
             Shape* m = p.predecessorShape != nullptr ? p.predecessorShape : command->shape;
-            mergeRun(tree, p, m);
+            mergeRun(tree, p, command->output, m);
             if (tree.getDepth() > maxDepth) {
                 tree.setSRLErrors(m->id, {limitRecord("Maximum derivation depth reached (%d), aborting generate()!",
                                                       maxDepth)});

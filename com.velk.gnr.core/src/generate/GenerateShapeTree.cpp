@@ -21,14 +21,17 @@ ProcRunCmd::ProcRunCmd(std::unique_ptr<srb::Processor> processor) : processor(st
 ProcRunCmd::~ProcRunCmd() = default;
 
 bool ProcRunCmd::execute() {
-    if (testseams::scriptedRun != nullptr && testseams::scriptedRun(*processor, shape, threadCache))
+    if (testseams::scriptedRun != nullptr && testseams::scriptedRun(*processor, shape, threadCache, output))
         return true;
     const srb::SRB::MethodRecord* method = nullptr;
     if (shape != nullptr && processor->srb != nullptr) {
         if (const srb::SRB::CPEntry* entry = processor->srb->entry(shape->ruleIndex))
             method = entry->method();
     }
-    processor->run(shape, method, static_cast<srb::ProcRunCache*>(threadCache), 1);
+    // The merged output's successor list goes back to the processor: its storage is reused.
+    output.successors.clear();
+    processor->out().successors.swap(output.successors);
+    output = processor->run(shape, method, static_cast<srb::ProcRunCache*>(threadCache), 1);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generate/ShapeTree.h"
+#include "interpreter/RunOutput.h"
 #include "support/ThreadedExecutor.h"
 
 #include "util/Matrix.h"
@@ -25,7 +26,8 @@ namespace core {
 class DerivationContext;
 
 // One interpreter command of a derivation: runs its Processor on its shape (null while free)
-// with the rule method of the shape's rule index and the thread cache it was given.
+// with the rule method of the shape's rule index and the thread cache it was given; the run's
+// output waits in `output` until the derivation loop merges it.
 class ProcRunCmd : public util::ThreadedExecutor::Command {
 public:
     explicit ProcRunCmd(std::unique_ptr<srb::Processor> processor);
@@ -35,6 +37,7 @@ public:
 
     std::unique_ptr<srb::Processor> processor;
     Shape* shape = nullptr;
+    srb::RunOutput output;
 };
 
 // The second pass's preparation of intra occlusion: builds the intra occluder over the root's
@@ -100,9 +103,10 @@ util::Matrixf getGeometryToWorldTrafo(const Shape& shape);
 } // namespace core
 
 namespace testseams {
-// Runs in place of Processor::run when it answers true (scripted runs of tests and benchmarks).
+// Runs in place of Processor::run when it answers true (scripted runs of tests and benchmarks),
+// leaving the run's output in `output`.
 GNR_TEST_SEAM bool scriptedRun(srb::Processor& processor, core::Shape* shape,
-                               util::ThreadedExecutor::ThreadCache* threadCache);
+                               util::ThreadedExecutor::ThreadCache* threadCache, srb::RunOutput& output);
 // How many commands and thread caches a work set was made with.
 GNR_TEST_SEAM void workSetMade(std::size_t commands, std::size_t threadCaches);
 } // namespace testseams

@@ -22,20 +22,20 @@ void initializeFromSRB(DerivationContext& context, bool trackReadAttributes) {
     srb::Processor processor(self, trackReadAttributes, false);
     const srb::SRB::MethodRecord* init =
         context.ruleFile ? context.ruleFile->findMethod(L"_$init", L"()V") : nullptr;
-    processor.run(context.initialShape.get(), init, nullptr, 0);
-    if (processor.error != 0) {
+    srb::RunOutput output = processor.run(context.initialShape.get(), init, nullptr, 0);
+    if (output.failed()) {
         std::wostringstream dump;
-        processor.dump(dump);
+        processor.dump(dump, output);
         gnrx::LogFormatter(gnr::LOG_ERROR, L"DerivationContext::initializeFromSRB() : initializing DC failed.\n%ls") %
             dump.str();
         throw std::runtime_error("DerivationContext::initializeFromSRB() : initializing DC failed.");
     }
-    if (const Shape* top = processor.topShape())
+    if (const Shape* top = output.result.get())
         context.initialShape->attrIndexSet = top->attrIndexSet;
-    if (!processor.printOutput.empty())
-        context.initPrintOutput = processor.printOutput;
-    if (!processor.srlErrors.empty())
-        context.initErrors = processor.srlErrors;
+    if (!output.record.print.empty())
+        context.initPrintOutput = std::move(output.record.print);
+    if (!output.record.srlErrors.empty())
+        context.initErrors = std::move(output.record.srlErrors);
     if (trackReadAttributes && processor.attributeAccess)
         context.readAttributes = std::move(processor.attributeAccess->dependencies);
 }

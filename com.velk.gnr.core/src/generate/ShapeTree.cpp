@@ -13,22 +13,7 @@ namespace core {
 
 namespace {
 
-template <typename Map> void setRecord(ShapeTree& tree, std::set<std::int32_t>& ids, Map& map, std::int32_t id,
-                                       typename Map::mapped_type record) {
-    const Shape* shape = tree.getShape(id);
-    if (shape == nullptr)
-        return;
-    map[shape] = std::move(record);
-    ids.insert(id);
-}
-
-template <typename Map> void eraseRecord(std::set<std::int32_t>& ids, Map& map, const Shape* shape, std::int32_t id) {
-    ids.erase(id);
-    if (shape != nullptr)
-        map.erase(shape);
-}
-
-std::set<std::int32_t> rekey(const std::set<std::int32_t>& ids, const std::vector<Shape*>& oldById) {
+std::set<std::int32_t> rekey(const std::set<std::int32_t>& ids, const std::vector<std::unique_ptr<Shape>>& oldById) {
     std::set<std::int32_t> result;
     for (const std::int32_t id : ids) {
         if (id > 0 && static_cast<std::size_t>(id) < oldById.size() && oldById[static_cast<std::size_t>(id)] != nullptr)
@@ -60,37 +45,34 @@ bool endsWith(std::wstring_view text, std::wstring_view end) {
 ShapeTree::ShapeTree(std::shared_ptr<DerivationContext> context) : derivationContext(std::move(context)) {
     auto copy = std::make_unique<Shape>(*derivationContext->initialShape);
     derivationContext->initialShape->pendingArgs.appendTo(copy->pendingArgs);
-    addShape(nullptr, copy.get());
-    root = copy.release();
+    root = addShape(nullptr, std::move(copy));
     pushPending(root);
 }
 
-ShapeTree::~ShapeTree() {
-    for (Shape* shape : shapesById)
-        delete shape;
-}
+ShapeTree::~ShapeTree() = default;
 
 Shape* ShapeTree::getShape(std::int32_t id) const {
     if (id <= 0 || static_cast<std::size_t>(id) >= shapesById.size())
         return nullptr;
-    return shapesById[static_cast<std::size_t>(id)];
+    return shapesById[static_cast<std::size_t>(id)].get();
 }
 
-void ShapeTree::setIdAndAddToMap(Shape* shape) {
+Shape* ShapeTree::setIdAndAddToMap(std::unique_ptr<Shape> shape) {
     // Tested before the increment, which would overflow.
     if (nextId == std::numeric_limits<std::int32_t>::max())
         throw util::RuntimeErrorST(std::string("ShapeTree::setIdAndAddToMap() : ran out of ids!"));
     const std::int32_t id = nextId;
     if (shapesById.capacity() < 128 && id < 127)
         shapesById.reserve(128);
-    shapesById.resize(static_cast<std::size_t>(id) + 1, nullptr);
-    shapesById[static_cast<std::size_t>(id)] = shape;
+    shapesById.resize(static_cast<std::size_t>(id) + 1);
     shape->id = id;
     nextId = id + 1;
+    shapesById[static_cast<std::size_t>(id)] = std::move(shape);
+    return shapesById[static_cast<std::size_t>(id)].get();
 }
 
-void ShapeTree::addShape(Shape* parent, Shape* child) {
-    setIdAndAddToMap(child);
+Shape* ShapeTree::addShape(Shape* parent, std::unique_ptr<Shape> owned) {
+    Shape* child = setIdAndAddToMap(std::move(owned));
     if (parent != nullptr) {
         child->parent = parent;
         parent->children.push_back(child);
@@ -104,6 +86,7 @@ void ShapeTree::addShape(Shape* parent, Shape* child) {
     else
         ++levelCounts[level];
     derivationWidth = std::max(derivationWidth, levelCounts[level]);
+    return child;
 }
 
 void ShapeTree::pushPending(Shape* shape) {
@@ -119,6 +102,13 @@ Shape* ShapeTree::popPending() {
     return shape;
 }
 
+void ShapeTree::destroy(Shape* shape) {
+    if (getShape(shape->id) == shape) {
+        mRecords.erase(shape->id);
+        shapesById[static_cast<std::size_t>(shape->id)].reset();
+    }
+}
+
 void ShapeTree::removeShape(Shape* shape) {
     if (shape->parent != nullptr) {
         auto& siblings = shape->parent->children;
@@ -126,43 +116,77 @@ void ShapeTree::removeShape(Shape* shape) {
         if (found != siblings.end())
             siblings.erase(found);
     }
-    if (getShape(shape->id) == shape)
-        shapesById[static_cast<std::size_t>(shape->id)] = nullptr;
-    delete shape;
+    destroy(shape);
+}
+
+const ShapeRecord* ShapeTree::record(std::int32_t id) const {
+    const auto found = mRecords.find(id);
+    return found != mRecords.end() ? &found->second : nullptr;
+}
+
+ShapeRecord* ShapeTree::editRecord(std::int32_t id) {
+    return getShape(id) != nullptr ? &mRecords[id] : nullptr;
+}
+
+void ShapeTree::pruneRecord(std::int32_t id) {
+    const auto found = mRecords.find(id);
+    if (found != mRecords.end() && found->second.empty())
+        mRecords.erase(found);
+}
+
+void ShapeTree::setRecord(std::int32_t id, ShapeRecord record) {
+    if (getShape(id) == nullptr)
+        return;
+    if (record.empty())
+        mRecords.erase(id);
+    else
+        mRecords.insert_or_assign(id, std::move(record));
 }
 
 void ShapeTree::setSRLErrors(std::int32_t id, ErrorList errors) {
-    setRecord(*this, srlErrorIds, srlErrors, id, std::move(errors));
+    if (ShapeRecord* kept = editRecord(id)) {
+        kept->srlErrors = std::move(errors);
+        pruneRecord(id);
+    }
 }
 
 void ShapeTree::setPrint(std::int32_t id, std::wstring print) {
-    setRecord(*this, printIds, prints, id, std::move(print));
+    if (ShapeRecord* kept = editRecord(id)) {
+        kept->print = std::move(print);
+        pruneRecord(id);
+    }
 }
 
 void ShapeTree::setBoolReports(std::int32_t id, BoolReports reports) {
-    setRecord(*this, boolReportIds, boolReports, id, std::move(reports));
+    if (ShapeRecord* kept = editRecord(id)) {
+        kept->boolReports = std::move(reports);
+        pruneRecord(id);
+    }
 }
 
 void ShapeTree::setFloatReports(std::int32_t id, FloatReports reports) {
-    setRecord(*this, floatReportIds, floatReports, id, std::move(reports));
+    if (ShapeRecord* kept = editRecord(id)) {
+        kept->floatReports = std::move(reports);
+        pruneRecord(id);
+    }
 }
 
 void ShapeTree::setStringReports(std::int32_t id, StringReports reports) {
-    setRecord(*this, stringReportIds, stringReports, id, std::move(reports));
+    if (ShapeRecord* kept = editRecord(id)) {
+        kept->stringReports = std::move(reports);
+        pruneRecord(id);
+    }
 }
 
 void ShapeTree::setAccessRecord(std::int32_t id, std::shared_ptr<const SRData> record) {
-    setRecord(*this, accessRecordIds, accessRecords, id, std::move(record));
+    if (ShapeRecord* kept = editRecord(id)) {
+        kept->accessRecord = std::move(record);
+        pruneRecord(id);
+    }
 }
 
 void ShapeTree::clearShapeRecords(std::int32_t id) {
-    const Shape* shape = getShape(id);
-    eraseRecord(boolReportIds, boolReports, shape, id);
-    eraseRecord(floatReportIds, floatReports, shape, id);
-    eraseRecord(stringReportIds, stringReports, shape, id);
-    eraseRecord(srlErrorIds, srlErrors, shape, id);
-    eraseRecord(printIds, prints, shape, id);
-    eraseRecord(accessRecordIds, accessRecords, shape, id);
+    mRecords.erase(id);
 }
 
 void ShapeTree::removeSubtreeShapes(const std::vector<Shape*>& shapes) {
@@ -177,9 +201,7 @@ void ShapeTree::removeSubtreeShapes(const std::vector<Shape*>& shapes) {
         occluderParents.erase(shape);
         if (shape->depth >= 0 && static_cast<std::size_t>(shape->depth) < levelCounts.size())
             --levelCounts[static_cast<std::size_t>(shape->depth)];
-        if (getShape(shape->id) == shape)
-            shapesById[static_cast<std::size_t>(shape->id)] = nullptr;
-        delete shape;
+        destroy(shape);
     }
     std::vector<Shape*> kept;
     kept.reserve(occluderShapes.size());
@@ -189,9 +211,7 @@ void ShapeTree::removeSubtreeShapes(const std::vector<Shape*>& shapes) {
             continue;
         }
         occluderLabels.erase(occluder->id);
-        if (getShape(occluder->id) == occluder)
-            shapesById[static_cast<std::size_t>(occluder->id)] = nullptr;
-        delete occluder;
+        destroy(occluder);
     }
     occluderShapes = std::move(kept);
     leafShapes.assign(leaves.begin(), leaves.end());
@@ -207,9 +227,7 @@ void ShapeTree::removeOccluderShapesOf(std::int32_t id) {
             continue;
         }
         occluderLabels.erase(occluder->id);
-        if (getShape(occluder->id) == occluder)
-            shapesById[static_cast<std::size_t>(occluder->id)] = nullptr;
-        delete occluder;
+        destroy(occluder);
     }
     occluderShapes = std::move(kept);
     intraOcclusionQueryIds.erase(id);
@@ -241,12 +259,13 @@ void ShapeTree::finalize() {
     for (std::size_t i = rootId; i < order.size(); ++i)
         order[i]->id = static_cast<std::int32_t>(i);
 
-    srlErrorIds = rekey(srlErrorIds, shapesById);
-    printIds = rekey(printIds, shapesById);
-    boolReportIds = rekey(boolReportIds, shapesById);
-    floatReportIds = rekey(floatReportIds, shapesById);
-    stringReportIds = rekey(stringReportIds, shapesById);
-    accessRecordIds = rekey(accessRecordIds, shapesById);
+    // shapesById still holds the old ids; each shape now carries its new one.
+    Records records;
+    for (auto& [id, record] : mRecords) {
+        if (const Shape* shape = getShape(id))
+            records.emplace_hint(records.end(), shape->id, std::move(record));
+    }
+    mRecords = std::move(records);
     intraOcclusionQueryIds = rekey(intraOcclusionQueryIds, shapesById);
     std::unordered_map<std::int32_t, std::shared_ptr<const std::wstring>> labels;
     for (auto& [id, label] : occluderLabels) {
@@ -254,7 +273,16 @@ void ShapeTree::finalize() {
             labels.emplace(shape->id, std::move(label));
     }
     occluderLabels = std::move(labels);
-    shapesById = std::move(order);
+    std::vector<std::unique_ptr<Shape>> byId(order.size());
+    for (auto& owned : shapesById) {
+        if (owned == nullptr)
+            continue;
+        const auto id = static_cast<std::size_t>(owned->id);
+        if (id < order.size() && order[id] == owned.get())
+            byId[id] = std::move(owned);
+    }
+    // Shapes the walk did not reach are no longer part of the tree.
+    shapesById = std::move(byId);
 }
 
 std::wstring getRuleNameWithStyle(const srb::SRB& srb, const Shape& shape) {

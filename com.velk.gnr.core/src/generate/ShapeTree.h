@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interpreter/ShapeRecord.h"
 #include "support/ThreadedExecutor.h"
 #include "rulefile/SRB.h"
 #include "shape/Shape.h"
@@ -41,14 +42,16 @@ public:
 };
 
 // The derivation tree of one initial shape with what the rules emitted per shape. Grown by the
-// derivation loop on one thread, finalized once, then read-only.
+// derivation loop on one thread, finalized once, then read-only. The tree owns its shapes (the
+// id table holds them); every other list of shapes only points into it.
 class ShapeTree {
 public:
-    using ErrorList = std::vector<std::shared_ptr<gnrx::SRLError>>;
-    using Key = std::shared_ptr<const std::wstring>;
-    using BoolReports = std::vector<std::pair<Key, bool>>;
-    using FloatReports = std::vector<std::pair<Key, double>>;
-    using StringReports = std::vector<std::pair<Key, std::shared_ptr<const std::wstring>>>;
+    using ErrorList = ShapeRecord::ErrorList;
+    using Key = ShapeRecord::Key;
+    using BoolReports = ShapeRecord::BoolReports;
+    using FloatReports = ShapeRecord::FloatReports;
+    using StringReports = ShapeRecord::StringReports;
+    using Records = std::map<std::int32_t, ShapeRecord>;
 
     // The root is a copy of the context's initial shape (its seed kept), id 1, level 0, pending.
     explicit ShapeTree(std::shared_ptr<DerivationContext> context);
@@ -56,25 +59,31 @@ public:
     ShapeTree& operator=(const ShapeTree&) = delete;
     ~ShapeTree();
 
-    // Gives the shape the next id and stores it under it. Throws util::RuntimeErrorST when the
-    // ids are exhausted (nothing changes then).
-    void setIdAndAddToMap(Shape* shape);
+    // Gives the shape the next id and stores it under it; returns it. Throws util::RuntimeErrorST
+    // when the ids are exhausted (the shape is destroyed, the tree unchanged).
+    Shape* setIdAndAddToMap(std::unique_ptr<Shape> shape);
     // Takes the child into the tree, below the parent (null: as root), and counts its level.
-    void addShape(Shape* parent, Shape* child);
+    Shape* addShape(Shape* parent, std::unique_ptr<Shape> child);
     void pushPending(Shape* shape);
     // The front of the pending queue, null when empty.
     Shape* popPending();
-    // Unlinks the shape from its parent, clears its id entry and destroys it.
+    // Unlinks the shape from its parent, clears its id entry and record and destroys it.
     void removeShape(Shape* shape);
 
-    // Each replaces the shape's whole record of its kind and records the id.
+    // What the rules emitted for the shape with the id, null when nothing (or no such shape).
+    const ShapeRecord* record(std::int32_t id) const;
+    // The records by ascending id, each non-empty.
+    const Records& records() const { return mRecords; }
+    // Replaces the shape's whole record (ignored for an id that names no shape).
+    void setRecord(std::int32_t id, ShapeRecord record);
+    // Each replaces the shape's list of its kind in its record.
     void setSRLErrors(std::int32_t id, ErrorList errors);
     void setPrint(std::int32_t id, std::wstring print);
     void setBoolReports(std::int32_t id, BoolReports reports);
     void setFloatReports(std::int32_t id, FloatReports reports);
     void setStringReports(std::int32_t id, StringReports reports);
     void setAccessRecord(std::int32_t id, std::shared_ptr<const SRData> record);
-    // Erases the shape's records of the six kinds.
+    // Erases the shape's record.
     void clearShapeRecords(std::int32_t id);
 
     // Destroys the listed shapes (whole subtrees below re-derived shapes) with their records and
@@ -83,7 +92,7 @@ public:
     void removeOccluderShapesOf(std::int32_t id);
     // Keeps only the querying ids that have no querying ancestor.
     void reduceIntraOcclusionQueries();
-    // Renumbers breadth first (occluder shapes last) and re-keys the id sets and labels.
+    // Renumbers breadth first (occluder shapes last) and re-keys the records, id sets and labels.
     void finalize();
     std::int32_t getDepth() const { return static_cast<std::int32_t>(levelCounts.size()); }
 
@@ -108,24 +117,23 @@ public:
     std::list<Shape*> leafShapes;
     std::vector<Shape*> occluderShapes;
     std::unordered_map<std::int32_t, std::shared_ptr<const std::wstring>> occluderLabels;
-    std::vector<Shape*> shapesById;
+    // The shapes by id, owned (null for entry 0 and removed ids).
+    std::vector<std::unique_ptr<Shape>> shapesById;
     std::set<std::int32_t> intraOcclusionQueryIds;
     std::vector<std::int32_t> levelCounts;
     std::int32_t derivationWidth = 0;
-    std::set<std::int32_t> srlErrorIds;
-    std::map<const Shape*, ErrorList> srlErrors;
-    std::set<std::int32_t> printIds;
-    std::map<const Shape*, std::wstring> prints;
-    std::set<std::int32_t> boolReportIds;
-    std::map<const Shape*, BoolReports> boolReports;
-    std::set<std::int32_t> floatReportIds;
-    std::map<const Shape*, FloatReports> floatReports;
-    std::set<std::int32_t> stringReportIds;
-    std::map<const Shape*, StringReports> stringReports;
-    std::set<std::int32_t> accessRecordIds;
-    std::map<const Shape*, std::shared_ptr<const SRData>> accessRecords;
     std::unordered_set<std::int32_t> readAttributes;
     std::shared_ptr<DerivationContext> derivationContext;
+
+private:
+    // The shape's record to edit, null for an id that names no shape.
+    ShapeRecord* editRecord(std::int32_t id);
+    // Drops the shape's record when it holds nothing.
+    void pruneRecord(std::int32_t id);
+    // Destroys the shape of its id entry (or the shape itself when the entry holds another).
+    void destroy(Shape* shape);
+
+    Records mRecords;
 };
 
 // Rule names of a shape's rule method (rule index 0 or less: empty).

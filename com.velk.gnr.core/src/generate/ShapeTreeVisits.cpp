@@ -53,15 +53,14 @@ void ShapeTree::visitSelectedShapes(const std::vector<std::int32_t>& ids, Collec
             continue;
         if (id < 0 || static_cast<std::size_t>(id) >= shapesById.size() || shapesById[static_cast<std::size_t>(id)] == nullptr)
             throw util::RuntimeErrorST("ShapeTree::visitSelectedShapes : illegal id " + std::to_string(id));
-        visitor.visit(shapesById[static_cast<std::size_t>(id)]);
+        visitor.visit(shapesById[static_cast<std::size_t>(id)].get());
     }
 }
 
 void ShapeTree::visitShapesWithReports(ShapeVisitor& visitor) const {
-    std::set<std::int32_t> ids(boolReportIds);
-    ids.insert(floatReportIds.begin(), floatReportIds.end());
-    ids.insert(stringReportIds.begin(), stringReportIds.end());
-    for (const std::int32_t id : ids) {
+    for (const auto& [id, record] : mRecords) {
+        if (!record.hasReports())
+            continue;
         if (Shape* shape = getShape(id))
             visitor.visit(shape);
     }

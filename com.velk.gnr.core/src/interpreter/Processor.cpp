@@ -8,6 +8,7 @@
 #include "rulefile/BuiltinTable.h"
 #include "rulefile/SRLEnums.h"
 #include "shape/Shape.h"
+#include "localedits/AccessLocations.h"
 #include "localedits/SRTracker.h"
 #include "operations/OperationSupport.h"
 
@@ -71,6 +72,34 @@ std::string methodText(const SRB::MethodRecord& m) {
     return util::toOSNarrow(m.name + m.descriptor);
 }
 
+// Empties every field of the output in place: cheaper than a new one, and the successor list
+// keeps its storage (callers hand it back through out() after merging an output).
+void startOutput(RunOutput& out) {
+    out.successors.clear();
+    if (!out.occluders.empty())
+        out.occluders.clear();
+    out.intraOcclusionQuery = false;
+    out.error = 0;
+    out.errorMessage.clear();
+    out.unknownRule = false;
+    out.result.reset();
+    out.shapesLeft = 0;
+    out.record.srlErrors.clear();
+    out.record.print.clear();
+    out.record.boolReports.clear();
+    out.record.floatReports.clear();
+    out.record.stringReports.clear();
+    out.record.accessRecord.reset();
+    out.readAttributes.clear();
+}
+
+bool trackerHasRecords(const core::SRTracker& tracker) {
+    if (!tracker.successorEntries.empty() || !tracker.detached.empty())
+        return true;
+    const core::SRTracker::Node* root = tracker.root.get();
+    return root != nullptr && (!root->children.empty() || !root->records.empty());
+}
+
 const std::shared_ptr<const std::wstring>& emptyShared() {
     static const auto empty = std::make_shared<const std::wstring>();
     return empty;
@@ -129,8 +158,8 @@ Processor::~Processor() {
     trackerPtr.reset();
 }
 
-void Processor::run(core::Shape* shape, const SRB::MethodRecord* method, ProcRunCache* cache,
-                    std::int32_t derivationRun) {
+RunOutput Processor::run(core::Shape* shape, const SRB::MethodRecord* method, ProcRunCache* cache,
+                         std::int32_t derivationRun) {
     ProcRunCache* const remembered = runCache;
     if (cache != nullptr)
         runCache = cache;
@@ -138,9 +167,9 @@ void Processor::run(core::Shape* shape, const SRB::MethodRecord* method, ProcRun
     predecessorShape = shape;
     derivationRunFlag = derivationRun;
     if (method != nullptr && method->unknown) {
-        unknownRule = true;
+        mOut.unknownRule = true;
         runCache = remembered;
-        return;
+        return finishRun();
     }
     try {
         if (method == nullptr || shape == nullptr)
@@ -153,18 +182,47 @@ void Processor::run(core::Shape* shape, const SRB::MethodRecord* method, ProcRun
         execute();
     } catch (const util::RuntimeErrorST& e) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "Processor::run() failed, exception caught: '%s'") % e.what();
-        error = -1;
-        errorMessage = util::fromOSNarrow(e.what()) + L"\n" + util::fromOSNarrow(e.stackTrace());
+        mOut.error = -1;
+        mOut.errorMessage = util::fromOSNarrow(e.what()) + L"\n" + util::fromOSNarrow(e.stackTrace());
     } catch (const std::exception& e) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "Processor::run() failed, exception caught: '%s'") % e.what();
-        error = -1;
-        errorMessage = util::fromOSNarrow(e.what());
+        mOut.error = -1;
+        mOut.errorMessage = util::fromOSNarrow(e.what());
     } catch (...) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "Processor::run() failed, unknown exception caught. ");
-        error = -1;
-        errorMessage = L"unknown error";
+        mOut.error = -1;
+        mOut.errorMessage = L"unknown error";
     }
     runCache = remembered;
+    return finishRun();
+}
+
+RunOutput Processor::finishRun() {
+    if (mOut.error == 0 && !mOut.unknownRule) {
+        if (mOut.successors.empty() && !shapeStack.empty()) {
+            ShapeEntry& top = shapeStack.back();
+            if (top.get_deleter().owned)
+                mOut.result.reset(top.release());
+            else
+                mOut.result = std::make_unique<core::Shape>(*top);
+            shapeStack.pop_back();
+        }
+        mOut.shapesLeft = shapeStack.size();
+        // The tracker keeps its nodes until the next run resets it.
+        if (trackerPtr && trackerPtr->keepData && trackerHasRecords(*trackerPtr)) {
+            core::SRTracker& t = *trackerPtr;
+            // A run without successors still records where its single result stands.
+            if (t.successorEntries.empty())
+                t.successorEntries.push_back(core::SRTracker::SuccessorEntry{0, -1, t.current});
+            t.assignSuccessorIndices();
+            auto data = std::make_shared<core::SRData>();
+            core::collectAccessLocations(t.root.get(), *data, {0});
+            mOut.record.accessRecord = std::move(data);
+        }
+    }
+    RunOutput done(std::move(mOut));
+    startOutput(mOut);
+    return done;
 }
 
 void Processor::reset() {
@@ -175,23 +233,16 @@ void Processor::reset() {
     }
     predecessorShape = nullptr;
     shapeStack.clear();
-    unknownRule = false;
-    successorShapes.clear();
-    occluderShapes.clear();
-    hasIntraOcclusionQuery = false;
+    startOutput(mOut);
     if (attributeAccess)
         attributeAccess->clear();
     if (trackerPtr)
         trackerPtr->reset();
-    error = 0;
-    errorMessage.clear();
     builtinOperation = static_cast<std::uint32_t>(kNoBuiltin);
     derivationRunFlag = 1;
-    srlErrors.clear();
-    printOutput.clear();
-    boolReports.clear();
-    floatReports.clear();
-    stringReports.clear();
+    substitutedTextures = 0;
+    mNesting = 0;
+    mInstructionPc = 0;
 }
 
 void Processor::pushFrame(const SRB::MethodRecord* method) {
@@ -214,14 +265,14 @@ void Processor::popFrame() {
     frameStack.pop_back();
 }
 
-void Processor::dump(std::wostream& out) const {
+void Processor::dump(std::wostream& out, const RunOutput& output) const {
     std::size_t occluders = 0;
-    for (const auto& [key, shapes] : occluderShapes)
+    for (const auto& [key, shapes] : output.occluders)
         occluders += shapes.size();
     out << L"Processor:\n";
-    out << L"\terror :                      " << error << L"\n";
-    out << L"\tunknownRule:                 " << (unknownRule ? 1 : 0) << L"\n";
-    out << L"\thasIntraOcclusionQuery:      " << (hasIntraOcclusionQuery ? 1 : 0) << L"\n";
+    out << L"\terror :                      " << output.error << L"\n";
+    out << L"\tunknownRule:                 " << (output.unknownRule ? 1 : 0) << L"\n";
+    out << L"\thasIntraOcclusionQuery:      " << (output.intraOcclusionQuery ? 1 : 0) << L"\n";
     out << L"\toccluderShapes:              " << occluders << L"\n";
     out << L"\tframeStack:                  (" << frameStack.size() << L" entries):\n";
     for (std::size_t i = frameStack.size(); i-- > 0;) {
@@ -234,7 +285,7 @@ void Processor::dump(std::wostream& out) const {
     out << L"\tshapeStack:        " << shapeStack.size() << L"\n";
     out << L"\tderivationContext: " << static_cast<const void*>(derivationContext.get()) << L"\n";
     out << L"\tpredecessorShape:  " << static_cast<const void*>(predecessorShape) << L"\n";
-    out << L"\terror:             " << errorMessage << L"\n";
+    out << L"\terror:             " << output.errorMessage << L"\n";
     out << L"\tbuiltinOperation:  ";
     if (builtinOperation < static_cast<std::uint32_t>(kBuiltinCount))
         out << getBuiltinName(builtinOperation);
@@ -399,7 +450,7 @@ void Processor::addRecord(std::int32_t level, const std::wstring& message) {
     if (builtinOperation != static_cast<std::uint32_t>(kNoBuiltin))
         text += getBuiltinName(builtinOperation) + L"(): ";
     text += message;
-    srlErrors.push_back(std::make_shared<gnrx::SRLError>(level, methodId, pc, text));
+    mOut.record.srlErrors.push_back(std::make_shared<gnrx::SRLError>(level, methodId, pc, text));
 }
 
 void Processor::addSRLError(const std::wstring& message) {
@@ -434,10 +485,10 @@ void Processor::successorCall() {
     s.moveTopEntries(child->pendingArgs, args);
     child->ruleIndex = s.popInt();
     const std::int32_t ruleIndex = child->ruleIndex;
-    successorShapes.push_back(std::move(child));
+    mOut.successors.push_back(std::move(child));
     if (trackerPtr && trackerPtr->current != nullptr) {
         trackerPtr->current->closed = 1;
-        trackerPtr->setIndex(successorShapes.size() - 1, ruleIndex);
+        trackerPtr->setIndex(mOut.successors.size() - 1, ruleIndex);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interpreter/RunOutput.h"
 #include "values/GCArray.h"
 #include "support/ThreadedExecutor.h"
 #include "values/OperandStack.h"
@@ -84,19 +85,18 @@ struct ProcRunCache : util::ThreadedExecutor::ThreadCache {
     }
 };
 
-// Bookkeeping of attribute reads by registry index: in derivation runs the set of attributes
-// read; in the attribute initialisation, per lazily initialised attribute, what its value read.
+// Bookkeeping of attribute reads by registry index: in the attribute initialisation, per lazily
+// initialised attribute, what its value read (derivation runs record their reads in
+// RunOutput::readAttributes).
 struct AttributeAccess {
     struct Frame {
         std::wstring name;
         std::vector<std::int32_t> reads; // in reading order, repeats kept
     };
-    std::set<std::int32_t> readSet;
     std::vector<Frame> frames;
     std::map<std::int32_t, std::vector<std::int32_t>> dependencies;
 
     void clear() {
-        readSet.clear();
         frames.clear();
         dependencies.clear();
     }
@@ -119,14 +119,24 @@ public:
     // its own run cache included.
     void bind(std::shared_ptr<core::DerivationContext> context, bool trackReadAttributes, bool trackAccessLocations);
 
-    // Runs the method on the shape; the results stay in the fields. Never throws.
-    void run(core::Shape* shape, const SRB::MethodRecord* method, ProcRunCache* cache, std::int32_t derivationRun);
+    // Runs the method on the shape and returns what it emitted. Never throws.
+    RunOutput run(core::Shape* shape, const SRB::MethodRecord* method, ProcRunCache* cache, std::int32_t derivationRun);
+    // Starts a fresh output and clears the stacks, frames and everything else of the last run.
     void reset();
+    // Ends the current run: a successful run without successors gives its top shape as result,
+    // the tracker's records become the access record; returns the output and starts a fresh one.
+    RunOutput finishRun();
+    // The output of the run going on, which the built-ins fill.
+    RunOutput& out() { return mOut; }
+    const RunOutput& out() const { return mOut; }
     // Enters the method, whose arguments are on the operand stack.
     void pushFrame(const SRB::MethodRecord* method);
     // Interprets until the frame on top at the call has returned.
     void execute();
-    void dump(std::wostream& out) const;
+    // The processor's state with the failure and occlusion fields of `output` (the current output
+    // unless given).
+    void dump(std::wostream& out) const { dump(out, mOut); }
+    void dump(std::wostream& out, const RunOutput& output) const;
     std::shared_ptr<const std::wstring> getCurrentImportPath() const;
 
     // The nested call of operations: runs the method (of the entry at entryIndex) on the shape
@@ -221,22 +231,10 @@ public:
 
     std::deque<ShapeEntry> shapeStack;
     std::shared_ptr<core::DerivationContext> derivationContext;
-    bool unknownRule = false;
-    // Shape copies recorded for occlusion queries, by label (possibly empty).
-    std::unordered_map<std::shared_ptr<const std::wstring>, std::vector<std::unique_ptr<core::Shape>>> occluderShapes;
-    bool hasIntraOcclusionQuery = false;
-    std::vector<std::unique_ptr<core::Shape>> successorShapes;
-    std::int32_t error = 0;
-    std::wstring errorMessage;
     std::uint32_t builtinOperation = static_cast<std::uint32_t>(kNoBuiltin); // the built-in running
     std::int32_t derivationRunFlag = 1;
     std::unique_ptr<AttributeAccess> attributeAccess;
     std::unique_ptr<core::SRTracker> trackerPtr;
-    std::vector<std::shared_ptr<gnrx::SRLError>> srlErrors;
-    std::wstring printOutput;
-    std::vector<std::pair<std::shared_ptr<const std::wstring>, bool>> boolReports;
-    std::vector<std::pair<std::shared_ptr<const std::wstring>, double>> floatReports;
-    std::vector<std::pair<std::shared_ptr<const std::wstring>, std::shared_ptr<const std::wstring>>> stringReports;
     ProcRunCache* runCache = nullptr;
 
 private:
@@ -249,6 +247,7 @@ private:
     // Leaves the top frame, keeping it for the next call.
     void popFrame();
 
+    RunOutput mOut;
     std::unique_ptr<ProcRunCache> mOwnCache;
     std::vector<std::unique_ptr<CallFrame>> mSpareFrames; // left frames, reused by pushFrame
     std::uint32_t mNesting = 0;

@@ -46,14 +46,11 @@ gnr::Attributable::PrimitiveType primitiveOfDeclared(std::int32_t declared) {
     }
 }
 
-// The per-shape record of the tree when its id set names the shape, else the shared empty one.
-template <class Record>
-const Record& recordOf(const std::set<std::int32_t>& ids, const std::map<const Shape*, Record>& records,
-                       const Shape& shape, const Record& empty) {
-    if (ids.count(shape.id) == 0)
-        return empty;
-    const auto found = records.find(&shape);
-    return found != records.end() ? found->second : empty;
+// The field of the shape's record in the tree, else the shared empty one.
+template <class Field>
+const Field& recordOf(const ShapeTree& tree, const Shape& shape, Field ShapeRecord::*field, const Field& empty) {
+    const ShapeRecord* record = tree.record(shape.id);
+    return record != nullptr ? record->*field : empty;
 }
 
 const gnrx::Shape::SRLErrors& emptyErrors() {
@@ -314,28 +311,28 @@ const std::vector<std::shared_ptr<gnrx::TrimPlane>>& ShapeImpl::getTrimPlanes() 
 const gnrx::Shape::SRLErrors& ShapeImpl::getSRLErrors() const {
     if (!mTree)
         return mContext->initErrors;
-    return recordOf(mTree->srlErrorIds, mTree->srlErrors, *mShape, emptyErrors());
+    return recordOf(*mTree, *mShape, &ShapeRecord::srlErrors, emptyErrors());
 }
 
 const std::wstring& ShapeImpl::getSRLPrints() const {
     if (!mTree)
         return mContext->initPrintOutput;
-    return recordOf(mTree->printIds, mTree->prints, *mShape, emptyText());
+    return recordOf(*mTree, *mShape, &ShapeRecord::print, emptyText());
 }
 
 const gnrx::Shape::BoolReports& ShapeImpl::getBoolReports() const {
     static const BoolReports empty;
-    return mTree ? recordOf(mTree->boolReportIds, mTree->boolReports, *mShape, empty) : empty;
+    return mTree ? recordOf(*mTree, *mShape, &ShapeRecord::boolReports, empty) : empty;
 }
 
 const gnrx::Shape::FloatReports& ShapeImpl::getFloatReports() const {
     static const FloatReports empty;
-    return mTree ? recordOf(mTree->floatReportIds, mTree->floatReports, *mShape, empty) : empty;
+    return mTree ? recordOf(*mTree, *mShape, &ShapeRecord::floatReports, empty) : empty;
 }
 
 const gnrx::Shape::StringReports& ShapeImpl::getStringReports() const {
     static const StringReports empty;
-    return mTree ? recordOf(mTree->stringReportIds, mTree->stringReports, *mShape, empty) : empty;
+    return mTree ? recordOf(*mTree, *mShape, &ShapeRecord::stringReports, empty) : empty;
 }
 
 } // namespace core

@@ -74,8 +74,11 @@ public:
     void visit(Shape* shape) override { this->mShapes.push_back(shape); }
 
 protected:
-    void visitIds(const std::set<std::int32_t>& ids) {
-        for (const std::int32_t id : ids) {
+    // The shapes whose record has what `has` asks for, by ascending id.
+    template <class Has> void visitRecords(Has has) {
+        for (const auto& [id, record] : this->mTree->records()) {
+            if (!has(record))
+                continue;
             if (Shape* shape = this->mTree->getShape(id))
                 visit(shape);
         }
@@ -85,14 +88,14 @@ protected:
 class SRLPrintIteratorImpl final : public RecordIteratorImpl<gnrx::SRLPrintIterator> {
 public:
     explicit SRLPrintIteratorImpl(std::shared_ptr<ShapeTree> tree) : RecordIteratorImpl(std::move(tree)) {
-        visitIds(mTree->printIds);
+        visitRecords([](const ShapeRecord& record) { return !record.print.empty(); });
     }
 };
 
 class SRLErrorIteratorImpl final : public RecordIteratorImpl<gnrx::SRLErrorIterator> {
 public:
     explicit SRLErrorIteratorImpl(std::shared_ptr<ShapeTree> tree) : RecordIteratorImpl(std::move(tree)) {
-        visitIds(mTree->srlErrorIds);
+        visitRecords([](const ShapeRecord& record) { return !record.srlErrors.empty(); });
     }
 
     void getAssetErrors(std::vector<gnrx::AssetErrorPtr>& errors) const override {

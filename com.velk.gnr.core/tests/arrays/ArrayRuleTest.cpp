@@ -13,12 +13,12 @@ using srbasm::VT;
 
 namespace {
 
-std::unique_ptr<srb::Processor> runFunction(const Loaded& l, const std::string& name, const std::string& descriptor) {
-    auto p = std::make_unique<srb::Processor>(l.context, false, false);
+Ran runFunction(const Loaded& l, const std::string& name, const std::string& descriptor) {
+    Ran ran{std::make_unique<srb::Processor>(l.context, false, false), {}};
     const auto* m = l.method("Default$" + name, descriptor);
     EXPECT_NE(m, nullptr) << name;
-    p->run(l.shape(), m, nullptr, 1);
-    return p;
+    ran.output = ran.processor->run(l.shape(), m, nullptr, 1);
+    return ran;
 }
 
 template <class T> std::shared_ptr<const GC::Array<T>> topArray(const srb::Processor& p) {
@@ -144,15 +144,15 @@ TEST(ArrayRuleTest, BuiltInsChainedInARule) {
 
     const auto grow = runFunction(l, "grow", "()D");
     ASSERT_EQ(grow->error, 0) << narrow(grow->errorMessage);
-    EXPECT_EQ(grow->operandStack.floats.back(), 13);
+    EXPECT_EQ((*grow).operandStack.floats.back(), 13);
 
     const auto smallest = runFunction(l, "smallest", "()D");
     ASSERT_EQ(smallest->error, 0) << narrow(smallest->errorMessage);
-    EXPECT_EQ(smallest->operandStack.floats.back(), 10);
+    EXPECT_EQ((*smallest).operandStack.floats.back(), 10);
 
     const auto tooBig = runFunction(l, "tooBig", "()Lcom/velk/gc/FloatArray;");
     EXPECT_EQ(tooBig->error, -1);
-    EXPECT_EQ(errorText(*tooBig), L"Array size 100001 exceeds maximum size 100000");
+    EXPECT_EQ(errorText(tooBig), L"Array size 100001 exceeds maximum size 100000");
 }
 
 TEST(ArrayRuleTest, EveryArrayBuiltInRuns) {

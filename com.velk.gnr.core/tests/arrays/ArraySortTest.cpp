@@ -80,7 +80,7 @@ TEST(ArraySortTest, SortIndicesWithinRows) {
     // beyond the storage.
     EXPECT_EQ((call<kSortFloats>(p, floats({3, 1, 2, 0, 9}, 2)))->elements(), (std::vector<double>{1, 0, 3, 2, 4}));
     // The argument is taken as it comes: no float check replaces its NaNs.
-    EXPECT_TRUE(p.srlErrors.empty());
+    EXPECT_TRUE(p.out().record.srlErrors.empty());
 }
 
 TEST(ArraySortTest, SortRowIndices) {

@@ -183,7 +183,7 @@ TEST_F(AssetTest, RecordsSubstitutesAndRuleErrors) {
     EXPECT_EQ(q->getTextureAsset(L""), core::emptyTextureAsset());
     EXPECT_EQ(q->getTextureAsset(L""), q->getTextureAsset(L""));
     EXPECT_EQ(q->getTextureAsset(L"")->getWidth(), 0u);
-    EXPECT_TRUE(q->srlErrors.empty());
+    EXPECT_TRUE(q->out().record.srlErrors.empty());
     EXPECT_EQ(records().size(), 1u);
     EXPECT_EQ(q->getTextureData(L""), dynamic_cast<const core::TextureImpl&>(*core::emptyTextureAsset()).getCoreTexture());
 }
@@ -254,8 +254,8 @@ TEST_F(AssetTest, FailuresOfEachKind) {
 TEST_F(AssetTest, KeysAndProjectsAreNoFormat) {
     const auto p = processor();
     p->getTextAsset(L"%s%d%%");
-    ASSERT_EQ(p->srlErrors.size(), 1u);
-    EXPECT_EQ(bare(p->srlErrors[0]->message), L"Text file '%s%d%%' (project 'p'): error, using empty string.");
+    ASSERT_EQ(p->out().record.srlErrors.size(), 1u);
+    EXPECT_EQ(bare(p->out().record.srlErrors[0]->message), L"Text file '%s%d%%' (project 'p'): error, using empty string.");
 }
 
 TEST_F(AssetTest, FarGeometryIsCentredWhenAnOffsetIsAsked) {
@@ -313,7 +313,7 @@ TEST_F(AssetTest, ConcurrencyOneRecordAndTheWinnersContent) {
             start.arrive_and_wait();
             textures[i] = p->getTextureAsset(L"shared.png");
             texts[i] = p->getTextAsset(L"absent.txt");
-            errorCounts[i] = p->srlErrors.size();
+            errorCounts[i] = p->out().record.srlErrors.size();
         });
     }
     for (auto& t : threads)

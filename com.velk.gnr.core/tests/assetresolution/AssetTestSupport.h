@@ -234,7 +234,7 @@ protected:
 
     static std::vector<std::wstring> messages(const srb::Processor& p, std::int32_t level) {
         std::vector<std::wstring> out;
-        for (const auto& e : p.srlErrors) {
+        for (const auto& e : p.out().record.srlErrors) {
             if (e->level == level)
                 out.push_back(e->message);
         }

@@ -16,9 +16,9 @@ using assettest::AssetTest;
 using srbasm::Code;
 using srbasm::VT;
 
-std::vector<std::wstring> errorsOf(const srb::Processor& p) {
+std::vector<std::wstring> errorsOf(const interptest::Ran& p) {
     std::vector<std::wstring> out;
-    for (const auto& e : p.srlErrors) {
+    for (const auto& e : p->record.srlErrors) {
         if (e->level == 0)
             out.push_back(e->message.substr(e->message.find(L"(): ") + 4));
     }
@@ -36,9 +36,9 @@ protected:
         loaded.context->resolveMap = &map;
     }
     // Runs "tex" on the shape (the run works on a copy, its top shape) with the worker's cache.
-    std::unique_ptr<srb::Processor> runTex(const interptest::Loaded& l, core::Shape& shape) {
-        auto p = std::make_unique<srb::Processor>(l.context, false, false);
-        p->run(&shape, l.method("Default$tex", "()V"), &worker, 1);
+    interptest::Ran runTex(const interptest::Loaded& l, core::Shape& shape) {
+        interptest::Ran p{std::make_unique<srb::Processor>(l.context, false, false), {}};
+        p.output = p.processor->run(&shape, l.method("Default$tex", "()V"), &worker, 1);
         EXPECT_EQ(p->error, 0) << narrow(p->errorMessage);
         return p;
     }
@@ -58,9 +58,9 @@ TEST_F(MaterialAssetEdits, MissingTexturesLogEveryTimeAndRecordOncePerInitialSha
     core::Shape first(*loaded.shape()), second(*loaded.shape());
     const auto p1 = runTex(loaded, first);
     const auto p2 = runTex(loaded, second);
-    EXPECT_EQ(errorsOf(*p1), std::vector<std::wstring>{error});
-    EXPECT_EQ(errorsOf(*p2), std::vector<std::wstring>{error});
-    EXPECT_EQ(p1->topShape()->material, p2->topShape()->material);
+    EXPECT_EQ(errorsOf(p1), std::vector<std::wstring>{error});
+    EXPECT_EQ(errorsOf(p2), std::vector<std::wstring>{error});
+    EXPECT_EQ(p1->result.get()->material, p2->result.get()->material);
     EXPECT_EQ(assettest::decodesOf(L"ok.png"), 1);
 
     const auto records = recordsOf(loaded);
@@ -78,13 +78,13 @@ TEST_F(MaterialAssetEdits, MissingTexturesLogEveryTimeAndRecordOncePerInitialSha
     other.context->resolveMap = &map;
     core::Shape third(*other.shape());
     const auto p3 = runTex(other, third);
-    EXPECT_EQ(errorsOf(*p3), std::vector<std::wstring>{error});
+    EXPECT_EQ(errorsOf(p3), std::vector<std::wstring>{error});
     ASSERT_EQ(recordsOf(other).size(), 1u);
     EXPECT_EQ(recordsOf(other)[0]->getKey(), L"missing.png");
 
     // The colour map reads back as the substitute, the bump map as the key that was set.
     srb::Processor reader(loaded.context, false, false);
-    reader.pushShape(p1->topShape());
+    reader.pushShape(p1->result.get());
     const auto call = [&](srb::BuiltinId id) {
         const auto handler = reinterpret_cast<GC::RuleString (*)(srb::Processor&)>(srb::builtin_detail::gHandlerSlots[id]);
         return *handler(reader);

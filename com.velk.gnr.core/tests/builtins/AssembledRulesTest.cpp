@@ -29,9 +29,9 @@ RunResult runLot(const std::function<void(Code&)>& body) {
     code.ret();
     const interptest::Loaded l = interptest::load(rf);
     srb::Processor p(l.context, false, false);
-    p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
-    RunResult r{p.printOutput, p.error, interptest::errorText(p), {}};
-    for (const auto& e : p.srlErrors)
+    const srb::RunOutput out = p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
+    RunResult r{out.record.print, out.error, interptest::errorText(out), {}};
+    for (const auto& e : out.record.srlErrors)
         r.messages.push_back(e->message);
     return r;
 }

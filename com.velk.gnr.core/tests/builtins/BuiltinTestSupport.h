@@ -64,7 +64,7 @@ public:
     srb::Processor& processor() { return *mProcessor; }
     std::vector<std::wstring> messages() const {
         std::vector<std::wstring> out;
-        for (const auto& e : mProcessor->srlErrors)
+        for (const auto& e : mProcessor->out().record.srlErrors)
             out.push_back(e->message);
         return out;
     }

@@ -105,10 +105,10 @@ TEST_F(CoordinateBuiltins, ConvertAndElevationThroughTheDispatch) {
     const srb::Ref result = mProcessor->operandStack.popReference();
     const auto array = std::static_pointer_cast<const GC::FloatArray>(result.ptr);
     EXPECT_EQ(array->elements(), (std::vector<double>{4, 5, 6}));
-    ASSERT_EQ(mProcessor->srlErrors.size(), 1u);
-    EXPECT_NE(mProcessor->srlErrors[0]->message.find(L"convert(): Array has size 4>3. Ignoring values."),
+    ASSERT_EQ(mProcessor->out().record.srlErrors.size(), 1u);
+    EXPECT_NE(mProcessor->out().record.srlErrors[0]->message.find(L"convert(): Array has size 4>3. Ignoring values."),
               std::wstring::npos)
-        << builtintest::narrow(mProcessor->srlErrors[0]->message);
+        << builtintest::narrow(mProcessor->out().record.srlErrors[0]->message);
 }
 
 TEST_F(CoordinateBuiltins, TranslateAndRotateThroughTheDispatch) {

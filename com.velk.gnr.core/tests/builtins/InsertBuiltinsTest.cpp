@@ -112,12 +112,12 @@ protected:
     srb::Processor& on(Shape& shape) {
         mProcessor->shapeStack.clear();
         mProcessor->pushShape(&shape);
-        mProcessor->srlErrors.clear();
+        mProcessor->out().record.srlErrors.clear();
         return *mProcessor;
     }
     std::vector<std::wstring> messages(std::int32_t level) const {
         std::vector<std::wstring> out;
-        for (const auto& e : mProcessor->srlErrors)
+        for (const auto& e : mProcessor->out().record.srlErrors)
             if (e->level == level) {
                 const std::size_t end = e->message.find(L"(): ");
                 out.push_back(end == std::wstring::npos ? e->message : e->message.substr(end + 4));

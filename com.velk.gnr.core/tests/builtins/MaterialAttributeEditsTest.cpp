@@ -130,7 +130,7 @@ TEST_F(MaterialAttributeEdits, PairListsAsOneWrite) {
         ASSERT_EQ(got.size(), c.messages.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             // The illegal value is an error, the unknown name a warning.
-            EXPECT_EQ(p.srlErrors[i]->level, c.messages[i].rfind(L"Can not", 0) == 0 ? 0 : 1);
+            EXPECT_EQ(p.out().record.srlErrors[i]->level, c.messages[i].rfind(L"Can not", 0) == 0 ? 0 : 1);
             EXPECT_TRUE(got[i].size() >= c.messages[i].size() &&
                         got[i].compare(got[i].size() - c.messages[i].size(), std::wstring::npos, c.messages[i]) == 0)
                 << narrow(got[i]);

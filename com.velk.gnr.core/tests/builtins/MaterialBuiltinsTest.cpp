@@ -116,7 +116,7 @@ TEST_F(MaterialBuiltins, ColourTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(builtintest::narrow(c.text));
         material() = util::Material();
-        processor().srlErrors.clear();
+        processor().out().record.srlErrors.clear();
         const util::Material before = material();
         call<COLOR_TEXT>(processor(), str(c.text));
         if (c.color) {
@@ -136,7 +136,7 @@ TEST_F(MaterialBuiltins, ColourTexts) {
         const std::wstring warning = c.warning;
         EXPECT_EQ(messages(), warning.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{warning});
         if (!warning.empty()) {
-            EXPECT_EQ(processor().srlErrors[0]->level, 1);
+            EXPECT_EQ(processor().out().record.srlErrors[0]->level, 1);
         }
     }
 }
@@ -168,7 +168,7 @@ TEST_F(MaterialBuiltins, ColourValuesAreClampedAfterAWarning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in.size());
         material() = util::Material();
-        processor().srlErrors.clear();
+        processor().out().record.srlErrors.clear();
         if (c.in.size() == 3)
             call<COLOR_RGB>(processor(), c.in[0], c.in[1], c.in[2]);
         else

@@ -113,9 +113,9 @@ TEST_F(MaterialGetters, AllEightyFourRunThroughTheDispatch) {
     const interptest::Loaded l = interptest::load(rf);
     core::builtin::diffuseColor(l.shape()->material, {0, 1, 0.2});
     srb::Processor proc(l.context, false, false);
-    proc.run(l.shape(), l.method("Default$rgb", "()V"), nullptr, 1);
-    ASSERT_EQ(proc.error, 0) << builtintest::narrow(interptest::errorText(proc));
-    EXPECT_EQ(proc.printOutput, L"#00ff33\n1\n");
+    const srb::RunOutput out = proc.run(l.shape(), l.method("Default$rgb", "()V"), nullptr, 1);
+    ASSERT_EQ(out.error, 0) << builtintest::narrow(interptest::errorText(out));
+    EXPECT_EQ(out.record.print, L"#00ff33\n1\n");
 }
 
 } // namespace

@@ -27,7 +27,7 @@ TEST(MathBuiltins, DomainChecksWarnAndReturnNaN) {
     ASSERT_EQ(f.messages().size(), 1u);
     EXPECT_TRUE(endsWith(f.messages()[0], L"Invalid argument: -4.000000. Returning NaN. Argument must not be negative."))
         << narrow(f.messages()[0]);
-    EXPECT_EQ(p.srlErrors[0]->level, 1); // a warning
+    EXPECT_EQ(p.out().record.srlErrors[0]->level, 1); // a warning
 
     const double negativeZero = call<builtinId("sqrt", "(D)D")>(p, -0.0);
     EXPECT_EQ(negativeZero, 0.0);

@@ -171,7 +171,7 @@ protected:
     srb::Processor& on(Shape& shape) {
         mProcessor->shapeStack.clear();
         mProcessor->pushShape(&shape);
-        mProcessor->srlErrors.clear();
+        mProcessor->out().record.srlErrors.clear();
         return *mProcessor;
     }
     void setObjectRotation(float x, float y, float z) {
@@ -180,7 +180,7 @@ protected:
     const Matrixf& objectRotation() const { return mLoaded.context->worldRotation; }
     std::vector<std::wstring> messages(std::int32_t level) const {
         std::vector<std::wstring> out;
-        for (const auto& e : mProcessor->srlErrors)
+        for (const auto& e : mProcessor->out().record.srlErrors)
             if (e->level == level)
                 out.push_back(e->message);
         return out;
@@ -263,7 +263,7 @@ TEST_F(ShapeOperations, ScopeEntriesOnThePartsEdgeCases) {
         expectNear(shape.scopeSize, c.expectedSize, 1e-6f);
         expectNear(shape.scopeTranslation, c.expectedTranslation);
         expectNear(shape.scopeRotation, c.expectedRotation, 1e-6f);
-        EXPECT_TRUE(p.srlErrors.empty());
+        EXPECT_TRUE(p.out().record.srlErrors.empty());
         EXPECT_TRUE(p.operandStack.empty());
     }
 }
@@ -328,7 +328,7 @@ TEST_F(ShapeOperations, CenterWithAnUnknownSelectorLogsAndUsesAllAxes) {
     expectNear(shape.scopeTranslation, {1, 2, 3});
     // No rule is running: the name is empty.
     EXPECT_EQ(log.lines(gnr::LOG_WARNING), std::vector<std::wstring>{L"Rule '' : Unknown center selector."});
-    EXPECT_TRUE(p.srlErrors.empty());
+    EXPECT_TRUE(p.out().record.srlErrors.empty());
 }
 
 TEST_F(ShapeOperations, MirrorKeepsOrReversesNormalsByTheFlagCount) {
@@ -392,7 +392,7 @@ TEST_F(ShapeOperations, SetPivotRoundsAndWrapsTheCorner) {
         dispatch(p, SET_PIVOT, {Sel{c.axisMap}, c.corner});
         core::ops::setPivot(expected, c.orientation, c.workerCorner);
         expectSameState(shape, expected);
-        EXPECT_TRUE(p.srlErrors.empty());
+        EXPECT_TRUE(p.out().record.srlErrors.empty());
     }
     Shape byZero = mixed(), byMin = mixed();
     core::ops::setPivot(byZero, O::XYZ, 0);
@@ -498,7 +498,7 @@ TEST_F(ShapeOperations, AlignmentSelectorsReachTheWorkersWithTheirCodes) {
         dispatch(p, c.id, c.args);
         c.worker(expected);
         expectSameState(shape, expected);
-        EXPECT_TRUE(p.srlErrors.empty());
+        EXPECT_TRUE(p.out().record.srlErrors.empty());
     }
     // The last non-hole face differs from the first one and from the hole.
     Shape last(base), first(base);
@@ -561,7 +561,7 @@ TEST_F(ShapeOperations, ExtrudeModesByTheAxisTable) {
         std::wstring error;
         ASSERT_TRUE(core::ops::extrude(expected, 5.0f, objectRotation(), &error, mode));
         expectSameState(shape, expected);
-        EXPECT_TRUE(p.srlErrors.empty());
+        EXPECT_TRUE(p.out().record.srlErrors.empty());
     }
     // x is world$x; the float overload is face$normal with the identity frame.
     Shape x(base), worldX(base), plain(base), normal(base);
@@ -582,7 +582,7 @@ TEST_F(ShapeOperations, ExtrudeDistances) {
         dispatch(p, EXTRUDE, {0.001});
         expectSameState(shape, before);
         EXPECT_EQ(shape.geometry.get(), before.geometry.get());
-        EXPECT_TRUE(p.srlErrors.empty());
+        EXPECT_TRUE(p.out().record.srlErrors.empty());
     }
     // A lot spanning 3 m in height: flat top by 1 levels the tops at the highest vertex, by 10
     // 10 m above the lowest.
@@ -591,7 +591,7 @@ TEST_F(ShapeOperations, ExtrudeDistances) {
         Shape shape = shapeWith(meshOf({{0, 0, 0}, {0, 3, 10}, {10, 3, 10}, {10, 0, 0}}, {{0, 1, 2, 3}}));
         srb::Processor& p = on(shape);
         dispatch(p, EXTRUDE_AXIS, {Sel{7}, distance});
-        EXPECT_TRUE(p.srlErrors.empty());
+        EXPECT_TRUE(p.out().record.srlErrors.empty());
         const auto vertices = objectVertices(shape);
         float high = -1e30f;
         int atTop = 0;
@@ -607,7 +607,7 @@ TEST_F(ShapeOperations, ExtrudeDistances) {
         Shape shape = quad(2, 3);
         srb::Processor& p = on(shape);
         dispatch(p, EXTRUDE, {-2.0});
-        EXPECT_TRUE(p.srlErrors.empty());
+        EXPECT_TRUE(p.out().record.srlErrors.empty());
         // The scope's y axis turns along the extrusion; mirrored, its size is negative.
         Matrixf axes;
         Matrixf::multiply(axes, rotationOf(shape.pivotRotation), rotationOf(shape.scopeRotation));

@@ -60,11 +60,11 @@ SplitRun runLot(const std::function<void(Code&, const Method&)>& lot, bool withT
     start.code().ret();
     const interptest::Loaded l = interptest::load(rf);
     srb::Processor p(l.context, false, withTracker);
-    p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
-    SplitRun r{p.error, interptest::errorText(p), {}, {}, false};
-    for (const auto& e : p.srlErrors)
+    const srb::RunOutput out = p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
+    SplitRun r{out.error, interptest::errorText(out), {}, {}, false};
+    for (const auto& e : out.record.srlErrors)
         r.messages.push_back(e->message);
-    for (const auto& [key, value] : p.floatReports)
+    for (const auto& [key, value] : out.record.floatReports)
         r.reports[*key].push_back(value);
     r.trackerRestored = p.tracker() != nullptr && p.tracker()->current == p.tracker()->root.get();
     return r;
@@ -195,9 +195,9 @@ TEST(SplitBuiltinsTest, ASplitInsideItsOwnLeafStopsAtTheFrameLimit) {
     std::wstring text;
     runOnWorkerStack([&] {
         srb::Processor p(l.context, false, true);
-        p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
-        error = p.error;
-        text = interptest::errorText(p);
+        const srb::RunOutput out = p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
+        error = out.error;
+        text = interptest::errorText(out);
     });
     EXPECT_NE(error, 0);
     EXPECT_EQ(text, L"SPU: max function call depth of 1024 reached! Aborting.");

@@ -91,7 +91,7 @@ TEST(StringBuiltins, PrintAppendsTextAndLineFeed) {
     srb::Processor& p = f.processor();
     const auto empty = str(L"");
     EXPECT_EQ(call<builtinId("print", "(S)S")>(p, empty), empty);
-    EXPECT_EQ(p.printOutput, L"\n");
+    EXPECT_EQ(p.out().record.print, L"\n");
     EXPECT_TRUE(call<builtinId("print", "(Z)Z")>(p, true));
     EXPECT_EQ(call<builtinId("print", "(D)D")>(p, 2.5), 2.5);
     EXPECT_TRUE(std::isnan(call<builtinId("print", "(D)D")>(p, kNaN)));
@@ -99,7 +99,7 @@ TEST(StringBuiltins, PrintAppendsTextAndLineFeed) {
     EXPECT_EQ(call<builtinId("print", "(FA)FA")>(p, fa), fa);
     call<builtinId("print", "(BA)BA")>(p, GC::emptyBoolArray());
     call<builtinId("print", "(SA)SA")>(p, strings({L"a"}));
-    EXPECT_EQ(p.printOutput, L"\ntrue\n2.5\nnan\n(2)[1,2]\n(0)[]\n(1)[a]\n");
+    EXPECT_EQ(p.out().record.print, L"\ntrue\n2.5\nnan\n(2)[1,2]\n(0)[]\n(1)[a]\n");
 }
 
 class SplitString : public testing::Test {
@@ -136,7 +136,7 @@ TEST_F(SplitString, Patterns) {
     const auto failed = call<srb::builtinId("splitString", "(S,S)SA")>(f.processor(), str(L"a,b"), str(L"$["));
     EXPECT_EQ(failed->size(), 0u);
     ASSERT_EQ(f.messages().size(), 1u); // the regular-expression library's own text
-    EXPECT_EQ(f.processor().srlErrors[0]->level, 0);
+    EXPECT_EQ(f.processor().out().record.srlErrors[0]->level, 0);
 }
 
 TEST_F(SplitString, UnitsOutsideTheBMP) {
@@ -153,7 +153,7 @@ TEST(SplitStringLimit, ReportsTheSizeAndGoesOn) {
         ProcessorFixture f(map.get());
         srb::Processor& p = f.processor();
         for (const wchar_t* sep : {L",", L"", L"--", L"$[,]"}) {
-            p.srlErrors.clear();
+            p.out().record.srlErrors.clear();
             call<builtinId("splitString", "(S,S)SA")>(p, str(L"a"), str(sep));
             ASSERT_EQ(f.messages().size(), 1u) << narrow(sep);
             const std::wstring text = f.messages()[0];

@@ -71,8 +71,7 @@ protected:
 
     // A child of the root on a cube of its own, placed by the scope.
     std::shared_ptr<core::ShapeImpl> addShape(float size, util::Vector3f translation) {
-        auto* shape = new core::Shape(*tree->root, true);
-        tree->addShape(tree->root, shape);
+        core::Shape* shape = tree->addShape(tree->root, std::make_unique<core::Shape>(*tree->root, true));
         shape->geometry = cube(size);
         shape->ruleIndex = rf.entryIndex(*building);
         shape->scopeSize = {size, size, size};

@@ -38,7 +38,7 @@ double shapeRandom(srb::Processor& p) {
 }
 
 GC::RuleString printText(srb::Processor& p, const GC::RuleString& text) {
-    p.printOutput += *text + L"\n";
+    p.out().record.print += *text + L"\n";
     return text;
 }
 
@@ -152,9 +152,9 @@ TEST(DerivationConcurrency, RealDerivationOnEightWorkers) {
     ThreadedExecutor eight(8), none(0);
     const auto tree = core::generateShapeTree(eight, l.context, true, false);
     // 1 + 4 + ... + 4^5 rule shapes, 4^5 leaves of the last level.
-    EXPECT_EQ(tree->floatReportIds.size(), 1365u);
-    EXPECT_EQ(tree->printIds.size(), 1365u);
-    EXPECT_EQ(tree->stringReportIds.size(), 1024u);
+    EXPECT_EQ(gentest::idsWith(*tree, &core::ShapeRecord::floatReports).size(), 1365u);
+    EXPECT_EQ(gentest::idsWith(*tree, &core::ShapeRecord::print).size(), 1365u);
+    EXPECT_EQ(gentest::idsWith(*tree, &core::ShapeRecord::stringReports).size(), 1024u);
     EXPECT_EQ(gentest::describe(*tree), gentest::describe(*core::generateShapeTree(none, l.context, true, false)));
     EXPECT_TRUE(eight.isClear());
 }

@@ -42,19 +42,19 @@ gentest::Script treeScript(std::int32_t lot, std::int32_t a) {
         } else if (s.compIndex == 1) {
             gentest::addSuccessor(p, a, 11);
             gentest::addSuccessor(p, a, 12);
-            p.printOutput = L"A\n";
+            p.out().record.print = L"A\n";
         } else if (s.compIndex == 2) {
             gentest::addSuccessor(p, a, 21);
-            p.srlErrors.push_back(std::make_shared<gnrx::SRLError>(1, 7, 3, L"B failed"));
+            p.out().record.srlErrors.push_back(std::make_shared<gnrx::SRLError>(1, 7, 3, L"B failed"));
         } else if (s.compIndex == 11) {
-            p.srlErrors.push_back(std::make_shared<gnrx::SRLError>(0, 8, 4, L"A1 failed"));
-            p.srlErrors.push_back(std::make_shared<gnrx::SRLError>(2, 8, 5, L"A1 info"));
+            p.out().record.srlErrors.push_back(std::make_shared<gnrx::SRLError>(0, 8, 4, L"A1 failed"));
+            p.out().record.srlErrors.push_back(std::make_shared<gnrx::SRLError>(2, 8, 5, L"A1 info"));
         } else if (s.compIndex == 12) {
-            p.stringReports.emplace_back(key(L"s"), key(L"v"));
-            p.floatReports.emplace_back(key(L"f"), 1.5);
-            p.boolReports.emplace_back(key(L"b"), true);
+            p.out().record.stringReports.emplace_back(key(L"s"), key(L"v"));
+            p.out().record.floatReports.emplace_back(key(L"f"), 1.5);
+            p.out().record.boolReports.emplace_back(key(L"b"), true);
         } else if (s.compIndex == 21) {
-            p.boolReports.emplace_back(key(L"c"), false);
+            p.out().record.boolReports.emplace_back(key(L"c"), false);
         }
     };
 }

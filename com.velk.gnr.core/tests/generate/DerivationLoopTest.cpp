@@ -60,10 +60,10 @@ std::vector<std::int32_t> markers(const std::vector<core::Shape*>& shapes) {
 
 std::vector<std::wstring> messages(const core::ShapeTree& tree, const core::Shape* shape) {
     std::vector<std::wstring> out;
-    const auto found = tree.srlErrors.find(shape);
-    if (found == tree.srlErrors.end())
+    const core::ShapeRecord* record = tree.record(shape->id);
+    if (record == nullptr)
         return out;
-    for (const auto& e : found->second)
+    for (const auto& e : record->srlErrors)
         out.push_back(std::to_wstring(e->level) + L"," + std::to_wstring(e->methodId) + L"," + std::to_wstring(e->pc) +
                       L"," + e->message);
     return out;
@@ -132,11 +132,11 @@ TEST(DerivationLoopTest, ScriptedRuns) {
                 }
                 gentest::addSuccessor(p, A, 5);
                 if (s.compIndex == 0) {
-                    p.srlErrors.push_back(std::make_shared<gnrx::SRLError>(1, 5, 7, L"earlier"));
-                    p.error = -1;
-                    p.errorMessage = L"boom";
+                    p.out().record.srlErrors.push_back(std::make_shared<gnrx::SRLError>(1, 5, 7, L"earlier"));
+                    p.out().error = -1;
+                    p.out().errorMessage = L"boom";
                 } else {
-                    p.unknownRule = true;
+                    p.out().unknownRule = true;
                 }
             });
             const Result r = derive(l, workers);
@@ -168,22 +168,23 @@ TEST(DerivationLoopTest, ScriptedRuns) {
                 if (s.ruleIndex != lot)
                     return;
                 const auto key = std::make_shared<const std::wstring>(L"k");
-                p.printOutput = L"printed\n";
-                p.boolReports.emplace_back(key, true);
-                p.floatReports.emplace_back(key, 2.5);
-                p.floatReports.emplace_back(key, 3.5);
-                p.stringReports.emplace_back(key, std::make_shared<const std::wstring>(L"v"));
-                p.srlErrors.push_back(std::make_shared<gnrx::SRLError>(1, 3, 4, L"warned"));
+                p.out().record.print = L"printed\n";
+                p.out().record.boolReports.emplace_back(key, true);
+                p.out().record.floatReports.emplace_back(key, 2.5);
+                p.out().record.floatReports.emplace_back(key, 3.5);
+                p.out().record.stringReports.emplace_back(key, std::make_shared<const std::wstring>(L"v"));
+                p.out().record.srlErrors.push_back(std::make_shared<gnrx::SRLError>(1, 3, 4, L"warned"));
             });
             const Result r = derive(l, workers);
             const core::Shape* root = r.tree->root;
-            EXPECT_EQ(r.tree->prints.at(root), L"printed\n");
-            EXPECT_EQ(r.tree->floatReports.at(root).size(), 2u);
-            EXPECT_EQ(r.tree->floatReports.at(root)[1].second, 3.5);
-            EXPECT_EQ(r.tree->boolReportIds, std::set<std::int32_t>{1});
-            EXPECT_EQ(*r.tree->stringReports.at(root)[0].second, L"v");
+            const core::ShapeRecord& record = gentest::recordOf(*r.tree, root);
+            EXPECT_EQ(record.print, L"printed\n");
+            EXPECT_EQ(record.floatReports.size(), 2u);
+            EXPECT_EQ(record.floatReports[1].second, 3.5);
+            EXPECT_EQ(gentest::idsWith(*r.tree, &core::ShapeRecord::boolReports), std::set<std::int32_t>{1});
+            EXPECT_EQ(*record.stringReports[0].second, L"v");
             EXPECT_EQ(messages(*r.tree, root), std::vector<std::wstring>{L"1,3,4,warned"});
-            EXPECT_EQ(r.tree->printIds, std::set<std::int32_t>{1});
+            EXPECT_EQ(gentest::idsWith(*r.tree, &core::ShapeRecord::print), std::set<std::int32_t>{1});
         }
     }
 }
@@ -219,12 +220,12 @@ TEST(DerivationLoopTest, Limits) {
         EXPECT_FALSE(r.complete);
         if (c.successors == 1) {
             EXPECT_EQ(r.tree->getDepth(), 1025);
-            const core::Shape* last = r.tree->shapesById.back();
+            const core::Shape* last = r.tree->shapesById.back().get();
             EXPECT_EQ(last->depth, 1024);
             EXPECT_EQ(last->treeState, 0);
             EXPECT_TRUE(last->children.empty());
             EXPECT_EQ(messages(*r.tree, last->parent), std::vector<std::wstring>{c.record});
-            EXPECT_EQ(r.tree->srlErrorIds.size(), 1u);
+            EXPECT_EQ(gentest::idsWith(*r.tree, &core::ShapeRecord::srlErrors).size(), 1u);
         } else {
             // The NIL successor is removed, the other three stay childless in state 0.
             EXPECT_EQ(messages(*r.tree, r.tree->root), std::vector<std::wstring>{c.record});
@@ -317,19 +318,19 @@ TEST(DerivationLoopTest, SecondPassRederivesQueryingShapes) {
             if (s.ruleIndex == lot) {
                 gentest::addSuccessor(p, B, 0);
                 gentest::addSuccessor(p, A, 1);
-                p.occluderShapes[label(L"root")].push_back(std::make_unique<core::Shape>(s));
+                p.out().occluders[label(L"root")].push_back(std::make_unique<core::Shape>(s));
             } else if (s.ruleIndex == A) {
                 // The querying shape: its own occluder and a child with one.
                 ++runsOfQ;
                 if (occlusion.off)
                     ++offDuringQ;
-                p.hasIntraOcclusionQuery = true;
-                p.occluderShapes[label(L"q")].push_back(std::make_unique<core::Shape>(s));
+                p.out().intraOcclusionQuery = true;
+                p.out().occluders[label(L"q")].push_back(std::make_unique<core::Shape>(s));
                 gentest::addSuccessor(p, B, 2);
-                p.printOutput = L"q";
+                p.out().record.print = L"q";
             } else if (s.compIndex == 2) {
-                p.occluderShapes[label(L"d")].push_back(std::make_unique<core::Shape>(s));
-                p.hasIntraOcclusionQuery = true; // below the querying shape: reduced away
+                p.out().occluders[label(L"d")].push_back(std::make_unique<core::Shape>(s));
+                p.out().intraOcclusionQuery = true; // below the querying shape: reduced away
             }
         });
         const std::unique_ptr<core::ShapeTree> tree = core::generateShapeTree(
@@ -342,11 +343,11 @@ TEST(DerivationLoopTest, SecondPassRederivesQueryingShapes) {
         EXPECT_EQ(occlusion.calls[0], L"3 off: root ");
         EXPECT_EQ(occlusion.calls[1].substr(0, 6), L"3 on: ");
         // Finalized: root 1, B 2, A 3, A's new child 4 and its leaf; the occluders last.
-        const core::Shape* q = tree->shapesById[3];
+        const core::Shape* q = tree->shapesById[3].get();
         EXPECT_EQ(q->ruleIndex, A);
         ASSERT_EQ(q->children.size(), 1u);
         EXPECT_EQ(q->children[0]->id, 5);
-        EXPECT_EQ(tree->prints.at(q), L"q");
+        EXPECT_EQ(gentest::recordOf(*tree, q).print, L"q");
         EXPECT_EQ(tree->occluderShapes.size(), 3u);
         std::vector<std::wstring> labels;
         std::vector<std::int32_t> parents;

@@ -187,7 +187,7 @@ TEST(GenerateShapeTreeTest, NestingBoundOnAWorker) {
     ASSERT_EQ(tree->root->children.size(), 4u);
     for (const core::Shape* child : tree->root->children) {
         EXPECT_EQ(child->treeState, 2);
-        const auto& errors = tree->srlErrors.at(child);
+        const auto& errors = gentest::recordOf(*tree, child).srlErrors;
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.back()->message, L"Generation failed: 'SPU: max function call depth of 1024 reached! "
                                           L"Aborting.'. Adding shape to leaves. Error code: -1.");
@@ -205,11 +205,11 @@ TEST(GenerateShapeTreeTest, WorkerCountDoesNotChangeTheTree) {
             for (std::int32_t i = 0; i < n; ++i)
                 gentest::addSuccessor(p, s.ruleIndex, i);
             const auto key = std::make_shared<const std::wstring>(L"seed");
-            p.floatReports.emplace_back(key, static_cast<double>(s.random.seed));
+            p.out().record.floatReports.emplace_back(key, static_cast<double>(s.random.seed));
             if (n == 2)
-                p.printOutput = L"two";
+                p.out().record.print = L"two";
             if (n == 3)
-                p.srlErrors.push_back(std::make_shared<gnrx::SRLError>(1, s.ruleIndex, 0, L"three"));
+                p.out().record.srlErrors.push_back(std::make_shared<gnrx::SRLError>(1, s.ruleIndex, 0, L"three"));
         });
         util::ThreadedExecutor none(0), eight(8);
         const std::wstring one = gentest::describe(*core::generateShapeTree(none, l.context, false, false));
@@ -225,7 +225,7 @@ TEST(GenerateShapeTreeTest, WorkerCountDoesNotChangeTheTree) {
         util::ThreadedExecutor none(0), eight(8);
         const auto tree = core::generateShapeTree(none, l.context, false, false);
         EXPECT_EQ(tree->shapesById.size(), 1u + 1 + 1 + 3 + 9 + 27 + 81 + 81); // entry 0, Lot, A(4) .. A(0), leaves
-        EXPECT_EQ(tree->floatReportIds.size(), 121u);
+        EXPECT_EQ(gentest::idsWith(*tree, &core::ShapeRecord::floatReports).size(), 121u);
         const std::wstring one = gentest::describe(*tree);
         EXPECT_EQ(one, gentest::describe(*core::generateShapeTree(eight, l.context, false, false)));
     }
@@ -248,15 +248,16 @@ TEST(GenerateShapeTreeTest, ReadAttributesAndAccessLocationsReachTheTree) {
     const auto tree = core::generateShapeTree(none, l.context, true, true);
     EXPECT_FALSE(tree->readAttributes.empty());
     // Lot's run read and set h and made one successor; Next recorded nothing.
-    ASSERT_EQ(tree->accessRecords.size(), 1u);
-    const core::SRData& data = *tree->accessRecords.begin()->second;
+    const std::set<std::int32_t> tracked = gentest::idsWith(*tree, &core::ShapeRecord::accessRecord);
+    ASSERT_EQ(tracked.size(), 1u);
+    const core::SRData& data = *tree->record(*tracked.begin())->accessRecord;
     ASSERT_FALSE(data.nodes.empty());
     ASSERT_EQ(data.nodes[0].readNames.size(), 1u);
     EXPECT_EQ(*data.nodes[0].readNames[0], L"Default$h");
     EXPECT_EQ(data.successorPaths.size(), 1u);
 
     const auto untracked = core::generateShapeTree(none, l.context, false, false);
-    EXPECT_TRUE(untracked->accessRecords.empty());
+    EXPECT_TRUE(gentest::idsWith(*untracked, &core::ShapeRecord::accessRecord).empty());
     EXPECT_TRUE(untracked->readAttributes.empty());
 }
 

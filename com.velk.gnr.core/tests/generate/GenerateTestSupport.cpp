@@ -3,6 +3,8 @@
 #include "generate/DerivationLoop.h"
 #include "gnrx/SRLError.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 
 #include <atomic>
@@ -30,8 +32,8 @@ core::Shape& addSuccessor(srb::Processor& p, std::int32_t ruleIndex, std::int32_
     auto child = std::make_unique<core::Shape>(*p.topShape(), true);
     child->ruleIndex = ruleIndex;
     child->compIndex = marker;
-    p.successorShapes.push_back(std::move(child));
-    return *p.successorShapes.back();
+    p.out().successors.push_back(std::move(child));
+    return *p.out().successors.back();
 }
 
 std::size_t threadCount() {
@@ -75,32 +77,33 @@ bool WorkSet::generate(core::ShapeTree& tree) {
     return core::deriveShapeTree(*context, executor, freeCommands, threadCaches, batch, tree);
 }
 
+const core::ShapeRecord& recordOf(const core::ShapeTree& tree, const core::Shape* shape) {
+    static const core::ShapeRecord empty;
+    const core::ShapeRecord* record = shape != nullptr ? tree.record(shape->id) : nullptr;
+    EXPECT_NE(record, nullptr);
+    return record != nullptr ? *record : empty;
+}
+
 std::wstring describe(const core::ShapeTree& tree) {
     std::wostringstream out;
     for (std::size_t id = 1; id < tree.shapesById.size(); ++id) {
-        const core::Shape* s = tree.shapesById[id];
+        const core::Shape* s = tree.shapesById[id].get();
         if (s == nullptr) {
             out << id << L" -\n";
             continue;
         }
         out << s->id << L" parent " << (s->parent != nullptr ? s->parent->id : 0) << L" rule " << s->ruleIndex
             << L" state " << s->treeState << L" level " << s->depth << L" marker " << s->compIndex;
-        if (const auto e = tree.srlErrors.find(s); e != tree.srlErrors.end()) {
-            for (const auto& r : e->second)
+        if (const core::ShapeRecord* record = tree.record(s->id)) {
+            for (const auto& r : record->srlErrors)
                 out << L" error(" << r->level << L"," << r->methodId << L"," << r->pc << L"," << r->message << L")";
-        }
-        if (const auto p = tree.prints.find(s); p != tree.prints.end())
-            out << L" print(" << p->second << L")";
-        if (const auto r = tree.floatReports.find(s); r != tree.floatReports.end()) {
-            for (const auto& [k, v] : r->second)
+            if (!record->print.empty())
+                out << L" print(" << record->print << L")";
+            for (const auto& [k, v] : record->floatReports)
                 out << L" float(" << *k << L"=" << v << L")";
-        }
-        if (const auto r = tree.boolReports.find(s); r != tree.boolReports.end()) {
-            for (const auto& [k, v] : r->second)
+            for (const auto& [k, v] : record->boolReports)
                 out << L" bool(" << *k << L"=" << v << L")";
-        }
-        if (const auto r = tree.stringReports.find(s); r != tree.stringReports.end()) {
-            for (const auto& [k, v] : r->second)
+            for (const auto& [k, v] : record->stringReports)
                 out << L" string(" << *k << L"=" << *v << L")";
         }
         out << L"\n";
@@ -111,11 +114,11 @@ std::wstring describe(const core::ShapeTree& tree) {
             out << L" " << id;
         out << L"\n";
     };
-    ids(L"errors", tree.srlErrorIds);
-    ids(L"prints", tree.printIds);
-    ids(L"floats", tree.floatReportIds);
-    ids(L"bools", tree.boolReportIds);
-    ids(L"strings", tree.stringReportIds);
+    ids(L"errors", idsWith(tree, &core::ShapeRecord::srlErrors));
+    ids(L"prints", idsWith(tree, &core::ShapeRecord::print));
+    ids(L"floats", idsWith(tree, &core::ShapeRecord::floatReports));
+    ids(L"bools", idsWith(tree, &core::ShapeRecord::boolReports));
+    ids(L"strings", idsWith(tree, &core::ShapeRecord::stringReports));
     return out.str();
 }
 
@@ -123,12 +126,14 @@ std::wstring describe(const core::ShapeTree& tree) {
 
 // --- the runtime's test seams ---
 
-bool testseams::scriptedRun(srb::Processor& p, core::Shape* shape, util::ThreadedExecutor::ThreadCache*) {
+bool testseams::scriptedRun(srb::Processor& p, core::Shape* shape, util::ThreadedExecutor::ThreadCache*,
+                            srb::RunOutput& output) {
     if (!gentest::gScript)
         return false;
     p.reset();
     p.predecessorShape = shape;
     p.shapeStack.push_back(srb::Processor::ShapeEntry(new core::Shape(*shape), srb::Processor::ShapeRelease{true}));
     gentest::gScript(p, *shape);
+    output = p.finishRun();
     return true;
 }

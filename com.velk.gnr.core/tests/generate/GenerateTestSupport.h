@@ -57,4 +57,17 @@ struct WorkSet {
 // A comparable text of a finalized tree: per shape id, parent id, rule index, state and records.
 std::wstring describe(const core::ShapeTree& tree);
 
+// The ids whose record holds something in the field (ascending).
+template <class Field> std::set<std::int32_t> idsWith(const core::ShapeTree& tree, Field core::ShapeRecord::*field) {
+    std::set<std::int32_t> ids;
+    for (const auto& [id, record] : tree.records()) {
+        if (!(record.*field == Field()))
+            ids.insert(id);
+    }
+    return ids;
+}
+
+// The shape's record in the tree; fails the test (and gives an empty one) when it has none.
+const core::ShapeRecord& recordOf(const core::ShapeTree& tree, const core::Shape* shape);
+
 } // namespace gentest

@@ -33,26 +33,25 @@ TEST(ReportBuiltinsTest, AppendsInOrderKeepingTheHandles) {
     const MapPtr map = buildMap([](gnr::AttributeMapBuilder& b) { b.setInt(L"/srlenv/floatCheck", 1); });
     const Loaded l = load(rf, map.get());
     srb::Processor p(l.context, false, false);
-    p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
-    ASSERT_EQ(p.error, 0) << std::string(p.errorMessage.begin(), p.errorMessage.end());
-    EXPECT_TRUE(p.srlErrors.empty());
+    const srb::RunOutput out = p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
+    ASSERT_EQ(out.error, 0) << std::string(out.errorMessage.begin(), out.errorMessage.end());
+    EXPECT_TRUE(out.record.srlErrors.empty());
 
-    ASSERT_EQ(p.floatReports.size(), 2u);
-    EXPECT_EQ(*p.floatReports[0].first, L"area");
-    EXPECT_EQ(p.floatReports[0].second, 12.5);
-    EXPECT_TRUE(std::isnan(p.floatReports[1].second));
+    ASSERT_EQ(out.record.floatReports.size(), 2u);
+    EXPECT_EQ(*out.record.floatReports[0].first, L"area");
+    EXPECT_EQ(out.record.floatReports[0].second, 12.5);
+    EXPECT_TRUE(std::isnan(out.record.floatReports[1].second));
     // One constant, one shared key object.
-    EXPECT_EQ(p.floatReports[0].first.get(), p.floatReports[1].first.get());
-    ASSERT_EQ(p.boolReports.size(), 2u);
-    EXPECT_EQ(*p.boolReports[0].first, L"flag");
-    EXPECT_TRUE(p.boolReports[0].second);
-    EXPECT_FALSE(p.boolReports[1].second);
-    ASSERT_EQ(p.stringReports.size(), 2u);
-    EXPECT_EQ(*p.stringReports[1].second, L"value");
-    EXPECT_EQ(p.stringReports[0].second.get(), p.stringReports[1].second.get());
-    EXPECT_EQ(p.stringReports[0].first.get(), p.stringReports[1].first.get());
+    EXPECT_EQ(out.record.floatReports[0].first.get(), out.record.floatReports[1].first.get());
+    ASSERT_EQ(out.record.boolReports.size(), 2u);
+    EXPECT_EQ(*out.record.boolReports[0].first, L"flag");
+    EXPECT_TRUE(out.record.boolReports[0].second);
+    EXPECT_FALSE(out.record.boolReports[1].second);
+    ASSERT_EQ(out.record.stringReports.size(), 2u);
+    EXPECT_EQ(*out.record.stringReports[1].second, L"value");
+    EXPECT_EQ(out.record.stringReports[0].second.get(), out.record.stringReports[1].second.get());
+    EXPECT_EQ(out.record.stringReports[0].first.get(), out.record.stringReports[1].first.get());
 
     // The next run starts with empty lists.
-    p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
-    EXPECT_EQ(p.floatReports.size(), 2u);
+    EXPECT_EQ(p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1).record.floatReports.size(), 2u);
 }

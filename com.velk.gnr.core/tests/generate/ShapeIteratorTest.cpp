@@ -34,15 +34,15 @@ gentest::Script treeScript(std::int32_t lot, std::int32_t a) {
         } else if (s.compIndex == 1) {
             gentest::addSuccessor(p, a, 11);
             gentest::addSuccessor(p, a, 12);
-            p.printOutput = L"A\n";
+            p.out().record.print = L"A\n";
         } else if (s.compIndex == 2) {
             gentest::addSuccessor(p, a, 21);
-            p.srlErrors.push_back(std::make_shared<gnrx::SRLError>(1, 0, -1, L"B failed"));
+            p.out().record.srlErrors.push_back(std::make_shared<gnrx::SRLError>(1, 0, -1, L"B failed"));
         } else if (s.compIndex == 12) {
-            p.floatReports.emplace_back(key, 1.5);
-            p.stringReports.emplace_back(key, std::make_shared<const std::wstring>(L"v"));
+            p.out().record.floatReports.emplace_back(key, 1.5);
+            p.out().record.stringReports.emplace_back(key, std::make_shared<const std::wstring>(L"v"));
         } else if (s.compIndex == 21) {
-            p.boolReports.emplace_back(key, true);
+            p.out().record.boolReports.emplace_back(key, true);
         }
     };
 }
@@ -214,9 +214,7 @@ protected:
         tree = std::make_unique<core::ShapeTree>(l.context);
     }
     core::Shape* add(core::Shape* parent) {
-        auto* child = new core::Shape(*parent, true);
-        tree->addShape(parent, child);
-        return child;
+        return tree->addShape(parent, std::make_unique<core::Shape>(*parent, true));
     }
     std::vector<std::int32_t> ids(const std::vector<core::Shape*>& shapes) const {
         std::vector<std::int32_t> out;

@@ -1,6 +1,8 @@
 #include "GenerateTestSupport.h"
 
+#include "generate/ShapeVisitor.h"
 #include "gnrx/SRLError.h"
+#include "localedits/AccessLocations.h"
 #include "util/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +21,23 @@ std::vector<std::int32_t> ids(const std::vector<core::Shape*>& shapes) {
     return out;
 }
 
+std::vector<std::int32_t> ids(const std::vector<std::unique_ptr<core::Shape>>& shapes) {
+    std::vector<std::int32_t> out;
+    for (const auto& s : shapes)
+        out.push_back(s != nullptr ? s->id : 0);
+    return out;
+}
+
 core::Shape* newChild(core::ShapeTree& tree, core::Shape* parent) {
-    auto* child = new core::Shape(*parent, true);
-    tree.addShape(parent, child);
-    return child;
+    return tree.addShape(parent, std::make_unique<core::Shape>(*parent, true));
+}
+
+core::Shape* newOccluder(core::ShapeTree& tree, core::Shape* parent) {
+    auto occluder = std::make_unique<core::Shape>(*parent);
+    occluder->parent = parent;
+    core::Shape* kept = tree.setIdAndAddToMap(std::move(occluder));
+    tree.occluderShapes.push_back(kept);
+    return kept;
 }
 
 std::shared_ptr<gnrx::SRLError> error(const std::wstring& text) {
@@ -82,32 +97,32 @@ TEST(ShapeTreeTest, RecordsAndIds) {
 
     tree.setSRLErrors(a->id, {error(L"first"), error(L"second")});
     tree.setSRLErrors(a->id, {error(L"third")});
-    ASSERT_EQ(tree.srlErrors.at(a).size(), 1u);
-    EXPECT_EQ(tree.srlErrors.at(a)[0]->message, L"third");
-    EXPECT_EQ(tree.srlErrorIds, std::set<std::int32_t>{2});
+    ASSERT_NE(tree.record(a->id), nullptr);
+    ASSERT_EQ(tree.record(a->id)->srlErrors.size(), 1u);
+    EXPECT_EQ(tree.record(a->id)->srlErrors[0]->message, L"third");
+    EXPECT_EQ(tree.records().size(), 1u);
+    tree.setSRLErrors(tree.nextId, {error(L"nobody")}); // an id without a shape keeps no record
+    EXPECT_EQ(tree.records().size(), 1u);
     tree.setPrint(a->id, L"x");
     tree.setFloatReports(a->id, {{std::make_shared<const std::wstring>(L"k"), 1.5}});
     tree.intraOcclusionQueryIds.insert(a->id);
+    EXPECT_EQ(tree.record(a->id)->print, L"x");
     tree.clearShapeRecords(a->id);
-    EXPECT_TRUE(tree.srlErrors.empty());
-    EXPECT_TRUE(tree.srlErrorIds.empty());
-    EXPECT_TRUE(tree.printIds.empty());
-    EXPECT_TRUE(tree.floatReports.empty());
+    EXPECT_EQ(tree.record(a->id), nullptr);
+    EXPECT_TRUE(tree.records().empty());
     EXPECT_EQ(tree.intraOcclusionQueryIds, std::set<std::int32_t>{2}); // untouched
 
     // Exhausted ids: tested before anything changes.
     tree.nextId = std::numeric_limits<std::int32_t>::max();
-    core::Shape extra;
     const std::size_t size = tree.shapesById.size();
     try {
-        tree.addShape(tree.root, &extra);
+        tree.addShape(tree.root, std::make_unique<core::Shape>());
         ADD_FAILURE() << "no exception";
     } catch (const util::RuntimeErrorST& e) {
         EXPECT_STREQ(e.what(), "ShapeTree::setIdAndAddToMap() : ran out of ids!");
     }
     EXPECT_EQ(tree.nextId, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(tree.shapesById.size(), size);
-    EXPECT_EQ(extra.id, 0);
     EXPECT_EQ(tree.root->children.size(), 1u);
     EXPECT_EQ(tree.levelCounts, (std::vector<std::int32_t>{1, 1}));
 }
@@ -121,24 +136,21 @@ TEST(ShapeTreeTest, FinalizeNumbersBreadthFirst) {
     core::Shape* b = newChild(tree, tree.root); // 3
     // Results merged out of order: b's children and an occluder of a before a's child.
     core::Shape* b1 = newChild(tree, b); // 4
-    auto* occluder = new core::Shape(*a);
-    occluder->parent = a;
-    tree.setIdAndAddToMap(occluder); // 5
-    tree.occluderShapes.push_back(occluder);
+    core::Shape* occluder = newOccluder(tree, a); // 5
     tree.occluderLabels[5] = std::make_shared<const std::wstring>(L"label");
     core::Shape* b2 = newChild(tree, b); // 6
     core::Shape* a1 = newChild(tree, a); // 7
     tree.setPrint(a1->id, L"a1");
     tree.setPrint(b1->id, L"b1");
-    tree.setStringReports(b2->id, {});
+    tree.setStringReports(b2->id, {{std::make_shared<const std::wstring>(L"k"), nullptr}});
     tree.intraOcclusionQueryIds = {b->id, a1->id};
 
     tree.finalize();
     EXPECT_EQ(ids(tree.shapesById), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(ids({tree.root, a, b, a1, b1, b2, occluder}), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(tree.printIds, (std::set<std::int32_t>{4, 5}));
-    EXPECT_EQ(tree.prints.at(a1), L"a1");
-    EXPECT_EQ(tree.stringReportIds, std::set<std::int32_t>{6});
+    EXPECT_EQ(gentest::idsWith(tree, &core::ShapeRecord::print), (std::set<std::int32_t>{4, 5}));
+    EXPECT_EQ(tree.record(a1->id)->print, L"a1");
+    EXPECT_EQ(gentest::idsWith(tree, &core::ShapeRecord::stringReports), std::set<std::int32_t>{6});
     EXPECT_EQ(tree.intraOcclusionQueryIds, (std::set<std::int32_t>{3, 4}));
     ASSERT_EQ(tree.occluderLabels.size(), 1u);
     EXPECT_EQ(*tree.occluderLabels.at(7), L"label");
@@ -163,10 +175,7 @@ TEST(ShapeTreeTest, QueriesAndSubtreeRemoval) {
 
     // Occluders of q and of q2; leaves q3 and 5.
     auto addOccluder = [&](core::Shape* parent) {
-        auto* o = new core::Shape(*parent);
-        o->parent = parent;
-        tree.setIdAndAddToMap(o);
-        tree.occluderShapes.push_back(o);
+        core::Shape* o = newOccluder(tree, parent);
         tree.occluderLabels[o->id] = std::make_shared<const std::wstring>(L"o");
         return o;
     };
@@ -183,7 +192,7 @@ TEST(ShapeTreeTest, QueriesAndSubtreeRemoval) {
     EXPECT_EQ(tree.occluderLabels.count(11), 0u);
     EXPECT_EQ(tree.shapesById[11], nullptr);
     EXPECT_EQ(tree.shapesById[8], nullptr);
-    EXPECT_TRUE(tree.printIds.empty());
+    EXPECT_TRUE(tree.records().empty());
     EXPECT_EQ(tree.levelCounts, (std::vector<std::int32_t>{1, 2, 1, 1, 1}));
     (void)ofQ2;
 
@@ -192,6 +201,96 @@ TEST(ShapeTreeTest, QueriesAndSubtreeRemoval) {
     EXPECT_TRUE(tree.occluderLabels.empty());
     EXPECT_EQ(tree.shapesById[10], nullptr);
     EXPECT_TRUE(tree.intraOcclusionQueryIds.empty());
+}
+
+// Every kind of record stays with its shape through the renumbering of finalize, and removing
+// subtrees drops exactly the removed shapes' records.
+TEST(ShapeTreeTest, RecordsFollowTheirShapesThroughRemovalAndFinalize) {
+    srbasm::RuleFile rf;
+    addLot(rf);
+    const Loaded l = load(rf);
+    core::ShapeTree tree(l.context);
+    const auto key = std::make_shared<const std::wstring>(L"k");
+    // Made out of breadth-first order: 1 - 2 - 4 - 6 ; 1 - 3 - 5 ; 2 - 7 ; occluder 8 of 3.
+    core::Shape* a = newChild(tree, tree.root); // 2
+    core::Shape* b = newChild(tree, tree.root); // 3
+    core::Shape* a1 = newChild(tree, a);        // 4
+    core::Shape* b1 = newChild(tree, b);        // 5
+    core::Shape* a11 = newChild(tree, a1);      // 6
+    core::Shape* a2 = newChild(tree, a);        // 7
+    core::Shape* ofB = newOccluder(tree, b);    // 8
+    // Each shape's record names the shape (its marker) in every field it has.
+    std::int32_t marker = 0;
+    std::vector<core::Shape*> shapes{tree.root, a, b, a1, b1, a11, a2, ofB};
+    for (core::Shape* shape : shapes) {
+        shape->compIndex = ++marker;
+        const std::wstring text = std::to_wstring(marker);
+        core::ShapeRecord record;
+        if (marker % 2 == 0)
+            record.srlErrors.push_back(error(text));
+        if (marker % 3 != 0)
+            record.print = text;
+        record.floatReports.emplace_back(key, marker);
+        if (marker > 4)
+            record.boolReports.emplace_back(key, true);
+        if (marker % 4 == 1)
+            record.stringReports.emplace_back(key, std::make_shared<const std::wstring>(text));
+        if (marker == 5)
+            record.accessRecord = std::make_shared<core::SRData>();
+        tree.setRecord(shape->id, std::move(record));
+    }
+    ASSERT_EQ(tree.records().size(), shapes.size());
+    // The record of one marker, as the loop above made it.
+    auto check = [&](const core::Shape* shape) {
+        const std::int32_t m = shape->compIndex;
+        SCOPED_TRACE(m);
+        const core::ShapeRecord* record = tree.record(shape->id);
+        ASSERT_NE(record, nullptr);
+        const std::wstring text = std::to_wstring(m);
+        ASSERT_EQ(record->srlErrors.size(), m % 2 == 0 ? 1u : 0u);
+        if (m % 2 == 0) {
+            EXPECT_EQ(record->srlErrors[0]->message, text);
+        }
+        EXPECT_EQ(record->print, m % 3 != 0 ? text : L"");
+        ASSERT_EQ(record->floatReports.size(), 1u);
+        EXPECT_EQ(record->floatReports[0].second, m);
+        EXPECT_EQ(record->boolReports.size(), m > 4 ? 1u : 0u);
+        ASSERT_EQ(record->stringReports.size(), m % 4 == 1 ? 1u : 0u);
+        if (m % 4 == 1) {
+            EXPECT_EQ(*record->stringReports[0].second, text);
+        }
+        EXPECT_EQ(record->accessRecord != nullptr, m == 5);
+    };
+
+    // A re-derived shape's subtree goes with its records; the others keep theirs.
+    a1->children.clear();
+    tree.removeSubtreeShapes({a11});
+    a->children.erase(a->children.begin() + 1);
+    tree.removeSubtreeShapes({a2});
+    EXPECT_EQ(tree.records().size(), shapes.size() - 2);
+    EXPECT_EQ(tree.record(6), nullptr);
+    EXPECT_EQ(tree.record(7), nullptr);
+
+    tree.finalize();
+    // Breadth first: root 1, a 2, b 3, a1 4, b1 5, then the occluder 6.
+    EXPECT_EQ(ids({tree.root, a, b, a1, b1, ofB}), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+    for (const core::Shape* shape : {tree.root, a, b, a1, b1, ofB})
+        check(shape);
+    std::vector<std::int32_t> recorded;
+    for (const auto& [id, record] : tree.records())
+        recorded.push_back(id);
+    EXPECT_EQ(recorded, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+
+    // Shapes with reports: ascending ids, each once.
+    struct Collect : core::ShapeVisitor {
+        std::vector<std::int32_t> ids;
+        void visit(core::Shape* shape) override { ids.push_back(shape->id); }
+    } reports;
+    tree.visitShapesWithReports(reports);
+    EXPECT_EQ(reports.ids, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(gentest::idsWith(tree, &core::ShapeRecord::boolReports), (std::set<std::int32_t>{5, 6}));
+    EXPECT_EQ(gentest::idsWith(tree, &core::ShapeRecord::accessRecord), (std::set<std::int32_t>{5}));
+    EXPECT_EQ(gentest::idsWith(tree, &core::ShapeRecord::srlErrors), (std::set<std::int32_t>{2, 4, 6}));
 }
 
 TEST(ShapeTreeTest, RuleNames) {

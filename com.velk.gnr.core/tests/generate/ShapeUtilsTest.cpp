@@ -54,8 +54,7 @@ protected:
         heights->code().ret();
         l = load(rf);
         tree = std::make_shared<core::ShapeTree>(l.context);
-        shape = new core::Shape(*tree->root, true);
-        tree->addShape(tree->root, shape);
+        shape = tree->addShape(tree->root, std::make_unique<core::Shape>(*tree->root, true));
         shape->geometry = unitCube();
         // Unplaced: the unit scope at the origin of the initial shape's frame.
         shape->scopeSize = {1, 1, 1};

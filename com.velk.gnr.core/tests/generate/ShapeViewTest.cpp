@@ -48,8 +48,7 @@ protected:
         l = load(rf);
         tree = std::make_shared<core::ShapeTree>(l.context);
         root = tree->root;
-        child = new core::Shape(*root, true);
-        tree->addShape(root, child);
+        child = tree->addShape(root, std::make_unique<core::Shape>(*root, true));
 
         core::AttributeStore& store = l.context->attributeStore;
         core::AttributeStore::SetPtr set = root->attrIndexSet;

@@ -21,51 +21,54 @@ using srbasm::VT;
 
 namespace {
 
-std::unique_ptr<srb::Processor> runFunction(const Loaded& l, const std::string& name, const std::string& descriptor,
-                                            bool trackReads = false, bool trackLocations = false,
-                                            std::int32_t derivationRun = 1) {
-    auto p = std::make_unique<srb::Processor>(l.context, trackReads, trackLocations);
+Ran runFunction(const Loaded& l, const std::string& name, const std::string& descriptor, bool trackReads = false,
+                bool trackLocations = false, std::int32_t derivationRun = 1) {
+    Ran ran{std::make_unique<srb::Processor>(l.context, trackReads, trackLocations), {}};
     const auto* m = l.method("Default$" + name, descriptor);
     EXPECT_NE(m, nullptr) << name << descriptor;
-    p->run(l.shape(), m, nullptr, derivationRun);
-    return p;
+    ran.output = ran.processor->run(l.shape(), m, nullptr, derivationRun);
+    return ran;
 }
 
-double floatResult(const srb::Processor& p) {
-    EXPECT_EQ(p.error, 0) << errorText(p);
+double floatResult(const Ran& ran) {
+    const srb::Processor& p = *ran;
+    EXPECT_EQ(ran->error, 0) << errorText(ran);
     if (p.operandStack.tags.empty() || p.operandStack.tags.back() != srb::OperandStack::FLOAT)
         return -12345.0;
     return p.operandStack.floats.back();
 }
 
-std::int32_t intResult(const srb::Processor& p) {
-    EXPECT_EQ(p.error, 0) << errorText(p);
+std::int32_t intResult(const Ran& ran) {
+    const srb::Processor& p = *ran;
+    EXPECT_EQ(ran->error, 0) << errorText(ran);
     if (p.operandStack.tags.empty() || p.operandStack.tags.back() != srb::OperandStack::INT)
         return -12345;
     return p.operandStack.ints.back();
 }
 
-const void* refResult(const srb::Processor& p) {
-    EXPECT_EQ(p.error, 0) << errorText(p);
+const void* refResult(const Ran& ran) {
+    const srb::Processor& p = *ran;
+    EXPECT_EQ(ran->error, 0) << errorText(ran);
     if (p.operandStack.tags.empty() || p.operandStack.tags.back() != srb::OperandStack::REFERENCE)
         return nullptr;
     return p.operandStack.references.back().ptr.get();
 }
 
-std::wstring stringResult(const srb::Processor& p) {
+std::wstring stringResult(const Ran& p) {
     const auto* s = static_cast<const std::wstring*>(refResult(p));
     return s != nullptr ? *s : L"<none>";
 }
 
-std::vector<std::wstring> messages(const srb::Processor& p) {
+std::vector<std::wstring> messages(const Ran& p) {
     std::vector<std::wstring> out;
-    for (const auto& e : p.srlErrors)
+    for (const auto& e : p->record.srlErrors)
         out.push_back(e->message);
     return out;
 }
 
-core::AttributeStore::SetPtr topSet(const srb::Processor& p) {
-    return p.shapeStack.empty() ? nullptr : p.shapeStack.back()->attrIndexSet;
+// The attributes of the run's result shape.
+core::AttributeStore::SetPtr topSet(const Ran& p) {
+    return p->result ? p->result->attrIndexSet : nullptr;
 }
 
 Code& setFloat(Code& c, const char* name, double value) {
@@ -140,26 +143,26 @@ TEST(AttributeBuiltinsTest, SetThenReadBackEachType) {
     const Loaded l = load(rf);
     const auto& store = l.context->attributeStore;
 
-    EXPECT_EQ(floatResult(*runFunction(l, "f", "()D")), 2.5);
-    EXPECT_EQ(intResult(*runFunction(l, "b", "()Z")), 1);
-    EXPECT_EQ(stringResult(*runFunction(l, "s", "()Ljava/lang/String;")), L"abc");
+    EXPECT_EQ(floatResult(runFunction(l, "f", "()D")), 2.5);
+    EXPECT_EQ(intResult(runFunction(l, "b", "()Z")), 1);
+    EXPECT_EQ(stringResult(runFunction(l, "s", "()Ljava/lang/String;")), L"abc");
     {
         const auto p = runFunction(l, "fa", "()Lcom/velk/gc/FloatArray;");
-        const auto* a = static_cast<const GC::FloatArray*>(refResult(*p));
+        const auto* a = static_cast<const GC::FloatArray*>(refResult(p));
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->elements(), (std::vector<double>{1, 2, 3}));
         // The peek shares the stored array.
-        EXPECT_EQ(a, store.getFloatArrayValue(store.lookup(topSet(*p), L"Default$fa")).get());
+        EXPECT_EQ(a, store.getFloatArrayValue(store.lookup(topSet(p), L"Default$fa")).get());
     }
     {
         const auto p = runFunction(l, "ba", "()Lcom/velk/gc/BoolArray;");
-        const auto* a = static_cast<const GC::BoolArray*>(refResult(*p));
+        const auto* a = static_cast<const GC::BoolArray*>(refResult(p));
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->elements().size(), 2u);
     }
     {
         const auto p = runFunction(l, "sa", "()Lcom/velk/gc/StringArray;");
-        const auto* a = static_cast<const GC::StringArray*>(refResult(*p));
+        const auto* a = static_cast<const GC::StringArray*>(refResult(p));
         ASSERT_NE(a, nullptr);
         ASSERT_EQ(a->elements().size(), 2u);
         EXPECT_EQ(*a->elements()[1], L"y");
@@ -196,13 +199,13 @@ TEST(AttributeBuiltinsTest, PeeksOfSpecialHandles) {
         rf.function(c.name, {}, {c.ret}).code().pushFloat(c.handle).builtin(c.peek, c.sig).ret();
     const Loaded l = load(rf);
 
-    EXPECT_EQ(intResult(*runFunction(l, "boolZero", "()Z")), 0);
-    EXPECT_TRUE(std::isnan(floatResult(*runFunction(l, "floatZero", "()D"))));
-    EXPECT_TRUE(std::isnan(floatResult(*runFunction(l, "floatNaN", "()D")))); // NaN is handle 0
-    EXPECT_EQ(stringResult(*runFunction(l, "strZero", "()Ljava/lang/String;")), L"");
-    EXPECT_EQ(refResult(*runFunction(l, "baZero", "()Lcom/velk/gc/BoolArray;")), GC::emptyBoolArray().get());
-    EXPECT_EQ(refResult(*runFunction(l, "faZero", "()Lcom/velk/gc/FloatArray;")), GC::emptyFloatArray().get());
-    EXPECT_EQ(refResult(*runFunction(l, "saZero", "()Lcom/velk/gc/StringArray;")), GC::emptyStringArray().get());
+    EXPECT_EQ(intResult(runFunction(l, "boolZero", "()Z")), 0);
+    EXPECT_TRUE(std::isnan(floatResult(runFunction(l, "floatZero", "()D"))));
+    EXPECT_TRUE(std::isnan(floatResult(runFunction(l, "floatNaN", "()D")))); // NaN is handle 0
+    EXPECT_EQ(stringResult(runFunction(l, "strZero", "()Ljava/lang/String;")), L"");
+    EXPECT_EQ(refResult(runFunction(l, "baZero", "()Lcom/velk/gc/BoolArray;")), GC::emptyBoolArray().get());
+    EXPECT_EQ(refResult(runFunction(l, "faZero", "()Lcom/velk/gc/FloatArray;")), GC::emptyFloatArray().get());
+    EXPECT_EQ(refResult(runFunction(l, "saZero", "()Lcom/velk/gc/StringArray;")), GC::emptyStringArray().get());
 
     const std::vector<std::pair<std::string, std::wstring>> failing{
         {"baKeyed", L"map handles not supported for peeking bool arrays!"},
@@ -220,7 +223,7 @@ TEST(AttributeBuiltinsTest, PeeksOfSpecialHandles) {
                                               : "Lcom/velk/gc/StringArray;";
         const auto p = runFunction(l, name, descriptor);
         EXPECT_EQ(p->error, -1) << name;
-        EXPECT_EQ(errorText(*p), text) << name;
+        EXPECT_EQ(errorText(p), text) << name;
     }
 }
 
@@ -277,10 +280,10 @@ TEST(AttributeBuiltinsTest, KeyedReadNeedsTheLocalLoadBeforeTheKeyedLookup) {
     keyed.stringElements = {L"N"};
     keyed.boolKeys[1] = {{1, 0}};
 
-    EXPECT_EQ(floatResult(*runFunction(l, "keyed", "()D")), 42.0);
-    EXPECT_EQ(stringResult(*runFunction(l, "keyedStr", "()Ljava/lang/String;")), L"N");
-    EXPECT_EQ(floatResult(*runFunction(l, "keyedBool", "()D")), 10.0);
-    EXPECT_TRUE(std::isnan(floatResult(*runFunction(l, "unkeyed", "()D"))));
+    EXPECT_EQ(floatResult(runFunction(l, "keyed", "()D")), 42.0);
+    EXPECT_EQ(stringResult(runFunction(l, "keyedStr", "()Ljava/lang/String;")), L"N");
+    EXPECT_EQ(floatResult(runFunction(l, "keyedBool", "()D")), 10.0);
+    EXPECT_TRUE(std::isnan(floatResult(runFunction(l, "unkeyed", "()D"))));
 }
 
 TEST(AttributeBuiltinsTest, KeyedUseTestStopsAtTheCodeEnd) {
@@ -298,7 +301,7 @@ TEST(AttributeBuiltinsTest, KeyedUseTestStopsAtTheCodeEnd) {
     const auto p = runFunction(l, "tail", "()D");
     // The run fails on the missing return, not inside the lookup.
     EXPECT_EQ(p->error, -1);
-    EXPECT_EQ(errorText(*p).find(L"SPU: malformed code"), 0u) << errorText(*p);
+    EXPECT_EQ(errorText(p).find(L"SPU: malformed code"), 0u) << errorText(p);
 }
 
 TEST(AttributeBuiltinsTest, NameAlternatives) {
@@ -330,7 +333,7 @@ TEST(AttributeBuiltinsTest, NameAlternatives) {
             .builtin("_$peekFloat", "(D)D")
             .ret();
         const Loaded l = load(rf, attributes.get());
-        const double got = floatResult(*runFunction(l, "get", "()D"));
+        const double got = floatResult(runFunction(l, "get", "()D"));
         if (std::isnan(c.expected))
             EXPECT_TRUE(std::isnan(got)) << c.compiler << " " << c.name;
         else
@@ -380,34 +383,34 @@ TEST(AttributeBuiltinsTest, WritableAndReadOnlyShapeNames) {
     const Loaded l = load(rf);
     const auto& store = l.context->attributeStore;
 
-    EXPECT_EQ(floatResult(*runFunction(l, "scope", "()D")), static_cast<double>(static_cast<float>(1e-10)));
+    EXPECT_EQ(floatResult(runFunction(l, "scope", "()D")), static_cast<double>(static_cast<float>(1e-10)));
     {
         const auto p = runFunction(l, "seed", "()D");
-        EXPECT_EQ(floatResult(*p), 106920.0);
-        EXPECT_EQ(p->topShape()->random.seed, 106920u);
-        EXPECT_EQ(p->topShape()->random.state, 106920u);
+        EXPECT_EQ(floatResult(p), 106920.0);
+        EXPECT_EQ(p->result->random.seed, 106920u);
+        EXPECT_EQ(p->result->random.state, 106920u);
     }
     {
         const auto p = runFunction(l, "comp", "()D");
-        EXPECT_EQ(floatResult(*p), -1.0);
-        EXPECT_EQ(messages(*p), std::vector<std::wstring>{
+        EXPECT_EQ(floatResult(p), -1.0);
+        EXPECT_EQ(messages(p), std::vector<std::wstring>{
                                     L"[Method: 'Default$comp'] set(): Can not set float attribute comp.index to "
                                     L"3.000000 (read-only)"});
-        EXPECT_EQ(p->srlErrors[0]->level, 1);
+        EXPECT_EQ(p->record.srlErrors[0]->level, 1);
     }
-    EXPECT_EQ(floatResult(*runFunction(l, "pivot", "()D")), 30.0);
+    EXPECT_EQ(floatResult(runFunction(l, "pivot", "()D")), 30.0);
     {
         const auto p = runFunction(l, "trim", "()Z");
-        EXPECT_EQ(intResult(*p), 0);
+        EXPECT_EQ(intResult(p), 0);
     }
     {
         const auto p = runFunction(l, "materialBool", "()V");
-        EXPECT_EQ(errorText(*p), L"setting material attribute 'material.shininess' not implemented yet.");
+        EXPECT_EQ(errorText(p), L"setting material attribute 'material.shininess' not implemented yet.");
     }
     {
         const auto p = runFunction(l, "readOnlyString", "()Ljava/lang/String;");
-        EXPECT_EQ(stringResult(*p), L"");
-        EXPECT_EQ(messages(*p),
+        EXPECT_EQ(stringResult(p), L"");
+        EXPECT_EQ(messages(p),
                   std::vector<std::wstring>{L"[Method: 'Default$readOnlyString'] set(): Can not set string attribute "
                                             L"comp.sel to 'x' (read-only)"});
     }
@@ -430,30 +433,31 @@ TEST(AttributeBuiltinsTest, Getters) {
     rf.function("split", {}, {VT::Float}).code().builtin("split$total", "()D").ret();
     const Loaded l = load(rf);
 
-    EXPECT_EQ(stringResult(*runFunction(l, "sel", "()Ljava/lang/String;")), L"");
+    EXPECT_EQ(stringResult(runFunction(l, "sel", "()Ljava/lang/String;")), L"");
     l.shape()->compSelector = 19;
-    EXPECT_EQ(stringResult(*runFunction(l, "sel", "()Ljava/lang/String;")), L"object.front");
+    EXPECT_EQ(stringResult(runFunction(l, "sel", "()Ljava/lang/String;")), L"object.front");
 
     l.shape()->id = 77;
     {
         const auto p = runFunction(l, "uidAfterPush", "()D");
-        EXPECT_EQ(floatResult(*p), 77.0);
-        EXPECT_EQ(p->shapeStack.size(), 2u);
-        EXPECT_EQ(p->topShape()->id, 0); // the pushed copy has an id of its own
+        EXPECT_EQ(floatResult(p), 77.0);
+        EXPECT_EQ((*p).shapeStack.size(), 1u); // the pushed copy is the result, the run's entry below it
+        EXPECT_EQ(p->shapesLeft, 1u);
+        EXPECT_EQ(p->result->id, 0); // the pushed copy has an id of its own
     }
 
-    EXPECT_EQ(stringResult(*runFunction(l, "start", "()Ljava/lang/String;")), L"Lot");
+    EXPECT_EQ(stringResult(runFunction(l, "start", "()Ljava/lang/String;")), L"Lot");
     l.context->initialShape->ruleIndex = rf.entryIndex(*rf.find("Default$imp$Roof", "()V"));
-    EXPECT_EQ(stringResult(*runFunction(l, "start", "()Ljava/lang/String;")), L"imp.Roof");
-    EXPECT_EQ(stringResult(*runFunction(l, "symbol", "()Ljava/lang/String;")), L"imp.Roof");
+    EXPECT_EQ(stringResult(runFunction(l, "start", "()Ljava/lang/String;")), L"imp.Roof");
+    EXPECT_EQ(stringResult(runFunction(l, "symbol", "()Ljava/lang/String;")), L"imp.Roof");
     l.context->initialShape->ruleIndex = 0;
-    EXPECT_EQ(stringResult(*runFunction(l, "start", "()Ljava/lang/String;")), L"");
+    EXPECT_EQ(stringResult(runFunction(l, "start", "()Ljava/lang/String;")), L"");
 
-    EXPECT_EQ(stringResult(*runFunction(l, "name", "()Ljava/lang/String;")), L"shape");
+    EXPECT_EQ(stringResult(runFunction(l, "name", "()Ljava/lang/String;")), L"shape");
     l.context->worldOrigin = {1.25, 2, 3};
-    EXPECT_EQ(floatResult(*runFunction(l, "originX", "()D")), 1.25);
+    EXPECT_EQ(floatResult(runFunction(l, "originX", "()D")), 1.25);
     l.shape()->splitTotal = 4;
-    EXPECT_EQ(floatResult(*runFunction(l, "split", "()D")), 4.0);
+    EXPECT_EQ(floatResult(runFunction(l, "split", "()D")), 4.0);
     EXPECT_EQ(srb::ruleDisplayName(L"Default$imp$Roof"), L"imp.Roof");
     EXPECT_EQ(srb::ruleDisplayName(L"Roof"), L"Roof");
 }
@@ -494,10 +498,10 @@ TEST(AttributeBuiltinsTest, LazyInitialisationRecordsDependencies) {
 
     // In a derivation run reads go to the read set.
     const auto p = runFunction(l, "readA", "()D", true);
-    EXPECT_EQ(floatResult(*p), 5.0);
-    EXPECT_EQ(p->attributeAccess->readSet, (std::set<std::int32_t>{static_cast<std::int32_t>(ia)}));
-    EXPECT_TRUE(p->attributeAccess->frames.empty());
-    EXPECT_TRUE(p->attributeAccess->dependencies.empty());
+    EXPECT_EQ(floatResult(p), 5.0);
+    EXPECT_EQ(p->readAttributes, (std::set<std::int32_t>{static_cast<std::int32_t>(ia)}));
+    EXPECT_TRUE((*p).attributeAccess->frames.empty());
+    EXPECT_TRUE((*p).attributeAccess->dependencies.empty());
 }
 
 TEST(AttributeBuiltinsTest, WorkedExampleInitialisation) {
@@ -532,14 +536,14 @@ TEST(AttributeBuiltinsTest, PushPopAndNilWithoutTracker) {
     const std::uint32_t seedBefore = l.shape()->random.state;
     {
         const auto p = runFunction(l, "pushPop", "()D");
-        EXPECT_EQ(floatResult(*p), 0.0); // the change was made on the pushed copy
-        EXPECT_EQ(p->shapeStack.size(), 1u);
-        ASSERT_EQ(p->successorShapes.size(), 1u);
-        EXPECT_EQ(p->successorShapes[0]->ruleIndex, 0);
+        EXPECT_EQ(floatResult(p), 0.0); // the change was made on the pushed copy
+        EXPECT_EQ((*p).shapeStack.size(), 1u);
+        ASSERT_EQ(p->successors.size(), 1u);
+        EXPECT_EQ(p->successors[0]->ruleIndex, 0);
         // The push advanced the run shape's generator, the NIL once more.
-        EXPECT_NE(p->topShape()->random.state, seedBefore);
+        EXPECT_NE((*p).topShape()->random.state, seedBefore);
     }
-    EXPECT_EQ(errorText(*runFunction(l, "popAlone", "()V")), L"SPU: _$pop without a pushed shape, aborting.");
+    EXPECT_EQ(errorText(runFunction(l, "popAlone", "()V")), L"SPU: _$pop without a pushed shape, aborting.");
 }
 
 TEST(AttributeBuiltinsTest, PushPopAndNilWithTracker) {
@@ -547,9 +551,14 @@ TEST(AttributeBuiltinsTest, PushPopAndNilWithTracker) {
     addLot(rf);
     rf.function("nested", {}, {VT::Void}).code().builtin("_$push", "()V").nil().builtin("_$pop", "()V").nil().ret();
     const Loaded l = load(rf);
-    const auto p = runFunction(l, "nested", "()V", false, true);
-    ASSERT_EQ(p->error, 0) << errorText(*p);
-    core::SRTracker* t = p->tracker();
+    // Driven without run(): finishing a run drops the NIL entries from the tracker.
+    srb::Processor p(l.context, false, true);
+    core::Shape shape(*l.shape());
+    p.pushShape(&shape);
+    p.pushFrame(l.method("Default$nested", "()V"));
+    p.tracker()->beginRun();
+    p.execute();
+    core::SRTracker* t = p.tracker();
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->root->children.size(), 1u);
     const core::SRTracker::Node* scope = t->root->children[0];
@@ -561,7 +570,7 @@ TEST(AttributeBuiltinsTest, PushPopAndNilWithTracker) {
     EXPECT_EQ(t->successorEntries[0].ruleIndex, 0);
     EXPECT_EQ(t->successorEntries[1].node, t->root.get());
     EXPECT_EQ(t->successorEntries[1].ruleIndex, 0);
-    EXPECT_EQ(p->successorShapes.size(), 2u);
+    EXPECT_EQ(p.out().successors.size(), 2u);
 }
 
 TEST(AttributeBuiltinsTest, SetOpensTrackerNodesAndRecordsTheWrite) {
@@ -578,8 +587,8 @@ TEST(AttributeBuiltinsTest, SetOpensTrackerNodesAndRecordsTheWrite) {
     }
     const Loaded l = load(rf);
     const auto p = runFunction(l, "sets", "()V", false, true);
-    ASSERT_EQ(p->error, 0) << errorText(*p);
-    const core::SRTracker::Node* root = p->tracker()->root.get();
+    ASSERT_EQ(p->error, 0) << errorText(p);
+    const core::SRTracker::Node* root = (*p).tracker()->root.get();
     // root: the read; SET (write of h) -> STEP -> SET (trim) -> STEP; the array set opens nothing.
     ASSERT_EQ(root->records.size(), 1u);
     EXPECT_FALSE(root->records[0].isWrite);
@@ -623,12 +632,12 @@ TEST(AttributeBuiltinsTest, StyleSelectorSlots) {
     const Loaded l = load(rf);
 
     l.context->styleSelectors.assign({1, 2, 3, 4, 5});
-    EXPECT_EQ(intResult(*runFunction(l, "setGet", "()I")), 7);
+    EXPECT_EQ(intResult(runFunction(l, "setGet", "()I")), 7);
     EXPECT_EQ(l.context->styleSelectors.snapshot(), (std::vector<std::int32_t>{1, 7}));
 
-    EXPECT_EQ(errorText(*runFunction(l, "negative", "()V")), L"_$setStyleSelector: negative slot -1, aborting.");
-    EXPECT_EQ(errorText(*runFunction(l, "huge", "()V")), L"Array size 2147483648 exceeds maximum size 100000");
-    EXPECT_EQ(errorText(*runFunction(l, "beyond", "()I")), L"_$getStyleSelector: no style selector slot 5, aborting.");
+    EXPECT_EQ(errorText(runFunction(l, "negative", "()V")), L"_$setStyleSelector: negative slot -1, aborting.");
+    EXPECT_EQ(errorText(runFunction(l, "huge", "()V")), L"Array size 2147483648 exceeds maximum size 100000");
+    EXPECT_EQ(errorText(runFunction(l, "beyond", "()I")), L"_$getStyleSelector: no style selector slot 5, aborting.");
     EXPECT_EQ(l.context->styleSelectors.snapshot(), (std::vector<std::int32_t>{1, 7}));
 }
 
@@ -651,8 +660,8 @@ TEST(StyleSelectorConcurrencyTest, ProcessorsOfOneContextShareTheSlots) {
         threads.emplace_back([&] {
             srb::Processor p(l.context, false, false);
             for (int i = 0; i < 50; ++i) {
-                p.run(l.shape(), method, nullptr, 1);
-                if (p.error == 0 && p.operandStack.ints.back() == 9)
+                const srb::RunOutput out = p.run(l.shape(), method, nullptr, 1);
+                if (out.error == 0 && p.operandStack.ints.back() == 9)
                     ++good;
             }
         });

@@ -34,9 +34,9 @@ std::wstring text(const std::string& s) {
     return std::wstring(s.begin(), s.end());
 }
 
-std::vector<std::wstring> records(const srb::Processor& p, std::int32_t level) {
+std::vector<std::wstring> records(const srb::RunOutput& run, std::int32_t level) {
     std::vector<std::wstring> out;
-    for (const auto& e : p.srlErrors) {
+    for (const auto& e : run.record.srlErrors) {
         if (e->level == level)
             out.push_back(e->message);
     }
@@ -70,8 +70,9 @@ struct OneCall {
     void run(srb::Processor& p, std::int32_t floatCheck) {
         p.floatCheck = floatCheck;
         seen = Seen{};
-        p.run(l.shape(), l.method("Default$f", "()V"), nullptr, 1);
+        out = p.run(l.shape(), l.method("Default$f", "()V"), nullptr, 1);
     }
+    srb::RunOutput out;
 };
 
 } // namespace
@@ -86,9 +87,9 @@ TEST(BuiltinDispatchTest, ReplaceModeWarnsPerArgumentLastFirstAndPassesZeros) {
     OneCall call("atan2", "(D,D)D", [](srbasm::Code& c) { c.pushFloat(NaN).pushFloat(NaN); });
     srb::Processor p(call.l.context, false, false);
     call.run(p, 2);
-    ASSERT_EQ(p.error, 0) << errorText(p);
+    ASSERT_EQ(call.out.error, 0) << errorText(call.out);
     EXPECT_EQ(seen.floats, (std::vector<double>{0.0, 0.0}));
-    EXPECT_EQ(records(p, 1), (std::vector<std::wstring>{
+    EXPECT_EQ(records(call.out, 1), (std::vector<std::wstring>{
                                  L"[Method: 'Default$f'] atan2(): parameter 2 is NaN, replacing it with 0.",
                                  L"[Method: 'Default$f'] atan2(): parameter 1 is NaN, replacing it with 0.",
                              }));
@@ -113,11 +114,11 @@ TEST(BuiltinDispatchTest, AbortModeRecordsAndEndsTheRunLeavingUntakenArguments) 
         OneCall call("atan2", "(D,D)D", [&](srbasm::Code& code) { code.pushFloat(c.first).pushFloat(c.second); });
         srb::Processor p(call.l.context, false, false);
         call.run(p, 1);
-        EXPECT_EQ(p.error, -1);
-        EXPECT_EQ(errorText(p), c.error);
-        ASSERT_EQ(p.srlErrors.size(), 1u);
-        EXPECT_EQ(p.srlErrors[0]->level, 0);
-        EXPECT_EQ(p.srlErrors[0]->message, c.record);
+        EXPECT_EQ(call.out.error, -1);
+        EXPECT_EQ(errorText(call.out), c.error);
+        ASSERT_EQ(call.out.record.srlErrors.size(), 1u);
+        EXPECT_EQ(call.out.record.srlErrors[0]->level, 0);
+        EXPECT_EQ(call.out.record.srlErrors[0]->message, c.record);
         EXPECT_EQ(seen.calls, 0);
         EXPECT_EQ(p.builtinOperation, static_cast<std::uint32_t>(builtinId("atan2", "(D,D)D")));
         // A NaN second argument was taken; the first is still there and nothing was pushed.
@@ -145,24 +146,24 @@ TEST(BuiltinDispatchTest, PolicyZeroAndUncheckedBuiltinsPassNonFiniteValues) {
         OneCall call("atan2", "(D,D)D", [](srbasm::Code& c) { c.pushFloat(NaN).pushFloat(INF); });
         srb::Processor p(call.l.context, false, false);
         call.run(p, 0);
-        EXPECT_EQ(p.error, 0);
+        EXPECT_EQ(call.out.error, 0);
         EXPECT_TRUE(std::isnan(seen.floats.at(0)));
         EXPECT_EQ(seen.floats.at(1), INF);
-        EXPECT_TRUE(p.srlErrors.empty());
+        EXPECT_TRUE(call.out.record.srlErrors.empty());
     }
     {
         OneCall call("isnan", "(D)Z", [](srbasm::Code& c) { c.pushFloat(NaN); });
         srb::Processor p(call.l.context, false, false);
         call.run(p, 1);
-        EXPECT_EQ(p.error, 0) << errorText(p);
+        EXPECT_EQ(call.out.error, 0) << errorText(call.out);
         EXPECT_TRUE(std::isnan(seen.floats.at(0)));
-        EXPECT_TRUE(p.srlErrors.empty());
+        EXPECT_TRUE(call.out.record.srlErrors.empty());
     }
     {
         OneCall call("set", "(S,D)V", [](srbasm::Code& c) { c.pushString(u"a").pushFloat(-INF); });
         srb::Processor p(call.l.context, false, false);
         call.run(p, 1);
-        EXPECT_EQ(p.error, 0) << errorText(p);
+        EXPECT_EQ(call.out.error, 0) << errorText(call.out);
         EXPECT_EQ(seen.floats.at(0), -INF);
     }
     {
@@ -174,9 +175,9 @@ TEST(BuiltinDispatchTest, PolicyZeroAndUncheckedBuiltinsPassNonFiniteValues) {
         const Loaded l = load(rf);
         srb::Processor p(l.context, false, false);
         p.floatCheck = 1;
-        p.run(l.shape(), l.method("Default$f", "()D"), nullptr, 1);
-        EXPECT_EQ(p.error, 0) << errorText(p);
-        EXPECT_TRUE(p.srlErrors.empty());
+        const srb::RunOutput out = p.run(l.shape(), l.method("Default$f", "()D"), nullptr, 1);
+        EXPECT_EQ(out.error, 0) << errorText(out);
+        EXPECT_TRUE(out.record.srlErrors.empty());
         ASSERT_EQ(p.operandStack.floats.size(), 1u);
         EXPECT_TRUE(std::isnan(p.operandStack.floats.back()));
     }
@@ -192,8 +193,8 @@ TEST(BuiltinDispatchTest, PositionsCountSelectorsAndSelectorsArriveAsNumbers) {
                  [](srbasm::Code& c) { c.selector("UpAxisSelector", "zUp").pushFloat(2).pushFloat(NaN); });
     srb::Processor p(call.l.context, false, false);
     call.run(p, 2);
-    ASSERT_EQ(p.error, 0) << errorText(p);
-    EXPECT_EQ(records(p, 1), (std::vector<std::wstring>{
+    ASSERT_EQ(call.out.error, 0) << errorText(call.out);
+    EXPECT_EQ(records(call.out, 1), (std::vector<std::wstring>{
                                  L"[Method: 'Default$f'] alignScopeToGeometry(): parameter 3 is NaN, replacing it with 0.",
                              }));
     EXPECT_EQ(seen.floats, (std::vector<double>{2.0, 0.0}));
@@ -216,10 +217,10 @@ TEST(BuiltinDispatchTest, CheckedFloatArraysAreCleanedCopiesOrTheSameObject) {
         p.floatCheck = policy;
         seen = Seen{};
         l.shape()->pendingArgs.pushReference(srb::Ref(srb::RefKind::FloatArray, arg));
-        p.run(l.shape(), l.method("Default$f", "(Lcom/velk/gc/FloatArray;)V"), nullptr, 1);
+        srb::RunOutput out = p.run(l.shape(), l.method("Default$f", "(Lcom/velk/gc/FloatArray;)V"), nullptr, 1);
         l.shape()->pendingArgs.clear();
-        EXPECT_EQ(p.error, 0) << errorText(p);
-        return records(p, 1);
+        EXPECT_EQ(out.error, 0) << errorText(out);
+        return records(out, 1);
     };
     const auto dirty = GC::makeArray<double>({1, NaN, 2, NaN, 3, 4}, 2);
     EXPECT_EQ(run(dirty, 2), (std::vector<std::wstring>{
@@ -256,12 +257,12 @@ TEST(BuiltinDispatchTest, ArgumentsOfTheWrongKindEndTheRunNamingThePosition) {
         f.code().builtin("abs", "(FA)FA").pop().ret();
         const Loaded l = load(rf);
         srb::Processor p(l.context, false, false);
-        p.run(l.shape(), l.method("Default$f", "()V"), nullptr, 1);
-        EXPECT_EQ(p.error, -1);
-        EXPECT_NE(errorText(p).find(L"argument 1 of built-in abs(Lcom/velk/gc/FloatArray;)Lcom/velk/gc/FloatArray; "
+        srb::RunOutput out = p.run(l.shape(), l.method("Default$f", "()V"), nullptr, 1);
+        EXPECT_EQ(out.error, -1);
+        EXPECT_NE(errorText(out).find(L"argument 1 of built-in abs(Lcom/velk/gc/FloatArray;)Lcom/velk/gc/FloatArray; "
                                     L"(id 1) is not a float array"),
                   std::wstring::npos)
-            << errorText(p);
+            << errorText(out);
     }
 }
 
@@ -273,8 +274,8 @@ TEST(BuiltinDispatchTest, InlineBoolAndNames) {
         f.code().unchecked().pushInt(v).builtin("bool", "(Z)Z").ret();
         const Loaded l = load(rf);
         srb::Processor p(l.context, false, false);
-        p.run(l.shape(), l.method("Default$f", "()Z"), nullptr, 1);
-        ASSERT_EQ(p.error, 0) << errorText(p);
+        srb::RunOutput out = p.run(l.shape(), l.method("Default$f", "()Z"), nullptr, 1);
+        ASSERT_EQ(out.error, 0) << errorText(out);
         ASSERT_EQ(p.operandStack.ints.size(), 1u);
         EXPECT_EQ(p.operandStack.ints.back(), v != 0 ? 1 : 0);
     }
@@ -319,22 +320,22 @@ TEST(BuiltinDispatchTest, NestedBuiltinsRestoreTheOuterNameAndRecordsCarryThePc)
     const Loaded l = load(rf);
     gSequence = rf.entryIndex(seq);
     srb::Processor p(l.context, false, false);
-    p.run(l.shape(), l.method("Default$f", "()V"), nullptr, 1);
-    ASSERT_EQ(p.error, 0) << errorText(p);
+    srb::RunOutput out = p.run(l.shape(), l.method("Default$f", "()V"), nullptr, 1);
+    ASSERT_EQ(out.error, 0) << errorText(out);
     p.frameStack.clear();
-    ASSERT_EQ(p.srlErrors.size(), 2u);
-    EXPECT_EQ(p.srlErrors[0]->message, L"[Method: 'Default$_$r_f$0'] rint(): inner");
-    EXPECT_EQ(p.srlErrors[1]->message, L"[Method: 'Default$f'] extrude(): after");
-    EXPECT_EQ(p.srlErrors[1]->pc, 4);
-    EXPECT_EQ(p.srlErrors[1]->methodId, l.method("Default$f", "()V")->methodIndex);
+    ASSERT_EQ(out.record.srlErrors.size(), 2u);
+    EXPECT_EQ(out.record.srlErrors[0]->message, L"[Method: 'Default$_$r_f$0'] rint(): inner");
+    EXPECT_EQ(out.record.srlErrors[1]->message, L"[Method: 'Default$f'] extrude(): after");
+    EXPECT_EQ(out.record.srlErrors[1]->pc, 4);
+    EXPECT_EQ(out.record.srlErrors[1]->methodId, l.method("Default$f", "()V")->methodIndex);
     EXPECT_EQ(p.builtinOperation, 683u);
 
     // Outside any built-in: the method prefix only.
     srb::Processor q(l.context, false, false);
     q.pushFrame(l.method("Default$f", "()V"));
     q.addSRLError(L"plain");
-    EXPECT_EQ(q.srlErrors.at(0)->message, L"[Method: 'Default$f'] plain");
-    EXPECT_EQ(q.srlErrors.at(0)->level, 0);
+    EXPECT_EQ(q.out().record.srlErrors.at(0)->message, L"[Method: 'Default$f'] plain");
+    EXPECT_EQ(q.out().record.srlErrors.at(0)->level, 0);
     q.frameStack.clear();
 }
 
@@ -477,7 +478,7 @@ TEST(BuiltinDispatchTest, EveryIdTakesItsDescriptorsArgumentsAndPushesItsResult)
             pushArgs(1.0);
             gGenericCalls = 0;
             p.floatCheck = 2;
-            p.srlErrors.clear();
+            p.out().record.srlErrors.clear();
             p.callBuiltin(id);
             srb::exchangeBuiltinSlot(id, previous);
             const std::size_t expected = 1 + (result == ValueCode::Void ? 0 : 1);
@@ -488,13 +489,13 @@ TEST(BuiltinDispatchTest, EveryIdTakesItsDescriptorsArgumentsAndPushesItsResult)
             }
             EXPECT_EQ(gGenericCalls, srb::isInlineBuiltin(id) ? 0 : 1);
             EXPECT_EQ(p.builtinOperation, 683u);
-            EXPECT_TRUE(p.srlErrors.empty());
+            EXPECT_TRUE(p.out().record.srlErrors.empty());
 
             // NaN floats: only built-ins whose name is checked report them (policy 1 aborts).
             if (hasFloat && !srb::isInlineBuiltin(id)) {
                 pushArgs(NaN);
                 p.floatCheck = 1;
-                p.srlErrors.clear();
+                p.out().record.srlErrors.clear();
                 const srb::BuiltinSlot again = srb::exchangeBuiltinSlot(id, generic[static_cast<std::size_t>(id)]);
                 bool failed = false;
                 try {
@@ -513,7 +514,7 @@ TEST(BuiltinDispatchTest, EveryIdTakesItsDescriptorsArgumentsAndPushesItsResult)
             gnrtest::ScopedBuiltinRemoval removed(id);
             pushArgs(1.0);
             p.floatCheck = 2;
-            p.srlErrors.clear();
+            p.out().record.srlErrors.clear();
             try {
                 p.callBuiltin(id);
                 ADD_FAILURE() << "no failure";
@@ -522,8 +523,8 @@ TEST(BuiltinDispatchTest, EveryIdTakesItsDescriptorsArgumentsAndPushesItsResult)
                                                      " (id " + std::to_string(id) + ") is not yet built.");
             }
             EXPECT_EQ(p.operandStack.size(), 1u);
-            ASSERT_EQ(p.srlErrors.size(), 1u);
-            EXPECT_EQ(p.srlErrors[0]->message, text(std::string(b.name)) + L"(): built-in " + std::to_wstring(id) +
+            ASSERT_EQ(p.out().record.srlErrors.size(), 1u);
+            EXPECT_EQ(p.out().record.srlErrors[0]->message, text(std::string(b.name)) + L"(): built-in " + std::to_wstring(id) +
                                                    L" " + text(std::string(b.descriptor)) +
                                                    L" is not yet built, aborting operation.");
             EXPECT_EQ(p.builtinOperation, static_cast<std::uint32_t>(id));
@@ -566,17 +567,17 @@ TEST(BuiltinDispatchTest, WorkedExampleRunsWithTestExtrudeAndComp) {
     const auto rf = srbasm::workedExample();
     const Loaded l = load(*rf);
     srb::Processor p(l.context, false, false);
-    p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
-    ASSERT_EQ(p.error, 0) << errorText(p);
+    srb::RunOutput out = p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
+    ASSERT_EQ(out.error, 0) << errorText(out);
     EXPECT_EQ(gExtruded, 10.0);
     EXPECT_EQ(gCompSelector, 3);
     EXPECT_EQ(gCases, (std::vector<std::tuple<std::int32_t, bool, std::int32_t>>{{5, true, 22}, {11, true, 25}}));
-    ASSERT_EQ(p.successorShapes.size(), 2u);
-    EXPECT_EQ(p.successorShapes[0]->ruleIndex, 28);
-    EXPECT_EQ(p.successorShapes[1]->ruleIndex, 31);
-    for (const auto& s : p.successorShapes)
+    ASSERT_EQ(out.successors.size(), 2u);
+    EXPECT_EQ(out.successors[0]->ruleIndex, 28);
+    EXPECT_EQ(out.successors[1]->ruleIndex, 31);
+    for (const auto& s : out.successors)
         EXPECT_TRUE(s->pendingArgs.empty());
-    EXPECT_TRUE(p.srlErrors.empty());
+    EXPECT_TRUE(out.record.srlErrors.empty());
 }
 
 // --- Re-entry from a handler is bounded on a thread with the documented stack -----------------------
@@ -632,8 +633,8 @@ TEST(BuiltinDispatchTest, HandlerReEntryStopsAtTheNativeNestingBound) {
     std::wstring error;
     runOnProcessorStack([&] {
         srb::Processor p(l.context, false, false);
-        p.run(l.shape(), l.method("Default$f", "()V"), nullptr, 1);
-        error = errorText(p);
+        srb::RunOutput out = p.run(l.shape(), l.method("Default$f", "()V"), nullptr, 1);
+        error = errorText(out);
     });
     EXPECT_EQ(error, L"SPU: max function call depth of 1024 reached! Aborting.");
     EXPECT_EQ(gDepth, 1024);
@@ -668,17 +669,17 @@ TEST(BuiltinDispatchTest, ArgumentPopsApplyThePolicy) {
     p.operandStack.pushReference(srb::Ref(srb::RefKind::FloatArray, array));
     const GC::FloatArrayPtr cleaned = p.popFloatArrayArgument(2);
     EXPECT_EQ(cleaned->elements(), (std::vector<double>{0, 1}));
-    EXPECT_EQ(records(p, 1), (std::vector<std::wstring>{
+    EXPECT_EQ(records(p.out(), 1), (std::vector<std::wstring>{
                                  L"[Method: 'Default$f'] parameter 4 is INF, replacing it with 0.",
                                  L"[Method: 'Default$f'] array parameter 2 contains INF, replacing it with 0.",
                              }));
     EXPECT_EQ(p.checkFloat(NaN), 0.0);
-    EXPECT_EQ(p.srlErrors.back()->message, L"[Method: 'Default$f'] NaN occurred, replacing it with 0.");
+    EXPECT_EQ(p.out().record.srlErrors.back()->message, L"[Method: 'Default$f'] NaN occurred, replacing it with 0.");
     EXPECT_EQ(p.checkFloat(INF, -1, true), 0.0); // no position wins over the array flag
-    EXPECT_EQ(p.srlErrors.back()->message, L"[Method: 'Default$f'] INF occurred, replacing it with 0.");
+    EXPECT_EQ(p.out().record.srlErrors.back()->message, L"[Method: 'Default$f'] INF occurred, replacing it with 0.");
     p.floatCheck = 1;
     EXPECT_THROW(p.checkFloat(NaN, -1, false), std::runtime_error);
-    EXPECT_EQ(p.srlErrors.back()->message, L"[Method: 'Default$f'] NaN occurred, aborting operation.");
-    EXPECT_EQ(p.srlErrors.back()->level, 0);
+    EXPECT_EQ(p.out().record.srlErrors.back()->message, L"[Method: 'Default$f'] NaN occurred, aborting operation.");
+    EXPECT_EQ(p.out().record.srlErrors.back()->level, 0);
     p.frameStack.clear();
 }

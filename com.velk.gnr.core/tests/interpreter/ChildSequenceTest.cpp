@@ -148,9 +148,9 @@ struct ChildRules {
     }
 };
 
-std::vector<double> reported(const srb::Processor& p, const std::wstring& key) {
+std::vector<double> reported(const srb::RunOutput& run, const std::wstring& key) {
     std::vector<double> out;
-    for (const auto& [k, v] : p.floatReports)
+    for (const auto& [k, v] : run.record.floatReports)
         if (*k == key)
             out.push_back(v);
     return out;
@@ -166,8 +166,10 @@ protected:
 
     void run(srb::Processor& p, const Loaded& l, const char* rule) {
         gProbes.clear();
-        p.run(l.shape(), l.method(std::string("Default$") + rule, "()V"), nullptr, 1);
+        out = p.run(l.shape(), l.method(std::string("Default$") + rule, "()V"), nullptr, 1);
     }
+
+    srb::RunOutput out;
 
     gnrtest::ScopedBuiltinHandler<builtinId("comp", "(CompSelector,SN)V")> comp{&makeChildren};
     gnrtest::ScopedBuiltinHandler<builtinId("extrude", "(D)V")> probes{&probe};
@@ -198,17 +200,18 @@ TEST_F(ChildSequenceTest, ChildScopeStartsAtTheMeshesMinimumAlongTheRotatedParen
     l.shape()->splitTotal = 7;
     srb::Processor p(l.context, false, false);
     run(p, l, "Lot");
-    ASSERT_EQ(p.error, 0) << errorText(p);
+    ASSERT_EQ(out.error, 0) << errorText(out);
     // (2, 0, 3) turned 90 degrees about y is (3, 0, -2), from the parent's origin (1, 2, 3).
     const std::pair<const wchar_t*, double> expected[] = {{L"tx", 4}, {L"ty", 2}, {L"tz", 1},   {L"sx", 2},
                                                           {L"sy", 1}, {L"sz", 4}, {L"ry", 90},  {L"index", 5},
                                                           {L"total", 7}};
     for (const auto& [key, value] : expected) {
-        const auto values = reported(p, key);
+        const auto values = reported(out, key);
         ASSERT_EQ(values.size(), 1u) << key;
         EXPECT_NEAR(values[0], value, 1e-5) << key;
     }
-    EXPECT_EQ(p.shapeStack.size(), 1u);
+    EXPECT_TRUE(p.shapeStack.empty()); // the run's entry is its result
+    EXPECT_NE(out.result, nullptr);
 }
 
 TEST_F(ChildSequenceTest, OnlyTheFilledSlotMakesOneChild) {
@@ -223,9 +226,9 @@ TEST_F(ChildSequenceTest, OnlyTheFilledSlotMakesOneChild) {
     const Loaded l = load(rules.rf);
     srb::Processor p(l.context, false, false);
     run(p, l, "Lot");
-    ASSERT_EQ(p.error, 0) << errorText(p);
-    EXPECT_EQ(reported(p, L"sx"), (std::vector<double>{4}));
-    EXPECT_EQ(reported(p, L"sz"), (std::vector<double>{3}));
+    ASSERT_EQ(out.error, 0) << errorText(out);
+    EXPECT_EQ(reported(out, L"sx"), (std::vector<double>{4}));
+    EXPECT_EQ(reported(out, L"sz"), (std::vector<double>{3}));
     ASSERT_EQ(gProbes.size(), 4u);
     EXPECT_EQ(gProbes[1].tag, 2);
     EXPECT_EQ(gProbes[1].faces, (std::vector<std::size_t>{2})); // both meshes of slot 1 merged
@@ -242,9 +245,9 @@ TEST_F(ChildSequenceTest, RepeatMakesOneChildPerOuterFaceWithItsHole) {
     const Loaded l = load(rules.rf);
     srb::Processor p(l.context, false, false);
     run(p, l, "Lot");
-    ASSERT_EQ(p.error, 0) << errorText(p);
-    EXPECT_EQ(reported(p, L"tx"), (std::vector<double>{0, 4, 6, 8}));
-    EXPECT_EQ(reported(p, L"sx"), (std::vector<double>{3, 1, 1, 1}));
+    ASSERT_EQ(out.error, 0) << errorText(out);
+    EXPECT_EQ(reported(out, L"tx"), (std::vector<double>{0, 4, 6, 8}));
+    EXPECT_EQ(reported(out, L"sx"), (std::vector<double>{3, 1, 1, 1}));
     std::vector<std::vector<std::uint32_t>> holes;
     for (const Probe& seen : gProbes)
         if (seen.tag == 2) {
@@ -264,8 +267,8 @@ TEST_F(ChildSequenceTest, ParentStepsOncePerChildAndTheChildOnceBeforeItsSequenc
     const Loaded l = load(rules.rf);
     srb::Processor p(l.context, false, false);
     run(p, l, "Lot");
-    ASSERT_EQ(p.error, 0) << errorText(p);
-    const auto parentSeed = reported(p, L"parentSeed");
+    ASSERT_EQ(out.error, 0) << errorText(out);
+    const auto parentSeed = reported(out, L"parentSeed");
     ASSERT_EQ(parentSeed.size(), 1u);
     std::uint32_t parent = static_cast<std::uint32_t>(parentSeed[0]);
     std::vector<double> seeds, draws;
@@ -275,9 +278,9 @@ TEST_F(ChildSequenceTest, ParentStepsOncePerChildAndTheChildOnceBeforeItsSequenc
         seeds.push_back(seed);
         draws.push_back(uniform(step(step(seed))));
     }
-    EXPECT_EQ(reported(p, L"seed"), seeds);
-    EXPECT_EQ(reported(p, L"rand"), draws);
-    EXPECT_EQ(reported(p, L"parentRand"), (std::vector<double>{uniform(step(parent))}));
+    EXPECT_EQ(reported(out, L"seed"), seeds);
+    EXPECT_EQ(reported(out, L"rand"), draws);
+    EXPECT_EQ(reported(out, L"parentRand"), (std::vector<double>{uniform(step(parent))}));
 }
 
 TEST_F(ChildSequenceTest, PreviousShapeIsTheRunShapeAtDepthOneAndTheChildsStartInItsSequence) {
@@ -292,7 +295,7 @@ TEST_F(ChildSequenceTest, PreviousShapeIsTheRunShapeAtDepthOneAndTheChildsStartI
     l.shape()->scopeRotation = util::Vector3f{0, 0, 0};
     srb::Processor p(l.context, false, true);
     run(p, l, "Lot");
-    ASSERT_EQ(p.error, 0) << errorText(p);
+    ASSERT_EQ(out.error, 0) << errorText(out);
     ASSERT_EQ(gProbes.size(), 4u);
     const Probe &before = gProbes[0], &start = gProbes[1], &moved = gProbes[2], &after = gProbes[3];
     EXPECT_EQ(before.depth, 1u);
@@ -324,7 +327,7 @@ TEST_F(ChildSequenceTest, EachChildsNodeIsASiblingAfterASequenceThatSetsAnAttrib
     const Loaded l = load(rules.rf);
     srb::Processor p(l.context, false, true);
     run(p, l, "Lot");
-    ASSERT_EQ(p.error, 0) << errorText(p);
+    ASSERT_EQ(out.error, 0) << errorText(out);
     ASSERT_EQ(gProbes.size(), 6u);
     const Probe &before = gProbes[0], &first = gProbes[1], &second = gProbes[3], &after = gProbes[5];
     ASSERT_NE(before.node, nullptr);
@@ -350,9 +353,9 @@ TEST_F(ChildSequenceTest, CenterAtDepthOneAndInsideTheSequence) {
     l.shape()->scopeSize = util::Vector3f{10, 1, 10};
     srb::Processor p(l.context, false, false);
     run(p, l, "Centre");
-    ASSERT_EQ(p.error, 0) << errorText(p);
-    EXPECT_EQ(reported(p, L"lotTx"), (std::vector<double>{0}));
-    EXPECT_EQ(reported(p, L"childTx"), (std::vector<double>{2}));
+    ASSERT_EQ(out.error, 0) << errorText(out);
+    EXPECT_EQ(reported(out, L"lotTx"), (std::vector<double>{0}));
+    EXPECT_EQ(reported(out, L"childTx"), (std::vector<double>{2}));
 }
 
 TEST_F(ChildSequenceTest, ASequenceThatThrowsEndsTheRunAndTheNextRunIsClean) {
@@ -368,21 +371,22 @@ TEST_F(ChildSequenceTest, ASequenceThatThrowsEndsTheRunAndTheNextRunIsClean) {
     srb::Processor p(l.context, false, true);
     p.floatCheck = 1;
     run(p, l, "Fail");
-    EXPECT_EQ(p.error, -1);
-    EXPECT_EQ(errorText(p), L"NaN check!");
+    EXPECT_EQ(out.error, -1);
+    EXPECT_EQ(errorText(out), L"NaN check!");
     // The first child reported once; the run ended there, with the run's own entry left.
-    EXPECT_EQ(reported(p, L"before"), (std::vector<double>{1}));
+    EXPECT_EQ(reported(out, L"before"), (std::vector<double>{1}));
     ASSERT_EQ(gProbes.size(), 1u);
     EXPECT_EQ(p.shapeStack.size(), 1u);
     EXPECT_EQ(p.tracker()->current, gProbes[0].node);
 
     run(p, l, "Lot");
-    ASSERT_EQ(p.error, 0) << errorText(p);
-    EXPECT_EQ(reported(p, L"tx"), (std::vector<double>{2, 4}));
-    EXPECT_TRUE(reported(p, L"before").empty());
+    ASSERT_EQ(out.error, 0) << errorText(out);
+    EXPECT_EQ(reported(out, L"tx"), (std::vector<double>{2, 4}));
+    EXPECT_TRUE(reported(out, L"before").empty());
     ASSERT_EQ(gProbes.size(), 6u);
     EXPECT_EQ(gProbes.back().depth, 1u);
-    EXPECT_EQ(p.shapeStack.size(), 1u);
+    EXPECT_TRUE(p.shapeStack.empty());
+    EXPECT_NE(out.result, nullptr);
 }
 
 } // namespace

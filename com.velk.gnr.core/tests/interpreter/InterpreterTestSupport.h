@@ -91,15 +91,29 @@ inline Loaded load(srbasm::RuleFile& rf, const gnr::AttributeMap* attributes = n
     return l;
 }
 
+// A processor after a run with the run's output: `->` reads the output, `*` the processor.
+struct Ran {
+    std::unique_ptr<srb::Processor> processor;
+    srb::RunOutput output;
+
+    const srb::RunOutput* operator->() const { return &output; }
+    srb::RunOutput* operator->() { return &output; }
+    srb::Processor& operator*() const { return *processor; }
+};
+
 // The error text without the trace a runtime error with stack trace appends.
-inline std::wstring errorText(const srb::Processor& p) {
-    const auto nl = p.errorMessage.find(L'\n');
-    return nl == std::wstring::npos ? p.errorMessage : p.errorMessage.substr(0, nl);
+inline std::wstring errorText(const srb::RunOutput& out) {
+    const auto nl = out.errorMessage.find(L'\n');
+    return nl == std::wstring::npos ? out.errorMessage : out.errorMessage.substr(0, nl);
 }
 
-inline std::wstring dumpText(const srb::Processor& p) {
+inline std::wstring errorText(const Ran& ran) {
+    return errorText(ran.output);
+}
+
+inline std::wstring dumpText(const srb::Processor& p, const srb::RunOutput& output) {
     std::wostringstream out;
-    p.dump(out);
+    p.dump(out, output);
     // Addresses ("0x" and hex digits) become "@".
     const std::wstring text = out.str();
     std::wstring masked;

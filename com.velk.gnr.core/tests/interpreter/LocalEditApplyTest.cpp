@@ -60,12 +60,12 @@ struct Outcome {
 
 Outcome runReadH(const Loaded& l) {
     srb::Processor p(l.context, false, false);
-    p.run(l.shape(), l.method("Default$readH", "()D"), nullptr, 1);
+    const srb::RunOutput out = p.run(l.shape(), l.method("Default$readH", "()D"), nullptr, 1);
     Outcome o;
-    o.error = p.error;
+    o.error = out.error;
     if (!p.operandStack.floats.empty())
         o.value = p.operandStack.floats.back();
-    for (const auto& e : p.srlErrors)
+    for (const auto& e : out.record.srlErrors)
         o.warnings.push_back(e->message);
     return o;
 }
@@ -232,11 +232,11 @@ TEST(LocalEditApplyTest, AccessLocationsOfARun) {
     const MapPtr attributes = initialH(L"Default$h", 1);
     const Loaded l = load(rf, attributes.get());
     srb::Processor p(l.context, false, true);
-    p.run(l.shape(), l.method("Default$f", "()V"), nullptr, 1);
-    ASSERT_EQ(p.error, 0) << errorText(p);
-    p.tracker()->assignSuccessorIndices();
-    core::SRData data;
-    core::collectAccessLocations(p.tracker()->root.get(), data, {0});
+    const srb::RunOutput out = p.run(l.shape(), l.method("Default$f", "()V"), nullptr, 1);
+    ASSERT_EQ(out.error, 0) << errorText(out);
+    // The run's access record: the tracker's nodes with their successor indices assigned.
+    ASSERT_NE(out.record.accessRecord, nullptr);
+    const core::SRData& data = *out.record.accessRecord;
     // root (two reads), SET (the write), STEP (where the successor was made).
     ASSERT_EQ(data.nodes.size(), 3u);
     ASSERT_EQ(data.nodes[0].readNames.size(), 1u);

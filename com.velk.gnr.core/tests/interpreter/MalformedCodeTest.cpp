@@ -162,14 +162,14 @@ TEST(MalformedCodeTest, FailsCleanly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         srb::Processor proc(l.context, false, false);
-        proc.run(l.shape(), l.method(std::string("Default$") + c.name, "()V"), nullptr, 1);
-        EXPECT_EQ(proc.error, -1);
-        const std::wstring text = errorText(proc);
+        const srb::RunOutput out = proc.run(l.shape(), l.method(std::string("Default$") + c.name, "()V"), nullptr, 1);
+        EXPECT_EQ(out.error, -1);
+        const std::wstring text = errorText(out);
         EXPECT_EQ(text.compare(0, c.error.size(), c.error), 0) << std::string(text.begin(), text.end());
         if (c.error.compare(0, bad.size(), bad) == 0) {
             EXPECT_NE(text.find(L" in Default$" + std::wstring(c.name, c.name + std::strlen(c.name)) + L"()V at pc "),
                       std::wstring::npos);
         }
-        EXPECT_TRUE(proc.successorShapes.empty());
+        EXPECT_TRUE(out.successors.empty());
     }
 }

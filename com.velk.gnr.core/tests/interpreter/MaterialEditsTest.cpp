@@ -56,12 +56,12 @@ private:
     const srb::MaterialEditModel* mPrevious;
 };
 
-std::unique_ptr<srb::Processor> runFunction(const Loaded& l, const std::string& name) {
-    auto p = std::make_unique<srb::Processor>(l.context, false, false);
+Ran runFunction(const Loaded& l, const std::string& name) {
+    Ran ran{std::make_unique<srb::Processor>(l.context, false, false), {}};
     const auto* m = l.method("Default$" + name, "()V");
     EXPECT_NE(m, nullptr) << name;
-    p->run(l.shape(), m, nullptr, 1);
-    return p;
+    ran.output = ran.processor->run(l.shape(), m, nullptr, 1);
+    return ran;
 }
 
 Code& setFloat(Code& c, const std::u16string& name, double value) {
@@ -93,13 +93,13 @@ TEST(MaterialEditsTest, FloatSetUsesTheCacheAndFallsThroughForUnknownNames) {
     const FakeModel model;
     const ScopedModel scoped(&model);
     const auto p = runFunction(l, "twice");
-    ASSERT_EQ(p->error, 0) << errorText(*p);
+    ASSERT_EQ(p->error, 0) << errorText(p);
     EXPECT_EQ(model.floatCalls, 3); // the second 0.5 was a cache hit
     const auto& store = l.context->attributeStore;
     EXPECT_EQ(store.getType(L"material.opacity"), core::AttributeStore::NONE);
     ASSERT_EQ(store.getType(L"material.unknown"), core::AttributeStore::FLOAT);
-    EXPECT_EQ(store.getFloatValue(store.lookup(p->topShape()->attrIndexSet, L"material.unknown")), 2.0);
-    EXPECT_EQ(p->runCache->materialSetCache->floatEdits.size(), 2u);
+    EXPECT_EQ(store.getFloatValue(store.lookup(p->result->attrIndexSet, L"material.unknown")), 2.0);
+    EXPECT_EQ((*p).runCache->materialSetCache->floatEdits.size(), 2u);
 }
 
 TEST(MaterialEditsTest, StringSetErrorsColourAndReadOnlyNames) {
@@ -124,11 +124,11 @@ TEST(MaterialEditsTest, StringSetErrorsColourAndReadOnlyNames) {
     {
         const gnrtest::ScopedBuiltinHandler<srb::builtinId("color", "(S)V")> colour(&recordColour);
         const auto p = runFunction(l, "strings");
-        ASSERT_EQ(p->error, 0) << errorText(*p);
-        ASSERT_EQ(p->srlErrors.size(), 1u);
-        EXPECT_EQ(p->srlErrors[0]->level, 0);
+        ASSERT_EQ(p->error, 0) << errorText(p);
+        ASSERT_EQ(p->record.srlErrors.size(), 1u);
+        EXPECT_EQ(p->record.srlErrors[0]->level, 0);
         EXPECT_EQ(
-            p->srlErrors[0]->message,
+            p->record.srlErrors[0]->message,
             L"[Method: 'Default$strings'] set(): Can not set material string attribute material.bad to 'x' (boom)");
         EXPECT_EQ(gColour, L"#ff0000");
         EXPECT_EQ(model.stringCalls, 4); // bad, name, color.rgb, other: the second name was a hit
@@ -139,9 +139,9 @@ TEST(MaterialEditsTest, StringSetErrorsColourAndReadOnlyNames) {
     {
         const gnrtest::ScopedBuiltinRemoval removed(srb::builtinId("color", "(S)V"));
         const auto p = runFunction(l, "colour");
-        EXPECT_EQ(errorText(*p), L"Built-in color(Ljava/lang/String;)V (id 34) is not yet built.");
-        ASSERT_EQ(p->srlErrors.size(), 1u);
-        EXPECT_EQ(p->srlErrors[0]->message, L"[Method: 'Default$colour'] set(): built-in 34 (Ljava/lang/String;)V "
+        EXPECT_EQ(errorText(p), L"Built-in color(Ljava/lang/String;)V (id 34) is not yet built.");
+        ASSERT_EQ(p->record.srlErrors.size(), 1u);
+        EXPECT_EQ(p->record.srlErrors[0]->message, L"[Method: 'Default$colour'] set(): built-in 34 (Ljava/lang/String;)V "
                                             L"is not yet built, aborting operation.");
     }
 }
@@ -155,27 +155,30 @@ TEST(MaterialEditsTest, AttributeListsWarnOnceForAnOddCount) {
     const ScopedModel scoped(&model);
     const auto p = runFunction(l, "empty");
     ASSERT_EQ(p->error, 0);
+    // Edits made after the run work on its result shape and record into a fresh output.
+    srb::Processor& q = *p;
+    q.pushShape(p->result.get());
     const auto s = [](const wchar_t* t) { return std::make_shared<const std::wstring>(t); };
     const std::vector<GC::RuleString> entries{s(L"material.name"), s(L"brick"), s(L"material.shader")};
-    p->setMaterialAttributes(entries);
-    p->setMaterialAttributes(entries);
-    ASSERT_EQ(p->srlErrors.size(), 1u);
-    EXPECT_EQ(p->srlErrors[0]->level, 1);
-    EXPECT_EQ(p->srlErrors[0]->message, L"material has illegal size 3, should be multiple of 2 - ignoring last entry.");
+    q.setMaterialAttributes(entries);
+    q.setMaterialAttributes(entries);
+    ASSERT_EQ(q.out().record.srlErrors.size(), 1u);
+    EXPECT_EQ(q.out().record.srlErrors[0]->level, 1);
+    EXPECT_EQ(q.out().record.srlErrors[0]->message, L"material has illegal size 3, should be multiple of 2 - ignoring last entry.");
     EXPECT_EQ(model.listCalls, 1);
     EXPECT_EQ(model.pairs, (std::vector<std::pair<std::wstring, std::wstring>>{{L"material.name", L"brick"}}));
 
-    p->setMaterialColor({1, 0, 0});
-    p->setMaterialColor({1, 0, 0});
+    q.setMaterialColor({1, 0, 0});
+    q.setMaterialColor({1, 0, 0});
     EXPECT_EQ(model.colorCalls, 1);
 
     static int setterCalls = 0;
     setterCalls = 0;
     const srb::Processor::MaterialTextureSetter setter =
         [](util::Material&, const std::shared_ptr<const util::Texture>&, const std::wstring&) { ++setterCalls; };
-    p->setMaterialTexture(L"material.bumpmap", L"a.png", setter);
-    p->setMaterialTexture(L"material.bumpmap", L"a.png", setter);
-    p->setMaterialTexture(L"material.bumpmap", L"b.png", setter);
+    q.setMaterialTexture(L"material.bumpmap", L"a.png", setter);
+    q.setMaterialTexture(L"material.bumpmap", L"a.png", setter);
+    q.setMaterialTexture(L"material.bumpmap", L"b.png", setter);
     EXPECT_EQ(setterCalls, 2);
 }
 
@@ -195,11 +198,11 @@ TEST(MaterialEditsTest, WithoutAnInstalledModelTheBuiltInOneSetsTheMaterial) {
     gColour.clear();
     const gnrtest::ScopedBuiltinHandler<srb::builtinId("color", "(S)V")> colour(&recordColour);
     const auto p = runFunction(l, "red");
-    ASSERT_EQ(p->error, 0) << errorText(*p);
-    EXPECT_EQ(p->topShape()->material.color_r(), 0.25);
-    EXPECT_EQ(*p->topShape()->material.findString(core::builtinShaderKeyIndex()[21]), L"brick");
+    ASSERT_EQ(p->error, 0) << errorText(p);
+    EXPECT_EQ(p->result->material.color_r(), 0.25);
+    EXPECT_EQ(*p->result->material.findString(core::builtinShaderKeyIndex()[21]), L"brick");
     EXPECT_EQ(gColour, L"#ff0000"); // no string setter: the colour operation
-    EXPECT_TRUE(p->srlErrors.empty());
+    EXPECT_TRUE(p->record.srlErrors.empty());
     const auto& store = l.context->attributeStore;
     for (const wchar_t* name : {L"material.color.r", L"material.name", L"material.color.rgb"})
         EXPECT_EQ(store.getType(name), core::AttributeStore::NONE);

@@ -31,10 +31,10 @@ TEST(NestedCallTest, RunsOnTheFrameArguments) {
     srb::Processor p(l.context, false, false);
     l.shape()->pendingArgs.pushFloat(21);
     l.shape()->pendingArgs.pushReference(srb::RefKind::String, std::make_shared<std::wstring>(L"s"));
-    p.run(l.shape(), l.method("Default$outer", "(DLjava/lang/String;)V"), nullptr, 1);
+    const srb::RunOutput out = p.run(l.shape(), l.method("Default$outer", "(DLjava/lang/String;)V"), nullptr, 1);
     l.shape()->pendingArgs.clear();
     ASSERT_EQ(p.frameStack.size(), 1u);
-    ASSERT_EQ(p.error, -1);
+    ASSERT_EQ(out.error, -1);
     const std::size_t before = p.operandStack.size();
 
     core::Shape other(*l.shape());
@@ -65,8 +65,8 @@ TEST(NestedCallTest, TrackerHooks) {
     const Loaded l = load(rf);
     srb::Processor p(l.context, false, true);
     ASSERT_NE(p.tracker(), nullptr);
-    p.run(l.shape(), l.method("Default$f", "()V"), nullptr, 1);
-    ASSERT_EQ(p.error, 0) << std::string(p.errorMessage.begin(), p.errorMessage.end());
+    const srb::RunOutput out = p.run(l.shape(), l.method("Default$f", "()V"), nullptr, 1);
+    ASSERT_EQ(out.error, 0) << std::string(out.errorMessage.begin(), out.errorMessage.end());
     const core::SRTracker& t = *p.tracker();
     ASSERT_NE(t.root, nullptr);
     // Taken: a branch node, closed, then a new branch node beside it; not taken: one below that.
@@ -93,7 +93,7 @@ TEST(NestedCallTest, ParametersWithoutLocalTable) {
     const Loaded l = load(rf);
     gnrtest::ScopedLogRecorder log;
     srb::Processor p(l.context, false, false);
-    p.run(l.shape(), l.method("Default$f", "(D)D"), nullptr, 1);
-    EXPECT_EQ(p.error, -1);
-    EXPECT_EQ(errorText(p), L"SPU: malformed code: local slot 0 beyond the method's 0 slots in Default$f(D)D at pc 0");
+    const srb::RunOutput out = p.run(l.shape(), l.method("Default$f", "(D)D"), nullptr, 1);
+    EXPECT_EQ(out.error, -1);
+    EXPECT_EQ(errorText(out), L"SPU: malformed code: local slot 0 beyond the method's 0 slots in Default$f(D)D at pc 0");
 }

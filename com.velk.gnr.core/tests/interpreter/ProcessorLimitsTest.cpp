@@ -37,12 +37,12 @@ TEST(ProcessorLimitsTest, RecursionStopsAtTheFrameLimit) {
     gnrtest::ScopedLogRecorder log;
     {
         srb::Processor p(l.context, false, false);
-        p.run(l.shape(), l.method("Default$r", "()V"), nullptr, 1);
-        EXPECT_EQ(p.error, -1);
-        EXPECT_EQ(errorText(p), L"SPU: max function call depth of 1024 reached! Aborting.");
+        const srb::RunOutput out = p.run(l.shape(), l.method("Default$r", "()V"), nullptr, 1);
+        EXPECT_EQ(out.error, -1);
+        EXPECT_EQ(errorText(out), L"SPU: max function call depth of 1024 reached! Aborting.");
         EXPECT_EQ(p.frameStack.size(), 1024u);
         EXPECT_TRUE(logged(log, L"Processor::run() failed, exception caught: 'SPU: max function call depth of 1024"));
-        const std::wstring dump = dumpText(p);
+        const std::wstring dump = dumpText(p, out);
         const std::wstring top = L"\tframeStack:                  (1024 entries):\n\t\t[1023: " +
                                  std::to_wstring(rf.entryIndex(r)) + L" [ Default$r()V ] pc = 3 ]\n";
         EXPECT_NE(dump.find(top), std::wstring::npos) << narrow(dump.substr(0, 600));
@@ -51,7 +51,7 @@ TEST(ProcessorLimitsTest, RecursionStopsAtTheFrameLimit) {
         p.reset();
         EXPECT_TRUE(logged(log, L"SPU frame stack not empty after run, check SRLErrors!"));
         EXPECT_TRUE(p.frameStack.empty());
-        EXPECT_EQ(p.error, 0);
+        EXPECT_EQ(p.out().error, 0);
     }
 
     for (const std::int32_t limit : {10, 0}) {
@@ -59,11 +59,11 @@ TEST(ProcessorLimitsTest, RecursionStopsAtTheFrameLimit) {
         const Loaded limited = load(rf, map.get());
         srb::Processor p(limited.context, false, false);
         EXPECT_EQ(p.maxFuncCallDepth, static_cast<std::uint64_t>(limit));
-        p.run(limited.shape(), limited.method("Default$r", "()V"), nullptr, 1);
-        EXPECT_EQ(errorText(p), L"SPU: max function call depth of " + std::to_wstring(limit) + L" reached! Aborting.");
+        const srb::RunOutput failed = p.run(limited.shape(), limited.method("Default$r", "()V"), nullptr, 1);
+        EXPECT_EQ(errorText(failed), L"SPU: max function call depth of " + std::to_wstring(limit) + L" reached! Aborting.");
         EXPECT_EQ(p.frameStack.size(), static_cast<std::size_t>(limit));
-        p.run(limited.shape(), limited.method("Default$Lot", "()V"), nullptr, 1);
-        EXPECT_EQ(p.error, limit == 0 ? -1 : 0); // with 0 every run fails at its first frame
+        const srb::RunOutput next = p.run(limited.shape(), limited.method("Default$Lot", "()V"), nullptr, 1);
+        EXPECT_EQ(next.error, limit == 0 ? -1 : 0); // with 0 every run fails at its first frame
     }
 }
 
@@ -74,8 +74,7 @@ TEST(ProcessorLimitsTest, NegativeDepthSettingSetsNoPracticalLimit) {
     const Loaded l = load(rf, map.get());
     srb::Processor p(l.context, false, false);
     EXPECT_EQ(p.maxFuncCallDepth, std::numeric_limits<std::uint64_t>::max());
-    p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
-    EXPECT_EQ(p.error, 0);
+    EXPECT_EQ(p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1).error, 0);
 }
 
 TEST(ProcessorLimitsTest, PlaceholderAndInvalidRecords) {
@@ -86,9 +85,10 @@ TEST(ProcessorLimitsTest, PlaceholderAndInvalidRecords) {
 
     srb::SRB::MethodRecord placeholder; // unknown by default
     placeholder.code = {0x00};
-    p.run(l.shape(), &placeholder, nullptr, 1);
-    EXPECT_TRUE(p.unknownRule);
-    EXPECT_EQ(p.error, 0);
+    const srb::RunOutput unknown = p.run(l.shape(), &placeholder, nullptr, 1);
+    EXPECT_TRUE(unknown.unknownRule);
+    EXPECT_EQ(unknown.error, 0);
+    EXPECT_EQ(unknown.result, nullptr);
     EXPECT_TRUE(p.shapeStack.empty());
     EXPECT_TRUE(p.frameStack.empty());
 
@@ -97,12 +97,11 @@ TEST(ProcessorLimitsTest, PlaceholderAndInvalidRecords) {
     invalid.unknown = false;
     invalid.valid = false;
     invalid.code = {0xB1};
-    p.run(l.shape(), &invalid, nullptr, 1);
-    EXPECT_FALSE(p.unknownRule);
-    EXPECT_EQ(p.error, -1);
-    EXPECT_EQ(errorText(p), L"SPU: invalid method, aborting operation.");
-    p.run(l.shape(), nullptr, nullptr, 1);
-    EXPECT_EQ(errorText(p), L"SPU: invalid method, aborting operation.");
+    const srb::RunOutput invalidRun = p.run(l.shape(), &invalid, nullptr, 1);
+    EXPECT_FALSE(invalidRun.unknownRule);
+    EXPECT_EQ(invalidRun.error, -1);
+    EXPECT_EQ(errorText(invalidRun), L"SPU: invalid method, aborting operation.");
+    EXPECT_EQ(errorText(p.run(l.shape(), nullptr, nullptr, 1)), L"SPU: invalid method, aborting operation.");
 }
 
 TEST(ProcessorLimitsTest, BuiltinsNotYetBuiltEndTheRunAndTheImportPathIsKnown) {
@@ -115,13 +114,13 @@ TEST(ProcessorLimitsTest, BuiltinsNotYetBuiltEndTheRunAndTheImportPathIsKnown) {
     gnrtest::ScopedLogRecorder log;
     srb::Processor p(l.context, false, false);
     EXPECT_EQ(*p.getCurrentImportPath(), L"");
-    p.run(l.shape(), l.method("Default$imp$Roof", "()V"), nullptr, 1);
-    EXPECT_EQ(p.error, -1);
-    EXPECT_EQ(errorText(p), L"Built-in taper(D)V (id 476) is not yet built.");
+    const srb::RunOutput out = p.run(l.shape(), l.method("Default$imp$Roof", "()V"), nullptr, 1);
+    EXPECT_EQ(out.error, -1);
+    EXPECT_EQ(errorText(out), L"Built-in taper(D)V (id 476) is not yet built.");
     EXPECT_EQ(p.builtinOperation, 476u);
     // The argument was taken before the missing handler was noticed.
-    ASSERT_EQ(p.srlErrors.size(), 1u);
-    EXPECT_EQ(p.srlErrors[0]->message,
+    ASSERT_EQ(out.record.srlErrors.size(), 1u);
+    EXPECT_EQ(out.record.srlErrors[0]->message,
               L"[Method: 'Default$imp$Roof'] taper(): built-in 476 (D)V is not yet built, aborting operation.");
     EXPECT_EQ(*p.getCurrentImportPath(), L"proj"); // the failed run's frames stay until reset
     const std::wstring expected = L"Processor:\n"
@@ -139,7 +138,7 @@ TEST(ProcessorLimitsTest, BuiltinsNotYetBuiltEndTheRunAndTheImportPathIsKnown) {
                                   L"\tpredecessorShape:  @\n"
                                   L"\terror:             Built-in taper(D)V (id 476) is not yet built.\n"
                                   L"\tbuiltinOperation:  taper\n";
-    EXPECT_EQ(dumpText(p), expected);
+    EXPECT_EQ(dumpText(p, out), expected);
     p.reset();
     EXPECT_EQ(*p.getCurrentImportPath(), L"");
 }

@@ -14,14 +14,14 @@ using srbasm::VT;
 
 namespace {
 
-// Runs the method on the context's shape and returns the processor (results in its fields).
-std::unique_ptr<srb::Processor> runMethod(const Loaded& l, const std::string& name, const std::string& descriptor,
-                                          srb::ProcRunCache* cache = nullptr, core::Shape* shape = nullptr) {
-    auto p = std::make_unique<srb::Processor>(l.context, false, false);
+// Runs the method on the context's shape and returns the processor with the run's output.
+Ran runMethod(const Loaded& l, const std::string& name, const std::string& descriptor,
+              srb::ProcRunCache* cache = nullptr, core::Shape* shape = nullptr) {
+    Ran ran{std::make_unique<srb::Processor>(l.context, false, false), {}};
     const auto* m = l.method(name, descriptor);
     EXPECT_NE(m, nullptr) << name << descriptor;
-    p->run(shape != nullptr ? shape : l.shape(), m, cache, 1);
-    return p;
+    ran.output = ran.processor->run(shape != nullptr ? shape : l.shape(), m, cache, 1);
+    return ran;
 }
 
 struct Result {
@@ -101,7 +101,7 @@ TEST(ProcessorInstructionTest, TableOfInstructions) {
         const Result r = topOf(*p);
         EXPECT_EQ(r.tag, srb::OperandStack::INT) << c.name;
         EXPECT_EQ(r.value, c.expected) << c.name;
-        EXPECT_TRUE(p->frameStack.empty()) << c.name;
+        EXPECT_TRUE((*p).frameStack.empty()) << c.name;
     }
     for (const auto& c : d2i) {
         const auto p = runMethod(l, std::string("Default$") + c.name, "()I");
@@ -114,7 +114,7 @@ TEST(ProcessorInstructionTest, TableOfInstructions) {
 
     const auto str = runMethod(l, "Default$ldcString", "()Ljava/lang/String;");
     ASSERT_EQ(topOf(*str).tag, srb::OperandStack::REFERENCE);
-    const srb::Ref& ref = str->operandStack.references.back();
+    const srb::Ref& ref = (*str).operandStack.references.back();
     EXPECT_EQ(ref.kind, srb::RefKind::String);
     const auto* entry = l.srb->entry(l.entryIndexOf(srb::SRB::KIND_STRING, L"hello"));
     ASSERT_NE(entry, nullptr);
@@ -144,10 +144,10 @@ TEST(ProcessorInstructionTest, StaticsLiveInTheRunCache) {
     };
 
     srb::Processor p(l.context, false, false);
-    p.run(l.shape(), l.method("Default$get", "()Ljava/lang/String;"), nullptr, 1);
-    EXPECT_TRUE(isNull(p)) << std::string(p.errorMessage.begin(), p.errorMessage.end()); // never stored
-    p.run(l.shape(), l.method("Default$put", "()V"), nullptr, 1);
-    ASSERT_EQ(p.error, 0);
+    srb::RunOutput out = p.run(l.shape(), l.method("Default$get", "()Ljava/lang/String;"), nullptr, 1);
+    EXPECT_TRUE(isNull(p)) << std::string(out.errorMessage.begin(), out.errorMessage.end()); // never stored
+    out = p.run(l.shape(), l.method("Default$put", "()V"), nullptr, 1);
+    ASSERT_EQ(out.error, 0);
     p.run(l.shape(), l.method("Default$get", "()Ljava/lang/String;"), nullptr, 1);
     ASSERT_EQ(p.operandStack.references.size(), 1u);
     EXPECT_EQ(*static_cast<const std::wstring*>(p.operandStack.references.back().ptr.get()), L"stored");
@@ -248,26 +248,26 @@ TEST(ProcessorSuccessorTest, MovesArgumentsIntoTheNewShape) {
     core::Shape expectedChild(parentCopy, true);
     const auto p = runMethod(l, "Default$make", "()D");
     ASSERT_EQ(p->error, 0) << std::string(p->errorMessage.begin(), p->errorMessage.end());
-    ASSERT_EQ(p->successorShapes.size(), 1u);
-    const core::Shape& child = *p->successorShapes[0];
+    ASSERT_EQ(p->successors.size(), 1u);
+    const core::Shape& child = *p->successors[0];
     EXPECT_EQ(child.ruleIndex, rf.entryIndex(a));
     EXPECT_EQ(child.pendingArgs.tags, (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(child.pendingArgs.floats, (std::vector<double>{1.5}));
     EXPECT_EQ(*static_cast<const std::wstring*>(child.pendingArgs.references[0].ptr.get()), L"s");
-    EXPECT_EQ(p->operandStack.tags, (std::vector<std::int32_t>{1})); // entries below M untouched
-    EXPECT_EQ(p->operandStack.floats.back(), 7.0);
+    EXPECT_EQ((*p).operandStack.tags, (std::vector<std::int32_t>{1})); // entries below M untouched
+    EXPECT_EQ((*p).operandStack.floats.back(), 7.0);
     // The parent's generator stepped once and the child was seeded from it.
-    EXPECT_EQ(p->topShape()->random.next(), parentCopy.random.next());
-    EXPECT_EQ(p->successorShapes[0]->random.next(), expectedChild.random.next());
+    EXPECT_EQ((*p).topShape()->random.next(), parentCopy.random.next());
+    EXPECT_EQ(p->successors[0]->random.next(), expectedChild.random.next());
 
     // A shape without geometry makes nothing; the stack is as before M.
     core::Shape empty;
     empty.setGeometry(util::GeometryPtr());
     const auto none = runMethod(l, "Default$make", "()D", nullptr, &empty);
     EXPECT_EQ(none->error, 0);
-    EXPECT_TRUE(none->successorShapes.empty());
-    EXPECT_EQ(none->operandStack.tags, (std::vector<std::int32_t>{1}));
-    EXPECT_EQ(none->operandStack.floats.back(), 7.0);
+    EXPECT_TRUE(none->successors.empty());
+    EXPECT_EQ((*none).operandStack.tags, (std::vector<std::int32_t>{1}));
+    EXPECT_EQ((*none).operandStack.floats.back(), 7.0);
 }
 
 TEST(ProcessorSuccessorTest, SelectorFromString) {
@@ -286,7 +286,7 @@ TEST(ProcessorSuccessorTest, SelectorFromString) {
     const Loaded l = load(rf);
     const auto p = runMethod(l, "Default$sel", "()Lcom/velk/gc/AreaSelector;");
     ASSERT_EQ(p->error, 0) << std::string(p->errorMessage.begin(), p->errorMessage.end());
-    const srb::Ref& r = p->operandStack.references.back();
+    const srb::Ref& r = (*p).operandStack.references.back();
     ASSERT_EQ(r.kind, srb::RefKind::Selector);
     const auto* v = static_cast<const srb::SelectorValue*>(r.ptr.get());
     EXPECT_EQ(v->value(), 8);
@@ -295,5 +295,5 @@ TEST(ProcessorSuccessorTest, SelectorFromString) {
     gnrtest::ScopedLogRecorder log;
     const auto bad = runMethod(l, "Default$bad", "()Lcom/velk/gc/AreaSelector;");
     EXPECT_EQ(bad->error, -1);
-    EXPECT_EQ(errorText(*bad), L"'object.nowhere' is not a valid selector for AreaSelector. Aborting processor.");
+    EXPECT_EQ(errorText(bad), L"'object.nowhere' is not a valid selector for AreaSelector. Aborting processor.");
 }
