@@ -150,6 +150,7 @@ public:
     double runOperationSequence(std::int32_t index) override;
     void pushChildShape(core::Shape& shape, std::int32_t opSeq) override;
     std::string ruleName() const override;
+    void storeSnapshot(const std::wstring& label) override;
     double checkFloat(double value) override;
     void addSRLWarning(const std::wstring& message) override;
 

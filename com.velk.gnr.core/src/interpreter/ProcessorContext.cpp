@@ -8,11 +8,13 @@
 #include "interpreter/Processor.h"
 #include "derivation/SRLEnvironment.h"
 #include "localedits/LocalEditApply.h"
+#include "operations/OperationSupport.h"
 #include "operations/material/MaterialAttributeEdits.h"
 #include "shape/Shape.h"
 
 #include "gnrx/Material.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -56,6 +58,17 @@ private:
 };
 
 } // namespace
+
+void Processor::storeSnapshot(const std::wstring& label) {
+    const core::Shape* top = topShape();
+    if (top == nullptr || !core::ops::hasPrimitives(top->geometry.get()))
+        return;
+    auto it = std::find_if(occluderShapes.begin(), occluderShapes.end(),
+                           [&label](const auto& entry) { return entry.first && *entry.first == label; });
+    if (it == occluderShapes.end())
+        it = occluderShapes.emplace(std::make_shared<const std::wstring>(label), decltype(it->second){}).first;
+    it->second.push_back(std::make_unique<core::Shape>(*top));
+}
 
 const core::Shape* Processor::previousShape() const {
     return shapeStack.size() >= 2 ? shapeStack[shapeStack.size() - 2].get() : predecessorShape;

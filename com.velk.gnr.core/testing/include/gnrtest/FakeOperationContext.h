@@ -100,6 +100,12 @@ public:
         runOperationSequence(opSeq);
     }
     std::string ruleName() const override { return rule; }
+    const core::ops::InitialShapeSelectors* initialShapeSelectors() override { return streetSelectors; }
+    void storeSnapshot(const std::wstring& label) override {
+        const core::Shape* top = topShape();
+        if (top != nullptr && top->geometry)
+            snapshots.push_back(label);
+    }
 
     core::SRTracker* tracker() override { return trackerPtr.get(); }
     const core::LocalEditNode& localEditKeys() const override { return keys; }
@@ -132,6 +138,8 @@ public:
     std::vector<std::function<double(FakeOperationContext&)>> opSeqs;
     std::size_t childSequences = 0; // pushChildShape calls
     std::string rule = "Lot()V";
+    const core::ops::InitialShapeSelectors* streetSelectors = nullptr;
+    std::vector<std::wstring> snapshots; // labels stored by storeSnapshot
     std::unique_ptr<core::SRTracker> trackerPtr;
     core::LocalEditNode keys;
     core::AttributeStore store;
