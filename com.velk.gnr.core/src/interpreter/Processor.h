@@ -151,6 +151,9 @@ public:
     void pushChildShape(core::Shape& shape, std::int32_t opSeq) override;
     std::string ruleName() const override;
     void storeSnapshot(const std::wstring& label) override;
+    const core::ops::InitialShapeSelectors* initialShapeSelectors() override;
+    // The rule's street width of edge k: the method run with k as its argument.
+    double callStreetWidth(const SRB::MethodRecord& method, std::uint32_t edge);
     double checkFloat(double value) override;
     void addSRLWarning(const std::wstring& message) override;
 

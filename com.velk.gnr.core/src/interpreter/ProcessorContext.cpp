@@ -9,6 +9,7 @@
 #include "derivation/SRLEnvironment.h"
 #include "localedits/LocalEditApply.h"
 #include "operations/OperationSupport.h"
+#include "operations/component/StreetSelectors.h"
 #include "operations/material/MaterialAttributeEdits.h"
 #include "shape/Shape.h"
 
@@ -68,6 +69,23 @@ void Processor::storeSnapshot(const std::wstring& label) {
     if (it == occluderShapes.end())
         it = occluderShapes.emplace(std::make_shared<const std::wstring>(label), decltype(it->second){}).first;
     it->second.push_back(std::make_unique<core::Shape>(*top));
+}
+
+const core::ops::InitialShapeSelectors* Processor::initialShapeSelectors() {
+    if (derivationContext == nullptr || frameStack.empty() || !derivationContext->initialShape)
+        return nullptr;
+    return derivationContext->getInitialShapeSelectors(
+        frameStack.back()->method->namePrefix, [this](const SRB::MethodRecord& method) {
+            return std::make_shared<const core::ops::InitialShapeSelectors>(
+                *derivationContext->initialShape, [this, &method](std::uint32_t k) { return callStreetWidth(method, k); });
+        });
+}
+
+double Processor::callStreetWidth(const SRB::MethodRecord& method, std::uint32_t edge) {
+    operandStack.pushFloat(static_cast<double>(edge));
+    pushFrame(&method);
+    execute();
+    return operandStack.popFloat();
 }
 
 const core::Shape* Processor::previousShape() const {
