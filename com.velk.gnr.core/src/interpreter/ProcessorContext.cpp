@@ -81,6 +81,22 @@ const core::ops::InitialShapeSelectors* Processor::initialShapeSelectors() {
         });
 }
 
+bool Processor::evaluateBoolSequence(core::Shape& shape, std::int32_t opSeq) {
+    nestedCall(&shape, opSeq);
+    return operandStack.popInt() != 0;
+}
+
+double Processor::evaluateFloatSequence(core::Shape& shape, std::int32_t opSeq) {
+    nestedCall(&shape, opSeq);
+    return operandStack.popFloat();
+}
+
+std::shared_ptr<const std::wstring> Processor::evaluateStringSequence(core::Shape& shape, std::int32_t opSeq) {
+    nestedCall(&shape, opSeq);
+    const Ref r = operandStack.popReference();
+    return r.kind == RefKind::String ? std::static_pointer_cast<const std::wstring>(r.ptr) : nullptr;
+}
+
 double Processor::callStreetWidth(const SRB::MethodRecord& method, std::uint32_t edge) {
     operandStack.pushFloat(static_cast<double>(edge));
     pushFrame(&method);

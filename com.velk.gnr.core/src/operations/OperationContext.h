@@ -98,6 +98,11 @@ public:
     // Records a copy of the current shape under the label for the context queries; nothing when
     // its geometry has no face, edge or point.
     virtual void storeSnapshot(const std::wstring& label) = 0;
+    // Runs operation sequence `opSeq` on `shape` (pushed as the current shape, no child copy, no
+    // tracker node) with the current frame's arguments and takes its result.
+    virtual bool evaluateBoolSequence(core::Shape& shape, std::int32_t opSeq) = 0;
+    virtual double evaluateFloatSequence(core::Shape& shape, std::int32_t opSeq) = 0;
+    virtual std::shared_ptr<const std::wstring> evaluateStringSequence(core::Shape& shape, std::int32_t opSeq) = 0;
 
     // --- split/repeat tracking and local edits ---
     // The interpreter's split/repeat tracker, or null when it keeps none.
