@@ -1,7 +1,6 @@
 #include "operations/component/ComponentSplit.h"
 
 #include "derivation/SRLEnvironment.h"
-#include "localedits/SRTracker.h"
 #include "operations/OperationSupport.h"
 #include "operations/component/Components.h"
 #include "values/GCArray.h"
