@@ -6,6 +6,7 @@
 #include "util/PolygonMath.h"
 #include "util/StringConversion.h"
 
+#include <memory>
 #include <string>
 
 namespace core::ops {
@@ -16,23 +17,34 @@ std::wstring ruleMessage(OperationContext& context, const char* before, const ch
     return util::fromOSNarrow(std::string(before) + context.ruleName() + after);
 }
 
-double faceArea(const SingleComponent& component) {
-    const util::Mesh& mesh = component.mesh();
-    const util::Mesh::Polygon& face = component.getPolygon();
-    if (face.indices.size() < 3)
-        return 0.0;
-    double area = util::computePolygonArea(mesh.vertices, face.indices, face.normal);
-    if (mesh.holes.empty() || component.hasOwnPolygon())
-        return area;
-    const util::Mesh::HoleMap holeMap(mesh.holes);
-    if (const std::vector<std::uint32_t>* holes = holeMap.getHoles(component.index())) {
-        for (std::uint32_t h : *holes) {
-            if (h < mesh.faces.size())
-                area -= util::computePolygonArea(mesh.vertices, mesh.faces[h].indices, mesh.faces[h].normal);
+// Face areas less their holes, with the hole map of the last mesh asked for kept.
+class FaceAreas {
+public:
+    double of(const SingleComponent& component) {
+        const util::Mesh& mesh = component.mesh();
+        const util::Mesh::Polygon& face = component.getPolygon();
+        if (face.indices.size() < 3)
+            return 0.0;
+        double area = util::computePolygonArea(mesh.vertices, face.indices, face.normal);
+        if (mesh.holes.empty() || component.hasOwnPolygon())
+            return area;
+        if (mMesh != &mesh) {
+            mHoleMap = std::make_unique<util::Mesh::HoleMap>(mesh.holes);
+            mMesh = &mesh;
         }
+        if (const std::vector<std::uint32_t>* holes = mHoleMap->getHoles(component.index())) {
+            for (std::uint32_t h : *holes) {
+                if (h < mesh.faces.size())
+                    area -= util::computePolygonArea(mesh.vertices, mesh.faces[h].indices, mesh.faces[h].normal);
+            }
+        }
+        return area;
     }
-    return area;
-}
+
+private:
+    const util::Mesh* mMesh = nullptr;
+    std::unique_ptr<util::Mesh::HoleMap> mHoleMap;
+};
 
 } // namespace
 
@@ -52,9 +64,10 @@ double getSelectedArea(OperationContext& context, std::int32_t selector) {
     MeshList meshes;
     collectComponents(context, selector, components, meshes, false);
     double sum = 0.0;
+    FaceAreas areas;
     for (const auto& component : components) {
         if (component->matches(context, selector))
-            sum += faceArea(static_cast<const SingleComponent&>(*component));
+            sum += areas.of(static_cast<const SingleComponent&>(*component));
     }
     return sum;
 }
