@@ -118,6 +118,29 @@ TEST_F(OBJOperations, MeasuresOfEachStartRule) {
     }
 }
 
+// Component splits of the box extruded by 10 on the 10 x 10 lot.
+TEST_F(OBJOperations, ComponentSplitsOfTheExtrudedBox) {
+    {
+        SCOPED_TRACE("faces: top and sides, no bottom");
+        const Measures m = generated(quad(L"lot"), L"CompFaces");
+        EXPECT_EQ(m.faces, 5u);
+        for (int a = 0; a < 6; ++a)
+            EXPECT_NEAR(m.box[a], kCube[a], 1e-5) << a;
+        EXPECT_EQ(m.heights(), (std::vector<double>{0, 10}));
+    }
+    {
+        SCOPED_TRACE("edges: a box on each");
+        const Measures m = generated(quad(L"lot"), L"CompEdges");
+        EXPECT_EQ(m.faces, 12u * 6u);
+    }
+    {
+        SCOPED_TRACE("vertices: a cube on each");
+        const Measures m = generated(quad(L"lot"), L"CompVertices");
+        EXPECT_EQ(m.faces, 8u * 6u);
+        EXPECT_EQ(m.positions.size(), 8u * 8u);
+    }
+}
+
 TEST_F(OBJOperations, TurningTheScaledBoxAboutItsCentreSwapsItsHorizontalExtents) {
     const Measures scaled = generated(quad(L"lot"), L"Scaled");
     const Measures turned = generated(quad(L"lot"), L"ScaledTurned");

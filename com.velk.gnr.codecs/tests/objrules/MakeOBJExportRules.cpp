@@ -133,6 +133,32 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     });
 }
 
+// Component splits of the box extruded by 10: each picked component runs `childOps`, then Leaf.
+void compRule(srbasm::RuleFile& rules, const srbasm::Method& leaf, const std::string& name, const char* kind,
+              const std::vector<const char*>& selectors, const std::function<void(Code&)>& childOps) {
+    auto& start = rules.startRule(name);
+    auto& seq = rules.opSeq(start);
+    childOps(seq.code());
+    seq.code().successor(leaf, [](Code&) {});
+    seq.code().ret();
+    auto& c = start.code();
+    extrude(c, 10).selector("CompSelector", kind).splitRoot();
+    for (const char* selector : selectors)
+        c.splitCase("Comp", selector, 0.0, true, seq);
+    c.builtin("comp", "(CompSelector,SN)V").ret();
+}
+
+void addComponentRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
+    compRule(rules, leaf, "CompFaces", "f", {"top", "side"}, [](Code&) {});
+    compRule(rules, leaf, "CompEdges", "e", {"all"}, [](Code& c) {
+        c.selector("Scale", "REL").pushFloat(1).selector("Scale", "ABS").pushFloat(0.2).selector("Scale", "ABS");
+        c.pushFloat(0.2).builtin("s", "(Scale,D,Scale,D,Scale,D)V").builtin("primitiveCube", "()V");
+    });
+    compRule(rules, leaf, "CompVertices", "v", {"all"}, [](Code& c) {
+        c.pushFloat(0.2).pushFloat(0.2).pushFloat(0.2).builtin("primitiveCube", "(D,D,D)V");
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,6 +189,7 @@ int main(int argc, char** argv) {
         c.ret();
     }
     addOperationRules(rules, leaf);
+    addComponentRules(rules, leaf);
     const std::vector<std::uint8_t> bytes = rules.build();
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -463,6 +463,31 @@ DerivationContext::~DerivationContext() {
     edgeAttributes.reset();
 }
 
+const ops::InitialShapeSelectors* DerivationContext::getInitialShapeSelectors(const std::wstring& prefix,
+                                                                             const SelectorBuilder& build) {
+    const std::thread::id self = std::this_thread::get_id();
+    // The street width function of this thread's build reached a street selector: the fallback.
+    if (selectorsBuilder.load() == self)
+        return nullptr;
+    const std::lock_guard lock(selectorsLock);
+    if (const auto it = selectors.find(prefix); it != selectors.end())
+        return it->second.get();
+    const std::wstring name = prefix + L"$streetWidth";
+    const srb::SRB::MethodRecord* method = ruleFile ? ruleFile->findMethod(name, L"(D)D") : nullptr;
+    if (method == nullptr)
+        throw std::runtime_error("No method '" + util::toASCIINarrow(name) + "' found in srb!");
+    std::shared_ptr<const ops::InitialShapeSelectors> made;
+    if (hasStreetWidths || method->isPublic) {
+        struct BuilderMark {
+            std::atomic<std::thread::id>& builder;
+            ~BuilderMark() { builder.store(std::thread::id()); }
+        } mark{selectorsBuilder};
+        selectorsBuilder.store(self);
+        made = build(*method);
+    }
+    return selectors.emplace(prefix, std::move(made)).first->second.get();
+}
+
 std::int32_t DerivationContext::getMaxArraySize() const {
     return std::max<std::int32_t>(0, environment->maxArraySize);
 }

@@ -17,12 +17,14 @@
 #include "util/Matrix.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +42,10 @@ class SRLError;
 } // namespace gnrx
 
 namespace core {
+
+namespace ops {
+class InitialShapeSelectors;
+}
 
 // An initial shape's geometry as the derivation uses it.
 struct ConvertedGeometry {
@@ -113,6 +119,17 @@ public:
     DerivationContext& operator=(const DerivationContext&) = delete;
     virtual ~DerivationContext();
 
+    // Builds the street classification for the street width method of a rule prefix.
+    using SelectorBuilder =
+        std::function<std::shared_ptr<const ops::InitialShapeSelectors>(const srb::SRB::MethodRecord&)>;
+    // The street classification of a rule prefix, made on the first request: `build` runs for
+    // prefix + "$streetWidth" "(D)D" when the initial shape has street widths or that method is
+    // public; otherwise, or while this thread is building one (the street width function asked
+    // again), null. What the first request answers is kept for the prefix; a nested request and
+    // a build that throws keep nothing. Threads wait for a build in progress. std::runtime_error
+    // "No method '<name>' found in srb!" when the rule file lacks the method.
+    const ops::InitialShapeSelectors* getInitialShapeSelectors(const std::wstring& prefix, const SelectorBuilder& build);
+
     // The "/srlenv/maxArraySize" setting, 0 when negative.
     std::int32_t getMaxArraySize() const;
     // The random stream of a rule function, made on first use from the function's identity and
@@ -151,6 +168,11 @@ public:
     // Keyed attribute values; nothing fills them yet, so they start empty.
     KeyedAttributeTables keyedAttributes;
     StyleSelectorSlots styleSelectors;
+    // Street classifications by rule prefix (null: none), guarded by selectorsLock; the thread
+    // that is building one.
+    std::map<std::wstring, std::shared_ptr<const ops::InitialShapeSelectors>> selectors;
+    std::mutex selectorsLock;
+    std::atomic<std::thread::id> selectorsBuilder{};
     // With trackReadAttributes: per attribute registry index, the indices its initial value read
     // during the attribute initialisation.
     std::map<std::int32_t, std::vector<std::int32_t>> readAttributes;

@@ -51,5 +51,7 @@ void registerPrimitiveBuiltins();
 void registerMaterialBuiltins();
 // convert, translate, rotate, scope$elevation, getGeoCoord (builtins/CoordinateBuiltins.cpp).
 void registerCoordinateBuiltins();
+// comp, _$compBool, _$compFloat, _$compStr (builtins/ComponentBuiltins.cpp).
+void registerComponentBuiltins();
 
 } // namespace srb

@@ -34,6 +34,7 @@ bool registerFamilies() {
     registerPrimitiveBuiltins();
     registerMaterialBuiltins();
     registerCoordinateBuiltins();
+    registerComponentBuiltins();
     return true;
 }
 

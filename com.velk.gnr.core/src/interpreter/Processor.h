@@ -178,6 +178,13 @@ public:
     double runOperationSequence(std::int32_t index) override;
     void pushChildShape(core::Shape& shape, std::int32_t opSeq) override;
     std::string ruleName() const override;
+    void storeSnapshot(const std::wstring& label) override;
+    const core::ops::InitialShapeSelectors* initialShapeSelectors() override;
+    bool evaluateBoolSequence(core::Shape& shape, std::int32_t opSeq) override;
+    double evaluateFloatSequence(core::Shape& shape, std::int32_t opSeq) override;
+    std::shared_ptr<const std::wstring> evaluateStringSequence(core::Shape& shape, std::int32_t opSeq) override;
+    // The rule's street width of edge k: the method run with k as its argument.
+    double callStreetWidth(const SRB::MethodRecord& method, std::uint32_t edge);
     double checkFloat(double value) override;
     void addSRLWarning(const std::wstring& message) override;
 

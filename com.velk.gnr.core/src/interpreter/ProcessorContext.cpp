@@ -8,11 +8,14 @@
 #include "interpreter/Processor.h"
 #include "derivation/SRLEnvironment.h"
 #include "localedits/LocalEditApply.h"
+#include "operations/OperationSupport.h"
+#include "operations/component/StreetSelectors.h"
 #include "operations/material/MaterialAttributeEdits.h"
 #include "shape/Shape.h"
 
 #include "gnrx/Material.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -56,6 +59,50 @@ private:
 };
 
 } // namespace
+
+void Processor::storeSnapshot(const std::wstring& label) {
+    const core::Shape* top = topShape();
+    if (top == nullptr || !core::ops::hasPrimitives(top->geometry.get()))
+        return;
+    auto it = std::find_if(occluderShapes.begin(), occluderShapes.end(),
+                           [&label](const auto& entry) { return entry.first && *entry.first == label; });
+    if (it == occluderShapes.end())
+        it = occluderShapes.emplace(std::make_shared<const std::wstring>(label), decltype(it->second){}).first;
+    it->second.push_back(std::make_unique<core::Shape>(*top));
+}
+
+const core::ops::InitialShapeSelectors* Processor::initialShapeSelectors() {
+    if (derivationContext == nullptr || frameStack.empty() || !derivationContext->initialShape)
+        return nullptr;
+    return derivationContext->getInitialShapeSelectors(
+        frameStack.back()->method->namePrefix, [this](const SRB::MethodRecord& method) {
+            return std::make_shared<const core::ops::InitialShapeSelectors>(
+                *derivationContext->initialShape, [this, &method](std::uint32_t k) { return callStreetWidth(method, k); });
+        });
+}
+
+bool Processor::evaluateBoolSequence(core::Shape& shape, std::int32_t opSeq) {
+    nestedCall(&shape, opSeq);
+    return operandStack.popInt() != 0;
+}
+
+double Processor::evaluateFloatSequence(core::Shape& shape, std::int32_t opSeq) {
+    nestedCall(&shape, opSeq);
+    return operandStack.popFloat();
+}
+
+std::shared_ptr<const std::wstring> Processor::evaluateStringSequence(core::Shape& shape, std::int32_t opSeq) {
+    nestedCall(&shape, opSeq);
+    const Ref r = operandStack.popReference();
+    return r.kind == RefKind::String ? std::static_pointer_cast<const std::wstring>(r.ptr) : nullptr;
+}
+
+double Processor::callStreetWidth(const SRB::MethodRecord& method, std::uint32_t edge) {
+    operandStack.pushFloat(static_cast<double>(edge));
+    pushFrame(&method);
+    execute();
+    return operandStack.popFloat();
+}
 
 const core::Shape* Processor::previousShape() const {
     return shapeStack.size() >= 2 ? shapeStack[shapeStack.size() - 2].get() : predecessorShape;

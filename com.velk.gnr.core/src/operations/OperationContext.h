@@ -31,6 +31,8 @@ struct SRLSettings;
 
 namespace core::ops {
 
+class InitialShapeSelectors;
+
 // What a shape operation (and the split trees, the split/repeat tracker, local edits and the rule
 // assets it uses) may ask of the interpreter that runs it. srb::Processor implements it; tests use
 // a small fake. Everything here runs on the interpreter's thread.
@@ -88,6 +90,19 @@ public:
     // The running rule as messages name it ("Rule '%s' ..."): name then descriptor of the rule
     // method of the run shape, UTF-8; empty when there is none.
     virtual std::string ruleName() const = 0;
+
+    // --- component split ---
+    // The street classification of the initial shape for the name prefix of the innermost rule
+    // frame, built on first use; null when the rule gives none (the selectors' fallback applies).
+    virtual const InitialShapeSelectors* initialShapeSelectors() { return nullptr; }
+    // Records a copy of the current shape under the label for the context queries; nothing when
+    // its geometry has no face, edge or point.
+    virtual void storeSnapshot(const std::wstring& label) = 0;
+    // Runs operation sequence `opSeq` on `shape` (pushed as the current shape, no child copy, no
+    // tracker node) with the current frame's arguments and takes its result.
+    virtual bool evaluateBoolSequence(core::Shape& shape, std::int32_t opSeq) = 0;
+    virtual double evaluateFloatSequence(core::Shape& shape, std::int32_t opSeq) = 0;
+    virtual std::shared_ptr<const std::wstring> evaluateStringSequence(core::Shape& shape, std::int32_t opSeq) = 0;
 
     // --- split/repeat tracking and local edits ---
     // The interpreter's split/repeat tracker, or null when it keeps none.

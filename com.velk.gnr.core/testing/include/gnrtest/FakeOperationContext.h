@@ -6,6 +6,7 @@
 #include "shapeattributes/AttributeStore.h"
 #include "localedits/SRTracker.h"
 
+#include "util/Geometry.h"
 #include "util/Material.h"
 
 #include <cmath>
@@ -100,6 +101,32 @@ public:
         runOperationSequence(opSeq);
     }
     std::string ruleName() const override { return rule; }
+    // The sequences evaluate as functions of the fake (a bool is a nonzero float, a string the
+    // float's text).
+    bool evaluateBoolSequence(core::Shape& shape, std::int32_t opSeq) override {
+        return evaluateFloatSequence(shape, opSeq) != 0.0;
+    }
+    double evaluateFloatSequence(core::Shape& shape, std::int32_t opSeq) override {
+        stack.push_back(&shape);
+        struct Pop {
+            std::vector<core::Shape*>& stack;
+            ~Pop() { stack.pop_back(); }
+        } pop{stack};
+        ++evaluatedSequences;
+        return runOperationSequence(opSeq);
+    }
+    std::shared_ptr<const std::wstring> evaluateStringSequence(core::Shape& shape, std::int32_t opSeq) override {
+        return std::make_shared<const std::wstring>(std::to_wstring(evaluateFloatSequence(shape, opSeq)));
+    }
+    const core::ops::InitialShapeSelectors* initialShapeSelectors() override { return streetSelectors; }
+    void storeSnapshot(const std::wstring& label) override {
+        const core::Shape* top = topShape();
+        bool any = false;
+        for (std::size_t i = 0; top != nullptr && top->geometry && i < top->geometry->getMeshCount(); ++i)
+            any = any || !top->geometry->getMesh(i).isEmpty();
+        if (any)
+            snapshots.push_back(label);
+    }
 
     core::SRTracker* tracker() override { return trackerPtr.get(); }
     const core::LocalEditNode& localEditKeys() const override { return keys; }
@@ -131,7 +158,10 @@ public:
     bool derivationRunning = true;
     std::vector<std::function<double(FakeOperationContext&)>> opSeqs;
     std::size_t childSequences = 0; // pushChildShape calls
+    std::size_t evaluatedSequences = 0; // evaluate*Sequence calls
     std::string rule = "Lot()V";
+    const core::ops::InitialShapeSelectors* streetSelectors = nullptr;
+    std::vector<std::wstring> snapshots; // labels stored by storeSnapshot
     std::unique_ptr<core::SRTracker> trackerPtr;
     core::LocalEditNode keys;
     core::AttributeStore store;
