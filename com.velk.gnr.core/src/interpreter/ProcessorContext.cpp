@@ -64,10 +64,10 @@ void Processor::storeSnapshot(const std::wstring& label) {
     const core::Shape* top = topShape();
     if (top == nullptr || !core::ops::hasPrimitives(top->geometry.get()))
         return;
-    auto it = std::find_if(occluderShapes.begin(), occluderShapes.end(),
+    auto it = std::find_if(mOut.occluders.begin(), mOut.occluders.end(),
                            [&label](const auto& entry) { return entry.first && *entry.first == label; });
-    if (it == occluderShapes.end())
-        it = occluderShapes.emplace(std::make_shared<const std::wstring>(label), decltype(it->second){}).first;
+    if (it == mOut.occluders.end())
+        it = mOut.occluders.emplace(std::make_shared<const std::wstring>(label), decltype(it->second){}).first;
     it->second.push_back(std::make_unique<core::Shape>(*top));
 }
 

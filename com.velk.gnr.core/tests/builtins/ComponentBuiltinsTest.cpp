@@ -54,11 +54,11 @@ CompRun runCube(const std::function<void(Code&, const Method&, const Method&, co
     start.code().ret();
     const interptest::Loaded l = interptest::load(rf);
     srb::Processor p(l.context, false, withTracker);
-    p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
-    CompRun r{p.error, interptest::errorText(p), p.printOutput, {}, 0, false};
-    for (const auto& [key, value] : p.floatReports)
+    const srb::RunOutput out = p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
+    CompRun r{out.error, interptest::errorText(out), out.record.print, {}, 0, false};
+    for (const auto& [key, value] : out.record.floatReports)
         r.reports[*key].push_back(value);
-    for (const auto& [label, shapes] : p.occluderShapes)
+    for (const auto& [label, shapes] : out.occluders)
         r.snapshots += label && label->empty() ? shapes.size() : 0;
     r.trackerRestored = p.tracker() != nullptr && p.tracker()->current == p.tracker()->root.get();
     return r;

@@ -69,10 +69,10 @@ struct StreetRules {
     // Runs Lot on a processor of its own; the error code.
     std::int32_t run(std::wstring* errorText = nullptr) {
         srb::Processor p(loaded.context, false, false);
-        p.run(loaded.shape(), loaded.method("Default$Lot", "()V"), nullptr, 1);
+        const srb::RunOutput out = p.run(loaded.shape(), loaded.method("Default$Lot", "()V"), nullptr, 1);
         if (errorText != nullptr)
-            *errorText = interptest::errorText(p);
-        return p.error;
+            *errorText = interptest::errorText(out);
+        return out.error;
     }
 };
 

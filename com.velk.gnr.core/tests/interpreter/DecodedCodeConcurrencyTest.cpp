@@ -31,8 +31,7 @@ TEST(DecodedCodeConcurrencyTest, ThreadsShareTheFirstDecoding) {
             srb::Processor proc(l.context, false, false);
             core::Shape shape(*l.shape());
             start.arrive_and_wait();
-            proc.run(&shape, method, nullptr, 1);
-            errors[static_cast<std::size_t>(t)] = proc.error;
+            errors[static_cast<std::size_t>(t)] = proc.run(&shape, method, nullptr, 1).error;
             seen[static_cast<std::size_t>(t)] = &method->decoded();
         });
     }

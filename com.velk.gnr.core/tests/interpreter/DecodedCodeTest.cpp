@@ -53,9 +53,9 @@ TEST(DecodedCodeTest, BranchesLandAnywhereAndFaultsWaitUntilReached) {
     for (int round = 0; round < 2; ++round) { // the second round runs the cached decoding
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (round == 0 ? " first" : " again"));
-            proc.run(l.shape(), l.method(std::string("Default$") + c.name, "()V"), nullptr, 1);
-            EXPECT_EQ(proc.error, c.error.empty() ? 0 : -1);
-            EXPECT_EQ(errorText(proc), c.error);
+            const srb::RunOutput out = proc.run(l.shape(), l.method(std::string("Default$") + c.name, "()V"), nullptr, 1);
+            EXPECT_EQ(out.error, c.error.empty() ? 0 : -1);
+            EXPECT_EQ(errorText(out), c.error);
             EXPECT_TRUE(proc.operandStack.empty() || !c.error.empty());
         }
     }
