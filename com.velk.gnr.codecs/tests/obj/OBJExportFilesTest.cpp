@@ -22,6 +22,16 @@ protected:
     gnrtest::TempDir dir;
 };
 
+// The file's text without its creation-date line, the one part that differs between runs.
+std::string masked(const fs::path& file) {
+    std::string text = readFile(file);
+    const std::string tag = "# creation date: ";
+    const std::size_t at = text.find(tag);
+    if (at != std::string::npos)
+        text.erase(at, text.find('\n', at) - at);
+    return text;
+}
+
 TEST_F(OBJExportFiles, DefaultOptionsWriteOneFileAndItsLibrary) {
     auto output = fileOutput(dir.path());
     EXPECT_EQ(exportLots({quad(L"parcel1"), quad(L"parcel2", 5, 20)}, output.get()), gnr::STATUS_OK);
@@ -145,14 +155,6 @@ TEST_F(OBJExportFiles, ConcurrencyTwoGenerationsIntoTwoFolders) {
     std::thread second(run, dir / "second");
     first.join();
     second.join();
-    auto masked = [](const fs::path& file) {
-        std::string text = readFile(file);
-        const std::string tag = "# creation date: ";
-        const std::size_t at = text.find(tag);
-        if (at != std::string::npos)
-            text.erase(at, text.find('\n', at) - at);
-        return text;
-    };
     for (const char* folder : {"first", "second"})
         for (const char* file : {"base_name_0.obj", "base_name.mtl"})
             EXPECT_EQ(masked(dir / folder / file), masked(dir / "sequential" / file)) << folder << "/" << file;
@@ -173,14 +175,6 @@ TEST_F(OBJExportFiles, ConcurrencyManyLotsGiveTheSameFilesForEveryWorkerCount) {
     const auto options = validatedOptions(OBJ_ID);
     const gnr::AttributeMap* optionPointers[] = {options.get()};
     const wchar_t* encoders[] = {OBJ_ID};
-    auto masked = [](const fs::path& file) {
-        std::string text = readFile(file);
-        const std::string tag = "# creation date: ";
-        const std::size_t at = text.find(tag);
-        if (at != std::string::npos)
-            text.erase(at, text.find('\n', at) - at);
-        return text;
-    };
     std::map<std::string, std::string> reference;
     gnr::Status referenceStatus = gnr::STATUS_UNSPECIFIED_ERROR;
     for (const std::int32_t workers : {0, 1, 2, 4, 16}) {

@@ -185,6 +185,26 @@ Handler slotHandler(Op op, std::int32_t kind) {
 
 } // namespace
 
+std::size_t instructionLength(const std::vector<std::uint8_t>& code, std::size_t pc) {
+    const Op op = static_cast<Op>(code[pc]);
+    if (op == Op::tableswitch) {
+        const std::size_t at = (pc + 4) & ~std::size_t{3};
+        if (at + 12 > code.size())
+            return 0;
+        const auto s4 = [&](std::size_t i) {
+            return static_cast<std::int32_t>((std::uint32_t{code[i]} << 24) | (std::uint32_t{code[i + 1]} << 16) |
+                                             (std::uint32_t{code[i + 2]} << 8) | code[i + 3]);
+        };
+        const std::int64_t count = std::int64_t{s4(at + 8)} - s4(at + 4) + 1;
+        if (count < 0)
+            return 0;
+        return at + 12 + 4 * static_cast<std::size_t>(count) - pc;
+    }
+    if (handlerOf(op) == Handler::Unhandled && slotUse(op).kind < 0)
+        return 0;
+    return std::size_t{1} + operandBytes(op);
+}
+
 std::unique_ptr<MethodCode> MethodCode::decode(const std::vector<std::uint8_t>& code, std::int32_t localSlotCount,
                                                const std::vector<std::int32_t>& localKinds) {
     auto out = std::make_unique<MethodCode>();

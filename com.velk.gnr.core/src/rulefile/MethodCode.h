@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -111,6 +112,11 @@ struct MethodCode {
     static std::unique_ptr<MethodCode> decode(const std::vector<std::uint8_t>& code, std::int32_t localSlotCount,
                                               const std::vector<std::int32_t>& localKinds);
 };
+
+// Bytes of the instruction at pc (below the code's size): the opcode and its operands, for
+// tableswitch with its padding and table. 0 for an opcode the interpreter does not perform and for
+// a tableswitch whose table lies beyond the code; other operands are not checked against the end.
+std::size_t instructionLength(const std::vector<std::uint8_t>& code, std::size_t pc);
 
 // Holds a method record's decoded code, made on first use and then shared by every thread that
 // runs the method. A copy of the record decodes its own.

@@ -2,6 +2,7 @@
 #include "operations/component/FaceFilters.h"
 
 #include "gnrtest/FakeOperationContext.h"
+#include "gnrtest/TestMeshes.h"
 
 #include "util/Geometry.h"
 
@@ -19,15 +20,7 @@ using util::Vector3f;
 using List = std::vector<std::uint32_t>;
 namespace ops = core::ops;
 
-std::unique_ptr<Mesh> meshOf(const std::vector<Vector3f>& v, const std::vector<List>& faces,
-                             const std::vector<std::uint32_t>& holes = {}) {
-    std::vector<Mesh::Polygon> polygons;
-    for (const List& f : faces)
-        polygons.emplace_back(f);
-    auto m = std::make_unique<Mesh>("m", v, polygons, holes);
-    m->updateFaceNormals();
-    return m;
-}
+using gnrtest::meshOf;
 
 std::unique_ptr<Mesh> grid3() {
     std::vector<Vector3f> v;
