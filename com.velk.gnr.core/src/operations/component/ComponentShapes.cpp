@@ -1,4 +1,5 @@
 #include "operations/component/ComponentShapes.h"
+#include "operations/component/Components.h"
 
 #include "operations/scope/AlignToGeometry.h"
 #include "shape/AxisFrame.h"
@@ -23,16 +24,6 @@ using util::Mesh;
 using util::Vector3f;
 
 constexpr const char* COMPONENT_GEOMETRY_NAME = "from component split";
-
-
-// The parent's scope frame without size: source coordinates into object coordinates.
-Matrixf sourceFrameOf(const Shape& parent) {
-    Matrixf u;
-    parent.getPivotTrafo(u);
-    Matrixf::translate(u, parent.scopeTranslation);
-    Matrixf::rotateEuler(u, parent.scopeRotation);
-    return u;
-}
 
 util::GeometryPtr componentGeometry(std::unique_ptr<Mesh> mesh) {
     return util::GeometryPtr(new util::Geometry(COMPONENT_GEOMETRY_NAME, std::move(mesh)));
@@ -126,7 +117,7 @@ std::shared_ptr<util::TrimPlane> makeTrimPlane(const Mesh& mesh, std::uint32_t f
 
 std::unique_ptr<Shape> polyToShape(Shape& parent, const Mesh& source, const Mesh::Polygon& primitive, std::uint32_t face,
                                    double b, util::MeshEdgesCache& cache) {
-    const Matrixf u = sourceFrameOf(parent);
+    const Matrixf u = scopeToObject(parent); // source coordinates into object coordinates
     auto shape = std::make_unique<Shape>(parent, true);
     shape->trimPlanes.clear();
     const std::size_t corners = primitive.indices.size();

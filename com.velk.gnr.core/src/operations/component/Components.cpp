@@ -550,8 +550,6 @@ std::unique_ptr<GroupedComponent> groupComponents(ComponentList& list) {
 
 // --- normals ---
 
-namespace {
-
 Matrixf scopeToObject(const Shape& shape) {
     Matrixf m;
     shape.getPivotTrafo(m);
@@ -559,6 +557,8 @@ Matrixf scopeToObject(const Shape& shape) {
     Matrixf::rotateEuler(m, shape.scopeRotation);
     return m;
 }
+
+namespace {
 
 Matrixf normalMatrixOf(const Matrixf& m) {
     Matrixf linear = m;

@@ -150,8 +150,11 @@ void extractHoleComponents(const util::Mesh& mesh, ComponentList& out);
 // A group taking over every entry of the list (left empty), flags the OR of theirs.
 std::unique_ptr<GroupedComponent> groupComponents(ComponentList& list);
 
-// The scope-to-object frame of the shape (pivot, scope position and rotation) and, with the
-// object rotation before it, the scope-to-world frame, as normal matrices.
+// The shape's scope frame without its size (pivot, scope position and rotation): scope
+// coordinates into object coordinates.
+util::Matrixf scopeToObject(const Shape& shape);
+// The scope-to-object frame of the shape and, with the object rotation before it, the
+// scope-to-world frame, as normal matrices.
 util::Matrixf objectNormalMatrix(const Shape& shape);
 util::Matrixf worldNormalMatrix(const Shape& shape, const util::Matrixf& objectRotation);
 // Sets the object and/or world normals of every component.
