@@ -54,8 +54,8 @@ TEST(StreetSelectorsTest, EdgeTypesOfOneTwoAndNoStreets) {
     EXPECT_EQ(typesOf(classify(shape, {1})), (std::vector<T>{T::LEFT, T::STREET, T::RIGHT, T::BACK}));
     EXPECT_EQ(typesOf(classify(shape, {1, 3})), (std::vector<T>{T::LEFT, T::STREET, T::RIGHT, T::STREET}));
     EXPECT_EQ(typesOf(classify(shape, {})), (std::vector<T>{T::BACK, T::BACK, T::BACK, T::BACK}));
-    const auto& edge = classify(shape, {}).edges[0][1];
-    EXPECT_NEAR(edge.normal.z, 1.0f, 1e-6f);
+    const InitialShapeSelectors none = classify(shape, {});
+    EXPECT_NEAR(none.edges[0][1].normal.z, 1.0f, 1e-6f);
 }
 
 TEST(StreetSelectorsTest, SelectorsByDirection) {
