@@ -17,8 +17,11 @@ build-%: deps
 	cmake --preset $*
 	cmake --build --preset $* -j $(JOBS)
 
+# Under CI (CI set) a preset's tree goes once its tests have passed: the four trees together
+# (about 15 GB) may not fit a CI machine's disk.
 test-%: build-%
 	ctest --preset $* -j $(JOBS)
+	$(if $(CI),rm -rf build/$*)
 
 # The example needs only the runtime, its plug-ins and the package step: no tests or benchmarks.
 run: deps
