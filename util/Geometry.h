@@ -66,6 +66,12 @@ public:
                              GeometryPtr* copyOut) const;
     // Faces of all meshes less their hole faces (the entries after each group's head).
     std::uint64_t getFaceCount() const;
+    // Hole faces of all meshes (the entries after each group's head).
+    std::uint64_t getHoleFaceCount() const;
+    // Range of component (0 u, 1 v) of the coordinates of the UV set that the faces of all
+    // meshes reference (Mesh::getUVBounds of each mesh, combined); min is
+    // not below max, from (3.4028235e38, -3.4028235e38), when none is referenced.
+    void getUVRange(std::size_t uvSet, int component, float& min, float& max) const;
     // Every mesh with primitives is a closed surface, and there is at least one such mesh.
     bool isClosedSurface() const;
     // Deletes the meshes without faces (even those holding edges or points), keeping the order

@@ -55,6 +55,8 @@ public:
     // The shape's position in the shape tree: 0 for the top shape, then the index of each shape
     // among its parent's children (their count when it is missing); empty for a null shape.
     static void getTreePath(const Shape* shape, std::vector<std::int32_t>& out);
+    // Hole faces over all meshes of the geometry (0 without geometry).
+    std::uint64_t getHoleCount() const;
 
     // T(pivot position) R(pivot rotation): pivot coordinates into object coordinates.
     void getPivotTrafo(util::Matrixf& out) const;

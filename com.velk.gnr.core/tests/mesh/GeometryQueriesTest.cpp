@@ -106,6 +106,36 @@ TEST(ClosedSurfaceTest, CubesAndEmptyMeshes) {
     EXPECT_TRUE(GeometryPtr(new Geometry("mixed", std::move(mixed)))->isClosedSurface());
 }
 
+// Two meshes: one with set-0 coordinates (one of them unreferenced), one with none; hole
+// faces counted over both.
+TEST(GeometryUVRangeTest, RangesCombineMeshesAndSkipMeshesWithoutCoordinates) {
+    const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    auto a = std::make_unique<Mesh>("a", v, std::vector<Polygon>{face(v, {0, 1, 2, 3})});
+    a->uvSets[0] = {{0.5f, -2}, {3, 1}, {1, 4}, {-9, 9}};
+    a->faces[0].uvIndices[0] = {0, 1, 2, 0};
+    auto b = std::make_unique<Mesh>("b", v, std::vector<Polygon>{face(v, {0, 1, 2, 3}), face(v, {3, 2, 1, 0})});
+    b->holes = {0, 1, util::HOLE_GROUP_END};
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    meshes.push_back(std::move(a));
+    meshes.push_back(std::move(b));
+    const GeometryPtr g(new Geometry("g", std::move(meshes)));
+
+    float min = 0, max = 0;
+    g->getUVRange(0, 0, min, max);
+    EXPECT_FLOAT_EQ(min, 0.5f);
+    EXPECT_FLOAT_EQ(max, 3);
+    g->getUVRange(0, 1, min, max);
+    EXPECT_FLOAT_EQ(min, -2);
+    EXPECT_FLOAT_EQ(max, 4);
+    g->getUVRange(1, 0, min, max);
+    EXPECT_EQ(min, 3.4028235e38f);
+    EXPECT_EQ(max, -3.4028235e38f);
+
+    EXPECT_EQ(g->getHoleFaceCount(), 1u);
+    EXPECT_EQ(g->getFaceCount(), 2u);
+    EXPECT_EQ(unitCube()->getHoleFaceCount(), 0u);
+}
+
 TEST(MaxSlopeTest, HorizontalVerticalAndInclined) {
     const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 0, -1}, {0, 1, 0}, {0, 1, -1}};
     const Polygon floor = face(v, {0, 1, 2}); // normal (0, 1, 0)
