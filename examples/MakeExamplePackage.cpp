@@ -6,14 +6,15 @@
 // The rule file (".ws/rules/main.srb", key "rules/main.srb", start rule "Default$Lot"):
 //
 //     attr height = 12
-//     attr name = "example lot"
-//     attr flat = true
-//     Lot --> print(name) report("height", height) report("flat", flat)
-//             extrude(height) split(y) { ~3 : Floor }*
-//     Floor --> report("floor", split.index) split(x) { ~2.5 : Tile }*
+//     attr floorHeight = 3
+//     attr tileWidth = 2.5
+//     Lot --> report("height", height) extrude(height) comp(f) { side : Facade | top : Top }
+//     Facade --> split(y) { ~floorHeight : Floor }*
+//     Floor --> report("floor", split.index) split(x) { ~tileWidth : Tile }*
 //     Tile --> split(x) { ~0.6 : Wall | ~1.3 : Window | ~0.6 : Wall }
 //     Wall --> color("#D9C9A8")
 //     Window --> color("#5A7FA8")
+//     Top --> color("#8C3B2E")
 #include "srbasm/RuleFile.h"
 
 #include <archive.h>
@@ -46,15 +47,25 @@ srbasm::Code& splitGroup(srbasm::Code& c, bool repeat) {
                                                                                         "(Scale,D,Z,I)SN");
 }
 
+// A split part "~<attribute> : <seq>" whose size is a float rule attribute.
+srbasm::Code& attributePart(srbasm::Code& c, const char* attribute, const srbasm::Method& seq) {
+    return c.splitPart("FLT", [attribute](srbasm::Code& size) { size.readAttr(attribute, {VT::Float}); }, false, &seq);
+}
+
+srbasm::Method& colourRule(srbasm::RuleFile& rules, const char* name, const char16_t* colour) {
+    auto& rule = rules.rule(name);
+    rule.code().pushString(colour).builtin("color", "(S)V").ret();
+    return rule;
+}
+
 std::string exampleRuleFile() {
     srbasm::RuleFile rules;
     rules.attr("height", {VT::Float}).code().pushFloat(12).ret();
-    rules.attr("name", {VT::Str}).code().pushString(u"example lot").ret();
-    rules.attr("flat", {VT::Bool}).code().pushBool(true).ret();
-    auto& wall = rules.rule("Wall");
-    wall.code().pushString(u"#D9C9A8").builtin("color", "(S)V").ret();
-    auto& window = rules.rule("Window");
-    window.code().pushString(u"#5A7FA8").builtin("color", "(S)V").ret();
+    rules.attr("floorHeight", {VT::Float}).code().pushFloat(3).ret();
+    rules.attr("tileWidth", {VT::Float}).code().pushFloat(2.5).ret();
+    auto& wall = colourRule(rules, "Wall", u"#D9C9A8");
+    auto& window = colourRule(rules, "Window", u"#5A7FA8");
+    auto& top = colourRule(rules, "Top", u"#8C3B2E");
     auto& tile = rules.rule("Tile");
     auto& wallPart = rules.opSeq(tile);
     wallPart.code().successor(wall).ret();
@@ -73,20 +84,29 @@ std::string exampleRuleFile() {
     {
         auto& c = floor.code();
         c.pushString(u"floor").builtin("split$index", "()D").builtin("report", "(S,D)V");
-        splitGroup(c.selector("SplitAxis", "x"), true).splitPart("FLT", 2.5, false, &tiles);
+        attributePart(splitGroup(c.selector("SplitAxis", "x"), true), "tileWidth", tiles);
+        c.builtin("split", "(SplitAxis,SN)V").ret();
+    }
+    auto& facade = rules.rule("Facade");
+    auto& floors = rules.opSeq(facade);
+    floors.code().successor(floor).ret();
+    {
+        auto& c = facade.code();
+        attributePart(splitGroup(c.selector("SplitAxis", "y"), true), "floorHeight", floors);
         c.builtin("split", "(SplitAxis,SN)V").ret();
     }
     auto& lot = rules.startRule("Lot");
-    auto& floors = rules.opSeq(lot);
-    floors.code().successor(floor).ret();
+    auto& facades = rules.opSeq(lot);
+    facades.code().successor(facade).ret();
+    auto& roof = rules.opSeq(lot);
+    roof.code().successor(top).ret();
     {
         auto& c = lot.code();
-        c.readAttr("name", {VT::Str}).builtin("print", "(S)S").pop();
         c.pushString(u"height").readAttr("height", {VT::Float}).builtin("report", "(S,D)V");
-        c.pushString(u"flat").readAttr("flat", {VT::Bool}).builtin("report", "(S,Z)V");
         c.readAttr("height", {VT::Float}).builtin("extrude", "(D)V");
-        splitGroup(c.selector("SplitAxis", "y"), true).splitPart("FLT", 3, false, &floors);
-        c.builtin("split", "(SplitAxis,SN)V").ret();
+        c.selector("CompSelector", "f").splitRoot();
+        c.splitCase("Comp", "side", 0.0, true, facades).splitCase("Comp", "top", 0.0, true, roof);
+        c.builtin("comp", "(CompSelector,SN)V").ret();
     }
     const std::vector<std::uint8_t> bytes = rules.build();
     return std::string(bytes.begin(), bytes.end());

@@ -1,15 +1,20 @@
 // Example host program: starts the runtime with the adaptors plug-in, reports which runtime it
 // talks to and which encoders and decoders it offers, opens the example rule package (made by the
-// build) as a resolve map and lists its keys, generates a quad with the package's rule file on four
-// worker threads into files, prints the status and the files written, and shuts the runtime down.
+// build) as a resolve map and lists its keys, generates the building of the package's rule file on
+// a 10 x 10 lot on four worker threads, one output folder per format, prints per format the files
+// written and what they hold, and shuts the runtime down. Exits 1 when an encoder failed.
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,41 +113,120 @@ void printRuleFile(const gnr::ResolveMap& package) {
         std::printf("    attribute %s\n", utf8(info->getAttribute(i)->getName()).c_str());
 }
 
-// The encoders of the run that the runtime offers, each with its validated default options.
-struct Encoders {
-    std::vector<const wchar_t*> ids;
-    std::vector<Owned<const gnr::AttributeMap>> options;
-    std::vector<const gnr::AttributeMap*> optionPointers;
+// One output folder per format: the encoders that write it and how to count the triangles of a
+// file it wrote (null: no geometry).
+struct Format {
+    const char* name;
+    const wchar_t* folder;
+    std::vector<const wchar_t*> encoderIds;
+    std::uint64_t (*countTriangles)(const std::filesystem::path& file);
 };
 
-Encoders availableEncoders() {
-    static const wchar_t* const WANTED[] = {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
-                                            L"com.velk.gnr.core.SRLReportEncoder",
-                                            L"com.velk.gnr.core.AttributeEvalEncoder",
-                                            L"com.velk.gnr.codecs.OBJEncoder"};
-    Encoders encoders;
+// Triangles of the faces of an OBJ file: n - 2 per face of n corners.
+std::uint64_t countObjTriangles(const std::filesystem::path& file) {
+    if (file.extension() != ".obj")
+        return 0;
+    std::ifstream in(file);
+    std::uint64_t triangles = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 2 || line[0] != 'f' || line[1] != ' ')
+            continue;
+        std::istringstream corners(line.substr(2));
+        std::uint64_t n = 0;
+        for (std::string corner; corners >> corner;)
+            ++n;
+        triangles += n >= 3 ? n - 2 : 0;
+    }
+    return triangles;
+}
+
+const std::vector<Format>& formats() {
+    static const std::vector<Format> all = {
+        {"OBJ", L"obj", {L"com.velk.gnr.codecs.OBJEncoder"}, &countObjTriangles},
+        {"reports", L"reports",
+         {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
+          L"com.velk.gnr.core.SRLReportEncoder", L"com.velk.gnr.core.AttributeEvalEncoder"},
+         nullptr},
+    };
+    return all;
+}
+
+// The encoders' default options, validated by their infos; the status of the first that fails.
+gnr::Status validatedOptions(const std::vector<const wchar_t*>& ids, std::vector<Owned<const gnr::AttributeMap>>& out,
+                             std::wstring& failedId) {
     Owned<gnr::AttributeMapBuilder> empty(gnr::AttributeMapBuilder::create());
     const Owned<const gnr::AttributeMap> noOptions(empty->createAttributeMap());
-    for (const wchar_t* id : WANTED) {
+    for (const wchar_t* id : ids) {
         gnr::Status status = gnr::STATUS_OK;
         const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id, &status));
         const gnr::AttributeMap* validated = nullptr;
-        if (info == nullptr || info->createValidatedOptionsAndStates(noOptions.get(), &validated) != gnr::STATUS_OK) {
-            std::printf("  encoder %s: %s\n", utf8(id).c_str(), gnr::getStatusDescription(status));
-            continue;
+        if (info != nullptr)
+            status = info->createValidatedOptionsAndStates(noOptions.get(), &validated);
+        if (info == nullptr || status != gnr::STATUS_OK) {
+            failedId = id;
+            return status == gnr::STATUS_OK ? gnr::STATUS_UNSPECIFIED_ERROR : status;
         }
-        encoders.ids.push_back(id);
-        encoders.options.emplace_back(validated);
-        encoders.optionPointers.push_back(validated);
+        out.emplace_back(validated);
     }
-    return encoders;
+    return gnr::STATUS_OK;
 }
 
-// A 10 x 10 quad with the package's rule file, generated on four workers into files.
-void generateExample(const gnr::ResolveMap& package, const std::wstring& outputDir) {
+constexpr int WORKERS = 4;
+
+// Generates the shape with the format's encoders into its folder and prints one line: the files
+// with their sizes and what was encoded, or "failed: " and the status text. False on failure.
+bool writeFormat(const Format& format, const gnr::InitialShape& shape, const std::filesystem::path& outputDir,
+                 const gnr::AttributeMap& generateOptions) {
+    const std::filesystem::path folder = outputDir / format.folder;
+    std::filesystem::create_directories(folder);
+    std::vector<Owned<const gnr::AttributeMap>> options;
+    std::wstring failedId;
+    gnr::Status status = validatedOptions(format.encoderIds, options, failedId);
+    if (status == gnr::STATUS_OK) {
+        Owned<gnr::FileOutputCallbacks> output(gnr::FileOutputCallbacks::create(
+            folder.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status));
+        if (output != nullptr) {
+            std::vector<const gnr::AttributeMap*> pointers;
+            for (const auto& o : options)
+                pointers.push_back(o.get());
+            const gnr::InitialShape* shapes[] = {&shape};
+            status = gnr::generate(shapes, 1, nullptr, format.encoderIds.data(), format.encoderIds.size(),
+                                   pointers.data(), output.get(), nullptr, nullptr, &generateOptions);
+        }
+        if (status != gnr::STATUS_OK)
+            failedId = format.encoderIds.front();
+    }
+    if (status != gnr::STATUS_OK) {
+        std::printf("  %-8s failed: %s (%s)\n", format.name, gnr::getStatusDescription(status), utf8(failedId.c_str()).c_str());
+        return false;
+    }
+
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::string line;
+    std::uint64_t triangles = 0;
+    for (const auto& file : files) {
+        line += (line.empty() ? "" : ", ") + file.lexically_relative(outputDir).string() + " (" +
+                std::to_string(std::filesystem::file_size(file)) + " bytes)";
+        if (format.countTriangles != nullptr)
+            triangles += format.countTriangles(file);
+    }
+    std::printf("  %-8s %s", format.name, files.empty() ? "(no files)" : line.c_str());
+    if (format.countTriangles != nullptr)
+        std::printf("; 1 shape, %ju triangles", static_cast<std::uintmax_t>(triangles));
+    std::printf("\n");
+    return true;
+}
+
+// The lot, a 10 x 10 quad with the package's rule file, written in every format; false when an
+// encoder failed.
+bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path& outputDir) {
     std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(outputDir), ignored);
-    std::filesystem::create_directories(std::filesystem::path(outputDir));
+    std::filesystem::remove_all(outputDir, ignored);
+    std::filesystem::create_directories(outputDir);
 
     const double quad[] = {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10};
     const uint32_t indices[] = {0, 3, 2, 1};
@@ -150,43 +234,26 @@ void generateExample(const gnr::ResolveMap& package, const std::wstring& outputD
     Owned<gnr::AttributeMapBuilder> attributes(gnr::AttributeMapBuilder::create());
     const Owned<const gnr::AttributeMap> shapeAttributes(attributes->createAttributeMap());
     Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
-    builder->setAttributes(L"rules/main.srb", L"Default$Lot", 42, L"example quad", shapeAttributes.get(), &package);
+    builder->setAttributes(L"rules/main.srb", L"Default$Lot", 42, L"example lot", shapeAttributes.get(), &package);
     builder->setGeometry(quad, 12, indices, 4, faceCounts, 1);
     gnr::Status status = gnr::STATUS_OK;
     const Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset(&status));
     if (shape == nullptr) {
         std::printf("  initial shape: failed: %s\n", gnr::getStatusDescription(status));
-        return;
+        return false;
     }
 
-    const Encoders encoders = availableEncoders();
     Owned<gnr::AttributeMapBuilder> options(gnr::AttributeMapBuilder::create());
-    options->setInt(L"numberWorkerThreads", 4);
+    options->setInt(L"numberWorkerThreads", WORKERS);
     const Owned<const gnr::AttributeMap> generateOptions(options->createAttributeMap());
-    Owned<gnr::FileOutputCallbacks> output(
-        gnr::FileOutputCallbacks::create(outputDir.c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status));
-    if (output == nullptr) {
-        std::printf("  output: failed: %s\n", gnr::getStatusDescription(status));
-        return;
-    }
-    const gnr::InitialShape* shapes[] = {shape.get()};
-    status = gnr::generate(shapes, 1, nullptr, encoders.ids.data(), encoders.ids.size(), encoders.optionPointers.data(),
-                           output.get(), nullptr, nullptr, generateOptions.get());
-    output.reset(); // closes the files
-    std::printf("  generate with %zu encoder(s), 4 workers: %s\n", encoders.ids.size(),
-                gnr::getStatusDescription(status));
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(outputDir)))
-        if (entry.is_regular_file())
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files)
-        std::printf("    %s (%ju bytes)\n", file.c_str(), static_cast<std::uintmax_t>(std::filesystem::file_size(file)));
-    for (const auto& file : files)
-        if (file.extension() == ".obj" || file.extension() == ".mtl")
-            std::printf("  %s export: %s\n", file.extension() == ".obj" ? "OBJ" : "MTL", file.c_str());
-    if (files.empty())
-        std::printf("    (no files)\n");
+    std::printf("  output in %s:\n", outputDir.c_str());
+    bool ok = true;
+    const auto start = std::chrono::steady_clock::now();
+    for (const Format& format : formats())
+        ok = writeFormat(format, *shape, outputDir, *generateOptions) && ok;
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    std::printf("  generated in %.1f ms on %d worker threads\n", elapsed.count(), WORKERS);
+    return ok;
 }
 
 } // namespace
@@ -210,14 +277,17 @@ int main() {
     std::printf("  build type: %s\n", GNR_BUILD_TYPE);
     printIds("encoders", &gnr::listEncoderIds);
     printIds("decoders", &gnr::listDecoderIds);
+    bool ok = true;
     {
         const Owned<const gnr::ResolveMap> package = openRulePackage(GNR_EXAMPLE_PACKAGE);
-        if (package != nullptr) {
+        if (package == nullptr) {
+            ok = false;
+        } else {
             printRuleFile(*package);
-            generateExample(*package, GNR_EXAMPLE_OUTPUT);
+            ok = generateExample(*package, std::filesystem::path(GNR_EXAMPLE_OUTPUT));
         }
     }
 
     runtime->destroy();
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -838,6 +838,17 @@ Code& Code::splitPart(std::string_view scale, double size, bool repeat, const Me
     return splitNode("Scale", scale, size, repeat, 0).attachOpSeq(seq);
 }
 
+Code& Code::splitPart(std::string_view scale, const std::function<void(Code&)>& pushSize, bool repeat,
+                      const Method* seq) {
+    dup();
+    if (!mStack.empty() && mStack.back().vt != VT::SplitNode)
+        fail("split node added to " + shortName(mStack.back()) + ", not to a split node");
+    selector("Scale", scale);
+    pushSize(*this);
+    pushBool(repeat).pushInt(0).builtin("_$createSplitNode", "(Scale,D,Z,I)SN");
+    return attachOpSeq(seq);
+}
+
 Code& Code::beginSplitGroup(std::string_view scale, double size, bool repeat) {
     ++mOpenGroups;
     return splitNode("Scale", scale, size, repeat, 1);

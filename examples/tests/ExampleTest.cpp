@@ -1,0 +1,183 @@
+// The example host as a newcomer runs it, and its rule package through the public API: the
+// building is read back by assimp and measured.
+#include "gnr/API.h"
+#include "gnr/AttributeMapBuilder.h"
+#include "gnr/FileOutputCallbacks.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Destroy {
+    void operator()(const gnr::Object* object) const {
+        if (object != nullptr)
+            object->destroy();
+    }
+};
+template <class T> using Owned = std::unique_ptr<T, Destroy>;
+
+// Bounding box, triangle count and the enclosed volume of an open-bottomed building standing on
+// y = 0: the sum over the triangles of the xz-projected signed area times the mean height (faces
+// at y = 0 add nothing, so the missing bottom does not matter).
+struct Building {
+    std::array<double, 3> min{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::max()};
+    std::array<double, 3> max{-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                              -std::numeric_limits<double>::max()};
+    std::size_t triangles = 0;
+    double volume = 0;
+};
+
+Building readBuilding(const fs::path& objFile) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(objFile.string(), aiProcess_Triangulate);
+    Building b;
+    if (scene == nullptr) {
+        ADD_FAILURE() << "assimp: " << importer.GetErrorString();
+        return b;
+    }
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh* mesh = scene->mMeshes[m];
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            const aiFace& face = mesh->mFaces[f];
+            if (face.mNumIndices != 3)
+                continue;
+            const aiVector3D& p = mesh->mVertices[face.mIndices[0]];
+            const aiVector3D& q = mesh->mVertices[face.mIndices[1]];
+            const aiVector3D& r = mesh->mVertices[face.mIndices[2]];
+            for (const aiVector3D* v : {&p, &q, &r})
+                for (int k = 0; k < 3; ++k) {
+                    b.min[k] = std::min(b.min[k], static_cast<double>((*v)[k]));
+                    b.max[k] = std::max(b.max[k], static_cast<double>((*v)[k]));
+                }
+            // y component of (q - p) x (r - p) / 2: the signed area seen from above.
+            const double projected = 0.5 * ((r.x - p.x) * (q.z - p.z) - (q.x - p.x) * (r.z - p.z));
+            b.volume += projected * (p.y + q.y + r.y) / 3.0;
+            ++b.triangles;
+        }
+    }
+    return b;
+}
+
+fs::path objFileIn(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".obj")
+            return entry.path();
+    return {};
+}
+
+// The runtime with both plug-ins, for the tests that call the public API.
+class ExampleApiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const wchar_t* paths[] = {GNR_EXAMPLE_PLUGIN, GNR_EXAMPLE_CODECS_PLUGIN};
+        gnr::Status status = gnr::STATUS_OK;
+        mRuntime.reset(gnr::init(paths, 2, gnr::LOG_WARNING, &status));
+        ASSERT_NE(mRuntime, nullptr) << gnr::getStatusDescription(status);
+        mDir = fs::temp_directory_path() / ("gnr-example-" + std::to_string(getpid()));
+        fs::remove_all(mDir);
+        fs::create_directories(mDir);
+    }
+    void TearDown() override {
+        mRuntime.reset();
+        std::error_code ignored;
+        fs::remove_all(mDir, ignored);
+    }
+
+    // The lot of the example host with the given rule attributes, written as OBJ into mDir.
+    gnr::Status generate(const std::function<void(gnr::AttributeMapBuilder&)>& setAttributes) {
+        gnr::Status status = gnr::STATUS_OK;
+        const std::wstring uri = L"file:" + fs::path(GNR_EXAMPLE_PACKAGE).wstring();
+        const Owned<const gnr::ResolveMap> package(gnr::createResolveMap(uri.c_str(), nullptr, &status));
+        if (package == nullptr)
+            return status;
+        Owned<gnr::AttributeMapBuilder> attributes(gnr::AttributeMapBuilder::create());
+        setAttributes(*attributes);
+        const Owned<const gnr::AttributeMap> shapeAttributes(attributes->createAttributeMap());
+        const double quad[] = {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10};
+        const uint32_t indices[] = {0, 3, 2, 1};
+        const uint32_t faceCounts[] = {4};
+        Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+        builder->setAttributes(L"rules/main.srb", L"Default$Lot", 42, L"lot", shapeAttributes.get(), package.get());
+        builder->setGeometry(quad, 12, indices, 4, faceCounts, 1);
+        const Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset(&status));
+        if (shape == nullptr)
+            return status;
+        const wchar_t* encoder = L"com.velk.gnr.codecs.OBJEncoder";
+        const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(encoder, &status));
+        Owned<gnr::AttributeMapBuilder> none(gnr::AttributeMapBuilder::create());
+        const Owned<const gnr::AttributeMap> noOptions(none->createAttributeMap());
+        const gnr::AttributeMap* validated = nullptr;
+        if (info == nullptr || (status = info->createValidatedOptionsAndStates(noOptions.get(), &validated)) != gnr::STATUS_OK)
+            return status;
+        const Owned<const gnr::AttributeMap> options(validated);
+        Owned<gnr::FileOutputCallbacks> output(gnr::FileOutputCallbacks::create(
+            mDir.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status));
+        if (output == nullptr)
+            return status;
+        const gnr::InitialShape* shapes[] = {shape.get()};
+        const gnr::AttributeMap* optionList[] = {options.get()};
+        return gnr::generate(shapes, 1, nullptr, &encoder, 1, optionList, output.get(), nullptr, nullptr, nullptr);
+    }
+
+    Owned<const gnr::Object> mRuntime;
+    fs::path mDir;
+};
+
+// Default attributes: height 12, floors of 3, tiles of 2.5 (a wall, window and wall part each),
+// four facades and the top face.
+TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
+    const fs::path output(GNR_EXAMPLE_OUTPUT);
+    FILE* host = popen(GNR_EXAMPLE_HOST " 2>&1", "r");
+    ASSERT_NE(host, nullptr);
+    std::string printed;
+    for (char buffer[4096]; std::fgets(buffer, sizeof buffer, host) != nullptr;)
+        printed += buffer;
+    EXPECT_EQ(pclose(host), 0) << printed;
+    EXPECT_EQ(printed.find("failed"), std::string::npos) << printed;
+
+    const std::size_t triangles = 4 * 4 * 4 * 3 * 2 + 2;
+    EXPECT_NE(printed.find("1 shape, " + std::to_string(triangles) + " triangles"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("generated in "), std::string::npos) << printed;
+
+    const fs::path obj = objFileIn(output / "obj");
+    ASSERT_FALSE(obj.empty()) << printed;
+    const Building b = readBuilding(obj);
+    EXPECT_EQ(b.triangles, triangles);
+    const std::array<double, 3> min{0, 0, 0}, max{10, 12, 10};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(b.min[k], min[k], 1e-3) << k;
+        EXPECT_NEAR(b.max[k], max[k], 1e-3) << k;
+    }
+    EXPECT_NEAR(b.volume, 10 * 10 * 12, 1e-2);
+    EXPECT_TRUE(fs::is_regular_file(output / "reports" / "SRLReport.txt"));
+}
+
+TEST_F(ExampleApiTest, HeightAttributeSetsTheBuildingsHeight) {
+    ASSERT_EQ(generate([](gnr::AttributeMapBuilder& a) { a.setFloat(L"height", 30); }), gnr::STATUS_OK);
+    const Building b = readBuilding(objFileIn(mDir));
+    EXPECT_NEAR(b.max[1], 30, 1e-3);
+    EXPECT_NEAR(b.volume, 10 * 10 * 30, 1e-2);
+    // Floors of 3 on 30: ten floors of four tiles per facade.
+    EXPECT_EQ(b.triangles, 4u * 10 * 4 * 3 * 2 + 2);
+}
+
+} // namespace
