@@ -74,6 +74,19 @@ Triple worldOrigin(OperationContext& context, const char* what) {
     return convertPosition(chain, CoordSystem::Scope, CoordSystem::World, Triple{0.0, 0.0, 0.0});
 }
 
+// The mode and system of translate and rotate: nothing to do (false) for a mode other than abs
+// or rel or a system outside 0 to 3.
+bool readModeAndSystem(Mode mode, System system, bool& absolute, CoordSystem& coordSystem) {
+    absolute = mode == Mode::of("abs");
+    if (!absolute && mode != Mode::of("rel"))
+        return false;
+    const std::int32_t number = system.value();
+    if (number < 0 || number > 3)
+        return false;
+    coordSystem = coordSystemOf(number);
+    return true;
+}
+
 } // namespace
 
 double convert(OperationContext& context, srb::sel::Selector<"CoordSelector"> component, System from, System to,
@@ -99,14 +112,11 @@ GC::FloatArrayPtr convert(OperationContext& context, System from, System to, srb
 }
 
 void translate(OperationContext& context, Mode mode, System system, double x, double y, double z) {
-    const bool absolute = mode == Mode::of("abs");
-    if (!absolute && mode != Mode::of("rel"))
-        return;
-    const std::int32_t number = system.value();
-    if (number < 0 || number > 3)
+    bool absolute = false;
+    CoordSystem from{};
+    if (!readModeAndSystem(mode, system, absolute, from))
         return;
     core::Shape& shape = currentShape(context, "translate");
-    const CoordSystem from = coordSystemOf(number);
     const Vector3f v = floats(x, y, z);
     if (from == CoordSystem::Scope) {
         if (absolute)
@@ -125,14 +135,11 @@ void translate(OperationContext& context, Mode mode, System system, double x, do
 }
 
 void rotate(OperationContext& context, Mode mode, System system, double x, double y, double z) {
-    const bool absolute = mode == Mode::of("abs");
-    if (!absolute && mode != Mode::of("rel"))
-        return;
-    const std::int32_t number = system.value();
-    if (number < 0 || number > 3)
+    bool absolute = false;
+    CoordSystem in{};
+    if (!readModeAndSystem(mode, system, absolute, in))
         return;
     core::Shape& shape = currentShape(context, "rotate");
-    const CoordSystem in = coordSystemOf(number);
     const Vector3f angles = floats(x, y, z);
     if (in == CoordSystem::Pivot) {
         shape.scopeRotation = absolute ? angles : shape.scopeRotation + angles;
