@@ -8,6 +8,7 @@
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
+#include "gnrtest/OwnedObject.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
@@ -31,13 +32,7 @@ constexpr int SHAPES = 1000;
 constexpr int COLUMNS = 25, ROWS = 20; // 500 quads, 1,000 triangles per shape
 constexpr std::int64_t TRIANGLES = std::int64_t(SHAPES) * COLUMNS * ROWS * 2;
 
-struct Destroy {
-    void operator()(const gnr::Object* object) const {
-        if (object != nullptr)
-            object->destroy();
-    }
-};
-template <class T> using Owned = std::unique_ptr<T, Destroy>;
+using gnrtest::Owned;
 
 struct Grid {
     std::vector<double> vertices, uvs;

@@ -3,6 +3,7 @@
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
+#include "gnrtest/OwnedObject.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -26,13 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Destroy {
-    void operator()(const gnr::Object* object) const {
-        if (object != nullptr)
-            object->destroy();
-    }
-};
-template <class T> using Owned = std::unique_ptr<T, Destroy>;
+using gnrtest::Owned;
 
 // Bounding box, triangle count and the enclosed volume of an open-bottomed building standing on
 // y = 0: the sum over the triangles of the xz-projected signed area times the mean height (faces

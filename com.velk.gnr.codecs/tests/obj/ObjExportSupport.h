@@ -7,6 +7,7 @@
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
+#include "gnrtest/OwnedObject.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -31,13 +32,7 @@ namespace objtest {
 
 namespace fs = std::filesystem;
 
-struct Destroy {
-    void operator()(const gnr::Object* object) const {
-        if (object != nullptr)
-            object->destroy();
-    }
-};
-template <class T> using Owned = std::unique_ptr<T, Destroy>;
+using gnrtest::Owned;
 
 inline const wchar_t* const OBJ_ID = L"com.velk.gnr.codecs.OBJEncoder";
 inline const wchar_t* const MTL_ID = L"com.velk.gnr.codecs.MTLEncoder";

@@ -3,6 +3,7 @@
 #include "support/BufferProtocol.h"
 #include "gnr/Object.h"
 #include "gnrx/GNRUtils.h"
+#include "gnrtest/OwnedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,13 @@ private:
     std::string mText;
 };
 
-struct Destroy {
-    void operator()(const gnr::Object* o) const { o->destroy(); }
-};
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
 
 } // namespace
 
 TEST(Object, ToXMLDocumentFollowsTheBufferProtocol) {
-    const std::unique_ptr<gnr::Object, Destroy> object(new TextObject("<a/>"));
+    const gnrtest::Owned<gnr::Object> object(new TextObject("<a/>"));
     const std::string document = kDeclaration + "<a/>";
     const size_t length = document.size();
 
@@ -74,7 +72,7 @@ TEST(Object, ToXMLDocumentReportsBadArgumentsThroughItsStatus) {
     gnr::setLogLevel(gnr::LOG_TRACE);
     logtest::RecordingHandler handler({gnr::LOG_ERROR});
     logtest::Registration registration(&handler);
-    const std::unique_ptr<gnr::Object, Destroy> object(new TextObject("<a/>"));
+    const gnrtest::Owned<gnr::Object> object(new TextObject("<a/>"));
     gnr::Status status = gnr::STATUS_OK;
     EXPECT_EQ(object->toXMLDocument(nullptr, nullptr, &status), nullptr);
     EXPECT_EQ(status, gnr::STATUS_UNSPECIFIED_ERROR);
@@ -86,9 +84,9 @@ TEST(Object, ToXMLDocumentReportsBadArgumentsThroughItsStatus) {
 TEST(Object, ObjectToXMLReturnsTextsOfAnyLength) {
     const std::string longText = "<x>" + std::string(4993, 'y') + "</x>";
     ASSERT_EQ(longText.size(), 5000u);
-    const std::unique_ptr<gnr::Object, Destroy> object(new TextObject(longText));
+    const gnrtest::Owned<gnr::Object> object(new TextObject(longText));
     EXPECT_EQ(gnrx::GNRUtils::objectToXML(object.get()), longText);
-    const std::unique_ptr<gnr::Object, Destroy> exact(new TextObject(std::string(4095, 'z')));
+    const gnrtest::Owned<gnr::Object> exact(new TextObject(std::string(4095, 'z')));
     EXPECT_EQ(gnrx::GNRUtils::objectToXML(exact.get()), std::string(4095, 'z'));
 
     try {

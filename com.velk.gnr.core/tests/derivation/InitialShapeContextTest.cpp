@@ -16,6 +16,7 @@
 
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "gnrtest/OwnedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,7 @@
 
 namespace {
 
-template <class Object> struct Destroyer {
-    void operator()(const Object* object) const {
-        if (object != nullptr)
-            object->destroy();
-    }
-};
-template <class Object> using Owned = std::unique_ptr<Object, Destroyer<Object>>;
+using gnrtest::Owned;
 
 constexpr wchar_t RULE_FILE[] = L"rules/lot.srb";
 constexpr wchar_t RULE_FILE_URI[] = L"file:/project/bin/lot.srb";

@@ -11,6 +11,7 @@
 #include "gnr/CacheObject.h"
 #include "gnr/InitialShape.h"
 #include "gnr/ResolveMap.h"
+#include "gnrtest/OwnedObject.h"
 
 #include <atomic>
 #include <memory>
@@ -18,13 +19,7 @@
 
 namespace gentest {
 
-template <class Object> struct Destroyer {
-    void operator()(const Object* object) const {
-        if (object != nullptr)
-            object->destroy();
-    }
-};
-template <class Object> using Owned = std::unique_ptr<Object, Destroyer<Object>>;
+using gnrtest::Owned;
 
 class InitialShapes {
 public:

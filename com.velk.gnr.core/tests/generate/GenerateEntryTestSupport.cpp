@@ -120,7 +120,7 @@ bool startRuntimeWithTestEncoders() {
     static const bool standIn = [] {
         gnr::Status status = gnr::STATUS_OK;
         // Shut down when the process ends.
-        static const std::unique_ptr<const gnr::Object, Destroyer<gnr::Object>> handle(
+        static const Owned<const gnr::Object> handle(
             gnr::init(nullptr, 0, gnr::LOG_WARNING, &status));
         EXPECT_NE(handle, nullptr) << status;
         gnrx::ExtensionManager* manager = gnrx::ExtensionManager::instance();

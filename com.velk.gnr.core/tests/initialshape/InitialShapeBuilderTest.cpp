@@ -19,6 +19,7 @@
 #include "gnrtest/ForeignResolveMap.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/TestGeometry.h"
+#include "gnrtest/OwnedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +35,13 @@ constexpr std::uint32_t T = 0xFFFFFFFFu;
 constexpr wchar_t HOLES_POINTER[] = L"initial shape creation: invalid holes pointer, ignoring holes.\n";
 constexpr wchar_t HOLES_STRUCTURE[] = L"initial shape creation: invalid holes structure, ignoring some holes.\n";
 
-template <class Object> struct Destroyer {
-    void operator()(const Object* object) const {
-        if (object != nullptr)
-            object->destroy();
-    }
-};
-template <class Object> using Owned = std::unique_ptr<const Object, Destroyer<Object>>;
-using BuilderPtr = std::unique_ptr<gnr::InitialShapeBuilder, Destroyer<gnr::InitialShapeBuilder>>;
+template <class Object> using Owned = gnrtest::Owned<const Object>;
+using BuilderPtr = gnrtest::Owned<gnr::InitialShapeBuilder>;
 using ShapePtr = Owned<gnr::InitialShape>;
 using MapPtr = Owned<gnr::AttributeMap>;
 
 MapPtr makeAttributes(const wchar_t* cacheKey = nullptr) {
-    std::unique_ptr<gnr::AttributeMapBuilder, Destroyer<gnr::AttributeMapBuilder>> builder(
+    gnrtest::Owned<gnr::AttributeMapBuilder> builder(
         gnr::AttributeMapBuilder::create());
     builder->setFloat(L"height", 12.5);
     if (cacheKey != nullptr)
@@ -434,7 +429,7 @@ TEST_F(InitialShapeBuilderTest, ResolvedAttributesAreOwnedByTheShape) {
 }
 
 TEST_F(InitialShapeBuilderTest, ResolveMapsOfThisRuntimeAreSeenByExtensions) {
-    std::unique_ptr<gnr::ResolveMapBuilder, Destroyer<gnr::ResolveMapBuilder>> maps(gnr::ResolveMapBuilder::create());
+    gnrtest::Owned<gnr::ResolveMapBuilder> maps(gnr::ResolveMapBuilder::create());
     ASSERT_EQ(maps->addEntry(L"a", L"file:/a.srb"), gnr::STATUS_OK);
     const Owned<gnr::ResolveMap> map(maps->createResolveMap());
     const Squares one(1);

@@ -2,6 +2,7 @@
 
 #include "gnr/FileOutputCallbacks.h"
 #include "gnr/MemoryOutputCallbacks.h"
+#include "gnrtest/OwnedObject.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,14 +14,8 @@
 
 namespace outputtest {
 
-struct Destroyer {
-    void operator()(const gnr::Object* object) const {
-        if (object != nullptr)
-            object->destroy();
-    }
-};
-using FileOutputPtr = std::unique_ptr<gnr::FileOutputCallbacks, Destroyer>;
-using MemoryOutputPtr = std::unique_ptr<gnr::MemoryOutputCallbacks, Destroyer>;
+using FileOutputPtr = gnrtest::Owned<gnr::FileOutputCallbacks>;
+using MemoryOutputPtr = gnrtest::Owned<gnr::MemoryOutputCallbacks>;
 
 inline std::string bytes(std::initializer_list<unsigned char> values) {
     return std::string(values.begin(), values.end());

@@ -8,6 +8,7 @@
 #include "gnr/FileOutputCallbacks.h"
 #include "gnr/MemoryOutputCallbacks.h"
 #include "gnrtest/LogRecorder.h"
+#include "gnrtest/OwnedObject.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,13 +30,7 @@ constexpr const wchar_t* ENCODERS[] = {L"com.velk.gnr.core.SRLPrintEncoder", L"c
                                        L"com.velk.gnr.core.SRLReportEncoder",
                                        L"com.velk.gnr.core.AttributeEvalEncoder"};
 
-struct Destroy {
-    void operator()(const gnr::Object* object) const {
-        if (object != nullptr)
-            object->destroy();
-    }
-};
-template <class T> using Owned = std::unique_ptr<T, Destroy>;
+using gnrtest::Owned;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
