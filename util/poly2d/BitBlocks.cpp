@@ -45,40 +45,56 @@ void copyBitsForward(const std::uint64_t* src, std::uint64_t first, std::uint64_
     std::uint64_t left = last - first;
     if (left == 0)
         return;
-    if (first % 64 == target % 64) {
-        // Same position within the words: whole inner words, masked boundary words.
-        const std::uint64_t head = std::min<std::uint64_t>(64 - target % 64, left);
-        writeWordPart(dst, target, head, src[first / 64] >> (first % 64));
-        first += head;
-        target += head;
-        left -= head;
-        std::uint64_t* to = dst + target / 64;
-        const std::uint64_t* from = src + first / 64;
-        for (; left >= 64; left -= 64)
-            *to++ = *from++;
-        if (left != 0)
-            *to = (*to & ~lowBits(left)) | (*from & lowBits(left));
-        return;
-    }
-    while (left != 0) {
+    if (target % 64 != 0) {
+        // The first destination word, merged under a mask.
         const std::uint64_t chunk = std::min<std::uint64_t>(64 - target % 64, left);
         writeWordPart(dst, target, chunk, readBits(src, first, chunk));
         first += chunk;
         target += chunk;
         left -= chunk;
     }
+    // Whole destination words: copied, or each composed from two neighbouring source words.
+    std::uint64_t* to = dst + target / 64;
+    const std::uint64_t* from = src + first / 64;
+    const std::uint64_t shift = first % 64;
+    if (shift == 0) {
+        for (; left >= 64; left -= 64)
+            *to++ = *from++;
+    } else {
+        for (; left >= 64; left -= 64, ++from)
+            *to++ = (from[0] >> shift) | (from[1] << (64 - shift));
+    }
+    if (left != 0) {
+        const std::uint64_t mask = lowBits(left);
+        *to = (*to & ~mask) | (readBits(from, shift, left) & mask);
+    }
 }
 
 void copyBitsBackward(const std::uint64_t* src, std::uint64_t first, std::uint64_t last, std::uint64_t* dst,
                       std::uint64_t end) {
     std::uint64_t left = last - first;
-    while (left != 0) {
-        const std::uint64_t room = end % 64 == 0 ? 64 : end % 64;
-        const std::uint64_t chunk = std::min(room, left);
+    if (left == 0)
+        return;
+    if (end % 64 != 0) {
+        // The last destination word, merged under a mask.
+        const std::uint64_t chunk = std::min(end % 64, left);
         end -= chunk;
         last -= chunk;
         left -= chunk;
         writeWordPart(dst, end, chunk, readBits(src, last, chunk));
+    }
+    std::uint64_t* to = dst + end / 64;
+    const std::uint64_t shift = last % 64;
+    for (; left >= 64; left -= 64) {
+        last -= 64;
+        end -= 64;
+        const std::uint64_t* from = src + last / 64;
+        *--to = shift == 0 ? from[0] : (from[0] >> shift) | (from[1] << (64 - shift));
+    }
+    if (left != 0) {
+        end -= left;
+        last -= left;
+        writeWordPart(dst, end, left, readBits(src, last, left));
     }
 }
 

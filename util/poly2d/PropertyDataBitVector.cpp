@@ -261,7 +261,7 @@ void PropertyDataBitVector::copySelection(const PropertyData& src, std::uint64_t
     if (n == 0)
         return;
     const std::uint64_t* from = cast(src).words_;
-    if (compact && countSetBits(mask, n) != n) {
+    if (compact && !allBitsSet(mask, n)) {
         std::uint64_t to = target;
         forEachRun(mask, n, [&](std::uint64_t s, std::uint64_t e) {
             copyBitsForward(from, offset + s, offset + e, words_, to);

@@ -109,7 +109,7 @@ public:
         if (n == 0)
             return;
         const T* from = cast(src).data_ + offset;
-        if (compact && countSetBits(mask, n) != n) {
+        if (compact && !allBitsSet(mask, n)) {
             // Packed: runs upwards; within one column target <= offset keeps every read ahead of
             // the writes.
             T* to = data_ + target;

@@ -25,6 +25,15 @@ inline std::uint64_t countSetBits(const std::uint64_t* mask, std::uint64_t n) {
     return count;
 }
 
+// Whether all n bits are set; stops at the first word with a clear bit.
+inline bool allBitsSet(const std::uint64_t* mask, std::uint64_t n) {
+    const std::uint64_t full = n / 64;
+    for (std::uint64_t w = 0; w < full; ++w)
+        if (mask[w] != ~std::uint64_t(0))
+            return false;
+    return n % 64 == 0 || (~mask[full] & lowBits(n % 64)) == 0;
+}
+
 // The first set bit at or after p, or n when there is none.
 inline std::uint64_t nextSetBit(const std::uint64_t* mask, std::uint64_t n, std::uint64_t p) {
     if (p >= n)

@@ -19,7 +19,7 @@ TEST(InputSpaceVertices, InterpolationKeepsEqualValuesExactAndClamps) {
     const util::Vector2<double> p = p2::interpolatePoint({0, 0}, {1, 0}, 0.25);
     EXPECT_EQ(p.x, 0.25);
     EXPECT_EQ(p.y, 0.0);
-    // 0.1 and 0.3 at t = 0.7 round to a value just off the line; equal values never move.
+    // Equal values come back exactly; others stay within their range for any parameter.
     EXPECT_EQ(p2::interpolateValue(0.1, 0.1, 0.7), 0.1);
     for (const double t : {-1e-9, -0.5, 1 + 1e-9, 1.5, 1e300}) {
         const double v = p2::interpolateValue(0.1, 0.3, t);
