@@ -255,12 +255,15 @@ TEST(PropertyDataBitVectorEdgeCases, Table) {
 }
 
 TEST(PropertyDataBitVectorEdgeCases, ResizeWritesExactlyTheBitsItAdds) {
-    // 128 set bits, cut to 60: bits 60 to 127 stay set in the words.
-    auto column = bitsFrom(std::string(128, '1'), true);
+    // 128 mixed bits, cut to 60: bits 60 to 127 stay in the words as they were.
+    auto column = bitsFrom(pattern(128, 8), true);
+    const std::uint64_t high = column->words()[1];
     column->resize(60);
     column->resize(70); // default true: 60 to 69 set, 70 to 127 untouched
-    EXPECT_EQ(column->words()[0], ~std::uint64_t(0));
-    EXPECT_EQ(column->words()[1], ~std::uint64_t(0));
+    EXPECT_EQ(column->words()[0] >> 60, 0xFu);
+    EXPECT_EQ(column->words()[1] & 0x3F, 0x3Fu);
+    EXPECT_EQ(column->words()[1] >> 6, high >> 6);
+    EXPECT_EQ(bitsOf(*column).substr(0, 60), pattern(128, 8).substr(0, 60));
 
     auto zeros = std::make_unique<p2::PropertyDataBitVector>(false);
     zeros->resize(128);
