@@ -1,11 +1,14 @@
 // Input-space vertices: interpolated rows, their numbering and the rules per column class.
 #include "util/Vector2.h"
 #include "util/Vector3.h"
+#include "util/poly2d/EdgeGraph.h"
 #include "util/poly2d/InputSpaceVertices.h"
 #include "util/poly2d/PropertyDataBitVector.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -127,6 +130,38 @@ TEST(InputSpaceVertices, MemberColumnsAreRegisteredWithoutOwnership) {
     v.interpolated.resize(1);
     EXPECT_EQ(v.descriptors[0].a, U);
     EXPECT_TRUE(v.descriptors[0].t != v.descriptors[0].t);
+}
+
+} // namespace
+
+namespace {
+
+// The element records: field order, sizes and default values of their columns.
+static_assert(sizeof(util::poly2d::MultiPolygonVertexIdentifier) == 12);
+static_assert(sizeof(util::poly2d::InputSpaceVertices::InterpolatedVertexDesc) == 16);
+static_assert(offsetof(util::poly2d::InputSpaceVertices::InterpolatedVertexDesc, t) == 8);
+static_assert(sizeof(util::poly2d::EdgeGraph::PointConnectivity) == 4);
+static_assert(sizeof(util::poly2d::EdgeGraph::HalfEdgeConnectivity) == 24);
+static_assert(offsetof(util::poly2d::EdgeGraph::HalfEdgeConnectivity, target) == 8);
+static_assert(offsetof(util::poly2d::EdgeGraph::HalfEdgeConnectivity, prev) == 20);
+
+TEST(PropertyRecords, DefaultsAreUnknownIndicesAndTheQuietNaN) {
+    namespace p2 = util::poly2d;
+    const p2::MultiPolygonVertexIdentifier id;
+    EXPECT_EQ(id.polygon, U);
+    EXPECT_EQ(id.ring, U);
+    EXPECT_EQ(id.vertex, U);
+    const p2::InputSpaceVertices::InterpolatedVertexDesc desc;
+    EXPECT_EQ(desc.a, U);
+    EXPECT_EQ(desc.b, U);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(desc.t), 0x7FF8000000000000ULL);
+    EXPECT_EQ(p2::EdgeGraph::PointConnectivity{}.first, U);
+    const p2::EdgeGraph::HalfEdgeConnectivity edge;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(edge.angle), 0x7FF8000000000000ULL);
+    EXPECT_EQ(edge.target, U);
+    EXPECT_EQ(edge.corner, U);
+    EXPECT_EQ(edge.next, U);
+    EXPECT_EQ(edge.prev, U);
 }
 
 } // namespace
