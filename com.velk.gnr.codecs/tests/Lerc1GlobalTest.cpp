@@ -3,6 +3,7 @@
 // library's reader through the C functions.
 
 #include "LercTestSupport.h"
+#include "gnrtest/AddressSpaceLimit.h"
 
 #include "lerc/Lerc1Image.h"
 #include "lerc/LercCApi.h"
@@ -574,18 +575,12 @@ TEST(Lerc1GlobalReader, HeaderVersionAndSizeLimits) {
 }
 
 TEST(Lerc1GlobalReader, FailedAllocationIsAFailedRead) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "an address-space limit does not mix with the sanitizers' shadow memory";
-#endif
+    if (gnrtest::SANITIZED)
+        GTEST_SKIP() << gnrtest::SANITIZED_SKIP_REASON;
     // 68 bytes describing 20000 x 20000 pixels (3.2 GB), read in a child limited to 1 GiB of
     // address space.
     const Bytes blob = BlobWriter().header(20000, 20000, 0.5).part(0, 0, 1, {}).part(1, 1, 2, {0x83, 0x02}).b;
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
-        setrlimit(RLIMIT_AS, &limit);
+    EXPECT_TRUE(gnrtest::passesWithAddressSpaceLimit(std::uint64_t(1) << 30, [&] {
         std::ostringstream printed;
         std::streambuf* saved = std::cout.rdbuf(printed.rdbuf());
         CntZImage img;
@@ -599,11 +594,8 @@ TEST(Lerc1GlobalReader, FailedAllocationIsAFailedRead) {
         const bool libRead = lib.read(&p, left, 1e12);
         const bool reported =
             printed.str() == "TImage::resize(...) failed\nError in CntZImage::read(...): resize(...) failed\n";
-        _exit(!globalRead && !libRead && reported && img.getData() == nullptr ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return !globalRead && !libRead && reported && img.getData() == nullptr;
+    }));
 }
 
 TEST(Lerc1GlobalReader, FileForms) {

@@ -1,5 +1,6 @@
 // Column sets, the multipolygon record and its list functions.
 #include "util/Vector2.h"
+#include "gnrtest/AddressSpaceLimit.h"
 #include "util/Vector3.h"
 #include "util/poly2d/ColumnSet.h"
 #include "util/poly2d/MultiPolygon.h"
@@ -120,15 +121,9 @@ TEST(ColumnSet, AdoptColumnsAddsEmptyColumnsOfTheSameClassAndReportsMismatches) 
 }
 
 TEST(ColumnSet, AFailedResizeLeavesEveryColumnAtTheOldCount) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "an address-space limit does not mix with the sanitizers' shadow memory";
-#endif
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
-        setrlimit(RLIMIT_AS, &limit);
+    if (gnrtest::SANITIZED)
+        GTEST_SKIP() << gnrtest::SANITIZED_SKIP_REASON;
+    EXPECT_TRUE(gnrtest::passesWithAddressSpaceLimit(std::uint64_t(1) << 30, [&] {
         p2::ColumnSet set;
         set.resize(3);
         set.addColumn(new p2::PropertyDataBitVector(false), 1, "", true);                  // 16 MB: fits
@@ -140,11 +135,8 @@ TEST(ColumnSet, AFailedResizeLeavesEveryColumnAtTheOldCount) {
             held = true;
         }
         held = held && set.count() == 3 && set.column(1)->size() == 3 && set.column(2)->size() == 3;
-        _exit(held ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return held;
+    }));
 }
 
 // A record with one square ring (0,0), (2,0), (2,2), (0,2), counter-clockwise.

@@ -1,5 +1,6 @@
 // The edge cases of both column kinds, one table each, and the columns after failed allocations.
 #include "util/poly2d/BitBlocks.h"
+#include "gnrtest/AddressSpaceLimit.h"
 #include "util/poly2d/PropertyDataBitVector.h"
 #include "util/poly2d/PropertyDataVector.h"
 
@@ -380,15 +381,9 @@ TEST(PropertyColumnAllocationFailure, VectorReservePastTheMaximumSizeThrowsLengt
 }
 
 TEST(PropertyColumnAllocationFailure, ExhaustedMemoryLeavesBothColumnKindsUnchanged) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "an address-space limit does not mix with the sanitizers' shadow memory";
-#endif
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
-        setrlimit(RLIMIT_AS, &limit);
+    if (gnrtest::SANITIZED)
+        GTEST_SKIP() << gnrtest::SANITIZED_SKIP_REASON;
+    EXPECT_TRUE(gnrtest::passesWithAddressSpaceLimit(std::uint64_t(1) << 30, [&] {
         bool held = true;
         auto bits = bitsFrom(pattern(200, 6));
         const std::string before = bitsOf(*bits);
@@ -418,11 +413,8 @@ TEST(PropertyColumnAllocationFailure, ExhaustedMemoryLeavesBothColumnKindsUnchan
         Values expected = countingValues(7);
         expected.insert(expected.end(), expected.begin(), expected.end());
         held = held && contents(*values) == expected;
-        _exit(held ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return held;
+    }));
 }
 
 } // namespace
