@@ -3,7 +3,12 @@
 #include "builtins/BuiltinSupport.h"
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/Processor.h"
+#include "operations/uv/SplitUV.h"
 #include "operations/uv/UVOperations.h"
+
+#include "util/RuntimeErrorST.h"
+
+#include <memory>
 
 namespace srb {
 
@@ -13,6 +18,20 @@ namespace {
 namespace ops = core::ops;
 using Scale = ops::UVScale;
 constexpr Scale ABS = Scale::of("ABS");
+using SplitDirection = srb::sel::Selector<"SplitDirection">;
+
+// The tree's root as a split group, held for the whole call; a null tree or another kind of
+// node ends the run.
+void splitAlongUV(Processor& p, SplitDirection direction, ops::SurfaceParameterization space, double uvSet,
+                  const std::shared_ptr<GC::SplitNode>& tree) {
+    if (!tree)
+        throw util::RuntimeErrorST("split: the split tree is null");
+    const std::shared_ptr<GC::SSplitNode> root = std::dynamic_pointer_cast<GC::SSplitNode>(tree);
+    if (!root)
+        throw util::RuntimeErrorST("split: the root of the split tree is no split group");
+    const bool unitSpace = space == ops::SurfaceParameterization::of("unitSpace");
+    ops::splitUV(p, uvSet, unitSpace, direction == SplitDirection::of("v") ? 1 : 0, *root);
+}
 } // namespace
 
 void registerUVBuiltins() {
@@ -45,6 +64,8 @@ void registerUVBuiltins() {
     handle<builtinId("deleteUV", "(D)V")>([](Processor& p, auto... a) { ops::deleteUV(p, a...); });
     handle<builtinId("normalizeUV", "(D,UvNormalizeMode,UvNormalizeType)V")>(
         [](Processor& p, auto... a) { ops::normalizeUV(p, a...); });
+    handle<builtinId("split", "(SplitDirection,SurfaceParameterization,D,SN)V")>(
+        [](Processor& p, auto... a) { splitAlongUV(p, a...); });
     // geometry$ measures that unwarp (the lead may move these two lines to the geometry$ family).
     handle<builtinId("geometry$du", "(D,SurfaceParameterization)D")>(
         [](Processor& p, double set, ops::SurfaceParameterization space) { return ops::uvExtent(p, set, 0, space); });
