@@ -164,6 +164,7 @@ TEST(RangeCollector, OverlaysIntoDisjointRanges) {
     };
     const Case cases[] = {
         {"equal", {2, 6, 3, 1}, {{2, 6, 4, 2}}},
+        {"equal, scales 1 and 9: average 5", {2, 6, 9, 1}, {{2, 6, 10, 2}}},
         {"before", {0, 1, 3, 1}, {{0, 1, 3, 1}, {2, 6, 1, 1}}},
         {"touching before", {0, 2, 3, 1}, {{0, 2, 3, 1}, {2, 6, 1, 1}}},
         {"after", {7, 9, 3, 1}, {{2, 6, 1, 1}, {7, 9, 3, 1}}},
