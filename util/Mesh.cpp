@@ -60,6 +60,16 @@ void Mesh::Polygon::clear() {
         list.clear();
 }
 
+void Mesh::Polygon::resize(std::size_t n) {
+    indices.resize(n);
+    if (!normalIndices.empty())
+        normalIndices.resize(n);
+    for (auto& list : uvIndices) {
+        if (!list.empty())
+            list.resize(n);
+    }
+}
+
 void Mesh::Polygon::reverse() {
     reverseIndexList(indices, 1);
     normal = Vector3f{-normal.x, -normal.y, -normal.z};

@@ -95,6 +95,9 @@ public:
 
         // Empties the twelve index lists; normal and flag stay.
         void clear();
+        // Sets the vertex list to n entries and, when not empty, the normal list; every UV list
+        // that is not empty is cut to n or grown to n with index 0.
+        void resize(std::size_t n);
         bool isEmpty() const { return indices.empty(); }
         // Reverses the cyclic order of every index list (the old second corner becomes the
         // first) and negates the normal. With per-edge normals each edge keeps its entry.

@@ -211,6 +211,11 @@ bool nudgePolygonVertex(std::vector<Vector3f>& vertices, Mesh::Polygon& face, st
     return computePolygonNormal(vertices, &face.indices, face.normal);
 }
 
+bool hasDistinctIndices(std::vector<std::uint32_t> indices) {
+    std::sort(indices.begin(), indices.end());
+    return std::adjacent_find(indices.begin(), indices.end()) == indices.end();
+}
+
 void removeEmptyPolygons(std::vector<Mesh::Polygon>& faces) {
     std::erase_if(faces, [](const Polygon& p) { return p.isEmpty(); });
 }

@@ -4,13 +4,82 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <optional>
+#include <utility>
 
 // Shape operations end to end: start rules of the assembled rule file run by gnr::generate on
 // 10 x 10 lots, written by the OBJ encoder as generated, read back by both readers and measured.
 namespace {
 
 using namespace objtest;
+
+// One face as both readers give it: per corner the position and the texture coordinate.
+struct UVFace {
+    std::vector<std::array<double, 3>> positions;
+    std::vector<std::array<double, 2>> uvs;
+};
+
+// The faces of the file from tinyobjloader, then from assimp; each reader's faces in file order.
+std::pair<std::vector<UVFace>, std::vector<UVFace>> readUVFaces(const fs::path& objFile) {
+    std::vector<UVFace> tiny, other;
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = false;
+    config.mtl_search_path = objFile.parent_path().string();
+    tinyobj::ObjReader reader;
+    EXPECT_TRUE(reader.ParseFromFile(objFile.string(), config)) << reader.Error();
+    const auto& a = reader.GetAttrib();
+    for (const auto& shape : reader.GetShapes()) {
+        std::size_t at = 0;
+        for (const auto n : shape.mesh.num_face_vertices) {
+            UVFace f;
+            for (std::size_t k = 0; k < n; ++k) {
+                const tinyobj::index_t i = shape.mesh.indices[at + k];
+                const auto v = static_cast<std::size_t>(i.vertex_index);
+                f.positions.push_back({a.vertices[3 * v], a.vertices[3 * v + 1], a.vertices[3 * v + 2]});
+                EXPECT_GE(i.texcoord_index, 0) << "a corner without vt";
+                const auto t = static_cast<std::size_t>(std::max(i.texcoord_index, 0));
+                if (2 * t + 1 < a.texcoords.size())
+                    f.uvs.push_back({a.texcoords[2 * t], a.texcoords[2 * t + 1]});
+            }
+            at += n;
+            tiny.push_back(std::move(f));
+        }
+    }
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(objFile.string(), 0);
+    EXPECT_NE(scene, nullptr) << importer.GetErrorString();
+    for (unsigned m = 0; scene != nullptr && m < scene->mNumMeshes; ++m) {
+        const aiMesh* mesh = scene->mMeshes[m];
+        EXPECT_TRUE(mesh->HasTextureCoords(0));
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            UVFace face;
+            for (unsigned k = 0; k < mesh->mFaces[f].mNumIndices; ++k) {
+                const unsigned i = mesh->mFaces[f].mIndices[k];
+                face.positions.push_back({mesh->mVertices[i].x, mesh->mVertices[i].y, mesh->mVertices[i].z});
+                if (mesh->HasTextureCoords(0))
+                    face.uvs.push_back({mesh->mTextureCoords[0][i].x, mesh->mTextureCoords[0][i].y});
+            }
+            other.push_back(std::move(face));
+        }
+    }
+    return {tiny, other};
+}
+
+// The u range of a face and its extent along world z (the lots' first edges run along z).
+struct Strip {
+    double uMin = 1e300, uMax = -1e300, zMin = 1e300, zMax = -1e300;
+    explicit Strip(const UVFace& f) {
+        for (const auto& uv : f.uvs) {
+            uMin = std::min(uMin, uv[0]);
+            uMax = std::max(uMax, uv[0]);
+        }
+        for (const auto& p : f.positions) {
+            zMin = std::min(zMin, p[2]);
+            zMax = std::max(zMax, p[2]);
+        }
+    }
+};
 
 class OBJOperations : public ::testing::Test {
 protected:
@@ -31,7 +100,8 @@ protected:
                                  b.setFloat(L"vertexPrecision", 0.00001);
                              }),
                   gnr::STATUS_OK);
-        const Measures m = measure(folder / "base_name_0.obj");
+        lastFile = folder / "base_name_0.obj";
+        const Measures m = measure(lastFile);
         // Both readers see the same faces, box and volume.
         EXPECT_EQ(m.assimpFaces, m.faces);
         for (int a = 0; a < 6; ++a)
@@ -40,7 +110,14 @@ protected:
         return m;
     }
 
+    // Exports as generated() does and reads the faces with their texture coordinates.
+    std::pair<std::vector<UVFace>, std::vector<UVFace>> generatedFaces(const Lot& lot, const std::wstring& rule) {
+        generated(lot, rule);
+        return readUVFaces(lastFile);
+    }
+
     gnrtest::TempDir dir;
+    fs::path lastFile; // the file of the last export
 
 private:
     int mRuns = 0;
@@ -168,6 +245,63 @@ TEST_F(OBJOperations, FlatTopLevelsEveryTopOnASlopedLot) {
     EXPECT_GE(tops, 4u);
     // The prism between the slope and the level at 10: 10 x 10 x (10 - 1.5).
     EXPECT_NEAR(m.volume, 850, 1e-2);
+}
+
+// Texture coordinates end to end: a projection of set 0 and splits along u, read back as vt.
+TEST_F(OBJOperations, TextureCoordinatesOfProjectionsAndSplitsAlongU) {
+    {
+        SCOPED_TRACE("a 10 x 6 lot projected along scope x and z by 2 and 3");
+        // The first edge runs along x, 10 long, so the scope's x is the long side.
+        Lot lot = quad(L"lot");
+        lot.vertices = {10, 0, 0, 0, 0, 0, 0, 0, 6, 10, 0, 6};
+        lot.indices = {0, 1, 2, 3};
+        const auto [tiny, other] = generatedFaces(lot, L"ProjectedXZ");
+        for (const auto* faces : {&tiny, &other}) {
+            ASSERT_EQ(faces->size(), 1u);
+            const UVFace& f = faces->front();
+            ASSERT_EQ(f.uvs.size(), 4u);
+            std::vector<std::array<double, 2>> got;
+            for (std::size_t k = 0; k < 4; ++k) {
+                // Scope x runs from world x 10 towards 0, scope z (x cross y) from world z 6 towards 0.
+                EXPECT_NEAR(f.uvs[k][0], (10 - f.positions[k][0]) / 2, 1e-5) << k;
+                EXPECT_NEAR(f.uvs[k][1], (6 - f.positions[k][2]) / 3, 1e-5) << k;
+                got.push_back({std::round(f.uvs[k][0] * 1e4) / 1e4, std::round(f.uvs[k][1] * 1e4) / 1e4});
+            }
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, (std::vector<std::array<double, 2>>{{0, 0}, {0, 2}, {5, 0}, {5, 2}}));
+        }
+    }
+    // A 10 x 10 lot whose u runs 0 to 2 along its first edge (world z), v 0 to 1 along x.
+    Lot lot = quad(L"lot");
+    lot.uvs = {0, 0, 2, 0, 2, 1, 0, 1};
+    lot.uvIndices = {0, 1, 2, 3};
+    struct Case {
+        const wchar_t* rule;
+        std::vector<std::array<double, 4>> strips; // u from, u to, z from, z to
+    };
+    const Case cases[] = {
+        {L"SplitUVSpace", {{0, 1, 0, 5}, {1, 2, 5, 10}}},
+        {L"SplitUnitSpace", {{0, 0.8, 0, 4}, {0.8, 2, 4, 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rule, c.rule + std::wcslen(c.rule)));
+        const auto [tiny, other] = generatedFaces(lot, c.rule);
+        for (const auto* faces : {&tiny, &other}) {
+            ASSERT_EQ(faces->size(), c.strips.size());
+            std::vector<Strip> strips;
+            for (const UVFace& f : *faces) {
+                EXPECT_EQ(f.positions.size(), 4u);
+                strips.emplace_back(f);
+            }
+            std::sort(strips.begin(), strips.end(), [](const Strip& a, const Strip& b) { return a.uMin < b.uMin; });
+            for (std::size_t i = 0; i < strips.size(); ++i) {
+                EXPECT_NEAR(strips[i].uMin, c.strips[i][0], 1e-5) << i;
+                EXPECT_NEAR(strips[i].uMax, c.strips[i][1], 1e-5) << i;
+                EXPECT_NEAR(strips[i].zMin, c.strips[i][2], 1e-4) << i;
+                EXPECT_NEAR(strips[i].zMax, c.strips[i][3], 1e-4) << i;
+            }
+        }
+    }
 }
 
 } // namespace

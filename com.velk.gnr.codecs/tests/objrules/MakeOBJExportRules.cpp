@@ -29,6 +29,9 @@
 //     PrimitiveCylinder --> primitiveCylinder(24, 2, 5)
 //     InsertCube --> i("builtin:cube")
 //     ElevationExtruded --> extrude(scope$elevation + 3)
+//     ProjectedXZ --> setupProjection(0, scope$xz, 2, 3) projectUV(0)
+//     SplitUVSpace --> split(u, uvSpace, 0) { 1: Leaf | 1: Leaf }
+//     SplitUnitSpace --> split(u, unitSpace, 0) { 4: Leaf | 6: Leaf }
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
@@ -131,6 +134,23 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     operationRule(rules, leaf, "ElevationExtruded", [](Code& c) {
         c.builtin("scope$elevation", "()D").pushFloat(3).add().builtin("extrude", "(D)V");
     });
+    // Texture coordinates.
+    operationRule(rules, leaf, "ProjectedXZ", [](Code& c) {
+        c.pushFloat(0).selector("PrjAxesSelector", "scope$xz").selector("Scale", "ABS").pushFloat(2);
+        c.selector("Scale", "ABS").pushFloat(3).builtin("setupProjection", "(D,PrjAxesSelector,Scale,D,Scale,D)V");
+        c.pushFloat(0).builtin("projectUV", "(D)V");
+    });
+    const auto splitUV = [&](const char* name, const char* space, double first, double second) {
+        auto& rule = rules.startRule(name);
+        auto& part = rules.opSeq(rule);
+        part.code().successor(leaf, [](Code&) {}).ret();
+        auto& c = rule.code();
+        c.selector("SplitDirection", "u").selector("SurfaceParameterization", space).pushFloat(0);
+        splitRootGroup(c, false).splitPart("ABS", first, false, &part).splitPart("ABS", second, false, &part);
+        c.builtin("split", "(SplitDirection,SurfaceParameterization,D,SN)V").ret();
+    };
+    splitUV("SplitUVSpace", "uvSpace", 1, 1);
+    splitUV("SplitUnitSpace", "unitSpace", 4, 6);
 }
 
 // Component splits of the box extruded by 10: each picked component runs `childOps`, then Leaf.

@@ -53,5 +53,8 @@ void registerMaterialBuiltins();
 void registerCoordinateBuiltins();
 // comp, _$compBool, _$compFloat, _$compStr (builtins/ComponentBuiltins.cpp).
 void registerComponentBuiltins();
+// setupProjection, setupUV, projectUV, bakeUV, tileUV, offsetUV, translateUV, scaleUV, rotateUV,
+// deleteUV, normalizeUV, geometry$du, geometry$dv and split along u or v (builtins/UVBuiltins.cpp).
+void registerUVBuiltins();
 
 } // namespace srb

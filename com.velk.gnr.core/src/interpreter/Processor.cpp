@@ -15,6 +15,7 @@
 #include "util/Geometry.h"
 #include "util/RuntimeErrorST.h"
 #include "util/StringConversion.h"
+#include "util/Triangulator.h"
 
 #include <cmath>
 #include <cstring>
@@ -348,6 +349,12 @@ std::string Processor::ruleName() const {
     const SRB::CPEntry* entry = srb->entry(predecessorShape->ruleIndex);
     const SRB::MethodRecord* method = entry != nullptr ? entry->method() : nullptr;
     return method == nullptr ? std::string() : util::toOSNarrow(method->name + method->descriptor);
+}
+
+util::Triangulator& Processor::getCachedTriangulator() {
+    if (!mTriangulator)
+        mTriangulator = std::make_unique<util::Triangulator>();
+    return *mTriangulator;
 }
 
 double Processor::runOperationSequence(std::int32_t index) {

@@ -33,6 +33,7 @@ class Texture;
 namespace util {
 class Material;
 class Texture;
+class Triangulator;
 } // namespace util
 
 namespace core {
@@ -178,6 +179,7 @@ public:
     double runOperationSequence(std::int32_t index) override;
     void pushChildShape(core::Shape& shape, std::int32_t opSeq) override;
     std::string ruleName() const override;
+    util::Triangulator& getCachedTriangulator() override;
     void storeSnapshot(const std::wstring& label) override;
     const core::ops::InitialShapeSelectors* initialShapeSelectors() override;
     bool evaluateBoolSequence(core::Shape& shape, std::int32_t opSeq) override;
@@ -259,6 +261,7 @@ private:
     std::vector<std::unique_ptr<CallFrame>> mSpareFrames; // left frames, reused by pushFrame
     std::uint32_t mNesting = 0;
     std::uint64_t mInstructionPc = 0; // opcode position of the instruction being performed
+    std::unique_ptr<util::Triangulator> mTriangulator; // getCachedTriangulator, made on first use
 };
 
 } // namespace srb

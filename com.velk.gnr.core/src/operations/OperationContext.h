@@ -19,6 +19,7 @@ class Texture;
 namespace util {
 class Material;
 class Texture;
+class Triangulator;
 } // namespace util
 
 namespace core {
@@ -87,6 +88,9 @@ public:
     // node of kind 0 is open while the sequence runs with the current frame's arguments. Both
     // stack entries and the node are gone when it returns or throws; an exception ends the run.
     virtual void pushChildShape(core::Shape& shape, std::int32_t opSeq) = 0;
+    // The processor's triangulator, made on first use and kept for the processor's life; used
+    // without a lock, as a processor serves one thread at a time.
+    virtual util::Triangulator& getCachedTriangulator() = 0;
     // The running rule as messages name it ("Rule '%s' ..."): name then descriptor of the rule
     // method of the run shape, UTF-8; empty when there is none.
     virtual std::string ruleName() const = 0;

@@ -246,4 +246,41 @@ TEST(FaceTableHelpers, FlattenLoopsAngleAndNudge) {
     EXPECT_GT(sq.normal.z, 0.99f);
 }
 
+TEST(PolygonResize, KeepsNormalAndUVListsInStepAndEmptyListsEmpty) {
+    Mesh::Polygon p(Indices{4, 5, 6, 7});
+    p.normalIndices = {1, 2, 3, 4};
+    p.uvIndices[0] = {8, 9, 10, 11};
+    p.uvIndices[3] = {1, 1, 1, 1};
+
+    p.resize(6);
+    EXPECT_EQ(p.indices, (Indices{4, 5, 6, 7, 0, 0}));
+    EXPECT_EQ(p.normalIndices, (Indices{1, 2, 3, 4, 0, 0}));
+    EXPECT_EQ(p.uvIndices[0], (Indices{8, 9, 10, 11, 0, 0}));
+    EXPECT_EQ(p.uvIndices[3], (Indices{1, 1, 1, 1, 0, 0}));
+    EXPECT_TRUE(p.uvIndices[1].empty());
+
+    p.resize(3);
+    EXPECT_EQ(p.indices, (Indices{4, 5, 6}));
+    EXPECT_EQ(p.normalIndices, (Indices{1, 2, 3}));
+    EXPECT_EQ(p.uvIndices[0], (Indices{8, 9, 10}));
+    EXPECT_TRUE(p.uvIndices[9].empty());
+
+    Mesh::Polygon bare(Indices{0, 1, 2});
+    bare.resize(5);
+    EXPECT_EQ(bare.indices.size(), 5u);
+    EXPECT_TRUE(bare.normalIndices.empty());
+    for (const auto& list : bare.uvIndices)
+        EXPECT_TRUE(list.empty());
+}
+
+TEST(HasDistinctIndices, Cases) {
+    struct Case {
+        Indices list;
+        bool distinct;
+    };
+    const Case cases[] = {{{3, 1, 3}, false}, {{}, true}, {{7}, true}, {{2, 0, 1}, true}, {{5, 4, 3, 2, 5}, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(util::hasDistinctIndices(c.list), c.distinct) << ::testing::PrintToString(c.list);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "util/Geometry.h"
 #include "util/Material.h"
+#include "util/Triangulator.h"
 
 #include <cmath>
 #include <functional>
@@ -101,6 +102,11 @@ public:
         runOperationSequence(opSeq);
     }
     std::string ruleName() const override { return rule; }
+    util::Triangulator& getCachedTriangulator() override {
+        if (!triangulator)
+            triangulator = std::make_unique<util::Triangulator>();
+        return *triangulator;
+    }
     // The sequences evaluate as functions of the fake (a bool is a nonzero float, a string the
     // float's text).
     bool evaluateBoolSequence(core::Shape& shape, std::int32_t opSeq) override {
@@ -176,6 +182,7 @@ public:
     std::map<std::wstring, util::Material> materials;
     std::map<std::wstring, util::GeometryPtr> geometries;
     std::uint64_t substitutedTextures = 0;
+    std::unique_ptr<util::Triangulator> triangulator; // made by getCachedTriangulator
 
 private:
     template <class Map> typename Map::mapped_type find(const Map& map, const std::wstring& key) {
