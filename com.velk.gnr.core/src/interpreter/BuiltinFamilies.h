@@ -53,5 +53,8 @@ void registerMaterialBuiltins();
 void registerCoordinateBuiltins();
 // comp, _$compBool, _$compFloat, _$compStr (builtins/ComponentBuiltins.cpp).
 void registerComponentBuiltins();
+// geometry$ counts, measures, shape tests, names and UV ranges, getMaterial, getTreeKey
+// (builtins/GeometryQueryBuiltins.cpp).
+void registerGeometryQueryBuiltins();
 
 } // namespace srb
