@@ -56,5 +56,7 @@ void registerComponentBuiltins();
 // geometry$ counts, measures, shape tests, names and UV ranges, getMaterial, getTreeKey
 // (builtins/GeometryQueryBuiltins.cpp).
 void registerGeometryQueryBuiltins();
+// edgeAttr$getBool, edgeAttr$getFloat, edgeAttr$getString (builtins/EdgeAttributeBuiltins.cpp).
+void registerEdgeAttributeBuiltins();
 
 } // namespace srb

@@ -36,6 +36,7 @@ bool registerFamilies() {
     registerCoordinateBuiltins();
     registerComponentBuiltins();
     registerGeometryQueryBuiltins();
+    registerEdgeAttributeBuiltins();
     return true;
 }
 
