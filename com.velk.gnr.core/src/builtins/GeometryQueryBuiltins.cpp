@@ -2,10 +2,10 @@
 // (stored, scope-fitted or world frame), its mesh and material names, its material as pairs and
 // the run shape's position in the shape tree. None changes the shape.
 #include "builtins/BuiltinSupport.h"
+#include "builtins/GeometryNames.h"
 #include "derivation/DerivationContext.h"
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/Processor.h"
-#include "material/MaterialAttributes.h"
 #include "operations/component/FaceFilters.h"
 #include "operations/geometry/GeometryEdits.h"
 #include "rulefile/SelectorTable.h"
@@ -18,7 +18,6 @@
 #include "util/Geometry.h"
 #include "util/Mesh.h"
 #include "util/PolygonMath.h"
-#include "util/StringConversion.h"
 
 #include <algorithm>
 #include <array>
@@ -266,49 +265,13 @@ bool isInstanced(Processor& p) {
 
 // --- names ---
 
-GC::StringArrayPtr oneRow(std::vector<GC::RuleString> names) {
-    if (names.empty())
-        return GC::emptyStringArray();
-    return GC::makeArray<GC::RuleString>(std::move(names), 1);
-}
+GC::StringArrayPtr groups(Processor& p) { return nameRow(meshNames(geometryOf(p))); }
 
-GC::StringArrayPtr groups(Processor& p) {
-    const util::Geometry* g = geometryOf(p);
-    std::vector<GC::RuleString> names;
-    for (std::size_t i = 0; g != nullptr && i < g->getMeshCount(); ++i)
-        names.push_back(std::make_shared<const std::wstring>(util::toUTF16FromUTF8(g->getMesh(i).name)));
-    return oneRow(std::move(names));
-}
+GC::StringArrayPtr materials(Processor& p) { return nameRow(materialNames(geometryOf(p))); }
 
 const GC::RuleString& emptyText() {
     static const GC::RuleString empty = std::make_shared<const std::wstring>();
     return empty;
-}
-
-GC::StringArrayPtr materials(Processor& p) {
-    const util::Geometry* g = geometryOf(p);
-    std::vector<const util::Material*> seen;
-    const auto meet = [&](const util::Material& m) {
-        if (std::none_of(seen.begin(), seen.end(), [&](const util::Material* s) { return *s == m; }))
-            seen.push_back(&m);
-    };
-    for (std::size_t i = 0; g != nullptr && i < g->getMeshCount(); ++i) {
-        const util::Mesh& mesh = g->getMesh(i);
-        if (mesh.faceMaterials.empty()) {
-            meet(mesh.material);
-            continue;
-        }
-        for (std::size_t f = 0; f < mesh.faces.size(); ++f)
-            meet(mesh.getFaceMaterial(f));
-    }
-    const std::uint64_t nameKey = core::builtinShaderKeyIndex()[21];
-    std::vector<GC::RuleString> names;
-    names.reserve(seen.size());
-    for (const util::Material* m : seen) {
-        const std::wstring* name = m->findString(nameKey);
-        names.push_back(name != nullptr ? std::make_shared<const std::wstring>(*name) : emptyText());
-    }
-    return oneRow(std::move(names));
 }
 
 // --- texture-coordinate ranges ---

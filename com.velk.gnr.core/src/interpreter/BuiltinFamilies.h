@@ -58,5 +58,9 @@ void registerComponentBuiltins();
 void registerGeometryQueryBuiltins();
 // edgeAttr$getBool, edgeAttr$getFloat, edgeAttr$getString (builtins/EdgeAttributeBuiltins.cpp).
 void registerEdgeAttributeBuiltins();
+// fileExists, fileSearch, filesSearch, readTextFile, readStringTable, readFloatTable, readMaterial,
+// assetInfo, assetNamingInfo(s), assetsSortRatio, assetsSortSize, imageInfo, imagesSortRatio
+// (builtins/FileQueryBuiltins.cpp).
+void registerFileQueryBuiltins();
 
 } // namespace srb

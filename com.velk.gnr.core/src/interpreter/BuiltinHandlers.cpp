@@ -37,6 +37,7 @@ bool registerFamilies() {
     registerComponentBuiltins();
     registerGeometryQueryBuiltins();
     registerEdgeAttributeBuiltins();
+    registerFileQueryBuiltins();
     return true;
 }
 
