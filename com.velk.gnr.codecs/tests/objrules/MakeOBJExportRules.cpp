@@ -29,6 +29,8 @@
 //     PrimitiveCylinder --> primitiveCylinder(24, 2, 5)
 //     InsertCube --> i("builtin:cube")
 //     ElevationExtruded --> extrude(scope$elevation + 3)
+//     AreaTableHeight --> extrude(geometry.area() / 10 + readFloatTable("h.csv")[0])
+//     EdgeAttrSlabs --> extrude(10) comp(f) { side: extrude(edgeAttr.getFloat("depth")) Leaf }
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
@@ -131,6 +133,12 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     operationRule(rules, leaf, "ElevationExtruded", [](Code& c) {
         c.builtin("scope$elevation", "()D").pushFloat(3).add().builtin("extrude", "(D)V");
     });
+    // Queries of the geometry and the rule package.
+    operationRule(rules, leaf, "AreaTableHeight", [](Code& c) {
+        c.builtin("geometry$area", "()D").pushFloat(10).div();
+        c.pushString(u"h.csv").builtin("readFloatTable", "(S)FA").pushFloat(0).builtin("_$item", "(FA,D)D");
+        c.add().builtin("extrude", "(D)V");
+    });
 }
 
 // Component splits of the box extruded by 10: each picked component runs `childOps`, then Leaf.
@@ -156,6 +164,9 @@ void addComponentRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     });
     compRule(rules, leaf, "CompVertices", "v", {"all"}, [](Code& c) {
         c.pushFloat(0.2).pushFloat(0.2).pushFloat(0.2).builtin("primitiveCube", "(D,D,D)V");
+    });
+    compRule(rules, leaf, "EdgeAttrSlabs", "f", {"side"}, [](Code& c) {
+        c.pushString(u"depth").builtin("edgeAttr$getFloat", "(S)D").builtin("extrude", "(D)V");
     });
 }
 

@@ -108,8 +108,13 @@ bool fileExists(Processor& p, const GC::RuleString& name) {
     constexpr std::wstring_view prefix = L"builtin:";
     if (key.compare(0, prefix.size(), prefix) != 0)
         return false;
-    const gnrx::URIPtr builtin = gnrx::URIUtils::createBuiltinURI(key.substr(prefix.size()));
-    return core::BuiltinAssets::findBuiltinTexture(builtin) != nullptr || core::BuiltinAssets::isBuiltinGeometry(builtin);
+    try {
+        const gnrx::URIPtr builtin = gnrx::URIUtils::createBuiltinURI(key.substr(prefix.size()));
+        return core::BuiltinAssets::findBuiltinTexture(builtin) != nullptr ||
+               core::BuiltinAssets::isBuiltinGeometry(builtin);
+    } catch (const std::exception&) {
+        return false; // a name no URI can be made of names nothing
+    }
 }
 
 // The matching keys as a list and as a name list text; a map of another implementation answers

@@ -10,6 +10,7 @@
 #include "rulefile/SelectorValue.h"
 #include "texture/TextureImpl.h"
 
+#include "gnr/CacheObject.h"
 #include "gnr/ResolveMap.h"
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrtest/BuiltinGeometrySeam.h"
@@ -425,4 +426,28 @@ TEST_F(FileQueries, ImageSizesAndRatios) {
     EXPECT_NE(warnings[0].find(L"division by zero, zero dimension in scope!"), std::wstring::npos);
     EXPECT_NE(warnings[1].find(L"could not load image 'gone.img' - ignoring."), std::wstring::npos);
     EXPECT_EQ(refOf<GC::StringArray>(q, IMAGES_SORT, {builtintest::strings({L"s.img"}), Sel{XY}})->size(), 1u);
+}
+
+// geometry$isInstanced: a file asset the runtime cache holds, not a computed geometry nor an
+// asset read without a cache.
+TEST_F(FileQueries, InstancedGeometryIsACachedFileAsset) {
+    serve({{L"g.ast", L"g.ast", "at 1 2 3"}, {L"h.ast", L"h.ast", "at 0 0 0"}});
+    constexpr srb::BuiltinId IS_INSTANCED = builtinId("geometry$isInstanced", "()Z");
+    srb::Processor& uncached = processor(false);
+    uncached.topShape()->setGeometry(uncached.getGeometryAsset(L"h.ast"));
+    EXPECT_FALSE(boolOf(uncached, IS_INSTANCED, {}));
+
+    gnr::CacheObject* cache = gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT);
+    loaded.context->cache = cache;
+    srb::Processor& p = processor(false);
+    core::Shape& shape = *p.topShape();
+    shape.setGeometry(p.getGeometryAsset(L"g.ast"));
+    EXPECT_TRUE(boolOf(p, IS_INSTANCED, {}));
+    shape.setGeometry(box("computed", {0, 0, 0}, {1, 1, 1}));
+    EXPECT_FALSE(boolOf(p, IS_INSTANCED, {}));
+    shape.setGeometry({});
+    EXPECT_FALSE(boolOf(p, IS_INSTANCED, {}));
+    mProcessors.clear();
+    loaded = interptest::Loaded();
+    cache->destroy();
 }
