@@ -1,6 +1,8 @@
 #include "ObjExportSupport.h"
 
 #include "gnrtest/TempDir.h"
+#include "gnr/ResolveMap.h"
+#include "gnr/ResolveMapBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,36 @@ Lot sloped() {
 
 constexpr std::array<double, 6> kCube{0, 0, 0, 10, 10, 10};
 
+// A depth x by width z lot, corners counter-clockwise about +y from the origin along +z.
+Lot rectangle(const std::wstring& name, double depth, double width) {
+    Lot lot = quad(name);
+    lot.vertices = {0, 0, 0, depth, 0, 0, depth, 0, width, 0, 0, width};
+    return lot;
+}
+
+// The rule package's attributes and files of the query rows: per-edge depths [1, 2, 3, 4] of a
+// lot, and "h.csv" (first cell 7) in a resolve map of files in the folder.
+struct QueryInputs {
+    explicit QueryInputs(const fs::path& folder) {
+        Owned<gnr::AttributeMapBuilder> attributes(gnr::AttributeMapBuilder::create());
+        const double depth[] = {1, 2, 3, 4};
+        attributes->setFloatArray(L"/edgeattr/depth", depth, 4);
+        edgeDepths.reset(attributes->createAttributeMap());
+        std::ofstream(folder / "h.csv") << "7,1\n2,3\n";
+        Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
+        files->addEntry(L"h.csv", (L"file:" + (folder / "h.csv").wstring()).c_str(), true);
+        package.reset(files->createResolveMapAndReset());
+    }
+    Owned<const gnr::AttributeMap> edgeDepths;
+    Owned<const gnr::ResolveMap> package;
+};
+
+Lot withInputs(Lot lot, const gnr::AttributeMap* attributes, const gnr::ResolveMap* resolveMap) {
+    lot.attributes = attributes;
+    lot.resolveMap = resolveMap;
+    return lot;
+}
+
 struct Row {
     const char* what;
     Lot lot;
@@ -161,6 +193,7 @@ struct Row {
 };
 
 TEST_F(OBJOperations, MeasuresOfEachStartRule) {
+    const QueryInputs inputs(dir.path());
     const Row rows[] = {
         {"extruded by 10", quad(L"lot"), L"Extruded", 1000, kCube, {0, 10}, 6, 8},
         {"floating floors of 3 along y", quad(L"lot"), L"FloorsY", 1000, kCube, {0, 3.33333, 6.66667, 10}, 18, 24},
@@ -174,6 +207,13 @@ TEST_F(OBJOperations, MeasuresOfEachStartRule) {
         {"pivot moved", quad(L"lot"), L"Pivoted", 1000, kCube, {0, 10}},
         {"scope aligned to the axes", quad(L"lot"), L"Aligned", 1000, kCube, {0, 10}},
         {"mirrored along x", quad(L"lot"), L"Mirrored", 1000, kCube, {0, 10}},
+        // Each side face of the 10 x 20 box extruded by the depth of the lot edge it stands on:
+        // 1 west (x = 0), 2 north (z = 20), 3 east (x = 10), 4 south (z = 0).
+        {"side slabs as deep as their edges' attribute", withInputs(rectangle(L"lot", 10, 20), inputs.edgeDepths.get(), nullptr),
+         L"EdgeAttrSlabs", 20 * 10 * 1 + 10 * 10 * 2 + 20 * 10 * 3 + 10 * 10 * 4,
+         std::array<double, 6>{-1, 0, -4, 13, 10, 22}, {0, 10}},
+        {"extruded by area / 10 plus a table cell", withInputs(rectangle(L"lot", 10, 30), nullptr, inputs.package.get()),
+         L"AreaTableHeight", 10 * 30 * 37.0, std::array<double, 6>{0, 0, 0, 10, 37, 30}, {0, 37}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -93,6 +93,8 @@ struct Lot {
     std::vector<std::uint32_t> uvIndices;
     std::wstring startRule = L"Default$Lot";
     std::wstring ruleFile; // the assembled rule file when empty
+    const gnr::AttributeMap* attributes = nullptr; // borrowed; none when null
+    const gnr::ResolveMap* resolveMap = nullptr;   // borrowed; none when null
 };
 
 inline Lot quad(const std::wstring& name, double size = 10, double x = 0) {
@@ -108,7 +110,10 @@ inline Owned<const gnr::InitialShape> makeShape(const Lot& lot, const gnr::Attri
     World& world = World::get();
     Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
     EXPECT_EQ(builder->setAttributes(lot.ruleFile.empty() ? world.ruleFile().c_str() : lot.ruleFile.c_str(), lot.startRule.c_str(), 1, lot.name.c_str(),
-                                     attributes != nullptr ? attributes : world.noAttributes(), nullptr),
+                                     attributes != nullptr ? attributes
+                                     : lot.attributes != nullptr ? lot.attributes
+                                                                 : world.noAttributes(),
+                                     lot.resolveMap),
               gnr::STATUS_OK);
     EXPECT_EQ(builder->setGeometry(lot.vertices.data(), lot.vertices.size(), lot.indices.data(), lot.indices.size(),
                                    lot.counts.data(), lot.counts.size(), lot.holes.empty() ? nullptr : lot.holes.data(),

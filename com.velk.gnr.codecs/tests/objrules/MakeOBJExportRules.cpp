@@ -32,6 +32,8 @@
 //     ProjectedXZ --> setupProjection(0, scope$xz, 2, 3) projectUV(0)
 //     SplitUVSpace --> split(u, uvSpace, 0) { 1: Leaf | 1: Leaf }
 //     SplitUnitSpace --> split(u, unitSpace, 0) { 4: Leaf | 6: Leaf }
+//     AreaTableHeight --> extrude(geometry.area() / 10 + readFloatTable("h.csv")[0])
+//     EdgeAttrSlabs --> extrude(10) comp(f) { side: extrude(edgeAttr.getFloat("depth")) Leaf }
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
@@ -151,6 +153,12 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     };
     splitUV("SplitUVSpace", "uvSpace", 1, 1);
     splitUV("SplitUnitSpace", "unitSpace", 4, 6);
+    // Queries of the geometry and the rule package.
+    operationRule(rules, leaf, "AreaTableHeight", [](Code& c) {
+        c.builtin("geometry$area", "()D").pushFloat(10).div();
+        c.pushString(u"h.csv").builtin("readFloatTable", "(S)FA").pushFloat(0).builtin("_$item", "(FA,D)D");
+        c.add().builtin("extrude", "(D)V");
+    });
 }
 
 // Component splits of the box extruded by 10: each picked component runs `childOps`, then Leaf.
@@ -176,6 +184,9 @@ void addComponentRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     });
     compRule(rules, leaf, "CompVertices", "v", {"all"}, [](Code& c) {
         c.pushFloat(0.2).pushFloat(0.2).pushFloat(0.2).builtin("primitiveCube", "(D,D,D)V");
+    });
+    compRule(rules, leaf, "EdgeAttrSlabs", "f", {"side"}, [](Code& c) {
+        c.pushString(u"depth").builtin("edgeAttr$getFloat", "(S)D").builtin("extrude", "(D)V");
     });
 }
 

@@ -89,12 +89,22 @@ struct InitialShapeData {
 // The per-edge attribute arrays of an initial shape ("/edgeattr/" keys without the prefix); a
 // map is null when the initial shape had no array of its kind.
 struct EdgeAttributes {
+    // The initial shape's meshes merged into one mesh (first mesh's name) without normals, UV
+    // indices or cache, placed by T(pivot) R(pivot) x scope matrix x fit matrix. Built on the
+    // first call under the mutex and kept; never changed afterwards, so callers read it unlocked.
+    const util::Mesh& worldMesh();
+    // Whether worldMesh has been built.
+    bool hasWorldMesh();
+
     const Shape* shape = nullptr;
     std::unique_ptr<std::unordered_map<std::wstring, std::vector<unsigned char>>> boolArrays;
     std::unique_ptr<std::unordered_map<std::wstring, std::vector<double>>> floatArrays;
     std::unique_ptr<std::unordered_map<std::wstring, std::vector<std::wstring>>> stringArrays;
     void* spare = nullptr;
     std::mutex mutex;
+
+private:
+    std::unique_ptr<util::Mesh> mWorldMesh; // guarded by mutex until built
 };
 
 // Everything the derivation of one initial shape shares: the rule file, the start shape placed

@@ -56,5 +56,14 @@ void registerComponentBuiltins();
 // setupProjection, setupUV, projectUV, bakeUV, tileUV, offsetUV, translateUV, scaleUV, rotateUV,
 // deleteUV, normalizeUV, geometry$du, geometry$dv and split along u or v (builtins/UVBuiltins.cpp).
 void registerUVBuiltins();
+// geometry$ counts, measures, shape tests, names and UV ranges, getMaterial, getTreeKey
+// (builtins/GeometryQueryBuiltins.cpp).
+void registerGeometryQueryBuiltins();
+// edgeAttr$getBool, edgeAttr$getFloat, edgeAttr$getString (builtins/EdgeAttributeBuiltins.cpp).
+void registerEdgeAttributeBuiltins();
+// fileExists, fileSearch, filesSearch, readTextFile, readStringTable, readFloatTable, readMaterial,
+// assetInfo, assetNamingInfo(s), assetsSortRatio, assetsSortSize, imageInfo, imagesSortRatio
+// (builtins/FileQueryBuiltins.cpp).
+void registerFileQueryBuiltins();
 
 } // namespace srb

@@ -36,6 +36,9 @@ bool registerFamilies() {
     registerCoordinateBuiltins();
     registerComponentBuiltins();
     registerUVBuiltins();
+    registerGeometryQueryBuiltins();
+    registerEdgeAttributeBuiltins();
+    registerFileQueryBuiltins();
     return true;
 }
 
