@@ -14,35 +14,7 @@ namespace {
 
 using namespace objtest;
 
-class OBJGeometryEdits : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
-    }
-
-    Measures generated(Lot lot, const std::wstring& startRule) {
-        lot.startRule = L"Default$" + startRule;
-        const fs::path folder = dir / fs::path(startRule + L"_" + std::to_wstring(++mRuns));
-        fs::create_directories(folder);
-        auto output = fileOutput(folder);
-        EXPECT_EQ(exportLots({lot}, output.get(),
-                             [](gnr::AttributeMapBuilder& b) {
-                                 b.setString(L"meshGranularity", L"AS_GENERATED");
-                                 b.setFloat(L"vertexPrecision", 0.00001);
-                             }),
-                  gnr::STATUS_OK);
-        const Measures m = measure(folder / "base_name_0.obj");
-        EXPECT_EQ(m.assimpFaces, m.faces);
-        EXPECT_NEAR(m.assimpVolume, m.volume, 1e-6 * std::max(1.0, std::fabs(m.volume)));
-        return m;
-    }
-
-    gnrtest::TempDir dir;
-
-private:
-    int mRuns = 0;
-};
+using OBJGeometryEdits = GeneratedOBJTest;
 
 // A 10 x 10 lot with a 4 x 4 courtyard in its middle: 84 m2.
 Lot courtyard() {

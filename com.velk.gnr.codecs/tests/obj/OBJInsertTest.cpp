@@ -13,35 +13,7 @@ namespace {
 
 using namespace objtest;
 
-class OBJInsert : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!World::get().running())
-            GTEST_SKIP() << World::get().whyNotRunning();
-    }
-
-    Measures generated(const std::wstring& startRule) {
-        Lot lot = quad(L"lot");
-        lot.startRule = L"Default$" + startRule;
-        const fs::path folder = dir / fs::path(startRule);
-        fs::create_directories(folder);
-        auto output = fileOutput(folder);
-        EXPECT_EQ(exportLots({lot}, output.get(),
-                             [](gnr::AttributeMapBuilder& b) {
-                                 b.setString(L"meshGranularity", L"AS_GENERATED");
-                                 b.setFloat(L"vertexPrecision", 0.00001);
-                             }),
-                  gnr::STATUS_OK);
-        const Measures m = measure(folder / "base_name_0.obj");
-        EXPECT_EQ(m.assimpFaces, m.faces);
-        for (int a = 0; a < 6; ++a)
-            EXPECT_NEAR(m.assimpBox[a], m.box[a], 1e-6) << a;
-        EXPECT_NEAR(m.assimpVolume, m.volume, 1e-6 * std::max(1.0, std::fabs(m.volume)));
-        return m;
-    }
-
-    gnrtest::TempDir dir;
-};
+using OBJInsert = GeneratedOBJTest;
 
 TEST_F(OBJInsert, MeasuresOfEachStartRule) {
     // A 24-gon of circumradius 2 has no corner on an axis: its width is 4 cos 7.5 degrees.

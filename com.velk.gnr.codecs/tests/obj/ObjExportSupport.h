@@ -9,6 +9,8 @@
 #include "gnr/FileOutputCallbacks.h"
 #include "gnrtest/OwnedObject.h"
 
+#include "gnrtest/TempDir.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <tiny_obj_loader.h>
@@ -20,11 +22,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,8 @@ public:
         return std::string("the runtime did not start: ") + gnr::getStatusDescription(mStatus);
     }
     const std::wstring& ruleFile() const { return mRuleFile; }
+    // The assembler's worked example (start rule "Default$Lot").
+    const std::wstring& workedExampleFile() const { return mWorkedExample; }
     const gnr::AttributeMap* noAttributes() const { return mNoAttributes.get(); }
 
 private:
@@ -60,6 +66,8 @@ private:
         fs::create_directories(mDir);
         fs::copy_file(GNR_OBJEXPORT_RULES, mDir / "objexport.srb");
         mRuleFile = L"file:" + (mDir / "objexport.srb").wstring();
+        fs::copy_file(GNR_WORKED_EXAMPLE_RULES, mDir / "workedexample.srb");
+        mWorkedExample = L"file:" + (mDir / "workedexample.srb").wstring();
         const std::wstring adaptors = fs::path(GNR_ADAPTORS_PLUGIN).wstring();
         const std::wstring codecs = fs::path(GNR_CODECS_PLUGIN).wstring();
         const wchar_t* paths[] = {adaptors.c_str(), codecs.c_str()};
@@ -76,6 +84,7 @@ private:
 
     fs::path mDir;
     std::wstring mRuleFile;
+    std::wstring mWorkedExample;
     gnr::Status mStatus = gnr::STATUS_OK;
     Owned<const gnr::Object> mRuntime;
     Owned<const gnr::AttributeMap> mNoAttributes;
@@ -246,6 +255,7 @@ inline ReadCounts readBack(const fs::path& objFile, bool withMaterials = true) {
 // operation are rows of the table in OBJOperationsTest.cpp.
 struct Measures {
     std::vector<std::array<double, 3>> positions; // tinyobjloader, in file order
+    std::vector<std::vector<std::size_t>> faceCorners; // per face its positions, tinyobjloader
     std::size_t faces = 0, assimpFaces = 0;
     std::array<double, 6> box{}, assimpBox{}; // min x, y, z, max x, y, z
     double volume = 0, assimpVolume = 0;
@@ -262,6 +272,64 @@ struct Measures {
     std::array<double, 3> extent() const { return {box[3] - box[0], box[4] - box[1], box[5] - box[2]}; }
     std::array<double, 3> centre() const {
         return {(box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2};
+    }
+
+    // The face's normal by its winding (Newell), of length twice its area.
+    std::array<double, 3> areaNormal(std::size_t face) const {
+        std::array<double, 3> n{0, 0, 0};
+        const auto& corners = faceCorners.at(face);
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const auto& a = positions.at(corners[i]);
+            const auto& b = positions.at(corners[(i + 1) % corners.size()]);
+            n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+            n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+            n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+        }
+        return n;
+    }
+    double area(std::size_t face) const {
+        const auto n = areaNormal(face);
+        return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+    }
+    std::array<double, 3> faceCentroid(std::size_t face) const { return meanOf(faceCorners.at(face)); }
+    // The mean of the positions.
+    std::array<double, 3> meanOf(const std::vector<std::size_t>& ids) const {
+        std::array<double, 3> c{0, 0, 0};
+        for (const std::size_t i : ids)
+            for (int a = 0; a < 3; ++a)
+                c[a] += positions.at(i)[a] / static_cast<double>(ids.size());
+        return c;
+    }
+    // The connected parts (faces sharing a position): per part its faces and its positions, each
+    // ascending, in the order of their first face.
+    struct Part {
+        std::vector<std::size_t> faces, positions;
+    };
+    std::vector<Part> parts() const {
+        std::vector<std::size_t> root(positions.size());
+        std::iota(root.begin(), root.end(), std::size_t{0});
+        const auto find = [&](std::size_t i) {
+            while (root[i] != i)
+                i = root[i] = root[root[i]];
+            return i;
+        };
+        for (const auto& corners : faceCorners)
+            for (const std::size_t c : corners)
+                root[find(c)] = find(corners.front());
+        std::vector<Part> out;
+        std::vector<std::size_t> partOf(positions.size(), SIZE_MAX);
+        for (std::size_t f = 0; f < faceCorners.size(); ++f) {
+            std::size_t& p = partOf[find(faceCorners[f].front())];
+            if (p == SIZE_MAX) {
+                p = out.size();
+                out.emplace_back();
+            }
+            out[p].faces.push_back(f);
+        }
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            if (partOf[find(i)] != SIZE_MAX)
+                out[partOf[find(i)]].positions.push_back(i);
+        return out;
     }
 };
 
@@ -305,8 +373,12 @@ inline Measures measure(const fs::path& objFile) {
         std::size_t at = 0;
         for (const auto n : shape.mesh.num_face_vertices) {
             std::vector<std::array<double, 3>> corners;
-            for (std::size_t k = 0; k < n; ++k)
-                corners.push_back(m.positions.at(static_cast<std::size_t>(shape.mesh.indices[at + k].vertex_index)));
+            std::vector<std::size_t> ids;
+            for (std::size_t k = 0; k < n; ++k) {
+                ids.push_back(static_cast<std::size_t>(shape.mesh.indices[at + k].vertex_index));
+                corners.push_back(m.positions.at(ids.back()));
+            }
+            m.faceCorners.push_back(std::move(ids));
             at += n;
             tiny.add(corners);
             ++m.faces;
@@ -336,6 +408,49 @@ inline Measures measure(const fs::path& objFile) {
     m.assimpVolume = other.volume;
     return m;
 }
+
+// Start rules run by gnr::generate on lots, each export written as generated (vertex precision
+// 1e-5) into a folder of its own and measured by both readers, which must agree on the faces, the
+// volume and (unless `compareBoxes` is off) the box.
+class GeneratedOBJTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!World::get().running())
+            GTEST_SKIP() << World::get().whyNotRunning();
+    }
+
+    // Exports the lot with start rule "Default$" + `startRule` and measures the file.
+    Measures generated(Lot lot, const std::wstring& startRule) {
+        lot.startRule = L"Default$" + startRule;
+        const fs::path folder = dir / fs::path(startRule + L"_" + std::to_wstring(++mRuns));
+        fs::create_directories(folder);
+        auto output = fileOutput(folder);
+        EXPECT_EQ(exportLots({lot}, output.get(),
+                             [](gnr::AttributeMapBuilder& b) {
+                                 b.setString(L"meshGranularity", L"AS_GENERATED");
+                                 b.setFloat(L"vertexPrecision", 0.00001);
+                             }),
+                  gnr::STATUS_OK);
+        lastFile = folder / "base_name_0.obj";
+        const Measures m = measure(lastFile);
+        EXPECT_EQ(m.assimpFaces, m.faces);
+        if (compareBoxes) {
+            for (int a = 0; a < 6; ++a)
+                EXPECT_NEAR(m.assimpBox[a], m.box[a], 1e-6) << a;
+        }
+        EXPECT_NEAR(m.assimpVolume, m.volume, 1e-6 * std::max(1.0, std::fabs(m.volume)));
+        return m;
+    }
+    // On the 10 x 10 lot.
+    Measures generated(const std::wstring& startRule) { return generated(quad(L"lot"), startRule); }
+
+    bool compareBoxes = true;
+    gnrtest::TempDir dir;
+    fs::path lastFile; // the file of the last export
+
+private:
+    int mRuns = 0;
+};
 
 } // namespace objtest
 

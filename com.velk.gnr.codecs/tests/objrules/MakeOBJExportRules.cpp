@@ -1,7 +1,10 @@
 // Writes the rule file of the OBJ export tests, which link only the public runtime and so cannot
 // assemble it themselves:
 //
-//     gnr_make_objexport_rules <output .srb>
+//     gnr_make_objexport_rules <output .srb> <worked example .srb>
+//
+// The second file is the assembler's worked example (start rule Lot: extrude(10), top faces to
+// Roof, side faces to Wall). The first:
 //
 //     Lot --> Leaf()
 //     Leaf --> (nothing: the shape stays a leaf with the lot's geometry)
@@ -35,6 +38,7 @@
 //     AreaTableHeight --> extrude(geometry.area() / 10 + readFloatTable("h.csv")[0])
 //     EdgeAttrSlabs --> extrude(10) comp(f) { side: extrude(edgeAttr.getFloat("depth")) Leaf }
 #include "srbasm/RuleFile.h"
+#include "srbasm/WorkedExample.h"
 
 #include <cstdio>
 #include <fstream>
@@ -190,11 +194,17 @@ void addComponentRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     });
 }
 
+bool write(const char* path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output .srb>\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <output .srb> <worked example .srb>\n", argv[0]);
         return 2;
     }
     srbasm::RuleFile rules;
@@ -221,8 +231,5 @@ int main(int argc, char** argv) {
     }
     addOperationRules(rules, leaf);
     addComponentRules(rules, leaf);
-    const std::vector<std::uint8_t> bytes = rules.build();
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return out ? 0 : 1;
+    return write(argv[1], rules.build()) && write(argv[2], srbasm::workedExample()->build()) ? 0 : 1;
 }

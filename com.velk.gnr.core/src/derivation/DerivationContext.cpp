@@ -142,17 +142,16 @@ std::uint64_t hashUTF16(const std::wstring& text) {
     return h;
 }
 
-std::shared_ptr<srb::SRB> resolveRuleFile(const InitialShapeData& data, gnr::Cache* cache) {
-    if (data.srb)
-        return data.srb;
-    const std::shared_ptr<gnrx::SRB> content = gnrx::DataBackend::resolveSRB(cache, data.ruleFile, data.resolveMap);
+} // namespace
+
+std::shared_ptr<srb::SRB> resolveRuleFile(gnr::Cache* cache, const std::wstring& key,
+                                          const gnrx::ResolveMap* resolveMap) {
+    const std::shared_ptr<gnrx::SRB> content = gnrx::DataBackend::resolveSRB(cache, key, resolveMap);
     const auto* impl = dynamic_cast<const SRBImpl*>(content.get());
     if (impl == nullptr || !impl->getSRB())
         throw gnrx::StatusException(gnr::STATUS_UNABLE_TO_RESOLVE);
     return impl->getSRB();
 }
-
-} // namespace
 
 ConvertedGeometry convertInitialShapeGeometry(const gnrx::InitialShape& shape, bool wantEdgeIndices,
                                               std::wstring& warnings) {
@@ -202,9 +201,10 @@ namespace {
 
 // What the context reads of an initial shape of the generation; the shape must outlive the
 // conversion, which runs inside the constructor.
-InitialShapeData readInitialShape(const gnrx::InitialShape& shape) {
+InitialShapeData readInitialShape(const gnrx::InitialShape& shape, std::shared_ptr<srb::SRB> ruleFile) {
     InitialShapeData data;
     data.ruleFile = shape.getRuleFile();
+    data.srb = std::move(ruleFile);
     data.startRule = shape.getStartRule();
     data.name = shape.getName();
     data.randomSeed = shape.getRandomSeed();
@@ -221,8 +221,9 @@ InitialShapeData readInitialShape(const gnrx::InitialShape& shape) {
 
 DerivationContext::DerivationContext(const gnrx::InitialShape& shape, gnr::Callbacks* callbacks_,
                                      gnr::Cache* cache_, std::vector<const gnr::OcclusionSet*> occlusionSets_,
-                                     std::uint64_t occlusionHandle_, std::uint64_t initialShapeIndex_)
-    : DerivationContext(readInitialShape(shape), callbacks_, cache_, std::move(occlusionSets_), occlusionHandle_,
+                                     std::uint64_t occlusionHandle_, std::uint64_t initialShapeIndex_,
+                                     std::shared_ptr<srb::SRB> ruleFile_)
+    : DerivationContext(readInitialShape(shape, std::move(ruleFile_)), callbacks_, cache_, std::move(occlusionSets_), occlusionHandle_,
                         initialShapeIndex_) {}
 
 DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callbacks* callbacks_,
@@ -234,7 +235,7 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
         gnrx::LogFormatter(gnr::LOG_ERROR, "InitialShape attribute 'ruleFile' not specified, aborting.");
         throw gnrx::StatusException(gnr::STATUS_NO_RULEFILE);
     }
-    ruleFile = resolveRuleFile(data, cache);
+    ruleFile = data.srb ? data.srb : resolveRuleFile(cache, data.ruleFile, data.resolveMap);
     srb::refuseIfErrors(*ruleFile);
     for (const std::wstring& warning : ruleFile->warnings())
         assetErrors.push_back(

@@ -70,6 +70,12 @@ std::unique_ptr<Shape> createStartShape(const util::GeometryPtr& geometry);
 std::unique_ptr<Shape> createCoreShape(const gnrx::InitialShape& initialShape, std::array<double, 3>& origin,
                                        std::wstring& warnings);
 
+// The rule file of the key under the resolve map, from the cache when it holds it: throws
+// gnrx::StatusException 30 when it resolves to no rule file of this runtime, and whatever the
+// resolution throws.
+std::shared_ptr<srb::SRB> resolveRuleFile(gnr::Cache* cache, const std::wstring& key,
+                                          const gnrx::ResolveMap* resolveMap);
+
 // What a derivation context reads of an initial shape.
 struct InitialShapeData {
     std::wstring ruleFile;
@@ -122,9 +128,10 @@ public:
     // From an initial shape of the generation: its geometry converted centred on its vertex
     // centroid (with the corner map as edge index list when it has per-edge attributes). Throws
     // as above, std::invalid_argument for a shape without geometry.
+    // With `ruleFile` set it is taken for the initial shape's rule file instead of resolving it.
     DerivationContext(const gnrx::InitialShape& initialShape, gnr::Callbacks* callbacks, gnr::Cache* cache,
                       std::vector<const gnr::OcclusionSet*> occlusionSets, std::uint64_t occlusionHandle,
-                      std::uint64_t initialShapeIndex);
+                      std::uint64_t initialShapeIndex, std::shared_ptr<srb::SRB> ruleFile = nullptr);
     DerivationContext(const DerivationContext&) = delete;
     DerivationContext& operator=(const DerivationContext&) = delete;
     virtual ~DerivationContext();

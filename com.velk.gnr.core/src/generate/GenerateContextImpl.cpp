@@ -76,7 +76,7 @@ GenerateContextImpl::GenerateContextImpl(const gnr::InitialShape* const* initial
     : gnrx::GenerateContext(initialShapes, occlusionHandles, count, callbacks, cache, occlusionSets),
       mCacheShapeTrees(options.cacheShapeTree), mTrackAttributeAccessLocations(options.trackAttributeAccessLocations),
       mTrackReadAttributes(options.trackReadAttributes), mExecutor(borrowExecutor(options.workerCount)),
-      mWritableCache(cache) {}
+      mRuleFiles(std::make_unique<RuleFileMemo>(cache)), mWritableCache(cache) {}
 
 GenerateContextImpl::GenerateContextImpl(const gnr::InitialShape* const* initialShapes, std::size_t count,
                                          gnr::Callbacks* callbacks, gnr::Cache* cache,
@@ -84,7 +84,7 @@ GenerateContextImpl::GenerateContextImpl(const gnr::InitialShape* const* initial
     : gnrx::GenerateContext(initialShapes, count, callbacks, cache, occlusionSet),
       mCacheShapeTrees(options.cacheShapeTree), mTrackAttributeAccessLocations(options.trackAttributeAccessLocations),
       mTrackReadAttributes(options.trackReadAttributes), mExecutor(borrowExecutor(options.workerCount)),
-      mWritableCache(cache) {}
+      mRuleFiles(std::make_unique<RuleFileMemo>(cache)), mWritableCache(cache) {}
 
 GenerateContextImpl::~GenerateContextImpl() {
     mLookAhead.reset();
@@ -140,7 +140,7 @@ std::shared_ptr<DerivationContext> GenerateContextImpl::getDerivationContext(std
 
 std::shared_ptr<DerivationContext> GenerateContextImpl::makeDerivationContext(std::size_t index) const {
     return createDerivationContext(*mInitialShapes[index], mCallbacks, mWritableCache, mOcclusionSets[index],
-                                   mOcclusionHandles[index], index, mTrackReadAttributes);
+                                   mOcclusionHandles[index], index, mTrackReadAttributes, mRuleFiles.get());
 }
 
 void GenerateContextImpl::failDerivationContext(std::size_t index, const std::exception_ptr& failure) {
@@ -267,14 +267,21 @@ std::shared_ptr<DerivationContext> createDerivationContext(const gnrx::InitialSh
                                                            gnr::Callbacks* callbacks, gnr::Cache* cache,
                                                            const std::vector<const gnr::OcclusionSet*>& occlusionSets,
                                                            std::uint64_t occlusionHandle, std::uint64_t index,
-                                                           bool trackReadAttributes) {
+                                                           bool trackReadAttributes, RuleFileMemo* ruleFiles) {
     std::vector<const gnr::OcclusionSet*> occluders;
     for (const gnr::OcclusionSet* set : occlusionSets) {
         if (set != nullptr)
             occluders.push_back(set);
     }
+    // Without a rule file name the context reports it; nothing to resolve.
+    std::shared_ptr<srb::SRB> ruleFile;
+    if (ruleFiles != nullptr) {
+        const wchar_t* key = initialShape.getRuleFile();
+        if (key != nullptr && *key != L'\0')
+            ruleFile = ruleFiles->get(key, initialShape.getResolveMap());
+    }
     auto context = std::make_shared<DerivationContext>(initialShape, callbacks, cache, std::move(occluders),
-                                                       occlusionHandle, index);
+                                                       occlusionHandle, index, std::move(ruleFile));
     initializeFromSRB(*context, trackReadAttributes);
     return context;
 }

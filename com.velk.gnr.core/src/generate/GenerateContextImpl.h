@@ -1,6 +1,7 @@
 #pragma once
 
 #include "derivation/DerivationContext.h"
+#include "generate/RuleFileMemo.h"
 #include "generate/ShapeTree.h"
 #include "support/ThreadedExecutor.h"
 
@@ -94,6 +95,8 @@ private:
     bool mTrackAttributeAccessLocations;
     bool mTrackReadAttributes;
     util::ThreadedExecutor* mExecutor = nullptr;
+    // The call's rule files, shared by its derivation contexts (also those made ahead).
+    std::unique_ptr<RuleFileMemo> mRuleFiles;
     // Made on first use and bound to each tree derived on demand.
     std::unique_ptr<DerivationWorkSet> mWorkSet;
     // Goes before the held tree and context and the executor: it collects what is in flight.
@@ -103,11 +106,12 @@ private:
 };
 
 // A new derivation context of the initial shape with the non-null occlusion sets of the list,
-// initialised from its rule file.
+// initialised from its rule file (taken from `ruleFiles` when given).
 std::shared_ptr<DerivationContext> createDerivationContext(const gnrx::InitialShape& initialShape,
                                                            gnr::Callbacks* callbacks, gnr::Cache* cache,
                                                            const std::vector<const gnr::OcclusionSet*>& occlusionSets,
                                                            std::uint64_t occlusionHandle, std::uint64_t index,
-                                                           bool trackReadAttributes);
+                                                           bool trackReadAttributes,
+                                                           RuleFileMemo* ruleFiles = nullptr);
 
 } // namespace core

@@ -91,15 +91,17 @@ void clipLimitedPlanes(std::vector<std::shared_ptr<util::TrimPlane>>& planes, co
 
 } // namespace
 
-std::shared_ptr<util::TrimPlane> makeTrimPlane(const Mesh& mesh, std::uint32_t face, std::uint32_t a, std::uint32_t c,
-                                               const Matrixf& d, double b, util::MeshEdgesCache& cache) {
+namespace {
+
+// makeTrimPlane with the normal frame of d (its cofactors) made once per face.
+std::shared_ptr<util::TrimPlane> trimPlaneBetween(const Mesh& mesh, std::uint32_t face, std::uint32_t a,
+                                                  std::uint32_t c, const Matrixf& d, const Matrixf& normalFrame,
+                                                  double b, util::MeshEdgesCache& cache) {
     const Mesh::Polygon* neighbour = mesh.findNeighbourFace(face, a, c, cache);
     if (neighbour == nullptr)
         return nullptr;
     const Vector3f e0 = mapPoint(d, mesh.vertices.at(c));
     const Vector3f e1 = mapPoint(d, mesh.vertices.at(a));
-    Matrixf normalFrame;
-    Matrixf::cofactors(d, normalFrame);
     const Vector3f u = normalized(mapVector(normalFrame, mesh.faces.at(face).normal));
     const Vector3f w = normalized(mapVector(normalFrame, neighbour->normal));
     const float alpha = util::angleBetween(w, u) * util::RAD_TO_DEG_F;
@@ -113,6 +115,15 @@ std::shared_ptr<util::TrimPlane> makeTrimPlane(const Mesh& mesh, std::uint32_t f
                                         e1 + bisector + along, e0 + bisector - along};
     return std::make_shared<util::TrimPlane>(mesh.name, e0, e1, corners,
                                              Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3}));
+}
+
+} // namespace
+
+std::shared_ptr<util::TrimPlane> makeTrimPlane(const Mesh& mesh, std::uint32_t face, std::uint32_t a, std::uint32_t c,
+                                               const Matrixf& d, double b, util::MeshEdgesCache& cache) {
+    Matrixf normalFrame;
+    Matrixf::cofactors(d, normalFrame);
+    return trimPlaneBetween(mesh, face, a, c, d, normalFrame, b, cache);
 }
 
 std::unique_ptr<Shape> polyToShape(Shape& parent, const Mesh& source, const Mesh::Polygon& primitive, std::uint32_t face,
@@ -150,10 +161,12 @@ std::unique_ptr<Shape> polyToShape(Shape& parent, const Mesh& source, const Mesh
     if (b > 0.0) {
         Matrixf d;
         Matrixf::multiply(d, Matrixf::invertOrThrow(pivot), u);
+        Matrixf normalFrame;
+        Matrixf::cofactors(d, normalFrame);
         std::vector<std::shared_ptr<util::TrimPlane>> planes(corners);
         for (std::size_t i = 0; i < corners; ++i)
-            planes[i] = makeTrimPlane(source, face, primitive.indices[i], primitive.indices[(i + 1) % corners], d, b,
-                                      cache);
+            planes[i] = trimPlaneBetween(source, face, primitive.indices[i], primitive.indices[(i + 1) % corners], d,
+                                         normalFrame, b, cache);
         if (source.hasConcaveCorner(primitive)) {
             for (std::size_t i = 0; i < corners; ++i) {
                 if (planes[i])
