@@ -8,6 +8,7 @@
 #include "interpreter/Processor.h"
 #include "operations/component/FaceFilters.h"
 #include "operations/geometry/GeometryEdits.h"
+#include "operations/uv/UVOperations.h"
 #include "rulefile/SelectorTable.h"
 #include "shape/Shape.h"
 
@@ -367,6 +368,11 @@ void registerGeometryQueryBuiltins() {
     handle<builtinId("geometry$vMin", "(D)D")>(&uvBound<1, false>);
     handle<builtinId("geometry$vMax", "()D")>(&uvBoundOfSet0<1, true>);
     handle<builtinId("geometry$vMax", "(D)D")>(&uvBound<1, true>);
+    // Extents along u and v, measured by the UV unwarper (operations/uv/).
+    handle<builtinId("geometry$du", "(D,SurfaceParameterization)D")>(
+        [](Processor& p, double set, ops::SurfaceParameterization space) { return ops::uvExtent(p, set, 0, space); });
+    handle<builtinId("geometry$dv", "(D,SurfaceParameterization)D")>(
+        [](Processor& p, double set, ops::SurfaceParameterization space) { return ops::uvExtent(p, set, 1, space); });
     handle<builtinId("getMaterial", "(MaterialSelector,MaterialMode)SA")>(&getMaterial);
     handle<builtinId("getTreeKey", "()S")>(&getTreeKey);
 }

@@ -66,11 +66,6 @@ void registerUVBuiltins() {
         [](Processor& p, auto... a) { ops::normalizeUV(p, a...); });
     handle<builtinId("split", "(SplitDirection,SurfaceParameterization,D,SN)V")>(
         [](Processor& p, auto... a) { splitAlongUV(p, a...); });
-    // geometry$ measures that unwarp (the lead may move these two lines to the geometry$ family).
-    handle<builtinId("geometry$du", "(D,SurfaceParameterization)D")>(
-        [](Processor& p, double set, ops::SurfaceParameterization space) { return ops::uvExtent(p, set, 0, space); });
-    handle<builtinId("geometry$dv", "(D,SurfaceParameterization)D")>(
-        [](Processor& p, double set, ops::SurfaceParameterization space) { return ops::uvExtent(p, set, 1, space); });
 }
 
 } // namespace srb

@@ -54,9 +54,9 @@ void registerCoordinateBuiltins();
 // comp, _$compBool, _$compFloat, _$compStr (builtins/ComponentBuiltins.cpp).
 void registerComponentBuiltins();
 // setupProjection, setupUV, projectUV, bakeUV, tileUV, offsetUV, translateUV, scaleUV, rotateUV,
-// deleteUV, normalizeUV, geometry$du, geometry$dv and split along u or v (builtins/UVBuiltins.cpp).
+// deleteUV, normalizeUV and split along u or v (builtins/UVBuiltins.cpp).
 void registerUVBuiltins();
-// geometry$ counts, measures, shape tests, names and UV ranges, getMaterial, getTreeKey
+// geometry$ counts, measures, shape tests, names, UV ranges and extents, getMaterial, getTreeKey
 // (builtins/GeometryQueryBuiltins.cpp).
 void registerGeometryQueryBuiltins();
 // edgeAttr$getBool, edgeAttr$getFloat, edgeAttr$getString (builtins/EdgeAttributeBuiltins.cpp).
