@@ -53,5 +53,7 @@ void registerMaterialBuiltins();
 void registerCoordinateBuiltins();
 // comp, _$compBool, _$compFloat, _$compStr (builtins/ComponentBuiltins.cpp).
 void registerComponentBuiltins();
+// roof, roofGable, roofHip, roofPyramid, roofShed, roofRidge, taper (builtins/RoofBuiltins.cpp).
+void registerRoofBuiltins();
 
 } // namespace srb

@@ -35,6 +35,7 @@ bool registerFamilies() {
     registerMaterialBuiltins();
     registerCoordinateBuiltins();
     registerComponentBuiltins();
+    registerRoofBuiltins();
     return true;
 }
 
