@@ -4,6 +4,8 @@
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/Processor.h"
 #include "operations/roof/RoofOperations.h"
+#include "operations/roof/ShedRoof.h"
+#include "operations/roof/Taper.h"
 
 namespace srb {
 
@@ -40,6 +42,13 @@ void registerRoofBuiltins() {
     handle<builtinId("roofHip", "(RoofValueType,D,D,Z)V")>(
         [](Processor& p, V t, double v, double o, bool e) { ops::roofHip(p, t, v, o, e); });
     handle<builtinId("roofHip", "(D)V")>([](Processor& p, double a) { ops::roofHip(p, byAngle, a, 0, false); });
+    handle<builtinId("roofRidge", "(RoofValueType,D)V")>([](Processor& p, V t, double v) { ops::roofRidge(p, t, v); });
+    handle<builtinId("roofShed", "(RoofValueType,D)V")>([](Processor& p, V t, double v) { ops::roofShed(p, t, v, 0); });
+    handle<builtinId("roofShed", "(RoofValueType,D,D)V")>(
+        [](Processor& p, V t, double v, double i) { ops::roofShed(p, t, v, i); });
+    handle<builtinId("roofShed", "(D)V")>([](Processor& p, double a) { ops::roofShed(p, byAngle, a, 0); });
+    handle<builtinId("roofShed", "(D,D)V")>([](Processor& p, double a, double i) { ops::roofShed(p, byAngle, a, i); });
+    handle<builtinId("taper", "(D)V")>([](Processor& p, double h) { ops::taper(p, h); });
 }
 
 } // namespace srb
