@@ -3,6 +3,7 @@
 #include "builtins/BuiltinSupport.h"
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/Processor.h"
+#include "operations/roof/PlaneRoof.h"
 #include "operations/roof/RoofOperations.h"
 #include "operations/roof/ShedRoof.h"
 #include "operations/roof/Taper.h"
@@ -18,6 +19,9 @@ constexpr V byAngle = V::of("byAngle");
 
 void registerRoofBuiltins() {
     namespace ops = core::ops;
+    handle<builtinId("roof", "(RoofType,D)V")>([](Processor& p, ops::RoofType t, double a) { ops::roof(p, t, a); });
+    handle<builtinId("roof", "(RoofTypeGable,D,D)V")>(
+        [](Processor& p, ops::RoofTypeGable t, double a, double i) { ops::roof(p, t, a, i); });
     handle<builtinId("roofGable", "(RoofValueType,D,D)V")>(
         [](Processor& p, V t, double v, double o) { ops::roofGable(p, t, v, o, o, false); });
     handle<builtinId("roofGable", "(RoofValueType,D,D,D)V")>(
@@ -31,6 +35,9 @@ void registerRoofBuiltins() {
         [](Processor& p, double a, double ox, double oy) { ops::roofGable(p, byAngle, a, ox, oy, false); });
     handle<builtinId("roofGable", "(D,D,D,Z)V")>(
         [](Processor& p, double a, double ox, double oy, bool e) { ops::roofGable(p, byAngle, a, ox, oy, e); });
+    handle<builtinId("roofGable", "(D,D,D,Z,D)V")>([](Processor& p, double a, double ox, double oy, bool e, double i) {
+        ops::roofGable(p, a, ox, oy, e, i);
+    });
     handle<builtinId("roofGable", "(RoofValueType,D)V")>(
         [](Processor& p, V t, double v) { ops::roofGable(p, t, v, 0, 0, false); });
     handle<builtinId("roofHip", "(D,D)V")>([](Processor& p, double a, double o) { ops::roofHip(p, byAngle, a, o, false); });
@@ -42,6 +49,9 @@ void registerRoofBuiltins() {
     handle<builtinId("roofHip", "(RoofValueType,D,D,Z)V")>(
         [](Processor& p, V t, double v, double o, bool e) { ops::roofHip(p, t, v, o, e); });
     handle<builtinId("roofHip", "(D)V")>([](Processor& p, double a) { ops::roofHip(p, byAngle, a, 0, false); });
+    handle<builtinId("roofPyramid", "(RoofValueType,D)V")>(
+        [](Processor& p, V t, double v) { ops::roofPyramid(p, t, v); });
+    handle<builtinId("roofPyramid", "(D)V")>([](Processor& p, double a) { ops::roofPyramid(p, byAngle, a); });
     handle<builtinId("roofRidge", "(RoofValueType,D)V")>([](Processor& p, V t, double v) { ops::roofRidge(p, t, v); });
     handle<builtinId("roofShed", "(RoofValueType,D)V")>([](Processor& p, V t, double v) { ops::roofShed(p, t, v, 0); });
     handle<builtinId("roofShed", "(RoofValueType,D,D)V")>(

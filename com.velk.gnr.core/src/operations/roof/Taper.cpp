@@ -26,7 +26,7 @@ RoofFaceAddress findFirstRoofFace(const util::Geometry& geometry) {
         for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
             if (holeMap.getOuter(static_cast<std::uint32_t>(f)) >= 0)
                 continue;
-            return {mesh.faces[f].indices.size() >= 3, m, f};
+            return {true, mesh.faces[f].indices.size() >= 3, m, f};
         }
     }
     return {};

@@ -12,7 +12,8 @@
 namespace core::ops {
 
 struct RoofFaceAddress {
-    bool found = false; // the first face that is not a hole has three or more corners
+    bool exists = false; // some face is not a hole
+    bool found = false;  // and the first of them has three or more corners
     std::size_t mesh = 0;
     std::size_t face = 0;
 };
