@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 // Shape operations end to end: start rules of the assembled rule file run by gnr::generate on
@@ -115,6 +116,34 @@ TEST_F(OBJOperations, MeasuresOfEachStartRule) {
         if (row.vertices != 0) {
             EXPECT_EQ(m.positions.size(), row.vertices);
         }
+    }
+}
+
+// Roofs and taper on the 10 x 10 lot: closed-form volumes, the roof's height, and the lot as the
+// footprint.
+TEST_F(OBJOperations, RoofsAndTaperOnTheLot) {
+    const double tan30 = std::tan(30 * 0.017453292519943295);
+    struct RoofRow {
+        const char* what;
+        const wchar_t* rule;
+        double volume;
+        double height;
+    };
+    const RoofRow rows[] = {
+        {"skeleton hip at 30", L"RoofHip", tan30 * 100 * (30 - 10) / 12, 5 * tan30},
+        {"skeleton gable at 30", L"RoofGable", tan30 * 10 * 100 / 4, 5 * tan30},
+        {"shed at 30 from edge 0", L"RoofShed", 10 * 10 * 10 * tan30 / 2, 10 * tan30},
+        {"ridge at 45", L"RoofRidge", 10 * 10 * 5 / 2.0, 5},
+        {"pyramid at 45", L"RoofPyramid", 100 * 5 / 3.0, 5},
+        {"taper by 2", L"Tapered", 100 * 2 / 3.0, 2},
+    };
+    for (const RoofRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Measures m = generated(quad(L"lot"), row.rule);
+        EXPECT_NEAR(m.volume, row.volume, 1e-3);
+        const std::array<double, 6> box{0, 0, 0, 10, row.height, 10};
+        for (int a = 0; a < 6; ++a)
+            EXPECT_NEAR(m.box[a], box[a], 1e-4) << a;
     }
 }
 

@@ -29,6 +29,12 @@
 //     PrimitiveCylinder --> primitiveCylinder(24, 2, 5)
 //     InsertCube --> i("builtin:cube")
 //     ElevationExtruded --> extrude(scope$elevation + 3)
+//     RoofHip --> roofHip(30)
+//     RoofGable --> roofGable(30)
+//     RoofShed --> roofShed(30)
+//     RoofRidge --> roofRidge(byAngle, 45)
+//     RoofPyramid --> roofPyramid(45)
+//     Tapered --> taper(2)
 #include "srbasm/RuleFile.h"
 
 #include <cstdio>
@@ -131,6 +137,15 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     operationRule(rules, leaf, "ElevationExtruded", [](Code& c) {
         c.builtin("scope$elevation", "()D").pushFloat(3).add().builtin("extrude", "(D)V");
     });
+    // Roofs and taper.
+    operationRule(rules, leaf, "RoofHip", [](Code& c) { c.pushFloat(30).builtin("roofHip", "(D)V"); });
+    operationRule(rules, leaf, "RoofGable", [](Code& c) { c.pushFloat(30).builtin("roofGable", "(D)V"); });
+    operationRule(rules, leaf, "RoofShed", [](Code& c) { c.pushFloat(30).builtin("roofShed", "(D)V"); });
+    operationRule(rules, leaf, "RoofRidge", [](Code& c) {
+        c.selector("RoofValueType", "byAngle").pushFloat(45).builtin("roofRidge", "(RoofValueType,D)V");
+    });
+    operationRule(rules, leaf, "RoofPyramid", [](Code& c) { c.pushFloat(45).builtin("roofPyramid", "(D)V"); });
+    operationRule(rules, leaf, "Tapered", [](Code& c) { c.pushFloat(2).builtin("taper", "(D)V"); });
 }
 
 // Component splits of the box extruded by 10: each picked component runs `childOps`, then Leaf.

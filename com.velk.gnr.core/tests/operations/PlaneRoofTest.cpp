@@ -4,6 +4,9 @@
 #include "RoofTestSupport.h"
 
 #include "operations/roof/PlaneRoof.h"
+#include "operations/roof/RoofOperations.h"
+#include "operations/roof/ShedRoof.h"
+#include "operations/roof/Taper.h"
 
 #include "gnrtest/FakeOperationContext.h"
 
@@ -242,4 +245,38 @@ TEST(PlaneRoof, GableOverhangs) {
     EXPECT_NEAR(box[2], -1, 1e-3);
     EXPECT_NEAR(box[5], 7, 1e-3);
     EXPECT_EQ(verticalFaces(s), 2);
+}
+
+// Values the float check would stop, passed straight to every entry: a warning or a result,
+// never a crash (run under the address and undefined-behaviour sanitizers).
+TEST(RoofEntries, HostileArgumentsGiveWarningsOrResults) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    using V = core::ops::RoofValueType;
+    const std::vector<double> values{1e30, -inf, inf, nan, 2147483647.0, -2147483648.0};
+    for (double x : values) {
+        SCOPED_TRACE(x);
+        auto run = [&](auto&& call) {
+            auto shape = longFirstLot();
+            FakeOperationContext context(*shape);
+            call(context);
+            if (shape->geometry->getName() == std::string("lot")) {
+                EXPECT_FALSE(context.warnings.empty());
+            }
+        };
+        run([&](auto& c) { core::ops::roof(c, core::ops::RoofTypeGable::of("gable"), 30, x); });
+        run([&](auto& c) { core::ops::roofGable(c, 30, 0, 0, false, x); });
+        run([&](auto& c) { core::ops::roof(c, core::ops::RoofType::of("hip"), x); });
+        run([&](auto& c) { core::ops::roof(c, core::ops::RoofType::of("gable"), x); });
+        run([&](auto& c) { core::ops::roof(c, core::ops::RoofType::of("pyramid"), x); });
+        run([&](auto& c) { core::ops::roofPyramid(c, V::of("byHeight"), x); });
+        run([&](auto& c) { core::ops::roofShed(c, V::of("byAngle"), 30, x); });
+        run([&](auto& c) { core::ops::roofShed(c, V::of("byAngle"), x, 0); });
+        run([&](auto& c) { core::ops::roofShed(c, V::of("byHeight"), x, 1); });
+        run([&](auto& c) { core::ops::roofRidge(c, V::of("byAngle"), x); });
+        run([&](auto& c) { core::ops::roofRidge(c, V::of("byHeight"), x); });
+        run([&](auto& c) { core::ops::taper(c, x); });
+        run([&](auto& c) { core::ops::roofHip(c, V::of("byHeight"), x, 0, false); });
+        run([&](auto& c) { core::ops::roofGable(c, V::of("byAngle"), x, 0, 0, true); });
+    }
 }

@@ -201,7 +201,7 @@ void storeGeometry(core::Shape& shape, std::unique_ptr<Mesh> mesh, const char* n
     shape.setGeometry(util::GeometryPtr(new util::Geometry(name, std::move(mesh))));
 }
 
-bool pyramidRoof(core::Shape& shape, double value, bool byHeight, const Matrixf& world, const TopFace& top) {
+bool pyramidRoof(OperationContext& context, core::Shape& shape, double value, bool byHeight, const Matrixf& world, const TopFace& top) {
     const Mesh& mesh = shape.geometry->getMesh(top.mesh);
     const Polygon& face = mesh.faces[top.face];
     const std::size_t n = face.indices.size();
@@ -216,6 +216,10 @@ bool pyramidRoof(core::Shape& shape, double value, bool byHeight, const Matrixf&
         const Vector3f b = through(world, mesh.vertices[face.indices[1]]);
         const Vector3f mid = (a + b) * 0.5f;
         height = static_cast<double>(std::tan(static_cast<float>(value) * DEG_TO_RAD_F)) * lengthOf(centre - mid);
+    }
+    if (!std::isfinite(height)) {
+        context.addSRLWarning(L"Roof failed (height " + fixedSix(height) + L" is not finite).");
+        return false;
     }
     taperFace(shape, height, top.mesh, top.face);
     const Mesh& taper = shape.geometry->getMesh(0);
@@ -309,7 +313,7 @@ bool buildPlaneRoof(OperationContext& context, std::int32_t type, double value, 
 
     const auto kind = static_cast<PlaneRoofType>(type);
     if (kind == PlaneRoofType::PYRAMID)
-        return pyramidRoof(shape, value, byHeight, world, top);
+        return pyramidRoof(context, shape, value, byHeight, world, top);
     if (kind != PlaneRoofType::HIP && kind != PlaneRoofType::GABLE) {
         context.addSRLWarning(L"Roof : unknown type " + std::to_wstring(type));
         return false;
@@ -321,7 +325,9 @@ bool buildPlaneRoof(OperationContext& context, std::int32_t type, double value, 
                               L" degrees), ignoring.");
         return false;
     }
-    if (static_cast<double>(angle) > 1.5707963167948966) {
+    // Infinite angles (and NaN under a disabled float check) would fill the planes with
+    // non-finite corners: refused like a steep angle.
+    if (static_cast<double>(angle) > 1.5707963167948966 || !std::isfinite(angle)) {
         context.addSRLWarning(std::wstring(gable ? L"Gable" : L"Hip") + L" roof: angle too big (" + fixedSix(value) +
                               L" degrees), ignoring.");
         return false;

@@ -224,6 +224,10 @@ bool buildShedRoof(OperationContext& context, double farAngle, double nearAngle,
         context.addSRLWarning(L"Failed (height too small).");
         return false;
     }
+    if (height && !std::isfinite(*height)) {
+        context.addSRLWarning(L"Failed (height too large).");
+        return false;
+    }
     const util::GeometryPtr geometry = shape.geometry;
     bool anyFace = false;
     for (std::size_t m = 0; geometry && m < geometry->getMeshCount() && !anyFace; ++m)

@@ -117,6 +117,10 @@ void taper(OperationContext& context, double height) {
         context.addSRLWarning(L"Taper failed (no faces).");
         return;
     }
+    if (!std::isfinite(height)) {
+        context.addSRLWarning(L"Taper failed (height " + fixedSix(height) + L" is not finite).");
+        return;
+    }
     taperFace(shape, height, address.mesh, address.face);
 }
 
