@@ -23,6 +23,8 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -103,14 +105,20 @@ core::Shape shapeOn(const util::GeometryPtr& lot) {
     return s;
 }
 
-template <class Worker> double runOnce(const util::GeometryPtr& lot, Worker worker) {
+// Seconds of one worker call on a fresh shape; a failed call's first warning goes to *failure
+// (a failure without the out parameter ends the benchmark).
+template <class Worker>
+double runOnce(const util::GeometryPtr& lot, Worker worker, std::wstring* failure = nullptr) {
     core::Shape shape = shapeOn(lot);
     gnrtest::FakeOperationContext context(shape);
     const auto t0 = Clock::now();
     const bool ok = worker(context);
     const auto t1 = Clock::now();
-    if (!ok)
-        throw std::runtime_error("roof worker failed");
+    if (!ok) {
+        if (failure == nullptr)
+            throw std::runtime_error("roof worker failed");
+        *failure = context.warnings.empty() ? L"" : context.warnings.front();
+    }
     benchmark::DoNotOptimize(shape.geometry.get());
     return std::chrono::duration<double>(t1 - t0).count();
 }
@@ -178,9 +186,14 @@ BENCHMARK(BM_LotsPerSecond)->ArgName("kind")->DenseRange(0, 3)->Unit(benchmark::
 void BM_PlaneHipConvex(benchmark::State& state) {
     const util::GeometryPtr lot = lotOf(convex(static_cast<int>(state.range(0))));
     double seconds = 0;
+    std::wstring failure;
     for (auto _ : state)
-        seconds += runOnce(lot, [](auto& c) { return core::ops::buildPlaneRoof(c, 1, 30, false, 0, 0, 0, false); });
+        seconds += runOnce(
+            lot, [](auto& c) { return core::ops::buildPlaneRoof(c, 1, 30, false, 0, 0, 0, false); }, &failure);
     state.counters["worker_ms"] = 1e3 * seconds / static_cast<double>(state.iterations());
+    state.counters["built"] = failure.empty() ? 1 : 0;
+    if (!failure.empty())
+        state.SetLabel(std::string(failure.begin(), failure.end()));
 }
 BENCHMARK(BM_PlaneHipConvex)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
