@@ -18,9 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -377,4 +379,92 @@ TEST(GeometryFaceVertexCount, CountsEveryCornerOfEveryMesh) {
     meshes.push_back(gnrtest::meshOf({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {{0, 1, 2, 3}}));
     const GeometryPtr g(new Geometry("g", std::move(meshes)));
     EXPECT_EQ(g->getFaceVertexCount(), 11u);
+}
+
+namespace {
+
+// A counter-clockwise ring of the x-y plane as a lot facing up: (x, y) at (x, 0, -y).
+std::vector<Vector3f> lotRing(const std::vector<std::array<float, 2>>& ring) {
+    std::vector<Vector3f> out;
+    for (const auto& p : ring)
+        out.push_back({p[0], 0, -p[1]});
+    return out;
+}
+
+double boxHeight(const gnrtest::WeldedSurface& s) {
+    double low = 1e30, high = -1e30;
+    for (const auto& p : s.points) {
+        low = std::min(low, p[1]);
+        high = std::max(high, p[1]);
+    }
+    return high - low;
+}
+
+double ringArea(const std::vector<std::array<float, 2>>& ring) {
+    double a = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const auto& p = ring[i];
+        const auto& q = ring[(i + 1) % ring.size()];
+        a += double(p[0]) * q[1] - double(q[0]) * p[1];
+    }
+    return a / 2;
+}
+
+} // namespace
+
+// Seeded convex lots and L, T and U footprints under a 30 degree hip: every sloped-face corner
+// stands tan 30 times its distance from that face's eave line, the roof faces' projections sum
+// to the footprint, and the solid is closed and outward.
+TEST(SkeletonRoof, SlopesAndProjectionsOnSeededFootprints) {
+    std::vector<std::pair<std::string, std::vector<std::array<float, 2>>>> lots{
+        {"L", {{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}}},
+        {"T", {{0, 6}, {3, 6}, {3, 0}, {7, 0}, {7, 6}, {10, 6}, {10, 10}, {0, 10}}},
+        {"U", {{0, 0}, {10, 0}, {10, 10}, {7, 10}, {7, 3}, {3, 3}, {3, 10}, {0, 10}}},
+    };
+    std::mt19937 rng(20261219);
+    for (int n : {5, 7, 9}) {
+        std::uniform_real_distribution<float> turn(0.0f, 6.2831853f);
+        std::vector<float> angles(static_cast<std::size_t>(n));
+        for (float& a : angles)
+            a = turn(rng);
+        std::sort(angles.begin(), angles.end());
+        std::vector<std::array<float, 2>> ring;
+        for (float a : angles)
+            ring.push_back({8 * std::cos(a), 8 * std::sin(a)});
+        lots.emplace_back("convex " + std::to_string(n), ring);
+    }
+    const double tan30 = std::tan(30 * 0.017453292519943295);
+    for (const auto& [name, ring] : lots) {
+        SCOPED_TRACE(name);
+        auto shape = lotShape(lotMesh({lotRing(ring)}));
+        FakeOperationContext context(*shape);
+        ASSERT_TRUE(core::ops::buildSkeletonRoof(context, 0, 30, false, 0, 0));
+        const gnrtest::WeldedSurface s = gnrtest::weldShapeSurface(*shape);
+        const SolidCheck solid = checkSolid(s);
+        EXPECT_TRUE(solid.closed);
+        EXPECT_TRUE(solid.outward);
+        double projected = 0;
+        for (std::size_t f = 1; f < s.faces.size(); ++f) {
+            const auto& cycle = s.faces[f];
+            projected += gnrtest::areaVector(s, cycle)[1];
+            std::vector<std::size_t> eave;
+            for (std::size_t i : cycle) {
+                if (std::fabs(s.points[i][1]) < 1e-5)
+                    eave.push_back(i);
+            }
+            ASSERT_EQ(eave.size(), 2u) << "face " << f;
+            const auto& a = s.points[eave[0]];
+            const auto& b = s.points[eave[1]];
+            const double dx = b[0] - a[0], dz = b[2] - a[2];
+            const double len = std::sqrt(dx * dx + dz * dz);
+            for (std::size_t i : cycle) {
+                const auto& p = s.points[i];
+                const double distance = std::fabs((p[0] - a[0]) * dz - (p[2] - a[2]) * dx) / len;
+                EXPECT_NEAR(p[1], tan30 * distance, 1e-4) << "face " << f;
+            }
+        }
+        EXPECT_NEAR(projected, ringArea(ring), 1e-3);
+        // The scope is fitted: the roof's box from the scope origin to its size.
+        EXPECT_NEAR(shape->scopeSize.y, boxHeight(s), 1e-4);
+    }
 }
