@@ -68,6 +68,8 @@ public:
     std::uint64_t getFaceCount() const;
     // Hole faces of all meshes (the entries after each group's head).
     std::uint64_t getHoleFaceCount() const;
+    // Vertex indices of all faces of all meshes, hole faces included.
+    std::uint64_t getFaceVertexCount() const;
     // Range of component (0 u, 1 v) of the coordinates of the UV set that the faces of all
     // meshes reference (Mesh::getUVBounds of each mesh, combined); min is
     // not below max, from (3.4028235e38, -3.4028235e38), when none is referenced.

@@ -34,6 +34,17 @@ std::uint64_t Geometry::getFaceCount() const {
     return count;
 }
 
+std::uint64_t Geometry::getFaceVertexCount() const {
+    std::uint64_t count = 0;
+    for (const auto& mesh : mMeshes) {
+        if (!mesh)
+            continue;
+        for (const Mesh::Polygon& face : mesh->faces)
+            count += face.indices.size();
+    }
+    return count;
+}
+
 std::uint64_t Geometry::getHoleFaceCount() const {
     std::uint64_t count = 0;
     for (const auto& mesh : mMeshes)

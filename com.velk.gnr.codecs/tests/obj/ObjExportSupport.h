@@ -259,6 +259,10 @@ struct Measures {
     std::size_t faces = 0, assimpFaces = 0;
     std::array<double, 6> box{}, assimpBox{}; // min x, y, z, max x, y, z
     double volume = 0, assimpVolume = 0;
+    // tinyobjloader's faces: the summed area of the upward faces projected onto y = 0, and the
+    // slope in degrees (0 flat, 90 vertical) of every face, in file order.
+    double upwardArea = 0;
+    std::vector<double> slopes;
 
     // The distinct heights (y) of the positions, rounded to 1e-5, ascending.
     std::vector<double> heights() const {
@@ -338,7 +342,22 @@ namespace detail {
 struct FaceMeasure {
     std::array<double, 6> box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
     double volume = 0;
+    double upwardArea = 0;
+    std::vector<double> slopes;
     void add(const std::vector<std::array<double, 3>>& corners) {
+        // Newell's area vector.
+        std::array<double, 3> n{0, 0, 0};
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const auto& a = corners[i];
+            const auto& b = corners[(i + 1) % corners.size()];
+            n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+            n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+            n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+        }
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (n[1] > 0)
+            upwardArea += n[1] / 2;
+        slopes.push_back(length > 0 ? std::acos(std::min(1.0, std::fabs(n[1]) / length)) * 57.29577951308232 : 0);
         for (const auto& p : corners)
             for (int a = 0; a < 3; ++a) {
                 box[a] = std::min(box[a], p[a]);
@@ -386,6 +405,8 @@ inline Measures measure(const fs::path& objFile) {
     }
     m.box = tiny.box;
     m.volume = tiny.volume;
+    m.upwardArea = tiny.upwardArea;
+    m.slopes = tiny.slopes;
 
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(objFile.string(), 0);

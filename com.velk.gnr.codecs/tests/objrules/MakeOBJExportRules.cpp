@@ -37,6 +37,12 @@
 //     SplitUnitSpace --> split(u, unitSpace, 0) { 4: Leaf | 6: Leaf }
 //     AreaTableHeight --> extrude(geometry.area() / 10 + readFloatTable("h.csv")[0])
 //     EdgeAttrSlabs --> extrude(10) comp(f) { side: extrude(edgeAttr.getFloat("depth")) Leaf }
+//     RoofHip --> roofHip(30)
+//     RoofGable --> roofGable(30)
+//     RoofShed --> roofShed(30)
+//     RoofRidge --> roofRidge(byAngle, 45)
+//     RoofPyramid --> roofPyramid(45)
+//     Tapered --> taper(2)
 #include "srbasm/RuleFile.h"
 #include "srbasm/WorkedExample.h"
 
@@ -163,6 +169,15 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
         c.pushString(u"h.csv").builtin("readFloatTable", "(S)FA").pushFloat(0).builtin("_$item", "(FA,D)D");
         c.add().builtin("extrude", "(D)V");
     });
+    // Roofs and taper.
+    operationRule(rules, leaf, "RoofHip", [](Code& c) { c.pushFloat(30).builtin("roofHip", "(D)V"); });
+    operationRule(rules, leaf, "RoofGable", [](Code& c) { c.pushFloat(30).builtin("roofGable", "(D)V"); });
+    operationRule(rules, leaf, "RoofShed", [](Code& c) { c.pushFloat(30).builtin("roofShed", "(D)V"); });
+    operationRule(rules, leaf, "RoofRidge", [](Code& c) {
+        c.selector("RoofValueType", "byAngle").pushFloat(45).builtin("roofRidge", "(RoofValueType,D)V");
+    });
+    operationRule(rules, leaf, "RoofPyramid", [](Code& c) { c.pushFloat(45).builtin("roofPyramid", "(D)V"); });
+    operationRule(rules, leaf, "Tapered", [](Code& c) { c.pushFloat(2).builtin("taper", "(D)V"); });
 }
 
 // Component splits of the box extruded by 10: each picked component runs `childOps`, then Leaf.

@@ -65,5 +65,7 @@ void registerEdgeAttributeBuiltins();
 // assetInfo, assetNamingInfo(s), assetsSortRatio, assetsSortSize, imageInfo, imagesSortRatio
 // (builtins/FileQueryBuiltins.cpp).
 void registerFileQueryBuiltins();
+// roof, roofGable, roofHip, roofPyramid, roofShed, roofRidge, taper (builtins/RoofBuiltins.cpp).
+void registerRoofBuiltins();
 
 } // namespace srb

@@ -39,6 +39,7 @@ bool registerFamilies() {
     registerGeometryQueryBuiltins();
     registerEdgeAttributeBuiltins();
     registerFileQueryBuiltins();
+    registerRoofBuiltins();
     return true;
 }
 

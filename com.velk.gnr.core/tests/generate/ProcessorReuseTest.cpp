@@ -119,7 +119,7 @@ struct ReuseRules {
             .builtin("print", "(S)S")
             .pop()
             .pushFloat(1)
-            .builtin("taper", "(D)V")
+            .builtin("convexify", "(D)V")
             .ret();
         // Recursion to the frame limit: 1024 frames left.
         auto& r = rf.function("recurse", {}, {VT::Void});
