@@ -95,7 +95,9 @@ core::Shape& currentShape(Processor& p) {
 }
 
 // The geometry of the current shape; null when it has none.
-const util::Geometry* geometryOf(Processor& p) { return currentShape(p).geometry.get(); }
+const util::Geometry* geometryOf(Processor& p) {
+    return currentShape(p).geometry.get();
+}
 
 // S(scope size) x fit matrix: stored coordinates into the scope-fitted frame.
 util::Matrixf scopeFitTrafo(const core::Shape& shape) {
@@ -131,7 +133,9 @@ double faceCount(Processor& p) {
     return g != nullptr ? static_cast<double>(g->getFaceCount()) : 0.0;
 }
 
-double holeCount(Processor& p) { return static_cast<double>(currentShape(p).getHoleCount()); }
+double holeCount(Processor& p) {
+    return static_cast<double>(currentShape(p).getHoleCount());
+}
 
 // Distinct undirected face edges (the mesh's cached edge map) plus the line edges, per mesh.
 double edgeCount(Processor& p) {
@@ -188,13 +192,16 @@ double boundaryLength(Processor& p) {
 
 double lowerHeight(Processor& p) {
     double best = 0.0;
-    forEachFitted(currentShape(p), [&](const util::Mesh& m) { best = std::max(best, double(m.getVerticalPairHeight())); });
+    forEachFitted(currentShape(p),
+                  [&](const util::Mesh& m) { best = std::max(best, double(m.getVerticalPairHeight())); });
     return best;
 }
 
 // --- world measures ---
 
-double height(Processor& p) { return core::ops::getHeight(currentShape(p), p.objectRotation()); }
+double height(Processor& p) {
+    return core::ops::getHeight(currentShape(p), p.objectRotation());
+}
 
 double angle(Processor& p, AngleSelector selector) {
     return core::ops::getGeometryAngle(currentShape(p), static_cast<core::ops::GeometryAngle>(selector.value()),
@@ -266,9 +273,13 @@ bool isInstanced(Processor& p) {
 
 // --- names ---
 
-GC::StringArrayPtr groups(Processor& p) { return nameRow(meshNames(geometryOf(p))); }
+GC::StringArrayPtr groups(Processor& p) {
+    return nameRow(meshNames(geometryOf(p)));
+}
 
-GC::StringArrayPtr materials(Processor& p) { return nameRow(materialNames(geometryOf(p))); }
+GC::StringArrayPtr materials(Processor& p) {
+    return nameRow(materialNames(geometryOf(p)));
+}
 
 const GC::RuleString& emptyText() {
     static const GC::RuleString empty = std::make_shared<const std::wstring>();
@@ -298,7 +309,9 @@ template <int Component, bool Max> double uvBound(Processor& p, double set) {
     return Max ? max : min;
 }
 
-template <int Component, bool Max> double uvBoundOfSet0(Processor& p) { return uvBound<Component, Max>(p, 0.0); }
+template <int Component, bool Max> double uvBoundOfSet0(Processor& p) {
+    return uvBound<Component, Max>(p, 0.0);
+}
 
 // --- material and tree position ---
 
@@ -370,9 +383,13 @@ void registerGeometryQueryBuiltins() {
     handle<builtinId("geometry$vMax", "(D)D")>(&uvBound<1, true>);
     // Extents along u and v, measured by the UV unwarper (operations/uv/).
     handle<builtinId("geometry$du", "(D,SurfaceParameterization)D")>(
-        [](Processor& p, double set, ops::SurfaceParameterization space) { return ops::uvExtent(p, set, 0, space); });
+        [](Processor& p, double set, core::ops::SurfaceParameterization space) {
+            return core::ops::uvExtent(p, set, 0, space);
+        });
     handle<builtinId("geometry$dv", "(D,SurfaceParameterization)D")>(
-        [](Processor& p, double set, ops::SurfaceParameterization space) { return ops::uvExtent(p, set, 1, space); });
+        [](Processor& p, double set, core::ops::SurfaceParameterization space) {
+            return core::ops::uvExtent(p, set, 1, space);
+        });
     handle<builtinId("getMaterial", "(MaterialSelector,MaterialMode)SA")>(&getMaterial);
     handle<builtinId("getTreeKey", "()S")>(&getTreeKey);
 }
