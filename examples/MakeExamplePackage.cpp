@@ -8,13 +8,14 @@
 //     attr height = 12
 //     attr floorHeight = 3
 //     attr tileWidth = 2.5
+//     attr roofAngle = 30
 //     Lot --> report("height", height) extrude(height) comp(f) { side : Facade | top : Top }
 //     Facade --> split(y) { ~floorHeight : Floor }*
 //     Floor --> report("floor", split.index) split(x) { ~tileWidth : Tile }*
 //     Tile --> split(x) { ~0.6 : Wall | ~1.3 : Window | ~0.6 : Wall }
 //     Wall --> color("#D9C9A8")
 //     Window --> color("#5A7FA8")
-//     Top --> color("#8C3B2E")
+//     Top --> roofHip(roofAngle) color("#8C3B2E")
 #include "srbasm/RuleFile.h"
 
 #include <archive.h>
@@ -63,9 +64,12 @@ std::string exampleRuleFile() {
     rules.attr("height", {VT::Float}).code().pushFloat(12).ret();
     rules.attr("floorHeight", {VT::Float}).code().pushFloat(3).ret();
     rules.attr("tileWidth", {VT::Float}).code().pushFloat(2.5).ret();
+    rules.attr("roofAngle", {VT::Float}).code().pushFloat(30).ret();
     auto& wall = colourRule(rules, "Wall", u"#D9C9A8");
     auto& window = colourRule(rules, "Window", u"#5A7FA8");
-    auto& top = colourRule(rules, "Top", u"#8C3B2E");
+    auto& top = rules.rule("Top");
+    top.code().readAttr("roofAngle", {VT::Float}).builtin("roofHip", "(D)V");
+    top.code().pushString(u"#8C3B2E").builtin("color", "(S)V").ret();
     auto& tile = rules.rule("Tile");
     auto& wallPart = rules.opSeq(tile);
     wallPart.code().successor(wall).ret();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -29,9 +30,10 @@ namespace fs = std::filesystem;
 
 using gnrtest::Owned;
 
-// Bounding box, triangle count and the enclosed volume of an open-bottomed building standing on
-// y = 0: the sum over the triangles of the xz-projected signed area times the mean height (faces
-// at y = 0 add nothing, so the missing bottom does not matter).
+// Bounding box, triangle count and the volume under the building's upward faces, standing on
+// y = 0: the sum over the triangles seen from above of their xz-projected area times their mean
+// height. Walls project to nothing; the underside of the roof (facing down onto the top of the
+// walls) is left out, so the measure is the building's volume without a bottom face.
 struct Building {
     std::array<double, 3> min{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
                               std::numeric_limits<double>::max()};
@@ -65,7 +67,8 @@ Building readBuilding(const fs::path& objFile) {
                 }
             // y component of (q - p) x (r - p) / 2: the signed area seen from above.
             const double projected = 0.5 * ((r.x - p.x) * (q.z - p.z) - (q.x - p.x) * (r.z - p.z));
-            b.volume += projected * (p.y + q.y + r.y) / 3.0;
+            if (projected > 0)
+                b.volume += projected * (p.y + q.y + r.y) / 3.0;
             ++b.triangles;
         }
     }
@@ -97,8 +100,11 @@ protected:
         fs::remove_all(mDir, ignored);
     }
 
-    // The lot of the example host with the given rule attributes, written as OBJ into mDir.
+    // The lot of the example host with the given rule attributes, written as OBJ into mDir (emptied
+    // first).
     gnr::Status generate(const std::function<void(gnr::AttributeMapBuilder&)>& setAttributes) {
+        fs::remove_all(mDir);
+        fs::create_directories(mDir);
         gnr::Status status = gnr::STATUS_OK;
         const std::wstring uri = L"file:" + fs::path(GNR_EXAMPLE_PACKAGE).wstring();
         const Owned<const gnr::ResolveMap> package(gnr::createResolveMap(uri.c_str(), nullptr, &status));
@@ -137,8 +143,13 @@ protected:
     fs::path mDir;
 };
 
+// The hip roof on the 10 x 10 top face at `angle` degrees: its height and volume
+// (tan(angle) b^2 (3a - b) / 12 for a = b = 10).
+double roofHeight(double angle) { return 5 * std::tan(angle * 0.017453292519943295); }
+double roofVolume(double angle) { return std::tan(angle * 0.017453292519943295) * 100 * 20 / 12; }
+
 // Default attributes: height 12, floors of 3, tiles of 2.5 (a wall, window and wall part each),
-// four facades and the top face.
+// four facades, a hip roof of 30 degrees (its bottom and four triangles).
 TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
     const fs::path output(GNR_EXAMPLE_OUTPUT);
     FILE* host = popen(GNR_EXAMPLE_HOST " 2>&1", "r");
@@ -149,7 +160,7 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
     EXPECT_EQ(pclose(host), 0) << printed;
     EXPECT_EQ(printed.find("failed"), std::string::npos) << printed;
 
-    const std::size_t triangles = 4 * 4 * 4 * 3 * 2 + 2;
+    const std::size_t triangles = 4 * 4 * 4 * 3 * 2 + 2 + 4;
     EXPECT_NE(printed.find("1 shape, " + std::to_string(triangles) + " triangles"), std::string::npos) << printed;
     EXPECT_NE(printed.find("generated in "), std::string::npos) << printed;
 
@@ -157,22 +168,37 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
     ASSERT_FALSE(obj.empty()) << printed;
     const Building b = readBuilding(obj);
     EXPECT_EQ(b.triangles, triangles);
-    const std::array<double, 3> min{0, 0, 0}, max{10, 12, 10};
+    const std::array<double, 3> min{0, 0, 0}, max{10, 12 + roofHeight(30), 10};
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(b.min[k], min[k], 1e-3) << k;
         EXPECT_NEAR(b.max[k], max[k], 1e-3) << k;
     }
-    EXPECT_NEAR(b.volume, 10 * 10 * 12, 1e-2);
+    EXPECT_NEAR(b.volume, 10 * 10 * 12 + roofVolume(30), 1e-2);
     EXPECT_TRUE(fs::is_regular_file(output / "reports" / "SRLReport.txt"));
 }
 
-TEST_F(ExampleApiTest, HeightAttributeSetsTheBuildingsHeight) {
-    ASSERT_EQ(generate([](gnr::AttributeMapBuilder& a) { a.setFloat(L"height", 30); }), gnr::STATUS_OK);
-    const Building b = readBuilding(objFileIn(mDir));
-    EXPECT_NEAR(b.max[1], 30, 1e-3);
-    EXPECT_NEAR(b.volume, 10 * 10 * 30, 1e-2);
-    // Floors of 3 on 30: ten floors of four tiles per facade.
-    EXPECT_EQ(b.triangles, 4u * 10 * 4 * 3 * 2 + 2);
+TEST_F(ExampleApiTest, RuleAttributesShapeTheBuilding) {
+    {
+        SCOPED_TRACE("height 30: ten floors of four tiles per facade");
+        ASSERT_EQ(generate([](gnr::AttributeMapBuilder& a) { a.setFloat(L"height", 30); }), gnr::STATUS_OK);
+        const Building b = readBuilding(objFileIn(mDir));
+        EXPECT_NEAR(b.max[1], 30 + roofHeight(30), 1e-3);
+        EXPECT_NEAR(b.volume, 10 * 10 * 30 + roofVolume(30), 1e-2);
+        EXPECT_EQ(b.triangles, 4u * 10 * 4 * 3 * 2 + 6);
+    }
+    {
+        SCOPED_TRACE("roof angle 45, floors of 4, tiles of 5");
+        ASSERT_EQ(generate([](gnr::AttributeMapBuilder& a) {
+                      a.setFloat(L"roofAngle", 45);
+                      a.setFloat(L"floorHeight", 4);
+                      a.setFloat(L"tileWidth", 5);
+                  }),
+                  gnr::STATUS_OK);
+        const Building b = readBuilding(objFileIn(mDir));
+        EXPECT_NEAR(b.max[1], 12 + roofHeight(45), 1e-3);
+        EXPECT_NEAR(b.volume, 10 * 10 * 12 + roofVolume(45), 1e-2);
+        EXPECT_EQ(b.triangles, 4u * 3 * 2 * 3 * 2 + 6);
+    }
 }
 
 } // namespace
