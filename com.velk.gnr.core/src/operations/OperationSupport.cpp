@@ -29,6 +29,13 @@ bool hasPrimitives(const util::Geometry* geometry) {
     return false;
 }
 
+bool hasFaces(const util::Geometry* geometry) {
+    for (std::size_t i = 0; geometry != nullptr && i < geometry->getMeshCount(); ++i)
+        if (!geometry->getMesh(i).faces.empty())
+            return true;
+    return false;
+}
+
 util::GeometryPtr scopeMetricCopy(const core::Shape& shape) {
     if (!shape.geometry)
         return {};

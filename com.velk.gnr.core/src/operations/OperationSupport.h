@@ -28,6 +28,8 @@ core::Shape& currentShape(OperationContext& context, const char* what = "shape o
 
 // True when some mesh of the geometry has a face, an edge or a point (false for null).
 bool hasPrimitives(const util::Geometry* geometry);
+// True when some mesh of the geometry has a face (false for null).
+bool hasFaces(const util::Geometry* geometry);
 
 // The scope-metric copy: the geometry's meshes through S(scope size) x fit transform, in scope
 // coordinates (metres along the scope axes from the scope origin). Null without geometry.

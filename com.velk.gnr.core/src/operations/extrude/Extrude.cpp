@@ -2,6 +2,7 @@
 // bottom, a displaced copy as top and one wall quad per edge, holes included.
 #include "operations/extrude/Extrude.h"
 
+#include "operations/OperationSupport.h"
 #include "operations/geometry/GeometryEdits.h"
 #include "operations/scope/AlignToGeometry.h"
 #include "operations/scope/ScopeEdits.h"
@@ -198,10 +199,7 @@ bool extrude(Shape& shape, double distance, const Matrixf& w, std::wstring* erro
     const auto mode = static_cast<std::int32_t>(extrusionMode);
     if (mode < 0 || mode > 5)
         throw std::invalid_argument("extrude: unknown mode " + std::to_string(mode));
-    bool anyFace = false;
-    for (std::size_t i = 0; shape.geometry && i < shape.geometry->getMeshCount(); ++i)
-        anyFace = anyFace || !shape.geometry->getMesh(i).faces.empty();
-    if (!anyFace) {
+    if (!hasFaces(shape.geometry.get())) {
         if (error != nullptr)
             *error = L"Extrude failed (no faces).";
         return false;

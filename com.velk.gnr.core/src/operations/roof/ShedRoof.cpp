@@ -229,10 +229,7 @@ bool buildShedRoof(OperationContext& context, double farAngle, double nearAngle,
         return false;
     }
     const util::GeometryPtr geometry = shape.geometry;
-    bool anyFace = false;
-    for (std::size_t m = 0; geometry && m < geometry->getMeshCount() && !anyFace; ++m)
-        anyFace = !geometry->getMesh(m).faces.empty();
-    if (!anyFace) {
+    if (!hasFaces(geometry.get())) {
         context.addSRLWarning(L"Failed (no faces).");
         return false;
     }

@@ -191,10 +191,7 @@ bool buildSkeletonRoof(OperationContext& context, cgal::RoofTypeCode type, doubl
     }
     // Held for the whole run: the shape's reference is replaced only at the end.
     const util::GeometryPtr geometry = shape.geometry;
-    bool anyFace = false;
-    for (std::size_t m = 0; geometry && m < geometry->getMeshCount() && !anyFace; ++m)
-        anyFace = !geometry->getMesh(m).faces.empty();
-    if (!anyFace) {
+    if (!hasFaces(geometry.get())) {
         context.addSRLWarning(L"Roof2 failed (no faces).");
         return false;
     }
