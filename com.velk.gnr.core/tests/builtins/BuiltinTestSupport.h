@@ -8,12 +8,15 @@
 
 #include "gnrx/SRLError.h"
 
+#include <gtest/gtest.h>
+
 #include <clocale>
 #include <cstdint>
 #include <locale>
 #include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace builtintest {
@@ -70,6 +73,63 @@ public:
     }
 
 private:
+    srbasm::RuleFile mFile;
+    interptest::Loaded mLoaded;
+    std::unique_ptr<srb::Processor> mProcessor;
+};
+
+// A selector argument by its number.
+struct Sel {
+    std::int32_t value;
+};
+// An operand for a built-in: a float, a bool (pushed as an int), a string, a selector or a string
+// array.
+using Arg = std::variant<double, bool, std::wstring, Sel, GC::StringArrayPtr>;
+
+inline void pushArgs(srb::Processor& p, const std::vector<Arg>& args) {
+    for (const Arg& a : args) {
+        if (const double* f = std::get_if<double>(&a))
+            p.operandStack.pushFloat(*f);
+        else if (const bool* b = std::get_if<bool>(&a))
+            p.operandStack.pushInt(*b ? 1 : 0);
+        else if (const std::wstring* s = std::get_if<std::wstring>(&a))
+            p.operandStack.pushReference(srb::Ref(srb::RefKind::String, std::make_shared<const std::wstring>(*s)));
+        else if (const Sel* v = std::get_if<Sel>(&a))
+            p.operandStack.pushReference(srb::Ref(srb::RefKind::Selector, srb::SelectorValue::make(v->value, L"sel")));
+        else
+            p.operandStack.pushReference(srb::Ref(srb::RefKind::StringArray, std::get<GC::StringArrayPtr>(a)));
+    }
+}
+
+// Pushes the arguments and runs built-in `id` on the processor's top shape.
+inline void dispatch(srb::Processor& p, srb::BuiltinId id, const std::vector<Arg>& args) {
+    pushArgs(p, args);
+    p.callBuiltin(id);
+}
+
+// A processor over a loaded rule file (start rule Lot) for built-ins run on the test's own shapes.
+class ShapeProcessorTest : public ::testing::Test {
+protected:
+    ShapeProcessorTest() {
+        interptest::addLot(mFile);
+        mLoaded = interptest::load(mFile);
+        mProcessor = std::make_unique<srb::Processor>(mLoaded.context, false, false);
+    }
+    // Makes the shape the only stack entry and clears the rule errors.
+    srb::Processor& on(core::Shape& shape) {
+        mProcessor->shapeStack.clear();
+        mProcessor->pushShape(&shape);
+        mProcessor->out().record.srlErrors.clear();
+        return *mProcessor;
+    }
+    // The rule errors' messages, of every level.
+    std::vector<std::wstring> messages() const {
+        std::vector<std::wstring> out;
+        for (const auto& e : mProcessor->out().record.srlErrors)
+            out.push_back(e->message);
+        return out;
+    }
+
     srbasm::RuleFile mFile;
     interptest::Loaded mLoaded;
     std::unique_ptr<srb::Processor> mProcessor;

@@ -84,23 +84,9 @@ public:
     }
 };
 
-struct Sel {
-    std::int32_t value;
-};
-using Arg = std::variant<double, std::wstring, Sel, GC::StringArrayPtr>;
-
-void pushArgs(srb::Processor& p, const std::vector<Arg>& args) {
-    for (const Arg& a : args) {
-        if (const double* f = std::get_if<double>(&a))
-            p.operandStack.pushFloat(*f);
-        else if (const std::wstring* s = std::get_if<std::wstring>(&a))
-            p.operandStack.pushReference(srb::Ref(srb::RefKind::String, std::make_shared<const std::wstring>(*s)));
-        else if (const Sel* v = std::get_if<Sel>(&a))
-            p.operandStack.pushReference(srb::Ref(srb::RefKind::Selector, srb::SelectorValue::make(v->value, L"sel")));
-        else
-            p.operandStack.pushReference(srb::Ref(srb::RefKind::StringArray, std::get<GC::StringArrayPtr>(a)));
-    }
-}
+using builtintest::Arg;
+using builtintest::pushArgs;
+using builtintest::Sel;
 
 template <class T> std::shared_ptr<const T> refOf(srb::Processor& p, srb::BuiltinId id, const std::vector<Arg>& args) {
     pushArgs(p, args);

@@ -34,20 +34,9 @@ using util::GeometryPtr;
 using util::Mesh;
 using util::Vector3f;
 
-struct Sel {
-    std::int32_t value;
-};
-using Arg = std::variant<double, Sel>;
-
-void pushArgs(srb::Processor& p, const std::vector<Arg>& args) {
-    for (const Arg& a : args) {
-        if (const double* f = std::get_if<double>(&a))
-            p.operandStack.pushFloat(*f);
-        else
-            p.operandStack.pushReference(
-                srb::Ref(srb::RefKind::Selector, srb::SelectorValue::make(std::get<Sel>(a).value, L"sel")));
-    }
-}
+using builtintest::Arg;
+using builtintest::pushArgs;
+using builtintest::Sel;
 
 double floatOf(srb::Processor& p, srb::BuiltinId id, const std::vector<Arg>& args = {}) {
     pushArgs(p, args);

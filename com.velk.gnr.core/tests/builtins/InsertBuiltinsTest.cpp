@@ -36,23 +36,9 @@ using util::Matrixf;
 using util::Mesh;
 using util::Vector3f;
 
-struct Sel {
-    std::int32_t value;
-};
-using Arg = std::variant<double, std::wstring, Sel>;
-
-void dispatch(srb::Processor& p, srb::BuiltinId id, const std::vector<Arg>& args) {
-    for (const Arg& a : args) {
-        if (const double* f = std::get_if<double>(&a))
-            p.operandStack.pushFloat(*f);
-        else if (const std::wstring* s = std::get_if<std::wstring>(&a))
-            p.operandStack.pushReference(srb::Ref(srb::RefKind::String, std::make_shared<const std::wstring>(*s)));
-        else
-            p.operandStack.pushReference(
-                srb::Ref(srb::RefKind::Selector, srb::SelectorValue::make(std::get<Sel>(a).value, L"sel")));
-    }
-    p.callBuiltin(id);
-}
+using builtintest::Arg;
+using builtintest::dispatch;
+using builtintest::Sel;
 
 // A closed box from lo to hi, faces outward.
 GeometryPtr box(const std::string& name, const Vector3f& lo, const Vector3f& hi) {
@@ -92,12 +78,9 @@ void expectNear(const Vector3f& a, const Vector3f& b, float tolerance = 1e-4f) {
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
-class InsertOperations : public ::testing::Test {
+class InsertOperations : public builtintest::ShapeProcessorTest {
 protected:
     InsertOperations() {
-        interptest::addLot(mFile);
-        mLoaded = interptest::load(mFile);
-        mProcessor = std::make_unique<srb::Processor>(mLoaded.context, false, false);
         // Extent (2, 4, 2), its own origin inside the x range and at the top of z.
         file(L"tower", box("tower", {1, 0, -1}, {3, 4, 1}));
         // Modelled with z up: 4 high along z.
@@ -109,12 +92,6 @@ protected:
     }
     ~InsertOperations() override { gnrtest::clearBuiltinGeometries(); }
 
-    srb::Processor& on(Shape& shape) {
-        mProcessor->shapeStack.clear();
-        mProcessor->pushShape(&shape);
-        mProcessor->out().record.srlErrors.clear();
-        return *mProcessor;
-    }
     std::vector<std::wstring> messages(std::int32_t level) const {
         std::vector<std::wstring> out;
         for (const auto& e : mProcessor->out().record.srlErrors)
@@ -124,10 +101,6 @@ protected:
             }
         return out;
     }
-
-    srbasm::RuleFile mFile;
-    interptest::Loaded mLoaded;
-    std::unique_ptr<srb::Processor> mProcessor;
 };
 
 constexpr srb::BuiltinId I = builtinId("i", "(S)V");

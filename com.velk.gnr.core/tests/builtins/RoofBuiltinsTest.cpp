@@ -27,25 +27,11 @@ using util::GeometryPtr;
 using util::Mesh;
 using util::Vector3f;
 
-struct Sel {
-    std::int32_t value;
-};
-using Arg = std::variant<double, bool, Sel>;
+using builtintest::Arg;
+using builtintest::dispatch;
+using builtintest::Sel;
 
 constexpr Sel BY_ANGLE{0}, BY_HEIGHT{1}, GABLE{0}, HIP{1}, PYRAMID{2};
-
-void dispatch(srb::Processor& p, srb::BuiltinId id, const std::vector<Arg>& args) {
-    for (const Arg& a : args) {
-        if (const double* f = std::get_if<double>(&a))
-            p.operandStack.pushFloat(*f);
-        else if (const bool* b = std::get_if<bool>(&a))
-            p.operandStack.pushInt(*b ? 1 : 0);
-        else
-            p.operandStack.pushReference(
-                srb::Ref(srb::RefKind::Selector, srb::SelectorValue::make(std::get<Sel>(a).value, L"sel")));
-    }
-    p.callBuiltin(id);
-}
 
 // 10 x 6 at y = 0, edge 0 the 10-long side, facing up.
 Shape lot() {
@@ -58,30 +44,7 @@ Shape lot() {
     return s;
 }
 
-class RoofBuiltins : public ::testing::Test {
-protected:
-    RoofBuiltins() {
-        interptest::addLot(mFile);
-        mLoaded = interptest::load(mFile);
-        mProcessor = std::make_unique<srb::Processor>(mLoaded.context, false, false);
-    }
-    srb::Processor& on(Shape& shape) {
-        mProcessor->shapeStack.clear();
-        mProcessor->pushShape(&shape);
-        mProcessor->out().record.srlErrors.clear();
-        return *mProcessor;
-    }
-    std::vector<std::wstring> messages() const {
-        std::vector<std::wstring> out;
-        for (const auto& e : mProcessor->out().record.srlErrors)
-            out.push_back(e->message);
-        return out;
-    }
-
-    srbasm::RuleFile mFile;
-    interptest::Loaded mLoaded;
-    std::unique_ptr<srb::Processor> mProcessor;
-};
+using RoofBuiltins = builtintest::ShapeProcessorTest;
 
 bool endsWith(const std::wstring& text, const std::wstring& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

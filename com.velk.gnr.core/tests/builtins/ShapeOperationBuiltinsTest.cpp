@@ -35,25 +35,9 @@ using util::Matrixf;
 using util::Mesh;
 using util::Vector3f;
 
-// A selector argument by its number.
-struct Sel {
-    std::int32_t value;
-};
-using Arg = std::variant<double, bool, Sel>;
-
-// Pushes the arguments and runs built-in `id` on the processor's top shape.
-void dispatch(srb::Processor& p, srb::BuiltinId id, const std::vector<Arg>& args) {
-    for (const Arg& a : args) {
-        if (const double* f = std::get_if<double>(&a))
-            p.operandStack.pushFloat(*f);
-        else if (const bool* b = std::get_if<bool>(&a))
-            p.operandStack.pushInt(*b ? 1 : 0);
-        else
-            p.operandStack.pushReference(
-                srb::Ref(srb::RefKind::Selector, srb::SelectorValue::make(std::get<Sel>(a).value, L"sel")));
-    }
-    p.callBuiltin(id);
-}
+using builtintest::Arg;
+using builtintest::dispatch;
+using builtintest::Sel;
 
 std::unique_ptr<Mesh> meshOf(const std::vector<Vector3f>& v, const std::vector<std::vector<std::uint32_t>>& faces,
                              const std::vector<std::uint32_t>& holes = {}) {
@@ -161,19 +145,8 @@ std::vector<Vector3f> objectVertices(const Shape& s) {
 
 // A processor over a derivation context whose object rotation the tests set; the shape under
 // test is pushed as the only stack entry.
-class ShapeOperations : public ::testing::Test {
+class ShapeOperations : public builtintest::ShapeProcessorTest {
 protected:
-    ShapeOperations() {
-        interptest::addLot(mFile);
-        mLoaded = interptest::load(mFile);
-        mProcessor = std::make_unique<srb::Processor>(mLoaded.context, false, false);
-    }
-    srb::Processor& on(Shape& shape) {
-        mProcessor->shapeStack.clear();
-        mProcessor->pushShape(&shape);
-        mProcessor->out().record.srlErrors.clear();
-        return *mProcessor;
-    }
     void setObjectRotation(float x, float y, float z) {
         Matrixf::fromEulerAngles(mLoaded.context->worldRotation, x, y, z);
     }
@@ -185,10 +158,6 @@ protected:
                 out.push_back(e->message);
         return out;
     }
-
-    srbasm::RuleFile mFile;
-    interptest::Loaded mLoaded;
-    std::unique_ptr<srb::Processor> mProcessor;
 };
 
 constexpr srb::BuiltinId T = builtinId("t", "(Scale,D,Scale,D,Scale,D)V");
