@@ -499,7 +499,7 @@ TEST_F(ShapeOperations, EulerAngleDiffReturnsOneComponent) {
         SCOPED_TRACE(c.expected);
         srb::Processor& p = on(shape);
         std::vector<Arg> args(c.angles.begin(), c.angles.end());
-        args.push_back(Sel{c.component});
+        args.emplace_back(std::in_place_type<Sel>, c.component);
         dispatch(p, builtinId("eulerAngleDiff", "(D,D,D,D,D,D,CoordSelector)D"), args);
         ASSERT_EQ(p.operandStack.size(), 1u);
         EXPECT_NEAR(p.operandStack.popFloat(), c.expected, 1e-3);
