@@ -1,5 +1,6 @@
 // The roof and taper built-ins through the dispatch: every overload on a 10 x 6 lot, the
-// failure warnings of the entries and the float check's NaN replacement.
+// failure warnings of the entries and the float check's NaN replacement; the same overloads
+// called by assembled rules, and hostile arguments through the rules with the float check off.
 
 #include "BuiltinTestSupport.h"
 
