@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace util {
 
@@ -376,7 +377,8 @@ bool cutFace(Mesh& mesh, std::size_t face, const std::vector<std::uint32_t>& val
         return true;
     }
     if (max <= 0) {
-        negative.push_back(faces[face]);
+        // The moved-from lists are empty; clear() keeps normal and flag as before.
+        negative.push_back(std::move(faces[face]));
         faces[face].clear();
         return max == 0;
     }
