@@ -19,28 +19,17 @@ namespace edgetest {
 // clockwise about +y in the xz plane, with the attributes.
 inline interptest::Loaded loadLot(srbasm::RuleFile& rf, const std::vector<util::Vector3f>& corners,
                                   const gnr::AttributeMap* attributes) {
-    interptest::Loaded l;
-    l.srb = srbasm::loadSRB(rf);
-    core::InitialShapeData d;
-    d.ruleFile = L"rules/test.srb";
-    d.srb = l.srb;
-    d.startRule = L"Default.Lot";
-    d.name = L"lot";
-    d.randomSeed = 7;
-    d.attributes = attributes;
-    d.convertGeometry = [corners](bool, std::wstring&) {
-        std::vector<std::uint32_t> ring;
-        for (std::uint32_t i = 0; i < corners.size(); ++i)
-            ring.push_back(i);
-        auto mesh = gnrtest::meshOf(corners, {ring});
-        mesh->name = "lot";
-        core::ConvertedGeometry c;
-        c.geometry = util::GeometryPtr(new util::Geometry("lot", std::move(mesh)));
-        return c;
-    };
-    l.context =
-        std::make_shared<core::DerivationContext>(d, nullptr, nullptr, std::vector<const gnr::OcclusionSet*>{}, 0, 0);
-    return l;
+    return interptest::load(
+        rf, attributes,
+        [corners] {
+            std::vector<std::uint32_t> ring;
+            for (std::uint32_t i = 0; i < corners.size(); ++i)
+                ring.push_back(i);
+            auto mesh = gnrtest::meshOf(corners, {ring});
+            mesh->name = "lot";
+            return util::GeometryPtr(new util::Geometry("lot", std::move(mesh)));
+        },
+        L"lot");
 }
 
 // The lot's corners in the initial shape's object coordinates (the start shape's placement of

@@ -219,22 +219,8 @@ struct LotRun {
     std::vector<std::wstring> messages;
     std::string lotName; // the run shape's geometry before the run
 
-    explicit LotRun(srbasm::RuleFile& rf, const gnr::AttributeMap* map = nullptr) {
-        loaded.srb = srbasm::loadSRB(rf);
-        core::InitialShapeData d;
-        d.ruleFile = L"rules/test.srb";
-        d.srb = loaded.srb;
-        d.startRule = L"Default.Lot";
-        d.name = L"shape";
-        d.randomSeed = 7;
-        d.attributes = map;
-        d.convertGeometry = [](bool, std::wstring&) {
-            core::ConvertedGeometry c;
-            c.geometry = lotGeometry();
-            return c;
-        };
-        loaded.context = std::make_shared<core::DerivationContext>(d, nullptr, nullptr,
-                                                                   std::vector<const gnr::OcclusionSet*>{}, 0, 0);
+    explicit LotRun(srbasm::RuleFile& rf, const gnr::AttributeMap* map = nullptr)
+        : loaded(interptest::load(rf, map, &lotGeometry)) {
         processor = std::make_unique<srb::Processor>(loaded.context, false, false);
         lotName = loaded.shape()->geometry->getName();
         out = processor->run(loaded.shape(), loaded.method("Default$Lot", "()V"), nullptr, 1);

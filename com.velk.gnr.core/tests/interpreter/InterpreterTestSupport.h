@@ -71,19 +71,22 @@ inline srbasm::RuleFile& addLot(srbasm::RuleFile& rf) {
     return rf;
 }
 
-inline Loaded load(srbasm::RuleFile& rf, const gnr::AttributeMap* attributes = nullptr) {
+// The derivation context of start rule Lot (seed 7) on the initial shape `name` with the
+// attributes; its geometry made by `makeGeometry`, the square lot when none is given.
+inline Loaded load(srbasm::RuleFile& rf, const gnr::AttributeMap* attributes = nullptr,
+                   std::function<util::GeometryPtr()> makeGeometry = {}, const wchar_t* name = L"shape") {
     Loaded l;
     l.srb = srbasm::loadSRB(rf);
     core::InitialShapeData d;
     d.ruleFile = L"rules/test.srb";
     d.srb = l.srb;
     d.startRule = L"Default.Lot";
-    d.name = L"shape";
+    d.name = name;
     d.randomSeed = 7;
     d.attributes = attributes;
-    d.convertGeometry = [](bool, std::wstring&) {
+    d.convertGeometry = [makeGeometry = std::move(makeGeometry)](bool, std::wstring&) {
         core::ConvertedGeometry c;
-        c.geometry = squareLot();
+        c.geometry = makeGeometry ? makeGeometry() : squareLot();
         return c;
     };
     l.context =
