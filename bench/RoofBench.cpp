@@ -4,6 +4,8 @@
 // skeleton hip and gable, the plane gable and the shed; the plane hip on a 1 000-corner convex
 // ring (n^2 plane cuts), for information.
 
+#include "BenchRings.h"
+
 #include "operations/roof/PlaneRoof.h"
 #include "operations/roof/ShedRoof.h"
 #include "operations/roof/SkeletonRoof.h"
@@ -30,37 +32,12 @@
 namespace {
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Ring = std::vector<std::array<float, 2>>;
+using benchrings::Ring;
+using benchrings::staircase;
+
+// Seeded star (radius 7 to 10 alternating, with noise).
+Ring star(int n, unsigned seed) { return benchrings::star(n, seed, 7.0f); }
 using Clock = std::chrono::steady_clock;
-
-// Seeded orthogonal staircase of n corners, counter-clockwise in x-y.
-Ring staircase(int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> step(1, 4);
-    Ring r{{0, 0}};
-    int x = 0, y = 0;
-    for (int s = 0; s < (n - 2) / 2; ++s) {
-        x += step(rng);
-        r.push_back({static_cast<float>(x), static_cast<float>(y)});
-        y += step(rng);
-        r.push_back({static_cast<float>(x), static_cast<float>(y)});
-    }
-    r.push_back({0, static_cast<float>(y)});
-    return r;
-}
-
-// Seeded star (radius 6 to 10 alternating, with noise), counter-clockwise.
-Ring star(int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    Ring r;
-    for (int k = 0; k < n; ++k) {
-        const double a = 2 * M_PI * k / n;
-        const float radius = (k % 2 ? 7.0f : 10.0f) + noise(rng);
-        r.push_back({static_cast<float>(radius * std::cos(a)), static_cast<float>(radius * std::sin(a))});
-    }
-    return r;
-}
 
 // Regular n-gon of radius 10 (convex), counter-clockwise.
 Ring convex(int n) {

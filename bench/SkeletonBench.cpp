@@ -3,6 +3,8 @@
 // skeleton, and the toolbox functions against their CGAL calls. Each pair runs in one benchmark;
 // the counter "ratio" is the adapter's time over CGAL's (goal: within 1.5).
 
+#include "BenchRings.h"
+
 #include "util/Mesh.h"
 #include "util/cgal/Offset.h"
 #include "util/cgal/Roof.h"
@@ -22,36 +24,11 @@ namespace {
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Point = Kernel::Point_2;
-using Ring = std::vector<std::array<float, 2>>;
+using benchrings::Ring;
+using benchrings::staircase;
 
-// Seeded star of n vertices (radius 6 to 10 alternating with noise), counter-clockwise.
-Ring star(int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    Ring r;
-    for (int k = 0; k < n; ++k) {
-        const double a = 2 * M_PI * k / n;
-        const float radius = (k % 2 ? 6.0f : 10.0f) + noise(rng);
-        r.push_back({static_cast<float>(radius * std::cos(a)), static_cast<float>(radius * std::sin(a))});
-    }
-    return r;
-}
-
-// Seeded orthogonal footprint: a staircase of n/2 steps.
-Ring footprint(int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> step(1, 4);
-    Ring r{{0, 0}};
-    int x = 0, y = 0;
-    for (int s = 0; s < (n - 2) / 2; ++s) {
-        x += step(rng);
-        r.push_back({static_cast<float>(x), static_cast<float>(y)});
-        y += step(rng);
-        r.push_back({static_cast<float>(x), static_cast<float>(y)});
-    }
-    r.push_back({0, static_cast<float>(y)});
-    return r;
-}
+// Seeded star of n vertices (radius 6 to 10 alternating with noise).
+Ring star(int n, unsigned seed) { return benchrings::star(n, seed, 6.0f); }
 
 util::Mesh mesh(const Ring& r) {
     std::vector<util::Vector3f> v;
@@ -86,7 +63,7 @@ template <class A, class B> void pair(benchmark::State& state, A adapter, B cgal
 
 Ring input(const benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    return state.range(1) ? star(n, 58) : footprint(n, 58);
+    return state.range(1) ? star(n, 58) : staircase(n, 58);
 }
 
 void BM_OffsetInward(benchmark::State& state) {
