@@ -247,6 +247,27 @@ TEST(PlaneRoof, GableOverhangs) {
     EXPECT_EQ(verticalFaces(s), 2);
 }
 
+// A non-finite overhang (let through by a disabled float check) is refused with the shape kept.
+TEST(PlaneRoof, NonFiniteGableOverhangsAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double x, y;
+        std::wstring text;
+    };
+    const Case cases[] = {{nan, 1, L"nan"}, {1, inf, L"inf"}, {-inf, nan, L"-inf"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        auto shape = longFirstLot();
+        FakeOperationContext context(*shape);
+        core::ops::roofGable(context, 30, c.x, c.y, false, 0);
+        EXPECT_EQ(shape->geometry->getName(), "lot");
+        ASSERT_EQ(context.warnings.size(), 2u);
+        EXPECT_EQ(context.warnings[0], L"Gable roof failed (overhang " + c.text + L" is not finite).");
+        EXPECT_EQ(context.warnings[1], L"roofGable failed.");
+    }
+}
+
 // Values the float check would stop, passed straight to every entry: a warning or a result,
 // never a crash (run under the address and undefined-behaviour sanitizers).
 TEST(RoofEntries, HostileArgumentsGiveWarningsOrResults) {

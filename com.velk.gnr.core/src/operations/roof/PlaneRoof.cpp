@@ -386,6 +386,13 @@ bool buildPlaneRoof(OperationContext& context, std::int32_t type, double value, 
         detachFaces(finalVertices, finalFaces,
                     {0, static_cast<std::size_t>(static_cast<std::int64_t>(g1) + 1),
                      static_cast<std::size_t>(static_cast<std::int64_t>(g2) + 1)});
+        // Non-finite overhangs (NaN under a disabled float check) would move corners to
+        // non-finite places: refused before anything changes.
+        if (!std::isfinite(overhangX) || !std::isfinite(overhangY)) {
+            context.addSRLWarning(L"Gable roof failed (overhang " +
+                                  fixedSix(std::isfinite(overhangX) ? overhangY : overhangX) + L" is not finite).");
+            return false;
+        }
         bool repaired = false;
         if (!(overhangX == 0) || !(overhangY == 0)) {
             applyEaveOverhang(finalVertices, finalFaces, value, gableIndex, overhangX);
