@@ -265,6 +265,9 @@ TEST_F(OBJOperations, RoofsAndTaperOnTheLot) {
         {"ridge at 45", L"RoofRidge", 10 * 10 * 5 / 2.0, 5, 45},
         {"pyramid at 45", L"RoofPyramid", 100 * 5 / 3.0, 5, 45},
         {"taper by 2", L"Tapered", 100 * 2 / 3.0, 2, std::atan(2 / 5.0) * 57.29577951308232},
+        {"skeleton hip by height", L"RoofHipByHeight", tan30 * 100 * (30 - 10) / 12, 5 * tan30, 30},
+        {"shed by height", L"RoofShedByHeight", 10 * 10 * 10 * tan30 / 2, 10 * tan30, 30},
+        {"pyramid by height", L"RoofPyramidByHeight", 100 * 5 / 3.0, 5, 45},
     };
     for (const RoofRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -438,6 +441,55 @@ TEST_F(OBJOperations, TextureCoordinatesOfProjectionsAndSplitsAlongU) {
                 EXPECT_NEAR(strips[i].zMax, c.strips[i][3], 1e-4) << i;
             }
         }
+    }
+}
+
+// Edits of a projected set end to end: the 10 x 6 lot projected as in ProjectedXZ has
+// u0 = (10 - x) / 2 in [0, 5] and v0 = (6 - z) / 3 in [0, 2]; each rule edits that set.
+TEST_F(OBJOperations, TextureCoordinateEditsOfAProjectedSet) {
+    Lot lot = quad(L"lot");
+    lot.vertices = {10, 0, 0, 0, 0, 0, 0, 0, 6, 10, 0, 6};
+    lot.indices = {0, 1, 2, 3};
+    using UV = std::array<double, 2>;
+    struct Case {
+        const wchar_t* rule;
+        UV (*expected)(double u0, double v0);
+    };
+    const Case cases[] = {
+        {L"UVTranslated", [](double u, double v) { return UV{u + 1, v + 2}; }},
+        {L"UVOffset", [](double u, double v) { return UV{u + 0.5, v - 1}; }},
+        {L"UVScaled", [](double u, double v) { return UV{2 * u, 0.5 * v}; }},
+        {L"UVRotated", [](double u, double v) { return UV{-v, u}; }},
+        {L"UVNormalized", [](double u, double v) { return UV{u / 5, v / 2}; }},
+        // Tiles of 5 along the 10 m of u and of 3 along the 6 m of v: two repeats each way.
+        {L"UVTiled", [](double u, double v) { return UV{2 * u / 5, 2 * v / 2}; }},
+        {L"UVBaked", [](double u, double v) { return UV{u, v}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rule, c.rule + std::wcslen(c.rule)));
+        const auto [tiny, other] = generatedFaces(lot, c.rule);
+        for (const auto* faces : {&tiny, &other}) {
+            ASSERT_EQ(faces->size(), 1u);
+            const UVFace& f = faces->front();
+            ASSERT_EQ(f.uvs.size(), 4u);
+            for (std::size_t k = 0; k < 4; ++k) {
+                const UV want = c.expected((10 - f.positions[k][0]) / 2, (6 - f.positions[k][2]) / 3);
+                EXPECT_NEAR(f.uvs[k][0], want[0], 1e-5) << k;
+                EXPECT_NEAR(f.uvs[k][1], want[1], 1e-5) << k;
+            }
+        }
+    }
+    {
+        SCOPED_TRACE("deleteUV");
+        generated(lot, L"UVDeleted");
+        tinyobj::ObjReader reader;
+        ASSERT_TRUE(reader.ParseFromFile(lastFile.string()));
+        EXPECT_TRUE(reader.GetAttrib().texcoords.empty());
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(lastFile.string(), 0);
+        ASSERT_NE(scene, nullptr);
+        ASSERT_EQ(scene->mNumMeshes, 1u);
+        EXPECT_FALSE(scene->mMeshes[0]->HasTextureCoords(0));
     }
 }
 

@@ -33,6 +33,11 @@
 //     InsertCube --> i("builtin:cube")
 //     ElevationExtruded --> extrude(scope$elevation + 3)
 //     ProjectedXZ --> setupProjection(0, scope$xz, 2, 3) projectUV(0)
+//     UVTranslated, UVOffset, UVScaled, UVRotated, UVNormalized, UVTiled, UVDeleted -->
+//         ProjectedXZ's operations, then translateUV(0, 1, 2), offsetUV(0, 0.5, -1),
+//         scaleUV(0, 2, 0.5), rotateUV(0, 90), normalizeUV(0, uv, collectiveAllFaces),
+//         tileUV(0, ABS, 5, ABS, 3), deleteUV(0)
+//     UVBaked --> setupProjection(0, scope$xz, 2, 3) bakeUV(0)
 //     SplitUVSpace --> split(u, uvSpace, 0) { 1: Leaf | 1: Leaf }
 //     SplitUnitSpace --> split(u, unitSpace, 0) { 4: Leaf | 6: Leaf }
 //     AreaTableHeight --> extrude(geometry.area() / 10 + readFloatTable("h.csv")[0])
@@ -43,9 +48,12 @@
 //     RoofRidge --> roofRidge(byAngle, 45)
 //     RoofPyramid --> roofPyramid(45)
 //     Tapered --> taper(2)
+//     RoofHipByHeight, RoofShedByHeight, RoofPyramidByHeight --> roofHip(byHeight, 5 tan 30),
+//         roofShed(byHeight, 10 tan 30), roofPyramid(byHeight, 5)
 #include "srbasm/RuleFile.h"
 #include "srbasm/WorkedExample.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -147,11 +155,39 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
         c.builtin("scope$elevation", "()D").pushFloat(3).add().builtin("extrude", "(D)V");
     });
     // Texture coordinates.
-    operationRule(rules, leaf, "ProjectedXZ", [](Code& c) {
+    const auto projectXZ = [](Code& c) -> Code& {
         c.pushFloat(0).selector("PrjAxesSelector", "scope$xz").selector("Scale", "ABS").pushFloat(2);
         c.selector("Scale", "ABS").pushFloat(3).builtin("setupProjection", "(D,PrjAxesSelector,Scale,D,Scale,D)V");
-        c.pushFloat(0).builtin("projectUV", "(D)V");
+        return c.pushFloat(0).builtin("projectUV", "(D)V");
+    };
+    operationRule(rules, leaf, "ProjectedXZ", projectXZ);
+    // Edits of set 0 after that projection.
+    operationRule(rules, leaf, "UVTranslated", [&](Code& c) {
+        projectXZ(c).pushFloat(0).pushFloat(1).pushFloat(2).builtin("translateUV", "(D,D,D)V");
     });
+    operationRule(rules, leaf, "UVOffset", [&](Code& c) {
+        projectXZ(c).pushFloat(0).pushFloat(0.5).pushFloat(-1).builtin("offsetUV", "(D,D,D)V");
+    });
+    operationRule(rules, leaf, "UVScaled", [&](Code& c) {
+        projectXZ(c).pushFloat(0).pushFloat(2).pushFloat(0.5).builtin("scaleUV", "(D,D,D)V");
+    });
+    operationRule(rules, leaf, "UVRotated", [&](Code& c) {
+        projectXZ(c).pushFloat(0).pushFloat(90).builtin("rotateUV", "(D,D)V");
+    });
+    operationRule(rules, leaf, "UVNormalized", [&](Code& c) {
+        projectXZ(c).pushFloat(0).selector("UvNormalizeMode", "uv").selector("UvNormalizeType", "collectiveAllFaces");
+        c.builtin("normalizeUV", "(D,UvNormalizeMode,UvNormalizeType)V");
+    });
+    operationRule(rules, leaf, "UVTiled", [&](Code& c) {
+        projectXZ(c).pushFloat(0).selector("Scale", "ABS").pushFloat(5).selector("Scale", "ABS").pushFloat(3);
+        c.builtin("tileUV", "(D,Scale,D,Scale,D)V");
+    });
+    operationRule(rules, leaf, "UVBaked", [&](Code& c) {
+        c.pushFloat(0).selector("PrjAxesSelector", "scope$xz").selector("Scale", "ABS").pushFloat(2);
+        c.selector("Scale", "ABS").pushFloat(3).builtin("setupProjection", "(D,PrjAxesSelector,Scale,D,Scale,D)V");
+        c.pushFloat(0).builtin("bakeUV", "(D)V");
+    });
+    operationRule(rules, leaf, "UVDeleted", [&](Code& c) { projectXZ(c).pushFloat(0).builtin("deleteUV", "(D)V"); });
     const auto splitUV = [&](const char* name, const char* space, double first, double second) {
         auto& rule = rules.startRule(name);
         auto& part = rules.opSeq(rule);
@@ -178,6 +214,17 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     });
     operationRule(rules, leaf, "RoofPyramid", [](Code& c) { c.pushFloat(45).builtin("roofPyramid", "(D)V"); });
     operationRule(rules, leaf, "Tapered", [](Code& c) { c.pushFloat(2).builtin("taper", "(D)V"); });
+    // The same roofs by height: 5 tan 30, 10 tan 30 and 5.
+    const double tan30 = std::tan(30 * 0.017453292519943295);
+    operationRule(rules, leaf, "RoofHipByHeight", [&](Code& c) {
+        c.selector("RoofValueType", "byHeight").pushFloat(5 * tan30).builtin("roofHip", "(RoofValueType,D)V");
+    });
+    operationRule(rules, leaf, "RoofShedByHeight", [&](Code& c) {
+        c.selector("RoofValueType", "byHeight").pushFloat(10 * tan30).builtin("roofShed", "(RoofValueType,D)V");
+    });
+    operationRule(rules, leaf, "RoofPyramidByHeight", [](Code& c) {
+        c.selector("RoofValueType", "byHeight").pushFloat(5).builtin("roofPyramid", "(RoofValueType,D)V");
+    });
 }
 
 // Component splits of the box extruded by 10: each picked component runs `childOps`, then Leaf.
