@@ -132,7 +132,7 @@ Lot rectangle(const std::wstring& name, double depth, double width) {
 }
 
 // The rule package's attributes and files of the query rows: per-edge depths [1, 2, 3, 4] of a
-// lot, and "h.csv" (first cell 7) in a resolve map of files in the folder.
+// lot, and "h.csv" (first cell 7) and "note.txt" ("hello") in a resolve map of files in the folder.
 struct QueryInputs {
     explicit QueryInputs(const fs::path& folder) {
         Owned<gnr::AttributeMapBuilder> attributes(gnr::AttributeMapBuilder::create());
@@ -142,6 +142,8 @@ struct QueryInputs {
         std::ofstream(folder / "h.csv") << "7,1\n2,3\n";
         Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
         files->addEntry(L"h.csv", (L"file:" + (folder / "h.csv").wstring()).c_str(), true);
+        std::ofstream(folder / "note.txt") << "hello";
+        files->addEntry(L"note.txt", (L"file:" + (folder / "note.txt").wstring()).c_str(), true);
         package.reset(files->createResolveMapAndReset());
     }
     Owned<const gnr::AttributeMap> edgeDepths;
@@ -490,6 +492,50 @@ TEST_F(OBJOperations, TextureCoordinateEditsOfAProjectedSet) {
         ASSERT_NE(scene, nullptr);
         ASSERT_EQ(scene->mNumMeshes, 1u);
         EXPECT_FALSE(scene->mMeshes[0]->HasTextureCoords(0));
+    }
+}
+
+// Queries end to end: each rule lifts its geometry by the query's value, read back as the lowest y.
+TEST_F(OBJOperations, QueriesLiftTheGeometryByTheirValue) {
+    const QueryInputs inputs(dir.path());
+    Lot projected = quad(L"lot");
+    projected.vertices = {10, 0, 0, 0, 0, 0, 0, 0, 6, 10, 0, 6};
+    projected.indices = {0, 1, 2, 3};
+    const Lot withFiles = withInputs(quad(L"lot"), nullptr, inputs.package.get());
+    struct Case {
+        const wchar_t* rule;
+        Lot lot;
+        double value;
+    };
+    const Case cases[] = {
+        {L"QBoxFaces", quad(L"lot"), 6},
+        {L"QBoxVertices", quad(L"lot"), 8},
+        {L"QBoxEdges", quad(L"lot"), 12},
+        {L"QBoxArea", quad(L"lot"), 600},
+        {L"QBoxVolume", quad(L"lot"), 1000},
+        {L"QBoxHeight", quad(L"lot"), 10},
+        {L"QBoxClosed", quad(L"lot"), 1},
+        {L"QBoxRectangular", quad(L"lot"), 1},
+        {L"QLotBoundary", quad(L"lot"), 40},
+        {L"QLotHoles", lWithCourtyard(), 1},
+        {L"QLotConcave", lWithCourtyard(), 1},
+        {L"QLotConcave", quad(L"lot"), 0},
+        {L"QLotPlanar", sloped(), 1},
+        {L"QLotSlope", sloped(), std::atan(0.3) * 57.29577951308232},
+        {L"QProjectedUMax", projected, 5},
+        {L"QProjectedVMax", projected, 2},
+        {L"QProjectedDu", projected, 5},
+        {L"QFileExists", withFiles, 1},
+        {L"QFileExists", quad(L"lot"), 0},
+        {L"QTextLength", withFiles, 5},
+        {L"QTableCells", withFiles, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rule, c.rule + std::wcslen(c.rule)));
+        const Measures m = generated(c.lot, c.rule);
+        // The lift runs along the scope's y: the sloped lot's (its normal) rises by 1 / |(-0.3, 1)|.
+        const double rise = c.lot.name == L"sloped" ? 1 / std::sqrt(1.09) : 1.0;
+        EXPECT_NEAR(m.box[1], c.value * rise, 1e-4);
     }
 }
 
