@@ -131,13 +131,17 @@ Lot rectangle(const std::wstring& name, double depth, double width) {
     return lot;
 }
 
-// The rule package's attributes and files of the query rows: per-edge depths [1, 2, 3, 4] of a
-// lot, and "h.csv" (first cell 7) and "note.txt" ("hello") in a resolve map of files in the folder.
+// The rule package's attributes and files of the query rows: per-edge depths [1, 2, 3, 4], names
+// ["a", "bb", "ccc", "dddd"] and flags [true, false, true, false] of a lot, and "h.csv" (first cell 7) and "note.txt" ("hello") in a resolve map of files in the folder.
 struct QueryInputs {
     explicit QueryInputs(const fs::path& folder) {
         Owned<gnr::AttributeMapBuilder> attributes(gnr::AttributeMapBuilder::create());
         const double depth[] = {1, 2, 3, 4};
         attributes->setFloatArray(L"/edgeattr/depth", depth, 4);
+        const wchar_t* const names[] = {L"a", L"bb", L"ccc", L"dddd"};
+        attributes->setStringArray(L"/edgeattr/name", names, 4);
+        const bool deep[] = {true, false, true, false};
+        attributes->setBoolArray(L"/edgeattr/deep", deep, 4);
         edgeDepths.reset(attributes->createAttributeMap());
         std::ofstream(folder / "h.csv") << "7,1\n2,3\n";
         Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
@@ -186,6 +190,12 @@ TEST_F(OBJOperations, MeasuresOfEachStartRule) {
         {"side slabs as deep as their edges' attribute", withInputs(rectangle(L"lot", 10, 20), inputs.edgeDepths.get(), nullptr),
          L"EdgeAttrSlabs", 20 * 10 * 1 + 10 * 10 * 2 + 20 * 10 * 3 + 10 * 10 * 4,
          std::array<double, 6>{-1, 0, -4, 13, 10, 22}, {0, 10}},
+        {"side slabs as deep as their edges' name is long", withInputs(rectangle(L"lot", 10, 20), inputs.edgeDepths.get(), nullptr),
+         L"EdgeAttrNameSlabs", 20 * 10 * 1 + 10 * 10 * 2 + 20 * 10 * 3 + 10 * 10 * 4,
+         std::array<double, 6>{-1, 0, -4, 13, 10, 22}, {0, 10}},
+        {"side slabs 2 deep on flagged edges, else 1", withInputs(rectangle(L"lot", 10, 20), inputs.edgeDepths.get(), nullptr),
+         L"EdgeAttrFlagSlabs", 20 * 10 * 2 + 10 * 10 * 1 + 20 * 10 * 2 + 10 * 10 * 1,
+         std::array<double, 6>{-2, 0, -1, 12, 10, 21}, {0, 10}},
         {"extruded by area / 10 plus a table cell", withInputs(rectangle(L"lot", 10, 30), nullptr, inputs.package.get()),
          L"AreaTableHeight", 10 * 30 * 37.0, std::array<double, 6>{0, 0, 0, 10, 37, 30}, {0, 37}},
     };

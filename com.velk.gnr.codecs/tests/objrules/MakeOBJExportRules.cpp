@@ -42,6 +42,8 @@
 //     SplitUnitSpace --> split(u, unitSpace, 0) { 4: Leaf | 6: Leaf }
 //     AreaTableHeight --> extrude(geometry.area() / 10 + readFloatTable("h.csv")[0])
 //     EdgeAttrSlabs --> extrude(10) comp(f) { side: extrude(edgeAttr.getFloat("depth")) Leaf }
+//     EdgeAttrNameSlabs, EdgeAttrFlagSlabs --> the same with extrude(len(edgeAttr.getString("name")))
+//         and extrude(float(edgeAttr.getBool("deep")) + 1)
 //     RoofHip --> roofHip(30)
 //     RoofGable --> roofGable(30)
 //     RoofShed --> roofShed(30)
@@ -308,6 +310,13 @@ void addComponentRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     });
     compRule(rules, leaf, "EdgeAttrSlabs", "f", {"side"}, [](Code& c) {
         c.pushString(u"depth").builtin("edgeAttr$getFloat", "(S)D").builtin("extrude", "(D)V");
+    });
+    compRule(rules, leaf, "EdgeAttrNameSlabs", "f", {"side"}, [](Code& c) {
+        c.pushString(u"name").builtin("edgeAttr$getString", "(S)S").builtin("len", "(S)D").builtin("extrude", "(D)V");
+    });
+    compRule(rules, leaf, "EdgeAttrFlagSlabs", "f", {"side"}, [](Code& c) {
+        c.pushString(u"deep").builtin("edgeAttr$getBool", "(S)Z").builtin("_$float", "(Z)D").pushFloat(1).add();
+        c.builtin("extrude", "(D)V");
     });
 }
 
