@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -184,8 +185,11 @@ std::vector<std::string> statistics(int shape, const std::vector<Line>& lines) {
             v.bools.push_back(l.value == "true");
         else if (l.value.front() == '\'')
             v.strings.push_back(l.value.substr(1, l.value.size() - 2));
-        else
-            v.floats.push_back(std::stod(l.value));
+        else {
+            double f = 0;
+            std::from_chars(l.value.data(), l.value.data() + l.value.size(), f);
+            v.floats.push_back(f);
+        }
     }
     std::vector<std::string> bools, floats, strings, boolExtremes, floatExtremes, stringExtremes;
     for (const auto& [key, v] : keys)
