@@ -58,13 +58,18 @@ std::shared_ptr<gnrx::Reports> Cardinality::summarize(const std::shared_ptr<gnrx
     auto out = std::make_shared<gnrx::Reports>();
     if (!reports)
         return out;
-    std::map<std::wstring_view, std::uint64_t, util::UTF16Less> counts;
+    // Counted per key object (reports of one rule share them), then per text in order: texts are
+    // compared only once per distinct key object.
+    std::unordered_map<const std::wstring*, std::uint64_t> perObject;
     for (const auto& report : reports->bools)
-        ++counts[textOf(report.first)];
+        ++perObject[report.first.get()];
     for (const auto& report : reports->floats)
-        ++counts[textOf(report.first)];
+        ++perObject[report.first.get()];
     for (const auto& report : reports->strings)
-        ++counts[textOf(report.first)];
+        ++perObject[report.first.get()];
+    std::map<std::wstring_view, std::uint64_t, util::UTF16Less> counts;
+    for (const auto& [object, count] : perObject)
+        counts[object != nullptr ? std::wstring_view(*object) : std::wstring_view()] += count;
     out->floats.reserve(counts.size());
     for (const auto& [key, count] : counts)
         out->floats.emplace_back(derivedKey(key, constants::REPORT_SUFFIX_N), static_cast<double>(count));
@@ -86,13 +91,18 @@ std::shared_ptr<gnrx::Reports> HandlerSummary::summarize(const std::shared_ptr<g
 }
 
 HandlerSummary::Handlers HandlerSummary::createHandlers(const gnrx::Reports& reports) const {
-    Handlers handlers;
+    // Found by key object, else by text, while walking; ordered once at the end.
+    std::unordered_map<std::wstring_view, std::unique_ptr<Handler>> found;
+    std::unordered_map<const std::wstring*, Handler*> byObject;
     const auto handlerOf = [&](const Key& key, std::unique_ptr<Handler> (HandlerSummary::*make)() const) -> Handler& {
-        const std::wstring_view text = textOf(key);
-        auto found = handlers.find(text);
-        if (found == handlers.end())
-            found = handlers.emplace(text, (this->*make)()).first;
-        return *found->second;
+        const auto [known, fresh] = byObject.try_emplace(key.get(), nullptr);
+        if (!fresh)
+            return *known->second;
+        auto [entry, inserted] = found.try_emplace(textOf(key));
+        if (inserted)
+            entry->second = (this->*make)();
+        known->second = entry->second.get();
+        return *entry->second;
     };
     for (const auto& [key, value] : reports.floats)
         handlerOf(key, &HandlerSummary::makeFloatHandler).handle(value);
@@ -100,7 +110,7 @@ HandlerSummary::Handlers HandlerSummary::createHandlers(const gnrx::Reports& rep
         handlerOf(key, &HandlerSummary::makeBoolHandler).handle(value);
     for (const auto& [key, value] : reports.strings)
         handlerOf(key, &HandlerSummary::makeStringHandler).handle(textOf(value));
-    return handlers;
+    return Handlers(std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
 
 void StringTally::enter(std::wstring_view value) {
