@@ -5,9 +5,15 @@ namespace gnrx {
 namespace {
 
 template <class T> void appendList(std::vector<T>& target, const std::vector<T>& source) {
-    // Copied first: source may be target itself.
-    const std::vector<T> block = source;
-    target.insert(target.end(), block.begin(), block.end());
+    if (&source != &target) {
+        target.insert(target.end(), source.begin(), source.end());
+        return;
+    }
+    // Appending to itself: the block is the list as it stood, and growing may move it.
+    const std::size_t count = target.size();
+    target.reserve(2 * count);
+    for (std::size_t i = 0; i < count; ++i)
+        target.push_back(target[i]);
 }
 
 template <class T> void takeList(std::vector<T>& target, std::vector<T>& source) {

@@ -38,6 +38,16 @@ InitialShapes::InitialShapes(std::size_t count, const wchar_t* sharedKey, const 
     mLot = rules.entryIndex(lotRule);
     mA = rules.entryIndex(a);
     mB = rules.entryIndex(b);
+    fill(rules, count, sharedKey, startRule);
+}
+
+InitialShapes::InitialShapes(srbasm::RuleFile& rules, std::size_t count, const wchar_t* startRule)
+    : cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT)) {
+    fill(rules, count, nullptr, startRule);
+}
+
+void InitialShapes::fill(srbasm::RuleFile& rules, std::size_t count, const wchar_t* sharedKey,
+                         const wchar_t* startRule) {
     const std::vector<std::uint8_t> bytes = rules.build();
     std::istringstream stream(std::string(bytes.begin(), bytes.end()));
     std::vector<std::shared_ptr<gnrx::Content>> results;

@@ -27,6 +27,8 @@ public:
     // gives them all one key.
     explicit InitialShapes(std::size_t count, const wchar_t* sharedKey = nullptr,
                            const wchar_t* startRule = L"Default$Lot");
+    // The same over a rule file of the test's own; lot(), A() and B() are 0.
+    InitialShapes(srbasm::RuleFile& rules, std::size_t count, const wchar_t* startRule = L"Default$Lot");
 
     std::vector<const gnr::InitialShape*> pointers() const;
     std::int32_t lot() const { return mLot; }
@@ -36,6 +38,8 @@ public:
     Owned<gnr::CacheObject> cache;
 
 private:
+    void fill(srbasm::RuleFile& rules, std::size_t count, const wchar_t* sharedKey, const wchar_t* startRule);
+
     Owned<const gnr::ResolveMap> mResolveMap;
     std::vector<Owned<const gnr::AttributeMap>> mAttributes;
     std::vector<Owned<const gnr::InitialShape>> mShapes;
