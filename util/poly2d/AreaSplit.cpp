@@ -75,6 +75,7 @@ private:
     std::vector<std::uint32_t> sorted_;
     std::vector<ActiveEdge> active_;
     std::vector<Vector2<double>> atNext_; // each active edge's point at the next event
+    std::vector<std::uint64_t> selection_;
     std::uint64_t cursor_ = 0;
     std::uint64_t groupStart_ = 0;
     std::uint64_t leftDone_ = 0; // sorted points whose half-edges went out with earlier parts
@@ -288,7 +289,7 @@ Strip Sweep::stripArea(double x) {
             continue;
         }
         const Vector2<double> b1 = atNext_[k];
-        const Vector2<double> t1{x, active_[k + 1].yAt(graph_, x)};
+        const Vector2<double> t1 = atNext_[k + 1]; // (x, yAt x), the top not ending before x
         strip.area += 0.5 * ((b0.x * b1.y - b1.x * b0.y) + (b1.x * t1.y - t1.x * b1.y) + (t1.x * t0.y - t0.x * t1.y) +
                              (t0.x * b0.y - b0.x * t0.y));
         strip.h0 += t0.y - b0.y;
@@ -322,7 +323,10 @@ bool Sweep::cutAt(double l) {
     const std::uint64_t leftEnd = onGroup ? groupStart_ : cursor_;
     const std::uint64_t lineEnd = onGroup ? cursor_ : leftEnd;
     const std::uint32_t pointsBefore = graph_.pointCount();
-    const std::string failure = "AreaSplit : Outputting the parts below the cut at " + fixed6(l) + " failed.";
+    const auto failure = [this, l] {
+        fail(message_, "AreaSplit : Outputting the parts below the cut at " + fixed6(l) + " failed.");
+        return false;
+    };
 
     std::uint64_t lineCursor = leftEnd;
     for (std::size_t k = 0; k < active_.size(); ++k) {
@@ -334,10 +338,8 @@ bool Sweep::cutAt(double l) {
             double y = (1 - u) * o.y + u * t.y;
             if (u >= 0 && u <= 1)
                 y = std::clamp(y, std::min(o.y, t.y), std::max(o.y, t.y));
-            if (splitAtCut(e.halfEdge, graph_, vertices_, u, {l, y}) == unknownIndex) {
-                fail(message_, failure);
-                return false;
-            }
+            if (splitAtCut(e.halfEdge, graph_, vertices_, u, {l, y}) == unknownIndex)
+                return failure();
             e.point = {l, y};
         }
         if (k > 0 && graph_.isInterior(EdgeGraph::twin(e.halfEdge)))
@@ -358,13 +360,11 @@ bool Sweep::cutAt(double l) {
 
     vertices_.resolveInterpolated();
     const std::uint64_t words = graph_.interior.usedWords();
-    std::vector<std::uint64_t> selection(words);
+    selection_.resize(words);
     for (std::uint64_t w = 0; w < words; ++w)
-        selection[w] = graph_.interior.words()[w] & below_.words()[w] & ~output_.words()[w];
-    if (!output(selection)) {
-        fail(message_, failure);
-        return false;
-    }
+        selection_[w] = graph_.interior.words()[w] & below_.words()[w] & ~output_.words()[w];
+    if (!output(selection_))
+        return failure();
     for (std::uint64_t w = 0; w < words; ++w)
         output_.words()[w] |= below_.words()[w];
     return true;
