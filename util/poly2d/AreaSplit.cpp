@@ -233,7 +233,8 @@ bool Sweep::advanceSweep() {
     std::erase_if(active_, [&](const ActiveEdge& e) { return at(graph_.edge[e.halfEdge].target).x <= a; });
     std::size_t i = 0;
     const std::uint32_t halfEdgeCount = graph_.halfEdgeCount();
-    while (cursor_ < sorted_.size() && at(sorted_[cursor_]).x == a) {
+    // The first point always goes, so that even a coordinate unequal to itself cannot stall the sweep.
+    for (bool leading = true; cursor_ < sorted_.size() && (leading || at(sorted_[cursor_]).x == a); leading = false) {
         const std::uint32_t point = sorted_[cursor_++];
         const Vector2<double> p = at(point);
         for (; i < active_.size(); ++i) {
