@@ -13,6 +13,9 @@
 
 namespace util::poly2d {
 
+class BoundaryCycle;
+class InputSpaceVertices;
+
 // Column id and name of the 2D positions of a record's vertices.
 inline constexpr std::uint32_t positionColumnId = 1;
 inline constexpr const char* positionColumnName = "position 2D";
@@ -37,6 +40,10 @@ public:
     Positions* getPositions();
     // Signed area of the ring (positive counter-clockwise), in double; 0 without positions.
     double getRingArea(std::uint32_t ring) const;
+    // Appends the cycle as a ring starting at its vertex start, each vertex taking the values of its
+    // input row from the same-id input-row columns (a default where there is none). A record
+    // without vertices first adopts the owned input-row columns, except "input vertex id".
+    void appendRingFromCycle(const BoundaryCycle& cycle, std::uint32_t start, const InputSpaceVertices& rows);
 
     ColumnSet vertices;
     std::vector<Ring> rings;
