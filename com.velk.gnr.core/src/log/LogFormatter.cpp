@@ -10,7 +10,6 @@
 
 #include <boost/format.hpp>
 
-#include <algorithm>
 #include <locale>
 #include <sstream>
 
