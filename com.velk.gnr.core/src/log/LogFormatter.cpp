@@ -10,7 +10,6 @@
 
 #include <boost/format.hpp>
 
-#include <algorithm>
 #include <locale>
 #include <sstream>
 
@@ -237,14 +236,7 @@ LogFormatter& LogFormatter::operator%(const std::shared_ptr<URI>& uri) {
 LogFormatter& LogFormatter::operator%(const BoundingBox& box) {
     std::wostringstream out;
     out.imbue(std::locale::classic());
-    const std::vector<double>& min = box.getMin();
-    const std::vector<double>& max = box.getMax();
-    // Three axes; a box built from shorter vectors shows only the axes it has.
-    const std::size_t axes = std::min({min.size(), max.size(), std::size_t{3}});
-    out << L"[ ";
-    for (std::size_t axis = 0; axis < axes; ++axis)
-        out << L"(" << min[axis] << L", " << max[axis] << L") ";
-    out << L"]";
+    DebugUtils::operator<<(out, box);
     mImpl->feed(out.str());
     return *this;
 }
