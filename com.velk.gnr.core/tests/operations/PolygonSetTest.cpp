@@ -1,3 +1,5 @@
+#include "PolygonBooleanSeam.h"
+
 #include "operations/PolygonSet.h"
 
 #include "util/Material.h"
@@ -15,22 +17,30 @@ namespace {
 
 // The next booleans of combinePolygonSets on this thread that fail through the runtime's seam.
 thread_local int pendingFailures = 0;
-
-void failNextPolygonBooleans(int count) {
-    pendingFailures = count;
-}
+// Booleans that run normally before the failures start.
+thread_local int pendingSuccesses = 0;
 
 } // namespace
+
+void polygonsettest::failNextPolygonBooleans(int count, int after) {
+    pendingFailures = count;
+    pendingSuccesses = after;
+}
 
 bool testseams::polygonBooleanFails() {
     if (pendingFailures <= 0)
         return false;
+    if (pendingSuccesses > 0) {
+        --pendingSuccesses;
+        return false;
+    }
     --pendingFailures;
     return true;
 }
 
 namespace {
 
+using polygonsettest::failNextPolygonBooleans;
 using core::PolygonBooleanOp;
 using core::PolygonLoop;
 using core::PolygonSet;

@@ -1,0 +1,16 @@
+// Registration of the polygon operations (operations/polygon/): one line per built-in id.
+#include "builtins/BuiltinSupport.h"
+#include "interpreter/BuiltinFamilies.h"
+#include "interpreter/Processor.h"
+#include "operations/polygon/Footprint.h"
+
+namespace srb {
+
+using builtins::handle;
+
+void registerPolygonOperationBuiltins() {
+    namespace ops = core::ops;
+    handle<builtinId("footprint", "()V")>([](Processor& p) { ops::footprint(p); });
+}
+
+} // namespace srb
