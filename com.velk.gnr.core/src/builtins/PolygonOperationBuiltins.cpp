@@ -3,6 +3,7 @@
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/Processor.h"
 #include "operations/polygon/Footprint.h"
+#include "operations/polygon/Offset.h"
 
 namespace srb {
 
@@ -11,6 +12,8 @@ using builtins::handle;
 void registerPolygonOperationBuiltins() {
     namespace ops = core::ops;
     handle<builtinId("footprint", "()V")>([](Processor& p) { ops::footprint(p); });
+    handle<builtinId("offset", "(D)V")>([](Processor& p, double d) { ops::offset(p, d); });
+    handle<builtinId("offset", "(D,OffsetSelector)V")>([](Processor& p, auto... a) { ops::offset(p, a...); });
 }
 
 } // namespace srb
