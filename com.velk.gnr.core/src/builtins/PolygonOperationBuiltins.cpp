@@ -2,6 +2,7 @@
 #include "builtins/BuiltinSupport.h"
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/Processor.h"
+#include "operations/polygon/Convexify.h"
 #include "operations/polygon/Footprint.h"
 #include "operations/polygon/Offset.h"
 
@@ -11,6 +12,8 @@ using builtins::handle;
 
 void registerPolygonOperationBuiltins() {
     namespace ops = core::ops;
+    handle<builtinId("convexify", "()V")>([](Processor& p) { ops::convexify(p); });
+    handle<builtinId("convexify", "(D)V")>([](Processor& p, double limit) { ops::convexify(p, limit); });
     handle<builtinId("footprint", "()V")>([](Processor& p) { ops::footprint(p); });
     handle<builtinId("offset", "(D)V")>([](Processor& p, double d) { ops::offset(p, d); });
     handle<builtinId("offset", "(D,OffsetSelector)V")>([](Processor& p, auto... a) { ops::offset(p, a...); });
