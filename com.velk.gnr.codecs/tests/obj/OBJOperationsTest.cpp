@@ -442,3 +442,32 @@ TEST_F(OBJOperations, TextureCoordinatesOfProjectionsAndSplitsAlongU) {
 }
 
 } // namespace
+
+// Polygon operations on the 10 x 10 lot and the L with its courtyard (60 m2): the upward area the
+// readers see, the faces and the box of what was written.
+TEST_F(OBJOperations, PolygonOperationsOnTheLots) {
+    struct PolygonRow {
+        const char* what;
+        Lot lot;
+        const wchar_t* rule;
+        double upwardArea;
+        std::array<double, 6> box;
+    };
+    const PolygonRow rows[] = {
+        {"footprint of the extruded L", lWithCourtyard(), L"Footprinted", 60, {0, 0, 0, 10, 0, 10}},
+        {"offset inside by 1", quad(L"lot"), L"OffsetInside", 64, {1, 0, 1, 9, 0, 9}},
+        {"offset border by 1", quad(L"lot"), L"OffsetBorder", 36, {0, 0, 0, 10, 0, 10}},
+        {"convexified L", lWithCourtyard(), L"Convexified", 60, {0, 0, 0, 10, 0, 10}},
+        {"inner rectangle of the lot", quad(L"lot"), L"InnerRected", 100, {0, 0, 0, 10, 0, 10}},
+        {"inner rectangle and remainder of the L", lWithCourtyard(), L"InnerRectangles", 60, {0, 0, 0, 10, 0, 10}},
+    };
+    for (const PolygonRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Measures m = generated(row.lot, row.rule);
+        EXPECT_NEAR(m.upwardArea, row.upwardArea, 1e-3);
+        EXPECT_GT(m.faces, 0u);
+        EXPECT_EQ(m.faces, m.assimpFaces);
+        for (int a = 0; a < 6; ++a)
+            EXPECT_NEAR(m.box[a], row.box[a], 1e-4) << a;
+    }
+}
