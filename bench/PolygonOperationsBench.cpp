@@ -17,10 +17,12 @@
 #include "util/Base64.h"
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/Imprint.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -189,6 +191,65 @@ void BM_InnerRectangleWithRemainder(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InnerRectangleWithRemainder)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The remainder's cut alone: a staircase face less an inner rectangle, by the imprint of the
+// rectangle's prism (as innerRectangle cuts it) and by CGAL's exact difference.
+struct RemainderCase {
+    Mesh face{"face"};
+    Mesh rectangle{"rectangle"};
+    cgaltest::Ring faceRing, rectangleRing;
+
+    explicit RemainderCase(int corners) {
+        const benchrings::Ring ring = benchrings::staircase(corners, 7);
+        Mesh::Polygon f;
+        float maxX = 0, maxY = 0;
+        for (const auto& p : ring) {
+            f.indices.push_back(static_cast<std::uint32_t>(face.vertices.size()));
+            face.vertices.push_back({p[0], p[1], 0});
+            faceRing.push_back({double(p[0]), double(p[1])});
+            maxX = std::max(maxX, p[0]);
+            maxY = std::max(maxY, p[1]);
+        }
+        face.faces.push_back(std::move(f));
+        face.updateFaceNormals();
+        // A rectangle in the staircase's lower left: under its first step for any seed.
+        const float w = 1.0f, h = std::min(maxY, 1.0f);
+        rectangle.vertices = {{0.25f, 0.25f, 0}, {w, 0.25f, 0}, {w, h, 0}, {0.25f, h, 0}};
+        rectangle.faces.emplace_back(std::vector<std::uint32_t>{0, 1, 2, 3});
+        rectangle.updateFaceNormals();
+        for (const Vector3f& v : rectangle.vertices)
+            rectangleRing.push_back({double(v.x), double(v.y)});
+    }
+};
+
+void BM_RemainderImprint(benchmark::State& state) {
+    const RemainderCase c(static_cast<int>(state.range(0)));
+    const Vector3f normal = c.rectangle.faces[0].normal;
+    const std::unique_ptr<Mesh> prism = c.rectangle.extrudeFaceToPrism(0, normal, -1.0f, 1.0f);
+    util::mesh::ImprintParams params;
+    params.direction = normal;
+    params.offsetBottom = -30.0f;
+    params.offsetTop = 30.0f;
+    params.tolerance = 0.005f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Mesh face = c.face;
+        state.ResumeTiming();
+        util::mesh::imprint(face, *prism, params);
+        benchmark::DoNotOptimize(face.faces.data());
+    }
+}
+BENCHMARK(BM_RemainderImprint)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void BM_CGALDifference(benchmark::State& state) {
+    const RemainderCase c(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        cgaltest::ExactPolygonSet face({cgaltest::PolygonWithHoles{c.faceRing, {}}});
+        face.difference(cgaltest::ExactPolygonSet({cgaltest::PolygonWithHoles{c.rectangleRing, {}}}));
+        benchmark::DoNotOptimize(face.area());
+    }
+}
+BENCHMARK(BM_CGALDifference)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
 std::vector<unsigned char> randomBytes(std::size_t n) {
     std::mt19937 rng(4648);
