@@ -218,9 +218,9 @@ TEST(Footprint, AFaceTheUnionGivesUpOnIsSkippedAndTheRestKept) {
     // Two separate rectangles; the union with the second fails three times.
     auto shape = lotShape(lotMesh({rectangle(0, 0, 2, 2), rectangle(5, 0, 6, 1)}));
     FakeOperationContext context(*shape);
-    polygonsettest::failNextPolygonBooleans(3, 1);
+    polygonseam::failBooleansAfter(1, 3);
     core::ops::footprint(context);
-    polygonsettest::failNextPolygonBooleans(0);
+    polygonseam::failNextBooleans(0);
     ASSERT_EQ(context.warnings.size(), 1u);
     EXPECT_EQ(context.warnings[0], L"footprint: face 1 of mesh 0 could not be united, skipped.");
     ASSERT_EQ(shape->geometry->getName(), "footprint");

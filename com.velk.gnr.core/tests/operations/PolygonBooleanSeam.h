@@ -1,11 +1,9 @@
 #pragma once
 
-// The runtime's polygon-boolean test seam, defined once for this test area
-// (PolygonSetTest.cpp).
-namespace polygonsettest {
-
-// The next `count` main booleans of combinePolygonSets on this thread fail, after `after` that
-// run normally.
-void failNextPolygonBooleans(int count, int after = 0);
-
-} // namespace polygonsettest
+// The polygon-boolean seam of this test area (defined in PolygonSetTest.cpp): the next `count`
+// booleans of combinePolygonSets on this thread fail.
+namespace polygonseam {
+void failNextBooleans(int count);
+// The same after `successes` booleans that run normally.
+void failBooleansAfter(int successes, int count);
+}

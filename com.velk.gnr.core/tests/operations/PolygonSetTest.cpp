@@ -1,6 +1,6 @@
-#include "PolygonBooleanSeam.h"
-
 #include "operations/PolygonSet.h"
+
+#include "PolygonBooleanSeam.h"
 
 #include "util/Material.h"
 #include "util/Mesh.h"
@@ -17,15 +17,15 @@ namespace {
 
 // The next booleans of combinePolygonSets on this thread that fail through the runtime's seam.
 thread_local int pendingFailures = 0;
-// Booleans that run normally before the failures start.
+// Booleans that run normally before the pending failures start.
 thread_local int pendingSuccesses = 0;
 
-} // namespace
-
-void polygonsettest::failNextPolygonBooleans(int count, int after) {
+void failNextPolygonBooleans(int count) {
     pendingFailures = count;
-    pendingSuccesses = after;
+    pendingSuccesses = 0;
 }
+
+} // namespace
 
 bool testseams::polygonBooleanFails() {
     if (pendingFailures <= 0)
@@ -38,9 +38,15 @@ bool testseams::polygonBooleanFails() {
     return true;
 }
 
+void polygonseam::failNextBooleans(int count) { failNextPolygonBooleans(count); }
+
+void polygonseam::failBooleansAfter(int successes, int count) {
+    pendingSuccesses = successes;
+    pendingFailures = count;
+}
+
 namespace {
 
-using polygonsettest::failNextPolygonBooleans;
 using core::PolygonBooleanOp;
 using core::PolygonLoop;
 using core::PolygonSet;
