@@ -54,6 +54,12 @@
 //         geometry$angle, geometry$uMax/vMax/du, fileExists, readTextFile, readStringTable
 //     RoofHipByHeight, RoofShedByHeight, RoofPyramidByHeight --> roofHip(byHeight, 5 tan 30),
 //         roofShed(byHeight, 10 tan 30), roofPyramid(byHeight, 5)
+//     Footprinted --> extrude(10) footprint()
+//     OffsetInside --> offset(-1, inside)
+//     OffsetBorder --> offset(-1, border)
+//     Convexified --> convexify()
+//     InnerRected --> innerRect()
+//     InnerRectangles --> innerRectangle(scope) { shape: Leaf | remainder: Leaf }
 #include "srbasm/RuleFile.h"
 #include "srbasm/WorkedExample.h"
 
@@ -282,6 +288,27 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     operationRule(rules, leaf, "RoofPyramidByHeight", [](Code& c) {
         c.selector("RoofValueType", "byHeight").pushFloat(5).builtin("roofPyramid", "(RoofValueType,D)V");
     });
+    // Polygon operations.
+    operationRule(rules, leaf, "Footprinted", [](Code& c) { extrude(c, 10).builtin("footprint", "()V"); });
+    const auto offsetRule = [&](const char* name, const char* selector) {
+        operationRule(rules, leaf, name, [selector](Code& c) {
+            c.pushFloat(-1).selector("OffsetSelector", selector).builtin("offset", "(D,OffsetSelector)V");
+        });
+    };
+    offsetRule("OffsetInside", "inside");
+    offsetRule("OffsetBorder", "border");
+    operationRule(rules, leaf, "Convexified", [](Code& c) { c.builtin("convexify", "()V"); });
+    operationRule(rules, leaf, "InnerRected", [](Code& c) { c.builtin("innerRect", "()V"); });
+    {
+        auto& rule = rules.startRule("InnerRectangles");
+        auto& part = rules.opSeq(rule);
+        part.code().successor(leaf, [](Code&) {}).ret();
+        auto& c = rule.code();
+        c.selector("AlignmentMode", "scope").splitRoot();
+        c.splitCase("InnerRectangle", "shape", 0.0, false, part);
+        c.splitCase("InnerRectangle", "remainder", 0.0, false, part);
+        c.builtin("innerRectangle", "(AlignmentMode,SN)V").ret();
+    }
 }
 
 // Component splits of the box extruded by 10: each picked component runs `childOps`, then Leaf.

@@ -67,5 +67,7 @@ void registerEdgeAttributeBuiltins();
 void registerFileQueryBuiltins();
 // roof, roofGable, roofHip, roofPyramid, roofShed, roofRidge, taper (builtins/RoofBuiltins.cpp).
 void registerRoofBuiltins();
+// footprint, offset, convexify, innerRect, innerRectangle (builtins/PolygonOperationBuiltins.cpp).
+void registerPolygonOperationBuiltins();
 
 } // namespace srb

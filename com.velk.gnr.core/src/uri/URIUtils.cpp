@@ -4,6 +4,7 @@
 #include "constants/UriConstants.h"
 #include "uri/URIImpl.h"
 #include "uri/URIText.h"
+#include "util/Base64.h"
 #include "util/StringConversion.h"
 #include "util/UTF16.h"
 
@@ -121,29 +122,6 @@ bool isHexText(const std::wstring& text) {
     });
 }
 
-std::string base64(const unsigned char* bytes, std::size_t size) {
-    constexpr std::string_view kAlphabet = constants::BASE64_ALPHABET;
-    std::string out;
-    out.reserve((size + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= size; i += 3) {
-        const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    if (i < size) {
-        const bool two = i + 1 < size;
-        const std::uint32_t v = (bytes[i] << 16) | (two ? bytes[i + 1] << 8 : 0);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += two ? kAlphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
 } // namespace
 
 URIPtr createFileURI(const std::wstring& path) {
@@ -185,7 +163,7 @@ URIPtr createDataURI(const std::string& mediaType, bool base64Encoded, const voi
     text += mediaType;
     if (base64Encoded) {
         text += ";base64,";
-        text += base64(bytes, size);
+        text += util::encodeBase64(bytes, size);
     } else {
         text += ',';
         if (size > 0)

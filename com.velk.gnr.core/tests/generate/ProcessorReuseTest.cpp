@@ -119,7 +119,9 @@ struct ReuseRules {
             .builtin("print", "(S)S")
             .pop()
             .pushFloat(1)
-            .builtin("convexify", "(D)V")
+            .pushFloat(1)
+            .pushFloat(1)
+            .builtin("envelope", "(D,D,D)V")
             .ret();
         // Recursion to the frame limit: 1024 frames left.
         auto& r = rf.function("recurse", {}, {VT::Void});

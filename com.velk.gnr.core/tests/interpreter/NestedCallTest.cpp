@@ -24,7 +24,7 @@ TEST(NestedCallTest, RunsOnTheFrameArguments) {
         const auto x = c.local("x", {VT::Float});
         const auto n = c.local("n", {VT::Int});
         c.pushFloat(100).store(x).pushInt(9).store(n);
-        c.pushFloat(1).builtin("convexify", "(D)V").ret(); // stops with the frame in place
+        c.pushFloat(1).pushFloat(1).pushFloat(1).builtin("envelope", "(D,D,D)V").ret(); // stops with the frame in place
     }
     const Loaded l = load(rf);
     gnrtest::ScopedLogRecorder log;

@@ -109,19 +109,19 @@ TEST(ProcessorLimitsTest, BuiltinsNotYetBuiltEndTheRunAndTheImportPathIsKnown) {
     rf.import("imp", "/proj/rules/facades.srl");
     addLot(rf);
     auto& roof = rf.importedRule("imp", "Roof");
-    roof.code().pushFloat(1).builtin("convexify", "(D)V").ret();
+    roof.code().pushFloat(1).pushFloat(1).pushFloat(1).builtin("envelope", "(D,D,D)V").ret();
     const Loaded l = load(rf);
     gnrtest::ScopedLogRecorder log;
     srb::Processor p(l.context, false, false);
     EXPECT_EQ(*p.getCurrentImportPath(), L"");
     const srb::RunOutput out = p.run(l.shape(), l.method("Default$imp$Roof", "()V"), nullptr, 1);
     EXPECT_EQ(out.error, -1);
-    EXPECT_EQ(errorText(out), L"Built-in convexify(D)V (id 46) is not yet built.");
-    EXPECT_EQ(p.builtinOperation, 46u);
-    // The argument was taken before the missing handler was noticed.
+    EXPECT_EQ(errorText(out), L"Built-in envelope(DDD)V (id 58) is not yet built.");
+    EXPECT_EQ(p.builtinOperation, 58u);
+    // The arguments were taken before the missing handler was noticed.
     ASSERT_EQ(out.record.srlErrors.size(), 1u);
     EXPECT_EQ(out.record.srlErrors[0]->message,
-              L"[Method: 'Default$imp$Roof'] convexify(): built-in 46 (D)V is not yet built, aborting operation.");
+              L"[Method: 'Default$imp$Roof'] envelope(): built-in 58 (DDD)V is not yet built, aborting operation.");
     EXPECT_EQ(*p.getCurrentImportPath(), L"proj"); // the failed run's frames stay until reset
     const std::wstring expected = L"Processor:\n"
                                   L"\terror :                      -1\n"
@@ -131,13 +131,13 @@ TEST(ProcessorLimitsTest, BuiltinsNotYetBuiltEndTheRunAndTheImportPathIsKnown) {
                                   L"\tframeStack:                  (1 entries):\n"
                                   L"\t\t[0: " +
                                   std::to_wstring(rf.entryIndex(roof)) +
-                                  L" [ Default$imp$Roof()V ] pc = 4 ]\n"
+                                  L" [ Default$imp$Roof()V ] pc = 6 ]\n"
                                   L"\toperandStack:      OperandStack (0 entries):\n"
                                   L"\tshapeStack:        1\n"
                                   L"\tderivationContext: @\n"
                                   L"\tpredecessorShape:  @\n"
-                                  L"\terror:             Built-in convexify(D)V (id 46) is not yet built.\n"
-                                  L"\tbuiltinOperation:  convexify\n";
+                                  L"\terror:             Built-in envelope(DDD)V (id 58) is not yet built.\n"
+                                  L"\tbuiltinOperation:  envelope\n";
     EXPECT_EQ(dumpText(p, out), expected);
     p.reset();
     EXPECT_EQ(*p.getCurrentImportPath(), L"");
@@ -153,7 +153,7 @@ TEST(ProcessorLimitsTest, InitializationRunsInitAndFailsTheContext) {
 
     srbasm::RuleFile rf;
     addLot(rf);
-    rf.init().code().pushFloat(2).builtin("convexify", "(D)V").ret();
+    rf.init().code().pushFloat(2).pushFloat(2).pushFloat(2).builtin("envelope", "(D,D,D)V").ret();
     const Loaded l = load(rf);
     gnrtest::ScopedLogRecorder log;
     try {

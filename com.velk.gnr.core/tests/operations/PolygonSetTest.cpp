@@ -1,5 +1,7 @@
 #include "operations/PolygonSet.h"
 
+#include "PolygonBooleanSeam.h"
+
 #include "util/Material.h"
 #include "util/Mesh.h"
 #include "util/RuntimeErrorST.h"
@@ -15,9 +17,12 @@ namespace {
 
 // The next booleans of combinePolygonSets on this thread that fail through the runtime's seam.
 thread_local int pendingFailures = 0;
+// Booleans that run normally before the pending failures start.
+thread_local int pendingSuccesses = 0;
 
 void failNextPolygonBooleans(int count) {
     pendingFailures = count;
+    pendingSuccesses = 0;
 }
 
 } // namespace
@@ -25,8 +30,19 @@ void failNextPolygonBooleans(int count) {
 bool testseams::polygonBooleanFails() {
     if (pendingFailures <= 0)
         return false;
+    if (pendingSuccesses > 0) {
+        --pendingSuccesses;
+        return false;
+    }
     --pendingFailures;
     return true;
+}
+
+void polygonseam::failNextBooleans(int count) { failNextPolygonBooleans(count); }
+
+void polygonseam::failBooleansAfter(int successes, int count) {
+    pendingSuccesses = successes;
+    pendingFailures = count;
 }
 
 namespace {

@@ -1,0 +1,52 @@
+#include "util/Base64.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string openSSLBase64(const std::vector<unsigned char>& bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
+                                  static_cast<int>(bytes.size()));
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
+} // namespace
+
+TEST(Base64Test, PaddingFollowsTheLastGroup) {
+    struct Case {
+        std::size_t length;
+        std::size_t characters;
+        const char* ending;
+    };
+    for (const Case& c : {Case{0, 0, ""}, Case{9, 12, ""}, Case{10, 16, "=="}, Case{11, 16, "="}}) {
+        SCOPED_TRACE(c.length);
+        const std::vector<unsigned char> bytes(c.length, 0xFB);
+        const std::string text = util::encodeBase64(bytes.data(), bytes.size());
+        ASSERT_EQ(text.size(), c.characters);
+        const std::string ending(c.ending);
+        EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
+        if (!text.empty()) {
+            EXPECT_NE(text[text.size() - ending.size() - 1], '=');
+        }
+    }
+}
+
+TEST(Base64Test, SeededBuffersMatchOpenSSL) {
+    std::mt19937 random(4648);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (std::size_t length = 0; length < 200; ++length) {
+        std::vector<unsigned char> bytes(length);
+        for (unsigned char& b : bytes)
+            b = static_cast<unsigned char>(byte(random));
+        ASSERT_EQ(util::encodeBase64(bytes.data(), bytes.size()), openSSLBase64(bytes)) << length;
+    }
+}
