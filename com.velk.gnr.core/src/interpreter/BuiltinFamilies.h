@@ -67,5 +67,7 @@ void registerEdgeAttributeBuiltins();
 void registerFileQueryBuiltins();
 // roof, roofGable, roofHip, roofPyramid, roofShed, roofRidge, taper (builtins/RoofBuiltins.cpp).
 void registerRoofBuiltins();
+// setback with per-edge or single distances, with and without a UV set (builtins/SetbackBuiltins.cpp).
+void registerSetbackBuiltins();
 
 } // namespace srb

@@ -40,6 +40,7 @@ bool registerFamilies() {
     registerEdgeAttributeBuiltins();
     registerFileQueryBuiltins();
     registerRoofBuiltins();
+    registerSetbackBuiltins();
     return true;
 }
 
