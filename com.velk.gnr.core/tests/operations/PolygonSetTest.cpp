@@ -1,5 +1,7 @@
 #include "operations/PolygonSet.h"
 
+#include "PolygonBooleanSeam.h"
+
 #include "util/Material.h"
 #include "util/Mesh.h"
 #include "util/RuntimeErrorST.h"
@@ -28,6 +30,8 @@ bool testseams::polygonBooleanFails() {
     --pendingFailures;
     return true;
 }
+
+void polygonseam::failNextBooleans(int count) { failNextPolygonBooleans(count); }
 
 namespace {
 

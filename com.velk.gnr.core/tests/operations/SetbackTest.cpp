@@ -5,6 +5,8 @@
 #include "operations/setback/Setback.h"
 #include "operations/setback/SetbackSelectors.h"
 
+#include "PolygonBooleanSeam.h"
+
 #include "gnrtest/FakeOperationContext.h"
 
 #include "localedits/SRTracker.h"
@@ -298,6 +300,20 @@ TEST_F(SetbackTest, HugeDistancesCoverTheFace) {
         EXPECT_EQ(seen[0].seq, 0);
         EXPECT_NEAR(seen[0].area, 60.0, 1e-2);
     }
+    EXPECT_TRUE(context.errors.empty());
+}
+
+// Three failed booleans leave the band empty: no child for it, the remainder stays whole.
+TEST_F(SetbackTest, FailedBooleansLeaveTheBandEmpty) {
+    setGeometry(lotMesh({{0, 0, 10, 6}}));
+    addChild(sel("front"), 0);
+    addChild(sel("remainder"), 1);
+    polygonseam::failNextBooleans(3);
+    ops::setback(context, 2.0, node);
+    polygonseam::failNextBooleans(0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].seq, 1);
+    EXPECT_NEAR(seen[0].area, 60.0, 1e-2);
     EXPECT_TRUE(context.errors.empty());
 }
 
