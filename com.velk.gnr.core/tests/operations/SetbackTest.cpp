@@ -303,7 +303,8 @@ TEST_F(SetbackTest, HugeDistancesCoverTheFace) {
     EXPECT_TRUE(context.errors.empty());
 }
 
-// Three failed booleans leave the band empty: no child for it, the remainder stays whole.
+// Three failed booleans leave their result empty: here the band's, so the front child gets
+// nothing and the remainder child the whole lot.
 TEST_F(SetbackTest, FailedBooleansLeaveTheBandEmpty) {
     setGeometry(lotMesh({{0, 0, 10, 6}}));
     addChild(sel("front"), 0);

@@ -104,6 +104,120 @@ void joinSides(std::vector<Point>& f, std::vector<Point>& g) {
     }
 }
 
+using Wide = __int128;
+
+Wide orient(const PolygonPoint& a, const PolygonPoint& b, const PolygonPoint& c) {
+    return Wide(std::int64_t(b.x()) - a.x()) * (std::int64_t(c.y()) - a.y()) -
+           Wide(std::int64_t(b.y()) - a.y()) * (std::int64_t(c.x()) - a.x());
+}
+int signOf(Wide v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+// c on the closed segment ab, given that the three are collinear.
+bool withinSegment(const PolygonPoint& a, const PolygonPoint& b, const PolygonPoint& c) {
+    const Wide d = Wide(std::int64_t(c.x()) - a.x()) * (std::int64_t(b.x()) - a.x()) +
+                   Wide(std::int64_t(c.y()) - a.y()) * (std::int64_t(b.y()) - a.y());
+    const Wide l = Wide(std::int64_t(b.x()) - a.x()) * (std::int64_t(b.x()) - a.x()) +
+                   Wide(std::int64_t(b.y()) - a.y()) * (std::int64_t(b.y()) - a.y());
+    return d >= 0 && d <= l;
+}
+
+// Whether a simple ring (no repeat) has no two edges that cross or touch except neighbours at
+// their shared corner.
+bool isSimpleRing(const std::vector<PolygonPoint>& ring) {
+    const std::size_t n = ring.size();
+    if (n < 3)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const PolygonPoint& a = ring[i];
+        const PolygonPoint& b = ring[(i + 1) % n];
+        if (a == b)
+            return false;
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const bool adjacent = j == i + 1 || (i == 0 && j == n - 1);
+            const PolygonPoint& c = ring[j];
+            const PolygonPoint& d = ring[(j + 1) % n];
+            const int o1 = signOf(orient(a, b, c)), o2 = signOf(orient(a, b, d));
+            const int o3 = signOf(orient(c, d, a)), o4 = signOf(orient(c, d, b));
+            if (o1 * o2 < 0 && o3 * o4 < 0)
+                return false;
+            if (adjacent) {
+                // Neighbours may only share their corner: no fold back along each other.
+                if (o1 == 0 && o2 == 0)
+                    return false;
+                continue;
+            }
+            if ((o1 == 0 && withinSegment(a, b, c)) || (o2 == 0 && withinSegment(a, b, d)) ||
+                (o3 == 0 && withinSegment(c, d, a)) || (o4 == 0 && withinSegment(c, d, b)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether every edge of the traced outline lies in the closed simple face, on the polygon grid.
+// Cases too close to call answer false; the caller then intersects the band with the face.
+bool ringInsideFace(const PolygonWithHoles& band, const std::vector<PolygonPoint>& face) {
+    const std::size_t n = face.size();
+    std::vector<double> touches;
+    for (auto it = band.begin(); it != band.end(); ++it) {
+        auto next = it + 1;
+        if (next == band.end())
+            break;
+        const PolygonPoint p = *it, q = *next;
+        if (p == q)
+            continue;
+        touches.assign({0.0, 1.0});
+        const double dx = double(q.x()) - p.x(), dy = double(q.y()) - p.y();
+        const double l2 = dx * dx + dy * dy;
+        std::vector<std::pair<double, double>> onEdge; // parameter ranges along a face edge
+        for (std::size_t i = 0; i < n; ++i) {
+            const PolygonPoint& u = face[i];
+            const PolygonPoint& v = face[(i + 1) % n];
+            const int o1 = signOf(orient(p, q, u)), o2 = signOf(orient(p, q, v));
+            const int o3 = signOf(orient(u, v, p)), o4 = signOf(orient(u, v, q));
+            if (o1 * o2 < 0 && o3 * o4 < 0)
+                return false;
+            const auto at = [&](const PolygonPoint& w) {
+                return ((double(w.x()) - p.x()) * dx + (double(w.y()) - p.y()) * dy) / l2;
+            };
+            if (o1 == 0 && withinSegment(p, q, u))
+                touches.push_back(at(u));
+            if (o2 == 0 && withinSegment(p, q, v))
+                touches.push_back(at(v));
+            if (o1 == 0 && o2 == 0)
+                onEdge.emplace_back(std::min(at(u), at(v)), std::max(at(u), at(v)));
+        }
+        std::sort(touches.begin(), touches.end());
+        for (std::size_t k = 0; k + 1 < touches.size(); ++k) {
+            const double t0 = touches[k], t1 = touches[k + 1];
+            if (t1 - t0 <= 0.0)
+                continue;
+            const double tm = (t0 + t1) / 2.0;
+            bool onBoundary = false;
+            for (const auto& [lo, hi] : onEdge)
+                onBoundary = onBoundary || (tm >= lo && tm <= hi);
+            if (onBoundary)
+                continue;
+            const double mx = p.x() + tm * dx, my = p.y() + tm * dy;
+            bool inside = false;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double ux = face[i].x(), uy = face[i].y();
+                const double vx = face[(i + 1) % n].x(), vy = face[(i + 1) % n].y();
+                const double ex = vx - ux, ey = vy - uy;
+                const double el2 = ex * ex + ey * ey;
+                const double s = std::clamp(((mx - ux) * ex + (my - uy) * ey) / el2, 0.0, 1.0);
+                const double cx = ux + s * ex - mx, cy = uy + s * ey - my;
+                if (cx * cx + cy * cy < 1e-2)
+                    return false;
+                if ((uy > my) != (vy > my) && mx < ux + (my - uy) / (vy - uy) * ex)
+                    inside = !inside;
+            }
+            if (!inside)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 SetbackFace::SetbackFace(const util::Mesh& mesh, const util::Mesh::HoleMap& holeMap, std::size_t face,
@@ -123,6 +237,14 @@ SetbackFace::SetbackFace(const util::Mesh& mesh, const util::Mesh::HoleMap& hole
         mMeanHeight = static_cast<float>(sum / static_cast<double>(mOutline.size()));
     mToMesh = transposed(frame);
     mFacePolygon = makePolygonSet(mOutline, nullptr);
+    if (mFacePolygon->size() == 1) {
+        const PolygonWithHoles& outer = mFacePolygon->front();
+        mFaceRing.assign(outer.begin(), outer.end());
+        if (mFaceRing.size() > 1 && mFaceRing.front() == mFaceRing.back())
+            mFaceRing.pop_back();
+        if (!isSimpleRing(mFaceRing))
+            mFaceRing.clear();
+    }
 
     std::unique_ptr<util::Mesh> faceMesh = mesh.extractFace(holeMap, face);
     if (!faceMesh)
@@ -364,12 +486,21 @@ void SetbackFace::buildBands(bool withGroups) {
         bandOutline.assign(forward.begin(), forward.end());
         bandOutline.insert(bandOutline.end(), backward.rbegin(), backward.rend());
         const std::unique_ptr<PolygonSet> traced = makePolygonSet(bandOutline, nullptr);
+        // A band inside the face is its own intersection with it: only its outline is normalised
+        // (a boolean of a few corners instead of one over the whole outline).
+        const bool inside = !mFaceRing.empty() && traced->size() == 1 && ringInsideFace(traced->front(), mFaceRing);
         band.polygon = std::make_unique<PolygonSet>(
-            combinePolygonSets(*traced, *mFacePolygon, PolygonBooleanOp::Intersection, POLYGON_JITTER));
+            inside ? combinePolygonSets(*traced, PolygonSet{}, PolygonBooleanOp::Union, POLYGON_JITTER)
+                   : combinePolygonSets(*traced, *mFacePolygon, PolygonBooleanOp::Intersection, POLYGON_JITTER));
     }
-    mRemainder = copyPolygonSet(*mFacePolygon);
-    for (auto& [e, band] : mBands)
-        *mRemainder = combinePolygonSets(*mRemainder, *band.polygon, PolygonBooleanOp::Difference, POLYGON_JITTER);
+    // The bands leave the face in one difference (the union of all bands is what the ordered
+    // differences remove, so the remainder is the same region).
+    PolygonSet allBands;
+    for (const auto& [e, band] : mBands)
+        allBands.insert(allBands.end(), band.polygon->begin(), band.polygon->end());
+    mRemainder = allBands.empty() ? copyPolygonSet(*mFacePolygon)
+                                  : std::make_unique<PolygonSet>(combinePolygonSets(
+                                        *mFacePolygon, allBands, PolygonBooleanOp::Difference, POLYGON_JITTER));
     if (mRemainder->empty())
         mRemainder.reset();
 }
@@ -477,15 +608,19 @@ std::unique_ptr<util::Mesh> SetbackFace::buildSelectorMesh(std::int32_t group, c
         return mesh;
     }
 
-    PolygonSet united;
+    PolygonSet pieces;
     for (std::uint32_t e : edges) {
         const auto it = mBands.find(e);
         if (it == mBands.end())
             continue;
         if (it->second.polygon)
-            unionPolygonSetInto(united, *it->second.polygon);
+            pieces.insert(pieces.end(), it->second.polygon->begin(), it->second.polygon->end());
         mBands.erase(it);
     }
+    // One union of the group's bands.
+    PolygonSet united;
+    if (!pieces.empty())
+        united = combinePolygonSets(pieces, PolygonSet{}, PolygonBooleanOp::Union, POLYGON_JITTER);
     for (auto& [e, band] : mBands)
         if (band.polygon)
             *band.polygon = combinePolygonSets(*band.polygon, united, PolygonBooleanOp::Difference, POLYGON_JITTER);

@@ -131,6 +131,8 @@ private:
     std::vector<Point> mOutline;
     util::Matrixf mToMesh = util::Matrixf::identity();
     std::unique_ptr<PolygonSet> mFacePolygon;
+    // The face polygon's ring without its repeat, empty when it is not simple.
+    std::vector<PolygonPoint> mFaceRing;
     std::unique_ptr<PolygonSet> mRemainder;
     std::vector<std::vector<std::uint32_t>> mSelectorEdges;
     std::vector<std::unique_ptr<util::Mesh>> mHolePrisms;
