@@ -208,6 +208,22 @@ TEST_F(SetbackTest, EdgeNumbersRunOverFacesAndHoles) {
     EXPECT_TRUE(context.warnings.empty());
 }
 
+// A face of two corners gets nothing but its edges are numbered.
+TEST_F(SetbackTest, DegenerateFacesAreSkippedButNumbered) {
+    std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}};
+    std::vector<Mesh::Polygon> faces{Mesh::Polygon(std::vector<std::uint32_t>{0, 1})};
+    appendLot(v, faces, 0, 0, 10, 6);
+    auto mesh = std::make_unique<Mesh>("lot", v, faces);
+    mesh->updateFaceNormals();
+    setGeometry(std::move(mesh));
+    addChild(sel("all"), 0);
+    const auto array = GC::makeArray<double>(std::vector<double>{0, 0, 2, 0, 0, 0}, 1);
+    ops::setback(context, *array, node);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NEAR(seen[0].area, 20.0, 1e-2);
+    EXPECT_TRUE(context.warnings.empty());
+}
+
 TEST_F(SetbackTest, ChildrenRunInTheirTrackerNodes) {
     core::SRTracker& tracker = context.withTracker();
     core::SRTracker::Node* start = tracker.current;

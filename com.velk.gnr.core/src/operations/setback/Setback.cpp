@@ -2,8 +2,7 @@
 
 #include "operations/OperationSupport.h"
 #include "operations/setback/SetbackSelectors.h"
-
-#include "localedits/SRTracker.h"
+#include "shape/SplitNode.h"
 
 #include "util/Geometry.h"
 #include "util/StringConversion.h"
@@ -85,7 +84,8 @@ void setbackFaces(OperationContext& context, const SetbackParameters& parameters
         const util::Mesh& mesh = geometry->getMesh(t);
         const util::Mesh::HoleMap holeMap(mesh.holes);
         for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
-            if (holeMap.getOuter(static_cast<std::uint32_t>(f)) < 0) {
+            // Faces of fewer than three corners have no bands and no remainder; their edges count.
+            if (holeMap.getOuter(static_cast<std::uint32_t>(f)) < 0 && mesh.faces[f].indices.size() >= 3) {
                 if (testseams::setbackFaceFails && testseams::setbackFaceFails())
                     throw std::runtime_error("setback test failure");
                 auto record = std::make_unique<SetbackFace>(mesh, holeMap, f, edgeOffset, childCount,
