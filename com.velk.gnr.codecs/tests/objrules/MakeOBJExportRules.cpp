@@ -60,6 +60,9 @@
 //     Convexified --> convexify()
 //     InnerRected --> innerRect()
 //     InnerRectangles --> innerRectangle(scope) { shape: Leaf | remainder: Leaf }
+// Setbacks of the lot (each band and remainder a Leaf):
+//     SetbackFront --> setback(2) { front: Leaf | remainder: SetbackRest }
+//     SetbackRest --> setback(1) { all: Leaf | remainder: Leaf }
 #include "srbasm/RuleFile.h"
 #include "srbasm/WorkedExample.h"
 
@@ -347,6 +350,33 @@ void addComponentRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     });
 }
 
+// Setbacks of the lot: the front band and the remainder set back again all round.
+void addSetbackRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
+    auto& rest = rules.rule("SetbackRest");
+    {
+        auto& toLeaf = rules.opSeq(rest);
+        toLeaf.code().successor(leaf, [](Code&) {});
+        toLeaf.code().ret();
+        auto& c = rest.code();
+        c.pushFloat(1).splitRoot();
+        c.splitCase("Setback", "all", 0.0, false, toLeaf);
+        c.splitCase("Setback", "remainder", 0.0, false, toLeaf);
+        c.builtin("setback", "(D,SN)V").ret();
+    }
+    auto& front = rules.startRule("SetbackFront");
+    auto& toLeaf = rules.opSeq(front);
+    toLeaf.code().successor(leaf, [](Code&) {});
+    toLeaf.code().ret();
+    auto& toRest = rules.opSeq(front);
+    toRest.code().successor(rest, [](Code&) {});
+    toRest.code().ret();
+    auto& c = front.code();
+    c.pushFloat(2).splitRoot();
+    c.splitCase("Setback", "front", 0.0, false, toLeaf);
+    c.splitCase("Setback", "remainder", 0.0, false, toRest);
+    c.builtin("setback", "(D,SN)V").ret();
+}
+
 bool write(const char* path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -384,5 +414,6 @@ int main(int argc, char** argv) {
     }
     addOperationRules(rules, leaf);
     addComponentRules(rules, leaf);
+    addSetbackRules(rules, leaf);
     return write(argv[1], rules.build()) && write(argv[2], srbasm::workedExample()->build()) ? 0 : 1;
 }

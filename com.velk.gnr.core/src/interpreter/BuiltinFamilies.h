@@ -69,5 +69,7 @@ void registerFileQueryBuiltins();
 void registerRoofBuiltins();
 // footprint, offset, convexify, innerRect, innerRectangle (builtins/PolygonOperationBuiltins.cpp).
 void registerPolygonOperationBuiltins();
+// setback with per-edge or single distances, with and without a UV set (builtins/SetbackBuiltins.cpp).
+void registerSetbackBuiltins();
 
 } // namespace srb

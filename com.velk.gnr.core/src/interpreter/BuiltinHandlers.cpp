@@ -41,6 +41,7 @@ bool registerFamilies() {
     registerFileQueryBuiltins();
     registerRoofBuiltins();
     registerPolygonOperationBuiltins();
+    registerSetbackBuiltins();
     return true;
 }
 
