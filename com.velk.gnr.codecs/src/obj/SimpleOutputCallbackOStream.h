@@ -139,16 +139,18 @@ public:
     void put(wchar_t c) {
         if (mPos == mLimit && !makeRoom())
             return;
+        if (c == L'\0')
+            mMayHoldNul = true;
         *mPos++ = c;
     }
 
     void write(const wchar_t* text, std::size_t n) {
-        if (std::wmemchr(text, L'\0', n) != nullptr)
-            mMayHoldNul = true;
         while (n != 0) {
             if (mPos == mLimit && !makeRoom())
                 return;
             const std::size_t k = std::min(n, static_cast<std::size_t>(mLimit - mPos));
+            if (std::wmemchr(text, L'\0', k) != nullptr)
+                mMayHoldNul = true; // for the block that holds it
             std::wmemcpy(mPos, text, k);
             mPos += k;
             text += k;
