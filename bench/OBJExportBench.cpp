@@ -5,6 +5,9 @@
 // from a scene built outside the timing; "vs_assimp" is the ratio of the OBJ run's time to assimp's.
 //
 //     build/release/bench/gnr_obj_export_bench
+//
+// With GNR_OBJ_BENCH_KEEP set the files of the last run stay in the temporary folder
+// (gnr-obj-bench-<pid>), for comparing the output of two builds.
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -103,7 +107,8 @@ private:
         noAttributes.reset();
         runtime.reset();
         std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        if (std::getenv("GNR_OBJ_BENCH_KEEP") == nullptr)
+            fs::remove_all(dir, ignored);
     }
 
     // The same triangles with per-corner normals and UVs as one assimp scene, exported three times.

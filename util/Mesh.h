@@ -256,6 +256,9 @@ public:
 
     // Appends all of other; with mergeMaterials the material ranges are reconciled.
     void append(const Mesh& other, bool mergeMaterials);
+    // The same, taking other's primitives over instead of copying them; other keeps its vertex
+    // data and is left without faces, edges, points and holes.
+    void append(Mesh&& other, bool mergeMaterials);
     void append(const std::vector<Vector3f>& vertices, const std::vector<Vector3f>& normals, const UVSets& uvs,
                 const std::vector<Polygon>& faces, const std::vector<Polygon>& points,
                 const std::vector<Polygon>& edges, const std::vector<std::uint32_t>& holes, const Material& material,
@@ -645,6 +648,12 @@ public:
 
 private:
     void copyFrom(const Mesh& other);
+    // The append above; the primitives of movable (the lists given, when not null) are moved.
+    void appendFrom(const std::vector<Vector3f>& vertices, const std::vector<Vector3f>& normals, const UVSets& uvs,
+                    const std::vector<Polygon>& faces, const std::vector<Polygon>& points,
+                    const std::vector<Polygon>& edges, const std::vector<std::uint32_t>& holes,
+                    const Material& material, const std::vector<Material>& faceMaterials,
+                    const std::vector<std::uint32_t>& faceMaterialStarts, bool mergeMaterials, Mesh* movable);
     std::array<float, 6> computeBoundingBox(const Matrixf* m) const;
     // The first group the face heads: the position after its head, or npos.
     std::size_t findHoleGroup(std::uint32_t face) const;

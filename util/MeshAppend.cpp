@@ -3,6 +3,7 @@
 #include "util/Mesh.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace util {
 
@@ -31,11 +32,39 @@ void Mesh::append(const Mesh& other, bool mergeMaterials) {
            other.material, other.faceMaterials, other.faceMaterialStarts, mergeMaterials);
 }
 
+void Mesh::append(Mesh&& other, bool mergeMaterials) {
+    if (&other == this) {
+        append(static_cast<const Mesh&>(other), mergeMaterials);
+        return;
+    }
+    appendFrom(other.vertices, other.normals, other.uvSets, other.faces, other.points, other.edges, other.holes,
+               other.material, other.faceMaterials, other.faceMaterialStarts, mergeMaterials, &other);
+    other.faces.clear();
+    other.points.clear();
+    other.edges.clear();
+    other.holes.clear();
+    other.resetCache();
+}
+
 void Mesh::append(const std::vector<Vector3f>& sVertices, const std::vector<Vector3f>& sNormals, const UVSets& sUVs,
                   const std::vector<Polygon>& sFaces, const std::vector<Polygon>& sPoints,
                   const std::vector<Polygon>& sEdges, const std::vector<std::uint32_t>& sHoles,
                   const Material& sMaterial, const std::vector<Material>& sFaceMaterials,
                   const std::vector<std::uint32_t>& sFaceMaterialStarts, bool mergeMaterials) {
+    appendFrom(sVertices, sNormals, sUVs, sFaces, sPoints, sEdges, sHoles, sMaterial, sFaceMaterials,
+               sFaceMaterialStarts, mergeMaterials, nullptr);
+}
+
+void Mesh::appendFrom(const std::vector<Vector3f>& sVertices, const std::vector<Vector3f>& sNormals,
+                      const UVSets& sUVs, const std::vector<Polygon>& sFaces, const std::vector<Polygon>& sPoints,
+                      const std::vector<Polygon>& sEdges, const std::vector<std::uint32_t>& sHoles,
+                      const Material& sMaterial, const std::vector<Material>& sFaceMaterials,
+                      const std::vector<std::uint32_t>& sFaceMaterialStarts, bool mergeMaterials, Mesh* movable) {
+    // A primitive of the source, moved out when the source may be taken over (the lists then
+    // belong to movable, which is not const).
+    const auto take = [movable](const std::vector<Polygon>& list, std::size_t j) {
+        return movable != nullptr ? Polygon(std::move(const_cast<Polygon&>(list[j]))) : Polygon(list[j]);
+    };
     const auto F = static_cast<std::uint32_t>(faces.size());
     const auto V = static_cast<std::uint32_t>(vertices.size());
     const std::size_t W = primitiveCount(faces, edges, points);
@@ -102,7 +131,7 @@ void Mesh::append(const std::vector<Vector3f>& sVertices, const std::vector<Vect
     if (faces.capacity() < faces.size() + sFaces.size())
         faces.reserve(std::max(faces.size() + sFaces.size(), 2 * faces.capacity()));
     for (std::size_t j = 0; j < sFaces.size(); ++j) {
-        Polygon f = sFaces[j];
+        Polygon f = take(sFaces, j);
         for (std::uint32_t& i : f.indices)
             i += V;
         if (mode == NormalMode::Offset) {
@@ -127,7 +156,8 @@ void Mesh::append(const std::vector<Vector3f>& sVertices, const std::vector<Vect
     // 8. Points, then edges.
     for (const auto* source : {&sPoints, &sEdges}) {
         auto& target = source == &sPoints ? points : edges;
-        for (Polygon p : *source) {
+        for (std::size_t j = 0; j < source->size(); ++j) {
+            Polygon p = take(*source, j);
             for (std::uint32_t& i : p.indices)
                 i += V;
             target.push_back(std::move(p));

@@ -83,6 +83,20 @@ const wchar_t* plural(std::size_t count, const wchar_t* one, const wchar_t* many
     return count <= 1 ? one : many;
 }
 
+// The stream inserters the file text uses, over the bulk writer.
+common::WideTextWriter& operator<<(common::WideTextWriter& out, const std::wstring& text) {
+    out.write(text);
+    return out;
+}
+common::WideTextWriter& operator<<(common::WideTextWriter& out, const wchar_t* text) {
+    out.write(text);
+    return out;
+}
+common::WideTextWriter& operator<<(common::WideTextWriter& out, std::uint64_t value) {
+    objformat::putUnsigned(out, value);
+    return out;
+}
+
 } // namespace
 
 const gnrx::StringEnum& getOBJMeshGranularityEnum() {
@@ -343,7 +357,7 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
     const std::uint64_t* indices = s.pendingIndices.empty() ? nullptr : s.pendingIndices.data();
     bool written = false;
     try {
-        common::WideOutputStream out(callbacks, handle);
+        common::WideTextWriter out(callbacks, handle);
         out << L"# created with " << common::getApplicationString(s.applicationString) << L"\n";
         out << L"# creation date: " << creationDate() << L"\n\n";
         if (s.includeMaterials)
@@ -368,14 +382,14 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                 const auto& vertices = mesh->getVertexCoords();
                 const std::size_t vertexCount = vertices.size() / 3;
                 {
-                    objformat::FixedCoordinates fixed(out, s.vertexPrecision);
+                    const objformat::FixedFormat fixed(s.vertexPrecision);
                     for (std::size_t i = 0; i < vertexCount; ++i) {
                         out.write(L"v ", 2);
-                        fixed.put(vertices[3 * i]);
+                        fixed.put(out, vertices[3 * i]);
                         out.put(L' ');
-                        fixed.put(vertices[3 * i + 1]);
+                        fixed.put(out, vertices[3 * i + 1]);
                         out.put(L' ');
-                        fixed.put(vertices[3 * i + 2]);
+                        fixed.put(out, vertices[3 * i + 2]);
                         out.put(L'\n');
                     }
                 }
@@ -385,14 +399,14 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                 const std::size_t normalCount = normals.size() / 3;
                 if (normalCount > 0) {
                     {
-                        objformat::FixedCoordinates fixed(out, s.normalPrecision);
+                        const objformat::FixedFormat fixed(s.normalPrecision);
                         for (std::size_t i = 0; i < normalCount; ++i) {
                             out.write(L"vn ", 3);
-                            fixed.put(normals[3 * i]);
+                            fixed.put(out, normals[3 * i]);
                             out.put(L' ');
-                            fixed.put(normals[3 * i + 1]);
+                            fixed.put(out, normals[3 * i + 1]);
                             out.put(L' ');
-                            fixed.put(normals[3 * i + 2]);
+                            fixed.put(out, normals[3 * i + 2]);
                             out.put(L'\n');
                         }
                     }
@@ -406,12 +420,12 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                     const auto& uvs = mesh->getUVCoords(0);
                     uvCount = uvs.size() / 2;
                     {
-                        objformat::FixedCoordinates fixed(out, s.texcoordPrecision);
+                        const objformat::FixedFormat fixed(s.texcoordPrecision);
                         for (std::size_t i = 0; i < uvCount; ++i) {
                             out.write(L"vt ", 3);
-                            fixed.put(uvs[2 * i]);
+                            fixed.put(out, uvs[2 * i]);
                             out.put(L' ');
-                            fixed.put(uvs[2 * i + 1]);
+                            fixed.put(out, uvs[2 * i + 1]);
                             out.put(L'\n');
                         }
                     }
@@ -491,8 +505,7 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                 builder->createAttributeMap());
             callbacks->logStats(handle, indices, s.pendingIndices.size(), gnr::CT_GEOMETRY, stats.get());
         }
-        out.flush();
-        written = !out.bad();
+        written = out.flush();
     } catch (...) {
         callbacks->close(handle, indices, s.pendingIndices.size());
         throw;

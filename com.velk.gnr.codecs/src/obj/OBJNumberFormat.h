@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <ios>
+#include <locale>
 #include <ostream>
+#include <sstream>
 
 namespace objformat {
 
@@ -28,15 +31,65 @@ inline void putUnsigned(std::wostream& out, std::uint64_t value) {
     putAscii(out, digits, result.ptr);
 }
 
+// As the stream writes an unsigned integer, into a writer of ASCII text.
+template <class Writer> void putUnsigned(Writer& out, std::uint64_t value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.writeAscii(digits, result.ptr);
+}
+
+// Coordinates snapped to the decimals of a precision and written in fixed notation, as the
+// classic-locale stream writes them with std::ios_base::fixed and that many decimals.
+class FixedFormat {
+public:
+    explicit FixedFormat(double precision)
+        : mDecimals(decimalsForPrecision(precision)), mScale(std::pow(10.0, mDecimals)),
+          mStep(std::pow(10.0, -mDecimals)) {}
+
+    int decimals() const { return mDecimals; }
+
+    // The coordinate rounded to the nearest step (ties to even); a value that rounds to 0, that
+    // is one within half a step of 0, becomes positive zero.
+    double snap(double c) const {
+        const double v = std::rint(c * mScale) * mStep;
+        return v == 0.0 ? 0.0 : v;
+    }
+
+    // The snapped coordinate's text into [first, last); its end, or nullptr when it does not fit.
+    char* format(double c, char* first, char* last) const {
+        const auto result = std::to_chars(first, last, snap(c), std::chars_format::fixed, mDecimals);
+        return result.ec == std::errc() ? result.ptr : nullptr;
+    }
+
+    // Writes the snapped coordinate into a writer of ASCII and wide text.
+    template <class Writer> void put(Writer& out, double c) const {
+        char text[400];
+        if (const char* end = format(c, text, text + sizeof text)) {
+            out.writeAscii(text, end);
+            return;
+        }
+        std::wostringstream stream;
+        stream.imbue(std::locale::classic());
+        stream.setf(std::ios_base::fixed, std::ios_base::floatfield);
+        stream.precision(mDecimals);
+        stream << snap(c);
+        out.write(stream.str());
+    }
+
+private:
+    int mDecimals;
+    double mScale;
+    double mStep;
+};
+
 // Sets fixed notation with the decimals of a precision for one block of coordinates and
 // restores the stream's previous format when it ends.
 class FixedCoordinates {
 public:
     FixedCoordinates(std::wostream& out, double precision)
-        : mOut(out), mFlags(out.flags()), mPrecision(out.precision()), mDecimals(decimalsForPrecision(precision)),
-          mScale(std::pow(10.0, mDecimals)), mStep(std::pow(10.0, -mDecimals)) {
+        : mOut(out), mFlags(out.flags()), mPrecision(out.precision()), mFormat(precision) {
         mOut.setf(std::ios_base::fixed, std::ios_base::floatfield);
-        mOut.precision(mDecimals);
+        mOut.precision(mFormat.decimals());
     }
     FixedCoordinates(const FixedCoordinates&) = delete;
     FixedCoordinates& operator=(const FixedCoordinates&) = delete;
@@ -47,29 +100,20 @@ public:
 
     // Writes the snapped coordinate in fixed notation, as the stream's own formatting would.
     void put(double c) const {
-        const double v = snap(c);
         char text[400];
-        const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, mDecimals);
-        if (result.ec == std::errc())
-            putAscii(mOut, text, result.ptr);
+        if (const char* end = mFormat.format(c, text, text + sizeof text))
+            putAscii(mOut, text, end);
         else
-            mOut << v;
+            mOut << snap(c);
     }
 
-    // The coordinate rounded to the nearest step (ties to even); a value that rounds to 0, that
-    // is one within half a step of 0, becomes positive zero.
-    double snap(double c) const {
-        const double v = std::rint(c * mScale) * mStep;
-        return v == 0.0 ? 0.0 : v;
-    }
+    double snap(double c) const { return mFormat.snap(c); }
 
 private:
     std::wostream& mOut;
     std::ios_base::fmtflags mFlags;
     std::streamsize mPrecision;
-    int mDecimals;
-    double mScale;
-    double mStep;
+    FixedFormat mFormat;
 };
 
 } // namespace objformat

@@ -3,6 +3,8 @@
 #include "gnr/SimpleOutputCallbacks.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <string>
 #include <cstddef>
 #include <cstdint>
 #include <locale>
@@ -115,5 +117,101 @@ private:
 };
 
 using WideOutputStream = SimpleOutputCallbackOStream<wchar_t, 1>;
+
+// Wide text for one opened entity, handed to the callbacks exactly as the stream above hands it
+// (the seek and tell of its construction, blocks of CAPACITY characters, NULs dropped) but
+// without a stream's per-call sentry, virtual calls and locale: for writers of bulk text.
+// After a failed write the rest is ignored, as a stream in the bad state ignores it.
+class WideTextWriter {
+public:
+    static constexpr std::size_t CAPACITY = SimpleOutputCallbackStreamBuf<wchar_t, 1>::CAPACITY;
+
+    WideTextWriter(gnr::SimpleOutputCallbacks* callbacks, std::uint64_t handle)
+        : mCallbacks(callbacks), mHandle(handle), mBuffer(new wchar_t[CAPACITY + 1]), mPos(mBuffer.get()),
+          mLimit(mBuffer.get() + CAPACITY) {
+        mCallbacks->seek(mHandle, 0, gnr::SimpleOutputCallbacks::SO_CURRENT);
+        mCallbacks->tell(mHandle);
+    }
+    WideTextWriter(const WideTextWriter&) = delete;
+    WideTextWriter& operator=(const WideTextWriter&) = delete;
+    ~WideTextWriter() { flush(); }
+
+    void put(wchar_t c) {
+        if (mPos == mLimit && !makeRoom())
+            return;
+        if (c == L'\0')
+            mMayHoldNul = true;
+        *mPos++ = c;
+    }
+
+    void write(const wchar_t* text, std::size_t n) {
+        while (n != 0) {
+            if (mPos == mLimit && !makeRoom())
+                return;
+            const std::size_t k = std::min(n, static_cast<std::size_t>(mLimit - mPos));
+            if (std::wmemchr(text, L'\0', k) != nullptr)
+                mMayHoldNul = true; // for the block that holds it
+            std::wmemcpy(mPos, text, k);
+            mPos += k;
+            text += k;
+            n -= k;
+        }
+    }
+    void write(const std::wstring& text) { write(text.data(), text.size()); }
+    // Up to the first NUL, as a stream inserts a C string.
+    void write(const wchar_t* text) { write(text, std::wcslen(text)); }
+
+    // ASCII characters without NUL, widened.
+    void writeAscii(const char* begin, const char* end) {
+        while (begin != end) {
+            if (mPos == mLimit && !makeRoom())
+                return;
+            const std::size_t k =
+                std::min(static_cast<std::size_t>(end - begin), static_cast<std::size_t>(mLimit - mPos));
+            for (std::size_t i = 0; i < k; ++i)
+                mPos[i] = static_cast<wchar_t>(static_cast<unsigned char>(begin[i]));
+            mPos += k;
+            begin += k;
+        }
+    }
+
+    // Hands what is buffered to the callbacks; false once a write has failed.
+    bool flush() {
+        if (mFailed)
+            return false;
+        wchar_t* const begin = mBuffer.get();
+        wchar_t* end = mPos;
+        mPos = begin;
+        if (end == begin)
+            return true;
+        if (mMayHoldNul) {
+            end = std::remove(begin, end, L'\0');
+            mMayHoldNul = false;
+        }
+        if (end == begin)
+            return true;
+        *end = L'\0';
+        if (mCallbacks->write(mHandle, begin) != gnr::STATUS_OK) {
+            mFailed = true;
+            mLimit = begin;
+            return false;
+        }
+        return true;
+    }
+
+    bool failed() const { return mFailed; }
+
+private:
+    // A full block goes out; false when nothing more may be written.
+    bool makeRoom() { return !mFailed && flush(); }
+
+    gnr::SimpleOutputCallbacks* mCallbacks;
+    std::uint64_t mHandle;
+    std::unique_ptr<wchar_t[]> mBuffer;
+    wchar_t* mPos;
+    wchar_t* mLimit;
+    bool mMayHoldNul = false;
+    bool mFailed = false;
+};
 
 } // namespace common

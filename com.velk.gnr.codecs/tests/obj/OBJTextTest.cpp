@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -88,6 +91,94 @@ TEST(OBJNumberFormat, FixedCoordinatesSnapAndRestore) {
         }
         out << L' ' << 0.1234567;
         EXPECT_EQ(out.str(), std::wstring(c.text) + L"|" + c.text + L" 0.123457") << c.precision << " " << c.value;
+    }
+}
+
+// Collects what the number writers write, as the OBJ encoder's text writer would take it.
+struct TextSink {
+    std::wstring text;
+    void writeAscii(const char* begin, const char* end) {
+        for (; begin != end; ++begin)
+            text += static_cast<wchar_t>(*begin);
+    }
+    void write(const std::wstring& more) { text += more; }
+};
+
+// The classic stream in fixed notation with the decimals of the precision.
+std::wstring streamed(double value, double precision) {
+    std::wostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios_base::fixed, std::ios_base::floatfield);
+    out.precision(objformat::decimalsForPrecision(precision));
+    out << value;
+    return out.str();
+}
+
+TEST(OBJNumberFormat, FixedFormatWritesTheSnappedValueAsTheStreamDoes) {
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    struct Case {
+        double precision;
+        double value;
+        const wchar_t* text; // null: whatever the stream writes for the snapped value
+    };
+    const Case cases[] = {
+        {0.001, -0.0, L"0.000"},
+        {0.001, 1e-300, L"0.000"},
+        {0.001, -1e-300, L"0.000"},
+        {0.00001, 4.9406564584124654e-324, L"0.00000"},
+        // The snap's product is not exact beyond 2^53 steps; the text shows the double it gives.
+        {0.001, 1e22, L"10000000000000002097152.000"},
+        {0.001, -1e22, L"-10000000000000002097152.000"},
+        {0.00001, 1e300, nullptr},
+        {1, -1.7976931348623157e308, nullptr},
+        {0.0001, 12345.678949999, L"12345.6789"},
+        // Ties go to even in the snap; the fixed text then never rounds again.
+        {1, 0.5, L"0"},
+        {1, 1.5, L"2"},
+        {1, 2.5, L"2"},
+        {1, -2.5, L"-2"},
+        {0.5, 0.25, L"0.2"},
+        {0.5, 0.35, L"0.4"},
+        {0.001, 0.0004999, L"0.000"},
+        {0.001, -0.0005001, L"-0.001"},
+        {0.002, 123.4567, L"123.457"},
+        // Not-a-number and the infinities go out as the C library's to_chars spells them.
+        {0.001, NaN, L"nan"},
+        {0.001, -NaN, L"-nan"},
+        {0.001, INF, L"inf"},
+        {0.001, -INF, L"-inf"},
+    };
+    for (const Case& c : cases) {
+        const objformat::FixedFormat format(c.precision);
+        TextSink sink;
+        format.put(sink, c.value);
+        const std::wstring expected = c.text != nullptr ? std::wstring(c.text) : streamed(format.snap(c.value), c.precision);
+        EXPECT_EQ(sink.text, expected) << c.precision << " " << c.value;
+        if (std::isfinite(c.value)) {
+            EXPECT_EQ(sink.text, streamed(format.snap(c.value), c.precision)) << c.precision << " " << c.value;
+        }
+
+        // The stream-bound writer gives the same text.
+        std::wostringstream out;
+        out.imbue(std::locale::classic());
+        {
+            objformat::FixedCoordinates fixed(out, c.precision);
+            fixed.put(c.value);
+        }
+        EXPECT_EQ(out.str(), sink.text) << c.precision << " " << c.value;
+    }
+}
+
+TEST(OBJNumberFormat, UnsignedIntegersAsTheStreamWritesThem) {
+    for (const std::uint64_t value : {std::uint64_t(0), std::uint64_t(1), std::uint64_t(10), std::uint64_t(4294967296),
+                                      std::numeric_limits<std::uint64_t>::max()}) {
+        TextSink sink;
+        objformat::putUnsigned(sink, value);
+        std::wostringstream out;
+        out.imbue(std::locale::classic());
+        out << value;
+        EXPECT_EQ(sink.text, out.str());
     }
 }
 

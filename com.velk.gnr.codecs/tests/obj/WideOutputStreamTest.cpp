@@ -96,4 +96,77 @@ TEST_F(WideOutputStream, NumbersIgnoreTheGlobalLocale) {
     EXPECT_EQ(callbacks.entities[0].text, L"1234567 0.5");
 }
 
+// The bulk writer hands the callbacks the very calls, blocks and text the stream hands them,
+// whatever the pieces: block boundaries inside a piece, NULs, a failing write.
+TEST(WideTextWriter, GivesTheCallbacksWhatTheStreamGivesThem) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> pieces;
+        bool failing;
+    };
+    const std::wstring nul(1, L'\0');
+    const Case cases[] = {
+        {"nothing", {}, false},
+        {"short text", {L"v 1 2 3\n", L"f 1 2 3\n"}, false},
+        {"one character beyond a block", {std::wstring(CAPACITY, L'a'), L"b"}, false},
+        {"a piece across the block boundary", {std::wstring(CAPACITY - 1, L'a'), L"xyz"}, false},
+        {"NULs inside and at the boundary", {L"ab" + nul + L"cd", std::wstring(CAPACITY - 5, L'a'), nul + L"ef"}, false},
+        {"only NULs", {nul + nul}, false},
+        {"failing write", {std::wstring(CAPACITY, L'a'), L"bc"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingCallbacks viaStream, viaWriter;
+        bool streamGood = false, writerGood = false;
+        for (RecordingCallbacks* callbacks : {&viaStream, &viaWriter}) {
+            const std::uint64_t h = callbacks->open(L"test", gnr::CT_GEOMETRY, L"out.obj",
+                                                    gnr::SimpleOutputCallbacks::SE_UTF8,
+                                                    gnr::SimpleOutputCallbacks::ALWAYS);
+            if (c.failing)
+                callbacks->writeStatus[L"out.obj"] = gnr::STATUS_FILE_WRITE_FAILED;
+            if (callbacks == &viaStream) {
+                common::WideOutputStream out(callbacks, h);
+                for (const std::wstring& piece : c.pieces)
+                    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+                out.flush();
+                streamGood = !out.bad();
+            } else {
+                common::WideTextWriter out(callbacks, h);
+                for (const std::wstring& piece : c.pieces)
+                    out.write(piece.data(), piece.size());
+                writerGood = out.flush();
+            }
+        }
+        EXPECT_EQ(viaWriter.calls, viaStream.calls);
+        const auto sizes = [](const std::vector<std::wstring>& writes) {
+            std::vector<std::size_t> n;
+            for (const std::wstring& w : writes)
+                n.push_back(w.size());
+            return n;
+        };
+        EXPECT_EQ(sizes(viaWriter.entities[0].writes), sizes(viaStream.entities[0].writes));
+        EXPECT_TRUE(viaWriter.entities[0].writes == viaStream.entities[0].writes);
+        EXPECT_TRUE(viaWriter.entities[0].text == viaStream.entities[0].text);
+        EXPECT_EQ(writerGood, streamGood);
+        EXPECT_EQ(writerGood, !c.failing);
+    }
+}
+
+using WideTextWriterTest = Fixture;
+
+TEST_F(WideTextWriterTest, AsciiIsWidenedCStringsEndAtTheirNulAndAPutNulIsDropped) {
+    {
+        common::WideTextWriter out(&callbacks, handle);
+        const char digits[] = "-12.5e3";
+        out.writeAscii(digits, digits + 7);
+        out.put(L' ');
+        out.write(L"name\0ignored");
+        out.write(std::wstring(L"caf\u00e9"));
+        out.put(L'\0');
+        out.put(L'!');
+    }
+    EXPECT_EQ(callbacks.entities[0].text, L"-12.5e3 namecaf\u00e9!");
+    EXPECT_EQ(callbacks.calls, (std::vector<std::wstring>{L"seek 1 0 1", L"tell 1", L"write 1"}));
+}
+
 } // namespace

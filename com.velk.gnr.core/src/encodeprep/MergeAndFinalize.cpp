@@ -17,6 +17,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace core {
 
@@ -232,9 +233,9 @@ void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Mate
         return;
     }
     MergeEntry& last = entries.back();
-    const util::Mesh copy(mesh, m, &material);
+    util::Mesh copy(mesh, m, &material);
     appendTextureRegions(last.regions, last.mesh->faces.size(), regions, copy.faces.size());
-    last.mesh->append(copy, false);
+    last.mesh->append(std::move(copy), false);
     joinIdentity(last, instance.initialShapeIndex, instance.shapeId);
     joinReports(last.reports, last.ownsReports, instance.reports);
 }
@@ -333,7 +334,7 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
                 for (MergeEntry& entry : entries) {
                     entry.mesh->transform(m);
                     appendTextureRegions(regions, merged->faces.size(), &entry.regions, entry.mesh->faces.size());
-                    merged->append(*entry.mesh, false);
+                    merged->append(std::move(*entry.mesh), false);
                     entry.mesh.reset();
                     if (first) {
                         identity.take(entry.initialShapeName, entry.shapeName, entry.initialShapeIndex, entry.shapeId,
@@ -380,7 +381,7 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
                     entry.mesh->transform(m);
                     appendTextureRegions(accumulator.regions, accumulator.mesh->faces.size(), &entry.regions,
                                          entry.mesh->faces.size());
-                    accumulator.mesh->append(*entry.mesh, true);
+                    accumulator.mesh->append(std::move(*entry.mesh), true);
                     entry.mesh.reset();
                     Identity& identity = accumulator.identity;
                     if (!accumulator.started) {
