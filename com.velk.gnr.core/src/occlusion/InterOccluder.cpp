@@ -16,6 +16,7 @@
 #include <limits>
 #include <mutex>
 #include <ostream>
+#include <shared_mutex>
 #include <stdexcept>
 
 namespace core {

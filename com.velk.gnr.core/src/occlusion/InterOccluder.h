@@ -1,12 +1,12 @@
 #pragma once
 
 #include "occlusion/Occluder.h"
+#include "occlusion/ReaderWriterLock.h"
 
 #include "util/BBoxOctree.h"
 
 #include <iosfwd>
 #include <map>
-#include <shared_mutex>
 
 namespace util {
 class Mesh;
@@ -98,7 +98,7 @@ private:
     bool testMeshes(MeshTest test, util::TriangleMesh& query, bool queryClosed, const OcclusionOrigin& origin,
                     double tolerance, std::uint64_t exclusionKey, const std::wstring& label) const;
 
-    mutable std::shared_mutex mLock;
+    mutable ReaderWriterLock mLock;
     util::BBoxOctree<ShapeTreeEntry*, double> mOctree;
     std::map<std::uint64_t, std::unique_ptr<ShapeTreeEntry>> mEntries;
     TriangleMeshCache mTriangleMeshes;
