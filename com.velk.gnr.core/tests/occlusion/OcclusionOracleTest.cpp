@@ -137,11 +137,16 @@ OracleMesh randomMesh(std::mt19937& random, double scale) {
     return m;
 }
 
-OracleMesh scaledAboutCentroid(const OracleMesh& m, double s) {
+OraclePoint centroid(const OracleMesh& m) {
     OraclePoint c{0, 0, 0};
     for (const OraclePoint& p : m.points)
         for (int k = 0; k < 3; ++k)
             c[k] += p[k] / double(m.points.size());
+    return c;
+}
+
+OracleMesh scaledAboutCentroid(const OracleMesh& m, double s) {
+    const OraclePoint c = centroid(m);
     OracleMesh out = m;
     for (OraclePoint& p : out.points)
         for (int k = 0; k < 3; ++k)
@@ -164,7 +169,18 @@ TEST(OcclusionOracle, MeshQueriesAgreeWithCGALOnClearCases) {
     std::size_t kept[2][2] = {};
     for (int i = 0; i < 600; ++i) {
         const OracleMesh entry = randomMesh(random, 1.0);
-        const OracleMesh query = randomMesh(random, random() % 3 != 0 ? 0.15 : 1.0);
+        OracleMesh query = randomMesh(random, random() % 3 != 0 ? 0.15 : 1.0);
+        if (i % 2 == 0) {
+            // Half the queries near the entry's centre, so that many lie inside it.
+            const OraclePoint ce = centroid(entry);
+            const OraclePoint cq = centroid(query);
+            std::uniform_real_distribution<double> near(-0.2, 0.2);
+            const OraclePoint shift = {ce[0] - cq[0] + near(random), ce[1] - cq[1] + near(random),
+                                       ce[2] - cq[2] + near(random)};
+            for (OraclePoint& p : query.points)
+                for (int k = 0; k < 3; ++k)
+                    p[k] = float(p[k] + shift[k]);
+        }
         const auto entryMesh = utilMesh(entry);
         const auto queryMesh = occltest::triangles(*utilMesh(query));
         ASSERT_TRUE(entryMesh->isClosedSurface()) << i;
@@ -191,7 +207,7 @@ TEST(OcclusionOracle, MeshQueriesAgreeWithCGALOnClearCases) {
     EXPECT_GT(kept[0][0], 20u);
     EXPECT_GT(kept[0][1], 20u);
     EXPECT_GT(kept[1][0], 20u);
-    EXPECT_GT(kept[1][1], 10u);
+    EXPECT_GT(kept[1][1], 20u);
 }
 
 } // namespace
