@@ -331,6 +331,19 @@ void Mesh::resetCache() const {
     mCache.closed = false;
     mCache.connectivity.reset();
     mCache.extra.reset();
+    mCache.cacheIds.reset();
+}
+
+std::uint64_t Mesh::claimCacheId(unsigned kind, std::uint64_t candidate) const {
+    if (kind >= MESH_CACHE_KINDS)
+        throw std::out_of_range("mesh cache kind");
+    std::lock_guard lock(mCache.mutex);
+    if (!mCache.cacheIds)
+        mCache.cacheIds = std::make_unique<std::array<std::uint64_t, MESH_CACHE_KINDS>>();
+    std::uint64_t& slot = (*mCache.cacheIds)[kind];
+    if (slot == 0)
+        slot = candidate;
+    return slot;
 }
 
 Matrixf Mesh::getUnitBoxTrafo() const {

@@ -56,6 +56,8 @@ private:
 };
 
 inline constexpr std::uint32_t HOLE_GROUP_END = 0xFFFFFFFFu;
+// Kinds of per-mesh cache ids (util/MeshCacheIds.h).
+inline constexpr unsigned MESH_CACHE_KINDS = 5;
 
 // The hole table normalised against the face count: empty unless it holds at least two values
 // and ends a group; groups headed by a face beyond the faces go whole; holes beyond the faces,
@@ -211,6 +213,9 @@ public:
         bool closed = false;
         std::shared_ptr<const EdgeMap> connectivity;
         std::shared_ptr<const void> extra;
+        // Ids under which the caches of each kind know this mesh (util/MeshCacheIds.h); 0 until
+        // first used.
+        std::unique_ptr<std::array<std::uint64_t, MESH_CACHE_KINDS>> cacheIds;
     };
 
     explicit Mesh(std::string name);
@@ -285,6 +290,9 @@ public:
     std::shared_ptr<const EdgeMap> getConnectivity() const;
     // Every edge of the faces used by exactly two face sides (and at least one edge); cached.
     bool isClosedSurface() const;
+    // The mesh's id for the cache kind: stores `candidate` when the mesh has none yet, then
+    // returns the id kept. Dropped with the rest of the cache, never copied with the mesh.
+    std::uint64_t claimCacheId(unsigned kind, std::uint64_t candidate) const;
 
     // Hole table queries; the first group a face heads counts.
     std::size_t getFaceHolesCount(std::uint32_t face) const;

@@ -3,6 +3,7 @@
 #include "encoders/CoreEncoderBase.h"
 
 #include "gnr/OcclusionSet.h"
+#include "generate/OcclusionHandles.h"
 
 #include <cstddef>
 #include <memory>
@@ -66,10 +67,9 @@ public:
     using CoreEncoderBase::encode;
 };
 
-// Keeps one occlusion handle per initial shape (0 where none was prepared) for the occluder
-// generation. Entering trees into an occlusion set is not built yet: encode with a set fails
-// under the error policy.
-class OcclusionEncoder final : public CoreEncoderBase {
+// Enters each initial shape's tree into the generation's occlusion set and keeps its handle (0
+// where the tree gave no entry) for gnr::generateOccluders.
+class OcclusionEncoder final : public CoreEncoderBase, public OcclusionHandleSource {
 public:
     using CoreEncoderBase::CoreEncoderBase;
     gnr::ContentType getContentType() const override { return gnr::CT_UNDEFINED; }
@@ -79,6 +79,7 @@ public:
     using CoreEncoderBase::encode;
 
     const std::vector<gnr::OcclusionSet::Handle>& getHandles() const { return mHandles; }
+    const std::vector<std::uint64_t>& occlusionHandles() const override { return mHandles; }
 
 private:
     std::vector<gnr::OcclusionSet::Handle> mHandles;

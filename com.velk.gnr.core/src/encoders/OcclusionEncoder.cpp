@@ -1,6 +1,9 @@
 #include "encoders/CoreEncoders.h"
 
+#include "derivation/DerivationContext.h"
 #include "generate/GenerateContextImpl.h"
+#include "generate/OcclusionPreparation.h"
+#include "occlusion/OcclusionSetImpl.h"
 
 #include <stdexcept>
 
@@ -11,13 +14,21 @@ void OcclusionEncoder::init(gnrx::GenerateContext& context) {
 }
 
 void OcclusionEncoder::encode(gnrx::GenerateContext& context, std::size_t initialShapeIndex) {
-    const auto* runtimeContext = dynamic_cast<const GenerateContextImpl*>(&context);
+    auto* runtimeContext = dynamic_cast<GenerateContextImpl*>(&context);
     if (runtimeContext == nullptr || runtimeContext->getOcclusionSet() == nullptr)
         return;
     protect([&] {
-        throw std::logic_error("OcclusionEncoder::encode : entering shape trees into an occlusion set is not "
-                               "supported yet (initial shape " +
-                               std::to_string(initialShapeIndex) + ")");
+        auto* set = dynamic_cast<OcclusionSetImpl*>(runtimeContext->getOcclusionSet());
+        if (set == nullptr)
+            throw std::invalid_argument("OcclusionEncoder::encode : the occlusion set was not made by "
+                                        "gnr::OcclusionSet::create");
+        const std::shared_ptr<ShapeTree> tree = runtimeContext->getShapeTree(initialShapeIndex);
+        if (!tree)
+            return;
+        const std::wstring name = tree->derivationContext ? tree->derivationContext->initialShapeName : std::wstring();
+        const std::uint64_t handle = PrepareInterOcclusionVisitor::prepare(*tree, set->getInterOccluder(), name);
+        if (initialShapeIndex < mHandles.size())
+            mHandles[initialShapeIndex] = handle;
     });
 }
 

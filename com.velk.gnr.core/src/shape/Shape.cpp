@@ -133,6 +133,18 @@ void Shape::getScopeSizeTrafo(util::Matrixf& out) const {
     out.m[15] = 1.0f;
 }
 
+double Shape::getWorldArea() const {
+    if (!geometry)
+        return 0.0;
+    util::Matrixf m;
+    getScopeSizeTrafo(m);
+    util::Matrixf::multiplyInPlace(m, geometry->getFitTrafo());
+    double area = 0.0;
+    for (std::size_t i = 0; i < geometry->getMeshCount(); ++i)
+        area += geometry->getMesh(i).cloneGeometry(m)->getArea();
+    return area;
+}
+
 void Shape::getScopeToWorldTrafo(util::Matrixf& out) const {
     util::Matrixf p;
     getPivotTrafo(p);

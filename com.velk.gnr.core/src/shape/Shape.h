@@ -75,6 +75,10 @@ public:
     void getScopeTrafo(util::Matrixf& out) const;
     // S(scope size), clamped the same way.
     void getScopeSizeTrafo(util::Matrixf& out) const;
+    // Face area of the geometry once fitted and scaled to the scope (holes subtracted): its area
+    // in world space, whatever the pivot, the scope rotation and the orientation. 0 without
+    // geometry or meshes.
+    double getWorldArea() const;
     // The pivot frame times the scope matrix: the unit cube into object coordinates.
     void getScopeToWorldTrafo(util::Matrixf& out) const;
     // The extent (min x, y, z, max x, y, z) of the unit cube placed by the scope-to-world matrix;

@@ -453,7 +453,7 @@ TEST(OcclusionEncoder, WithoutASetEveryHandleStaysNull) {
     EXPECT_TRUE(recording.calls.empty());
 }
 
-// Entering trees into a set is not built yet: with a set, encode fails under the policy.
+// A set not made by gnr::OcclusionSet::create takes no entries: encode fails under the policy.
 TEST(OcclusionEncoder, WithASetTheFailureMeetsThePolicy) {
     struct Set final : gnr::OcclusionSet {
         gnr::Status dispose(const Handle*, size_t) override { return gnr::STATUS_OK; }

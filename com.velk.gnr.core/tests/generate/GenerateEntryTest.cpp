@@ -23,7 +23,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using Lines = std::vector<std::string>;
 
-// A set that holds nothing: occlusion is still to come.
+// A set that holds nothing: not one gnr::OcclusionSet::create made.
 class TestOcclusionSet : public gnr::OcclusionSet {
 public:
     const char* toXML(char* buffer, size_t*, gnr::Status* status) const override {
@@ -274,8 +274,8 @@ TEST_F(GenerateEntry, OccludersRunTheOcclusionEncoderFirstAndCopyItsHandles) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "test.Recorder encode 1"), 1);
     EXPECT_THAT(callbacks.progressValues, ElementsAre(37.5f, 75.0f, 100.0f));
 
-    // Without the option array the caller's encoders do not run; the handles are all 0 (no
-    // occluders are made yet).
+    // Without the option array the caller's encoders do not run; the handles are all 0 (the
+    // stand-in set is not one gnr::OcclusionSet::create made, so it takes no entries).
     TestOcclusionSet set;
     gnr::OcclusionSet::Handle handles[2] = {std::numeric_limits<gnr::OcclusionSet::Handle>::max(), 5};
     EXPECT_EQ(gnr::generateOccluders(pointers.data(), 2, handles, ids, 1, nullptr, &callbacks, cache(), &set),
