@@ -116,6 +116,21 @@ TEST(RingAssembly, RecordsHaveOneOuterRingSimpleHolesAndAStableOrder) {
          {{outer10, {{2, 2}, {2, 5}, {2, 8}, {8, 8}, {8, 2}}}, {{{2, 5}, {4, 6}, {4, 7}}}, {{{2, 5}, {4, 3}, {4, 4}}}},
          {{outer10, {{2, 2}, {2, 5}, {4, 3}, {4, 4}, {2, 5}, {4, 6}, {4, 7}, {2, 5}, {2, 8}, {8, 8}, {8, 2}}}},
          {0}},
+        // The first island touches only the second, which touches the hole: it goes in on the pass
+        // after the second's splice.
+        {"island touching an island that touches the hole",
+         {{outer10, {{2, 2}, {2, 5}, {2, 8}, {8, 8}, {8, 2}}}, {{{4, 6}, {6, 6}, {5, 7}}}, {{{2, 5}, {4, 4}, {4, 6}}}},
+         {{outer10, {{2, 2}, {2, 5}, {4, 4}, {4, 6}, {6, 6}, {5, 7}, {4, 6}, {2, 5}, {2, 8}, {8, 8}, {8, 2}}}},
+         {0}},
+        // The first island re-forms the hole into two; the second goes into the one around it.
+        {"island of a hole re-formed by another island",
+         {{outer10, {{2, 2}, {2, 5}, {2, 8}, {8, 8}, {8, 5}, {8, 2}, {5, 2}}},
+          {{{2, 5}, {5, 4}, {8, 5}, {5, 6}}},
+          {{{5, 2}, {6, 3}, {4, 3}}}},
+         {{outer10,
+           {{2, 2}, {2, 5}, {5, 4}, {8, 5}, {8, 2}, {5, 2}, {6, 3}, {4, 3}, {5, 2}},
+           {{2, 5}, {2, 8}, {8, 8}, {8, 5}, {5, 6}}}},
+         {0}},
         // Every ring starts at the touching point, so each is traced as a cycle of its own; after the
         // first splice the outer ring passes the point twice and the second hole goes in at the pass
         // whose corner holds it.
