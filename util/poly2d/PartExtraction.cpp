@@ -77,36 +77,49 @@ void dropDegenerate(BoundaryCycleList& cycles) {
     std::erase_if(cycles, [](const std::unique_ptr<BoundaryCycle>& c) { return c->orientation == 0; });
 }
 
-// A clockwise cycle that passes one point twice is two holes.
-void splitSelfTouchingHoles(BoundaryCycleList& cycles, const Point* positions) {
-    for (std::size_t ci = 0; ci < cycles.size(); ++ci) {
-        BoundaryCycle& c = *cycles[ci];
-        if (c.orientation != -1)
-            continue;
-        std::size_t insertAt = ci + 1;
-        for (std::uint32_t i = 0; i + 1 < c.sharedPoints.size();) {
-            bool split = false;
-            for (std::uint32_t j = i + 1; j < c.sharedPoints.size(); ++j) {
-                if (c.sharedPoints[i] != c.sharedPoints[j])
-                    continue;
-                const std::uint32_t from = c.sharedPosition(i);
-                const std::uint32_t to = c.sharedPosition(j);
-                auto piece = std::make_unique<BoundaryCycle>();
-                piece->appendArc(c, from, to);
-                c.removeArc(from, to);
-                orient(*piece, positions);
-                piece->parent = c.parent;
+// Splits the clockwise cycle at cycles[ci] wherever it passes one point twice: the loop between the
+// two passes becomes a hole of its own, with the cycle's orientation and parent, inserted after the
+// cycle and its earlier pieces. Pieces that enclose no area are dropped. Returns the number inserted.
+std::size_t splitSelfTouchingHole(BoundaryCycleList& cycles, std::size_t ci, const Point* positions) {
+    BoundaryCycle& c = *cycles[ci];
+    if (c.orientation != -1)
+        return 0;
+    std::size_t insertAt = ci + 1;
+    bool changed = false;
+    for (std::uint32_t i = 0; i + 1 < c.sharedPoints.size();) {
+        bool split = false;
+        for (std::uint32_t j = i + 1; j < c.sharedPoints.size(); ++j) {
+            if (c.sharedPoints[i] != c.sharedPoints[j])
+                continue;
+            const std::uint32_t from = c.sharedPosition(i);
+            const std::uint32_t to = c.sharedPosition(j);
+            auto piece = std::make_unique<BoundaryCycle>();
+            piece->appendArc(c, from, to);
+            c.removeArc(from, to);
+            orient(*piece, positions);
+            piece->orientation = piece->area == 0 ? 0 : c.orientation;
+            piece->parent = c.parent;
+            if (piece->orientation != 0)
                 cycles.insert(cycles.begin() + std::ptrdiff_t(insertAt++), std::move(piece));
-                split = true;
-                break;
-            }
-            if (!split)
-                ++i;
+            split = true;
+            changed = true;
+            break;
         }
+        if (!split)
+            ++i;
+    }
+    if (changed) {
         const int kept = c.orientation;
         orient(c, positions);
         c.orientation = kept;
     }
+    return insertAt - ci - 1;
+}
+
+// A clockwise cycle that passes one point twice is two holes.
+void splitSelfTouchingHoles(BoundaryCycleList& cycles, const Point* positions) {
+    for (std::size_t ci = 0; ci < cycles.size(); ++ci)
+        splitSelfTouchingHole(cycles, ci, positions);
 }
 
 // Holes get the smallest counter-clockwise cycle around them, counter-clockwise cycles that touch
@@ -137,97 +150,245 @@ void replaceRelative(BoundaryCycleList& cycles, const BoundaryCycle* gone, Bound
     }
 }
 
+// A point passed by two cycles: the shared-list index of each there.
 struct TouchingPair {
     std::uint32_t x; // shared index in X
     std::uint32_t y; // shared index in Y
 };
 
-std::vector<TouchingPair> touchingPairs(const BoundaryCycle& x, const BoundaryCycle& y) {
+// The half-edge leaving the cycle's vertex at position, and the reverse of the one arriving there.
+std::uint32_t outgoingAt(const BoundaryCycle& c, std::uint32_t position) { return c.halfEdges[position]; }
+std::uint32_t reverseIncomingAt(const BoundaryCycle& c, std::uint32_t position) {
+    return EdgeGraph::twin(c.halfEdges[position == 0 ? c.size() - 1 : position - 1]);
+}
+
+// Whether, sweeping the circle of outgoing half-edges from `from` up to (not including) `to`, along
+// prev (counter-clockwise) or next, `first` is met and then `second`.
+bool sweepMeets(const EdgeGraph& graph, std::uint32_t from, std::uint32_t to, std::uint32_t first, std::uint32_t second,
+                bool counterClockwise) {
+    const std::uint32_t n = graph.halfEdgeCount();
+    bool metFirst = false;
+    std::uint32_t h = from;
+    for (std::uint32_t steps = 0; steps <= n && h < n; ++steps) {
+        if (h == first)
+            metFirst = true;
+        else if (h == second)
+            return metFirst;
+        h = counterClockwise ? graph.edge[h].prev : graph.edge[h].next;
+        if (h == to || h == from)
+            return false;
+    }
+    return false;
+}
+
+// The points where y's corner lies in the sector of x's outside (swept counter-clockwise from x's
+// reversed incoming half-edge to its outgoing one) or inside (swept clockwise); all such pairs in
+// x's shared order, or the first one only.
+std::vector<TouchingPair> findTouchingPoints(const BoundaryCycle& x, const BoundaryCycle& y, const EdgeGraph& graph,
+                                             bool counterClockwise, bool firstOnly) {
     std::vector<TouchingPair> pairs;
-    for (std::uint32_t a = 0; a < x.sharedPoints.size(); ++a)
-        for (std::uint32_t b = 0; b < y.sharedPoints.size(); ++b)
-            if (x.sharedPoints[a] == y.sharedPoints[b])
-                pairs.push_back({a, b});
+    for (std::uint32_t a = 0; a < x.sharedPoints.size(); ++a) {
+        std::uint32_t xPosition = unknownIndex;
+        for (std::uint32_t b = 0; b < y.sharedPoints.size(); ++b) {
+            if (x.sharedPoints[a] != y.sharedPoints[b])
+                continue;
+            if (xPosition == unknownIndex)
+                xPosition = x.sharedPosition(a);
+            const std::uint32_t yPosition = y.sharedPosition(b);
+            if (!sweepMeets(graph, reverseIncomingAt(x, xPosition), outgoingAt(x, xPosition), outgoingAt(y, yPosition),
+                            reverseIncomingAt(y, yPosition), counterClockwise))
+                continue;
+            pairs.push_back({a, b});
+            if (firstOnly)
+                return pairs;
+        }
+    }
     return pairs;
 }
 
-// Islands touching their hole become part of the hole's boundary: spliced in at one touching point,
-// or re-formed with it into one hole per two consecutive touching points.
-void mergeTouchingIslands(BoundaryCycleList& cycles, const Point* positions) {
-    std::vector<BoundaryCycle*> removed;
-    const std::size_t count = cycles.size();
-    for (std::size_t ii = 0; ii < count; ++ii) {
-        BoundaryCycle& island = *cycles[ii];
-        BoundaryCycle* hole = island.parent;
-        if (island.orientation <= 0 || hole == nullptr || island.sharedPoints.empty() || island.size() == 0 ||
-            hole->size() == 0)
-            continue;
-        BoundaryCycle* outer = hole->parent;
-        const std::vector<TouchingPair> pairs = touchingPairs(island, *hole);
-        bool alone = pairs.empty() || outer == nullptr;
-        for (std::size_t k = 0; !alone && k < pairs.size(); ++k) {
-            const std::uint32_t point = island.sharedPoints[pairs[k].x];
-            alone = std::find(outer->sharedPoints.begin(), outer->sharedPoints.end(), point) !=
-                    outer->sharedPoints.end();
-            // An island passing a touching point twice stays a record of its own.
-            for (std::size_t j = k + 1; !alone && j < pairs.size(); ++j)
-                alone = pairs[j].x == pairs[k].x || pairs[j].y == pairs[k].y;
+// Where the island passes a point of its hole twice, the loop between the two passes (the one
+// whose outgoing half-edge comes second, sweeping counter-clockwise from the hole's reversed
+// incoming half-edge) encloses a hole of the outer cycle: it becomes a clockwise cycle of its own,
+// parented to the hole's parent and inserted after the island, and the island keeps one pass.
+// Returns the touching pairs of the shortened island; at inserts past the pieces.
+std::vector<TouchingPair> splitIslandAtDoubleTouch(BoundaryCycleList& cycles, std::size_t& at, BoundaryCycle& island,
+                                                   BoundaryCycle& hole, std::vector<TouchingPair> pairs,
+                                                   const EdgeGraph& graph, const Point* positions) {
+    for (;;) {
+        std::size_t k = 0, j = 0;
+        bool found = false;
+        for (k = 0; !found && k < pairs.size(); ++k)
+            for (j = k + 1; !found && j < pairs.size(); ++j)
+                found = pairs[k].y == pairs[j].y;
+        if (!found)
+            return pairs;
+        --k;
+        --j;
+        const std::uint32_t holePosition = hole.sharedPosition(pairs[k].y);
+        const std::uint32_t passK = island.sharedPosition(pairs[k].x);
+        const std::uint32_t passJ = island.sharedPosition(pairs[j].x);
+        // The pass met first stays with the island; on a circle that decides nothing (corrupted) the
+        // earlier one in the island's order is cut off.
+        const bool kFirst = sweepMeets(graph, reverseIncomingAt(hole, holePosition), outgoingAt(hole, holePosition),
+                                       outgoingAt(island, passK), outgoingAt(island, passJ), true);
+        const std::uint32_t second = kFirst ? pairs[j].x : pairs[k].x;
+        // The island's next pass of the point after the second one, cyclically.
+        const std::uint32_t point = island.sharedPoints[second];
+        const auto count = std::uint32_t(island.sharedPoints.size());
+        std::uint32_t next = second;
+        for (std::uint32_t step = 1; step < count; ++step) {
+            const std::uint32_t e = (second + step) % count;
+            if (island.sharedPoints[e] == point) {
+                next = e;
+                break;
+            }
         }
-        if (alone) {
-            island.parent = nullptr;
-            island.container = outer;
-            continue;
-        }
-        if (pairs.size() == 1) {
-            hole->splice(island, island.sharedPosition(pairs[0].x), hole->sharedPosition(pairs[0].y));
-            replaceRelative(cycles, &island, outer);
-            removed.push_back(&island);
-            continue;
-        }
-        for (std::size_t k = 0; k < pairs.size(); ++k) {
-            const TouchingPair from = pairs[k];
-            const TouchingPair to = pairs[(k + 1) % pairs.size()];
-            auto piece = std::make_unique<BoundaryCycle>();
-            piece->appendArc(island, island.sharedPosition(from.x), island.sharedPosition(to.x));
-            piece->appendArc(*hole, hole->sharedPosition(to.y), hole->sharedPosition(from.y));
-            orient(*piece, positions);
-            piece->computeBounds(positions);
-            piece->parent = outer;
-            cycles.push_back(std::move(piece));
-        }
-        // Other islands of the hole go on as records of their own.
-        for (auto& c : cycles)
-            if (c->parent == hole && c.get() != &island)
-                c->parent = nullptr;
-        replaceRelative(cycles, &island, outer);
-        replaceRelative(cycles, hole, outer);
-        island.clear();
-        hole->clear();
-        removed.push_back(&island);
-        removed.push_back(hole);
+        const std::uint32_t from = island.sharedPosition(second);
+        const std::uint32_t to = island.sharedPosition(next);
+        auto piece = std::make_unique<BoundaryCycle>();
+        piece->appendArc(island, from, to);
+        island.removeArc(from, to);
+        orient(*piece, positions);
+        island.area -= piece->area;
+        piece->orientation = -1;
+        piece->parent = hole.parent;
+        const std::size_t pieceAt = at;
+        cycles.insert(cycles.begin() + std::ptrdiff_t(at++), std::move(piece));
+        at += splitSelfTouchingHole(cycles, pieceAt, positions);
+        pairs = findTouchingPoints(island, hole, graph, true, false);
     }
-    std::erase_if(cycles, [&removed](const std::unique_ptr<BoundaryCycle>& c) {
-        return std::find(removed.begin(), removed.end(), c.get()) != removed.end();
-    });
 }
 
-// A hole that touches its outer cycle is spliced into it at the first touching point.
-void mergeTouchingHoles(BoundaryCycleList& cycles) {
-    std::vector<BoundaryCycle*> removed;
-    for (auto& c : cycles) {
-        BoundaryCycle* outer = c->parent;
-        if (outer == nullptr || c->sharedPoints.empty() || c->orientation >= 0 || outer->size() == 0)
-            continue;
-        const std::vector<TouchingPair> pairs = touchingPairs(*outer, *c);
-        if (pairs.empty())
-            continue;
-        outer->splice(*c, c->sharedPosition(pairs[0].y), outer->sharedPosition(pairs[0].x));
-        replaceRelative(cycles, c.get(), outer);
-        removed.push_back(c.get());
+// The hole cycles that an island touching its hole at several points leaves: per two consecutive
+// touching points (in the island's order), the island's arc between them and the hole's arc back.
+void mergeIslandIntoHole(BoundaryCycleList& cycles, BoundaryCycle& island, BoundaryCycle& hole,
+                         const std::vector<TouchingPair>& pairs, const Point* positions) {
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const TouchingPair from = pairs[k];
+        const TouchingPair to = pairs[(k + 1) % pairs.size()];
+        auto piece = std::make_unique<BoundaryCycle>();
+        piece->appendArc(island, island.sharedPosition(from.x), island.sharedPosition(to.x));
+        piece->appendArc(hole, hole.sharedPosition(to.y), hole.sharedPosition(from.y));
+        orient(*piece, positions);
+        piece->computeBounds(positions);
+        piece->parent = hole.parent;
+        cycles.push_back(std::move(piece));
     }
+}
+
+void eraseEmptied(BoundaryCycleList& cycles, std::vector<BoundaryCycle*>& removed) {
     std::erase_if(cycles, [&removed](const std::unique_ptr<BoundaryCycle>& c) {
         return std::find(removed.begin(), removed.end(), c.get()) != removed.end();
     });
+    removed.clear();
+}
+
+// Islands touching their hole become part of the hole's boundary: spliced in at one touching point,
+// or re-formed with it into one hole per two consecutive touching points. An island that does not
+// touch its hole waits for the hole to grow by the other islands; passes repeat while one merges
+// something and leaves something. Islands still left, and those that touch the hole at a point of
+// its outer cycle, become top-level cycles.
+void mergeTouchingIslands(BoundaryCycleList& cycles, const Point* positions, const EdgeGraph& graph) {
+    const auto isCandidate = [](const BoundaryCycle& c) {
+        return c.orientation > 0 && c.parent != nullptr && !c.sharedPoints.empty() && c.size() != 0 &&
+               c.parent->size() != 0;
+    };
+    const auto makeTopLevel = [](BoundaryCycle& island) {
+        island.container = island.parent->parent;
+        island.parent = nullptr;
+    };
+    std::vector<BoundaryCycle*> removed;
+    for (bool repeat = true; repeat;) {
+        bool merged = false;
+        bool left = false;
+        for (std::size_t ii = 0; ii < cycles.size(); ++ii) {
+            BoundaryCycle& island = *cycles[ii];
+            if (!isCandidate(island))
+                continue;
+            BoundaryCycle* hole = island.parent;
+            BoundaryCycle* outer = hole->parent;
+            std::vector<TouchingPair> pairs = findTouchingPoints(island, *hole, graph, true, false);
+            if (pairs.empty()) {
+                left = true;
+                continue;
+            }
+            bool alone = false;
+            for (std::size_t k = 0; outer != nullptr && !alone && k < pairs.size(); ++k)
+                alone = std::find(outer->sharedPoints.begin(), outer->sharedPoints.end(),
+                                  island.sharedPoints[pairs[k].x]) != outer->sharedPoints.end();
+            if (alone) {
+                makeTopLevel(island);
+                continue;
+            }
+            if (pairs.size() > 1) {
+                std::size_t at = ii + 1;
+                pairs = splitIslandAtDoubleTouch(cycles, at, island, *hole, std::move(pairs), graph, positions);
+            }
+            if (pairs.size() == 1) {
+                hole->splice(island, island.sharedPosition(pairs[0].x), hole->sharedPosition(pairs[0].y));
+                replaceRelative(cycles, &island, outer);
+            } else {
+                const std::size_t firstPiece = cycles.size();
+                mergeIslandIntoHole(cycles, island, *hole, pairs, positions);
+                replaceRelative(cycles, &island, outer);
+                // The hole's other islands go to the piece around them, else stand alone.
+                for (std::size_t ci = 0; ci < firstPiece; ++ci) {
+                    BoundaryCycle& other = *cycles[ci];
+                    if (other.container == hole)
+                        other.container = outer;
+                    if (other.parent != hole || &other == &island)
+                        continue;
+                    other.parent = nullptr;
+                    if (!other.hasBounds)
+                        other.computeBounds(positions);
+                    ContainmentCache cache(positions, graph);
+                    for (std::size_t pi = firstPiece; pi < cycles.size() && other.parent == nullptr; ++pi)
+                        if (cache.contains(*cycles[pi], other))
+                            other.parent = cycles[pi].get();
+                    if (other.parent == nullptr)
+                        other.container = outer;
+                }
+                hole->clear();
+                removed.push_back(hole);
+            }
+            island.clear();
+            removed.push_back(&island);
+            merged = true;
+        }
+        eraseEmptied(cycles, removed);
+        repeat = merged && left;
+    }
+    for (auto& c : cycles)
+        if (isCandidate(*c))
+            makeTopLevel(*c);
+}
+
+// A hole that touches its outer cycle is spliced into it at the first touching point whose corner
+// lies inside the outer cycle's corner there; passes repeat while one merges something and leaves
+// something.
+void mergeTouchingHoles(BoundaryCycleList& cycles, const EdgeGraph& graph) {
+    std::vector<BoundaryCycle*> removed;
+    for (bool repeat = true; repeat;) {
+        bool merged = false;
+        bool left = false;
+        for (auto& c : cycles) {
+            BoundaryCycle* outer = c->parent;
+            if (outer == nullptr || c->sharedPoints.empty() || c->orientation >= 0 || c->size() == 0 ||
+                outer->size() == 0)
+                continue;
+            const std::vector<TouchingPair> pairs = findTouchingPoints(*outer, *c, graph, false, true);
+            if (pairs.empty()) {
+                left = true;
+                continue;
+            }
+            outer->splice(*c, c->sharedPosition(pairs[0].y), outer->sharedPosition(pairs[0].x));
+            replaceRelative(cycles, c.get(), outer);
+            removed.push_back(c.get());
+            merged = true;
+        }
+        eraseEmptied(cycles, removed);
+        repeat = merged && left;
+    }
 }
 
 } // namespace
@@ -246,8 +407,8 @@ bool assembleMultiPolygons(BoundaryCycleList& cycles, const EdgeGraph& graph, co
     splitSelfTouchingHoles(cycles, positions);
     dropDegenerate(cycles);
     nest(cycles, positions, graph);
-    mergeTouchingIslands(cycles, positions);
-    mergeTouchingHoles(cycles);
+    mergeTouchingIslands(cycles, positions, graph);
+    mergeTouchingHoles(cycles, graph);
 
     struct Item {
         BoundaryCycle* cycle;

@@ -100,6 +100,44 @@ TEST(RingAssembly, RecordsHaveOneOuterRingSimpleHolesAndAStableOrder) {
          {{outer10, {{2, 2}, {2, 5}, {2, 8}, {8, 8}, {8, 5}, {8, 2}}}, {{{2, 5}, {5, 4}, {8, 5}, {5, 6}}}},
          {{outer10, {{2, 2}, {2, 5}, {5, 4}, {8, 5}, {8, 2}}, {{2, 5}, {2, 8}, {8, 8}, {8, 5}, {5, 6}}}},
          {0}},
+        // The island's own hole touches it where it touches its hole, and its trace starts away from
+        // that point: the island passes it twice. Its loop around the pocket becomes a hole of the
+        // outer ring, the rest is spliced.
+        {"island passing a touching point twice",
+         {{outer10, {{2, 2}, {2, 5}, {2, 8}, {8, 8}, {8, 2}}},
+          {{{4, 3}, {6, 5}, {4, 7}, {2, 5}}, {{2, 5}, {4, 6}, {5, 5}, {4, 4}}}},
+         {{outer10,
+           {{2, 2}, {2, 5}, {4, 3}, {6, 5}, {4, 7}, {2, 5}, {2, 8}, {8, 8}, {8, 2}},
+           {{2, 5}, {4, 6}, {5, 5}, {4, 4}}}},
+         {0}},
+        // After the first splice the hole passes the point twice; the second island goes in at the
+        // pass whose corner holds it.
+        {"two islands touching their hole at one point",
+         {{outer10, {{2, 2}, {2, 5}, {2, 8}, {8, 8}, {8, 2}}}, {{{2, 5}, {4, 6}, {4, 7}}}, {{{2, 5}, {4, 3}, {4, 4}}}},
+         {{outer10, {{2, 2}, {2, 5}, {4, 3}, {4, 4}, {2, 5}, {4, 6}, {4, 7}, {2, 5}, {2, 8}, {8, 8}, {8, 2}}}},
+         {0}},
+        // The first island touches only the second, which touches the hole: it goes in on the pass
+        // after the second's splice.
+        {"island touching an island that touches the hole",
+         {{outer10, {{2, 2}, {2, 5}, {2, 8}, {8, 8}, {8, 2}}}, {{{4, 6}, {6, 6}, {5, 7}}}, {{{2, 5}, {4, 4}, {4, 6}}}},
+         {{outer10, {{2, 2}, {2, 5}, {4, 4}, {4, 6}, {6, 6}, {5, 7}, {4, 6}, {2, 5}, {2, 8}, {8, 8}, {8, 2}}}},
+         {0}},
+        // The first island re-forms the hole into two; the second goes into the one around it.
+        {"island of a hole re-formed by another island",
+         {{outer10, {{2, 2}, {2, 5}, {2, 8}, {8, 8}, {8, 5}, {8, 2}, {5, 2}}},
+          {{{2, 5}, {5, 4}, {8, 5}, {5, 6}}},
+          {{{5, 2}, {6, 3}, {4, 3}}}},
+         {{outer10,
+           {{2, 2}, {2, 5}, {5, 4}, {8, 5}, {8, 2}, {5, 2}, {6, 3}, {4, 3}, {5, 2}},
+           {{2, 5}, {2, 8}, {8, 8}, {8, 5}, {5, 6}}}},
+         {0}},
+        // Every ring starts at the touching point, so each is traced as a cycle of its own; after the
+        // first splice the outer ring passes the point twice and the second hole goes in at the pass
+        // whose corner holds it.
+        {"two holes touching the outer ring at one point",
+         {{{{0, 3}, {0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{0, 3}, {2, 5}, {2, 4}}, {{0, 3}, {2, 2}, {2, 1}}}},
+         {{{{0, 3}, {0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 3}, {2, 5}, {2, 4}, {0, 3}, {2, 2}, {2, 1}}}},
+         {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
