@@ -34,6 +34,16 @@ template <class T> struct Matrix {
         return r;
     }
 
+    // The transpose of a (for a rotation, its inverse).
+    static Matrix transposed(const Matrix& a) {
+        Matrix t;
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 4; ++r)
+                t.m[4 * c + r] = a.m[4 * r + c];
+        }
+        return t;
+    }
+
     // out := a x b (out applied to a point applies b first). out must be distinct from a and b.
     static void multiply(Matrix& out, const Matrix& a, const Matrix& b) {
         for (int j = 0; j < 4; ++j) {

@@ -64,6 +64,14 @@ int dominantAxis(const Vector3f& normal) {
     return az > std::max(ax, ay) ? 2 : (ay > ax ? 1 : 0);
 }
 
+Vector3f dominantAxisDirection(const Vector3f& normal) {
+    const int axis = dominantAxis(normal);
+    const float c = axis == 0 ? normal.x : (axis == 1 ? normal.y : normal.z);
+    Vector3f d{0, 0, 0};
+    (axis == 0 ? d.x : (axis == 1 ? d.y : d.z)) = c > 0.0f ? 1.0f : (c < 0.0f ? -1.0f : 0.0f);
+    return d;
+}
+
 namespace {
 
 Vector2f projectPoint(const Vector3f& v, int axis) {

@@ -22,6 +22,8 @@ bool polygonHasVertexInside(const std::vector<Vector3f>& vertices, const std::ve
 
 // Dominant axis of a normal: 2 when |z| is largest, else 1 when |y| > |x|, else 0.
 int dominantAxis(const Vector3f& normal);
+// That axis as a unit vector signed like the normal's component (zero for a zero normal).
+Vector3f dominantAxisDirection(const Vector3f& normal);
 // The face's corners in corner order, projected across the dominant axis of its normal:
 // (z, y) for axis 0, (x, z) for axis 1, (x, y) for axis 2. axis receives the axis used.
 std::vector<Vector2f> projectPolygonTo2D(const std::vector<Vector3f>& vertices, const Mesh::Polygon& face, int& axis);

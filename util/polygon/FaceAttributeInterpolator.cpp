@@ -1,6 +1,7 @@
 #include "util/polygon/FaceAttributeInterpolator.h"
 
 #include "util/FaceFrames.h"
+#include "util/PolygonPredicates.h"
 #include "util/Triangulator.h"
 #include "util/polygon/TriangleLocation.h"
 
@@ -18,26 +19,7 @@ constexpr float PLANAR_TOLERANCE_DEGREES = 0.1f;
 constexpr float MERGE_TOLERANCE = 1e-8f;
 const Vector3f LOCAL_UP{0, 1, 0};
 
-Matrixf transposed(const Matrixf& m) {
-    Matrixf t;
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r)
-            t.m[4 * r + c] = m.m[4 * c + r];
-    }
-    return t;
-}
-
 float signOf(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
-
-// The axis of the dominant component of n, signed like it (zero when n is zero).
-Vector3f dominantAxis(const Vector3f& n) {
-    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
-    if (az > ax && az > ay)
-        return {0, 0, signOf(n.z)};
-    if (ay > ax)
-        return {0, signOf(n.y), 0};
-    return {signOf(n.x), 0, 0};
-}
 
 // Whether a hole's plane leans against the face's by more than the planar tolerance, either
 // winding of the hole counting as parallel.
@@ -63,10 +45,10 @@ FaceAttributeInterpolator::FaceAttributeInterpolator(Triangulator& triangulator,
     if (planeMode == 0) {
         frame = getFaceTrafo(source, 0);
     } else {
-        Vector3f axis = planeMode == 1 ? Vector3f{0, signOf(face.normal.y), 0} : dominantAxis(face.normal);
+        Vector3f axis = planeMode == 1 ? Vector3f{0, signOf(face.normal.y), 0} : util::dominantAxisDirection(face.normal);
         // The y axis of a vertical face is no plane normal: take the face's dominant axis instead.
         if (axis.y == 0.0f && planeMode == 1)
-            axis = dominantAxis(face.normal);
+            axis = util::dominantAxisDirection(face.normal);
         // A face without a normal leaves no axis; lay it flat as a horizontal face rather than
         // build a singular frame.
         if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)
@@ -74,7 +56,7 @@ FaceAttributeInterpolator::FaceAttributeInterpolator(Triangulator& triangulator,
         getPlaneTrafo(frame, axis, 0);
     }
     Matrixf::multiply(mToLocal, rotationMinus90AboutX(), frame);
-    mToWorld = transposed(mToLocal);
+    mToWorld = Matrixf::transposed(mToLocal);
 
     if (!source.normals.empty())
         mFlags |= NORMALS;

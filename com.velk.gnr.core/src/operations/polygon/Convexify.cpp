@@ -29,15 +29,6 @@ namespace {
 constexpr double NO_LIMIT = 3.4028234663852886e38;
 constexpr double COLLINEAR_ANGLE = 0.03490658503988659; // 2 degrees
 
-Matrixf transposed(const Matrixf& m) {
-    Matrixf t;
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r)
-            t.m[4 * r + c] = m.m[4 * c + r];
-    }
-    return t;
-}
-
 // The limit as the split takes it: clamped to the float range; NaN (float check off) cuts nothing.
 float cutLimit(double maxCutLength) {
     if (std::isnan(maxCutLength))
@@ -172,7 +163,7 @@ bool splitToConvexPolys(OperationContext& context, core::Shape& shape, double ma
             const std::unique_ptr<Mesh> source = copy.extractFace(holes, j);
             const util::FaceAttributeInterpolator interpolator(context.getCachedTriangulator(), *source, 0);
             auto rebuilt = std::make_unique<Mesh>(source->name, source->material);
-            const Matrixf back = transposed(frame);
+            const Matrixf back = Matrixf::transposed(frame);
             for (const auto& part : parts) {
                 const auto outer = static_cast<std::uint32_t>(rebuilt->faces.size());
                 appendRingAsFace(part->outer->points, depth, back, rebuilt->vertices, rebuilt->faces);

@@ -6,6 +6,7 @@
 
 #include "util/FaceFrames.h"
 #include "util/Geometry.h"
+#include "util/PolygonPredicates.h"
 #include "util/mesh/Imprint.h"
 #include "util/polygon/ConvexRectangle.h"
 #include "util/polygon/FaceAttributeInterpolator.h"
@@ -39,26 +40,6 @@ constexpr double COLLINEAR_ANGLE = 0.03490658503988659; // 2 degrees
 constexpr double NEAR_LINE = 2.5e-5; // squared: 0.005 units
 constexpr double MIN_RECTANGLE_SIDE = 0.005;
 constexpr double MIN_REMAINDER_CUT = 0.001;
-
-Matrixf transposed(const Matrixf& m) {
-    Matrixf t;
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r)
-            t.m[4 * r + c] = m.m[4 * c + r];
-    }
-    return t;
-}
-
-float signOf(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
-
-Vector3f dominantAxis(const Vector3f& n) {
-    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
-    if (az > ax && az > ay)
-        return {0, 0, signOf(n.z)};
-    if (ay > ax)
-        return {0, signOf(n.y), 0};
-    return {signOf(n.x), 0, 0};
-}
 
 bool isEmptyRectangle(const Polygon2d& r) {
     return r.points.size() < 2 || (r.points[0].x == 0.0f && r.points[0].y == 0.0f && r.points[1].x == 0.0f &&
@@ -255,7 +236,7 @@ bool computeInnerRectangles(OperationContext& context, core::Shape& shape, int s
             }
             Matrixf frame;
             if (projectionMode == 2) {
-                const Vector3f axis = dominantAxis(face.normal);
+                const Vector3f axis = util::dominantAxisDirection(face.normal);
                 if (std::fabs(double(util::dot(axis, face.normal))) < verticalLimit) {
                     if (shapeList)
                         context.addSRLWarning(L"innerRectangle(): Face almost vertical. No inner rectangle generated.");
@@ -325,7 +306,7 @@ bool computeInnerRectangles(OperationContext& context, core::Shape& shape, int s
             Mesh rectangleMesh(extracted->name, corners, std::vector<Mesh::Polygon>{Mesh::Polygon(indices)},
                                extracted->material);
             rectangleMesh.updateFaceNormals();
-            const Matrixf back = transposed(frame);
+            const Matrixf back = Matrixf::transposed(frame);
 
             if (remainderList) {
                 auto flat = std::make_unique<Mesh>(*extracted, frame);

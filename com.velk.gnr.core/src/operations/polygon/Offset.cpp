@@ -28,15 +28,6 @@ namespace {
 // The float 8e-4, compared in double.
 constexpr double MIN_DISTANCE = 0.0007999999797903001;
 
-Matrixf transposed(const Matrixf& m) {
-    Matrixf t;
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r)
-            t.m[4 * r + c] = m.m[4 * c + r];
-    }
-    return t;
-}
-
 std::int32_t componentTag(srb::sel::Selector<"OffsetSelector"> selector) {
     using S = srb::sel::Selector<"OffsetSelector">;
     if (selector == S::of("border"))
@@ -61,7 +52,7 @@ std::unique_ptr<Mesh> offsetFace(OperationContext& context, const Mesh& work, co
     std::unique_ptr<Mesh> result = cgal::offsetFace(rotated, rotatedHoles, distance);
     if (!result)
         return nullptr;
-    result->transform(transposed(r));
+    result->transform(Matrixf::transposed(r));
     interpolator.apply(result);
     return result;
 }

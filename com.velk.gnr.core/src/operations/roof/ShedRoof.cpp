@@ -29,15 +29,6 @@ constexpr double DEG_TO_RAD = 0.017453292519943295;
 constexpr float FLOAT_MAX = 3.4028235e38f;
 constexpr float TOLERANCE = 8e-4f;
 
-Matrixf transposed(const Matrixf& a) {
-    Matrixf t;
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r)
-            t.m[4 * c + r] = a.m[4 * r + c];
-    }
-    return t;
-}
-
 // The roof planes of one face in its frame: the height over frame coordinate y.
 struct Planes {
     double far = 0;  // slope o of the plane rising from ymax
@@ -281,7 +272,7 @@ bool buildShedRoof(OperationContext& context, double farAngle, double nearAngle,
                 continue;
             const Planes planes = planesOf(face->vertices, ymin, ymax, hasFar, hasNear, farAngle, nearAngle, height);
             FaceRoof part = roofOverFace(*face, planes);
-            const Matrixf back = transposed(toFrame);
+            const Matrixf back = Matrixf::transposed(toFrame);
             part.roof->transform(back);
             roofs.append(*part.roof, false);
             if (part.walls) {

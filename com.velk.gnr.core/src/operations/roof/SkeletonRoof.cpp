@@ -36,15 +36,6 @@ struct MeshLists {
     std::vector<std::uint32_t> holes;
 };
 
-Matrixf transposed(const Matrixf& a) {
-    Matrixf t;
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r)
-            t.m[4 * c + r] = a.m[4 * r + c];
-    }
-    return t;
-}
-
 // Every face copied with its vertex indices and normal, then reversed: the roof's bottom.
 void appendReversedFaces(const Mesh& mesh, std::vector<Polygon>& faces) {
     faces.reserve(faces.size() + mesh.faces.size());
@@ -257,7 +248,7 @@ bool buildSkeletonRoof(OperationContext& context, cgal::RoofTypeCode type, doubl
                 context.addSRLWarning(L"Roof2 failed (input polygon is complex).");
                 return false;
             }
-            roof->transform(transposed(frame));
+            roof->transform(Matrixf::transposed(frame));
 
             if (!classes) {
                 const auto offset = static_cast<std::uint32_t>(out.vertices.size());
