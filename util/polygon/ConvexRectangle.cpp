@@ -387,11 +387,28 @@ void searchThreeChains(const Polygon2d& ring, Polygon2d& result, double& best, i
 
 namespace util::Polygon2DUtils {
 
+namespace {
+
+// Every edge runs along x or y (to the tolerance of the coordinate tests). A rectilinear ring that
+// merely shares coordinates, such as a square turned by 45 degrees, is not.
+bool isAxisParallel(const Polygon2d& ring) {
+    const std::size_t n = ring.points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector2f& a = ring.points[i];
+        const Vector2f& b = ring.points[(i + 1) % n];
+        if (std::fabs(b.x - a.x) >= 0.001f && std::fabs(b.y - a.y) >= 0.001f)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 Polygon2d largestRectangleInConvexPolygon(Polygon2d& ring, bool fallback) {
     const std::size_t n = ring.points.size();
     if (n < 3)
         return emptyRectangle();
-    if (ring.isRectilinear() && !ring.hasDistinctCoordinates())
+    if (ring.isRectilinear() && isAxisParallel(ring))
         return ring;
     float angle = 0.0f;
     if (fallback)

@@ -240,6 +240,16 @@ TEST(ConvexRectangleTest, DocumentedCases) {
     EXPECT_NE(r.points, turnedBox.points);
     EXPECT_GT(r.getDoubleSignedArea(), 0.5);
 
+    // A square turned by 45 degrees shares coordinates but is no axis-parallel rectangle: its
+    // largest axis-parallel rectangle is the square of half its area between the edge midpoints.
+    Polygon2d diamond(Ring{{1, 0}, {2, 1}, {1, 2}, {0, 1}});
+    const Polygon2d d = util::Polygon2DUtils::largestRectangleInConvexPolygon(diamond, true);
+    ASSERT_EQ(d.points.size(), 4u);
+    EXPECT_NEAR(d.getDoubleSignedArea() / 2, 1.0, 0.01);
+    for (const Vector2f& p : d.points) {
+        EXPECT_LE(std::fabs(p.x - 1) + std::fabs(p.y - 1), 1.0f + 1e-4f) << p.x << ", " << p.y;
+    }
+
     // Clockwise or too small: the empty result.
     Polygon2d clockwise(Ring{{0, 0}, {0, 10}, {10, 0}});
     EXPECT_TRUE(isEmptyResult(util::Polygon2DUtils::largestRectangleInConvexPolygon(clockwise, false)));
