@@ -4,6 +4,8 @@
 #include "common/OptionTable.h"
 #include "obj/OBJEncoderInfo.h"
 #include "obj/OBJOptions.h"
+#include "shapebuffer/ShapeBufferEncoderInfo.h"
+#include "shapebuffer/ShapeBufferOptions.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnrx/EncoderFactory.h"
@@ -51,6 +53,10 @@ gnr::Attributable::PrimitiveType primitiveOf(common::OptionType type) {
         return gnr::Attributable::PT_STRING;
     case common::OptionType::POINT3:
         return gnr::Attributable::PT_FLOAT_ARRAY;
+    case common::OptionType::BOOL_ARRAY:
+        return gnr::Attributable::PT_BOOL_ARRAY;
+    case common::OptionType::STRING_ARRAY:
+        return gnr::Attributable::PT_STRING_ARRAY;
     }
     return gnr::Attributable::PT_UNDEFINED;
 }
@@ -84,13 +90,45 @@ common::OptionDefault readRow(const gnr::AttributeMap* options, const common::Op
         common::readOption(options, row, v);
         return v;
     }
+    case common::OptionType::BOOL_ARRAY: {
+        std::vector<bool> v;
+        common::readOption(options, row, v);
+        return v;
+    }
+    case common::OptionType::STRING_ARRAY: {
+        std::vector<std::wstring> v;
+        common::readOption(options, row, v);
+        return v;
+    }
     }
     return false;
 }
 
-// Every encoder factory of the registration table reads, through its encoder's typed reader,
-// exactly the options its info declares, each with the default the info declares: the info's
-// defaults (as the validated options of an empty request) read back as the reader's own.
+// The reader reads exactly the options the info declares, each with the default the info
+// declares: the info's defaults (as the validated options of an empty request) read back as the
+// reader's own.
+void expectReaderMatchesInfo(const gnr::EncoderInfo& info, const TableReader& reader) {
+    std::size_t count = 0;
+    const wchar_t* const* keys = info.getDefaultOptionKeys(&count);
+    const std::set<std::wstring> declared(keys, keys + count);
+    std::set<std::wstring> tabled;
+    for (const common::OptionRow& r : reader.rows) {
+        tabled.insert(r.key);
+        EXPECT_EQ(info.getOptionType(r.key.c_str()), primitiveOf(r.type)) << std::string(r.key.begin(), r.key.end());
+    }
+    EXPECT_EQ(tabled, declared);
+
+    const Owned<const gnr::AttributeMap> empty(
+        Owned<gnr::AttributeMapBuilder>(gnr::AttributeMapBuilder::create())->createAttributeMap());
+    const gnr::AttributeMap* validated = nullptr;
+    ASSERT_EQ(info.createValidatedOptionsAndStates(empty.get(), &validated), gnr::STATUS_OK);
+    const Owned<const gnr::AttributeMap> defaults(validated);
+    EXPECT_TRUE(reader.readsAsDefaults(defaults.get()));
+    for (const common::OptionRow& r : reader.rows)
+        EXPECT_EQ(readRow(defaults.get(), r), readRow(nullptr, r)) << std::string(r.key.begin(), r.key.end());
+}
+
+// Every encoder factory of the registration table has a table whose reader matches its info.
 TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares) {
     std::set<std::wstring> checked;
     for (const codecs::FactoryRow& row : codecs::factoryRows()) {
@@ -109,28 +147,38 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
             if (r.id == id)
                 reader = &r;
         ASSERT_NE(reader, nullptr) << "an encoder without an option table";
-
-        std::size_t count = 0;
-        const wchar_t* const* keys = info->getDefaultOptionKeys(&count);
-        const std::set<std::wstring> declared(keys, keys + count);
-        std::set<std::wstring> tabled;
-        for (const common::OptionRow& r : reader->rows) {
-            tabled.insert(r.key);
-            EXPECT_EQ(info->getOptionType(r.key.c_str()), primitiveOf(r.type)) << std::string(r.key.begin(), r.key.end());
-        }
-        EXPECT_EQ(tabled, declared);
-
-        const Owned<const gnr::AttributeMap> empty(
-            Owned<gnr::AttributeMapBuilder>(gnr::AttributeMapBuilder::create())->createAttributeMap());
-        const gnr::AttributeMap* validated = nullptr;
-        ASSERT_EQ(info->createValidatedOptionsAndStates(empty.get(), &validated), gnr::STATUS_OK);
-        const Owned<const gnr::AttributeMap> defaults(validated);
-        EXPECT_TRUE(reader->readsAsDefaults(defaults.get()));
-        for (const common::OptionRow& r : reader->rows)
-            EXPECT_EQ(readRow(defaults.get(), r), readRow(nullptr, r)) << std::string(r.key.begin(), r.key.end());
+        expectReaderMatchesInfo(*info, *reader);
         checked.insert(id);
     }
     EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID}));
+}
+
+// The tables of infos whose encoders are not registered yet.
+TEST(EncoderOptionTables, ShapeBufferReaderReadsTheDefaultsItsInfoDeclares) {
+    const common::EncoderInfoPtr info = shapebuffer::createEncoderInfo();
+    const TableReader reader{shapebuffer::ENCODER_ID, shapebuffer::ShapeBufferOptions::rows(),
+                             [](const gnr::AttributeMap* m) {
+                                 return shapebuffer::ShapeBufferOptions::read(m) ==
+                                        shapebuffer::ShapeBufferOptions::read(nullptr);
+                             }};
+    expectReaderMatchesInfo(*info, reader);
+}
+
+// Per-layer arrays are read element for element; another type gives the empty default.
+TEST(EncoderOptionTables, LayerArraysAreReadAsGiven) {
+    Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+    const bool flags[] = {true, false, true};
+    builder->setBoolArray(L"generateModels", flags, 3);
+    const wchar_t* const ids[] = {L"a", L"b"};
+    builder->setStringArray(L"layerUID", ids, 2);
+    builder->setString(L"featureGranularity", L"FEATURE_PER_SHAPE");
+    const Owned<const gnr::AttributeMap> options(builder->createAttributeMap());
+    const shapebuffer::ShapeBufferOptions o = shapebuffer::ShapeBufferOptions::read(options.get());
+    EXPECT_EQ(o.generateModels, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(o.layerUID, (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_TRUE(o.featureGranularity.empty());
+    EXPECT_TRUE(o.encodeInitialShapes.empty());
+    EXPECT_EQ(o.emitReports, 2);
 }
 
 // What the typed reader makes of values that are not what the table declares.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 namespace common {
@@ -94,6 +95,29 @@ void readOption(const gnr::AttributeMap* options, const OptionRow& row, Point3& 
         std::copy(values, values + count, value.begin());
 }
 
+void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vector<bool>& value) {
+    value = defaultOf<std::vector<bool>>(row);
+    if (options == nullptr || options->getType(row.key.c_str()) != gnr::Attributable::PT_BOOL_ARRAY)
+        return;
+    std::size_t count = 0;
+    const bool* values = options->getBoolArray(row.key.c_str(), &count);
+    if (values != nullptr)
+        value.assign(values, values + count);
+}
+
+void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vector<std::wstring>& value) {
+    value = defaultOf<std::vector<std::wstring>>(row);
+    if (options == nullptr || options->getType(row.key.c_str()) != gnr::Attributable::PT_STRING_ARRAY)
+        return;
+    std::size_t count = 0;
+    const wchar_t* const* values = options->getStringArray(row.key.c_str(), &count);
+    if (values == nullptr)
+        return;
+    value.clear();
+    for (std::size_t i = 0; i < count; ++i)
+        value.emplace_back(values[i] != nullptr ? values[i] : L"");
+}
+
 void setDefaultOptions(gnr::AttributeMapBuilder& options, std::span<const OptionRow> rows) {
     for (const OptionRow& row : rows) {
         const wchar_t* key = row.key.c_str();
@@ -114,6 +138,21 @@ void setDefaultOptions(gnr::AttributeMapBuilder& options, std::span<const Option
         case OptionType::POINT3: {
             const Point3& point = defaultOf<Point3>(row);
             options.setFloatArray(key, point.data(), point.size());
+            break;
+        }
+        case OptionType::BOOL_ARRAY: {
+            const std::vector<bool>& flags = defaultOf<std::vector<bool>>(row);
+            const std::unique_ptr<bool[]> values(new bool[flags.size() + 1]);
+            std::copy(flags.begin(), flags.end(), values.get());
+            options.setBoolArray(key, flags.empty() ? nullptr : values.get(), flags.size());
+            break;
+        }
+        case OptionType::STRING_ARRAY: {
+            const std::vector<std::wstring>& texts = defaultOf<std::vector<std::wstring>>(row);
+            std::vector<const wchar_t*> values;
+            for (const std::wstring& text : texts)
+                values.push_back(text.c_str());
+            options.setStringArray(key, values.empty() ? nullptr : values.data(), values.size());
             break;
         }
         }
@@ -139,6 +178,12 @@ void annotateOptions(gnrx::EncodeOptionsAnnotator& annotator, std::span<const Op
             option.flagAsPoint3D();
         if ((row.flags & opt::HIDDEN) != 0)
             option.flagAsHidden();
+        if (const bool* flag = std::get_if<bool>(&row.layerDefault))
+            annotator.flagAsPerLayer(row.key, *flag);
+        else if (const int* number = std::get_if<int>(&row.layerDefault))
+            annotator.flagAsPerLayer(row.key, *number);
+        else if (const std::wstring* text = std::get_if<std::wstring>(&row.layerDefault))
+            annotator.flagAsPerLayer(row.key, text->c_str());
     }
 }
 

@@ -465,9 +465,9 @@ void OBJOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::Attribut
     const int n = o.vertexNormals;
     const int t = o.textureCoordinates;
     builder->setString(L"fileGranularity", common::getFileGranularityEnum().getValueById(g).c_str());
-    builder->setString(L"meshGranularity", obj::getOBJMeshGranularityEnum().getValueById(o.meshGranularity).c_str());
+    builder->setString(L"meshGranularity", getOBJMeshGranularityEnum().getValueById(o.meshGranularity).c_str());
     builder->setString(L"vertexNormals", common::getVertexNormalsEnum().getValueById(n).c_str());
-    builder->setString(L"textureCoordinates", obj::getOBJTextureCoordinatesEnum().getValueById(t).c_str());
+    builder->setString(L"textureCoordinates", getOBJTextureCoordinatesEnum().getValueById(t).c_str());
     builder->setString(L"localOffset", common::getOffsetEnum().getValueById(o.localOffset).c_str());
     builder->setString(L"facesWithHoles",
                        common::getFacesWithHolesNoPassEnum().getValueById(o.facesWithHoles).c_str());

@@ -4,8 +4,6 @@
 
 #include <vector>
 
-namespace obj {
-
 const gnrx::StringEnum& getOBJMeshGranularityEnum() {
     static const int ids[] = {0, 1};
     static const gnrx::StringEnum items(common::getMeshGranularityEnum(), ids);
@@ -17,6 +15,20 @@ const gnrx::StringEnum& getOBJTextureCoordinatesEnum() {
     static const gnrx::StringEnum items(common::getTextureCoordinatesEnum(), ids);
     return items;
 }
+
+int getOBJMeshGranularityOption(const gnr::AttributeMap* options) {
+    return obj::OBJOptions::read(options).meshGranularity;
+}
+
+int getOBJTextureCoordinatesOption(const gnr::AttributeMap* options) {
+    return obj::OBJOptions::read(options).textureCoordinates;
+}
+
+int getOBJFacesWithHolesOption(const gnr::AttributeMap* options) {
+    return obj::OBJOptions::read(options).facesWithHoles;
+}
+
+namespace obj {
 
 std::span<const common::OptionRow> OBJOptions::rows() {
     using namespace common::opt;

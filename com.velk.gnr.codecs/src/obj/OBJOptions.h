@@ -10,12 +10,12 @@
 
 #include <span>
 
-namespace obj {
-
 // Items AS_GENERATED and PER_MATERIAL of the mesh granularity enumeration.
 const gnrx::StringEnum& getOBJMeshGranularityEnum();
 // Items NONE and FIRST of the texture coordinates enumeration.
 const gnrx::StringEnum& getOBJTextureCoordinatesEnum();
+
+namespace obj {
 
 struct OBJOptions {
 #define GNR_OPTION GNR_OPTION_FIELD
@@ -40,3 +40,9 @@ struct MTLOptions {
 };
 
 } // namespace obj
+
+// The OBJ encoder's readers of its three enumerations with subsets of their own: the ids of
+// obj::OBJOptions::read.
+int getOBJMeshGranularityOption(const gnr::AttributeMap* options);
+int getOBJTextureCoordinatesOption(const gnr::AttributeMap* options);
+int getOBJFacesWithHolesOption(const gnr::AttributeMap* options);
