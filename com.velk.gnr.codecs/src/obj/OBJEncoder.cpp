@@ -3,11 +3,11 @@
 #include "common/EncodeFailure.h"
 #include "common/EncoderOptions.h"
 #include "common/EncoderUtils.h"
+#include "common/FixedNumberFormat.h"
 #include "common/MaterialTextureHelpers.h"
 #include "common/OutputCallbacksCast.h"
-#include "obj/MTLEncoder.h"
-#include "common/FixedNumberFormat.h"
 #include "common/WideOutputStream.h"
+#include "obj/MTLEncoder.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/InitialShape.h"
