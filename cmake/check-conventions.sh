@@ -9,6 +9,8 @@
 #   using-namespace                              headers
 #   test-switch                                  shipped sources (not under tests/, testing/,
 #                                                fuzz/, bench/, examples/, cmake/)
+#   option-literal                               the codecs plug-in's sources (not its LERC
+#                                                library): an option read by a literal key
 #   outside-document                             every text file: numbered Part sections, the
 #                                                design pieces' file names, the documents by name
 #
@@ -57,6 +59,9 @@ rule using-namespace header  -E '^[[:space:]]*using[[:space:]]+namespace\b'
 rule test-switch     shipped -E '^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif)\b.*TEST[A-Za-z0-9_]*'
 rule test-switch     shipped -E '\b[A-Za-z_][A-Za-z0-9_]*(ForTests?|ForTesting|TestOnly)\b'
 rule test-switch     shipped -iE '\b(tests?|testing)( and benchmarks?)? (switch(es)?|hooks?|support|only)\b'
+# An encoder reads its options through its table's typed reader (<format>/<Format>Options.def),
+# never by a literal key with a default of its own.
+rule option-literal  codecs  -E '(->|\.)(getBool|getInt|getFloat|getString|getBoolArray|getIntArray|getFloatArray|getStringArray|getType)\(L"'
 rule outside-document text   -E '\bParts?[[:space:]]+[0-9]+\.[0-9]+'
 rule outside-document text   -E '\bpiece-[0-9]{2}\b'
 rule outside-document text   -iE '\bthe[[:space:]]+spec(ification)?\b'
@@ -103,6 +108,7 @@ done <"$allow"
 code=()
 headers=()
 shipped=()
+codecs=()
 text=()
 while IFS= read -r f; do
   f=${f#./}
@@ -118,6 +124,10 @@ while IFS= read -r f; do
   case "/$f" in
     */tests/* | */testing/* | /fuzz/* | /bench/* | /examples/* | /cmake/*) ;;
     *) shipped+=("$f") ;;
+  esac
+  case "/$f" in
+    */com.velk.gnr.codecs/src/lerc/*) ;;
+    */com.velk.gnr.codecs/src/*) codecs+=("$f") ;;
   esac
 done < <(cd "$root" && find . \( -path ./build -o -path './build-*' -o -path ./.cache -o -name .git \) -prune \
   -o -type f -print | sort)
@@ -141,6 +151,7 @@ for r in "${!rule_names[@]}"; do
     code) files=("${code[@]}") ;;
     header) files=("${headers[@]}") ;;
     shipped) files=("${shipped[@]}") ;;
+    codecs) files=("${codecs[@]}") ;;
     text) files=("${text[@]}") ;;
   esac
   [ ${#files[@]} -eq 0 ] && continue

@@ -1,6 +1,5 @@
 #include "CodecsRegistration.h"
 
-#include "common/EncoderInfos.h"
 #include "obj/OBJEncoderFactories.h"
 
 #include "gnrx/LogFormatter.h"
@@ -17,8 +16,8 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"SRLMatEncoderFactory"},
     {L"OBJDecoderFactory"},
     {L"MTLDecoderFactory"},
-    {L"OBJEncoderFactory", &OBJEncoderFactory::make<&common::createOBJEncoderInfo>},
-    {L"MTLEncoderFactory", &MTLEncoderFactory::make<&common::createMTLEncoderInfo>},
+    {L"OBJEncoderFactory", &obj::makeEncoderFactory},
+    {L"MTLEncoderFactory", &obj::makeMTLEncoderFactory},
     {L"(raster texture decoders)"},
     {L"JPGEncoderFactory"},
     {L"PNGEncoderFactory"},

@@ -1,6 +1,7 @@
 #pragma once
 
-// The factories' icons: each the Base64 text of a 64 x 64 PNG with 8-bit RGBA samples.
+// The factories' icons: each the Base64 text of a 64 x 64 PNG with 8-bit RGBA samples, defined in
+// the folder of its codec (<format>/<Format>Icon.cpp); Icons.cpp holds those of codecs to come.
 
 namespace codecs {
 

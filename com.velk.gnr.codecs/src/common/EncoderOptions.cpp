@@ -3,139 +3,19 @@
 namespace common {
 
 // Each text is a function-local static: built by the first call, thread-safely.
-#define GNR_CODECS_TEXT(function, text)                                                                                \
+#define GNR_SHARED_TEXT(function, text)                                                                                \
     const std::wstring& function() {                                                                                   \
-        static const std::wstring value(text);                                                                         \
+        static const std::wstring value(GNR_OPTION_UNPAREN text);                                                      \
         return value;                                                                                                  \
     }
-
-GNR_CODECS_TEXT(getApplicationNameKey, L"applicationName")
-GNR_CODECS_TEXT(getApplicationNameLabel, L"Application Name")
-GNR_CODECS_TEXT(getApplicationNameDescription, L"Name of application.")
-GNR_CODECS_TEXT(getApplicationNameDefault, L"")
-GNR_CODECS_TEXT(getApplicationVersionKey, L"applicationVersion")
-GNR_CODECS_TEXT(getApplicationVersionLabel, L"Application Version")
-GNR_CODECS_TEXT(getApplicationVersionDescription, L"Version of application.")
-GNR_CODECS_TEXT(getApplicationVersionDefault, L"")
-GNR_CODECS_TEXT(getApplicationStringKey, L"applicationString")
-GNR_CODECS_TEXT(getApplicationStringLabel, L"Application")
-GNR_CODECS_TEXT(getApplicationStringDescription, L"Name and version of application.")
-GNR_CODECS_TEXT(getApplicationStringDefault, L"")
-GNR_CODECS_TEXT(getApplicationVendorKey, L"applicationVendor")
-GNR_CODECS_TEXT(getApplicationVendorLabel, L"Application Vendor")
-GNR_CODECS_TEXT(getApplicationVendorDescription, L"Vendor of application.")
-GNR_CODECS_TEXT(getApplicationVendorDefault, L"")
-GNR_CODECS_TEXT(getAuthorKey, L"author")
-GNR_CODECS_TEXT(getAuthorLabel, L"Author")
-GNR_CODECS_TEXT(getAuthorDescription, L"Author of data.")
-GNR_CODECS_TEXT(getAuthorDefault, L"")
-GNR_CODECS_TEXT(getOutputPathKey, L"outputPath")
-GNR_CODECS_TEXT(getOutputPathLabel, L"Output Path")
-GNR_CODECS_TEXT(getOutputPathDescription, L"Path to the output location.")
-GNR_CODECS_TEXT(getOutputPathDefault, L"")
-GNR_CODECS_TEXT(getTempPathKey, L"tempPath")
-GNR_CODECS_TEXT(getTempPathDefault, L"")
-GNR_CODECS_TEXT(getBaseNameKey, L"baseName")
-GNR_CODECS_TEXT(getBaseNameLabel, L"Base Name")
-GNR_CODECS_TEXT(getBaseNameDescription, L"The base name for all files.")
-GNR_CODECS_TEXT(getBaseNameDefault, L"base_name")
-GNR_CODECS_TEXT(getErrorFallbackKey, L"errorFallback")
-GNR_CODECS_TEXT(getEmitReportsKey, L"emitReports")
-GNR_CODECS_TEXT(getFileGranularityKey, L"fileGranularity")
-GNR_CODECS_TEXT(getFileGranularityLabel, L"File Granularity")
-GNR_CODECS_TEXT(getFileGranularityDescription, L"Specifies the partition of the generated geometry into files.")
-GNR_CODECS_TEXT(getMemoryBudgetKey, L"memoryBudget")
-GNR_CODECS_TEXT(getMemoryBudgetLabel, L"Memory Budget (MBytes)")
-GNR_CODECS_TEXT(
-    getMemoryBudgetDescription,
-    L"Specifies the size limit in megabytes per exported file (value 0 = unlimited). Please note: The size is measured "
-    L"on the unoptimized geometry, i.e. the final size may vary. The check is only performed per input shape.")
-GNR_CODECS_TEXT(getCreateShapeGroupsKey, L"createShapeGroups")
-GNR_CODECS_TEXT(getCreateShapeGroupsLabel, L"Create Shape Groups")
-GNR_CODECS_TEXT(getCreateShapeGroupsDescription, L"Create a group/transformation node per shape. Note that generated "
-                                                 L"geometry is only merged inside a shape if enabled.")
-GNR_CODECS_TEXT(getMeshGranularityKey, L"meshGranularity")
-GNR_CODECS_TEXT(getMeshGranularityLabel, L"Mesh Granularity")
-GNR_CODECS_TEXT(getMeshGranularityDescription, L"Specifies the processing of meshes.")
-GNR_CODECS_TEXT(getIncludeMaterialsKey, L"includeMaterials")
-GNR_CODECS_TEXT(getIncludeMaterialsLabel, L"Include Materials")
-GNR_CODECS_TEXT(getIncludeMaterialsDescription, L"Exports material definitions (e.g. color, textures, ...).")
-GNR_CODECS_TEXT(getCollectTexturesKey, L"collectTextures")
-GNR_CODECS_TEXT(getCollectTexturesLabel, L"Collect Textures")
-GNR_CODECS_TEXT(getCollectTexturesDescription, L"Collects all used textures and copies them into the target folder. "
-                                               L"All texture references are adjusted accordingly.")
-GNR_CODECS_TEXT(getCreateTextureAtlasesKey, L"createTextureAtlases")
-GNR_CODECS_TEXT(getCreateTextureAtlasesLabel, L"Create Texture Atlases")
-GNR_CODECS_TEXT(getCreateTextureAtlasesDescription,
-                L"Creates texture atlases which combine a set of textures into one, thus reducing the number of "
-                L"textures and materials. All textures except COLORMAPs are removed.")
-GNR_CODECS_TEXT(getMaxAtlasDimKey, L"maxAtlasDim")
-GNR_CODECS_TEXT(getMaxAtlasDimLabel, L"Texture Atlas Max Dimension (2^n)")
-GNR_CODECS_TEXT(
-    getMaxAtlasDimDescription,
-    L"Specifies the maximal dimension of the texture atlases in power-of-2 pixels, e.g. 11 gives a 2048x2048 Atlas.")
-GNR_CODECS_TEXT(getAtlasAddWrapBorderKey, L"atlasAddWrapBorder")
-GNR_CODECS_TEXT(getAtlasAddWrapBorderLabel, L"Texture Atlas Border")
-GNR_CODECS_TEXT(getAtlasAddWrapBorderDescription,
-                L"Add a border of clamped pixels to protect against wrap mode bleeding.")
-GNR_CODECS_TEXT(getVertexIndexingKey, L"vertexIndexing")
-GNR_CODECS_TEXT(getVertexNormalsKey, L"vertexNormals")
-GNR_CODECS_TEXT(getVertexNormalsLabel, L"Vertex Normals")
-GNR_CODECS_TEXT(getVertexNormalsDescription, L"Controls the export of vertex normals.")
-GNR_CODECS_TEXT(getNormalsIndexingKey, L"normalsIndexing")
-GNR_CODECS_TEXT(getTextureCoordinatesKey, L"textureCoordinates")
-GNR_CODECS_TEXT(getTextureCoordinatesLabel, L"Texture Coordinates")
-GNR_CODECS_TEXT(getTextureCoordinatesDescription, L"Choose which - if any - texture coordinate layers to export.")
-GNR_CODECS_TEXT(getWriteLogKey, L"writeLog")
-GNR_CODECS_TEXT(getWriteLogLabel, L"Write Log")
-GNR_CODECS_TEXT(getWriteLogDescription, L"Write log file with statistics about this export session.")
-GNR_CODECS_TEXT(getLocalOffsetKey, L"localOffset")
-GNR_CODECS_TEXT(getLocalOffsetLabel, L"Local Offset")
-GNR_CODECS_TEXT(getLocalOffsetDescription, L"Local (= per shape or model) offset for exported geometry.")
-GNR_CODECS_TEXT(getGlobalOffsetKey, L"globalOffset")
-GNR_CODECS_TEXT(getGlobalOffsetLabel, L"Global Offset")
-GNR_CODECS_TEXT(getGlobalOffsetDescription, L"Global (= for all shapes/models) offset for exported geometry.")
-GNR_CODECS_TEXT(getGlobalScalingFactorKey, L"globalScalingFactor")
-GNR_CODECS_TEXT(getGlobalScalingFactorLabel, L"Global Scaling Factor")
-GNR_CODECS_TEXT(getFileTypeKey, L"fileType")
-GNR_CODECS_TEXT(getCompressionKey, L"compression")
-GNR_CODECS_TEXT(getCompressionLabel, L"Compression")
-GNR_CODECS_TEXT(getEmbedTexturesKey, L"embedTextures")
-GNR_CODECS_TEXT(getShapeNameDelimiterKey, L"shapeNameDelimiter")
-GNR_CODECS_TEXT(getShapeNameDelimiterLabel, L"Shape Name Delimiter")
-GNR_CODECS_TEXT(getShapeNameDelimiterDescription, L"Delimiting character for resolution of shape name clashes.")
-GNR_CODECS_TEXT(getShapeNameDelimiterDefault, L"_")
-GNR_CODECS_TEXT(getExistingFilesKey, L"existingFiles")
-GNR_CODECS_TEXT(getExistingFilesLabel, L"Existing Files")
-GNR_CODECS_TEXT(getExistingFilesDescription,
-                L"Specifies how files should be written during the export run. The log file will be written anyways.")
-GNR_CODECS_TEXT(getVertexPrecisionKey, L"vertexPrecision")
-GNR_CODECS_TEXT(getVertexPrecisionLabel, L"Vertex Precision")
-GNR_CODECS_TEXT(getVertexPrecisionDescription, L"Specifies the minimal distance between vertices.")
-GNR_CODECS_TEXT(getNormalPrecisionKey, L"normalPrecision")
-GNR_CODECS_TEXT(getNormalPrecisionLabel, L"Normal Precision")
-GNR_CODECS_TEXT(getNormalPrecisionDescription, L"Specifies the minimal difference between normals.")
-GNR_CODECS_TEXT(getTexcoordPrecisionKey, L"texcoordPrecision")
-GNR_CODECS_TEXT(getTexcoordPrecisionLabel, L"Texture Coordinate Precision")
-GNR_CODECS_TEXT(getTexcoordPrecisionDescription, L"Specifies the minimal distance between texels.")
-GNR_CODECS_TEXT(getMergeVerticesKey, L"mergeVertices")
-GNR_CODECS_TEXT(getMergeVerticesLabel, L"Merge Vertices Within Precision")
-GNR_CODECS_TEXT(getMergeVerticesDescription,
-                L"Finds co-incidental vertices (using the precision distance) and shares their index.")
-GNR_CODECS_TEXT(getMergeNormalsKey, L"mergeNormals")
-GNR_CODECS_TEXT(getMergeNormalsLabel, L"Merge Normals Within Precision")
-GNR_CODECS_TEXT(getMergeNormalsDescription,
-                L"Finds parallel normals (using the precision distance) and shares their index.")
-GNR_CODECS_TEXT(getMergeTexcoordsKey, L"mergeTexcoords")
-GNR_CODECS_TEXT(getMergeTexcoordsLabel, L"Merge Texture Coordinates Within Precision")
-GNR_CODECS_TEXT(getMergeTexcoordsDescription,
-                L"Finds identical texture coordinates (using the precision distance) and shares their index.")
-GNR_CODECS_TEXT(getTriangulateMeshesKey, L"triangulateMeshes")
-GNR_CODECS_TEXT(getTriangulateMeshesLabel, L"Triangulate Meshes")
-GNR_CODECS_TEXT(getTriangulateMeshesDescription, L"Triangulate resulting meshes.")
-GNR_CODECS_TEXT(getFacesWithHolesKey, L"facesWithHoles")
-GNR_CODECS_TEXT(getFacesWithHolesLabel, L"Faces With Holes")
-GNR_CODECS_TEXT(getFacesWithHolesDescription, L"Specifies how faces with holes should be handled during the export.")
+#define GNR_SHARED_OPTION(Name, key, label, description, fixedDefault)                                              \
+    GNR_SHARED_TEXT(get##Name##Key, (GNR_OPTION_KEY_TEXT(key)))                                                      \
+    GNR_OPTION_IF_GIVEN(label, (GNR_SHARED_TEXT(get##Name##Label, label)))                                           \
+    GNR_OPTION_IF_GIVEN(description, (GNR_SHARED_TEXT(get##Name##Description, description)))                        \
+    GNR_OPTION_IF_GIVEN(fixedDefault, (GNR_SHARED_TEXT(get##Name##Default, fixedDefault)))
+#include "common/SharedOptions.def"
+#undef GNR_SHARED_OPTION
+#undef GNR_SHARED_TEXT
 
 const gnrx::StringEnum& getFileGranularityEnum() {
     static const gnrx::StringEnum::PodItem items[] = {
@@ -235,7 +115,6 @@ const gnrx::StringEnum& getFacesWithHolesEnum() {
     static const gnrx::StringEnum value(items);
     return value;
 }
-#undef GNR_CODECS_TEXT
 
 const gnrx::StringEnum& getFacesWithHolesNoPassEnum() {
     static const int ids[] = {1, 2, 3};

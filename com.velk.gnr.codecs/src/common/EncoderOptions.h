@@ -5,6 +5,8 @@
 // reserved initial-shape attribute keys under "/enc/", and the readers that take an option's
 // value out of an encoder's options with a fallback.
 
+#include "common/OptionMacros.h"
+
 #include "gnr/AttributeMap.h"
 #include "gnrx/StringEnum.h"
 
@@ -12,170 +14,26 @@
 
 namespace common {
 
-// Option texts. An option without a label or description here has none of its own: an encoder
-// that shows it supplies its texts.
+// Option texts, one accessor per text of common/SharedOptions.def: get<Name>Key always,
+// get<Name>Label, get<Name>Description and get<Name>Default where the table gives the text.
+#define GNR_SHARED_OPTION(Name, key, label, description, fixedDefault)                                              \
+    const std::wstring& get##Name##Key();                                                                            \
+    GNR_OPTION_IF_GIVEN(label, (const std::wstring& get##Name##Label();))                                            \
+    GNR_OPTION_IF_GIVEN(description, (const std::wstring& get##Name##Description();))                                \
+    GNR_OPTION_IF_GIVEN(fixedDefault, (const std::wstring& get##Name##Default();))
+#include "common/SharedOptions.def"
+#undef GNR_SHARED_OPTION
 
-const std::wstring& getApplicationNameKey();
-const std::wstring& getApplicationNameLabel();
-const std::wstring& getApplicationNameDescription();
-const std::wstring& getApplicationNameDefault();
-
-const std::wstring& getApplicationVersionKey();
-const std::wstring& getApplicationVersionLabel();
-const std::wstring& getApplicationVersionDescription();
-const std::wstring& getApplicationVersionDefault();
-
-const std::wstring& getApplicationStringKey();
-const std::wstring& getApplicationStringLabel();
-const std::wstring& getApplicationStringDescription();
-const std::wstring& getApplicationStringDefault();
-
-const std::wstring& getApplicationVendorKey();
-const std::wstring& getApplicationVendorLabel();
-const std::wstring& getApplicationVendorDescription();
-const std::wstring& getApplicationVendorDefault();
-
-const std::wstring& getAuthorKey();
-const std::wstring& getAuthorLabel();
-const std::wstring& getAuthorDescription();
-const std::wstring& getAuthorDefault();
-
-const std::wstring& getOutputPathKey();
-const std::wstring& getOutputPathLabel();
-const std::wstring& getOutputPathDescription();
-const std::wstring& getOutputPathDefault();
-
-const std::wstring& getTempPathKey();
-const std::wstring& getTempPathDefault();
-
-const std::wstring& getBaseNameKey();
-const std::wstring& getBaseNameLabel();
-const std::wstring& getBaseNameDescription();
-const std::wstring& getBaseNameDefault();
-
-const std::wstring& getErrorFallbackKey();
-
-const std::wstring& getEmitReportsKey();
-
-const std::wstring& getFileGranularityKey();
-const std::wstring& getFileGranularityLabel();
-const std::wstring& getFileGranularityDescription();
+// The enumerations of the enumerated shared options.
 const gnrx::StringEnum& getFileGranularityEnum();
-
-const std::wstring& getMemoryBudgetKey();
-const std::wstring& getMemoryBudgetLabel();
-const std::wstring& getMemoryBudgetDescription();
-
-const std::wstring& getCreateShapeGroupsKey();
-const std::wstring& getCreateShapeGroupsLabel();
-const std::wstring& getCreateShapeGroupsDescription();
-
-const std::wstring& getMeshGranularityKey();
-const std::wstring& getMeshGranularityLabel();
-const std::wstring& getMeshGranularityDescription();
 const gnrx::StringEnum& getMeshGranularityEnum();
-
-const std::wstring& getIncludeMaterialsKey();
-const std::wstring& getIncludeMaterialsLabel();
-const std::wstring& getIncludeMaterialsDescription();
-
-const std::wstring& getCollectTexturesKey();
-const std::wstring& getCollectTexturesLabel();
-const std::wstring& getCollectTexturesDescription();
-
-const std::wstring& getCreateTextureAtlasesKey();
-const std::wstring& getCreateTextureAtlasesLabel();
-const std::wstring& getCreateTextureAtlasesDescription();
-
-const std::wstring& getMaxAtlasDimKey();
-const std::wstring& getMaxAtlasDimLabel();
-const std::wstring& getMaxAtlasDimDescription();
-
-const std::wstring& getAtlasAddWrapBorderKey();
-const std::wstring& getAtlasAddWrapBorderLabel();
-const std::wstring& getAtlasAddWrapBorderDescription();
-
-const std::wstring& getVertexIndexingKey();
 const gnrx::StringEnum& getVertexIndexingEnum();
-
-const std::wstring& getVertexNormalsKey();
-const std::wstring& getVertexNormalsLabel();
-const std::wstring& getVertexNormalsDescription();
 const gnrx::StringEnum& getVertexNormalsEnum();
-
-const std::wstring& getNormalsIndexingKey();
 const gnrx::StringEnum& getNormalsIndexingEnum();
-
-const std::wstring& getTextureCoordinatesKey();
-const std::wstring& getTextureCoordinatesLabel();
-const std::wstring& getTextureCoordinatesDescription();
 const gnrx::StringEnum& getTextureCoordinatesEnum();
-
-const std::wstring& getWriteLogKey();
-const std::wstring& getWriteLogLabel();
-const std::wstring& getWriteLogDescription();
-
-const std::wstring& getLocalOffsetKey();
-const std::wstring& getLocalOffsetLabel();
-const std::wstring& getLocalOffsetDescription();
 const gnrx::StringEnum& getOffsetEnum(); // the enumeration of localOffset
-
-const std::wstring& getGlobalOffsetKey();
-const std::wstring& getGlobalOffsetLabel();
-const std::wstring& getGlobalOffsetDescription();
-
-const std::wstring& getGlobalScalingFactorKey();
-const std::wstring& getGlobalScalingFactorLabel();
-
-const std::wstring& getFileTypeKey();
 const gnrx::StringEnum& getFileTypeEnum();
-
-const std::wstring& getCompressionKey();
-const std::wstring& getCompressionLabel();
-
-const std::wstring& getEmbedTexturesKey();
-
-const std::wstring& getShapeNameDelimiterKey();
-const std::wstring& getShapeNameDelimiterLabel();
-const std::wstring& getShapeNameDelimiterDescription();
-const std::wstring& getShapeNameDelimiterDefault();
-
-const std::wstring& getExistingFilesKey();
-const std::wstring& getExistingFilesLabel();
-const std::wstring& getExistingFilesDescription();
 const gnrx::StringEnum& getExistingFilesEnum();
-
-const std::wstring& getVertexPrecisionKey();
-const std::wstring& getVertexPrecisionLabel();
-const std::wstring& getVertexPrecisionDescription();
-
-const std::wstring& getNormalPrecisionKey();
-const std::wstring& getNormalPrecisionLabel();
-const std::wstring& getNormalPrecisionDescription();
-
-const std::wstring& getTexcoordPrecisionKey();
-const std::wstring& getTexcoordPrecisionLabel();
-const std::wstring& getTexcoordPrecisionDescription();
-
-const std::wstring& getMergeVerticesKey();
-const std::wstring& getMergeVerticesLabel();
-const std::wstring& getMergeVerticesDescription();
-
-const std::wstring& getMergeNormalsKey();
-const std::wstring& getMergeNormalsLabel();
-const std::wstring& getMergeNormalsDescription();
-
-const std::wstring& getMergeTexcoordsKey();
-const std::wstring& getMergeTexcoordsLabel();
-const std::wstring& getMergeTexcoordsDescription();
-
-const std::wstring& getTriangulateMeshesKey();
-const std::wstring& getTriangulateMeshesLabel();
-const std::wstring& getTriangulateMeshesDescription();
-
-const std::wstring& getFacesWithHolesKey();
-const std::wstring& getFacesWithHolesLabel();
-const std::wstring& getFacesWithHolesDescription();
 const gnrx::StringEnum& getFacesWithHolesEnum();
 
 // The facesWithHoles items 1 to 3 (no PASS), for encoders that cannot write holes.

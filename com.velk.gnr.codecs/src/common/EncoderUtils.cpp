@@ -109,8 +109,8 @@ std::wstring getStatusDescription(gnr::Status status) {
 const std::wstring& annotateErrorFallback(gnrx::EncodeOptionsAnnotator& annotator) {
     const std::wstring& key = getErrorFallbackKey();
     annotator.option(key)
-        .setLabel(L"Error Fallback")
-        .setDescription(L"Fall back to start shape geometry, if generation fails. Else, ignore failed start shapes.")
+        .setLabel(ERROR_FALLBACK_LABEL)
+        .setDescription(ERROR_FALLBACK_DESCRIPTION)
         .setOrder(1020.0)
         .setGroup(getGroupEnum().getValueById(GROUP_GENERAL), 0.0)
         .flagAsHidden();

@@ -47,6 +47,9 @@ const gnr::Annotation* findAnnotation(const gnr::EncoderInfo& info, const wchar_
 std::wstring getStatusDescription(gnr::Status status);
 
 // Annotates errorFallback (label, description, order 1020, general group, hidden); returns its key.
+inline constexpr const wchar_t* ERROR_FALLBACK_LABEL = L"Error Fallback";
+inline constexpr const wchar_t* ERROR_FALLBACK_DESCRIPTION =
+    L"Fall back to start shape geometry, if generation fails. Else, ignore failed start shapes.";
 const std::wstring& annotateErrorFallback(gnrx::EncodeOptionsAnnotator& annotator);
 
 // Hands every report of the shape to the callbacks: bools, then floats, then strings, each in

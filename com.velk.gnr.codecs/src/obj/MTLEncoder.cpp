@@ -2,8 +2,8 @@
 
 #include "common/MaterialTextureHelpers.h"
 #include "common/OutputCallbacksCast.h"
-#include "obj/OptionValues.h"
-#include "obj/SimpleOutputCallbackOStream.h"
+#include "common/WideOutputStream.h"
+#include "obj/OBJOptions.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnrx/LogFormatter.h"
@@ -152,7 +152,7 @@ private:
 } // namespace
 
 const std::wstring& getMTLBaseNameDefault() {
-    static const std::wstring value = L"gnr_mtl_encoder";
+    static const std::wstring value = obj::MTLOptions::read(nullptr).baseName;
     return value;
 }
 
@@ -170,10 +170,11 @@ void MTLEncoder::finish(gnrx::GenerateContext&) {}
 void MTLEncoder::encode(const std::vector<std::shared_ptr<gnrx::Content>>& contents) {
     gnr::SimpleOutputCallbacks* callbacks = common::toSimpleOutputCallbacks(getCallbacks());
     const gnr::AttributeMap* options = getOptions();
-    const std::wstring baseName = objoptions::readString(options, L"baseName", getMTLBaseNameDefault());
-    const bool collectTextures = objoptions::readBool(options, L"collectTextures", true);
-    const bool writeLog = objoptions::readBool(options, L"writeLog", false);
-    const int existingFiles = objoptions::readExistingFiles(options);
+    const obj::MTLOptions o = obj::MTLOptions::read(options);
+    const std::wstring& baseName = o.baseName;
+    const bool collectTextures = o.collectTextures;
+    const bool writeLog = o.writeLog;
+    const int existingFiles = o.existingFiles;
     const std::wstring fileName = baseName + L".mtl";
 
     std::vector<const gnrx::Material*> materials;
@@ -234,7 +235,7 @@ MTLOptionsValidator::~MTLOptionsValidator() = default;
 void MTLOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>& options,
                                    gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& builder,
                                    std::shared_ptr<gnrx::OptionStates>&) {
-    std::wstring baseName = objoptions::readString(options.get(), L"baseName", getMTLBaseNameDefault());
+    std::wstring baseName = obj::MTLOptions::read(options.get()).baseName;
     if (common::legalizeBaseName(baseName, L".mtl", *mPreparator))
         builder->setString(L"baseName", baseName.c_str());
 }

@@ -2,7 +2,7 @@
 
 #include "common/EncoderBase.h"
 
-#include "common/OptionsValidators.h"
+#include "obj/OBJOptionsValidators.h"
 #include "gnrx/Encoder.h"
 #include "gnrx/NamePreparator.h"
 

@@ -3,12 +3,11 @@
 #include "common/EncodeFailure.h"
 #include "common/EncoderOptions.h"
 #include "common/EncoderUtils.h"
+#include "common/FixedNumberFormat.h"
 #include "common/MaterialTextureHelpers.h"
 #include "common/OutputCallbacksCast.h"
+#include "common/WideOutputStream.h"
 #include "obj/MTLEncoder.h"
-#include "obj/OBJNumberFormat.h"
-#include "obj/OptionValues.h"
-#include "obj/SimpleOutputCallbackOStream.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/InitialShape.h"
@@ -40,31 +39,6 @@ constexpr int START_SHAPE = 1;
 constexpr int PER_MATERIAL = 1;
 constexpr int TEXCOORDS_FIRST = 1;
 constexpr std::uint32_t GROUP = 3;
-
-int readEnum(const gnr::AttributeMap* options, const wchar_t* key, const gnrx::StringEnum& items, int fallback) {
-    if (options == nullptr)
-        return fallback;
-    gnr::Status status = gnr::STATUS_OK;
-    const wchar_t* value = options->getString(key, &status);
-    if (status != gnr::STATUS_OK || value == nullptr)
-        return fallback;
-    const int id = items.getIdByValue(value);
-    return id < 0 ? fallback : id;
-}
-
-double clampPrecision(double value) {
-    return std::clamp(value, 0.00001, 1.0);
-}
-
-int readMaxAtlasDim(const gnr::AttributeMap* options) {
-    if (options == nullptr || options->getType(L"maxAtlasDim") != gnr::Attributable::PT_INT)
-        return 11;
-    return std::clamp(options->getInt(L"maxAtlasDim"), 4, 16);
-}
-
-double readPrecision(const gnr::AttributeMap* options, const wchar_t* key, double fallback) {
-    return objoptions::hasFloat(options, key) ? clampPrecision(options->getFloat(key)) : fallback;
-}
 
 // The creation date as the C library's asctime writes it, without its line break.
 std::wstring creationDate() {
@@ -99,57 +73,9 @@ common::WideTextWriter& operator<<(common::WideTextWriter& out, std::uint64_t va
 
 } // namespace
 
-const gnrx::StringEnum& getOBJMeshGranularityEnum() {
-    static const int ids[] = {0, 1};
-    static const gnrx::StringEnum items(common::getMeshGranularityEnum(), ids);
-    return items;
-}
-
-const gnrx::StringEnum& getOBJTextureCoordinatesEnum() {
-    static const int ids[] = {0, 1};
-    static const gnrx::StringEnum items(common::getTextureCoordinatesEnum(), ids);
-    return items;
-}
-
-int getOBJMeshGranularityOption(const gnr::AttributeMap* options) {
-    return readEnum(options, L"meshGranularity", getOBJMeshGranularityEnum(), 1);
-}
-
-int getOBJTextureCoordinatesOption(const gnr::AttributeMap* options) {
-    return readEnum(options, L"textureCoordinates", getOBJTextureCoordinatesEnum(), 1);
-}
-
-int getOBJFacesWithHolesOption(const gnr::AttributeMap* options) {
-    return readEnum(options, L"facesWithHoles", common::getFacesWithHolesNoPassEnum(), 1);
-}
-
-struct OBJEncoder::ExportState {
-    std::wstring applicationString;
-    std::wstring baseName;
-    int fileGranularity = 0;
-    int memoryBudget = 500;
-    int existingFiles = 0;
+// The options as read at init, and what one export run keeps between its calls.
+struct OBJEncoder::ExportState : obj::OBJOptions {
     bool skipExisting = false;
-    int meshGranularity = 1;
-    bool writeLog = false;
-    int vertexNormals = 0;
-    int textureCoordinates = 1;
-    int localOffset = 0;
-    double globalOffset[3] = {0, 0, 0};
-    bool mergeVertices = true;
-    bool mergeNormals = true;
-    bool mergeTexcoords = true;
-    double vertexPrecision = 0.001;
-    double normalPrecision = 0.001;
-    double texcoordPrecision = 0.0001;
-    bool triangulate = false;
-    int facesWithHoles = 1;
-    bool includeMaterials = true;
-    bool collectTextures = true;
-    bool createTextureAtlases = false;
-    int maxAtlasDim = 11;
-    bool atlasAddWrapBorder = true;
-    std::wstring shapeNameDelimiter = L"_";
     OBJNamePreparator namePreparator;
     gnrx::NamePreparator::NamespaceInfoPtr groupNames;
     gnrx::NamePreparator::NamespaceInfoPtr preparatorSpace1;
@@ -172,7 +98,7 @@ OBJEncoder::OBJEncoder(const std::wstring& id, const gnr::AttributeMap* options,
 OBJEncoder::~OBJEncoder() = default;
 
 bool checkErrorFallback(const OBJEncoder& encoder) {
-    if (objoptions::readBool(encoder.options(), L"errorFallback", true))
+    if (obj::OBJOptions::read(encoder.options()).errorFallback)
         return true;
     throw;
 }
@@ -185,39 +111,8 @@ void OBJEncoder::readOptions() {
     const gnr::AttributeMap* options = getOptions();
     auto state = std::make_unique<ExportState>();
     ExportState& s = *state;
-    s.applicationString = objoptions::readString(options, L"applicationString", L"");
-    common::getBaseNameOption(options, s.baseName);
-    s.fileGranularity = common::getFileGranularityOption(options);
-    s.memoryBudget = (options != nullptr && options->getType(L"memoryBudget") == gnr::Attributable::PT_INT)
-                         ? options->getInt(L"memoryBudget")
-                         : 500;
-    s.existingFiles = common::getExistingFilesOption(options);
+    static_cast<obj::OBJOptions&>(s) = obj::OBJOptions::read(options);
     s.skipExisting = s.existingFiles == 1;
-    s.meshGranularity = getOBJMeshGranularityOption(options);
-    s.writeLog = objoptions::readBool(options, L"writeLog", false);
-    s.vertexNormals = common::getVertexNormalsOption(options);
-    s.textureCoordinates = getOBJTextureCoordinatesOption(options);
-    s.localOffset = common::getLocalOffsetOption(options);
-    if (options != nullptr && options->getType(L"globalOffset") == gnr::Attributable::PT_FLOAT_ARRAY) {
-        std::size_t count = 0;
-        const double* values = options->getFloatArray(L"globalOffset", &count);
-        if (count == 3 && values != nullptr)
-            std::copy(values, values + 3, s.globalOffset);
-    }
-    s.mergeVertices = objoptions::readBool(options, L"mergeVertices", true);
-    s.mergeNormals = objoptions::readBool(options, L"mergeNormals", true);
-    s.mergeTexcoords = objoptions::readBool(options, L"mergeTexcoords", true);
-    s.vertexPrecision = readPrecision(options, L"vertexPrecision", 0.001);
-    s.normalPrecision = readPrecision(options, L"normalPrecision", 0.001);
-    s.texcoordPrecision = readPrecision(options, L"texcoordPrecision", 0.0001);
-    s.triangulate = objoptions::readBool(options, L"triangulateMeshes", false);
-    s.facesWithHoles = getOBJFacesWithHolesOption(options);
-    s.includeMaterials = objoptions::readBool(options, L"includeMaterials", true);
-    s.collectTextures = objoptions::readBool(options, L"collectTextures", true);
-    s.createTextureAtlases = objoptions::readBool(options, L"createTextureAtlases", false);
-    s.maxAtlasDim = readMaxAtlasDim(options);
-    s.atlasAddWrapBorder = objoptions::readBool(options, L"atlasAddWrapBorder", true);
-    s.shapeNameDelimiter = objoptions::readString(options, L"shapeNameDelimiter", L"_");
 
     s.namePreparator.setDelimiter(s.shapeNameDelimiter);
     s.groupNames = s.namePreparator.newNamespace();
@@ -297,7 +192,7 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
         .createTextureAtlases(s.createTextureAtlases)
         .maxAtlasDim(s.maxAtlasDim)
         .atlasAddWrapBorder(s.atlasAddWrapBorder)
-        .triangulate(s.triangulate)
+        .triangulate(s.triangulateMeshes)
         .offset(s.globalOffset[0] - s.referencePoint[0], s.globalOffset[1] - s.referencePoint[1],
                 s.globalOffset[2] - s.referencePoint[2])
         .processVertexNormals(static_cast<gnrx::VertexNormalProcessor::Action>(s.vertexNormals))
@@ -561,25 +456,22 @@ void OBJOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::Attribut
             states->setState(key, disabled ? gnrx::OptionStates::DISABLED : gnrx::OptionStates::ENABLED);
     };
 
-    std::wstring baseName;
-    common::getBaseNameOption(options, baseName);
+    const obj::OBJOptions o = obj::OBJOptions::read(options);
+    std::wstring baseName = o.baseName;
     if (common::legalizeBaseName(baseName, L".obj", *mPreparator))
         builder->setString(L"baseName", baseName.c_str());
 
-    const int g = common::getFileGranularityOption(options);
-    const int n = common::getVertexNormalsOption(options);
-    const int t = getOBJTextureCoordinatesOption(options);
+    const int g = o.fileGranularity;
+    const int n = o.vertexNormals;
+    const int t = o.textureCoordinates;
     builder->setString(L"fileGranularity", common::getFileGranularityEnum().getValueById(g).c_str());
-    builder->setString(L"meshGranularity",
-                       getOBJMeshGranularityEnum().getValueById(getOBJMeshGranularityOption(options)).c_str());
+    builder->setString(L"meshGranularity", getOBJMeshGranularityEnum().getValueById(o.meshGranularity).c_str());
     builder->setString(L"vertexNormals", common::getVertexNormalsEnum().getValueById(n).c_str());
     builder->setString(L"textureCoordinates", getOBJTextureCoordinatesEnum().getValueById(t).c_str());
-    builder->setString(L"localOffset",
-                       common::getOffsetEnum().getValueById(common::getLocalOffsetOption(options)).c_str());
+    builder->setString(L"localOffset", common::getOffsetEnum().getValueById(o.localOffset).c_str());
     builder->setString(L"facesWithHoles",
-                       common::getFacesWithHolesNoPassEnum().getValueById(getOBJFacesWithHolesOption(options)).c_str());
-    builder->setString(L"existingFiles",
-                       common::getExistingFilesEnum().getValueById(common::getExistingFilesOption(options)).c_str());
+                       common::getFacesWithHolesNoPassEnum().getValueById(o.facesWithHoles).c_str());
+    builder->setString(L"existingFiles", common::getExistingFilesEnum().getValueById(o.existingFiles).c_str());
 
     setState(L"memoryBudget", g != MEMORY_BUDGET);
     setState(L"localOffset", g != START_SHAPE);
@@ -589,25 +481,20 @@ void OBJOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::Attribut
     setState(L"mergeNormals", n == 1);
     setState(L"mergeTexcoords", t == 0);
 
-    const bool mergeVertices = objoptions::readBool(options, L"mergeVertices", true);
-    const bool mergeNormals = objoptions::readBool(options, L"mergeNormals", true);
-    const bool mergeTexcoords = objoptions::readBool(options, L"mergeTexcoords", true);
-    setState(L"vertexPrecision", !mergeVertices);
-    setState(L"normalPrecision", !(mergeNormals && n != 1));
-    setState(L"texcoordPrecision", !(t != 0 && mergeTexcoords));
+    setState(L"vertexPrecision", !o.mergeVertices);
+    setState(L"normalPrecision", !(o.mergeNormals && n != 1));
+    setState(L"texcoordPrecision", !(t != 0 && o.mergeTexcoords));
 
-    builder->setFloat(L"vertexPrecision", readPrecision(options, L"vertexPrecision", 0.001));
-    builder->setFloat(L"normalPrecision", readPrecision(options, L"normalPrecision", 0.001));
-    builder->setFloat(L"texcoordPrecision", readPrecision(options, L"texcoordPrecision", 0.0001));
+    builder->setFloat(L"vertexPrecision", o.vertexPrecision);
+    builder->setFloat(L"normalPrecision", o.normalPrecision);
+    builder->setFloat(L"texcoordPrecision", o.texcoordPrecision);
 
-    const bool includeMaterials = objoptions::readBool(options, L"includeMaterials", true);
-    const bool collectTextures = objoptions::readBool(options, L"collectTextures", true);
-    const bool createTextureAtlases = objoptions::readBool(options, L"createTextureAtlases", false);
-    builder->setInt(L"maxAtlasDim", readMaxAtlasDim(options));
-    setState(L"collectTextures", !includeMaterials);
-    setState(L"createTextureAtlases", !(includeMaterials && collectTextures));
-    setState(L"maxAtlasDim", !(includeMaterials && collectTextures && createTextureAtlases));
-    setState(L"atlasAddWrapBorder", !(includeMaterials && collectTextures && createTextureAtlases));
+    const bool materialsAndTextures = o.includeMaterials && o.collectTextures;
+    builder->setInt(L"maxAtlasDim", o.maxAtlasDim);
+    setState(L"collectTextures", !o.includeMaterials);
+    setState(L"createTextureAtlases", !materialsAndTextures);
+    setState(L"maxAtlasDim", !(materialsAndTextures && o.createTextureAtlases));
+    setState(L"atlasAddWrapBorder", !(materialsAndTextures && o.createTextureAtlases));
 
-    setState(L"facesWithHoles", objoptions::readBool(options, L"triangulateMeshes", false));
+    setState(L"facesWithHoles", o.triangulateMeshes);
 }

@@ -3,8 +3,8 @@
 #include "common/EncoderBase.h"
 #include "obj/OBJNamePreparator.h"
 
-#include "common/OptionsValidators.h"
-#include "gnrx/StringEnum.h"
+#include "obj/OBJOptions.h"
+#include "obj/OBJOptionsValidators.h"
 
 #include <cstddef>
 #include <memory>
@@ -13,15 +13,6 @@
 namespace gnrx {
 class GenerateContext;
 }
-
-// Items AS_GENERATED and PER_MATERIAL of the mesh granularity enumeration.
-const gnrx::StringEnum& getOBJMeshGranularityEnum();
-// Items NONE and FIRST of the texture coordinates enumeration.
-const gnrx::StringEnum& getOBJTextureCoordinatesEnum();
-// Option readers: the id of the value, the fallback (1) when absent or unknown.
-int getOBJMeshGranularityOption(const gnr::AttributeMap* options);
-int getOBJTextureCoordinatesOption(const gnr::AttributeMap* options);
-int getOBJFacesWithHolesOption(const gnr::AttributeMap* options);
 
 // Writes generated models as Wavefront OBJ files with one shared MTL material library.
 class OBJEncoder : public EncoderBase<OBJEncoder> {

@@ -1,5 +1,5 @@
 #include "obj/OBJNamePreparator.h"
-#include "obj/OBJNumberFormat.h"
+#include "common/FixedNumberFormat.h"
 
 #include <gtest/gtest.h>
 

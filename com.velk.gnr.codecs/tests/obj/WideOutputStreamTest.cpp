@@ -1,4 +1,4 @@
-#include "obj/SimpleOutputCallbackOStream.h"
+#include "common/WideOutputStream.h"
 
 #include "RecordingCallbacks.h"
 

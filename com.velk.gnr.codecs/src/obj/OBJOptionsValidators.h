@@ -1,15 +1,17 @@
 #pragma once
 
-// The options validators of the library's own encoders. Each changes nothing until its encoder
-// brings its checks.
+// The options validators of the OBJ and MTL encoders (validate in OBJEncoder.cpp and
+// MTLEncoder.cpp).
 
 #include "gnrx/EncodeOptionsValidator.h"
 #include "gnrx/NamePreparator.h"
 
+#include <memory>
+
 class OBJNamePreparator;
 
 // Completes the OBJ encoder's options and sets their states; legalises "baseName" with its own
-// name preparator (obj/OBJEncoder.cpp).
+// name preparator.
 class OBJOptionsValidator : public gnrx::EncodeOptionsValidator {
 public:
     OBJOptionsValidator();
@@ -22,7 +24,7 @@ private:
     std::unique_ptr<OBJNamePreparator> mPreparator;
 };
 
-// Legalises the MTL encoder's "baseName" with its own name preparator (obj/MTLEncoder.cpp).
+// Legalises the MTL encoder's "baseName" with its own name preparator.
 class MTLOptionsValidator : public gnrx::EncodeOptionsValidator {
 public:
     MTLOptionsValidator();
@@ -33,11 +35,4 @@ public:
 
 private:
     std::unique_ptr<gnrx::NamePreparator> mPreparator;
-};
-
-class ShapeBufferOptionsValidator : public gnrx::EncodeOptionsValidator {
-public:
-    void validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>& options,
-                  gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& builder,
-                  std::shared_ptr<gnrx::OptionStates>& states) override;
 };

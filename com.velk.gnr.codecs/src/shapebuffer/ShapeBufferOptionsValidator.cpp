@@ -1,4 +1,4 @@
-#include "common/OptionsValidators.h"
+#include "shapebuffer/ShapeBufferOptionsValidator.h"
 
 void ShapeBufferOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>& /*options*/,
                                            gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& /*builder*/,

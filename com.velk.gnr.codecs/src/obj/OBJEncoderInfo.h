@@ -1,0 +1,18 @@
+#pragma once
+
+// The descriptions of the OBJ and MTL encoders: identity, default options, validator and
+// annotations, from their option tables. Each call builds a new info.
+
+#include "common/EncoderInfos.h"
+
+#include <string>
+
+namespace obj {
+
+inline const std::wstring OBJ_ENCODER_ID = L"com.velk.gnr.codecs.OBJEncoder";
+inline const std::wstring MTL_ENCODER_ID = L"com.velk.gnr.codecs.MTLEncoder";
+
+common::EncoderInfoPtr createOBJEncoderInfo();
+common::EncoderInfoPtr createMTLEncoderInfo();
+
+} // namespace obj

@@ -1,0 +1,16 @@
+#pragma once
+
+// The description of the shape-buffer encoder: identity, default options, validator and annotations.
+// Each call builds a new info.
+
+#include "common/EncoderInfos.h"
+
+#include <string>
+
+namespace shapebuffer {
+
+inline const std::wstring ENCODER_ID = L"com.velk.gnr.codecs.ShapeBufferEncoder";
+
+common::EncoderInfoPtr createEncoderInfo();
+
+} // namespace shapebuffer

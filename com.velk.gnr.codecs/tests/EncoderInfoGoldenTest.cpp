@@ -1,0 +1,46 @@
+#include "common/EncoderInfos.h"
+
+#include "gnrx/GNRUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+// The XML of every encoder info of the library against tests/golden/infos/<name>.xml: identity,
+// default options, annotations and initial-shape attributes, in their order. Setting
+// GNR_CODECS_WRITE_GOLDEN writes the files instead of comparing them.
+namespace {
+
+struct GoldenInfo {
+    const char* name;
+    common::EncoderInfoPtr (*build)();
+};
+
+const GoldenInfo INFOS[] = {
+    {"OBJEncoder", &common::createOBJEncoderInfo},
+    {"MTLEncoder", &common::createMTLEncoderInfo},
+    {"ShapeBufferEncoder", &common::createShapeBufferEncoderInfo},
+    {"SRLMatEncoder", &common::createSRLMatEncoderInfo},
+};
+
+TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {
+    const std::filesystem::path folder = std::filesystem::path(GNR_CODECS_GOLDEN_DIR) / "infos";
+    for (const GoldenInfo& g : INFOS) {
+        const common::EncoderInfoPtr info = g.build();
+        const std::string xml = gnrx::GNRUtils::objectToXML(info.get());
+        const std::filesystem::path file = folder / (std::string(g.name) + ".xml");
+        if (std::getenv("GNR_CODECS_WRITE_GOLDEN") != nullptr) {
+            std::filesystem::create_directories(folder);
+            std::ofstream(file, std::ios::binary) << xml;
+            continue;
+        }
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        EXPECT_EQ(xml, std::string(std::istreambuf_iterator<char>(in), {})) << g.name;
+    }
+}
+
+} // namespace

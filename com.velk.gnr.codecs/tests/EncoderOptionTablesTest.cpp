@@ -1,0 +1,236 @@
+#include "CodecsTestSupport.h"
+
+#include "CodecsRegistration.h"
+#include "common/OptionTable.h"
+#include "obj/OBJEncoderInfo.h"
+#include "obj/OBJOptions.h"
+#include "shapebuffer/ShapeBufferEncoderInfo.h"
+#include "shapebuffer/ShapeBufferOptions.h"
+
+#include "gnr/AttributeMapBuilder.h"
+#include "gnrx/EncoderFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace {
+
+using codecstest::Owned;
+
+// The option table and typed reader of each encoder the library registers.
+struct TableReader {
+    std::wstring id;
+    std::span<const common::OptionRow> rows;
+    // True when the typed reader gives the same struct for the map as for no map at all.
+    bool (*readsAsDefaults)(const gnr::AttributeMap* options);
+};
+
+const std::vector<TableReader>& tableReaders() {
+    static const std::vector<TableReader> readers = {
+        {obj::OBJ_ENCODER_ID, obj::OBJOptions::rows(),
+         [](const gnr::AttributeMap* m) { return obj::OBJOptions::read(m) == obj::OBJOptions::read(nullptr); }},
+        {obj::MTL_ENCODER_ID, obj::MTLOptions::rows(),
+         [](const gnr::AttributeMap* m) { return obj::MTLOptions::read(m) == obj::MTLOptions::read(nullptr); }},
+    };
+    return readers;
+}
+
+gnr::Attributable::PrimitiveType primitiveOf(common::OptionType type) {
+    switch (type) {
+    case common::OptionType::BOOL:
+        return gnr::Attributable::PT_BOOL;
+    case common::OptionType::INT:
+        return gnr::Attributable::PT_INT;
+    case common::OptionType::FLOAT:
+        return gnr::Attributable::PT_FLOAT;
+    case common::OptionType::STRING:
+    case common::OptionType::ENUM:
+        return gnr::Attributable::PT_STRING;
+    case common::OptionType::POINT3:
+        return gnr::Attributable::PT_FLOAT_ARRAY;
+    case common::OptionType::BOOL_ARRAY:
+        return gnr::Attributable::PT_BOOL_ARRAY;
+    case common::OptionType::STRING_ARRAY:
+        return gnr::Attributable::PT_STRING_ARRAY;
+    }
+    return gnr::Attributable::PT_UNDEFINED;
+}
+
+// The value of one row read from the map, whatever its type.
+common::OptionDefault readRow(const gnr::AttributeMap* options, const common::OptionRow& row) {
+    switch (row.type) {
+    case common::OptionType::BOOL: {
+        bool v = false;
+        common::readOption(options, row, v);
+        return v;
+    }
+    case common::OptionType::INT:
+    case common::OptionType::ENUM: {
+        int v = 0;
+        common::readOption(options, row, v);
+        return v;
+    }
+    case common::OptionType::FLOAT: {
+        double v = 0;
+        common::readOption(options, row, v);
+        return v;
+    }
+    case common::OptionType::STRING: {
+        std::wstring v;
+        common::readOption(options, row, v);
+        return v;
+    }
+    case common::OptionType::POINT3: {
+        common::Point3 v{};
+        common::readOption(options, row, v);
+        return v;
+    }
+    case common::OptionType::BOOL_ARRAY: {
+        std::vector<bool> v;
+        common::readOption(options, row, v);
+        return v;
+    }
+    case common::OptionType::STRING_ARRAY: {
+        std::vector<std::wstring> v;
+        common::readOption(options, row, v);
+        return v;
+    }
+    }
+    return false;
+}
+
+// The reader reads exactly the options the info declares, each with the default the info
+// declares: the info's defaults (as the validated options of an empty request) read back as the
+// reader's own.
+void expectReaderMatchesInfo(const gnr::EncoderInfo& info, const TableReader& reader) {
+    std::size_t count = 0;
+    const wchar_t* const* keys = info.getDefaultOptionKeys(&count);
+    const std::set<std::wstring> declared(keys, keys + count);
+    std::set<std::wstring> tabled;
+    for (const common::OptionRow& r : reader.rows) {
+        tabled.insert(r.key);
+        EXPECT_EQ(info.getOptionType(r.key.c_str()), primitiveOf(r.type)) << std::string(r.key.begin(), r.key.end());
+    }
+    EXPECT_EQ(tabled, declared);
+
+    const Owned<const gnr::AttributeMap> empty(
+        Owned<gnr::AttributeMapBuilder>(gnr::AttributeMapBuilder::create())->createAttributeMap());
+    const gnr::AttributeMap* validated = nullptr;
+    ASSERT_EQ(info.createValidatedOptionsAndStates(empty.get(), &validated), gnr::STATUS_OK);
+    const Owned<const gnr::AttributeMap> defaults(validated);
+    EXPECT_TRUE(reader.readsAsDefaults(defaults.get()));
+    for (const common::OptionRow& r : reader.rows)
+        EXPECT_EQ(readRow(defaults.get(), r), readRow(nullptr, r)) << std::string(r.key.begin(), r.key.end());
+}
+
+// Every encoder factory of the registration table has a table whose reader matches its info.
+TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares) {
+    std::set<std::wstring> checked;
+    for (const codecs::FactoryRow& row : codecs::factoryRows()) {
+        if (row.make == nullptr)
+            continue;
+        std::unique_ptr<gnrx::ExtensionFactory> factory(row.make());
+        auto* encoderFactory = dynamic_cast<gnrx::EncoderFactory*>(factory.get());
+        if (encoderFactory == nullptr)
+            continue;
+        const Owned<const gnr::EncoderInfo> info(encoderFactory->createEncoderInfo());
+        ASSERT_NE(info.get(), nullptr);
+        const std::wstring id = info->getID();
+        SCOPED_TRACE(std::string(id.begin(), id.end()));
+        const TableReader* reader = nullptr;
+        for (const TableReader& r : tableReaders())
+            if (r.id == id)
+                reader = &r;
+        ASSERT_NE(reader, nullptr) << "an encoder without an option table";
+        expectReaderMatchesInfo(*info, *reader);
+        checked.insert(id);
+    }
+    EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID}));
+}
+
+// The tables of infos whose encoders are not registered yet.
+TEST(EncoderOptionTables, ShapeBufferReaderReadsTheDefaultsItsInfoDeclares) {
+    const common::EncoderInfoPtr info = shapebuffer::createEncoderInfo();
+    const TableReader reader{shapebuffer::ENCODER_ID, shapebuffer::ShapeBufferOptions::rows(),
+                             [](const gnr::AttributeMap* m) {
+                                 return shapebuffer::ShapeBufferOptions::read(m) ==
+                                        shapebuffer::ShapeBufferOptions::read(nullptr);
+                             }};
+    expectReaderMatchesInfo(*info, reader);
+}
+
+// Per-layer arrays are read element for element; another type gives the empty default.
+TEST(EncoderOptionTables, LayerArraysAreReadAsGiven) {
+    Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+    const bool flags[] = {true, false, true};
+    builder->setBoolArray(L"generateModels", flags, 3);
+    const wchar_t* const ids[] = {L"a", L"b"};
+    builder->setStringArray(L"layerUID", ids, 2);
+    builder->setString(L"featureGranularity", L"FEATURE_PER_SHAPE");
+    const Owned<const gnr::AttributeMap> options(builder->createAttributeMap());
+    const shapebuffer::ShapeBufferOptions o = shapebuffer::ShapeBufferOptions::read(options.get());
+    EXPECT_EQ(o.generateModels, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(o.layerUID, (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_TRUE(o.featureGranularity.empty());
+    EXPECT_TRUE(o.encodeInitialShapes.empty());
+    EXPECT_EQ(o.emitReports, 2);
+}
+
+// What the typed reader makes of values that are not what the table declares.
+TEST(EncoderOptionTables, ReaderFallsBackToTheRowDefaultAndClampsIntoTheRange) {
+    struct Case {
+        const char* what;
+        void (*edit)(gnr::AttributeMapBuilder&);
+        bool (*holds)(const obj::OBJOptions&);
+    };
+    const Case cases[] = {
+        {"int above its range", [](gnr::AttributeMapBuilder& b) { b.setInt(L"maxAtlasDim", 40); },
+         [](const obj::OBJOptions& o) { return o.maxAtlasDim == 16; }},
+        {"int below its range", [](gnr::AttributeMapBuilder& b) { b.setInt(L"maxAtlasDim", -3); },
+         [](const obj::OBJOptions& o) { return o.maxAtlasDim == 4; }},
+        {"int given as float", [](gnr::AttributeMapBuilder& b) { b.setFloat(L"memoryBudget", 20.0); },
+         [](const obj::OBJOptions& o) { return o.memoryBudget == 500; }},
+        {"float above its range", [](gnr::AttributeMapBuilder& b) { b.setFloat(L"vertexPrecision", 5.0); },
+         [](const obj::OBJOptions& o) { return o.vertexPrecision == 1.0; }},
+        {"float below its range", [](gnr::AttributeMapBuilder& b) { b.setFloat(L"normalPrecision", 0.0); },
+         [](const obj::OBJOptions& o) { return o.normalPrecision == 0.00001; }},
+        {"bool given as string", [](gnr::AttributeMapBuilder& b) { b.setString(L"mergeVertices", L"false"); },
+         [](const obj::OBJOptions& o) { return o.mergeVertices; }},
+        {"string given as float", [](gnr::AttributeMapBuilder& b) { b.setFloat(L"baseName", 1.0); },
+         [](const obj::OBJOptions& o) { return o.baseName == L"base_name"; }},
+        {"enumerant outside the offered subset",
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"INSTANCED"); },
+         [](const obj::OBJOptions& o) { return o.meshGranularity == 1; }},
+        {"enumerant in lower case", [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"start_shape"); },
+         [](const obj::OBJOptions& o) { return o.fileGranularity == 0; }},
+        {"enumerant the subset leaves out", [](gnr::AttributeMapBuilder& b) { b.setString(L"facesWithHoles", L"PASS"); },
+         [](const obj::OBJOptions& o) { return o.facesWithHoles == 1; }},
+        {"enumerant of the subset", [](gnr::AttributeMapBuilder& b) { b.setString(L"facesWithHoles", L"DISCARD_HOLES"); },
+         [](const obj::OBJOptions& o) { return o.facesWithHoles == 2; }},
+        {"point of two values",
+         [](gnr::AttributeMapBuilder& b) {
+             const double two[] = {1, 2};
+             b.setFloatArray(L"globalOffset", two, 2);
+         },
+         [](const obj::OBJOptions& o) { return o.globalOffset == common::Point3{0, 0, 0}; }},
+        {"point of three values",
+         [](gnr::AttributeMapBuilder& b) {
+             const double three[] = {1, 2, 3};
+             b.setFloatArray(L"globalOffset", three, 3);
+         },
+         [](const obj::OBJOptions& o) { return o.globalOffset == common::Point3{1, 2, 3}; }},
+    };
+    for (const Case& c : cases) {
+        Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+        c.edit(*builder);
+        const Owned<const gnr::AttributeMap> options(builder->createAttributeMap());
+        EXPECT_TRUE(c.holds(obj::OBJOptions::read(options.get()))) << c.what;
+    }
+}
+
+} // namespace
