@@ -119,32 +119,32 @@ TEST_F(PerimeterTest, FourSidesOfTheSquareInGroupOrder) {
 }
 
 // Offset 5: cuts at the middle of every side; leaf 3 runs from the middle of edge 3 across the
-// start to the middle of edge 0, as one child.
+// start to the middle of edge 0, as one child. REL takes the offset as a fraction of the
+// perimeter; ABS, FLT and RATIO take it as a length.
 TEST_F(PerimeterTest, AnOffsetMovesTheCutsToTheMiddleOfTheSides) {
     square();
-    run(repeated(10, 2), 5.0);
-    const auto b = bands();
-    ASSERT_EQ(b.size(), 4u);
     const std::vector<cgaltest::ExactPolygonSet> expected = {
         unite({rect(5, 0, 10, 2), rect(8, 0, 10, 5)}), unite({rect(8, 5, 10, 10), rect(5, 8, 10, 10)}),
         unite({rect(0, 8, 5, 10), rect(0, 5, 2, 10)}), unite({rect(0, 0, 2, 5), rect(0, 0, 5, 2)})};
-    for (std::size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(b[i]->splitIndex, static_cast<std::int32_t>(i));
-        EXPECT_EQ(b[i]->splitTotal, 4);
-        EXPECT_LT(setbacktest::differenceArea(b[i]->region, expected[i]), 1e-3);
+    struct Case {
+        double offset;
+        Scale scale;
+    };
+    for (const Case& c : {Case{5.0, Scale::of("ABS")}, Case{5.0, Scale::of("FLT")}, Case{5.0, Scale::of("RATIO")},
+                          Case{0.125, Scale::of("REL")}, Case{-1.875, Scale::of("REL")}}) {
+        SCOPED_TRACE(c.offset);
+        seen.clear();
+        run(repeated(10, 2), c.offset, c.scale);
+        const auto b = bands();
+        ASSERT_EQ(b.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(b[i]->splitIndex, static_cast<std::int32_t>(i));
+            EXPECT_EQ(b[i]->splitTotal, 4);
+            EXPECT_LT(setbacktest::differenceArea(b[i]->region, expected[i]), 1e-3);
+        }
+        expectTiling(rect(0, 0, 10, 10));
     }
-    expectTiling(rect(0, 0, 10, 10));
-
-    // A relative offset of 1/8 is the same shift.
-    std::vector<double> areas;
-    for (const Child* c : b)
-        areas.push_back(c->area());
-    seen.clear();
-    run(repeated(10, 2), 0.125, Scale::of("REL"));
-    ASSERT_EQ(bands().size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_LT(setbacktest::differenceArea(bands()[i]->region, expected[i]), 1e-3);
 }
 
 // Within the tolerance of a multiple of the perimeter, non-finite, or FLT and RATIO read as
@@ -161,7 +161,7 @@ TEST_F(PerimeterTest, OffsetsThatDoNotShift) {
     };
     const double inf = std::numeric_limits<double>::infinity();
     for (const Case& c : {Case{0.0005, Scale::of("ABS")}, Case{39.9995, Scale::of("ABS")}, Case{-40.0, Scale::of("ABS")},
-                          Case{80.0, Scale::of("FLT")}, Case{40.0, Scale::of("RATIO")}, Case{inf, Scale::of("ABS")},
+                          Case{1.0, Scale::of("REL")}, Case{80.0, Scale::of("FLT")}, Case{inf, Scale::of("ABS")},
                           Case{std::nan(""), Scale::of("ABS")}, Case{1e300, Scale::of("REL")}}) {
         SCOPED_TRACE(c.offset);
         seen.clear();
