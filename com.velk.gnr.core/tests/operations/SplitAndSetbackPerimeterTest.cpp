@@ -321,6 +321,32 @@ TEST_F(PerimeterTest, StartEdgesWrapIntoTheFace) {
     }
 }
 
+// Selected edges of length 0 make a perimeter of length 0: the offset's shift is not a number and
+// is not applied; nothing is set back and the face stays with the remainder.
+TEST_F(PerimeterTest, APerimeterOfLengthZeroShiftsNothing) {
+    auto mesh = setbacktest::flatFace({{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}});
+    setGeometry(std::move(mesh));
+    const auto bits = GC::makeArray<unsigned char>(std::vector<unsigned char>{0, 1, 0, 0, 0}, 1);
+    ops::splitAndSetbackPerimeter(context, Scale::of("REL"), 0.5, 0.0, *bits, *leaves({{5, 2}}), rest);
+    EXPECT_TRUE(bands().empty());
+    ASSERT_NE(firstOf(1), nullptr);
+    EXPECT_LT(setbacktest::differenceArea(firstOf(1)->region, rect(0, 0, 10, 10)), 1e-3);
+}
+
+// A depth expression giving NaN sets nothing back (and keeps the order of the depths defined).
+TEST_F(PerimeterTest, ANotANumberDepthSetsNothingBack) {
+    square();
+    context.opSeqs.push_back([](gnrtest::FakeOperationContext& c) {
+        return c.topShape()->splitIndex == 1 ? std::nan("") : 2.0;
+    });
+    run(group(GC::ABS, 0, false, {group(GC::RATIO, 1, true, {leaf(10, 0, 4)})}));
+    const auto b = bands();
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(b[1]->splitIndex, 2);
+    EXPECT_LT(setbacktest::differenceArea(firstOf(1)->region, rect(2, 2, 10, 8)), 1e-3);
+    expectTiling(rect(0, 0, 10, 10));
+}
+
 // A face without corners gets start 0 instead of a division by zero.
 TEST_F(PerimeterTest, AnEmptyFaceTakesStartZero) {
     auto mesh = setbacktest::flatFace(setbacktest::rectangle(0, 0, 10, 10));
