@@ -614,6 +614,59 @@ TEST_F(OBJOperations, SetbackBandsAndRemainderTileTheLot) {
     }
 }
 
+// setbackToArea, shapeL and splitAndSetbackPerimeter through the runtime: every child (a part of
+// the file) has the area of its case, measured exactly, and together they tile the lot once.
+TEST_F(OBJOperations, SetbackFamilyChildrenHaveTheirAreasAndTileTheLot) {
+    struct FamilyRow {
+        const char* what;
+        Lot lot;
+        const wchar_t* rule;
+        std::vector<std::array<double, 2>> outline; // x, z
+        std::vector<double> areas;                  // of the parts, ascending
+        double tolerance;
+    };
+    const FamilyRow rows[] = {
+        // (10 - 2x)(6 - 2x) = 24 all round.
+        {"setbackToArea 24 of 10 x 6", rectangle(L"lot", 10, 6), L"SetbackToArea", {{0, 0}, {10, 0}, {10, 6}, {0, 6}},
+         {24, 36}, 0.01},
+        // Front 2 and left 3 on the 10 x 10 lot: 20 + 30 - 6 and 7 x 8.
+        {"shapeL(2, 3)", quad(L"lot"), L"ShapeL", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {44, 56}, 1e-3},
+        // One piece per side, equal depths served in order: 20, 16, 16, 12 and the inner 6 x 6.
+        {"splitAndSetbackPerimeter", quad(L"lot"), L"PerimeterSetback", {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+         {12, 16, 16, 20, 36}, 1e-3},
+    };
+    for (const FamilyRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Measures m = generated(row.lot, row.rule);
+        const auto ringOf = [&](std::size_t face) {
+            std::vector<std::array<double, 2>> ring;
+            for (const std::size_t c : m.faceCorners[face])
+                ring.push_back({m.positions[c][0], m.positions[c][2]});
+            return ring;
+        };
+        std::vector<double> areas;
+        cgaltest::ExactPolygonSet united;
+        double sum = 0;
+        for (const auto& part : m.parts()) {
+            cgaltest::ExactPolygonSet region;
+            for (const std::size_t f : part.faces)
+                region.join(cgaltest::ExactPolygonSet({cgaltest::PolygonWithHoles{ringOf(f), {}}}));
+            areas.push_back(region.area());
+            sum += region.area();
+            united.join(region);
+        }
+        std::sort(areas.begin(), areas.end());
+        ASSERT_EQ(areas.size(), row.areas.size());
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            EXPECT_NEAR(areas[i], row.areas[i], row.tolerance) << i;
+        cgaltest::ExactPolygonSet lot({cgaltest::PolygonWithHoles{row.outline, {}}});
+        cgaltest::ExactPolygonSet common(united);
+        common.intersection(lot);
+        EXPECT_NEAR(united.area() + lot.area() - 2 * common.area(), 0, 1e-3);
+        EXPECT_NEAR(sum, lot.area(), 1e-3);
+    }
+}
+
 // A 10 x 6 lot turned by 30 degrees about the origin, counter-clockwise about +y.
 Lot turnedRectangle() {
     Lot lot;

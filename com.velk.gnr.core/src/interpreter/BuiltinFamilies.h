@@ -69,7 +69,8 @@ void registerFileQueryBuiltins();
 void registerRoofBuiltins();
 // footprint, offset, convexify, innerRect, innerRectangle (builtins/PolygonOperationBuiltins.cpp).
 void registerPolygonOperationBuiltins();
-// setback with per-edge or single distances, with and without a UV set (builtins/SetbackBuiltins.cpp).
+// setback and setbackToArea with per-edge or single distances, with and without a UV set; shapeL,
+// shapeU, shapeO; splitAndSetbackPerimeter (builtins/SetbackBuiltins.cpp).
 void registerSetbackBuiltins();
 
 } // namespace srb

@@ -6,6 +6,7 @@
 #include "operations/setback/SetbackSelectors.h"
 
 #include "PolygonBooleanSeam.h"
+#include "SetbackTestSupport.h"
 
 #include "gnrtest/FakeOperationContext.h"
 
@@ -41,36 +42,8 @@ namespace ops = core::ops;
 
 consteval std::int32_t sel(std::string_view name) { return srb::sel::value("Setback", name); }
 
-// An axis-parallel lot face in the x-z plane (normal +y) from (x0, z0) to (x1, z1); in scope
-// coordinates its edge 0 runs along +x at z1 (the front), then right, back, left.
-void appendLot(std::vector<Vector3f>& v, std::vector<Mesh::Polygon>& faces, float x0, float z0, float x1, float z1,
-               bool hole = false) {
-    const auto b = static_cast<std::uint32_t>(v.size());
-    v.insert(v.end(), {{x0, 0, z1}, {x1, 0, z1}, {x1, 0, z0}, {x0, 0, z0}});
-    std::vector<std::uint32_t> ring{b, b + 1, b + 2, b + 3};
-    if (hole)
-        ring = {b, b + 3, b + 2, b + 1};
-    faces.emplace_back(ring);
-}
-
-std::unique_ptr<Mesh> lotMesh(const std::vector<std::array<float, 4>>& lots, const std::vector<std::array<float, 4>>& holes = {}) {
-    std::vector<Vector3f> v;
-    std::vector<Mesh::Polygon> faces;
-    for (const auto& l : lots)
-        appendLot(v, faces, l[0], l[1], l[2], l[3]);
-    std::vector<std::uint32_t> table;
-    if (!holes.empty()) {
-        table.push_back(0);
-        for (const auto& h : holes) {
-            table.push_back(static_cast<std::uint32_t>(faces.size()));
-            appendLot(v, faces, h[0], h[1], h[2], h[3], true);
-        }
-        table.push_back(util::HOLE_GROUP_END);
-    }
-    auto m = std::make_unique<Mesh>("lot", v, faces, table);
-    m->updateFaceNormals();
-    return m;
-}
+using setbacktest::appendLot;
+using setbacktest::lotMesh;
 
 // What a child's sequence saw.
 struct Seen {

@@ -105,8 +105,8 @@ void setbackFaces(OperationContext& context, const SetbackParameters& parameters
             edgeOffset += static_cast<std::uint32_t>(mesh.faces[f].indices.size());
         }
     }
-    // The area search of setbackToArea comes with that operation; the by-area flag has no other
-    // effect here.
+    if (parameters.byArea)
+        parameters.solveDistanceForArea(records);
 
     std::vector<std::vector<std::unique_ptr<util::Mesh>>> collectors(childCount);
     std::size_t firstRemainder = childCount;

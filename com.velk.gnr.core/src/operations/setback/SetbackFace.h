@@ -25,6 +25,7 @@ class Triangulator;
 namespace core::ops {
 
 class OperationContext;
+class SetbackFace;
 
 // Where the distances of one setback call come from. Per-edge lists are indexed by the global
 // edge number of the calling operation (all faces of all meshes, hole faces included).
@@ -34,6 +35,12 @@ struct SetbackParameters {
     double defaultDistance = 0.0; // edges without a value in distances
     std::vector<double> distances;
     std::vector<double> maximumDistances; // by area only; missing values mean no maximum
+
+    // The area search (SetbackToArea.cpp): one extra distance for every selected edge of every
+    // record, chosen so that the records' remainders together have the target area; the records
+    // are left with the bands and remainders of that distance. Returns the number of evaluations
+    // (band builds of all records) it made.
+    std::size_t solveDistanceForArea(const std::vector<std::unique_ptr<SetbackFace>>& records) const;
 };
 
 struct SetbackBand {
