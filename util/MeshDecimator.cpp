@@ -23,9 +23,8 @@ using EdgeDirection = MeshDecimator::EdgeDirection;
 // once and reversed for the next corner, which is exact: a negated difference has the same
 // length and the negated quotients.
 template <class Visit>
-void visitCornerAngles(const std::vector<std::uint32_t>& indices, const Vector3f& normal,
+void visitCornerAngles(const std::uint32_t* indices, std::size_t n, const Vector3f& normal,
                        const std::vector<Vector3f>& vertices, std::vector<EdgeDirection>& edges, Visit&& visit) {
-    const std::size_t n = indices.size();
     if (n == 0)
         return;
     const std::vector<float>& table = MeshDecimator::cornerAngleTable();
@@ -73,17 +72,6 @@ void visitCornerAngles(const std::vector<std::uint32_t>& indices, const Vector3f
     }
 }
 
-// Heap order: the top is the smallest cost, the earliest evaluated among equal ones; NaN costs
-// go last.
-bool comesAfter(float aCost, std::uint64_t aOrder, float bCost, std::uint64_t bOrder) {
-    const bool aNaN = std::isnan(aCost), bNaN = std::isnan(bCost);
-    if (aNaN != bNaN)
-        return aNaN;
-    if (!aNaN && aCost != bCost)
-        return aCost > bCost;
-    return aOrder > bOrder;
-}
-
 } // namespace
 
 const std::vector<float>& MeshDecimator::cornerAngleTable() {
@@ -101,7 +89,7 @@ const std::vector<float>& MeshDecimator::cornerAngleTable() {
 void Mesh::Polygon::getCornerAngles(const std::vector<Vector3f>& vertices, std::vector<float>& angles) const {
     angles.clear();
     thread_local std::vector<EdgeDirection> edges;
-    visitCornerAngles(indices, normal, vertices, edges, [&angles](float a) { angles.push_back(a); });
+    visitCornerAngles(indices.data(), indices.size(), normal, vertices, edges, [&angles](float a) { angles.push_back(a); });
 }
 
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
@@ -137,6 +125,15 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             }
         }
     }
+    mFaceStart.resize(mFaces.size());
+    mFaceSize.resize(mFaces.size());
+    mNormals.resize(mFaces.size());
+    for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
+        mFaceStart[f] = static_cast<std::uint32_t>(mCorners.size());
+        mFaceSize[f] = static_cast<std::uint32_t>(mFaces[f].indices.size());
+        mCorners.insert(mCorners.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
+        mNormals[f] = mFaces[f].normal;
+    }
     mQueue.reserve(mVertices.size());
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
         updateCost(u);
@@ -146,23 +143,30 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
 }
 
 bool MeshDecimator::faceHas(std::uint32_t face, std::uint32_t v) const {
-    const auto& indices = mFaces[face].indices;
-    return std::find(indices.begin(), indices.end(), v) != indices.end();
+    const std::uint32_t* c = corners(face);
+    return std::find(c, c + mFaceSize[face], v) != c + mFaceSize[face];
+}
+
+// Heap order: the top is the smallest cost, the earliest evaluated among equal ones; NaN costs
+// go last.
+bool MeshDecimator::heapAfter(const Candidate& a, const Candidate& b) {
+    const bool aNaN = std::isnan(a.cost), bNaN = std::isnan(b.cost);
+    if (aNaN != bNaN)
+        return aNaN;
+    if (!aNaN && a.cost != b.cost)
+        return a.cost > b.cost;
+    return a.order > b.order;
 }
 
 void MeshDecimator::push(std::uint32_t u) {
     const std::uint64_t order = mNextOrder++;
     mLiveOrder[u] = order;
     mQueue.push_back({mRecords[u].cost, order, u});
-    std::push_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) {
-        return comesAfter(a.cost, a.order, b.cost, b.order);
-    });
+    std::push_heap(mQueue.begin(), mQueue.end(), heapAfter);
 }
 
 void MeshDecimator::popTop() {
-    std::pop_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) {
-        return comesAfter(a.cost, a.order, b.cost, b.order);
-    });
+    std::pop_heap(mQueue.begin(), mQueue.end(), heapAfter);
     mQueue.pop_back();
 }
 
@@ -179,12 +183,12 @@ void MeshDecimator::collectNeighbours(std::uint32_t u) {
             mNeighbours.push_back(w);
     };
     for (std::uint32_t f : mVertexFaces[u]) {
-        const auto& indices = mFaces[f].indices;
-        const std::size_t n = indices.size();
-        const auto it = std::find(indices.begin(), indices.end(), u);
-        if (it == indices.end())
+        const std::uint32_t* indices = corners(f);
+        const std::size_t n = mFaceSize[f];
+        const std::uint32_t* it = std::find(indices, indices + n, u);
+        if (it == indices + n)
             continue;
-        const std::size_t k = std::size_t(it - indices.begin());
+        const std::size_t k = std::size_t(it - indices);
         add(indices[(k + n - 1) % n]);
         add(indices[(k + 1) % n]);
     }
@@ -193,7 +197,7 @@ void MeshDecimator::collectNeighbours(std::uint32_t u) {
 const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face) const {
     if (!mFaceAnglesValid[face]) {
         AngleRange range{FLOAT_MAX, 0.0f};
-        visitCornerAngles(mFaces[face].indices, mFaces[face].normal, mVertices, mEdges, [&range](float a) {
+        visitCornerAngles(corners(face), mFaceSize[face], mNormals[face], mVertices, mEdges, [&range](float a) {
             range.smallest = std::min(range.smallest, a);
             range.largest = std::max(range.largest, a);
         });
@@ -224,7 +228,7 @@ float MeshDecimator::baseCost(std::uint32_t u, std::uint32_t v) {
     for (std::uint32_t f : mVertexFaces[u]) {
         float smallest = FLOAT_MAX;
         for (std::uint32_t s : mShared)
-            smallest = std::min(smallest, (1.0f - Vector3f::dot(mFaces[f].normal, mFaces[s].normal)) * 0.5f);
+            smallest = std::min(smallest, (1.0f - Vector3f::dot(mNormals[f], mNormals[s])) * 0.5f);
         curvature = std::max(curvature, std::max(smallest, 0.0f));
     }
     const Vector3f& a = mVertices[u];
@@ -254,30 +258,39 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& 
     };
     Mesh::Polygon& moved = mMoved;
     for (std::uint32_t f : mVertexFaces[u]) {
-        const Mesh::Polygon& face = mFaces[f];
-        const bool shared = faceHas(f, v);
-        if (shared && face.indices.size() == 3)
+        const std::uint32_t* c = corners(f);
+        const std::size_t n = mFaceSize[f];
+        const bool shared = std::find(c, c + n, v) != c + n;
+        if (shared && n == 3)
             continue;
         moved.indices.clear();
-        for (std::uint32_t w : face.indices) {
-            if (w != u)
-                moved.indices.push_back(w);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (c[i] != u)
+                moved.indices.push_back(c[i]);
             else if (!shared)
                 moved.indices.push_back(v);
         }
-        computePolygonNormal(mVertices, &moved.indices, moved.normal);
+        // A triangle's corner angles do not need its normal: test them first.
+        const bool triangle = moved.indices.size() == 3;
+        if (!triangle)
+            computePolygonNormal(mVertices, &moved.indices, moved.normal);
         const bool knewThin = hasThin, knewWide = hasWide;
-        visitCornerAngles(moved.indices, moved.normal, mVertices, mEdges, [&](float a) {
+        visitCornerAngles(moved.indices.data(), moved.indices.size(), moved.normal, mVertices, mEdges, [&](float a) {
             hasThin = hasThin || a < thin;
             hasWide = hasWide || a > wide;
         });
-        const bool knewFlip = flip;
-        if (moved.indices.size() == 3)
-            flip = flip || !(Vector3f::dot(moved.normal, face.normal) >= 0.1f);
-        else
-            flip = flip || isSelfIntersecting(moved.indices, moved.normal, mVertices);
-        if ((hasThin != knewThin || hasWide != knewWide || flip != knewFlip) && lost())
+        if ((hasThin != knewThin || hasWide != knewWide) && lost())
             return false;
+        if (!flip) {
+            if (triangle) {
+                computePolygonNormal(mVertices, &moved.indices, moved.normal);
+                flip = !(Vector3f::dot(moved.normal, mNormals[f]) >= 0.1f);
+            } else {
+                flip = isSelfIntersecting(moved.indices, moved.normal, mVertices);
+            }
+            if (flip && lost())
+                return false;
+        }
     }
     float p = 0.0f;
     if (hasThin)
@@ -377,6 +390,16 @@ void MeshDecimator::markDirty(std::uint32_t v) {
 
 void MeshDecimator::updateDirtyCosts() {
     std::sort(mDirty.begin(), mDirty.end());
+    for (std::uint32_t u : mDirty)
+        mLiveOrder[u] = 0;
+    // Stale entries only cost time: drop them once they outnumber the live ones.
+    std::size_t live = 0;
+    for (const Candidate& c : mQueue)
+        live += c.order == mLiveOrder[c.vertex] ? 1 : 0;
+    if (mQueue.size() > 2 * (live + mDirty.size())) {
+        std::erase_if(mQueue, [this](const Candidate& c) { return c.order != mLiveOrder[c.vertex]; });
+        std::make_heap(mQueue.begin(), mQueue.end(), heapAfter);
+    }
     for (std::uint32_t u : mDirty) {
         mIsDirty[u] = false;
         mLiveOrder[u] = 0;
@@ -397,7 +420,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
     mAffected.clear();
     for (std::uint32_t w : {u, v}) {
         for (std::uint32_t f : mVertexFaces[w])
-            mAffected.insert(mAffected.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
+            mAffected.insert(mAffected.end(), corners(f), corners(f) + mFaceSize[f]);
     }
     for (std::uint32_t f : mVertexFaces[u])
         mFaceAnglesValid[f] = false;
@@ -410,10 +433,12 @@ void MeshDecimator::collapse(std::uint32_t u) {
         if (std::find(mShared.begin(), mShared.end(), f) != mShared.end())
             continue;
         Mesh::Polygon& face = mFaces[f];
+        std::uint32_t* pooled = corners(f);
         for (std::size_t k = 0; k < face.indices.size(); ++k) {
             if (face.indices[k] != u)
                 continue;
             face.indices[k] = v;
+            pooled[k] = v;
             if (!s0)
                 continue;
             if (!s0->normalIndices.empty() && k < face.normalIndices.size())
@@ -426,6 +451,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
         if (s0)
             face.edgeNormals = s0->edgeNormals;
         computePolygonNormal(mVertices, &face.indices, face.normal);
+        mNormals[f] = face.normal;
         mVertexFaces[v].push_back(f);
     }
     for (std::uint32_t f : mShared) {
@@ -440,7 +466,10 @@ void MeshDecimator::collapse(std::uint32_t u) {
             for (auto& list : face.uvIndices)
                 eraseAt(list);
             eraseAt(face.indices);
+            std::copy(face.indices.begin(), face.indices.end(), corners(f));
+            mFaceSize[f] = static_cast<std::uint32_t>(face.indices.size());
             computePolygonNormal(mVertices, &face.indices, face.normal);
+            mNormals[f] = face.normal;
         } else {
             for (std::uint32_t w : face.indices) {
                 if (w == u)
@@ -449,6 +478,8 @@ void MeshDecimator::collapse(std::uint32_t u) {
                 list.erase(std::remove(list.begin(), list.end(), f), list.end());
             }
             face.clear();
+            mFaceSize[f] = 0;
+            mNormals[f] = face.normal;
         }
     }
     mVertexFaces[u].clear();

@@ -64,13 +64,22 @@ private:
     void collapse(std::uint32_t u);
     bool faceHas(std::uint32_t face, std::uint32_t v) const;
     void markDirty(std::uint32_t v);
+    static bool heapAfter(const Candidate& a, const Candidate& b);
     void push(std::uint32_t u);
     // Drops stale entries from the top of the queue; whether a live one is left.
     bool hasLiveTop();
     void popTop();
 
+    const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFaceStart[face]; }
+    std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFaceStart[face]; }
+
     const std::vector<Vector3f>& mVertices;
     std::vector<Mesh::Polygon>& mFaces;
+    // The faces' corners and normals packed for the cost evaluation, kept equal to mFaces.
+    std::vector<std::uint32_t> mCorners;
+    std::vector<std::uint32_t> mFaceStart;
+    std::vector<std::uint32_t> mFaceSize;
+    std::vector<Vector3f> mNormals;
     std::vector<bool> mLocked;
     std::vector<std::vector<std::uint32_t>> mVertexFaces;
     std::vector<Record> mRecords;
