@@ -161,7 +161,7 @@ bool MeshDecimator::heapAfter(const Candidate& a, const Candidate& b) {
 void MeshDecimator::push(std::uint32_t u) {
     const std::uint64_t order = mNextOrder++;
     mLiveOrder[u] = order;
-    mQueue.push_back({mRecords[u].cost, order, u});
+    mQueue.push_back({order, mRecords[u].cost, u});
     std::push_heap(mQueue.begin(), mQueue.end(), heapAfter);
 }
 

@@ -45,8 +45,8 @@ private:
     };
     // A queue entry; it is stale once its vertex has been taken or evaluated again.
     struct Candidate {
-        float cost;
         std::uint64_t order;
+        float cost;
         std::uint32_t vertex;
     };
 
