@@ -5,6 +5,8 @@
 #include "util/Mesh.h"
 #include "util/MeshDecimator.h"
 
+#include "gnrtest/TestMeshes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,25 +23,7 @@ using util::Mesh;
 using util::Vector3f;
 using Polygon = util::Mesh::Polygon;
 
-// A height field of n x n cells, each split into two triangles, with shared vertices.
-Mesh heightField(std::uint32_t n) {
-    std::vector<Vector3f> v;
-    v.reserve(std::size_t(n + 1) * (n + 1));
-    for (std::uint32_t y = 0; y <= n; ++y)
-        for (std::uint32_t x = 0; x <= n; ++x)
-            v.push_back({float(x), float(y), 3.0f * std::sin(float(x) * 0.05f) * std::cos(float(y) * 0.07f)});
-    std::vector<Polygon> faces;
-    faces.reserve(std::size_t(n) * n * 2);
-    for (std::uint32_t y = 0; y < n; ++y)
-        for (std::uint32_t x = 0; x < n; ++x) {
-            const std::uint32_t a = y * (n + 1) + x;
-            faces.push_back(Polygon({a, a + 1, a + n + 2}));
-            faces.push_back(Polygon({a, a + n + 2, a + n + 1}));
-        }
-    Mesh m("field", v, faces);
-    m.updateFaceNormals();
-    return m;
-}
+using gnrtest::heightField;
 
 // Every triangle with vertices of its own, jittered well inside the tolerance.
 Mesh soup(const Mesh& source, float jitter) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 
 namespace util {
 
@@ -15,37 +14,36 @@ namespace {
 
 constexpr float FLOAT_MAX = 3.4028235e38f;
 constexpr float RAD_TO_DEG = 57.29578f;
+constexpr float INF = std::numeric_limits<float>::infinity();
 
-Vector3f direction(const Vector3f& from, const Vector3f& to) {
-    Vector3f d{to.x - from.x, to.y - from.y, to.z - from.z};
-    float length;
-    Vector3f::normalizeGetLength(d, length);
-    return d;
-}
+using EdgeDirection = MeshDecimator::EdgeDirection;
 
-} // namespace
-
-const std::vector<float>& MeshDecimator::cornerAngleTable() {
-    static const std::vector<float> table = [] {
-        const float step = 1.0f - std::cos(0.017453292f);
-        const auto size = static_cast<std::size_t>(1.0f / step + 1.0f);
-        std::vector<float> t(size, 0.0f);
-        for (std::size_t i = 0; i + 1 < size; ++i)
-            t[i] = static_cast<float>(std::acos(double(float(i) * step)));
-        return t;
-    }();
-    return table;
-}
-
-void Mesh::Polygon::getCornerAngles(const std::vector<Vector3f>& vertices, std::vector<float>& angles) const {
-    angles.clear();
-    const std::size_t n = indices.size();
+// Calls visit(angle) for each corner of the polygon in order, in degrees, reflex corners (with
+// four or more corners, seen against the normal) above 180. Each edge's direction is computed
+// once and reversed for the next corner, which is exact: a negated difference has the same
+// length and the negated quotients.
+template <class Visit>
+void visitCornerAngles(const std::uint32_t* indices, std::size_t n, const Vector3f& normal,
+                       const std::vector<Vector3f>& vertices, std::vector<EdgeDirection>& edges, Visit&& visit) {
+    if (n == 0)
+        return;
     const std::vector<float>& table = MeshDecimator::cornerAngleTable();
     static const float step = 1.0f - std::cos(0.017453292f);
+    edges.resize(n);
+    const Vector3f* first = &vertices.at(indices[0]);
+    const Vector3f* p = first;
     for (std::size_t i = 0; i < n; ++i) {
-        const Vector3f& p = vertices.at(indices[i]);
-        const Vector3f e = direction(p, vertices.at(indices[(i + 1) % n]));
-        const Vector3f d = direction(p, vertices.at(indices[(i + n - 1) % n]));
+        const Vector3f* q = i + 1 < n ? &vertices.at(indices[i + 1]) : first;
+        Vector3f d{q->x - p->x, q->y - p->y, q->z - p->z};
+        float length;
+        edges[i].ok = Vector3f::normalizeGetLength(d, length);
+        edges[i].d = d;
+        p = q;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector3f& e = edges[i].d;
+        const EdgeDirection& back = edges[i == 0 ? n - 1 : i - 1];
+        const Vector3f d = back.ok ? Vector3f{-back.d.x, -back.d.y, -back.d.z} : Vector3f{0, 1, 0};
         const float c = Vector3f::dot(e, d);
         bool reflex = false;
         if (n >= 4) {
@@ -68,16 +66,37 @@ void Mesh::Polygon::getCornerAngles(const std::vector<Vector3f>& vertices, std::
             k = static_cast<std::size_t>(scaled);
         const float a = table[k] * RAD_TO_DEG;
         if (!reflex)
-            angles.push_back(c >= 0 ? a : 180.0f - a);
+            visit(c >= 0 ? a : 180.0f - a);
         else
-            angles.push_back(c >= 0 ? 360.0f - a : 180.0f + a);
+            visit(c >= 0 ? 360.0f - a : 180.0f + a);
     }
+}
+
+} // namespace
+
+const std::vector<float>& MeshDecimator::cornerAngleTable() {
+    static const std::vector<float> table = [] {
+        const float step = 1.0f - std::cos(0.017453292f);
+        const auto size = static_cast<std::size_t>(1.0f / step + 1.0f);
+        std::vector<float> t(size, 0.0f);
+        for (std::size_t i = 0; i + 1 < size; ++i)
+            t[i] = static_cast<float>(std::acos(double(float(i) * step)));
+        return t;
+    }();
+    return table;
+}
+
+void Mesh::Polygon::getCornerAngles(const std::vector<Vector3f>& vertices, std::vector<float>& angles) const {
+    angles.clear();
+    thread_local std::vector<EdgeDirection> edges;
+    visitCornerAngles(indices.data(), indices.size(), normal, vertices, edges, [&angles](float a) { angles.push_back(a); });
 }
 
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap)
     : mVertices(vertices), mFaces(faces), mLocked(vertices.size(), false), mVertexFaces(vertices.size()),
-      mRecords(vertices.size()), mIsDirty(vertices.size(), false) {
+      mRecords(vertices.size()), mLiveOrder(vertices.size(), 0), mIsDirty(vertices.size(), false),
+      mFaceAngles(faces.size()), mFaceAnglesValid(faces.size(), false) {
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
             mLocked[v] = true;
@@ -106,128 +125,259 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             }
         }
     }
+    mFaceStart.resize(mFaces.size());
+    mFaceSize.resize(mFaces.size());
+    mNormals.resize(mFaces.size());
+    for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
+        mFaceStart[f] = static_cast<std::uint32_t>(mCorners.size());
+        mFaceSize[f] = static_cast<std::uint32_t>(mFaces[f].indices.size());
+        mCorners.insert(mCorners.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
+        mNormals[f] = mFaces[f].normal;
+    }
+    mQueue.reserve(mVertices.size());
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
         updateCost(u);
         if (!mRecords[u].flag)
-            mCandidates.emplace(mRecords[u].cost, u);
+            push(u);
     }
 }
 
 bool MeshDecimator::faceHas(std::uint32_t face, std::uint32_t v) const {
-    const auto& indices = mFaces[face].indices;
-    return std::find(indices.begin(), indices.end(), v) != indices.end();
+    const std::uint32_t* c = corners(face);
+    return std::find(c, c + mFaceSize[face], v) != c + mFaceSize[face];
 }
 
-std::vector<std::uint32_t> MeshDecimator::collectNeighbours(std::uint32_t u) const {
-    std::vector<std::uint32_t> out;
-    const auto add = [&out](std::uint32_t w) {
-        if (std::find(out.begin(), out.end(), w) == out.end())
-            out.push_back(w);
+// Heap order: the top is the smallest cost, the earliest evaluated among equal ones; NaN costs
+// go last.
+bool MeshDecimator::heapAfter(const Candidate& a, const Candidate& b) {
+    const bool aNaN = std::isnan(a.cost), bNaN = std::isnan(b.cost);
+    if (aNaN != bNaN)
+        return aNaN;
+    if (!aNaN && a.cost != b.cost)
+        return a.cost > b.cost;
+    return a.order > b.order;
+}
+
+void MeshDecimator::push(std::uint32_t u) {
+    const std::uint64_t order = mNextOrder++;
+    mLiveOrder[u] = order;
+    mQueue.push_back({order, mRecords[u].cost, u});
+    std::push_heap(mQueue.begin(), mQueue.end(), heapAfter);
+}
+
+void MeshDecimator::popTop() {
+    std::pop_heap(mQueue.begin(), mQueue.end(), heapAfter);
+    mQueue.pop_back();
+}
+
+bool MeshDecimator::hasLiveTop() {
+    while (!mQueue.empty() && mQueue.front().order != mLiveOrder[mQueue.front().vertex])
+        popTop();
+    return !mQueue.empty();
+}
+
+void MeshDecimator::collectNeighbours(std::uint32_t u) {
+    mNeighbours.clear();
+    const auto add = [this](std::uint32_t w) {
+        if (std::find(mNeighbours.begin(), mNeighbours.end(), w) == mNeighbours.end())
+            mNeighbours.push_back(w);
     };
     for (std::uint32_t f : mVertexFaces[u]) {
-        const auto& indices = mFaces[f].indices;
-        const std::size_t n = indices.size();
-        const auto it = std::find(indices.begin(), indices.end(), u);
-        if (it == indices.end())
+        const std::uint32_t* indices = corners(f);
+        const std::size_t n = mFaceSize[f];
+        const std::uint32_t* it = std::find(indices, indices + n, u);
+        if (it == indices + n)
             continue;
-        const std::size_t k = std::size_t(it - indices.begin());
+        const std::size_t k = std::size_t(it - indices);
         add(indices[(k + n - 1) % n]);
         add(indices[(k + 1) % n]);
     }
-    return out;
+}
+
+const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face) const {
+    if (!mFaceAnglesValid[face]) {
+        AngleRange range{FLOAT_MAX, 0.0f};
+        visitCornerAngles(corners(face), mFaceSize[face], mNormals[face], mVertices, mEdges, [&range](float a) {
+            range.smallest = std::min(range.smallest, a);
+            range.largest = std::max(range.largest, a);
+        });
+        mFaceAngles[face] = range;
+        mFaceAnglesValid[face] = true;
+    }
+    return mFaceAngles[face];
 }
 
 MeshDecimator::AngleRange MeshDecimator::getAngleRange(std::uint32_t u) const {
     AngleRange range{FLOAT_MAX, 0.0f};
     for (std::uint32_t f : mVertexFaces[u]) {
-        mFaces[f].getCornerAngles(mVertices, mAngles);
-        for (float a : mAngles) {
-            range.smallest = std::min(range.smallest, a);
-            range.largest = std::max(range.largest, a);
-        }
+        const AngleRange& face = faceAngleRange(f);
+        // min/max in corner order give the same result over the cached extremes.
+        range.smallest = std::min(range.smallest, face.smallest);
+        range.largest = std::max(range.largest, face.largest);
     }
     return range;
 }
 
-MeshDecimator::AngleRange MeshDecimator::simulateCollapse(std::uint32_t u, std::uint32_t v, bool& flip) const {
-    AngleRange after{FLOAT_MAX, 0.0f};
-    flip = false;
-    Mesh::Polygon& moved = mMoved;
-    for (std::uint32_t f : mVertexFaces[u]) {
-        const Mesh::Polygon& face = mFaces[f];
-        const bool shared = faceHas(f, v);
-        if (shared && face.indices.size() == 3)
-            continue;
-        moved.indices.clear();
-        for (std::uint32_t w : face.indices) {
-            if (w != u)
-                moved.indices.push_back(w);
-            else if (!shared)
-                moved.indices.push_back(v);
-        }
-        computePolygonNormal(mVertices, &moved.indices, moved.normal);
-        moved.getCornerAngles(mVertices, mAngles);
-        for (float a : mAngles) {
-            after.smallest = std::min(after.smallest, a);
-            after.largest = std::max(after.largest, a);
-        }
-        if (moved.indices.size() == 3)
-            flip = flip || !(Vector3f::dot(moved.normal, face.normal) >= 0.1f);
-        else
-            flip = flip || isSelfIntersecting(moved.indices, moved.normal, mVertices);
-    }
-    return after;
-}
-
-float MeshDecimator::collapseCost(std::uint32_t u, std::uint32_t v, const AngleRange& before) const {
-    std::vector<std::uint32_t> shared;
+float MeshDecimator::baseCost(std::uint32_t u, std::uint32_t v) {
+    mShared.clear();
     for (std::uint32_t f : mVertexFaces[u]) {
         if (faceHas(f, v))
-            shared.push_back(f);
+            mShared.push_back(f);
     }
     float curvature = 0.0f;
     for (std::uint32_t f : mVertexFaces[u]) {
         float smallest = FLOAT_MAX;
-        for (std::uint32_t s : shared)
-            smallest = std::min(smallest, (1.0f - Vector3f::dot(mFaces[f].normal, mFaces[s].normal)) * 0.5f);
+        for (std::uint32_t s : mShared)
+            smallest = std::min(smallest, (1.0f - Vector3f::dot(mNormals[f], mNormals[s])) * 0.5f);
         curvature = std::max(curvature, std::max(smallest, 0.0f));
     }
-    bool flip = false;
-    const AngleRange after = simulateCollapse(u, v, flip);
-    float penalty = 0.0f;
-    if (after.smallest < 20.0f && after.smallest < before.smallest)
-        penalty += 1.0f;
-    if (after.largest > 160.0f && after.largest > before.largest)
-        penalty += 1.0f;
-    if (flip)
-        penalty += 1000.0f;
     const Vector3f& a = mVertices[u];
     const Vector3f& b = mVertices[v];
     const float distance = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
-    return curvature * distance + penalty;
+    return curvature * distance;
 }
 
+bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& before, float base, float bound,
+                            bool loseOnTie, float& out) const {
+    // The penalty counts a corner below min(20, smallest before), a corner above
+    // max(160, largest before) and a flip; each only adds, so once the known part puts the cost
+    // past the bound the collapse has lost.
+    const float thin = std::min(20.0f, before.smallest);
+    const float wide = std::max(160.0f, before.largest);
+    bool hasThin = false, hasWide = false, flip = false;
+    const auto lost = [&]() {
+        float known = 0.0f;
+        if (hasThin)
+            known += 1.0f;
+        if (hasWide)
+            known += 1.0f;
+        if (flip)
+            known += 1000.0f;
+        const float least = base + known;
+        return bound < least || (loseOnTie && least == bound);
+    };
+    Mesh::Polygon& moved = mMoved;
+    for (std::uint32_t f : mVertexFaces[u]) {
+        const std::uint32_t* c = corners(f);
+        const std::size_t n = mFaceSize[f];
+        const bool shared = std::find(c, c + n, v) != c + n;
+        if (shared && n == 3)
+            continue;
+        moved.indices.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (c[i] != u)
+                moved.indices.push_back(c[i]);
+            else if (!shared)
+                moved.indices.push_back(v);
+        }
+        // A triangle's corner angles do not need its normal: test them first.
+        const bool triangle = moved.indices.size() == 3;
+        if (!triangle)
+            computePolygonNormal(mVertices, &moved.indices, moved.normal);
+        const bool knewThin = hasThin, knewWide = hasWide;
+        visitCornerAngles(moved.indices.data(), moved.indices.size(), moved.normal, mVertices, mEdges, [&](float a) {
+            hasThin = hasThin || a < thin;
+            hasWide = hasWide || a > wide;
+        });
+        if ((hasThin != knewThin || hasWide != knewWide) && lost())
+            return false;
+        if (!flip) {
+            if (triangle) {
+                computePolygonNormal(mVertices, &moved.indices, moved.normal);
+                flip = !(Vector3f::dot(moved.normal, mNormals[f]) >= 0.1f);
+            } else {
+                flip = isSelfIntersecting(moved.indices, moved.normal, mVertices);
+            }
+            if (flip && lost())
+                return false;
+        }
+    }
+    float p = 0.0f;
+    if (hasThin)
+        p += 1.0f;
+    if (hasWide)
+        p += 1.0f;
+    if (flip)
+        p += 1000.0f;
+    out = p;
+    return true;
+}
+
+// The cheapest collapse of u: the smallest cost, the first neighbour among equal ones. A cost is
+// its base plus penalties that are never negative, so a neighbour whose base already reaches the
+// best cost is never simulated; neighbours are tried by rising base to find a low bound early.
 void MeshDecimator::updateCost(std::uint32_t u) {
     Record& record = mRecords[u];
     if (mLocked[u]) {
         record.flag = true;
         return;
     }
-    const std::vector<std::uint32_t> neighbours = collectNeighbours(u);
-    const AngleRange before = getAngleRange(u);
+    collectNeighbours(u);
+    const std::size_t m = mNeighbours.size();
+    mBase.resize(m);
+    bool anyNaN = false;
+    for (std::size_t i = 0; i < m; ++i) {
+        mBase[i] = baseCost(u, mNeighbours[i]);
+        anyNaN = anyNaN || std::isnan(mBase[i]);
+    }
+    AngleRange before{};
+    bool haveBefore = false;
+    // The cost of collapsing onto neighbour i, or false when it cannot beat the bound.
+    const auto costOf = [&](std::size_t i, float bound, bool loseOnTie, float& cost) {
+        if (!haveBefore) {
+            before = getAngleRange(u);
+            haveBefore = true;
+        }
+        float p;
+        if (!penalty(u, mNeighbours[i], before, mBase[i], bound, loseOnTie, p))
+            return false;
+        cost = mBase[i] + p;
+        return true;
+    };
     float best = FLOAT_MAX;
-    std::uint32_t target = 0;
+    std::size_t bestIndex = 0;
     bool found = false;
-    for (std::uint32_t w : neighbours) {
-        const float cost = collapseCost(u, w, before);
-        if (!found || cost < best) {
-            best = cost;
-            target = w;
-            found = true;
+    if (anyNaN) {
+        // In neighbour order, as a NaN never compares below anything.
+        for (std::size_t i = 0; i < m; ++i) {
+            if (found && !(mBase[i] < best))
+                continue;
+            float cost;
+            if (!costOf(i, found ? best : INF, found, cost))
+                continue;
+            if (!found || cost < best) {
+                best = cost;
+                bestIndex = i;
+                found = true;
+            }
+        }
+    } else {
+        mOrder.resize(m);
+        for (std::uint32_t i = 0; i < m; ++i)
+            mOrder[i] = i;
+        // A handful of neighbours: a stable insertion sort by base.
+        for (std::size_t i = 1; i < m; ++i) {
+            const std::uint32_t moving = mOrder[i];
+            std::size_t k = i;
+            for (; k > 0 && mBase[moving] < mBase[mOrder[k - 1]]; --k)
+                mOrder[k] = mOrder[k - 1];
+            mOrder[k] = moving;
+        }
+        for (std::uint32_t i : mOrder) {
+            if (found && (mBase[i] > best || (mBase[i] == best && i > bestIndex)))
+                continue;
+            float cost;
+            if (!costOf(i, found ? best : INF, found && i > bestIndex, cost))
+                continue;
+            if (!found || cost < best || (cost == best && i < bestIndex)) {
+                best = cost;
+                bestIndex = i;
+                found = true;
+            }
         }
     }
     record.flag = false;
-    record.target = found ? target : 0;
+    record.target = found ? mNeighbours[bestIndex] : 0;
     record.cost = found ? best : FLOAT_MAX;
 }
 
@@ -240,41 +390,55 @@ void MeshDecimator::markDirty(std::uint32_t v) {
 
 void MeshDecimator::updateDirtyCosts() {
     std::sort(mDirty.begin(), mDirty.end());
+    for (std::uint32_t u : mDirty)
+        mLiveOrder[u] = 0;
+    // Stale entries only cost time: drop them once they outnumber the live ones.
+    std::size_t live = 0;
+    for (const Candidate& c : mQueue)
+        live += c.order == mLiveOrder[c.vertex] ? 1 : 0;
+    if (mQueue.size() > 2 * (live + mDirty.size())) {
+        std::erase_if(mQueue, [this](const Candidate& c) { return c.order != mLiveOrder[c.vertex]; });
+        std::make_heap(mQueue.begin(), mQueue.end(), heapAfter);
+    }
     for (std::uint32_t u : mDirty) {
         mIsDirty[u] = false;
+        mLiveOrder[u] = 0;
         updateCost(u);
         if (!mRecords[u].flag)
-            mCandidates.emplace(mRecords[u].cost, u);
+            push(u);
     }
     mDirty.clear();
 }
 
 void MeshDecimator::collapse(std::uint32_t u) {
     const std::uint32_t v = mRecords[u].target;
-    std::vector<std::uint32_t> shared;
+    mShared.clear();
     for (std::uint32_t f : mVertexFaces[u]) {
         if (std::find(mVertexFaces[v].begin(), mVertexFaces[v].end(), f) != mVertexFaces[v].end())
-            shared.push_back(f);
+            mShared.push_back(f);
     }
-    std::set<std::uint32_t> affected;
+    mAffected.clear();
     for (std::uint32_t w : {u, v}) {
         for (std::uint32_t f : mVertexFaces[w])
-            affected.insert(mFaces[f].indices.begin(), mFaces[f].indices.end());
+            mAffected.insert(mAffected.end(), corners(f), corners(f) + mFaceSize[f]);
     }
-    affected.erase(u);
+    for (std::uint32_t f : mVertexFaces[u])
+        mFaceAnglesValid[f] = false;
 
-    const Mesh::Polygon* s0 = shared.empty() ? nullptr : &mFaces[shared.front()];
+    const Mesh::Polygon* s0 = mShared.empty() ? nullptr : &mFaces[mShared.front()];
     std::size_t j = 0;
     if (s0)
         j = std::size_t(std::find(s0->indices.begin(), s0->indices.end(), v) - s0->indices.begin());
     for (std::uint32_t f : mVertexFaces[u]) {
-        if (std::find(shared.begin(), shared.end(), f) != shared.end())
+        if (std::find(mShared.begin(), mShared.end(), f) != mShared.end())
             continue;
         Mesh::Polygon& face = mFaces[f];
+        std::uint32_t* pooled = corners(f);
         for (std::size_t k = 0; k < face.indices.size(); ++k) {
             if (face.indices[k] != u)
                 continue;
             face.indices[k] = v;
+            pooled[k] = v;
             if (!s0)
                 continue;
             if (!s0->normalIndices.empty() && k < face.normalIndices.size())
@@ -287,9 +451,10 @@ void MeshDecimator::collapse(std::uint32_t u) {
         if (s0)
             face.edgeNormals = s0->edgeNormals;
         computePolygonNormal(mVertices, &face.indices, face.normal);
+        mNormals[f] = face.normal;
         mVertexFaces[v].push_back(f);
     }
-    for (std::uint32_t f : shared) {
+    for (std::uint32_t f : mShared) {
         Mesh::Polygon& face = mFaces[f];
         if (face.indices.size() > 3) {
             const auto k = std::size_t(std::find(face.indices.begin(), face.indices.end(), u) - face.indices.begin());
@@ -301,7 +466,10 @@ void MeshDecimator::collapse(std::uint32_t u) {
             for (auto& list : face.uvIndices)
                 eraseAt(list);
             eraseAt(face.indices);
+            std::copy(face.indices.begin(), face.indices.end(), corners(f));
+            mFaceSize[f] = static_cast<std::uint32_t>(face.indices.size());
             computePolygonNormal(mVertices, &face.indices, face.normal);
+            mNormals[f] = face.normal;
         } else {
             for (std::uint32_t w : face.indices) {
                 if (w == u)
@@ -310,23 +478,28 @@ void MeshDecimator::collapse(std::uint32_t u) {
                 list.erase(std::remove(list.begin(), list.end(), f), list.end());
             }
             face.clear();
+            mFaceSize[f] = 0;
+            mNormals[f] = face.normal;
         }
     }
     mVertexFaces[u].clear();
     mRecords[u].flag = true;
-    for (std::uint32_t w : affected) {
-        if (w < mRecords.size() && !mRecords[w].flag)
+    for (std::uint32_t w : mAffected) {
+        if (w != u && w < mRecords.size() && !mRecords[w].flag)
             markDirty(w);
     }
 }
 
 std::size_t MeshDecimator::decimate(std::size_t n) {
     std::size_t removed = 0;
+    if (n == 0)
+        return 0;
     for (;;) {
         std::size_t skipped = 0;
-        while (removed + skipped < n && !mCandidates.empty() && mRecords[mCandidates.begin()->second].cost < 1000.0f) {
-            const std::uint32_t u = mCandidates.begin()->second;
-            mCandidates.erase(mCandidates.begin());
+        while (removed + skipped < n && hasLiveTop() && mQueue.front().cost < 1000.0f) {
+            const std::uint32_t u = mQueue.front().vertex;
+            popTop();
+            mLiveOrder[u] = 0;
             if (mIsDirty[u]) {
                 ++skipped;
                 continue;
@@ -335,16 +508,9 @@ std::size_t MeshDecimator::decimate(std::size_t n) {
             if (++removed == n)
                 return removed;
         }
-        const bool exhausted =
-            mCandidates.empty() || !(mRecords[mCandidates.begin()->second].cost < 1000.0f);
+        const bool exhausted = !hasLiveTop() || !(mQueue.front().cost < 1000.0f);
         if (exhausted && skipped == 0)
             return removed;
-        for (auto it = mCandidates.begin(); it != mCandidates.end();) {
-            if (mIsDirty[it->second])
-                it = mCandidates.erase(it);
-            else
-                ++it;
-        }
         updateDirtyCosts();
     }
 }

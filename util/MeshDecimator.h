@@ -3,7 +3,6 @@
 #include "util/Mesh.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 namespace util {
@@ -13,6 +12,10 @@ namespace util {
 // prohibitive one for flipping faces. Border vertices and the vertices of holes and of faces
 // with holes never move. Works on the faces in place and never renumbers: the caller removes the
 // emptied faces and orphaned vertices and resets the mesh cache.
+//
+// Candidates are taken in passes: a pass collapses the cheapest vertices whose neighbourhood has
+// not changed in it and skips the others; between passes the changed vertices are evaluated
+// again. Equal costs go in the order they were evaluated.
 class MeshDecimator {
 public:
     MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
@@ -24,6 +27,12 @@ public:
     // The process-wide table of acos(i * s), s = 1 - cos(1 degree), built once.
     static const std::vector<float>& cornerAngleTable();
 
+    // Unit direction of an edge; (0, 1, 0) with ok false for a degenerate one.
+    struct EdgeDirection {
+        Vector3f d;
+        bool ok;
+    };
+
 private:
     struct Record {
         bool flag = true; // not a candidate: locked or not evaluated yet
@@ -34,30 +43,64 @@ private:
         float smallest;
         float largest;
     };
+    // A queue entry; it is stale once its vertex has been taken or evaluated again.
+    struct Candidate {
+        std::uint64_t order;
+        float cost;
+        std::uint32_t vertex;
+    };
 
-    std::vector<std::uint32_t> collectNeighbours(std::uint32_t u) const;
+    void collectNeighbours(std::uint32_t u);
+    const AngleRange& faceAngleRange(std::uint32_t face) const;
     AngleRange getAngleRange(std::uint32_t u) const;
-    float collapseCost(std::uint32_t u, std::uint32_t v, const AngleRange& before) const;
-    // The corner angle range after collapsing u onto v; flip is set when a face would flip.
-    AngleRange simulateCollapse(std::uint32_t u, std::uint32_t v, bool& flip) const;
+    // The cost of collapsing u onto v without its penalties, and the shared faces in mShared.
+    float baseCost(std::uint32_t u, std::uint32_t v);
+    // The penalties of collapsing u onto v into out; false, early, once base plus penalties
+    // passes the bound (or reaches it, with loseOnTie).
+    bool penalty(std::uint32_t u, std::uint32_t v, const AngleRange& before, float base, float bound,
+                 bool loseOnTie, float& out) const;
     void updateCost(std::uint32_t u);
     void updateDirtyCosts();
     void collapse(std::uint32_t u);
     bool faceHas(std::uint32_t face, std::uint32_t v) const;
     void markDirty(std::uint32_t v);
+    static bool heapAfter(const Candidate& a, const Candidate& b);
+    void push(std::uint32_t u);
+    // Drops stale entries from the top of the queue; whether a live one is left.
+    bool hasLiveTop();
+    void popTop();
+
+    const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFaceStart[face]; }
+    std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFaceStart[face]; }
 
     const std::vector<Vector3f>& mVertices;
     std::vector<Mesh::Polygon>& mFaces;
+    // The faces' corners and normals packed for the cost evaluation, kept equal to mFaces.
+    std::vector<std::uint32_t> mCorners;
+    std::vector<std::uint32_t> mFaceStart;
+    std::vector<std::uint32_t> mFaceSize;
+    std::vector<Vector3f> mNormals;
     std::vector<bool> mLocked;
     std::vector<std::vector<std::uint32_t>> mVertexFaces;
     std::vector<Record> mRecords;
-    std::multimap<float, std::uint32_t> mCandidates;
+    // Min-heap on (cost, order); mLiveOrder holds the order of each vertex's live entry (0: none).
+    std::vector<Candidate> mQueue;
+    std::vector<std::uint64_t> mLiveOrder;
+    std::uint64_t mNextOrder = 1;
     // The dirty vertices: a flag per vertex and the list, sorted when it is worked off.
     std::vector<bool> mIsDirty;
     std::vector<std::uint32_t> mDirty;
-    // Scratch space of the cost evaluation (one decimator serves one thread).
-    mutable std::vector<float> mAngles;
+    // Corner angle range of each face, valid until the face changes.
+    mutable std::vector<AngleRange> mFaceAngles;
+    mutable std::vector<bool> mFaceAnglesValid;
+    // Scratch space (one decimator serves one thread).
+    std::vector<std::uint32_t> mNeighbours;
+    std::vector<std::uint32_t> mShared;
+    std::vector<float> mBase;
+    std::vector<std::uint32_t> mOrder;
+    std::vector<std::uint32_t> mAffected;
     mutable Mesh::Polygon mMoved;
+    mutable std::vector<EdgeDirection> mEdges;
 };
 
 } // namespace util

@@ -2,6 +2,7 @@
 
 #include "util/EdgeMap.h"
 #include "util/Log.h"
+#include "util/cgal/ConstrainedTriangulation.h"
 
 #include <GL/glu.h>
 
@@ -24,6 +25,41 @@ namespace util {
 namespace {
 
 constexpr float SMALLEST_AREA = 1e-6f;
+
+// GLU's sweep keeps its active edges in a list, so its time grows with corners times the edges a
+// sweep line crosses. Faces with at least this many corners whose rings some line parallel to a
+// projection axis crosses more than SWEEP_WIDTH times go to the constrained Delaunay
+// triangulation instead; every other face keeps GLU's triangles.
+constexpr std::size_t LARGE_FACE_CORNERS = 1000;
+constexpr std::size_t SWEEP_WIDTH = 32;
+
+// The largest number of ring edges a line x = c (axis 0) or y = c (axis 1) crosses.
+std::size_t sweepWidth(const std::vector<std::array<double, 2>>& points, const std::vector<std::size_t>& ringEnds,
+                       int axis, std::vector<std::pair<double, int>>& events) {
+    events.clear();
+    std::size_t start = 0;
+    for (std::size_t end : ringEnds) {
+        for (std::size_t i = start; i < end; ++i) {
+            const double a = points[i][axis];
+            const double b = points[i + 1 < end ? i + 1 : start][axis];
+            if (a == b)
+                continue;
+            events.emplace_back(std::min(a, b), 1);
+            events.emplace_back(std::max(a, b), -1);
+        }
+        start = end;
+    }
+    // Ends before starts at equal coordinates: edges meeting at a corner do not overlap.
+    std::sort(events.begin(), events.end());
+    std::size_t width = 0, active = 0;
+    for (const auto& [x, step] : events) {
+        if (step > 0)
+            width = std::max(width, ++active);
+        else
+            --active;
+    }
+    return width;
+}
 
 // The triangulator whose polygon is being tessellated on this thread: the error callback gets no
 // polygon data, yet its errors are counted per triangulator.
@@ -426,12 +462,51 @@ void Triangulator::setTessNormal(const Mesh::Polygon& face) {
     const double newellLength = std::sqrt(nx * nx + ny * ny + nz * nz);
     const double agreement = s.x * nx + s.y * ny + s.z * nz;
     if (newellLength > 1e-25 && !(storedLength > 1e-25 && agreement > 0))
-        gluTessNormal(mTess, nx / newellLength, ny / newellLength, nz / newellLength);
+        mTessNormal = {nx / newellLength, ny / newellLength, nz / newellLength};
     else
-        gluTessNormal(mTess, s.x, s.y, s.z);
+        mTessNormal = {s.x, s.y, s.z};
+    gluTessNormal(mTess, mTessNormal[0], mTessNormal[1], mTessNormal[2]);
+}
+
+bool Triangulator::tessellateLarge() {
+    if (mCoords.size() < LARGE_FACE_CORNERS)
+        return false;
+    // A frame of the plane about the normal: e1 x e2 = n, so counter-clockwise in the plane is
+    // counter-clockwise about the normal, as the tessellator winds its output.
+    const double length = std::sqrt(mTessNormal[0] * mTessNormal[0] + mTessNormal[1] * mTessNormal[1] +
+                                    mTessNormal[2] * mTessNormal[2]);
+    if (!(length > 1e-25))
+        return false;
+    const Vector3d n{mTessNormal[0] / length, mTessNormal[1] / length, mTessNormal[2] / length};
+    const double ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    const Vector3d axis = ax <= ay && ax <= az ? Vector3d{1, 0, 0} : (ay <= az ? Vector3d{0, 1, 0} : Vector3d{0, 0, 1});
+    Vector3d e1;
+    Vector3d::cross(e1, axis, n);
+    double e1Length;
+    Vector3d::normalizeGetLength(e1, e1Length);
+    Vector3d e2;
+    Vector3d::cross(e2, n, e1);
+    const auto& o = mCoords.front();
+    mPlanar.resize(mCoords.size());
+    for (std::size_t i = 0; i < mCoords.size(); ++i) {
+        const double dx = mCoords[i][0] - o[0], dy = mCoords[i][1] - o[1], dz = mCoords[i][2] - o[2];
+        mPlanar[i] = {dx * e1.x + dy * e1.y + dz * e1.z, dx * e2.x + dy * e2.y + dz * e2.z};
+    }
+    if (std::max(sweepWidth(mPlanar, mContourEnds, 0, mSweepEvents), sweepWidth(mPlanar, mContourEnds, 1, mSweepEvents)) <=
+        SWEEP_WIDTH)
+        return false;
+    if (!cgal::triangulateRings(mPlanar, mContourEnds, mTriangles))
+        return false;
+    mCombined.clear();
+    mHasCombinedPolygon = false;
+    for (const auto& t : mTriangles)
+        emitTriangle(mRecords[t[0]], mRecords[t[1]], mRecords[t[2]]);
+    return true;
 }
 
 void Triangulator::tessellate() {
+    if (tessellateLarge())
+        return;
     mCombined.clear();
     mHasCombinedPolygon = false;
     mCallbackError = nullptr;

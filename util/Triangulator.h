@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct GLUtesselator;
@@ -21,7 +22,9 @@ namespace util {
 // triangle arrays with one vertex per corner, or into triangles indexing a given vertex list.
 //
 // Faces listed as holes are tessellated with their outer face; faces of fewer than three corners
-// give nothing. A tessellated face with a non-finite coordinate (in its own corners or in a hole)
+// give nothing. Faces of a thousand corners or more on which the tessellator's sweep would be
+// slow (many edges side by side: stars, combs, many holes) get a constrained Delaunay
+// triangulation of the same region instead, unless their rings cross, touch or repeat a corner. A tessellated face with a non-finite coordinate (in its own corners or in a hole)
 // is skipped with a warning in the log, since the tessellator cannot handle it.
 //
 // One thread at a time: callers make one triangulator per task and reuse it across calls.
@@ -108,6 +111,10 @@ private:
     void setTessNormal(const Mesh::Polygon& face);
     // Feeds the prepared rings with their records; rethrows a failure of a callback.
     void tessellate();
+    // Triangulates a large prepared face whose rings GLU's sweep would be slow on by a
+    // constrained Delaunay triangulation; false (nothing output) for any other face, and for
+    // rings that one does not take (crossing, touching, repeated corners), which GLU then gets.
+    bool tessellateLarge();
     void appendFlatCorner(const Mesh& mesh, const Mesh::Polygon& polygon, std::size_t k, bool negateStoredNormal);
 
     GLUtesselator* mTess = nullptr;
@@ -127,6 +134,11 @@ private:
     std::vector<Record> mRecords;
     std::vector<std::array<double, 3>> mCoords;
     std::vector<std::size_t> mContourEnds;
+    std::array<double, 3> mTessNormal{};
+    // Working lists of the large-face path.
+    std::vector<std::array<double, 2>> mPlanar;
+    std::vector<std::pair<double, int>> mSweepEvents;
+    std::vector<std::array<std::uint32_t, 3>> mTriangles;
     bool mPositionsFromList = false;
     // Records of created vertices: a deque, so the addresses handed to the tessellator never move.
     std::deque<Record> mCombined;

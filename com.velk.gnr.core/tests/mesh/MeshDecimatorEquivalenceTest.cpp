@@ -1,0 +1,134 @@
+// The decimator against the reference implementation it replaced: the same faces, corner for
+// corner and attribute list for attribute list, on the meshes its callers meet.
+#include "MeshCleanupSupport.h"
+#include "ReferenceMeshDecimator.h"
+#include "SolidMeshes.h"
+
+#include "util/MeshDecimator.h"
+
+#include "gnrtest/TestMeshes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+using namespace meshtest;
+
+namespace {
+
+// Per-corner normal and texture indices (one list entry per corner, as the encoders build them),
+// so that the attribute hand-over of a collapse is compared too.
+void addCornerAttributes(Mesh& m) {
+    std::uint32_t next = 0;
+    for (Polygon& f : m.faces) {
+        f.normalIndices.clear();
+        f.uvIndices[0].clear();
+        for (std::size_t k = 0; k < f.indices.size(); ++k) {
+            f.normalIndices.push_back(next);
+            f.uvIndices[0].push_back(next + 7);
+            ++next;
+        }
+    }
+}
+
+void expectSameFaces(const std::vector<Polygon>& actual, const std::vector<Polygon>& expected, const std::string& where) {
+    ASSERT_EQ(actual.size(), expected.size()) << where;
+    for (std::size_t f = 0; f < actual.size(); ++f) {
+        ASSERT_EQ(actual[f].indices, expected[f].indices) << where << " face " << f;
+        ASSERT_EQ(actual[f].normalIndices, expected[f].normalIndices) << where << " face " << f;
+        ASSERT_EQ(actual[f].uvIndices[0], expected[f].uvIndices[0]) << where << " face " << f;
+        ASSERT_EQ(actual[f].normal.x, expected[f].normal.x) << where << " face " << f;
+        ASSERT_EQ(actual[f].normal.y, expected[f].normal.y) << where << " face " << f;
+        ASSERT_EQ(actual[f].normal.z, expected[f].normal.z) << where << " face " << f;
+    }
+}
+
+// Decimates copies of the mesh with both implementations, in the given steps (a decimator may
+// be asked several times), and compares after each step.
+void expectSameAsReference(const Mesh& source, const std::vector<std::size_t>& steps, const std::string& where) {
+    Mesh fast = source;
+    Mesh reference = source;
+    const Mesh::HoleMap holeMap(source.holes);
+    util::MeshDecimator decimator(fast.vertices, fast.faces, holeMap);
+    ReferenceMeshDecimator referenceDecimator(reference.vertices, reference.faces, holeMap);
+    for (std::size_t step : steps) {
+        const std::size_t removed = decimator.decimate(step);
+        EXPECT_EQ(removed, referenceDecimator.decimate(step)) << where << " step " << step;
+        expectSameFaces(fast.faces, reference.faces, where + " after a step of " + std::to_string(step));
+    }
+}
+
+// FNV-1a over the faces' corner lists.
+std::uint64_t faceHash(const std::vector<Polygon>& faces) {
+    std::uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](std::uint32_t x) {
+        for (int b = 0; b < 4; ++b) {
+            h ^= (x >> (8 * b)) & 0xFFu;
+            h *= 1099511628211ull;
+        }
+    };
+    for (const Polygon& f : faces) {
+        mix(static_cast<std::uint32_t>(f.indices.size()));
+        for (std::uint32_t i : f.indices)
+            mix(i);
+    }
+    return h;
+}
+
+} // namespace
+
+TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
+    struct Case {
+        std::string name;
+        Mesh mesh;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"height field", gnrtest::heightField(24)});
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        cases.push_back({"jittered quads " + std::to_string(seed), jitteredGrid(10, 9, 0.2f, 0.6f, rng)});
+        cases.push_back({"jittered triangles " + std::to_string(seed), triangulated(jitteredGrid(12, 10, 0.1f, 0.4f, rng))});
+        Mesh holed = jitteredGrid(9, 9, 0.1f, 0.3f, rng);
+        addHolesAndRanges(holed, rng);
+        cases.push_back({"quads with holes " + std::to_string(seed), holed});
+        // Rough random heights: many collapses are penalised or would flip.
+        cases.push_back({"rough triangles " + std::to_string(seed), triangulated(jitteredGrid(10, 10, 0.45f, 3.0f, rng))});
+    }
+    {
+        std::vector<Vector3f> v;
+        std::vector<std::array<std::uint32_t, 3>> tris;
+        appendSphere(v, tris, 12, 16, {0, 0, 0}, 2.0f);
+        cases.push_back({"closed sphere", triangleMesh(v, tris)});
+        v.clear();
+        tris.clear();
+        appendGridBox(v, tris, 6, {0, 0, 0}, 0.5f);
+        cases.push_back({"closed grid box", triangleMesh(v, tris)});
+    }
+    for (Case& c : cases) {
+        addCornerAttributes(c.mesh);
+        const std::size_t count = c.mesh.vertices.size();
+        expectSameAsReference(c.mesh, {count}, c.name + " (all at once)");
+        expectSameAsReference(c.mesh, {1, count / 10, count / 4, count}, c.name + " (in steps)");
+    }
+}
+
+TEST(MeshDecimatorEquivalenceTest, BenchmarkFieldKeepsTheReferenceOutput) {
+    // The reference's output on the decimation benchmark's 251,001-vertex field, halved.
+    Mesh m = gnrtest::heightField(500);
+    const Mesh::HoleMap holeMap(m.holes);
+    util::MeshDecimator decimator(m.vertices, m.faces, holeMap);
+    EXPECT_EQ(decimator.decimate(m.vertices.size() / 2), 125500u);
+    EXPECT_EQ(faceHash(m.faces), 4783566050902430706ull);
+}
+
+TEST(MeshDecimatorEquivalenceTest, NothingAskedNothingRemoved) {
+    std::mt19937 rng(3);
+    Mesh m = triangulated(jitteredGrid(6, 6, 0.1f, 0.3f, rng));
+    const std::vector<Polygon> before = m.faces;
+    const Mesh::HoleMap holeMap(m.holes);
+    util::MeshDecimator decimator(m.vertices, m.faces, holeMap);
+    EXPECT_EQ(decimator.decimate(0), 0u);
+    expectSameFaces(m.faces, before, "nothing asked");
+}
