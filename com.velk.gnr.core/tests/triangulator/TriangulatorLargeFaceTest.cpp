@@ -28,19 +28,6 @@ Ring star(std::size_t corners, std::mt19937& rng) {
     return r;
 }
 
-Ring comb(int teeth) {
-    Ring r{{0, 0}, {2.0 * teeth - 1, 0}};
-    for (int i = teeth - 1; i >= 0; --i) {
-        r.push_back({2.0 * i + 1, 3});
-        r.push_back({2.0 * i, 3});
-        if (i > 0) {
-            r.push_back({2.0 * i, 1});
-            r.push_back({2.0 * i - 1, 1});
-        }
-    }
-    return r;
-}
-
 // A band wound outward along an Archimedean spiral and back inside it.
 Ring spiral(std::size_t steps) {
     Ring outward, inward;

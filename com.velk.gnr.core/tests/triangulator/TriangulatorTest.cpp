@@ -21,19 +21,6 @@ Ring lFrom20() {
 Ring uShape() {
     return {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
 }
-// n teeth of width 1, two apart, on a bar of height 1.
-Ring comb(int n) {
-    Ring r{{0, 0}, {2.0 * n - 1, 0}};
-    for (int i = n - 1; i >= 0; --i) {
-        r.push_back({2.0 * i + 1, 3});
-        r.push_back({2.0 * i, 3});
-        if (i > 0) {
-            r.push_back({2.0 * i, 1});
-            r.push_back({2.0 * i - 1, 1});
-        }
-    }
-    return r;
-}
 // A band along an Archimedean spiral: outer edge outwards, inner edge back.
 Ring spiral() {
     Ring outer, inner;

@@ -338,6 +338,20 @@ inline Ring reversed(Ring r) {
     return r;
 }
 
+// n teeth of width 1, two apart, on a bar of height 1.
+inline Ring comb(int n) {
+    Ring r{{0, 0}, {2.0 * n - 1, 0}};
+    for (int i = n - 1; i >= 0; --i) {
+        r.push_back({2.0 * i + 1, 3});
+        r.push_back({2.0 * i, 3});
+        if (i > 0) {
+            r.push_back({2.0 * i, 1});
+            r.push_back({2.0 * i - 1, 1});
+        }
+    }
+    return r;
+}
+
 // A hole ring: the rectangle wound clockwise.
 inline Ring rectHole(double x0, double y0, double x1, double y1) {
     return reversed(rect(x0, y0, x1, y1));
