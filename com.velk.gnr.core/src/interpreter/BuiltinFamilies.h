@@ -71,5 +71,8 @@ void registerRoofBuiltins();
 void registerPolygonOperationBuiltins();
 // setback with per-edge or single distances, with and without a UV set (builtins/SetbackBuiltins.cpp).
 void registerSetbackBuiltins();
+// inside, overlaps, touches, minimumDistance, contextCompare, contextCount, label
+// (builtins/ContextQueryBuiltins.cpp).
+void registerContextQueryBuiltins();
 
 } // namespace srb
