@@ -5,7 +5,7 @@
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/Processor.h"
-#include "occlusion/IntraOccluder.h"
+#include "occlusion/Occluder.h"
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
@@ -14,6 +14,7 @@
 #include "util/Triangulator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -180,10 +181,16 @@ double Processor::computeMinimumDistance(std::int32_t selector, const std::wstri
         return d;
     const core::DerivationContext& context = *derivationContext;
     const util::Matrixf scope = worldTransformation(context, *shape, false);
+    // A scope a rule made non-finite has no distance; the occluders' comparisons would drop it.
+    if (!std::all_of(scope.m.begin(), scope.m.end(), [](float v) { return std::isfinite(v); }))
+        return std::numeric_limits<double>::quiet_NaN();
     if (occluders.intra != nullptr)
         d = occluders.intra->minimumDistance(scope, context.worldOrigin, context.occlusionHandle, label);
-    for (const core::Occluder* o : *occluders.inter)
-        d = std::min(d, o->minimumDistance(scope, context.worldOrigin, context.occlusionHandle, label));
+    for (const core::Occluder* o : *occluders.inter) {
+        const double e = o->minimumDistance(scope, context.worldOrigin, context.occlusionHandle, label);
+        if (!std::isnan(d) && (std::isnan(e) || e < d))
+            d = e;
+    }
     return d;
 }
 

@@ -8,7 +8,6 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/ResolveMap.h"
 #include "gnrx/SRLError.h"
-#include "occlusion/IntraOccluder.h"
 #include "occlusion/OcclusionSetImpl.h"
 #include "operations/scope/AlignToGeometry.h"
 #include "gnrx/StatusException.h"

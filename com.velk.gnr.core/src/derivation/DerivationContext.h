@@ -46,7 +46,6 @@ namespace core {
 namespace ops {
 class InitialShapeSelectors;
 }
-class IntraOccluder;
 class Occluder;
 
 // An initial shape's geometry as the derivation uses it.
@@ -182,7 +181,7 @@ public:
     std::uint64_t occlusionHandle;
     // The intra-occluder of the second derivation pass (null before it); installing one deletes
     // the one held before.
-    std::unique_ptr<IntraOccluder> intraOccluder;
+    std::unique_ptr<Occluder> intraOccluder;
     LocalEditNode localEdits;
     bool hasStreetWidths = false;
     std::unordered_map<const srb::SRB::MethodRecord*, ShapeRandom> randomStreams;

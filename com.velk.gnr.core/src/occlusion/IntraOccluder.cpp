@@ -180,6 +180,9 @@ double IntraOccluder::minimumDistance(const util::Matrixf& scope, const Occlusio
         if (!labelMatches(label, shape->label))
             continue;
         const double d = util::obbDistance(queryBox, util::OBB<double>(widened(shape->scopeTransform).m));
+        // A NaN (a non-finite scope) is a failed distance, like -1: it stays the answer.
+        if (std::isnan(d))
+            return d;
         if (d < result)
             result = d;
     }
