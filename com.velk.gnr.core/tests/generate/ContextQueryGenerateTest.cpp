@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -176,6 +177,13 @@ void scopeTo(srbasm::Code& c, const Box3& b) {
         .selector("Scale", "ABS").pushFloat(b[5] - b[2]).builtin("s", "(Scale,D,Scale,D,Scale,D)V");
 }
 
+double number(const std::wstring& text) {
+    const std::string narrow(text.begin(), text.end());
+    double value = std::numeric_limits<double>::quiet_NaN();
+    std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+    return value;
+}
+
 void expectBoxAnswers(const std::map<std::wstring, std::vector<std::wstring>>& reports, const BoxCase& c) {
     const auto one = [&](const wchar_t* key) {
         const auto it = reports.find(key);
@@ -186,7 +194,7 @@ void expectBoxAnswers(const std::map<std::wstring, std::vector<std::wstring>>& r
     EXPECT_EQ(one(L"inside"), word(c.inside));
     EXPECT_EQ(one(L"touches"), word(c.touches));
     EXPECT_EQ(one(L"overlapsAll"), word(c.overlaps));
-    EXPECT_NEAR(std::stod(one(L"distance")), c.distance, 1e-4);
+    EXPECT_NEAR(number(one(L"distance")), c.distance, 1e-4);
 }
 
 TEST(ContextQueryGenerate, BoxesOfOtherInitialShapesFollowTheBoxRules) {
@@ -227,7 +235,9 @@ void intraBoxRules(srbasm::RuleFile& rules, const Box3& query, const char* selec
     co.pushString(u"occ").builtin("label", "(S)V").ret();
     auto& cq = q.code();
     scopeTo(cq, query);
+    cq.pushString(u"self").builtin("label", "(S)V");
     reportBoxQueries(cq, selector);
+    reportQuery(cq, u"seesSelf", "overlaps", "intra", u"self");
     reportQuery(cq, u"seesLot", "overlaps", "intra", u"lot");
     reportQuery(cq, u"seesOcc", "overlaps", "intra", u"occ");
     cq.ret();
@@ -249,6 +259,8 @@ TEST(ContextQueryGenerate, ShapesOfTheOwnTreeAnswerInTheSecondPass) {
             // (the unit box, inside Occ) is not.
             EXPECT_EQ(reports.at(L"seesOcc"), std::vector<std::wstring>{bc.overlaps ? L"true" : L"false"});
             EXPECT_EQ(reports.at(L"seesLot"), std::vector<std::wstring>{L"false"});
+            // Its own label is hidden: Q has a child (its leaf).
+            EXPECT_EQ(reports.at(L"seesSelf"), std::vector<std::wstring>{L"false"});
             EXPECT_TRUE(querytest::treeMessages(*trees[0]).empty());
         }
     }
@@ -410,9 +422,13 @@ protected:
         const auto shared = std::make_shared<const std::wstring>(label);
         std::uint64_t id = 2;
         for (const Box3& b : boxes) {
-            meshes.push_back(std::make_unique<util::Mesh>(
-                "box", std::vector<util::Vector3f>{{float(b[0]), float(b[1]), float(b[2])}, {float(b[3]), float(b[4]), float(b[5])}},
-                std::vector<util::Mesh::Polygon>{}));
+            std::vector<util::Vector3f> v;
+            for (const auto& c : util::UNIT_CUBE_VERTICES)
+                v.push_back({float(c[0] == 0 ? b[0] : b[3]), float(c[1] == 0 ? b[1] : b[4]), float(c[2] == 0 ? b[2] : b[5])});
+            std::vector<util::Mesh::Polygon> faces;
+            for (const auto& f : util::UNIT_CUBE_FACES)
+                faces.emplace_back(std::vector<std::uint32_t>(f.begin(), f.end()));
+            meshes.push_back(std::make_unique<util::Mesh>("box", v, faces));
             util::Matrixf scope = util::Matrixf::identity();
             for (int a = 0; a < 3; ++a) {
                 scope.m[5 * a] = float(b[3 + a] - b[a]);
@@ -497,6 +513,24 @@ TEST_F(ProcessorQueries, ComparisonsOutsideTheTableActAsTheirNeighbours) {
     EXPECT_EQ(messages(), (std::vector<std::wstring>{
                               L"1 Processor::contextCompare(): Empty label encountered, returning 0.",
                               L"1 Processor::contextCount(): Empty label encountered, returning 0."}));
+}
+
+TEST_F(ProcessorQueries, AFullTurnOfThePivotAnswersAsNoTurn) {
+    start();
+    installBoxes({{-5, -5, -5, 5, 5, 5}, {20, 0, 0, 21, 1, 1}}, L"x");
+    const auto answers = [this] {
+        return std::vector<double>{double(processor->inside(2, str(L"x"))), double(processor->overlaps(2, nullptr)),
+                                   double(processor->touches(2, nullptr)), processor->minimumDistance(2, str(L"x")),
+                                   processor->contextCompare(2, str(L"x"), 2)};
+    };
+    const std::vector<double> still = answers();
+    EXPECT_EQ(still[0], 1.0);
+    EXPECT_EQ(still[1], 1.0);
+    shape->pivotRotation = {0, 0, 360};
+    const std::vector<double> turned = answers();
+    for (std::size_t i = 0; i < still.size(); ++i)
+        EXPECT_NEAR(turned[i], still[i], 1e-5) << i;
+    EXPECT_TRUE(processor->hasCachedTriangulator());
 }
 
 TEST_F(ProcessorQueries, LabelRecordsShapesWithPrimitivesOnly) {
