@@ -10,6 +10,10 @@
 //   shape's tree (an assembled rule recursing with 3 successors to depth 5: 122 shapes, about 10
 //   arithmetic and report calls per shape; "tree" counts its entries). "us/shape" is the time per
 //   initial shape in microseconds (printed with the unit "s").
+// - Occlusion/<intra>/<query>/<W>: gnr::generate over 2 000 lots of a city grid extruded, each
+//   solid asking overlaps(inter) (query 1) or nothing (0) against a set of the 10 000 lots'
+//   solids; intra 1: each solid made ten floors of 3 m, each floor asking overlaps(intra), so
+//   the floors are derived again in the second pass. W = 0 and 8.
 // For W = 0, 1, 2, 4, 8, 16 workers. "shapes/s" is the derivation rate; S(W) = rate(W) / rate(0)
 // and S/W follow from the rows of one kind. "merge_us" is the caller's time per shape with 0 µs
 // scripted runs and no workers (an upper bound of the merge time: it includes the runs).
@@ -36,6 +40,7 @@
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/CacheObject.h"
+#include "gnr/OcclusionSet.h"
 #include "gnrx/EncoderFactory.h"
 #include "gnrx/EncoderInfoBuilder.h"
 #include "gnrx/ExtensionManager.h"
@@ -287,6 +292,150 @@ void Generate(benchmark::State& state) {
         benchmark::Counter(shapes * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The city grid of the occlusion cases: lots of 10 x 10 with 4 m streets, row by row.
+std::vector<double> lotCorners(std::size_t i) {
+    const double x = 14.0 * double(i % 100), z = 14.0 * double(i / 100);
+    return {x, 0, z, x + 10, 0, z, x + 10, 0, z + 10, x, 0, z + 10};
+}
+
+// Initial shapes over one assembled rule file: the occluders (10 000 lots) in a set made once, and
+// the queried lots (the first 2 000 of them, with their handles).
+struct OcclusionSetup {
+    explicit OcclusionSetup(bool intra) {
+        static GenerateSetup runtime; // gnr::init and the deriving encoder
+        for (int query = 0; query < 2; ++query) {
+            srbasm::RuleFile rf;
+            auto& lot = rf.startRule("Lot");
+            auto& c = lot.code();
+            if (intra) {
+                // Ten floors of 3 m, each placed and sized in the solid's scope.
+                auto& floor = rf.rule("Floor", {{"i", {VT::Float}}});
+                c.pushFloat(30).builtin("extrude", "(D)V");
+                for (int i = 0; i < 10; ++i)
+                    c.successor(floor, [i](srbasm::Code& k) { k.pushFloat(i); });
+                c.ret();
+                auto& f = floor.code();
+                f.selector("Scale", "ABS").pushFloat(0).selector("Scale", "ABS").load(floor.param(0)).pushFloat(3)
+                    .mul().selector("Scale", "ABS").pushFloat(0).builtin("t", "(Scale,D,Scale,D,Scale,D)V");
+                f.selector("Scale", "REL").pushFloat(1).selector("Scale", "ABS").pushFloat(3).selector("Scale", "REL")
+                    .pushFloat(1).builtin("s", "(Scale,D,Scale,D,Scale,D)V");
+                if (query == 1)
+                    f.pushString(u"o").selector("TargetSelector", "intra").builtin("overlaps", "(TargetSelector)Z")
+                        .builtin("report", "(S,Z)V");
+                f.ret();
+            } else {
+                c.pushFloat(10).builtin("extrude", "(D)V");
+                if (query == 1)
+                    c.pushString(u"o").selector("TargetSelector", "inter").builtin("overlaps", "(TargetSelector)Z")
+                        .builtin("report", "(S,Z)V");
+                c.ret();
+            }
+            rf.init().code().ret();
+            const std::vector<std::uint8_t> bytes = rf.build();
+            std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+            std::vector<std::shared_ptr<gnrx::Content>> results;
+            std::wstring warnings;
+            const std::wstring uri = L"file:/bench/occlusion" + std::to_wstring(query) + L".srb";
+            core::SRBDecoder().decode(results, stream, nullptr, uri.c_str(), nullptr, warnings);
+            auto entry = std::make_unique<core::TypedTransientCacheEntry<gnrx::SRB>>(
+                std::dynamic_pointer_cast<gnrx::SRB>(results.at(0)), std::wstring());
+            cache->insertAndGetTransientBlob(gnr::CT_SRB, uri.c_str(), entry->asBlob());
+            entry.release();
+            cache->releaseTransientBlob(gnr::CT_SRB, uri.c_str());
+            Owned<gnr::ResolveMapBuilder> maps(gnr::ResolveMapBuilder::create());
+            maps->addEntry(L"occlusion.srb", uri.c_str());
+            resolveMaps[query].reset(maps->createResolveMap());
+        }
+        Owned<gnr::AttributeMapBuilder> attributeBuilder(gnr::AttributeMapBuilder::create());
+        attributes.reset(attributeBuilder->createAttributeMap());
+        const std::vector<std::uint32_t> indices{0, 3, 2, 1};
+        const std::vector<std::uint32_t> counts{4};
+        Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+        const auto make = [&](std::size_t i, int query) {
+            const std::vector<double> corners = lotCorners(i);
+            builder->setAttributes(L"occlusion.srb", L"Default$Lot", static_cast<std::int32_t>(i), L"lot",
+                                   attributes.get(), resolveMaps[query].get());
+            builder->setGeometry(corners.data(), corners.size(), indices.data(), indices.size(), counts.data(),
+                                 counts.size());
+            Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset());
+            if (!shape)
+                throw std::runtime_error("no initial shape");
+            return shape;
+        };
+        for (std::size_t i = 0; i < OCCLUDERS; ++i) {
+            occluders.push_back(make(i, 0));
+            occluderPointers.push_back(occluders.back().get());
+        }
+        for (int query = 0; query < 2; ++query) {
+            for (std::size_t i = 0; i < INITIAL_SHAPES; ++i) {
+                shapes[query].push_back(make(i, query));
+                pointers[query].push_back(shapes[query].back().get());
+            }
+        }
+        if (!intra) {
+            gnr::Status status = gnr::STATUS_OK;
+            set.reset(gnr::OcclusionSet::create(&status));
+            handles.resize(OCCLUDERS);
+            if (gnr::generateOccluders(occluderPointers.data(), OCCLUDERS, handles.data(), nullptr, 0, nullptr,
+                                       &callbacks, cache.get(), set.get(), nullptr) != gnr::STATUS_OK)
+                throw std::runtime_error("gnr::generateOccluders failed");
+            handles.resize(INITIAL_SHAPES);
+        }
+    }
+
+    static constexpr std::size_t OCCLUDERS = 10000;
+    struct SetRelease {
+        void operator()(gnr::OcclusionSet* s) const {
+            if (s != nullptr)
+                s->destroy();
+        }
+    };
+    Owned<gnr::CacheObject> cache{gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT)};
+    Owned<const gnr::ResolveMap> resolveMaps[2];
+    Owned<const gnr::AttributeMap> attributes;
+    std::vector<Owned<const gnr::InitialShape>> occluders;
+    std::vector<const gnr::InitialShape*> occluderPointers;
+    std::vector<Owned<const gnr::InitialShape>> shapes[2];
+    std::vector<const gnr::InitialShape*> pointers[2];
+    std::unique_ptr<gnr::OcclusionSet, SetRelease> set;
+    std::vector<gnr::OcclusionSet::Handle> handles;
+    QuietCallbacks callbacks;
+};
+
+// Occlusion/<intra>/<query>/<W>: 2 000 lots extruded (intra: and made ten floors), with
+// (query 1) or without (0) an overlaps question on each solid (floor), against a set of 10 000
+// solids (intra: the floors of the own lot, in the second pass).
+void Occlusion(benchmark::State& state) {
+    const bool intra = state.range(0) != 0;
+    const int query = static_cast<int>(state.range(1));
+    static OcclusionSetup interSetup(false);
+    static OcclusionSetup intraSetup(true);
+    OcclusionSetup& setup = intra ? intraSetup : interSetup;
+    Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+    builder->setInt(L"numberWorkerThreads", static_cast<std::int32_t>(state.range(2)));
+    const Owned<const gnr::AttributeMap> options(builder->createAttributeMap());
+    Owned<gnr::AttributeMapBuilder> optionBuilder(gnr::AttributeMapBuilder::create());
+    optionBuilder->setInt(L"opt", 1);
+    const Owned<const gnr::AttributeMap> encoderOption(optionBuilder->createAttributeMap());
+    const wchar_t* ids[] = {L"bench.Deriving"};
+    const gnr::AttributeMap* encoderOptions[] = {encoderOption.get()};
+    QuietCallbacks callbacks;
+    for (auto _ : state) {
+        const gnr::Status status = gnr::generate(
+            setup.pointers[query].data(), INITIAL_SHAPES, intra ? nullptr : setup.handles.data(), ids, 1,
+            encoderOptions, &callbacks, setup.cache.get(), setup.set.get(), options.get());
+        if (status != gnr::STATUS_OK) {
+            state.SkipWithError(callbacks.firstError.empty() ? gnr::getStatusDescription(status)
+                                                             : callbacks.firstError.c_str());
+            break;
+        }
+    }
+    const double shapes = static_cast<double>(state.iterations() * INITIAL_SHAPES);
+    state.counters["tree"] = static_cast<double>(treeSize.load());
+    state.counters["us/shape"] =
+        benchmark::Counter(shapes * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(Scripted)
     ->ArgsProduct({{0, 10, 100}, {0, 1, 2, 4, 8, 16}})
     ->Unit(benchmark::kMillisecond)
@@ -303,6 +452,7 @@ BENCHMARK(Generate)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
+BENCHMARK(Occlusion)->ArgsProduct({{0, 1}, {0, 1}, {0, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

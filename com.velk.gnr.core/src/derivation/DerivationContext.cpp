@@ -8,6 +8,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/ResolveMap.h"
 #include "gnrx/SRLError.h"
+#include "occlusion/OcclusionSetImpl.h"
 #include "operations/scope/AlignToGeometry.h"
 #include "gnrx/StatusException.h"
 #include "rulefile/SRBImpl.h"
@@ -231,6 +232,10 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
                                      std::uint64_t occlusionHandle_, std::uint64_t initialShapeIndex_)
     : resolveMap(data.resolveMap), callbacks(callbacks_), cache(cache_), initialShapeIndex(initialShapeIndex_),
       occlusionSets(std::move(occlusionSets_)), occlusionHandle(occlusionHandle_) {
+    for (const gnr::OcclusionSet* set : occlusionSets) {
+        if (const auto* impl = dynamic_cast<const OcclusionSetImpl*>(set))
+            interOccluders.push_back(&impl->getInterOccluder());
+    }
     if (data.ruleFile.empty()) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "InitialShape attribute 'ruleFile' not specified, aborting.");
         throw gnrx::StatusException(gnr::STATUS_NO_RULEFILE);

@@ -46,6 +46,7 @@ namespace core {
 namespace ops {
 class InitialShapeSelectors;
 }
+class Occluder;
 
 // An initial shape's geometry as the derivation uses it.
 struct ConvertedGeometry {
@@ -175,7 +176,12 @@ public:
     // records (destroyed before the converter above).
     AssetCaches assetCaches;
     std::vector<const gnr::OcclusionSet*> occlusionSets;
+    // The inter-occluders of the occlusion sets of this runtime, in set order.
+    std::vector<const Occluder*> interOccluders;
     std::uint64_t occlusionHandle;
+    // The intra-occluder of the second derivation pass (null before it); installing one deletes
+    // the one held before.
+    std::unique_ptr<Occluder> intraOccluder;
     LocalEditNode localEdits;
     bool hasStreetWidths = false;
     std::unordered_map<const srb::SRB::MethodRecord*, ShapeRandom> randomStreams;

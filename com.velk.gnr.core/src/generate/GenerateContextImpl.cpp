@@ -1,4 +1,5 @@
 #include "generate/GenerateContextImpl.h"
+#include "generate/OcclusionPreparation.h"
 
 #include "cache/TypedTransientCacheEntry.h"
 #include "generate/ExecutorPool.h"
@@ -170,7 +171,8 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::deriveTree(std::size_t index) {
     if (!mWorkSet)
         mWorkSet = std::make_unique<DerivationWorkSet>(mExecutor->getWorkerCount());
     return std::shared_ptr<ShapeTree>(
-        generateShapeTree(*mExecutor, *mWorkSet, context, mTrackReadAttributes, mTrackAttributeAccessLocations));
+        generateShapeTree(*mExecutor, *mWorkSet, context, mTrackReadAttributes, mTrackAttributeAccessLocations,
+                          &IntraOccluderPreparation::instance()));
 }
 
 bool GenerateContextImpl::derivesAhead() const {

@@ -124,7 +124,10 @@ std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor& executor, D
     const bool intraDisabled = context->environment && context->environment->occlDisableIntra;
     if (complete && !tree->intraOcclusionQueryIds.empty() && !intraDisabled && intraOcclusion != nullptr) {
         tree->reduceIntraOcclusionQueries();
-        const std::array<float, 6> box = getGeometryBoundingBox(*tree->root->geometry, getGeometryToWorldTrafo(*tree->root));
+        constexpr float big = std::numeric_limits<float>::max();
+        const std::array<float, 6> box =
+            tree->root->geometry ? getGeometryBoundingBox(*tree->root->geometry, getGeometryToWorldTrafo(*tree->root))
+                                 : std::array<float, 6>{big, big, big, -big, -big, -big};
         std::vector<Shape*> querying;
         IntraOcclusionSwitch* occluder = intraOcclusion->prepare(*tree, *context, box, querying);
         rederiveQueryingShapes(*context, executor, freeCommands, threadCaches, batch, *tree, occluder,

@@ -4,11 +4,17 @@
 #include "generate/GenerateShapeTree.h"
 #include "generate/ShapeTree.h"
 #include "occlusion/InterOccluder.h"
+#include "occlusion/IntraOccluder.h"
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
 #include "util/Mesh.h"
 #include "util/StringConversion.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace core {
 
@@ -57,6 +63,11 @@ std::vector<const util::Mesh*> occluderMeshes(const Shape& shape, bool takeAll, 
     return out;
 }
 
+const OcclusionLabel& emptyLabel() {
+    static const OcclusionLabel EMPTY = std::make_shared<const std::wstring>();
+    return EMPTY;
+}
+
 } // namespace
 
 const util::Mesh* prepareOccluderMesh(const util::Mesh& mesh, OccluderMeshPreparation& cache) {
@@ -84,7 +95,6 @@ std::uint64_t PrepareInterOcclusionVisitor::prepare(const ShapeTree& tree, Inter
     const DerivationContext* context = tree.derivationContext.get();
     const util::Matrixf rotation = context != nullptr ? context->worldRotation : util::Matrixf::identity();
     const OcclusionOrigin origin = context != nullptr ? context->worldOrigin : OcclusionOrigin{0.0, 0.0, 0.0};
-    static const OcclusionLabel EMPTY_LABEL = std::make_shared<const std::wstring>();
 
     const auto geometryTransform = [&](const Shape& shape) {
         util::Matrixf w;
@@ -99,7 +109,7 @@ std::uint64_t PrepareInterOcclusionVisitor::prepare(const ShapeTree& tree, Inter
         lists.geometryTransforms.push_back(geometryTransform(*leaf));
         lists.scopeTransforms.push_back(util::Matrixf::identity());
         lists.areas.push_back(0.0);
-        lists.labels.push_back(EMPTY_LABEL);
+        lists.labels.push_back(emptyLabel());
     }
     for (const Shape* shape : tree.occluderShapes) {
         const auto found = tree.occluderLabels.find(shape->id);
@@ -120,11 +130,105 @@ std::uint64_t PrepareInterOcclusionVisitor::prepare(const ShapeTree& tree, Inter
         } else {
             lists.scopeTransforms.push_back(util::Matrixf::identity());
             lists.areas.push_back(0.0);
-            lists.labels.push_back(EMPTY_LABEL);
+            lists.labels.push_back(emptyLabel());
         }
     }
     return occluder.addShapeTree(lists.groups, lists.geometryTransforms, lists.scopeTransforms, lists.areas,
                                  lists.labels, origin, util::toOSNarrow(name));
+}
+
+std::vector<Shape*> PrepareIntraOcclusionVisitor::prepare(const ShapeTree& tree, IntraOccluder& occluder) {
+    std::vector<Shape*> asking;
+    asking.reserve(tree.intraOcclusionQueryIds.size());
+    for (const std::int32_t id : tree.intraOcclusionQueryIds) {
+        if (Shape* shape = tree.getShape(id))
+            asking.push_back(shape);
+    }
+    OccluderMeshPreparation cache;
+    const DerivationContext* context = tree.derivationContext.get();
+    const util::Matrixf rotation = context != nullptr ? context->worldRotation : util::Matrixf::identity();
+    const auto geometryTransform = [&](const Shape& shape) {
+        util::Matrixf w;
+        util::Matrixf::multiply(w, rotation, getGeometryToWorldTrafo(shape));
+        return w;
+    };
+
+    std::unordered_set<const Shape*> leaves;
+    for (const Shape* leaf : tree.leafShapes) {
+        const std::vector<const util::Mesh*> meshes = occluderMeshes(*leaf, false, cache);
+        if (meshes.empty())
+            continue;
+        leaves.insert(leaf);
+        occluder.addShape(static_cast<std::uint64_t>(leaf->id), meshes, geometryTransform(*leaf),
+                          util::Matrixf::identity(), 0.0, emptyLabel());
+    }
+    // The labelled entries by the shape whose rule recorded them, each group in entry order.
+    std::unordered_map<const Shape*, std::vector<std::uint64_t>> byParent;
+    for (const Shape* shape : tree.occluderShapes) {
+        const auto found = tree.occluderLabels.find(shape->id);
+        const bool labelled = found != tree.occluderLabels.end() && found->second && !found->second->empty();
+        const std::vector<const util::Mesh*> meshes = occluderMeshes(*shape, labelled, cache);
+        if (meshes.empty())
+            continue;
+        const auto id = static_cast<std::uint64_t>(shape->id);
+        if (labelled) {
+            util::Matrixf scope;
+            shape->getScopeToWorldTrafo(scope);
+            util::Matrixf s;
+            util::Matrixf::multiply(s, rotation, scope);
+            occluder.addShape(id, meshes, geometryTransform(*shape), s, shape->getWorldArea(), found->second);
+        } else {
+            occluder.addShape(id, meshes, geometryTransform(*shape), util::Matrixf::identity(), 0.0, emptyLabel());
+        }
+        byParent[shape->parent].push_back(id);
+    }
+
+    const auto appendRecorded = [&byParent](std::vector<std::uint64_t>& out, const Shape* parent) {
+        const auto it = byParent.find(parent);
+        if (it != byParent.end())
+            out.insert(out.end(), it->second.begin(), it->second.end());
+    };
+    std::deque<const Shape*> queue;
+    for (const Shape* h : asking) {
+        std::vector<std::uint64_t> excluded;
+        if (!byParent.empty()) {
+            for (const Shape* a = h->parent; a != nullptr; a = a->parent)
+                appendRecorded(excluded, a);
+        }
+        queue.assign(h->children.begin(), h->children.end());
+        while (!queue.empty()) {
+            const Shape* o = queue.front();
+            queue.pop_front();
+            if (!byParent.empty())
+                appendRecorded(excluded, o->parent);
+            if (o->children.empty() && leaves.count(o) != 0)
+                excluded.push_back(static_cast<std::uint64_t>(o->id));
+            queue.insert(queue.end(), o->children.begin(), o->children.end());
+        }
+        if (!excluded.empty())
+            occluder.exclusionLists[static_cast<std::uint64_t>(h->id)] = std::move(excluded);
+    }
+    return asking;
+}
+
+IntraOcclusionSwitch* IntraOccluderPreparation::prepare(ShapeTree& tree, DerivationContext& context,
+                                                        const std::array<float, 6>& box,
+                                                        std::vector<Shape*>& queryingShapes) {
+    const std::array<float, 3> centre{(box[0] + box[3]) * 0.5f, (box[1] + box[4]) * 0.5f, (box[2] + box[5]) * 0.5f};
+    const float extent = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
+    // The empty box of a root without meshes has no centre: start at the frame's origin.
+    const bool empty = !(extent >= 0.0f);
+    auto occluder = std::make_unique<IntraOccluder>(empty ? std::array<float, 3>{0.0f, 0.0f, 0.0f} : centre,
+                                                    empty ? 0.0f : 0.55f * extent);
+    queryingShapes = PrepareIntraOcclusionVisitor::prepare(tree, *occluder);
+    IntraOccluder* installed = occluder.get();
+    context.intraOccluder = std::move(occluder);
+    return installed;
+}
+
+IntraOccluderPreparation& IntraOccluderPreparation::instance() {
+    static IntraOccluderPreparation preparation;
+    return preparation;
 }
 
 } // namespace core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "interpreter/ShapeRecord.h"
+#include "occlusion/IntraOcclusionSwitch.h"
 #include "support/ThreadedExecutor.h"
 #include "rulefile/SRB.h"
 #include "shape/Shape.h"
@@ -32,14 +33,6 @@ class DerivationContext;
 class ProcRunCmd;
 class ShapeVisitor;
 struct SRData;
-
-// The entries of one intra occluder that the second derivation pass switches: those listed under
-// a querying shape's id are switched off while that shape is derived again.
-class IntraOcclusionSwitch {
-public:
-    virtual ~IntraOcclusionSwitch() = default;
-    virtual void setEntriesEnabled(std::int32_t queryId, bool enabled) = 0;
-};
 
 // The derivation tree of one initial shape with what the rules emitted per shape. Grown by the
 // derivation loop on one thread, finalized once, then read-only. The tree owns its shapes (the

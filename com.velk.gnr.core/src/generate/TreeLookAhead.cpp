@@ -1,4 +1,5 @@
 #include "generate/TreeLookAhead.h"
+#include "generate/OcclusionPreparation.h"
 
 #include "derivation/DerivationContext.h"
 #include "generate/ShapeTree.h"
@@ -60,7 +61,7 @@ void TreeLookAhead::Job::derive(WorkerSet& set) {
     outcome.context = context;
     try {
         outcome.tree = generateShapeTree(set.inlineExecutor, set.work, context, owner.mTrackReadAttributes,
-                                         owner.mTrackAccessLocations);
+                                         owner.mTrackAccessLocations, &IntraOccluderPreparation::instance());
     } catch (...) {
         outcome.failure = std::current_exception();
     }
@@ -265,7 +266,7 @@ std::unique_ptr<ShapeTree> TreeLookAhead::deriveHere(const std::shared_ptr<Deriv
     if (!mHere)
         mHere = std::make_unique<WorkerSet>();
     return generateShapeTree(mHere->inlineExecutor, mHere->work, context, mTrackReadAttributes,
-                             mTrackAccessLocations);
+                             mTrackAccessLocations, &IntraOccluderPreparation::instance());
 }
 
 } // namespace core

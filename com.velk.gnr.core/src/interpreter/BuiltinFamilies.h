@@ -72,5 +72,8 @@ void registerPolygonOperationBuiltins();
 // setback and setbackToArea with per-edge or single distances, with and without a UV set; shapeL,
 // shapeU, shapeO; splitAndSetbackPerimeter (builtins/SetbackBuiltins.cpp).
 void registerSetbackBuiltins();
+// inside, overlaps, touches, minimumDistance, contextCompare, contextCount, label
+// (builtins/ContextQueryBuiltins.cpp).
+void registerContextQueryBuiltins();
 
 } // namespace srb

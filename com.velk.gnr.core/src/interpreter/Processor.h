@@ -38,6 +38,7 @@ class Triangulator;
 
 namespace core {
 class AttributeStore;
+class Occluder;
 class DerivationContext;
 class MaterialSetCache;
 class SRTracker;
@@ -224,6 +225,28 @@ public:
     // Texture substitutes handed to material edits for textures that could not be loaded; an
     // edit during which this grew is not memoised.
     std::uint64_t substitutedTextures = 0;
+
+    // --- context queries against the occluders (builtins/ContextQueryBuiltins.cpp); selectors as
+    // their numbers (0 all, 1 inter, 2 intra), a null label as the empty one ---
+    struct SelectedOccluders {
+        const core::Occluder* intra = nullptr;
+        const std::vector<const core::Occluder*>* inter = nullptr; // null: none
+    };
+    // The occluders the selector consults: marks the run as asking intra occlusion for selectors
+    // 0 and 2 (unless disabled), even before an intra-occluder exists. False when none.
+    bool selectOccluders(std::int32_t selector, SelectedOccluders& out);
+    bool inside(std::int32_t selector, const GC::RuleString& label);
+    bool overlaps(std::int32_t selector, const GC::RuleString& label);
+    bool touches(std::int32_t selector, const GC::RuleString& label);
+    double minimumDistance(std::int32_t selector, const GC::RuleString& label);
+    double computeMinimumDistance(std::int32_t selector, const std::wstring& label);
+    double contextCompare(std::int32_t selector, const GC::RuleString& label, std::int32_t comparison);
+    std::uint64_t computeContextCompare(const SelectedOccluders& occluders, const std::wstring& label,
+                                        std::int32_t comparison);
+    double contextCount(std::int32_t selector, const GC::RuleString& label);
+    void label(const GC::RuleString& label);
+    // Whether getCachedTriangulator has made the triangulator.
+    bool hasCachedTriangulator() const { return mTriangulator != nullptr; }
 
     const SRB* srb = nullptr;
     std::uint64_t maxFuncCallDepth = 1024;
