@@ -2,6 +2,7 @@
 
 #include "common/EncoderInfos.h"
 #include "obj/OBJEncoderFactories.h"
+#include "textures/GDALRegistration.h"
 
 #include "gnrx/LogFormatter.h"
 
@@ -19,7 +20,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"MTLDecoderFactory"},
     {L"OBJEncoderFactory", &OBJEncoderFactory::make<&common::createOBJEncoderInfo>},
     {L"MTLEncoderFactory", &MTLEncoderFactory::make<&common::createMTLEncoderInfo>},
-    {L"(raster texture decoders)"},
+    {L"(raster texture decoders)", nullptr, &registerGDALTextureDecoders},
     {L"JPGEncoderFactory"},
     {L"PNGEncoderFactory"},
     {L"TIFFEncoderFactory"},
