@@ -22,7 +22,7 @@
 namespace {
 
 const wchar_t* const kExtensions[] = {L".png", L".jpg", L".tif", L".bmp", L".gif", L".jpga", L".ntf", L".img",
-                                      L".asc", L".xpm", L".pix", L".grd", L".hgt", L".ers", L".xyz", L".dem"};
+                                      L".asc", L".xpm", L".pix", L".grd", L".hgt", L".ers",  L".xyz", L".dem"};
 
 // Keeps the factories it is given; creates nothing.
 class FactoryKeeper : public gnrx::ExtensionManager {
@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    const std::wstring key = std::wstring(L"memory://fuzz/asset") +
-                             kExtensions[data[0] % (sizeof kExtensions / sizeof kExtensions[0])];
+    const std::wstring key =
+        std::wstring(L"memory://fuzz/asset") + kExtensions[data[0] % (sizeof kExtensions / sizeof kExtensions[0])];
     std::istringstream stream(gnrfuzz::bytes(data + 1, size - 1));
     GDALTextureDecoder decoder;
     std::vector<std::shared_ptr<gnrx::Content>> results;
@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (results.size() != 1)
             gnrfuzz::fail("a decode gave no texture");
         const auto texture = std::dynamic_pointer_cast<gnrx::Texture>(results.front());
-        if (texture == nullptr ||
-            texture->getBufferSize() != std::uint64_t(texture->getWidth()) * texture->getHeight() *
-                                            gnrx::Texture::getBytesPerPixel(texture->getFormat()))
+        if (texture == nullptr || texture->getBufferSize() != std::uint64_t(texture->getWidth()) *
+                                                                  texture->getHeight() *
+                                                                  gnrx::Texture::getBytesPerPixel(texture->getFormat()))
             gnrfuzz::fail("texture size does not match its buffer");
         if (texture->getBufferSize() > 0)
             (void)texture->getBuffer()[texture->getBufferSize() - 1];

@@ -50,8 +50,8 @@ using DatasetPtr = std::unique_ptr<void, DatasetCloser>;
 
 DatasetPtr openRaster(const char* name) {
     const auto allowed = gdalAllowedDecoderDrivers();
-    return DatasetPtr(GDALOpenEx(name, GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
-                                 allowed->list.data(), nullptr, nullptr));
+    return DatasetPtr(GDALOpenEx(name, GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, allowed->list.data(),
+                                 nullptr, nullptr));
 }
 
 // GDAL's TIFF reader hands LERC tiles to a LERC library outside this project.
@@ -86,10 +86,22 @@ namespace textures {
 
 void readWholeStream(std::istream& stream, std::vector<std::uint8_t>& buffer) {
     const std::size_t start = buffer.size();
+    // A seekable stream tells its size: one allocation for all of it.
+    const std::istream::pos_type here = stream.tellg();
+    if (here != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
+        const std::istream::pos_type end = stream.tellg();
+        stream.seekg(here);
+        if (end != std::istream::pos_type(-1) && end > here)
+            buffer.reserve(start + static_cast<std::size_t>(end - here) + 1);
+    }
+    stream.clear();
     while (stream) {
         const std::size_t size = buffer.size();
-        buffer.resize(size + READ_CHUNK);
-        stream.read(reinterpret_cast<char*>(buffer.data() + size), static_cast<std::streamsize>(READ_CHUNK));
+        // Fill what is reserved before growing.
+        const std::size_t room = buffer.capacity() - size;
+        const std::size_t chunk = room > 0 ? std::min(room, READ_CHUNK) : READ_CHUNK;
+        buffer.resize(size + chunk);
+        stream.read(reinterpret_cast<char*>(buffer.data() + size), static_cast<std::streamsize>(chunk));
         buffer.resize(size + static_cast<std::size_t>(std::max<std::streamsize>(stream.gcount(), 0)));
     }
     if (buffer.size() == start) {

@@ -6,6 +6,7 @@
 
 #include <cpl_error.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -239,14 +240,18 @@ RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& bu
     if (!format->scaled) {
         const GSpacing p = format->bytesPerPixel;
         const GSpacing line = p * width;
-        raster.pixels.reset(new std::uint8_t[bytes]());
+        // A successful read writes every byte; after a failed one the pixels are zeros, never
+        // stale memory.
+        raster.pixels.reset(new std::uint8_t[bytes]);
         std::uint8_t* start = raster.pixels.get();
         if (flip && height > 0)
             start += (std::uint64_t(raster.height) - 1) * static_cast<std::uint64_t>(line);
         if (pixelCount > 0 &&
             GDALDatasetRasterIOEx(dataset, GF_Read, 0, 0, width, height, start, width, height, format->bufferType, b,
-                                  bandMap, p, flip ? -line : line, p / b, nullptr) != CE_None)
+                                  bandMap, p, flip ? -line : line, p / b, nullptr) != CE_None) {
             logFailedRead();
+            std::memset(raster.pixels.get(), 0, bytes);
+        }
         if (b == 1 && p == 1) {
             GDALColorTableH table = GDALGetRasterColorTable(first);
             if (table != nullptr)
@@ -254,16 +259,18 @@ RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& bu
         }
     } else {
         const std::uint64_t samples = pixelCount * b;
-        std::unique_ptr<float[]> values(new float[samples]());
+        std::unique_ptr<float[]> values(new float[samples]);
         const GSpacing p = GSpacing(4) * b;
         const GSpacing line = p * width;
         auto* start = reinterpret_cast<std::uint8_t*>(values.get());
         if (flip && height > 0)
             start += (std::uint64_t(raster.height) - 1) * static_cast<std::uint64_t>(line);
         if (pixelCount > 0 &&
-            GDALDatasetRasterIOEx(dataset, GF_Read, 0, 0, width, height, start, width, height, GDT_Float32, b,
-                                  bandMap, p, flip ? -line : line, 4, nullptr) != CE_None)
+            GDALDatasetRasterIOEx(dataset, GF_Read, 0, 0, width, height, start, width, height, GDT_Float32, b, bandMap,
+                                  p, flip ? -line : line, 4, nullptr) != CE_None) {
             logFailedRead();
+            std::fill(values.get(), values.get() + samples, 0.0f);
+        }
         double min = 0.0;
         double max = 0.0;
         sampleRange(GDALGetRasterDataType(first), values.get(), samples, b, noData, min, max);
@@ -295,7 +302,8 @@ RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& bu
     builder.setFloatArray(gnrx::Texture::METADATA_KEY_GEOTRANSFORM, std::vector<double>(transform, transform + 6));
     builder.setString(gnrx::Texture::METADATA_KEY_UNIT, units);
     const char* projection = GDALGetProjectionRef(dataset);
-    builder.setString(gnrx::Texture::METADATA_KEY_PROJECTIONREF, util::toUTF16FromUTF8(projection != nullptr ? projection : ""));
+    builder.setString(gnrx::Texture::METADATA_KEY_PROJECTIONREF,
+                      util::toUTF16FromUTF8(projection != nullptr ? projection : ""));
     return raster;
 }
 

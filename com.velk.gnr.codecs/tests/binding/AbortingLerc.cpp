@@ -14,7 +14,9 @@ namespace {
 } // namespace
 
 #define GNR_ABORTING_LERC(name)                                                                                        \
-    extern "C" __attribute__((visibility("default"))) void name() { refuse(#name); }
+    extern "C" __attribute__((visibility("default"))) void name() {                                                    \
+        refuse(#name);                                                                                                 \
+    }
 
 GNR_ABORTING_LERC(lerc_decode)
 GNR_ABORTING_LERC(lerc_decodeToDouble)

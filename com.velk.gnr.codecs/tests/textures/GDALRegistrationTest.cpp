@@ -60,7 +60,8 @@ TEST(GDALRegistration, OnlyRasterDriversWithVirtualIOGetFactories) {
         const auto* gdal = dynamic_cast<const GDALDecoderFactory*>(factory.get());
         ASSERT_NE(gdal, nullptr);
         EXPECT_TRUE(gdalDriverQualifies(gdal->driver()));
-        EXPECT_NE(GDALGetMetadataItem(gdal->driver(), GDAL_DCAP_RASTER, ""), nullptr) << GDALGetDriverShortName(gdal->driver());
+        EXPECT_NE(GDALGetMetadataItem(gdal->driver(), GDAL_DCAP_RASTER, ""), nullptr)
+            << GDALGetDriverShortName(gdal->driver());
         EXPECT_EQ(factory->getContentType(), gnr::CT_TEXTURE);
         EXPECT_EQ(factory->getExtensionType(), gnrx::Extension::ET_DECODER);
         EXPECT_EQ(factory->getMerit(), 1.0f);
@@ -151,6 +152,28 @@ TEST(GDALRegistration, RegistrationsShareTheDriverManager) {
     }
     EXPECT_EQ(GDALGetDriverCount(), drivers); // the first registration still holds them
     EXPECT_NE(GDALGetDriverByName("PNG"), nullptr);
+}
+
+// The last registration's end destroys the driver manager; a later registration registers the
+// drivers again. Run in a child: the process's GDAL is shared with every other registration.
+TEST(GDALRegistration, LastUnregistrationDestroysTheDrivers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::size_t factories = registeredDecoders().factories().size();
+            codecstest::RecordingManager second;
+            registerGDALTextureDecoders(second);
+            unregisterGDALTextureDecoders();
+            const bool kept = GDALGetDriverCount() > 0;
+            unregisterGDALTextureDecoders();
+            const bool destroyed = GDALGetDriverCount() == 0;
+            unregisterGDALTextureDecoders(); // one too many: nothing happens
+            codecstest::RecordingManager third;
+            registerGDALTextureDecoders(third);
+            const bool again = GDALGetDriverCount() > 0 && third.factories().size() == factories;
+            std::exit(kept && destroyed && again ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

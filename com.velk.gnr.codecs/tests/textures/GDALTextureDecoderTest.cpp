@@ -49,8 +49,7 @@ TEST(GDALTextureDecoder, EmptyStreamFailsWithStatus15) {
             EXPECT_EQ(e.getStatus(), gnr::STATUS_EMPTY_FILE);
         }
     }
-    EXPECT_EQ(log.messages(gnr::LOG_ERROR),
-              (std::vector<std::wstring>(2, L"Empty stream, failed to decode texture.")));
+    EXPECT_EQ(log.messages(gnr::LOG_ERROR), (std::vector<std::wstring>(2, L"Empty stream, failed to decode texture.")));
 }
 
 TEST(GDALTextureDecoder, UnreadableBytesFailWithTheCollectedFailures) {
@@ -115,10 +114,11 @@ TEST(GDALTextureDecoder, DecodeHandlerSortsMessages) {
     EXPECT_EQ(warnings, L"earlier\nfirst warning");
     EXPECT_EQ(state.errors, "first failure\nsecond failure");
     EXPECT_EQ(log.messages(gnr::LOG_WARNING),
-              (std::vector<std::wstring>{L"texture decoder warning detected: 'first warning' (1)",
-                                         L"texture decoder warning detected: 'libpng: iCCP: known incorrect sRGB profile' (1)",
-                                         L"texture decoder error detected: 'first failure' (4)",
-                                         L"texture decoder error detected: 'second failure' (5)"}));
+              (std::vector<std::wstring>{
+                  L"texture decoder warning detected: 'first warning' (1)",
+                  L"texture decoder warning detected: 'libpng: iCCP: known incorrect sRGB profile' (1)",
+                  L"texture decoder error detected: 'first failure' (4)",
+                  L"texture decoder error detected: 'second failure' (5)"}));
 }
 
 TEST(GDALTextureDecoder, GlobalHandlerLogsAtTheClassLevel) {
@@ -251,8 +251,8 @@ TEST(GDALTextureDecoderSafety, VRTInsideAnAssetFails) {
     ASSERT_NE(control, nullptr);
     GDALClose(control);
     writeBytes(dir / "asset.png", bytes);
-    for (const std::wstring& key : {fileURI(dir / "asset.png"), std::wstring(L"memory://1/asset.png"),
-                                    std::wstring(L"memory://1/asset.vrt")}) {
+    for (const std::wstring& key :
+         {fileURI(dir / "asset.png"), std::wstring(L"memory://1/asset.png"), std::wstring(L"memory://1/asset.vrt")}) {
         std::istringstream in(vrt);
         EXPECT_THROW(decode(key, in), std::runtime_error);
     }
@@ -261,7 +261,8 @@ TEST(GDALTextureDecoderSafety, VRTInsideAnAssetFails) {
 // A "file:" path starting with "/vsi" never reaches GDAL: the stream is read instead.
 TEST(GDALTextureDecoderSafety, VsiPathsAreNeverOpened) {
     const std::vector<std::uint8_t> other = written("PNG", "o.png", 3, 3, 1);
-    VSILFILE* file = VSIFileFromMemBuffer("/vsimem/elsewhere.png", const_cast<GByte*>(other.data()), other.size(), FALSE);
+    VSILFILE* file =
+        VSIFileFromMemBuffer("/vsimem/elsewhere.png", const_cast<GByte*>(other.data()), other.size(), FALSE);
     ASSERT_NE(file, nullptr);
     const std::vector<std::uint8_t> png = written("PNG", "a.png", 7, 5, 1);
     std::istringstream in(std::string(png.begin(), png.end()));
@@ -278,9 +279,10 @@ TEST(GDALTextureDecoderSafety, VsiPathsAreNeverOpened) {
 // refusal breaks; the child checks that the preload took.
 TEST(GDALTextureDecoderSafety, LercTIFFIsRefusedInAGuardedChild) {
     if (std::getenv("GNR_LERC_GUARD_CHILD") == nullptr) {
-        const std::string command = std::string("env GNR_LERC_GUARD_CHILD=1 LD_PRELOAD='") + GNR_LERC_ABORTING +
-                                    "' /proc/" + std::to_string(getpid()) +
-                                    "/exe --gtest_filter=GDALTextureDecoderSafety.LercTIFFIsRefusedInAGuardedChild 2>&1";
+        const std::string command =
+            std::string("env GNR_LERC_GUARD_CHILD=1 LD_PRELOAD='") + GNR_LERC_ABORTING + "' /proc/" +
+            std::to_string(getpid()) +
+            "/exe --gtest_filter=GDALTextureDecoderSafety.LercTIFFIsRefusedInAGuardedChild 2>&1";
         const std::string text = output(command);
         EXPECT_NE(text.find("[  PASSED  ] 1 test."), std::string::npos) << text;
         EXPECT_EQ(text.find("aborting LERC stand-in called"), std::string::npos) << text;
@@ -295,8 +297,7 @@ TEST(GDALTextureDecoderSafety, LercTIFFIsRefusedInAGuardedChild) {
     gnrtest::TempDir dir;
     const std::vector<std::uint8_t> tiff = handWrittenTIFF(4, 4, 34887, std::vector<std::uint8_t>(16, 0x55));
     writeBytes(dir / "lerc.tif", tiff);
-    const std::string expected =
-        ": LERC-compressed TIFF is not read through the raster library";
+    const std::string expected = ": LERC-compressed TIFF is not read through the raster library";
     for (const std::wstring& key : {fileURI(dir / "lerc.tif"), std::wstring(L"memory://1/lerc.tif")}) {
         std::istringstream in(std::string(tiff.begin(), tiff.end()));
         try {

@@ -31,9 +31,9 @@ inline std::vector<std::uint8_t> handWrittenTIFF(std::uint16_t w, std::uint16_t 
     const std::uint16_t count = 9;
     const std::uint32_t stripOffset = 8 + 2 + count * 12 + 4;
     const Entry entries[count] = {
-        {256, 3, w},  {257, 3, h},           {258, 3, 8},   {259, 3, compression},
-        {262, 3, 1},  {273, 4, stripOffset}, {277, 3, 1},   {278, 3, h},
-        {279, 4, static_cast<std::uint32_t>(strip.size())},
+        {256, 3, w},           {257, 3, h}, {258, 3, 8},
+        {259, 3, compression}, {262, 3, 1}, {273, 4, stripOffset},
+        {277, 3, 1},           {278, 3, h}, {279, 4, static_cast<std::uint32_t>(strip.size())},
     };
     u16(count);
     for (const Entry& e : entries) {

@@ -34,8 +34,7 @@ std::vector<PixelCase> pixelCases() {
     return {
         {"grey8", 1, GDT_Byte, "GTiff", "g8.tif", PF::GREY8, "", pattern},
         {"grey8png", 1, GDT_Byte, "PNG", "g8.png", PF::GREY8, "", pattern},
-        {"grey16", 1, GDT_UInt16, "PNG", "g16.png", PF::GREY16, "",
-         [](int x, int y, int) { return x * 3001 + y * 7; }},
+        {"grey16", 1, GDT_UInt16, "PNG", "g16.png", PF::GREY16, "", [](int x, int y, int) { return x * 3001 + y * 7; }},
         {"int16", 1, GDT_Int16, "GTiff", "i16.tif", PF::FLOAT32, "-ot Float32",
          [](int x, int y, int) { return x * 1000 - y * 977; }},
         {"float64", 1, GDT_Float64, "GTiff", "f64.tif", PF::FLOAT32, "-ot Float32",
@@ -90,9 +89,9 @@ TEST(RasterConversion, RGBPalettesAsGDALExpandsThem) {
         PF format;
         const char* expand;
     };
-    for (const Case& c : {Case{"pal.png", "PNG", 255, PF::RGB8, "-expand rgb"},
-                          Case{"pala.png", "PNG", 128, PF::RGBA8, "-expand rgba"},
-                          Case{"pal.tif", "GTiff", 255, PF::RGB8, "-expand rgb"}}) {
+    for (const Case& c :
+         {Case{"pal.png", "PNG", 255, PF::RGB8, "-expand rgb"}, Case{"pala.png", "PNG", 128, PF::RGBA8, "-expand rgba"},
+          Case{"pal.tif", "GTiff", 255, PF::RGB8, "-expand rgb"}}) {
         MemRaster raster(6, 4, 1, GDT_Byte, [](int x, int y, int) { return (x + y) % 4; });
         GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
         for (short i = 0; i < 4; ++i) {
@@ -216,9 +215,9 @@ TEST(RasterConversion, HsvToRGB) {
     };
     // f = 0.5 in every sector: T = Q = 128, P = 0, V = 255.
     const Case cases[] = {
-        {0.5f / 6, 1, 1, {255, 128, 0}}, {1.5f / 6, 1, 1, {128, 255, 0}}, {2.5f / 6, 1, 1, {0, 255, 128}},
-        {3.5f / 6, 1, 1, {0, 128, 255}}, {4.5f / 6, 1, 1, {128, 0, 255}}, {5.5f / 6, 1, 1, {255, 0, 128}},
-        {0.3f, 0, 0.5f, {128, 128, 128}}, {1.0f, 1, 1, {255, 0, 0}},     {-0.5f / 6, 1, 1, {255, 0, 128}},
+        {0.5f / 6, 1, 1, {255, 128, 0}},  {1.5f / 6, 1, 1, {128, 255, 0}}, {2.5f / 6, 1, 1, {0, 255, 128}},
+        {3.5f / 6, 1, 1, {0, 128, 255}},  {4.5f / 6, 1, 1, {128, 0, 255}}, {5.5f / 6, 1, 1, {255, 0, 128}},
+        {0.3f, 0, 0.5f, {128, 128, 128}}, {1.0f, 1, 1, {255, 0, 0}},       {-0.5f / 6, 1, 1, {255, 0, 128}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(textures::hsvToRGB(c.h, c.s, c.v), c.rgb) << c.h << " " << c.s << " " << c.v;
@@ -231,9 +230,9 @@ TEST(RasterConversion, FormatTableAndBandCounts) {
         std::optional<PF> format;
     };
     const Case cases[] = {
-        {1, GDT_Byte, PF::GREY8},      {1, GDT_UInt16, PF::GREY16},   {1, GDT_CFloat64, PF::FLOAT32},
-        {1, GDT_UInt32, PF::FLOAT32},  {1, GDT_Unknown, std::nullopt}, {1, GDT_Int64, std::nullopt},
-        {2, GDT_Byte, PF::RGBA8},      {3, GDT_Int16, PF::RGB8},      {4, GDT_Float64, PF::RGBA8},
+        {1, GDT_Byte, PF::GREY8},     {1, GDT_UInt16, PF::GREY16},    {1, GDT_CFloat64, PF::FLOAT32},
+        {1, GDT_UInt32, PF::FLOAT32}, {1, GDT_Unknown, std::nullopt}, {1, GDT_Int64, std::nullopt},
+        {2, GDT_Byte, PF::RGBA8},     {3, GDT_Int16, PF::RGB8},       {4, GDT_Float64, PF::RGBA8},
         {0, GDT_Byte, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -329,8 +328,9 @@ TEST(RasterConversion, MetadataAsGdalinfoReportsIt) {
     MemRaster(2, 2, 1, GDT_Byte, pattern).copyTo("GTiff", plain);
     const auto one = decodeFile(plain);
     EXPECT_EQ(one->getFloatArray(gnrx::Texture::METADATA_KEY_GEOTRANSFORM), (std::vector<double>{0, 1, 0, 0, 0, 1}));
-    EXPECT_EQ(one->getFloatArray(gnrx::Texture::METADATA_KEY_NODATAVALUE),
-              (std::vector<double>{0, gnrx::Texture::METADATA_NODATAVALUE_NONE, gnrx::Texture::METADATA_NODATAVALUE_NONE}));
+    EXPECT_EQ(
+        one->getFloatArray(gnrx::Texture::METADATA_KEY_NODATAVALUE),
+        (std::vector<double>{0, gnrx::Texture::METADATA_NODATAVALUE_NONE, gnrx::Texture::METADATA_NODATAVALUE_NONE}));
     EXPECT_EQ(one->getFloatArray(gnrx::Texture::METADATA_KEY_OFFSET), (std::vector<double>{0, 0, 0}));
     EXPECT_EQ(one->getFloatArray(gnrx::Texture::METADATA_KEY_SCALE), (std::vector<double>{1, 1, 1}));
     EXPECT_EQ(one->getString(gnrx::Texture::METADATA_KEY_UNIT), L";");

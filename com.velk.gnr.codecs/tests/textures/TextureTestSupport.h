@@ -72,12 +72,12 @@ inline std::string output(const std::string& command) {
 
 // GDAL's own reading: the raster's samples, pixel-interleaved in its band order, as the ENVI
 // driver writes them (bands as listed, all when none).
-inline std::vector<std::uint8_t> gdalDump(const fs::path& source, const fs::path& dir, const std::string& options = "") {
+inline std::vector<std::uint8_t> gdalDump(const fs::path& source, const fs::path& dir,
+                                          const std::string& options = "") {
     const fs::path dump = dir / "dump.raw";
     fs::remove(dump);
-    EXPECT_EQ(run("gdal_translate -q -of ENVI -co INTERLEAVE=BIP " + options + " " + quoted(source) + " " +
-                  quoted(dump)),
-              0);
+    EXPECT_EQ(
+        run("gdal_translate -q -of ENVI -co INTERLEAVE=BIP " + options + " " + quoted(source) + " " + quoted(dump)), 0);
     return readBytes(dump);
 }
 
@@ -120,7 +120,8 @@ inline std::wstring fileURI(const fs::path& path, const std::wstring& suffix = L
 }
 
 // Decodes through GDALTextureDecoder with the URI text as the key, from the stream given.
-inline std::shared_ptr<gnrx::Texture> decode(const std::wstring& key, std::istream& stream, std::wstring* warnings = nullptr) {
+inline std::shared_ptr<gnrx::Texture> decode(const std::wstring& key, std::istream& stream,
+                                             std::wstring* warnings = nullptr) {
     registeredDecoders();
     GDALTextureDecoder decoder;
     std::vector<std::shared_ptr<gnrx::Content>> results;
