@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -124,9 +125,26 @@ void BM_GDALRead(benchmark::State& state) {
     }
 }
 
+// What every decode pays after the read: the runtime's texture creation over the pixels (it digests
+// them), for the RGB8 and the FLOAT32 layout.
+void BM_CreateTexture(benchmark::State& state) {
+    const bool rgb = state.range(0) != 2;
+    const std::size_t bytes = std::size_t(SIZE) * SIZE * (rgb ? 3 : 4);
+    const gnrx::URIPtr uri = gnrx::URI::create(L"memory://bench/t.png");
+    for (auto _ : state) {
+        std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[bytes]);
+        std::fill_n(pixels.get(), bytes, std::uint8_t(7));
+        gnrx::TextureBuilder builder;
+        auto texture = builder.createTexture(uri, SIZE, SIZE, rgb ? gnrx::Texture::RGB8 : gnrx::Texture::FLOAT32,
+                                             pixels.release());
+        benchmark::DoNotOptimize(texture.get());
+    }
+}
+
 // range(0): 0 PNG, 1 JPEG, 2 Float32 GeoTIFF; range(1): 0 direct, 1 memory.
 BENCHMARK(BM_Decoder)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GDALRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateTexture)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
