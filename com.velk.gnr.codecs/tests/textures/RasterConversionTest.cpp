@@ -263,6 +263,7 @@ TEST(RasterConversion, FormatTableAndBandCounts) {
 
 // A small file can claim a raster too large for a texture: refused before anything is allocated.
 TEST(RasterConversion, RasterTooLargeIsRefused) {
+    registeredDecoders();
     GDALDatasetH huge = GDALCreate(GDALGetDriverByName("VRT"), "", 70000, 70000, 1, GDT_Byte, nullptr);
     ASSERT_NE(huge, nullptr);
     try {

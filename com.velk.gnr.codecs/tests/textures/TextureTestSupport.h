@@ -85,6 +85,7 @@ inline std::vector<std::uint8_t> gdalDump(const fs::path& source, const fs::path
 struct MemRaster {
     GDALDatasetH dataset = nullptr;
     MemRaster(int w, int h, int bands, GDALDataType type, const std::function<double(int, int, int)>& fill) {
+        registeredDecoders(); // the MEM driver and the writers
         dataset = GDALCreate(GDALGetDriverByName("MEM"), "", w, h, bands, type, nullptr);
         std::vector<double> row(static_cast<std::size_t>(w));
         for (int b = 0; b < bands; ++b)
