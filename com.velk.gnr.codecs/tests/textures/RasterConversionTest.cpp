@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <regex>
 
 namespace {
 
@@ -275,12 +274,15 @@ TEST(RasterConversion, RasterTooLargeIsRefused) {
     GDALClose(huge);
 }
 
+// The numbers of the first array under "key" in gdalinfo's JSON text.
 std::vector<double> jsonArray(const std::string& json, const std::string& key) {
-    std::smatch match;
     std::vector<double> values;
-    if (!std::regex_search(json, match, std::regex("\"" + key + "\":\\s*\\[([^\\]]*)\\]")))
+    const auto at = json.find("\"" + key + "\"");
+    const auto open = json.find('[', at);
+    const auto close = json.find(']', open);
+    if (at == std::string::npos || open == std::string::npos || close == std::string::npos)
         return values;
-    std::istringstream in(match[1].str());
+    std::istringstream in(json.substr(open + 1, close - open - 1));
     in.imbue(std::locale::classic());
     for (std::string item; std::getline(in, item, ',');) {
         std::istringstream number(item);
