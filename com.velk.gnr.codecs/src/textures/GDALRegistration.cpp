@@ -31,17 +31,31 @@ std::atomic<std::shared_ptr<const GDALAllowedDrivers>>& allowedDrivers() {
     return allowed;
 }
 
+// GDAL keeps per-thread state; once a thread's thread-local objects are destroyed (a process
+// exiting runs them before its static destructors, where a host may shut the runtime down),
+// destroying the driver manager on that thread would touch freed memory. The sentinel, made on
+// the registering thread, marks that moment.
+thread_local bool threadStateGone = false;
+struct ThreadStateSentinel {
+    ~ThreadStateSentinel() { threadStateGone = true; }
+    void touch() {}
+};
+thread_local ThreadStateSentinel threadStateSentinel;
+
 void registerDrivers() {
 #define GNR_GDAL_DRIVER(name) GDALRegister_##name();
 #include "textures/GDALDrivers.def"
 #undef GNR_GDAL_DRIVER
-    VSIInstallMemFileHandler();
+    // "/vsimem/" needs no install: GDAL's file manager has it from the start (and
+    // VSIFileFromMemBuffer installs it when missing). VSIInstallMemFileHandler would replace the
+    // live handler, dropping every in-memory file of the process and leaking the old handler.
 }
 
 } // namespace
 
 void registerGDALTextureDecoders(gnrx::ExtensionManager& manager) {
     std::lock_guard lock(registrationMutex);
+    threadStateSentinel.touch();
     ++registrationCount;
     CPLSetErrorHandler(globalGDALErrorHandler);
     if (GDALGetDriverCount() == 0)
@@ -70,7 +84,8 @@ void unregisterGDALTextureDecoders() {
     if (--registrationCount > 0)
         return;
     allowedDrivers().store(makeAllowed({}));
-    if (GDALGetDriverCount() > 0)
+    // At exit the drivers go with the process.
+    if (!threadStateGone && GDALGetDriverCount() > 0)
         GDALDestroyDriverManager();
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Installs the process-wide GDAL error handler, registers the GDAL drivers when GDAL holds none
-// (GDALDrivers.def, then the "/vsimem/" handler) and hands one GDALDecoderFactory per qualifying
+// (GDALDrivers.def) and hands one GDALDecoderFactory per qualifying
 // driver to the manager, visiting the drivers last to first. Every call counts once.
 void registerGDALTextureDecoders(gnrx::ExtensionManager& manager);
 

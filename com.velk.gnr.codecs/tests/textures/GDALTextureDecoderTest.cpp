@@ -279,8 +279,14 @@ TEST(GDALTextureDecoderSafety, VsiPathsAreNeverOpened) {
 // refusal breaks; the child checks that the preload took.
 TEST(GDALTextureDecoderSafety, LercTIFFIsRefusedInAGuardedChild) {
     if (std::getenv("GNR_LERC_GUARD_CHILD") == nullptr) {
+        // A sanitizer runtime must come first in the preload list.
+        std::string preload;
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line) && preload.empty();)
+            if (line.find("/libasan.so") != std::string::npos || line.find("/libtsan.so") != std::string::npos)
+                preload = line.substr(line.find('/')) + " ";
         const std::string command =
-            std::string("env GNR_LERC_GUARD_CHILD=1 LD_PRELOAD='") + GNR_LERC_ABORTING + "' /proc/" +
+            std::string("env GNR_LERC_GUARD_CHILD=1 LD_PRELOAD='") + preload + GNR_LERC_ABORTING + "' /proc/" +
             std::to_string(getpid()) +
             "/exe --gtest_filter=GDALTextureDecoderSafety.LercTIFFIsRefusedInAGuardedChild 2>&1";
         const std::string text = output(command);
