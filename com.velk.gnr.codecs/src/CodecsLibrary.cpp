@@ -1,6 +1,8 @@
 // The entry points of the codecs extension library.
 #include "CodecsRegistration.h"
 
+#include "textures/GDALRegistration.h"
+
 #include "gnrx/ExtensionLibraryExports.h"
 
 void registerExtensionFactories(gnrx::ExtensionManager* manager) {
@@ -9,7 +11,8 @@ void registerExtensionFactories(gnrx::ExtensionManager* manager) {
 }
 
 void unregisterExtensionFactories(gnrx::ExtensionManager* /*manager*/) {
-    // The manager owns and deletes the factories; nothing else to release yet.
+    // The manager owns and deletes the factories; the last registration also takes GDAL's drivers.
+    unregisterGDALTextureDecoders();
 }
 
 int getVersionMajor() {

@@ -1,6 +1,7 @@
 #include "CodecsRegistration.h"
 
 #include "obj/OBJEncoderFactories.h"
+#include "textures/GDALRegistration.h"
 
 #include "gnrx/LogFormatter.h"
 
@@ -18,7 +19,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"MTLDecoderFactory"},
     {L"OBJEncoderFactory", &obj::makeEncoderFactory},
     {L"MTLEncoderFactory", &obj::makeMTLEncoderFactory},
-    {L"(raster texture decoders)"},
+    {L"(raster texture decoders)", nullptr, &registerGDALTextureDecoders},
     {L"JPGEncoderFactory"},
     {L"PNGEncoderFactory"},
     {L"TIFFEncoderFactory"},

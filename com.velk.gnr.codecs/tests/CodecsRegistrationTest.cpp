@@ -123,12 +123,17 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
     EXPECT_EQ(table[6].factory, L"(raster texture decoders)");
     EXPECT_EQ(table[7].factory, L"JPGEncoderFactory");
     EXPECT_EQ(table[31].factory, L"FBXResolveMapProviderFactory");
-    // Rows whose codecs do not exist yet register nothing; the OBJ and MTL encoders do.
+    // Rows whose codecs do not exist yet register nothing; the OBJ and MTL encoders do, and row 7
+    // one texture decoder per GDAL driver that reads from memory (VRT excluded).
     RecordingManager manager;
     codecs::registerFactoryRows(manager, table);
-    ASSERT_EQ(manager.factories().size(), 2u);
+    ASSERT_EQ(manager.factories().size(), 2u + 47u);
     EXPECT_EQ(manager.factories()[0]->getID(), L"com.velk.gnr.codecs.OBJEncoder");
     EXPECT_EQ(manager.factories()[1]->getID(), L"com.velk.gnr.codecs.MTLEncoder");
+    for (std::size_t i = 2; i < manager.factories().size(); ++i) {
+        EXPECT_EQ(manager.factories()[i]->getContentType(), gnr::CT_TEXTURE);
+        EXPECT_EQ(manager.factories()[i]->getExtensionType(), gnrx::Extension::ET_DECODER);
+    }
 }
 
 TEST(CodecsPlugin, ReportsVersionAndEntryPoints) {

@@ -1,6 +1,9 @@
 // The plug-in's LERC functions and another LERC build's in one process never bind to each other:
 // the probe opens a stand-in exporting the plain lerc_* names beside the plug-in, under
-// LD_BIND_NOW=1 LD_DEBUG=bindings, and the dynamic linker's own record is read back.
+// LD_BIND_NOW=1 LD_DEBUG=bindings, and the dynamic linker's own record is read back. The raster
+// library the plug-in links loads a LERC build of its own into the plug-in's load scope; what the
+// plug-in's handle finds of the lerc_* names must be that library's, never the plug-in's, and is
+// never called.
 #include "gnrtest/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -74,48 +77,83 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-bool lercName(const std::string& symbol) {
-    return contains(symbol, "lerc_") || contains(symbol, "Lerc");
+// A LERC name that is not one of the plug-in's own gnr_lerc_* functions.
+bool plainLercName(const std::string& symbol) {
+    return (contains(symbol, "lerc_") && symbol.rfind("gnr_lerc_", 0) != 0) || contains(symbol, "Lerc");
+}
+
+const char* const PLAIN_NAMES[] = {"lerc_computeCompressedSize", "lerc_encode", "lerc_getBlobInfo", "lerc_decode",
+                                   "lerc_decodeToDouble"};
+const char* const GNR_NAMES[] = {"gnr_lerc_computeCompressedSize", "gnr_lerc_encode", "gnr_lerc_getBlobInfo",
+                                 "gnr_lerc_decode", "gnr_lerc_decodeToDouble"};
+
+// The probe's line "<prefix><name> in <file>"; empty when missing.
+std::string whereFound(const std::string& output, const std::string& prefix, const std::string& name) {
+    const std::string line = prefix + name + " in ";
+    const auto at = output.find(line);
+    if (at == std::string::npos)
+        return {};
+    return output.substr(at + line.size(), output.find('\n', at) - at - line.size());
 }
 
 const std::string PLUGIN = fs::path(GNR_CODECS_PLUGIN).filename().string();
 const std::string STANDIN = fs::path(GNR_LERC_STANDIN).filename().string();
 
+// In every run: each gnr_lerc_* name is found in and bound to the plug-in, and no binding of any
+// other LERC name has the plug-in at either end.
+void expectPluginKeepsItsNames(const ProbeRun& run) {
+    for (const char* name : GNR_NAMES)
+        EXPECT_TRUE(contains(whereFound(run.output, "", name), PLUGIN)) << name << "\n" << run.output;
+    EXPECT_TRUE(contains(run.output, "plugin size 0 ")) << run.output;
+    EXPECT_FALSE(run.bindings.empty()) << "no LD_DEBUG record";
+    for (const Binding& b : run.bindings) {
+        if (plainLercName(b.symbol)) {
+            EXPECT_FALSE(contains(b.from, PLUGIN) || contains(b.to, PLUGIN))
+                << b.from << " -> " << b.to << ": " << b.symbol;
+        }
+        if (b.symbol.rfind("gnr_lerc_", 0) == 0) {
+            EXPECT_TRUE(contains(b.to, PLUGIN)) << b.from << " -> " << b.to << ": " << b.symbol;
+        }
+    }
+}
+
 // Every gnr_lerc_* name is the plug-in's and works, every lerc_* name the stand-in's, whose own
 // calls stay inside it (marker 1079); no LERC name binds across the two files.
 void expectSeparate(const ProbeRun& run) {
     EXPECT_TRUE(contains(run.output, "marker 1079\n")) << run.output;
-    for (const char* name : {"gnr_lerc_computeCompressedSize", "gnr_lerc_encode", "gnr_lerc_getBlobInfo",
-                             "gnr_lerc_decode", "gnr_lerc_decodeToDouble"}) {
-        const std::string line = std::string(name) + " in ";
-        const auto at = run.output.find(line);
-        ASSERT_NE(at, std::string::npos) << name;
-        EXPECT_TRUE(contains(run.output.substr(at, run.output.find('\n', at) - at), PLUGIN)) << run.output;
+    for (const char* name : PLAIN_NAMES) {
+        const std::string where = whereFound(run.output, "\n", name);
+        EXPECT_TRUE(contains(where, STANDIN)) << name << ": " << where;
+        EXPECT_FALSE(contains(where, PLUGIN)) << name << ": " << where;
     }
-    for (const char* name :
-         {"lerc_computeCompressedSize", "lerc_encode", "lerc_getBlobInfo", "lerc_decode", "lerc_decodeToDouble"}) {
-        const std::string line = std::string("\n") + name + " in ";
-        const auto at = run.output.find(line);
-        ASSERT_NE(at, std::string::npos) << name;
-        const std::string where = run.output.substr(at, run.output.find('\n', at + 1) - at);
-        EXPECT_TRUE(contains(where, STANDIN)) << where;
-        EXPECT_FALSE(contains(where, PLUGIN)) << where;
-    }
-    EXPECT_TRUE(contains(run.output, "plugin size 0 ")) << run.output;
-    EXPECT_FALSE(run.bindings.empty()) << "no LD_DEBUG record";
-    for (const Binding& b : run.bindings) {
-        const bool across = (contains(b.from, PLUGIN) && contains(b.to, STANDIN)) ||
-                            (contains(b.from, STANDIN) && contains(b.to, PLUGIN));
-        EXPECT_FALSE(across && lercName(b.symbol)) << b.from << " -> " << b.to << ": " << b.symbol;
-    }
+    expectPluginKeepsItsNames(run);
 }
 
 TEST(LercBinding, StandInOpenedGloballyFirst) {
     const ProbeRun run = runProbe(std::string("global '") + GNR_LERC_STANDIN + "' '" + GNR_CODECS_PLUGIN + "'");
     expectSeparate(run);
-    for (const char* name :
-         {"lerc_computeCompressedSize", "lerc_encode", "lerc_getBlobInfo", "lerc_decode", "lerc_decodeToDouble"})
-        EXPECT_TRUE(contains(run.output, std::string("plugin-scope ") + name + " absent")) << run.output;
+}
+
+// Through the plug-in's handle a lerc_* name is absent or another library's, in both ways of
+// opening it (these lookups are recorded as the plug-in's bindings: that record is not checked).
+TEST(LercBinding, PluginHandleFindsNoLercNameOfItsOwn) {
+    for (const std::string& arguments :
+         {std::string("global '") + GNR_LERC_STANDIN + "' '" + GNR_CODECS_PLUGIN + "' lookup",
+          std::string("alone '") + GNR_CODECS_PLUGIN + "' lookup"}) {
+        const ProbeRun run = runProbe(arguments);
+        for (const char* name : PLAIN_NAMES) {
+            const std::string where = whereFound(run.output, "plugin-scope ", name);
+            ASSERT_FALSE(where.empty()) << name << "\n" << run.output;
+            EXPECT_FALSE(contains(where, PLUGIN)) << name << ": " << where;
+        }
+    }
+}
+
+// The plug-in opened alone, as the runtime opens it: its own names work and bind to it.
+TEST(LercBinding, PluginOpenedAlone) {
+    const ProbeRun run = runProbe(std::string("alone '") + GNR_CODECS_PLUGIN + "'");
+    expectPluginKeepsItsNames(run);
+    EXPECT_TRUE(contains(run.output, "marker 0\n")) << run.output;
 }
 
 TEST(LercBinding, StandInAfterThePluginInOneLoadScope) {

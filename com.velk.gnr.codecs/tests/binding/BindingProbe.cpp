@@ -3,6 +3,12 @@
 // LD_DEBUG=bindings by the binding test.
 //   gnr_lerc_binding_probe global <stand-in> <plug-in>
 //   gnr_lerc_binding_probe scope <scope library>
+//   gnr_lerc_binding_probe alone <plug-in>      (opened as the runtime opens it; no stand-in)
+// With the argument "lookup" after the others, the lerc_* names are also looked up through the
+// plug-in's handle ("plugin-scope <name> in <file>"): the raster library the plug-in links loads
+// another LERC build there. What is found is only located, never called; the dynamic linker
+// records these lookups as bindings of the plug-in, so the binding record of such a run is not
+// the one the test checks.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -44,6 +50,9 @@ void checkPlugin(void* handle) {
 int main(int argc, char** argv) {
     if (argc < 3)
         return 2;
+    const bool pluginLookup = std::strcmp(argv[argc - 1], "lookup") == 0;
+    if (pluginLookup)
+        --argc;
     const std::string mode = argv[1];
     void* lookup = nullptr; // the handle the names are looked up through
     void* plugin = nullptr;
@@ -55,8 +64,6 @@ int main(int argc, char** argv) {
             return 3;
         }
         lookup = standIn;
-        for (const char* name : PLAIN_NAMES)
-            std::printf("plugin-scope %s %s\n", name, dlsym(plugin, name) != nullptr ? "found" : "absent");
     } else if (mode == "scope") {
         lookup = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
         if (lookup == nullptr) {
@@ -64,16 +71,28 @@ int main(int argc, char** argv) {
             return 3;
         }
         plugin = dlsym(lookup, "gnr_lerc_decode") != nullptr ? lookup : nullptr;
+    } else if (mode == "alone") {
+        plugin = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
+        if (plugin == nullptr) {
+            std::printf("dlopen failed: %s\n", dlerror());
+            return 3;
+        }
+        lookup = plugin;
     } else {
         return 2;
     }
+    if (pluginLookup && plugin != nullptr)
+        for (const char* name : PLAIN_NAMES)
+            std::printf("plugin-scope %s in %s\n", name, fileOf(dlsym(plugin, name)));
     for (const char* name : GNR_NAMES)
         std::printf("%s in %s\n", name, fileOf(dlsym(plugin != nullptr ? plugin : lookup, name)));
-    for (const char* name : PLAIN_NAMES)
-        std::printf("%s in %s\n", name, fileOf(dlsym(lookup, name)));
+    if (mode != "alone")
+        for (const char* name : PLAIN_NAMES)
+            std::printf("%s in %s\n", name, fileOf(dlsym(lookup, name)));
     if (plugin != nullptr)
         checkPlugin(plugin);
-    auto decode = reinterpret_cast<Decode>(dlsym(lookup, "lerc_decode"));
+    // Only the stand-in's (or the control's) lerc_decode is called: it answers with its marker.
+    auto decode = mode == "alone" ? nullptr : reinterpret_cast<Decode>(dlsym(lookup, "lerc_decode"));
     std::printf("marker %u\n", decode != nullptr ? decode(nullptr, 0, nullptr, 0, 0, 0, 0, nullptr) : 0u);
     std::fflush(stdout);
     return 0;
