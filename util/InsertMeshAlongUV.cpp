@@ -190,6 +190,20 @@ bool makeCellCopy(const Mesh& prepared, const std::vector<bool>& preparedMask, s
     return true;
 }
 
+// Room for one more copy per cell (an eighth more for cut pieces and caps), grown at least
+// geometrically: the result's growth, not its copies, would otherwise dominate large faces.
+void reserveForCopies(Mesh& result, std::vector<bool>& mask, const Mesh& prepared, std::size_t cells) {
+    const auto grow = [cells](auto& list, std::size_t perCell) {
+        const std::size_t estimate = cells * perCell;
+        const std::size_t needed = list.size() + estimate + estimate / 8;
+        if (list.capacity() < needed)
+            list.reserve(std::max(needed, 2 * list.capacity()));
+    };
+    grow(result.faces, prepared.faces.size());
+    grow(result.vertices, prepared.vertices.size());
+    grow(mask, prepared.vertices.size());
+}
+
 } // namespace
 
 std::unique_ptr<Mesh> insertMeshAlongUV(const Mesh& asset, const Matrixf& assetMatrix, std::size_t uvSet,
@@ -301,6 +315,7 @@ std::unique_ptr<Mesh> insertMeshAlongUV(const Mesh& asset, const Matrixf& assetM
             mapper = std::make_unique<BarycentricMapper>(corners.tile, corners.positions, corners.normals, s);
         else
             mapper = std::make_unique<BilinearMapper>(corners.tile, corners.positions, corners.normals, ccw);
+        reserveForCopies(*result, resultMask, prepared, cells.size());
         for (const auto& [key, planes] : cells) {
             if (!makeCellCopy(prepared, preparedMask, key.first, key.second, planes, hasHeight, ccw, *mapper,
                               height, copy, copyMask, distances, issues))
