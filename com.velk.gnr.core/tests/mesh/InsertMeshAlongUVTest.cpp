@@ -81,6 +81,9 @@ TEST(InsertMeshAlongUVTest, FaceCases) {
         // Area 1250 squares, yet a box of 25 million cells.
         {"thin diagonal sliver", {{0, 0}, {5000, 5000}, {5000, 5000.5f}}, 0, 0, 0,
          InsertAlongUVIssues::TooManyUVRanges},
+        // Small in area, but its cell columns lie beyond the 32-bit range.
+        {"bounds beyond 32-bit cells", {{3e9f, 0}, {3e9f + 256, 0}, {3e9f, 1}}, 0, 0, 0,
+         InsertAlongUVIssues::TooManyUVRanges},
         {"NaN corner", {{0, 0}, {1, 0}, {NaN, 1}, {0, 1}}, 0, 0, 0, InsertAlongUVIssues::NoUVRange},
     };
     const Mesh tile = flatTile();
