@@ -238,7 +238,8 @@ std::unique_ptr<Mesh> insertMeshAlongUV(const Mesh& asset, const Matrixf& assetM
     prepared.removeVertexNormals();
     prepared.resetCache();
     prepared.transform(assetMatrix);
-    const std::array<float, 6> box = prepared.getBoundingBox();
+    // The box of the vertices as they are: the cached box collapses thin axes.
+    const std::array<float, 6> box = prepared.getBoundingBox(Matrixf::identity());
     const bool hasHeight = std::fabs((double(box[4]) - double(box[1])) * height) > HEIGHT_THRESHOLD;
     std::vector<bool> preparedMask(prepared.vertices.size(), false);
     for (std::size_t v = 0; v < prepared.vertices.size(); ++v) {
