@@ -31,6 +31,8 @@
 //     PrimitiveCube --> primitiveCube(1, 2, 3)
 //     PrimitiveCylinder --> primitiveCylinder(24, 2, 5)
 //     InsertCube --> i("builtin:cube")
+//     InsertAlongUVQuad --> insertAlongUV(0, "builtin:quad_zx", 0)
+//     InsertAlongUVCube --> insertAlongUV(0, "builtin:cube", 1)
 //     ElevationExtruded --> extrude(scope$elevation + 3)
 //     ProjectedXZ --> setupProjection(0, scope$xz, 2, 3) projectUV(0)
 //     UVTranslated, UVOffset, UVScaled, UVRotated, UVNormalized, UVTiled, UVDeleted -->
@@ -168,6 +170,12 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
         c.pushFloat(24).pushFloat(2).pushFloat(5).builtin("primitiveCylinder", "(D,D,D)V");
     });
     operationRule(rules, leaf, "InsertCube", [](Code& c) { c.pushString(u"builtin:cube").builtin("i", "(S)V"); });
+    operationRule(rules, leaf, "InsertAlongUVQuad", [](Code& c) {
+        c.pushFloat(0).pushString(u"builtin:quad_zx").pushFloat(0).builtin("insertAlongUV", "(D,S,D)V");
+    });
+    operationRule(rules, leaf, "InsertAlongUVCube", [](Code& c) {
+        c.pushFloat(0).pushString(u"builtin:cube").pushFloat(1).builtin("insertAlongUV", "(D,S,D)V");
+    });
     // Material edits.
     operationRule(rules, leaf, "Coloured",
                   [](Code& c) { extrude(c, 10).pushString(u"#FF8000").builtin("color", "(S)V"); });

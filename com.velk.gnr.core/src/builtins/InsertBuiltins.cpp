@@ -4,6 +4,7 @@
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/Processor.h"
 #include "operations/insert/Insert.h"
+#include "operations/insert/InsertAlongUV.h"
 #include "operations/insert/Primitives.h"
 
 namespace srb {
@@ -15,6 +16,9 @@ void registerInsertBuiltins() {
     handle<builtinId("i", "(S)V")>([](Processor& p, auto... a) { ops::i(p, a...); });
     handle<builtinId("i", "(S,UpAxisSelector)V")>([](Processor& p, auto... a) { ops::i(p, a...); });
     handle<builtinId("i", "(S,UpAxisSelector,InsertMode)V")>([](Processor& p, auto... a) { ops::i(p, a...); });
+    handle<builtinId("insertAlongUV", "(D,S,D)V")>([](Processor& p, auto... a) { ops::insertAlongUV(p, a...); });
+    handle<builtinId("insertAlongUV", "(D,S,D,HeightDirection,HeightAlignment)V")>(
+        [](Processor& p, auto... a) { ops::insertAlongUV(p, a...); });
 }
 
 void registerPrimitiveBuiltins() {

@@ -42,7 +42,7 @@ void registerExtrudeBuiltins();
 // cleanupGeometry, reduceGeometry, rectify, deleteHoles, resetGeometry, trim, reverseNormals,
 // softenNormals, setNormals (builtins/GeometryEditBuiltins.cpp).
 void registerGeometryEditBuiltins();
-// i (builtins/InsertBuiltins.cpp).
+// i, insertAlongUV (builtins/InsertBuiltins.cpp).
 void registerInsertBuiltins();
 // primitiveCone, primitiveCube, primitiveCylinder, primitiveDisk, primitiveQuad, primitiveSphere
 // (builtins/InsertBuiltins.cpp).

@@ -379,3 +379,45 @@ TEST(InsertBuiltins, EveryIdIsBuilt) {
     for (srb::BuiltinId id = 260; id <= 275; ++id)
         EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
 }
+
+TEST_F(InsertOperations, InsertAlongUVEntriesReachTheOperation) {
+    // A lot facing up whose UVs are its plane coordinates, covered by two copies of the tower.
+    const auto lot = [] {
+        const std::vector<Vector3f> v{{0, 0, 0}, {0, 0, 1}, {2, 0, 1}, {2, 0, 0}};
+        Mesh::Polygon p({0, 1, 2, 3});
+        p.uvIndices[0] = {0, 1, 2, 3};
+        auto m = std::make_unique<Mesh>("lot", v, std::vector<Mesh::Polygon>{p});
+        m->uvSets[0] = {{0, 0}, {0, 1}, {2, 1}, {2, 0}};
+        m->updateFaceNormals();
+        return GeometryPtr(new Geometry("lot", std::move(m)));
+    };
+    constexpr srb::BuiltinId ALONG = builtinId("insertAlongUV", "(D,S,D)V");
+    constexpr srb::BuiltinId ALONG_FULL = builtinId("insertAlongUV", "(D,S,D,HeightDirection,HeightAlignment)V");
+    constexpr std::int32_t SCOPE_Y = 0, KEEP_POSITION = 1;
+    const struct {
+        srb::BuiltinId id;
+        std::vector<Arg> args;
+        float height;
+    } cases[] = {
+        {ALONG, {0.0, L"builtin:tower", 3.0}, 3},
+        {ALONG_FULL, {0.0, L"builtin:tower", 3.0, Sel{SCOPE_Y}, Sel{KEEP_POSITION}}, 3},
+    };
+    for (const auto& c : cases) {
+        Shape shape;
+        shape.setGeometry(lot());
+        shape.fitScopeToGeometry();
+        srb::Processor& p = on(shape);
+        dispatch(p, c.id, c.args);
+        EXPECT_TRUE(messages(1).empty());
+        EXPECT_TRUE(p.operandStack.empty());
+        ASSERT_TRUE(shape.geometry);
+        EXPECT_EQ(shape.geometry->getName(), "InsertAlongUVMesh");
+        expectNear(shape.scopeSize, {2, c.height, 1});
+    }
+    Shape shape;
+    shape.setGeometry(lot());
+    shape.fitScopeToGeometry();
+    dispatch(on(shape), ALONG, {-1.0, L"builtin:tower", 1.0});
+    EXPECT_EQ(messages(1), (std::vector<std::wstring>{
+                               L"insertAlongUV operation: Illegal uvset -1! Keeping original geometry."}));
+}

@@ -133,6 +133,10 @@ TEST(EdgeMapTest, KeysAndCounts) {
     const util::EdgeMap repeats = util::buildEdgeMap({Polygon({4, 4, 5}), Polygon({6}), Polygon()});
     EXPECT_EQ(repeats.at(util::edgeKey(4, 4)), 1);
     EXPECT_EQ(repeats.at(util::edgeKey(6, 6)), 1);
+    // Orientation is not seen: two faces running along 0-1 the same way count it twice.
+    const util::EdgeMap sameWay = util::buildEdgeMap({Polygon({0, 1, 2}), Polygon({0, 1, 3})});
+    EXPECT_EQ(sameWay.at(util::edgeKey(0, 1)), 2);
+    EXPECT_EQ(sameWay.at(util::edgeKey(1, 2)), 1);
     util::getEdgeIndexPairs(util::EdgeMap{}, pairs);
     EXPECT_TRUE(pairs.empty());
     // A key that is no edge is not found, and at refuses it.
