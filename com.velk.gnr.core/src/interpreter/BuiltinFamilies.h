@@ -71,5 +71,7 @@ void registerRoofBuiltins();
 void registerPolygonOperationBuiltins();
 // setback with per-edge or single distances, with and without a UV set (builtins/SetbackBuiltins.cpp).
 void registerSetbackBuiltins();
+// splitArea with and without the adjust selector (builtins/AreaSplitBuiltins.cpp).
+void registerAreaSplitBuiltins();
 
 } // namespace srb

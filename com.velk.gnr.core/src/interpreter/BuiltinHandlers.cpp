@@ -42,6 +42,7 @@ bool registerFamilies() {
     registerRoofBuiltins();
     registerPolygonOperationBuiltins();
     registerSetbackBuiltins();
+    registerAreaSplitBuiltins();
     return true;
 }
 
