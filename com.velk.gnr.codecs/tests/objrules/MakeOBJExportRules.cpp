@@ -63,6 +63,8 @@
 // Setbacks of the lot (each band and remainder a Leaf):
 //     SetbackFront --> setback(2) { front: Leaf | remainder: SetbackRest }
 //     SetbackRest --> setback(1) { all: Leaf | remainder: Leaf }
+// Area split of the lot:
+//     AreaParts --> splitArea(x) { 150: Leaf | 200: Leaf | ~1: Leaf }
 #include "srbasm/RuleFile.h"
 #include "srbasm/WorkedExample.h"
 
@@ -383,6 +385,20 @@ bool write(const char* path, const std::vector<std::uint8_t>& bytes) {
     return static_cast<bool>(out);
 }
 
+// The lot divided by area along x: two absolute parts and one floating part.
+void addAreaSplitRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
+    auto& start = rules.startRule("AreaParts");
+    auto& part = rules.opSeq(start);
+    part.code().successor(leaf, [](Code&) {}).ret();
+    auto& c = start.code();
+    c.selector("SplitAxis", "x");
+    splitRootGroup(c, false)
+        .splitPart("ABS", 150, false, &part)
+        .splitPart("ABS", 200, false, &part)
+        .splitPart("FLT", 1, false, &part);
+    c.builtin("splitArea", "(SplitAxis,SN)V").ret();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -415,5 +431,6 @@ int main(int argc, char** argv) {
     addOperationRules(rules, leaf);
     addComponentRules(rules, leaf);
     addSetbackRules(rules, leaf);
+    addAreaSplitRules(rules, leaf);
     return write(argv[1], rules.build()) && write(argv[2], srbasm::workedExample()->build()) ? 0 : 1;
 }
