@@ -730,8 +730,8 @@ double ringArea(const cgaltest::Ring& ring) {
     return std::fabs(a) / 2;
 }
 
-// splitArea along x on a 30 x 20 lot with a 4 x 4 hole and UVs u = x / 30, v = z / 20: parts of
-// 150 and 200 and the floating rest (234), one object each.
+// splitArea along scope x (world z: the lot's first edge) on a 30 x 20 lot with a 4 x 4 hole and
+// UVs u = x / 30, v = z / 20: parts of 150 and 200 and the floating rest (234), one object each.
 TEST_F(OBJOperations, AreaSplitChildrenTileTheLotInSlabs) {
     Lot lot;
     lot.name = L"holed";
@@ -755,7 +755,7 @@ TEST_F(OBJOperations, AreaSplitChildrenTileTheLotInSlabs) {
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE("child " + std::to_string(i));
         double area = 0, assimpArea = 0;
-        double xMin = 1e300, xMax = -1e300;
+        double zMin = 1e300, zMax = -1e300;
         cgaltest::ExactPolygonSet child;
         for (const UVFace& f : tiny[i]) {
             const cgaltest::Ring ring = xzRing(f);
@@ -765,11 +765,12 @@ TEST_F(OBJOperations, AreaSplitChildrenTileTheLotInSlabs) {
             for (std::size_t k = 0; k < f.positions.size(); ++k) {
                 const auto& p = f.positions[k];
                 EXPECT_NEAR(p[1], 0, 1e-5);
-                xMin = std::min(xMin, p[0]);
-                xMax = std::max(xMax, p[0]);
-                // The lot's UVs are linear in x and z, so interpolated ones stay on the field.
-                EXPECT_NEAR(f.uvs[k][0], p[0] / 30, 1e-5);
-                EXPECT_NEAR(f.uvs[k][1], p[2] / 20, 1e-5);
+                zMin = std::min(zMin, p[2]);
+                zMax = std::max(zMax, p[2]);
+                // The lot's UVs are linear in x and z, so interpolated ones stay on the field (the
+                // file keeps texture coordinates to four decimals).
+                EXPECT_NEAR(f.uvs[k][0], p[0] / 30, 6e-5);
+                EXPECT_NEAR(f.uvs[k][1], p[2] / 20, 6e-5);
             }
         }
         for (const UVFace& f : other[i])
@@ -778,17 +779,17 @@ TEST_F(OBJOperations, AreaSplitChildrenTileTheLotInSlabs) {
         EXPECT_NEAR(assimpArea, wanted[i], 1e-5 * wanted[i]);
         EXPECT_NEAR(child.area(), wanted[i], 1e-5 * wanted[i]);
         // The child is the lot clipped to its slab.
-        EXPECT_NEAR(xMin, slabStart, 1e-4);
-        cgaltest::ExactPolygonSet slab({cgaltest::PolygonWithHoles{{{xMin, -1}, {xMax, -1}, {xMax, 21}, {xMin, 21}}, {}}});
+        EXPECT_NEAR(zMin, slabStart, 1e-4);
+        cgaltest::ExactPolygonSet slab({cgaltest::PolygonWithHoles{{{-1, zMin}, {31, zMin}, {31, zMax}, {-1, zMax}}, {}}});
         slab.intersection(whole);
         cgaltest::ExactPolygonSet common = slab;
         common.intersection(child);
         EXPECT_NEAR(common.area(), slab.area(), 1e-5 * wanted[i]);
         EXPECT_NEAR(common.area(), child.area(), 1e-5 * wanted[i]);
-        slabStart = xMax;
+        slabStart = zMax;
         children.push_back(child);
     }
-    EXPECT_NEAR(slabStart, 30, 1e-5);
+    EXPECT_NEAR(slabStart, 20, 1e-5);
     // Pairwise disjoint; together the lot with its hole open.
     cgaltest::ExactPolygonSet united;
     for (std::size_t i = 0; i < 3; ++i) {
