@@ -2,7 +2,9 @@
 // small integer grid (points coincide, edges overlap and cross), an axis and a few cuts
 // (com.velk.gnr.core/tests/poly2d/AreaSplitFuzzInput.h, which the poly2d tests run on seeded
 // bytes). Whatever the input, the split ends, fails only with one of its messages, and on success
-// every record's rings cover its vertices and every position is finite.
+// every record's rings cover its vertices and every position is finite; input that
+// validateAreaSplitInput accepts splits, its parts holding the smaller of its area and the sum of
+// the cuts within 1e-9 relative.
 #include "FuzzSupport.h"
 
 #include "AreaSplitFuzzInput.h"

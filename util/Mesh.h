@@ -274,6 +274,10 @@ public:
     void updateFaceNormals();
     // Sum of the face areas less the hole faces (each hole was counted once in the sum).
     double getArea() const;
+    // The normalised sum of the face normals, hole faces subtracted ((0, 1, 0) for a sum not
+    // longer than 1e-25), and whether every face (a hole with its normal reversed) lies within
+    // the angle in degrees of it (util/mesh/PlanarNormal.cpp).
+    bool getPlanarNormal(float angleDegrees, Vector3f& normal) const;
     // Box (min x, y, z, max x, y, z) of the transformed vertices; no axis is collapsed.
     std::array<float, 6> getBoundingBox(const Matrixf& m) const;
     // The cached box; an axis thinner than 4e-4 is collapsed to its midpoint.

@@ -72,6 +72,8 @@
 //     SeededPerimeter --> splitAndSetbackPerimeter(ABS, 1) { 7 : 1.5 : SeededLeaf }* { remainder: SeededArea }
 //     SeededArea --> setbackToArea(8) { all: SeededLeaf | remainder: SeededLeaf }
 //     SeededLeaf --> extrude(rand(1, 5)) Leaf: the shape's seed shows in its height
+// Area split of the lot:
+//     AreaParts --> splitArea(x) { 150: Leaf | 200: Leaf | ~1: Leaf }
 #include "srbasm/RuleFile.h"
 #include "srbasm/WorkedExample.h"
 
@@ -482,6 +484,20 @@ bool write(const char* path, const std::vector<std::uint8_t>& bytes) {
     return static_cast<bool>(out);
 }
 
+// The lot divided by area along x: two absolute parts and one floating part.
+void addAreaSplitRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
+    auto& start = rules.startRule("AreaParts");
+    auto& part = rules.opSeq(start);
+    part.code().successor(leaf, [](Code&) {}).ret();
+    auto& c = start.code();
+    c.selector("SplitAxis", "x");
+    splitRootGroup(c, false)
+        .splitPart("ABS", 150, false, &part)
+        .splitPart("ABS", 200, false, &part)
+        .splitPart("FLT", 1, false, &part);
+    c.builtin("splitArea", "(SplitAxis,SN)V").ret();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -515,5 +531,6 @@ int main(int argc, char** argv) {
     addComponentRules(rules, leaf);
     addSetbackRules(rules, leaf);
     addSetbackFamilyRules(rules, leaf);
+    addAreaSplitRules(rules, leaf);
     return write(argv[1], rules.build()) && write(argv[2], srbasm::workedExample()->build()) ? 0 : 1;
 }

@@ -75,5 +75,7 @@ void registerSetbackBuiltins();
 // inside, overlaps, touches, minimumDistance, contextCompare, contextCount, label
 // (builtins/ContextQueryBuiltins.cpp).
 void registerContextQueryBuiltins();
+// splitArea with and without the adjust selector (builtins/AreaSplitBuiltins.cpp).
+void registerAreaSplitBuiltins();
 
 } // namespace srb

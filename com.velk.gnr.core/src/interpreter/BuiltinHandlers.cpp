@@ -43,6 +43,7 @@ bool registerFamilies() {
     registerPolygonOperationBuiltins();
     registerSetbackBuiltins();
     registerContextQueryBuiltins();
+    registerAreaSplitBuiltins();
     return true;
 }
 

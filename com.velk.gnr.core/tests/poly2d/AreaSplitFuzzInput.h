@@ -5,10 +5,15 @@
 // Per record a byte (rings = 1 + b % 3), per ring a byte (vertices = b % 9) and one byte per vertex
 // (x = low nibble, y = high nibble: a 16 x 16 grid, so points coincide and edges overlap). Per
 // cut a byte c: bit 0 relative, area (c >> 1) / 64 when relative, else (c >> 1) / 4 - 1. Missing
-// bytes read as 0. Returns what went wrong, empty when the split behaved.
+// bytes read as 0. Input the validation accepts (with positive cuts) must split, its parts holding
+// the smaller of its area and the sum of the cuts. Returns what went wrong, empty when the split
+// behaved.
 
 #include "Poly2dRecords.h"
 
+#include "util/poly2d/AreaSplitValidation.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +51,32 @@ inline std::string runAreaSplitInput(const std::uint8_t* data, std::size_t size)
     Parts parts;
     std::wstring message;
     const bool ok = p2::AreaSplit(input.list, axis, cuts, parts.lists, &message);
+
+    // Input the validation accepts splits, and the parts hold the smaller of the input's area and
+    // the sum of the cuts.
+    std::wstring defect;
+    bool positiveCuts = true;
+    for (const p2::AreaCut& cut : cuts)
+        positiveCuts = positiveCuts && cut.area > 0;
+    if (positiveCuts && p2::validateAreaSplitInput(input.list, &defect)) {
+        if (!ok)
+            return "valid input failed to split: " + std::string(message.begin(), message.end());
+        double total = 0;
+        for (const p2::MultiPolygon* record : input.list)
+            for (std::uint32_t r = 0; r < record->rings.size(); ++r)
+                total += record->getRingArea(r);
+        double wanted = cuts.empty() ? total : 0;
+        for (const p2::AreaCut& cut : cuts)
+            wanted += cut.relative ? cut.area * total : cut.area;
+        wanted = std::min(wanted, total);
+        double got = 0;
+        for (const p2::MultiPolygonList* part : parts.lists)
+            for (const p2::MultiPolygon* record : *part)
+                for (std::uint32_t r = 0; r < record->rings.size(); ++r)
+                    got += record->getRingArea(r);
+        if (std::fabs(got - wanted) > 1e-9 * std::max(1.0, std::fabs(wanted)))
+            return "parts hold " + std::to_string(got) + " of a wanted " + std::to_string(wanted);
+    }
     if (!ok) {
         static const wchar_t* const known[] = {
             L"AreaSplit : Input multipolygon is empty.",       L"AreaSplit : The cut's area must be positive.",
