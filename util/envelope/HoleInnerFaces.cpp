@@ -103,8 +103,16 @@ bool followSuccessors(const std::map<std::uint32_t, std::uint32_t>& successors, 
 std::unique_ptr<Mesh> addInnerSideFacesAndNonplanarizeHoles(const Mesh& volume, const Mesh& source,
                                                             std::size_t holeFace, const Vector3f& u) {
     const Mesh::Polygon& hole = source.faces.at(holeFace);
+    // The corners are walked clockwise around the direction (the winding of a hole against its
+    // outer face): then every inner face f, g, h, l runs against the punched openings' edges g -> f
+    // and l -> h, and its normal points into the hole.
+    Vector3f holeNormal;
+    computePolygonNormal(source.vertices, &hole.indices, holeNormal);
+    const bool reversed = dot(holeNormal, u) > 0.0f;
+    const std::size_t corners = hole.indices.size();
     std::vector<HoleCorner> records;
-    for (std::size_t i = 0; i < hole.indices.size(); ++i) {
+    for (std::size_t c = 0; c < corners; ++c) {
+        const std::size_t i = reversed ? corners - 1 - c : c;
         const std::uint32_t hv = hole.indices[i];
         std::uint32_t lower = 0, upper = 0;
         if (findVertexClosestToRay(volume.vertices, source.vertices.at(hv), u, lower, upper))
@@ -132,7 +140,8 @@ std::unique_ptr<Mesh> addInnerSideFacesAndNonplanarizeHoles(const Mesh& volume, 
             successors.clear();
             volume.collectEdgesInPlane(normal, volume.vertices[f], edges, tolerance);
             for (const DirectedEdge& e : edges) {
-                const std::uint32_t a = e.from, b = e.to;
+                // The openings' edges run against the inner face: follow them backwards.
+                const std::uint32_t a = e.to, b = e.from;
                 if ((a == h && b == l) || (a == h && overBottom(b)) || (overBottom(a) && b == l) ||
                     (overBottom(a) && overBottom(b)))
                     successors[a] = b;
