@@ -106,9 +106,18 @@ std::unique_ptr<Mesh> buildFaceEnvelope(const Mesh& source, std::size_t face, co
         groups[0].push_back(std::move(first));
     }
 
-    // Grow: groups appended meanwhile are processed in turn.
+    // Grow: groups appended meanwhile are processed in turn. Every slab ends at an event of the
+    // outline (an edge vanishes, the outline touches itself, a level starts), so the growth ends
+    // after a few slabs per corner; a slab that rises by nothing would repeat forever, so groups
+    // beyond the bound become caps.
+    const std::size_t maxGroups = 16 * (n + levels.size()) + 256;
     std::vector<float> edgeAngles(edgeToSide.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g >= maxGroups) {
+            for (SlabItem& item : groups[g])
+                item.done = true;
+            break;
+        }
         for (std::size_t l = 0; l < groups[g].size(); ++l) {
             if (groups[g][l].done)
                 continue;
