@@ -121,7 +121,7 @@ void enforceSideFaces(std::unique_ptr<Mesh>& mesh, float tolerance) {
             const std::uint32_t mid =
                 addVertex(vertices, midpoint(vertices[p.indices[2]], vertices[topLeft(q)]));
             makeTriangle(f, mid);
-            q.indices[isQuad(q) ? 3 : 2] = mid;
+            q.indices[3] = mid;
             p.indices[2] = mid;
         }
     }

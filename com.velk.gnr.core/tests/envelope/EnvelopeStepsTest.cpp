@@ -304,13 +304,11 @@ TEST(HoleInnerFacesTest, RayFindsLowestAndHighestVertexAndSegmentProjection) {
 TEST(HoleInnerFacesTest, RecordsSharingTheirLowerVertexAddNoFace) {
     // A box whose hole corners all lie on one vertical edge pair: every record has the same lower
     // vertex, so no inner face is added.
-    const Mesh box = makeFace(square(1.0f));
-    Mesh source = makeFace({{0, 0, 0}, {0.0001f, 0, 0}, {0, 0.0001f, 0}});
+    const Mesh source = makeFace({{0, 0, 0}, {0.0001f, 0, 0}, {0, 0.0001f, 0}});
     std::vector<Vector3f> vertices{{0, 0, 0}, {0, 0, 1}, {5, 5, 0}};
     const Mesh volume("volume", vertices, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2})});
     const auto result = util::addInnerSideFacesAndNonplanarizeHoles(volume, source, 0, {0, 0, 1});
     EXPECT_EQ(result->faces.size(), 1u);
-    (void)box;
 }
 
 } // namespace

@@ -78,41 +78,48 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosedFormCase{"oneSideLeaning", {45, 90, 90, 90}, {0, 0, 0, 0}, 4.0f, 0, 320.0, 8, 1}),
     [](const ::testing::TestParamInfo<ClosedFormCase>& info) { return std::string(info.param.name); });
 
-TEST(FaceEnvelopeTest, SquareHoleUnderVerticalSidesGetsFourInnerWalls) {
-    const Mesh face = makeFace(square(10.0f), {{{4, 4, 0}, {4, 6, 0}, {6, 6, 0}, {6, 4, 0}}});
-    const std::unique_ptr<Mesh> volume = envelopeOf(face, 10.0f, {0, 0, 0, 0}, {90, 90, 90, 90}, {0, 0, 1});
-    ASSERT_NE(volume, nullptr);
-    EXPECT_EQ(volume->name, "EnvelopeWithInnerFaces");
+// The inner walls of a 2 x 2 hole centred in the 10 x 10 square: quads from z = 0 to 10 inside
+// the hole's outline, each facing into the hole.
+int countInnerWalls(const Mesh& volume) {
     int innerWalls = 0;
-    for (const Mesh::Polygon& f : volume->faces) {
+    for (const Mesh::Polygon& f : volume.faces) {
         bool inner = f.indices.size() == 4;
         float low = 1e9f, high = -1e9f;
         for (std::uint32_t v : f.indices) {
-            const Vector3f& p = volume->vertices[v];
+            const Vector3f& p = volume.vertices[v];
             inner = inner && p.x > 3.999f && p.x < 6.001f && p.y > 3.999f && p.y < 6.001f;
             low = std::min(low, p.z);
             high = std::max(high, p.z);
         }
         if (inner && low < 1e-5f && high > 10.0f - 1e-5f) {
             ++innerWalls;
-            // The inner wall faces into the hole: away from the hole's centre is the volume.
-            const Vector3f& p = volume->vertices[f.indices[0]];
-            const Vector3f toCentre{5.0f - p.x, 5.0f - p.y, 0.0f};
+            const Vector3f& p = volume.vertices[f.indices[0]];
+            const Vector3f& q = volume.vertices[f.indices[1]];
+            const Vector3f toCentre{5.0f - (p.x + q.x) / 2.0f, 5.0f - (p.y + q.y) / 2.0f, 0.0f};
             EXPECT_GT(util::dot(f.normal, toCentre), 0.0f);
         }
     }
-    EXPECT_EQ(innerWalls, 4);
+    return innerWalls;
 }
 
-TEST(FaceEnvelopeTest, NearlyStraightHoleCornerIsSkipped) {
-    const Mesh face = makeFace(square(10.0f), {{{4, 4, 0}, {4, 6, 0}, {5, 6.01f, 0}, {6, 6, 0}, {6, 4, 0}}});
+TEST(FaceEnvelopeTest, SquareHoleUnderVerticalSidesGetsFourInnerWalls) {
+    const Mesh face = makeFace(square(10.0f), {{{4, 4, 0}, {4, 6, 0}, {6, 6, 0}, {6, 4, 0}}});
+    const std::unique_ptr<Mesh> volume = envelopeOf(face, 10.0f, {0, 0, 0, 0}, {90, 90, 90, 90}, {0, 0, 1});
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->name, "EnvelopeWithInnerFaces");
+    EXPECT_EQ(countInnerWalls(*volume), 4);
+}
+
+TEST(FaceEnvelopeTest, StraightHoleCornerIsSkippedAndItsEdgesShareOneWall) {
+    const Mesh face = makeFace(square(10.0f), {{{4, 4, 0}, {4, 6, 0}, {5, 6, 0}, {6, 6, 0}, {6, 4, 0}}});
     std::wstring warnings;
     const std::unique_ptr<Mesh> volume =
         envelopeOf(face, 10.0f, {0, 0, 0, 0}, {90, 90, 90, 90}, {0, 0, 1}, &warnings);
     ASSERT_NE(volume, nullptr);
     EXPECT_EQ(warnings, L"");
     EXPECT_TRUE(isClosed(*volume));
-    EXPECT_NEAR(volumeOf(*volume), 1000.0 - 10.0 * 4.01, 1e-2);
+    EXPECT_NEAR(volumeOf(*volume), 960.0, 1e-2);
+    EXPECT_EQ(countInnerWalls(*volume), 4);
 }
 
 TEST(FaceEnvelopeTest, LevelStartsTheSlopeAtTheBaseHeight) {
@@ -142,6 +149,24 @@ TEST(FaceEnvelopeTest, NonPlanarFaceKeepsItsBottomAndVerticalWalls) {
         }
     }
     EXPECT_TRUE(isClosed(*volume));
+}
+
+TEST(FaceEnvelopeTest, FirstSlabLosingASideFaceGivesNull) {
+    // The repeated corner leaves an edge of zero length whose side face the neighbours remove.
+    const Mesh face = makeFace({{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+    EXPECT_EQ(envelopeOf(face, 10.0f, {0, 0, 0, 0, 0}, {45, 45, 45, 45, 45}, {0, 0, 1}), nullptr);
+}
+
+TEST(FaceEnvelopeTest, HoleFailureKeepsTheVolumeWithAWarning) {
+    // The hole reaches out of the face: its outer corners meet no vertex of the volume.
+    const Mesh face = makeFace(square(10.0f), {{{8, 4, 0}, {8, 6, 0}, {12, 6, 0}, {12, 4, 0}}});
+    std::wstring warnings = L"before";
+    const std::unique_ptr<Mesh> volume =
+        envelopeOf(face, 10.0f, {0, 0, 0, 0}, {90, 90, 90, 90}, {0, 0, 1}, &warnings);
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(warnings,
+              L"before\nPunching holes failed: addInnerSideFacesAndNonplanarizeHoles(): failed to find volume vertices.");
+    EXPECT_FALSE(volume->faces.empty());
 }
 
 TEST(FaceEnvelopeTest, InvalidFaceIndexGivesNull) {
