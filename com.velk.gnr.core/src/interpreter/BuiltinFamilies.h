@@ -71,5 +71,7 @@ void registerRoofBuiltins();
 void registerPolygonOperationBuiltins();
 // setback with per-edge or single distances, with and without a UV set (builtins/SetbackBuiltins.cpp).
 void registerSetbackBuiltins();
+// scatter (builtins/ScatterBuiltins.cpp).
+void registerScatterBuiltins();
 
 } // namespace srb

@@ -42,6 +42,7 @@ bool registerFamilies() {
     registerRoofBuiltins();
     registerPolygonOperationBuiltins();
     registerSetbackBuiltins();
+    registerScatterBuiltins();
     return true;
 }
 
