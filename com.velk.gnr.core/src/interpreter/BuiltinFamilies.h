@@ -73,5 +73,7 @@ void registerPolygonOperationBuiltins();
 void registerSetbackBuiltins();
 // scatter (builtins/ScatterBuiltins.cpp).
 void registerScatterBuiltins();
+// envelope by street sides or per edge (builtins/EnvelopeBuiltins.cpp).
+void registerEnvelopeBuiltins();
 
 } // namespace srb

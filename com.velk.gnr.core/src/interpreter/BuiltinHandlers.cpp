@@ -43,6 +43,7 @@ bool registerFamilies() {
     registerPolygonOperationBuiltins();
     registerSetbackBuiltins();
     registerScatterBuiltins();
+    registerEnvelopeBuiltins();
     return true;
 }
 
