@@ -563,6 +563,10 @@ public:
                              std::list<DirectedEdge>& out) const;
     void collectEdgesInFacePlane(const Mesh& other, std::size_t face, std::list<DirectedEdge>& out,
                                  float tolerance) const;
+    // The edges (a, b) of the faces, in face order and not reversed, whose two ends lie within the
+    // tolerance of the plane through the point with the normal.
+    void collectEdgesInPlane(const Vector3f& normal, const Vector3f& point, std::vector<DirectedEdge>& out,
+                             float tolerance) const;
     // Chains the edges into loops and appends a face per loop; nested caps of opposite facing
     // become holes.
     void addCapFaces(std::list<DirectedEdge>& edges);
@@ -592,6 +596,8 @@ public:
     // The face alone with its own copy of every corner's vertex, normal and UVs, the face's
     // material, no holes.
     std::unique_ptr<Mesh> extractFaceWithoutHoles(std::size_t face) const;
+    // The same, its vertices then transformed by the matrix.
+    std::unique_ptr<Mesh> extractFaceOutline(std::size_t face, const Matrixf& m) const;
     // The face and its holes (hole table 0, 1, ..., k, -1) the same way; null for a hole face.
     std::unique_ptr<Mesh> extractFace(const HoleMap& holeMap, std::size_t face) const;
     // The closed prism between the face moved by first * direction and by second * direction:

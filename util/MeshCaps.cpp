@@ -62,6 +62,23 @@ void Mesh::collectEdgesInFacePlane(const Mesh& other, std::size_t face, std::lis
     collectEdges(faces, nullptr, flags, out);
 }
 
+void Mesh::collectEdgesInPlane(const Vector3f& normal, const Vector3f& point, std::vector<DirectedEdge>& out,
+                               float tolerance) const {
+    out.clear();
+    const float plane[4] = {normal.x, normal.y, normal.z, -Vector3f::dot(normal, point)};
+    std::vector<float> distances;
+    getPlaneDistances(distances, plane, tolerance);
+    for (const Polygon& f : faces) {
+        const std::size_t n = f.indices.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t a = f.indices[i];
+            const std::uint32_t b = f.indices[(i + 1) % n];
+            if (distances.at(a) == 0.0f && distances.at(b) == 0.0f)
+                out.push_back({a, b});
+        }
+    }
+}
+
 void extractEdgeLoops(std::list<DirectedEdge>& edges, std::vector<EdgeLoop>& loops) {
     if (edges.size() <= 2) {
         edges.clear();

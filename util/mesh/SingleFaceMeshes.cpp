@@ -48,6 +48,12 @@ std::unique_ptr<Mesh> Mesh::extractFaceWithoutHoles(std::size_t face) const {
     return out;
 }
 
+std::unique_ptr<Mesh> Mesh::extractFaceOutline(std::size_t face, const Matrixf& m) const {
+    std::unique_ptr<Mesh> out = extractFaceWithoutHoles(face);
+    out->transform(m);
+    return out;
+}
+
 std::unique_ptr<Mesh> Mesh::extractFace(const HoleMap& holeMap, std::size_t face) const {
     if (holeMap.getOuter(static_cast<std::uint32_t>(face)) >= 0)
         return nullptr;

@@ -9,4 +9,8 @@ void logWarning(const std::wstring& message) {
     gnr::log(message.c_str(), gnr::LOG_WARNING);
 }
 
+void logDebug(const std::wstring& message) {
+    gnr::log(message.c_str(), gnr::LOG_DEBUG);
+}
+
 } // namespace util
