@@ -735,7 +735,7 @@ cgaltest::SolidMeasures readSolid(const Measures& m, bool& edgesTwice) {
 
 // Envelopes over a 10 x 6 lot with edge 0 leaning at 45 degrees from 2 m up to the 6 m cap, and
 // a vertical one over the L with its courtyard (60 m2).
-TEST_F(OBJOperations, DISABLED_EnvelopesAreClosedVolumesOfTheirClosedForms) {
+TEST_F(OBJOperations, EnvelopesAreClosedVolumesOfTheirClosedForms) {
     struct EnvelopeRow {
         const char* what;
         Lot lot;

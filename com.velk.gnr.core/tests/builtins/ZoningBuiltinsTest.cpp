@@ -98,6 +98,5 @@ TEST(ZoningBuiltins, EnvelopeChecksItsArgumentsThroughTheDispatch) {
     EXPECT_TRUE(has(L"frontBaseHeight is -5.00, heights < 0 not supported! Using 0."));
     EXPECT_TRUE(has(L"frontAngle is 120.00 deg, angles > 90 deg not supported! Using 90 deg."));
     EXPECT_TRUE(has(L"less number of heights (2) than angles (3) provided, filling up with 0."));
-    // Until the volume builder is in, every face fails.
-    EXPECT_TRUE(has(L"Operation failed, keeping original geometry"));
+    EXPECT_FALSE(has(L"Operation failed, keeping original geometry"));
 }

@@ -237,10 +237,6 @@ TEST_F(EnvelopeTest, StreetSidesClassifyTheEdges) {
     // The lot's edge 0 is on the street.
     const core::ops::InitialShapeSelectors streets(*shape, [](std::uint32_t k) { return k == 0 ? 5.0 : 0.0; });
     context.streetSelectors = &streets;
-    core::ops::envelope(context, NORMAL, 20, 10, 45);
-    // Without a stand-in the stub builder gives no volume: the error, nothing changed.
-    EXPECT_EQ(context.errors.size(), 1u);
-
     core::ops::envelopeBySides(context, NORMAL, 20, {{"frontBaseHeight", 10, "frontAngle", 45, 0}}, &recorder);
     ASSERT_EQ(gCalls.size(), 1u);
     ASSERT_EQ(gCalls[0].classes.size(), 4u);
@@ -286,10 +282,9 @@ TEST_F(EnvelopeTest, AFaceWithoutVolumeKeepsTheOriginalGeometry) {
     FakeOperationContext context(*shape);
     gRefused = {1};
     gMessage = L"\nPunching holes failed: dropped";
-    core::ops::envelope(context, NORMAL, 10, 0, 45, 0, 45);
     core::ops::envelopeBySides(context, NORMAL, 10, {{"frontBaseHeight", 0, "frontAngle", 45, 0}}, &recorder);
     EXPECT_EQ(gCalls.size(), 2u); // stops at the refused face
-    EXPECT_EQ(context.errors, (std::vector<std::wstring>{FAILED, FAILED}));
+    EXPECT_EQ(context.errors, std::vector<std::wstring>{FAILED});
     EXPECT_TRUE(context.warnings.empty()); // the collected text is dropped
     EXPECT_EQ(shape->geometry.get(), before);
     EXPECT_EQ(shape->scopeSize, size);
@@ -324,4 +319,64 @@ TEST_F(EnvelopeTest, WorldUpScalesByTheFaceNormalAndRefusesDownwardFaces) {
     EXPECT_TRUE(gCalls.empty());
     EXPECT_EQ(down.errors, std::vector<std::wstring>{FAILED});
     EXPECT_EQ(flat->geometry.get(), before);
+}
+
+// The real volume builder: closed forms, holes, the refitted scope and the street form.
+TEST_F(EnvelopeTest, VolumesMatchTheirClosedForms) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Vector3f>> rings;
+        std::vector<std::uint32_t> holes;
+        Doubles heights, angles;
+        double maxHeight;
+        double volume;
+    };
+    // rectangle(0, 0, 10, 6): edge 0 runs 6 m along z at x = 0, the lot is 10 m deep along x.
+    const double w = 6, d = 10, h0 = 2, cap = 6;
+    const std::vector<Case> cases = {
+        {"vertical prism", {rectangle(0, 0, 10, 6)}, {}, {}, {}, 8, 60.0 * 8},
+        {"vertical with a courtyard",
+         {rectangle(0, 0, 10, 10), reversedRectangle(2, 2, 5, 4)},
+         {0, 1, roofstest::SEP},
+         {},
+         {},
+         5,
+         (100.0 - 6.0) * 5},
+        {"one edge at 45 degrees from 2 m",
+         {rectangle(0, 0, 10, 6)},
+         {},
+         {h0, 0, 0, 0},
+         {45, 90, 90, 90},
+         cap,
+         w * d * cap - w * (cap - h0) * (cap - h0) / 2},
+        {"steep edges never leave the vertical below their base", {rectangle(0, 0, 10, 6)}, {}, {9, 9, 9, 9}, {30, 30, 30, 30}, 8, 60.0 * 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = lotMesh(c.rings, c.holes);
+        mesh->name = "parcel";
+        auto shape = lotShape(std::move(mesh));
+        FakeOperationContext context(*shape);
+        core::ops::envelopeByEdges(context, NORMAL, c.maxHeight, c.heights, c.angles);
+        EXPECT_TRUE(context.errors.empty()) << (context.errors.empty() ? "" : std::string(context.errors[0].begin(), context.errors[0].end()));
+        ASSERT_EQ(shape->geometry->getName(), "ZoningVolume");
+        EXPECT_EQ(shape->geometry->getMesh(0).name, "parcel");
+        const roofstest::SolidCheck solid = roofstest::checkSolid(gnrtest::weldShapeSurface(*shape));
+        EXPECT_TRUE(solid.closed);
+        EXPECT_NEAR(solid.volume, c.volume, 1e-4 * c.volume);
+        EXPECT_NEAR(shape->scopeSize.y, c.maxHeight, 1e-4);
+    }
+}
+
+TEST_F(EnvelopeTest, StreetFrontLeansAndTheOtherSidesStayVertical) {
+    // 10 x 6: the street edge (edge 0, 6 m long) rises to 2 m and leans at 45 degrees up to 6 m.
+    auto shape = lotShape(lotMesh({rectangle(0, 0, 10, 6)}));
+    FakeOperationContext context(*shape);
+    const core::ops::InitialShapeSelectors streets(*shape, [](std::uint32_t k) { return k == 0 ? 5.0 : 0.0; });
+    context.streetSelectors = &streets;
+    core::ops::envelope(context, NORMAL, 6, 2, 45);
+    EXPECT_TRUE(context.errors.empty());
+    const roofstest::SolidCheck solid = roofstest::checkSolid(gnrtest::weldShapeSurface(*shape));
+    EXPECT_TRUE(solid.closed);
+    EXPECT_NEAR(solid.volume, 6.0 * 10 * 6 - 6.0 * 16 / 2, 1e-3);
 }
