@@ -14,10 +14,10 @@
 #include "util/RuntimeErrorST.h"
 #include "util/Triangulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace core::ops {
@@ -231,17 +231,21 @@ bool distributeOnSurfaceUniform(OperationContext& context, core::Shape& shape, s
         context.addSRLError(L"distributeOnSurfaceUniform() : triangulated geometry has zero area!");
         return false;
     }
-    // All selection draws first; equal values collapse, so fewer points can result.
-    std::set<double> selection;
+    // All selection draws first, sorted once; equal values collapse, so fewer points can result.
+    std::vector<double> selection;
+    selection.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i)
-        selection.insert(static_cast<double>(shape.random.uniform()) * total);
+        selection.push_back(static_cast<double>(shape.random.uniform()) * total);
+    std::sort(selection.begin(), selection.end());
+    selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
     points.reserve(selection.size());
     normals.reserve(selection.size());
+    std::size_t next = 0;
     double covered = 0.0;
-    for (std::size_t i = 0; i < triangles->faces.size() && !selection.empty(); ++i) {
+    for (std::size_t i = 0; i < triangles->faces.size() && next < selection.size(); ++i) {
         covered += areas[i];
         const util::Mesh::Polygon& face = triangles->faces[i];
-        while (!selection.empty() && *selection.begin() <= covered) {
+        for (; next < selection.size() && selection[next] <= covered; ++next) {
             float a = shape.random.uniform();
             float b = shape.random.uniform();
             if (a + b > 1.0f) {
@@ -255,7 +259,6 @@ bool distributeOnSurfaceUniform(OperationContext& context, core::Shape& shape, s
             points.push_back(Vector3f{a * v0.x + b * v1.x + c * v2.x, a * v0.y + b * v1.y + c * v2.y,
                                       a * v0.z + b * v1.z + c * v2.z});
             normals.push_back(face.normal);
-            selection.erase(selection.begin());
         }
     }
     return true;
