@@ -281,6 +281,24 @@ TEST(Scatter, UniformSurfacePointsFollowTheTriangleAreas) {
     EXPECT_LT(chi2, 10.828) << first; // p > 0.001 at one degree of freedom
 }
 
+TEST(Scatter, SeveralMeshesAreDrawnFromAsOneWithoutChangingTheGeometry) {
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    meshes.push_back(lotMesh({rectangle(0, 0, 1, 1)}));
+    meshes.push_back(lotMesh({rectangle(3, 0, 4, 1)}));
+    auto shape = lotShape(std::move(meshes));
+    const util::Geometry* before = shape->geometry.get();
+    Scatter s(*shape);
+    s.run(SURFACE, 200, true);
+    ASSERT_EQ(s.children.size(), 200u);
+    std::size_t left = 0;
+    for (const Child& c : s.children)
+        left += c.position.x <= 1.0f ? 1 : 0;
+    EXPECT_GT(left, 50u);
+    EXPECT_LT(left, 150u);
+    EXPECT_EQ(shape->geometry.get(), before);
+    EXPECT_EQ(shape->geometry->getMeshCount(), 2u);
+}
+
 TEST(Scatter, EqualSelectionDrawsGiveFewerChildrenInTriangleOrder) {
     // A generator cycling through 0..6: seven distinct selection values whatever the count.
     auto shape = lotShape(lotMesh({rectangle(0, 0, 1, 1), rectangle(2, 0, 3, 1)}));

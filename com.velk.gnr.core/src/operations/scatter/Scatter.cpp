@@ -1,10 +1,9 @@
 #include "operations/scatter/Scatter.h"
 
 #include "derivation/SRLEnvironment.h"
-#include "localedits/SRTracker.h"
 #include "operations/OperationSupport.h"
 #include "operations/scope/AlignToGeometry.h"
-#include "operations/split/SplitLeaves.h"
+#include "operations/split/SplitLeaves.h" // TrackerNodeRestore, and the tracker through shape/SplitNode.h
 
 #include "util/Geometry.h"
 #include "util/Matrix.h"
