@@ -1,6 +1,7 @@
 #include "ObjExportSupport.h"
 
 #include "cgaltest/ExactPolygonSet.h"
+#include "cgaltest/MeshOracles.h"
 
 #include "gnrtest/TempDir.h"
 #include "gnr/ResolveMap.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cwchar>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -858,6 +860,106 @@ TEST_F(OBJOperations, AreaSplitChildrenTileTheLotInSlabs) {
     EXPECT_NEAR(united.area(), 584, 1e-5 * 584);
     EXPECT_NEAR(common.area(), 584, 1e-5 * 584);
     EXPECT_EQ(united.orientedSide(10, 10), -1); // the hole stays open
+}
+
+} // namespace
+
+namespace {
+
+// The L of the setback rows: 10 x 3 and 4 x 3.
+Lot lLot() {
+    Lot l;
+    l.name = L"L";
+    l.vertices = {0, 0, 0, 10, 0, 0, 10, 0, 3, 4, 0, 3, 4, 0, 6, 0, 0, 6};
+    l.indices = {0, 5, 4, 3, 2, 1};
+    l.counts = {6};
+    return l;
+}
+
+// 50 points scattered uniformly over the L, each a 0.1 m cube standing on the lot.
+TEST_F(OBJOperations, ScatteredCubesStandOnTheLot) {
+    const Measures m = generated(lLot(), L"ScatterCubes");
+    const std::vector<cgaltest::Point2> outline = {{0, 0}, {10, 0}, {10, 3}, {4, 3}, {4, 6}, {0, 6}}; // x, z, counter-clockwise
+    const auto parts = m.parts();
+    ASSERT_EQ(parts.size(), 50u);
+    EXPECT_EQ(m.faces, 50u * 6u);
+    for (const auto& part : parts) {
+        std::array<double, 6> box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+        for (const std::size_t i : part.positions)
+            for (int a = 0; a < 3; ++a) {
+                box[a] = std::min(box[a], m.positions[i][a]);
+                box[a + 3] = std::max(box[a + 3], m.positions[i][a]);
+            }
+        EXPECT_NEAR(box[1], 0, 1e-5); // standing on the lot's plane
+        EXPECT_NEAR(box[4] - box[1], 0.1, 1e-5);
+        // Upright: one bottom corner is the child's origin, the scattered point on the lot.
+        bool onLot = false;
+        for (const std::size_t i : part.positions) {
+            const auto& p = m.positions[i];
+            if (std::fabs(p[1]) < 1e-5 && cgaltest::orientedSide(outline, {p[0], p[2]}) >= 0)
+                onLot = true;
+        }
+        EXPECT_TRUE(onLot);
+    }
+}
+
+// The closed surface tinyobjloader read, welded by position: whether every edge is used by two
+// faces, and CGAL's closedness and volume.
+cgaltest::SolidMeasures readSolid(const Measures& m, bool& edgesTwice) {
+    std::vector<cgaltest::Point3> points;
+    std::vector<cgaltest::Cycle> cycles;
+    // Welded by position, as the writer may repeat them per mesh.
+    std::map<std::array<long long, 3>, std::size_t> index;
+    std::vector<std::size_t> welded(m.positions.size());
+    for (std::size_t i = 0; i < m.positions.size(); ++i) {
+        const auto& p = m.positions[i];
+        const std::array<long long, 3> key{std::llround(p[0] * 1e4), std::llround(p[1] * 1e4), std::llround(p[2] * 1e4)};
+        const auto [it, added] = index.emplace(key, points.size());
+        if (added)
+            points.push_back(p);
+        welded[i] = it->second;
+    }
+    std::map<std::pair<std::size_t, std::size_t>, int> uses;
+    for (const auto& corners : m.faceCorners) {
+        cgaltest::Cycle cycle;
+        for (const std::size_t c : corners)
+            cycle.push_back(welded[c]);
+        for (std::size_t k = 0; k < cycle.size(); ++k)
+            ++uses[std::minmax(cycle[k], cycle[(k + 1) % cycle.size()])];
+        cycles.push_back(cycle);
+    }
+    edgesTwice = !uses.empty();
+    for (const auto& [edge, count] : uses)
+        edgesTwice = edgesTwice && count == 2;
+    return cgaltest::soupSolid(points, cycles);
+}
+
+// Envelopes over a 10 x 6 lot with edge 0 leaning at 45 degrees from 2 m up to the 6 m cap, and
+// a vertical one over the L with its courtyard (60 m2).
+TEST_F(OBJOperations, EnvelopesAreClosedVolumesOfTheirClosedForms) {
+    struct EnvelopeRow {
+        const char* what;
+        Lot lot;
+        const wchar_t* rule;
+        double volume;
+        double height;
+    };
+    // Edge 0 runs 6 m along z; the lot is 10 m deep: W D H - W (H - h0)^2 / 2.
+    const EnvelopeRow rows[] = {
+        {"leaning edge", rectangle(L"lot", 10, 6), L"EnvelopeLeaning", 6.0 * 10 * 6 - 6.0 * 16 / 2, 6},
+        {"courtyard", lWithCourtyard(), L"EnvelopeVertical", 60.0 * 8, 8},
+    };
+    for (const EnvelopeRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Measures m = generated(row.lot, row.rule);
+        EXPECT_NEAR(m.box[4] - m.box[1], row.height, 1e-4);
+        EXPECT_NEAR(std::fabs(m.volume), row.volume, 1e-4 * row.volume);
+        bool edgesTwice = false;
+        const cgaltest::SolidMeasures solid = readSolid(m, edgesTwice);
+        EXPECT_TRUE(edgesTwice);
+        EXPECT_TRUE(solid.closed);
+        EXPECT_NEAR(std::fabs(solid.volume), row.volume, 1e-4 * row.volume);
+    }
 }
 
 } // namespace

@@ -74,6 +74,10 @@
 //     SeededLeaf --> extrude(rand(1, 5)) Leaf: the shape's seed shows in its height
 // Area split of the lot:
 //     AreaParts --> splitArea(x) { 150: Leaf | 200: Leaf | ~1: Leaf }
+// Zoning envelopes and scattered points:
+//     EnvelopeLeaning --> envelope(normal, 6, [2, 0, 0, 0], [45, 90, 90, 90]) Leaf
+//     EnvelopeVertical --> envelope(normal, 8, [], []) Leaf
+//     ScatterCubes --> scatter(surface, 50, uniform) { s(0.1, 0.1, 0.1) i("builtin:cube") Leaf }
 #include "srbasm/RuleFile.h"
 #include "srbasm/WorkedExample.h"
 
@@ -478,6 +482,27 @@ void addSetbackFamilyRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) 
     }
 }
 
+// Envelopes by the array form, and 50 small cubes scattered over the lot's surface.
+void addZoningRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
+    operationRule(rules, leaf, "EnvelopeLeaning", [](Code& c) {
+        c.selector("Direction", "normal").pushFloat(6).floatArray({2, 0, 0, 0}).floatArray({45, 90, 90, 90});
+        c.builtin("envelope", "(Direction,D,FA,FA)V");
+    });
+    operationRule(rules, leaf, "EnvelopeVertical", [](Code& c) {
+        c.selector("Direction", "normal").pushFloat(8).floatArray({}, 0).floatArray({}, 0);
+        c.builtin("envelope", "(Direction,D,FA,FA)V");
+    });
+    auto& scatter = rules.startRule("ScatterCubes");
+    auto& cube = rules.opSeq(scatter);
+    scaleAbs(cube.code(), 0.1, 0.1, 0.1);
+    cube.code().pushString(u"builtin:cube").builtin("i", "(S)V");
+    cube.code().successor(leaf, [](Code&) {});
+    cube.code().ret();
+    auto& c = scatter.code();
+    c.selector("Domain", "surface").pushFloat(50).selector("DistributionType", "uniform");
+    c.pushInt(rules.entryIndex(cube)).builtin("scatter", "(Domain,D,DistributionType,I)V").ret();
+}
+
 bool write(const char* path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -532,5 +557,6 @@ int main(int argc, char** argv) {
     addSetbackRules(rules, leaf);
     addSetbackFamilyRules(rules, leaf);
     addAreaSplitRules(rules, leaf);
+    addZoningRules(rules, leaf);
     return write(argv[1], rules.build()) && write(argv[2], srbasm::workedExample()->build()) ? 0 : 1;
 }

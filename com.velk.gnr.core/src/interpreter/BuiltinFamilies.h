@@ -77,5 +77,9 @@ void registerSetbackBuiltins();
 void registerContextQueryBuiltins();
 // splitArea with and without the adjust selector (builtins/AreaSplitBuiltins.cpp).
 void registerAreaSplitBuiltins();
+// scatter (builtins/ScatterBuiltins.cpp).
+void registerScatterBuiltins();
+// envelope by street sides or per edge (builtins/EnvelopeBuiltins.cpp).
+void registerEnvelopeBuiltins();
 
 } // namespace srb

@@ -44,6 +44,8 @@ bool registerFamilies() {
     registerSetbackBuiltins();
     registerContextQueryBuiltins();
     registerAreaSplitBuiltins();
+    registerScatterBuiltins();
+    registerEnvelopeBuiltins();
     return true;
 }
 

@@ -27,7 +27,8 @@ double ShapeRandom::gaussian(double mean, double deviation) {
         g = x * x + y * y;
     } while (!(g > 0.0f && g < 1.0f));
     const auto f = static_cast<float>(std::sqrt(-2.0 * static_cast<double>(std::log(g)) / static_cast<double>(g)));
-    spareGaussian = static_cast<double>(f) * static_cast<double>(y);
+    // The spare is the single-precision product, as scatter's draws expect.
+    spareGaussian = static_cast<double>(f * y);
     hasSpareGaussian = 1;
     return static_cast<double>(x) * deviation * static_cast<double>(f) + mean;
 }

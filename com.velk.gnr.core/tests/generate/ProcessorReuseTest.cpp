@@ -4,6 +4,7 @@
 
 #include "GenerateTestSupport.h"
 
+#include "gnrtest/BuiltinHandlerSeam.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrx/SRLError.h"
 #include "localedits/AccessLocations.h"
@@ -150,6 +151,8 @@ class ProcessorReuseTest : public ::testing::Test {
 protected:
     ReuseRules rules;
     gnrtest::ScopedLogRecorder log; // the failing predecessors log
+    // "fails" calls envelope(D,D,D)V without its handler: a built-in that stops the run.
+    gnrtest::ScopedBuiltinRemoval unbuilt{srb::builtinId("envelope", "(D,D,D)V")};
 };
 
 TEST_F(ProcessorReuseTest, ReusedProcessorRunsLikeAFreshOne) {

@@ -1,5 +1,6 @@
 #include "InterpreterTestSupport.h"
 
+#include "gnrtest/BuiltinHandlerSeam.h"
 #include "gnrtest/LogRecorder.h"
 #include "localedits/SRTracker.h"
 
@@ -12,6 +13,8 @@ using srbasm::VT;
 // The nested call protocol runs a function on a shape with the current frame's arguments, also
 // when that frame has locals beyond its arguments.
 TEST(NestedCallTest, RunsOnTheFrameArguments) {
+    // envelope(D,D,D)V without its handler: a built-in that stops the run.
+    const gnrtest::ScopedBuiltinRemoval unbuilt(srb::builtinId("envelope", "(D,D,D)V"));
     srbasm::RuleFile rf;
     addLot(rf);
     auto& twice = rf.function("twice", {{"h", {VT::Float}}, {"s", {VT::Str}}}, {VT::Float});

@@ -1,6 +1,7 @@
 #include "InterpreterTestSupport.h"
 
 #include "generate/InitializeFromSRB.h"
+#include "gnrtest/BuiltinHandlerSeam.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrx/SRLError.h"
 
@@ -105,6 +106,8 @@ TEST(ProcessorLimitsTest, PlaceholderAndInvalidRecords) {
 }
 
 TEST(ProcessorLimitsTest, BuiltinsNotYetBuiltEndTheRunAndTheImportPathIsKnown) {
+    // envelope(D,D,D)V without its handler stands for a built-in not yet built.
+    const gnrtest::ScopedBuiltinRemoval unbuilt(srb::builtinId("envelope", "(D,D,D)V"));
     srbasm::RuleFile rf;
     rf.import("imp", "/proj/rules/facades.srl");
     addLot(rf);
@@ -144,6 +147,7 @@ TEST(ProcessorLimitsTest, BuiltinsNotYetBuiltEndTheRunAndTheImportPathIsKnown) {
 }
 
 TEST(ProcessorLimitsTest, InitializationRunsInitAndFailsTheContext) {
+    const gnrtest::ScopedBuiltinRemoval unbuilt(srb::builtinId("envelope", "(D,D,D)V"));
     srbasm::RuleFile good;
     addLot(good);
     const Loaded ok = load(good);

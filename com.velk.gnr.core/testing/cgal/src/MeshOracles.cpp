@@ -152,4 +152,28 @@ bool isValidPolygonWithHoles(const std::vector<Point2>& outer, const std::vector
     return CGAL::is_valid_polygon_with_holes(polygon, traits);
 }
 
+SolidMeasures soupSolid(const std::vector<Point3>& points, const std::vector<Cycle>& faces) {
+    std::vector<P3> soupPoints;
+    for (const Point3& p : points)
+        soupPoints.emplace_back(p[0], p[1], p[2]);
+    SurfaceMesh mesh;
+    PMP::polygon_soup_to_polygon_mesh(soupPoints, faces, mesh);
+    PMP::triangulate_faces(mesh);
+    SolidMeasures m;
+    m.closed = CGAL::is_closed(mesh);
+    m.area = CGAL::to_double(PMP::area(mesh));
+    if (m.closed)
+        m.volume = CGAL::to_double(PMP::volume(mesh));
+    return m;
+}
+
+int orientedSide(const std::vector<Point2>& ring, const Point2& point) {
+    using ExactKernel = CGAL::Exact_predicates_exact_constructions_kernel;
+    CGAL::Polygon_2<ExactKernel> polygon;
+    for (const Point2& p : ring)
+        polygon.push_back(ExactKernel::Point_2(p[0], p[1]));
+    const CGAL::Oriented_side side = polygon.oriented_side(ExactKernel::Point_2(point[0], point[1]));
+    return side == CGAL::ON_POSITIVE_SIDE ? 1 : side == CGAL::ON_NEGATIVE_SIDE ? -1 : 0;
+}
+
 } // namespace cgaltest

@@ -49,4 +49,12 @@ struct SolidMeasures {
 SolidMeasures extrudeMesh(const std::vector<Point3>& points, const std::vector<Cycle>& faces,
                           const std::vector<Point3>& topOffsets);
 
+// The closed-surface test and volume of PMP over the polygon soup (faces as vertex cycles,
+// triangulated): is_closed, area and, when closed, Polygon_mesh_processing::volume.
+SolidMeasures soupSolid(const std::vector<Point3>& points, const std::vector<Cycle>& faces);
+
+// The side of the point against the ring (exact predicates, Polygon_2::oriented_side): 1 on the
+// positive side (inside a counter-clockwise ring), 0 on the boundary, -1 on the negative side.
+int orientedSide(const std::vector<Point2>& ring, const Point2& point);
+
 } // namespace cgaltest
