@@ -6,6 +6,8 @@
 #include "textures/GDALTextureDecoder.h"
 
 #include "gnrx/ExtensionManager.h"
+
+#include "RecordingManager.h"
 #include "gnrx/Texture.h"
 
 #include <benchmark/benchmark.h>
@@ -26,28 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr int SIZE = 2048;
 
-// Keeps the factories it is given; creates nothing.
-class FactoryKeeper : public gnrx::ExtensionManager {
-public:
-    void addFactory(gnrx::ExtensionFactory* factory) override { mFactories.emplace_back(factory); }
-    void listEncoderIds(std::vector<std::wstring>&) const override {}
-    void listDecoderIds(std::vector<std::wstring>&) const override {}
-    const gnr::EncoderInfo* createEncoderInfo(const std::wstring&) const override { return nullptr; }
-    const gnr::DecoderInfo* createDecoderInfo(const std::wstring&) const override { return nullptr; }
-    std::shared_ptr<gnrx::Encoder> createEncoder(const std::wstring&, const gnr::AttributeMap*,
-                                                 gnr::Callbacks*) const override {
-        return nullptr;
-    }
-    std::shared_ptr<gnrx::Decoder> createDecoder(const std::wstring&) const override { return nullptr; }
-    std::shared_ptr<gnrx::Decoder> createDecoder(gnr::ContentType, gnrx::URIPtr) const override { return nullptr; }
-    std::shared_ptr<gnrx::StreamAdaptor> createStreamAdaptor(gnrx::URIPtr) const override { return nullptr; }
-    std::shared_ptr<gnrx::ResolveMapProvider> createResolveMapProvider(gnrx::URIPtr) const override { return nullptr; }
-    void addExtensionLibraries(const wchar_t* const*, std::size_t) override {}
-
-private:
-    std::vector<std::unique_ptr<gnrx::ExtensionFactory>> mFactories;
-};
-
 struct Files {
     fs::path dir = fs::temp_directory_path() / ("gnr-texture-bench-" + std::to_string(getpid()));
     fs::path png = dir / "rgb.png";
@@ -59,7 +39,7 @@ struct Files {
         return files;
     }
     Files() {
-        static FactoryKeeper manager;
+        static codecstest::RecordingManager manager;
         registerGDALTextureDecoders(manager);
         fs::create_directories(dir);
         write(png, "PNG", 3, GDT_Byte);

@@ -7,6 +7,8 @@
 #include "textures/GDALTextureDecoder.h"
 
 #include "gnrx/ExtensionManager.h"
+
+#include "RecordingManager.h"
 #include "gnrx/Texture.h"
 
 #include <cpl_string.h>
@@ -24,33 +26,11 @@ namespace {
 const wchar_t* const kExtensions[] = {L".png", L".jpg", L".tif", L".bmp", L".gif", L".jpga", L".ntf", L".img",
                                       L".asc", L".xpm", L".pix", L".grd", L".hgt", L".ers",  L".xyz", L".dem"};
 
-// Keeps the factories it is given; creates nothing.
-class FactoryKeeper : public gnrx::ExtensionManager {
-public:
-    void addFactory(gnrx::ExtensionFactory* factory) override { mFactories.emplace_back(factory); }
-    void listEncoderIds(std::vector<std::wstring>&) const override {}
-    void listDecoderIds(std::vector<std::wstring>&) const override {}
-    const gnr::EncoderInfo* createEncoderInfo(const std::wstring&) const override { return nullptr; }
-    const gnr::DecoderInfo* createDecoderInfo(const std::wstring&) const override { return nullptr; }
-    std::shared_ptr<gnrx::Encoder> createEncoder(const std::wstring&, const gnr::AttributeMap*,
-                                                 gnr::Callbacks*) const override {
-        return nullptr;
-    }
-    std::shared_ptr<gnrx::Decoder> createDecoder(const std::wstring&) const override { return nullptr; }
-    std::shared_ptr<gnrx::Decoder> createDecoder(gnr::ContentType, gnrx::URIPtr) const override { return nullptr; }
-    std::shared_ptr<gnrx::StreamAdaptor> createStreamAdaptor(gnrx::URIPtr) const override { return nullptr; }
-    std::shared_ptr<gnrx::ResolveMapProvider> createResolveMapProvider(gnrx::URIPtr) const override { return nullptr; }
-    void addExtensionLibraries(const wchar_t* const*, std::size_t) override {}
-
-private:
-    std::vector<std::unique_ptr<gnrx::ExtensionFactory>> mFactories;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     gnrfuzz::addDefaultLimits(argc, argv);
-    static FactoryKeeper manager;
+    static codecstest::RecordingManager manager;
     registerGDALTextureDecoders(manager);
     return 0;
 }

@@ -2,6 +2,7 @@
 // children's sequences report what they see.
 
 #include "BuiltinTestSupport.h"
+#include "SplitBuiltinsSupport.h"
 
 #include "gnrtest/BuiltinHandlerSeam.h"
 #include "localedits/SRTracker.h"
@@ -24,51 +25,6 @@ using namespace builtintest;
 using srbasm::Code;
 using srbasm::Method;
 using srbasm::VT;
-
-// Pushes a split root (an absolute group) and one absolute part per size, running `seq`.
-Code& splitTree(Code& c, const std::vector<double>& sizes, const Method& seq) {
-    c.selector("Scale", "ABS").pushFloat(0).pushBool(false).pushInt(1).builtin("_$createSplitNode", "(Scale,D,Z,I)SN");
-    for (double s : sizes)
-        c.splitPart("ABS", s, false, &seq);
-    return c;
-}
-
-// The sequence's reports: scope size and translation along x, split index and total.
-void reportChild(Code& c) {
-    c.pushString(u"sx").builtin("scope$sx", "()D").builtin("report", "(S,D)V");
-    c.pushString(u"tx").builtin("scope$tx", "()D").builtin("report", "(S,D)V");
-    c.pushString(u"index").builtin("split$index", "()D").builtin("report", "(S,D)V");
-    c.pushString(u"total").builtin("split$total", "()D").builtin("report", "(S,D)V");
-}
-
-struct SplitRun {
-    std::int32_t error = 0;
-    std::wstring errorText;
-    std::vector<std::wstring> messages;
-    std::map<std::wstring, std::vector<double>> reports;
-    bool trackerRestored = false;
-};
-
-// Runs the start rule Lot, whose code `lot` writes with the sequence it may use.
-SplitRun runLot(const std::function<void(Code&, const Method&)>& lot, bool withTracker = false) {
-    srbasm::RuleFile rf;
-    Method& start = rf.startRule("Lot");
-    Method& seq = rf.opSeq(start);
-    reportChild(seq.code());
-    seq.code().ret();
-    lot(start.code(), seq);
-    start.code().ret();
-    const interptest::Loaded l = interptest::load(rf);
-    srb::Processor p(l.context, false, withTracker);
-    const srb::RunOutput out = p.run(l.shape(), l.method("Default$Lot", "()V"), nullptr, 1);
-    SplitRun r{out.error, interptest::errorText(out), {}, {}, false};
-    for (const auto& e : out.record.srlErrors)
-        r.messages.push_back(e->message);
-    for (const auto& [key, value] : out.record.floatReports)
-        r.reports[*key].push_back(value);
-    r.trackerRestored = p.tracker() != nullptr && p.tracker()->current == p.tracker()->root.get();
-    return r;
-}
 
 TEST(SplitBuiltinsTest, BothOverloadsSplitTheLotAlongX) {
     struct Case {
