@@ -2,6 +2,7 @@
 
 #include "obj/OBJEncoderFactories.h"
 #include "textures/GDALRegistration.h"
+#include "textures/TextureCodecFactories.h"
 
 #include "gnrx/LogFormatter.h"
 
@@ -30,9 +31,9 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"GLTFAdaptorFactory"},
     {L"ColladaDecoderFactory"},
     {L"ColladaEncoderFactory"},
-    {L"DxtEncoderFactory"},
-    {L"LercEncoderFactory"},
-    {L"LercDecoderFactory"},
+    {L"DxtEncoderFactory", &textures::makeDxtEncoderFactory},
+    {L"LercEncoderFactory", &textures::makeLercEncoderFactory},
+    {L"LercDecoderFactory", &textures::makeLercDecoderFactory},
     {L"ShapeBufferDecoderFactory"},
     {L"ShapeBufferEncoderFactory"},
     {L"ShapeBufferResolveMapProviderFactory"},

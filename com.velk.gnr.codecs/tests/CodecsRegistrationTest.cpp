@@ -11,6 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,16 +124,28 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
     EXPECT_EQ(table[6].factory, L"(raster texture decoders)");
     EXPECT_EQ(table[7].factory, L"JPGEncoderFactory");
     EXPECT_EQ(table[31].factory, L"FBXResolveMapProviderFactory");
-    // Rows whose codecs do not exist yet register nothing; the OBJ and MTL encoders do, and row 7
-    // one texture decoder per GDAL driver that reads from memory (VRT excluded).
+    // Rows whose codecs do not exist yet register nothing; the OBJ and MTL encoders do, row 7
+    // one texture decoder per GDAL driver that reads from memory (VRT excluded), and rows 18 to 20
+    // the DXT and LERC codecs.
     RecordingManager manager;
     codecs::registerFactoryRows(manager, table);
-    ASSERT_EQ(manager.factories().size(), 2u + 47u);
+    const std::size_t gdal = 47;
+    ASSERT_EQ(manager.factories().size(), 2u + gdal + 3u);
     EXPECT_EQ(manager.factories()[0]->getID(), L"com.velk.gnr.codecs.OBJEncoder");
     EXPECT_EQ(manager.factories()[1]->getID(), L"com.velk.gnr.codecs.MTLEncoder");
-    for (std::size_t i = 2; i < manager.factories().size(); ++i) {
+    for (std::size_t i = 2; i < 2 + gdal; ++i) {
         EXPECT_EQ(manager.factories()[i]->getContentType(), gnr::CT_TEXTURE);
         EXPECT_EQ(manager.factories()[i]->getExtensionType(), gnrx::Extension::ET_DECODER);
+    }
+    const std::pair<const wchar_t*, gnrx::Extension::ExtensionType> texture[] = {
+        {L"com.velk.gnr.codecs.DxtEncoder", gnrx::Extension::ET_ENCODER},
+        {L"com.velk.gnr.codecs.LercEncoder", gnrx::Extension::ET_ENCODER},
+        {L"com.velk.gnr.codecs.LercDecoder", gnrx::Extension::ET_DECODER}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const gnrx::ExtensionFactory& factory = *manager.factories()[2 + gdal + i];
+        EXPECT_EQ(factory.getID(), texture[i].first);
+        EXPECT_EQ(factory.getContentType(), gnr::CT_TEXTURE);
+        EXPECT_EQ(factory.getExtensionType(), texture[i].second);
     }
 }
 

@@ -6,6 +6,9 @@
 #include "obj/OBJOptions.h"
 #include "shapebuffer/ShapeBufferEncoderInfo.h"
 #include "shapebuffer/ShapeBufferOptions.h"
+#include "textures/DxtEncoder.h"
+#include "textures/LercEncoder.h"
+#include "textures/TextureCodecOptions.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnrx/EncoderFactory.h"
@@ -36,6 +39,14 @@ const std::vector<TableReader>& tableReaders() {
          [](const gnr::AttributeMap* m) { return obj::OBJOptions::read(m) == obj::OBJOptions::read(nullptr); }},
         {obj::MTL_ENCODER_ID, obj::MTLOptions::rows(),
          [](const gnr::AttributeMap* m) { return obj::MTLOptions::read(m) == obj::MTLOptions::read(nullptr); }},
+        {textures::DXT_ENCODER_ID, textures::DxtOptions::rows(),
+         [](const gnr::AttributeMap* m) {
+             return textures::DxtOptions::read(m) == textures::DxtOptions::read(nullptr);
+         }},
+        {textures::LERC_ENCODER_ID, textures::LercOptions::rows(),
+         [](const gnr::AttributeMap* m) {
+             return textures::LercOptions::read(m) == textures::LercOptions::read(nullptr);
+         }},
     };
     return readers;
 }
@@ -150,7 +161,8 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
         expectReaderMatchesInfo(*info, *reader);
         checked.insert(id);
     }
-    EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID}));
+    EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID, textures::DXT_ENCODER_ID,
+                                               textures::LERC_ENCODER_ID}));
 }
 
 // The tables of infos whose encoders are not registered yet.
