@@ -64,6 +64,8 @@ gnr::Attributable::PrimitiveType primitiveOf(common::OptionType type) {
         return gnr::Attributable::PT_STRING;
     case common::OptionType::POINT3:
         return gnr::Attributable::PT_FLOAT_ARRAY;
+    case common::OptionType::SIZE2:
+        return gnr::Attributable::PT_INT_ARRAY;
     case common::OptionType::BOOL_ARRAY:
         return gnr::Attributable::PT_BOOL_ARRAY;
     case common::OptionType::STRING_ARRAY:
@@ -98,6 +100,11 @@ common::OptionDefault readRow(const gnr::AttributeMap* options, const common::Op
     }
     case common::OptionType::POINT3: {
         common::Point3 v{};
+        common::readOption(options, row, v);
+        return v;
+    }
+    case common::OptionType::SIZE2: {
+        common::Size2 v{};
         common::readOption(options, row, v);
         return v;
     }
