@@ -34,6 +34,5 @@ DxtEncoderOptionsValidator::~DxtEncoderOptionsValidator() = default;
 void DxtEncoderOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>& options,
                                           gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& builder,
                                           std::shared_ptr<gnrx::OptionStates>& /*states*/) {
-    textures::completeTextureName(options.get(), *builder,
-                                  textures::rowKey(textures::DxtOptions::rows(), L"textureName"));
+    textures::completeTextureName(options.get(), *builder);
 }

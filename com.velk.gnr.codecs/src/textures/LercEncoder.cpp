@@ -51,9 +51,7 @@ LercEncoderOptionsValidator::~LercEncoderOptionsValidator() = default;
 void LercEncoderOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>& options,
                                            gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& builder,
                                            std::shared_ptr<gnrx::OptionStates>& /*states*/) {
-    const std::span<const common::OptionRow> rows = textures::LercOptions::rows();
-    textures::completeTextureName(options.get(), *builder, textures::rowKey(rows, L"textureName"));
+    textures::completeTextureName(options.get(), *builder);
     const int version = textures::LercOptions::read(options.get()).lercVersion;
-    builder->setString(textures::rowKey(rows, L"lercVersion").c_str(),
-                       textures::getLercVersionEnum().getCValueById(version));
+    builder->setString(textures::getLercVersionKey().c_str(), textures::getLercVersionEnum().getCValueById(version));
 }

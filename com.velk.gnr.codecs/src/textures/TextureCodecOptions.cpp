@@ -1,6 +1,5 @@
 #include "textures/TextureCodecOptions.h"
 
-#include <stdexcept>
 #include <vector>
 
 namespace textures {
@@ -54,15 +53,13 @@ DxtOptions DxtOptions::read(const gnr::AttributeMap* options) {
     return result;
 }
 
-const std::wstring& rowKey(std::span<const common::OptionRow> rows, const wchar_t* key) {
-    for (const common::OptionRow& row : rows)
-        if (row.key == key)
-            return row.key;
-    throw std::logic_error("no such option row");
+const std::wstring& getLercVersionKey() {
+    static const std::wstring key = L"lercVersion";
+    return key;
 }
 
-void completeTextureName(const gnr::AttributeMap* options, gnr::AttributeMapBuilder& builder,
-                         const std::wstring& key) {
+void completeTextureName(const gnr::AttributeMap* options, gnr::AttributeMapBuilder& builder) {
+    const std::wstring& key = TextureEncoderOptions::getTextureNameKey();
     if (options == nullptr || options->getType(key.c_str()) != gnr::Attributable::PT_STRING)
         return;
     gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;

@@ -4,6 +4,8 @@
 // (LercOptions.def, DxtOptions.def) with the table's defaults.
 
 #include "common/OptionTable.h"
+#include "common/raster/TextureEncoderOptions.h"
+#include "textures/TextureRowPick.h"
 
 #include "gnr/AttributeMap.h"
 #include "gnrx/StringEnum.h"
@@ -38,12 +40,11 @@ struct DxtOptions {
     bool operator==(const DxtOptions&) const = default;
 };
 
-// The key of a table's row (the first row whose key is `key` is the one meant).
-const std::wstring& rowKey(std::span<const common::OptionRow> rows, const wchar_t* key);
+// The key of "lercVersion".
+const std::wstring& getLercVersionKey();
 
 // What the validators of both encoders do with "textureName": when the given options hold it as
 // a string, it is written back, "texture.ext" in place of an empty text.
-void completeTextureName(const gnr::AttributeMap* options, gnr::AttributeMapBuilder& builder,
-                         const std::wstring& key);
+void completeTextureName(const gnr::AttributeMap* options, gnr::AttributeMapBuilder& builder);
 
 } // namespace textures
