@@ -1,4 +1,5 @@
 #include "common/EncoderInfos.h"
+#include "textures/TextureCodecFactories.h"
 
 #include "gnrx/GNRUtils.h"
 
@@ -24,6 +25,8 @@ const GoldenInfo INFOS[] = {
     {"MTLEncoder", &common::createMTLEncoderInfo},
     {"ShapeBufferEncoder", &common::createShapeBufferEncoderInfo},
     {"SRLMatEncoder", &common::createSRLMatEncoderInfo},
+    {"DxtEncoder", &textures::createDxtEncoderInfo},
+    {"LercEncoder", &textures::createLercEncoderInfo},
 };
 
 TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {

@@ -86,13 +86,13 @@ TEST(DxtEncoder, PILDecodesLevelZeroCloseToTheInput) {
         "a = im.tobytes(); b = open(sys.argv[2], 'rb').read()\n"
         "assert im.size == (256, 64) and len(a) == len(b)\n"
         "mse = sum((x - y) ** 2 for x, y in zip(a, b)) / len(a)\n"
-        "print('%.2f' % (99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)))\n";
+        "psnr = 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)\n"
+        "print(('ok %.2f' if psnr >= 30 else 'low %.2f') % psnr)\n";
     texturetest::writeBytes(dir / "psnr.py", std::vector<std::uint8_t>(script.begin(), script.end()));
     const std::string psnr = texturetest::output(std::string(PYTHON) + " " + texturetest::quoted(dir / "psnr.py") +
                                                  " " + texturetest::quoted(dir / "t.dds") + " " +
                                                  texturetest::quoted(dir / "t.rgba"));
-    ASSERT_FALSE(psnr.empty());
-    EXPECT_GE(std::stod(psnr), 30.0) << psnr;
+    EXPECT_EQ(psnr.substr(0, 3), "ok ") << psnr;
 }
 
 TEST(DxtEncoder, RGB8IsOpaqueAndFlipMovesTheFirstRowLast) {
