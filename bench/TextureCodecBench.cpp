@@ -1,7 +1,8 @@
 // The LERC and DXT texture codecs on 2048 x 2048 textures, each beside the bare library call on
 // the same pixels: Lerc2 FLOAT32 (maximum error 0.01) and GREY8 encoded by LercEncoder against
 // gnr_lerc_computeCompressedSize + gnr_lerc_encode (and gnr_lerc_encode alone into a buffer sized
-// beforehand), decoded by LercDecoder from a stream against gnr_lerc_decode; DXT3 of RGBA8 by
+// beforehand), decoded by LercDecoder from a stream (and by its float conversion alone, without the
+// stream and the texture) against gnr_lerc_decode; DXT3 of RGBA8 by
 // DxtEncoder (its own coverage-keeping mip chain) against NVTT's Compressor::process building its
 // own chain.
 #include "textures/DxtEncoder.h"
@@ -192,6 +193,15 @@ void BM_LercCodecDecode(benchmark::State& state) {
     }
 }
 
+// The decoder's own work without the stream and the texture (whose creation digests the pixels).
+void BM_LercCodecDecodeFloats(benchmark::State& state) {
+    const std::vector<std::uint8_t> blob = bareBlob(unsigned(state.range(0)));
+    for (auto _ : state) {
+        textures::LercFloats floats = textures::decodeLercFloats(blob.data(), blob.size(), true);
+        benchmark::DoNotOptimize(floats.floats.get());
+    }
+}
+
 void BM_LercBareDecode(benchmark::State& state) {
     const unsigned type = unsigned(state.range(0));
     const std::vector<std::uint8_t> blob = bareBlob(type);
@@ -251,6 +261,7 @@ BENCHMARK(BM_LercCodecEncode)->Arg(6)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LercBareSizeAndEncode)->Arg(6)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LercBareEncodeOnly)->Arg(6)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LercCodecDecode)->Arg(6)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LercCodecDecodeFloats)->Arg(6)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LercBareDecode)->Arg(6)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DxtCodecEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DxtBareNvttProcess)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -74,17 +74,18 @@ template <class T>
 void decodeTyped(const std::uint8_t* blob, std::size_t size, textures::LercFloats& result, bool flip) {
     const std::size_t pixels = std::size_t(result.width) * result.height;
     const std::size_t count = pixels * result.bands;
-    std::vector<unsigned char> valid(pixels);
+    // The decoder writes every validity byte and every valid value; toFloats writes every float.
+    const std::unique_ptr<unsigned char[]> valid(new unsigned char[pixels]);
     float* out = reinterpret_cast<float*>(result.floats.get());
     std::unique_ptr<T[]> own;
     T* values = nullptr;
     if constexpr (std::is_same_v<T, float>) {
         values = out; // decoded in place
     } else {
-        own.reset(new T[count]());
+        own.reset(new T[count]);
         values = own.get();
     }
-    if (gnr_lerc_decode(blob, unsigned(size), valid.data(), int(result.width), int(result.height), int(result.bands),
+    if (gnr_lerc_decode(blob, unsigned(size), valid.get(), int(result.width), int(result.height), int(result.bands),
                         unsigned(std::is_same_v<T, float>        ? 6
                                  : std::is_same_v<T, double>     ? 7
                                  : std::is_same_v<T, signed char> ? 0
@@ -95,7 +96,7 @@ void decodeTyped(const std::uint8_t* blob, std::size_t size, textures::LercFloat
                                                                  : 5),
                         values) != 0)
         throw std::runtime_error("lerc decoder: failed to decode encoded lerc data");
-    toFloats(values, valid.data(), result.width, result.height, result.bands, flip, out);
+    toFloats(values, valid.get(), result.width, result.height, result.bands, flip, out);
 }
 
 } // namespace
@@ -155,9 +156,11 @@ LercFloats decodeLercFloats(const std::uint8_t* blob, std::size_t size, bool fli
     const std::uint64_t floats = pixels * std::max<std::uint64_t>(result.bands, 1);
     if (pixels * 4 > MAX_BYTES || floats * 4 > MAX_BYTES)
         metadataFailed();
-    result.floats.reset(new std::uint8_t[std::size_t(floats) * 4]());
-    if (result.bands == 0)
+    if (result.bands == 0) {
+        result.floats.reset(new std::uint8_t[std::size_t(floats) * 4]());
         return result;
+    }
+    result.floats.reset(new std::uint8_t[std::size_t(floats) * 4]);
     switch (type) {
     case 0: decodeTyped<signed char>(blob, size, result, flip); break;
     case 1: decodeTyped<unsigned char>(blob, size, result, flip); break;
