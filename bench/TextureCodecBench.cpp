@@ -78,8 +78,7 @@ public:
     gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
         return gnr::STATUS_OK;
     }
-    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t,
-                                size_t) override {
+    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t, size_t) override {
         return gnr::STATUS_OK;
     }
 };

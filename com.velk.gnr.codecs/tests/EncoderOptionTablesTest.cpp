@@ -175,11 +175,10 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
 // The tables of infos whose encoders are not registered yet.
 TEST(EncoderOptionTables, ShapeBufferReaderReadsTheDefaultsItsInfoDeclares) {
     const common::EncoderInfoPtr info = shapebuffer::createEncoderInfo();
-    const TableReader reader{shapebuffer::ENCODER_ID, shapebuffer::ShapeBufferOptions::rows(),
-                             [](const gnr::AttributeMap* m) {
-                                 return shapebuffer::ShapeBufferOptions::read(m) ==
-                                        shapebuffer::ShapeBufferOptions::read(nullptr);
-                             }};
+    const TableReader reader{
+        shapebuffer::ENCODER_ID, shapebuffer::ShapeBufferOptions::rows(), [](const gnr::AttributeMap* m) {
+            return shapebuffer::ShapeBufferOptions::read(m) == shapebuffer::ShapeBufferOptions::read(nullptr);
+        }};
     expectReaderMatchesInfo(*info, reader);
 }
 
@@ -225,24 +224,31 @@ TEST(EncoderOptionTables, ReaderFallsBackToTheRowDefaultAndClampsIntoTheRange) {
         {"enumerant outside the offered subset",
          [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"INSTANCED"); },
          [](const obj::OBJOptions& o) { return o.meshGranularity == 1; }},
-        {"enumerant in lower case", [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"start_shape"); },
+        {"enumerant in lower case",
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"start_shape"); },
          [](const obj::OBJOptions& o) { return o.fileGranularity == 0; }},
-        {"enumerant the subset leaves out", [](gnr::AttributeMapBuilder& b) { b.setString(L"facesWithHoles", L"PASS"); },
+        {"enumerant the subset leaves out",
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"facesWithHoles", L"PASS"); },
          [](const obj::OBJOptions& o) { return o.facesWithHoles == 1; }},
-        {"enumerant of the subset", [](gnr::AttributeMapBuilder& b) { b.setString(L"facesWithHoles", L"DISCARD_HOLES"); },
+        {"enumerant of the subset",
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"facesWithHoles", L"DISCARD_HOLES"); },
          [](const obj::OBJOptions& o) { return o.facesWithHoles == 2; }},
         {"point of two values",
          [](gnr::AttributeMapBuilder& b) {
              const double two[] = {1, 2};
              b.setFloatArray(L"globalOffset", two, 2);
          },
-         [](const obj::OBJOptions& o) { return o.globalOffset == common::Point3{0, 0, 0}; }},
+         [](const obj::OBJOptions& o) {
+             return o.globalOffset == common::Point3{0, 0, 0};
+         }},
         {"point of three values",
          [](gnr::AttributeMapBuilder& b) {
              const double three[] = {1, 2, 3};
              b.setFloatArray(L"globalOffset", three, 3);
          },
-         [](const obj::OBJOptions& o) { return o.globalOffset == common::Point3{1, 2, 3}; }},
+         [](const obj::OBJOptions& o) {
+             return o.globalOffset == common::Point3{1, 2, 3};
+         }},
     };
     for (const Case& c : cases) {
         Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());

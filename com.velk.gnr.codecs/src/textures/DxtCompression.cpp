@@ -146,8 +146,8 @@ ByteBuffer compressLevels(const std::vector<MipLevel>& levels) {
 }
 
 ByteBuffer compressBGRA(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t height) {
-    return compressLevels(buildMipChain(std::vector<std::uint8_t>(bgra, bgra + std::size_t(width) * height * 4), width,
-                                        height, true));
+    return compressLevels(
+        buildMipChain(std::vector<std::uint8_t>(bgra, bgra + std::size_t(width) * height * 4), width, height, true));
 }
 
 ByteBuffer toDxtBuffer(const gnrx::Texture& texture, bool flip) {

@@ -70,8 +70,10 @@ void toFloats(const T* values, const unsigned char* valid, std::uint32_t width, 
     }
 }
 
+// Decodes into values of T, the blob's own data type `type`.
 template <class T>
-void decodeTyped(const std::uint8_t* blob, std::size_t size, textures::LercFloats& result, bool flip) {
+void decodeTyped(const std::uint8_t* blob, std::size_t size, unsigned int type, textures::LercFloats& result,
+                 bool flip) {
     const std::size_t pixels = std::size_t(result.width) * result.height;
     const std::size_t count = pixels * result.bands;
     // The decoder writes every validity byte and every valid value; toFloats writes every float.
@@ -86,15 +88,7 @@ void decodeTyped(const std::uint8_t* blob, std::size_t size, textures::LercFloat
         values = own.get();
     }
     if (gnr_lerc_decode(blob, unsigned(size), valid.get(), int(result.width), int(result.height), int(result.bands),
-                        unsigned(std::is_same_v<T, float>        ? 6
-                                 : std::is_same_v<T, double>     ? 7
-                                 : std::is_same_v<T, signed char> ? 0
-                                 : std::is_same_v<T, unsigned char> ? 1
-                                 : std::is_same_v<T, short>      ? 2
-                                 : std::is_same_v<T, unsigned short> ? 3
-                                 : std::is_same_v<T, int>        ? 4
-                                                                 : 5),
-                        values) != 0)
+                        type, values) != 0)
         throw std::runtime_error("lerc decoder: failed to decode encoded lerc data");
     toFloats(values, valid.get(), result.width, result.height, result.bands, flip, out);
 }
@@ -162,14 +156,30 @@ LercFloats decodeLercFloats(const std::uint8_t* blob, std::size_t size, bool fli
     }
     result.floats.reset(new std::uint8_t[std::size_t(floats) * 4]);
     switch (type) {
-    case 0: decodeTyped<signed char>(blob, size, result, flip); break;
-    case 1: decodeTyped<unsigned char>(blob, size, result, flip); break;
-    case 2: decodeTyped<short>(blob, size, result, flip); break;
-    case 3: decodeTyped<unsigned short>(blob, size, result, flip); break;
-    case 4: decodeTyped<int>(blob, size, result, flip); break;
-    case 5: decodeTyped<unsigned int>(blob, size, result, flip); break;
-    case 6: decodeTyped<float>(blob, size, result, flip); break;
-    default: decodeTyped<double>(blob, size, result, flip); break;
+    case 0:
+        decodeTyped<signed char>(blob, size, type, result, flip);
+        break;
+    case 1:
+        decodeTyped<unsigned char>(blob, size, type, result, flip);
+        break;
+    case 2:
+        decodeTyped<short>(blob, size, type, result, flip);
+        break;
+    case 3:
+        decodeTyped<unsigned short>(blob, size, type, result, flip);
+        break;
+    case 4:
+        decodeTyped<int>(blob, size, type, result, flip);
+        break;
+    case 5:
+        decodeTyped<unsigned int>(blob, size, type, result, flip);
+        break;
+    case 6:
+        decodeTyped<float>(blob, size, type, result, flip);
+        break;
+    default:
+        decodeTyped<double>(blob, size, type, result, flip);
+        break;
     }
     return result;
 }
@@ -194,8 +204,8 @@ void LercDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, s
         floats.floats = std::move(first);
     }
     gnrx::TextureBuilder builder;
-    results.push_back(builder.createTexture(uri, floats.width, floats.height, gnrx::Texture::FLOAT32,
-                                            floats.floats.release()));
+    results.push_back(
+        builder.createTexture(uri, floats.width, floats.height, gnrx::Texture::FLOAT32, floats.floats.release()));
 }
 
 LercDecoderFactory::LercDecoderFactory()

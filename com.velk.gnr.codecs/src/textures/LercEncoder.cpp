@@ -41,8 +41,8 @@ void LercEncoder::encode(const std::vector<std::shared_ptr<gnrx::Content>>& cont
         else
             converter = std::make_unique<V1::Lerc1Converter>();
         const ByteBuffer blob = converter->convert(*texture, options);
-        textures::writeTextureEntity(*options.callbacks, getID(), options.outputName, options.skipExisting,
-                                     blob.data(), blob.size());
+        textures::writeTextureEntity(*options.callbacks, getID(), options.outputName, options.skipExisting, blob.data(),
+                                     blob.size());
     }
 }
 

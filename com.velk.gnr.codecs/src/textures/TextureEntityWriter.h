@@ -17,7 +17,7 @@ namespace textures {
 // texture file for writing at %1%; got error status: %2%" as an error and throws
 // gnrx::StatusException with the open status. A failed write or close throws
 // gnrx::StatusException with its status; the entity is closed first either way.
-bool writeTextureEntity(gnr::SimpleOutputCallbacks& callbacks, const std::wstring& encoderId,
-                        const std::wstring& name, bool skipExisting, const std::uint8_t* bytes, std::size_t size);
+bool writeTextureEntity(gnr::SimpleOutputCallbacks& callbacks, const std::wstring& encoderId, const std::wstring& name,
+                        bool skipExisting, const std::uint8_t* bytes, std::size_t size);
 
 } // namespace textures

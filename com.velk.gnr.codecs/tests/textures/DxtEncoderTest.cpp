@@ -79,19 +79,18 @@ TEST(DxtEncoder, PILDecodesLevelZeroCloseToTheInput) {
     const std::vector<std::uint8_t> rgba = patternRGBA(width, height);
     texturetest::writeBytes(dir / "t.dds", encodeDxt(makeTexture(width, height, gnrx::Texture::RGBA8, rgba)));
     texturetest::writeBytes(dir / "t.rgba", rgba);
-    const std::string script =
-        "import sys, math\n"
-        "from PIL import Image\n"
-        "im = Image.open(sys.argv[1]).convert('RGBA')\n"
-        "a = im.tobytes(); b = open(sys.argv[2], 'rb').read()\n"
-        "assert im.size == (256, 64) and len(a) == len(b)\n"
-        "mse = sum((x - y) ** 2 for x, y in zip(a, b)) / len(a)\n"
-        "psnr = 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)\n"
-        "print(('ok %.2f' if psnr >= 30 else 'low %.2f') % psnr)\n";
+    const std::string script = "import sys, math\n"
+                               "from PIL import Image\n"
+                               "im = Image.open(sys.argv[1]).convert('RGBA')\n"
+                               "a = im.tobytes(); b = open(sys.argv[2], 'rb').read()\n"
+                               "assert im.size == (256, 64) and len(a) == len(b)\n"
+                               "mse = sum((x - y) ** 2 for x, y in zip(a, b)) / len(a)\n"
+                               "psnr = 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)\n"
+                               "print(('ok %.2f' if psnr >= 30 else 'low %.2f') % psnr)\n";
     texturetest::writeBytes(dir / "psnr.py", std::vector<std::uint8_t>(script.begin(), script.end()));
-    const std::string psnr = texturetest::output(std::string(PYTHON) + " " + texturetest::quoted(dir / "psnr.py") +
-                                                 " " + texturetest::quoted(dir / "t.dds") + " " +
-                                                 texturetest::quoted(dir / "t.rgba"));
+    const std::string psnr =
+        texturetest::output(std::string(PYTHON) + " " + texturetest::quoted(dir / "psnr.py") + " " +
+                            texturetest::quoted(dir / "t.dds") + " " + texturetest::quoted(dir / "t.rgba"));
     EXPECT_EQ(psnr.substr(0, 3), "ok ") << psnr;
 }
 
@@ -101,8 +100,7 @@ TEST(DxtEncoder, RGB8IsOpaqueAndFlipMovesTheFirstRowLast) {
     const std::vector<std::uint8_t> opaque = encodeDxt(makeTexture(8, 8, gnrx::Texture::RGB8, rgb));
     const DDSImage image = readDDS(opaque);
     for (std::uint32_t level = 0; level < image.mipmaps; ++level)
-        EXPECT_EQ(image.alpha4(opaque, level), std::vector<std::uint8_t>(std::size_t(64) >> (2 * level), 15))
-            << level;
+        EXPECT_EQ(image.alpha4(opaque, level), std::vector<std::uint8_t>(std::size_t(64) >> (2 * level), 15)) << level;
     // A first row of alpha 255 over rows of alpha 0: last in the file when flipped.
     std::vector<std::uint8_t> rgba(8 * 8 * 4, 0);
     for (int x = 0; x < 8; ++x)

@@ -144,8 +144,8 @@ TEST(LercTextureCodec, RoundTripsWithinTheMaximumError) {
                     SCOPED_TRACE(testing::Message() << "format " << format << (version[6] == L'1' ? " v1" : " v2")
                                                     << " flip " << flip << " error " << maxError);
                     const std::vector<std::uint8_t> pixels = randomPixels(format, width * height, 7 + format);
-                    const Bytes blob =
-                        encodeLerc(makeTexture(width, height, format, pixels), lercOptions(version, maxError, flip).get());
+                    const Bytes blob = encodeLerc(makeTexture(width, height, format, pixels),
+                                                  lercOptions(version, maxError, flip).get());
                     unsigned info[7] = {};
                     double range[3] = {};
                     ASSERT_EQ(gnr_lerc_getBlobInfo(blob.data(), unsigned(blob.size()), info, range, 7, 3), 0u);
@@ -192,18 +192,42 @@ TEST(LercTextureCodec, NoDataValueMarksInvalidPixels) {
         return b;
     };
     const Case cases[] = {
-        {"GREY8 no-data 0 marks exactly the zeros", gnrx::Texture::GREY8, grey8({0, 7, 0, 255, 1, 0}), true, 0.0,
+        {"GREY8 no-data 0 marks exactly the zeros",
+         gnrx::Texture::GREY8,
+         grey8({0, 7, 0, 255, 1, 0}),
+         true,
+         0.0,
          {true, false, true, false, false, true}},
-        {"GREY8 without no-data marks nothing", gnrx::Texture::GREY8, grey8({0, 7, 0, 255, 1, 0}), false, 0.0,
+        {"GREY8 without no-data marks nothing",
+         gnrx::Texture::GREY8,
+         grey8({0, 7, 0, 255, 1, 0}),
+         false,
+         0.0,
          {false, false, false, false, false, false}},
-        {"GREY8 no-data 7.9 truncates to 7", gnrx::Texture::GREY8, grey8({0, 7, 8, 7, 1, 0}), true, 7.9,
+        {"GREY8 no-data 7.9 truncates to 7",
+         gnrx::Texture::GREY8,
+         grey8({0, 7, 8, 7, 1, 0}),
+         true,
+         7.9,
          {false, true, false, true, false, false}},
-        {"GREY16 no-data 70000 marks nothing", gnrx::Texture::GREY16, shorts({4464, 0, 65535, 70000 - 65536, 1, 2}),
-         true, 70000.0, {false, false, false, false, false, false}},
-        {"FLOAT32 NaN and -9999 are invalid, infinity is not", gnrx::Texture::FLOAT32,
-         floats({1.5f, nan, -9999.0f, inf, -inf, 0.0f}), true, -9999.0, {false, true, true, false, false, false}},
-        {"FLOAT32 without no-data marks only NaN", gnrx::Texture::FLOAT32, floats({1.5f, nan, -9999.0f, inf, 2, 0}),
-         false, 0.0, {false, true, false, false, false, false}},
+        {"GREY16 no-data 70000 marks nothing",
+         gnrx::Texture::GREY16,
+         shorts({4464, 0, 65535, 70000 - 65536, 1, 2}),
+         true,
+         70000.0,
+         {false, false, false, false, false, false}},
+        {"FLOAT32 NaN and -9999 are invalid, infinity is not",
+         gnrx::Texture::FLOAT32,
+         floats({1.5f, nan, -9999.0f, inf, -inf, 0.0f}),
+         true,
+         -9999.0,
+         {false, true, true, false, false, false}},
+        {"FLOAT32 without no-data marks only NaN",
+         gnrx::Texture::FLOAT32,
+         floats({1.5f, nan, -9999.0f, inf, 2, 0}),
+         false,
+         0.0,
+         {false, true, false, false, false, false}},
     };
     for (const Case& c : cases)
         for (const wchar_t* version : {L"LERC_V1", L"LERC_V2"}) {
@@ -211,8 +235,7 @@ TEST(LercTextureCodec, NoDataValueMarksInvalidPixels) {
             const TexturePtr texture = makeTexture(3, 2, c.format, static_cast<const void*>(c.bytes.data()),
                                                    c.hasNoData ? &c.noData : nullptr);
             const Bytes blob = encodeLerc(texture, lercOptions(version, 0.0, false).get());
-            const std::vector<float> values =
-                pixelsOf<float>(*decodeLerc(blob, L"file:/textures/t.lerc?flipH=false"));
+            const std::vector<float> values = pixelsOf<float>(*decodeLerc(blob, L"file:/textures/t.lerc?flipH=false"));
             ASSERT_EQ(values.size(), 6u);
             for (std::size_t k = 0; k < 6; ++k) {
                 if (c.invalid[k]) {
@@ -268,12 +291,13 @@ TEST(LercTextureCodec, ValidatorsRepairNameAndVersion) {
          L"dem.lerc", L"LERC_V1"},
         {"empty name (DXT)", false, [](gnr::AttributeMapBuilder& b) { b.setString(L"textureName", L""); },
          L"texture.ext", L""},
-        {"name kept (DXT)", false, [](gnr::AttributeMapBuilder& b) { b.setString(L"textureName", L"a.dds"); },
-         L"a.dds", L""},
+        {"name kept (DXT)", false, [](gnr::AttributeMapBuilder& b) { b.setString(L"textureName", L"a.dds"); }, L"a.dds",
+         L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const common::EncoderInfoPtr info = c.lerc ? textures::createLercEncoderInfo() : textures::createDxtEncoderInfo();
+        const common::EncoderInfoPtr info =
+            c.lerc ? textures::createLercEncoderInfo() : textures::createDxtEncoderInfo();
         const Owned<const gnr::AttributeMap> given = codecstest::makeMap(c.given);
         const gnr::AttributeMap* validated = nullptr;
         ASSERT_EQ(info->createValidatedOptionsAndStates(given.get(), &validated), gnr::STATUS_OK);
@@ -401,7 +425,9 @@ const EncoderCase ENCODERS[] = {
      [](const gnr::AttributeMap* o, gnr::Callbacks& c, const Contents& l) {
          encodeWith<LercEncoder>(textures::LERC_ENCODER_ID, o, c, l);
      },
-     [] { return makeTexture(2, 2, gnrx::Texture::GREY8, grey8({1, 2, 3, 4})); }},
+     [] {
+         return makeTexture(2, 2, gnrx::Texture::GREY8, grey8({1, 2, 3, 4}));
+     }},
     {"DXT",
      [](const gnr::AttributeMap* o, gnr::Callbacks& c, const Contents& l) {
          encodeWith<DxtEncoder>(textures::DXT_ENCODER_ID, o, c, l);
@@ -546,7 +572,8 @@ TEST(LercTextureCodec, RuntimeDecodesLercFilesWithTheLercDecoder) {
         EXPECT_EQ(pixelsOf<float>(*texture), (std::vector<float>{3, 4, 1, 2}));
         const gnrx::URIPtr parsed = gnrx::URIUtils::createFileURI((dir / name).wstring());
         for (const auto& factory : texturetest::registeredDecoders().factories())
-            EXPECT_FALSE(factory->canHandleURI(parsed)) << std::string(factory->getID().begin(), factory->getID().end());
+            EXPECT_FALSE(factory->canHandleURI(parsed))
+                << std::string(factory->getID().begin(), factory->getID().end());
     }
 }
 
