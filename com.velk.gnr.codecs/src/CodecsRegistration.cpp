@@ -1,6 +1,7 @@
 #include "CodecsRegistration.h"
 
 #include "obj/OBJEncoderFactories.h"
+#include "shapebuffer/ShapeBufferFactories.h"
 #include "textures/GDALRegistration.h"
 
 #include "gnrx/LogFormatter.h"
@@ -33,10 +34,10 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"DxtEncoderFactory"},
     {L"LercEncoderFactory"},
     {L"LercDecoderFactory"},
-    {L"ShapeBufferDecoderFactory"},
+    {L"ShapeBufferDecoderFactory", &shapebuffer::makeDecoderFactory},
     {L"ShapeBufferEncoderFactory"},
-    {L"ShapeBufferResolveMapProviderFactory"},
-    {L"ShapeBufferAdaptorFactory"},
+    {L"ShapeBufferResolveMapProviderFactory", &shapebuffer::makeResolveMapProviderFactory},
+    {L"ShapeBufferAdaptorFactory", &shapebuffer::makeAdaptorFactory},
     {L"JPGAEncoderFactory"},
     {L"WebSceneObjectEncoderFactory"},
     {L"WebSceneEncoderFactory"},
