@@ -262,6 +262,8 @@ void MaterialPropertyTexture::read(const RecordInput& input, std::uint64_t& posi
     if (position > std::numeric_limits<std::uint32_t>::max())
         throwMalformed("dataOffset", std::int64_t(position));
     dataOffset = std::uint32_t(position);
+    if (size > blockEnd() - position)
+        throwMalformed("size", size);
     const std::uint8_t* data = takePayload(input, position, size, "size");
     alphaOffset = size;
     std::uint32_t kept = size;
@@ -543,9 +545,11 @@ void MultiPatchRecord::readExtended(const RecordInput& input, std::uint64_t& pos
         if (texDim < 1)
             throwMalformed("texDim", texDim);
         const std::uint64_t values = std::uint64_t(numTex) * std::uint64_t(texDim);
-        if (!fits(input, position, std::uint64_t(numParts), 4) ||
-            !fits(input, position + 4 * std::uint64_t(numParts), values, 4))
+        const std::uint64_t tuplesAt = position + 4 * std::uint64_t(numParts);
+        if (!fits(input, position, std::uint64_t(numParts), 4) || !fits(input, tuplesAt, std::uint64_t(numTex), 4))
             throwMalformed("numTex", numTex);
+        if (!fits(input, tuplesAt, values, 4))
+            throwMalformed("texDim", texDim);
         readInts(input, position, texParts, std::uint64_t(numParts), "texParts");
         checkRuns(texParts, numTex, "texParts");
         // A part's tuples are empty or one per point.

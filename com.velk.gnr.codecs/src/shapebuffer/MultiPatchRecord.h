@@ -117,6 +117,7 @@ public:
     void setBlockEnd(std::uint64_t end) { mBlockEnd = end; }
 
 protected:
+    std::uint64_t blockEnd() const { return mBlockEnd; }
     const std::uint8_t* takePayload(const RecordInput& input, std::uint64_t& position, std::uint64_t count,
                                     const char* field) const;
 
