@@ -23,6 +23,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -170,6 +171,24 @@ TEST_F(ShapeBufferTexturesTest, ProviderAnswersNullOrEmpty) {
     } catch (const gnrx::StatusException& e) {
         EXPECT_EQ(e.getStatus(), gnr::STATUS_ILLEGAL_VALUE);
     }
+
+    // Through the runtime's builder: nothing to list keeps the entry alone with status 0, a
+    // provider that fails keeps its status, and the entry stays.
+    codecstest::Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
+    struct Entry {
+        const char* file;
+        gnr::Status status;
+    };
+    for (const Entry& e : {Entry{"none.shapebuffer", gnr::STATUS_OK}, Entry{"plain.shapebuffer", gnr::STATUS_OK},
+                           Entry{"cut.shapebuffer", gnr::STATUS_ILLEGAL_VALUE}}) {
+        const std::wstring key(e.file, e.file + std::strlen(e.file));
+        EXPECT_EQ(builder->addEntry(key.c_str(), fileURI(dir / e.file)->getText().c_str()), e.status) << e.file;
+    }
+    codecstest::Owned<const gnr::ResolveMap> map(builder->createResolveMap());
+    std::vector<std::wstring> keys;
+    for (const auto& [key, value] : entries(map.get()))
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::wstring>{L"cut.shapebuffer", L"none.shapebuffer", L"plain.shapebuffer"}));
 }
 
 TEST_F(ShapeBufferTexturesTest, FactoriesTestURIsExactly) {
