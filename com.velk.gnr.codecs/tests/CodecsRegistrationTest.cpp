@@ -124,19 +124,29 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
     EXPECT_EQ(table[7].factory, L"JPGEncoderFactory");
     EXPECT_EQ(table[31].factory, L"FBXResolveMapProviderFactory");
     // Rows whose codecs do not exist yet register nothing; the OBJ and MTL encoders do, row 7
-    // one texture decoder per GDAL driver that reads from memory (VRT excluded), and rows 21, 23
-    // and 24 the shape-buffer decoder, resolve-map provider and adaptor.
+    // one texture decoder per GDAL driver that reads from memory (VRT excluded), then the texture
+    // encoders and the shape-buffer decoder, resolve-map provider and adaptor (rows 21, 23, 24).
     RecordingManager manager;
     codecs::registerFactoryRows(manager, table);
-    ASSERT_EQ(manager.factories().size(), 2u + 47u + 3u);
+    const std::vector<std::wstring> textureEncoders{L"com.velk.gnr.codecs.JPGEncoder", L"com.velk.gnr.codecs.PNGEncoder",
+                                                    L"com.velk.gnr.codecs.TIFFEncoder", L"com.velk.gnr.codecs.RAWEncoder"};
+    const std::vector<std::wstring> shapeBuffer{L"com.velk.gnr.codecs.ShapeBufferDecoder",
+                                                L"com.velk.gnr.codecs.ShapeBufferResolveMapProvider",
+                                                L"com.velk.gnr.adaptors.ShapeBufferAdaptor"};
+    ASSERT_EQ(manager.factories().size(), 2u + 47u + textureEncoders.size() + shapeBuffer.size());
     EXPECT_EQ(manager.factories()[0]->getID(), L"com.velk.gnr.codecs.OBJEncoder");
     EXPECT_EQ(manager.factories()[1]->getID(), L"com.velk.gnr.codecs.MTLEncoder");
-    EXPECT_EQ(manager.factories()[49]->getID(), L"com.velk.gnr.codecs.ShapeBufferDecoder");
-    EXPECT_EQ(manager.factories()[50]->getID(), L"com.velk.gnr.codecs.ShapeBufferResolveMapProvider");
-    EXPECT_EQ(manager.factories()[51]->getID(), L"com.velk.gnr.adaptors.ShapeBufferAdaptor");
-    for (std::size_t i = 2; i < 49; ++i) {
+    for (std::size_t i = 0; i < shapeBuffer.size(); ++i)
+        EXPECT_EQ(manager.factories()[2u + 47u + textureEncoders.size() + i]->getID(), shapeBuffer[i]);
+    for (std::size_t i = 2; i < 2u + 47u; ++i) {
         EXPECT_EQ(manager.factories()[i]->getContentType(), gnr::CT_TEXTURE);
         EXPECT_EQ(manager.factories()[i]->getExtensionType(), gnrx::Extension::ET_DECODER);
+    }
+    for (std::size_t i = 0; i < textureEncoders.size(); ++i) {
+        const gnrx::ExtensionFactory* factory = manager.factories()[2u + 47u + i].get();
+        EXPECT_EQ(factory->getID(), textureEncoders[i]);
+        EXPECT_EQ(factory->getContentType(), gnr::CT_TEXTURE);
+        EXPECT_EQ(factory->getExtensionType(), gnrx::Extension::ET_ENCODER);
     }
 }
 
