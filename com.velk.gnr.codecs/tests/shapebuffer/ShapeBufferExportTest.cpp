@@ -5,7 +5,6 @@
 #include "obj/ObjExportSupport.h"
 #include "textures/TextureTestSupport.h"
 
-#include "gnr/EncoderInfo.h"
 #include "gnr/Generate.h"
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrx/DataBackend.h"
@@ -106,12 +105,6 @@ TEST(ShapeBufferExport, ResolvedShapeBufferExportsItsMeshAndTextures) {
         EXPECT_EQ(alpha->getBuffer()[7], 64);
     }
 
-    // The export writes the textures through the texture encoders.
-    for (const wchar_t* id : {L"com.velk.gnr.codecs.JPGEncoder", L"com.velk.gnr.codecs.PNGEncoder"}) {
-        const codecstest::Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id));
-        if (info.get() == nullptr)
-            GTEST_SKIP() << "the texture encoders are not registered";
-    }
 
     const fs::path out = dir / "out";
     fs::create_directories(out);
