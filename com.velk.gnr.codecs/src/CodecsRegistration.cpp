@@ -1,8 +1,10 @@
 #include "CodecsRegistration.h"
 
 #include "obj/OBJEncoderFactories.h"
+#include "shapebuffer/ShapeBufferFactories.h"
 #include "textures/GDALRegistration.h"
 #include "textures/TextureCodecFactories.h"
+#include "textures/TextureEncoders.h"
 
 #include "gnrx/LogFormatter.h"
 
@@ -21,10 +23,10 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"OBJEncoderFactory", &obj::makeEncoderFactory},
     {L"MTLEncoderFactory", &obj::makeMTLEncoderFactory},
     {L"(raster texture decoders)", nullptr, &registerGDALTextureDecoders},
-    {L"JPGEncoderFactory"},
-    {L"PNGEncoderFactory"},
-    {L"TIFFEncoderFactory"},
-    {L"RAWEncoderFactory"},
+    {L"JPGEncoderFactory", &textures::makeJPGEncoderFactory},
+    {L"PNGEncoderFactory", &textures::makePNGEncoderFactory},
+    {L"TIFFEncoderFactory", &textures::makeTIFFEncoderFactory},
+    {L"RAWEncoderFactory", &textures::makeRAWEncoderFactory},
     {L"GLTFDecoderFactory"},
     {L"GLTFEncoderFactory"},
     {L"GLTFResolveMapProviderFactory"},
@@ -34,10 +36,10 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"DxtEncoderFactory", &textures::makeDxtEncoderFactory},
     {L"LercEncoderFactory", &textures::makeLercEncoderFactory},
     {L"LercDecoderFactory", &textures::makeLercDecoderFactory},
-    {L"ShapeBufferDecoderFactory"},
+    {L"ShapeBufferDecoderFactory", &shapebuffer::makeDecoderFactory},
     {L"ShapeBufferEncoderFactory"},
-    {L"ShapeBufferResolveMapProviderFactory"},
-    {L"ShapeBufferAdaptorFactory"},
+    {L"ShapeBufferResolveMapProviderFactory", &shapebuffer::makeResolveMapProviderFactory},
+    {L"ShapeBufferAdaptorFactory", &shapebuffer::makeAdaptorFactory},
     {L"JPGAEncoderFactory"},
     {L"WebSceneObjectEncoderFactory"},
     {L"WebSceneEncoderFactory"},

@@ -124,28 +124,35 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
     EXPECT_EQ(table[6].factory, L"(raster texture decoders)");
     EXPECT_EQ(table[7].factory, L"JPGEncoderFactory");
     EXPECT_EQ(table[31].factory, L"FBXResolveMapProviderFactory");
-    // Rows whose codecs do not exist yet register nothing; the OBJ and MTL encoders do, row 7
-    // one texture decoder per GDAL driver that reads from memory (VRT excluded), and rows 18 to 20
-    // the DXT and LERC codecs.
+    // What the rows register, in row order: rows whose codecs do not exist yet nothing, row 7 one
+    // texture decoder per GDAL driver that reads from memory (VRT excluded).
     RecordingManager manager;
     codecs::registerFactoryRows(manager, table);
+    const std::vector<std::wstring> before{L"com.velk.gnr.codecs.OBJEncoder", L"com.velk.gnr.codecs.MTLEncoder"};
     const std::size_t gdal = 47;
-    ASSERT_EQ(manager.factories().size(), 2u + gdal + 3u);
-    EXPECT_EQ(manager.factories()[0]->getID(), L"com.velk.gnr.codecs.OBJEncoder");
-    EXPECT_EQ(manager.factories()[1]->getID(), L"com.velk.gnr.codecs.MTLEncoder");
-    for (std::size_t i = 2; i < 2 + gdal; ++i) {
+    const std::vector<std::pair<std::wstring, gnrx::Extension::ExtensionType>> after{
+        {L"com.velk.gnr.codecs.JPGEncoder", gnrx::Extension::ET_ENCODER},
+        {L"com.velk.gnr.codecs.PNGEncoder", gnrx::Extension::ET_ENCODER},
+        {L"com.velk.gnr.codecs.TIFFEncoder", gnrx::Extension::ET_ENCODER},
+        {L"com.velk.gnr.codecs.RAWEncoder", gnrx::Extension::ET_ENCODER},
+        {L"com.velk.gnr.codecs.DxtEncoder", gnrx::Extension::ET_ENCODER},
+        {L"com.velk.gnr.codecs.LercEncoder", gnrx::Extension::ET_ENCODER},
+        {L"com.velk.gnr.codecs.LercDecoder", gnrx::Extension::ET_DECODER},
+        {L"com.velk.gnr.codecs.ShapeBufferDecoder", gnrx::Extension::ET_DECODER},
+        {L"com.velk.gnr.codecs.ShapeBufferResolveMapProvider", gnrx::Extension::ET_RESOLVEMAP_PROVIDER},
+        {L"com.velk.gnr.adaptors.ShapeBufferAdaptor", gnrx::Extension::ET_STREAM_ADAPTOR},
+    };
+    ASSERT_EQ(manager.factories().size(), before.size() + gdal + after.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(manager.factories()[i]->getID(), before[i]);
+    for (std::size_t i = before.size(); i < before.size() + gdal; ++i) {
         EXPECT_EQ(manager.factories()[i]->getContentType(), gnr::CT_TEXTURE);
         EXPECT_EQ(manager.factories()[i]->getExtensionType(), gnrx::Extension::ET_DECODER);
     }
-    const std::pair<const wchar_t*, gnrx::Extension::ExtensionType> texture[] = {
-        {L"com.velk.gnr.codecs.DxtEncoder", gnrx::Extension::ET_ENCODER},
-        {L"com.velk.gnr.codecs.LercEncoder", gnrx::Extension::ET_ENCODER},
-        {L"com.velk.gnr.codecs.LercDecoder", gnrx::Extension::ET_DECODER}};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const gnrx::ExtensionFactory& factory = *manager.factories()[2 + gdal + i];
-        EXPECT_EQ(factory.getID(), texture[i].first);
-        EXPECT_EQ(factory.getContentType(), gnr::CT_TEXTURE);
-        EXPECT_EQ(factory.getExtensionType(), texture[i].second);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const gnrx::ExtensionFactory& factory = *manager.factories()[before.size() + gdal + i];
+        EXPECT_EQ(factory.getID(), after[i].first);
+        EXPECT_EQ(factory.getExtensionType(), after[i].second) << std::string(after[i].first.begin(), after[i].first.end());
     }
 }
 

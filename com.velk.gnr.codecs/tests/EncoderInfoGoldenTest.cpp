@@ -1,5 +1,6 @@
 #include "common/EncoderInfos.h"
 #include "textures/TextureCodecFactories.h"
+#include "textures/TextureEncoders.h"
 
 #include "gnrx/GNRUtils.h"
 
@@ -27,6 +28,10 @@ const GoldenInfo INFOS[] = {
     {"SRLMatEncoder", &common::createSRLMatEncoderInfo},
     {"DxtEncoder", &textures::createDxtEncoderInfo},
     {"LercEncoder", &textures::createLercEncoderInfo},
+    {"JPGEncoder", &textures::createJPGEncoderInfo},
+    {"PNGEncoder", &textures::createPNGEncoderInfo},
+    {"TIFFEncoder", &textures::createTIFFEncoderInfo},
+    {"RAWEncoder", &textures::createRAWEncoderInfo},
 };
 
 TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {

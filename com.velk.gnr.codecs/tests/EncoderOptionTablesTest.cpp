@@ -9,6 +9,8 @@
 #include "textures/DxtEncoder.h"
 #include "textures/LercEncoder.h"
 #include "textures/TextureCodecOptions.h"
+#include "textures/TextureEncoderTables.h"
+#include "textures/TextureEncoders.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnrx/EncoderFactory.h"
@@ -47,6 +49,16 @@ const std::vector<TableReader>& tableReaders() {
          [](const gnr::AttributeMap* m) {
              return textures::LercOptions::read(m) == textures::LercOptions::read(nullptr);
          }},
+        {textures::JPG_ENCODER_ID, textures::JPGOptions::rows(),
+         [](const gnr::AttributeMap* m) { return textures::JPGOptions::read(m) == textures::JPGOptions::read(nullptr); }},
+        {textures::PNG_ENCODER_ID, textures::PNGOptions::rows(),
+         [](const gnr::AttributeMap* m) { return textures::PNGOptions::read(m) == textures::PNGOptions::read(nullptr); }},
+        {textures::TIFF_ENCODER_ID, textures::TIFFOptions::rows(),
+         [](const gnr::AttributeMap* m) {
+             return textures::TIFFOptions::read(m) == textures::TIFFOptions::read(nullptr);
+         }},
+        {textures::RAW_ENCODER_ID, textures::RAWOptions::rows(),
+         [](const gnr::AttributeMap* m) { return textures::RAWOptions::read(m) == textures::RAWOptions::read(nullptr); }},
     };
     return readers;
 }
@@ -168,7 +180,9 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
         expectReaderMatchesInfo(*info, *reader);
         checked.insert(id);
     }
-    EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID, textures::DXT_ENCODER_ID,
+    EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID, textures::JPG_ENCODER_ID,
+                                               textures::PNG_ENCODER_ID, textures::TIFF_ENCODER_ID,
+                                               textures::RAW_ENCODER_ID, textures::DXT_ENCODER_ID,
                                                textures::LERC_ENCODER_ID}));
 }
 

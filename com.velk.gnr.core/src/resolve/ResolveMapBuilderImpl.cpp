@@ -132,16 +132,22 @@ bool ResolveMapBuilderImpl::namesContainer(const std::wstring& uri) {
 }
 
 gnr::Status ResolveMapBuilderImpl::expandEmbeddedResources(const std::wstring& key, const std::wstring& uri) {
-    gnr::Status status = gnr::STATUS_OK;
+    const gnrx::URIPtr parsed = gnrx::URI::create(uri);
+    if (!parsed->isValid())
+        return gnr::STATUS_INVALID_URI;
+    // A provider that fails throws (its status reaches the caller of addEntry); one that answers
+    // null has nothing to list, and the entry stands alone.
+    const gnr::ResolveMap* created = nullptr;
+    gnr::Status status = ResolveMapImpl::getResolveMapFromProvider(parsed, nullptr, created);
     const std::unique_ptr<const gnr::ResolveMap, void (*)(const gnr::ResolveMap*)> nested(
-        gnr::createResolveMap(uri.c_str(), nullptr, &status), [](const gnr::ResolveMap* m) {
+        created, [](const gnr::ResolveMap* m) {
             if (m != nullptr)
                 m->destroy();
         });
+    if (nested == nullptr)
+        return gnr::STATUS_OK;
     if (status != gnr::STATUS_OK)
         return status;
-    if (nested == nullptr)
-        return gnr::STATUS_UNABLE_TO_RESOLVE;
     std::size_t count = 0;
     const wchar_t* const* nestedKeys = nested->getKeys(&count, &status);
     if (status != gnr::STATUS_OK)

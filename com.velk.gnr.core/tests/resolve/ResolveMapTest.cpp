@@ -284,8 +284,8 @@ TEST_F(ResolveMapExpansion, ValueExtensionDecidesAndTheFlagForbids) {
         {L"file:/data/tree.obj", false, 1, gnr::STATUS_OK, 0}, // no embedded-resource decoder for ".obj"
         // a container by its lowered extension, which no provider takes: 18
         {L"file:/data/TREE.TGL", false, 1, gnr::STATUS_RESOLVEMAP_PROVIDER_NOT_FOUND, 0},
-        // the query is cut off: a container, but one the provider gives no map for
-        {L"file:/data/tree.tgl?v=1", false, 1, gnr::STATUS_UNSPECIFIED_ERROR, 1},
+        // the query is cut off: a container, but one the provider gives no map for (nothing to list)
+        {L"file:/data/tree.tgl?v=1", false, 1, gnr::STATUS_OK, 1},
         {L"file:/data/x.tgl/tree", false, 1, gnr::STATUS_OK, 0}, // the last segment has no extension
         {L"?a.tgl", false, 1, gnr::STATUS_OK, 0},
     };
@@ -302,8 +302,8 @@ TEST_F(ResolveMapExpansion, ValueExtensionDecidesAndTheFlagForbids) {
 
 TEST_F(ResolveMapExpansion, FailedExpansionKeepsTheEntryAndReportsItsStatus) {
     exttest::RecordingHandler log;
-    // The provider gives no map.
-    EXPECT_EQ(builder->addEntry(L"a", L"file:/data/unknown.tgl"), gnr::STATUS_UNSPECIFIED_ERROR);
+    // The provider gives no map: nothing to list, the entry alone.
+    EXPECT_EQ(builder->addEntry(L"a", L"file:/data/unknown.tgl"), gnr::STATUS_OK);
     // A nested key that climbs out of its container.
     EXPECT_EQ(builder->addEntry(L"b", L"file:/data/bad.tgl"), gnr::STATUS_ILLEGAL_VALUE);
     // No provider at all: 18.
