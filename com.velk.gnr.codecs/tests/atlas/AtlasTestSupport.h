@@ -3,6 +3,7 @@
 // Textures, materials and a fake RAW texture encoder (nearest-neighbour scaling to
 // "textureFixedDimensions") for the texture composition and atlas tests.
 
+#include "CodecsTestSupport.h"
 #include "extension/ExtensionManagerImpl.h"
 
 #include "gnr/AttributeMap.h"
@@ -73,10 +74,27 @@ inline TexturePtr pattern(std::uint32_t w, std::uint32_t h, gnrx::Texture::Pixel
         name);
 }
 
+// Materials need the runtime's built-in shader: the runtime runs once per process.
+inline std::shared_ptr<gnrx::Material> makeMaterial(const std::function<void(gnrx::MaterialBuilder&)>& fill,
+                                                    bool pbr = false);
+
 inline std::shared_ptr<gnrx::Shader> pbrShader() {
     gnrx::ShaderBuilder builder;
     builder.setName(L"QuarnelPBRShader");
     return builder.createSharedAndReset();
+}
+
+inline std::shared_ptr<gnrx::Material> makeMaterial(const std::function<void(gnrx::MaterialBuilder&)>& fill,
+                                                    bool pbr) {
+    codecstest::ensureRuntime();
+    std::unique_ptr<gnrx::MaterialBuilder> builder =
+        pbr ? std::make_unique<gnrx::MaterialBuilder>(pbrShader()) : std::make_unique<gnrx::MaterialBuilder>();
+    fill(*builder);
+    return builder->createSharedAndReset();
+}
+
+inline void setTextures(gnrx::MaterialBuilder& b, const wchar_t* key, const std::vector<TexturePtr>& textures) {
+    b.setTextureArray(key, textures, std::vector<std::wstring>(textures.size(), L""));
 }
 
 // How the fake RAW encoder answers.
