@@ -62,7 +62,8 @@ struct AtlasLayout {
 };
 
 // A strict weak order of materials by their colour textures (size, then pixel digest), then
-// their quantised roughness, metallic and emissive values. Keeps the textures it looked up.
+// their quantised roughness, metallic and emissive values. Keeps the textures it looked up, by
+// material address: the materials compared must outlive the comparator.
 class MaterialComparator {
 public:
     using ChannelTextures = std::array<TexturePtr, 7>;
