@@ -125,6 +125,8 @@ public:
         std::size_t count = 0;
         const std::int32_t* size = getOptions()->getIntArray(L"textureFixedDimensions", &count);
         const std::uint32_t nw = static_cast<std::uint32_t>(size[0]), nh = static_cast<std::uint32_t>(size[1]);
+        if (count != 2 || nw == 0 || nh == 0)
+            throw std::logic_error("the RAW encoder was asked for an empty size");
         const std::uint32_t w = t->getWidth(), h = t->getHeight();
         const std::uint32_t d = gnrx::Texture::getBytesPerPixel(t->getFormat());
         std::vector<std::uint8_t> scaled(static_cast<std::size_t>(nw) * nh * d);

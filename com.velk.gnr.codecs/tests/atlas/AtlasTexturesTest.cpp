@@ -169,6 +169,13 @@ TEST(AtlasTexturesTest, SmallDefaultsAreDrawnAtAPowerOfTwoScale) {
     EXPECT_EQ(drawn->getWidth(), 128u);
     EXPECT_EQ(drawn->getHeight(), 64u);
     EXPECT_EQ(pixelAt(drawn, 5, 5), (std::vector<std::uint8_t>{127, 127, 255}));
+
+    // A size that rounds to 0 at that scale is drawn at 1 x 1 (the encoder is never asked for 0).
+    layout.sizes[1] = {3, 3, 4};
+    layout.rects[1] = {0, 512, 537, 0, 25};
+    const TexturePtr tiny = composeChannelAtlas(normals, layout, 3, true, L"n");
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_EQ(pixelAt(tiny, 65, 1), (std::vector<std::uint8_t>{127, 127, 255}));
 }
 
 TEST(AtlasTexturesTest, MetadataNamesTheSourceTextures) {
