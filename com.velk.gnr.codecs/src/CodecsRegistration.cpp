@@ -2,6 +2,7 @@
 
 #include "obj/OBJEncoderFactories.h"
 #include "textures/GDALRegistration.h"
+#include "textures/TextureEncoders.h"
 
 #include "gnrx/LogFormatter.h"
 
@@ -20,10 +21,10 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"OBJEncoderFactory", &obj::makeEncoderFactory},
     {L"MTLEncoderFactory", &obj::makeMTLEncoderFactory},
     {L"(raster texture decoders)", nullptr, &registerGDALTextureDecoders},
-    {L"JPGEncoderFactory"},
-    {L"PNGEncoderFactory"},
-    {L"TIFFEncoderFactory"},
-    {L"RAWEncoderFactory"},
+    {L"JPGEncoderFactory", &textures::makeJPGEncoderFactory},
+    {L"PNGEncoderFactory", &textures::makePNGEncoderFactory},
+    {L"TIFFEncoderFactory", &textures::makeTIFFEncoderFactory},
+    {L"RAWEncoderFactory", &textures::makeRAWEncoderFactory},
     {L"GLTFDecoderFactory"},
     {L"GLTFEncoderFactory"},
     {L"GLTFResolveMapProviderFactory"},
