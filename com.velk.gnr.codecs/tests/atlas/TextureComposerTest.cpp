@@ -182,3 +182,30 @@ TEST(TextureComposerTest, SingleWriteCallbacksKeepTheLastBlock) {
     EXPECT_EQ(callbacks.close(0), gnr::STATUS_OK);
     EXPECT_EQ(callbacks.close(0), gnr::STATUS_COULD_NOT_CLOSE_FILE);
 }
+
+TEST(TextureComposerTest, PlugInRawEncoderResizesToTheFixedSize) {
+    codecstest::ensureRuntime();
+    struct Case {
+        Texture::PixelFormat format;
+        std::vector<std::uint8_t> pixel;
+    };
+    for (const Case& c : {Case{Texture::RGB8, {10, 20, 30}}, Case{Texture::RGBA8, {1, 2, 3, 4}}}) {
+        SCOPED_TRACE(c.format);
+        const TexturePtr source = solid(5, 3, c.format, c.pixel);
+        common::TextureComposer composer{8, 4, 0, L""};
+        const TexturePtr resized = composer.resize(source);
+        ASSERT_EQ(resized->getWidth(), 8u);
+        ASSERT_EQ(resized->getHeight(), 4u);
+        EXPECT_EQ(resized->getFormat(), c.format);
+        const TexturePtr atlasResized = common::TextureAtlas::resizeTexture(source, 2, 7);
+        ASSERT_EQ(atlasResized->getWidth(), 2u);
+        ASSERT_EQ(atlasResized->getHeight(), 7u);
+        EXPECT_EQ(atlasResized->getFormat(), c.format);
+        // Any filter keeps a single colour.
+        for (const TexturePtr& t : {resized, atlasResized}) {
+            const std::vector<std::uint8_t> bytes = bytesOf(t);
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                ASSERT_EQ(bytes[i], c.pixel[i % c.pixel.size()]) << i;
+        }
+    }
+}
