@@ -2,9 +2,10 @@
 //
 //   gnr_codec_atlas_bench [benchmark options]
 //
-// - BM_CreateAtlasTextures: all four channel atlases of 64 PBR materials with 512 x 512 RGB
-//   textures in every channel (bytes per second count the diffuse source pixels, as the runtime's
-//   atlas benchmark counts them). Needs the codecs plug-in's RAW encoder for the resizing.
+// - BM_CreateAtlasTextures: the channel atlases of 64 PBR materials with 512 x 512 RGB textures,
+//   diffuse only (/1) or in every channel (/4); bytes per second count the diffuse source
+//   pixels, as the runtime's atlas benchmark counts them. Needs the codecs plug-in's RAW encoder
+//   for the resizing.
 // - BM_GzipCompress against BM_Compress2: 64 MiB of mixed text and noise at level 6.
 // - BM_OrientedBox against BM_CGALOrientedBox: 100 000 points of a rotated box cloud; the counters
 //   give each box's quality (half its surface).
@@ -79,11 +80,13 @@ void BM_CreateAtlasTextures(benchmark::State& state) {
             builder.setTextureArray(key, {filled(side, value, key + n)}, {L""});
         };
         set(L"diffuseMap", static_cast<std::uint8_t>(i * 3));
-        set(L"occlusionMap", static_cast<std::uint8_t>(i * 3 + 1));
-        set(L"roughnessMap", static_cast<std::uint8_t>(i * 3 + 2));
-        set(L"metallicMap", static_cast<std::uint8_t>(i * 3 + 3));
-        set(L"emissiveMap", static_cast<std::uint8_t>(i * 3 + 4));
-        set(L"normalMap", static_cast<std::uint8_t>(i * 3 + 5));
+        if (state.range(0) == 4) {
+            set(L"occlusionMap", static_cast<std::uint8_t>(i * 3 + 1));
+            set(L"roughnessMap", static_cast<std::uint8_t>(i * 3 + 2));
+            set(L"metallicMap", static_cast<std::uint8_t>(i * 3 + 3));
+            set(L"emissiveMap", static_cast<std::uint8_t>(i * 3 + 4));
+            set(L"normalMap", static_cast<std::uint8_t>(i * 3 + 5));
+        }
         const double lo[3] = {0, 0, 0};
         const double hi[3] = {1, 1, 0};
         entries.push_back(AtlasEntry{builder.createSharedAndReset(), gnrx::BoundingBox(lo, hi), 1.0, 1});
@@ -190,7 +193,9 @@ void BM_CGALOrientedBox(benchmark::State& state) {
     state.counters["quality"] = d1 * d2 + d2 * d3 + d3 * d1;
 }
 
-BENCHMARK(BM_CreateAtlasTextures)->Unit(benchmark::kMillisecond);
+// Argument: 1 for diffuse textures only (the runtime atlas benchmark's textures), 4 for a
+// texture in every channel.
+BENCHMARK(BM_CreateAtlasTextures)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GzipCompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrientedBox)->Unit(benchmark::kMicrosecond);

@@ -13,6 +13,7 @@
 #include "gnrx/URI.h"
 #include "gnrx/URIUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -41,6 +42,16 @@ std::uint8_t roundToByte(float v) {
     if (!(v == v))
         return 0;
     return static_cast<std::uint8_t>(static_cast<std::int32_t>(std::round(std::fmin(std::fmax(v, 0.0f), 255.0f))));
+}
+
+bool isEightBit(const gnrx::Texture& t) {
+    const gnrx::Texture::PixelFormat f = t.getFormat();
+    return f == gnrx::Texture::GREY8 || f == gnrx::Texture::RGB8 || f == gnrx::Texture::RGBA8;
+}
+
+std::uint8_t luminance(const std::uint8_t* rgb) {
+    const double y = (rgb[0] / 255.0 * 0.2989 + rgb[1] / 255.0 * 0.587 + rgb[2] / 255.0 * 0.114) * 255.0;
+    return static_cast<std::uint8_t>(std::round(std::fmin(std::fmax(y, 0.0), 255.0)));
 }
 
 } // namespace
@@ -92,9 +103,8 @@ ByteSource makeChannelSource(ByteSource source, std::uint32_t channels, std::uin
 
 ByteSource makeLuminanceSource(ByteSource source) {
     return [source = std::move(source)](std::uint32_t p) {
-        const double r = source(3 * p), g = source(3 * p + 1), b = source(3 * p + 2);
-        const double y = (r / 255.0 * 0.2989 + g / 255.0 * 0.587 + b / 255.0 * 0.114) * 255.0;
-        return static_cast<std::uint8_t>(std::round(std::fmin(std::fmax(y, 0.0), 255.0)));
+        const std::uint8_t rgb[3] = {source(3 * p), source(3 * p + 1), source(3 * p + 2)};
+        return luminance(rgb);
     };
 }
 
@@ -180,6 +190,8 @@ TexturePtr TextureComposer::composeChannels(const std::vector<TexturePtr>& sourc
             ++earlier;
         resized[i] = earlier < i ? resized[earlier] : resize(sources[i]);
     }
+    if (std::all_of(resized.begin(), resized.end(), [](const TexturePtr& t) { return !t || isEightBit(*t); }))
+        return composeEightBit(resized, defaults);
     const auto channelSource = [](const TexturePtr& t, std::uint32_t k) {
         return makeChannelSource(makePixelSource(t), gnrx::Texture::getChannelCount(t->getFormat()), k);
     };
@@ -196,6 +208,47 @@ TexturePtr TextureComposer::composeChannels(const std::vector<TexturePtr>& sourc
     }
     return buildEightBitTexture(width, height, pixelFormat == gnrx::Texture::RGBA8 ? 4 : 3,
                                 static_cast<gnrx::Texture::PixelFormat>(pixelFormat), channels, name);
+}
+
+TexturePtr TextureComposer::composeEightBit(const std::vector<TexturePtr>& resized,
+                                            const std::array<std::uint8_t, 3>& defaults) {
+    // The byte sources of composeChannels read straight from the buffers: channel k of pixel p is
+    // base[stride * p + offset], or a constant where base is null.
+    struct Plan {
+        const std::uint8_t* base = nullptr;
+        std::uint32_t stride = 0;
+        std::uint32_t offset = 0;
+        std::uint8_t constant = 0;
+    };
+    Plan plans[3];
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        if (k < resized.size() && resized[k]) {
+            const std::uint32_t c = gnrx::Texture::getChannelCount(resized[k]->getFormat());
+            plans[k] = {resized[k]->getBuffer(), c, std::min(k, c - 1), 0};
+        } else {
+            plans[k].constant = defaults[k];
+        }
+    }
+    const TexturePtr alpha = resized.size() > 3 ? resized[3] : TexturePtr();
+    const std::uint32_t alphaChannels = alpha ? gnrx::Texture::getChannelCount(alpha->getFormat()) : 0;
+    const std::uint8_t* alphaBytes = alpha ? alpha->getBuffer() : nullptr;
+    pixelFormat = alpha ? gnrx::Texture::RGBA8 : gnrx::Texture::RGB8;
+    const std::uint32_t channels = alpha ? 4 : 3;
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[pixels * channels]);
+    std::uint8_t* out = bytes.get();
+    for (std::size_t p = 0; p < pixels; ++p, out += channels) {
+        for (int k = 0; k < 3; ++k)
+            out[k] = plans[k].base ? plans[k].base[plans[k].stride * p + plans[k].offset] : plans[k].constant;
+        if (alpha)
+            out[3] = alphaChannels == 3 ? luminance(alphaBytes + 3 * p) : alphaBytes[alphaChannels * p + alphaChannels - 1];
+    }
+    gnrx::URIPtr uri = gnrx::URIUtils::createMemoryURI(bytes.get(), pixels * channels, L".raw");
+    if (!name.empty())
+        uri = gnrx::URIUtils::addQuery(uri, gnrx::URI::QUERY_TEXTURE_NAME, name);
+    gnrx::TextureBuilder builder;
+    return builder.createTextureAndReset(uri, width, height, static_cast<gnrx::Texture::PixelFormat>(pixelFormat),
+                                         bytes.release());
 }
 
 TexturePtr TextureComposer::composeWithOpacity(const TexturePtr& color, const TexturePtr& opacity) {

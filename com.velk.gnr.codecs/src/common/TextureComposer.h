@@ -54,6 +54,10 @@ struct TextureComposer {
     TexturePtr composeChannels(const std::vector<TexturePtr>& sources, const std::array<std::uint8_t, 3>& defaults);
     // (colour, colour, colour, opacity) with white defaults.
     TexturePtr composeWithOpacity(const TexturePtr& color, const TexturePtr& opacity);
+
+private:
+    // composeChannels over sources that are all 8-bit (or missing), read from their buffers.
+    TexturePtr composeEightBit(const std::vector<TexturePtr>& resized, const std::array<std::uint8_t, 3>& defaults);
 };
 
 // Encodes the texture, converted to 8 bits, with the RAW encoder at the composer's size into the

@@ -93,6 +93,12 @@ TEST(TextureComposerTest, ComposesChannelsOfSameSizedSources) {
             for (std::uint32_t k = 0; k < channels; ++k)
                 ASSERT_EQ(result->getBuffer()[p * channels + k], c.expected(p, k)) << "pixel " << p << " channel " << k;
     }
+    // Sources of other formats are read through their byte sources.
+    const TexturePtr wide = makeElementTexture<std::uint16_t>(3, 1, Texture::GREY16, {65535, 32768, 0});
+    common::TextureComposer three{3, 1, 0, L""};
+    const TexturePtr mixed = three.composeChannels({wide, nullptr, nullptr, wide}, {1, 2, 3});
+    EXPECT_EQ(bytesOf(mixed), (std::vector<std::uint8_t>{255, 2, 3, 255, 128, 2, 3, 128, 0, 2, 3, 0}));
+
     // Colour with opacity: white without a colour texture.
     common::TextureComposer composer{4, 2, 0, L""};
     const TexturePtr white = composer.composeWithOpacity(nullptr, grey);

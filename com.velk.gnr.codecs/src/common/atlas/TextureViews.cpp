@@ -69,6 +69,14 @@ TexturePtr ITextureView::createTexture() const {
     return createRawTexture(bytes.release(), w, h, format, std::wstring());
 }
 
+TexturePtr DefaultTexView::createTexture() const {
+    constexpr std::size_t pixels = 32 * 32;
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[pixels * 3]);
+    for (std::size_t p = 0; p < pixels; ++p)
+        std::memcpy(bytes.get() + 3 * p, mColor.data(), 3);
+    return createRawTexture(bytes.release(), 32, 32, gnrx::Texture::RGB8, std::wstring());
+}
+
 IdentityTexView::IdentityTexView(TexturePtr texture)
     : mTexture(std::move(texture)), mBuffer(mTexture->getBuffer()),
       mBytesPerPixel(gnrx::Texture::getBytesPerPixel(mTexture->getFormat())), mWidth(mTexture->getWidth()) {}
@@ -148,6 +156,24 @@ std::uint8_t MultiplyTexView::getPixel(std::uint32_t x, std::uint32_t y, std::ui
     return clampToByte(std::round(v * f));
 }
 
+TexturePtr MultiplyTexView::createTexture() const {
+    const TexturePtr inner = mInner->createTexture();
+    const std::size_t b = gnrx::Texture::getBytesPerPixel(inner->getFormat());
+    if (b < 3)
+        return ITextureView::createTexture();
+    std::uint8_t table[3][256];
+    for (int k = 0; k < 3; ++k)
+        for (int v = 0; v < 256; ++v)
+            table[k][v] = mFactors[k] == 1.0 ? static_cast<std::uint8_t>(v) : clampToByte(std::round(v * mFactors[k]));
+    const std::size_t count = static_cast<std::size_t>(inner->getWidth()) * inner->getHeight();
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[count * 3]);
+    const std::uint8_t* in = inner->getBuffer();
+    for (std::size_t p = 0; p < count; ++p)
+        for (int k = 0; k < 3; ++k)
+            bytes[3 * p + k] = table[k][in[b * p + k]];
+    return createRawTexture(bytes.release(), inner->getWidth(), inner->getHeight(), gnrx::Texture::RGB8, std::wstring());
+}
+
 std::wstring DiffuseOpacityView::getName() const { return nameOf(mViews[0]) + L";" + nameOf(mViews[1]); }
 
 gnrx::Texture::PixelFormat DiffuseOpacityView::getFormat() const {
@@ -177,13 +203,48 @@ std::wstring MetalRoughnessView::getName() const {
 }
 
 TexturePtr MetalRoughnessView::createTexture() const {
-    TexturePtr t1 = mViews[1]->createTexture();
+    const TexturePtr occlusion = mViews[0]->createTexture();
+    const TexturePtr roughness = mViews[1]->createTexture();
+    const TexturePtr metallic = mViews[2]->createTexture();
+    // Three colour textures of one size: the channels come straight from their bytes, the
+    // factors applied as multiplyTexture applies them (truncated), without textures in between.
+    const auto sameSize = [&](const TexturePtr& t) {
+        return t->getWidth() == occlusion->getWidth() && t->getHeight() == occlusion->getHeight() &&
+               gnrx::Texture::getBytesPerPixel(t->getFormat()) >= 3;
+    };
+    if (sameSize(occlusion) && sameSize(roughness) && sameSize(metallic))
+        return composeScaled(occlusion, roughness, metallic);
+    return composeResized(occlusion, roughness, metallic);
+}
+
+TexturePtr MetalRoughnessView::composeScaled(const TexturePtr& t0, const TexturePtr& t1, const TexturePtr& t2) const {
+    std::uint8_t roughness[256];
+    std::uint8_t metallic[256];
+    for (int v = 0; v < 256; ++v) {
+        roughness[v] = mRoughness == 1.0 ? static_cast<std::uint8_t>(v) : clampToByte(std::trunc(v * mRoughness));
+        metallic[v] = mMetallic == 1.0 ? static_cast<std::uint8_t>(v) : clampToByte(std::trunc(v * mMetallic));
+    }
+    const std::size_t b0 = gnrx::Texture::getBytesPerPixel(t0->getFormat());
+    const std::size_t b1 = gnrx::Texture::getBytesPerPixel(t1->getFormat());
+    const std::size_t b2 = gnrx::Texture::getBytesPerPixel(t2->getFormat());
+    const std::uint8_t* p0 = t0->getBuffer();
+    const std::uint8_t* p1 = t1->getBuffer();
+    const std::uint8_t* p2 = t2->getBuffer();
+    const std::size_t count = static_cast<std::size_t>(t0->getWidth()) * t0->getHeight();
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[count * 3]);
+    for (std::size_t p = 0; p < count; ++p) {
+        bytes[3 * p] = p0[b0 * p];
+        bytes[3 * p + 1] = roughness[p1[b1 * p + 1]];
+        bytes[3 * p + 2] = metallic[p2[b2 * p + 2]];
+    }
+    return createRawTexture(bytes.release(), t0->getWidth(), t0->getHeight(), gnrx::Texture::RGB8, std::wstring());
+}
+
+TexturePtr MetalRoughnessView::composeResized(TexturePtr t0, TexturePtr t1, TexturePtr t2) const {
     if (mRoughness != 1.0)
         t1 = multiplyTexture(t1, mRoughness, mRoughness, mRoughness, mRoughness);
-    TexturePtr t2 = mViews[2]->createTexture();
     if (mMetallic != 1.0)
         t2 = multiplyTexture(t2, mMetallic, mMetallic, mMetallic, mMetallic);
-    TexturePtr t0 = mViews[0]->createTexture();
     TextureComposer composer;
     composer.width = std::max({t0->getWidth(), t1->getWidth(), t2->getWidth()});
     composer.height = std::max({t0->getHeight(), t1->getHeight(), t2->getHeight()});

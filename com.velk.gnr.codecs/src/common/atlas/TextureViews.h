@@ -79,6 +79,7 @@ public:
     std::uint32_t getHeight() const override { return 32; }
     std::wstring getName() const override { return L"<DEFAULT>"; }
     std::uint8_t getPixel(std::uint32_t, std::uint32_t, std::uint32_t c) const override { return mColor[c]; }
+    TexturePtr createTexture() const override;
     gnrx::Texture::PixelFormat getFormat() const override { return gnrx::Texture::RGB8; }
     bool isDefault() const override { return true; }
 
@@ -153,6 +154,8 @@ public:
     std::uint32_t getHeight() const override { return mInner->getHeight(); }
     std::wstring getName() const override { return mDefault ? L"<DEFAULT>" : mInner->getName(); }
     std::uint8_t getPixel(std::uint32_t x, std::uint32_t y, std::uint32_t c) const override;
+    // The pixels of getPixel, made from the inner texture by one table per channel.
+    TexturePtr createTexture() const override;
     gnrx::Texture::PixelFormat getFormat() const override { return gnrx::Texture::RGB8; }
 
 private:
@@ -177,6 +180,9 @@ public:
     gnrx::Texture::PixelFormat getFormat() const override { return gnrx::Texture::RGB8; }
 
 private:
+    TexturePtr composeScaled(const TexturePtr& t0, const TexturePtr& t1, const TexturePtr& t2) const;
+    TexturePtr composeResized(TexturePtr t0, TexturePtr t1, TexturePtr t2) const;
+
     double mRoughness;
     double mMetallic;
 };
