@@ -137,6 +137,16 @@ protected:
         status = gnr::STATUS_OK;
         EXPECT_EQ(gnr::createRuleFileInfo(L"file:/nowhere/rules.srb", nullptr, &status), nullptr);
         EXPECT_EQ(status, gnr::STATUS_NOT_INITIALIZED);
+        status = gnr::STATUS_OK;
+        EXPECT_EQ(gnr::createTextureMetadata(L"file:/nowhere/texture.png", nullptr, &status), nullptr);
+        EXPECT_EQ(status, gnr::STATUS_NOT_INITIALIZED);
+        // The state test comes before the arguments are looked at.
+        EXPECT_EQ(gnr::encodeTexture(nullptr, nullptr, nullptr, nullptr, nullptr), gnr::STATUS_NOT_INITIALIZED);
+        // The pixel read tests no state: the data backend refuses to decode.
+        std::uint8_t pixels[4] = {1, 2, 3, 4};
+        EXPECT_EQ(gnr::getTexturePixeldata(L"file:/nowhere/texture.png", pixels, sizeof pixels),
+                  gnr::STATUS_NOT_INITIALIZED);
+        EXPECT_EQ(std::vector<std::uint8_t>(pixels, pixels + 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
         // Generation is refused before the callbacks are looked at.
         gnrtest::NullCallbacks<> callbacks;
         const wchar_t* ids[] = {L"com.velk.gnr.core.SRLPrintEncoder"};
