@@ -2,6 +2,7 @@
 
 #include "obj/OBJEncoderFactories.h"
 #include "textures/GDALRegistration.h"
+#include "textures/TextureEncoders.h"
 
 #include "gnrx/LogFormatter.h"
 
@@ -23,7 +24,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"JPGEncoderFactory"},
     {L"PNGEncoderFactory"},
     {L"TIFFEncoderFactory"},
-    {L"RAWEncoderFactory"},
+    {L"RAWEncoderFactory", &textures::makeRAWEncoderFactory},
     {L"GLTFDecoderFactory"},
     {L"GLTFEncoderFactory"},
     {L"GLTFResolveMapProviderFactory"},

@@ -1,4 +1,5 @@
 #include "common/EncoderInfos.h"
+#include "textures/TextureEncoders.h"
 
 #include "gnrx/GNRUtils.h"
 
@@ -24,6 +25,10 @@ const GoldenInfo INFOS[] = {
     {"MTLEncoder", &common::createMTLEncoderInfo},
     {"ShapeBufferEncoder", &common::createShapeBufferEncoderInfo},
     {"SRLMatEncoder", &common::createSRLMatEncoderInfo},
+    {"JPGEncoder", &textures::createJPGEncoderInfo},
+    {"PNGEncoder", &textures::createPNGEncoderInfo},
+    {"TIFFEncoder", &textures::createTIFFEncoderInfo},
+    {"RAWEncoder", &textures::createRAWEncoderInfo},
 };
 
 TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {

@@ -6,6 +6,8 @@
 #include "obj/OBJOptions.h"
 #include "shapebuffer/ShapeBufferEncoderInfo.h"
 #include "shapebuffer/ShapeBufferOptions.h"
+#include "textures/TextureEncoderTables.h"
+#include "textures/TextureEncoders.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnrx/EncoderFactory.h"
@@ -36,6 +38,16 @@ const std::vector<TableReader>& tableReaders() {
          [](const gnr::AttributeMap* m) { return obj::OBJOptions::read(m) == obj::OBJOptions::read(nullptr); }},
         {obj::MTL_ENCODER_ID, obj::MTLOptions::rows(),
          [](const gnr::AttributeMap* m) { return obj::MTLOptions::read(m) == obj::MTLOptions::read(nullptr); }},
+        {textures::JPG_ENCODER_ID, textures::JPGOptions::rows(),
+         [](const gnr::AttributeMap* m) { return textures::JPGOptions::read(m) == textures::JPGOptions::read(nullptr); }},
+        {textures::PNG_ENCODER_ID, textures::PNGOptions::rows(),
+         [](const gnr::AttributeMap* m) { return textures::PNGOptions::read(m) == textures::PNGOptions::read(nullptr); }},
+        {textures::TIFF_ENCODER_ID, textures::TIFFOptions::rows(),
+         [](const gnr::AttributeMap* m) {
+             return textures::TIFFOptions::read(m) == textures::TIFFOptions::read(nullptr);
+         }},
+        {textures::RAW_ENCODER_ID, textures::RAWOptions::rows(),
+         [](const gnr::AttributeMap* m) { return textures::RAWOptions::read(m) == textures::RAWOptions::read(nullptr); }},
     };
     return readers;
 }
@@ -53,6 +65,8 @@ gnr::Attributable::PrimitiveType primitiveOf(common::OptionType type) {
         return gnr::Attributable::PT_STRING;
     case common::OptionType::POINT3:
         return gnr::Attributable::PT_FLOAT_ARRAY;
+    case common::OptionType::SIZE2:
+        return gnr::Attributable::PT_INT_ARRAY;
     case common::OptionType::BOOL_ARRAY:
         return gnr::Attributable::PT_BOOL_ARRAY;
     case common::OptionType::STRING_ARRAY:
@@ -87,6 +101,11 @@ common::OptionDefault readRow(const gnr::AttributeMap* options, const common::Op
     }
     case common::OptionType::POINT3: {
         common::Point3 v{};
+        common::readOption(options, row, v);
+        return v;
+    }
+    case common::OptionType::SIZE2: {
+        common::Size2 v{};
         common::readOption(options, row, v);
         return v;
     }
@@ -150,7 +169,7 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
         expectReaderMatchesInfo(*info, *reader);
         checked.insert(id);
     }
-    EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID}));
+    EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID, textures::RAW_ENCODER_ID}));
 }
 
 // The tables of infos whose encoders are not registered yet.

@@ -1,6 +1,7 @@
 #include "common/OptionTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -69,10 +70,13 @@ void readOption(const gnr::AttributeMap* options, const OptionRow& row, int& val
 }
 
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, double& value) {
+    value = defaultOf<double>(row);
     if (options == nullptr || options->getType(row.key.c_str()) != gnr::Attributable::PT_FLOAT)
-        value = defaultOf<double>(row);
-    else
-        value = clamped(row.range, options->getFloat(row.key.c_str()));
+        return;
+    const double given = options->getFloat(row.key.c_str());
+    // A NaN would pass std::clamp unchanged: a bounded row reads it as absent.
+    if (!row.range.bounded || std::isfinite(given))
+        value = clamped(row.range, given);
 }
 
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::wstring& value) {
@@ -91,6 +95,16 @@ void readOption(const gnr::AttributeMap* options, const OptionRow& row, Point3& 
         return;
     std::size_t count = 0;
     const double* values = options->getFloatArray(row.key.c_str(), &count);
+    if (count == value.size() && values != nullptr)
+        std::copy(values, values + count, value.begin());
+}
+
+void readOption(const gnr::AttributeMap* options, const OptionRow& row, Size2& value) {
+    value = defaultOf<Size2>(row);
+    if (options == nullptr || options->getType(row.key.c_str()) != gnr::Attributable::PT_INT_ARRAY)
+        return;
+    std::size_t count = 0;
+    const std::int32_t* values = options->getIntArray(row.key.c_str(), &count);
     if (count == value.size() && values != nullptr)
         std::copy(values, values + count, value.begin());
 }
@@ -140,6 +154,11 @@ void setDefaultOptions(gnr::AttributeMapBuilder& options, std::span<const Option
             options.setFloatArray(key, point.data(), point.size());
             break;
         }
+        case OptionType::SIZE2: {
+            const Size2& size = defaultOf<Size2>(row);
+            options.setIntArray(key, size.data(), size.size());
+            break;
+        }
         case OptionType::BOOL_ARRAY: {
             const std::vector<bool>& flags = defaultOf<std::vector<bool>>(row);
             const std::unique_ptr<bool[]> values(new bool[flags.size() + 1]);
@@ -174,6 +193,8 @@ void annotateOptions(gnrx::EncodeOptionsAnnotator& annotator, std::span<const Op
             option.setEnumerants(row.enumeration());
         if (row.range.bounded)
             option.setRange(row.range.minimum, row.range.maximum);
+        if ((row.flags & opt::POINT2D) != 0)
+            option.flagAsPoint2D();
         if ((row.flags & opt::POINT3D) != 0)
             option.flagAsPoint3D();
         if ((row.flags & opt::HIDDEN) != 0)

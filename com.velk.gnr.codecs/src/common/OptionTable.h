@@ -4,15 +4,16 @@
 //   GNR_OPTION(key, type, default, order, group, label, description, enumeration, range, flags)
 // key: the option key as a token, also the field of the typed options struct;
 // type: BOOL, INT, FLOAT, STRING, ENUM (a string holding an enumerant's value, read as its id),
-//   POINT3 (a float array of three), BOOL_ARRAY or STRING_ARRAY;
-// default: the one default (an enumerant's value text for ENUM, ORIGIN for POINT3, EMPTY for an
-//   array);
+//   POINT3 (a float array of three), SIZE2 (an int array of two: width, height), BOOL_ARRAY or
+//   STRING_ARRAY;
+// default: the one default (an enumerant's value text for ENUM, ORIGIN for POINT3, NO_SIZE for
+//   SIZE2, EMPTY for an array);
 // order, group: the annotations (GENERAL ... LAYER, common::OptionGroup);
 // label, description: SHARED for the shared option's text (common/SharedOptions.def), else the
 //   encoder's own;
 // enumeration: the enumerants offered and read (ENUM; NO_ENUM otherwise);
 // range: NO_RANGE or range(minimum, maximum), annotated and clamped into when read;
-// flags: NO_FLAGS, HIDDEN, POINT3D, or both joined with |.
+// flags: NO_FLAGS, HIDDEN, POINT2D, POINT3D, or several joined with |.
 // A per-layer option (an array with one element per output layer) is a row
 //   GNR_LAYER_OPTION(the same columns, layer default)
 // whose last column is the value of a new layer (bool, int or wide text).
@@ -37,8 +38,9 @@
 namespace common {
 
 using Point3 = std::array<double, 3>;
+using Size2 = std::array<int, 2>;
 
-enum class OptionType { BOOL, INT, FLOAT, STRING, ENUM, POINT3, BOOL_ARRAY, STRING_ARRAY };
+enum class OptionType { BOOL, INT, FLOAT, STRING, ENUM, POINT3, SIZE2, BOOL_ARRAY, STRING_ARRAY };
 
 struct OptionRange {
     double minimum = 0.0;
@@ -47,7 +49,7 @@ struct OptionRange {
 };
 
 using OptionDefault =
-    std::variant<bool, int, double, std::wstring, Point3, std::vector<bool>, std::vector<std::wstring>>;
+    std::variant<bool, int, double, std::wstring, Point3, Size2, std::vector<bool>, std::vector<std::wstring>>;
 // The value of a new layer of a per-layer option; none for other options.
 using LayerDefault = std::variant<std::monostate, bool, int, std::wstring>;
 
@@ -85,8 +87,9 @@ constexpr OptionRange range(double minimum, double maximum) {
     return {minimum, maximum, true};
 }
 inline constexpr Point3 ORIGIN{0.0, 0.0, 0.0};
+inline constexpr Size2 NO_SIZE{0, 0};
 inline constexpr EmptyArray EMPTY{};
-enum Flag : unsigned { NO_FLAGS = 0, HIDDEN = 1, POINT3D = 2 };
+enum Flag : unsigned { NO_FLAGS = 0, HIDDEN = 1, POINT3D = 2, POINT2D = 4 };
 inline constexpr int GENERAL = GROUP_GENERAL;
 inline constexpr int GRANULARITY = GROUP_GRANULARITY;
 inline constexpr int GEOMETRY = GROUP_GEOMETRY;
@@ -106,12 +109,14 @@ SharedOptionTexts findSharedOptionTexts(const std::wstring& key);
 
 // Readers of one row: the value when present with the row's type (an ENUM's id in the row's
 // enumeration), clamped into the row's range; the row's default when the map is null, the key
-// absent, of another type, an array of another length, or no enumerant.
+// absent, of another type, an array of another length, no enumerant, or a float of a bounded
+// row that is not finite.
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, bool& value);
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, int& value);
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, double& value);
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::wstring& value);
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, Point3& value);
+void readOption(const gnr::AttributeMap* options, const OptionRow& row, Size2& value);
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vector<bool>& value);
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vector<std::wstring>& value);
 
@@ -129,6 +134,7 @@ void annotateOptions(gnrx::EncodeOptionsAnnotator& annotator, std::span<const Op
 #define GNR_OPTION_FIELD_TYPE_STRING std::wstring
 #define GNR_OPTION_FIELD_TYPE_ENUM int
 #define GNR_OPTION_FIELD_TYPE_POINT3 ::common::Point3
+#define GNR_OPTION_FIELD_TYPE_SIZE2 ::common::Size2
 #define GNR_OPTION_FIELD_TYPE_BOOL_ARRAY std::vector<bool>
 #define GNR_OPTION_FIELD_TYPE_STRING_ARRAY std::vector<std::wstring>
 #define GNR_OPTION_DEFAULT_TYPE_BOOL bool
@@ -137,6 +143,7 @@ void annotateOptions(gnrx::EncodeOptionsAnnotator& annotator, std::span<const Op
 #define GNR_OPTION_DEFAULT_TYPE_STRING std::wstring
 #define GNR_OPTION_DEFAULT_TYPE_ENUM std::wstring
 #define GNR_OPTION_DEFAULT_TYPE_POINT3 ::common::Point3
+#define GNR_OPTION_DEFAULT_TYPE_SIZE2 ::common::Size2
 #define GNR_OPTION_DEFAULT_TYPE_BOOL_ARRAY std::vector<bool>
 #define GNR_OPTION_DEFAULT_TYPE_STRING_ARRAY std::vector<std::wstring>
 
