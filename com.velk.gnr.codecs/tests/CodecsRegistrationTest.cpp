@@ -128,7 +128,8 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
     // encoders.
     RecordingManager manager;
     codecs::registerFactoryRows(manager, table);
-    const std::vector<std::wstring> textureEncoders{L"com.velk.gnr.codecs.RAWEncoder"};
+    const std::vector<std::wstring> textureEncoders{L"com.velk.gnr.codecs.JPGEncoder", L"com.velk.gnr.codecs.PNGEncoder",
+                                                    L"com.velk.gnr.codecs.TIFFEncoder", L"com.velk.gnr.codecs.RAWEncoder"};
     ASSERT_EQ(manager.factories().size(), 2u + 47u + textureEncoders.size());
     EXPECT_EQ(manager.factories()[0]->getID(), L"com.velk.gnr.codecs.OBJEncoder");
     EXPECT_EQ(manager.factories()[1]->getID(), L"com.velk.gnr.codecs.MTLEncoder");

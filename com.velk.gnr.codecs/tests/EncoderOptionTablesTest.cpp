@@ -169,7 +169,9 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
         expectReaderMatchesInfo(*info, *reader);
         checked.insert(id);
     }
-    EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID, textures::RAW_ENCODER_ID}));
+    EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID, textures::JPG_ENCODER_ID,
+                                               textures::PNG_ENCODER_ID, textures::TIFF_ENCODER_ID,
+                                               textures::RAW_ENCODER_ID}));
 }
 
 // The tables of infos whose encoders are not registered yet.
