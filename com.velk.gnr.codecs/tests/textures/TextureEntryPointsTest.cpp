@@ -17,6 +17,8 @@
 #include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
 
+#include <png.h>
+
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -410,7 +412,10 @@ void runEncodeCases(const std::vector<EncodeCase>& cases) {
         codecstest::LogCapture log;
         const Owned<const gnr::AttributeMap> metadata = makeMap(c.metadata);
         const Owned<const gnr::AttributeMap> options = c.options();
-        ASSERT_NE(options, nullptr);
+        if (options == nullptr) {
+            ADD_FAILURE() << "no options";
+            continue;
+        }
         const Owned<gnr::MemoryOutputCallbacks> output(gnr::MemoryOutputCallbacks::create());
         std::vector<std::uint8_t> pixels = c.pixels;
         EXPECT_EQ(gnr::encodeTexture(metadata.get(), pixels.data(), c.encoder, options.get(), output.get()), c.status);
@@ -470,12 +475,98 @@ TEST_F(TextureEntryPoints, EncodingHandsTheEncoderATextureOfTheCallersPixelsAndM
     EXPECT_EQ(texture->getString(L"projectionRef"), L"LOCAL_CS[\"somewhere\"]");
 }
 
-TEST_F(TextureEntryPoints, EncodingRefusesBadInputBeforeAnEncoderIsMade) {
+// The pixels libpng reads from a PNG, top row first, with width, height and channel count.
+struct PNGImage {
+    std::uint32_t width = 0, height = 0, channels = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+PNGImage readPNG(const std::uint8_t* bytes, std::size_t size) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    PNGImage result;
+    if (png_image_begin_read_from_memory(&image, bytes, size) == 0)
+        return result;
+    image.format = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    result.channels = PNG_IMAGE_PIXEL_CHANNELS(image.format);
+    result.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return PNGImage{};
+    }
+    result.width = image.width;
+    result.height = image.height;
+    return result;
+}
+
+// The one block the encoder wrote.
+std::vector<std::uint8_t> onlyBlock(const gnr::MemoryOutputCallbacks& output) {
+    EXPECT_EQ(output.getNumBlocks(), 1u);
+    std::size_t size = 0;
+    const std::uint8_t* block = output.getNumBlocks() > 0 ? output.getBlock(0, &size) : nullptr;
+    return block != nullptr ? std::vector<std::uint8_t>(block, block + size) : std::vector<std::uint8_t>();
+}
+
+std::function<Owned<const gnr::AttributeMap>()> validated(const wchar_t* id) {
+    return [id] { return objtest::validatedOptions(id); };
+}
+
+TEST_F(TextureEntryPoints, EncodingThroughTheTextureEncodersAndItsRefusals) {
+    const wchar_t* const PNG = L"com.velk.gnr.codecs.PNGEncoder";
+    const wchar_t* const RAW = L"com.velk.gnr.codecs.RAWEncoder";
+    const wchar_t* const TIFF = L"com.velk.gnr.codecs.TIFFEncoder";
+    const int w = 5, h = 3;
+    const std::vector<std::uint8_t> rgb = bytePattern(w * h * 3);
+    std::vector<float> heights(w * h);
+    for (int i = 0; i < w * h; ++i)
+        heights[i] = 100.0f + 0.25f * float(i);
+    heights[7] = -9999; // a no-data sample
+    const double transform[] = {500000, 30, 0, 4100090, 0, -30};
+    const double noData[] = {-9999};
+    const std::string wkt = [] {
+        std::string text = output("gdalsrsinfo --single-line -o wkt1 EPSG:32633");
+        return text.substr(0, text.find_last_not_of("\r\n") + 1);
+    }();
+    const std::wstring projection(wkt.begin(), wkt.end());
+    const fs::path tif = dir / "encoded.tif";
+
     const std::vector<std::uint8_t> four = {1, 2, 3, 4}; // far less than any refused size describes
     const std::wstring mismatch = L"gnr::encodeTexture failed, exception caught: 'The specified default options for '" +
                                   std::wstring(COUNTING_ENCODER) +
                                   L"' do not match the supported option key set.'";
     const std::vector<EncodeCase> cases = {
+        {"RGB8 as PNG", describe(L"RGB8", w, h), rgb, PNG, validated(PNG), gnr::STATUS_OK,
+         [&](const gnr::MemoryOutputCallbacks& out, const std::vector<std::uint8_t>& given) {
+             const std::vector<std::uint8_t> block = onlyBlock(out);
+             const PNGImage image = readPNG(block.data(), block.size());
+             EXPECT_EQ(image.width, std::uint32_t(w));
+             EXPECT_EQ(image.height, std::uint32_t(h));
+             EXPECT_EQ(image.channels, 3u);
+             EXPECT_EQ(image.pixels, given);
+         }},
+        {"RGB8 as RAW", describe(L"RGB8", w, h), rgb, RAW, validated(RAW), gnr::STATUS_OK,
+         [](const gnr::MemoryOutputCallbacks& out, const std::vector<std::uint8_t>& given) {
+             EXPECT_EQ(onlyBlock(out), given);
+         }},
+        {"FLOAT32 with its georeference as TIFF",
+         describe(L"FLOAT32", w, h,
+                  [&](gnr::AttributeMapBuilder& b) {
+                      b.setFloatArray(L"geoTransform", transform, 6);
+                      b.setFloatArray(L"noDataValue", noData, 1);
+                      b.setString(L"unit", L"metre");
+                      b.setString(L"projectionRef", projection.c_str());
+                  }),
+         floatBytes(heights), TIFF, validated(TIFF), gnr::STATUS_OK,
+         [&](const gnr::MemoryOutputCallbacks& out, const std::vector<std::uint8_t>&) {
+             writeBytes(tif, onlyBlock(out));
+             const std::string json = output("gdalinfo -json -wkt_format WKT1 " + quoted(tif));
+             EXPECT_EQ(jsonArray(json, "size"), (std::vector<double>{w, h})) << json;
+             EXPECT_EQ(jsonArray(json, "geoTransform"), std::vector<double>(transform, transform + 6)) << json;
+             EXPECT_NE(json.find("\"type\":\"Float32\""), std::string::npos) << json;
+             EXPECT_NE(json.find("\"noDataValue\":-9999"), std::string::npos) << json;
+             EXPECT_EQ(jsonString(json, "unit"), "metre") << json;
+             EXPECT_EQ(oneLine(jsonString(json, "wkt")), wkt) << json;
+         }},
         {"no format", describe(nullptr, 1, 1), four, COUNTING_ENCODER, noOptions(), gnr::STATUS_KEY_NOT_FOUND},
         {"no width", describe(L"RGBA8", std::nullopt, 1), four, COUNTING_ENCODER, noOptions(),
          gnr::STATUS_KEY_NOT_FOUND},
