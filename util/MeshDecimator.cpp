@@ -5,6 +5,7 @@
 #include "util/PolygonPredicates.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -96,6 +97,7 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
                              const Mesh::HoleMap& holeMap)
     : mVertices(vertices), mFaces(faces), mLocked(vertices.size(), false), mVertexFaces(vertices.size()),
       mRecords(vertices.size()), mLiveOrder(vertices.size(), 0), mIsDirty(vertices.size(), false),
+      mFacesChanged(vertices.size(), true),
       mFaceAngles(faces.size()), mFaceAnglesValid(faces.size(), false) {
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
@@ -147,21 +149,29 @@ bool MeshDecimator::faceHas(std::uint32_t face, std::uint32_t v) const {
     return std::find(c, c + mFaceSize[face], v) != c + mFaceSize[face];
 }
 
+// Float order as unsigned order: negative values reversed below the positive ones, both zeros
+// equal (as they compare), every NaN last and equal to each other.
+std::uint32_t MeshDecimator::sortKey(float cost) {
+    if (std::isnan(cost))
+        return 0xFFFFFFFFu;
+    if (cost == 0.0f)
+        cost = 0.0f;
+    const auto bits = std::bit_cast<std::uint32_t>(cost);
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
 // Heap order: the top is the smallest cost, the earliest evaluated among equal ones; NaN costs
 // go last.
 bool MeshDecimator::heapAfter(const Candidate& a, const Candidate& b) {
-    const bool aNaN = std::isnan(a.cost), bNaN = std::isnan(b.cost);
-    if (aNaN != bNaN)
-        return aNaN;
-    if (!aNaN && a.cost != b.cost)
-        return a.cost > b.cost;
+    if (a.key != b.key)
+        return a.key > b.key;
     return a.order > b.order;
 }
 
 void MeshDecimator::push(std::uint32_t u) {
     const std::uint64_t order = mNextOrder++;
     mLiveOrder[u] = order;
-    mQueue.push_back({order, mRecords[u].cost, u});
+    mQueue.push_back({order, sortKey(mRecords[u].cost), u});
     std::push_heap(mQueue.begin(), mQueue.end(), heapAfter);
 }
 
@@ -307,6 +317,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& 
 // its base plus penalties that are never negative, so a neighbour whose base already reaches the
 // best cost is never simulated; neighbours are tried by rising base to find a low bound early.
 void MeshDecimator::updateCost(std::uint32_t u) {
+    mFacesChanged[u] = false;
     Record& record = mRecords[u];
     if (mLocked[u]) {
         record.flag = true;
@@ -403,7 +414,8 @@ void MeshDecimator::updateDirtyCosts() {
     for (std::uint32_t u : mDirty) {
         mIsDirty[u] = false;
         mLiveOrder[u] = 0;
-        updateCost(u);
+        if (mFacesChanged[u])
+            updateCost(u);
         if (!mRecords[u].flag)
             push(u);
     }
@@ -422,8 +434,13 @@ void MeshDecimator::collapse(std::uint32_t u) {
         for (std::uint32_t f : mVertexFaces[w])
             mAffected.insert(mAffected.end(), corners(f), corners(f) + mFaceSize[f]);
     }
-    for (std::uint32_t f : mVertexFaces[u])
+    for (std::uint32_t f : mVertexFaces[u]) {
         mFaceAnglesValid[f] = false;
+        for (std::uint32_t k = 0; k < mFaceSize[f]; ++k) {
+            if (corners(f)[k] < mFacesChanged.size())
+                mFacesChanged[corners(f)[k]] = true;
+        }
+    }
 
     const Mesh::Polygon* s0 = mShared.empty() ? nullptr : &mFaces[mShared.front()];
     std::size_t j = 0;
@@ -496,7 +513,8 @@ std::size_t MeshDecimator::decimate(std::size_t n) {
         return 0;
     for (;;) {
         std::size_t skipped = 0;
-        while (removed + skipped < n && hasLiveTop() && mQueue.front().cost < 1000.0f) {
+        // The record of a live entry's vertex holds the entry's cost.
+        while (removed + skipped < n && hasLiveTop() && mRecords[mQueue.front().vertex].cost < 1000.0f) {
             const std::uint32_t u = mQueue.front().vertex;
             popTop();
             mLiveOrder[u] = 0;
@@ -508,7 +526,7 @@ std::size_t MeshDecimator::decimate(std::size_t n) {
             if (++removed == n)
                 return removed;
         }
-        const bool exhausted = !hasLiveTop() || !(mQueue.front().cost < 1000.0f);
+        const bool exhausted = !hasLiveTop() || !(mRecords[mQueue.front().vertex].cost < 1000.0f);
         if (exhausted && skipped == 0)
             return removed;
         updateDirtyCosts();

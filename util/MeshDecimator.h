@@ -43,10 +43,11 @@ private:
         float smallest;
         float largest;
     };
-    // A queue entry; it is stale once its vertex has been taken or evaluated again.
+    // A queue entry; it is stale once its vertex has been taken or evaluated again. The cost is
+    // kept as a key whose unsigned order is the heap's cost order (sortKey).
     struct Candidate {
         std::uint64_t order;
-        float cost;
+        std::uint32_t key;
         std::uint32_t vertex;
     };
 
@@ -64,6 +65,7 @@ private:
     void collapse(std::uint32_t u);
     bool faceHas(std::uint32_t face, std::uint32_t v) const;
     void markDirty(std::uint32_t v);
+    static std::uint32_t sortKey(float cost);
     static bool heapAfter(const Candidate& a, const Candidate& b);
     void push(std::uint32_t u);
     // Drops stale entries from the top of the queue; whether a live one is left.
@@ -90,6 +92,10 @@ private:
     // The dirty vertices: a flag per vertex and the list, sorted when it is worked off.
     std::vector<bool> mIsDirty;
     std::vector<std::uint32_t> mDirty;
+    // Whether a vertex's faces changed since its record was evaluated: a dirty vertex whose
+    // faces did not (it only shares a face with the target of a collapse) keeps its record, as
+    // its evaluation reads nothing else that a collapse changes.
+    std::vector<bool> mFacesChanged;
     // Corner angle range of each face, valid until the face changes.
     mutable std::vector<AngleRange> mFaceAngles;
     mutable std::vector<bool> mFaceAnglesValid;

@@ -274,26 +274,6 @@ TEST(RasterConversion, RasterTooLargeIsRefused) {
     GDALClose(huge);
 }
 
-// The numbers of the first array under "key" in gdalinfo's JSON text.
-std::vector<double> jsonArray(const std::string& json, const std::string& key) {
-    std::vector<double> values;
-    const auto at = json.find("\"" + key + "\"");
-    const auto open = json.find('[', at);
-    const auto close = json.find(']', open);
-    if (at == std::string::npos || open == std::string::npos || close == std::string::npos)
-        return values;
-    std::istringstream in(json.substr(open + 1, close - open - 1));
-    in.imbue(std::locale::classic());
-    for (std::string item; std::getline(in, item, ',');) {
-        std::istringstream number(item);
-        number.imbue(std::locale::classic());
-        double v = 0;
-        number >> v;
-        values.push_back(v);
-    }
-    return values;
-}
-
 // Metadata against gdalinfo: transform, projection, per-band offset, scale, no-data and units.
 TEST(RasterConversion, MetadataAsGdalinfoReportsIt) {
     gnrtest::TempDir dir;

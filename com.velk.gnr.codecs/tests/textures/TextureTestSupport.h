@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +80,26 @@ inline std::vector<std::uint8_t> gdalDump(const fs::path& source, const fs::path
     EXPECT_EQ(
         run("gdal_translate -q -of ENVI -co INTERLEAVE=BIP " + options + " " + quoted(source) + " " + quoted(dump)), 0);
     return readBytes(dump);
+}
+
+// The numbers of the first array under "key" in gdalinfo's JSON text.
+inline std::vector<double> jsonArray(const std::string& json, const std::string& key) {
+    std::vector<double> values;
+    const auto at = json.find("\"" + key + "\"");
+    const auto open = json.find('[', at);
+    const auto close = json.find(']', open);
+    if (at == std::string::npos || open == std::string::npos || close == std::string::npos)
+        return values;
+    std::istringstream in(json.substr(open + 1, close - open - 1));
+    in.imbue(std::locale::classic());
+    for (std::string item; std::getline(in, item, ',');) {
+        std::istringstream number(item);
+        number.imbue(std::locale::classic());
+        double v = 0;
+        number >> v;
+        values.push_back(v);
+    }
+    return values;
 }
 
 // A MEM dataset of w x h and `bands` bands of `type`, sample (x, y, band) = fill(x, y, band).

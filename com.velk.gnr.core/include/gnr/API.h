@@ -24,6 +24,7 @@
 #include "gnr/Runtime.h"
 #include "gnr/Status.h"
 #include "gnr/StringUtils.h"
+#include "gnr/Textures.h"
 #include "gnr/Version.h"
 
 namespace gnr {

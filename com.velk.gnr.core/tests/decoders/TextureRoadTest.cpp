@@ -3,11 +3,13 @@
 #include "cache/DefaultCache.h"
 #include "decoders/RawTextureDecoder.h"
 #include "extension/ExtensionManagerImpl.h"
+#include "attributes/ForwardingExtAttributable.h"
 #include "extension/MemoryAdaptor.h"
 #include "texture/CachedTexture.h"
 #include "texture/TextureImpl.h"
 
 #include "gnrtest/LogRecorder.h"
+#include "gnrtest/TypedDecoderFactory.h"
 
 #include "gnr/CacheObject.h"
 #include "gnrx/DataBackend.h"
@@ -147,6 +149,58 @@ TEST_F(TextureRoad, FailuresPublishNothing) {
     EXPECT_THROW(gnrx::DataBackend::resolveTexture(cache.get(), unsized, nullptr, nullptr), std::exception);
     EXPECT_EQ(defaultCache(cache).transientEntryCount(gnr::CT_TEXTURE), 0u);
     EXPECT_FALSE(defaultCache(cache).persistentState(0, unsized).has_value());
+}
+
+// A texture class of an extension's own, over a runtime texture it keeps inside.
+class ForeignTexture final : public core::ForwardingExtAttributable<ForeignTexture, gnrx::Texture> {
+public:
+    explicit ForeignTexture(std::shared_ptr<gnrx::Texture> inner) : mInner(std::move(inner)) {}
+    const gnrx::Texture& attributes() const { return *mInner; }
+    bool equals(const gnrx::ComparableContent& other) const override { return this == &other; }
+    bool operator==(const gnrx::ComparableContent& other) const override { return equals(other); }
+    bool operator!=(const gnrx::ComparableContent& other) const override { return !equals(other); }
+    bool operator<(const gnrx::ComparableContent& other) const override { return this < &other; }
+    std::shared_ptr<gnrx::URI> getURI() const override { return mInner->getURI(); }
+    bool isValid() const override { return mInner->isValid(); }
+    const std::uint8_t* getBuffer() const override { return mInner->getBuffer(); }
+    std::uint64_t getBufferSize() const override { return mInner->getBufferSize(); }
+    std::uint32_t getWidth() const override { return mInner->getWidth(); }
+    std::uint32_t getHeight() const override { return mInner->getHeight(); }
+    PixelFormat getFormat() const override { return mInner->getFormat(); }
+    const std::wstring& getName() const override { return mInner->getName(); }
+
+private:
+    std::shared_ptr<gnrx::Texture> mInner;
+};
+
+// Decodes any stream into a 1 x 1 GREY8 ForeignTexture and counts its decodes.
+class ForeignTextureDecoder final : public gnrx::TextureDecoder {
+public:
+    static inline int decodes = 0;
+    void decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream&, gnr::Cache*,
+                const std::wstring& key, const gnrx::ResolveMap*, std::wstring&) override {
+        ++decodes;
+        gnrx::TextureBuilder builder;
+        results.push_back(std::make_shared<ForeignTexture>(
+            builder.createTexture(gnrx::URI::create(key), 1, 1, gnrx::Texture::GREY8, new std::uint8_t[1]{42})));
+    }
+};
+
+TEST_F(TextureRoad, ATextureOfAnotherClassIsCachedAsDecodedWithoutPersistentBlobs) {
+    manager.addFactory(
+        new gnrtest::TypedDecoderFactory<ForeignTextureDecoder>(L"test.Foreign", gnr::CT_TEXTURE, {L".foreign"}));
+    ForeignTextureDecoder::decodes = 0;
+    CachePtr cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
+    const std::string bytes = "any";
+    const std::wstring key = gnrx::URIUtils::createMemoryURI(bytes.data(), bytes.size(), L".foreign")->getText();
+    const auto first = gnrx::DataBackend::resolveTexture(cache.get(), key, nullptr, nullptr);
+    ASSERT_NE(dynamic_cast<const ForeignTexture*>(first.get()), nullptr);
+    EXPECT_EQ(first->getBuffer()[0], 42);
+    EXPECT_EQ(defaultCache(cache).transientEntryCount(gnr::CT_TEXTURE), 1u);
+    EXPECT_FALSE(defaultCache(cache).persistentState(0, key).has_value());
+    EXPECT_FALSE(defaultCache(cache).persistentState(1, key).has_value());
+    EXPECT_EQ(gnrx::DataBackend::resolveTexture(cache.get(), key, nullptr, nullptr), first);
+    EXPECT_EQ(ForeignTextureDecoder::decodes, 1);
 }
 
 } // namespace

@@ -137,6 +137,11 @@ protected:
         status = gnr::STATUS_OK;
         EXPECT_EQ(gnr::createRuleFileInfo(L"file:/nowhere/rules.srb", nullptr, &status), nullptr);
         EXPECT_EQ(status, gnr::STATUS_NOT_INITIALIZED);
+        status = gnr::STATUS_OK;
+        EXPECT_EQ(gnr::createTextureMetadata(L"file:/nowhere/texture.png", nullptr, &status), nullptr);
+        EXPECT_EQ(status, gnr::STATUS_NOT_INITIALIZED);
+        // The state test comes before the arguments are looked at.
+        EXPECT_EQ(gnr::encodeTexture(nullptr, nullptr, nullptr, nullptr, nullptr), gnr::STATUS_NOT_INITIALIZED);
         // Generation is refused before the callbacks are looked at.
         gnrtest::NullCallbacks<> callbacks;
         const wchar_t* ids[] = {L"com.velk.gnr.core.SRLPrintEncoder"};
@@ -146,6 +151,14 @@ protected:
                   gnr::STATUS_NOT_INITIALIZED);
         EXPECT_EQ(gnr::generateOccluders(nullptr, 0, nullptr, nullptr, 0, nullptr, &callbacks, nullptr, nullptr),
                   gnr::STATUS_NOT_INITIALIZED);
+    }
+
+    // The pixel read tests no state: without a manager the data backend refuses to decode.
+    static void expectPixelReadRefusedByTheBackend() {
+        std::uint8_t pixels[4] = {1, 2, 3, 4};
+        EXPECT_EQ(gnr::getTexturePixeldata(L"file:/nowhere/texture.png", pixels, sizeof pixels),
+                  gnr::STATUS_NOT_INITIALIZED);
+        EXPECT_EQ(std::vector<std::uint8_t>(pixels, pixels + 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
     }
 
     // What works in every state.
@@ -162,6 +175,7 @@ protected:
 
 TEST_F(RuntimeLifecycle, QueriesReportNotInitializedBeforeStart) {
     expectNotInitialized();
+    expectPixelReadRefusedByTheBackend();
     expectStatelessFunctionsWork();
     EXPECT_EQ(gnrx::ExtensionManager::instance(), nullptr);
 }
@@ -194,6 +208,7 @@ TEST_F(RuntimeLifecycle, ShutDownRuntimeRefusesQueriesAndCannotStartAgain) {
     EXPECT_EQ(gnrx::ExtensionManager::instance(), nullptr);
 
     expectNotInitialized();
+    expectPixelReadRefusedByTheBackend();
     expectStatelessFunctionsWork();
     const std::size_t logged = recorder.records.size();
     gnr::Status status = gnr::STATUS_OK;
