@@ -1,5 +1,6 @@
 #include "CodecsRegistration.h"
 
+#include "obj/OBJDecoderFactories.h"
 #include "obj/OBJEncoderFactories.h"
 #include "textures/GDALRegistration.h"
 
@@ -15,8 +16,8 @@ namespace {
 constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"SRLMatDecoderFactory"},
     {L"SRLMatEncoderFactory"},
-    {L"OBJDecoderFactory"},
-    {L"MTLDecoderFactory"},
+    {L"OBJDecoderFactory", &obj::makeDecoderFactory},
+    {L"MTLDecoderFactory", &obj::makeMTLDecoderFactory},
     {L"OBJEncoderFactory", &obj::makeEncoderFactory},
     {L"MTLEncoderFactory", &obj::makeMTLEncoderFactory},
     {L"(raster texture decoders)", nullptr, &registerGDALTextureDecoders},
