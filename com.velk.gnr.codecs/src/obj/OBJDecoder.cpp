@@ -118,10 +118,23 @@ void readGroup(DecodeState& state, std::string_view line, std::wstring& warnings
     throw std::runtime_error(message);
 }
 
-void readFace(DecodeState& state, std::string_view line) {
+// Reusable index lists of one face, handed to the mesh builder in one call (each list is then
+// copied once, at its final size, instead of growing index by index).
+struct FaceScratch {
+    std::vector<std::uint32_t> vertices;
+    std::vector<std::uint32_t> normals;
+    std::vector<std::vector<std::uint32_t>> uvLists{1};
+    const std::vector<std::uint32_t> noHoles;
+    const std::vector<std::vector<std::uint32_t>> noUVs;
+};
+
+void readFace(DecodeState& state, std::string_view line, FaceScratch& scratch) {
     ProtoMesh& mesh = state.current();
-    const std::size_t face = mesh.builder.addFace();
     const std::uint32_t stamp = state.stamp();
+    scratch.vertices.clear();
+    scratch.normals.clear();
+    std::vector<std::uint32_t>& uvIndices = scratch.uvLists.front();
+    uvIndices.clear();
     const std::size_t n = line.size();
     std::size_t pos = 0;
     int slashes = 0;
@@ -157,15 +170,15 @@ void readFace(DecodeState& state, std::string_view line) {
         if (slashes == 0) {
             if (!valid)
                 invalidVertexIndex(index, line);
-            mesh.builder.addFaceVertexIndex(face, state.vertexTable.localIndex(global, stamp, mesh.vertices, count));
+            scratch.vertices.push_back(state.vertexTable.localIndex(global, stamp, mesh.vertices, count));
         } else if (slashes == 1) {
             if (valid)
-                mesh.builder.addFaceUVIndex(face, 0, state.uvTable.localIndex(global, stamp, mesh.uvs, count));
+                uvIndices.push_back(state.uvTable.localIndex(global, stamp, mesh.uvs, count));
             else
                 state.droppedUV = true;
         } else {
             if (valid)
-                mesh.builder.addFaceNormalIndex(face, state.normalTable.localIndex(global, stamp, mesh.normals, count));
+                scratch.normals.push_back(state.normalTable.localIndex(global, stamp, mesh.normals, count));
             else
                 state.droppedNormal = true;
         }
@@ -178,7 +191,8 @@ void readFace(DecodeState& state, std::string_view line) {
         state.materialIndex = it->second;
         state.materialIndexKnown = true;
     }
-    mesh.builder.setFaceMaterialIndex(face, state.materialIndex);
+    mesh.builder.addFace(scratch.vertices, scratch.noHoles, state.materialIndex, scratch.normals,
+                         uvIndices.empty() ? scratch.noUVs : scratch.uvLists);
     ++mesh.faceCount;
 }
 
@@ -387,6 +401,7 @@ void OBJDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, st
     const std::string bytes = obj::readStreamBytes(stream);
     obj::TextCursor cursor(bytes);
     DecodeState state;
+    FaceScratch faceScratch;
     state.meshes.push_back(std::make_unique<ProtoMesh>());
 
     while (cursor.good()) {
@@ -411,7 +426,7 @@ void OBJDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, st
             appendCoords(state.normalCoords, cursor, 3);
             break;
         case Statement::FACE:
-            readFace(state, cursor.logicalLine());
+            readFace(state, cursor.logicalLine(), faceScratch);
             break;
         case Statement::LIBRARY:
             state.libraryName.assign(cursor.logicalLine());

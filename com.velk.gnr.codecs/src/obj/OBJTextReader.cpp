@@ -1,5 +1,6 @@
 #include "obj/OBJTextReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <system_error>
@@ -8,11 +9,26 @@ namespace obj {
 
 std::string readStreamBytes(std::istream& stream) {
     constexpr std::size_t CHUNK = std::size_t(1) << 20;
+    // A seekable stream tells how much is left: the buffer is sized once. What it holds beyond
+    // that (or all of an unseekable stream) is read in growing steps.
+    std::size_t expected = 0;
+    const std::istream::pos_type here = stream.tellg();
+    if (here != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
+        const std::istream::pos_type end = stream.tellg();
+        if (end != std::istream::pos_type(-1) && end > here)
+            expected = static_cast<std::size_t>(end - here);
+        stream.seekg(here);
+    }
+    stream.clear(stream.rdstate() & ~std::ios::failbit);
     std::string bytes;
     std::size_t size = 0;
     while (stream.good()) {
-        bytes.resize(size + CHUNK);
-        stream.read(bytes.data() + size, static_cast<std::streamsize>(CHUNK));
+        if (expected > 0 && size == expected && std::char_traits<char>::eq_int_type(stream.peek(), std::char_traits<char>::eof()))
+            break;
+        const std::size_t step = size < expected ? std::min(CHUNK, expected - size) : CHUNK;
+        if (bytes.size() < size + step)
+            bytes.resize(std::max(size + step, size < expected ? expected : size + step));
+        stream.read(bytes.data() + size, static_cast<std::streamsize>(step));
         size += static_cast<std::size_t>(stream.gcount());
     }
     bytes.resize(size);
