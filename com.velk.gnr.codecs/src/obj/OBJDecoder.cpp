@@ -124,8 +124,8 @@ struct FaceScratch {
     std::vector<std::uint32_t> vertices;
     std::vector<std::uint32_t> normals;
     std::vector<std::vector<std::uint32_t>> uvLists{1};
-    const std::vector<std::uint32_t> noHoles;
-    const std::vector<std::vector<std::uint32_t>> noUVs;
+    std::vector<std::uint32_t> noHoles;            // stays empty
+    std::vector<std::vector<std::uint32_t>> noUVs; // stays empty
 };
 
 void readFace(DecodeState& state, std::string_view line, FaceScratch& scratch) {
