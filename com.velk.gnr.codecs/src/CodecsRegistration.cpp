@@ -2,6 +2,7 @@
 
 #include "obj/OBJDecoderFactories.h"
 #include "obj/OBJEncoderFactories.h"
+#include "srlmat/SRLMatFactories.h"
 #include "textures/GDALRegistration.h"
 
 #include "gnrx/LogFormatter.h"
@@ -14,8 +15,8 @@ namespace codecs {
 namespace {
 
 constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
-    {L"SRLMatDecoderFactory"},
-    {L"SRLMatEncoderFactory"},
+    {L"SRLMatDecoderFactory", &srlmat::makeDecoderFactory},
+    {L"SRLMatEncoderFactory", &srlmat::makeEncoderFactory},
     {L"OBJDecoderFactory", &obj::makeDecoderFactory},
     {L"MTLDecoderFactory", &obj::makeMTLDecoderFactory},
     {L"OBJEncoderFactory", &obj::makeEncoderFactory},

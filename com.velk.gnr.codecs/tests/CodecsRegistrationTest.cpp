@@ -123,16 +123,17 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
     EXPECT_EQ(table[6].factory, L"(raster texture decoders)");
     EXPECT_EQ(table[7].factory, L"JPGEncoderFactory");
     EXPECT_EQ(table[31].factory, L"FBXResolveMapProviderFactory");
-    // Rows whose codecs do not exist yet register nothing; the OBJ and MTL decoders and encoders
-    // do, and row 7 one texture decoder per GDAL driver that reads from memory (VRT excluded).
+    // Rows whose codecs do not exist yet register nothing; rows 1 to 6 (SRL material, OBJ and MTL
+    // codecs) do, and row 7 one texture decoder per GDAL driver that reads from memory (VRT excluded).
     RecordingManager manager;
     codecs::registerFactoryRows(manager, table);
-    ASSERT_EQ(manager.factories().size(), 4u + 47u);
-    EXPECT_EQ(manager.factories()[0]->getID(), L"com.velk.gnr.codecs.OBJDecoder");
-    EXPECT_EQ(manager.factories()[1]->getID(), L"com.velk.gnr.codecs.MTLDecoder");
-    EXPECT_EQ(manager.factories()[2]->getID(), L"com.velk.gnr.codecs.OBJEncoder");
-    EXPECT_EQ(manager.factories()[3]->getID(), L"com.velk.gnr.codecs.MTLEncoder");
-    for (std::size_t i = 4; i < manager.factories().size(); ++i) {
+    ASSERT_EQ(manager.factories().size(), 6u + 47u);
+    const std::vector<std::wstring> first = {L"com.velk.gnr.codecs.SRLMatDecoder", L"com.velk.gnr.codecs.SRLMatEncoder",
+                                             L"com.velk.gnr.codecs.OBJDecoder",    L"com.velk.gnr.codecs.MTLDecoder",
+                                             L"com.velk.gnr.codecs.OBJEncoder",    L"com.velk.gnr.codecs.MTLEncoder"};
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(manager.factories()[i]->getID(), first[i]);
+    for (std::size_t i = first.size(); i < manager.factories().size(); ++i) {
         EXPECT_EQ(manager.factories()[i]->getContentType(), gnr::CT_TEXTURE);
         EXPECT_EQ(manager.factories()[i]->getExtensionType(), gnrx::Extension::ET_DECODER);
     }

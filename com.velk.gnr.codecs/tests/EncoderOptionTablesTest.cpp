@@ -6,6 +6,8 @@
 #include "obj/OBJOptions.h"
 #include "shapebuffer/ShapeBufferEncoderInfo.h"
 #include "shapebuffer/ShapeBufferOptions.h"
+#include "srlmat/SRLMatEncoderInfo.h"
+#include "srlmat/SRLMatOptions.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnrx/EncoderFactory.h"
@@ -36,6 +38,10 @@ const std::vector<TableReader>& tableReaders() {
          [](const gnr::AttributeMap* m) { return obj::OBJOptions::read(m) == obj::OBJOptions::read(nullptr); }},
         {obj::MTL_ENCODER_ID, obj::MTLOptions::rows(),
          [](const gnr::AttributeMap* m) { return obj::MTLOptions::read(m) == obj::MTLOptions::read(nullptr); }},
+        {srlmat::ENCODER_ID, srlmat::SRLMatOptions::rows(),
+         [](const gnr::AttributeMap* m) {
+             return srlmat::SRLMatOptions::read(m) == srlmat::SRLMatOptions::read(nullptr);
+         }},
     };
     return readers;
 }
@@ -150,7 +156,7 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
         expectReaderMatchesInfo(*info, *reader);
         checked.insert(id);
     }
-    EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID}));
+    EXPECT_EQ(checked, (std::set<std::wstring>{srlmat::ENCODER_ID, obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID}));
 }
 
 // The tables of infos whose encoders are not registered yet.
