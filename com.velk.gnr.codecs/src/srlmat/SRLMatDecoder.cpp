@@ -9,10 +9,21 @@
 #include "gnrx/Table.h"
 #include "gnrx/Texture.h"
 
+#include <stdexcept>
+
 namespace {
 
 bool isTextureKey(const std::wstring& key) {
     return key.size() >= 3 && key.compare(key.size() - 3, 3, L"map") == 0;
+}
+
+// The key's type in the material model; 0 for a key it does not know (the material refuses it).
+int typeOf(const gnrx::Material& probe, const std::wstring& key) {
+    try {
+        return probe.getType(key);
+    } catch (const std::invalid_argument&) {
+        return gnrx::Attributable::PT_UNDEFINED;
+    }
 }
 
 } // namespace
@@ -52,7 +63,7 @@ void SRLMatDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results,
             continue;
         }
         const std::wstring& value = *(*cells)[i + 1];
-        const auto type = probe->getType(attribute);
+        const int type = typeOf(*probe, attribute);
         if (type == gnrx::Attributable::PT_STRING) {
             const bool texture = isTextureKey(attribute);
             try {
@@ -76,7 +87,7 @@ void SRLMatDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results,
                             common::describeException() + L".\n";
             }
         } else {
-            warnings += L"key " + attribute + L": type " + std::to_wstring(static_cast<int>(type)) +
+            warnings += L"key " + attribute + L": type " + std::to_wstring(type) +
                         L" unexpected, ignoring.\n";
         }
     }
