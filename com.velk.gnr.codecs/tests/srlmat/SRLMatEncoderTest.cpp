@@ -223,8 +223,8 @@ TEST_F(SRLMatGenerate, EqualMaterialsGiveOneFileAndDecodeBack) {
             crlf += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
         EXPECT_EQ(util::toUTF8FromUTF16(crlf), text);
     }
-    const std::string colouredText = objtest::readFile(dir / files[0]) + objtest::readFile(dir / files[1]);
-    EXPECT_NE(colouredText.find("color.g,0.50196"), std::string::npos) << colouredText;
+    // The coloured material's file, line by line.
+    EXPECT_EQ(objtest::readFile(dir / files[1]), "color.b,0\r\ncolor.g,0.5019607843137256\r\ncolor.r,1\r\n");
 }
 
 TEST_F(SRLMatGenerate, BaseNameOutsideTheOutputFolderFails) {
