@@ -20,6 +20,7 @@
 namespace {
 
 constexpr std::uint32_t FILE_NAME_KIND = 5;
+const std::wstring MATERIAL_NAME_KEY = L"name";
 
 bool isTextureKey(const std::wstring& key) {
     return key.size() >= 3 && key.compare(key.size() - 3, 3, L"map") == 0;
@@ -89,7 +90,7 @@ void SRLMatEncoder::writeMaterialFile(gnr::SimpleOutputCallbacks& callbacks, gnr
                                       const gnrx::NamePreparator::NamespaceInfoPtr& ns, const std::wstring& baseName,
                                       const std::shared_ptr<gnrx::Material>& material) {
     const std::vector<std::wstring> strings = gnrx::MaterialUtils::getMaterialAsSRLStrings(*material, true);
-    std::wstring name = material->getString(L"name");
+    std::wstring name = material->getString(MATERIAL_NAME_KEY);
     preparator.legalizeAndUniquify(name, FILE_NAME_KIND, ns);
     const std::wstring prefix = baseName + L"/" + name + L"/";
     const std::wstring fileName = prefix + name + L".srlmat";
