@@ -2,6 +2,8 @@
 
 #include "obj/OBJTextReader.h"
 
+#include "common/AssetReferences.h"
+
 #include "gnrx/DataBackend.h"
 #include "gnrx/Material.h"
 #include "gnrx/MaterialBuilder.h"
@@ -77,8 +79,9 @@ std::string_view textureFileName(std::string_view line, bool bump) {
 void readTexture(gnrx::MaterialBuilder& builder, Statement s, std::string_view line, gnr::Cache* cache,
                  const std::wstring& key, const gnrx::ResolveMap* resolveMap, std::wstring& warnings) {
     const std::wstring fileName = util::fromOSNarrow(std::string(textureFileName(line, s == Statement::BUMP_MAP)));
-    const std::wstring textureKey = gnrx::ResolveMap::anchorRelativeKey(resolveMap, key, fileName);
+    std::wstring textureKey = fileName; // named so in a warning when it cannot be anchored
     try {
+        textureKey = common::anchorAssetReference(resolveMap, key, fileName);
         const std::shared_ptr<gnrx::Texture> texture =
             gnrx::DataBackend::resolveTexture(cache, textureKey, resolveMap, &warnings);
         builder.setTextureArrayItem(mapKey(s), 0, texture, textureKey);

@@ -2,6 +2,8 @@
 
 #include "obj/OBJTextReader.h"
 
+#include "common/AssetReferences.h"
+
 #include "gnrx/DataBackend.h"
 #include "gnrx/GeometryBuilder.h"
 #include "gnrx/Material.h"
@@ -74,6 +76,7 @@ struct DecodeState {
     bool materialIndexKnown = false;
     std::string libraryName;
     std::wstring libraryKey;
+    std::wstring libraryRefusal; // why the last library has no key (an OBJ file in memory)
     bool droppedUV = false;
     bool droppedNormal = false;
     LocalIndexTable vertexTable;
@@ -430,8 +433,13 @@ void OBJDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, st
             break;
         case Statement::LIBRARY:
             state.libraryName.assign(cursor.logicalLine());
-            state.libraryKey =
-                gnrx::ResolveMap::anchorRelativeKey(resolveMap, key, util::fromOSNarrow(state.libraryName));
+            state.libraryRefusal.clear();
+            try {
+                state.libraryKey = common::anchorAssetReference(resolveMap, key, util::fromOSNarrow(state.libraryName));
+            } catch (const std::invalid_argument& e) {
+                state.libraryKey.clear();
+                state.libraryRefusal = util::fromOSNarrow(e.what());
+            }
             break;
         case Statement::USE_MATERIAL: {
             // The name is the first word of the statement's own line; the rest of that line goes.
@@ -458,6 +466,9 @@ void OBJDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, st
     std::vector<std::shared_ptr<gnrx::Material>> materials;
     if (!state.libraryKey.empty())
         lookUpLibrary(state, cache, key, resolveMap, materials, warnings);
+    else if (!state.libraryRefusal.empty())
+        warnings += L"Could not resolve material '" + util::fromOSNarrow(state.libraryName) + L"' - error '" +
+                    state.libraryRefusal + L"'.\n";
     std::unordered_map<std::wstring, std::shared_ptr<gnrx::Material>> byName;
     for (const std::shared_ptr<gnrx::Material>& material : materials)
         if (material)

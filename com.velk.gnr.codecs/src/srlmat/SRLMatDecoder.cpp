@@ -1,5 +1,6 @@
 #include "srlmat/SRLMatDecoder.h"
 
+#include "common/AssetReferences.h"
 #include "common/EncodeFailure.h"
 
 #include "gnrx/DataBackend.h"
@@ -38,7 +39,7 @@ void SRLMatDecoder::setTexture(gnr::Cache* cache, gnrx::MaterialBuilder& builder
     std::wstring textureKey;
     std::shared_ptr<gnrx::Texture> texture = defaultTexture;
     if (!value.empty()) {
-        textureKey = gnrx::ResolveMap::anchorRelativeKey(resolveMap, key, value);
+        textureKey = common::anchorAssetReference(resolveMap, key, value);
         texture = gnrx::DataBackend::resolveTexture(cache, textureKey, resolveMap, &warnings);
     }
     const auto [arrayKey, index] = gnrx::Material::getShaderTextureArrayKeyAndIndexFromSRLMapName(attributeKey);

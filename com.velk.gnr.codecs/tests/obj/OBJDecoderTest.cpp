@@ -3,6 +3,7 @@
 #include "obj/OBJDecodeSupport.h"
 
 #include "gnrtest/TempDir.h"
+#include "gnrx/URIUtils.h"
 
 #include <optional>
 
@@ -287,6 +288,33 @@ TEST(OBJLibraryQueries, EscapeAllButTheirWildcards) {
         EXPECT_EQ(obj::libraryPatternQuery(map.get(), L"assets/m.obj", row.name), row.pattern);
         EXPECT_EQ(obj::libraryFolderQuery(map.get(), L"assets/m.obj", row.name), row.folder);
     }
+}
+
+// A file in memory has no folder: what it names relative to itself is refused, never read from
+// an address made up of the name (a library "bad.mtl" would read 0xBAD bytes).
+TEST(OBJDecoder, ReferencesOfAssetsInMemoryAreRefused) {
+    objtest::World& world = objtest::World::get();
+    if (!world.running())
+        GTEST_SKIP() << world.whyNotRunning();
+    const std::string bytes = "x";
+    const std::wstring base =
+        gnrx::URIUtils::createMemoryURI(bytes.data(), bytes.size(), L".obj")->getText();
+    const Outcome obj = decodeText<OBJDecoder>(TRIANGLE + "mtllib bad.mtl\nf 1 2 3\n", base);
+    ASSERT_EQ(obj.error, "");
+    EXPECT_EQ(obj.warnings, L"Could not resolve material 'bad.mtl' - error 'no reference resolves relative to an "
+                            L"asset in memory: bad.mtl'.\n");
+    const Outcome mtl = decodeText<MTLDecoder>("newmtl m\nmap_Kd cafe.jpg\n", base);
+    ASSERT_EQ(mtl.error, "");
+    EXPECT_EQ(mtl.warnings, L"Could not resolve texture 'cafe.jpg' - error 'no reference resolves relative to an "
+                            L"asset in memory: cafe.jpg'.\n");
+    // A library in a resolve map without folder that names a memory URI.
+    codecstest::Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
+    builder->addEntry(L"lib.mtl", L"file:/nowhere/lib.mtl", true);
+    codecstest::Owned<const gnr::ResolveMap> map(builder->createResolveMapAndReset());
+    const Outcome named = decodeText<MTLDecoder>("newmtl m\nmap_Kd memory://10/ff.jpg\n", L"lib.mtl", map.get());
+    ASSERT_EQ(named.error, "");
+    EXPECT_EQ(named.warnings, L"Could not resolve texture 'memory://10/ff.jpg' - error 'a reference must not address "
+                              L"memory: memory://10/ff.jpg'.\n");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "gnrx/DataBackend.h"
 #include "gnrx/Texture.h"
 #include "gnrtest/TempDir.h"
+#include "gnrx/URIUtils.h"
 
 namespace {
 
@@ -74,6 +75,23 @@ TEST(SRLMatDecoder, CellPairsTable) {
             EXPECT_EQ(texture->getWidth(), 2u);
         }
     }
+}
+
+// A texture named relative to an .srlmat file in memory is refused (anchoring would make an
+// address and a size of its name).
+TEST(SRLMatDecoder, TexturesRelativeToAFileInMemoryAreRefused) {
+    objtest::World& world = objtest::World::get();
+    if (!world.running())
+        GTEST_SKIP() << world.whyNotRunning();
+    const std::string text = "name,m\ncolormap,bCCCC.jpg\n";
+    const std::wstring key = gnrx::URIUtils::createMemoryURI(text.data(), text.size(), L".srlmat")->getText();
+    std::vector<std::shared_ptr<gnrx::Material>> materials;
+    std::wstring warnings;
+    gnrx::DataBackend::resolveMaterial(nullptr, materials, key, nullptr, &warnings);
+    ASSERT_EQ(materials.size(), 1u);
+    EXPECT_EQ(materials.front()->getString(L"name"), L"m");
+    EXPECT_EQ(warnings, L"key colormap failed, ignoring. Error: no reference resolves relative to an asset in "
+                        L"memory: bCCCC.jpg.\n");
 }
 
 } // namespace
