@@ -1,7 +1,9 @@
 #include "CodecsRegistration.h"
 
+#include "obj/OBJDecoderFactories.h"
 #include "obj/OBJEncoderFactories.h"
 #include "shapebuffer/ShapeBufferFactories.h"
+#include "srlmat/SRLMatFactories.h"
 #include "textures/GDALRegistration.h"
 #include "textures/TextureCodecFactories.h"
 #include "textures/TextureEncoders.h"
@@ -16,10 +18,10 @@ namespace codecs {
 namespace {
 
 constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
-    {L"SRLMatDecoderFactory"},
-    {L"SRLMatEncoderFactory"},
-    {L"OBJDecoderFactory"},
-    {L"MTLDecoderFactory"},
+    {L"SRLMatDecoderFactory", &srlmat::makeDecoderFactory},
+    {L"SRLMatEncoderFactory", &srlmat::makeEncoderFactory},
+    {L"OBJDecoderFactory", &obj::makeDecoderFactory},
+    {L"MTLDecoderFactory", &obj::makeMTLDecoderFactory},
     {L"OBJEncoderFactory", &obj::makeEncoderFactory},
     {L"MTLEncoderFactory", &obj::makeMTLEncoderFactory},
     {L"(raster texture decoders)", nullptr, &registerGDALTextureDecoders},

@@ -128,7 +128,9 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
     // texture decoder per GDAL driver that reads from memory (VRT excluded).
     RecordingManager manager;
     codecs::registerFactoryRows(manager, table);
-    const std::vector<std::wstring> before{L"com.velk.gnr.codecs.OBJEncoder", L"com.velk.gnr.codecs.MTLEncoder"};
+    const std::vector<std::wstring> before{L"com.velk.gnr.codecs.SRLMatDecoder", L"com.velk.gnr.codecs.SRLMatEncoder",
+                                           L"com.velk.gnr.codecs.OBJDecoder",    L"com.velk.gnr.codecs.MTLDecoder",
+                                           L"com.velk.gnr.codecs.OBJEncoder",    L"com.velk.gnr.codecs.MTLEncoder"};
     const std::size_t gdal = 47;
     const std::vector<std::pair<std::wstring, gnrx::Extension::ExtensionType>> after{
         {L"com.velk.gnr.codecs.JPGEncoder", gnrx::Extension::ET_ENCODER},

@@ -11,6 +11,8 @@
 #include "textures/TextureCodecOptions.h"
 #include "textures/TextureEncoderTables.h"
 #include "textures/TextureEncoders.h"
+#include "srlmat/SRLMatEncoderInfo.h"
+#include "srlmat/SRLMatOptions.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnrx/EncoderFactory.h"
@@ -59,6 +61,10 @@ const std::vector<TableReader>& tableReaders() {
          }},
         {textures::RAW_ENCODER_ID, textures::RAWOptions::rows(),
          [](const gnr::AttributeMap* m) { return textures::RAWOptions::read(m) == textures::RAWOptions::read(nullptr); }},
+        {srlmat::ENCODER_ID, srlmat::SRLMatOptions::rows(),
+         [](const gnr::AttributeMap* m) {
+             return srlmat::SRLMatOptions::read(m) == srlmat::SRLMatOptions::read(nullptr);
+         }},
     };
     return readers;
 }
@@ -180,10 +186,10 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
         expectReaderMatchesInfo(*info, *reader);
         checked.insert(id);
     }
-    EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID, textures::JPG_ENCODER_ID,
-                                               textures::PNG_ENCODER_ID, textures::TIFF_ENCODER_ID,
-                                               textures::RAW_ENCODER_ID, textures::DXT_ENCODER_ID,
-                                               textures::LERC_ENCODER_ID}));
+    EXPECT_EQ(checked, (std::set<std::wstring>{srlmat::ENCODER_ID, obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID,
+                                               textures::JPG_ENCODER_ID, textures::PNG_ENCODER_ID,
+                                               textures::TIFF_ENCODER_ID, textures::RAW_ENCODER_ID,
+                                               textures::DXT_ENCODER_ID, textures::LERC_ENCODER_ID}));
 }
 
 // The tables of infos whose encoders are not registered yet.

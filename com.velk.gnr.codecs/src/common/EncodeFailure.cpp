@@ -68,4 +68,14 @@ void reportEncodeException(const char* context, std::size_t initialShapeIndex, g
         callbacks->generateError(initialShapeIndex, status, message.c_str());
 }
 
+std::wstring describeException() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return util::fromOSNarrow(e.what());
+    } catch (...) {
+        return L"unspecified error";
+    }
+}
+
 } // namespace common

@@ -21,4 +21,8 @@ gnr::Status describeCurrentException(const char* context, gnr::Status* status, s
 // callbacks.generateError with the initial-shape index.
 void reportEncodeException(const char* context, std::size_t initialShapeIndex, gnr::Callbacks* callbacks);
 
+// Call only inside a catch block: the text of the exception in flight (what() of a standard
+// exception from the system code page, else "unspecified error").
+std::wstring describeException();
+
 } // namespace common
