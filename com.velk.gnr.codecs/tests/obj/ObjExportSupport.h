@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -159,19 +160,27 @@ inline Owned<const gnr::AttributeMap> validatedOptions(const wchar_t* id, const 
     return Owned<const gnr::AttributeMap>(validated);
 }
 
+// Initial shapes made from lots, kept alive beside the pointers generate takes.
+struct ShapeSet {
+    std::vector<Owned<const gnr::InitialShape>> owned;
+    std::vector<const gnr::InitialShape*> pointers;
+
+    void add(const Lot& lot) {
+        owned.push_back(makeShape(lot));
+        pointers.push_back(owned.back().get());
+    }
+};
+
 // Runs the OBJ encoder (options after the edit) over the lots.
 inline gnr::Status exportLots(const std::vector<Lot>& lots, gnr::Callbacks* callbacks, const OptionEdit& edit = {}) {
-    std::vector<Owned<const gnr::InitialShape>> shapes;
-    std::vector<const gnr::InitialShape*> pointers;
-    for (const Lot& lot : lots) {
-        shapes.push_back(makeShape(lot));
-        pointers.push_back(shapes.back().get());
-    }
+    ShapeSet shapes;
+    for (const Lot& lot : lots)
+        shapes.add(lot);
     const auto options = validatedOptions(OBJ_ID, edit);
     const gnr::AttributeMap* optionPointers[] = {options.get()};
     const wchar_t* encoders[] = {OBJ_ID};
-    return gnr::generate(pointers.data(), pointers.size(), nullptr, encoders, 1, optionPointers, callbacks, nullptr,
-                         nullptr);
+    return gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 1, optionPointers,
+                         callbacks, nullptr, nullptr);
 }
 
 inline Owned<gnr::FileOutputCallbacks> fileOutput(const fs::path& folder) {
@@ -185,6 +194,43 @@ inline Owned<gnr::FileOutputCallbacks> fileOutput(const fs::path& folder) {
 inline std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The file's text without its creation-date line, the one part that differs between runs.
+inline std::string readWithoutDate(const fs::path& file) {
+    std::string text = readFile(file);
+    const std::string tag = "# creation date: ";
+    const std::size_t at = text.find(tag);
+    if (at != std::string::npos)
+        text.erase(at, text.find('\n', at) - at);
+    return text;
+}
+
+// What one export into a folder wrote: the call's status and every file's text without its date.
+struct FolderExport {
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    std::map<std::string, std::string> files;
+};
+
+// Runs the OBJ encoder with the options over the shapes on that many worker threads into the folder
+// (created here).
+inline FolderExport exportToFolder(const ShapeSet& shapes, const gnr::AttributeMap* options, std::int32_t workers,
+                                   const fs::path& folder) {
+    fs::create_directories(folder);
+    FolderExport result;
+    {
+        auto output = fileOutput(folder);
+        Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+        builder->setInt(L"numberWorkerThreads", workers);
+        const Owned<const gnr::AttributeMap> generateOptions(builder->createAttributeMap());
+        const gnr::AttributeMap* optionPointers[] = {options};
+        const wchar_t* encoders[] = {OBJ_ID};
+        result.status = gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 1,
+                                      optionPointers, output.get(), nullptr, nullptr, generateOptions.get());
+    }
+    for (const auto& entry : fs::directory_iterator(folder))
+        result.files[entry.path().filename().string()] = readWithoutDate(entry.path());
+    return result;
 }
 
 // What both readers found in one OBJ file.
