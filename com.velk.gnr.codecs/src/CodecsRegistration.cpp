@@ -1,5 +1,6 @@
 #include "CodecsRegistration.h"
 
+#include "collada/ColladaEncoderFactory.h"
 #include "obj/OBJEncoderFactories.h"
 #include "textures/GDALRegistration.h"
 
@@ -29,7 +30,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"GLTFResolveMapProviderFactory"},
     {L"GLTFAdaptorFactory"},
     {L"ColladaDecoderFactory"},
-    {L"ColladaEncoderFactory"},
+    {L"ColladaEncoderFactory", &collada::makeEncoderFactory},
     {L"DxtEncoderFactory"},
     {L"LercEncoderFactory"},
     {L"LercDecoderFactory"},

@@ -1,3 +1,4 @@
+#include "collada/ColladaEncoderFactory.h"
 #include "common/EncoderInfos.h"
 
 #include "gnrx/GNRUtils.h"
@@ -24,6 +25,7 @@ const GoldenInfo INFOS[] = {
     {"MTLEncoder", &common::createMTLEncoderInfo},
     {"ShapeBufferEncoder", &common::createShapeBufferEncoderInfo},
     {"SRLMatEncoder", &common::createSRLMatEncoderInfo},
+    {"ColladaEncoder", &collada::createColladaEncoderInfo},
 };
 
 TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {

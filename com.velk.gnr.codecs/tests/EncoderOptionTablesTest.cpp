@@ -1,6 +1,8 @@
 #include "CodecsTestSupport.h"
 
 #include "CodecsRegistration.h"
+#include "collada/ColladaEncoder.h"
+#include "collada/ColladaOptions.h"
 #include "common/OptionTable.h"
 #include "obj/OBJEncoderInfo.h"
 #include "obj/OBJOptions.h"
@@ -36,6 +38,10 @@ const std::vector<TableReader>& tableReaders() {
          [](const gnr::AttributeMap* m) { return obj::OBJOptions::read(m) == obj::OBJOptions::read(nullptr); }},
         {obj::MTL_ENCODER_ID, obj::MTLOptions::rows(),
          [](const gnr::AttributeMap* m) { return obj::MTLOptions::read(m) == obj::MTLOptions::read(nullptr); }},
+        {ColladaEncoder::ID, collada::ColladaOptions::rows(),
+         [](const gnr::AttributeMap* m) {
+             return collada::ColladaOptions::read(m) == collada::ColladaOptions::read(nullptr);
+         }},
     };
     return readers;
 }
@@ -150,7 +156,7 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
         expectReaderMatchesInfo(*info, *reader);
         checked.insert(id);
     }
-    EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID}));
+    EXPECT_EQ(checked, (std::set<std::wstring>{obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID, ColladaEncoder::ID}));
 }
 
 // The tables of infos whose encoders are not registered yet.

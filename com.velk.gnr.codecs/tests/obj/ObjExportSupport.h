@@ -8,6 +8,7 @@
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
 #include "gnrtest/OwnedObject.h"
+#include "gnrx/GenerateContext.h"
 
 #include "gnrtest/TempDir.h"
 
@@ -27,9 +28,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <locale>
 #include <map>
 #include <memory>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,32 @@ inline Owned<const gnr::AttributeMap> validatedOptions(const wchar_t* id, const 
     return Owned<const gnr::AttributeMap>(validated);
 }
 
+// A generate context of the test's own: the runtime's shape iterators refuse it, so iterating the
+// leaves fails as a failed derivation would.
+struct ForeignContext : gnrx::GenerateContext {
+    ForeignContext(const gnr::InitialShape* const* shapes, std::size_t count, gnr::Callbacks* callbacks)
+        : gnrx::GenerateContext(shapes, count, callbacks, nullptr, nullptr) {}
+};
+
+// The value of a key of a map as text (numbers in the classic locale).
+inline std::wstring valueText(const gnr::AttributeMap& map, const wchar_t* key) {
+    std::wostringstream out;
+    out.imbue(std::locale::classic());
+    switch (map.getType(key)) {
+    case gnr::Attributable::PT_STRING:
+        return map.getString(key);
+    case gnr::Attributable::PT_FLOAT:
+        out << map.getFloat(key);
+        return out.str();
+    case gnr::Attributable::PT_INT:
+        return std::to_wstring(map.getInt(key));
+    case gnr::Attributable::PT_BOOL:
+        return map.getBool(key) ? L"true" : L"false";
+    default:
+        return L"?";
+    }
+}
+
 // Initial shapes made from lots, kept alive beside the pointers generate takes.
 struct ShapeSet {
     std::vector<Owned<const gnr::InitialShape>> owned;
@@ -171,14 +200,15 @@ struct ShapeSet {
     }
 };
 
-// Runs the OBJ encoder (options after the edit) over the lots.
-inline gnr::Status exportLots(const std::vector<Lot>& lots, gnr::Callbacks* callbacks, const OptionEdit& edit = {}) {
+// Runs the encoder (the OBJ encoder unless told; options after the edit) over the lots.
+inline gnr::Status exportLots(const std::vector<Lot>& lots, gnr::Callbacks* callbacks, const OptionEdit& edit = {},
+                              const wchar_t* encoderId = OBJ_ID) {
     ShapeSet shapes;
     for (const Lot& lot : lots)
         shapes.add(lot);
-    const auto options = validatedOptions(OBJ_ID, edit);
+    const auto options = validatedOptions(encoderId, edit);
     const gnr::AttributeMap* optionPointers[] = {options.get()};
-    const wchar_t* encoders[] = {OBJ_ID};
+    const wchar_t* encoders[] = {encoderId};
     return gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 1, optionPointers,
                          callbacks, nullptr, nullptr);
 }
