@@ -264,10 +264,6 @@ void ColladaEncoder::writeDocument(Context& c) {
     writer.endDocument();
 }
 
-void ColladaEncoder::processMaterials(Context&) {}
-
-void ColladaEncoder::processMeshes(Context&) {}
-
 void writeReports(COLLADASW::StreamWriter& writer, const gnrx::Reports& reports) {
     writer.openElement(reportsElement());
     openGroup(writer, 0);

@@ -26,6 +26,7 @@ class SimpleOutputCallbacks;
 namespace gnrx {
 class GenerateContext;
 class Material;
+class Mesh;
 class Reports;
 class Texture;
 } // namespace gnrx
@@ -92,6 +93,9 @@ private:
 
     std::unique_ptr<Context> mContext;
 };
+
+// UV sets a mesh writes: none for textureCoordinates NONE, at most one for FIRST, else all.
+std::size_t getUVSetCountToWrite(const ColladaEncoder::Context& context, const gnrx::Mesh& mesh);
 
 // Ids "<prefix>0", "<prefix>1", ...
 class IDSource {

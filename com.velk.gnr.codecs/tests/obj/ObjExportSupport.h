@@ -119,6 +119,26 @@ inline Lot quad(const std::wstring& name, double size = 10, double x = 0) {
     return lot;
 }
 
+// The three lots of the life-cycle scenario: a quad, a pentagon with a square hole and a
+// triangle with UVs, each a leaf of the start rule.
+inline std::vector<Lot> threeLots() {
+    Lot pentagon;
+    pentagon.name = L"pentagon";
+    pentagon.vertices = {20, 0, 0, 30, 0, 0, 32, 0, 6, 25, 0, 10, 18, 0, 6,  // outer ring
+                         23, 0, 3, 23, 0, 6, 27, 0, 6, 27, 0, 3};           // the hole
+    pentagon.indices = {0, 4, 3, 2, 1, 5, 6, 7, 8};
+    pentagon.counts = {5, 4};
+    pentagon.holes = {0, 1, 0xFFFFFFFFu};
+    Lot triangle;
+    triangle.name = L"triangle";
+    triangle.vertices = {40, 0, 0, 50, 0, 0, 45, 0, 8};
+    triangle.indices = {0, 2, 1};
+    triangle.counts = {3};
+    triangle.uvs = {0, 0, 1, 0, 0.5, 1};
+    triangle.uvIndices = {0, 2, 1};
+    return {quad(L"quad"), pentagon, triangle};
+}
+
 inline Owned<const gnr::InitialShape> makeShape(const Lot& lot, const gnr::AttributeMap* attributes = nullptr) {
     World& world = World::get();
     Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
