@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -140,9 +141,33 @@ std::uint64_t countObjTriangles(const std::filesystem::path& file) {
     return triangles;
 }
 
+// Triangles of the primitives of a COLLADA document: `count` of each triangles element, n - 2 per
+// face of each polylist's vcount and per p element of polygons.
+std::uint64_t countColladaTriangles(const std::filesystem::path& file) {
+    if (file.extension() != ".dae")
+        return 0;
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::uint64_t triangles = 0;
+    const auto attribute = [&](std::size_t at, const std::string& name) -> std::uint64_t {
+        const std::size_t end = text.find('>', at);
+        const std::size_t found = text.find(" " + name + "=\"", at);
+        return found < end ? std::stoull(text.substr(found + name.size() + 3)) : 0;
+    };
+    for (std::size_t at = text.find("<triangles "); at != std::string::npos; at = text.find("<triangles ", at + 1))
+        triangles += attribute(at, "count");
+    for (std::size_t at = text.find("<vcount>"); at != std::string::npos; at = text.find("<vcount>", at + 1)) {
+        std::istringstream counts(text.substr(at + 8, text.find("</vcount>", at) - at - 8));
+        for (std::uint64_t n = 0; counts >> n;)
+            triangles += n >= 3 ? n - 2 : 0;
+    }
+    return triangles;
+}
+
 const std::vector<Format>& formats() {
     static const std::vector<Format> all = {
         {"OBJ", L"obj", {L"com.velk.gnr.codecs.OBJEncoder"}, &countObjTriangles},
+        {"COLLADA", L"collada", {L"com.velk.gnr.codecs.ColladaEncoder"}, &countColladaTriangles},
         {"reports", L"reports",
          {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
           L"com.velk.gnr.core.SRLReportEncoder", L"com.velk.gnr.core.AttributeEvalEncoder"},

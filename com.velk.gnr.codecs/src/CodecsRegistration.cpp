@@ -1,5 +1,6 @@
 #include "CodecsRegistration.h"
 
+#include "collada/ColladaEncoderFactory.h"
 #include "obj/OBJDecoderFactories.h"
 #include "obj/OBJEncoderFactories.h"
 #include "shapebuffer/ShapeBufferFactories.h"
@@ -34,7 +35,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"GLTFResolveMapProviderFactory"},
     {L"GLTFAdaptorFactory"},
     {L"ColladaDecoderFactory"},
-    {L"ColladaEncoderFactory"},
+    {L"ColladaEncoderFactory", &collada::makeEncoderFactory},
     {L"DxtEncoderFactory", &textures::makeDxtEncoderFactory},
     {L"LercEncoderFactory", &textures::makeLercEncoderFactory},
     {L"LercDecoderFactory", &textures::makeLercDecoderFactory},

@@ -1,3 +1,4 @@
+#include "collada/ColladaEncoderFactory.h"
 #include "common/EncoderInfos.h"
 #include "textures/TextureCodecFactories.h"
 #include "textures/TextureEncoders.h"
@@ -32,6 +33,7 @@ const GoldenInfo INFOS[] = {
     {"PNGEncoder", &textures::createPNGEncoderInfo},
     {"TIFFEncoder", &textures::createTIFFEncoderInfo},
     {"RAWEncoder", &textures::createRAWEncoderInfo},
+    {"ColladaEncoder", &collada::createColladaEncoderInfo},
 };
 
 TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {

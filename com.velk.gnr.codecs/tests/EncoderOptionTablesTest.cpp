@@ -1,6 +1,8 @@
 #include "CodecsTestSupport.h"
 
 #include "CodecsRegistration.h"
+#include "collada/ColladaEncoder.h"
+#include "collada/ColladaOptions.h"
 #include "common/OptionTable.h"
 #include "obj/OBJEncoderInfo.h"
 #include "obj/OBJOptions.h"
@@ -64,6 +66,10 @@ const std::vector<TableReader>& tableReaders() {
         {srlmat::ENCODER_ID, srlmat::SRLMatOptions::rows(),
          [](const gnr::AttributeMap* m) {
              return srlmat::SRLMatOptions::read(m) == srlmat::SRLMatOptions::read(nullptr);
+         }},
+        {ColladaEncoder::ID, collada::ColladaOptions::rows(),
+         [](const gnr::AttributeMap* m) {
+             return collada::ColladaOptions::read(m) == collada::ColladaOptions::read(nullptr);
          }},
     };
     return readers;
@@ -189,7 +195,8 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
     EXPECT_EQ(checked, (std::set<std::wstring>{srlmat::ENCODER_ID, obj::OBJ_ENCODER_ID, obj::MTL_ENCODER_ID,
                                                textures::JPG_ENCODER_ID, textures::PNG_ENCODER_ID,
                                                textures::TIFF_ENCODER_ID, textures::RAW_ENCODER_ID,
-                                               textures::DXT_ENCODER_ID, textures::LERC_ENCODER_ID}));
+                                               textures::DXT_ENCODER_ID, textures::LERC_ENCODER_ID,
+                                               ColladaEncoder::ID}));
 }
 
 // The tables of infos whose encoders are not registered yet.

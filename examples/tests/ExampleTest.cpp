@@ -22,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,9 +44,10 @@ struct Building {
     double volume = 0;
 };
 
-Building readBuilding(const fs::path& objFile) {
+Building readBuilding(const fs::path& file) {
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(objFile.string(), aiProcess_Triangulate);
+    // Node transformations (and COLLADA's root scale) applied to the vertices.
+    const aiScene* scene = importer.ReadFile(file.string(), aiProcess_Triangulate | aiProcess_PreTransformVertices);
     Building b;
     if (scene == nullptr) {
         ADD_FAILURE() << "assimp: " << importer.GetErrorString();
@@ -75,11 +77,15 @@ Building readBuilding(const fs::path& objFile) {
     return b;
 }
 
-fs::path objFileIn(const fs::path& folder) {
+fs::path fileIn(const fs::path& folder, const char* extension) {
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".obj")
+        if (entry.path().extension() == extension)
             return entry.path();
     return {};
+}
+
+fs::path objFileIn(const fs::path& folder) {
+    return fileIn(folder, ".obj");
 }
 
 // The runtime with both plug-ins, for the tests that call the public API.
@@ -164,16 +170,19 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
     EXPECT_NE(printed.find("1 shape, " + std::to_string(triangles) + " triangles"), std::string::npos) << printed;
     EXPECT_NE(printed.find("generated in "), std::string::npos) << printed;
 
-    const fs::path obj = objFileIn(output / "obj");
-    ASSERT_FALSE(obj.empty()) << printed;
-    const Building b = readBuilding(obj);
-    EXPECT_EQ(b.triangles, triangles);
-    const std::array<double, 3> min{0, 0, 0}, max{10, 12 + roofHeight(30), 10};
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(b.min[k], min[k], 1e-3) << k;
-        EXPECT_NEAR(b.max[k], max[k], 1e-3) << k;
+    for (const auto& [folder, extension] : {std::pair{"obj", ".obj"}, std::pair{"collada", ".dae"}}) {
+        SCOPED_TRACE(folder);
+        const fs::path file = fileIn(output / folder, extension);
+        ASSERT_FALSE(file.empty()) << printed;
+        const Building b = readBuilding(file);
+        EXPECT_EQ(b.triangles, triangles);
+        const std::array<double, 3> min{0, 0, 0}, max{10, 12 + roofHeight(30), 10};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(b.min[k], min[k], 1e-3) << k;
+            EXPECT_NEAR(b.max[k], max[k], 1e-3) << k;
+        }
+        EXPECT_NEAR(b.volume, 10 * 10 * 12 + roofVolume(30), 1e-2);
     }
-    EXPECT_NEAR(b.volume, 10 * 10 * 12 + roofVolume(30), 1e-2);
     EXPECT_TRUE(fs::is_regular_file(output / "reports" / "SRLReport.txt"));
 }
 

@@ -2,6 +2,7 @@
 // runtime's builders, as a rule keeps each initial shape a leaf.
 #include "FakeTextureEncoders.h"
 #include "ObjExportSupport.h"
+#include "collada/ColladaTestSupport.h"
 #include "RecordingCallbacks.h"
 
 #include "gnrx/Decoder.h"
@@ -151,16 +152,17 @@ protected:
         return Owned<const gnr::InitialShape>(builder->createInitialShapeAndReset());
     }
 
-    gnr::Status exportShapes(const std::vector<std::string>& whats, gnr::Callbacks* out, const OptionEdit& edit) {
+    gnr::Status exportShapes(const std::vector<std::string>& whats, gnr::Callbacks* out, const OptionEdit& edit,
+                             const wchar_t* encoderId = OBJ_ID) {
         std::vector<Owned<const gnr::InitialShape>> shapes;
         std::vector<const gnr::InitialShape*> pointers;
         for (const auto& what : whats) {
             shapes.push_back(shape(what));
             pointers.push_back(shapes.back().get());
         }
-        const auto options = validatedOptions(OBJ_ID, edit);
+        const auto options = validatedOptions(encoderId, edit);
         const gnr::AttributeMap* optionPointers[] = {options.get()};
-        const wchar_t* encoders[] = {OBJ_ID};
+        const wchar_t* encoders[] = {encoderId};
         return gnr::generate(pointers.data(), pointers.size(), nullptr, encoders, 1, optionPointers, out, nullptr,
                              nullptr);
     }
@@ -360,6 +362,44 @@ TEST_F(OBJDecodedGeometry, OneNameTwoMaterialsAndASharedTextureIntoFiles) {
         ASSERT_NE(block, std::string::npos) << name;
         const std::size_t next = library.find("newmtl ", block + 1);
         EXPECT_NE(library.substr(block, next - block).find(colour), std::string::npos) << group;
+    }
+}
+
+// The same decoded geometry as COLLADA: textured effects, their images (one for a shared texture,
+// written once per run) and bump extras, in a document the schema accepts.
+TEST_F(OBJDecodedGeometry, COLLADADocumentsOfTexturedMaterials) {
+    for (const char* version : {"COLLADA_1_4_1", "COLLADA_1_5_0"}) {
+        SCOPED_TRACE(version);
+        RecordingCallbacks out;
+        textureWorld().encodes = 0;
+        EXPECT_EQ(exportShapes({"textured", "sameName"}, &out,
+                               [&](gnr::AttributeMapBuilder& b) {
+                                   b.setString(L"meshGranularity", L"AS_GENERATED");
+                                   b.setString(L"fileGranularity", L"START_SHAPE");
+                                   b.setString(L"colladaVersion", util::toUTF16FromUTF8(version).c_str());
+                               },
+                               colladatest::COLLADA_ID),
+                  gnr::STATUS_OK);
+        std::vector<std::string> documents;
+        for (const auto& e : out.entities)
+            if (e.type == gnr::CT_GEOMETRY)
+                documents.push_back(colladatest::blockText(e));
+        ASSERT_EQ(documents.size(), 2u);
+        for (const std::string& d : documents)
+            colladatest::expectValidDocument(d, std::string(version) == "COLLADA_1_5_0");
+        // textured: the tiles map on the diffuse colour, the ripple map as the two bump extras.
+        const std::string& textured = documents[0];
+        EXPECT_NE(textured.find("texcoord=\"uvSet0\""), std::string::npos) << textured;
+        EXPECT_NE(textured.find("bumptype=\"HEIGHTFIELD\""), std::string::npos) << textured;
+        EXPECT_NE(textured.find("<technique profile=\"OpenCOLLADAMaya\">"), std::string::npos);
+        EXPECT_EQ(textured.find("<image id=\"Image_2\""), std::string::npos); // two images
+        // sameName: two materials, one shared texture, one image.
+        const std::string& shared = documents[1];
+        std::size_t images = 0;
+        for (std::size_t at = shared.find("<image "); at != std::string::npos; at = shared.find("<image ", at + 1))
+            ++images;
+        EXPECT_EQ(images, 1u) << shared;
+        EXPECT_EQ(textureWorld().encodes, 3); // tiles, ripple and paint, each once
     }
 }
 

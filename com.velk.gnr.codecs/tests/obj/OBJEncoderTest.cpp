@@ -319,13 +319,6 @@ TEST_F(OBJEncoderTest, MemoryBudget) {
     }
 }
 
-// A generate context of the test's own: the runtime's shape iterators refuse it, so iterating the
-// leaves fails as a failed derivation would.
-struct ForeignContext : gnrx::GenerateContext {
-    ForeignContext(const gnr::InitialShape* const* shapes, std::size_t count, gnr::Callbacks* callbacks)
-        : gnrx::GenerateContext(shapes, count, callbacks, nullptr, nullptr) {}
-};
-
 TEST_F(OBJEncoderTest, FailingLeavesFallBackToTheInitialShape) {
     for (const bool fallback : {true, false}) {
         SCOPED_TRACE(fallback);

@@ -22,16 +22,6 @@ protected:
     gnrtest::TempDir dir;
 };
 
-// The file's text without its creation-date line, the one part that differs between runs.
-std::string masked(const fs::path& file) {
-    std::string text = readFile(file);
-    const std::string tag = "# creation date: ";
-    const std::size_t at = text.find(tag);
-    if (at != std::string::npos)
-        text.erase(at, text.find('\n', at) - at);
-    return text;
-}
-
 TEST_F(OBJExportFiles, DefaultOptionsWriteOneFileAndItsLibrary) {
     auto output = fileOutput(dir.path());
     EXPECT_EQ(exportLots({quad(L"parcel1"), quad(L"parcel2", 5, 20)}, output.get()), gnr::STATUS_OK);
@@ -64,26 +54,6 @@ TEST_F(OBJExportFiles, StartShapeWritesOneFilePerShapeDuringEncode) {
         EXPECT_EQ(counts.faces, 1u);
         EXPECT_EQ(counts.assimpFaces, 1u);
     }
-}
-
-// The three lots of the life-cycle scenario: a quad, a pentagon with a square hole and a
-// triangle with UVs, each a leaf of the start rule.
-std::vector<Lot> threeLots() {
-    Lot pentagon;
-    pentagon.name = L"pentagon";
-    pentagon.vertices = {20, 0, 0, 30, 0, 0, 32, 0, 6, 25, 0, 10, 18, 0, 6,  // outer ring
-                         23, 0, 3, 23, 0, 6, 27, 0, 6, 27, 0, 3};           // the hole
-    pentagon.indices = {0, 4, 3, 2, 1, 5, 6, 7, 8};
-    pentagon.counts = {5, 4};
-    pentagon.holes = {0, 1, 0xFFFFFFFFu};
-    Lot triangle;
-    triangle.name = L"triangle";
-    triangle.vertices = {40, 0, 0, 50, 0, 0, 45, 0, 8};
-    triangle.indices = {0, 2, 1};
-    triangle.counts = {3};
-    triangle.uvs = {0, 0, 1, 0, 0.5, 1};
-    triangle.uvIndices = {0, 2, 1};
-    return {quad(L"quad"), pentagon, triangle};
 }
 
 TEST_F(OBJExportFiles, LifecycleThreeLotsThroughThePublicAPI) {
@@ -157,50 +127,28 @@ TEST_F(OBJExportFiles, ConcurrencyTwoGenerationsIntoTwoFolders) {
     second.join();
     for (const char* folder : {"first", "second"})
         for (const char* file : {"base_name_0.obj", "base_name.mtl"})
-            EXPECT_EQ(masked(dir / folder / file), masked(dir / "sequential" / file)) << folder << "/" << file;
+            EXPECT_EQ(readWithoutDate(dir / folder / file), readWithoutDate(dir / "sequential" / file)) << folder << "/" << file;
 }
 
 // Many lots of several rules (one failing) through the OBJ encoder: the same files, byte for byte
 // but for the creation date, for every worker count, and readable by an independent reader.
 TEST_F(OBJExportFiles, ConcurrencyManyLotsGiveTheSameFilesForEveryWorkerCount) {
     const wchar_t* rules[] = {L"Default$Lot", L"Default$FloorsY", L"Default$PartsX", L"Default$Fail"};
-    std::vector<Owned<const gnr::InitialShape>> shapes;
-    std::vector<const gnr::InitialShape*> pointers;
+    ShapeSet shapes;
     for (std::size_t i = 0; i < 200; ++i) {
         Lot lot = quad(L"lot" + std::to_wstring(i), 10, 20.0 * static_cast<double>(i));
         lot.startRule = rules[i % 4];
-        shapes.push_back(makeShape(lot));
-        pointers.push_back(shapes.back().get());
+        shapes.add(lot);
     }
     const auto options = validatedOptions(OBJ_ID);
-    const gnr::AttributeMap* optionPointers[] = {options.get()};
-    const wchar_t* encoders[] = {OBJ_ID};
-    std::map<std::string, std::string> reference;
-    gnr::Status referenceStatus = gnr::STATUS_UNSPECIFIED_ERROR;
-    for (const std::int32_t workers : {0, 1, 2, 4, 16}) {
+    const FolderExport reference = exportToFolder(shapes, options.get(), 0, dir / "w0");
+    ASSERT_FALSE(reference.files.empty());
+    EXPECT_GE(readBack(dir / "w0" / "base_name_0.obj").faces, 150u);
+    for (const std::int32_t workers : {1, 2, 4, 16}) {
         SCOPED_TRACE(workers);
-        const fs::path folder = dir / ("w" + std::to_string(workers));
-        fs::create_directories(folder);
-        auto output = fileOutput(folder);
-        Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
-        builder->setInt(L"numberWorkerThreads", workers);
-        const Owned<const gnr::AttributeMap> generateOptions(builder->createAttributeMap());
-        const gnr::Status status = gnr::generate(pointers.data(), pointers.size(), nullptr, encoders, 1,
-                                                 optionPointers, output.get(), nullptr, nullptr, generateOptions.get());
-        output.reset();
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(folder))
-            files[entry.path().filename().string()] = masked(entry.path());
-        if (workers == 0) {
-            reference = files;
-            referenceStatus = status;
-            ASSERT_FALSE(reference.empty());
-            const ReadCounts counts = readBack(folder / "base_name_0.obj");
-            EXPECT_GE(counts.faces, 150u);
-        } else {
-            EXPECT_EQ(status, referenceStatus);
-            EXPECT_EQ(files, reference);
-        }
+        const FolderExport run = exportToFolder(shapes, options.get(), workers, dir / ("w" + std::to_string(workers)));
+        EXPECT_EQ(run.status, reference.status);
+        EXPECT_EQ(run.files, reference.files);
     }
 }
 

@@ -9,25 +9,6 @@ namespace {
 
 using namespace objtest;
 
-// The value of a key of a map as text (numbers in the classic locale).
-std::wstring valueText(const gnr::AttributeMap& map, const wchar_t* key) {
-    std::wostringstream out;
-    out.imbue(std::locale::classic());
-    switch (map.getType(key)) {
-    case gnr::Attributable::PT_STRING:
-        return map.getString(key);
-    case gnr::Attributable::PT_FLOAT:
-        out << map.getFloat(key);
-        return out.str();
-    case gnr::Attributable::PT_INT:
-        return std::to_wstring(map.getInt(key));
-    case gnr::Attributable::PT_BOOL:
-        return map.getBool(key) ? L"true" : L"false";
-    default:
-        return L"?";
-    }
-}
-
 TEST(OBJOptionsValidator, CorrectedValuesAndStates) {
     if (!World::get().running())
         GTEST_SKIP() << World::get().whyNotRunning();

@@ -8,6 +8,7 @@
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
 #include "gnrtest/OwnedObject.h"
+#include "gnrx/GenerateContext.h"
 
 #include "gnrtest/TempDir.h"
 
@@ -27,8 +28,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <locale>
+#include <map>
 #include <memory>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,6 +119,26 @@ inline Lot quad(const std::wstring& name, double size = 10, double x = 0) {
     return lot;
 }
 
+// The three lots of the life-cycle scenario: a quad, a pentagon with a square hole and a
+// triangle with UVs, each a leaf of the start rule.
+inline std::vector<Lot> threeLots() {
+    Lot pentagon;
+    pentagon.name = L"pentagon";
+    pentagon.vertices = {20, 0, 0, 30, 0, 0, 32, 0, 6, 25, 0, 10, 18, 0, 6,  // outer ring
+                         23, 0, 3, 23, 0, 6, 27, 0, 6, 27, 0, 3};           // the hole
+    pentagon.indices = {0, 4, 3, 2, 1, 5, 6, 7, 8};
+    pentagon.counts = {5, 4};
+    pentagon.holes = {0, 1, 0xFFFFFFFFu};
+    Lot triangle;
+    triangle.name = L"triangle";
+    triangle.vertices = {40, 0, 0, 50, 0, 0, 45, 0, 8};
+    triangle.indices = {0, 2, 1};
+    triangle.counts = {3};
+    triangle.uvs = {0, 0, 1, 0, 0.5, 1};
+    triangle.uvIndices = {0, 2, 1};
+    return {quad(L"quad"), pentagon, triangle};
+}
+
 inline Owned<const gnr::InitialShape> makeShape(const Lot& lot, const gnr::AttributeMap* attributes = nullptr) {
     World& world = World::get();
     Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
@@ -159,19 +183,54 @@ inline Owned<const gnr::AttributeMap> validatedOptions(const wchar_t* id, const 
     return Owned<const gnr::AttributeMap>(validated);
 }
 
-// Runs the OBJ encoder (options after the edit) over the lots.
-inline gnr::Status exportLots(const std::vector<Lot>& lots, gnr::Callbacks* callbacks, const OptionEdit& edit = {}) {
-    std::vector<Owned<const gnr::InitialShape>> shapes;
-    std::vector<const gnr::InitialShape*> pointers;
-    for (const Lot& lot : lots) {
-        shapes.push_back(makeShape(lot));
-        pointers.push_back(shapes.back().get());
+// A generate context of the test's own: the runtime's shape iterators refuse it, so iterating the
+// leaves fails as a failed derivation would.
+struct ForeignContext : gnrx::GenerateContext {
+    ForeignContext(const gnr::InitialShape* const* shapes, std::size_t count, gnr::Callbacks* callbacks)
+        : gnrx::GenerateContext(shapes, count, callbacks, nullptr, nullptr) {}
+};
+
+// The value of a key of a map as text (numbers in the classic locale).
+inline std::wstring valueText(const gnr::AttributeMap& map, const wchar_t* key) {
+    std::wostringstream out;
+    out.imbue(std::locale::classic());
+    switch (map.getType(key)) {
+    case gnr::Attributable::PT_STRING:
+        return map.getString(key);
+    case gnr::Attributable::PT_FLOAT:
+        out << map.getFloat(key);
+        return out.str();
+    case gnr::Attributable::PT_INT:
+        return std::to_wstring(map.getInt(key));
+    case gnr::Attributable::PT_BOOL:
+        return map.getBool(key) ? L"true" : L"false";
+    default:
+        return L"?";
     }
-    const auto options = validatedOptions(OBJ_ID, edit);
+}
+
+// Initial shapes made from lots, kept alive beside the pointers generate takes.
+struct ShapeSet {
+    std::vector<Owned<const gnr::InitialShape>> owned;
+    std::vector<const gnr::InitialShape*> pointers;
+
+    void add(const Lot& lot) {
+        owned.push_back(makeShape(lot));
+        pointers.push_back(owned.back().get());
+    }
+};
+
+// Runs the encoder (the OBJ encoder unless told; options after the edit) over the lots.
+inline gnr::Status exportLots(const std::vector<Lot>& lots, gnr::Callbacks* callbacks, const OptionEdit& edit = {},
+                              const wchar_t* encoderId = OBJ_ID) {
+    ShapeSet shapes;
+    for (const Lot& lot : lots)
+        shapes.add(lot);
+    const auto options = validatedOptions(encoderId, edit);
     const gnr::AttributeMap* optionPointers[] = {options.get()};
-    const wchar_t* encoders[] = {OBJ_ID};
-    return gnr::generate(pointers.data(), pointers.size(), nullptr, encoders, 1, optionPointers, callbacks, nullptr,
-                         nullptr);
+    const wchar_t* encoders[] = {encoderId};
+    return gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 1, optionPointers,
+                         callbacks, nullptr, nullptr);
 }
 
 inline Owned<gnr::FileOutputCallbacks> fileOutput(const fs::path& folder) {
@@ -185,6 +244,43 @@ inline Owned<gnr::FileOutputCallbacks> fileOutput(const fs::path& folder) {
 inline std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The file's text without its creation-date line, the one part that differs between runs.
+inline std::string readWithoutDate(const fs::path& file) {
+    std::string text = readFile(file);
+    const std::string tag = "# creation date: ";
+    const std::size_t at = text.find(tag);
+    if (at != std::string::npos)
+        text.erase(at, text.find('\n', at) - at);
+    return text;
+}
+
+// What one export into a folder wrote: the call's status and every file's text without its date.
+struct FolderExport {
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    std::map<std::string, std::string> files;
+};
+
+// Runs the OBJ encoder with the options over the shapes on that many worker threads into the folder
+// (created here).
+inline FolderExport exportToFolder(const ShapeSet& shapes, const gnr::AttributeMap* options, std::int32_t workers,
+                                   const fs::path& folder) {
+    fs::create_directories(folder);
+    FolderExport result;
+    {
+        auto output = fileOutput(folder);
+        Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+        builder->setInt(L"numberWorkerThreads", workers);
+        const Owned<const gnr::AttributeMap> generateOptions(builder->createAttributeMap());
+        const gnr::AttributeMap* optionPointers[] = {options};
+        const wchar_t* encoders[] = {OBJ_ID};
+        result.status = gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 1,
+                                      optionPointers, output.get(), nullptr, nullptr, generateOptions.get());
+    }
+    for (const auto& entry : fs::directory_iterator(folder))
+        result.files[entry.path().filename().string()] = readWithoutDate(entry.path());
+    return result;
 }
 
 // What both readers found in one OBJ file.

@@ -28,6 +28,7 @@ public:
         std::vector<std::wstring> writes;
         std::vector<std::uint64_t> closedIndices;
         bool closed = false;
+        std::size_t byteWrites = 0; // calls of the byte write, refused ones included
     };
     struct Stats {
         std::uint64_t handle = 0;
@@ -85,6 +86,9 @@ public:
     gnr::Status write(std::uint64_t handle, const std::uint8_t* bytes, size_t size) override {
         std::lock_guard<std::mutex> lock(mMutex);
         Entity& e = entities.at(handle - 1);
+        ++e.byteWrites;
+        if (auto it = writeStatus.find(e.name); it != writeStatus.end() && it->second != gnr::STATUS_OK)
+            return it->second;
         e.bytes.insert(e.bytes.end(), bytes, bytes + size);
         return gnr::STATUS_OK;
     }

@@ -6,7 +6,6 @@
 #include "gnrx/LogFormatter.h"
 #include "util/Mesh.h"
 #include "util/OBB.h"
-#include "util/PointInsideTriangleMesh.h"
 #include "util/StringConversion.h"
 #include "util/TriangleMesh.h"
 
@@ -177,23 +176,17 @@ void InterOccluder::dispose(const std::vector<std::uint64_t>& handles) {
         mOctree.refit();
 }
 
-bool InterOccluder::testMeshes(MeshTest test, util::TriangleMesh& query, bool queryClosed,
+bool InterOccluder::testMeshes(OccluderMeshTest test, util::TriangleMesh& query, bool queryClosed,
                                const OcclusionOrigin& origin, double tolerance, std::uint64_t exclusionKey,
                                const std::wstring& label) const {
     const OccluderBox bounds = getTriangleMeshBounds(query);
-    const double margin = test == MeshTest::Overlaps ? 0.0 : tolerance + QUERY_MARGIN;
+    const double margin = test == OccluderMeshTest::Overlaps ? 0.0 : tolerance + QUERY_MARGIN;
     Box box;
     for (int a = 0; a < 3; ++a) {
         box[a] = double(bounds[a]) + origin[a] - margin;
         box[3 + a] = double(bounds[3 + a]) + origin[a] + margin;
     }
-    const double offset = test == MeshTest::Inside ? tolerance : -tolerance;
-    const bool queryHasTriangles = query.indices.size() >= 3;
-    const std::size_t queryVertexCount = query.getVertexCount();
-    const auto insidePlaced = [](const float* p, const std::vector<float>& placed,
-                                 const std::vector<std::uint32_t>& indices) {
-        return util::isPointInsideTriangleMesh(p, placed, indices);
-    };
+    const double offset = occluderOffset(test, tolerance);
 
     std::shared_lock lock(mLock);
     std::vector<float> placed;
@@ -216,35 +209,7 @@ bool InterOccluder::testMeshes(MeshTest test, util::TriangleMesh& query, bool qu
                 if (!directions || directions->empty())
                     continue;
                 placeOccluderMesh(placed, *mesh, directions.get(), m, r, offset);
-                const std::vector<std::uint32_t>& indices = mesh->indices;
-                bool counts = false;
-                switch (test) {
-                case MeshTest::Inside:
-                    if (!queryHasTriangles) {
-                        counts = true;
-                        for (std::size_t v = 0; v < queryVertexCount && counts; ++v)
-                            counts = insidePlaced(query.vertices.data() + 3 * v, placed, indices);
-                    } else {
-                        counts = !anyTriangleIntersects(query, placed, indices) &&
-                                 insidePlaced(query.vertices.data(), placed, indices);
-                    }
-                    break;
-                case MeshTest::Overlaps:
-                    if (!queryHasTriangles) {
-                        for (std::size_t v = 0; v < queryVertexCount && !counts; ++v)
-                            counts = insidePlaced(query.vertices.data() + 3 * v, placed, indices);
-                    } else {
-                        counts = anyTriangleIntersects(query, placed, indices) ||
-                                 (queryVertexCount > 0 && insidePlaced(query.vertices.data(), placed, indices));
-                    }
-                    if (!counts && queryClosed && !placed.empty())
-                        counts = util::isPointInsideTriangleMesh(placed.data(), query.vertices, query.indices);
-                    break;
-                case MeshTest::Touches:
-                    counts = touchesWithin(query, placed, indices, tolerance);
-                    break;
-                }
-                if (counts)
+                if (placedMeshCounts(test, query, queryClosed, placed, mesh->indices, tolerance))
                     return true;
             }
         }
@@ -254,12 +219,12 @@ bool InterOccluder::testMeshes(MeshTest test, util::TriangleMesh& query, bool qu
 
 bool InterOccluder::inside(util::TriangleMesh& query, const OcclusionOrigin& origin, double tolerance,
                            std::uint64_t exclusionKey, const std::wstring& label) const {
-    return testMeshes(MeshTest::Inside, query, false, origin, tolerance, exclusionKey, label);
+    return testMeshes(OccluderMeshTest::Inside, query, false, origin, tolerance, exclusionKey, label);
 }
 
 bool InterOccluder::overlaps(util::TriangleMesh& query, bool queryClosed, const OcclusionOrigin& origin,
                              double tolerance, std::uint64_t exclusionKey, const std::wstring& label) const {
-    return testMeshes(MeshTest::Overlaps, query, queryClosed, origin, tolerance, exclusionKey, label);
+    return testMeshes(OccluderMeshTest::Overlaps, query, queryClosed, origin, tolerance, exclusionKey, label);
 }
 
 bool InterOccluder::touches(util::TriangleMesh& query, const OcclusionOrigin& origin, double tolerance,
@@ -267,7 +232,7 @@ bool InterOccluder::touches(util::TriangleMesh& query, const OcclusionOrigin& or
     const auto& idx = query.indices;
     if (idx.size() < 3 || idx[0] == idx[1] || idx[0] == idx[2] || idx[1] == idx[2])
         return false;
-    return testMeshes(MeshTest::Touches, query, false, origin, tolerance, exclusionKey, label);
+    return testMeshes(OccluderMeshTest::Touches, query, false, origin, tolerance, exclusionKey, label);
 }
 
 double InterOccluder::minimumDistance(const util::Matrixf& scope, const OcclusionOrigin& origin,

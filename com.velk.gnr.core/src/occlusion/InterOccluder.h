@@ -1,6 +1,7 @@
 #pragma once
 
 #include "occlusion/Occluder.h"
+#include "occlusion/OccluderGeometry.h"
 #include "occlusion/ReaderWriterLock.h"
 
 #include "util/BBoxOctree.h"
@@ -94,8 +95,7 @@ public:
     static std::uint32_t shapeOctreeDepth(std::size_t n);
 
 private:
-    enum class MeshTest { Inside, Overlaps, Touches };
-    bool testMeshes(MeshTest test, util::TriangleMesh& query, bool queryClosed, const OcclusionOrigin& origin,
+    bool testMeshes(OccluderMeshTest test, util::TriangleMesh& query, bool queryClosed, const OcclusionOrigin& origin,
                     double tolerance, std::uint64_t exclusionKey, const std::wstring& label) const;
 
     mutable ReaderWriterLock mLock;

@@ -4,7 +4,6 @@
 
 #include "util/Mesh.h"
 #include "util/OBB.h"
-#include "util/PointInsideTriangleMesh.h"
 #include "util/TriangleMesh.h"
 
 #include <algorithm>
@@ -95,19 +94,17 @@ void IntraOccluder::setEntriesEnabled(std::int32_t queryId, bool enabled) {
     }
 }
 
-bool IntraOccluder::testMeshes(MeshTest test, util::TriangleMesh& query, bool queryClosed, double tolerance,
+bool IntraOccluder::testMeshes(OccluderMeshTest test, util::TriangleMesh& query, bool queryClosed, double tolerance,
                                const std::wstring& label) const {
     Octree::Box box = getTriangleMeshBounds(query);
-    if (test != MeshTest::Overlaps) {
+    if (test != OccluderMeshTest::Overlaps) {
         const float margin = static_cast<float>(tolerance + QUERY_MARGIN);
         for (int a = 0; a < 3; ++a) {
             box[a] -= margin;
             box[3 + a] += margin;
         }
     }
-    const double offset = test == MeshTest::Inside ? tolerance : -tolerance;
-    const bool queryHasTriangles = query.indices.size() >= 3;
-    const std::size_t queryVertexCount = query.getVertexCount();
+    const double offset = occluderOffset(test, tolerance);
 
     std::vector<float> placed;
     for (const ShapeEntry* shape : mOctree.queryValues(box)) {
@@ -118,36 +115,7 @@ bool IntraOccluder::testMeshes(MeshTest test, util::TriangleMesh& query, bool qu
             if (!directions || directions->empty())
                 continue;
             placeOccluderMesh(placed, *mesh, directions.get(), shape->geometryTransform, r, offset);
-            const std::vector<std::uint32_t>& indices = mesh->indices;
-            bool counts = false;
-            switch (test) {
-            case MeshTest::Inside:
-                if (!queryHasTriangles) {
-                    counts = true;
-                    for (std::size_t v = 0; v < queryVertexCount && counts; ++v)
-                        counts = util::isPointInsideTriangleMesh(query.vertices.data() + 3 * v, placed, indices);
-                } else {
-                    counts = !anyTriangleIntersects(query, placed, indices) &&
-                             util::isPointInsideTriangleMesh(query.vertices.data(), placed, indices);
-                }
-                break;
-            case MeshTest::Overlaps:
-                if (!queryHasTriangles) {
-                    for (std::size_t v = 0; v < queryVertexCount && !counts; ++v)
-                        counts = util::isPointInsideTriangleMesh(query.vertices.data() + 3 * v, placed, indices);
-                } else {
-                    counts = anyTriangleIntersects(query, placed, indices) ||
-                             (queryVertexCount > 0 &&
-                              util::isPointInsideTriangleMesh(query.vertices.data(), placed, indices));
-                }
-                if (!counts && queryClosed && !placed.empty())
-                    counts = util::isPointInsideTriangleMesh(placed.data(), query.vertices, query.indices);
-                break;
-            case MeshTest::Touches:
-                counts = touchesWithin(query, placed, indices, tolerance);
-                break;
-            }
-            if (counts)
+            if (placedMeshCounts(test, query, queryClosed, placed, mesh->indices, tolerance))
                 return true;
         }
     }
@@ -156,12 +124,12 @@ bool IntraOccluder::testMeshes(MeshTest test, util::TriangleMesh& query, bool qu
 
 bool IntraOccluder::inside(util::TriangleMesh& query, const OcclusionOrigin&, double tolerance, std::uint64_t,
                            const std::wstring& label) const {
-    return testMeshes(MeshTest::Inside, query, false, tolerance, label);
+    return testMeshes(OccluderMeshTest::Inside, query, false, tolerance, label);
 }
 
 bool IntraOccluder::overlaps(util::TriangleMesh& query, bool queryClosed, const OcclusionOrigin&, double tolerance,
                              std::uint64_t, const std::wstring& label) const {
-    return testMeshes(MeshTest::Overlaps, query, queryClosed, tolerance, label);
+    return testMeshes(OccluderMeshTest::Overlaps, query, queryClosed, tolerance, label);
 }
 
 bool IntraOccluder::touches(util::TriangleMesh& query, const OcclusionOrigin&, double tolerance, std::uint64_t,
@@ -169,7 +137,7 @@ bool IntraOccluder::touches(util::TriangleMesh& query, const OcclusionOrigin&, d
     const auto& idx = query.indices;
     if (idx.size() < 3 || idx[0] == idx[1] || idx[0] == idx[2] || idx[1] == idx[2])
         return false;
-    return testMeshes(MeshTest::Touches, query, false, tolerance, label);
+    return testMeshes(OccluderMeshTest::Touches, query, false, tolerance, label);
 }
 
 double IntraOccluder::minimumDistance(const util::Matrixf& scope, const OcclusionOrigin&, std::uint64_t,

@@ -2,6 +2,7 @@
 
 #include "occlusion/IntraOcclusionSwitch.h"
 #include "occlusion/Occluder.h"
+#include "occlusion/OccluderGeometry.h"
 
 #include "util/BBoxOctree.h"
 
@@ -65,8 +66,7 @@ public:
     const Octree& octree() const { return mOctree; }
 
 private:
-    enum class MeshTest { Inside, Overlaps, Touches };
-    bool testMeshes(MeshTest test, util::TriangleMesh& query, bool queryClosed, double tolerance,
+    bool testMeshes(OccluderMeshTest test, util::TriangleMesh& query, bool queryClosed, double tolerance,
                     const std::wstring& label) const;
 
     Octree mOctree;

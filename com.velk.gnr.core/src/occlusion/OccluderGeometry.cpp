@@ -1,5 +1,6 @@
 #include "occlusion/OccluderGeometry.h"
 
+#include "util/PointInsideTriangleMesh.h"
 #include "util/TriangleMesh.h"
 
 #include <algorithm>
@@ -233,6 +234,39 @@ bool touchesWithin(const util::TriangleMesh& query, const std::vector<float>& pl
             if (coplanarTrianglesOverlap(n, qt, pt))
                 return true;
         }
+    }
+    return false;
+}
+
+bool placedMeshCounts(OccluderMeshTest test, const util::TriangleMesh& query, bool queryClosed,
+                      const std::vector<float>& placed, const std::vector<std::uint32_t>& indices, double tolerance) {
+    const bool queryHasTriangles = query.indices.size() >= 3;
+    const std::size_t queryVertexCount = query.getVertexCount();
+    const auto inside = [&](const float* p) { return util::isPointInsideTriangleMesh(p, placed, indices); };
+    switch (test) {
+    case OccluderMeshTest::Inside:
+        if (queryHasTriangles)
+            return !anyTriangleIntersects(query, placed, indices) && inside(query.vertices.data());
+        for (std::size_t v = 0; v < queryVertexCount; ++v) {
+            if (!inside(query.vertices.data() + 3 * v))
+                return false;
+        }
+        return true;
+    case OccluderMeshTest::Overlaps: {
+        bool counts = false;
+        if (!queryHasTriangles) {
+            for (std::size_t v = 0; v < queryVertexCount && !counts; ++v)
+                counts = inside(query.vertices.data() + 3 * v);
+        } else {
+            counts = anyTriangleIntersects(query, placed, indices) ||
+                     (queryVertexCount > 0 && inside(query.vertices.data()));
+        }
+        if (!counts && queryClosed && !placed.empty())
+            counts = util::isPointInsideTriangleMesh(placed.data(), query.vertices, query.indices);
+        return counts;
+    }
+    case OccluderMeshTest::Touches:
+        return touchesWithin(query, placed, indices, tolerance);
     }
     return false;
 }

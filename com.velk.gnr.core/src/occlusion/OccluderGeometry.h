@@ -43,6 +43,18 @@ bool touchesWithin(const util::TriangleMesh& query, const std::vector<float>& pl
 // The directions are read only for an offset other than 0.
 void placeOccluderMesh(std::vector<float>& out, const util::TriangleMesh& mesh, const OffsetDirections* directions,
                        const util::Matrixf& m, const util::Matrixf& r, double offset);
+// The mesh tests of the occlusion queries, against one placed occluder mesh.
+enum class OccluderMeshTest { Inside, Overlaps, Touches };
+// Offset of the occluder vertices for a test: outwards by the tolerance for Inside, inwards else.
+inline double occluderOffset(OccluderMeshTest test, double tolerance) {
+    return test == OccluderMeshTest::Inside ? tolerance : -tolerance;
+}
+// Whether the placed occluder mesh counts for the query. Inside: every query vertex (a query without
+// triangles) or, with triangles, no crossing and the first vertex inside. Overlaps: some vertex
+// inside, or a crossing, or (a closed query) the first placed vertex inside the query. Touches:
+// touchesWithin.
+bool placedMeshCounts(OccluderMeshTest test, const util::TriangleMesh& query, bool queryClosed,
+                      const std::vector<float>& placed, const std::vector<std::uint32_t>& indices, double tolerance);
 // Lengths of the first three columns' axis parts: the scale of the transform.
 std::array<float, 3> matrixColumnLengths(const util::Matrixf& m);
 // m's first three columns divided by their lengths (fourth component 0), column 3 (0, 0, 0, 1).

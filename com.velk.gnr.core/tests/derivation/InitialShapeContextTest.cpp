@@ -2,15 +2,13 @@
 // the cache holds under the URI a resolve map gives for the rule-file name.
 #include "derivation/DerivationContext.h"
 
-#include "cache/TypedTransientCacheEntry.h"
-#include "extension/SRBDecoderFactory.h"
+#include "gnrtest/CachedRuleFile.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/CacheObject.h"
 #include "gnr/InitialShape.h"
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrx/InitialShape.h"
-#include "gnrx/SRB.h"
 #include "gnrx/StatusException.h"
 #include "srbasm/RuleFile.h"
 
@@ -23,7 +21,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,17 +38,7 @@ protected:
     InitialShapeContext() {
         srbasm::RuleFile rules;
         rules.startRule("Lot").code().ret();
-        const std::vector<std::uint8_t> bytes = rules.build();
-        std::istringstream stream(std::string(bytes.begin(), bytes.end()));
-        std::vector<std::shared_ptr<gnrx::Content>> results;
-        std::wstring warnings;
-        core::SRBDecoder().decode(results, stream, nullptr, RULE_FILE_URI, nullptr, warnings);
-        const auto content = std::dynamic_pointer_cast<gnrx::SRB>(results.at(0));
-        auto entry = std::make_unique<core::TypedTransientCacheEntry<gnrx::SRB>>(content, std::wstring());
-        void* filed = cache->insertAndGetTransientBlob(gnr::CT_SRB, RULE_FILE_URI, entry->asBlob());
-        EXPECT_EQ(filed, entry->asBlob());
-        entry.release();
-        cache->releaseTransientBlob(gnr::CT_SRB, RULE_FILE_URI);
+        gnrtest::cacheRuleFile(*cache, rules, RULE_FILE_URI);
 
         Owned<gnr::ResolveMapBuilder> maps(gnr::ResolveMapBuilder::create());
         EXPECT_EQ(maps->addEntry(RULE_FILE, RULE_FILE_URI), gnr::STATUS_OK);

@@ -1,12 +1,10 @@
 #include "ContextQueryTestSupport.h"
 
-#include "cache/TypedTransientCacheEntry.h"
-#include "extension/SRBDecoderFactory.h"
+#include "gnrtest/CachedRuleFile.h"
 
 #include "gnr/FileOutputCallbacks.h"
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrtest/TempDir.h"
-#include "gnrx/SRB.h"
 #include "gnrx/SRLError.h"
 #include "util/UnitCube.h"
 
@@ -42,16 +40,7 @@ std::wstring text(bool b) { return b ? L"true" : L"false"; }
 
 Scene::Scene(srbasm::RuleFile& rules) : cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT)) {
     gentest::startRuntimeWithTestEncoders();
-    const std::vector<std::uint8_t> bytes = rules.build();
-    std::istringstream stream(std::string(bytes.begin(), bytes.end()));
-    std::vector<std::shared_ptr<gnrx::Content>> results;
-    std::wstring warnings;
-    core::SRBDecoder().decode(results, stream, nullptr, RULE_FILE_URI, nullptr, warnings);
-    auto entry = std::make_unique<core::TypedTransientCacheEntry<gnrx::SRB>>(
-        std::dynamic_pointer_cast<gnrx::SRB>(results.at(0)), std::wstring());
-    cache->insertAndGetTransientBlob(gnr::CT_SRB, RULE_FILE_URI, entry->asBlob());
-    entry.release();
-    cache->releaseTransientBlob(gnr::CT_SRB, RULE_FILE_URI);
+    gnrtest::cacheRuleFile(*cache, rules, RULE_FILE_URI);
     Owned<gnr::ResolveMapBuilder> maps(gnr::ResolveMapBuilder::create());
     EXPECT_EQ(maps->addEntry(RULE_FILE, RULE_FILE_URI), gnr::STATUS_OK);
     mResolveMap.reset(maps->createResolveMap());

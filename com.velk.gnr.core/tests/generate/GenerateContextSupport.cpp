@@ -1,15 +1,12 @@
 #include "GenerateContextSupport.h"
 
-#include "cache/TypedTransientCacheEntry.h"
-#include "extension/SRBDecoderFactory.h"
+#include "gnrtest/CachedRuleFile.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/ResolveMapBuilder.h"
-#include "gnrx/SRB.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace gentest {
@@ -48,17 +45,7 @@ InitialShapes::InitialShapes(srbasm::RuleFile& rules, std::size_t count, const w
 
 void InitialShapes::fill(srbasm::RuleFile& rules, std::size_t count, const wchar_t* sharedKey,
                          const wchar_t* startRule) {
-    const std::vector<std::uint8_t> bytes = rules.build();
-    std::istringstream stream(std::string(bytes.begin(), bytes.end()));
-    std::vector<std::shared_ptr<gnrx::Content>> results;
-    std::wstring warnings;
-    core::SRBDecoder().decode(results, stream, nullptr, RULE_FILE_URI, nullptr, warnings);
-    const auto content = std::dynamic_pointer_cast<gnrx::SRB>(results.at(0));
-    auto entry = std::make_unique<core::TypedTransientCacheEntry<gnrx::SRB>>(content, std::wstring());
-    void* filed = cache->insertAndGetTransientBlob(gnr::CT_SRB, RULE_FILE_URI, entry->asBlob());
-    EXPECT_EQ(filed, entry->asBlob());
-    entry.release();
-    cache->releaseTransientBlob(gnr::CT_SRB, RULE_FILE_URI);
+    gnrtest::cacheRuleFile(*cache, rules, RULE_FILE_URI);
 
     Owned<gnr::ResolveMapBuilder> maps(gnr::ResolveMapBuilder::create());
     EXPECT_EQ(maps->addEntry(RULE_FILE, RULE_FILE_URI), gnr::STATUS_OK);

@@ -2,13 +2,12 @@
 // that answers queries, is described and is emptied by handle.
 #include "GenerateEntryTestSupport.h"
 
-#include "cache/TypedTransientCacheEntry.h"
-#include "extension/SRBDecoderFactory.h"
 #include "occlusion/OcclusionSetImpl.h"
+
+#include "gnrtest/CachedRuleFile.h"
 
 #include "gnr/OcclusionSet.h"
 #include "gnr/ResolveMapBuilder.h"
-#include "gnrx/SRB.h"
 #include "srbasm/RuleFile.h"
 #include "util/Triangulator.h"
 #include "util/TriangleMesh.h"
@@ -16,8 +15,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 namespace {
 
@@ -35,16 +32,7 @@ public:
         srbasm::RuleFile rules;
         rules.startRule("Lot").code().ret();
         rules.init().code().ret();
-        const std::vector<std::uint8_t> bytes = rules.build();
-        std::istringstream stream(std::string(bytes.begin(), bytes.end()));
-        std::vector<std::shared_ptr<gnrx::Content>> results;
-        std::wstring warnings;
-        core::SRBDecoder().decode(results, stream, nullptr, RULE_FILE_URI, nullptr, warnings);
-        auto entry = std::make_unique<core::TypedTransientCacheEntry<gnrx::SRB>>(
-            std::dynamic_pointer_cast<gnrx::SRB>(results.at(0)), std::wstring());
-        cache->insertAndGetTransientBlob(gnr::CT_SRB, RULE_FILE_URI, entry->asBlob());
-        entry.release();
-        cache->releaseTransientBlob(gnr::CT_SRB, RULE_FILE_URI);
+        gnrtest::cacheRuleFile(*cache, rules, RULE_FILE_URI);
         Owned<gnr::ResolveMapBuilder> maps(gnr::ResolveMapBuilder::create());
         EXPECT_EQ(maps->addEntry(RULE_FILE, RULE_FILE_URI), gnr::STATUS_OK);
         resolveMap.reset(maps->createResolveMap());

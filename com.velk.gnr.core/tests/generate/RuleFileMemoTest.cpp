@@ -1,19 +1,17 @@
 #include "generate/RuleFileMemo.h"
 
-#include "cache/TypedTransientCacheEntry.h"
-#include "extension/SRBDecoderFactory.h"
 #include "srbasm/RuleFile.h"
+
+#include "gnrtest/CachedRuleFile.h"
 
 #include "gnr/CacheObject.h"
 #include "gnr/ResolveMap.h"
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrx/ResolveMap.h"
-#include "gnrx/SRB.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,16 +44,7 @@ struct RuleFileMemoTest : ::testing::Test {
     void file(const wchar_t* uri) {
         srbasm::RuleFile rules;
         rules.startRule("Lot").code().ret();
-        const std::vector<std::uint8_t> bytes = rules.build();
-        std::istringstream stream(std::string(bytes.begin(), bytes.end()));
-        std::vector<std::shared_ptr<gnrx::Content>> results;
-        std::wstring warnings;
-        core::SRBDecoder().decode(results, stream, nullptr, uri, nullptr, warnings);
-        const auto content = std::dynamic_pointer_cast<gnrx::SRB>(results.at(0));
-        auto entry = std::make_unique<core::TypedTransientCacheEntry<gnrx::SRB>>(content, std::wstring());
-        ASSERT_EQ(cache->insertAndGetTransientBlob(gnr::CT_SRB, uri, entry->asBlob()), entry->asBlob());
-        entry.release();
-        cache->releaseTransientBlob(gnr::CT_SRB, uri);
+        gnrtest::cacheRuleFile(*cache, rules, uri);
     }
     static const gnrx::ResolveMap* map(const Owned<const gnr::ResolveMap>& m) {
         return dynamic_cast<const gnrx::ResolveMap*>(m.get());
