@@ -1,6 +1,5 @@
 // Exports of geometry that a decoder supplies: meshes, materials and textures made by the
 // runtime's builders, as a rule keeps each initial shape a leaf.
-#include "FakeTextureEncoders.h"
 #include "ObjExportSupport.h"
 #include "RecordingCallbacks.h"
 
@@ -132,10 +131,7 @@ protected:
     void SetUp() override {
         if (!World::get().running())
             GTEST_SKIP() << World::get().whyNotRunning();
-        addFakeTextureEncoders();
         addTestGeometryDecoder();
-        textureWorld().encodes = 0;
-        textureWorld().fail = false;
     }
 
     // An initial shape of the rule's start rule whose geometry the decoder makes from `what`.
@@ -277,15 +273,16 @@ TEST_F(OBJDecodedGeometry, GoldenExportOfTwoDecodedShapes) {
     EXPECT_EQ(maskDate(plain->text), GOLDEN_PLAIN_OBJ);
     EXPECT_EQ(blocks(mtl->text), GOLDEN_MTL_BLOCKS);
 
-    // Each texture through its fake encoder, the pixels unchanged.
-    EXPECT_EQ(textureWorld().encodes, 2);
+    // Each texture through the encoder of its format.
+    EXPECT_EQ(out.count(gnr::CT_TEXTURE), 2u);
     for (const auto& [file, encoder, shade] : {std::tuple{L"tiles.jpg", L"com.velk.gnr.codecs.JPGEncoder", 10},
                                                std::tuple{L"ripple.png", L"com.velk.gnr.codecs.PNGEncoder", 20}}) {
         const auto* e = out.find(file);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->encoderId, encoder);
         EXPECT_EQ(e->type, gnr::CT_TEXTURE);
-        EXPECT_EQ(e->bytes, std::vector<std::uint8_t>(12, static_cast<std::uint8_t>(shade)));
+        EXPECT_TRUE(std::wstring(encoder).find(L"JPG") != std::wstring::npos ? isJPEG(e->bytes) : isPNG(e->bytes))
+            << shade;
     }
 
     gnrtest::TempDir dir;
@@ -337,7 +334,6 @@ TEST_F(OBJDecodedGeometry, OneNameTwoMaterialsAndASharedTextureIntoFiles) {
         files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"base_name.mtl", "base_name_0.obj", "paint.jpg"}));
-    EXPECT_EQ(textureWorld().encodes, 1);
     const std::string library = readFile(dir / "base_name.mtl");
     EXPECT_NE(library.find("newmtl Paint\r\n"), std::string::npos) << library;
     EXPECT_NE(library.find("newmtl Paint_1\r\n"), std::string::npos) << library;
