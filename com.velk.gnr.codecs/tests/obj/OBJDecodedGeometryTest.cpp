@@ -2,7 +2,9 @@
 // runtime's builders, as a rule keeps each initial shape a leaf.
 #include "ObjExportSupport.h"
 #include "RecordingCallbacks.h"
+#include "textures/TextureTestSupport.h"
 
+#include "gnrx/DataBackend.h"
 #include "gnrx/Decoder.h"
 #include "gnrx/DecoderFactory.h"
 #include "gnrx/ExtensionManager.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <png.h>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -74,9 +77,31 @@ MeshPtr quadMesh(const std::wstring& name, double x0, double size, const Materia
     return b.createSharedAndReset();
 }
 
-// The geometry a stream names: "textured", "plain" or "sameName".
+// Where the "fileTextures" geometry finds its texture files.
+fs::path& fileTextureDir() {
+    static fs::path dir;
+    return dir;
+}
+
+// The geometry a stream names: "textured", "plain", "sameName" or "fileTextures" (a PNG and a
+// JPEG file texture resolved by the runtime, and a texture of the decoder's own pixels).
 std::shared_ptr<gnrx::Geometry> geometryOf(const std::string& what) {
     gnrx::GeometryBuilder g;
+    if (what == "fileTextures") {
+        std::wstring warnings;
+        const auto resolved = [&](const char* file) {
+            return gnrx::DataBackend::resolveTexture(
+                nullptr, gnrx::URIUtils::createFileURI((fileTextureDir() / file).wstring())->getText(), nullptr,
+                &warnings);
+        };
+        auto* pixels = new std::uint8_t[12]{1, 2, 3, 40, 50, 60, 70, 80, 90, 200, 210, 220};
+        const TexturePtr made = gnrx::TextureBuilder().createTextureAndReset(
+            gnrx::URIUtils::createFileURI(L"/textures/made.png"), 2, 2, gnrx::Texture::RGB8, pixels);
+        g.addMesh(quadMesh(L"a", 0, 10, material(L"FromPNG", {1, 1, 1}, resolved("source.png")), false, true));
+        g.addMesh(quadMesh(L"b", 20, 10, material(L"FromJPEG", {1, 1, 1}, resolved("photo.jpg")), false, true));
+        g.addMesh(quadMesh(L"c", 40, 10, material(L"Made", {1, 1, 1}, made), false, true));
+        return g.createSharedAndReset();
+    }
     if (what == "textured") {
         const auto m = material(L"Tiles", {0.5, 0.25, 1}, texture(L"tiles.jpg", 10), texture(L"ripple.png", 20));
         g.addMesh(quadMesh(L"roof", 0, 10, m, true, true));
@@ -357,6 +382,46 @@ TEST_F(OBJDecodedGeometry, OneNameTwoMaterialsAndASharedTextureIntoFiles) {
         const std::size_t next = library.find("newmtl ", block + 1);
         EXPECT_NE(library.substr(block, next - block).find(colour), std::string::npos) << group;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The end of a model's textures: file textures copied as they are, a texture of pixels encoded
+// by the encoder of its extension; every map_Kd names a written file that libpng or GDAL reads.
+TEST_F(OBJDecodedGeometry, MaterialTexturesOfFilesAndPixelsBecomeFiles) {
+    gnrtest::TempDir textures;
+    fileTextureDir() = textures.path();
+    texturetest::MemRaster raster(16, 8, 3, GDT_Byte, [](int x, int y, int b) { return (x * 13 + y * 29 + b * 70) % 256; });
+    raster.copyTo("PNG", textures / "source.png", {"ZLEVEL=2"});
+    raster.copyTo("JPEG", textures / "photo.jpg", {"QUALITY=80"});
+
+    gnrtest::TempDir dir;
+    auto output = fileOutput(dir.path());
+    ASSERT_EQ(exportShapes({"fileTextures"}, output.get(),
+                           [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); }),
+              gnr::STATUS_OK);
+    const ReadCounts counts = readBack(dir / "base_name_0.obj"); // every diffuse texture a file there
+    std::vector<std::string> maps = counts.diffuseTextures;
+    std::sort(maps.begin(), maps.end());
+    EXPECT_EQ(maps, (std::vector<std::string>{"made.png", "photo.jpg", "source.png"}));
+    EXPECT_EQ(texturetest::readBytes(dir / "source.png"), texturetest::readBytes(textures / "source.png"));
+    EXPECT_EQ(texturetest::readBytes(dir / "photo.jpg"), texturetest::readBytes(textures / "photo.jpg"));
+    EXPECT_NE(texturetest::output("gdalinfo " + texturetest::quoted(dir / "photo.jpg")).find("Size is 16, 8"),
+              std::string::npos);
+
+    const std::vector<std::uint8_t> made = texturetest::readBytes(dir / "made.png");
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, made.data(), made.size()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(image.width, 2u);
+    EXPECT_EQ(image.height, 2u);
+    // Stored bottom row first (no "flipH" query) and written with "textureFlipH": file order.
+    EXPECT_EQ(pixels, (std::vector<std::uint8_t>{70, 80, 90, 200, 210, 220, 1, 2, 3, 40, 50, 60}));
 }
 
 } // namespace
