@@ -1,5 +1,6 @@
 // The texture encoders on a 2048 x 2048 RGB8 texture on the encode path: JPG at quality 0.9
-// beside libjpeg-turbo compressing the same pixels in process as cjpeg -quality 90 does, PNG
+// beside libjpeg-turbo compressing the same pixels in process as cjpeg -quality 90 does (and with
+// optimised Huffman tables, as GDAL's JPEG driver compresses), PNG
 // beside libpng at zlib level 6 with its default filters; and the JPG encoder's lossless flip of
 // a source JPEG beside a decode and re-encode of it.
 #include "RecordingManager.h"
@@ -58,7 +59,7 @@ struct Inputs {
         jpeg = libjpeg(90);
     }
 
-    std::vector<std::uint8_t> libjpeg(int quality) const {
+    std::vector<std::uint8_t> libjpeg(int quality, bool optimized = false) const {
         jpeg_compress_struct info;
         jpeg_error_mgr error;
         info.err = jpeg_std_error(&error);
@@ -72,6 +73,7 @@ struct Inputs {
         info.in_color_space = JCS_RGB;
         jpeg_set_defaults(&info); // cjpeg's settings: 4:2:0, islow DCT, no optimisation
         jpeg_set_quality(&info, quality, TRUE);
+        info.optimize_coding = optimized ? TRUE : FALSE;
         jpeg_start_compress(&info, TRUE);
         while (info.next_scanline < info.image_height) {
             JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + static_cast<std::size_t>(info.next_scanline) * SIZE * 3);
@@ -107,6 +109,15 @@ void BM_LibjpegTurboDirect(benchmark::State& state) {
     Inputs& in = Inputs::get();
     for (auto _ : state)
         benchmark::DoNotOptimize(in.libjpeg(90));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(in.pixels.size()));
+}
+
+// The same with Huffman tables optimised per image (a second pass over the coefficients), as
+// GDAL's JPEG driver writes.
+void BM_LibjpegTurboOptimizedHuffman(benchmark::State& state) {
+    Inputs& in = Inputs::get();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(in.libjpeg(90, true));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(in.pixels.size()));
 }
 
@@ -189,6 +200,7 @@ void BM_JPEGDecodeAndReencodeFlipped(benchmark::State& state) {
 
 BENCHMARK(BM_JPGEncoder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegTurboDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurboOptimizedHuffman)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PNGEncoder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LosslessJPEGFlip)->Unit(benchmark::kMillisecond);
