@@ -174,7 +174,10 @@ GDALDatasetH createMemDataset(const void* pixels, GDALDataType bufferType, GDALD
         logLastGDALError();
         return nullptr;
     }
-    GDALDatasetH dataset = GDALCreate(driver, "/vsimem/tmp.dat", width, height, bandCount, datasetType, nullptr);
+    // Pixel-interleaved like the texture and like the drivers read it: both copies are plain.
+    const char* interleaved[] = {"INTERLEAVE=PIXEL", nullptr};
+    GDALDatasetH dataset = GDALCreate(driver, "/vsimem/tmp.dat", width, height, bandCount, datasetType,
+                                      const_cast<char**>(interleaved));
     if (dataset == nullptr) {
         logLastGDALError();
         return nullptr;
@@ -222,7 +225,12 @@ std::string makeMemFileName(const std::string& prefix, const std::string& driver
 
 EncodedBytes createCopyInMemory(GDALDatasetH source, const std::string& driverName, char** creationOptions, int width,
                                 int height, int maxBandCount, const gnrx::Texture* texture) {
-    const DatasetPtr vrt(createResizedVRT(source, width, height, maxBandCount));
+    // At the source size with all its bands the virtual dataset would change nothing: the driver
+    // reads the MEM dataset directly (far fewer copies per line).
+    const bool unchanged = width == GDALGetRasterXSize(source) && height == GDALGetRasterYSize(source) &&
+                           maxBandCount >= GDALGetRasterCount(source);
+    const DatasetPtr vrt(unchanged ? nullptr : createResizedVRT(source, width, height, maxBandCount));
+    GDALDatasetH input = unchanged ? source : vrt.get();
     GDALDriverH driver = GDALGetDriverByName(driverName.c_str());
     if (driver == nullptr) {
         logLastGDALError();
@@ -231,7 +239,7 @@ EncodedBytes createCopyInMemory(GDALDatasetH source, const std::string& driverNa
     const std::string name = makeMemFileName("tmp", driverName);
     {
         const DatasetPtr created(
-            GDALCreateCopy(driver, name.c_str(), vrt.get(), FALSE, creationOptions, GDALDummyProgress, nullptr));
+            GDALCreateCopy(driver, name.c_str(), input, FALSE, creationOptions, GDALDummyProgress, nullptr));
         if (!created) {
             logLastGDALError();
             VSIUnlink(name.c_str());

@@ -1,4 +1,3 @@
-#include "FakeTextureEncoders.h"
 #include "LogRecorder.h"
 #include "ObjExportSupport.h"
 #include "RecordingCallbacks.h"
@@ -65,11 +64,6 @@ protected:
     void SetUp() override {
         if (!World::get().running())
             GTEST_SKIP() << World::get().whyNotRunning();
-        addFakeTextureEncoders();
-        textureWorld().encodes = 0;
-        textureWorld().fail = false;
-        std::lock_guard<std::mutex> lock(textureWorld().mutex);
-        textureWorld().options.clear();
     }
 
     // Encodes the materials into the recording callbacks.
@@ -127,10 +121,11 @@ TEST_F(MTLEncoderTest, TexturesAreWrittenOnceAndNamedInTheirStatements) {
               L"bump -bm 1 lib_bricks.jpg\nmap_Kd lib_bricks.jpg\nmap_Ks lib_shine.jpg\n\n"
               L"newmtl second\nillum 3\nKa 0 0 0\nKd 1 1 1\nKs 0 0 0\nNs 0\nd 1\nTf 1.0 1.0 1.0\nNi 1.0\n"
               L"map_d lib_bricks.jpg\n\n");
-    EXPECT_EQ(textureWorld().encodes, 2);
+    EXPECT_EQ(callbacks.count(gnr::CT_TEXTURE), 2u);
     ASSERT_NE(callbacks.find(L"lib_bricks.jpg"), nullptr);
-    EXPECT_EQ(callbacks.find(L"lib_bricks.jpg")->bytes.size(), 12u);
-    EXPECT_EQ(textureWorld().options[0], L"lib_bricks.jpg|OVERWRITE|flip");
+    EXPECT_TRUE(isJPEG(callbacks.find(L"lib_bricks.jpg")->bytes));
+    EXPECT_EQ(callbacks.find(L"lib_bricks.jpg")->encoderId, L"com.velk.gnr.codecs.JPGEncoder");
+    EXPECT_EQ(callbacks.find(L"lib_bricks.jpg")->mode, gnr::SimpleOutputCallbacks::ALWAYS);
     ASSERT_EQ(callbacks.stats.size(), 1u);
     const auto& stats = callbacks.stats[0];
     EXPECT_EQ(stats.type, gnr::CT_MATERIAL);
@@ -148,7 +143,7 @@ TEST_F(MTLEncoderTest, WithoutCollectingAFileTextureKeepsItsPathAndAMemoryTextur
     encode({material(values)}, [](gnr::AttributeMapBuilder& b) { b.setBool(L"collectTextures", false); });
     EXPECT_NE(library().find(L"map_Kd /textures/wall.png\n"), std::wstring::npos);
     EXPECT_NE(library().find(L"map_d gnr_mtl_encoder_mask.jpg\n"), std::wstring::npos);
-    EXPECT_EQ(textureWorld().encodes, 1);
+    EXPECT_EQ(callbacks.count(gnr::CT_TEXTURE), 1u);
 }
 
 TEST_F(MTLEncoderTest, SkipWithTheLibraryPresentWritesNothing) {
@@ -158,7 +153,6 @@ TEST_F(MTLEncoderTest, SkipWithTheLibraryPresentWritesNothing) {
     values.diffuseMaps = {texture(L"t", 1)};
     encode({material(values)}, [](gnr::AttributeMapBuilder& b) { b.setString(L"existingFiles", L"SKIP"); });
     EXPECT_TRUE(callbacks.entities.empty());
-    EXPECT_EQ(textureWorld().encodes, 0);
     EXPECT_EQ(log.at(gnr::LOG_WARNING),
               std::vector<std::wstring>{L"Encoder 'com.velk.gnr.codecs.MTLEncoder' : must not override, skipping "
                                         L"write operation of 'gnr_mtl_encoder.mtl'."});
@@ -168,28 +162,28 @@ TEST_F(MTLEncoderTest, FailuresCloseTheLibraryAndRaise) {
     struct Case {
         const char* what;
         std::function<void(RecordingCallbacks&)> arrange;
-        bool textureFails;
         gnr::Status thrown;
         const wchar_t* error;
         bool opened;
     };
     const Case cases[] = {
         {"open", [](RecordingCallbacks& c) { c.openStatus[L"gnr_mtl_encoder.mtl"] = gnr::STATUS_COULD_NOT_OPEN_FILE; },
-         false, gnr::STATUS_ENCODE_FAILED,
+         gnr::STATUS_ENCODE_FAILED,
          L"Encoder 'com.velk.gnr.codecs.MTLEncoder' : failed to create file/block 'gnr_mtl_encoder.mtl'.", false},
         {"write", [](RecordingCallbacks& c) { c.writeStatus[L"gnr_mtl_encoder.mtl"] = gnr::STATUS_FILE_WRITE_FAILED; },
-         false, gnr::STATUS_ENCODE_FAILED,
+         gnr::STATUS_ENCODE_FAILED,
          L"Encoder 'com.velk.gnr.codecs.MTLEncoder' : failed to write file/block 'gnr_mtl_encoder.mtl'.", true},
         {"close", [](RecordingCallbacks& c) { c.closeStatus[L"gnr_mtl_encoder.mtl"] = gnr::STATUS_COULD_NOT_CLOSE_FILE; },
-         false, gnr::STATUS_ENCODE_FAILED,
+         gnr::STATUS_ENCODE_FAILED,
          L"Encoder 'com.velk.gnr.codecs.MTLEncoder' : failed to close file/block 'gnr_mtl_encoder.mtl'.", true},
-        {"texture encoder throws", [](RecordingCallbacks&) {}, true, gnr::STATUS_FILE_WRITE_FAILED, nullptr, true},
+        {"texture write fails",
+         [](RecordingCallbacks& c) { c.writeStatus[L"gnr_mtl_encoder_t.jpg"] = gnr::STATUS_FILE_WRITE_FAILED; },
+         gnr::STATUS_FILE_WRITE_FAILED, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingCallbacks callbacks;
         c.arrange(callbacks);
-        textureWorld().fail = c.textureFails;
         LogRecorder log;
         MaterialValues values{L"m"};
         values.diffuseMaps = {texture(L"t", 1)};

@@ -1,6 +1,5 @@
 #include "common/MaterialTextureHelpers.h"
 
-#include "FakeTextureEncoders.h"
 #include "ObjExportSupport.h"
 #include "RecordingCallbacks.h"
 
@@ -37,10 +36,6 @@ protected:
     void SetUp() override {
         if (!World::get().running())
             GTEST_SKIP() << World::get().whyNotRunning();
-        addFakeTextureEncoders();
-        std::lock_guard<std::mutex> lock(textureWorld().mutex);
-        textureWorld().options.clear();
-        textureWorld().fail = false;
     }
 };
 
@@ -176,17 +171,17 @@ TEST_F(MaterialTextureHelpers, WriteTexture) {
     EXPECT_EQ(common::writeTexture(memoryTexture(L"a/b"), &callbacks, preparator, ns, L"lib", 1, 2), L"lib_a_b.png");
     EXPECT_EQ(common::writeTexture(memoryTexture(L"a/b"), &callbacks, preparator, ns, L"lib", 0, 2),
               L"lib_a_b_1.png");
-    {
-        std::lock_guard<std::mutex> lock(textureWorld().mutex);
-        EXPECT_EQ(textureWorld().options,
-                  (std::vector<std::wstring>{L"lib_a_b.png|SKIP|flip", L"lib_a_b_1.png|OVERWRITE|flip"}));
-    }
+    ASSERT_NE(callbacks.find(L"lib_a_b.png"), nullptr);
+    EXPECT_EQ(callbacks.find(L"lib_a_b.png")->mode, gnr::SimpleOutputCallbacks::IF_NOT_EXISTING);
+    EXPECT_TRUE(isPNG(callbacks.find(L"lib_a_b.png")->bytes));
+    ASSERT_NE(callbacks.find(L"lib_a_b_1.png"), nullptr);
+    EXPECT_EQ(callbacks.find(L"lib_a_b_1.png")->mode, gnr::SimpleOutputCallbacks::ALWAYS);
     // Format 0 and no extension: the encoder by pixel format, and no extension.
     const auto plain = texture(gnrx::URIUtils::createFileURI(L"/maps/plain"), gnrx::Texture::GREY8);
     EXPECT_EQ(common::writeTexture(plain, &callbacks, preparator, ns, L"lib", 0, 0), L"plain");
     ASSERT_NE(callbacks.find(L"plain"), nullptr);
     EXPECT_EQ(callbacks.find(L"plain")->encoderId, L"com.velk.gnr.codecs.JPGEncoder");
-    EXPECT_EQ(callbacks.find(L"plain")->bytes.size(), 4u);
+    EXPECT_TRUE(isJPEG(callbacks.find(L"plain")->bytes));
     // Null and invalid textures: 30.
     const TexturePtr empty = gnrx::TextureBuilder().createTextureAndReset(
         gnrx::URIUtils::createFileURI(L"/empty.png"), 0, 0, gnrx::Texture::RGB8, nullptr);

@@ -1,10 +1,11 @@
 // Exports of geometry that a decoder supplies: meshes, materials and textures made by the
 // runtime's builders, as a rule keeps each initial shape a leaf.
-#include "FakeTextureEncoders.h"
 #include "ObjExportSupport.h"
 #include "collada/ColladaTestSupport.h"
 #include "RecordingCallbacks.h"
+#include "textures/TextureTestSupport.h"
 
+#include "gnrx/DataBackend.h"
 #include "gnrx/Decoder.h"
 #include "gnrx/DecoderFactory.h"
 #include "gnrx/ExtensionManager.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <png.h>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -76,9 +78,31 @@ MeshPtr quadMesh(const std::wstring& name, double x0, double size, const Materia
     return b.createSharedAndReset();
 }
 
-// The geometry a stream names: "textured", "plain" or "sameName".
+// Where the "fileTextures" geometry finds its texture files.
+fs::path& fileTextureDir() {
+    static fs::path dir;
+    return dir;
+}
+
+// The geometry a stream names: "textured", "plain", "sameName" or "fileTextures" (a PNG and a
+// JPEG file texture resolved by the runtime, and a texture of the decoder's own pixels).
 std::shared_ptr<gnrx::Geometry> geometryOf(const std::string& what) {
     gnrx::GeometryBuilder g;
+    if (what == "fileTextures") {
+        std::wstring warnings;
+        const auto resolved = [&](const char* file) {
+            return gnrx::DataBackend::resolveTexture(
+                nullptr, gnrx::URIUtils::createFileURI((fileTextureDir() / file).wstring())->getText(), nullptr,
+                &warnings);
+        };
+        auto* pixels = new std::uint8_t[12]{1, 2, 3, 40, 50, 60, 70, 80, 90, 200, 210, 220};
+        const TexturePtr made = gnrx::TextureBuilder().createTextureAndReset(
+            gnrx::URIUtils::createFileURI(L"/textures/made.png"), 2, 2, gnrx::Texture::RGB8, pixels);
+        g.addMesh(quadMesh(L"a", 0, 10, material(L"FromPNG", {1, 1, 1}, resolved("source.png")), false, true));
+        g.addMesh(quadMesh(L"b", 20, 10, material(L"FromJPEG", {1, 1, 1}, resolved("photo.jpg")), false, true));
+        g.addMesh(quadMesh(L"c", 40, 10, material(L"Made", {1, 1, 1}, made), false, true));
+        return g.createSharedAndReset();
+    }
     if (what == "textured") {
         const auto m = material(L"Tiles", {0.5, 0.25, 1}, texture(L"tiles.jpg", 10), texture(L"ripple.png", 20));
         g.addMesh(quadMesh(L"roof", 0, 10, m, true, true));
@@ -133,10 +157,7 @@ protected:
     void SetUp() override {
         if (!World::get().running())
             GTEST_SKIP() << World::get().whyNotRunning();
-        addFakeTextureEncoders();
         addTestGeometryDecoder();
-        textureWorld().encodes = 0;
-        textureWorld().fail = false;
     }
 
     // An initial shape of the rule's start rule whose geometry the decoder makes from `what`.
@@ -279,15 +300,16 @@ TEST_F(OBJDecodedGeometry, GoldenExportOfTwoDecodedShapes) {
     EXPECT_EQ(maskDate(plain->text), GOLDEN_PLAIN_OBJ);
     EXPECT_EQ(blocks(mtl->text), GOLDEN_MTL_BLOCKS);
 
-    // Each texture through its fake encoder, the pixels unchanged.
-    EXPECT_EQ(textureWorld().encodes, 2);
+    // Each texture through the encoder of its format.
+    EXPECT_EQ(out.count(gnr::CT_TEXTURE), 2u);
     for (const auto& [file, encoder, shade] : {std::tuple{L"tiles.jpg", L"com.velk.gnr.codecs.JPGEncoder", 10},
                                                std::tuple{L"ripple.png", L"com.velk.gnr.codecs.PNGEncoder", 20}}) {
         const auto* e = out.find(file);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->encoderId, encoder);
         EXPECT_EQ(e->type, gnr::CT_TEXTURE);
-        EXPECT_EQ(e->bytes, std::vector<std::uint8_t>(12, static_cast<std::uint8_t>(shade)));
+        EXPECT_TRUE(std::wstring(encoder).find(L"JPG") != std::wstring::npos ? isJPEG(e->bytes) : isPNG(e->bytes))
+            << shade;
     }
 
     gnrtest::TempDir dir;
@@ -339,7 +361,6 @@ TEST_F(OBJDecodedGeometry, OneNameTwoMaterialsAndASharedTextureIntoFiles) {
         files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"base_name.mtl", "base_name_0.obj", "paint.jpg"}));
-    EXPECT_EQ(textureWorld().encodes, 1);
     const std::string library = readFile(dir / "base_name.mtl");
     EXPECT_NE(library.find("newmtl Paint\r\n"), std::string::npos) << library;
     EXPECT_NE(library.find("newmtl Paint_1\r\n"), std::string::npos) << library;
@@ -401,6 +422,46 @@ TEST_F(OBJDecodedGeometry, COLLADADocumentsOfTexturedMaterials) {
         EXPECT_EQ(images, 1u) << shared;
         EXPECT_EQ(textureWorld().encodes, 3); // tiles, ripple and paint, each once
     }
+}
+
+} // namespace
+
+namespace {
+
+// The end of a model's textures: file textures copied as they are, a texture of pixels encoded
+// by the encoder of its extension; every map_Kd names a written file that libpng or GDAL reads.
+TEST_F(OBJDecodedGeometry, MaterialTexturesOfFilesAndPixelsBecomeFiles) {
+    gnrtest::TempDir textures;
+    fileTextureDir() = textures.path();
+    texturetest::MemRaster raster(16, 8, 3, GDT_Byte, [](int x, int y, int b) { return (x * 13 + y * 29 + b * 70) % 256; });
+    raster.copyTo("PNG", textures / "source.png", {"ZLEVEL=2"});
+    raster.copyTo("JPEG", textures / "photo.jpg", {"QUALITY=80"});
+
+    gnrtest::TempDir dir;
+    auto output = fileOutput(dir.path());
+    ASSERT_EQ(exportShapes({"fileTextures"}, output.get(),
+                           [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); }),
+              gnr::STATUS_OK);
+    const ReadCounts counts = readBack(dir / "base_name_0.obj"); // every diffuse texture a file there
+    std::vector<std::string> maps = counts.diffuseTextures;
+    std::sort(maps.begin(), maps.end());
+    EXPECT_EQ(maps, (std::vector<std::string>{"made.png", "photo.jpg", "source.png"}));
+    EXPECT_EQ(texturetest::readBytes(dir / "source.png"), texturetest::readBytes(textures / "source.png"));
+    EXPECT_EQ(texturetest::readBytes(dir / "photo.jpg"), texturetest::readBytes(textures / "photo.jpg"));
+    EXPECT_NE(texturetest::output("gdalinfo " + texturetest::quoted(dir / "photo.jpg")).find("Size is 16, 8"),
+              std::string::npos);
+
+    const std::vector<std::uint8_t> made = texturetest::readBytes(dir / "made.png");
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, made.data(), made.size()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(image.width, 2u);
+    EXPECT_EQ(image.height, 2u);
+    // Stored bottom row first (no "flipH" query) and written with "textureFlipH": file order.
+    EXPECT_EQ(pixels, (std::vector<std::uint8_t>{70, 80, 90, 200, 210, 220, 1, 2, 3, 40, 50, 60}));
 }
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "FakeTextureEncoders.h"
 #include "LogRecorder.h"
 #include "ObjExportSupport.h"
 #include "RecordingCallbacks.h"
@@ -26,7 +25,6 @@ protected:
     void SetUp() override {
         if (!World::get().running())
             GTEST_SKIP() << World::get().whyNotRunning();
-        addFakeTextureEncoders();
     }
     std::wstring text(const std::wstring& name) const {
         const auto* e = callbacks.find(name);

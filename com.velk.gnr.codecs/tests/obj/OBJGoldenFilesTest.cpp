@@ -1,4 +1,3 @@
-#include "FakeTextureEncoders.h"
 #include "ObjExportSupport.h"
 #include "RecordingCallbacks.h"
 
@@ -74,7 +73,6 @@ protected:
     void SetUp() override {
         if (!World::get().running())
             GTEST_SKIP() << World::get().whyNotRunning();
-        addFakeTextureEncoders();
     }
 };
 

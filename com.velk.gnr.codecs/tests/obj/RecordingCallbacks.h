@@ -13,6 +13,14 @@
 
 namespace objtest {
 
+// The bytes begin as a JPEG or a PNG file does.
+inline bool isJPEG(const std::vector<std::uint8_t>& b) {
+    return b.size() > 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+inline bool isPNG(const std::vector<std::uint8_t>& b) {
+    return b.size() > 8 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G';
+}
+
 // Output callbacks that keep every entity in memory and record each call, with statuses to
 // answer chosen by the test.
 class RecordingCallbacks : public gnrtest::NullCallbacks<gnr::SimpleOutputCallbacks> {
@@ -54,6 +62,13 @@ public:
     std::vector<Error> errors;
     std::vector<std::wstring> calls; // "seek h o origin", "tell h", "write h", "close h"
 
+    // The entities of one content type.
+    std::size_t count(gnr::ContentType type) const {
+        std::size_t n = 0;
+        for (const Entity& e : entities)
+            n += e.type == type;
+        return n;
+    }
     const Entity* find(const std::wstring& name) const {
         for (const Entity& e : entities)
             if (e.name == name)

@@ -342,6 +342,23 @@ TEST(GDALEncoders, Float32TIFFCarriesTheMetadata) {
     EXPECT_EQ(gdalDump(dir.path / "t.tif", dir.path), asBytes(samples));
 }
 
+// FLOAT32 to PNG and JPEG: one band of bytes stretched over the samples' range.
+TEST(GDALEncoders, Float32IsStretchedToBytesForPNGAndJPEG) {
+    TempDir dir;
+    const std::vector<float> samples{0.f, 1.f, 2.f, 3.f, 3.f, 2.f, 1.f, 0.f};
+    const auto texture = makeTexture(4, 2, gnrx::Texture::FLOAT32, asBytes(samples), L"memory://t.bmp?flipH=false");
+    const auto contents = contentsOf({texture});
+    const EncodeRun png = encodeInto<PNGEncoder>(textures::PNG_ENCODER_ID, nullptr, contents);
+    png_uint_32 w = 0, h = 0;
+    EXPECT_EQ(pngPixels(png.blocks.at(0).bytes, PNG_FORMAT_GRAY, w, h),
+              (std::vector<std::uint8_t>{0, 85, 170, 255, 255, 170, 85, 0}));
+    const EncodeRun jpg = encodeInto<JPGEncoder>(textures::JPG_ENCODER_ID, nullptr, contents);
+    writeBytes(dir.path / "t.jpg", jpg.blocks.at(0).bytes);
+    const std::string info = output("gdalinfo " + quoted(dir.path / "t.jpg"));
+    EXPECT_NE(info.find("Band 1 Block=4x1 Type=Byte"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Band 2"), std::string::npos) << info;
+}
+
 // Base64: one text block, the data URI of the PNG file.
 TEST(GDALEncoders, Base64WritesTheDataURIOfTheFile) {
     const std::vector<std::uint8_t> pixels = bytePixels(9, 5, 3, smooth);

@@ -3,7 +3,11 @@
 #include "textures/LosslessJPEG.h"
 #include "textures/TextureEncoders.h"
 
+#include "gnr/FileOutputCallbacks.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <string>
 
@@ -183,6 +187,27 @@ TEST(LosslessJPEG, StepAppliesOnlyToFullResolutionJPEGSources) {
         EXPECT_FALSE(textures::transformSourceJPEG(*texture, options.get(), callbacks.get())) << c.what;
         EXPECT_EQ(callbacks->getNumBlocks(), 0u) << c.what;
     }
+}
+
+// An existing output under "SKIP" ends the texture at the lossless step: nothing is written and
+// nothing raised (the output handle logs its warning).
+TEST(LosslessJPEG, ExistingOutputUnderSkipEndsTheTexture) {
+    ensureFileRuntime();
+    TempDir dir;
+    const fs::path source = writeJPEG(dir.path, "s.jpg", 32, 32);
+    const auto texture = decodeFile(source); // needs a flip with textureFlipH false
+    std::ofstream(dir.path / "out.jpg") << "kept";
+    const Owned<const gnr::AttributeMap> options = makeMap([](gnr::AttributeMapBuilder& b) {
+        b.setString(L"existingFiles", L"SKIP");
+        b.setString(L"textureName", L"out.jpg");
+    });
+    Owned<gnr::FileOutputCallbacks> files(gnr::FileOutputCallbacks::create(dir.path.wstring().c_str()));
+    codecstest::LogCapture log;
+    EXPECT_TRUE(textures::transformSourceJPEG(*texture, options.get(), files.get()));
+    JPGEncoder encoder(textures::JPG_ENCODER_ID, options.get(), files.get());
+    EXPECT_NO_THROW(encoder.encode(contentsOf({texture})));
+    EXPECT_EQ(readBytes(dir.path / "out.jpg"), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
+    EXPECT_EQ(log.messages(gnr::LOG_WARNING).size(), 2u);
 }
 
 } // namespace
