@@ -392,7 +392,6 @@ TEST_F(OBJDecodedGeometry, COLLADADocumentsOfTexturedMaterials) {
     for (const char* version : {"COLLADA_1_4_1", "COLLADA_1_5_0"}) {
         SCOPED_TRACE(version);
         RecordingCallbacks out;
-        textureWorld().encodes = 0;
         EXPECT_EQ(exportShapes({"textured", "sameName"}, &out,
                                [&](gnr::AttributeMapBuilder& b) {
                                    b.setString(L"meshGranularity", L"AS_GENERATED");
@@ -420,7 +419,10 @@ TEST_F(OBJDecodedGeometry, COLLADADocumentsOfTexturedMaterials) {
         for (std::size_t at = shared.find("<image "); at != std::string::npos; at = shared.find("<image ", at + 1))
             ++images;
         EXPECT_EQ(images, 1u) << shared;
-        EXPECT_EQ(textureWorld().encodes, 3); // tiles, ripple and paint, each once
+        std::size_t textures = 0;
+        for (const auto& e : out.entities)
+            textures += e.type == gnr::CT_TEXTURE ? 1 : 0;
+        EXPECT_EQ(textures, 3u); // tiles, ripple and paint, each once
     }
 }
 

@@ -1,7 +1,6 @@
 // The .srlmat encoder: one file per distinct material below <baseName>/<name>/, its textures
-// beside it (through the stand-in texture encoders), its failures; and through gnr::generate on
+// beside it (through the texture encoders), its failures; and through gnr::generate on
 // the assembled export rules, with the files decoded back.
-#include "obj/FakeTextureEncoders.h"
 #include "obj/OBJDecodeSupport.h"
 #include "obj/RecordingCallbacks.h"
 
@@ -66,13 +65,17 @@ protected:
     void SetUp() override {
         if (!objtest::World::get().running())
             GTEST_SKIP() << objtest::World::get().whyNotRunning();
-        objtest::addFakeTextureEncoders();
-        objtest::textureWorld().encodes = 0;
-        objtest::textureWorld().fail = false;
     }
     void write(const std::vector<MaterialPtr>& materials, const std::wstring& baseName = L"out") {
         for (const MaterialPtr& m : materials)
             SRLMatEncoder::writeMaterialFile(callbacks, preparator, ns, baseName, m);
+    }
+    // The texture files written.
+    std::size_t textureFiles() const {
+        std::size_t n = 0;
+        for (const auto& e : callbacks.entities)
+            n += e.type == gnr::CT_TEXTURE ? 1 : 0;
+        return n;
     }
     objtest::RecordingCallbacks callbacks;
     gnrx::DefaultNamePreparator preparator{L"_", L"_"};
@@ -91,7 +94,7 @@ TEST_F(SRLMatEncoderTest, FolderPerMaterialWithItsTexturesOncePerFolder) {
     EXPECT_EQ(names[1].substr(0, 10), L"out/brick/");
     EXPECT_EQ(names[2], L"out/wall/wall.srlmat");
     EXPECT_EQ(names[3].substr(0, 9), L"out/wall/");
-    EXPECT_EQ(objtest::textureWorld().encodes, 2);
+    EXPECT_EQ(textureFiles(), 2u);
     const std::wstring& brick = callbacks.entities[0].text;
     EXPECT_EQ(lineValue(brick, L"colormap"), names[1].substr(10));
     EXPECT_EQ(lineValue(brick, L"dirtmap"), names[1].substr(10));
@@ -109,7 +112,7 @@ TEST_F(SRLMatEncoderTest, TextureKeyWithoutValidTextureHasNoValue) {
     write({material(L"plain", 1.0, {emptyTexture()}, emptyTexture())});
     ASSERT_EQ(callbacks.entities.size(), 1u);
     EXPECT_EQ(lineValue(callbacks.entities[0].text, L"colormap"), L"");
-    EXPECT_EQ(objtest::textureWorld().encodes, 0);
+    EXPECT_EQ(textureFiles(), 0u);
 }
 
 TEST_F(SRLMatEncoderTest, FailuresRaiseTheirStatusWithTheFileClosed) {
