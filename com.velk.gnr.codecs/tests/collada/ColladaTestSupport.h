@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -20,7 +21,9 @@
 
 namespace colladatest {
 
-using namespace objtest;
+using objtest::RecordingCallbacks;
+using objtest::readFile;
+namespace fs = std::filesystem;
 
 inline constexpr const wchar_t* COLLADA_ID = L"com.velk.gnr.codecs.ColladaEncoder";
 
