@@ -1,5 +1,6 @@
 #include "CodecsRegistration.h"
 
+#include "gltf/GLTFDecoder.h"
 #include "obj/OBJEncoderFactories.h"
 #include "textures/GDALRegistration.h"
 
@@ -24,7 +25,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"PNGEncoderFactory"},
     {L"TIFFEncoderFactory"},
     {L"RAWEncoderFactory"},
-    {L"GLTFDecoderFactory"},
+    {L"GLTFDecoderFactory", &gltf::makeDecoderFactory},
     {L"GLTFEncoderFactory"},
     {L"GLTFResolveMapProviderFactory"},
     {L"GLTFAdaptorFactory"},
