@@ -123,14 +123,16 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
     EXPECT_EQ(table[6].factory, L"(raster texture decoders)");
     EXPECT_EQ(table[7].factory, L"JPGEncoderFactory");
     EXPECT_EQ(table[31].factory, L"FBXResolveMapProviderFactory");
-    // Rows whose codecs do not exist yet register nothing; the OBJ and MTL encoders do, and row 7
-    // one texture decoder per GDAL driver that reads from memory (VRT excluded).
+    // Rows whose codecs do not exist yet register nothing; the OBJ and MTL encoders do, row 7
+    // one texture decoder per GDAL driver that reads from memory (VRT excluded), and row 12 the
+    // glTF decoder.
     RecordingManager manager;
     codecs::registerFactoryRows(manager, table);
-    ASSERT_EQ(manager.factories().size(), 2u + 47u);
+    ASSERT_EQ(manager.factories().size(), 2u + 47u + 1u);
+    EXPECT_EQ(manager.factories().back()->getID(), L"com.velk.gnr.codecs.GLTFDecoder");
     EXPECT_EQ(manager.factories()[0]->getID(), L"com.velk.gnr.codecs.OBJEncoder");
     EXPECT_EQ(manager.factories()[1]->getID(), L"com.velk.gnr.codecs.MTLEncoder");
-    for (std::size_t i = 2; i < manager.factories().size(); ++i) {
+    for (std::size_t i = 2; i + 1 < manager.factories().size(); ++i) {
         EXPECT_EQ(manager.factories()[i]->getContentType(), gnr::CT_TEXTURE);
         EXPECT_EQ(manager.factories()[i]->getExtensionType(), gnrx::Extension::ET_DECODER);
     }

@@ -4,6 +4,7 @@
 // embedded as a data URI, as a GLB chunk or as a file beside the asset) and decodes of them.
 
 #include "CodecsTestSupport.h"
+#include "obj/ObjExportSupport.h"
 
 #include "gltf/GLTFDecoder.h"
 #include "gltf/GLTFDocument.h"
@@ -121,6 +122,11 @@ struct Writer {
     }
 };
 
+// The runtime with both plug-ins (files are read through the adaptors' stream adaptor).
+inline void ensureWorld() {
+    ASSERT_TRUE(objtest::World::get().running()) << objtest::World::get().whyNotRunning();
+}
+
 struct Decoded {
     std::shared_ptr<gnrx::Geometry> geometry;
     std::wstring warnings;
@@ -130,7 +136,7 @@ struct Decoded {
 
 inline Decoded decodeBytes(const std::string& bytes, const std::wstring& key, const gnrx::ResolveMap* map = nullptr,
                            gnr::Cache* cache = nullptr) {
-    codecstest::ensureRuntime();
+    ensureWorld();
     std::istringstream stream(bytes);
     std::vector<std::shared_ptr<gnrx::Content>> results;
     Decoded d;
@@ -160,7 +166,7 @@ inline std::wstring fileKey(const fs::path& path) {
 
 // The text of the failure a decode throws (with what it nests), empty when it throws nothing.
 inline std::string failureOf(const std::string& bytes, const std::wstring& key, std::wstring* warnings = nullptr) {
-    codecstest::ensureRuntime();
+    ensureWorld();
     std::istringstream stream(bytes);
     std::vector<std::shared_ptr<gnrx::Content>> results;
     std::wstring ignored;
