@@ -2,6 +2,8 @@
 // walk, faces and texture coordinates.
 #include "GLTFTestSupport.h"
 
+#include "Icons.h"
+
 #include "gnrtest/TempDir.h"
 
 #include <functional>
@@ -9,6 +11,30 @@
 namespace {
 
 using namespace gltftest;
+
+TEST(GLTFDecoderFactory, DescribesTheDecoder) {
+    std::unique_ptr<gnrx::ExtensionFactory> made(gltf::makeDecoderFactory());
+    auto& factory = dynamic_cast<GLTFDecoderFactory&>(*made);
+    EXPECT_EQ(factory.getID(), L"com.velk.gnr.codecs.GLTFDecoder");
+    EXPECT_EQ(factory.getName(), L"Khronos glTF Decoder");
+    EXPECT_EQ(factory.getDescription(), L"Decodes geometry from the glTF format.");
+    EXPECT_EQ(factory.getContentType(), gnr::CT_GEOMETRY);
+    EXPECT_EQ(factory.getExtensionType(), gnrx::Extension::ET_DECODER);
+    const gnr::DecoderInfo* info = factory.createDecoderInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(std::wstring(info->getExtensions()), L".glb;.gltf;");
+    EXPECT_EQ(info->getType(), gnr::CT_GEOMETRY);
+    // Off until the glTF resolve-map provider can answer for embedded images.
+    EXPECT_FALSE(info->canHandleEmbeddedResources());
+    std::size_t lines = 0;
+    const char* const* icon = info->getIconLines(&lines);
+    ASSERT_GT(lines, 0u);
+    EXPECT_EQ(std::string_view(icon[0]).substr(0, 16), std::string_view(codecs::ICON_GLTF).substr(0, 16));
+    info->destroy();
+    std::unique_ptr<gnrx::Extension> decoder(factory.create());
+    EXPECT_NE(dynamic_cast<GLTFDecoder*>(decoder.get()), nullptr);
+    EXPECT_EQ(decoder->getContentType(), gnr::CT_GEOMETRY);
+}
 
 TEST(GLTFDecoder, RecognisesOnlyTheTwoExtensionsAsWritten) {
     Writer w;
