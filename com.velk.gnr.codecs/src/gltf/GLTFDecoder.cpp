@@ -572,21 +572,25 @@ std::shared_ptr<gnrx::Mesh> Decode::buildMesh(const PrimitiveInstance& instance)
         }
     }
 
+    // The second builder takes the coordinates transformed by the world matrix (normals by its
+    // inverse transpose); the faces, index data only, go straight into it, which spares copying
+    // every face record.
+    const Matrix& world = mWorldMatrices[instance.transform];
+    gnrx::MeshBuilder placed(builder, std::vector<double>(world.begin(), world.end()));
+    builder.reset();
     std::vector<std::uint32_t> face(3);
     for (std::uint64_t f = 0; f < faceCount; ++f) {
         face.assign(corners.begin() + static_cast<std::ptrdiff_t>(3 * f), corners.begin() + static_cast<std::ptrdiff_t>(3 * f + 3));
-        const std::size_t id = builder.addFace();
-        builder.setFaceVertexIndices(id, face);
+        const std::size_t id = placed.addFace();
+        placed.setFaceVertexIndices(id, face);
         if (instance.normals.present())
-            builder.setFaceNormalIndices(id, face);
+            placed.setFaceNormalIndices(id, face);
         for (const std::uint32_t set : UV_SET_ORDER)
             if (setPresent[set])
-                builder.setFaceUVIndices(id, set, face);
-        builder.setFaceMaterialIndex(id, material);
+                placed.setFaceUVIndices(id, set, face);
+        placed.setFaceMaterialIndex(id, material);
     }
 
-    const Matrix& world = mWorldMatrices[instance.transform];
-    gnrx::MeshBuilder placed(builder, std::vector<double>(world.begin(), world.end()));
     return placed.createSharedAndReset(&mWarnings);
 }
 
