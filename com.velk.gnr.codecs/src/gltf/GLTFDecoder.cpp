@@ -410,15 +410,20 @@ void Decode::walkScenes() {
     std::vector<std::int32_t> path;   // nodes from the root to the current one
     std::vector<Matrix> pathMatrices; // their world matrices
     std::vector<std::uint8_t> onPath(mDocument.nodes.size(), 0);
+    // Counted when pushed: every entry is visited, and the stack stays within the same bound.
     std::uint64_t visits = 0;
+    const auto count = [&visits](std::size_t entries) {
+        visits += entries;
+        if (visits > MAX_NODE_VISITS)
+            throw invalid_gltf_document("Invalid glTF document: node hierarchy too large");
+    };
     for (const gltf::Scene& scene : mDocument.scenes) {
+        count(scene.nodes.size());
         for (const std::int32_t root : scene.nodes)
             stack.push_back({root, 0});
         while (!stack.empty()) {
             const Entry entry = stack.back();
             stack.pop_back();
-            if (++visits > MAX_NODE_VISITS)
-                throw invalid_gltf_document("Invalid glTF document: node hierarchy too large");
             while (path.size() > entry.depth) {
                 onPath[static_cast<std::size_t>(path.back())] = 0;
                 path.pop_back();
@@ -435,6 +440,7 @@ void Decode::walkScenes() {
             path.push_back(entry.node);
             pathMatrices.push_back(world);
             onPath[index] = 1;
+            count(node.children.size());
             for (const std::int32_t child : node.children)
                 stack.push_back({child, entry.depth + 1});
         }

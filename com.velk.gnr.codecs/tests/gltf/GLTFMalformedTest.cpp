@@ -106,6 +106,16 @@ TEST(GLTFMalformed, RefusedBeforeAnythingIsReadOutOfRange) {
          },
          "is its own ancestor"},
         {"64 stacked diamonds", [](Writer& w) { diamonds(w, 64); }, "node hierarchy too large"},
+        {"wide fans of one child",
+         [](Writer& w) {
+             // Each level lists the next node 4,000 times: the stack, not the visits, would grow.
+             w.doc["nodes"] = json::array();
+             for (int level = 0; level < 4; ++level)
+                 w.doc["nodes"].push_back({{"children", std::vector<int>(4000, level + 1)}});
+             w.doc["nodes"].push_back(json::object());
+             w.doc["scenes"] = json::array({{{"nodes", {0}}}});
+         },
+         "node hierarchy too large"},
         {"POSITION as VEC2", [](Writer& w) { accessor(w, 0)["type"] = "VEC2"; }, "accessor 0 of POSITION has the wrong type"},
         {"indices as VEC3", [](Writer& w) { accessor(w, 3)["type"] = "VEC3"; }, "of indices has the wrong type"},
         {"NORMAL shorter than POSITION", [](Writer& w) { accessor(w, 2)["count"] = 2; }, "attributes of different counts"},
