@@ -1,5 +1,6 @@
 #include "util/Base64.h"
 
+#include <array>
 #include <cstdint>
 
 namespace util {
@@ -26,6 +27,56 @@ std::string encodeBase64(const void* bytes, std::size_t length) {
             out[2] = a[(v >> 6) & 63];
     }
     return text;
+}
+
+namespace {
+
+constexpr std::array<std::int8_t, 256> decodeTable() {
+    std::array<std::int8_t, 256> table{};
+    for (auto& v : table)
+        v = -1;
+    for (std::size_t i = 0; i < BASE64_ALPHABET.size(); ++i)
+        table[static_cast<unsigned char>(BASE64_ALPHABET[i])] = static_cast<std::int8_t>(i);
+    return table;
+}
+
+constexpr std::array<std::int8_t, 256> DECODE = decodeTable();
+
+} // namespace
+
+bool decodeBase64Strict(std::string_view text, std::vector<std::uint8_t>& out) {
+    out.clear();
+    const std::size_t n = text.size();
+    if (n % 4 != 0)
+        return false;
+    std::size_t padding = 0;
+    if (n >= 1 && text[n - 1] == '=')
+        padding = (n >= 2 && text[n - 2] == '=') ? 2 : 1;
+    const std::size_t body = n - padding;
+    out.reserve(n / 4 * 3 - padding);
+    std::uint32_t acc = 0;
+    for (std::size_t i = 0; i < body; ++i) {
+        const std::int8_t v = DECODE[static_cast<unsigned char>(text[i])];
+        if (v < 0) {
+            out.clear();
+            return false;
+        }
+        acc = (acc << 6) | static_cast<std::uint32_t>(v);
+        if (i % 4 == 3) {
+            out.push_back(static_cast<std::uint8_t>(acc >> 16));
+            out.push_back(static_cast<std::uint8_t>(acc >> 8));
+            out.push_back(static_cast<std::uint8_t>(acc));
+            acc = 0;
+        }
+    }
+    // A padded last group: "xx==" gives one byte, "xxx=" two.
+    if (padding == 2) {
+        out.push_back(static_cast<std::uint8_t>(acc >> 4));
+    } else if (padding == 1) {
+        out.push_back(static_cast<std::uint8_t>(acc >> 10));
+        out.push_back(static_cast<std::uint8_t>(acc >> 2));
+    }
+    return true;
 }
 
 } // namespace util

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace util {
 
@@ -12,5 +14,10 @@ inline constexpr std::string_view BASE64_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZa
 // Standard base64 of the bytes: four characters per three bytes, a last group of one or two bytes
 // padded with "==" or "=", no line breaks; empty for length 0.
 std::string encodeBase64(const void* bytes, std::size_t length);
+
+// Strict standard base64: the length a multiple of 4, only the alphabet's characters, padding
+// only as the last one or two characters ("=" at n - 2 needs "=" at n - 1). Appends the bytes to
+// `out` and returns true; on any fault returns false and leaves `out` empty.
+bool decodeBase64Strict(std::string_view text, std::vector<std::uint8_t>& out);
 
 } // namespace util

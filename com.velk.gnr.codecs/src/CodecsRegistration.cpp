@@ -1,6 +1,7 @@
 #include "CodecsRegistration.h"
 
 #include "collada/ColladaEncoderFactory.h"
+#include "gltf/GLTFDecoder.h"
 #include "obj/OBJDecoderFactories.h"
 #include "obj/OBJEncoderFactories.h"
 #include "shapebuffer/ShapeBufferFactories.h"
@@ -30,7 +31,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"PNGEncoderFactory", &textures::makePNGEncoderFactory},
     {L"TIFFEncoderFactory", &textures::makeTIFFEncoderFactory},
     {L"RAWEncoderFactory", &textures::makeRAWEncoderFactory},
-    {L"GLTFDecoderFactory"},
+    {L"GLTFDecoderFactory", &gltf::makeDecoderFactory},
     {L"GLTFEncoderFactory"},
     {L"GLTFResolveMapProviderFactory"},
     {L"GLTFAdaptorFactory"},

@@ -50,3 +50,33 @@ TEST(Base64Test, SeededBuffersMatchOpenSSL) {
         ASSERT_EQ(util::encodeBase64(bytes.data(), bytes.size()), openSSLBase64(bytes)) << length;
     }
 }
+
+TEST(Base64Test, StrictDecoderReadsWhatTheEncoderWrites) {
+    std::mt19937 random(7);
+    for (std::size_t length = 0; length < 40; ++length) {
+        std::vector<std::uint8_t> bytes(length);
+        for (auto& b : bytes)
+            b = static_cast<std::uint8_t>(random());
+        std::vector<std::uint8_t> back{1, 2, 3};
+        ASSERT_TRUE(util::decodeBase64Strict(util::encodeBase64(bytes.data(), bytes.size()), back)) << length;
+        EXPECT_EQ(back, bytes) << length;
+    }
+}
+
+TEST(Base64Test, StrictDecoderRefusesMalformedText) {
+    struct Case {
+        const char* text;
+        bool valid;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"AAAA", true, {0, 0, 0}}, {"AA==", true, {0}}, {"AAA=", true, {0, 0}}, {"", true, {}},
+        {"AAA", false, {}},        {"A===", false, {}}, {"=AAA", false, {}},    {"AA=A", false, {}},
+        {"AAAA====", false, {}},   {"AA*A", false, {}}, {"AAAA\n", false, {}},  {"AA==AAAA", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> out{9};
+        EXPECT_EQ(util::decodeBase64Strict(c.text, out), c.valid) << c.text;
+        EXPECT_EQ(out, c.bytes) << c.text;
+    }
+}

@@ -1,0 +1,145 @@
+// The glTF decoder on a GLB of about one million triangles with normals and texture coordinates
+// (a grid written by assimp's GLB exporter at start-up), decoded from memory, beside assimp's
+// importer reading the same bytes without post-processing.
+#include "gltf/GLTFDecoder.h"
+
+#include "gnr/API.h"
+#include "gnrx/Geometry.h"
+#include "gnrx/Mesh.h"
+
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <streambuf>
+#include <vector>
+
+namespace {
+
+constexpr unsigned CELLS = 708; // 708 x 708 quads: 1,002,528 triangles
+
+// Reads a byte range in place, seekable, as the decoder's streams are.
+class MemoryBuffer : public std::streambuf {
+public:
+    MemoryBuffer(const std::uint8_t* data, std::size_t size) {
+        char* p = const_cast<char*>(reinterpret_cast<const char*>(data));
+        setg(p, p, p + size);
+    }
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+        char* base = dir == std::ios_base::beg ? eback() : dir == std::ios_base::cur ? gptr() : egptr();
+        if (base + off < eback() || base + off > egptr())
+            return pos_type(off_type(-1));
+        setg(eback(), base + off, egptr());
+        return pos_type(gptr() - eback());
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode mode) override {
+        return seekoff(off_type(pos), std::ios_base::beg, mode);
+    }
+};
+
+struct Asset {
+    std::vector<std::uint8_t> bytes;
+    const gnr::Object* runtime = nullptr;
+
+    static Asset& get() {
+        static Asset asset;
+        return asset;
+    }
+    Asset() {
+        gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+        runtime = gnr::init(nullptr, 0, gnr::LOG_WARNING, &status);
+        aiScene scene;
+        scene.mNumMeshes = 1;
+        scene.mMeshes = new aiMesh*[1];
+        aiMesh* mesh = scene.mMeshes[0] = new aiMesh;
+        mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+        const unsigned side = CELLS + 1;
+        mesh->mNumVertices = side * side;
+        mesh->mVertices = new aiVector3D[mesh->mNumVertices];
+        mesh->mNormals = new aiVector3D[mesh->mNumVertices];
+        mesh->mTextureCoords[0] = new aiVector3D[mesh->mNumVertices];
+        mesh->mNumUVComponents[0] = 2;
+        for (unsigned y = 0; y < side; ++y)
+            for (unsigned x = 0; x < side; ++x) {
+                const unsigned i = y * side + x;
+                mesh->mVertices[i] = aiVector3D(float(x), float(y), float((x * 7 + y * 3) % 5) * 0.1f);
+                mesh->mNormals[i] = aiVector3D(0, 0, 1);
+                mesh->mTextureCoords[0][i] = aiVector3D(float(x) / CELLS, float(y) / CELLS, 0);
+            }
+        mesh->mNumFaces = CELLS * CELLS * 2;
+        mesh->mFaces = new aiFace[mesh->mNumFaces];
+        unsigned f = 0;
+        for (unsigned y = 0; y < CELLS; ++y)
+            for (unsigned x = 0; x < CELLS; ++x) {
+                const unsigned a = y * side + x, b = a + 1, c = a + side + 1, d = a + side;
+                mesh->mFaces[f].mNumIndices = 3;
+                mesh->mFaces[f++].mIndices = new unsigned[3]{a, b, c};
+                mesh->mFaces[f].mNumIndices = 3;
+                mesh->mFaces[f++].mIndices = new unsigned[3]{a, c, d};
+            }
+        scene.mNumMaterials = 1;
+        scene.mMaterials = new aiMaterial*[1]{new aiMaterial};
+        scene.mRootNode = new aiNode("root");
+        scene.mRootNode->mNumMeshes = 1;
+        scene.mRootNode->mMeshes = new unsigned[1]{0};
+        Assimp::Exporter exporter;
+        const aiExportDataBlob* blob = exporter.ExportToBlob(&scene, "glb2");
+        if (blob == nullptr)
+            return;
+        const auto* p = static_cast<const std::uint8_t*>(blob->data);
+        bytes.assign(p, p + blob->size);
+    }
+    ~Asset() {
+        if (runtime != nullptr)
+            runtime->destroy();
+    }
+};
+
+void BM_GLTFDecoder(benchmark::State& state) {
+    const Asset& asset = Asset::get();
+    if (asset.bytes.empty()) {
+        state.SkipWithError("assimp wrote no GLB");
+        return;
+    }
+    std::size_t faces = 0;
+    for (auto _ : state) {
+        MemoryBuffer buffer(asset.bytes.data(), asset.bytes.size());
+        std::istream stream(&buffer);
+        std::vector<std::shared_ptr<gnrx::Content>> results;
+        std::wstring warnings;
+        GLTFDecoder().decode(results, stream, nullptr, L"memory://bench/grid.glb", nullptr, warnings);
+        faces = std::dynamic_pointer_cast<gnrx::Geometry>(results.at(0))->getMeshes().at(0)->getFaceCount();
+        benchmark::DoNotOptimize(results);
+    }
+    state.counters["faces"] = static_cast<double>(faces);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * asset.bytes.size()));
+}
+BENCHMARK(BM_GLTFDecoder)->Unit(benchmark::kMillisecond);
+
+void BM_AssimpImporter(benchmark::State& state) {
+    const Asset& asset = Asset::get();
+    std::size_t faces = 0;
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFileFromMemory(asset.bytes.data(), asset.bytes.size(), 0, "glb");
+        if (scene == nullptr) {
+            state.SkipWithError(importer.GetErrorString());
+            return;
+        }
+        faces = scene->mMeshes[0]->mNumFaces;
+        benchmark::DoNotOptimize(scene);
+    }
+    state.counters["faces"] = static_cast<double>(faces);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * asset.bytes.size()));
+}
+BENCHMARK(BM_AssimpImporter)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

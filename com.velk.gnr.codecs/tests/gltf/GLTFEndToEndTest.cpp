@@ -1,0 +1,103 @@
+// glTF assets through the whole runtime: a rule inserts a ".gltf" asset whose buffer and texture
+// the resolve map names, an initial shape takes its geometry from a ".glb" key, and the OBJ
+// encoder writes both; tinyobjloader and assimp read the files back.
+#include "GLTFTestSupport.h"
+
+#include "textures/TextureTestSupport.h"
+
+#include "gnr/ResolveMap.h"
+#include "gnr/ResolveMapBuilder.h"
+#include "gnrtest/TempDir.h"
+
+namespace {
+
+using namespace gltftest;
+using objtest::Owned;
+
+// A textured quad of two triangles (and a plain triangle beside it) naming "house.bin" and
+// "wall.png".
+Writer house() {
+    Writer w;
+    w.doc["images"] = json::array({{{"uri", "wall.png"}}});
+    w.doc["textures"] = json::array({{{"source", 0}}});
+    w.doc["materials"] = json::array({{{"name", "wall"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}});
+    const int p = w.floats({0, 0, 0, 4, 0, 0, 4, 3, 0, 0, 3, 0}, "VEC3", 3);
+    const int t = w.floats({0, 0, 1, 0, 1, 1, 0, 1}, "VEC2", 2);
+    const int i = w.indices({0, 1, 2, 0, 2, 3});
+    const int wall = w.mesh("wall", {{"attributes", {{"POSITION", p}, {"TEXCOORD_0", t}}}, {"indices", i}, {"material", 0}});
+    const int roof = w.mesh("roof", w.triangle());
+    w.scene({w.node({{"mesh", wall}}), w.node({{"mesh", roof}, {"translation", {0, 3, 0}}})});
+    return w;
+}
+
+class GLTFEndToEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!objtest::World::get().running())
+            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+
+        texturetest::MemRaster(4, 4, 3, GDT_Byte, [](int x, int y, int b) { return x * 60 + y * 10 + b; })
+            .copyTo("PNG", assets / "wall.png");
+        Writer w = house();
+        writeFile(assets / "house.gltf", w.textWithBufferFile("house.bin"));
+        writeFile(assets / "house.bin", asString(w.bin));
+        Writer g = house();
+        writeFile(assets / "house.glb", asString(g.glb()));
+        Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
+        for (const char* name : {"house.gltf", "house.bin", "house.glb", "wall.png"})
+            EXPECT_EQ(builder->addEntry(util::toUTF16FromUTF8(name).c_str(), fileKey(assets / name).c_str()),
+                      gnr::STATUS_OK);
+        map.reset(builder->createResolveMap());
+        ASSERT_NE(map, nullptr);
+    }
+
+    // Generates the shape with the OBJ encoder into `out` and reads the OBJ file back.
+    objtest::ReadCounts generate(const gnr::InitialShape* shape) {
+        const auto options = objtest::validatedOptions(objtest::OBJ_ID);
+        const gnr::AttributeMap* optionPointers[] = {options.get()};
+        const wchar_t* encoders[] = {objtest::OBJ_ID};
+        auto output = objtest::fileOutput(out.path());
+        EXPECT_EQ(gnr::generate(&shape, 1, nullptr, encoders, 1, optionPointers, output.get(), nullptr, nullptr),
+                  gnr::STATUS_OK);
+        for (const auto& entry : fs::directory_iterator(out.path()))
+            if (entry.path().extension() == ".obj")
+                return objtest::readBack(entry.path());
+        ADD_FAILURE() << "no OBJ file written";
+        return {};
+    }
+
+    static void expectHouse(const objtest::ReadCounts& counts) {
+        EXPECT_EQ(counts.faces, 3u);
+        EXPECT_EQ(counts.assimpFaces, 3u);
+        // The written texture is named by the wall's material and lies beside the OBJ file.
+        ASSERT_EQ(counts.diffuseTextures.size(), 1u);
+        EXPECT_NE(counts.diffuseTextures[0].find("wall"), std::string::npos) << counts.diffuseTextures[0];
+    }
+
+    gnrtest::TempDir assets;
+    gnrtest::TempDir out;
+    Owned<const gnr::ResolveMap> map;
+};
+
+TEST_F(GLTFEndToEnd, RuleInsertsAGLTFAsset) {
+    objtest::Lot lot = objtest::quad(L"lot");
+    lot.startRule = L"Default$InsertGLTF";
+    lot.resolveMap = map.get();
+    const auto shape = objtest::makeShape(lot);
+    ASSERT_NE(shape, nullptr);
+    expectHouse(generate(shape.get()));
+}
+
+TEST_F(GLTFEndToEnd, InitialShapeFromAGLBKey) {
+    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+    ASSERT_EQ(builder->setAttributes(objtest::World::get().ruleFile().c_str(), L"Default$Lot", 1, L"house",
+                                     objtest::World::get().noAttributes(), map.get()),
+              gnr::STATUS_OK);
+    ASSERT_EQ(builder->resolveGeometry(L"house.glb", map.get()), gnr::STATUS_OK);
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset(&status));
+    ASSERT_EQ(status, gnr::STATUS_OK);
+    expectHouse(generate(shape.get()));
+}
+
+} // namespace
