@@ -1,6 +1,7 @@
 // The material, effect and image libraries of a document.
 
 #include "collada/ColladaEncoder.h"
+#include "collada/ColladaText.h"
 
 #include "common/MaterialTextureHelpers.h"
 #include "common/OutputCallbacksCast.h"
@@ -38,14 +39,8 @@ namespace {
 using Context = ColladaEncoder::Context;
 using TexturePtr = std::shared_ptr<gnrx::Texture>;
 
-std::string utf8(const std::wstring& text) {
-    return util::toUTF8FromUTF16(text);
-}
-
-// "#id".
-COLLADABU::URI fragment(const std::string& id) {
-    return COLLADABU::URI(COLLADABU::String(), id);
-}
+using collada::fragment;
+using collada::utf8;
 
 class LibraryMaterials : public COLLADASW::LibraryMaterials {
 public:

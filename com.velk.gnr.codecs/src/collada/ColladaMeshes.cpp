@@ -1,6 +1,7 @@
 // The geometry library, the visual scene and the scene of a document.
 
 #include "collada/ColladaEncoder.h"
+#include "collada/ColladaText.h"
 
 #include "common/MaterialTextureHelpers.h"
 
@@ -40,14 +41,8 @@ namespace {
 using Context = ColladaEncoder::Context;
 namespace InputSemantic = COLLADASW::InputSemantic;
 
-std::string utf8(const std::wstring& text) {
-    return util::toUTF8FromUTF16(text);
-}
-
-// "#id".
-COLLADABU::URI fragment(const std::string& id) {
-    return COLLADABU::URI(COLLADABU::String(), id);
-}
+using collada::fragment;
+using collada::utf8;
 
 // The libraries' open and close, protected in the library.
 class LibraryGeometries : public COLLADASW::LibraryGeometries {

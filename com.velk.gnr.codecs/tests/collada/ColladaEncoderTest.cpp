@@ -42,22 +42,6 @@ protected:
     }
 };
 
-Lot grid(const std::wstring& name, int n, double x0) {
-    Lot lot;
-    lot.name = name;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i)
-            lot.vertices.insert(lot.vertices.end(), {x0 + i, 0, static_cast<double>(j)});
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const auto v = static_cast<std::uint32_t>(j * (n + 1) + i);
-            lot.indices.insert(lot.indices.end(), {v, v + static_cast<std::uint32_t>(n) + 1,
-                                                   v + static_cast<std::uint32_t>(n) + 2, v + 1});
-            lot.counts.push_back(4);
-        }
-    return lot;
-}
-
 // --- files ---
 
 TEST_F(ColladaEncoderTest, FilesAreCutByGranularityAndBudget) {
