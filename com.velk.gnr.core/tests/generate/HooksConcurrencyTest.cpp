@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <stdexcept>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -224,6 +226,41 @@ TEST_P(HooksConcurrency, TurnedScopeGivesTheAxisAlignedBoxOfItsCorners) {
     EXPECT_NEAR(hi[1], 2.0f, 1e-5f);
     EXPECT_NEAR(lo[2], 0.0f, 1e-5f);
     EXPECT_NEAR(hi[2], 2 * s, 1e-5f);
+}
+
+// Fails on the mesh of one leaf; the rest is drawn as usual.
+class FailingRenderData final : public QNRenderData {
+public:
+    void addRenderMesh(const util::Mesh& mesh, const util::Material&, const util::Matrixf&,
+                       util::Triangulator&) override {
+        if (mesh.name == "bad")
+            throw std::runtime_error("renderer refused");
+        calls.fetch_add(1);
+    }
+    void addPickerEntry(std::uint32_t, const std::vector<const util::Mesh*>&, const util::Matrixf&) override {}
+    void setIntersectorBox(const util::Mesh&) override { boxes.fetch_add(1); }
+    std::atomic<int> calls{0};
+    std::atomic<int> boxes{0};
+};
+
+TEST_P(HooksConcurrency, AFailingCallPropagatesAfterEveryCommandIsBack) {
+    for (int i = 0; i < 100; ++i)
+        addLeaf(geometry(faceMesh(i == 40 ? "bad" : "m")));
+    FailingRenderData failing;
+    failing.origin = origin;
+    failing.context = context.get();
+    const core::ShapeImpl view(*tree->root, l.context, tree);
+    try {
+        view.getBlindData(hookstest::commandKey(L"/QN/addShapeTreeToRenderer", &failing));
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "renderer refused");
+    }
+    EXPECT_EQ(failing.boxes.load(), 0);
+    // Nothing of the request is left in the executor: the next request is served in full.
+    EXPECT_TRUE(context->getExecutor().isClear());
+    render();
+    EXPECT_EQ(data.entries.size(), 100u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, HooksConcurrency, testing::Values(std::size_t{0}, std::size_t{4}));
