@@ -3,6 +3,7 @@
 #include "apphooks/RenderRequests.h"
 
 #include "derivation/DerivationContext.h"
+#include "generate/ExecutorPool.h"
 #include "generate/GenerateContextImpl.h"
 #include "generate/ShapeTree.h"
 #include "generate/ShapeVisitor.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace core {
@@ -142,6 +144,29 @@ private:
     std::vector<std::unique_ptr<EncodeThreadCache>> mCaches;
     std::vector<util::ThreadedExecutor::ThreadCache*> mCacheList;
     std::size_t mInFlight = 0;
+};
+
+// An executor of the pool (or, once the pool is gone, one of its own) for one request.
+class BorrowedExecutor {
+public:
+    explicit BorrowedExecutor(std::size_t workers) : mPool(ExecutorPool::instance()) {
+        if (mPool != nullptr)
+            mExecutor = mPool->acquire(workers);
+        else
+            mOwned = std::make_unique<util::ThreadedExecutor>(workers);
+    }
+    BorrowedExecutor(const BorrowedExecutor&) = delete;
+    BorrowedExecutor& operator=(const BorrowedExecutor&) = delete;
+    ~BorrowedExecutor() {
+        if (mPool != nullptr)
+            mPool->release(mExecutor);
+    }
+    util::ThreadedExecutor& get() { return mOwned ? *mOwned : *mExecutor; }
+
+private:
+    ExecutorPool* mPool;
+    util::ThreadedExecutor* mExecutor = nullptr;
+    std::unique_ptr<util::ThreadedExecutor> mOwned;
 };
 
 } // namespace
@@ -268,7 +293,13 @@ void addShapeTreeToRenderer(const ShapeTree& tree, QNRenderData& data) {
         return;
     const util::Matrixf world = renderFrameTrafo(*tree.derivationContext, data.origin);
 
-    util::ThreadedExecutor& executor = GenerateContextImpl::of(*data.context).getExecutor();
+    GenerateContextImpl& generation = GenerateContextImpl::of(*data.context);
+    // While the generation derives the following trees ahead on its executor, that executor's
+    // queues belong to the look-ahead: the request borrows one of the same size instead.
+    std::optional<BorrowedExecutor> borrowed;
+    if (generation.executorDerivesAhead())
+        borrowed.emplace(generation.getExecutor().getWorkerCount());
+    util::ThreadedExecutor& executor = borrowed ? borrowed->get() : generation.getExecutor();
     if (!executor.isClear())
         gnrx::LogFwd<1, gnr::LOG_ERROR>("ThreadExecutor was not in a clear state! Check for previous errors!");
 
