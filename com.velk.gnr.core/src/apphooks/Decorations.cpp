@@ -50,7 +50,7 @@ struct DecorationMaterials {
     util::Material pivotY = decorationMaterial(L"/qn/decoration/pivot", 0.0, 1.0, 0.0);
     util::Material pivotZ = decorationMaterial(L"/qn/decoration/pivot", 0.0, 0.0, 1.0);
     util::Material trimPlane = withOpacity(decorationMaterial(L"/qn/decoration/trimPlane", 0.0, 1.0, 0.0), 0.7);
-    // The green is the float 0.7 widened, as the viewport has always received it.
+    // The green is the float 0.7 widened to double (0.699999988...), not the double 0.7.
     util::Material trimPlaneBorder =
         decorationMaterial(L"/qn/decoration/trimPlaneBorder", 0.0, static_cast<double>(0.7f), 0.0);
     util::Material originX = decorationMaterial(L"/qn/decoration/origin", 1.0, 0.0, 0.0);
