@@ -68,6 +68,9 @@ public:
     bool tracksAttributeAccessLocations() const { return mTrackAttributeAccessLocations; }
     bool tracksReadAttributes() const { return mTrackReadAttributes; }
     util::ThreadedExecutor& getExecutor() const { return *mExecutor; }
+    // True while a look-ahead derives the following trees on the executor's workers: its queues
+    // are then the look-ahead's, and other work must not run on it.
+    bool executorDerivesAhead() const { return mLookAhead != nullptr; }
     const std::shared_ptr<DerivationContext>& heldDerivationContext() const { return mDerivationContext; }
 
     // The context of the call that asked: a GenerateContextImpl, else std::invalid_argument.

@@ -103,6 +103,13 @@ public:
                              std::vector<Shape*>& target) const;
     // The shapes with a bool, float or string report, by ascending id, each once.
     void visitShapesWithReports(ShapeVisitor& visitor) const;
+    // Replaces `names` with the names of the attributes the derivation read, each once, in no
+    // particular order: the read set closed over the initialisers' reads, keeping the names the
+    // rule file declares. util::RuntimeErrorST "id not found" for an index the attribute store
+    // lacks (the names found so far stay). Empty when reads were not tracked.
+    void extractAttributesUsage(std::vector<std::wstring>& names) const;
+    // True when some shape carries an access record (access locations were tracked).
+    bool hasAccessRecords() const;
 
     std::int32_t nextId = 1;
     Shape* root = nullptr;

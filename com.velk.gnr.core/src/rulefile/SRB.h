@@ -144,6 +144,8 @@ public:
     std::int32_t getAttributeType(const std::wstring& name) const;
     // The declared type of an attribute name as encoder services ask for it (getAttributeType).
     std::int32_t getDeclaredType(const std::wstring& name) const { return getAttributeType(name); }
+    // True when the rule file declares the name, whatever its type.
+    bool hasMethod(const std::wstring& name) const { return mAttributeTypes.contains(name); }
 
     // The set of methods the attribute initialiser calls, built on first use by its user under
     // initCallsMutex(); null until then.

@@ -98,6 +98,8 @@ public:
                               StringArrayPtr& value) const;
     // The attribute index of a name, -1 when unknown.
     std::int32_t getIndex(const std::wstring& name) const;
+    // The name of an attribute index into `name`; false (name unchanged) for an unknown index.
+    bool getName(std::int32_t index, std::wstring& name) const;
     // The names in the order of their registration.
     std::vector<std::wstring> getNames() const;
     // The type of the name's first registration, NONE when unknown.

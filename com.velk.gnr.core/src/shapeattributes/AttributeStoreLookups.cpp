@@ -92,6 +92,17 @@ std::vector<std::wstring> AttributeStore::getNames() const {
     return names;
 }
 
+bool AttributeStore::getName(std::int32_t index, std::wstring& name) const {
+    std::shared_lock lock(mLock);
+    if (index <= 0)
+        return false;
+    const auto found = mHandleNames.find(static_cast<std::uint32_t>(index));
+    if (found == mHandleNames.end())
+        return false;
+    name = found->second;
+    return true;
+}
+
 std::int32_t AttributeStore::getTableType(const std::wstring& name) const {
     std::shared_lock lock(mLock);
     const auto found = mNames.find(name);

@@ -63,19 +63,6 @@ const std::wstring& emptyText() {
     return empty;
 }
 
-// The rule name as an initial shape gives it: the method name with its "$" made ".".
-std::wstring startRuleName(const DerivationContext& context, const Shape& shape) {
-    if (!context.ruleFile || shape.ruleIndex <= 0)
-        return {};
-    const srb::SRB::CPEntry* entry = context.ruleFile->entry(shape.ruleIndex);
-    const srb::SRB::MethodRecord* method = entry != nullptr ? entry->method() : nullptr;
-    if (method == nullptr)
-        return {};
-    std::wstring name = method->name;
-    std::replace(name.begin(), name.end(), L'$', L'.');
-    return name;
-}
-
 } // namespace
 
 ShapeImpl::ShapeImpl(const core::Shape& shape, std::shared_ptr<DerivationContext> context,
@@ -83,10 +70,22 @@ ShapeImpl::ShapeImpl(const core::Shape& shape, std::shared_ptr<DerivationContext
     : mContext(std::move(context)), mTree(std::move(tree)), mShape(&shape) {
     if (!mContext)
         throw std::invalid_argument("ShapeImpl: no derivation context");
-    mStartRule = startRuleName(*mContext, *mContext->initialShape);
+    mStartRule = initialShapeStartRule(*mContext);
 }
 
 ShapeImpl::~ShapeImpl() = default;
+
+std::wstring initialShapeStartRule(const DerivationContext& context) {
+    if (!context.ruleFile || !context.initialShape || context.initialShape->ruleIndex <= 0)
+        return {};
+    const srb::SRB::CPEntry* entry = context.ruleFile->entry(context.initialShape->ruleIndex);
+    const srb::SRB::MethodRecord* method = entry != nullptr ? entry->method() : nullptr;
+    if (method == nullptr)
+        return {};
+    std::wstring name = method->name;
+    std::replace(name.begin(), name.end(), L'$', L'.');
+    return name;
+}
 
 std::int32_t ShapeImpl::declaredType(const std::wstring& name) const {
     return mContext->ruleFile ? mContext->ruleFile->getDeclaredType(name) : 0;
@@ -257,10 +256,6 @@ const std::vector<std::wstring>& ShapeImpl::getStringArray(const std::wstring& k
     const std::lock_guard<std::mutex> lock(mValueLock);
     mStringArrays.push_back(std::move(copy));
     return *mStringArrays.back();
-}
-
-void* ShapeImpl::getBlindData(const std::wstring& key) const {
-    refuse("blind data", key);
 }
 
 std::uint32_t ShapeImpl::getID() const {

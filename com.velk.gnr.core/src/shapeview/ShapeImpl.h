@@ -7,7 +7,9 @@
 
 #include "gnrx/Shape.h"
 
+#include "util/Geometry.h"
 #include "util/MaterialAttributeKinds.h"
+#include "util/Matrix.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,7 +44,10 @@ public:
     const std::vector<std::int32_t>& getIntArray(const std::wstring& key) const override;
     const std::vector<double>& getFloatArray(const std::wstring& key) const override;
     const std::vector<std::wstring>& getStringArray(const std::wstring& key) const override;
-    // No command key is answered yet: every key is refused.
+    // Runs the command a key names on the view's shape tree and answers null
+    // (apphooks/ShapeCommandKeys.cpp). std::domain_error "unknown blind data key '<key>'" on the
+    // view of an initial shape, for a key that begins with no command name and for one without
+    // a data address.
     void* getBlindData(const std::wstring& key) const override;
 
     std::uint32_t getID() const override;
@@ -137,5 +142,14 @@ private:
 std::wstring compSelectorName(std::int32_t selector);
 // "#rrggbb" in lower case from the material's colour: each component rint(c * 255) modulo 256.
 std::wstring colorText(const util::Material& material);
+// The geometry's coordinates into world in double precision, exactly as
+// gnrx::ShapeUtils::getGeometryToWorldTrafo forms them: origin, pivot, scope (sizes kept at least
+// 1e-5 away from 0) and the fit matrix of the geometry (none: identity).
+util::Matrixd geometryToWorldTrafo(const DerivationContext& context, const Shape& shape, const util::Geometry* geometry);
+// The rule name of the context's initial shape as the view's "initialShape.startRule" gives it:
+// the method name with its "$" made "."; empty without rule.
+std::wstring initialShapeStartRule(const DerivationContext& context);
+// The kinds of the declared parameters of the rule at the pool index; empty without rule.
+std::vector<std::int32_t> ruleParameterKinds(const srb::SRB* srb, std::int32_t ruleIndex);
 
 } // namespace core

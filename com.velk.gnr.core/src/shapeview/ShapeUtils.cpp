@@ -72,10 +72,22 @@ double awayFromZero(double s) {
 }
 
 util::Matrixd geometryToWorld(const core::ShapeImpl& impl, const util::GeometryPtr& geometry) {
-    const core::Shape& shape = impl.getCoreShape();
-    const util::Matrixd mo =
-        placement(impl.getInitialShapeOriginPx(), impl.getInitialShapeOriginPy(), impl.getInitialShapeOriginPz(),
-                  impl.getInitialShapeOriginOx(), impl.getInitialShapeOriginOy(), impl.getInitialShapeOriginOz());
+    return core::geometryToWorldTrafo(*impl.getDerivationContext(), impl.getCoreShape(), geometry.get());
+}
+
+const srb::SRB* ruleFileOf(const core::ShapeImpl& shape) {
+    const auto& context = shape.getDerivationContext();
+    return context ? context->ruleFile.get() : nullptr;
+}
+
+} // namespace
+
+namespace core {
+
+util::Matrixd geometryToWorldTrafo(const DerivationContext& context, const Shape& shape, const util::Geometry* geometry) {
+    const util::Matrixd mo = placement(context.worldOrigin[0], context.worldOrigin[1], context.worldOrigin[2],
+                                       context.worldOrientation.x, context.worldOrientation.y,
+                                       context.worldOrientation.z);
     const util::Matrixd mp = placement(shape.pivotPosition.x, shape.pivotPosition.y, shape.pivotPosition.z,
                                        shape.pivotRotation.x, shape.pivotRotation.y, shape.pivotRotation.z);
     util::Matrixd ms = placement(shape.scopeTranslation.x, shape.scopeTranslation.y, shape.scopeTranslation.z,
@@ -86,7 +98,7 @@ util::Matrixd geometryToWorld(const core::ShapeImpl& impl, const util::GeometryP
         for (int r = 0; r < 4; ++r)
             ms.m[4 * c + r] *= size[c];
     }
-    const util::Matrixd mg = geometry ? widen(geometry->getFitTrafo()) : util::Matrixd::identity();
+    const util::Matrixd mg = geometry != nullptr ? widen(geometry->getFitTrafo()) : util::Matrixd::identity();
 
     util::Matrixd a, b;
     util::Matrixd::multiply(a, mo, mp);
@@ -95,12 +107,21 @@ util::Matrixd geometryToWorld(const core::ShapeImpl& impl, const util::GeometryP
     return a;
 }
 
-const srb::SRB* ruleFileOf(const core::ShapeImpl& shape) {
-    const auto& context = shape.getDerivationContext();
-    return context ? context->ruleFile.get() : nullptr;
+std::vector<std::int32_t> ruleParameterKinds(const srb::SRB* srb, std::int32_t ruleIndex) {
+    std::vector<std::int32_t> kinds;
+    if (srb == nullptr || ruleIndex <= 0)
+        return kinds;
+    const srb::SRB::CPEntry* entry = srb->entry(ruleIndex);
+    const srb::SRB::MethodRecord* method = entry != nullptr ? entry->method() : nullptr;
+    if (method != nullptr) {
+        const std::size_t count =
+            std::min(static_cast<std::size_t>(std::max(method->argCount, 0)), method->localArrayKinds.size());
+        kinds.assign(method->localArrayKinds.begin(), method->localArrayKinds.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    return kinds;
 }
 
-} // namespace
+} // namespace core
 
 namespace gnrx {
 
@@ -183,20 +204,8 @@ std::wstring ShapeUtils::getStyledRuleSignature(const Shape& shape) {
 
 std::wstring ShapeUtils::getRuleArguments(const Shape& shape) {
     const core::ShapeImpl& impl = implOf(shape);
-    const srb::SRB* srb = ruleFileOf(impl);
-    std::vector<std::int32_t> parameterKinds;
-    const std::int32_t ruleIndex = impl.getRuleIndex();
-    if (srb != nullptr && ruleIndex > 0) {
-        const srb::SRB::CPEntry* entry = srb->entry(ruleIndex);
-        const srb::SRB::MethodRecord* method = entry != nullptr ? entry->method() : nullptr;
-        if (method != nullptr) {
-            const std::size_t count =
-                std::min(static_cast<std::size_t>(std::max(method->argCount, 0)), method->localArrayKinds.size());
-            parameterKinds.assign(method->localArrayKinds.begin(),
-                                  method->localArrayKinds.begin() + static_cast<std::ptrdiff_t>(count));
-        }
-    }
-    return core::formatRuleArguments(impl.getCoreShape().pendingArgs, parameterKinds);
+    return core::formatRuleArguments(impl.getCoreShape().pendingArgs,
+                                     core::ruleParameterKinds(ruleFileOf(impl), impl.getRuleIndex()));
 }
 
 } // namespace gnrx
