@@ -25,7 +25,6 @@
 #include <iterator>
 #include <optional>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <thread>
 

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,8 +41,17 @@ inline std::vector<std::wstring> entityNames(const RecordingCallbacks& out) {
 
 // The document text with its time stamps masked.
 inline std::string masked(std::string text) {
-    static const std::regex stamp("<(created|modified)>[^<]*</(created|modified)>");
-    return std::regex_replace(text, stamp, "<$1>T</$1>");
+    for (const std::string tag : {"created", "modified"}) {
+        const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+        for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+            const std::size_t start = at + open.size();
+            const std::size_t end = text.find(close, start);
+            if (end == std::string::npos)
+                break;
+            text.replace(start, end - start, "T");
+        }
+    }
+    return text;
 }
 
 // --- xmllint against the schemas, nothing fetched ---
