@@ -80,8 +80,10 @@ private:
     std::vector<LogRecord> mRecords;
 };
 
-// Starts the runtime with the codecs plug-in once per process; it shuts down when the process
-// ends. Tests that need a runtime that never ran, or its shut-down, run in a child process.
+// Starts the runtime with the codecs plug-in once per process and keeps it up until the process
+// ends: unloading the plug-in at exit would leave LeakSanitizer a stale thread-local block of the
+// plug-in to scan (it crashes on it). Tests that need a runtime that never ran, or its shut-down,
+// run in a child process.
 inline void ensureRuntime() {
     struct Runtime {
         Runtime() {
@@ -90,14 +92,10 @@ inline void ensureRuntime() {
             gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
             handle = gnr::init(paths, 1, gnr::LOG_WARNING, &status);
         }
-        ~Runtime() {
-            if (handle != nullptr)
-                handle->destroy();
-        }
         const gnr::Object* handle = nullptr;
     };
-    static Runtime runtime;
-    ASSERT_NE(runtime.handle, nullptr);
+    static const Runtime* const runtime = new Runtime(); // never destroyed, see above
+    ASSERT_NE(runtime->handle, nullptr);
 }
 
 template <class T> using Owned = gnrx::GNRUtils::ObjectPtr<T>;
