@@ -4,6 +4,7 @@
 #include "common/EncodeFailure.h"
 #include "common/EncoderOptions.h"
 #include "common/EncoderUtils.h"
+#include "common/LeafShapes.h"
 #include "common/MaterialTextureHelpers.h"
 
 #include "gnr/AttributeMapBuilder.h"
@@ -15,9 +16,6 @@
 #include "gnrx/Material.h"
 #include "gnrx/OptionStates.h"
 #include "gnrx/Reports.h"
-#include "gnrx/ReportingStrategy.h"
-#include "gnrx/ReportsAccumulator.h"
-#include "gnrx/ShapeIterator.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/Texture.h"
 
@@ -99,31 +97,10 @@ void ColladaEncoder::encode(gnrx::GenerateContext& context, std::size_t initialS
     if (!mContext)
         throw gnrx::StatusException(gnr::STATUS_NOT_INITIALIZED, "ColladaEncoder::encode before init");
     Context& c = *mContext;
-    const gnrx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
-    if (initialShape == nullptr)
-        throw gnrx::StatusException(gnr::STATUS_ILLEGAL_VALUE, "no initial shape at this index");
-    gnr::Cache* cache = const_cast<gnr::Cache*>(context.getCache());
-
-    bool added = false;
-    try {
-        const std::shared_ptr<gnrx::ReportsAccumulator> accumulator = gnrx::WriteFirstReportsAccumulator::create();
-        std::shared_ptr<gnrx::ReportingStrategy> strategy;
-        if (c.reportMode == collada::PROPAGATE_TO_LEAF)
-            strategy = gnrx::LeafShapeReportingStrategy::create(context, initialShapeIndex, accumulator);
-        const std::shared_ptr<gnrx::LeafIterator> leaves = gnrx::LeafIterator::create(context, initialShapeIndex);
-        static const std::shared_ptr<gnrx::Reports> noReports;
-        for (auto shape = leaves->getNext(); shape; shape = leaves->getNext()) {
-            c.encodePreparator->addShape(cache, shape, initialShape->getAttributeMap(),
-                                         strategy ? strategy->getReports(shape->getID()) : noReports);
-            added = true;
-        }
-    } catch (...) {
-        if (!ColladaOptions::read(getOptions()).errorFallback)
-            throw;
-        common::reportEncodeException("ColladaEncoder::encode", initialShapeIndex, getCallbacks());
-        c.encodePreparator->addInitialShape(cache, *initialShape, initialShapeIndex);
-        added = true;
-    }
+    const gnrx::InitialShape* initialShape = &common::requireInitialShape(context, initialShapeIndex);
+    const bool added = common::addLeafShapes(
+        context, initialShapeIndex, *c.encodePreparator, c.reportMode == collada::PROPAGATE_TO_LEAF,
+        "ColladaEncoder::encode", getCallbacks(), [this] { return ColladaOptions::read(getOptions()).errorFallback; });
     if (!added)
         return;
 

@@ -3,6 +3,7 @@
 #include "common/EncodeFailure.h"
 #include "common/EncoderOptions.h"
 #include "common/EncoderUtils.h"
+#include "common/LeafShapes.h"
 #include "common/FixedNumberFormat.h"
 #include "common/MaterialTextureHelpers.h"
 #include "common/OutputCallbacksCast.h"
@@ -19,7 +20,6 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/Material.h"
 #include "gnrx/Mesh.h"
-#include "gnrx/ShapeIterator.h"
 #include "gnrx/StatusException.h"
 
 #include "util/StringConversion.h"
@@ -131,24 +131,10 @@ void OBJEncoder::encode(gnrx::GenerateContext& context, std::size_t initialShape
     if (!mState)
         throw gnrx::StatusException(gnr::STATUS_NOT_INITIALIZED, "OBJEncoder::encode before init");
     ExportState& s = *mState;
-    const gnrx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
-    if (initialShape == nullptr)
-        throw gnrx::StatusException(gnr::STATUS_ILLEGAL_VALUE, "no initial shape at this index");
-    gnr::Cache* cache = const_cast<gnr::Cache*>(context.getCache());
-
-    bool added = false;
-    try {
-        const std::shared_ptr<gnrx::LeafIterator> leaves = gnrx::LeafIterator::create(context, initialShapeIndex);
-        for (auto shape = leaves->getNext(); shape; shape = leaves->getNext()) {
-            s.preparator->addShape(cache, shape, initialShape->getAttributeMap(), nullptr);
-            added = true;
-        }
-    } catch (...) {
-        checkErrorFallback(*this);
-        common::reportEncodeException("OBJEncoder::encode", initialShapeIndex, getCallbacks());
-        s.preparator->addInitialShape(cache, *initialShape, initialShapeIndex);
-        added = true;
-    }
+    const gnrx::InitialShape* initialShape = &common::requireInitialShape(context, initialShapeIndex);
+    const bool added =
+        common::addLeafShapes(context, initialShapeIndex, *s.preparator, false, "OBJEncoder::encode", getCallbacks(),
+                              [this] { return obj::OBJOptions::read(options()).errorFallback; });
     if (!added)
         return;
 
