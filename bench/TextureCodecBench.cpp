@@ -15,6 +15,7 @@
 #include "gnrx/GNRUtils.h"
 #include "gnrx/Texture.h"
 #include "gnrx/URIUtils.h"
+#include "gnrtest/NullCallbacks.h"
 
 #include <benchmark/benchmark.h>
 #include <nvtt/nvtt.h>
@@ -33,7 +34,7 @@ constexpr std::uint32_t SIZE = 2048;
 constexpr std::size_t PIXELS = std::size_t(SIZE) * SIZE;
 
 // Output callbacks that count the bytes and keep nothing.
-class CountingOutput : public gnr::SimpleOutputCallbacks {
+class CountingOutput : public gnrtest::NullCallbacks<gnr::SimpleOutputCallbacks> {
 public:
     std::uint64_t bytes = 0;
     bool canSeek() override { return false; }
@@ -56,31 +57,6 @@ public:
     gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
     gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
     gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
-    gnr::Status generateError(size_t, gnr::Status, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status assetError(size_t, std::int32_t, const wchar_t*, const wchar_t*, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status srlError(size_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status srlPrint(size_t, std::int32_t, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-    gnr::Status srlReportString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
-    gnr::Status evalFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
-    gnr::Status evalString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status evalBoolArray(size_t, std::int32_t, const wchar_t*, const bool*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t, size_t) override {
-        return gnr::STATUS_OK;
-    }
 };
 
 using Options = std::unique_ptr<const gnr::AttributeMap, gnrx::GNRUtils::ObjectDestroyer>;
