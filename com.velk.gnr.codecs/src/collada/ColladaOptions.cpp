@@ -42,24 +42,8 @@ int getReportModeOption(const gnr::AttributeMap* options) {
     return ColladaOptions::read(options).reportMode;
 }
 
-std::span<const common::OptionRow> ColladaOptions::rows() {
-    using namespace common::opt;
-    static const std::vector<common::OptionRow> table{
-#define GNR_OPTION GNR_OPTION_ROW
-#include "collada/ColladaOptions.def"
-#undef GNR_OPTION
-    };
-    return table;
-}
-
-ColladaOptions ColladaOptions::read(const gnr::AttributeMap* options) {
-    const std::span<const common::OptionRow> rows = ColladaOptions::rows();
-    std::size_t index = 0;
-    ColladaOptions result;
-#define GNR_OPTION GNR_OPTION_READ
-#include "collada/ColladaOptions.def"
-#undef GNR_OPTION
-    return result;
-}
+#define GNR_OPTION_TABLE_STRUCT ColladaOptions
+#define GNR_OPTION_TABLE_FILE "collada/ColladaOptions.def"
+#include "common/OptionTableFunctions.inc"
 
 } // namespace collada

@@ -30,44 +30,12 @@ int getOBJFacesWithHolesOption(const gnr::AttributeMap* options) {
 
 namespace obj {
 
-std::span<const common::OptionRow> OBJOptions::rows() {
-    using namespace common::opt;
-    static const std::vector<common::OptionRow> table{
-#define GNR_OPTION GNR_OPTION_ROW
-#include "obj/OBJOptions.def"
-#undef GNR_OPTION
-    };
-    return table;
-}
+#define GNR_OPTION_TABLE_STRUCT OBJOptions
+#define GNR_OPTION_TABLE_FILE "obj/OBJOptions.def"
+#include "common/OptionTableFunctions.inc"
 
-OBJOptions OBJOptions::read(const gnr::AttributeMap* options) {
-    const std::span<const common::OptionRow> rows = OBJOptions::rows();
-    std::size_t index = 0;
-    OBJOptions result;
-#define GNR_OPTION GNR_OPTION_READ
-#include "obj/OBJOptions.def"
-#undef GNR_OPTION
-    return result;
-}
-
-std::span<const common::OptionRow> MTLOptions::rows() {
-    using namespace common::opt;
-    static const std::vector<common::OptionRow> table{
-#define GNR_OPTION GNR_OPTION_ROW
-#include "obj/MTLOptions.def"
-#undef GNR_OPTION
-    };
-    return table;
-}
-
-MTLOptions MTLOptions::read(const gnr::AttributeMap* options) {
-    const std::span<const common::OptionRow> rows = MTLOptions::rows();
-    std::size_t index = 0;
-    MTLOptions result;
-#define GNR_OPTION GNR_OPTION_READ
-#include "obj/MTLOptions.def"
-#undef GNR_OPTION
-    return result;
-}
+#define GNR_OPTION_TABLE_STRUCT MTLOptions
+#define GNR_OPTION_TABLE_FILE "obj/MTLOptions.def"
+#include "common/OptionTableFunctions.inc"
 
 } // namespace obj

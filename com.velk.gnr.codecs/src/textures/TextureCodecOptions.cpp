@@ -13,45 +13,13 @@ const gnrx::StringEnum& getLercVersionEnum() {
     return value;
 }
 
-std::span<const common::OptionRow> LercOptions::rows() {
-    using namespace common::opt;
-    static const std::vector<common::OptionRow> table{
-#define GNR_OPTION GNR_OPTION_ROW
-#include "textures/LercOptions.def"
-#undef GNR_OPTION
-    };
-    return table;
-}
+#define GNR_OPTION_TABLE_STRUCT LercOptions
+#define GNR_OPTION_TABLE_FILE "textures/LercOptions.def"
+#include "common/OptionTableFunctions.inc"
 
-LercOptions LercOptions::read(const gnr::AttributeMap* options) {
-    const std::span<const common::OptionRow> rows = LercOptions::rows();
-    std::size_t index = 0;
-    LercOptions result;
-#define GNR_OPTION GNR_OPTION_READ
-#include "textures/LercOptions.def"
-#undef GNR_OPTION
-    return result;
-}
-
-std::span<const common::OptionRow> DxtOptions::rows() {
-    using namespace common::opt;
-    static const std::vector<common::OptionRow> table{
-#define GNR_OPTION GNR_OPTION_ROW
-#include "textures/DxtOptions.def"
-#undef GNR_OPTION
-    };
-    return table;
-}
-
-DxtOptions DxtOptions::read(const gnr::AttributeMap* options) {
-    const std::span<const common::OptionRow> rows = DxtOptions::rows();
-    std::size_t index = 0;
-    DxtOptions result;
-#define GNR_OPTION GNR_OPTION_READ
-#include "textures/DxtOptions.def"
-#undef GNR_OPTION
-    return result;
-}
+#define GNR_OPTION_TABLE_STRUCT DxtOptions
+#define GNR_OPTION_TABLE_FILE "textures/DxtOptions.def"
+#include "common/OptionTableFunctions.inc"
 
 const std::wstring& getLercVersionKey() {
     static const std::wstring key = L"lercVersion";
