@@ -20,6 +20,7 @@ struct Offered {
 
 struct Handler {
     std::vector<Offered> offered;
+    std::vector<std::string> relativeNames;
     int answer = 2;
 };
 
@@ -66,7 +67,7 @@ std::vector<int> walkMedia(RecordWalk& walk, Handler& handler)
         EXPECT_TRUE(walk.enterBlock());
         const std::string file = walk.stringField("Filename");
         const std::string relative = walk.stringField("RelativeFilename");
-        EXPECT_EQ(relative, "rel/" + file);
+        handler.relativeNames.push_back(relative);
         EXPECT_EQ(walk.stringField("Absent"), "");
         if (walk.hasField("Content"))
             answers.push_back(walk.readContent(file, relative, "", ClassHint::Video));
@@ -99,6 +100,8 @@ TEST(FbxRecordWalk, BinaryFileOffersBothMediaInFileOrderAndAnswersComeBack)
             EXPECT_EQ(handler.offered[0].bytes, (Bytes{1, 2, 3, 0, 4}));
             EXPECT_EQ(handler.offered[1].name, "C:\\tex\\roof.png");
             EXPECT_EQ(handler.offered[1].bytes, Bytes(3000, 7));
+            EXPECT_EQ(handler.relativeNames, (std::vector<std::string>{"rel/C:\\tex\\brick.png", "rel/noContent.png",
+                                                                      "rel/C:\\tex\\roof.png"}));
         }
     }
 }
@@ -165,4 +168,22 @@ TEST(FbxRecordWalk, VideoWithEmptyContentStillReachesTheReadFunction)
     EXPECT_EQ(walkMedia(walk, handler), std::vector<int>{0});
     ASSERT_EQ(handler.offered.size(), 1u);
     EXPECT_TRUE(handler.offered[0].bytes.empty());
+}
+
+TEST(FbxRecordWalk, BlenderFixturesEmbedTheirPng)
+{
+    const Bytes png = readFile(fixturePath("box texture.png"));
+    ASSERT_FALSE(png.empty());
+    for (const char* file : {"box_metres.fbx", "box_centimetres.fbx", "box_zup.fbx"}) {
+        const Document doc = readDocument(readFile(fixturePath(file)));
+        EXPECT_TRUE(doc.binary) << file;
+        EXPECT_EQ(doc.version, 7400u) << file;
+        RecordWalk walk;
+        ASSERT_TRUE(walk.open(fixturePath(file), RecordWalk::Binary)) << walk.errorText();
+        Handler handler;
+        EXPECT_EQ(walkMedia(walk, handler), std::vector<int>{2}) << file;
+        ASSERT_EQ(handler.offered.size(), 1u) << file;
+        EXPECT_TRUE(handler.offered[0].name.ends_with("box texture.png")) << handler.offered[0].name;
+        EXPECT_EQ(handler.offered[0].bytes, png) << file;
+    }
 }
