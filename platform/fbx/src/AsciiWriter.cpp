@@ -1,6 +1,7 @@
 #include "FormatDetails.h"
 #include "fbxrec/RecordWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -52,6 +53,15 @@ void appendQuoted(std::string& out, std::string_view s)
     out += '"';
 }
 
+// What the text reader takes as a record name: letters, digits, '_' and '|', not led by a digit.
+bool isTextName(std::string_view name)
+{
+    auto word = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '|';
+    };
+    return !name.empty() && !(name[0] >= '0' && name[0] <= '9') && std::all_of(name.begin(), name.end(), word);
+}
+
 class AsciiWriter final : public RecordWriter {
 public:
     AsciiWriter(Stream& stream, const WriteOptions& options) : m_stream(stream)
@@ -69,6 +79,8 @@ public:
 
     void begin(std::string_view name, std::span<const Property> properties) override
     {
+        if (!isTextName(name))
+            fail("record name '" + std::string(name) + "' cannot be written as text");
         if (!m_open.empty() && !m_open.back().hasChildren) {
             m_open.back().hasChildren = true;
             m_text += " {\n";

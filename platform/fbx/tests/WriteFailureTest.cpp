@@ -67,3 +67,29 @@ TEST(FbxWriteFailure, PatchingThroughTheStreamGivesTheSameBytes)
     const Bytes b = writeForm(Form::Binary75, records, raw);
     EXPECT_TRUE(readDocument(b).records == records);
 }
+
+TEST(FbxWriteFailure, TextWriterRefusesNamesItCannotWrite)
+{
+    for (const char* name : {"", "9lives", "two words", "a:b", "Model\x01"}) {
+        MemoryStream out;
+        EXPECT_THROW(writeAscii(out, std::vector<Record>{Record(name)}), std::runtime_error) << name;
+    }
+    MemoryStream out;
+    EXPECT_NO_THROW(writeAscii(out, std::vector<Record>{Record("Properties70|x_1")}));
+}
+
+TEST(FbxWriteFailure, BinaryWriterRefusesWhatItsHeadersCannotHold)
+{
+    MemoryStream out;
+    EXPECT_THROW(writeBinary(out, std::vector<Record>{Record(std::string(256, 'n'))}), std::runtime_error);
+    for (std::uint32_t version : {6100u, 8000u}) {
+        MemoryStream o;
+        WriteOptions options;
+        options.version = version;
+        EXPECT_THROW(writeBinary(o, std::vector<Record>{}, options), std::runtime_error) << version;
+    }
+    MemoryStream unbalanced;
+    auto writer = makeBinaryWriter(unbalanced);
+    writer->begin("Open", {});
+    EXPECT_THROW(writer->finish(), std::runtime_error);
+}
