@@ -109,7 +109,7 @@ private:
 
     fbxrec::Property property()
     {
-        using namespace fbxrec;
+        using fbxrec::Property, fbxrec::RawBytes;
         std::uniform_int_distribution<std::int64_t> i64;
         switch (pick(0, 12)) {
         case 0: return Property(static_cast<std::int16_t>(pick(-32768, 32767)));
