@@ -73,6 +73,25 @@ void visitCornerAngles(const std::uint32_t* indices, std::size_t n, const Vector
     }
 }
 
+// computePolygonNormal over an index array, with the same arithmetic.
+Vector3f polygonNormal(const std::vector<Vector3f>& vertices, const std::uint32_t* indices, std::size_t n) {
+    if (n < 3)
+        return Vector3f{0, 1, 0};
+    double nx = 0, ny = 0, nz = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector3f& a = vertices[indices[i == 0 ? n - 1 : i - 1]];
+        const Vector3f& c = vertices[indices[i]];
+        const Vector3f& b = vertices[indices[i + 1 == n ? 0 : i + 1]];
+        nx += double(c.y) * (double(b.z) - double(a.z));
+        ny += double(c.z) * (double(b.x) - double(a.x));
+        nz += double(c.x) * (double(b.y) - double(a.y));
+    }
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length > 1e-25)
+        return Vector3f{float(nx / length), float(ny / length), float(nz / length)};
+    return Vector3f{0, 1, 0};
+}
+
 } // namespace
 
 const std::vector<float>& MeshDecimator::cornerAngleTable() {
@@ -161,29 +180,48 @@ std::uint32_t MeshDecimator::sortKey(float cost) {
 }
 
 // Heap order: the top is the smallest cost, the earliest evaluated among equal ones; NaN costs
-// go last.
+// go last. The key is the high half of the rank, the evaluation order the low half.
 bool MeshDecimator::heapAfter(const Candidate& a, const Candidate& b) {
-    if (a.key != b.key)
-        return a.key > b.key;
-    return a.order > b.order;
+    return a.rank > b.rank;
 }
 
 void MeshDecimator::push(std::uint32_t u) {
-    const std::uint64_t order = mNextOrder++;
+    if (mNextOrder == 0xFFFFFFFFu)
+        renumber();
+    const std::uint32_t order = mNextOrder++;
     mLiveOrder[u] = order;
-    mQueue.push_back({order, sortKey(mRecords[u].cost), u});
-    std::push_heap(mQueue.begin(), mQueue.end(), heapAfter);
+    mQueue.push_back({(std::uint64_t(sortKey(mRecords[u].cost)) << 32) | order, u});
+    std::push_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
 }
 
 void MeshDecimator::popTop() {
-    std::pop_heap(mQueue.begin(), mQueue.end(), heapAfter);
+    std::pop_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
     mQueue.pop_back();
 }
 
+bool MeshDecimator::isLive(const Candidate& c) const {
+    return std::uint32_t(c.rank) == mLiveOrder[c.vertex];
+}
+
 bool MeshDecimator::hasLiveTop() {
-    while (!mQueue.empty() && mQueue.front().order != mLiveOrder[mQueue.front().vertex])
+    while (!mQueue.empty() && !isLive(mQueue.front()))
         popTop();
     return !mQueue.empty();
+}
+
+// Evaluation orders run out after 2^32 - 1 pushes: the live entries are numbered again from 1
+// in their order, which keeps every comparison.
+void MeshDecimator::renumber() {
+    std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
+    std::sort(mQueue.begin(), mQueue.end(),
+              [](const Candidate& a, const Candidate& b) { return std::uint32_t(a.rank) < std::uint32_t(b.rank); });
+    std::uint32_t order = 1;
+    for (Candidate& c : mQueue) {
+        c.rank = (c.rank & ~std::uint64_t(0xFFFFFFFFu)) | order;
+        mLiveOrder[c.vertex] = order++;
+    }
+    mNextOrder = order;
+    std::make_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
 }
 
 void MeshDecimator::collectNeighbours(std::uint32_t u) {
@@ -247,6 +285,54 @@ float MeshDecimator::baseCost(std::uint32_t u, std::uint32_t v) {
     return curvature * distance;
 }
 
+// baseCost for every neighbour of u at once (u has at most 64 faces): the shared faces as a
+// mask over u's faces, each face's curvature term against a shared face computed once.
+void MeshDecimator::baseCosts(std::uint32_t u) {
+    const std::vector<std::uint32_t>& faces = mVertexFaces[u];
+    const std::size_t faceCount = faces.size();
+    const std::size_t m = mNeighbours.size();
+    mSharedMask.assign(m, 0);
+    std::uint64_t used = 0;
+    for (std::size_t j = 0; j < faceCount; ++j) {
+        const std::uint32_t* c = corners(faces[j]);
+        const std::uint32_t n = mFaceSize[faces[j]];
+        for (std::uint32_t k = 0; k < n; ++k) {
+            for (std::size_t i = 0; i < m; ++i) {
+                if (mNeighbours[i] == c[k]) {
+                    mSharedMask[i] |= std::uint64_t(1) << j;
+                    used |= std::uint64_t(1) << j;
+                    break;
+                }
+            }
+        }
+    }
+    // term[j * faceCount + s] = (1 - n_j . n_s) / 2 for every face s shared with some neighbour.
+    mTerms.resize(faceCount * faceCount);
+    for (std::size_t s = 0; s < faceCount; ++s) {
+        if ((used >> s & 1) == 0)
+            continue;
+        const Vector3f& ns = mNormals[faces[s]];
+        for (std::size_t j = 0; j < faceCount; ++j)
+            mTerms[j * faceCount + s] = (1.0f - Vector3f::dot(mNormals[faces[j]], ns)) * 0.5f;
+    }
+    const Vector3f& a = mVertices[u];
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::uint64_t mask = mSharedMask[i];
+        float curvature = 0.0f;
+        for (std::size_t j = 0; j < faceCount; ++j) {
+            float smallest = FLOAT_MAX;
+            const float* row = mTerms.data() + j * faceCount;
+            for (std::uint64_t rest = mask; rest != 0; rest &= rest - 1)
+                smallest = std::min(smallest, row[std::countr_zero(rest)]);
+            curvature = std::max(curvature, std::max(smallest, 0.0f));
+        }
+        const Vector3f& b = mVertices[mNeighbours[i]];
+        const float distance =
+            std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+        mBase[i] = curvature * distance;
+    }
+}
+
 bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& before, float base, float bound,
                             bool loseOnTie, float& out) const {
     // The penalty counts a corner below min(20, smallest before), a corner above
@@ -273,6 +359,26 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& 
         const bool shared = std::find(c, c + n, v) != c + n;
         if (shared && n == 3)
             continue;
+        const bool knewThin = hasThin, knewWide = hasWide;
+        const auto visit = [&](float a) {
+            hasThin = hasThin || a < thin;
+            hasWide = hasWide || a > wide;
+        };
+        if (n == 3) {
+            // A moved triangle: its corner angles do not need its normal, so they go first.
+            std::uint32_t t[3];
+            for (std::size_t i = 0; i < 3; ++i)
+                t[i] = c[i] != u ? c[i] : v;
+            visitCornerAngles(t, 3, mNormals[f], mVertices, mEdges, visit);
+            if ((hasThin != knewThin || hasWide != knewWide) && lost())
+                return false;
+            if (!flip) {
+                flip = !(Vector3f::dot(polygonNormal(mVertices, t, 3), mNormals[f]) >= 0.1f);
+                if (flip && lost())
+                    return false;
+            }
+            continue;
+        }
         moved.indices.clear();
         for (std::size_t i = 0; i < n; ++i) {
             if (c[i] != u)
@@ -280,20 +386,15 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& 
             else if (!shared)
                 moved.indices.push_back(v);
         }
-        // A triangle's corner angles do not need its normal: test them first.
         const bool triangle = moved.indices.size() == 3;
         if (!triangle)
-            computePolygonNormal(mVertices, &moved.indices, moved.normal);
-        const bool knewThin = hasThin, knewWide = hasWide;
-        visitCornerAngles(moved.indices.data(), moved.indices.size(), moved.normal, mVertices, mEdges, [&](float a) {
-            hasThin = hasThin || a < thin;
-            hasWide = hasWide || a > wide;
-        });
+            moved.normal = polygonNormal(mVertices, moved.indices.data(), moved.indices.size());
+        visitCornerAngles(moved.indices.data(), moved.indices.size(), moved.normal, mVertices, mEdges, visit);
         if ((hasThin != knewThin || hasWide != knewWide) && lost())
             return false;
         if (!flip) {
             if (triangle) {
-                computePolygonNormal(mVertices, &moved.indices, moved.normal);
+                moved.normal = polygonNormal(mVertices, moved.indices.data(), 3);
                 flip = !(Vector3f::dot(moved.normal, mNormals[f]) >= 0.1f);
             } else {
                 flip = isSelfIntersecting(moved.indices, moved.normal, mVertices);
@@ -327,10 +428,14 @@ void MeshDecimator::updateCost(std::uint32_t u) {
     const std::size_t m = mNeighbours.size();
     mBase.resize(m);
     bool anyNaN = false;
-    for (std::size_t i = 0; i < m; ++i) {
-        mBase[i] = baseCost(u, mNeighbours[i]);
-        anyNaN = anyNaN || std::isnan(mBase[i]);
+    if (mVertexFaces[u].size() <= 64)
+        baseCosts(u);
+    else {
+        for (std::size_t i = 0; i < m; ++i)
+            mBase[i] = baseCost(u, mNeighbours[i]);
     }
+    for (std::size_t i = 0; i < m; ++i)
+        anyNaN = anyNaN || std::isnan(mBase[i]);
     AngleRange before{};
     bool haveBefore = false;
     // The cost of collapsing onto neighbour i, or false when it cannot beat the bound.
@@ -406,10 +511,10 @@ void MeshDecimator::updateDirtyCosts() {
     // Stale entries only cost time: drop them once they outnumber the live ones.
     std::size_t live = 0;
     for (const Candidate& c : mQueue)
-        live += c.order == mLiveOrder[c.vertex] ? 1 : 0;
+        live += isLive(c) ? 1 : 0;
     if (mQueue.size() > 2 * (live + mDirty.size())) {
-        std::erase_if(mQueue, [this](const Candidate& c) { return c.order != mLiveOrder[c.vertex]; });
-        std::make_heap(mQueue.begin(), mQueue.end(), heapAfter);
+        std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
+        std::make_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
     }
     for (std::uint32_t u : mDirty) {
         mIsDirty[u] = false;
@@ -446,29 +551,35 @@ void MeshDecimator::collapse(std::uint32_t u) {
     std::size_t j = 0;
     if (s0)
         j = std::size_t(std::find(s0->indices.begin(), s0->indices.end(), v) - s0->indices.begin());
+    // The lists of the shared face whose entries the moved corners take.
+    const bool takeNormal = s0 && !s0->normalIndices.empty();
+    std::uint32_t takeUV = 0;
+    for (std::size_t set = 0; s0 && set < UV_SET_COUNT; ++set) {
+        if (!s0->uvIndices[set].empty())
+            takeUV |= 1u << set;
+    }
     for (std::uint32_t f : mVertexFaces[u]) {
         if (std::find(mShared.begin(), mShared.end(), f) != mShared.end())
             continue;
         Mesh::Polygon& face = mFaces[f];
         std::uint32_t* pooled = corners(f);
-        for (std::size_t k = 0; k < face.indices.size(); ++k) {
-            if (face.indices[k] != u)
+        const std::uint32_t n = mFaceSize[f];
+        for (std::uint32_t k = 0; k < n; ++k) {
+            if (pooled[k] != u)
                 continue;
             face.indices[k] = v;
             pooled[k] = v;
-            if (!s0)
-                continue;
-            if (!s0->normalIndices.empty() && k < face.normalIndices.size())
+            if (takeNormal && k < face.normalIndices.size())
                 face.normalIndices[k] = s0->normalIndices[j];
-            for (std::size_t set = 0; set < UV_SET_COUNT; ++set) {
-                if (!s0->uvIndices[set].empty() && k < face.uvIndices[set].size())
+            for (std::uint32_t sets = takeUV; sets != 0; sets &= sets - 1) {
+                const auto set = std::size_t(std::countr_zero(sets));
+                if (k < face.uvIndices[set].size())
                     face.uvIndices[set][k] = s0->uvIndices[set][j];
             }
         }
         if (s0)
             face.edgeNormals = s0->edgeNormals;
-        computePolygonNormal(mVertices, &face.indices, face.normal);
-        mNormals[f] = face.normal;
+        face.normal = mNormals[f] = polygonNormal(mVertices, pooled, n);
         mVertexFaces[v].push_back(f);
     }
     for (std::uint32_t f : mShared) {
@@ -485,8 +596,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
             eraseAt(face.indices);
             std::copy(face.indices.begin(), face.indices.end(), corners(f));
             mFaceSize[f] = static_cast<std::uint32_t>(face.indices.size());
-            computePolygonNormal(mVertices, &face.indices, face.normal);
-            mNormals[f] = face.normal;
+            face.normal = mNormals[f] = polygonNormal(mVertices, corners(f), mFaceSize[f]);
         } else {
             for (std::uint32_t w : face.indices) {
                 if (w == u)

@@ -43,11 +43,10 @@ private:
         float smallest;
         float largest;
     };
-    // A queue entry; it is stale once its vertex has been taken or evaluated again. The cost is
-    // kept as a key whose unsigned order is the heap's cost order (sortKey).
+    // A queue entry; it is stale once its vertex has been taken or evaluated again. The rank is
+    // the cost's key (sortKey, whose unsigned order is the cost order) above the evaluation order.
     struct Candidate {
-        std::uint64_t order;
-        std::uint32_t key;
+        std::uint64_t rank;
         std::uint32_t vertex;
     };
 
@@ -56,6 +55,8 @@ private:
     AngleRange getAngleRange(std::uint32_t u) const;
     // The cost of collapsing u onto v without its penalties, and the shared faces in mShared.
     float baseCost(std::uint32_t u, std::uint32_t v);
+    // baseCost of u onto each of mNeighbours into mBase.
+    void baseCosts(std::uint32_t u);
     // The penalties of collapsing u onto v into out; false, early, once base plus penalties
     // passes the bound (or reaches it, with loseOnTie).
     bool penalty(std::uint32_t u, std::uint32_t v, const AngleRange& before, float base, float bound,
@@ -67,7 +68,9 @@ private:
     void markDirty(std::uint32_t v);
     static std::uint32_t sortKey(float cost);
     static bool heapAfter(const Candidate& a, const Candidate& b);
+    bool isLive(const Candidate& c) const;
     void push(std::uint32_t u);
+    void renumber();
     // Drops stale entries from the top of the queue; whether a live one is left.
     bool hasLiveTop();
     void popTop();
@@ -87,8 +90,8 @@ private:
     std::vector<Record> mRecords;
     // Min-heap on (cost, order); mLiveOrder holds the order of each vertex's live entry (0: none).
     std::vector<Candidate> mQueue;
-    std::vector<std::uint64_t> mLiveOrder;
-    std::uint64_t mNextOrder = 1;
+    std::vector<std::uint32_t> mLiveOrder;
+    std::uint32_t mNextOrder = 1;
     // The dirty vertices: a flag per vertex and the list, sorted when it is worked off.
     std::vector<bool> mIsDirty;
     std::vector<std::uint32_t> mDirty;
@@ -103,6 +106,8 @@ private:
     std::vector<std::uint32_t> mNeighbours;
     std::vector<std::uint32_t> mShared;
     std::vector<float> mBase;
+    std::vector<std::uint64_t> mSharedMask;
+    std::vector<float> mTerms;
     std::vector<std::uint32_t> mOrder;
     std::vector<std::uint32_t> mAffected;
     mutable Mesh::Polygon mMoved;
