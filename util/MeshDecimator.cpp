@@ -115,8 +115,8 @@ void Mesh::Polygon::getCornerAngles(const std::vector<Vector3f>& vertices, std::
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap)
     : mVertices(vertices), mFaces(faces), mLocked(vertices.size(), false), mVertexFaces(vertices.size()),
-      mRecords(vertices.size()), mLiveOrder(vertices.size(), 0), mIsDirty(vertices.size(), false),
-      mFacesChanged(vertices.size(), true),
+      mRecords(vertices.size()), mInactive(vertices.size(), true), mFaceTouched(faces.size(), false),
+      mLiveOrder(vertices.size(), 0), mIsDirty(vertices.size(), false), mFacesChanged(vertices.size(), true),
       mFaceAngles(faces.size()), mFaceAnglesValid(faces.size(), false) {
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
@@ -146,26 +146,28 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             }
         }
     }
-    mFaceStart.resize(mFaces.size());
-    mFaceSize.resize(mFaces.size());
+    mFaceSpan.resize(mFaces.size());
     mNormals.resize(mFaces.size());
+    mPlain = std::all_of(mFaces.begin(), mFaces.end(), [](const Mesh::Polygon& face) {
+        return face.normalIndices.empty() && !face.edgeNormals &&
+               std::all_of(face.uvIndices.begin(), face.uvIndices.end(), [](const auto& list) { return list.empty(); });
+    });
     for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
-        mFaceStart[f] = static_cast<std::uint32_t>(mCorners.size());
-        mFaceSize[f] = static_cast<std::uint32_t>(mFaces[f].indices.size());
+        mFaceSpan[f] = {static_cast<std::uint32_t>(mCorners.size()), static_cast<std::uint32_t>(mFaces[f].indices.size())};
         mCorners.insert(mCorners.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
         mNormals[f] = mFaces[f].normal;
     }
     mQueue.reserve(mVertices.size());
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
         updateCost(u);
-        if (!mRecords[u].flag)
+        if (!mInactive[u])
             push(u);
     }
 }
 
 bool MeshDecimator::faceHas(std::uint32_t face, std::uint32_t v) const {
     const std::uint32_t* c = corners(face);
-    return std::find(c, c + mFaceSize[face], v) != c + mFaceSize[face];
+    return std::find(c, c + mFaceSpan[face].size, v) != c + mFaceSpan[face].size;
 }
 
 // Float order as unsigned order: negative values reversed below the positive ones, both zeros
@@ -232,7 +234,7 @@ void MeshDecimator::collectNeighbours(std::uint32_t u) {
     };
     for (std::uint32_t f : mVertexFaces[u]) {
         const std::uint32_t* indices = corners(f);
-        const std::size_t n = mFaceSize[f];
+        const std::size_t n = mFaceSpan[f].size;
         const std::uint32_t* it = std::find(indices, indices + n, u);
         if (it == indices + n)
             continue;
@@ -245,7 +247,7 @@ void MeshDecimator::collectNeighbours(std::uint32_t u) {
 const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face) const {
     if (!mFaceAnglesValid[face]) {
         AngleRange range{FLOAT_MAX, 0.0f};
-        visitCornerAngles(corners(face), mFaceSize[face], mNormals[face], mVertices, mEdges, [&range](float a) {
+        visitCornerAngles(corners(face), mFaceSpan[face].size, mNormals[face], mVertices, mEdges, [&range](float a) {
             range.smallest = std::min(range.smallest, a);
             range.largest = std::max(range.largest, a);
         });
@@ -295,7 +297,7 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
     std::uint64_t used = 0;
     for (std::size_t j = 0; j < faceCount; ++j) {
         const std::uint32_t* c = corners(faces[j]);
-        const std::uint32_t n = mFaceSize[faces[j]];
+        const std::uint32_t n = mFaceSpan[faces[j]].size;
         for (std::uint32_t k = 0; k < n; ++k) {
             for (std::size_t i = 0; i < m; ++i) {
                 if (mNeighbours[i] == c[k]) {
@@ -355,7 +357,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& 
     Mesh::Polygon& moved = mMoved;
     for (std::uint32_t f : mVertexFaces[u]) {
         const std::uint32_t* c = corners(f);
-        const std::size_t n = mFaceSize[f];
+        const std::size_t n = mFaceSpan[f].size;
         const bool shared = std::find(c, c + n, v) != c + n;
         if (shared && n == 3)
             continue;
@@ -421,7 +423,7 @@ void MeshDecimator::updateCost(std::uint32_t u) {
     mFacesChanged[u] = false;
     Record& record = mRecords[u];
     if (mLocked[u]) {
-        record.flag = true;
+        mInactive[u] = true;
         return;
     }
     collectNeighbours(u);
@@ -492,7 +494,7 @@ void MeshDecimator::updateCost(std::uint32_t u) {
             }
         }
     }
-    record.flag = false;
+    mInactive[u] = false;
     record.target = found ? mNeighbours[bestIndex] : 0;
     record.cost = found ? best : FLOAT_MAX;
 }
@@ -521,7 +523,7 @@ void MeshDecimator::updateDirtyCosts() {
         mLiveOrder[u] = 0;
         if (mFacesChanged[u])
             updateCost(u);
-        if (!mRecords[u].flag)
+        if (!mInactive[u])
             push(u);
     }
     mDirty.clear();
@@ -537,21 +539,25 @@ void MeshDecimator::collapse(std::uint32_t u) {
     mAffected.clear();
     for (std::uint32_t w : {u, v}) {
         for (std::uint32_t f : mVertexFaces[w])
-            mAffected.insert(mAffected.end(), corners(f), corners(f) + mFaceSize[f]);
+            mAffected.insert(mAffected.end(), corners(f), corners(f) + mFaceSpan[f].size);
     }
     for (std::uint32_t f : mVertexFaces[u]) {
         mFaceAnglesValid[f] = false;
-        for (std::uint32_t k = 0; k < mFaceSize[f]; ++k) {
+        if (mPlain && !mFaceTouched[f]) {
+            mFaceTouched[f] = true;
+            mTouched.push_back(f);
+        }
+        for (std::uint32_t k = 0; k < mFaceSpan[f].size; ++k) {
             if (corners(f)[k] < mFacesChanged.size())
                 mFacesChanged[corners(f)[k]] = true;
         }
     }
 
-    const Mesh::Polygon* s0 = mShared.empty() ? nullptr : &mFaces[mShared.front()];
+    // The lists of the shared face whose entries the moved corners take.
+    const Mesh::Polygon* s0 = mPlain || mShared.empty() ? nullptr : &mFaces[mShared.front()];
     std::size_t j = 0;
     if (s0)
         j = std::size_t(std::find(s0->indices.begin(), s0->indices.end(), v) - s0->indices.begin());
-    // The lists of the shared face whose entries the moved corners take.
     const bool takeNormal = s0 && !s0->normalIndices.empty();
     std::uint32_t takeUV = 0;
     for (std::size_t set = 0; s0 && set < UV_SET_COUNT; ++set) {
@@ -561,9 +567,18 @@ void MeshDecimator::collapse(std::uint32_t u) {
     for (std::uint32_t f : mVertexFaces[u]) {
         if (std::find(mShared.begin(), mShared.end(), f) != mShared.end())
             continue;
-        Mesh::Polygon& face = mFaces[f];
         std::uint32_t* pooled = corners(f);
-        const std::uint32_t n = mFaceSize[f];
+        const std::uint32_t n = mFaceSpan[f].size;
+        if (mPlain) {
+            for (std::uint32_t k = 0; k < n; ++k) {
+                if (pooled[k] == u)
+                    pooled[k] = v;
+            }
+            mNormals[f] = polygonNormal(mVertices, pooled, n);
+            mVertexFaces[v].push_back(f);
+            continue;
+        }
+        Mesh::Polygon& face = mFaces[f];
         for (std::uint32_t k = 0; k < n; ++k) {
             if (pooled[k] != u)
                 continue;
@@ -583,41 +598,68 @@ void MeshDecimator::collapse(std::uint32_t u) {
         mVertexFaces[v].push_back(f);
     }
     for (std::uint32_t f : mShared) {
-        Mesh::Polygon& face = mFaces[f];
-        if (face.indices.size() > 3) {
-            const auto k = std::size_t(std::find(face.indices.begin(), face.indices.end(), u) - face.indices.begin());
-            const auto eraseAt = [k, n = face.indices.size()](std::vector<std::uint32_t>& list) {
-                if (list.size() == n)
-                    list.erase(list.begin() + std::ptrdiff_t(k));
-            };
-            eraseAt(face.normalIndices);
-            for (auto& list : face.uvIndices)
-                eraseAt(list);
-            eraseAt(face.indices);
-            std::copy(face.indices.begin(), face.indices.end(), corners(f));
-            mFaceSize[f] = static_cast<std::uint32_t>(face.indices.size());
-            face.normal = mNormals[f] = polygonNormal(mVertices, corners(f), mFaceSize[f]);
+        std::uint32_t* pooled = corners(f);
+        const std::uint32_t n = mFaceSpan[f].size;
+        if (n > 3) {
+            const auto k = std::size_t(std::find(pooled, pooled + n, u) - pooled);
+            std::copy(pooled + k + 1, pooled + n, pooled + k);
+            mFaceSpan[f].size = n - 1;
+            mNormals[f] = polygonNormal(mVertices, pooled, n - 1);
+            if (!mPlain) {
+                Mesh::Polygon& face = mFaces[f];
+                const auto eraseAt = [k, n = face.indices.size()](std::vector<std::uint32_t>& list) {
+                    if (list.size() == n)
+                        list.erase(list.begin() + std::ptrdiff_t(k));
+                };
+                eraseAt(face.normalIndices);
+                for (auto& list : face.uvIndices)
+                    eraseAt(list);
+                eraseAt(face.indices);
+                face.normal = mNormals[f];
+            }
         } else {
-            for (std::uint32_t w : face.indices) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint32_t w = pooled[i];
                 if (w == u)
                     continue;
                 auto& list = mVertexFaces[w];
                 list.erase(std::remove(list.begin(), list.end(), f), list.end());
             }
-            face.clear();
-            mFaceSize[f] = 0;
-            mNormals[f] = face.normal;
+            mFaceSpan[f].size = 0;
+            if (!mPlain)
+                mFaces[f].clear();
         }
     }
     mVertexFaces[u].clear();
-    mRecords[u].flag = true;
+    mInactive[u] = true;
     for (std::uint32_t w : mAffected) {
-        if (w != u && w < mRecords.size() && !mRecords[w].flag)
+        if (w != u && w < mInactive.size() && !mInactive[w])
             markDirty(w);
     }
 }
 
+// Writes the packed corners and normals of the faces changed since the last call back into the
+// faces (the path for faces without normal or UV index lists).
+void MeshDecimator::writeBack() {
+    for (std::uint32_t f : mTouched) {
+        Mesh::Polygon& face = mFaces[f];
+        mFaceTouched[f] = false;
+        face.normal = mNormals[f];
+        if (mFaceSpan[f].size == 0)
+            face.clear();
+        else
+            face.indices.assign(corners(f), corners(f) + mFaceSpan[f].size);
+    }
+    mTouched.clear();
+}
+
 std::size_t MeshDecimator::decimate(std::size_t n) {
+    const std::size_t removed = decimateFaces(n);
+    writeBack();
+    return removed;
+}
+
+std::size_t MeshDecimator::decimateFaces(std::size_t n) {
     std::size_t removed = 0;
     if (n == 0)
         return 0;

@@ -35,7 +35,6 @@ public:
 
 private:
     struct Record {
-        bool flag = true; // not a candidate: locked or not evaluated yet
         std::uint32_t target = 0;
         float cost = 0;
     };
@@ -64,6 +63,8 @@ private:
     void updateCost(std::uint32_t u);
     void updateDirtyCosts();
     void collapse(std::uint32_t u);
+    std::size_t decimateFaces(std::size_t n);
+    void writeBack();
     bool faceHas(std::uint32_t face, std::uint32_t v) const;
     void markDirty(std::uint32_t v);
     static std::uint32_t sortKey(float cost);
@@ -75,19 +76,29 @@ private:
     bool hasLiveTop();
     void popTop();
 
-    const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFaceStart[face]; }
-    std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFaceStart[face]; }
+    const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFaceSpan[face].start; }
+    std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFaceSpan[face].start; }
 
     const std::vector<Vector3f>& mVertices;
     std::vector<Mesh::Polygon>& mFaces;
     // The faces' corners and normals packed for the cost evaluation, kept equal to mFaces.
     std::vector<std::uint32_t> mCorners;
-    std::vector<std::uint32_t> mFaceStart;
-    std::vector<std::uint32_t> mFaceSize;
+    struct FaceSpan {
+        std::uint32_t start;
+        std::uint32_t size;
+    };
+    std::vector<FaceSpan> mFaceSpan;
     std::vector<Vector3f> mNormals;
     std::vector<bool> mLocked;
     std::vector<std::vector<std::uint32_t>> mVertexFaces;
     std::vector<Record> mRecords;
+    // Not a candidate: locked, taken or not evaluated yet.
+    std::vector<bool> mInactive;
+    // Without normal or UV index lists, the faces' corners and normals live in the packed
+    // arrays while decimating and the changed faces (mTouched) are written back at the end.
+    bool mPlain = false;
+    std::vector<bool> mFaceTouched;
+    std::vector<std::uint32_t> mTouched;
     // Min-heap on (cost, order); mLiveOrder holds the order of each vertex's live entry (0: none).
     std::vector<Candidate> mQueue;
     std::vector<std::uint32_t> mLiveOrder;

@@ -106,11 +106,17 @@ TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
         appendGridBox(v, tris, 6, {0, 0, 0}, 0.5f);
         cases.push_back({"closed grid box", triangleMesh(v, tris)});
     }
+    cases.push_back({"larger height field", gnrtest::heightField(60)});
     for (Case& c : cases) {
-        addCornerAttributes(c.mesh);
-        const std::size_t count = c.mesh.vertices.size();
-        expectSameAsReference(c.mesh, {count}, c.name + " (all at once)");
-        expectSameAsReference(c.mesh, {1, count / 10, count / 4, count}, c.name + " (in steps)");
+        // Without attribute lists first (the faces are written back after each step), then with.
+        for (bool attributes : {false, true}) {
+            if (attributes)
+                addCornerAttributes(c.mesh);
+            const std::string name = c.name + (attributes ? " with attributes" : "");
+            const std::size_t count = c.mesh.vertices.size();
+            expectSameAsReference(c.mesh, {count}, name + " (all at once)");
+            expectSameAsReference(c.mesh, {1, count / 10, count / 4, count}, name + " (in steps)");
+        }
     }
 }
 
