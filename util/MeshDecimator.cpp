@@ -9,6 +9,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace util {
 
 namespace {
@@ -70,6 +74,62 @@ void visitCornerAngles(const std::uint32_t* indices, std::size_t n, const Vector
             visit(c >= 0 ? a : 180.0f - a);
         else
             visit(c >= 0 ? 360.0f - a : 180.0f + a);
+    }
+}
+
+// The corner angles of a triangle as visitCornerAngles gives them, its three edges at once.
+void triangleAngles(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, float angles[3]) {
+    const std::vector<float>& table = MeshDecimator::cornerAngleTable();
+    static const float step = 1.0f - std::cos(0.017453292f);
+    float c[3];
+#if defined(__SSE2__)
+    // Lane i holds edge i (corner i to corner i + 1); every operation is the scalar one per lane.
+    const __m128 x = _mm_sub_ps(_mm_setr_ps(p1.x, p2.x, p0.x, 0.0f), _mm_setr_ps(p0.x, p1.x, p2.x, 0.0f));
+    const __m128 y = _mm_sub_ps(_mm_setr_ps(p1.y, p2.y, p0.y, 0.0f), _mm_setr_ps(p0.y, p1.y, p2.y, 0.0f));
+    const __m128 z = _mm_sub_ps(_mm_setr_ps(p1.z, p2.z, p0.z, 0.0f), _mm_setr_ps(p0.z, p1.z, p2.z, 0.0f));
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    const __m128 ok = _mm_cmpgt_ps(length, _mm_set1_ps(1e-25f));
+    if ((_mm_movemask_ps(ok) & 7) == 7) {
+        const __m128 ex = _mm_div_ps(x, length), ey = _mm_div_ps(y, length), ez = _mm_div_ps(z, length);
+        // Corner i meets edge i and the reversed edge i - 1.
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 dx = _mm_xor_ps(_mm_shuffle_ps(ex, ex, _MM_SHUFFLE(3, 1, 0, 2)), sign);
+        const __m128 dy = _mm_xor_ps(_mm_shuffle_ps(ey, ey, _MM_SHUFFLE(3, 1, 0, 2)), sign);
+        const __m128 dz = _mm_xor_ps(_mm_shuffle_ps(ez, ez, _MM_SHUFFLE(3, 1, 0, 2)), sign);
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, dx), _mm_mul_ps(ey, dy)), _mm_mul_ps(ez, dz));
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, dot);
+        c[0] = lanes[0];
+        c[1] = lanes[1];
+        c[2] = lanes[2];
+    } else
+#endif
+    {
+        const Vector3f* corner[3] = {&p0, &p1, &p2};
+        EdgeDirection edges[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Vector3f& p = *corner[i];
+            const Vector3f& q = *corner[(i + 1) % 3];
+            Vector3f d{q.x - p.x, q.y - p.y, q.z - p.z};
+            float length;
+            edges[i].ok = Vector3f::normalizeGetLength(d, length);
+            edges[i].d = d;
+        }
+        for (std::size_t i = 0; i < 3; ++i) {
+            const EdgeDirection& back = edges[(i + 2) % 3];
+            const Vector3f d = back.ok ? Vector3f{-back.d.x, -back.d.y, -back.d.z} : Vector3f{0, 1, 0};
+            c[i] = Vector3f::dot(edges[i].d, d);
+        }
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        const float scaled = std::fabs(c[i]) / step;
+        std::size_t k = 0;
+        if (scaled >= float(table.size() - 1))
+            k = table.size() - 1;
+        else if (scaled > 0)
+            k = static_cast<std::size_t>(scaled);
+        const float a = table[k] * RAD_TO_DEG;
+        angles[i] = c[i] >= 0 ? a : 180.0f - a;
     }
 }
 
@@ -247,6 +307,18 @@ void MeshDecimator::collectNeighbours(std::uint32_t u) {
 const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face) const {
     if (!mFaceAnglesValid[face]) {
         AngleRange range{FLOAT_MAX, 0.0f};
+        if (mFaceSpan[face].size == 3) {
+            const std::uint32_t* c = corners(face);
+            float angles[3];
+            triangleAngles(mVertices.at(c[0]), mVertices.at(c[1]), mVertices.at(c[2]), angles);
+            for (float a : angles) {
+                range.smallest = std::min(range.smallest, a);
+                range.largest = std::max(range.largest, a);
+            }
+            mFaceAngles[face] = range;
+            mFaceAnglesValid[face] = true;
+            return mFaceAngles[face];
+        }
         visitCornerAngles(corners(face), mFaceSpan[face].size, mNormals[face], mVertices, mEdges, [&range](float a) {
             range.smallest = std::min(range.smallest, a);
             range.largest = std::max(range.largest, a);
@@ -371,7 +443,11 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& 
             std::uint32_t t[3];
             for (std::size_t i = 0; i < 3; ++i)
                 t[i] = c[i] != u ? c[i] : v;
-            visitCornerAngles(t, 3, mNormals[f], mVertices, mEdges, visit);
+            float angles[3];
+            triangleAngles(mVertices.at(t[0]), mVertices.at(t[1]), mVertices.at(t[2]), angles);
+            visit(angles[0]);
+            visit(angles[1]);
+            visit(angles[2]);
             if ((hasThin != knewThin || hasWide != knewWide) && lost())
                 return false;
             if (!flip) {
