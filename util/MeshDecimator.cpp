@@ -152,6 +152,34 @@ Vector3f polygonNormal(const std::vector<Vector3f>& vertices, const std::uint32_
     return Vector3f{0, 1, 0};
 }
 
+// Whether a triangle's normal (polygonNormal) leans less than the 0.1 cosine towards the
+// given one, i.e. !(dot >= 0.1f). The double dot product decides unless it lies within a margin
+// far above the rounding of the normal and the single-precision dot; then the exact test runs.
+bool tiltsAway(const std::vector<Vector3f>& vertices, const std::uint32_t t[3], const Vector3f& normal) {
+    double nx = 0, ny = 0, nz = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Vector3f& a = vertices[t[i == 0 ? 2 : i - 1]];
+        const Vector3f& c = vertices[t[i]];
+        const Vector3f& b = vertices[t[i == 2 ? 0 : i + 1]];
+        nx += double(c.y) * (double(b.z) - double(a.z));
+        ny += double(c.z) * (double(b.x) - double(a.x));
+        nz += double(c.x) * (double(b.y) - double(a.y));
+    }
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length > 1e-25) {
+        const double s = nx * double(normal.x) + ny * double(normal.y) + nz * double(normal.z);
+        const double margin =
+            1e-5 * (std::fabs(double(normal.x)) + std::fabs(double(normal.y)) + std::fabs(double(normal.z)));
+        if (s > (double(0.1f) + margin) * length)
+            return false;
+        if (s < (double(0.1f) - margin) * length)
+            return true;
+        const Vector3f n{float(nx / length), float(ny / length), float(nz / length)};
+        return !(Vector3f::dot(n, normal) >= 0.1f);
+    }
+    return !(Vector3f::dot(Vector3f{0, 1, 0}, normal) >= 0.1f);
+}
+
 } // namespace
 
 const std::vector<float>& MeshDecimator::cornerAngleTable() {
@@ -451,7 +479,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& 
             if ((hasThin != knewThin || hasWide != knewWide) && lost())
                 return false;
             if (!flip) {
-                flip = !(Vector3f::dot(polygonNormal(mVertices, t, 3), mNormals[f]) >= 0.1f);
+                flip = tiltsAway(mVertices, t, mNormals[f]);
                 if (flip && lost())
                     return false;
             }
