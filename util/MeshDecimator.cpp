@@ -81,7 +81,6 @@ void visitCornerAngles(const std::uint32_t* indices, std::size_t n, const Vector
 void triangleAngles(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, float angles[3]) {
     const std::vector<float>& table = MeshDecimator::cornerAngleTable();
     static const float step = 1.0f - std::cos(0.017453292f);
-    float c[3];
 #if defined(__SSE2__)
     // Lane i holds edge i (corner i to corner i + 1); every operation is the scalar one per lane.
     const __m128 x = _mm_sub_ps(_mm_setr_ps(p1.x, p2.x, p0.x, 0.0f), _mm_setr_ps(p0.x, p1.x, p2.x, 0.0f));
@@ -97,13 +96,21 @@ void triangleAngles(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, 
         const __m128 dy = _mm_xor_ps(_mm_shuffle_ps(ey, ey, _MM_SHUFFLE(3, 1, 0, 2)), sign);
         const __m128 dz = _mm_xor_ps(_mm_shuffle_ps(ez, ez, _MM_SHUFFLE(3, 1, 0, 2)), sign);
         const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, dx), _mm_mul_ps(ey, dy)), _mm_mul_ps(ez, dz));
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, dot);
-        c[0] = lanes[0];
-        c[1] = lanes[1];
-        c[2] = lanes[2];
-    } else
+        const __m128 scaled = _mm_div_ps(_mm_andnot_ps(sign, dot), _mm_set1_ps(step));
+        alignas(16) float cosines[4], scaledLanes[4];
+        _mm_store_ps(cosines, dot);
+        _mm_store_ps(scaledLanes, scaled);
+        const float last = float(table.size() - 1);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const float q = scaledLanes[i];
+            const std::size_t k = q >= last ? table.size() - 1 : q > 0 ? static_cast<std::size_t>(q) : 0;
+            const float a = table[k] * RAD_TO_DEG;
+            angles[i] = cosines[i] >= 0 ? a : 180.0f - a;
+        }
+        return;
+    }
 #endif
+    float c[3];
     {
         const Vector3f* corner[3] = {&p0, &p1, &p2};
         EdgeDirection edges[3];
