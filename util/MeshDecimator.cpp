@@ -442,8 +442,8 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
     }
 }
 
-bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& before, float base, float bound,
-                            bool loseOnTie, float& out) const {
+bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask, const AngleRange& before,
+                            float base, float bound, bool loseOnTie, float& out) const {
     // The penalty counts a corner below min(20, smallest before), a corner above
     // max(160, largest before) and a flip; each only adds, so once the known part puts the cost
     // past the bound the collapse has lost.
@@ -462,10 +462,12 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& 
         return bound < least || (loseOnTie && least == bound);
     };
     Mesh::Polygon& moved = mMoved;
-    for (std::uint32_t f : mVertexFaces[u]) {
+    const std::vector<std::uint32_t>& faces = mVertexFaces[u];
+    for (std::size_t j = 0; j < faces.size(); ++j) {
+        const std::uint32_t f = faces[j];
         const std::uint32_t* c = corners(f);
         const std::size_t n = mFaceSpan[f].size;
-        const bool shared = std::find(c, c + n, v) != c + n;
+        const bool shared = sharedMask ? (*sharedMask >> j & 1) != 0 : std::find(c, c + n, v) != c + n;
         if (shared && n == 3)
             continue;
         const bool knewThin = hasThin, knewWide = hasWide;
@@ -541,7 +543,8 @@ void MeshDecimator::updateCost(std::uint32_t u) {
     const std::size_t m = mNeighbours.size();
     mBase.resize(m);
     bool anyNaN = false;
-    if (mVertexFaces[u].size() <= 64)
+    const bool masked = mVertexFaces[u].size() <= 64;
+    if (masked)
         baseCosts(u);
     else {
         for (std::size_t i = 0; i < m; ++i)
@@ -558,7 +561,7 @@ void MeshDecimator::updateCost(std::uint32_t u) {
             haveBefore = true;
         }
         float p;
-        if (!penalty(u, mNeighbours[i], before, mBase[i], bound, loseOnTie, p))
+        if (!penalty(u, mNeighbours[i], masked ? &mSharedMask[i] : nullptr, before, mBase[i], bound, loseOnTie, p))
             return false;
         cost = mBase[i] + p;
         return true;
