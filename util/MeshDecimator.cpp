@@ -323,19 +323,25 @@ void MeshDecimator::renumber() {
 
 void MeshDecimator::collectNeighbours(std::uint32_t u) {
     mNeighbours.clear();
+    mFaceSides.clear();
     const auto add = [this](std::uint32_t w) {
-        if (std::find(mNeighbours.begin(), mNeighbours.end(), w) == mNeighbours.end())
-            mNeighbours.push_back(w);
+        const auto it = std::find(mNeighbours.begin(), mNeighbours.end(), w);
+        if (it != mNeighbours.end())
+            return std::uint32_t(it - mNeighbours.begin());
+        mNeighbours.push_back(w);
+        return std::uint32_t(mNeighbours.size() - 1);
     };
     for (std::uint32_t f : mVertexFaces[u]) {
         const std::uint32_t* indices = corners(f);
         const std::size_t n = mFaceSpan[f].size;
         const std::uint32_t* it = std::find(indices, indices + n, u);
-        if (it == indices + n)
+        if (it == indices + n) {
+            mFaceSides.push_back({NO_SIDE, NO_SIDE});
             continue;
+        }
         const std::size_t k = std::size_t(it - indices);
-        add(indices[(k + n - 1) % n]);
-        add(indices[(k + 1) % n]);
+        const std::uint32_t before = add(indices[(k + n - 1) % n]);
+        mFaceSides.push_back({before, add(indices[(k + 1) % n])});
     }
 }
 
@@ -402,9 +408,17 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
     const std::size_t m = mNeighbours.size();
     mSharedMask.assign(m, 0);
     std::uint64_t used = 0;
+    // A triangle's corners are u and its two sides, unless u is its own neighbour.
+    const bool selfNeighbour = std::find(mNeighbours.begin(), mNeighbours.end(), u) != mNeighbours.end();
     for (std::size_t j = 0; j < faceCount; ++j) {
         const std::uint32_t* c = corners(faces[j]);
         const std::uint32_t n = mFaceSpan[faces[j]].size;
+        if (n == 3 && !selfNeighbour && mFaceSides[j].before != NO_SIDE) {
+            mSharedMask[mFaceSides[j].before] |= std::uint64_t(1) << j;
+            mSharedMask[mFaceSides[j].after] |= std::uint64_t(1) << j;
+            used |= std::uint64_t(1) << j;
+            continue;
+        }
         for (std::uint32_t k = 0; k < n; ++k) {
             for (std::size_t i = 0; i < m; ++i) {
                 if (mNeighbours[i] == c[k]) {

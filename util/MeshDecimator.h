@@ -116,6 +116,14 @@ private:
     mutable std::vector<bool> mFaceAnglesValid;
     // Scratch space (one decimator serves one thread).
     std::vector<std::uint32_t> mNeighbours;
+    // Per face of the vertex collected: the neighbour indices of its corners before and after
+    // the vertex (NO_SIDE for a face without it).
+    static constexpr std::uint32_t NO_SIDE = 0xFFFFFFFFu;
+    struct FaceSides {
+        std::uint32_t before;
+        std::uint32_t after;
+    };
+    std::vector<FaceSides> mFaceSides;
     std::vector<std::uint32_t> mShared;
     std::vector<float> mBase;
     std::vector<std::uint64_t> mSharedMask;
