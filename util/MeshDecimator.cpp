@@ -490,7 +490,10 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
             hasWide = hasWide || a > wide;
         };
         if (n == 3) {
-            // A moved triangle: its corner angles do not need its normal, so they go first.
+            // Moved triangles: their corner angles do not need their normals, so every
+            // triangle's angles go before the first flip test (below).
+            if (hasThin && hasWide)
+                continue;
             std::uint32_t t[3];
             for (std::size_t i = 0; i < 3; ++i)
                 t[i] = c[i] != u ? c[i] : v;
@@ -501,11 +504,6 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
             visit(angles[2]);
             if ((hasThin != knewThin || hasWide != knewWide) && lost())
                 return false;
-            if (!flip) {
-                flip = tiltsAway(mVertices, t, mNormals[f]);
-                if (flip && lost())
-                    return false;
-            }
             continue;
         }
         moved.indices.clear();
@@ -531,6 +529,21 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
             if (flip && lost())
                 return false;
         }
+    }
+    for (std::size_t j = 0; j < faces.size() && !flip; ++j) {
+        const std::uint32_t f = faces[j];
+        const std::uint32_t* c = corners(f);
+        if (mFaceSpan[f].size != 3)
+            continue;
+        const bool shared = sharedMask ? (*sharedMask >> j & 1) != 0 : std::find(c, c + 3, v) != c + 3;
+        if (shared)
+            continue;
+        std::uint32_t t[3];
+        for (std::size_t i = 0; i < 3; ++i)
+            t[i] = c[i] != u ? c[i] : v;
+        flip = tiltsAway(mVertices, t, mNormals[f]);
+        if (flip && lost())
+            return false;
     }
     float p = 0.0f;
     if (hasThin)
@@ -782,7 +795,13 @@ void MeshDecimator::writeBack() {
 }
 
 std::size_t MeshDecimator::decimate(std::size_t n) {
-    const std::size_t removed = decimateFaces(n);
+    std::size_t removed = 0;
+    try {
+        removed = decimateFaces(n);
+    } catch (...) {
+        writeBack();
+        throw;
+    }
     writeBack();
     return removed;
 }
