@@ -34,6 +34,8 @@ public:
     };
 
 private:
+    friend struct MeshDecimatorTestAccess;
+
     struct Record {
         std::uint32_t target = 0;
         float cost = 0;

@@ -120,6 +120,30 @@ TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
     }
 }
 
+namespace util {
+// Moves the decimator's evaluation counter close to its end, so that the next pushes number the
+// queue again.
+struct MeshDecimatorTestAccess {
+    static void exhaustOrders(MeshDecimator& d) { d.mNextOrder = 0xFFFFFFFFu - 3; }
+};
+} // namespace util
+
+TEST(MeshDecimatorEquivalenceTest, RenumberedQueueKeepsTheOrder) {
+    std::mt19937 rng(5);
+    // Flat: the costs tie all over, so the evaluation order decides.
+    Mesh source = triangulated(jitteredGrid(14, 12, 0.1f, 0.0f, rng));
+    Mesh fast = source;
+    Mesh reference = source;
+    const Mesh::HoleMap holeMap(source.holes);
+    util::MeshDecimator decimator(fast.vertices, fast.faces, holeMap);
+    ReferenceMeshDecimator referenceDecimator(reference.vertices, reference.faces, holeMap);
+    for (std::size_t step : {5u, 20u, 40u, 200u}) {
+        util::MeshDecimatorTestAccess::exhaustOrders(decimator);
+        EXPECT_EQ(decimator.decimate(step), referenceDecimator.decimate(step)) << "step " << step;
+        expectSameFaces(fast.faces, reference.faces, "after a step of " + std::to_string(step));
+    }
+}
+
 TEST(MeshDecimatorEquivalenceTest, BenchmarkFieldKeepsTheReferenceOutput) {
     // The reference's output on the decimation benchmark's 251,001-vertex field, halved.
     Mesh m = gnrtest::heightField(500);
