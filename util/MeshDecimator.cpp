@@ -9,6 +9,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace util {
 
 namespace {
@@ -73,6 +77,116 @@ void visitCornerAngles(const std::uint32_t* indices, std::size_t n, const Vector
     }
 }
 
+// The corner angles of a triangle as visitCornerAngles gives them, its three edges at once.
+void triangleAngles(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, float angles[3]) {
+    const std::vector<float>& table = MeshDecimator::cornerAngleTable();
+    static const float step = 1.0f - std::cos(0.017453292f);
+#if defined(__SSE2__)
+    // Lane i holds edge i (corner i to corner i + 1); every operation is the scalar one per lane.
+    const __m128 x = _mm_sub_ps(_mm_setr_ps(p1.x, p2.x, p0.x, 0.0f), _mm_setr_ps(p0.x, p1.x, p2.x, 0.0f));
+    const __m128 y = _mm_sub_ps(_mm_setr_ps(p1.y, p2.y, p0.y, 0.0f), _mm_setr_ps(p0.y, p1.y, p2.y, 0.0f));
+    const __m128 z = _mm_sub_ps(_mm_setr_ps(p1.z, p2.z, p0.z, 0.0f), _mm_setr_ps(p0.z, p1.z, p2.z, 0.0f));
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    const __m128 ok = _mm_cmpgt_ps(length, _mm_set1_ps(1e-25f));
+    if ((_mm_movemask_ps(ok) & 7) == 7) {
+        const __m128 ex = _mm_div_ps(x, length), ey = _mm_div_ps(y, length), ez = _mm_div_ps(z, length);
+        // Corner i meets edge i and the reversed edge i - 1.
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 dx = _mm_xor_ps(_mm_shuffle_ps(ex, ex, _MM_SHUFFLE(3, 1, 0, 2)), sign);
+        const __m128 dy = _mm_xor_ps(_mm_shuffle_ps(ey, ey, _MM_SHUFFLE(3, 1, 0, 2)), sign);
+        const __m128 dz = _mm_xor_ps(_mm_shuffle_ps(ez, ez, _MM_SHUFFLE(3, 1, 0, 2)), sign);
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, dx), _mm_mul_ps(ey, dy)), _mm_mul_ps(ez, dz));
+        const __m128 scaled = _mm_div_ps(_mm_andnot_ps(sign, dot), _mm_set1_ps(step));
+        alignas(16) float cosines[4], scaledLanes[4];
+        _mm_store_ps(cosines, dot);
+        _mm_store_ps(scaledLanes, scaled);
+        const float last = float(table.size() - 1);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const float q = scaledLanes[i];
+            const std::size_t k = q >= last ? table.size() - 1 : q > 0 ? static_cast<std::size_t>(q) : 0;
+            const float a = table[k] * RAD_TO_DEG;
+            angles[i] = cosines[i] >= 0 ? a : 180.0f - a;
+        }
+        return;
+    }
+#endif
+    float c[3];
+    {
+        const Vector3f* corner[3] = {&p0, &p1, &p2};
+        EdgeDirection edges[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Vector3f& p = *corner[i];
+            const Vector3f& q = *corner[(i + 1) % 3];
+            Vector3f d{q.x - p.x, q.y - p.y, q.z - p.z};
+            float length;
+            edges[i].ok = Vector3f::normalizeGetLength(d, length);
+            edges[i].d = d;
+        }
+        for (std::size_t i = 0; i < 3; ++i) {
+            const EdgeDirection& back = edges[(i + 2) % 3];
+            const Vector3f d = back.ok ? Vector3f{-back.d.x, -back.d.y, -back.d.z} : Vector3f{0, 1, 0};
+            c[i] = Vector3f::dot(edges[i].d, d);
+        }
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        const float scaled = std::fabs(c[i]) / step;
+        std::size_t k = 0;
+        if (scaled >= float(table.size() - 1))
+            k = table.size() - 1;
+        else if (scaled > 0)
+            k = static_cast<std::size_t>(scaled);
+        const float a = table[k] * RAD_TO_DEG;
+        angles[i] = c[i] >= 0 ? a : 180.0f - a;
+    }
+}
+
+// computePolygonNormal over an index array, with the same arithmetic.
+Vector3f polygonNormal(const std::vector<Vector3f>& vertices, const std::uint32_t* indices, std::size_t n) {
+    if (n < 3)
+        return Vector3f{0, 1, 0};
+    double nx = 0, ny = 0, nz = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector3f& a = vertices[indices[i == 0 ? n - 1 : i - 1]];
+        const Vector3f& c = vertices[indices[i]];
+        const Vector3f& b = vertices[indices[i + 1 == n ? 0 : i + 1]];
+        nx += double(c.y) * (double(b.z) - double(a.z));
+        ny += double(c.z) * (double(b.x) - double(a.x));
+        nz += double(c.x) * (double(b.y) - double(a.y));
+    }
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length > 1e-25)
+        return Vector3f{float(nx / length), float(ny / length), float(nz / length)};
+    return Vector3f{0, 1, 0};
+}
+
+// Whether a triangle's normal (polygonNormal) leans less than the 0.1 cosine towards the
+// given one, i.e. !(dot >= 0.1f). The double dot product decides unless it lies within a margin
+// far above the rounding of the normal and the single-precision dot; then the exact test runs.
+bool tiltsAway(const std::vector<Vector3f>& vertices, const std::uint32_t t[3], const Vector3f& normal) {
+    double nx = 0, ny = 0, nz = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Vector3f& a = vertices[t[i == 0 ? 2 : i - 1]];
+        const Vector3f& c = vertices[t[i]];
+        const Vector3f& b = vertices[t[i == 2 ? 0 : i + 1]];
+        nx += double(c.y) * (double(b.z) - double(a.z));
+        ny += double(c.z) * (double(b.x) - double(a.x));
+        nz += double(c.x) * (double(b.y) - double(a.y));
+    }
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length > 1e-25) {
+        const double s = nx * double(normal.x) + ny * double(normal.y) + nz * double(normal.z);
+        const double margin =
+            1e-5 * (std::fabs(double(normal.x)) + std::fabs(double(normal.y)) + std::fabs(double(normal.z)));
+        if (s > (double(0.1f) + margin) * length)
+            return false;
+        if (s < (double(0.1f) - margin) * length)
+            return true;
+        const Vector3f n{float(nx / length), float(ny / length), float(nz / length)};
+        return !(Vector3f::dot(n, normal) >= 0.1f);
+    }
+    return !(Vector3f::dot(Vector3f{0, 1, 0}, normal) >= 0.1f);
+}
+
 } // namespace
 
 const std::vector<float>& MeshDecimator::cornerAngleTable() {
@@ -96,8 +210,8 @@ void Mesh::Polygon::getCornerAngles(const std::vector<Vector3f>& vertices, std::
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap)
     : mVertices(vertices), mFaces(faces), mLocked(vertices.size(), false), mVertexFaces(vertices.size()),
-      mRecords(vertices.size()), mLiveOrder(vertices.size(), 0), mIsDirty(vertices.size(), false),
-      mFacesChanged(vertices.size(), true),
+      mRecords(vertices.size()), mInactive(vertices.size(), true), mFaceTouched(faces.size(), false),
+      mLiveOrder(vertices.size(), 0), mIsDirty(vertices.size(), false), mFacesChanged(vertices.size(), true),
       mFaceAngles(faces.size()), mFaceAnglesValid(faces.size(), false) {
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
@@ -127,26 +241,28 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             }
         }
     }
-    mFaceStart.resize(mFaces.size());
-    mFaceSize.resize(mFaces.size());
+    mFaceSpan.resize(mFaces.size());
     mNormals.resize(mFaces.size());
+    mPlain = std::all_of(mFaces.begin(), mFaces.end(), [](const Mesh::Polygon& face) {
+        return face.normalIndices.empty() && !face.edgeNormals &&
+               std::all_of(face.uvIndices.begin(), face.uvIndices.end(), [](const auto& list) { return list.empty(); });
+    });
     for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
-        mFaceStart[f] = static_cast<std::uint32_t>(mCorners.size());
-        mFaceSize[f] = static_cast<std::uint32_t>(mFaces[f].indices.size());
+        mFaceSpan[f] = {static_cast<std::uint32_t>(mCorners.size()), static_cast<std::uint32_t>(mFaces[f].indices.size())};
         mCorners.insert(mCorners.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
         mNormals[f] = mFaces[f].normal;
     }
     mQueue.reserve(mVertices.size());
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
         updateCost(u);
-        if (!mRecords[u].flag)
+        if (!mInactive[u])
             push(u);
     }
 }
 
 bool MeshDecimator::faceHas(std::uint32_t face, std::uint32_t v) const {
     const std::uint32_t* c = corners(face);
-    return std::find(c, c + mFaceSize[face], v) != c + mFaceSize[face];
+    return std::find(c, c + mFaceSpan[face].size, v) != c + mFaceSpan[face].size;
 }
 
 // Float order as unsigned order: negative values reversed below the positive ones, both zeros
@@ -161,53 +277,90 @@ std::uint32_t MeshDecimator::sortKey(float cost) {
 }
 
 // Heap order: the top is the smallest cost, the earliest evaluated among equal ones; NaN costs
-// go last.
+// go last. The key is the high half of the rank, the evaluation order the low half.
 bool MeshDecimator::heapAfter(const Candidate& a, const Candidate& b) {
-    if (a.key != b.key)
-        return a.key > b.key;
-    return a.order > b.order;
+    return a.rank > b.rank;
 }
 
 void MeshDecimator::push(std::uint32_t u) {
-    const std::uint64_t order = mNextOrder++;
+    if (mNextOrder == 0xFFFFFFFFu)
+        renumber();
+    const std::uint32_t order = mNextOrder++;
     mLiveOrder[u] = order;
-    mQueue.push_back({order, sortKey(mRecords[u].cost), u});
-    std::push_heap(mQueue.begin(), mQueue.end(), heapAfter);
+    mQueue.push_back({(std::uint64_t(sortKey(mRecords[u].cost)) << 32) | order, u});
+    std::push_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
 }
 
 void MeshDecimator::popTop() {
-    std::pop_heap(mQueue.begin(), mQueue.end(), heapAfter);
+    std::pop_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
     mQueue.pop_back();
 }
 
+bool MeshDecimator::isLive(const Candidate& c) const {
+    return std::uint32_t(c.rank) == mLiveOrder[c.vertex];
+}
+
 bool MeshDecimator::hasLiveTop() {
-    while (!mQueue.empty() && mQueue.front().order != mLiveOrder[mQueue.front().vertex])
+    while (!mQueue.empty() && !isLive(mQueue.front()))
         popTop();
     return !mQueue.empty();
 }
 
+// Evaluation orders run out after 2^32 - 1 pushes: the live entries are numbered again from 1
+// in their order, which keeps every comparison.
+void MeshDecimator::renumber() {
+    std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
+    std::sort(mQueue.begin(), mQueue.end(),
+              [](const Candidate& a, const Candidate& b) { return std::uint32_t(a.rank) < std::uint32_t(b.rank); });
+    std::uint32_t order = 1;
+    for (Candidate& c : mQueue) {
+        c.rank = (c.rank & ~std::uint64_t(0xFFFFFFFFu)) | order;
+        mLiveOrder[c.vertex] = order++;
+    }
+    mNextOrder = order;
+    std::make_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
+}
+
 void MeshDecimator::collectNeighbours(std::uint32_t u) {
     mNeighbours.clear();
+    mFaceSides.clear();
     const auto add = [this](std::uint32_t w) {
-        if (std::find(mNeighbours.begin(), mNeighbours.end(), w) == mNeighbours.end())
-            mNeighbours.push_back(w);
+        const auto it = std::find(mNeighbours.begin(), mNeighbours.end(), w);
+        if (it != mNeighbours.end())
+            return std::uint32_t(it - mNeighbours.begin());
+        mNeighbours.push_back(w);
+        return std::uint32_t(mNeighbours.size() - 1);
     };
     for (std::uint32_t f : mVertexFaces[u]) {
         const std::uint32_t* indices = corners(f);
-        const std::size_t n = mFaceSize[f];
+        const std::size_t n = mFaceSpan[f].size;
         const std::uint32_t* it = std::find(indices, indices + n, u);
-        if (it == indices + n)
+        if (it == indices + n) {
+            mFaceSides.push_back({NO_SIDE, NO_SIDE});
             continue;
+        }
         const std::size_t k = std::size_t(it - indices);
-        add(indices[(k + n - 1) % n]);
-        add(indices[(k + 1) % n]);
+        const std::uint32_t before = add(indices[(k + n - 1) % n]);
+        mFaceSides.push_back({before, add(indices[(k + 1) % n])});
     }
 }
 
 const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face) const {
     if (!mFaceAnglesValid[face]) {
         AngleRange range{FLOAT_MAX, 0.0f};
-        visitCornerAngles(corners(face), mFaceSize[face], mNormals[face], mVertices, mEdges, [&range](float a) {
+        if (mFaceSpan[face].size == 3) {
+            const std::uint32_t* c = corners(face);
+            float angles[3];
+            triangleAngles(mVertices.at(c[0]), mVertices.at(c[1]), mVertices.at(c[2]), angles);
+            for (float a : angles) {
+                range.smallest = std::min(range.smallest, a);
+                range.largest = std::max(range.largest, a);
+            }
+            mFaceAngles[face] = range;
+            mFaceAnglesValid[face] = true;
+            return mFaceAngles[face];
+        }
+        visitCornerAngles(corners(face), mFaceSpan[face].size, mNormals[face], mVertices, mEdges, [&range](float a) {
             range.smallest = std::min(range.smallest, a);
             range.largest = std::max(range.largest, a);
         });
@@ -247,8 +400,64 @@ float MeshDecimator::baseCost(std::uint32_t u, std::uint32_t v) {
     return curvature * distance;
 }
 
-bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& before, float base, float bound,
-                            bool loseOnTie, float& out) const {
+// baseCost for every neighbour of u at once (u has at most 64 faces): the shared faces as a
+// mask over u's faces, each face's curvature term against a shared face computed once.
+void MeshDecimator::baseCosts(std::uint32_t u) {
+    const std::vector<std::uint32_t>& faces = mVertexFaces[u];
+    const std::size_t faceCount = faces.size();
+    const std::size_t m = mNeighbours.size();
+    mSharedMask.assign(m, 0);
+    std::uint64_t used = 0;
+    // A triangle's corners are u and its two sides, unless u is its own neighbour.
+    const bool selfNeighbour = std::find(mNeighbours.begin(), mNeighbours.end(), u) != mNeighbours.end();
+    for (std::size_t j = 0; j < faceCount; ++j) {
+        const std::uint32_t* c = corners(faces[j]);
+        const std::uint32_t n = mFaceSpan[faces[j]].size;
+        if (n == 3 && !selfNeighbour && mFaceSides[j].before != NO_SIDE) {
+            mSharedMask[mFaceSides[j].before] |= std::uint64_t(1) << j;
+            mSharedMask[mFaceSides[j].after] |= std::uint64_t(1) << j;
+            used |= std::uint64_t(1) << j;
+            continue;
+        }
+        for (std::uint32_t k = 0; k < n; ++k) {
+            for (std::size_t i = 0; i < m; ++i) {
+                if (mNeighbours[i] == c[k]) {
+                    mSharedMask[i] |= std::uint64_t(1) << j;
+                    used |= std::uint64_t(1) << j;
+                    break;
+                }
+            }
+        }
+    }
+    // term[j * faceCount + s] = (1 - n_j . n_s) / 2 for every face s shared with some neighbour.
+    mTerms.resize(faceCount * faceCount);
+    for (std::size_t s = 0; s < faceCount; ++s) {
+        if ((used >> s & 1) == 0)
+            continue;
+        const Vector3f& ns = mNormals[faces[s]];
+        for (std::size_t j = 0; j < faceCount; ++j)
+            mTerms[j * faceCount + s] = (1.0f - Vector3f::dot(mNormals[faces[j]], ns)) * 0.5f;
+    }
+    const Vector3f& a = mVertices[u];
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::uint64_t mask = mSharedMask[i];
+        float curvature = 0.0f;
+        for (std::size_t j = 0; j < faceCount; ++j) {
+            float smallest = FLOAT_MAX;
+            const float* row = mTerms.data() + j * faceCount;
+            for (std::uint64_t rest = mask; rest != 0; rest &= rest - 1)
+                smallest = std::min(smallest, row[std::countr_zero(rest)]);
+            curvature = std::max(curvature, std::max(smallest, 0.0f));
+        }
+        const Vector3f& b = mVertices[mNeighbours[i]];
+        const float distance =
+            std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+        mBase[i] = curvature * distance;
+    }
+}
+
+bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask, const AngleRange& before,
+                            float base, float bound, bool loseOnTie, float& out) const {
     // The penalty counts a corner below min(20, smallest before), a corner above
     // max(160, largest before) and a flip; each only adds, so once the known part puts the cost
     // past the bound the collapse has lost.
@@ -267,12 +476,36 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& 
         return bound < least || (loseOnTie && least == bound);
     };
     Mesh::Polygon& moved = mMoved;
-    for (std::uint32_t f : mVertexFaces[u]) {
+    const std::vector<std::uint32_t>& faces = mVertexFaces[u];
+    for (std::size_t j = 0; j < faces.size(); ++j) {
+        const std::uint32_t f = faces[j];
         const std::uint32_t* c = corners(f);
-        const std::size_t n = mFaceSize[f];
-        const bool shared = std::find(c, c + n, v) != c + n;
+        const std::size_t n = mFaceSpan[f].size;
+        const bool shared = sharedMask ? (*sharedMask >> j & 1) != 0 : std::find(c, c + n, v) != c + n;
         if (shared && n == 3)
             continue;
+        const bool knewThin = hasThin, knewWide = hasWide;
+        const auto visit = [&](float a) {
+            hasThin = hasThin || a < thin;
+            hasWide = hasWide || a > wide;
+        };
+        if (n == 3) {
+            // Moved triangles: their corner angles do not need their normals, so every
+            // triangle's angles go before the first flip test (below).
+            if (hasThin && hasWide)
+                continue;
+            std::uint32_t t[3];
+            for (std::size_t i = 0; i < 3; ++i)
+                t[i] = c[i] != u ? c[i] : v;
+            float angles[3];
+            triangleAngles(mVertices.at(t[0]), mVertices.at(t[1]), mVertices.at(t[2]), angles);
+            visit(angles[0]);
+            visit(angles[1]);
+            visit(angles[2]);
+            if ((hasThin != knewThin || hasWide != knewWide) && lost())
+                return false;
+            continue;
+        }
         moved.indices.clear();
         for (std::size_t i = 0; i < n; ++i) {
             if (c[i] != u)
@@ -280,20 +513,15 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& 
             else if (!shared)
                 moved.indices.push_back(v);
         }
-        // A triangle's corner angles do not need its normal: test them first.
         const bool triangle = moved.indices.size() == 3;
         if (!triangle)
-            computePolygonNormal(mVertices, &moved.indices, moved.normal);
-        const bool knewThin = hasThin, knewWide = hasWide;
-        visitCornerAngles(moved.indices.data(), moved.indices.size(), moved.normal, mVertices, mEdges, [&](float a) {
-            hasThin = hasThin || a < thin;
-            hasWide = hasWide || a > wide;
-        });
+            moved.normal = polygonNormal(mVertices, moved.indices.data(), moved.indices.size());
+        visitCornerAngles(moved.indices.data(), moved.indices.size(), moved.normal, mVertices, mEdges, visit);
         if ((hasThin != knewThin || hasWide != knewWide) && lost())
             return false;
         if (!flip) {
             if (triangle) {
-                computePolygonNormal(mVertices, &moved.indices, moved.normal);
+                moved.normal = polygonNormal(mVertices, moved.indices.data(), 3);
                 flip = !(Vector3f::dot(moved.normal, mNormals[f]) >= 0.1f);
             } else {
                 flip = isSelfIntersecting(moved.indices, moved.normal, mVertices);
@@ -301,6 +529,21 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const AngleRange& 
             if (flip && lost())
                 return false;
         }
+    }
+    for (std::size_t j = 0; j < faces.size() && !flip; ++j) {
+        const std::uint32_t f = faces[j];
+        const std::uint32_t* c = corners(f);
+        if (mFaceSpan[f].size != 3)
+            continue;
+        const bool shared = sharedMask ? (*sharedMask >> j & 1) != 0 : std::find(c, c + 3, v) != c + 3;
+        if (shared)
+            continue;
+        std::uint32_t t[3];
+        for (std::size_t i = 0; i < 3; ++i)
+            t[i] = c[i] != u ? c[i] : v;
+        flip = tiltsAway(mVertices, t, mNormals[f]);
+        if (flip && lost())
+            return false;
     }
     float p = 0.0f;
     if (hasThin)
@@ -320,17 +563,22 @@ void MeshDecimator::updateCost(std::uint32_t u) {
     mFacesChanged[u] = false;
     Record& record = mRecords[u];
     if (mLocked[u]) {
-        record.flag = true;
+        mInactive[u] = true;
         return;
     }
     collectNeighbours(u);
     const std::size_t m = mNeighbours.size();
     mBase.resize(m);
     bool anyNaN = false;
-    for (std::size_t i = 0; i < m; ++i) {
-        mBase[i] = baseCost(u, mNeighbours[i]);
-        anyNaN = anyNaN || std::isnan(mBase[i]);
+    const bool masked = mVertexFaces[u].size() <= 64;
+    if (masked)
+        baseCosts(u);
+    else {
+        for (std::size_t i = 0; i < m; ++i)
+            mBase[i] = baseCost(u, mNeighbours[i]);
     }
+    for (std::size_t i = 0; i < m; ++i)
+        anyNaN = anyNaN || std::isnan(mBase[i]);
     AngleRange before{};
     bool haveBefore = false;
     // The cost of collapsing onto neighbour i, or false when it cannot beat the bound.
@@ -340,7 +588,7 @@ void MeshDecimator::updateCost(std::uint32_t u) {
             haveBefore = true;
         }
         float p;
-        if (!penalty(u, mNeighbours[i], before, mBase[i], bound, loseOnTie, p))
+        if (!penalty(u, mNeighbours[i], masked ? &mSharedMask[i] : nullptr, before, mBase[i], bound, loseOnTie, p))
             return false;
         cost = mBase[i] + p;
         return true;
@@ -387,7 +635,7 @@ void MeshDecimator::updateCost(std::uint32_t u) {
             }
         }
     }
-    record.flag = false;
+    mInactive[u] = false;
     record.target = found ? mNeighbours[bestIndex] : 0;
     record.cost = found ? best : FLOAT_MAX;
 }
@@ -406,17 +654,17 @@ void MeshDecimator::updateDirtyCosts() {
     // Stale entries only cost time: drop them once they outnumber the live ones.
     std::size_t live = 0;
     for (const Candidate& c : mQueue)
-        live += c.order == mLiveOrder[c.vertex] ? 1 : 0;
+        live += isLive(c) ? 1 : 0;
     if (mQueue.size() > 2 * (live + mDirty.size())) {
-        std::erase_if(mQueue, [this](const Candidate& c) { return c.order != mLiveOrder[c.vertex]; });
-        std::make_heap(mQueue.begin(), mQueue.end(), heapAfter);
+        std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
+        std::make_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
     }
     for (std::uint32_t u : mDirty) {
         mIsDirty[u] = false;
         mLiveOrder[u] = 0;
         if (mFacesChanged[u])
             updateCost(u);
-        if (!mRecords[u].flag)
+        if (!mInactive[u])
             push(u);
     }
     mDirty.clear();
@@ -432,82 +680,133 @@ void MeshDecimator::collapse(std::uint32_t u) {
     mAffected.clear();
     for (std::uint32_t w : {u, v}) {
         for (std::uint32_t f : mVertexFaces[w])
-            mAffected.insert(mAffected.end(), corners(f), corners(f) + mFaceSize[f]);
+            mAffected.insert(mAffected.end(), corners(f), corners(f) + mFaceSpan[f].size);
     }
     for (std::uint32_t f : mVertexFaces[u]) {
         mFaceAnglesValid[f] = false;
-        for (std::uint32_t k = 0; k < mFaceSize[f]; ++k) {
+        if (mPlain && !mFaceTouched[f]) {
+            mFaceTouched[f] = true;
+            mTouched.push_back(f);
+        }
+        for (std::uint32_t k = 0; k < mFaceSpan[f].size; ++k) {
             if (corners(f)[k] < mFacesChanged.size())
                 mFacesChanged[corners(f)[k]] = true;
         }
     }
 
-    const Mesh::Polygon* s0 = mShared.empty() ? nullptr : &mFaces[mShared.front()];
+    // The lists of the shared face whose entries the moved corners take.
+    const Mesh::Polygon* s0 = mPlain || mShared.empty() ? nullptr : &mFaces[mShared.front()];
     std::size_t j = 0;
     if (s0)
         j = std::size_t(std::find(s0->indices.begin(), s0->indices.end(), v) - s0->indices.begin());
+    const bool takeNormal = s0 && !s0->normalIndices.empty();
+    std::uint32_t takeUV = 0;
+    for (std::size_t set = 0; s0 && set < UV_SET_COUNT; ++set) {
+        if (!s0->uvIndices[set].empty())
+            takeUV |= 1u << set;
+    }
     for (std::uint32_t f : mVertexFaces[u]) {
         if (std::find(mShared.begin(), mShared.end(), f) != mShared.end())
             continue;
-        Mesh::Polygon& face = mFaces[f];
         std::uint32_t* pooled = corners(f);
-        for (std::size_t k = 0; k < face.indices.size(); ++k) {
-            if (face.indices[k] != u)
+        const std::uint32_t n = mFaceSpan[f].size;
+        if (mPlain) {
+            for (std::uint32_t k = 0; k < n; ++k) {
+                if (pooled[k] == u)
+                    pooled[k] = v;
+            }
+            mNormals[f] = polygonNormal(mVertices, pooled, n);
+            mVertexFaces[v].push_back(f);
+            continue;
+        }
+        Mesh::Polygon& face = mFaces[f];
+        for (std::uint32_t k = 0; k < n; ++k) {
+            if (pooled[k] != u)
                 continue;
             face.indices[k] = v;
             pooled[k] = v;
-            if (!s0)
-                continue;
-            if (!s0->normalIndices.empty() && k < face.normalIndices.size())
+            if (takeNormal && k < face.normalIndices.size())
                 face.normalIndices[k] = s0->normalIndices[j];
-            for (std::size_t set = 0; set < UV_SET_COUNT; ++set) {
-                if (!s0->uvIndices[set].empty() && k < face.uvIndices[set].size())
+            for (std::uint32_t sets = takeUV; sets != 0; sets &= sets - 1) {
+                const auto set = std::size_t(std::countr_zero(sets));
+                if (k < face.uvIndices[set].size())
                     face.uvIndices[set][k] = s0->uvIndices[set][j];
             }
         }
         if (s0)
             face.edgeNormals = s0->edgeNormals;
-        computePolygonNormal(mVertices, &face.indices, face.normal);
-        mNormals[f] = face.normal;
+        face.normal = mNormals[f] = polygonNormal(mVertices, pooled, n);
         mVertexFaces[v].push_back(f);
     }
     for (std::uint32_t f : mShared) {
-        Mesh::Polygon& face = mFaces[f];
-        if (face.indices.size() > 3) {
-            const auto k = std::size_t(std::find(face.indices.begin(), face.indices.end(), u) - face.indices.begin());
-            const auto eraseAt = [k, n = face.indices.size()](std::vector<std::uint32_t>& list) {
-                if (list.size() == n)
-                    list.erase(list.begin() + std::ptrdiff_t(k));
-            };
-            eraseAt(face.normalIndices);
-            for (auto& list : face.uvIndices)
-                eraseAt(list);
-            eraseAt(face.indices);
-            std::copy(face.indices.begin(), face.indices.end(), corners(f));
-            mFaceSize[f] = static_cast<std::uint32_t>(face.indices.size());
-            computePolygonNormal(mVertices, &face.indices, face.normal);
-            mNormals[f] = face.normal;
+        std::uint32_t* pooled = corners(f);
+        const std::uint32_t n = mFaceSpan[f].size;
+        if (n > 3) {
+            const auto k = std::size_t(std::find(pooled, pooled + n, u) - pooled);
+            std::copy(pooled + k + 1, pooled + n, pooled + k);
+            mFaceSpan[f].size = n - 1;
+            mNormals[f] = polygonNormal(mVertices, pooled, n - 1);
+            if (!mPlain) {
+                Mesh::Polygon& face = mFaces[f];
+                const auto eraseAt = [k, n = face.indices.size()](std::vector<std::uint32_t>& list) {
+                    if (list.size() == n)
+                        list.erase(list.begin() + std::ptrdiff_t(k));
+                };
+                eraseAt(face.normalIndices);
+                for (auto& list : face.uvIndices)
+                    eraseAt(list);
+                eraseAt(face.indices);
+                face.normal = mNormals[f];
+            }
         } else {
-            for (std::uint32_t w : face.indices) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint32_t w = pooled[i];
                 if (w == u)
                     continue;
                 auto& list = mVertexFaces[w];
                 list.erase(std::remove(list.begin(), list.end(), f), list.end());
             }
-            face.clear();
-            mFaceSize[f] = 0;
-            mNormals[f] = face.normal;
+            mFaceSpan[f].size = 0;
+            if (!mPlain)
+                mFaces[f].clear();
         }
     }
     mVertexFaces[u].clear();
-    mRecords[u].flag = true;
+    mInactive[u] = true;
     for (std::uint32_t w : mAffected) {
-        if (w != u && w < mRecords.size() && !mRecords[w].flag)
+        if (w != u && w < mInactive.size() && !mInactive[w])
             markDirty(w);
     }
 }
 
+// Writes the packed corners and normals of the faces changed since the last call back into the
+// faces (the path for faces without normal or UV index lists).
+void MeshDecimator::writeBack() {
+    for (std::uint32_t f : mTouched) {
+        Mesh::Polygon& face = mFaces[f];
+        mFaceTouched[f] = false;
+        face.normal = mNormals[f];
+        if (mFaceSpan[f].size == 0)
+            face.clear();
+        else
+            face.indices.assign(corners(f), corners(f) + mFaceSpan[f].size);
+    }
+    mTouched.clear();
+}
+
 std::size_t MeshDecimator::decimate(std::size_t n) {
+    std::size_t removed = 0;
+    try {
+        removed = decimateFaces(n);
+    } catch (...) {
+        writeBack();
+        throw;
+    }
+    writeBack();
+    return removed;
+}
+
+std::size_t MeshDecimator::decimateFaces(std::size_t n) {
     std::size_t removed = 0;
     if (n == 0)
         return 0;

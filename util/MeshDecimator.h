@@ -34,8 +34,9 @@ public:
     };
 
 private:
+    friend struct MeshDecimatorTestAccess;
+
     struct Record {
-        bool flag = true; // not a candidate: locked or not evaluated yet
         std::uint32_t target = 0;
         float cost = 0;
     };
@@ -43,11 +44,10 @@ private:
         float smallest;
         float largest;
     };
-    // A queue entry; it is stale once its vertex has been taken or evaluated again. The cost is
-    // kept as a key whose unsigned order is the heap's cost order (sortKey).
+    // A queue entry; it is stale once its vertex has been taken or evaluated again. The rank is
+    // the cost's key (sortKey, whose unsigned order is the cost order) above the evaluation order.
     struct Candidate {
-        std::uint64_t order;
-        std::uint32_t key;
+        std::uint64_t rank;
         std::uint32_t vertex;
     };
 
@@ -56,39 +56,56 @@ private:
     AngleRange getAngleRange(std::uint32_t u) const;
     // The cost of collapsing u onto v without its penalties, and the shared faces in mShared.
     float baseCost(std::uint32_t u, std::uint32_t v);
+    // baseCost of u onto each of mNeighbours into mBase.
+    void baseCosts(std::uint32_t u);
     // The penalties of collapsing u onto v into out; false, early, once base plus penalties
     // passes the bound (or reaches it, with loseOnTie).
-    bool penalty(std::uint32_t u, std::uint32_t v, const AngleRange& before, float base, float bound,
-                 bool loseOnTie, float& out) const;
+    // sharedMask, when given, holds bit j set for each face j of u that has v (baseCosts).
+    bool penalty(std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask, const AngleRange& before, float base,
+                 float bound, bool loseOnTie, float& out) const;
     void updateCost(std::uint32_t u);
     void updateDirtyCosts();
     void collapse(std::uint32_t u);
+    std::size_t decimateFaces(std::size_t n);
+    void writeBack();
     bool faceHas(std::uint32_t face, std::uint32_t v) const;
     void markDirty(std::uint32_t v);
     static std::uint32_t sortKey(float cost);
     static bool heapAfter(const Candidate& a, const Candidate& b);
+    bool isLive(const Candidate& c) const;
     void push(std::uint32_t u);
+    void renumber();
     // Drops stale entries from the top of the queue; whether a live one is left.
     bool hasLiveTop();
     void popTop();
 
-    const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFaceStart[face]; }
-    std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFaceStart[face]; }
+    const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFaceSpan[face].start; }
+    std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFaceSpan[face].start; }
 
     const std::vector<Vector3f>& mVertices;
     std::vector<Mesh::Polygon>& mFaces;
     // The faces' corners and normals packed for the cost evaluation, kept equal to mFaces.
     std::vector<std::uint32_t> mCorners;
-    std::vector<std::uint32_t> mFaceStart;
-    std::vector<std::uint32_t> mFaceSize;
+    struct FaceSpan {
+        std::uint32_t start;
+        std::uint32_t size;
+    };
+    std::vector<FaceSpan> mFaceSpan;
     std::vector<Vector3f> mNormals;
     std::vector<bool> mLocked;
     std::vector<std::vector<std::uint32_t>> mVertexFaces;
     std::vector<Record> mRecords;
+    // Not a candidate: locked, taken or not evaluated yet.
+    std::vector<bool> mInactive;
+    // Without normal or UV index lists, the faces' corners and normals live in the packed
+    // arrays while decimating and the changed faces (mTouched) are written back at the end.
+    bool mPlain = false;
+    std::vector<bool> mFaceTouched;
+    std::vector<std::uint32_t> mTouched;
     // Min-heap on (cost, order); mLiveOrder holds the order of each vertex's live entry (0: none).
     std::vector<Candidate> mQueue;
-    std::vector<std::uint64_t> mLiveOrder;
-    std::uint64_t mNextOrder = 1;
+    std::vector<std::uint32_t> mLiveOrder;
+    std::uint32_t mNextOrder = 1;
     // The dirty vertices: a flag per vertex and the list, sorted when it is worked off.
     std::vector<bool> mIsDirty;
     std::vector<std::uint32_t> mDirty;
@@ -101,8 +118,18 @@ private:
     mutable std::vector<bool> mFaceAnglesValid;
     // Scratch space (one decimator serves one thread).
     std::vector<std::uint32_t> mNeighbours;
+    // Per face of the vertex collected: the neighbour indices of its corners before and after
+    // the vertex (NO_SIDE for a face without it).
+    static constexpr std::uint32_t NO_SIDE = 0xFFFFFFFFu;
+    struct FaceSides {
+        std::uint32_t before;
+        std::uint32_t after;
+    };
+    std::vector<FaceSides> mFaceSides;
     std::vector<std::uint32_t> mShared;
     std::vector<float> mBase;
+    std::vector<std::uint64_t> mSharedMask;
+    std::vector<float> mTerms;
     std::vector<std::uint32_t> mOrder;
     std::vector<std::uint32_t> mAffected;
     mutable Mesh::Polygon mMoved;

@@ -106,11 +106,41 @@ TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
         appendGridBox(v, tris, 6, {0, 0, 0}, 0.5f);
         cases.push_back({"closed grid box", triangleMesh(v, tris)});
     }
+    cases.push_back({"larger height field", gnrtest::heightField(60)});
     for (Case& c : cases) {
-        addCornerAttributes(c.mesh);
-        const std::size_t count = c.mesh.vertices.size();
-        expectSameAsReference(c.mesh, {count}, c.name + " (all at once)");
-        expectSameAsReference(c.mesh, {1, count / 10, count / 4, count}, c.name + " (in steps)");
+        // Without attribute lists first (the faces are written back after each step), then with.
+        for (bool attributes : {false, true}) {
+            if (attributes)
+                addCornerAttributes(c.mesh);
+            const std::string name = c.name + (attributes ? " with attributes" : "");
+            const std::size_t count = c.mesh.vertices.size();
+            expectSameAsReference(c.mesh, {count}, name + " (all at once)");
+            expectSameAsReference(c.mesh, {1, count / 10, count / 4, count}, name + " (in steps)");
+        }
+    }
+}
+
+namespace util {
+// Moves the decimator's evaluation counter close to its end, so that the next pushes number the
+// queue again.
+struct MeshDecimatorTestAccess {
+    static void exhaustOrders(MeshDecimator& d) { d.mNextOrder = 0xFFFFFFFFu - 3; }
+};
+} // namespace util
+
+TEST(MeshDecimatorEquivalenceTest, RenumberedQueueKeepsTheOrder) {
+    std::mt19937 rng(5);
+    // Flat: the costs tie all over, so the evaluation order decides.
+    Mesh source = triangulated(jitteredGrid(14, 12, 0.1f, 0.0f, rng));
+    Mesh fast = source;
+    Mesh reference = source;
+    const Mesh::HoleMap holeMap(source.holes);
+    util::MeshDecimator decimator(fast.vertices, fast.faces, holeMap);
+    ReferenceMeshDecimator referenceDecimator(reference.vertices, reference.faces, holeMap);
+    for (std::size_t step : {5u, 20u, 40u, 200u}) {
+        util::MeshDecimatorTestAccess::exhaustOrders(decimator);
+        EXPECT_EQ(decimator.decimate(step), referenceDecimator.decimate(step)) << "step " << step;
+        expectSameFaces(fast.faces, reference.faces, "after a step of " + std::to_string(step));
     }
 }
 
