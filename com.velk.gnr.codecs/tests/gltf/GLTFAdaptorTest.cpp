@@ -104,9 +104,10 @@ TEST(GLTFAdaptorRange, ReadsExactlyTheRangeOrFails) {
         EXPECT_THAT(log.messages(gnr::LOG_ERROR), testing::ElementsAre(message));
     }
 
-    // The outer resource cannot be opened.
+    // The outer resource cannot be opened (the file adaptor's stream of a folder fails).
+    fs::create_directories(dir / "folder.bin");
     codecstest::LogCapture log;
-    const gnrx::URIPtr missing = fileURIOf(dir / "missing.bin");
+    const gnrx::URIPtr missing = fileURIOf(dir / "folder.bin");
     EXPECT_EQ(statusOf([&] { served(gnrx::URIUtils::createCompositeURI(missing, L"gltf", L"/0/1/x.png")); }),
               gnr::STATUS_COULD_NOT_OPEN_FILE);
     EXPECT_THAT(log.messages(gnr::LOG_ERROR), testing::ElementsAre(L"Could not open stream for " + missing->getText()));

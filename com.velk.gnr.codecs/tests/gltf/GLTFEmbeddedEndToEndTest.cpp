@@ -3,7 +3,6 @@
 // it as the texture file, whose pixels libpng reads back; the same from a rule package.
 #include "GLTFEmbeddedTestSupport.h"
 
-#include "gnr/InitialShapeBuilder.h"
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrtest/TempDir.h"
 
@@ -42,7 +41,7 @@ protected:
     void SetUp() override {
         if (!objtest::World::get().running())
             GTEST_SKIP() << objtest::World::get().whyNotRunning();
-        png = pngBytes(assets);
+        png = pngBytes(assets.path());
         exportGLB(png, assets / "tree.glb");
         glb = asString(texturetest::readBytes(assets / "tree.glb"));
     }

@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(GLTFResolveMapProviderTest, AssimpGLBImageIsServedAtTheOffsetItsHeaderGives) {
-    const std::string png = pngBytes(dir);
+    const std::string png = pngBytes(dir.path());
     exportGLB(png, dir / "tree.glb");
     const std::string glb = asString(texturetest::readBytes(dir / "tree.glb"));
     const std::uint32_t jsonLength = jsonChunkLength(glb);
@@ -181,8 +181,8 @@ TEST_F(GLTFResolveMapProviderTest, FactoriesAndRefusals) {
     EXPECT_EQ(adaptor.getName(), L"GLTF Adaptor");
     EXPECT_EQ(adaptor.getDescription(), L"Resolves URIs within a glTF/bin or GLB resource.");
     EXPECT_EQ(adaptor.getExtensionType(), gnrx::Extension::ET_STREAM_ADAPTOR);
-    EXPECT_EQ(provider.getMerit(), gnrx::ResolveMapProviderFactory().getMerit());
-    EXPECT_EQ(adaptor.getMerit(), gnrx::StreamAdaptorFactory().getMerit());
+    EXPECT_FLOAT_EQ(provider.getMerit(), 1.0f);
+    EXPECT_FLOAT_EQ(adaptor.getMerit(), 1.0f);
 
     struct Case {
         const wchar_t* uri;
@@ -210,10 +210,12 @@ TEST_F(GLTFResolveMapProviderTest, FactoriesAndRefusals) {
     writeFile(dir / "bad.gltf", "{ not json");
     writeFile(dir / "bad.glb", "glTF");
     {
+        // The file adaptor's stream of a folder fails.
+        fs::create_directories(dir / "folder.glb");
         codecstest::LogCapture log;
-        EXPECT_EQ(statusOf([&] { p.createResolveMap(fileURIOf(dir / "missing.glb")); }), gnr::STATUS_COULD_NOT_OPEN_FILE);
+        EXPECT_EQ(statusOf([&] { p.createResolveMap(fileURIOf(dir / "folder.glb")); }), gnr::STATUS_COULD_NOT_OPEN_FILE);
         EXPECT_THAT(log.messages(gnr::LOG_ERROR),
-                    testing::ElementsAre(L"Could not open stream for " + fileURIOf(dir / "missing.glb")->getText()));
+                    testing::ElementsAre(L"Could not open stream for " + fileURIOf(dir / "folder.glb")->getText()));
     }
     {
         codecstest::LogCapture log;
