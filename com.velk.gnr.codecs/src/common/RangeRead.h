@@ -15,7 +15,8 @@ enum class RangeRead {
     Short,    // the stream ended first; `out` holds what there was
 };
 
-// Reads `size` bytes from the stream's position into `out` (replacing its content).
+// Reads `size` bytes from the stream's position into `out` (replacing its content). A seekable
+// stream is measured first: `out` reserves what it holds of the range.
 RangeRead readRange(std::istream& source, std::uint64_t size, std::string& out);
 
 } // namespace common
