@@ -226,8 +226,8 @@ TEST_F(GLTFResolveMapProviderTest, FactoriesAndRefusals) {
         EXPECT_THROW(p.createResolveMap(fileURIOf(dir / bad)), gltf::invalid_gltf_document) << bad;
 }
 
-// "old house.gltf": the name is encoded in the URI's text and decoded in its path; a GLB offset
-// past 4 GiB is written as the 64-bit sum and refused by the adaptor.
+// "old house": the name is encoded in the URI's text and decoded in its path; a GLB offset past
+// 4 GiB is written as the 64-bit sum and refused by the adaptor.
 TEST_F(GLTFResolveMapProviderTest, NamesAndOffsetsAreWrittenAsTheyAre) {
     const std::vector<std::uint8_t> bin(40, 3);
     json document = {{"asset", {{"version", "2.0"}}},
@@ -248,6 +248,20 @@ TEST_F(GLTFResolveMapProviderTest, NamesAndOffsetsAreWrittenAsTheyAre) {
     const gnrx::URIPtr first = gnrx::URI::create(entries.at(L"img0"));
     EXPECT_EQ(first->getPath(), L"/1088/16/old house_0.png");
     EXPECT_EQ(served(first), glb.substr(1088, 16));
+
+    // The same for "old house.gltf", whose buffer "old%20house.bin" is the file "old house.bin".
+    document["buffers"][0]["uri"] = "old%20house.bin";
+    document["bufferViews"][1]["byteOffset"] = 24;
+    writeFile(dir / "old house.gltf", document.dump());
+    writeFile(dir / "old house.bin", asString(bin));
+    const auto fromText = listed(fileURIOf(dir / "old house.gltf"));
+    ASSERT_EQ(fromText.size(), 2u);
+    const std::wstring binText = fileURIOf(dir / "old house.bin")->getText();
+    EXPECT_EQ(fromText.at(L"img1"), L"gltf:" + binText + L"!/24/16/old%20house_1.png");
+    const gnrx::URIPtr second = gnrx::URI::create(fromText.at(L"img1"));
+    EXPECT_EQ(second->getPath(), L"/24/16/old house_1.png");
+    EXPECT_EQ(served(second), asString(bin).substr(24, 16));
+
     codecstest::LogCapture log;
     const gnrx::URIPtr far = gnrx::URI::create(entries.at(L"img1"));
     EXPECT_EQ(statusOf([&] { served(far); }), gnr::STATUS_ILLEGAL_VALUE);
