@@ -1,11 +1,15 @@
 // The glTF decoder on a GLB of about one million triangles with normals and texture coordinates
 // (a grid written by assimp's GLB exporter at start-up), decoded from memory, beside assimp's
-// importer reading the same bytes without post-processing.
+// importer reading the same bytes without post-processing. The glTF stream adaptor serving a
+// 16 MiB image range of a GLB file, beside std::ifstream reading the same range.
+#include "gltf/GLTFAdaptor.h"
 #include "gltf/GLTFDecoder.h"
 
 #include "gnr/API.h"
 #include "gnrx/Geometry.h"
 #include "gnrx/Mesh.h"
+#include "gnrx/URI.h"
+#include "gnrx/URIUtils.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
@@ -14,9 +18,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <streambuf>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -53,7 +62,9 @@ struct Asset {
     }
     Asset() {
         gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-        runtime = gnr::init(nullptr, 0, gnr::LOG_WARNING, &status);
+        // The adaptors' file adaptor opens the GLB file of the range benchmarks.
+        const wchar_t* plugins[] = {GNR_ADAPTORS_PLUGIN};
+        runtime = gnr::init(plugins, 1, gnr::LOG_WARNING, &status);
         aiScene scene;
         scene.mNumMeshes = 1;
         scene.mMeshes = new aiMesh*[1];
@@ -139,6 +150,77 @@ void BM_AssimpImporter(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * asset.bytes.size()));
 }
 BENCHMARK(BM_AssimpImporter)->Unit(benchmark::kMillisecond);
+
+// A GLB file whose binary chunk holds a 16 MiB image 4096 bytes in.
+struct RangeFile {
+    static constexpr std::size_t IMAGE = std::size_t(16) << 20;
+    static constexpr std::size_t BEFORE = 4096;
+    std::filesystem::path path;
+    std::uint64_t offset = 0;
+    gnrx::URIPtr uri;
+
+    static RangeFile& get() {
+        static RangeFile file;
+        return file;
+    }
+    RangeFile() {
+        Asset::get(); // the runtime
+        path = std::filesystem::temp_directory_path() / ("gnr-gltf-range-" + std::to_string(::getpid()) + ".glb");
+        const std::string json = "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":" +
+                                 std::to_string(BEFORE + IMAGE) +
+                                 "}],\"bufferViews\":[{\"buffer\":0,\"byteOffset\":" + std::to_string(BEFORE) +
+                                 ",\"byteLength\":" + std::to_string(IMAGE) +
+                                 "}],\"images\":[{\"bufferView\":0,\"mimeType\":\"image/png\"}]}    ";
+        const std::string text = json.substr(0, json.size() - json.size() % 4);
+        std::string bin(BEFORE + IMAGE, '\0');
+        for (std::size_t i = 0; i < bin.size(); ++i)
+            bin[i] = static_cast<char>(i * 31 + (i >> 12));
+        std::ofstream out(path, std::ios::binary);
+        const auto put32 = [&out](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        put32(0x46546C67);
+        put32(2);
+        put32(static_cast<std::uint32_t>(12 + 8 + text.size() + 8 + bin.size()));
+        put32(static_cast<std::uint32_t>(text.size()));
+        put32(0x4E4F534A);
+        out << text;
+        put32(static_cast<std::uint32_t>(bin.size()));
+        put32(0x004E4942);
+        out << bin;
+        offset = 20 + text.size() + 8 + BEFORE;
+        uri = gnrx::URIUtils::createCompositeURI(
+            gnrx::URIUtils::createFileURI(gnrx::URIUtils::percentEncode(path.wstring())), L"gltf",
+            L"/" + std::to_wstring(offset) + L"/" + std::to_wstring(IMAGE) + L"/range_0.png");
+    }
+    ~RangeFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+void BM_GLTFAdaptorRange(benchmark::State& state) {
+    RangeFile& file = RangeFile::get();
+    const GLTFAdaptor adaptor;
+    for (auto _ : state) {
+        std::istream* stream = adaptor.createStream(file.uri);
+        benchmark::DoNotOptimize(stream->peek());
+        adaptor.destroyStream(stream);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * RangeFile::IMAGE));
+}
+BENCHMARK(BM_GLTFAdaptorRange)->Unit(benchmark::kMillisecond);
+
+void BM_IfstreamRange(benchmark::State& state) {
+    RangeFile& file = RangeFile::get();
+    for (auto _ : state) {
+        std::ifstream in(file.path, std::ios::binary);
+        in.seekg(std::streamoff(file.offset));
+        std::string bytes(RangeFile::IMAGE, '\0');
+        in.read(bytes.data(), std::streamsize(bytes.size()));
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * RangeFile::IMAGE));
+}
+BENCHMARK(BM_IfstreamRange)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

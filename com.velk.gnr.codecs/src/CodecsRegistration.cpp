@@ -1,7 +1,9 @@
 #include "CodecsRegistration.h"
 
 #include "collada/ColladaEncoderFactory.h"
+#include "gltf/GLTFAdaptor.h"
 #include "gltf/GLTFDecoder.h"
+#include "gltf/GLTFResolveMapProvider.h"
 #include "obj/OBJDecoderFactories.h"
 #include "obj/OBJEncoderFactories.h"
 #include "shapebuffer/ShapeBufferFactories.h"
@@ -33,8 +35,8 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"RAWEncoderFactory", &textures::makeRAWEncoderFactory},
     {L"GLTFDecoderFactory", &gltf::makeDecoderFactory},
     {L"GLTFEncoderFactory"},
-    {L"GLTFResolveMapProviderFactory"},
-    {L"GLTFAdaptorFactory"},
+    {L"GLTFResolveMapProviderFactory", &gltf::makeResolveMapProviderFactory},
+    {L"GLTFAdaptorFactory", &gltf::makeAdaptorFactory},
     {L"ColladaDecoderFactory"},
     {L"ColladaEncoderFactory", &collada::makeEncoderFactory},
     {L"DxtEncoderFactory", &textures::makeDxtEncoderFactory},

@@ -2,7 +2,8 @@
 # Writes the glTF decoder harness's seeds into the folder given (fuzz/corpus/gltf): the shapes of
 # document the decoder tests write (a triangle with texture coordinates under a rotated node and
 # a translated child, a textured MASK material with a texture transform, a specular-glossiness
-# material, a triangle strip in an embedded buffer, and the same document as GLB). The buffer
+# material, a triangle strip in an embedded buffer, and the same document as GLB, once more with
+# images stored in its buffer views) and a resource path of the glTF stream adaptor. The buffer
 # "a.bin" and the image "t.png" are the files the harness names in its resolve map.
 import base64, json, os, struct, sys
 
@@ -48,8 +49,18 @@ write("triangle-file-buffer.gltf", json.dumps(document(file_buffer, textured)))
 write("specgloss.gltf", json.dumps(document(file_buffer, specgloss)))
 embedded = {"uri": "data:application/octet-stream;base64," + base64.b64encode(BIN).decode(), "byteLength": len(BIN)}
 write("embedded-strip.gltf", json.dumps(document(embedded, None, 5)))
-chunk = json.dumps(document({"byteLength": len(BIN)}, textured)).encode()
-chunk += b" " * (-len(chunk) % 4)
-glb = struct.pack("<III", 0x46546C67, 2, 12 + 8 + len(chunk) + 8 + len(BIN))
-glb += struct.pack("<II", len(chunk), 0x4E4F534A) + chunk + struct.pack("<II", len(BIN), 0x004E4942) + BIN
-write("triangle.glb", glb)
+
+
+def glb_of(d):
+    chunk = json.dumps(d).encode()
+    chunk += b" " * (-len(chunk) % 4)
+    glb = struct.pack("<III", 0x46546C67, 2, 12 + 8 + len(chunk) + 8 + len(BIN))
+    return glb + struct.pack("<II", len(chunk), 0x4E4F534A) + chunk + struct.pack("<II", len(BIN), 0x004E4942) + BIN
+
+
+write("triangle.glb", glb_of(document({"byteLength": len(BIN)}, textured)))
+in_views = document({"byteLength": len(BIN)}, textured)
+in_views["images"] = [{"bufferView": 1, "mimeType": "image/png"}, {"uri": "t.png"},
+                      {"bufferView": 0, "mimeType": "image/jpeg"}, {"bufferView": 0, "mimeType": "image/gif"}]
+write("images-in-views.glb", glb_of(in_views))
+write("resource-path.txt", "/5176//30000/tree_0.png")

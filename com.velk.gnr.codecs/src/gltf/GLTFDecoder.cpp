@@ -642,12 +642,12 @@ const std::wstring& decoderDescription() {
 
 } // namespace
 
-// Embedded resources stay off until the glTF resolve-map provider is registered: the flag makes
-// the resolve-map builder ask for it.
+// Embedded resources on: the resolve-map builder asks the glTF resolve-map provider for the
+// images stored in an asset's buffers.
 GLTFDecoderFactory::GLTFDecoderFactory()
     : gnrx::DecoderFactory(gnr::CT_GEOMETRY, decoderID(), decoderName(), decoderDescription(),
                            gnrx::FileExtensions(std::vector<std::wstring>{L".glb", L".gltf"}), codecs::ICON_GLTF,
-                           NO_EMBEDDED_RESOURCES) {}
+                           HAS_EMBEDDED_RESOURCES) {}
 
 GLTFDecoderFactory::~GLTFDecoderFactory() = default;
 

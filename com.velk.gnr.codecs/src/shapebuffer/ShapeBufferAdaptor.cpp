@@ -1,11 +1,11 @@
 #include "shapebuffer/ShapeBufferAdaptor.h"
 
+#include "common/RangeRead.h"
 #include "common/ScopedURIStream.h"
 
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 
-#include <algorithm>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -14,8 +14,6 @@
 namespace shapebuffer {
 
 namespace {
-
-constexpr std::size_t READ_CHUNK = std::size_t(1) << 20;
 
 const wchar_t* const PATH_TOO_SHORT = L"Resource path is too short: %1%";
 const wchar_t* const PATH_SYNTAX = L"Resource path does not follow offset/size/name syntax: %1%";
@@ -91,24 +89,17 @@ std::istream* ShapeBufferAdaptor::createStream(gnrx::URIPtr uri) const {
         gnrx::LogFormatter(gnr::LOG_ERROR, SEEK_FAILED) % uri;
         throw gnrx::StatusException(gnr::STATUS_FILE_SEEK_FAILED);
     }
-    // The buffer grows with the bytes that come, never by the size the URI claims.
     std::string bytes;
     const std::size_t wanted = std::size_t(slice.size);
-    while (bytes.size() < wanted) {
-        const std::size_t used = bytes.size();
-        const std::size_t chunk = std::min(READ_CHUNK, wanted - used);
-        bytes.resize(used + chunk);
-        source.read(bytes.data() + used, std::streamsize(chunk));
-        const std::size_t got = std::size_t(source.gcount());
-        bytes.resize(used + got);
-        if (got < chunk) {
-            if (source.bad() || !source.eof()) {
-                gnrx::LogFormatter(gnr::LOG_ERROR, READ_FAILED) % uri;
-                throw gnrx::StatusException(gnr::STATUS_FILE_READ_FAILED);
-            }
-            gnrx::LogFormatter(gnr::LOG_ERROR, SHORT_READ) % uri % bytes.size() % wanted;
-            throw gnrx::StatusException(gnr::STATUS_FILE_READ_FAILED);
-        }
+    switch (common::readRange(source, wanted, bytes)) {
+    case common::RangeRead::Complete:
+        break;
+    case common::RangeRead::Failed:
+        gnrx::LogFormatter(gnr::LOG_ERROR, READ_FAILED) % uri;
+        throw gnrx::StatusException(gnr::STATUS_FILE_READ_FAILED);
+    case common::RangeRead::Short:
+        gnrx::LogFormatter(gnr::LOG_ERROR, SHORT_READ) % uri % bytes.size() % wanted;
+        throw gnrx::StatusException(gnr::STATUS_FILE_READ_FAILED);
     }
     return new std::istringstream(std::move(bytes), std::ios_base::in | std::ios_base::binary);
 }

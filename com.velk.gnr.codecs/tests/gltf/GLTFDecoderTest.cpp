@@ -24,8 +24,8 @@ TEST(GLTFDecoderFactory, DescribesTheDecoder) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(std::wstring(info->getExtensions()), L".glb;.gltf;");
     EXPECT_EQ(info->getType(), gnr::CT_GEOMETRY);
-    // Off until the glTF resolve-map provider can answer for embedded images.
-    EXPECT_FALSE(info->canHandleEmbeddedResources());
+    // The glTF resolve-map provider answers for the images in its buffers.
+    EXPECT_TRUE(info->canHandleEmbeddedResources());
     std::size_t lines = 0;
     const char* const* icon = info->getIconLines(&lines);
     ASSERT_GT(lines, 0u);
