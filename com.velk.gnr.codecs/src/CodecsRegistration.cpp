@@ -2,6 +2,7 @@
 
 #include "collada/ColladaEncoderFactory.h"
 #include "gltf/GLTFDecoder.h"
+#include "gltf/GLTFEncoderFactory.h"
 #include "obj/OBJDecoderFactories.h"
 #include "obj/OBJEncoderFactories.h"
 #include "shapebuffer/ShapeBufferFactories.h"
@@ -32,7 +33,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"TIFFEncoderFactory", &textures::makeTIFFEncoderFactory},
     {L"RAWEncoderFactory", &textures::makeRAWEncoderFactory},
     {L"GLTFDecoderFactory", &gltf::makeDecoderFactory},
-    {L"GLTFEncoderFactory"},
+    {L"GLTFEncoderFactory", &gltf::makeEncoderFactory},
     {L"GLTFResolveMapProviderFactory"},
     {L"GLTFAdaptorFactory"},
     {L"ColladaDecoderFactory"},
