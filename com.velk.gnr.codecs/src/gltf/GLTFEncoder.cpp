@@ -287,7 +287,7 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
     if (s.includeMaterials) {
         for (const auto& instance : instances) {
             const std::size_t meshes = instance.getGeometry() ? instance.getGeometry()->getMeshes().size() : 0;
-            for (std::size_t i = 0; i < std::max(meshes, instance.getMaterials().size()); ++i) {
+            for (std::size_t i = 0; i < meshes; ++i) {
                 const std::shared_ptr<gnrx::Material>& material = materialOf(instance, i);
                 if (s.materialIndices.count(material) != 0)
                     continue;
@@ -404,8 +404,6 @@ std::int32_t GLTFEncoder::addMeshNode(const gnrx::Mesh& mesh, const std::shared_
     primitive.material = s.includeMaterials ? s.materialIndices.at(material ? material : defaultMaterial()) : 0;
     if (document.buffers.empty())
         document.buffers.emplace_back();
-    std::vector<std::uint8_t>& data = document.buffers[0].data;
-    data.reserve(data.size() + triangleCount(mesh) * 3 * 8 * sizeof(float));
     appendPositions(mesh, document, primitive);
     appendNormals(mesh, document, primitive);
     appendTexCoords(mesh, document, primitive);

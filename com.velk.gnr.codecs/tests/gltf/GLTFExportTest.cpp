@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numbers>
 #include <set>
@@ -308,6 +309,41 @@ TEST_F(GLTFExport, MeshesAsGeneratedHaveNoMatricesAndAChildNodePerMesh) {
     const fs::path folder = outputFolder();
     saveBlocks(out, folder);
     EXPECT_EQ(assimpFaces(folder / "base_name_0.glb"), 4u);
+}
+
+// Extruded lots: every written normal is of unit length (zero or missing ones get the face's).
+TEST_F(GLTFExport, NormalsAreWrittenNormalised) {
+    std::vector<Lot> lots;
+    for (const wchar_t* rule : {L"Default$Extruded", L"Default$RoofHip", L"Default$PrimitiveCylinder"}) {
+        Lot lot = objtest::quad(std::wstring(rule).substr(8), 10, 20.0 * lots.size());
+        lot.startRule = rule;
+        lots.push_back(lot);
+    }
+    RecordingCallbacks out;
+    ASSERT_EQ(exportGLTF(lots, &out, [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); }),
+              gnr::STATUS_OK);
+    ASSERT_EQ(out.entities.size(), 1u);
+    const GLB glb = parseGLB(out.entities[0].bytes);
+    std::size_t normals = 0;
+    for (const auto& mesh : glb.document["meshes"]) {
+        const json& attributes = mesh["primitives"][0]["attributes"];
+        if (!attributes.contains("NORMAL"))
+            continue;
+        const json& a = glb.document["accessors"][attributes["NORMAL"].get<int>()];
+        const json& view = glb.document["bufferViews"][a["bufferView"].get<int>()];
+        const auto count = a["count"].get<std::uint64_t>();
+        const std::vector<float> n = floatsAt(glb.bin, view["byteOffset"].get<std::uint64_t>(), count * 3);
+        for (std::uint64_t v = 0; v < count; ++v) {
+            const double length = std::sqrt(double(n[3 * v]) * n[3 * v] + double(n[3 * v + 1]) * n[3 * v + 1] +
+                                            double(n[3 * v + 2]) * n[3 * v + 2]);
+            EXPECT_NEAR(length, 1.0, 1e-6);
+        }
+        normals += count;
+    }
+    const fs::path folder = outputFolder();
+    saveBlocks(out, folder);
+    EXPECT_GT(assimpFaces(folder / "base_name_0.glb"), 0u);
+    RecordProperty("normals", static_cast<int>(normals));
 }
 
 // --- reports ---
