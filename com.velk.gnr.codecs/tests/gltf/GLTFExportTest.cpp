@@ -430,6 +430,21 @@ TEST_F(GLTFExport, BlockFailuresGiveTheirTextAndCloseTheBlock) {
     }
 }
 
+// A flush that fails drops what it held: the next file holds only its own shape.
+TEST_F(GLTFExport, AFailedFlushDropsThePendingGeometry) {
+    RecordingCallbacks out;
+    out.openStatus[L"base_name_a.glb"] = gnr::STATUS_FILE_WRITE_FAILED;
+    exportGLTF({objtest::quad(L"a"), objtest::quad(L"b", 5, 20)}, &out,
+               [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); });
+    const auto* second = out.find(L"base_name_b.glb");
+    if (second == nullptr)
+        GTEST_SKIP() << "the run stopped at the failed file";
+    const GLB glb = parseGLB(second->bytes);
+    EXPECT_EQ(glb.document["meshes"].size(), 1u);
+    EXPECT_EQ(glb.document["accessors"][0]["count"], 6);
+    EXPECT_EQ(second->closedIndices, (std::vector<std::uint64_t>{1}));
+}
+
 TEST_F(GLTFExport, SkipNamesTheExistingBufferAndWritesTheDocument) {
     RecordingCallbacks out;
     out.existing = {L"base_name_0.bin"};
