@@ -4,6 +4,7 @@
 #include "gltf/GLTFAdaptor.h"
 #include "gltf/GLTFDecoder.h"
 #include "gltf/GLTFResolveMapProvider.h"
+#include "gltf/GLTFEncoderFactory.h"
 #include "obj/OBJDecoderFactories.h"
 #include "obj/OBJEncoderFactories.h"
 #include "shapebuffer/ShapeBufferFactories.h"
@@ -34,7 +35,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"TIFFEncoderFactory", &textures::makeTIFFEncoderFactory},
     {L"RAWEncoderFactory", &textures::makeRAWEncoderFactory},
     {L"GLTFDecoderFactory", &gltf::makeDecoderFactory},
-    {L"GLTFEncoderFactory"},
+    {L"GLTFEncoderFactory", &gltf::makeEncoderFactory},
     {L"GLTFResolveMapProviderFactory", &gltf::makeResolveMapProviderFactory},
     {L"GLTFAdaptorFactory", &gltf::makeAdaptorFactory},
     {L"ColladaDecoderFactory"},

@@ -34,6 +34,7 @@ const GoldenInfo INFOS[] = {
     {"TIFFEncoder", &textures::createTIFFEncoderInfo},
     {"RAWEncoder", &textures::createRAWEncoderInfo},
     {"ColladaEncoder", &collada::createColladaEncoderInfo},
+    {"GLTFEncoder", &common::createGLTFEncoderInfo},
 };
 
 TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {

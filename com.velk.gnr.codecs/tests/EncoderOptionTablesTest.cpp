@@ -3,6 +3,8 @@
 #include "CodecsRegistration.h"
 #include "collada/ColladaEncoder.h"
 #include "collada/ColladaOptions.h"
+#include "gltf/GLTFEncoder.h"
+#include "gltf/GLTFOptions.h"
 #include "common/OptionTable.h"
 #include "obj/OBJEncoderInfo.h"
 #include "obj/OBJOptions.h"
@@ -71,6 +73,8 @@ const std::vector<TableReader>& tableReaders() {
          [](const gnr::AttributeMap* m) {
              return collada::ColladaOptions::read(m) == collada::ColladaOptions::read(nullptr);
          }},
+        {GLTFEncoder::ID, gltf::GLTFOptions::rows(),
+         [](const gnr::AttributeMap* m) { return gltf::GLTFOptions::read(m) == gltf::GLTFOptions::read(nullptr); }},
     };
     return readers;
 }
@@ -196,7 +200,7 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
                                                textures::JPG_ENCODER_ID, textures::PNG_ENCODER_ID,
                                                textures::TIFF_ENCODER_ID, textures::RAW_ENCODER_ID,
                                                textures::DXT_ENCODER_ID, textures::LERC_ENCODER_ID,
-                                               ColladaEncoder::ID}));
+                                               ColladaEncoder::ID, GLTFEncoder::ID}));
 }
 
 // The tables of infos whose encoders are not registered yet.

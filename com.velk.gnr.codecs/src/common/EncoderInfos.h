@@ -38,6 +38,8 @@ EncoderInfoPtr createOBJEncoderInfo();
 EncoderInfoPtr createMTLEncoderInfo();
 EncoderInfoPtr createShapeBufferEncoderInfo();
 EncoderInfoPtr createSRLMatEncoderInfo();
+// The glTF encoder's: geometry, ".glb" then ".gltf", icon G, its option table and validator.
+EncoderInfoPtr createGLTFEncoderInfo();
 extern const std::wstring& OBJ_ENCODER_ID;
 extern const std::wstring& MTL_ENCODER_ID;
 extern const std::wstring& SHAPEBUFFER_ENCODER_ID;

@@ -1,6 +1,7 @@
 // glTF assets through the whole runtime: a rule inserts a ".gltf" asset whose buffer and texture
 // the resolve map names, an initial shape takes its geometry from a ".glb" key, and the OBJ
 // encoder writes both; tinyobjloader and assimp read the files back.
+#include "GLTFExportSupport.h"
 #include "GLTFTestSupport.h"
 
 #include "textures/TextureTestSupport.h"
@@ -98,6 +99,63 @@ TEST_F(GLTFEndToEnd, InitialShapeFromAGLBKey) {
     Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset(&status));
     ASSERT_EQ(status, gnr::STATUS_OK);
     expectHouse(generate(shape.get()));
+}
+
+// The glTF encoder over two inserts of the asset, in both forms, with and without materials: the
+// wall's PNG in the buffer before the vertex data or as a file named as the image, and the
+// report's polygons times occurrences are the faces assimp reads.
+TEST_F(GLTFEndToEnd, GLTFExportOfTwoInsertsWithTheirTexture) {
+    for (const bool materials : {false, true})
+        for (const bool binary : {true, false}) {
+            SCOPED_TRACE(std::string(materials ? "materials" : "plain") + (binary ? " glb" : " json"));
+            std::vector<objtest::Lot> lots;
+            for (int k = 0; k < 2; ++k) {
+                objtest::Lot lot = objtest::quad(L"lot" + std::to_wstring(k), 10, 30.0 * k);
+                lot.startRule = L"Default$InsertGLTF";
+                lot.resolveMap = map.get();
+                lots.push_back(lot);
+            }
+            const fs::path folder = gltfexport::outputFolder(std::string(materials ? "materials" : "plain") +
+                                                             (binary ? "-glb" : "-json"));
+            objtest::RecordingCallbacks out;
+            ASSERT_EQ(gltfexport::exportGLTF(lots, &out,
+                                             [&](gnr::AttributeMapBuilder& o) {
+                                                 o.setBool(L"includeMaterials", materials);
+                                                 o.setBool(L"writeLog", true);
+                                                 if (!binary)
+                                                     o.setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA");
+                                             }),
+                      gnr::STATUS_OK);
+            gltfexport::saveBlocks(out, folder);
+            const std::wstring documentName = binary ? L"base_name_0.glb" : L"base_name_0.gltf";
+            const auto* document = out.find(documentName);
+            ASSERT_NE(document, nullptr);
+            const json doc = binary ? gltfexport::parseGLB(document->bytes).document
+                                    : json::parse(std::string(document->bytes.begin(), document->bytes.end()));
+            if (materials) {
+                ASSERT_FALSE(doc["images"].empty());
+                for (const json& image : doc["images"]) {
+                    if (binary) {
+                        EXPECT_EQ(image["mimeType"], "image/png");
+                        EXPECT_FALSE(doc["bufferViews"][image["bufferView"].get<int>()].contains("target"));
+                    } else {
+                        EXPECT_EQ(image["uri"], image["name"]);
+                        EXPECT_TRUE(fs::exists(folder / image["uri"].get<std::string>()));
+                    }
+                }
+                if (binary) {
+                    EXPECT_EQ(doc["bufferViews"][doc["images"][0]["bufferView"].get<int>()]["byteOffset"], 0);
+                }
+            } else {
+                EXPECT_FALSE(doc.contains("images"));
+                EXPECT_EQ(doc["materials"].size(), 1u);
+            }
+            const auto geometry = std::find_if(out.stats.begin(), out.stats.end(),
+                                               [](const auto& st) { return st.values.count(L"Polygons") != 0; });
+            ASSERT_NE(geometry, out.stats.end());
+            EXPECT_EQ(gltfexport::assimpFaces(folder / documentName), gltfexport::reportedFaces(*geometry));
+            gltfexport::readWithTinyGLTF(folder / documentName);
+        }
 }
 
 } // namespace

@@ -1,0 +1,269 @@
+// glTF export end to end: 1,000 initial shapes of 1,000 triangles with UVs, each kept as a leaf by
+// an assembled rule, exported by gnr::generate with the glTF encoder into memory output callbacks
+// (GLB with default options, the JSON form, PER_MATERIAL). Beside it the same generation with the
+// print encoder only (the derivation's share) and assimp's "glb2" exporter writing the same
+// triangles, normals and UVs into a blob from a scene built outside the timing; "vs_assimp" is the
+// ratio of the export's time less the derivation's to assimp's.
+//
+//     build/release/bench/gnr_gltf_export_bench
+#include "gnr/API.h"
+#include "gnr/AttributeMapBuilder.h"
+#include "gnr/MemoryOutputCallbacks.h"
+#include "gnrtest/OwnedObject.h"
+
+#include <assimp/Exporter.hpp>
+#include <assimp/scene.h>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int SHAPES = 1000;
+constexpr int COLUMNS = 25, ROWS = 20; // 500 quads, 1,000 triangles per shape
+constexpr std::int64_t TRIANGLES = std::int64_t(SHAPES) * COLUMNS * ROWS * 2;
+
+using gnrtest::Owned;
+
+struct Grid {
+    std::vector<double> vertices, uvs;
+    std::vector<std::uint32_t> indices, counts;
+};
+
+Grid grid(double x0, double z0) {
+    Grid g;
+    for (int j = 0; j <= ROWS; ++j)
+        for (int i = 0; i <= COLUMNS; ++i) {
+            g.vertices.insert(g.vertices.end(), {x0 + i * 0.5, 0.01 * ((i * 7 + j * 3) % 5), z0 + j * 0.5});
+            g.uvs.insert(g.uvs.end(), {double(i) / COLUMNS, double(j) / ROWS});
+        }
+    for (int j = 0; j < ROWS; ++j)
+        for (int i = 0; i < COLUMNS; ++i) {
+            const auto v = static_cast<std::uint32_t>(j * (COLUMNS + 1) + i);
+            const std::uint32_t n = COLUMNS + 1;
+            g.indices.insert(g.indices.end(), {v, v + n, v + n + 1, v, v + n + 1, v + 1});
+            g.counts.insert(g.counts.end(), {3, 3});
+        }
+    return g;
+}
+
+class World {
+public:
+    static World& get() {
+        static World world;
+        return world;
+    }
+
+    fs::path dir;
+    std::wstring ruleFile;
+    Owned<const gnr::Object> runtime;
+    Owned<const gnr::AttributeMap> noAttributes;
+    std::vector<Owned<const gnr::InitialShape>> shapes;
+    std::vector<const gnr::InitialShape*> pointers;
+    double assimpSeconds = 0;
+    std::uintmax_t assimpBytes = 0;
+
+private:
+    World() {
+        dir = fs::temp_directory_path() / ("gnr-gltf-bench-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy_file(GNR_OBJEXPORT_RULES, dir / "rules.srb");
+        ruleFile = L"file:" + (dir / "rules.srb").wstring();
+        const std::wstring adaptors = GNR_ADAPTORS_PLUGIN, codecs = GNR_CODECS_PLUGIN;
+        const wchar_t* paths[] = {adaptors.c_str(), codecs.c_str()};
+        runtime.reset(gnr::init(paths, 2, gnr::LOG_ERROR));
+        Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+        noAttributes.reset(b->createAttributeMap());
+        for (int s = 0; s < SHAPES; ++s) {
+            const Grid g = grid((s % 40) * 20.0, (s / 40) * 20.0);
+            Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+            const std::wstring name = L"lot" + std::to_wstring(s);
+            builder->setAttributes(ruleFile.c_str(), L"Default$Lot", 1, name.c_str(), noAttributes.get());
+            builder->setGeometry(g.vertices.data(), g.vertices.size(), g.indices.data(), g.indices.size(),
+                                 g.counts.data(), g.counts.size());
+            builder->setUVs(g.uvs.data(), g.uvs.size(), g.indices.data(), g.indices.size(), g.counts.data(),
+                            g.counts.size(), 0);
+            shapes.emplace_back(builder->createInitialShapeAndReset());
+            pointers.push_back(shapes.back().get());
+        }
+        measureAssimp();
+    }
+    ~World() {
+        shapes.clear();
+        noAttributes.reset();
+        runtime.reset();
+        std::error_code ignored;
+        if (std::getenv("GNR_GLTF_BENCH_KEEP") == nullptr)
+            fs::remove_all(dir, ignored);
+    }
+
+    // The same triangles with per-corner normals and UVs as one assimp scene, exported to a GLB blob
+    // three times.
+    void measureAssimp() {
+        auto scene = std::make_unique<aiScene>();
+        scene->mRootNode = new aiNode();
+        scene->mNumMaterials = 1;
+        scene->mMaterials = new aiMaterial*[1]{new aiMaterial()};
+        scene->mNumMeshes = SHAPES;
+        scene->mMeshes = new aiMesh*[SHAPES];
+        scene->mRootNode->mNumMeshes = SHAPES;
+        scene->mRootNode->mMeshes = new unsigned[SHAPES];
+        for (int s = 0; s < SHAPES; ++s) {
+            const Grid g = grid((s % 40) * 20.0, (s / 40) * 20.0);
+            auto* mesh = new aiMesh();
+            const unsigned vertexCount = static_cast<unsigned>(g.vertices.size() / 3);
+            mesh->mNumVertices = vertexCount;
+            mesh->mVertices = new aiVector3D[vertexCount];
+            mesh->mNormals = new aiVector3D[vertexCount];
+            mesh->mTextureCoords[0] = new aiVector3D[vertexCount];
+            mesh->mNumUVComponents[0] = 2;
+            for (unsigned v = 0; v < vertexCount; ++v) {
+                mesh->mVertices[v] = aiVector3D(float(g.vertices[3 * v]), float(g.vertices[3 * v + 1]),
+                                                float(g.vertices[3 * v + 2]));
+                mesh->mNormals[v] = aiVector3D(0, 1, 0);
+                mesh->mTextureCoords[0][v] = aiVector3D(float(g.uvs[2 * v]), float(g.uvs[2 * v + 1]), 0);
+            }
+            mesh->mNumFaces = static_cast<unsigned>(g.counts.size());
+            mesh->mFaces = new aiFace[mesh->mNumFaces];
+            for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+                mesh->mFaces[f].mNumIndices = 3;
+                mesh->mFaces[f].mIndices = new unsigned[3]{g.indices[3 * f], g.indices[3 * f + 1], g.indices[3 * f + 2]};
+            }
+            mesh->mMaterialIndex = 0;
+            mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+            scene->mMeshes[s] = mesh;
+            scene->mRootNode->mMeshes[s] = static_cast<unsigned>(s);
+        }
+        Assimp::Exporter exporter;
+        double best = 1e30;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const aiExportDataBlob* blob = exporter.ExportToBlob(scene.get(), "glb2");
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            assimpBytes = 0;
+            for (const aiExportDataBlob* b = blob; b != nullptr; b = b->next)
+                assimpBytes += b->size;
+        }
+        assimpSeconds = best;
+    }
+};
+
+Owned<const gnr::AttributeMap> gltfOptions(bool json, bool perMaterial) {
+    const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(L"com.velk.gnr.codecs.GLTFEncoder"));
+    Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+    if (json)
+        b->setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA");
+    if (perMaterial)
+        b->setString(L"meshGranularity", L"PER_MATERIAL");
+    const Owned<const gnr::AttributeMap> given(b->createAttributeMap());
+    const gnr::AttributeMap* validated = nullptr;
+    if (info != nullptr)
+        info->createValidatedOptionsAndStates(given.get(), &validated);
+    return Owned<const gnr::AttributeMap>(validated);
+}
+
+Owned<const gnr::AttributeMap> defaultOptions(const wchar_t* id) {
+    const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id));
+    const gnr::AttributeMap* validated = nullptr;
+    if (info != nullptr)
+        info->createValidatedOptionsAndStates(nullptr, &validated);
+    return Owned<const gnr::AttributeMap>(validated);
+}
+
+// One generation of every shape with the encoder into memory; the bytes written.
+std::uintmax_t generateIntoMemory(const wchar_t* encoder, const gnr::AttributeMap* options, benchmark::State& state) {
+    World& world = World::get();
+    Owned<gnr::MemoryOutputCallbacks> output(gnr::MemoryOutputCallbacks::create());
+    const gnr::AttributeMap* optionPointers[] = {options};
+    const wchar_t* encoders[] = {encoder};
+    const gnr::Status status = gnr::generate(world.pointers.data(), world.pointers.size(), nullptr, encoders, 1,
+                                             optionPointers, output.get(), nullptr, nullptr);
+    if (status != gnr::STATUS_OK)
+        state.SkipWithError(gnr::getStatusDescription(status));
+    std::uintmax_t bytes = 0;
+    for (std::size_t i = 0; i < output->getNumBlocks(); ++i) {
+        std::size_t size = 0;
+        output->getBlock(i, &size);
+        bytes += size;
+    }
+    return bytes;
+}
+
+// The derivation alone (the print encoder; the rule prints nothing), best of three, measured once.
+double derivationSeconds() {
+    static const double seconds = [] {
+        const auto options = defaultOptions(L"com.velk.gnr.core.SRLPrintEncoder");
+        double best = 1e30;
+        World& world = World::get();
+        for (int i = 0; i < 3; ++i) {
+            Owned<gnr::MemoryOutputCallbacks> output(gnr::MemoryOutputCallbacks::create());
+            const gnr::AttributeMap* optionPointers[] = {options.get()};
+            const wchar_t* encoders[] = {L"com.velk.gnr.core.SRLPrintEncoder"};
+            const auto start = std::chrono::steady_clock::now();
+            gnr::generate(world.pointers.data(), world.pointers.size(), nullptr, encoders, 1, optionPointers,
+                          output.get(), nullptr, nullptr);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    }();
+    return seconds;
+}
+
+void GLTFExport(benchmark::State& state) {
+    World& world = World::get();
+    if (!world.runtime) {
+        state.SkipWithError("the runtime did not start");
+        return;
+    }
+    const auto options = gltfOptions(state.range(0) != 0, state.range(1) != 0);
+    const double derivation = derivationSeconds();
+    std::uintmax_t bytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        bytes = generateIntoMemory(L"com.velk.gnr.codecs.GLTFEncoder", options.get(), state);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double perRun = seconds / double(state.iterations());
+    state.counters["export_ms"] = (perRun - derivation) * 1e3;
+    state.counters["derivation_ms"] = derivation * 1e3;
+    state.counters["vs_assimp"] = (perRun - derivation) / world.assimpSeconds;
+    state.counters["bytes"] = double(bytes);
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(TRIANGLES) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+// json 0: GLB; 1: the JSON form. perMaterial 1: PER_MATERIAL instead of INSTANCED.
+BENCHMARK(GLTFExport)
+    ->ArgNames({"json", "perMaterial"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// assimp's glb2 exporter on the same triangles (best of three, measured once at start-up).
+void AssimpGLBExport(benchmark::State& state) {
+    World& world = World::get();
+    for (auto _ : state)
+        state.SetIterationTime(world.assimpSeconds);
+    state.counters["bytes"] = double(world.assimpBytes);
+    state.counters["triangles/s"] = double(TRIANGLES) / world.assimpSeconds;
+}
+BENCHMARK(AssimpGLBExport)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

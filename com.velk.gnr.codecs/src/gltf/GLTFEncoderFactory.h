@@ -1,0 +1,19 @@
+#pragma once
+
+// The glTF encoder's factory and the maker of its registration row.
+
+#include "EncoderFactorySingleton.h"
+#include "common/OptionsValidators.h"
+#include "gltf/GLTFEncoder.h"
+
+class GLTFEncoderFactory : public EncoderFactorySingleton<GLTFEncoderFactory, GLTFEncoder, GLTFEncoderOptionsValidator> {
+public:
+    using EncoderFactorySingleton::EncoderFactorySingleton;
+};
+
+namespace gltf {
+
+// A new glTF encoder factory around a new info (registration row 13).
+gnrx::ExtensionFactory* makeEncoderFactory();
+
+} // namespace gltf
