@@ -204,7 +204,8 @@ void MaterialWriter::effect(LibraryEffects& library, const std::shared_ptr<gnrx:
             const auto trafo = [&](double (*get)(const std::shared_ptr<gnrx::Material>&, unsigned, unsigned)) {
                 return get(material, static_cast<unsigned>(channel), 0);
             };
-            withExtras.addExtraTechniqueParameter(maya, "blend_mode", uvSet != 0 ? "MULTIPLY" : "NONE");
+            // A string: a bare literal would pick the bool overload.
+            withExtras.addExtraTechniqueParameter(maya, "blend_mode", std::string(uvSet != 0 ? "MULTIPLY" : "NONE"));
             withExtras.addExtraTechniqueParameter(maya, "repeatU", trafo(&common::getTextureTrafoSu));
             withExtras.addExtraTechniqueParameter(maya, "repeatV", trafo(&common::getTextureTrafoSv));
             withExtras.addExtraTechniqueParameter(maya, "translateFrameU", trafo(&common::getTextureTrafoTu));
