@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -604,6 +605,45 @@ TEST_F(ColladaModelTest, NamesWithMarkupAndNonNCNames) {
             EXPECT_NE(line.find("attribute 'name'"), std::string::npos) << line;
             EXPECT_NE(line.find("xs:NCName"), std::string::npos) << line;
         }
+    }
+}
+
+// One small model per version, byte for byte (time stamps masked): a lot inserting a two-mesh
+// model (a textured and an untextured material) and a pentagon with a hole. They pin the element
+// order and the 1.4.1 and 1.5.0 sampler layouts. GNR_CODECS_WRITE_GOLDEN rewrites them.
+TEST_F(ColladaModelTest, GoldenDocumentsOfBothVersions) {
+    const TexturePtr tiles = texture(L"/t/tiles.png", 60);
+    ModelRegistry::get().put(
+        "golden", geometryOf({quadMesh({L"roof", 0, 1, true, true}, made(L"Tiles", [&](auto& b) {
+                                            b.diffuseColor({0.5, 0.25, 1});
+                                            b.diffuseMap({tiles}, {L""});
+                                        })),
+                              quadMesh({L"slab", 2, 1}, made(L"Stone", [](auto& b) { b.diffuseColor({0.2, 0.2, 0.2}); }))}));
+    const gnr::ResolveMap* map = assetMap("golden");
+    for (const char* version : {"COLLADA_1_4_1", "COLLADA_1_5_0"}) {
+        SCOPED_TRACE(version);
+        const bool v15 = std::string(version) == "COLLADA_1_5_0";
+        ModelShapes shapes;
+        Lot inserting = lotAt(L"house", 0, L"Default$InsertAsset", map);
+        shapes.add(inserting);
+        shapes.add(threeLots()[1]); // the pentagon with its hole
+        RecordingCallbacks out;
+        ASSERT_EQ(shapes.generate(&out,
+                                  [&](gnr::AttributeMapBuilder& b) {
+                                      b.setString(L"colladaVersion", util::toUTF16FromUTF8(version).c_str());
+                                  }),
+                  gnr::STATUS_OK);
+        const auto texts = documents(out, v15);
+        ASSERT_EQ(texts.size(), 1u);
+        const std::string text = masked(texts[0]);
+        const fs::path golden =
+            fs::path(GNR_CODECS_GOLDEN_DIR) / "collada" / (std::string(v15 ? "model_1_5_0" : "model_1_4_1") + ".dae");
+        if (std::getenv("GNR_CODECS_WRITE_GOLDEN") != nullptr) {
+            fs::create_directories(golden.parent_path());
+            std::ofstream(golden, std::ios::binary) << text;
+            continue;
+        }
+        EXPECT_EQ(text, readFile(golden)) << golden;
     }
 }
 

@@ -28,6 +28,7 @@
 //     Rectified --> rectify(10)
 //     ResetAfterExtrude --> extrude(10) resetGeometry()
 //     Coloured --> extrude(10) color("#FF8000")
+//     InsertAsset --> i("asset.cmodel")
 //     InsertBrick, InsertGlass --> set("material.name", "brick" or "glass") i("asset.cmodel")
 //     Reported --> report("height", 10) report("kind", "a&b") report("flat", true): the lot stays the leaf
 //     PrimitiveCube --> primitiveCube(1, 2, 3)
@@ -190,6 +191,7 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     // Material edits.
     operationRule(rules, leaf, "Coloured",
                   [](Code& c) { extrude(c, 10).pushString(u"#FF8000").builtin("color", "(S)V"); });
+    operationRule(rules, leaf, "InsertAsset", [](Code& c) { c.pushString(u"asset.cmodel").builtin("i", "(S)V"); });
     for (const char16_t* name : {u"brick", u"glass"}) {
         const std::u16string material = name;
         operationRule(rules, leaf, material == u"brick" ? "InsertBrick" : "InsertGlass", [&](Code& c) {
