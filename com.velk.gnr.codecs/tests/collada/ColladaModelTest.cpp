@@ -91,7 +91,8 @@ std::string effectPath(const Document& d, const std::string& material) {
 
 double number(const Document& d, const std::string& path) {
     const auto found = d.nodes(path);
-    return found.size() == 1 ? std::stod(Document::text(found[0])) : std::nan("");
+    const std::vector<double> values = found.size() == 1 ? numbers(Document::text(found[0])) : std::vector<double>{};
+    return values.size() == 1 ? values[0] : std::nan("");
 }
 
 // The images' file references.
