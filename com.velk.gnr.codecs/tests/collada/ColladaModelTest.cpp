@@ -593,6 +593,11 @@ TEST_F(ColladaModelTest, NamesWithMarkupAndNonNCNames) {
         EXPECT_EQ(materials, (std::set<std::string>{"caf______x__", "2_coats"}));
         for (xmlNode* n : d.nodes("//c:geometry"))
             EXPECT_EQ(Document::attribute(n, "name").find_first_of("&<\""), std::string::npos);
+        // Node names are ids of the visual scene: a leading digit becomes "_".
+        std::set<std::string> nodes;
+        for (xmlNode* n : d.nodes("//c:visual_scene/c:node"))
+            nodes.insert(Document::attribute(n, "name"));
+        EXPECT_EQ(nodes.count("_st_wall"), 1u) << text;
         const auto [valid, messages] = schemas().validate(text, v15);
         if (v15) {
             EXPECT_TRUE(valid) << messages;
