@@ -18,8 +18,9 @@
 #include <vector>
 
 namespace COLLADASW {
+class Node;
 class StreamWriter;
-}
+} // namespace COLLADASW
 namespace gnr {
 class SimpleOutputCallbacks;
 }
@@ -96,6 +97,9 @@ private:
 
 // UV sets a mesh writes: none for textureCoordinates NONE, at most one for FIRST, else all.
 std::size_t getUVSetCountToWrite(const ColladaEncoder::Context& context, const gnrx::Mesh& mesh);
+
+// The node's matrix of a column-major 4 x 4 transformation; nothing for the identity or another size.
+void addTransformation(COLLADASW::Node& node, const std::vector<double>& transformation);
 
 // Ids "<prefix>0", "<prefix>1", ...
 class IDSource {

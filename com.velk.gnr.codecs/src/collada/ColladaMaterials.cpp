@@ -64,6 +64,25 @@ public:
     using COLLADASW::LibraryImages::addImage;
 };
 
+// A texture whose extra parameters have every flag set: the library leaves `boolValue` unset on
+// parameters of other types, and copying the texture (by value, as the library takes it) would
+// read it.
+class SettledTexture : public COLLADASW::Texture {
+public:
+    explicit SettledTexture(const COLLADASW::Texture& texture) : COLLADASW::Texture(texture) {}
+    void settle() {
+        for (auto& [profileName, profile] : mExtraTechniques) {
+            for (auto& [name, data] : profile.mParameters)
+                if (data.paramType != COLLADASW::BOOL)
+                    data.boolValue = false;
+            for (auto& [element, parameters] : profile.mChildElements)
+                for (auto& [name, data] : parameters)
+                    if (data.paramType != COLLADASW::BOOL)
+                        data.boolValue = false;
+        }
+    }
+};
+
 // Specular below this (1e-6 in single precision) counts as none.
 constexpr double SPECULAR_THRESHOLD = 9.999999974752427e-07;
 
@@ -199,17 +218,19 @@ void MaterialWriter::effect(LibraryEffects& library, const std::shared_ptr<gnrx:
             COLLADASW::Sampler sampler(COLLADASW::Sampler::SAMPLER_TYPE_2D, imageId + "-sampler", imageId + "-surface");
             sampler.setImageId(imageId);
             reference.setSampler(sampler);
-            COLLADASW::Texture withExtras = reference;
+            SettledTexture withExtras(reference);
             const std::string maya = "OpenCOLLADAMaya";
             const auto trafo = [&](double (*get)(const std::shared_ptr<gnrx::Material>&, unsigned, unsigned)) {
                 return get(material, static_cast<unsigned>(channel), 0);
             };
-            withExtras.addExtraTechniqueParameter(maya, "blend_mode", uvSet != 0 ? "MULTIPLY" : "NONE");
+            // A string: a bare literal would pick the bool overload.
+            withExtras.addExtraTechniqueParameter(maya, "blend_mode", std::string(uvSet != 0 ? "MULTIPLY" : "NONE"));
             withExtras.addExtraTechniqueParameter(maya, "repeatU", trafo(&common::getTextureTrafoSu));
             withExtras.addExtraTechniqueParameter(maya, "repeatV", trafo(&common::getTextureTrafoSv));
             withExtras.addExtraTechniqueParameter(maya, "translateFrameU", trafo(&common::getTextureTrafoTu));
             withExtras.addExtraTechniqueParameter(maya, "translateFrameV", trafo(&common::getTextureTrafoTv));
             withExtras.addExtraTechniqueParameter(maya, "rotateFrame", trafo(&common::getTextureTrafoRw));
+            withExtras.settle();
             switch (channel) {
             case DIFFUSE_CHANNEL:
                 profile.setDiffuse(COLLADASW::ColorOrTexture(withExtras));

@@ -121,20 +121,6 @@ private:
     std::unordered_map<const gnrx::Mesh*, std::string> mGeometryIdOf;
 };
 
-void addTransformation(COLLADASW::Node& node, const std::vector<double>& t) {
-    static const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    bool isIdentity = t.size() == 16;
-    for (std::size_t i = 0; i < t.size() && isIdentity; ++i)
-        isIdentity = t[i] == identity[i];
-    if (isIdentity || t.size() != 16)
-        return;
-    double m[4][4];
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col)
-            m[row][col] = t[col * 4 + row];
-    node.addMatrix(m);
-}
-
 void MeshWriter::addRootScale(COLLADASW::Node& node) const {
     if (c.globalScalingFactor > 0)
         node.addScale(c.globalScalingFactor, c.globalScalingFactor, c.globalScalingFactor);
@@ -306,9 +292,7 @@ void MeshWriter::geometries(MeshStatistics* statistics) {
                     statistics->names.push_back(mesh->getName());
                     statistics->faces.push_back(static_cast<std::int32_t>(mesh->getFaceCount()));
                 }
-                if (!opened) {
-                                    opened = true;
-                }
+                opened = true; // the library opens with its first geometry
                 geometry(library, *mesh);
             }
         }
@@ -495,6 +479,20 @@ void logStatistics(Context& c, gnr::Callbacks* callbacks, const MeshStatistics& 
 }
 
 } // namespace
+
+void addTransformation(COLLADASW::Node& node, const std::vector<double>& t) {
+    static const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bool isIdentity = t.size() == 16;
+    for (std::size_t i = 0; i < t.size() && isIdentity; ++i)
+        isIdentity = t[i] == identity[i];
+    if (isIdentity || t.size() != 16)
+        return;
+    double m[4][4];
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            m[row][col] = t[col * 4 + row];
+    node.addMatrix(m);
+}
 
 std::size_t getUVSetCountToWrite(const ColladaEncoder::Context& context, const gnrx::Mesh& mesh) {
     switch (context.textureCoordinates) {

@@ -2,6 +2,7 @@
 // xmllint against the schema, by a structural check of every reference and index (libxml2) and by
 // assimp's reader.
 
+#include "ColladaReaders.h"
 #include "ColladaTestSupport.h"
 
 #include "gnrtest/TempDir.h"
@@ -29,170 +30,6 @@ namespace {
 
 using namespace objtest;
 using namespace colladatest;
-
-// A parsed document with XPath queries in the COLLADA namespace (prefix c).
-class Document {
-public:
-    explicit Document(const std::string& text)
-        : mDoc(xmlReadMemory(text.data(), static_cast<int>(text.size()), "doc.dae", nullptr, XML_PARSE_NONET)) {
-        if (mDoc != nullptr) {
-            mContext = xmlXPathNewContext(mDoc);
-            const xmlChar* ns = xmlDocGetRootElement(mDoc)->ns ? xmlDocGetRootElement(mDoc)->ns->href : nullptr;
-            if (ns != nullptr)
-                xmlXPathRegisterNs(mContext, BAD_CAST "c", ns);
-        }
-    }
-    ~Document() {
-        if (mContext != nullptr)
-            xmlXPathFreeContext(mContext);
-        if (mDoc != nullptr)
-            xmlFreeDoc(mDoc);
-    }
-    bool ok() const { return mDoc != nullptr; }
-
-    std::vector<xmlNode*> nodes(const std::string& path) const {
-        std::vector<xmlNode*> out;
-        xmlXPathObject* result = xmlXPathEvalExpression(BAD_CAST path.c_str(), mContext);
-        if (result != nullptr && result->nodesetval != nullptr)
-            for (int i = 0; i < result->nodesetval->nodeNr; ++i)
-                out.push_back(result->nodesetval->nodeTab[i]);
-        xmlXPathFreeObject(result);
-        return out;
-    }
-    std::size_t count(const std::string& path) const { return nodes(path).size(); }
-
-    static std::string attribute(xmlNode* node, const char* name) {
-        xmlChar* value = xmlGetProp(node, BAD_CAST name);
-        std::string text = value != nullptr ? reinterpret_cast<const char*>(value) : "";
-        xmlFree(value);
-        return text;
-    }
-    static bool hasAttribute(xmlNode* node, const char* name) { return xmlHasProp(node, BAD_CAST name) != nullptr; }
-    static std::string text(xmlNode* node) {
-        xmlChar* value = xmlNodeGetContent(node);
-        std::string out = value != nullptr ? reinterpret_cast<const char*>(value) : "";
-        xmlFree(value);
-        return out;
-    }
-
-private:
-    xmlDoc* mDoc = nullptr;
-    xmlXPathContext* mContext = nullptr;
-};
-
-std::vector<double> numbers(const std::string& text) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    std::vector<double> out;
-    for (double v; in >> v;)
-        out.push_back(v);
-    return out;
-}
-
-// Every "#id" reference resolves; every float_array holds its count; every index list holds
-// (vertex count) x (largest offset + 1) indices, each below its accessor's count.
-void expectSoundStructure(const std::string& text) {
-    const Document d(text);
-    ASSERT_TRUE(d.ok());
-    std::set<std::string> ids;
-    for (xmlNode* n : d.nodes("//*[@id]"))
-        ids.insert(Document::attribute(n, "id"));
-    for (const char* attribute : {"url", "source", "target"})
-        for (xmlNode* n : d.nodes(std::string("//*[@") + attribute + "]")) {
-            const std::string ref = Document::attribute(n, attribute);
-            if (!ref.empty() && ref[0] == '#') {
-                EXPECT_EQ(ids.count(ref.substr(1)), 1u) << attribute << " " << ref;
-            }
-        }
-    for (xmlNode* a : d.nodes("//c:float_array"))
-        EXPECT_EQ(numbers(Document::text(a)).size(), std::stoul(Document::attribute(a, "count")));
-    std::map<std::string, std::size_t> accessorCount; // source id -> elements
-    for (xmlNode* s : d.nodes("//c:source")) {
-        const std::string id = Document::attribute(s, "id");
-        for (xmlNode* a : d.nodes("//c:source[@id='" + id + "']/c:technique_common/c:accessor"))
-            accessorCount[id] = std::stoul(Document::attribute(a, "count"));
-    }
-    for (xmlNode* v : d.nodes("//c:vertices"))
-        for (xmlNode* input : d.nodes("//c:vertices[@id='" + Document::attribute(v, "id") + "']/c:input"))
-            accessorCount[Document::attribute(v, "id")] = accessorCount[Document::attribute(input, "source").substr(1)];
-    for (const char* kind : {"triangles", "polylist", "polygons"}) {
-        for (xmlNode* primitive : d.nodes(std::string("//c:") + kind)) {
-            std::vector<std::size_t> limits;
-            std::size_t width = 0;
-            for (xmlNode* n = primitive->children; n != nullptr; n = n->next) {
-                if (n->type != XML_ELEMENT_NODE || !xmlStrEqual(n->name, BAD_CAST "input"))
-                    continue;
-                const std::size_t offset = std::stoul(Document::attribute(n, "offset"));
-                limits.resize(std::max(limits.size(), offset + 1), 0);
-                limits[offset] = accessorCount[Document::attribute(n, "source").substr(1)];
-                width = std::max(width, offset + 1);
-            }
-            ASSERT_GT(width, 0u);
-            std::vector<double> vcount;
-            for (xmlNode* n = primitive->children; n != nullptr; n = n->next)
-                if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST "vcount"))
-                    vcount = numbers(Document::text(n));
-            std::vector<std::vector<double>> lists;
-            const std::function<void(xmlNode*)> collect = [&](xmlNode* parent) {
-                for (xmlNode* n = parent->children; n != nullptr; n = n->next) {
-                    if (n->type != XML_ELEMENT_NODE)
-                        continue;
-                    if (xmlStrEqual(n->name, BAD_CAST "p") || xmlStrEqual(n->name, BAD_CAST "h"))
-                        lists.push_back(numbers(Document::text(n)));
-                    else if (xmlStrEqual(n->name, BAD_CAST "ph"))
-                        collect(n);
-                }
-            };
-            collect(primitive);
-            std::size_t corners = 0;
-            for (const auto& list : lists) {
-                EXPECT_EQ(list.size() % width, 0u);
-                for (std::size_t i = 0; i < list.size(); ++i)
-                    EXPECT_LT(list[i], static_cast<double>(limits[i % width])) << kind << " index " << i;
-                corners += list.size() / width;
-            }
-            if (std::string(kind) == "polylist") {
-                double sum = 0;
-                for (double v : vcount)
-                    sum += v;
-                EXPECT_EQ(static_cast<double>(corners), sum);
-            }
-            if (std::string(kind) == "triangles") {
-                EXPECT_EQ(corners, 3 * std::stoul(Document::attribute(primitive, "count")));
-            }
-        }
-    }
-}
-
-struct AssimpScene {
-    Assimp::Importer importer;
-    const aiScene* scene = nullptr;
-    std::size_t faces = 0;
-    std::array<double, 6> box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
-
-    explicit AssimpScene(const std::string& text) {
-        scene = importer.ReadFileFromMemory(text.data(), text.size(), 0, "dae");
-        if (scene != nullptr)
-            walk(scene->mRootNode, aiMatrix4x4());
-    }
-    void walk(const aiNode* node, aiMatrix4x4 parent) {
-        const aiMatrix4x4 world = parent * node->mTransformation;
-        for (unsigned i = 0; i < node->mNumMeshes; ++i) {
-            const aiMesh* mesh = scene->mMeshes[node->mMeshes[i]];
-            faces += mesh->mNumFaces;
-            for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
-                const aiVector3D p = world * mesh->mVertices[v];
-                const double c[3] = {p.x, p.y, p.z};
-                for (int a = 0; a < 3; ++a) {
-                    box[a] = std::min(box[a], c[a]);
-                    box[3 + a] = std::max(box[3 + a], c[a]);
-                }
-            }
-        }
-        for (unsigned i = 0; i < node->mNumChildren; ++i)
-            walk(node->mChildren[i], world);
-    }
-};
 
 class ColladaDocumentTest : public testing::Test {
 protected:
@@ -312,6 +149,130 @@ TEST_F(ColladaDocumentTest, StatisticsOfMeshesAndMaterials) {
     EXPECT_EQ(material.substr(material.size() - 4), L"(1),") << utf8(material);
     EXPECT_EQ(geometry->indices, (std::vector<std::uint64_t>{0, 1}));
     EXPECT_EQ(materials->values.at(L"Total Materials"), std::vector<std::wstring>{L"1"});
+}
+
+// A 10 x 10 square with two square holes.
+Lot twoHoles() {
+    Lot lot;
+    lot.name = L"holes";
+    lot.vertices = {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10,  // outer ring
+                    1, 0, 1, 1, 0, 3, 3, 0, 3, 3, 0, 1,      // first hole
+                    6, 0, 6, 6, 0, 8, 8, 0, 8, 8, 0, 6};     // second hole
+    lot.indices = {0, 3, 2, 1, 4, 5, 6, 7, 8, 9, 10, 11};
+    lot.counts = {4, 4, 4};
+    lot.holes = {0, 1, 2, 0xFFFFFFFFu};
+    return lot;
+}
+
+TEST_F(ColladaDocumentTest, AFaceWithTwoHolesIndexedAndSeparated) {
+    for (const char* indexing : {"INDEXED", "SEPARATED"}) {
+        SCOPED_TRACE(indexing);
+        const bool separated = std::string(indexing) == "SEPARATED";
+        RecordingCallbacks out;
+        ASSERT_EQ(exportLots({twoHoles()}, &out,
+                             [&](gnr::AttributeMapBuilder& b) {
+                                 b.setString(L"vertexIndexing", util::toUTF16FromUTF8(indexing).c_str());
+                                 b.setString(L"vertexNormals", L"NONE");
+                             },
+                             COLLADA_ID),
+                  gnr::STATUS_OK);
+        ASSERT_EQ(out.entities.size(), 1u);
+        const std::string text = blockText(out.entities[0]);
+        expectValidDocument(text, false);
+        expectSoundStructure(text);
+        const Document d(text);
+        EXPECT_EQ(d.count("//c:polygons[@count='1']"), 1u) << text;
+        EXPECT_EQ(d.count("//c:polygons/c:ph"), 1u);
+        EXPECT_EQ(d.count("//c:polygons/c:ph/c:p"), 1u);
+        ASSERT_EQ(d.count("//c:polygons/c:ph/c:h"), 2u);
+        EXPECT_EQ(d.count("//c:polygons/c:p"), 0u);
+        // Every hole's indices name positions of its own ring; the outer ring's do not reach them.
+        const auto positionsNode = d.nodes("//c:mesh/c:source[1]/c:float_array");
+        ASSERT_EQ(positionsNode.size(), 1u);
+        const std::vector<double> positions = numbers(Document::text(positionsNode[0]));
+        const auto ring = [&](const std::string& path) {
+            std::vector<std::array<double, 3>> corners;
+            for (const double i : numbers(Document::text(d.nodes(path).at(0)))) {
+                const auto at = static_cast<std::size_t>(i) * 3;
+                corners.push_back({positions.at(at), positions.at(at + 1), positions.at(at + 2)});
+            }
+            return corners;
+        };
+        const auto outer = ring("//c:ph/c:p");
+        const auto first = ring("//c:ph/c:h[1]");
+        const auto second = ring("//c:ph/c:h[2]");
+        ASSERT_EQ(outer.size(), 4u);
+        ASSERT_EQ(first.size(), 4u);
+        ASSERT_EQ(second.size(), 4u);
+        // Within the square [lo, hi]^2 of x and z, by the written precision.
+        const auto inside = [](const std::array<double, 3>& p, double lo, double hi) {
+            const double e = 1e-5;
+            return p[0] > lo - e && p[0] < hi + e && p[2] > lo - e && p[2] < hi + e;
+        };
+        for (const auto& p : outer)
+            EXPECT_TRUE(std::fabs(p[0]) < 1e-5 || std::fabs(p[0] - 10) < 1e-5) << p[0];
+        for (const auto& p : first)
+            EXPECT_TRUE(inside(p, 1, 3)) << p[0] << " " << p[2];
+        for (const auto& p : second)
+            EXPECT_TRUE(inside(p, 6, 8)) << p[0] << " " << p[2];
+        if (separated) {
+            // One position per face vertex, the holes' included; the outer ring takes 0..3.
+            EXPECT_EQ(positions.size(), 12u * 3);
+            EXPECT_EQ(numbers(Document::text(d.nodes("//c:ph/c:p").at(0))), (std::vector<double>{0, 1, 2, 3}));
+        } else {
+            EXPECT_EQ(positions.size(), 12u * 3);
+        }
+    }
+}
+
+// Scene names of budget files and start shapes; with createShapeGroups one root node per initial
+// shape, named after it, carrying the root scale.
+TEST_F(ColladaDocumentTest, SceneNamesAndShapeGroups) {
+    {
+        RecordingCallbacks out;
+        ASSERT_EQ(exportLots({grid(L"a", 45, 0), grid(L"b", 45, 100), grid(L"c", 45, 200), grid(L"d", 45, 300),
+                              grid(L"e", 45, 400)},
+                             &out,
+                             [](gnr::AttributeMapBuilder& b) { b.setInt(L"memoryBudget", 1); }, COLLADA_ID),
+                  gnr::STATUS_OK);
+        ASSERT_EQ(out.entities.size(), 3u); // two grids reach the budget
+        const Document third(blockText(out.entities[2]));
+        EXPECT_EQ(Document::attribute(third.nodes("//c:visual_scene").at(0), "name"), "scene_base_name_2");
+    }
+    {
+        RecordingCallbacks out;
+        ASSERT_EQ(exportLots({quad(L"north"), quad(L"south", 10, 20)}, &out,
+                             [](gnr::AttributeMapBuilder& b) { b.setString(L"fileGranularity", L"START_SHAPE"); },
+                             COLLADA_ID),
+                  gnr::STATUS_OK);
+        ASSERT_EQ(out.entities.size(), 2u);
+        EXPECT_EQ(Document::attribute(Document(blockText(out.entities[1])).nodes("//c:visual_scene").at(0), "name"),
+                  "scene_base_name_south");
+    }
+    RecordingCallbacks out;
+    ASSERT_EQ(exportLots({quad(L"north"), quad(L"south", 10, 20), quad(L"north", 5, 40)}, &out,
+                         [](gnr::AttributeMapBuilder& b) {
+                             b.setBool(L"createShapeGroups", true);
+                             b.setString(L"meshGranularity", L"AS_GENERATED");
+                             b.setFloat(L"globalScalingFactor", 2);
+                         },
+                         COLLADA_ID),
+              gnr::STATUS_OK);
+    ASSERT_EQ(out.entities.size(), 1u);
+    const std::string text = blockText(out.entities[0]);
+    expectValidDocument(text, false);
+    expectSoundStructure(text);
+    const Document d(text);
+    std::vector<std::string> roots;
+    for (xmlNode* n : d.nodes("//c:visual_scene/c:node"))
+        roots.push_back(Document::attribute(n, "name"));
+    EXPECT_EQ(roots, (std::vector<std::string>{"north", "south", "north_1"}));
+    EXPECT_EQ(d.count("//c:visual_scene/c:node/c:scale[text()='2 2 2']"), 3u);
+    EXPECT_EQ(d.count("//c:visual_scene/c:node/c:node/c:instance_geometry"), 3u);
+    EXPECT_EQ(d.count("//c:node/c:node/c:scale"), 0u);
+    AssimpScene read(text);
+    ASSERT_NE(read.scene, nullptr) << read.importer.GetErrorString();
+    EXPECT_NEAR(read.box[3], 90, 1e-4); // (40 + 5) x 2
 }
 
 } // namespace

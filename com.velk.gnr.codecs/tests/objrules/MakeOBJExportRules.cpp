@@ -28,6 +28,9 @@
 //     Rectified --> rectify(10)
 //     ResetAfterExtrude --> extrude(10) resetGeometry()
 //     Coloured --> extrude(10) color("#FF8000")
+//     InsertAsset --> i("asset.cmodel")
+//     InsertBrick, InsertGlass --> set("material.name", "brick" or "glass") i("asset.cmodel")
+//     Reported --> report("height", 10) report("kind", "a&b") report("flat", true): the lot stays the leaf
 //     PrimitiveCube --> primitiveCube(1, 2, 3)
 //     PrimitiveCylinder --> primitiveCylinder(24, 2, 5)
 //     InsertCube --> i("builtin:cube")
@@ -188,6 +191,19 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     // Material edits.
     operationRule(rules, leaf, "Coloured",
                   [](Code& c) { extrude(c, 10).pushString(u"#FF8000").builtin("color", "(S)V"); });
+    operationRule(rules, leaf, "InsertAsset", [](Code& c) { c.pushString(u"asset.cmodel").builtin("i", "(S)V"); });
+    for (const char16_t* name : {u"brick", u"glass"}) {
+        const std::u16string material = name;
+        operationRule(rules, leaf, material == u"brick" ? "InsertBrick" : "InsertGlass", [&](Code& c) {
+            c.pushString(u"material.name").pushString(material).builtin("set", "(S,S)V");
+            c.pushString(u"asset.cmodel").builtin("i", "(S)V");
+        });
+    }
+    operationRule(rules, leaf, "Reported", [](Code& c) {
+        c.pushString(u"height").pushFloat(10).builtin("report", "(S,D)V");
+        c.pushString(u"kind").pushString(u"a&b").builtin("report", "(S,S)V");
+        c.pushString(u"flat").pushBool(true).builtin("report", "(S,Z)V");
+    });
     // Coordinate systems.
     operationRule(rules, leaf, "ElevationExtruded", [](Code& c) {
         c.builtin("scope$elevation", "()D").pushFloat(3).add().builtin("extrude", "(D)V");
