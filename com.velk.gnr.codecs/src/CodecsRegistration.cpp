@@ -1,5 +1,6 @@
 #include "CodecsRegistration.h"
 
+#include "collada/ColladaDecoder.h"
 #include "collada/ColladaEncoderFactory.h"
 #include "gltf/GLTFDecoder.h"
 #include "obj/OBJDecoderFactories.h"
@@ -35,7 +36,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"GLTFEncoderFactory"},
     {L"GLTFResolveMapProviderFactory"},
     {L"GLTFAdaptorFactory"},
-    {L"ColladaDecoderFactory"},
+    {L"ColladaDecoderFactory", &collada::makeDecoderFactory},
     {L"ColladaEncoderFactory", &collada::makeEncoderFactory},
     {L"DxtEncoderFactory", &textures::makeDxtEncoderFactory},
     {L"LercEncoderFactory", &textures::makeLercEncoderFactory},

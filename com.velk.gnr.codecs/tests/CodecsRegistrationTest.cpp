@@ -138,6 +138,7 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
         {L"com.velk.gnr.codecs.TIFFEncoder", gnrx::Extension::ET_ENCODER},
         {L"com.velk.gnr.codecs.RAWEncoder", gnrx::Extension::ET_ENCODER},
         {L"com.velk.gnr.codecs.GLTFDecoder", gnrx::Extension::ET_DECODER},
+        {L"com.velk.gnr.codecs.ColladaDecoder", gnrx::Extension::ET_DECODER},
         {L"com.velk.gnr.codecs.ColladaEncoder", gnrx::Extension::ET_ENCODER},
         {L"com.velk.gnr.codecs.DxtEncoder", gnrx::Extension::ET_ENCODER},
         {L"com.velk.gnr.codecs.LercEncoder", gnrx::Extension::ET_ENCODER},
