@@ -237,10 +237,16 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results
 
     ValidationErrorHandler errorHandler;
     ExtraDataCallbackHandler extraData;
+    // A loader hands each kind of object over once: the second pass runs a second loader over
+    // the same text, which numbers every object as the first did. The first keeps the visual
+    // scenes and library nodes that the writer refers to until the end of the call.
     COLLADASaxFWL::Loader loader(&errorHandler);
+    COLLADASaxFWL::Loader secondLoader(&errorHandler);
     OCDAEImportWriter writer(key, resolveMap, cache);
-    loader.setObjectFlags(OBJECT_MASK);
-    loader.registerExternalReferenceDeciderCallbackFunction(&refuseExternalDocument);
+    for (COLLADASaxFWL::Loader* l : {&loader, &secondLoader}) {
+        l->setObjectFlags(OBJECT_MASK);
+        l->registerExternalReferenceDeciderCallbackFunction(&refuseExternalDocument);
+    }
     const int length = static_cast<int>(document.size());
 
     bool ok = false;
@@ -267,9 +273,9 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results
         throw std::runtime_error("failed to load COLLADA file at URI '" + documentName + "': " + errorHandler.errors());
 
     writer.pass = 1;
-    if (!loader.registerExtraDataCallbackHandler(&extraData))
+    if (!secondLoader.registerExtraDataCallbackHandler(&extraData))
         throw std::runtime_error("failed to register extra data handler");
-    ok = loader.loadDocument(documentName, document.data(), length, &writer);
+    ok = secondLoader.loadDocument(documentName, document.data(), length, &writer);
     writer.rethrowFailure();
     if (!ok)
         return;

@@ -32,9 +32,8 @@ protected:
     }
 };
 
-std::shared_ptr<gnrx::Geometry> geometryOf(const Outcome& o) {
-    return objdecodetest::geometryOf(o);
-}
+namespace fs = std::filesystem;
+using objdecodetest::geometryOf;
 
 bool near(const std::array<double, 3>& a, const std::array<double, 3>& b, double eps = 1e-9) {
     return std::fabs(a[0] - b[0]) < eps && std::fabs(a[1] - b[1]) < eps && std::fabs(a[2] - b[2]) < eps;
@@ -160,10 +159,6 @@ TEST_F(ColladaDecoderTest, LargeDocumentsAreReadInBlocks) {
 }
 
 // --- texture repair ---
-
-std::string effectLibraries(const std::string& images, const std::string& effects) {
-    return images + effects;
-}
 
 TEST(ColladaTextureRepair, TexturesNamingImagesGetTheirOwnParameters) {
     LogRecorder log;
@@ -442,7 +437,7 @@ std::string lambert(const std::string& id, const std::string& body, const std::s
     return "<effect id=\"" + id + "\"><profile_COMMON>" + params + "<technique sid=\"t\"><phong>" + body +
            "</phong></technique></profile_COMMON></effect>";
 }
-std::string bind(const std::string& symbol, const std::string& target, const std::string& inputs = "") {
+std::string bindMaterial(const std::string& symbol, const std::string& target, const std::string& inputs = "") {
     return "<instance_material symbol=\"" + symbol + "\" target=\"#" + target + "\">" + inputs + "</instance_material>";
 }
 
@@ -455,7 +450,7 @@ TEST_F(ColladaDecoderTest, MaterialRunsMakeGroups) {
         geometries(geometry("g", {0, 0, 0, 1, 0, 0, 0, 1, 0},
                             "<triangles count=\"1\" material=\"sa\">" + tri + "<triangles count=\"1\" material=\"sb\">" +
                                 tri + "<triangles count=\"1\" material=\"sa\">" + tri)) +
-        visualScene(node("n", instanceGeometry("g", bind("sa", "A") + bind("sb", "B"))))));
+        visualScene(node("n", instanceGeometry("g", bindMaterial("sa", "A") + bindMaterial("sb", "B"))))));
     ASSERT_EQ(o.error, "");
     const gnrx::Mesh& mesh = *geometryOf(o)->getMeshes().at(0);
     ASSERT_EQ(mesh.getMaterials().size(), 3u);
@@ -493,7 +488,7 @@ std::string effectDocument(const std::string& effectBody, const std::string& par
                                             "<input semantic=\"TEXCOORD\" source=\"#g-uv\" offset=\"0\" set=\"0\"/>"
                                             "<p>0 1 2</p></triangles>",
                                         uv)) +
-                    visualScene(node("n", instanceGeometry("g", bind("sm", "M", inputs)))));
+                    visualScene(node("n", instanceGeometry("g", bindMaterial("sm", "M", inputs)))));
 }
 
 std::shared_ptr<gnrx::Material> firstMaterial(const Outcome& o) {
