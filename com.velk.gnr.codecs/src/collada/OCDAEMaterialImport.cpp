@@ -77,7 +77,7 @@ void setOpacityFromColor(EffectContext& context, double red, double green, doubl
 }
 
 void applyColorOrTexture(EffectContext& context, int kind, const COLLADAFW::ColorOrTexture& value) {
-    if (value.isColor()) {
+    if (value.getType() == COLLADAFW::ColorOrTexture::COLOR) {
         const COLLADAFW::Color& c = value.getColor();
         const std::vector<double> rgb{c.getRed(), c.getGreen(), c.getBlue()};
         if (kind == 0)
@@ -86,7 +86,7 @@ void applyColorOrTexture(EffectContext& context, int kind, const COLLADAFW::Colo
             context.builder.specularColor(rgb);
         else
             setOpacityFromColor(context, rgb[0], rgb[1], rgb[2]);
-    } else if (value.isTexture()) {
+    } else if (value.getType() == COLLADAFW::ColorOrTexture::TEXTURE) {
         const COLLADAFW::Texture& texture = value.getTexture();
         auto [resolved, key] = resolveEffectTexture(context, texture);
         if (!resolved)
@@ -165,7 +165,7 @@ bool convertEffect(OCDAEImportWriter& writer, const COLLADAFW::Effect& effect) {
         const COLLADAFW::EffectCommon& common = *profiles[0];
         EffectContext context{writer, common.getSamplerPointerArray(), *builder, textureTexcoords};
         applyColorOrTexture(context, 0, common.getDiffuse());
-        if (common.getAmbient().isColor()) {
+        if (common.getAmbient().getType() == COLLADAFW::ColorOrTexture::COLOR) {
             const COLLADAFW::Color& c = common.getAmbient().getColor();
             builder->ambientColor({c.getRed(), c.getGreen(), c.getBlue()});
         }
