@@ -22,6 +22,8 @@
 #include <climits>
 #include <cstring>
 #include <istream>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace collada {
@@ -61,6 +63,27 @@ std::string readDocument(std::istream& stream) {
     }
     return text;
 }
+
+// Debian's loader leaves its COLLADA version unset until it meets a COLLADA root, so an empty or
+// foreign document would read an indeterminate value: the loader lives in storage zeroed before
+// it is constructed, where "unset" reads as COLLADA_UNKNOWN (0).
+class ZeroedLoader {
+public:
+    explicit ZeroedLoader(COLLADASaxFWL::IErrorHandler* errorHandler) {
+        std::memset(static_cast<void*>(mStorage), 0, sizeof mStorage);
+        mLoader = new (mStorage) COLLADASaxFWL::Loader(errorHandler);
+    }
+    ~ZeroedLoader() { mLoader->~Loader(); }
+    ZeroedLoader(const ZeroedLoader&) = delete;
+    ZeroedLoader& operator=(const ZeroedLoader&) = delete;
+
+    COLLADASaxFWL::Loader* operator->() const { return mLoader; }
+    COLLADASaxFWL::Loader& operator*() const { return *mLoader; }
+
+private:
+    alignas(COLLADASaxFWL::Loader) unsigned char mStorage[sizeof(COLLADASaxFWL::Loader)];
+    COLLADASaxFWL::Loader* mLoader;
+};
 
 std::string composeFirstPassError(const std::string& what, const ValidationErrorHandler& errors,
                                   const OCDAEImportWriter& writer, const std::string& documentName) {
@@ -240,10 +263,10 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results
     // A loader hands each kind of object over once: the second pass runs a second loader over
     // the same text, which numbers every object as the first did. The first keeps the visual
     // scenes and library nodes that the writer refers to until the end of the call.
-    COLLADASaxFWL::Loader loader(&errorHandler);
-    COLLADASaxFWL::Loader secondLoader(&errorHandler);
+    const auto loader = std::make_unique<ZeroedLoader>(&errorHandler);
+    const auto secondLoader = std::make_unique<ZeroedLoader>(&errorHandler);
     OCDAEImportWriter writer(key, resolveMap, cache);
-    for (COLLADASaxFWL::Loader* l : {&loader, &secondLoader}) {
+    for (COLLADASaxFWL::Loader* l : {&**loader, &**secondLoader}) {
         l->setObjectFlags(OBJECT_MASK);
         l->registerExternalReferenceDeciderCallbackFunction(&refuseExternalDocument);
     }
@@ -252,9 +275,9 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results
     bool ok = false;
     try {
         writer.pass = 0;
-        ok = loader.loadDocument(documentName, document.data(), length, &writer);
+        ok = (*loader)->loadDocument(documentName, document.data(), length, &writer);
         writer.rethrowFailure();
-        switch (loader.getCOLLADAVersion()) {
+        switch ((*loader)->getCOLLADAVersion()) {
         case COLLADASaxFWL::COLLADA_14:
             gnrx::LogFormatter(gnr::LOG_DEBUG, "detected collada version 1.4.x");
             break;
@@ -273,9 +296,9 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results
         throw std::runtime_error("failed to load COLLADA file at URI '" + documentName + "': " + errorHandler.errors());
 
     writer.pass = 1;
-    if (!secondLoader.registerExtraDataCallbackHandler(&extraData))
+    if (!(*secondLoader)->registerExtraDataCallbackHandler(&extraData))
         throw std::runtime_error("failed to register extra data handler");
-    ok = secondLoader.loadDocument(documentName, document.data(), length, &writer);
+    ok = (*secondLoader)->loadDocument(documentName, document.data(), length, &writer);
     writer.rethrowFailure();
     if (!ok)
         return;
