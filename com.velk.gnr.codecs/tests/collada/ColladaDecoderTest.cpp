@@ -16,7 +16,7 @@
 
 #include <cmath>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <thread>
 
 namespace {
@@ -167,10 +167,21 @@ TEST(ColladaTextureRepair, TexturesNamingImagesGetTheirOwnParameters) {
         "<ambient><texture texture=\"img\" texcoord=\"UV0\"/></ambient>"
         "</lambert></technique></profile_COMMON></effect></library_effects>";
     EXPECT_EQ(collada::repairTextureReferences(text), 2);
-    const std::regex sampler("<newparam sid=\"([0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12})-sampler\">");
+    // The version-4 UUIDs before "-sampler" in the sampler parameters.
     std::vector<std::string> ids;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), sampler); it != std::sregex_iterator(); ++it)
-        ids.push_back((*it)[1]);
+    const std::string open = "<newparam sid=\"", close = "-sampler\">";
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+        const std::string id = text.substr(at + open.size(), 36);
+        if (text.compare(at + open.size() + 36, close.size(), close) != 0)
+            continue;
+        bool uuid = id[14] == '4';
+        for (std::size_t i = 0; i < id.size(); ++i)
+            uuid = uuid && ((i == 8 || i == 13 || i == 18 || i == 23) ? id[i] == '-'
+                                                                         : std::isxdigit(static_cast<unsigned char>(id[i])) &&
+                                                                               !std::isupper(static_cast<unsigned char>(id[i])));
+        EXPECT_TRUE(uuid) << id;
+        ids.push_back(id);
+    }
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_NE(ids[0], ids[1]);
     for (const std::string& id : ids) {

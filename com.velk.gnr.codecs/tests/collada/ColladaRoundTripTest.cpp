@@ -7,7 +7,6 @@
 
 #include "gnrtest/TempDir.h"
 
-#include <regex>
 #include <set>
 
 namespace {
@@ -44,9 +43,15 @@ std::string exportDocument(const std::vector<Lot>& lots, const wchar_t* version,
 
 std::set<std::string> materialNames(const std::string& document) {
     std::set<std::string> names;
-    const std::regex material("<material id=\"[^\"]*\" name=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(document.begin(), document.end(), material); it != std::sregex_iterator(); ++it)
-        names.insert((*it)[1]);
+    const std::string open = "<material id=\"", name = "name=\"";
+    for (std::size_t at = document.find(open); at != std::string::npos; at = document.find(open, at + 1)) {
+        const std::size_t end = document.find('>', at);
+        const std::size_t n = document.find(name, at);
+        if (n == std::string::npos || n > end)
+            continue;
+        const std::size_t from = n + name.size();
+        names.insert(document.substr(from, document.find('"', from) - from));
+    }
     return names;
 }
 
