@@ -59,59 +59,52 @@ struct PrimitiveLists {
     }
 };
 
+// Collects one face's indices and hands them to the builder at once (one allocation per list).
 struct FaceWriter {
     gnrx::MeshBuilder& builder;
     MaterialGroup& group;
     const PrimitiveLists& lists;
     std::uint32_t materialIndex;
+    std::vector<std::uint32_t> vertices;
+    std::vector<std::uint32_t> normals;
+    std::size_t face = 0;
 
     std::size_t open() {
-        const std::size_t f = builder.addFace();
-        builder.setFaceMaterialIndex(f, materialIndex);
-        return f;
+        face = builder.addFace();
+        builder.setFaceMaterialIndex(face, materialIndex);
+        vertices.clear();
+        normals.clear();
+        return face;
     }
     // One face vertex taken at index position i of every list.
-    void vertex(std::size_t f, std::size_t i) {
-        builder.addFaceVertexIndex(f, lists.positions[i]);
+    void vertex(std::size_t i) {
+        vertices.push_back(lists.positions[i]);
         if (lists.normals.getCount() > 0)
-            builder.addFaceNormalIndex(f, lists.normals[i]);
+            normals.push_back(lists.normals[i]);
         for (std::size_t j = 0; j < lists.uvs.size(); ++j)
-            group.uvLists[j].emplace_back(static_cast<std::uint32_t>(f), (*lists.uvs[j])[i]);
+            group.uvLists[j].emplace_back(static_cast<std::uint32_t>(face), (*lists.uvs[j])[i]);
+    }
+    void close() {
+        builder.setFaceVertexIndices(face, vertices);
+        if (!normals.empty())
+            builder.setFaceNormalIndices(face, normals);
     }
 };
 
 } // namespace
 
-void convertGeometry(OCDAEImportWriter& writer, const COLLADAFW::Geometry& geometry) {
-    if (geometry.getType() != COLLADAFW::Geometry::GEO_TYPE_MESH) {
-        writer.warnings.report(WarningCollector::UNSUPPORTED_GEOMETRY);
-        gnrx::LogFormatter(gnr::LOG_WARNING, WarningCollector::text(WarningCollector::UNSUPPORTED_GEOMETRY));
-        return;
-    }
-    const auto& mesh = static_cast<const COLLADAFW::Mesh&>(geometry);
+void fillRecord(OCDAEImportWriter& writer, const COLLADAFW::Mesh& mesh, GeometryRecord& record) {
     const COLLADAFW::MeshPrimitiveArray& primitives = mesh.getMeshPrimitives();
-    std::size_t faceCount = 0;
-    for (std::size_t p = 0; p < primitives.getCount(); ++p)
-        faceCount += primitives[p]->getFaceCount();
-    if (faceCount == 0)
-        return;
-    if (mesh.getPositions().getValuesCount() == 0) {
-        gnrx::LogFormatter(gnr::LOG_WARNING, "    detected zero vertices in geometry %s") % geometry.getName();
-        writer.warnings.report(WarningCollector::ZERO_VERTICES);
-        return;
-    }
-
-    GeometryRecord record;
     gnrx::MeshBuilder& builder = record.meshBuilder;
     {
-        const std::vector<double> positions = readValues(mesh.getPositions());
-        const std::size_t n = positions.size() / 3;
-        for (std::size_t i = 0; i < n; ++i)
-            builder.addVertexCoords(&positions[3 * i]);
-        const std::vector<double> normals = readValues(mesh.getNormals());
-        const std::size_t m = normals.size() / 3;
-        for (std::size_t i = 0; i < m; ++i)
-            builder.addNormalCoords(&normals[3 * i]);
+        // Whole triples only: values left over are ignored.
+        std::vector<double> positions = readValues(mesh.getPositions());
+        positions.resize(positions.size() / 3 * 3);
+        builder.addVertexCoords(positions);
+        std::vector<double> normals = readValues(mesh.getNormals());
+        normals.resize(normals.size() / 3 * 3);
+        if (!normals.empty())
+            builder.addNormalCoords(normals);
     }
     record.uvCoords = readValues(mesh.getUVCoords());
 
@@ -161,7 +154,7 @@ void convertGeometry(OCDAEImportWriter& writer, const COLLADAFW::Geometry& geome
             group.uvLists[j].reserve(group.uvLists[j].size() + list->getIndicesCount());
         }
 
-        FaceWriter faces{builder, group, lists, materialIndex};
+        FaceWriter faces{builder, group, lists, materialIndex, {}, {}, 0};
         std::size_t i = 0;
         std::size_t lastOuter = 0;
         const std::size_t groupCount = primitive.getGroupedVertexElementsCount();
@@ -182,17 +175,19 @@ void convertGeometry(OCDAEImportWriter& writer, const COLLADAFW::Geometry& geome
                         a = t, b = t + 1, d = t + 2;
                     else
                         a = t + 1, b = t, d = t + 2;
-                    const std::size_t f = faces.open();
-                    faces.vertex(f, i + a);
-                    faces.vertex(f, i + b);
-                    faces.vertex(f, i + d);
+                    faces.open();
+                    faces.vertex(i + a);
+                    faces.vertex(i + b);
+                    faces.vertex(i + d);
+                    faces.close();
                 }
                 i += count;
                 continue;
             }
             const std::size_t f = faces.open();
             for (std::size_t k = 0; k < count; ++k)
-                faces.vertex(f, i + k);
+                faces.vertex(i + k);
+            faces.close();
             i += count;
             if (c <= 0)
                 builder.addFaceHoleIndex(lastOuter, static_cast<std::uint32_t>(f));
@@ -203,8 +198,39 @@ void convertGeometry(OCDAEImportWriter& writer, const COLLADAFW::Geometry& geome
     if (overrun)
         writer.warnings.report(WarningCollector::INDEX_OVERRUN);
 
-    builder.setName(util::toUTF16FromUTF8(geometry.getName()));
-    writer.geometries.emplace(geometry.getUniqueId(), std::move(record));
+    builder.setName(util::toUTF16FromUTF8(mesh.getName()));
+}
+
+void convertGeometry(OCDAEImportWriter& writer, const COLLADAFW::Geometry& geometry) {
+    if (geometry.getType() != COLLADAFW::Geometry::GEO_TYPE_MESH) {
+        writer.warnings.report(WarningCollector::UNSUPPORTED_GEOMETRY);
+        gnrx::LogFormatter(gnr::LOG_WARNING, WarningCollector::text(WarningCollector::UNSUPPORTED_GEOMETRY));
+        return;
+    }
+    const auto& mesh = static_cast<const COLLADAFW::Mesh&>(geometry);
+    const COLLADAFW::MeshPrimitiveArray& primitives = mesh.getMeshPrimitives();
+    std::size_t faceCount = 0;
+    for (std::size_t p = 0; p < primitives.getCount(); ++p)
+        faceCount += primitives[p]->getFaceCount();
+    if (faceCount == 0)
+        return;
+    if (mesh.getPositions().getValuesCount() == 0) {
+        gnrx::LogFormatter(gnr::LOG_WARNING, "    detected zero vertices in geometry %s") % geometry.getName();
+        writer.warnings.report(WarningCollector::ZERO_VERTICES);
+        return;
+    }
+
+    // Built in place: a mesh builder has no move, and a copy of a large one is costly. A geometry
+    // whose id is filed already keeps its record.
+    const auto [slot, inserted] = writer.geometries.try_emplace(geometry.getUniqueId());
+    if (!inserted)
+        return;
+    try {
+        fillRecord(writer, mesh, slot->second);
+    } catch (...) {
+        writer.geometries.erase(slot); // a geometry that cannot be converted is absent
+        throw;
+    }
 }
 
 } // namespace collada
