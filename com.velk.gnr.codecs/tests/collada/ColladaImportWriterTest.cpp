@@ -41,14 +41,17 @@ std::unique_ptr<COLLADAFW::Mesh> mesh(std::size_t faces, const std::vector<unsig
     for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 1.f, 0.f})
         values.append(v);
     m->getPositions().appendValues(values, "p", 3);
+    values.releaseMemory(); // the model's arrays free their memory only when told
     COLLADAFW::FloatArray normal;
     for (float v : {0.f, 0.f, 1.f})
         normal.append(v);
     m->getNormals().appendValues(normal, "n", 3);
+    normal.releaseMemory();
     COLLADAFW::FloatArray uv;
     for (float v : {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f})
         uv.append(v);
     m->getUVCoords().appendValues(uv, "uv", 2);
+    uv.releaseMemory();
     auto* t = new COLLADAFW::Triangles(id(COLLADAFW::COLLADA_TYPE::PRIMITIVE_ELEMENT, 1));
     t->setFaceCount(faces);
     for (unsigned p : positions)
