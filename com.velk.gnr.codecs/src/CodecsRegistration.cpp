@@ -1,5 +1,6 @@
 #include "CodecsRegistration.h"
 
+#include "collada/ColladaDecoder.h"
 #include "collada/ColladaEncoderFactory.h"
 #include "gltf/GLTFAdaptor.h"
 #include "gltf/GLTFDecoder.h"
@@ -38,7 +39,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"GLTFEncoderFactory", &gltf::makeEncoderFactory},
     {L"GLTFResolveMapProviderFactory", &gltf::makeResolveMapProviderFactory},
     {L"GLTFAdaptorFactory", &gltf::makeAdaptorFactory},
-    {L"ColladaDecoderFactory"},
+    {L"ColladaDecoderFactory", &collada::makeDecoderFactory},
     {L"ColladaEncoderFactory", &collada::makeEncoderFactory},
     {L"DxtEncoderFactory", &textures::makeDxtEncoderFactory},
     {L"LercEncoderFactory", &textures::makeLercEncoderFactory},

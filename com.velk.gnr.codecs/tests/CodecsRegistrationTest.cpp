@@ -141,6 +141,7 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
         {L"com.velk.gnr.codecs.GLTFEncoder", gnrx::Extension::ET_ENCODER},
         {L"com.velk.gnr.codecs.GLTFResolveMapProvider", gnrx::Extension::ET_RESOLVEMAP_PROVIDER},
         {L"com.velk.gnr.adaptors.GLTFAdaptor", gnrx::Extension::ET_STREAM_ADAPTOR},
+        {L"com.velk.gnr.codecs.ColladaDecoder", gnrx::Extension::ET_DECODER},
         {L"com.velk.gnr.codecs.ColladaEncoder", gnrx::Extension::ET_ENCODER},
         {L"com.velk.gnr.codecs.DxtEncoder", gnrx::Extension::ET_ENCODER},
         {L"com.velk.gnr.codecs.LercEncoder", gnrx::Extension::ET_ENCODER},
