@@ -1,5 +1,6 @@
 #include "collada/ColladaEncoderFactory.h"
 #include "common/EncoderInfos.h"
+#include "jpga/JPGAEncoder.h"
 #include "textures/TextureCodecFactories.h"
 #include "textures/TextureEncoders.h"
 
@@ -34,6 +35,7 @@ const GoldenInfo INFOS[] = {
     {"TIFFEncoder", &textures::createTIFFEncoderInfo},
     {"RAWEncoder", &textures::createRAWEncoderInfo},
     {"ColladaEncoder", &collada::createColladaEncoderInfo},
+    {"JPGAEncoder", &jpga::createEncoderInfo},
 };
 
 TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {

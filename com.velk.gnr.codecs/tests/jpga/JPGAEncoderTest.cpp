@@ -22,11 +22,16 @@ namespace {
 using codecstest::Owned;
 using texturetest::makeTexture;
 
+// The options after the edit, validated by the encoder's info (as the manager hands them over).
 Owned<const gnr::AttributeMap> options(const std::function<void(gnr::AttributeMapBuilder&)>& fill = {}) {
-    return codecstest::makeMap([&](gnr::AttributeMapBuilder& b) {
+    const auto given = codecstest::makeMap([&](gnr::AttributeMapBuilder& b) {
         if (fill)
             fill(b);
     });
+    const gnr::AttributeMap* validated = nullptr;
+    EXPECT_EQ(jpga::createEncoderInfo()->createValidatedOptionsAndStates(given.get(), &validated, nullptr),
+              gnr::STATUS_OK);
+    return Owned<const gnr::AttributeMap>(validated);
 }
 
 std::shared_ptr<gnrx::Texture> rgba2x2() {

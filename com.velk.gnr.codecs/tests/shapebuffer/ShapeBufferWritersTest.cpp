@@ -35,6 +35,8 @@ namespace sb = shapebuffer;
 using Point = std::array<double, 3>;
 
 struct Face {
+    Face(std::vector<std::uint32_t> v, std::vector<std::uint32_t> h = {}, bool withUVs = false)
+        : vertices(std::move(v)), holes(std::move(h)), uvs(withUVs) {}
     std::vector<std::uint32_t> vertices;
     std::vector<std::uint32_t> holes; // face indices
     bool uvs = false;                 // UV indices = vertex indices
