@@ -9,7 +9,26 @@
 #include "shapebuffer/ShapeBufferEncoderInfo.h"
 #include "shapebuffer/ShapeBufferLayouts.h"
 
+#include "textures/TextureEncoderTestSupport.h"
+
+#include "shapebuffer/ShapeBufferWriters.h"
+#include "shapebuffer/TextureEncoderCache.h"
+
 #include "gnr/EncoderInfo.h"
+#include "gnr/ResolveMapBuilder.h"
+#include "gnrx/DataBackend.h"
+#include "gnrx/Geometry.h"
+#include "gnrx/GeometryBuilder.h"
+#include "gnrx/Material.h"
+#include "gnrx/MaterialBuilder.h"
+#include "gnrx/Mesh.h"
+#include "gnrx/MeshBuilder.h"
+#include "gnrx/ResolveMap.h"
+#include "gnrx/URIUtils.h"
+
+#include "gnrtest/TempDir.h"
+
+#include <fstream>
 #include "gnr/Log.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +244,58 @@ TEST(ShapeBufferEncoder, StatisticsFollowEveryBlockOnlyWithWriteLog) {
         // The polygon's geometry map; the multipatch's geometry and material maps.
         EXPECT_EQ(ours, writeLog ? 3u : 0u);
     }
+}
+
+// A JPEG-with-alpha texture embedded by the multipatch writer comes back through the shape-buffer
+// resolve-map provider, stream adaptor and decoder as an RGBA texture with the same alpha plane.
+TEST(ShapeBufferEncoder, EmbeddedTextureReadsBackWithItsAlpha) {
+    objtest::World& world = objtest::World::get();
+    if (!world.running())
+        GTEST_SKIP() << world.whyNotRunning();
+    std::vector<std::uint8_t> pixels;
+    const std::uint8_t alphas[] = {0, 60, 120, 255};
+    for (std::uint8_t a : alphas)
+        pixels.insert(pixels.end(), {128, 128, 128, a});
+    const auto texture = texturetest::makeTexture(2, 2, gnrx::Texture::RGBA8, pixels, L"memory://x/t.raw");
+    gnrx::MaterialBuilder m;
+    m.diffuseMap({texture}, {L""});
+    const std::vector<std::shared_ptr<gnrx::Material>> materials{m.createSharedAndReset()};
+    gnrx::MeshBuilder b;
+    b.addVertexCoords(std::vector<double>{0, 0, 0, 1, 0, 0, 1, 0, -1});
+    b.addUVCoords(0, std::vector<double>{0, 0, 1, 0, 1, 1});
+    b.addNormalCoords(std::vector<double>{0, 1, 0});
+    b.addFace({0, 1, 2}, {}, 0, {0, 0, 0}, {{0, 1, 2}});
+    gnrx::GeometryBuilder g;
+    g.addMesh(b.createSharedAndReset());
+    const auto geometry = g.createSharedAndReset();
+    const shapebuffer::InstanceGeometry instances[] = {{geometry.get(), &materials}};
+    shapebuffer::JPEGEncoderCache cache(nullptr);
+    const auto record = shapebuffer::writeMultiPatch(instances, {1.0, false, &cache});
+    ASSERT_FALSE(record.bytes.empty());
+
+    gnrtest::TempDir dir;
+    const auto file = dir.path() / "written.shapebuffer";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(record.bytes.data()),
+                                                 std::streamsize(record.bytes.size()));
+    const gnrx::URIPtr uri = gnrx::URIUtils::createFileURI(gnrx::URIUtils::percentEncode(file.wstring()));
+    objtest::Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
+    ASSERT_EQ(builder->addEntry(L"written.shapebuffer", uri->getText().c_str()), gnr::STATUS_OK);
+    objtest::Owned<const gnr::ResolveMap> map(builder->createResolveMap());
+    std::wstring warnings;
+    const auto decoded = gnrx::DataBackend::resolveGeometry(nullptr, L"written.shapebuffer",
+                                                            dynamic_cast<const gnrx::ResolveMap*>(map.get()), &warnings);
+    ASSERT_NE(decoded, nullptr) << std::string(warnings.begin(), warnings.end());
+    const auto mesh = decoded->getMeshes().at(0);
+    const auto read = mesh->getMaterials().at(0)->getTextureArrayItem(L"diffuseMap", 0);
+    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(read->isValid());
+    EXPECT_EQ(read->getFormat(), gnrx::Texture::RGBA8);
+    ASSERT_EQ(read->getWidth(), 2u);
+    ASSERT_EQ(read->getHeight(), 2u);
+    std::set<std::uint8_t> readAlphas, written(std::begin(alphas), std::end(alphas));
+    for (std::size_t k = 0; k < 4; ++k)
+        readAlphas.insert(read->getBuffer()[4 * k + 3]);
+    EXPECT_EQ(readAlphas, written); // rows may come back flipped; the values are exact
 }
 
 TEST(ShapeBufferOptionsValidator, FillsClampsAndDisables) {
