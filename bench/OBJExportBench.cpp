@@ -2,7 +2,8 @@
 // assembled rule, exported by gnr::generate with the OBJ encoder ("vertexNormals" SET_ALL) into
 // file output, merges all off and all on, and with the shape-buffer encoder. Beside it the same
 // generation with the print encoder only (the derivation's share), and assimp's OBJ exporter
-// writing the same triangles, normals and UVs from a scene built outside the timing; "vs_assimp" is the ratio of the OBJ run's time to assimp's.
+// writing the same triangles, normals and UVs from a scene built outside the timing; "vs_assimp"
+// is the ratio of the OBJ run's time to assimp's.
 //
 //     build/release/bench/gnr_obj_export_bench
 //

@@ -192,7 +192,8 @@ MultiPatchCounts countMultiPatch(const std::vector<TakenMesh>& meshes) {
                 c.pairs += 3 * triangles;
         }
         const auto ring = [&](std::uint32_t f) {
-            const std::uint64_t n = mesh.getFaceVertexCount(f) + 1u;
+            const std::uint32_t vertices = mesh.getFaceVertexCount(f);
+            const std::uint64_t n = vertices == 0 ? 0 : vertices + 1u; // a closing point when not empty
             ++c.parts;
             c.points += n;
             if (hasUVs(mesh, f))

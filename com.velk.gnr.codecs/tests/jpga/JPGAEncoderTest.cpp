@@ -2,6 +2,7 @@
 // back with GDAL's JPEG driver), plain JPEG for RGB textures, names, and its info.
 #include "jpga/JPGAEncoder.h"
 
+#include "obj/RecordingCallbacks.h"
 #include "textures/TextureEncoderTestSupport.h"
 #include "textures/TextureEncoders.h"
 
@@ -15,6 +16,7 @@
 #include <gdal.h>
 #include <zlib.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,6 +138,21 @@ TEST(JPGAEncoder, CallbacksOfAnotherKindAre27) {
     } catch (const gnrx::StatusException& e) {
         EXPECT_EQ(e.getStatus(), gnr::STATUS_ILLEGAL_CALLBACK_OBJECT);
     }
+}
+
+TEST(JPGAEncoder, ExistingBlockUnderSkipIsLeftAlone) {
+    codecstest::ensureRuntime();
+    objtest::RecordingCallbacks callbacks;
+    callbacks.existing.insert(L"texture.jpg");
+    const auto opts = options([](gnr::AttributeMapBuilder& b) { b.setString(L"existingFiles", L"SKIP"); });
+    JPGAEncoder encoder(jpga::ENCODER_ID, opts.get(), &callbacks);
+    codecstest::LogCapture log;
+    encoder.encode(texturetest::contentsOf({rgba2x2()}));
+    for (const auto& e : callbacks.entities)
+        EXPECT_TRUE(e.bytes.empty());
+    EXPECT_THAT(log.messages(gnr::LOG_WARNING),
+                ::testing::Contains(std::wstring(
+                    L"Texture texture.jpg already exists and open mode is set to IF_NOT_EXISTING, refusing to overwrite.")));
 }
 
 TEST(JPGAEncoder, ValidatorKeepsAFloatQualityAndTheInfoDefaults) {

@@ -171,6 +171,17 @@ TEST(ShapeBufferEncoder, InitialShapesAndModelsPerLayer) {
     EXPECT_EQ(mpr::le::getU32(polygon.entities[0].bytes.data()), 19u);
 }
 
+TEST(ShapeBufferEncoder, CallbacksOfAnotherKindAre27) {
+    objtest::World& world = objtest::World::get();
+    if (!world.running())
+        GTEST_SKIP() << world.whyNotRunning();
+    // The failure of the shape's encode reaches the callbacks as that shape's error.
+    codecstest::RecordingCallbacks plain;
+    EXPECT_EQ(objtest::exportLots({lot(L"Lot")}, &plain, {}, SB_ID), gnr::STATUS_NOT_ALL_IS_GENERATED);
+    ASSERT_EQ(plain.errors.size(), 1u);
+    EXPECT_EQ(plain.errors[0].status, gnr::STATUS_ILLEGAL_CALLBACK_OBJECT);
+}
+
 TEST(ShapeBufferEncoder, UnknownLayerUsesTheFirstLayerWithADebugLine) {
     objtest::World& world = objtest::World::get();
     if (!world.running())
@@ -269,7 +280,8 @@ TEST(ShapeBufferEncoder, EmbeddedTextureReadsBackWithItsAlpha) {
     g.addMesh(b.createSharedAndReset());
     const auto geometry = g.createSharedAndReset();
     const shapebuffer::InstanceGeometry instances[] = {{geometry.get(), &materials}};
-    shapebuffer::JPEGEncoderCache cache(nullptr);
+    // Built from the encoder's own validated options, as the encoder builds it.
+    shapebuffer::JPEGEncoderCache cache(objtest::validatedOptions(SB_ID).get());
     const auto record = shapebuffer::writeMultiPatch(instances, {1.0, false, &cache});
     ASSERT_FALSE(record.bytes.empty());
 

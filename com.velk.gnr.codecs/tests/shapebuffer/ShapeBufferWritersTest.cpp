@@ -21,6 +21,7 @@
 
 #include <boost/numeric/conversion/cast.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -362,6 +363,20 @@ TEST(ShapeBufferWriters, TexturesAreEmbeddedWithTheirBytesPerPixel) {
     ASSERT_EQ(n, 2u);
     EXPECT_EQ(std::wstring(names[0]), L"a.png");
     EXPECT_EQ(std::wstring(names[1]), L"rgb.png");
+}
+
+TEST(ShapeBufferWriters, TextureWiderThanARecordHoldsIsLeftOutWithAWarning) {
+    codecstest::ensureRuntime();
+    sb::JPEGEncoderCache cache(nullptr);
+    const auto wide = texturetest::makeTexture(65536, 1, gnrx::Texture::RGB8, std::vector<std::uint8_t>(65536 * 3, 9),
+                                               L"file:///x/wide.png");
+    const auto f = feature({makeMesh(QUAD, {{{0, 1, 2}}})}, {material(1, 0, {1, 1, 1}, wide)});
+    codecstest::LogCapture log;
+    const auto r = readBack(multipatch(f, 1.0, &cache).bytes);
+    EXPECT_EQ(property<mpr::MaterialPropertyTexture>(*r.blocks[0], mpr::PROPERTY_TEXTURE), nullptr);
+    EXPECT_EQ(cache.encodeCount(), 0u);
+    EXPECT_THAT(log.messages(gnr::LOG_WARNING),
+                ::testing::Contains(std::wstring(L"Texture wide.png of 65536x1 pixels is too large for a shape buffer, left out.")));
 }
 
 TEST(ShapeBufferWriters, StatisticsOfThePolygonPolylineAndPointWriters) {
