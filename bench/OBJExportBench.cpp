@@ -1,8 +1,9 @@
 // OBJ export end to end: 1,000 initial shapes of 1,000 triangles with UVs, each kept as a leaf by an
 // assembled rule, exported by gnr::generate with the OBJ encoder ("vertexNormals" SET_ALL) into
-// file output, merges all off and all on. Beside it the same generation with the print encoder only
-// (the derivation's share), and assimp's OBJ exporter writing the same triangles, normals and UVs
-// from a scene built outside the timing; "vs_assimp" is the ratio of the OBJ run's time to assimp's.
+// file output, merges all off and all on, and with the shape-buffer encoder. Beside it the same
+// generation with the print encoder only (the derivation's share), and assimp's OBJ exporter
+// writing the same triangles, normals and UVs from a scene built outside the timing; "vs_assimp"
+// is the ratio of the OBJ run's time to assimp's.
 //
 //     build/release/bench/gnr_obj_export_bench
 //
@@ -229,6 +230,23 @@ void OBJExport(benchmark::State& state) {
     state.counters["vs_assimp"] = perRun / world.assimpSeconds;
     state.counters["bytes"] = double(bytes);
 }
+
+// The shape-buffer encoder on the same shapes (default options: one multipatch per shape).
+void ShapeBufferExport(benchmark::State& state) {
+    World& world = World::get();
+    if (!world.runtime) {
+        state.SkipWithError("the runtime did not start");
+        return;
+    }
+    const auto options = defaultOptions(L"com.velk.gnr.codecs.ShapeBufferEncoder");
+    std::uintmax_t bytes = 0;
+    for (auto _ : state)
+        bytes = generateInto(world.dir / "shapebuffer", L"com.velk.gnr.codecs.ShapeBufferEncoder", options.get(), state);
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(TRIANGLES) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(ShapeBufferExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The derivation alone: the same generation with the print encoder (the rule prints nothing).
 void DerivationOnly(benchmark::State& state) {

@@ -6,8 +6,10 @@
 #include "gltf/GLTFDecoder.h"
 #include "gltf/GLTFEncoderFactory.h"
 #include "gltf/GLTFResolveMapProvider.h"
+#include "jpga/JPGAEncoder.h"
 #include "obj/OBJDecoderFactories.h"
 #include "obj/OBJEncoderFactories.h"
+#include "shapebuffer/ShapeBufferEncoder.h"
 #include "shapebuffer/ShapeBufferFactories.h"
 #include "srlmat/SRLMatFactories.h"
 #include "textures/GDALRegistration.h"
@@ -45,10 +47,10 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"LercEncoderFactory", &textures::makeLercEncoderFactory},
     {L"LercDecoderFactory", &textures::makeLercDecoderFactory},
     {L"ShapeBufferDecoderFactory", &shapebuffer::makeDecoderFactory},
-    {L"ShapeBufferEncoderFactory"},
+    {L"ShapeBufferEncoderFactory", &shapebuffer::makeEncoderFactory},
     {L"ShapeBufferResolveMapProviderFactory", &shapebuffer::makeResolveMapProviderFactory},
     {L"ShapeBufferAdaptorFactory", &shapebuffer::makeAdaptorFactory},
-    {L"JPGAEncoderFactory"},
+    {L"JPGAEncoderFactory", &jpga::makeEncoderFactory},
     {L"WebSceneObjectEncoderFactory"},
     {L"WebSceneEncoderFactory"},
     {L"I3SEncoderFactory"},

@@ -1,5 +1,6 @@
 #include "collada/ColladaEncoderFactory.h"
 #include "common/EncoderInfos.h"
+#include "jpga/JPGAEncoder.h"
 #include "textures/TextureCodecFactories.h"
 #include "textures/TextureEncoders.h"
 
@@ -35,6 +36,7 @@ const GoldenInfo INFOS[] = {
     {"RAWEncoder", &textures::createRAWEncoderInfo},
     {"ColladaEncoder", &collada::createColladaEncoderInfo},
     {"GLTFEncoder", &common::createGLTFEncoderInfo},
+    {"JPGAEncoder", &jpga::createEncoderInfo},
 };
 
 TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {

@@ -6,6 +6,7 @@
 #include "gltf/GLTFEncoder.h"
 #include "gltf/GLTFOptions.h"
 #include "common/OptionTable.h"
+#include "jpga/JPGAEncoder.h"
 #include "obj/OBJEncoderInfo.h"
 #include "obj/OBJOptions.h"
 #include "shapebuffer/ShapeBufferEncoderInfo.h"
@@ -37,9 +38,20 @@ using codecstest::Owned;
 struct TableReader {
     std::wstring id;
     std::span<const common::OptionRow> rows;
-    // True when the typed reader gives the same struct for the map as for no map at all.
+    // True when the typed reader gives the same struct for the map as for no map at all (with
+    // what the validator fills in).
     bool (*readsAsDefaults)(const gnr::AttributeMap* options);
+    // Rows the validator fills in when they are empty: their defaults are not the rows'.
+    std::set<std::wstring> filledByValidator = {};
 };
+
+// The shape-buffer defaults after validation: one layer that writes models and no initial shape.
+shapebuffer::ShapeBufferOptions validatedShapeBufferDefaults() {
+    shapebuffer::ShapeBufferOptions o = shapebuffer::ShapeBufferOptions::read(nullptr);
+    o.encodeInitialShapes = {L"shapeNull"};
+    o.generateModels = {true};
+    return o;
+}
 
 const std::vector<TableReader>& tableReaders() {
     static const std::vector<TableReader> readers = {
@@ -75,6 +87,13 @@ const std::vector<TableReader>& tableReaders() {
          }},
         {GLTFEncoder::ID, gltf::GLTFOptions::rows(),
          [](const gnr::AttributeMap* m) { return gltf::GLTFOptions::read(m) == gltf::GLTFOptions::read(nullptr); }},
+        {shapebuffer::ENCODER_ID, shapebuffer::ShapeBufferOptions::rows(),
+         [](const gnr::AttributeMap* m) {
+             return shapebuffer::ShapeBufferOptions::read(m) == validatedShapeBufferDefaults();
+         },
+         {L"encodeInitialShapes", L"generateModels"}},
+        {jpga::ENCODER_ID, textures::JPGOptions::rows(),
+         [](const gnr::AttributeMap* m) { return textures::JPGOptions::read(m) == textures::JPGOptions::read(nullptr); }},
     };
     return readers;
 }
@@ -170,8 +189,11 @@ void expectReaderMatchesInfo(const gnr::EncoderInfo& info, const TableReader& re
     ASSERT_EQ(info.createValidatedOptionsAndStates(empty.get(), &validated), gnr::STATUS_OK);
     const Owned<const gnr::AttributeMap> defaults(validated);
     EXPECT_TRUE(reader.readsAsDefaults(defaults.get()));
-    for (const common::OptionRow& r : reader.rows)
-        EXPECT_EQ(readRow(defaults.get(), r), readRow(nullptr, r)) << std::string(r.key.begin(), r.key.end());
+    for (const common::OptionRow& r : reader.rows) {
+        if (!reader.filledByValidator.contains(r.key)) {
+            EXPECT_EQ(readRow(defaults.get(), r), readRow(nullptr, r)) << std::string(r.key.begin(), r.key.end());
+        }
+    }
 }
 
 // Every encoder factory of the registration table has a table whose reader matches its info.
@@ -200,17 +222,16 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
                                                textures::JPG_ENCODER_ID, textures::PNG_ENCODER_ID,
                                                textures::TIFF_ENCODER_ID, textures::RAW_ENCODER_ID,
                                                textures::DXT_ENCODER_ID, textures::LERC_ENCODER_ID,
-                                               ColladaEncoder::ID, GLTFEncoder::ID}));
+                                               ColladaEncoder::ID, GLTFEncoder::ID, shapebuffer::ENCODER_ID,
+                                               jpga::ENCODER_ID}));
 }
 
-// The tables of infos whose encoders are not registered yet.
+// The shape-buffer info's validated defaults: the rows' defaults, one layer for the two lists.
 TEST(EncoderOptionTables, ShapeBufferReaderReadsTheDefaultsItsInfoDeclares) {
     const common::EncoderInfoPtr info = shapebuffer::createEncoderInfo();
-    const TableReader reader{
-        shapebuffer::ENCODER_ID, shapebuffer::ShapeBufferOptions::rows(), [](const gnr::AttributeMap* m) {
-            return shapebuffer::ShapeBufferOptions::read(m) == shapebuffer::ShapeBufferOptions::read(nullptr);
-        }};
-    expectReaderMatchesInfo(*info, reader);
+    for (const TableReader& reader : tableReaders())
+        if (reader.id == shapebuffer::ENCODER_ID)
+            expectReaderMatchesInfo(*info, reader);
 }
 
 // Per-layer arrays are read element for element; another type gives the empty default.

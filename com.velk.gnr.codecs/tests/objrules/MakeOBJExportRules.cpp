@@ -188,6 +188,9 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     operationRule(rules, leaf, "InsertAlongUVCube", [](Code& c) {
         c.pushFloat(0).pushString(u"builtin:cube").pushFloat(1).builtin("insertAlongUV", "(D,S,D)V");
     });
+    // A report on the extruded lot (the shape-buffer export's report channel).
+    operationRule(rules, leaf, "Reported",
+                  [](Code& c) { extrude(c.pushString(u"height").pushFloat(10).builtin("report", "(S,D)V"), 10); });
     // Material edits.
     operationRule(rules, leaf, "Coloured",
                   [](Code& c) { extrude(c, 10).pushString(u"#FF8000").builtin("color", "(S)V"); });

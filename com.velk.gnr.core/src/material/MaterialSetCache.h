@@ -5,16 +5,13 @@
 // the edit would produce again.
 #include "values/GCArray.h"
 
+#include "util/LRUCache.h"
 #include "util/Material.h"
 #include "util/MaterialMap.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <list>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace core {
@@ -59,79 +56,16 @@ public:
         bool less(const ListKey& other) const;
     };
 
-    // At most 64 entries in slots for 65 that never reallocate, so the index and the recency
-    // list may point into them; the least recently used entry's slots are reused when full.
-    template <class K> class LruCache {
+    // By the key's own order.
+    template <class K> struct KeyLess {
+        bool operator()(const K& a, const K& b) const { return a.less(b); }
+    };
+    // At most 64 entries (util::LRUCache: slots for 65 that never move, the least recently used
+    // entry's slots reused when full).
+    template <class K> class LruCache : public util::LRUCache<K, util::Material, KeyLess<K>> {
     public:
         static constexpr std::uint64_t CAPACITY = 64;
-
-        LruCache() {
-            mKeys.reserve(CAPACITY + 1);
-            mValues.reserve(CAPACITY + 1);
-        }
-        LruCache(const LruCache&) = delete;
-        LruCache& operator=(const LruCache&) = delete;
-
-        // The stored result, made the most recent entry; null on a miss.
-        const util::Material* get(const K& key) {
-            const auto it = mIndex.lower_bound(&key);
-            if (it == mIndex.end() || key.less(*it->first))
-                return nullptr;
-            touch(it->second.second);
-            return it->second.first;
-        }
-
-        // Stores the result under a copy of the key as the most recent entry; returns the slot.
-        const util::Material* put(const K& key, const util::Material& result) {
-            auto hint = mIndex.lower_bound(&key);
-            if (hint != mIndex.end() && !key.less(*hint->first)) {
-                touch(hint->second.second);
-                *hint->second.first = result;
-                return hint->second.first;
-            }
-            K* keySlot = nullptr;
-            util::Material* valueSlot = nullptr;
-            if (mIndex.size() < CAPACITY) {
-                mKeys.emplace_back();
-                mValues.emplace_back();
-                keySlot = &mKeys.back();
-                valueSlot = &mValues.back();
-                mRecency.push_front(keySlot);
-            } else {
-                keySlot = mRecency.back();
-                const auto old = mIndex.find(keySlot);
-                valueSlot = old->second.first;
-                if (old == hint)
-                    hint = mIndex.end();
-                mIndex.erase(old);
-                mRecency.splice(mRecency.begin(), mRecency, std::prev(mRecency.end()));
-            }
-            *keySlot = key;
-            *valueSlot = result;
-            mIndex.emplace_hint(hint, keySlot, std::make_pair(valueSlot, mRecency.begin()));
-            return valueSlot;
-        }
-
-        std::size_t size() const { return mIndex.size(); }
-        // Slots ever allocated (never above 64).
-        std::size_t slotCount() const { return mKeys.size(); }
-        const util::Material* slotData() const { return mValues.data(); }
-
-    private:
-        struct PointerLess {
-            bool operator()(const K* a, const K* b) const { return a->less(*b); }
-        };
-        using Recency = std::list<K*>;
-
-        void touch(typename Recency::iterator it) {
-            if (it != mRecency.begin())
-                mRecency.splice(mRecency.begin(), mRecency, it);
-        }
-
-        std::vector<K> mKeys;
-        std::vector<util::Material> mValues;
-        Recency mRecency;
-        std::map<const K*, std::pair<util::Material*, typename Recency::iterator>, PointerLess> mIndex;
+        LruCache() : util::LRUCache<K, util::Material, KeyLess<K>>(CAPACITY) {}
     };
 
     LruCache<Key> stringEdits;
