@@ -1,0 +1,142 @@
+#include "webscene/WebSceneGeometry.h"
+
+#include "common/JsonWriter.h"
+#include "common/TextHelpers.h"
+
+#include "gnrx/Mesh.h"
+#include "gnrx/StatusException.h"
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+void putLittleEndian(std::uint8_t* out, std::uint32_t value) {
+    out[0] = static_cast<std::uint8_t>(value);
+    out[1] = static_cast<std::uint8_t>(value >> 8);
+    out[2] = static_cast<std::uint8_t>(value >> 16);
+    out[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+// Base64 text as a JSON string; its characters need no escapes.
+void writeBase64(JsonWriter& writer, const std::string& text) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("base64 text too long for a JSON string");
+    writer.String(text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+std::string encodeIndicesBase64(const std::vector<std::uint32_t>& indices, std::vector<std::uint8_t>& bytes) {
+    bytes.resize(indices.size() * 4);
+    std::uint8_t* out = bytes.data();
+    for (const std::uint32_t index : indices) {
+        putLittleEndian(out, index);
+        out += 4;
+    }
+    return common::base64Encode(bytes.data(), bytes.size());
+}
+
+void writeIndices(JsonWriter& writer, const char* key, const std::vector<std::uint32_t>& indices, bool base64,
+                  std::vector<std::uint8_t>& bytes) {
+    writer.String(key);
+    if (base64) {
+        writeBase64(writer, encodeIndicesBase64(indices, bytes));
+        return;
+    }
+    writer.StartArray();
+    for (const std::uint32_t index : indices)
+        writer.Uint(index);
+    writer.EndArray();
+}
+
+void writeAttribute(JsonWriter& writer, const char* key, const std::vector<double>& coords, std::uint32_t size,
+                    bool base64) {
+    writer.String(key);
+    writer.StartObject();
+    if (base64) {
+        writer.String("data");
+        writeBase64(writer, encodeFloatsBase64(coords));
+    } else {
+        writer.writeDoubleArray("data", coords);
+    }
+    writer.String("size");
+    writer.Uint(size);
+    writer.EndObject();
+}
+
+void append(std::vector<std::uint32_t>& list, const std::uint32_t* indices, std::uint32_t count) {
+    list.insert(list.end(), indices, indices + count);
+}
+
+} // namespace
+
+std::string encodeFloatsBase64(const std::vector<double>& values) {
+    std::vector<std::uint8_t> bytes(values.size() * 4);
+    std::uint8_t* out = bytes.data();
+    for (const double value : values) {
+        putLittleEndian(out, std::bit_cast<std::uint32_t>(static_cast<float>(value)));
+        out += 4;
+    }
+    return common::base64Encode(bytes.data(), bytes.size());
+}
+
+void writeWebSceneGeometry(const std::shared_ptr<gnrx::Mesh>& mesh, const std::string& name, bool base64,
+                           JsonWriter& writer, bool writeKey, GeometryUsageMap* usage) {
+    if (writeKey)
+        writer.String(name.c_str());
+    writer.StartObject();
+    writer.String("type").String("standard");
+    writer.String("params").StartObject();
+    writer.String("faces").StartArray();
+
+    const bool hasUVSet = mesh->getUVSetsCount() > 0;
+    const auto faceCount = static_cast<std::uint32_t>(mesh->getFaceCount());
+    std::vector<std::uint32_t> vertexIndices;
+    std::vector<std::uint32_t> normalIndices;
+    std::vector<std::uint32_t> uvIndices;
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t face = 0; face < faceCount; ++face) {
+        append(vertexIndices, mesh->getFaceVertexIndices(face), mesh->getFaceVertexCount(face));
+        if (const std::uint32_t* normals = mesh->getFaceVertexNormalIndices(face))
+            append(normalIndices, normals, mesh->getFaceVertexNormalCount(face));
+        if (hasUVSet) {
+            if (const std::uint32_t* uvs = mesh->getFaceUVIndices(face, 0))
+                append(uvIndices, uvs, mesh->getFaceUVCount(face, 0));
+        }
+        const std::uint32_t material = mesh->getFaceMaterialIndex(face);
+        if (face + 1 < faceCount && mesh->getFaceMaterialIndex(face + 1) == material)
+            continue;
+
+        writer.StartObject();
+        writer.String("type").String("triangle");
+        writer.String("indices").StartObject();
+        if (vertexIndices.size() % 3 != 0)
+            throw gnrx::StatusException(gnr::STATUS_ILLEGAL_GEOMETRY);
+        writeIndices(writer, "position", vertexIndices, base64, bytes);
+        writeIndices(writer, "normal", normalIndices, base64, bytes);
+        if (!uvIndices.empty())
+            writeIndices(writer, "uv0", uvIndices, base64, bytes);
+        writer.EndObject();
+        writer.EndObject();
+        vertexIndices.clear();
+        normalIndices.clear();
+        uvIndices.clear();
+    }
+    writer.EndArray();
+
+    if (usage != nullptr) {
+        GeometryUsage& entry = (*usage)[mesh];
+        entry.meshName = mesh->getName().c_str();
+        entry.faceCount = static_cast<int>(faceCount);
+    }
+
+    writer.String("vertexAttr").StartObject();
+    writeAttribute(writer, "position", mesh->getVertexCoords(), 3, base64);
+    writeAttribute(writer, "normal", mesh->getVertexNormalsCoords(), 3, base64);
+    if (hasUVSet && !mesh->getUVCoords(0).empty())
+        writeAttribute(writer, "uv0", mesh->getUVCoords(0), 2, base64);
+    writer.EndObject();
+    writer.EndObject();
+    writer.EndObject();
+}
