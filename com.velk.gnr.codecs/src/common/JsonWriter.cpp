@@ -1,5 +1,7 @@
 #include "common/JsonWriter.h"
 
+#include "common/TextHelpers.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -258,4 +260,15 @@ JsonWriter& JsonWriter::writeDoubleArray(const std::string& key, const double* v
 JsonWriter& JsonWriter::writeDouble3(const std::string& key, double x, double y, double z) {
     const double values[3] = {x, y, z};
     return writeDoubleArray(key, values, 3, &ROUNDING_0_001);
+}
+
+JsonWriter& JsonWriter::writeBase64(const std::uint8_t* bytes, std::size_t count) {
+    const std::string text = common::base64Encode(bytes, count);
+    beforeValue();
+    mWriter.Prefix(rapidjson::kStringType);
+    char* out = mBuffer.Push(text.size() + 2);
+    out[0] = '"';
+    std::memcpy(out + 1, text.data(), text.size());
+    out[text.size() + 1] = '"';
+    return *this;
 }

@@ -64,6 +64,9 @@ public:
                                  const RoundingStep* step = nullptr);
     // As writeDoubleArray of the three values with ROUNDING_0_001.
     JsonWriter& writeDouble3(const std::string& key, double x, double y, double z);
+    // The separator, then the standard base64 of the bytes as a string (its characters need no
+    // escapes: they go into the buffer as they are).
+    JsonWriter& writeBase64(const std::uint8_t* bytes, std::size_t count);
 
     // The text so far, zero-terminated; the writer stays usable.
     const char* getString() const { return mBuffer.GetString(); }
@@ -81,6 +84,13 @@ private:
             mWriter.Reset(mBuffer);
     }
 
+    // The writer's separator step, reached for values we put into the buffer ourselves.
+    class Writer : public rapidjson::Writer<rapidjson::StringBuffer> {
+    public:
+        using rapidjson::Writer<rapidjson::StringBuffer>::Writer;
+        using rapidjson::Writer<rapidjson::StringBuffer>::Prefix;
+    };
+
     rapidjson::StringBuffer mBuffer;
-    rapidjson::Writer<rapidjson::StringBuffer> mWriter;
+    Writer mWriter;
 };

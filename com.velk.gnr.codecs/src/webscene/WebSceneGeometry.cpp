@@ -8,8 +8,7 @@
 
 #include <bit>
 #include <cstdint>
-#include <limits>
-#include <stdexcept>
+#include <numeric>
 
 namespace {
 
@@ -20,28 +19,32 @@ void putLittleEndian(std::uint8_t* out, std::uint32_t value) {
     out[3] = static_cast<std::uint8_t>(value >> 24);
 }
 
-// Base64 text as a JSON string; its characters need no escapes.
-void writeBase64(JsonWriter& writer, const std::string& text) {
-    if (text.size() > std::numeric_limits<std::uint32_t>::max())
-        throw std::length_error("base64 text too long for a JSON string");
-    writer.String(text.data(), static_cast<std::uint32_t>(text.size()));
+// Each value narrowed to the nearest float, little-endian, into `bytes`.
+void toFloatBytes(const std::vector<double>& values, std::vector<std::uint8_t>& bytes) {
+    bytes.resize(values.size() * 4);
+    std::uint8_t* out = bytes.data();
+    for (const double value : values) {
+        putLittleEndian(out, std::bit_cast<std::uint32_t>(static_cast<float>(value)));
+        out += 4;
+    }
 }
 
-std::string encodeIndicesBase64(const std::vector<std::uint32_t>& indices, std::vector<std::uint8_t>& bytes) {
+void writeIndicesBase64(JsonWriter& writer, const std::vector<std::uint32_t>& indices,
+                        std::vector<std::uint8_t>& bytes) {
     bytes.resize(indices.size() * 4);
     std::uint8_t* out = bytes.data();
     for (const std::uint32_t index : indices) {
         putLittleEndian(out, index);
         out += 4;
     }
-    return common::base64Encode(bytes.data(), bytes.size());
+    writer.writeBase64(bytes.data(), bytes.size());
 }
 
 void writeIndices(JsonWriter& writer, const char* key, const std::vector<std::uint32_t>& indices, bool base64,
                   std::vector<std::uint8_t>& bytes) {
     writer.String(key);
     if (base64) {
-        writeBase64(writer, encodeIndicesBase64(indices, bytes));
+        writeIndicesBase64(writer, indices, bytes);
         return;
     }
     writer.StartArray();
@@ -51,18 +54,23 @@ void writeIndices(JsonWriter& writer, const char* key, const std::vector<std::ui
 }
 
 void writeAttribute(JsonWriter& writer, const char* key, const std::vector<double>& coords, std::uint32_t size,
-                    bool base64) {
+                    bool base64, std::vector<std::uint8_t>& bytes) {
     writer.String(key);
     writer.StartObject();
     if (base64) {
         writer.String("data");
-        writeBase64(writer, encodeFloatsBase64(coords));
+        toFloatBytes(coords, bytes);
+        writer.writeBase64(bytes.data(), bytes.size());
     } else {
         writer.writeDoubleArray("data", coords);
     }
     writer.String("size");
     writer.Uint(size);
     writer.EndObject();
+}
+
+std::size_t sum(const std::vector<std::uint32_t>& counts) {
+    return std::accumulate(counts.begin(), counts.end(), std::size_t{0});
 }
 
 void append(std::vector<std::uint32_t>& list, const std::uint32_t* indices, std::uint32_t count) {
@@ -72,12 +80,8 @@ void append(std::vector<std::uint32_t>& list, const std::uint32_t* indices, std:
 } // namespace
 
 std::string encodeFloatsBase64(const std::vector<double>& values) {
-    std::vector<std::uint8_t> bytes(values.size() * 4);
-    std::uint8_t* out = bytes.data();
-    for (const double value : values) {
-        putLittleEndian(out, std::bit_cast<std::uint32_t>(static_cast<float>(value)));
-        out += 4;
-    }
+    std::vector<std::uint8_t> bytes;
+    toFloatBytes(values, bytes);
     return common::base64Encode(bytes.data(), bytes.size());
 }
 
@@ -96,6 +100,12 @@ void writeWebSceneGeometry(const std::shared_ptr<gnrx::Mesh>& mesh, const std::s
     std::vector<std::uint32_t> normalIndices;
     std::vector<std::uint32_t> uvIndices;
     std::vector<std::uint8_t> bytes;
+    // Room for the largest group, a run over all faces, so that the lists never grow while they
+    // are collected.
+    vertexIndices.reserve(sum(mesh->getFaceVertexCounts()));
+    normalIndices.reserve(sum(mesh->getFaceVertexNormalCounts()));
+    if (hasUVSet)
+        uvIndices.reserve(sum(mesh->getFaceUVCounts(0)));
     for (std::uint32_t face = 0; face < faceCount; ++face) {
         append(vertexIndices, mesh->getFaceVertexIndices(face), mesh->getFaceVertexCount(face));
         if (const std::uint32_t* normals = mesh->getFaceVertexNormalIndices(face))
@@ -132,10 +142,10 @@ void writeWebSceneGeometry(const std::shared_ptr<gnrx::Mesh>& mesh, const std::s
     }
 
     writer.String("vertexAttr").StartObject();
-    writeAttribute(writer, "position", mesh->getVertexCoords(), 3, base64);
-    writeAttribute(writer, "normal", mesh->getVertexNormalsCoords(), 3, base64);
+    writeAttribute(writer, "position", mesh->getVertexCoords(), 3, base64, bytes);
+    writeAttribute(writer, "normal", mesh->getVertexNormalsCoords(), 3, base64, bytes);
     if (hasUVSet && !mesh->getUVCoords(0).empty())
-        writeAttribute(writer, "uv0", mesh->getUVCoords(0), 2, base64);
+        writeAttribute(writer, "uv0", mesh->getUVCoords(0), 2, base64, bytes);
     writer.EndObject();
     writer.EndObject();
     writer.EndObject();

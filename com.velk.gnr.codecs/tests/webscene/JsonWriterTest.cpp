@@ -278,6 +278,13 @@ const std::vector<StructureCase>& structureCases() {
              w.String("m").Int(1).EndObject();
          },
          R"({"n":0,"v":[1.0,2.0],"m":1})"},
+        {"base64 values",
+         [](JsonWriter& w) {
+             const std::uint8_t bytes[] = {1, 2, 3, 4};
+             w.StartObject().String("a").writeBase64(bytes, 3).String("b").writeBase64(bytes, 4);
+             w.String("c").writeBase64(bytes, 0).EndObject();
+         },
+         R"({"a":"AQID","b":"AQIDBA==","c":""})"},
         {"writeDouble adds no separator",
          [](JsonWriter& w) { w.StartArray().Int(1).writeDouble(2.5).EndArray(); }, "[12.5]"},
         {"non-finite as values and keys",
