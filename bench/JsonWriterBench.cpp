@@ -165,7 +165,8 @@ void BM_NumberTextSameNumbers(benchmark::State& state) {
         char buffer[JsonWriter::MAX_NUMBER_TEXT];
         for (int list = 0; list < 3; ++list)
             for (const std::uint32_t i : indices) {
-                text.append(buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, i).ptr - buffer));
+                text.append(buffer,
+                            static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, i).ptr - buffer));
                 text.push_back(',');
             }
         for (const auto* coords : {&m->getVertexCoords(), &m->getVertexNormalsCoords(), &m->getUVCoords(0)})

@@ -12,5 +12,4 @@ using NameRegistry = std::unordered_map<std::wstring, std::uint64_t>;
 // only digits), otherwise the delimiter and the digits after it when something precedes them. A
 // name still free is taken as it is; otherwise the delimiter and the name's counter are appended,
 // the counter growing until the result is free.
-void makeUniqueName(std::wstring& out, NameRegistry& registry, const std::wstring& name,
-                    const std::wstring& delimiter);
+void makeUniqueName(std::wstring& out, NameRegistry& registry, const std::wstring& name, const std::wstring& delimiter);

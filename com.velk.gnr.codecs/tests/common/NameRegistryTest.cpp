@@ -25,7 +25,8 @@ TEST(NameRegistry, NamesInTurnGetTheseUniqueForms) {
         {L"", {L"a", L"a1x", L"a"}, {L"a", L"a1x", L"a1"}},
         // A counter whose name is already taken is skipped; the next request goes on after it.
         {L"_", {L"b_1_2", L"b", L"b", L"b"}, {L"b_1", L"b", L"b_2", L"b_3"}},
-        {L"_", {L"tex_wall", L"tex_wall", L"tex_brick_01", L"tex_brick_01"},
+        {L"_",
+         {L"tex_wall", L"tex_wall", L"tex_brick_01", L"tex_brick_01"},
          {L"tex_wall", L"tex_wall_1", L"tex_brick", L"tex_brick_1"}},
         // With a delimiter only the delimiter and its digits are cut, and only after something.
         {L"_", {L"wall3", L"_3", L"wall_", L"a_b_2"}, {L"wall3", L"_3", L"wall_", L"a_b"}},

@@ -258,8 +258,7 @@ const std::vector<StructureCase>& structureCases() {
          R"({"a":1}[true])"},
         {"root scalars", [](JsonWriter& w) { w.Int(1).String("x").Null(); }, R"(1"x"null)"},
         {"escapes", [](JsonWriter& w) { w.String("\x01\x09\x22\x2F\xC3\xA9"); }, "\"\\u0001\\t\\\"/\xC3\xA9\""},
-        {"controls",
-         [](JsonWriter& w) { w.String("\x08\x0A\x0C\x0D\x1F\x7F\\"); }, "\"\\b\\n\\f\\r\\u001F\x7F\\\\\""},
+        {"controls", [](JsonWriter& w) { w.String("\x08\x0A\x0C\x0D\x1F\x7F\\"); }, "\"\\b\\n\\f\\r\\u001F\x7F\\\\\""},
         {"zero byte inside the length", [](JsonWriter& w) { w.String("a\0b", 3); }, "\"a\\u0000b\""},
         {"zero-terminated stops at the zero", [](JsonWriter& w) { w.String("a\0b"); }, "\"a\""},
         {"longer than the first buffer", [](JsonWriter& w) { w.StartArray().String(longText().c_str()).EndArray(); },
@@ -285,8 +284,8 @@ const std::vector<StructureCase>& structureCases() {
              w.String("c").writeBase64(bytes, 0).EndObject();
          },
          R"({"a":"AQID","b":"AQIDBA==","c":""})"},
-        {"writeDouble adds no separator",
-         [](JsonWriter& w) { w.StartArray().Int(1).writeDouble(2.5).EndArray(); }, "[12.5]"},
+        {"writeDouble adds no separator", [](JsonWriter& w) { w.StartArray().Int(1).writeDouble(2.5).EndArray(); },
+         "[12.5]"},
         {"non-finite as values and keys",
          [](JsonWriter& w) {
              const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -332,8 +331,9 @@ TEST(JsonWriterStructure, PythonReadsEveryTextStrictly) {
         JsonWriter writer;
         c.write(writer);
         const std::string name = c.name;
-        add(std::string(writer.getString(), writer.getSize()),
-            name == "two root values" ? 2 : name == "root scalars" ? 3 : 1);
+        add(std::string(writer.getString(), writer.getSize()), name == "two root values" ? 2
+                                                               : name == "root scalars"  ? 3
+                                                                                         : 1);
     }
     for (const NumberCase& c : numberCases()) {
         JsonWriter writer;

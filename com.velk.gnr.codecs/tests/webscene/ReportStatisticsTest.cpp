@@ -1,8 +1,8 @@
 // The report summary of web scene objects: groups by the text before the first ".", shares in
 // percent with two decimals, non-numbers counted apart.
 
-#include "common/JsonWriter.h"
 #include "webscene/ReportStatistics.h"
+#include "common/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,8 @@ TEST(WebSceneReports, SummaryOfEachCaseByteForByte) {
 
 TEST(WebSceneReports, InfinitiesCountAsNonNumbersAndLeaveMinAndMax) {
     ReportStatistics s;
-    for (const double v : {std::numeric_limits<double>::infinity(), -2.0, 7.0, -std::numeric_limits<double>::infinity()})
+    for (const double v :
+         {std::numeric_limits<double>::infinity(), -2.0, 7.0, -std::numeric_limits<double>::infinity()})
         s.add(v);
     EXPECT_EQ(s.count, 4u);
     EXPECT_EQ(s.numericCount, 2u);

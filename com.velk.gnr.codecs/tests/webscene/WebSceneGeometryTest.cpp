@@ -83,7 +83,9 @@ const char* const UP_DATA = R"("normal":{"data":[0.0,0.0,1.0],"size":3})";
 const char* const UV_DATA = R"("uv0":{"data":[0.0,0.0,1.0,0.0,0.0,1.0],"size":2})";
 
 Face tri(std::uint32_t material, bool normals = true, bool uvs = true) {
-    return Face{{0, 1, 2}, material, normals ? std::vector<std::uint32_t>{0, 0, 0} : std::vector<std::uint32_t>{},
+    return Face{{0, 1, 2},
+                material,
+                normals ? std::vector<std::uint32_t>{0, 0, 0} : std::vector<std::uint32_t>{},
                 uvs ? std::vector<std::uint32_t>{0, 1, 2} : std::vector<std::uint32_t>{}};
 }
 
@@ -110,10 +112,9 @@ struct GeometryCase {
 TEST(WebSceneGeometry, GroupsListsAndAttributesByteForByte) {
     const std::string all = std::string(TRIANGLE_DATA) + "," + UP_DATA + "," + UV_DATA;
     const std::vector<GeometryCase> cases = {
-        {"material runs 0 0 1 0 make three groups",
-         MeshSpec{TRIANGLE, UP, UVS, 0, {tri(0), tri(0), tri(1), tri(0)}, 2},
-         geometry(group(R"("position":[0,1,2,0,1,2],"normal":[0,0,0,0,0,0],"uv0":[0,1,2,0,1,2])") + "," +
-                      group(ONE) + "," + group(ONE),
+        {"material runs 0 0 1 0 make three groups", MeshSpec{TRIANGLE, UP, UVS, 0, {tri(0), tri(0), tri(1), tri(0)}, 2},
+         geometry(group(R"("position":[0,1,2,0,1,2],"normal":[0,0,0,0,0,0],"uv0":[0,1,2,0,1,2])") + "," + group(ONE) +
+                      "," + group(ONE),
                   all)},
         {"no normals", MeshSpec{TRIANGLE, {}, UVS, 0, {tri(0, false)}, 1},
          geometry(group(R"("position":[0,1,2],"normal":[],"uv0":[0,1,2])"),
@@ -126,7 +127,12 @@ TEST(WebSceneGeometry, GroupsListsAndAttributesByteForByte) {
          geometry(group(ONE) + "," + group(R"("position":[0,1,2],"normal":[0,0,0])"), all)},
         {"no faces", MeshSpec{TRIANGLE, UP, UVS, 0, {}, 1}, geometry("", all)},
         {"a quad and a pentagon add up to 9 indices",
-         MeshSpec{{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0.5, 2, 0}, {}, {}, 0, {quad({0, 1, 2, 3}, 0), quad({0, 1, 4, 2, 3}, 0)}, 1},
+         MeshSpec{{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0.5, 2, 0},
+                  {},
+                  {},
+                  0,
+                  {quad({0, 1, 2, 3}, 0), quad({0, 1, 4, 2, 3}, 0)},
+                  1},
          geometry(group(R"("position":[0,1,2,3,0,1,4,2,3],"normal":[])"),
                   R"("position":{"data":[0.0,0.0,0.0,1.0,0.0,0.0,1.0,1.0,0.0,0.0,1.0,0.0,0.5,2.0,0.0],"size":3},)"
                   R"("normal":{"data":[],"size":3})")},
@@ -138,15 +144,16 @@ TEST(WebSceneGeometry, GroupsListsAndAttributesByteForByte) {
     }
 
     // In base64 an empty list is the empty string, in the groups and in the attributes.
-    const std::string noNormals = geometryText(makeMesh(MeshSpec{TRIANGLE, {}, {}, 0, {tri(0, false, false)}, 1}), true);
-    EXPECT_EQ(noNormals,
-              geometry(group(R"("position":"AAAAAAEAAAACAAAA","normal":"")"),
-                       R"("position":{"data":"AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA","size":3},)"
-                       R"("normal":{"data":"","size":3})"));
+    const std::string noNormals =
+        geometryText(makeMesh(MeshSpec{TRIANGLE, {}, {}, 0, {tri(0, false, false)}, 1}), true);
+    EXPECT_EQ(noNormals, geometry(group(R"("position":"AAAAAAEAAAACAAAA","normal":"")"),
+                                  R"("position":{"data":"AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA","size":3},)"
+                                  R"("normal":{"data":"","size":3})"));
 }
 
 TEST(WebSceneGeometry, FacesThatAreNotTrianglesRaiseIllegalGeometry) {
-    const MeshSpec withQuad{{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {}, {}, 0, {quad({0, 1, 2}, 0), quad({0, 1, 2, 3}, 1)}, 2};
+    const MeshSpec withQuad{{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0},        {}, {}, 0,
+                            {quad({0, 1, 2}, 0), quad({0, 1, 2, 3}, 1)}, 2};
     JsonWriter writer;
     try {
         writeWebSceneGeometry(makeMesh(withQuad), "g", false, writer, true, nullptr);
@@ -241,8 +248,8 @@ TEST(WebSceneGeometry, PythonReaderAgreesWithTheMeshInBothForms) {
     writeText(dir / "base64.json", geometryText(mesh, true));
     char facts[512];
     std::snprintf(facts, sizeof facts, "%zu %zu %zu %u %u %a %a %a %a %a %a %a\n", coords.size() / 3,
-                  mesh->getVertexNormalsCoords().size() / 3, mesh->getUVCoords(0).size() / 2, TRIANGLES / RUN,
-                  RUN * 3, minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2], sum);
+                  mesh->getVertexNormalsCoords().size() / 3, mesh->getUVCoords(0).size() / 2, TRIANGLES / RUN, RUN * 3,
+                  minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2], sum);
     writeText(dir / "facts.txt", facts);
 
     const std::string script = std::string(PYTHON_STRICT_JSON) + PYTHON_GEOMETRY_READER + R"PY(
