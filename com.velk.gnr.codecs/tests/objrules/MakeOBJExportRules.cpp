@@ -31,6 +31,7 @@
 //     InsertAsset --> i("asset.cmodel")
 //     InsertBrick, InsertGlass --> set("material.name", "brick" or "glass") i("asset.cmodel")
 //     Reported --> report("height", 10) report("kind", "a&b") report("flat", true): the lot stays the leaf
+//     ReportedMass --> report("height", 10) extrude(10)
 //     PrimitiveCube --> primitiveCube(1, 2, 3)
 //     PrimitiveCylinder --> primitiveCylinder(24, 2, 5)
 //     InsertCube --> i("builtin:cube")
@@ -189,7 +190,7 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
         c.pushFloat(0).pushString(u"builtin:cube").pushFloat(1).builtin("insertAlongUV", "(D,S,D)V");
     });
     // A report on the extruded lot (the shape-buffer export's report channel).
-    operationRule(rules, leaf, "Reported",
+    operationRule(rules, leaf, "ReportedMass",
                   [](Code& c) { extrude(c.pushString(u"height").pushFloat(10).builtin("report", "(S,D)V"), 10); });
     // Material edits.
     operationRule(rules, leaf, "Coloured",

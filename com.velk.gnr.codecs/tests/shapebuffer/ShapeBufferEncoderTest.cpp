@@ -152,7 +152,7 @@ TEST(ShapeBufferEncoder, InitialShapesAndModelsPerLayer) {
     };
     for (const auto& c : cases) {
         ReportCallbacks callbacks;
-        ASSERT_EQ(run(callbacks, {lot(L"Reported")}, c.edit), gnr::STATUS_OK) << c.what;
+        ASSERT_EQ(run(callbacks, {lot(L"ReportedMass")}, c.edit), gnr::STATUS_OK) << c.what;
         EXPECT_EQ(callbacks.names(), c.blocks) << c.what;
         if (c.blocks.empty()) {
             EXPECT_EQ(callbacks.opened, 0) << c.what;
@@ -215,7 +215,7 @@ TEST(ShapeBufferEncoder, ReportsBetweenOpenAndCloseUnlessNone) {
     } cases[] = {{L"NONE", 0, L""}, {L"SUM_ONLY", 1, L"float height"}, {L"FULL", 1, L"float height_sum"}};
     for (const auto& c : cases) {
         ReportCallbacks callbacks;
-        ASSERT_EQ(run(callbacks, {lot(L"Reported")}, [&](gnr::AttributeMapBuilder& b) { b.setString(L"emitReports", c.emit); }),
+        ASSERT_EQ(run(callbacks, {lot(L"ReportedMass")}, [&](gnr::AttributeMapBuilder& b) { b.setString(L"emitReports", c.emit); }),
                   gnr::STATUS_OK);
         EXPECT_EQ(callbacks.opened, c.opened) << std::wstring(c.emit).size();
         EXPECT_EQ(callbacks.closed, c.opened);
@@ -238,7 +238,7 @@ TEST(ShapeBufferEncoder, StatisticsFollowEveryBlockOnlyWithWriteLog) {
         GTEST_SKIP() << world.whyNotRunning();
     for (const bool writeLog : {true, false}) {
         ReportCallbacks callbacks;
-        ASSERT_EQ(run(callbacks, {lot(L"Reported")},
+        ASSERT_EQ(run(callbacks, {lot(L"ReportedMass")},
                       [&](gnr::AttributeMapBuilder& b) {
                           b.setBool(L"writeLog", writeLog);
                           strings(b, L"encodeInitialShapes", {L"shapeGeneralPolygon"});
