@@ -1,6 +1,6 @@
 #include "gltf/GLTFEncoder.h"
 
-#include "common/EncodeFailure.h"
+#include "common/LeafShapes.h"
 #include "common/EncoderUtils.h"
 #include "gltf/GLTFDocumentWriter.h"
 
@@ -14,7 +14,6 @@
 #include "gnrx/Material.h"
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/Mesh.h"
-#include "gnrx/ShapeIterator.h"
 #include "gnrx/StatusException.h"
 
 #include "util/StringConversion.h"
@@ -206,26 +205,10 @@ void GLTFEncoder::encode(gnrx::GenerateContext& context, std::size_t initialShap
     if (!mState)
         throw gnrx::StatusException(gnr::STATUS_NOT_INITIALIZED, "GLTFEncoder::encode before init");
     EncoderState& s = *mState;
-    const gnrx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
-    if (initialShape == nullptr)
-        throw gnrx::StatusException(gnr::STATUS_ILLEGAL_VALUE, "no initial shape at this index");
-    gnr::Cache* cache = const_cast<gnr::Cache*>(context.getCache());
-
-    bool added = false;
-    try {
-        const std::shared_ptr<gnrx::LeafIterator> leaves = gnrx::LeafIterator::create(context, initialShapeIndex);
-        static const std::shared_ptr<gnrx::Reports> noReports;
-        for (auto shape = leaves->getNext(); shape; shape = leaves->getNext()) {
-            s.preparator->addShape(cache, shape, initialShape->getAttributeMap(), noReports);
-            added = true;
-        }
-    } catch (...) {
-        if (!gltf::GLTFOptions::read(getOptions()).errorFallback)
-            throw;
-        common::reportEncodeException("GLTFEncoder::encode", initialShapeIndex, getCallbacks());
-        s.preparator->addInitialShape(cache, *initialShape, initialShapeIndex);
-        added = true;
-    }
+    const gnrx::InitialShape* initialShape = &common::requireInitialShape(context, initialShapeIndex);
+    const bool added =
+        common::addLeafShapes(context, initialShapeIndex, *s.preparator, false, "GLTFEncoder::encode", getCallbacks(),
+                              [this] { return gltf::GLTFOptions::read(getOptions()).errorFallback; });
     if (!added)
         return;
     s.initialShapeIndices.push_back(initialShapeIndex);

@@ -30,25 +30,9 @@ int getOutputFormatOption(const gnr::AttributeMap* options) {
     return GLTFOptions::read(options).outputFormat;
 }
 
-std::span<const common::OptionRow> GLTFOptions::rows() {
-    using namespace common::opt;
-    static const std::vector<common::OptionRow> table{
-#define GNR_OPTION GNR_OPTION_ROW
-#include "gltf/GLTFOptions.def"
-#undef GNR_OPTION
-    };
-    return table;
-}
-
-GLTFOptions GLTFOptions::read(const gnr::AttributeMap* options) {
-    const std::span<const common::OptionRow> rows = GLTFOptions::rows();
-    std::size_t index = 0;
-    GLTFOptions result;
-#define GNR_OPTION GNR_OPTION_READ
-#include "gltf/GLTFOptions.def"
-#undef GNR_OPTION
-    return result;
-}
+#define GNR_OPTION_TABLE_STRUCT GLTFOptions
+#define GNR_OPTION_TABLE_FILE "gltf/GLTFOptions.def"
+#include "common/OptionTableFunctions.inc"
 
 } // namespace gltf
 
