@@ -7,6 +7,8 @@
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -164,10 +166,41 @@ std::uint64_t countColladaTriangles(const std::filesystem::path& file) {
     return triangles;
 }
 
+// Triangles of the primitives of a GLB file: its JSON chunk's index count (or, without indices,
+// position count) of each triangle-list primitive, over three.
+std::uint64_t countGlbTriangles(const std::filesystem::path& file) {
+    if (file.extension() != ".glb")
+        return 0;
+    std::ifstream in(file, std::ios::binary);
+    std::uint32_t header[5] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != 0x46546C67u || header[4] != 0x4E4F534Au)
+        return 0;
+    std::string text(header[3], '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (!document.is_object())
+        return 0;
+    const auto count = [&](std::size_t accessor) -> std::uint64_t {
+        return document["accessors"].at(accessor).value("count", std::uint64_t{0});
+    };
+    std::uint64_t triangles = 0;
+    for (const auto& mesh : document.value("meshes", nlohmann::json::array()))
+        for (const auto& primitive : mesh.value("primitives", nlohmann::json::array())) {
+            if (primitive.value("mode", 4) != 4)
+                continue;
+            if (primitive.contains("indices"))
+                triangles += count(primitive["indices"].get<std::size_t>()) / 3;
+            else if (primitive.contains("attributes") && primitive["attributes"].contains("POSITION"))
+                triangles += count(primitive["attributes"]["POSITION"].get<std::size_t>()) / 3;
+        }
+    return triangles;
+}
+
 const std::vector<Format>& formats() {
     static const std::vector<Format> all = {
         {"OBJ", L"obj", {L"com.velk.gnr.codecs.OBJEncoder"}, &countObjTriangles},
         {"COLLADA", L"collada", {L"com.velk.gnr.codecs.ColladaEncoder"}, &countColladaTriangles},
+        {"glTF", L"gltf", {L"com.velk.gnr.codecs.GLTFEncoder"}, &countGlbTriangles},
         {"reports", L"reports",
          {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
           L"com.velk.gnr.core.SRLReportEncoder", L"com.velk.gnr.core.AttributeEvalEncoder"},
