@@ -6,17 +6,16 @@
 // ratio of the export's time less the derivation's to assimp's.
 //
 //     build/release/bench/gnr_gltf_export_bench
+#include "ExportBenchWorld.h"
+
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/MemoryOutputCallbacks.h"
 #include "gnrtest/OwnedObject.h"
 
-#include <assimp/Exporter.hpp>
-#include <assimp/scene.h>
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,135 +30,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int SHAPES = 1000;
-constexpr int COLUMNS = 25, ROWS = 20; // 500 quads, 1,000 triangles per shape
-constexpr std::int64_t TRIANGLES = std::int64_t(SHAPES) * COLUMNS * ROWS * 2;
-
+using namespace exportbench;
 using gnrtest::Owned;
 
-struct Grid {
-    std::vector<double> vertices, uvs;
-    std::vector<std::uint32_t> indices, counts;
-};
-
-Grid grid(double x0, double z0) {
-    Grid g;
-    for (int j = 0; j <= ROWS; ++j)
-        for (int i = 0; i <= COLUMNS; ++i) {
-            g.vertices.insert(g.vertices.end(), {x0 + i * 0.5, 0.01 * ((i * 7 + j * 3) % 5), z0 + j * 0.5});
-            g.uvs.insert(g.uvs.end(), {double(i) / COLUMNS, double(j) / ROWS});
-        }
-    for (int j = 0; j < ROWS; ++j)
-        for (int i = 0; i < COLUMNS; ++i) {
-            const auto v = static_cast<std::uint32_t>(j * (COLUMNS + 1) + i);
-            const std::uint32_t n = COLUMNS + 1;
-            g.indices.insert(g.indices.end(), {v, v + n, v + n + 1, v, v + n + 1, v + 1});
-            g.counts.insert(g.counts.end(), {3, 3});
-        }
-    return g;
+World& theWorld() {
+    static World world("gltf", "GNR_GLTF_BENCH_KEEP", {"glb2"});
+    return world;
 }
-
-class World {
-public:
-    static World& get() {
-        static World world;
-        return world;
-    }
-
-    fs::path dir;
-    std::wstring ruleFile;
-    Owned<const gnr::Object> runtime;
-    Owned<const gnr::AttributeMap> noAttributes;
-    std::vector<Owned<const gnr::InitialShape>> shapes;
-    std::vector<const gnr::InitialShape*> pointers;
-    double assimpSeconds = 0;
-    std::uintmax_t assimpBytes = 0;
-
-private:
-    World() {
-        dir = fs::temp_directory_path() / ("gnr-gltf-bench-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy_file(GNR_OBJEXPORT_RULES, dir / "rules.srb");
-        ruleFile = L"file:" + (dir / "rules.srb").wstring();
-        const std::wstring adaptors = GNR_ADAPTORS_PLUGIN, codecs = GNR_CODECS_PLUGIN;
-        const wchar_t* paths[] = {adaptors.c_str(), codecs.c_str()};
-        runtime.reset(gnr::init(paths, 2, gnr::LOG_ERROR));
-        Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
-        noAttributes.reset(b->createAttributeMap());
-        for (int s = 0; s < SHAPES; ++s) {
-            const Grid g = grid((s % 40) * 20.0, (s / 40) * 20.0);
-            Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
-            const std::wstring name = L"lot" + std::to_wstring(s);
-            builder->setAttributes(ruleFile.c_str(), L"Default$Lot", 1, name.c_str(), noAttributes.get());
-            builder->setGeometry(g.vertices.data(), g.vertices.size(), g.indices.data(), g.indices.size(),
-                                 g.counts.data(), g.counts.size());
-            builder->setUVs(g.uvs.data(), g.uvs.size(), g.indices.data(), g.indices.size(), g.counts.data(),
-                            g.counts.size(), 0);
-            shapes.emplace_back(builder->createInitialShapeAndReset());
-            pointers.push_back(shapes.back().get());
-        }
-        measureAssimp();
-    }
-    ~World() {
-        shapes.clear();
-        noAttributes.reset();
-        runtime.reset();
-        std::error_code ignored;
-        if (std::getenv("GNR_GLTF_BENCH_KEEP") == nullptr)
-            fs::remove_all(dir, ignored);
-    }
-
-    // The same triangles with per-corner normals and UVs as one assimp scene, exported to a GLB blob
-    // three times.
-    void measureAssimp() {
-        auto scene = std::make_unique<aiScene>();
-        scene->mRootNode = new aiNode();
-        scene->mNumMaterials = 1;
-        scene->mMaterials = new aiMaterial*[1]{new aiMaterial()};
-        scene->mNumMeshes = SHAPES;
-        scene->mMeshes = new aiMesh*[SHAPES];
-        scene->mRootNode->mNumMeshes = SHAPES;
-        scene->mRootNode->mMeshes = new unsigned[SHAPES];
-        for (int s = 0; s < SHAPES; ++s) {
-            const Grid g = grid((s % 40) * 20.0, (s / 40) * 20.0);
-            auto* mesh = new aiMesh();
-            const unsigned vertexCount = static_cast<unsigned>(g.vertices.size() / 3);
-            mesh->mNumVertices = vertexCount;
-            mesh->mVertices = new aiVector3D[vertexCount];
-            mesh->mNormals = new aiVector3D[vertexCount];
-            mesh->mTextureCoords[0] = new aiVector3D[vertexCount];
-            mesh->mNumUVComponents[0] = 2;
-            for (unsigned v = 0; v < vertexCount; ++v) {
-                mesh->mVertices[v] = aiVector3D(float(g.vertices[3 * v]), float(g.vertices[3 * v + 1]),
-                                                float(g.vertices[3 * v + 2]));
-                mesh->mNormals[v] = aiVector3D(0, 1, 0);
-                mesh->mTextureCoords[0][v] = aiVector3D(float(g.uvs[2 * v]), float(g.uvs[2 * v + 1]), 0);
-            }
-            mesh->mNumFaces = static_cast<unsigned>(g.counts.size());
-            mesh->mFaces = new aiFace[mesh->mNumFaces];
-            for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
-                mesh->mFaces[f].mNumIndices = 3;
-                mesh->mFaces[f].mIndices = new unsigned[3]{g.indices[3 * f], g.indices[3 * f + 1], g.indices[3 * f + 2]};
-            }
-            mesh->mMaterialIndex = 0;
-            mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-            scene->mMeshes[s] = mesh;
-            scene->mRootNode->mMeshes[s] = static_cast<unsigned>(s);
-        }
-        Assimp::Exporter exporter;
-        double best = 1e30;
-        for (int i = 0; i < 3; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            const aiExportDataBlob* blob = exporter.ExportToBlob(scene.get(), "glb2");
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            assimpBytes = 0;
-            for (const aiExportDataBlob* b = blob; b != nullptr; b = b->next)
-                assimpBytes += b->size;
-        }
-        assimpSeconds = best;
-    }
-};
 
 Owned<const gnr::AttributeMap> gltfOptions(bool json, bool perMaterial) {
     const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(L"com.velk.gnr.codecs.GLTFEncoder"));
@@ -185,7 +62,7 @@ Owned<const gnr::AttributeMap> defaultOptions(const wchar_t* id) {
 
 // One generation of every shape with the encoder into memory; the bytes written.
 std::uintmax_t generateIntoMemory(const wchar_t* encoder, const gnr::AttributeMap* options, benchmark::State& state) {
-    World& world = World::get();
+    World& world = theWorld();
     Owned<gnr::MemoryOutputCallbacks> output(gnr::MemoryOutputCallbacks::create());
     const gnr::AttributeMap* optionPointers[] = {options};
     const wchar_t* encoders[] = {encoder};
@@ -207,7 +84,7 @@ double derivationSeconds() {
     static const double seconds = [] {
         const auto options = defaultOptions(L"com.velk.gnr.core.SRLPrintEncoder");
         double best = 1e30;
-        World& world = World::get();
+        World& world = theWorld();
         for (int i = 0; i < 3; ++i) {
             Owned<gnr::MemoryOutputCallbacks> output(gnr::MemoryOutputCallbacks::create());
             const gnr::AttributeMap* optionPointers[] = {options.get()};
@@ -223,7 +100,7 @@ double derivationSeconds() {
 }
 
 void GLTFExport(benchmark::State& state) {
-    World& world = World::get();
+    World& world = theWorld();
     if (!world.runtime) {
         state.SkipWithError("the runtime did not start");
         return;
@@ -256,7 +133,7 @@ BENCHMARK(GLTFExport)
 
 // assimp's glb2 exporter on the same triangles (best of three, measured once at start-up).
 void AssimpGLBExport(benchmark::State& state) {
-    World& world = World::get();
+    World& world = theWorld();
     for (auto _ : state)
         state.SetIterationTime(world.assimpSeconds);
     state.counters["bytes"] = double(world.assimpBytes);

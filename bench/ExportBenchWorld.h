@@ -1,0 +1,185 @@
+#pragma once
+
+// The scene of the export benches: 1,000 initial shapes of 1,000 triangles with UVs on a grid of
+// lots, each kept as a leaf by the assembled export test rules, with the runtime started on both
+// plug-ins; beside it the best of three runs of an assimp exporter writing the same triangles,
+// per-corner normals and UVs from one scene built outside the timing. Include it in one bench
+// program: it defines its functions inline and reads GNR_OBJEXPORT_RULES, GNR_ADAPTORS_PLUGIN and
+// GNR_CODECS_PLUGIN.
+#include "gnr/API.h"
+#include "gnr/AttributeMapBuilder.h"
+#include "gnrtest/OwnedObject.h"
+
+#include <assimp/Exporter.hpp>
+#include <assimp/scene.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace exportbench {
+
+constexpr int SHAPES = 1000;
+constexpr int COLUMNS = 25, ROWS = 20; // 500 quads, 1,000 triangles per shape
+constexpr std::int64_t TRIANGLES = std::int64_t(SHAPES) * COLUMNS * ROWS * 2;
+
+struct Grid {
+    std::vector<double> vertices, uvs;
+    std::vector<std::uint32_t> indices, counts;
+};
+
+// The triangles of one lot at (x0, z0): a gently rippled 12.5 x 10 grid.
+inline Grid grid(double x0, double z0) {
+    Grid g;
+    for (int j = 0; j <= ROWS; ++j)
+        for (int i = 0; i <= COLUMNS; ++i) {
+            g.vertices.insert(g.vertices.end(), {x0 + i * 0.5, 0.01 * ((i * 7 + j * 3) % 5), z0 + j * 0.5});
+            g.uvs.insert(g.uvs.end(), {double(i) / COLUMNS, double(j) / ROWS});
+        }
+    for (int j = 0; j < ROWS; ++j)
+        for (int i = 0; i < COLUMNS; ++i) {
+            const auto v = static_cast<std::uint32_t>(j * (COLUMNS + 1) + i);
+            const std::uint32_t n = COLUMNS + 1;
+            g.indices.insert(g.indices.end(), {v, v + n, v + n + 1, v, v + n + 1, v + 1});
+            g.counts.insert(g.counts.end(), {3, 3});
+        }
+    return g;
+}
+
+inline Grid lot(int s) { return grid((s % 40) * 20.0, (s / 40) * 20.0); }
+
+// The same triangles as one assimp scene of a mesh per lot.
+inline std::unique_ptr<aiScene> assimpScene() {
+    auto scene = std::make_unique<aiScene>();
+    scene->mRootNode = new aiNode();
+    scene->mNumMaterials = 1;
+    scene->mMaterials = new aiMaterial*[1]{new aiMaterial()};
+    scene->mNumMeshes = SHAPES;
+    scene->mMeshes = new aiMesh*[SHAPES];
+    scene->mRootNode->mNumMeshes = SHAPES;
+    scene->mRootNode->mMeshes = new unsigned[SHAPES];
+    for (int s = 0; s < SHAPES; ++s) {
+        const Grid g = lot(s);
+        auto* mesh = new aiMesh();
+        const unsigned vertexCount = static_cast<unsigned>(g.vertices.size() / 3);
+        mesh->mNumVertices = vertexCount;
+        mesh->mVertices = new aiVector3D[vertexCount];
+        mesh->mNormals = new aiVector3D[vertexCount];
+        mesh->mTextureCoords[0] = new aiVector3D[vertexCount];
+        mesh->mNumUVComponents[0] = 2;
+        for (unsigned v = 0; v < vertexCount; ++v) {
+            mesh->mVertices[v] =
+                aiVector3D(float(g.vertices[3 * v]), float(g.vertices[3 * v + 1]), float(g.vertices[3 * v + 2]));
+            mesh->mNormals[v] = aiVector3D(0, 1, 0);
+            mesh->mTextureCoords[0][v] = aiVector3D(float(g.uvs[2 * v]), float(g.uvs[2 * v + 1]), 0);
+        }
+        mesh->mNumFaces = static_cast<unsigned>(g.counts.size());
+        mesh->mFaces = new aiFace[mesh->mNumFaces];
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            mesh->mFaces[f].mNumIndices = 3;
+            mesh->mFaces[f].mIndices = new unsigned[3]{g.indices[3 * f], g.indices[3 * f + 1], g.indices[3 * f + 2]};
+        }
+        mesh->mMaterialIndex = 0;
+        mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+        scene->mMeshes[s] = mesh;
+        scene->mRootNode->mMeshes[s] = static_cast<unsigned>(s);
+    }
+    return scene;
+}
+
+// How the assimp run writes: `format` is the exporter id; with a file name the files go to
+// <dir>/assimp/<file>, without one into a blob.
+struct AssimpExport {
+    const char* format;
+    const char* file = nullptr;
+};
+
+class World {
+public:
+    std::filesystem::path dir;
+    std::wstring ruleFile;
+    gnrtest::Owned<const gnr::Object> runtime;
+    gnrtest::Owned<const gnr::AttributeMap> noAttributes;
+    std::vector<gnrtest::Owned<const gnr::InitialShape>> shapes;
+    std::vector<const gnr::InitialShape*> pointers;
+    double assimpSeconds = 0;
+    std::uintmax_t assimpBytes = 0;
+    double derivationSeconds = 0; // the best derivation-only run, once a bench measured it
+
+    // The shapes in a temporary folder gnr-<tag>-bench-<pid>, kept after the run when the
+    // environment variable `keepVariable` is set; then the assimp run.
+    World(const std::string& tag, const char* keepVariable, const AssimpExport& assimp) : mKeepVariable(keepVariable) {
+        namespace fs = std::filesystem;
+        dir = fs::temp_directory_path() / ("gnr-" + tag + "-bench-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy_file(GNR_OBJEXPORT_RULES, dir / "rules.srb");
+        ruleFile = L"file:" + (dir / "rules.srb").wstring();
+        const std::wstring adaptors = GNR_ADAPTORS_PLUGIN, codecs = GNR_CODECS_PLUGIN;
+        const wchar_t* paths[] = {adaptors.c_str(), codecs.c_str()};
+        runtime.reset(gnr::init(paths, 2, gnr::LOG_ERROR));
+        gnrtest::Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+        noAttributes.reset(b->createAttributeMap());
+        for (int s = 0; s < SHAPES; ++s) {
+            const Grid g = lot(s);
+            gnrtest::Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+            const std::wstring name = L"lot" + std::to_wstring(s);
+            builder->setAttributes(ruleFile.c_str(), L"Default$Lot", 1, name.c_str(), noAttributes.get());
+            builder->setGeometry(g.vertices.data(), g.vertices.size(), g.indices.data(), g.indices.size(),
+                                 g.counts.data(), g.counts.size());
+            builder->setUVs(g.uvs.data(), g.uvs.size(), g.indices.data(), g.indices.size(), g.counts.data(),
+                            g.counts.size(), 0);
+            shapes.emplace_back(builder->createInitialShapeAndReset());
+            pointers.push_back(shapes.back().get());
+        }
+        measureAssimp(assimp);
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    ~World() {
+        shapes.clear();
+        noAttributes.reset();
+        runtime.reset();
+        std::error_code ignored;
+        if (std::getenv(mKeepVariable) == nullptr)
+            std::filesystem::remove_all(dir, ignored);
+    }
+
+private:
+    void measureAssimp(const AssimpExport& assimp) {
+        const std::unique_ptr<aiScene> scene = assimpScene();
+        Assimp::Exporter exporter;
+        const std::filesystem::path out = dir / "assimp" / (assimp.file != nullptr ? assimp.file : "");
+        if (assimp.file != nullptr)
+            std::filesystem::create_directories(out.parent_path());
+        double best = 1e30;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            std::uintmax_t blobBytes = 0;
+            if (assimp.file != nullptr) {
+                exporter.Export(scene.get(), assimp.format, out.string());
+            } else {
+                for (const aiExportDataBlob* b = exporter.ExportToBlob(scene.get(), assimp.format); b != nullptr;
+                     b = b->next)
+                    blobBytes += b->size;
+            }
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            assimpBytes = blobBytes;
+        }
+        assimpSeconds = best;
+        if (assimp.file != nullptr)
+            for (const auto& e : std::filesystem::directory_iterator(out.parent_path()))
+                assimpBytes += std::filesystem::file_size(e.path());
+    }
+
+    const char* mKeepVariable;
+};
+
+} // namespace exportbench
