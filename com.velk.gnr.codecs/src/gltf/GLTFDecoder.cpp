@@ -66,24 +66,12 @@ std::uint8_t componentSize(Accessor::ComponentType type) {
     }
 }
 
-std::uint8_t componentCount(Accessor::Type type) {
-    switch (type) {
-    case Accessor::Type::Scalar:
-        return 1;
-    case Accessor::Type::Vec2:
-        return 2;
-    case Accessor::Type::Vec3:
-        return 3;
-    case Accessor::Type::Vec4:
-    case Accessor::Type::Mat2:
-        return 4;
-    case Accessor::Type::Mat3:
-        return 9;
-    case Accessor::Type::Mat4:
-        return 16;
-    default:
+// Components per element; a type outside SCALAR to MAT4 is refused.
+std::uint32_t checkedComponentCount(Accessor::Type type) {
+    const std::uint32_t count = componentCount(type);
+    if (count == 0)
         throw std::runtime_error("gltf: Wrong accessor type");
-    }
+    return count;
 }
 
 // The elements of one accessor. Absent: no data, count 0. Without a buffer view the elements
@@ -330,7 +318,7 @@ AccessorView Decode::view(std::int32_t accessorIndex, const char* role, Accessor
     const Accessor& accessor = mDocument.accessors[static_cast<std::size_t>(accessorIndex)];
     v.accessor = &accessor;
     v.componentSize = componentSize(accessor.componentType);
-    const std::uint64_t elementSize = std::uint64_t{v.componentSize} * componentCount(accessor.type);
+    const std::uint64_t elementSize = std::uint64_t{v.componentSize} * checkedComponentCount(accessor.type);
     if (accessor.type != expectedType)
         throw invalid_gltf_document("Invalid glTF document: accessor " + std::to_string(accessorIndex) + " of " + role +
                                     " has the wrong type");

@@ -532,4 +532,25 @@ bool decodeEmbeddedBuffer(const std::string& uri, std::int64_t byteLength, std::
     return util::decodeBase64Strict(payload, out);
 }
 
+std::uint32_t componentCount(Accessor::Type type) {
+    switch (type) {
+    case Accessor::Type::Scalar:
+        return 1;
+    case Accessor::Type::Vec2:
+        return 2;
+    case Accessor::Type::Vec3:
+        return 3;
+    case Accessor::Type::Vec4:
+    case Accessor::Type::Mat2:
+        return 4;
+    case Accessor::Type::Mat3:
+        return 9;
+    case Accessor::Type::Mat4:
+        return 16;
+    case Accessor::Type::None:
+        break;
+    }
+    return 0;
+}
+
 } // namespace gltf

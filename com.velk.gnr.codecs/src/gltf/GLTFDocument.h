@@ -75,6 +75,9 @@ struct Accessor {
     std::vector<float> max;
 };
 
+// Components per element of an accessor type (4 for MAT2); 0 for None.
+std::uint32_t componentCount(Accessor::Type type);
+
 struct Image {
     std::string name;
     std::string uri;

@@ -33,27 +33,6 @@ constexpr float FLOAT_MAX = std::numeric_limits<float>::max();
 // UV sets of the colour, opacity, normal, emissive, occlusion, roughness and metallic maps.
 constexpr std::array<std::uint32_t, 7> TEXCOORD_SETS{0, 4, 5, 6, 7, 8, 9};
 
-std::uint32_t componentCount(Accessor::Type type) {
-    switch (type) {
-    case Accessor::Type::Scalar:
-        return 1;
-    case Accessor::Type::Vec2:
-        return 2;
-    case Accessor::Type::Vec3:
-        return 3;
-    case Accessor::Type::Vec4:
-    case Accessor::Type::Mat2:
-        return 4;
-    case Accessor::Type::Mat3:
-        return 9;
-    case Accessor::Type::Mat4:
-        return 16;
-    case Accessor::Type::None:
-        break;
-    }
-    return 0;
-}
-
 // Calls f(face, corner) for the three corners of every triangle of the mesh: faces of more than
 // three vertices as fans (the preparator triangulates, so these are rare), fewer none.
 template <class F> void forEachCorner(const gnrx::Mesh& mesh, F&& f) {
