@@ -5,13 +5,14 @@
 #include "gltf/GLTFAdaptor.h"
 #include "gltf/GLTFDecoder.h"
 
+#include "AssimpGridBlob.h"
+
 #include "gnr/API.h"
 #include "gnrx/Geometry.h"
 #include "gnrx/Mesh.h"
 #include "gnrx/URI.h"
 #include "gnrx/URIUtils.h"
 
-#include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
@@ -65,46 +66,8 @@ struct Asset {
         // The adaptors' file adaptor opens the GLB file of the range benchmarks.
         const wchar_t* plugins[] = {GNR_ADAPTORS_PLUGIN};
         runtime = gnr::init(plugins, 1, gnr::LOG_WARNING, &status);
-        aiScene scene;
-        scene.mNumMeshes = 1;
-        scene.mMeshes = new aiMesh*[1];
-        aiMesh* mesh = scene.mMeshes[0] = new aiMesh;
-        mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-        const unsigned side = CELLS + 1;
-        mesh->mNumVertices = side * side;
-        mesh->mVertices = new aiVector3D[mesh->mNumVertices];
-        mesh->mNormals = new aiVector3D[mesh->mNumVertices];
-        mesh->mTextureCoords[0] = new aiVector3D[mesh->mNumVertices];
-        mesh->mNumUVComponents[0] = 2;
-        for (unsigned y = 0; y < side; ++y)
-            for (unsigned x = 0; x < side; ++x) {
-                const unsigned i = y * side + x;
-                mesh->mVertices[i] = aiVector3D(float(x), float(y), float((x * 7 + y * 3) % 5) * 0.1f);
-                mesh->mNormals[i] = aiVector3D(0, 0, 1);
-                mesh->mTextureCoords[0][i] = aiVector3D(float(x) / CELLS, float(y) / CELLS, 0);
-            }
-        mesh->mNumFaces = CELLS * CELLS * 2;
-        mesh->mFaces = new aiFace[mesh->mNumFaces];
-        unsigned f = 0;
-        for (unsigned y = 0; y < CELLS; ++y)
-            for (unsigned x = 0; x < CELLS; ++x) {
-                const unsigned a = y * side + x, b = a + 1, c = a + side + 1, d = a + side;
-                mesh->mFaces[f].mNumIndices = 3;
-                mesh->mFaces[f++].mIndices = new unsigned[3]{a, b, c};
-                mesh->mFaces[f].mNumIndices = 3;
-                mesh->mFaces[f++].mIndices = new unsigned[3]{a, c, d};
-            }
-        scene.mNumMaterials = 1;
-        scene.mMaterials = new aiMaterial*[1]{new aiMaterial};
-        scene.mRootNode = new aiNode("root");
-        scene.mRootNode->mNumMeshes = 1;
-        scene.mRootNode->mMeshes = new unsigned[1]{0};
-        Assimp::Exporter exporter;
-        const aiExportDataBlob* blob = exporter.ExportToBlob(&scene, "glb2");
-        if (blob == nullptr)
-            return;
-        const auto* p = static_cast<const std::uint8_t*>(blob->data);
-        bytes.assign(p, p + blob->size);
+        const std::string blob = decodebench::assimpGridBlob("glb2", CELLS);
+        bytes.assign(blob.begin(), blob.end());
     }
     ~Asset() {
         if (runtime != nullptr)
