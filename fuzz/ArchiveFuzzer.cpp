@@ -3,6 +3,7 @@
 // resolve-map provider, then indexed and unpacked item by item into a folder of the process's
 // scratch folder, which is emptied after every input. Values of the indexed map must stay items
 // of the archive; values of the unpacked map must be files inside the unpack folder.
+#include "FuzzRuntime.h"
 #include "FuzzSupport.h"
 #include "PackageValues.h"
 
@@ -49,13 +50,7 @@ void checkUnpacked(const gnr::ResolveMap& map, const fs::path& unpackDirectory) 
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     gnrfuzz::addDefaultLimits(argc, argv);
-    const std::wstring plugins = util::toUTF16FromUTF8(GNR_FUZZ_PLUGIN_DIR);
-    const wchar_t* paths[] = {plugins.c_str()};
-    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-    // Kept for the whole process: the runtime cannot start twice.
-    static const gnr::Object* runtime = gnr::init(paths, 1, gnr::LOG_NO, &status);
-    if (runtime == nullptr || status != gnr::STATUS_OK)
-        gnrfuzz::fail("the runtime did not start with the adaptors plug-in");
+    gnrfuzz::startRuntime(GNR_FUZZ_PLUGIN_DIR, "the adaptors plug-in");
     gnrfuzz::scratchDirectory();
     return 0;
 }

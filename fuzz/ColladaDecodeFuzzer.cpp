@@ -2,6 +2,7 @@
 // runtime started on the codecs plug-in alone: no stream adaptor reads what a document names.
 // Must hold: a decode gives one geometry whose faces index existing vertices, or throws and gives
 // nothing.
+#include "FuzzRuntime.h"
 #include "FuzzSupport.h"
 
 #include "collada/ColladaDecoder.h"
@@ -20,13 +21,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     gnrfuzz::addDefaultLimits(argc, argv);
-    const std::wstring plugin = util::toUTF16FromUTF8(GNR_FUZZ_CODECS_PLUGIN);
-    const wchar_t* paths[] = {plugin.c_str()};
-    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-    // Kept for the whole process: the runtime cannot start twice.
-    static const gnr::Object* runtime = gnr::init(paths, 1, gnr::LOG_NO, &status);
-    if (runtime == nullptr || status != gnr::STATUS_OK)
-        gnrfuzz::fail("the runtime did not start with the codecs plug-in");
+    gnrfuzz::startRuntime(GNR_FUZZ_CODECS_PLUGIN, "the codecs plug-in");
     return 0;
 }
 

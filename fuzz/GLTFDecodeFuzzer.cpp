@@ -7,6 +7,7 @@
 // Must hold: the provider fails only with the document's, a status or a URI exception; a listed
 // image of the GLB names a range inside the input, which the adaptor serves byte for byte (or
 // refuses with a status); the adaptor fails only with a status.
+#include "FuzzRuntime.h"
 #include "FuzzSupport.h"
 
 #include "gltf/GLTFAdaptor.h"
@@ -129,13 +130,7 @@ void servePath(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     gnrfuzz::addDefaultLimits(argc, argv);
-    const std::wstring plugins = util::toUTF16FromUTF8(GNR_FUZZ_PLUGIN_DIR);
-    const wchar_t* paths[] = {plugins.c_str()};
-    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-    // Kept for the whole process: the runtime cannot start twice.
-    static const gnr::Object* runtime = gnr::init(paths, 1, gnr::LOG_NO, &status);
-    if (runtime == nullptr || status != gnr::STATUS_OK)
-        gnrfuzz::fail("the runtime did not start with the plug-ins");
+    gnrfuzz::startRuntime(GNR_FUZZ_PLUGIN_DIR, "the plug-ins");
     const std::filesystem::path& scratch = gnrfuzz::scratchDirectory();
     // Positions (0,0,0) (1,0,0) (0,1,0), then texture coordinates (0,0) (1,0) (0,1).
     const float bin[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1};

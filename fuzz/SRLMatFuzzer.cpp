@@ -1,6 +1,7 @@
 // .srlmat files through the running runtime with the codecs plug-in: the input as a memory URI
 // ending in ".srlmat", resolved as material by the data backend (its table decoder, then the
 // SRL material decoder). Must hold: exactly one material comes back, or a standard exception.
+#include "FuzzRuntime.h"
 #include "FuzzSupport.h"
 
 #include "gnr/Runtime.h"
@@ -13,13 +14,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     gnrfuzz::addDefaultLimits(argc, argv);
-    const std::wstring plugin = util::toUTF16FromUTF8(GNR_FUZZ_CODECS_PLUGIN);
-    const wchar_t* paths[] = {plugin.c_str()};
-    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-    // Kept for the whole process: the runtime cannot start twice.
-    static const gnr::Object* runtime = gnr::init(paths, 1, gnr::LOG_NO, &status);
-    if (runtime == nullptr || status != gnr::STATUS_OK)
-        gnrfuzz::fail("the runtime did not start with the codecs plug-in");
+    gnrfuzz::startRuntime(GNR_FUZZ_CODECS_PLUGIN, "the codecs plug-in");
     return 0;
 }
 
