@@ -1,6 +1,7 @@
 // glTF assets through the whole runtime: a rule inserts a ".gltf" asset whose buffer and texture
 // the resolve map names, an initial shape takes its geometry from a ".glb" key, and the OBJ
 // encoder writes both; tinyobjloader and assimp read the files back.
+#include "GLTFEmbeddedTestSupport.h"
 #include "GLTFExportSupport.h"
 #include "GLTFTestSupport.h"
 
@@ -156,6 +157,54 @@ TEST_F(GLTFEndToEnd, GLTFExportOfTwoInsertsWithTheirTexture) {
             EXPECT_EQ(gltfexport::assimpFaces(folder / documentName), gltfexport::reportedFaces(*geometry));
             gltfexport::readWithTinyGLTF(folder / documentName);
         }
+}
+
+// A GLB the encoder wrote is an asset again: the resolve-map provider lists its image, the adaptor
+// serves the image's buffer view byte for byte, and an initial shape taking the GLB's geometry
+// writes as many faces as assimp reads from the GLB, with a texture per image.
+TEST_F(GLTFEndToEnd, ExportedGLBReadsBackWithItsEmbeddedTexture) {
+    std::vector<objtest::Lot> lots;
+    for (int k = 0; k < 2; ++k) {
+        objtest::Lot lot = objtest::quad(L"lot" + std::to_wstring(k), 10, 30.0 * k);
+        lot.startRule = L"Default$InsertGLTF";
+        lot.resolveMap = map.get();
+        lots.push_back(lot);
+    }
+    objtest::RecordingCallbacks written;
+    ASSERT_EQ(gltfexport::exportGLTF(lots, &written), gnr::STATUS_OK);
+    const auto* document = written.find(L"base_name_0.glb");
+    ASSERT_NE(document, nullptr);
+    writeFile(assets / "exported.glb", asString(document->bytes));
+    const gltfexport::GLB glb = gltfexport::parseGLB(document->bytes);
+    const json& images = glb.document["images"];
+    ASSERT_FALSE(images.empty());
+
+    Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
+    ASSERT_EQ(builder->addEntry(L"exported.glb", fileKey(assets / "exported.glb").c_str()), gnr::STATUS_OK);
+    Owned<const gnr::ResolveMap> exported(builder->createResolveMap());
+    ASSERT_NE(exported, nullptr);
+    const auto entries = entriesOf(exported.get());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const std::wstring key = L"exported.glb/img" + std::to_wstring(i);
+        ASSERT_EQ(entries.count(key), 1u) << i;
+        const json& view = glb.document["bufferViews"][images[i]["bufferView"].get<int>()];
+        const auto begin = glb.bin.begin() + view.value("byteOffset", 0);
+        EXPECT_EQ(served(gnrx::URI::create(entries.at(key))),
+                  std::string(begin, begin + view["byteLength"].get<int>()))
+            << i;
+    }
+
+    Owned<gnr::InitialShapeBuilder> shapeBuilder(gnr::InitialShapeBuilder::create());
+    ASSERT_EQ(shapeBuilder->setAttributes(objtest::World::get().ruleFile().c_str(), L"Default$Lot", 1, L"exported",
+                                          objtest::World::get().noAttributes(), exported.get()),
+              gnr::STATUS_OK);
+    ASSERT_EQ(shapeBuilder->resolveGeometry(L"exported.glb", exported.get()), gnr::STATUS_OK);
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    Owned<const gnr::InitialShape> shape(shapeBuilder->createInitialShapeAndReset(&status));
+    ASSERT_EQ(status, gnr::STATUS_OK);
+    const objtest::ReadCounts counts = generate(shape.get());
+    EXPECT_EQ(counts.faces, gltfexport::assimpFaces(assets / "exported.glb"));
+    EXPECT_EQ(counts.diffuseTextures.size(), images.size());
 }
 
 } // namespace
