@@ -16,14 +16,12 @@
 #include "gnr/FileOutputCallbacks.h"
 #include "gnrtest/OwnedObject.h"
 
-
 #include <benchmark/benchmark.h>
-
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -44,46 +42,12 @@ World& theWorld() {
 }
 
 Owned<const gnr::AttributeMap> colladaOptions(bool separated) {
-    const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(COLLADA_ID));
-    Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
-    b->setString(L"vertexNormals", L"SET_ALL");
-    b->setString(L"vertexIndexing", separated ? L"SEPARATED" : L"INDEXED");
-    b->setString(L"meshGranularity", L"AS_GENERATED");
-    b->setInt(L"memoryBudget", 0);
-    const Owned<const gnr::AttributeMap> given(b->createAttributeMap());
-    const gnr::AttributeMap* validated = nullptr;
-    if (info != nullptr)
-        info->createValidatedOptionsAndStates(given.get(), &validated);
-    return Owned<const gnr::AttributeMap>(validated);
-}
-
-Owned<const gnr::AttributeMap> defaultOptions(const wchar_t* id) {
-    const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id));
-    const gnr::AttributeMap* validated = nullptr;
-    if (info != nullptr)
-        info->createValidatedOptionsAndStates(nullptr, &validated);
-    return Owned<const gnr::AttributeMap>(validated);
-}
-
-// One generation of every shape with the encoder into a fresh folder; the bytes written.
-std::uintmax_t generateInto(const fs::path& folder, const wchar_t* encoder, const gnr::AttributeMap* options,
-                            benchmark::State& state) {
-    World& world = theWorld();
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    Owned<gnr::FileOutputCallbacks> output(
-        gnr::FileOutputCallbacks::create(folder.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8));
-    const gnr::AttributeMap* optionPointers[] = {options};
-    const wchar_t* encoders[] = {encoder};
-    const gnr::Status status = gnr::generate(world.pointers.data(), world.pointers.size(), nullptr, encoders, 1,
-                                             optionPointers, output.get(), nullptr, nullptr);
-    output.reset();
-    if (status != gnr::STATUS_OK)
-        state.SkipWithError(gnr::getStatusDescription(status));
-    std::uintmax_t bytes = 0;
-    for (const auto& e : fs::directory_iterator(folder))
-        bytes += fs::file_size(e.path());
-    return bytes;
+    return validatedOptions(COLLADA_ID, [&](gnr::AttributeMapBuilder& b) {
+        b.setString(L"vertexNormals", L"SET_ALL");
+        b.setString(L"vertexIndexing", separated ? L"SEPARATED" : L"INDEXED");
+        b.setString(L"meshGranularity", L"AS_GENERATED");
+        b.setInt(L"memoryBudget", 0);
+    });
 }
 
 // The derivation's time: the best of three generations with the print encoder (the rule prints
@@ -91,11 +55,11 @@ std::uintmax_t generateInto(const fs::path& folder, const wchar_t* encoder, cons
 double derivationSeconds(benchmark::State& state) {
     World& world = theWorld();
     if (world.derivationSeconds == 0) {
-        const auto options = defaultOptions(L"com.velk.gnr.core.SRLPrintEncoder");
+        const auto options = validatedOptions(L"com.velk.gnr.core.SRLPrintEncoder");
         double best = 1e30;
         for (int i = 0; i < 3; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            generateInto(world.dir / "print", L"com.velk.gnr.core.SRLPrintEncoder", options.get(), state);
+            generateInto(world, world.dir / "print", L"com.velk.gnr.core.SRLPrintEncoder", options.get(), state);
             best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         world.derivationSeconds = best;
@@ -115,13 +79,13 @@ void ColladaExport(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        bytes = generateInto(world.dir / "collada", COLLADA_ID, options.get(), state);
+        bytes = generateInto(world, world.dir / "collada", COLLADA_ID, options.get(), state);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double perRun = seconds / double(state.iterations());
     const double encoder = std::max(perRun - derivation, 1e-9);
-    state.counters["MB/s"] = benchmark::Counter(double(bytes) * double(state.iterations()) / 1e6,
-                                                benchmark::Counter::kIsRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(double(bytes) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
     state.counters["triangles/s"] =
         benchmark::Counter(double(TRIANGLES) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["encoder_ms"] = encoder * 1e3;
@@ -137,9 +101,9 @@ void DerivationOnly(benchmark::State& state) {
         state.SkipWithError("the runtime did not start");
         return;
     }
-    const auto options = defaultOptions(L"com.velk.gnr.core.SRLPrintEncoder");
+    const auto options = validatedOptions(L"com.velk.gnr.core.SRLPrintEncoder");
     for (auto _ : state)
-        generateInto(world.dir / "print", L"com.velk.gnr.core.SRLPrintEncoder", options.get(), state);
+        generateInto(world, world.dir / "print", L"com.velk.gnr.core.SRLPrintEncoder", options.get(), state);
     state.counters["triangles/s"] =
         benchmark::Counter(double(TRIANGLES) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -155,12 +119,7 @@ void AssimpColladaExport(benchmark::State& state) {
 }
 BENCHMARK(AssimpColladaExport)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(ColladaExport)
-    ->ArgNames({"separated"})
-    ->Args({0})
-    ->Args({1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(ColladaExport)->ArgNames({"separated"})->Args({0})->Args({1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -8,10 +8,12 @@
 // GNR_CODECS_PLUGIN.
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
+#include "gnr/FileOutputCallbacks.h"
 #include "gnrtest/OwnedObject.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
+#include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,14 +56,16 @@ inline Grid grid(double x0, double z0) {
     return g;
 }
 
-inline Grid lot(int s) { return grid((s % 40) * 20.0, (s / 40) * 20.0); }
+inline Grid lot(int s) {
+    return grid((s % 40) * 20.0, (s / 40) * 20.0);
+}
 
 // The same triangles as one assimp scene of a mesh per lot.
 inline std::unique_ptr<aiScene> assimpScene() {
     auto scene = std::make_unique<aiScene>();
     scene->mRootNode = new aiNode();
     scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial*[1]{new aiMaterial()};
+    scene->mMaterials = new aiMaterial* [1] { new aiMaterial() };
     scene->mNumMeshes = SHAPES;
     scene->mMeshes = new aiMesh*[SHAPES];
     scene->mRootNode->mNumMeshes = SHAPES;
@@ -181,5 +186,41 @@ private:
 
     const char* mKeepVariable;
 };
+
+// The encoder's options after the edit (none: its defaults), validated by its info.
+inline gnrtest::Owned<const gnr::AttributeMap>
+validatedOptions(const wchar_t* encoderId, const std::function<void(gnr::AttributeMapBuilder&)>& edit = {}) {
+    const gnrtest::Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(encoderId));
+    gnrtest::Owned<const gnr::AttributeMap> given;
+    if (edit) {
+        gnrtest::Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+        edit(*b);
+        given.reset(b->createAttributeMap());
+    }
+    const gnr::AttributeMap* validated = nullptr;
+    if (info != nullptr)
+        info->createValidatedOptionsAndStates(given.get(), &validated);
+    return gnrtest::Owned<const gnr::AttributeMap>(validated);
+}
+
+// One generation of every shape with the encoder into a fresh folder; the bytes written.
+inline std::uintmax_t generateInto(const World& world, const std::filesystem::path& folder, const wchar_t* encoder,
+                                   const gnr::AttributeMap* options, benchmark::State& state) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    gnrtest::Owned<gnr::FileOutputCallbacks> output(
+        gnr::FileOutputCallbacks::create(folder.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8));
+    const gnr::AttributeMap* optionPointers[] = {options};
+    const wchar_t* encoders[] = {encoder};
+    const gnr::Status status = gnr::generate(world.pointers.data(), world.pointers.size(), nullptr, encoders, 1,
+                                             optionPointers, output.get(), nullptr, nullptr);
+    output.reset();
+    if (status != gnr::STATUS_OK)
+        state.SkipWithError(gnr::getStatusDescription(status));
+    std::uintmax_t bytes = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        bytes += std::filesystem::file_size(e.path());
+    return bytes;
+}
 
 } // namespace exportbench

@@ -13,14 +13,12 @@
 #include "gnr/MemoryOutputCallbacks.h"
 #include "gnrtest/OwnedObject.h"
 
-
 #include <benchmark/benchmark.h>
-
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,25 +37,12 @@ World& theWorld() {
 }
 
 Owned<const gnr::AttributeMap> gltfOptions(bool json, bool perMaterial) {
-    const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(L"com.velk.gnr.codecs.GLTFEncoder"));
-    Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
-    if (json)
-        b->setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA");
-    if (perMaterial)
-        b->setString(L"meshGranularity", L"PER_MATERIAL");
-    const Owned<const gnr::AttributeMap> given(b->createAttributeMap());
-    const gnr::AttributeMap* validated = nullptr;
-    if (info != nullptr)
-        info->createValidatedOptionsAndStates(given.get(), &validated);
-    return Owned<const gnr::AttributeMap>(validated);
-}
-
-Owned<const gnr::AttributeMap> defaultOptions(const wchar_t* id) {
-    const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id));
-    const gnr::AttributeMap* validated = nullptr;
-    if (info != nullptr)
-        info->createValidatedOptionsAndStates(nullptr, &validated);
-    return Owned<const gnr::AttributeMap>(validated);
+    return validatedOptions(L"com.velk.gnr.codecs.GLTFEncoder", [&](gnr::AttributeMapBuilder& b) {
+        if (json)
+            b.setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA");
+        if (perMaterial)
+            b.setString(L"meshGranularity", L"PER_MATERIAL");
+    });
 }
 
 // One generation of every shape with the encoder into memory; the bytes written.
@@ -82,7 +67,7 @@ std::uintmax_t generateIntoMemory(const wchar_t* encoder, const gnr::AttributeMa
 // The derivation alone (the print encoder; the rule prints nothing), best of three, measured once.
 double derivationSeconds() {
     static const double seconds = [] {
-        const auto options = defaultOptions(L"com.velk.gnr.core.SRLPrintEncoder");
+        const auto options = validatedOptions(L"com.velk.gnr.core.SRLPrintEncoder");
         double best = 1e30;
         World& world = theWorld();
         for (int i = 0; i < 3; ++i) {

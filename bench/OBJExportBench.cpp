@@ -16,13 +16,11 @@
 #include "gnr/FileOutputCallbacks.h"
 #include "gnrtest/OwnedObject.h"
 
-
 #include <benchmark/benchmark.h>
 
-
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,48 +39,14 @@ World& theWorld() {
 }
 
 Owned<const gnr::AttributeMap> objOptions(bool merges, bool meshPerShape) {
-    const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(L"com.velk.gnr.codecs.OBJEncoder"));
-    Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
-    b->setString(L"vertexNormals", L"SET_ALL");
-    b->setBool(L"mergeVertices", merges);
-    b->setBool(L"mergeNormals", merges);
-    b->setBool(L"mergeTexcoords", merges);
-    if (meshPerShape)
-        b->setString(L"meshGranularity", L"AS_GENERATED");
-    const Owned<const gnr::AttributeMap> given(b->createAttributeMap());
-    const gnr::AttributeMap* validated = nullptr;
-    if (info != nullptr)
-        info->createValidatedOptionsAndStates(given.get(), &validated);
-    return Owned<const gnr::AttributeMap>(validated);
-}
-
-Owned<const gnr::AttributeMap> defaultOptions(const wchar_t* id) {
-    const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id));
-    const gnr::AttributeMap* validated = nullptr;
-    if (info != nullptr)
-        info->createValidatedOptionsAndStates(nullptr, &validated);
-    return Owned<const gnr::AttributeMap>(validated);
-}
-
-// One generation of every shape with the encoder into a fresh folder; the bytes written.
-std::uintmax_t generateInto(const fs::path& folder, const wchar_t* encoder, const gnr::AttributeMap* options,
-                            benchmark::State& state) {
-    World& world = theWorld();
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    Owned<gnr::FileOutputCallbacks> output(
-        gnr::FileOutputCallbacks::create(folder.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8));
-    const gnr::AttributeMap* optionPointers[] = {options};
-    const wchar_t* encoders[] = {encoder};
-    const gnr::Status status = gnr::generate(world.pointers.data(), world.pointers.size(), nullptr, encoders, 1,
-                                             optionPointers, output.get(), nullptr, nullptr);
-    output.reset();
-    if (status != gnr::STATUS_OK)
-        state.SkipWithError(gnr::getStatusDescription(status));
-    std::uintmax_t bytes = 0;
-    for (const auto& e : fs::directory_iterator(folder))
-        bytes += fs::file_size(e.path());
-    return bytes;
+    return validatedOptions(L"com.velk.gnr.codecs.OBJEncoder", [&](gnr::AttributeMapBuilder& b) {
+        b.setString(L"vertexNormals", L"SET_ALL");
+        b.setBool(L"mergeVertices", merges);
+        b.setBool(L"mergeNormals", merges);
+        b.setBool(L"mergeTexcoords", merges);
+        if (meshPerShape)
+            b.setString(L"meshGranularity", L"AS_GENERATED");
+    });
 }
 
 void OBJExport(benchmark::State& state) {
@@ -96,12 +60,12 @@ void OBJExport(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        bytes = generateInto(world.dir / "obj", L"com.velk.gnr.codecs.OBJEncoder", options.get(), state);
+        bytes = generateInto(world, world.dir / "obj", L"com.velk.gnr.codecs.OBJEncoder", options.get(), state);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double perRun = seconds / double(state.iterations());
-    state.counters["MB/s"] = benchmark::Counter(double(bytes) * double(state.iterations()) / 1e6,
-                                                benchmark::Counter::kIsRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(double(bytes) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
     state.counters["triangles/s"] =
         benchmark::Counter(double(TRIANGLES) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["vs_assimp"] = perRun / world.assimpSeconds;
@@ -115,10 +79,11 @@ void ShapeBufferExport(benchmark::State& state) {
         state.SkipWithError("the runtime did not start");
         return;
     }
-    const auto options = defaultOptions(L"com.velk.gnr.codecs.ShapeBufferEncoder");
+    const auto options = validatedOptions(L"com.velk.gnr.codecs.ShapeBufferEncoder");
     std::uintmax_t bytes = 0;
     for (auto _ : state)
-        bytes = generateInto(world.dir / "shapebuffer", L"com.velk.gnr.codecs.ShapeBufferEncoder", options.get(), state);
+        bytes = generateInto(world, world.dir / "shapebuffer", L"com.velk.gnr.codecs.ShapeBufferEncoder", options.get(),
+                             state);
     state.counters["triangles/s"] =
         benchmark::Counter(double(TRIANGLES) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["bytes"] = double(bytes);
@@ -132,9 +97,9 @@ void DerivationOnly(benchmark::State& state) {
         state.SkipWithError("the runtime did not start");
         return;
     }
-    const auto options = defaultOptions(L"com.velk.gnr.core.SRLPrintEncoder");
+    const auto options = validatedOptions(L"com.velk.gnr.core.SRLPrintEncoder");
     for (auto _ : state)
-        generateInto(world.dir / "print", L"com.velk.gnr.core.SRLPrintEncoder", options.get(), state);
+        generateInto(world, world.dir / "print", L"com.velk.gnr.core.SRLPrintEncoder", options.get(), state);
     state.counters["triangles/s"] =
         benchmark::Counter(double(TRIANGLES) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
