@@ -390,10 +390,15 @@ Matrix4 Node::localTransform() const
 
 Matrix4 Node::globalTransform() const
 {
-    Matrix4 local = localTransform();
-    if (m_conversion)
-        local = *m_conversion * local;
-    return m_parent ? m_parent->globalTransform() * local : local;
+    // Iterative: trees read from files may be deep.
+    Matrix4 global;
+    for (const Node* n = this; n; n = n->m_parent) {
+        Matrix4 local = n->localTransform();
+        if (n->m_conversion)
+            local = *n->m_conversion * local;
+        global = local * global;
+    }
+    return global;
 }
 
 Matrix4 Node::geometricTransform() const

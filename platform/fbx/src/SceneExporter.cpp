@@ -137,6 +137,19 @@ struct Collected {
         textures.push_back(t);
     }
 
+    // Depth first, children in order; iterative since trees read from files may be deep.
+    void tree(const Node* top)
+    {
+        std::vector<const Node*> stack{top};
+        while (!stack.empty()) {
+            const Node* n = stack.back();
+            stack.pop_back();
+            node(n);
+            for (int i = n->childCount() - 1; i >= 0; --i)
+                stack.push_back(n->child(i));
+        }
+    }
+
     void node(const Node* n)
     {
         if (!first(n))
@@ -154,8 +167,6 @@ struct Collected {
                 for (Texture* t : p.srcObjects<Texture>())
                     texture(t);
         }
-        for (int i = 0; i < n->childCount(); ++i)
-            node(n->child(i));
     }
 };
 
@@ -166,7 +177,7 @@ public:
     {
         m_root = scene.rootNode();
         for (int i = 0; i < m_root->childCount(); ++i)
-            m_all.node(m_root->child(i));
+            m_all.tree(m_root->child(i));
         m_nextId = std::max<std::uint64_t>(m_all.maxId, 1000000) + 1;
     }
 

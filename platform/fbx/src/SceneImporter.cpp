@@ -409,7 +409,9 @@ private:
     SurfaceMaterial* material(const Record& r)
     {
         std::string model = childString(r, "ShadingModel");
-        std::transform(model.begin(), model.end(), model.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+        for (char& c : model)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
         SurfaceMaterial* m = model == "phong" ? static_cast<SurfaceMaterial*>(m_manager.create<SurfacePhong>(objectName(r)))
                                               : m_manager.create<SurfaceLambert>(objectName(r));
         properties(r, *m);
@@ -497,9 +499,11 @@ private:
             } else if (auto* mat = dynamic_cast<SurfaceMaterial*>(src)) {
                 if (auto* node = dynamic_cast<Node*>(dst))
                     node->addMaterial(mat);
-            } else if (dynamic_cast<Texture*>(src) || dynamic_cast<Video*>(src)) {
-                if (dynamic_cast<Texture*>(dst))
-                    dst->connectSrcObject(src);
+            } else if (dynamic_cast<FileTexture*>(src) && dynamic_cast<LayeredTexture*>(dst)) {
+                // Layers are file textures: no chains or cycles of layered textures.
+                dst->connectSrcObject(src);
+            } else if (dynamic_cast<Video*>(src) && dynamic_cast<FileTexture*>(dst)) {
+                dst->connectSrcObject(src);
             }
         } else if (kind == "OP" && c.properties.size() >= 4) {
             if (ObjectProperty* p = dst->findProperty(c.properties[3].string()); p && dynamic_cast<Texture*>(src))
