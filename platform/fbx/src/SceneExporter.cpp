@@ -98,6 +98,14 @@ Record objectProperty(const ObjectProperty& p)
         p.value());
 }
 
+// A record of one array property, moved in (an initializer list would copy it).
+template <typename T> Record arrayRecord(const char* name, std::vector<T>&& values)
+{
+    Record r(name);
+    r.properties.emplace_back(std::move(values));
+    return r;
+}
+
 std::string lastComponent(const std::string& path)
 {
     const auto slash = path.find_last_of("/\\");
@@ -460,15 +468,15 @@ private:
                     for (const Vec4& n : e->directArray().data())
                         v.insert(v.end(), {n[0], n[1], n[2]});
                 }
-                r.children.emplace_back("Normals", std::vector<Property>{std::move(v)});
+                r.children.push_back(arrayRecord("Normals", std::move(v)));
                 if (e->referenceMode() != ReferenceMode::Direct)
-                    r.children.emplace_back("NormalsIndex", std::vector<Property>{indices(*e)});
+                    r.children.push_back(arrayRecord("NormalsIndex", indices(*e)));
                 m_w.write(r);
                 entry("LayerElementNormal", normals++);
             }
             if (const LayerElementMaterial* e = l.materials()) {
                 Record r = elementHeader("LayerElementMaterial", materials, *e);
-                r.children.emplace_back("Materials", std::vector<Property>{indices(*e)});
+                r.children.push_back(arrayRecord("Materials", indices(*e)));
                 m_w.write(r);
                 entry("LayerElementMaterial", materials++);
             }
@@ -480,9 +488,9 @@ private:
                     for (const Vec2& uv : e->directArray().data())
                         v.insert(v.end(), {uv[0], uv[1]});
                 }
-                r.children.emplace_back("UV", std::vector<Property>{std::move(v)});
+                r.children.push_back(arrayRecord("UV", std::move(v)));
                 if (e->referenceMode() != ReferenceMode::Direct)
-                    r.children.emplace_back("UVIndex", std::vector<Property>{indices(*e)});
+                    r.children.push_back(arrayRecord("UVIndex", indices(*e)));
                 m_w.write(r);
                 entry("LayerElementUV", uvs++);
             }
@@ -492,7 +500,7 @@ private:
                 if (e->hasDirectArray())
                     for (bool h : e->directArray().data())
                         v.push_back(h ? 1 : 0);
-                r.children.emplace_back("Hole", std::vector<Property>{std::move(v)});
+                r.children.push_back(arrayRecord("Hole", std::move(v)));
                 m_w.write(r);
                 entry("LayerElementHole", holes++);
             }

@@ -54,6 +54,19 @@ template <typename Out> std::vector<Out> childNumbers(const Record& r, std::stri
     return out;
 }
 
+// Calls f(values, count) with the child's first array as doubles, without a copy when it holds doubles.
+template <typename F> void withDoubles(const Record& r, std::string_view name, F&& f)
+{
+    const Record* c = r.child(name);
+    if (c && c->properties.size() == 1)
+        if (const auto* d = c->properties[0].get<std::vector<double>>()) {
+            f(d->data(), d->size());
+            return;
+        }
+    const auto values = childNumbers<double>(r, name);
+    f(values.data(), values.size());
+}
+
 std::string childString(const Record& r, std::string_view name)
 {
     const Record* c = r.child(name);
@@ -287,10 +300,11 @@ private:
     Mesh* mesh(const Record& r)
     {
         Mesh* m = m_manager.create<Mesh>(objectName(r));
-        const auto v = childNumbers<double>(r, "Vertices");
-        m->initControlPoints(v.size() / 3);
-        for (std::size_t i = 0; i + 2 < v.size(); i += 3)
-            m->controlPoints()[i / 3] = {v[i], v[i + 1], v[i + 2], 1.0};
+        withDoubles(r, "Vertices", [&](const double* v, std::size_t size) {
+            m->initControlPoints(size / 3);
+            for (std::size_t i = 0; i + 2 < size; i += 3)
+                m->controlPoints()[i / 3] = {v[i], v[i + 1], v[i + 2], 1.0};
+        });
         {
             auto idx = childNumbers<int>(r, "PolygonVertexIndex");
             std::vector<int> starts{0};
@@ -314,11 +328,12 @@ private:
                 auto* e = m->createElement<LayerElementNormal>(childString(c, "Name"));
                 elementModes(c, *e);
                 if (c.child("Normals")) {
-                    const auto d = childNumbers<double>(c, "Normals");
-                    auto& a = e->directArray().data();
-                    a.reserve(d.size() / 3);
-                    for (std::size_t i = 0; i + 2 < d.size(); i += 3)
-                        a.push_back({d[i], d[i + 1], d[i + 2], 1.0});
+                    withDoubles(c, "Normals", [&](const double* d, std::size_t size) {
+                        auto& a = e->directArray().data();
+                        a.reserve(size / 3);
+                        for (std::size_t i = 0; i + 2 < size; i += 3)
+                            a.push_back({d[i], d[i + 1], d[i + 2], 1.0});
+                    });
                 } else {
                     e->dropDirectArray();
                 }
@@ -328,11 +343,12 @@ private:
                 auto* e = m->createElement<LayerElementUV>(childString(c, "Name"));
                 elementModes(c, *e);
                 if (c.child("UV")) {
-                    const auto d = childNumbers<double>(c, "UV");
-                    auto& a = e->directArray().data();
-                    a.reserve(d.size() / 2);
-                    for (std::size_t i = 0; i + 1 < d.size(); i += 2)
-                        a.push_back({d[i], d[i + 1]});
+                    withDoubles(c, "UV", [&](const double* d, std::size_t size) {
+                        auto& a = e->directArray().data();
+                        a.reserve(size / 2);
+                        for (std::size_t i = 0; i + 1 < size; i += 2)
+                            a.push_back({d[i], d[i + 1]});
+                    });
                 } else {
                     e->dropDirectArray();
                 }
