@@ -330,7 +330,11 @@ LayeredTexture::BlendMode LayeredTexture::textureBlendMode(int layerIndex) const
     return static_cast<BlendMode>(m_blendModes[static_cast<std::size_t>(layerIndex)]);
 }
 
-Video::Video(Manager& manager, std::string name) : Object(manager, std::move(name)) {}
+Video::Video(Manager& manager, std::string name) : Object(manager, std::move(name))
+{
+    addProperty("Filename", std::string());
+    addProperty("RelativeFilename", std::string());
+}
 
 // --- nodes and scenes -------------------------------------------------------------------------
 

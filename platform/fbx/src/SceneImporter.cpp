@@ -477,6 +477,8 @@ private:
     Video* video(const Record& r)
     {
         auto* v = m_manager.create<Video>(objectName(r));
+        v->findProperty("Filename")->set(childString(r, "Filename").empty() ? childString(r, "FileName") : childString(r, "Filename"));
+        v->findProperty("RelativeFilename")->set(childString(r, "RelativeFilename"));
         const Record* content = r.child("Content");
         const RawBytes* raw = content && !content->properties.empty() ? content->properties[0].get<RawBytes>() : nullptr;
         // Text files offer no embedded media.

@@ -269,6 +269,10 @@ TEST(FbxSceneExport, AnEmbeddedTextureWithAnAbsoluteNameOnlyImportsWithBothNames
     ASSERT_EQ(textures.size(), 1u);
     EXPECT_EQ(textures[0]->fileName(), png);
     EXPECT_EQ(textures[0]->relativeFileName(), "box texture.png");
+    const auto videos = textures[0]->srcObjects<Video>();
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_EQ(videos[0]->findProperty("Filename")->getString(), png);
+    EXPECT_EQ(videos[0]->findProperty("RelativeFilename")->getString(), "box texture.png");
     ASSERT_EQ(seen.names, std::vector<std::string>{png});
     EXPECT_EQ(seen.bytes, readFile(png));
 

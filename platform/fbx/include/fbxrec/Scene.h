@@ -463,7 +463,9 @@ private:
     std::vector<int> m_blendModes;
 };
 
-// A medium of a file texture; "Content" holds embedded bytes.
+// A medium of a file texture, with "Filename" and "RelativeFilename" properties; `content`
+// holds embedded bytes. The importer hands embedded bytes to the embedded-file callback and
+// keeps none; the exporter fills videos from the files on disk.
 class Video : public Object {
 public:
     Video(Manager& manager, std::string name);
