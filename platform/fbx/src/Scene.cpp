@@ -32,7 +32,13 @@ std::string ObjectProperty::getString() const
 }
 
 bool ObjectProperty::getBool() const { return getDouble() != 0.0; }
-std::int32_t ObjectProperty::getInt() const { return static_cast<std::int32_t>(getDouble()); }
+std::int32_t ObjectProperty::getInt() const
+{
+    if (const auto* i = std::get_if<std::int32_t>(&m_value))
+        return *i;
+    const double d = getDouble();
+    return d == d ? static_cast<std::int32_t>(std::clamp(d, -2147483648.0, 2147483647.0)) : 0;
+}
 
 bool ObjectProperty::connectSrcObject(Object* source)
 {

@@ -4,6 +4,9 @@
 #include "fbxrec/SceneIO.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <unordered_map>
 
 namespace fbxrec {
@@ -20,6 +23,36 @@ std::string objectNameFromFile(std::string_view fileName, bool binary)
 
 namespace {
 
+// A value of a file as a 32-bit integer: clamped, NaN as 0 (a plain cast of an out-of-range double
+// is undefined).
+int toInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+template <typename Out, typename In> Out convert(In x)
+{
+    if constexpr (std::is_same_v<Out, int> && std::is_floating_point_v<In>)
+        return toInt(static_cast<double>(x));
+    else if constexpr (std::is_same_v<Out, int>)
+        return static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(x), INT32_MIN, INT32_MAX));
+    else
+        return static_cast<Out>(x);
+}
+
+// An object id: 64-bit integers exactly (a double would lose ids beyond 2^53).
+std::int64_t idOf(const Property& p)
+{
+    if (const auto* v = p.get<std::int64_t>())
+        return *v;
+    if (const auto* v = p.get<std::int32_t>())
+        return *v;
+    const double d = p.number();
+    return d == d && std::abs(d) < 9.2e18 ? static_cast<std::int64_t>(d) : 0;
+}
+
 // Numbers of any array or scalar type, as doubles or ints.
 template <typename Out> std::vector<Out> numbers(const Property& p)
 {
@@ -32,9 +65,9 @@ template <typename Out> std::vector<Out> numbers(const Property& p)
                           std::is_same_v<T, std::vector<std::uint8_t>>) {
                 out.reserve(v.size());
                 for (auto x : v)
-                    out.push_back(static_cast<Out>(x));
+                    out.push_back(convert<Out>(x));
             } else if constexpr (std::is_arithmetic_v<T>) {
-                out.push_back(static_cast<Out>(v));
+                out.push_back(convert<Out>(v));
             }
         },
         p.value);
@@ -97,7 +130,7 @@ void assign(ObjectProperty& target, const Record& p)
             if constexpr (std::is_same_v<T, bool>)
                 target.set(num(p, 4) != 0);
             else if constexpr (std::is_same_v<T, std::int32_t>)
-                target.set(static_cast<std::int32_t>(num(p, 4)));
+                target.set(std::int32_t(toInt(num(p, 4))));
             else if constexpr (std::is_same_v<T, double>)
                 target.set(num(p, 4));
             else if constexpr (std::is_same_v<T, Vec3>)
@@ -144,7 +177,7 @@ private:
     }
     static std::int64_t objectId(const Record& r)
     {
-        return r.properties.empty() ? 0 : static_cast<std::int64_t>(r.properties[0].number());
+        return r.properties.empty() ? 0 : idOf(r.properties[0]);
     }
     static std::string subtype(const Record& r)
     {
@@ -180,7 +213,7 @@ private:
         if (!g)
             return;
         GlobalSettings& s = m_scene.globalSettings();
-        auto axis = [](double v) { return std::clamp(static_cast<int>(v), 0, 2); };
+        auto axis = [](double v) { return std::clamp(toInt(v), 0, 2); };
         auto sign = [](double v) { return v < 0 ? -1 : 1; };
         eachP(*g, [&](std::string_view name, const Record& p) {
             const double v = num(p, 4);
@@ -253,7 +286,7 @@ private:
             else if (name == "PostRotation")
                 n->postRotation = vec(p);
             else if (name == "RotationOrder")
-                n->rotationOrder = std::clamp(static_cast<int>(num(p, 4)), 0, 6);
+                n->rotationOrder = std::clamp(toInt(num(p, 4)), 0, 6);
             else if (name == "GeometricTranslation")
                 n->geometricTranslation = vec(p);
             else if (name == "GeometricRotation")
@@ -261,7 +294,7 @@ private:
             else if (name == "GeometricScaling")
                 n->geometricScaling = vec(p);
             else if (name == "ShadingMode")
-                n->shadingMode = static_cast<Node::ShadingMode>(std::clamp(static_cast<int>(num(p, 4)), 0, 5));
+                n->shadingMode = static_cast<Node::ShadingMode>(std::clamp(toInt(num(p, 4)), 0, 5));
         });
         m_nodes.push_back(n);
         return n;
@@ -322,7 +355,7 @@ private:
         std::unordered_map<std::string, std::vector<LayerElementBase*>> elements;
         std::vector<std::pair<std::string, int>> defaults; // (type, typed index) in file order
         for (const Record& c : r.children) {
-            const int typed = c.properties.empty() ? 0 : static_cast<int>(c.properties[0].number());
+            const int typed = c.properties.empty() ? 0 : toInt(c.properties[0].number());
             LayerElementBase* made = nullptr;
             if (c.name == "LayerElementNormal") {
                 auto* e = m->createElement<LayerElementNormal>(childString(c, "Name"));
@@ -409,7 +442,7 @@ private:
             if (c.name != "Layer")
                 continue;
             layered = true;
-            const int index = c.properties.empty() ? 0 : static_cast<int>(c.properties[0].number());
+            const int index = c.properties.empty() ? 0 : toInt(c.properties[0].number());
             for (const Record& e : c.children)
                 if (e.name == "LayerElement")
                     place(index, childString(e, "Type"), childNumbers<int>(e, "TypedIndex").empty()
@@ -449,7 +482,7 @@ private:
         auto* t = m_manager.create<FileTexture>(objectName(r));
         properties(r, *t);
         eachP(r, [&](std::string_view name, const Record& p) {
-            const int v = static_cast<int>(num(p, 4));
+            const int v = toInt(num(p, 4));
             if (name == "TextureTypeUse")
                 t->textureUse = static_cast<TextureUse>(std::clamp(v, 0, 5));
             else if (name == "CurrentMappingType")
@@ -503,8 +536,8 @@ private:
         if (c.properties.size() < 3)
             return;
         const std::string_view kind = c.properties[0].string();
-        Object* src = find(static_cast<std::int64_t>(c.properties[1].number()));
-        Object* dst = find(static_cast<std::int64_t>(c.properties[2].number()));
+        Object* src = find(idOf(c.properties[1]));
+        Object* dst = find(idOf(c.properties[2]));
         if (!src || !dst)
             return;
         if (kind == "OO") {

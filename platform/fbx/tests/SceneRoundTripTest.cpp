@@ -342,13 +342,17 @@ TEST(FbxSceneImport, ATruncatedFileFailsInitialisationWithTheRecordText)
 TEST(FbxSceneImport, HostileConnectionsAreSkipped)
 {
     auto objectName = [](const char* n, const char* c) { return std::string(n) + std::string("\0\1", 2) + c; };
+    constexpr std::int64_t kBig = std::int64_t(1) << 60;
     std::vector<Record> records;
     records.emplace_back(
         "Objects", std::vector<Property>{},
         std::vector<Record>{Record("Model", {std::int64_t(10), objectName("a", "Model"), "Null"}),
                             Record("Model", {std::int64_t(11), objectName("b", "Model"), "Null"}),
                             Record("Model", {std::int64_t(12), objectName("c", "Model"), "Camera"}),
-                            Record("NodeAttribute", {std::int64_t(20), objectName("cam", "NodeAttribute"), "Camera"})});
+                            Record("NodeAttribute", {std::int64_t(20), objectName("cam", "NodeAttribute"), "Camera"}),
+                            // Ids a double cannot tell apart.
+                            Record("Model", {kBig + 1, objectName("big1", "Model"), "Null"}),
+                            Record("Model", {kBig + 2, objectName("big2", "Model"), "Null"})});
     records.emplace_back("Connections", std::vector<Property>{},
                          std::vector<Record>{Record("C", {"OO", std::int64_t(10), std::int64_t(0)}),
                                              Record("C", {"OO", std::int64_t(11), std::int64_t(10)}),
@@ -357,10 +361,13 @@ TEST(FbxSceneImport, HostileConnectionsAreSkipped)
                                              Record("C", {"OO", std::int64_t(99), std::int64_t(10)}), // no object
                                              Record("C", {"OO", std::int64_t(20), std::int64_t(12)}),
                                              Record("C", {"OP", std::int64_t(12), std::int64_t(10), "Nope"}),
-                                             Record("C", {"OO"})});
+                                             Record("C", {"OO"}),
+                                             Record("C", {"OO", kBig + 2, kBig + 1})});
     OwnedScene s = importFromBytes(writeForm(Form::Binary75, records));
     Node* root = s.scene->rootNode();
-    ASSERT_EQ(root->childCount(), 2); // a, and c hung below the root
+    ASSERT_EQ(root->childCount(), 3); // a, then c and big1 hung below the root
+    ASSERT_EQ(root->child(2)->childCount(), 1);
+    EXPECT_EQ(root->child(2)->child(0)->name(), "big2");
     EXPECT_EQ(root->child(0)->name(), "a");
     ASSERT_EQ(root->child(0)->childCount(), 1);
     EXPECT_EQ(root->child(0)->child(0)->name(), "b");
