@@ -130,11 +130,11 @@ void expectSameTree(const Node* a, const Node* b)
         expectSameTree(a->child(i), b->child(i));
 }
 
-class SceneRoundTrip : public ::testing::TestWithParam<int> {};
+class FbxSceneRoundTrip : public ::testing::TestWithParam<int> {};
 
 } // namespace
 
-TEST_P(SceneRoundTrip, KeepsWhatTheSceneHolds)
+TEST_P(FbxSceneRoundTrip, KeepsWhatTheSceneHolds)
 {
     OwnedScene original = richScene();
     const Bytes bytes = exportToBytes(*original.scene, GetParam());
@@ -214,7 +214,7 @@ TEST_P(SceneRoundTrip, KeepsWhatTheSceneHolds)
     EXPECT_EQ(static_cast<const LodGroup*>(lod->defaultAttribute())->thresholds(), (std::vector<double>{10, 50}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, SceneRoundTrip, ::testing::Values(kBinaryWriterId, kAsciiWriterId));
+INSTANTIATE_TEST_SUITE_P(Forms, FbxSceneRoundTrip, ::testing::Values(kBinaryWriterId, kAsciiWriterId));
 
 TEST(FbxSceneExport, EqualScenesGiveEqualBytesAndNoFileClaimsAnotherCreator)
 {

@@ -150,3 +150,34 @@ TEST(FbxSceneTransform, DecompositionReportsShear)
     m.at(0, 1) = 0.5; // x grows with y
     EXPECT_FALSE(decompose(m).exact);
 }
+
+TEST(FbxSceneTransform, ConversionsReachEveryNodesGlobalTransform)
+{
+    Manager manager;
+    Scene* scene = manager.create<Scene>("s");
+    EXPECT_EQ(scene->globalSettings().systemUnit.scaleFactor, 1.0) << "a new scene is in centimetres";
+    EXPECT_TRUE(scene->globalSettings().axisSystem == AxisSystem{});
+    scene->globalSettings().axisSystem = AxisSystem{2, 1, 1, -1, 0, 1}; // Z up, front -Y
+    Node* a = manager.create<Node>("a");
+    Node* b = manager.create<Node>("b");
+    scene->rootNode()->addChild(a);
+    a->addChild(b);
+    a->lclTranslation = {0, 0, 100};
+    b->lclTranslation = {100, 0, 0};
+
+    scene->convertUnit(SystemUnit::metre());
+    scene->convertAxes(AxisSystem{});
+    EXPECT_EQ(scene->globalSettings().systemUnit.scaleFactor, 100.0);
+    EXPECT_TRUE(scene->globalSettings().axisSystem == AxisSystem{});
+    const Vec3 pa = a->globalTransform().transformPoint({0, 0, 0});
+    const Vec3 pb = b->globalTransform().transformPoint({0, 100, 0}); // 1 m along the file's -front
+    const Vec3 wantA{0, 1, 0}, wantB{1, 1, -1};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(pa[k], wantA[k], 1e-12) << k;
+        EXPECT_NEAR(pb[k], wantB[k], 1e-12) << k;
+    }
+    // Converting again to the same system changes nothing.
+    scene->convertAxes(AxisSystem{});
+    scene->convertUnit(SystemUnit::metre());
+    EXPECT_NEAR(a->globalTransform().transformPoint({0, 0, 0})[1], 1.0, 1e-12);
+}
