@@ -30,12 +30,14 @@ public:
     virtual void close() = 0;
     // Returns whether the whole text was stored.
     virtual bool writeText(const std::wstring& path, const std::string& text, const StatisticsList& statistics) = 0;
-    bool writeTextPlain(const std::wstring& path, const std::string& text);
+    // writeText with no statistics; shared by every writer.
+    virtual bool writeTextPlain(const std::wstring& path, const std::string& text);
     // Returns the number of bytes stored (after compression, when compressed).
     virtual std::uint64_t writeBinary(const std::wstring& path, const std::uint8_t* data, std::uint64_t size,
                                       bool compress, const StatisticsList& statistics) = 0;
-    std::uint64_t writeBinaryPlain(const std::wstring& path, const std::uint8_t* data, std::uint64_t size,
-                                   bool compress);
+    // writeBinary with no statistics; shared by every writer.
+    virtual std::uint64_t writeBinaryPlain(const std::wstring& path, const std::uint8_t* data, std::uint64_t size,
+                                           bool compress);
     virtual bool isLogEnabled() const = 0;
 
 protected:

@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -41,6 +40,19 @@ with zipfile.ZipFile(path) as z:
             if info.filename.endswith(".json.gz"):
                 json.loads(text.decode("utf-8"), parse_constant=refuse)
 )PY";
+
+// ^[0-9a-f]{4}(-[0-9a-f]{4}){3}$ (no <regex>: GCC 12 warns inside it under the sanitizers).
+bool isTemporaryName(const std::string& name) {
+    if (name.size() != 19)
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool ok = i % 5 == 4 ? c == '-' : (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
 
 std::vector<std::uint8_t> bytesOf(const std::string& s) {
     return std::vector<std::uint8_t>(s.begin(), s.end());
@@ -281,7 +293,9 @@ TEST_F(PackageWriterTest, TemporaryFileIsPrivateAndNamedByTheModel) {
     writer.writeTextPlain(L"a.json", "{}");
     writer.close();
     EXPECT_EQ(seen.files, 1u);
-    EXPECT_TRUE(std::regex_match(seen.name, std::regex("^[0-9a-f]{4}(-[0-9a-f]{4}){3}$"))) << seen.name;
+    EXPECT_TRUE(isTemporaryName(seen.name)) << seen.name;
+    EXPECT_FALSE(isTemporaryName("abcd-0123-4567-89aB"));
+    EXPECT_FALSE(isTemporaryName("abcd-0123-4567-89ab.zip"));
     EXPECT_EQ(seen.mode, 0600u);
     EXPECT_TRUE(tmp.entries().empty());
 }

@@ -104,6 +104,7 @@ public:
             ::unsetenv("TMPDIR");
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
+        std::filesystem::remove(path.parent_path(), ec); // only when no other test's folder is left
     }
     ScopedTempDir(const ScopedTempDir&) = delete;
     ScopedTempDir& operator=(const ScopedTempDir&) = delete;
