@@ -196,11 +196,51 @@ std::uint64_t countGlbTriangles(const std::filesystem::path& file) {
     return triangles;
 }
 
+// Triangles of a shape-buffer block: one multipatch record (little-endian: shape type, box,
+// part and point counts, part starts, part descriptors). Triangle lists give n / 3, strips and
+// fans n - 2; a ring of n points repeats its first point, so an outer ring adds n - 3 and each
+// inner ring n + 1 (a polygon of m corners and h holes of m_j corners has m - 2 + sum(m_j + 2)).
+// Anything that is not a whole multipatch record counts 0.
+std::uint64_t countShapeBufferTriangles(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto u32 = [&](std::size_t at) -> std::uint32_t {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    constexpr std::size_t COUNTS = 4 + 4 * 8;
+    if (bytes.size() < COUNTS + 8 || (u32(0) & 0xFFu) != 54)
+        return 0;
+    const std::uint64_t parts = u32(COUNTS), points = u32(COUNTS + 4);
+    if (COUNTS + 8 + 8 * parts > bytes.size())
+        return 0;
+    std::uint64_t triangles = 0;
+    for (std::uint64_t i = 0; i < parts; ++i) {
+        const std::uint64_t begin = u32(COUNTS + 8 + 4 * i);
+        const std::uint64_t end = i + 1 < parts ? u32(COUNTS + 8 + 4 * (i + 1)) : points;
+        const std::uint64_t n = end > begin ? end - begin : 0;
+        switch (u32(COUNTS + 8 + 4 * (parts + i)) & 0xFu) {
+        case 0:
+        case 1: triangles += n >= 3 ? n - 2 : 0; break;
+        case 2:
+        case 4: triangles += n >= 4 ? n - 3 : 0; break;
+        case 3:
+        case 5: triangles += n >= 4 ? n + 1 : 0; break;
+        case 6: triangles += n / 3; break;
+        default: break;
+        }
+    }
+    return triangles;
+}
+
 const std::vector<Format>& formats() {
     static const std::vector<Format> all = {
         {"OBJ", L"obj", {L"com.velk.gnr.codecs.OBJEncoder"}, &countObjTriangles},
         {"COLLADA", L"collada", {L"com.velk.gnr.codecs.ColladaEncoder"}, &countColladaTriangles},
         {"glTF", L"gltf", {L"com.velk.gnr.codecs.GLTFEncoder"}, &countGlbTriangles},
+        {"shape buffers", L"shapebuffer", {L"com.velk.gnr.codecs.ShapeBufferEncoder"}, &countShapeBufferTriangles},
         {"reports", L"reports",
          {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
           L"com.velk.gnr.core.SRLReportEncoder", L"com.velk.gnr.core.AttributeEvalEncoder"},
@@ -255,7 +295,7 @@ bool writeFormat(const Format& format, const gnr::InitialShape& shape, const std
             failedId = format.encoderIds.front();
     }
     if (status != gnr::STATUS_OK) {
-        std::printf("  %-8s failed: %s (%s)\n", format.name, gnr::getStatusDescription(status), utf8(failedId.c_str()).c_str());
+        std::printf("  %-13s failed: %s (%s)\n", format.name, gnr::getStatusDescription(status), utf8(failedId.c_str()).c_str());
         return false;
     }
 
@@ -272,7 +312,7 @@ bool writeFormat(const Format& format, const gnr::InitialShape& shape, const std
         if (format.countTriangles != nullptr)
             triangles += format.countTriangles(file);
     }
-    std::printf("  %-8s %s", format.name, files.empty() ? "(no files)" : line.c_str());
+    std::printf("  %-13s %s", format.name, files.empty() ? "(no files)" : line.c_str());
     if (format.countTriangles != nullptr)
         std::printf("; 1 shape, %ju triangles", static_cast<std::uintmax_t>(triangles));
     std::printf("\n");

@@ -9,6 +9,8 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <ogr_geometry.h>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,12 +20,17 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+// GDAL's shape-bin reader: exported by libgdal, its header is not installed.
+OGRErr OGRCreateFromShapeBin(GByte* shape, OGRGeometry** geometry, int bytes);
 
 namespace {
 
@@ -74,6 +81,50 @@ Building readBuilding(const fs::path& file) {
             ++b.triangles;
         }
     }
+    return b;
+}
+
+// The building of a shape-buffer block, read by GDAL: polygons of n corners and h holes count
+// n - 2 + 2h triangles; the record stores mesh (x, y, z) as (x, -z, y). No volume.
+Building readShapeBufferBuilding(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<GByte> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Building b;
+    OGRGeometry* read = nullptr;
+    if (OGRCreateFromShapeBin(bytes.data(), &read, static_cast<int>(bytes.size())) != OGRERR_NONE || read == nullptr) {
+        ADD_FAILURE() << "GDAL cannot read " << file;
+        return b;
+    }
+    const std::unique_ptr<OGRGeometry> geometry(read);
+    OGREnvelope3D box;
+    geometry->getEnvelope(&box);
+    b.min = {box.MinX, box.MinZ, -box.MaxY};
+    b.max = {box.MaxX, box.MaxZ, -box.MinY};
+    const auto corners = [](const OGRLinearRing& ring) {
+        const int n = ring.getNumPoints();
+        return n > 1 && ring.getX(0) == ring.getX(n - 1) && ring.getY(0) == ring.getY(n - 1) ? n - 1 : n;
+    };
+    std::function<void(const OGRGeometry&)> collect = [&](const OGRGeometry& g) {
+        const OGRwkbGeometryType type = wkbFlatten(g.getGeometryType());
+        if (type == wkbPolygon || type == wkbTriangle) {
+            const auto& polygon = static_cast<const OGRPolygon&>(g);
+            std::size_t n = corners(*polygon.getExteriorRing());
+            for (int i = 0; i < polygon.getNumInteriorRings(); ++i)
+                n += corners(*polygon.getInteriorRing(i)) + 2;
+            b.triangles += n - 2;
+        } else if (OGR_GT_IsSubClassOf(type, wkbGeometryCollection)) {
+            const auto& collection = static_cast<const OGRGeometryCollection&>(g);
+            for (int i = 0; i < collection.getNumGeometries(); ++i)
+                collect(*collection.getGeometryRef(i));
+        } else if (type == wkbPolyhedralSurface || type == wkbTIN) {
+            const auto& surface = static_cast<const OGRPolyhedralSurface&>(g);
+            for (int i = 0; i < surface.getNumGeometries(); ++i)
+                collect(*surface.getGeometryRef(i));
+        } else {
+            ADD_FAILURE() << "unexpected geometry " << OGRGeometryTypeToName(type);
+        }
+    };
+    collect(*geometry);
     return b;
 }
 
@@ -182,6 +233,16 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
             EXPECT_NEAR(b.max[k], max[k], 1e-3) << k;
         }
         EXPECT_NEAR(b.volume, 10 * 10 * 12 + roofVolume(30), 1e-2);
+    }
+    {
+        SCOPED_TRACE("shape buffers");
+        const Building b = readShapeBufferBuilding(output / "shapebuffer" / "-1_model");
+        EXPECT_EQ(b.triangles, triangles);
+        const std::array<double, 3> min{0, 0, 0}, max{10, 12 + roofHeight(30), 10};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(b.min[k], min[k], 1e-3) << k;
+            EXPECT_NEAR(b.max[k], max[k], 1e-3) << k;
+        }
     }
     EXPECT_TRUE(fs::is_regular_file(output / "reports" / "SRLReport.txt"));
 }
