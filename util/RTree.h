@@ -44,10 +44,11 @@ public:
         return true;
     }
     // The area of the union of both boxes minus this box's area.
-    float enlargement(const AABBox& other) const {
-        AABBox united = *this;
-        united.unite(other);
-        return united.area() - area();
+    float enlargement(const AABBox& other) const { return unitedArea(other) - area(); }
+    // The area of the union of both boxes.
+    float unitedArea(const AABBox& other) const {
+        return (std::max(max[2], other.max[2]) - std::min(min[2], other.min[2])) *
+               (std::max(max[0], other.max[0]) - std::min(min[0], other.min[0]));
     }
 
     // Empty: all minima the largest float, all maxima its negative.
@@ -113,10 +114,17 @@ public:
         refresh();
         return mBox;
     }
+    // A clean node takes the child's box and weight in at once (min, max and sums are exact, so
+    // this equals a recomputation); its ancestors are recomputed lazily.
     void addChild(std::unique_ptr<IEntry<Box>> child) override {
         child->setParent(this);
+        if (!mDirty) {
+            mBox.unite(child->getBox());
+            mChildrenWeight += child->getWeight();
+        }
         mChildren.push_back(std::move(child));
-        invalidate();
+        if (mParent != nullptr)
+            mParent->invalidate();
     }
     void removeChild(const IEntry<Box>* child) override {
         const auto found = std::find_if(mChildren.begin(), mChildren.end(),
@@ -259,72 +267,84 @@ protected:
 
     // The pair whose union wastes the most area (negative waste counts 0); the first such pair.
     static std::pair<std::size_t, std::size_t> pickSeeds(const Children& items) {
+        std::vector<Box> boxes;
+        std::vector<float> areas;
+        boxes.reserve(items.size());
+        areas.reserve(items.size());
+        for (const auto& item : items) {
+            boxes.push_back(item->getBox());
+            areas.push_back(boxes.back().area());
+        }
         std::pair<std::size_t, std::size_t> best{0, 1};
         float bestWaste = -1;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const Box& a = items[i]->getBox();
-            const float areaA = a.area();
-            for (std::size_t j = i + 1; j < items.size(); ++j) {
-                const Box& b = items[j]->getBox();
-                Box united = a;
-                united.unite(b);
-                const float waste = std::max(united.area() - areaA - b.area(), 0.0f);
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const float waste = std::max(boxes[i].unitedArea(boxes[j]) - areas[i] - areas[j], 0.0f);
                 if (waste > bestWaste) {
                     bestWaste = waste;
                     best = {i, j};
                 }
             }
-        }
         return best;
     }
 
-    // Places the items not yet placed (null slots are placed ones) into `node` and `sibling`.
+    // Places the items not yet placed (null slots are placed ones) into `node` and `sibling`:
+    // while the rest can still bring both groups to the minimum weight, the item whose
+    // enlargements of the two groups differ most (the first among equals) joins the group it
+    // enlarges less (`sibling` on equal enlargements); what is left goes, in list order, to the
+    // lighter group (`sibling` on a tie). Enlargements are kept per item and recomputed only for
+    // the group that grew.
     void distribute(INode<Box>& node, INode<Box>& sibling, Children& items) {
+        INode<Box>* groups[2] = {&node, &sibling};
+        Box groupBox[2] = {node.getBox(), sibling.getBox()};
+        std::uint64_t groupWeight[2] = {node.getChildrenWeight(), sibling.getChildrenWeight()};
+        std::vector<std::size_t> open; // indices of unplaced items, in list order
+        std::vector<Box> boxes(items.size());
+        std::vector<float> enlargement[2] = {std::vector<float>(items.size()), std::vector<float>(items.size())};
         std::uint64_t rest = 0;
-        for (const auto& item : items)
-            if (item)
-                rest += item->getWeight();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i]) {
+                open.push_back(i);
+                boxes[i] = items[i]->getBox();
+                rest += items[i]->getWeight();
+                for (int g = 0; g < 2; ++g)
+                    enlargement[g][i] = groupBox[g].enlargement(boxes[i]);
+            }
+        const auto pickNext = [&]() -> std::pair<std::size_t, int> {
+            std::size_t best = open.front();
+            float bestDifference = std::fabs(enlargement[0][best] - enlargement[1][best]);
+            for (std::size_t k = 1; k < open.size(); ++k) {
+                const std::size_t i = open[k];
+                const float difference = std::fabs(enlargement[0][i] - enlargement[1][i]);
+                if (difference > bestDifference) {
+                    best = i;
+                    bestDifference = difference;
+                }
+            }
+            return {best, enlargement[0][best] < enlargement[1][best] ? 0 : 1};
+        };
         if (rest != 0) {
-            auto [picked, toNode] = pickNext(node, sibling, items);
+            auto [picked, group] = pickNext();
             std::uint64_t d = items[picked]->getWeight();
             while (rest != 0) {
                 rest -= d;
-                if (node.getChildrenWeight() + rest < getMinWeight() || sibling.getChildrenWeight() + rest < getMinWeight())
+                if (groupWeight[0] + rest < getMinWeight() || groupWeight[1] + rest < getMinWeight())
                     break;
-                (toNode ? node : sibling).addChild(std::move(items[picked]));
+                groupBox[group].unite(boxes[picked]);
+                groupWeight[group] += d;
+                groups[group]->addChild(std::move(items[picked]));
+                open.erase(std::find(open.begin(), open.end(), picked));
                 if (rest == 0)
                     break;
-                std::tie(picked, toNode) = pickNext(node, sibling, items);
+                for (const std::size_t i : open)
+                    enlargement[group][i] = groupBox[group].enlargement(boxes[i]);
+                std::tie(picked, group) = pickNext();
                 d = items[picked]->getWeight();
             }
         }
-        INode<Box>& lighter = node.getChildrenWeight() < sibling.getChildrenWeight() ? node : sibling;
-        for (auto& item : items)
-            if (item)
-                lighter.addChild(std::move(item));
-    }
-
-    // The unplaced item whose enlargements of both groups differ most (the first among equals),
-    // and whether it goes to `node` (its enlargement is the smaller) or to `sibling`.
-    static std::pair<std::size_t, bool> pickNext(const INode<Box>& node, const INode<Box>& sibling, const Children& items) {
-        const Box& a = node.getBox();
-        const Box& b = sibling.getBox();
-        std::size_t best = items.size();
-        float bestDifference = -1;
-        bool toNode = false;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (!items[i])
-                continue;
-            const float e1 = a.enlargement(items[i]->getBox());
-            const float e2 = b.enlargement(items[i]->getBox());
-            const float difference = std::fabs(e1 - e2);
-            if (best == items.size() || difference > bestDifference) {
-                best = i;
-                bestDifference = difference;
-                toNode = e1 < e2;
-            }
-        }
-        return {best, toNode};
+        INode<Box>& lighter = groupWeight[0] < groupWeight[1] ? node : sibling;
+        for (const std::size_t i : open)
+            lighter.addChild(std::move(items[i]));
     }
 
     void adjust(INode<Box>* node, std::unique_ptr<Node> sibling) {
