@@ -1,6 +1,7 @@
 #include "collada/ColladaEncoderFactory.h"
 #include "common/EncoderInfos.h"
 #include "jpga/JPGAEncoder.h"
+#include "scenelayer/I3SEncoderInfo.h"
 #include "textures/TextureCodecFactories.h"
 #include "textures/TextureEncoders.h"
 
@@ -37,6 +38,7 @@ const GoldenInfo INFOS[] = {
     {"ColladaEncoder", &collada::createColladaEncoderInfo},
     {"GLTFEncoder", &common::createGLTFEncoderInfo},
     {"JPGAEncoder", &jpga::createEncoderInfo},
+    {"I3SEncoder", &common::createI3SEncoderInfo},
 };
 
 TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {

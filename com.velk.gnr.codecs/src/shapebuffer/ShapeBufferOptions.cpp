@@ -33,28 +33,8 @@ const gnrx::StringEnum& getEmitReportsEnum() {
     return value;
 }
 
-std::span<const common::OptionRow> ShapeBufferOptions::rows() {
-    using namespace common::opt;
-    static const std::vector<common::OptionRow> table{
-#define GNR_OPTION GNR_OPTION_ROW
-#define GNR_LAYER_OPTION GNR_LAYER_OPTION_ROW
-#include "shapebuffer/ShapeBufferOptions.def"
-#undef GNR_LAYER_OPTION
-#undef GNR_OPTION
-    };
-    return table;
-}
-
-ShapeBufferOptions ShapeBufferOptions::read(const gnr::AttributeMap* options) {
-    const std::span<const common::OptionRow> rows = ShapeBufferOptions::rows();
-    std::size_t index = 0;
-    ShapeBufferOptions result;
-#define GNR_OPTION GNR_OPTION_READ
-#define GNR_LAYER_OPTION GNR_OPTION_READ
-#include "shapebuffer/ShapeBufferOptions.def"
-#undef GNR_LAYER_OPTION
-#undef GNR_OPTION
-    return result;
-}
+#define GNR_OPTION_TABLE_STRUCT ShapeBufferOptions
+#define GNR_OPTION_TABLE_FILE "shapebuffer/ShapeBufferOptions.def"
+#include "common/OptionTableFunctions.inc"
 
 } // namespace shapebuffer
