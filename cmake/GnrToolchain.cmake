@@ -76,7 +76,8 @@ if(GNR_FUZZ)
     message(FATAL_ERROR "GNR_FUZZ sets its own sanitizers; leave GNR_SANITIZE empty")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer)
+                      -fno-omit-frame-pointer
+                      -fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/fuzz-ubsan-ignore.txt)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
