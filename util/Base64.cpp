@@ -5,11 +5,9 @@
 
 namespace util {
 
-std::string encodeBase64(const void* bytes, std::size_t length) {
+char* encodeBase64(const void* bytes, std::size_t length, char* out) {
     const auto* in = static_cast<const unsigned char*>(bytes);
-    const std::string_view a = BASE64_ALPHABET;
-    std::string text((length + 2) / 3 * 4, '=');
-    char* out = text.data();
+    const char* a = BASE64_ALPHABET.data();
     std::size_t i = 0;
     for (; i + 3 <= length; i += 3, out += 4) {
         const std::uint32_t v = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
@@ -23,9 +21,16 @@ std::string encodeBase64(const void* bytes, std::size_t length) {
         const std::uint32_t v = (std::uint32_t{in[i]} << 16) | (two ? std::uint32_t{in[i + 1]} << 8 : 0u);
         out[0] = a[v >> 18];
         out[1] = a[(v >> 12) & 63];
-        if (two)
-            out[2] = a[(v >> 6) & 63];
+        out[2] = two ? a[(v >> 6) & 63] : '=';
+        out[3] = '=';
+        out += 4;
     }
+    return out;
+}
+
+std::string encodeBase64(const void* bytes, std::size_t length) {
+    std::string text(base64Length(length), '\0');
+    encodeBase64(bytes, length, text.data());
     return text;
 }
 

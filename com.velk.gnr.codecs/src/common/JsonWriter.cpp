@@ -1,6 +1,6 @@
 #include "common/JsonWriter.h"
 
-#include "common/TextHelpers.h"
+#include "util/Base64.h"
 
 #include <array>
 #include <charconv>
@@ -260,12 +260,15 @@ JsonWriter& JsonWriter::writeDouble3(const std::string& key, double x, double y,
 }
 
 JsonWriter& JsonWriter::writeBase64(const std::uint8_t* bytes, std::size_t count) {
-    const std::string text = common::base64Encode(bytes, count);
     beforeValue();
     mWriter.Prefix(rapidjson::kStringType);
-    char* out = mBuffer.Push(text.size() + 2);
-    out[0] = '"';
-    std::memcpy(out + 1, text.data(), text.size());
-    out[text.size() + 1] = '"';
+    char* out = mBuffer.Push(util::base64Length(count) + 2);
+    *out++ = '"';
+    out = util::encodeBase64(bytes, count, out);
+    *out = '"';
     return *this;
+}
+
+void JsonWriter::reserve(std::size_t bytes) {
+    mBuffer.Reserve(bytes);
 }

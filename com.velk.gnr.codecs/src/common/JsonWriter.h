@@ -68,6 +68,8 @@ public:
     // escapes: they go into the buffer as they are).
     JsonWriter& writeBase64(const std::uint8_t* bytes, std::size_t count);
 
+    // Room for `bytes` more characters, so that a long text does not grow the buffer step by step.
+    void reserve(std::size_t bytes);
     // The text so far, zero-terminated; the writer stays usable.
     const char* getString() const { return mBuffer.GetString(); }
     std::size_t getSize() const { return mBuffer.GetSize(); }

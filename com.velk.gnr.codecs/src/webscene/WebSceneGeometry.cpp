@@ -5,9 +5,12 @@
 
 #include "gnrx/Mesh.h"
 #include "gnrx/StatusException.h"
+#include "util/Base64.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 
 namespace {
@@ -29,18 +32,38 @@ void toFloatBytes(const std::vector<double>& values, std::vector<std::uint8_t>& 
     }
 }
 
-void writeIndicesBase64(JsonWriter& writer, const std::vector<std::uint32_t>& indices,
-                        std::vector<std::uint8_t>& bytes) {
-    bytes.resize(indices.size() * 4);
-    std::uint8_t* out = bytes.data();
-    for (const std::uint32_t index : indices) {
-        putLittleEndian(out, index);
-        out += 4;
+// Indices of consecutive faces, in one buffer sized for all faces beforehand.
+class IndexList {
+public:
+    explicit IndexList(std::size_t capacity) : mData(new std::uint32_t[std::max<std::size_t>(capacity, 1)]) {}
+    void append(const std::uint32_t* indices, std::uint32_t count) {
+        std::copy(indices, indices + count, mData.get() + mSize);
+        mSize += count;
     }
-    writer.writeBase64(bytes.data(), bytes.size());
+    const std::uint32_t* data() const { return mData.get(); }
+    std::size_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+    void clear() { mSize = 0; }
+
+private:
+    std::unique_ptr<std::uint32_t[]> mData;
+    std::size_t mSize = 0;
+};
+
+void writeIndicesBase64(JsonWriter& writer, const IndexList& indices, std::vector<std::uint8_t>& bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The list's memory is its little-endian bytes.
+        writer.writeBase64(reinterpret_cast<const std::uint8_t*>(indices.data()), indices.size() * 4);
+    } else {
+        bytes.resize(indices.size() * 4);
+        std::uint8_t* out = bytes.data();
+        for (std::size_t i = 0; i < indices.size(); ++i, out += 4)
+            putLittleEndian(out, indices.data()[i]);
+        writer.writeBase64(bytes.data(), bytes.size());
+    }
 }
 
-void writeIndices(JsonWriter& writer, const char* key, const std::vector<std::uint32_t>& indices, bool base64,
+void writeIndices(JsonWriter& writer, const char* key, const IndexList& indices, bool base64,
                   std::vector<std::uint8_t>& bytes) {
     writer.String(key);
     if (base64) {
@@ -48,8 +71,8 @@ void writeIndices(JsonWriter& writer, const char* key, const std::vector<std::ui
         return;
     }
     writer.StartArray();
-    for (const std::uint32_t index : indices)
-        writer.Uint(index);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        writer.Uint(indices.data()[i]);
     writer.EndArray();
 }
 
@@ -73,8 +96,14 @@ std::size_t sum(const std::vector<std::uint32_t>& counts) {
     return std::accumulate(counts.begin(), counts.end(), std::size_t{0});
 }
 
-void append(std::vector<std::uint32_t>& list, const std::uint32_t* indices, std::uint32_t count) {
-    list.insert(list.end(), indices, indices + count);
+// The text of the base64 lists and coordinates, without what surrounds them.
+std::size_t base64TextSize(const gnrx::Mesh& mesh, std::size_t vertexIndices, std::size_t normalIndices,
+                           std::size_t uvIndices) {
+    std::size_t floats = mesh.getVertexCoords().size() + mesh.getVertexNormalsCoords().size();
+    if (mesh.getUVSetsCount() > 0)
+        floats += mesh.getUVCoords(0).size();
+    return util::base64Length(4 * vertexIndices) + util::base64Length(4 * normalIndices) +
+           util::base64Length(4 * uvIndices) + util::base64Length(4 * floats);
 }
 
 } // namespace
@@ -96,26 +125,25 @@ void writeWebSceneGeometry(const std::shared_ptr<gnrx::Mesh>& mesh, const std::s
 
     const bool hasUVSet = mesh->getUVSetsCount() > 0;
     const auto faceCount = static_cast<std::uint32_t>(mesh->getFaceCount());
-    std::vector<std::uint32_t> vertexIndices;
-    std::vector<std::uint32_t> normalIndices;
-    std::vector<std::uint32_t> uvIndices;
-    std::vector<std::uint8_t> bytes;
     // Room for the largest group, a run over all faces, so that the lists never grow while they
     // are collected.
-    vertexIndices.reserve(sum(mesh->getFaceVertexCounts()));
-    normalIndices.reserve(sum(mesh->getFaceVertexNormalCounts()));
-    if (hasUVSet)
-        uvIndices.reserve(sum(mesh->getFaceUVCounts(0)));
+    const std::size_t vertexCapacity = sum(mesh->getFaceVertexCounts());
+    const std::size_t normalCapacity = sum(mesh->getFaceVertexNormalCounts());
+    const std::size_t uvCapacity = hasUVSet ? sum(mesh->getFaceUVCounts(0)) : 0;
+    IndexList vertexIndices(vertexCapacity), normalIndices(normalCapacity), uvIndices(uvCapacity);
+    std::vector<std::uint8_t> bytes;
+    if (base64)
+        writer.reserve(base64TextSize(*mesh, vertexCapacity, normalCapacity, uvCapacity) + 1024);
+    const std::vector<std::uint32_t>& materials = mesh->getFaceMaterialIndices();
     for (std::uint32_t face = 0; face < faceCount; ++face) {
-        append(vertexIndices, mesh->getFaceVertexIndices(face), mesh->getFaceVertexCount(face));
+        vertexIndices.append(mesh->getFaceVertexIndices(face), mesh->getFaceVertexCount(face));
         if (const std::uint32_t* normals = mesh->getFaceVertexNormalIndices(face))
-            append(normalIndices, normals, mesh->getFaceVertexNormalCount(face));
+            normalIndices.append(normals, mesh->getFaceVertexNormalCount(face));
         if (hasUVSet) {
             if (const std::uint32_t* uvs = mesh->getFaceUVIndices(face, 0))
-                append(uvIndices, uvs, mesh->getFaceUVCount(face, 0));
+                uvIndices.append(uvs, mesh->getFaceUVCount(face, 0));
         }
-        const std::uint32_t material = mesh->getFaceMaterialIndex(face);
-        if (face + 1 < faceCount && mesh->getFaceMaterialIndex(face + 1) == material)
+        if (face + 1 < faceCount && materials[face + 1] == materials[face])
             continue;
 
         writer.StartObject();
