@@ -337,6 +337,8 @@ double I3sMesh::meanTextureScale(const RegionMap& regions, const std::array<std:
 std::wstring I3sMesh::getGeometryFolder() const { return owner->getFolder() + L"geometries/"; }
 
 void I3sMesh::writeGeometryBuffer(Writer& writer, const RegionMap& regions) {
+    if (owner == nullptr)
+        throw std::logic_error("Geometry buffer: the mesh belongs to no node.");
     const GeometryBufferLayout& layout = getLayout();
     const std::uint64_t total = layout.getTotalSize();
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[total]);

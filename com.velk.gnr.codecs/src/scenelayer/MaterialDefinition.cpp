@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 namespace i3s {
@@ -118,6 +119,8 @@ std::uint8_t MaterialDefinition::probeTextureFormat() const {
 void MaterialDefinition::ensureTexture() {
     if (texture)
         return;
+    if (node == nullptr)
+        throw std::logic_error("Material definition: the texture needs the node it belongs to.");
     TextureGroups groups(node->store->getMaterialComparator());
     const std::size_t n = std::min(meshes.size(), materials.size());
     for (std::size_t i = 0; i < n; ++i)
@@ -193,6 +196,8 @@ SharedResource::~SharedResource() = default;
 std::wstring SharedResource::getFolder() const { return mNode->getFolder() + L"shared/"; }
 
 void SharedResource::serialize(JsonWriter& json, Writer& writer, StatisticsList&) {
+    if (!material)
+        throw std::logic_error("Shared resource: the node has no material.");
     json.StartObject();
     json.String("materialDefinitions").StartObject();
     material->writeSharedMaterial(json);

@@ -283,3 +283,18 @@ TEST(StoreTest, CountersAndRegistry) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TreeNodeTest, ContentWithoutNodeIsRefused) {
+    Scene s;
+    const auto m = makeMaterial();
+    auto mesh = makeI3sMesh(s.store, {{1, 1, {triangle()}, {m}}});
+    RecordingWriter writer;
+    EXPECT_THROW(mesh->writeGeometryBuffer(writer, i3s::RegionMap()), std::logic_error);
+    const auto material = i3s::MaterialDefinition::create({{{triangle(), m}}}, false);
+    EXPECT_THROW(material->ensureTexture(), std::logic_error);
+    EXPECT_TRUE(writer.members.empty());
+}
+
+} // namespace
