@@ -77,6 +77,24 @@ protected:
         EXPECT_NE(counts.diffuseTextures[0].find("wall"), std::string::npos) << counts.diffuseTextures[0];
     }
 
+    // Two lots 30 apart, each inserting the asset.
+    std::vector<objtest::Lot> twoInserts() const {
+        std::vector<objtest::Lot> lots;
+        for (int k = 0; k < 2; ++k) {
+            objtest::Lot lot = objtest::quad(L"lot" + std::to_wstring(k), 10, 30.0 * k);
+            lot.startRule = L"Default$InsertGLTF";
+            lot.resolveMap = map.get();
+            lots.push_back(lot);
+        }
+        return lots;
+    }
+
+    // The glTF document of a written block, GLB or JSON.
+    static json documentOf(const objtest::RecordingCallbacks::Entity& block, bool binary) {
+        return binary ? gltfexport::parseGLB(block.bytes).document
+                      : json::parse(std::string(block.bytes.begin(), block.bytes.end()));
+    }
+
     gnrtest::TempDir assets;
     gnrtest::TempDir out;
     Owned<const gnr::ResolveMap> map;
@@ -110,13 +128,7 @@ TEST_F(GLTFEndToEnd, GLTFExportOfTwoInsertsWithTheirTexture) {
     for (const bool materials : {false, true})
         for (const bool binary : {true, false}) {
             SCOPED_TRACE(std::string(materials ? "materials" : "plain") + (binary ? " glb" : " json"));
-            std::vector<objtest::Lot> lots;
-            for (int k = 0; k < 2; ++k) {
-                objtest::Lot lot = objtest::quad(L"lot" + std::to_wstring(k), 10, 30.0 * k);
-                lot.startRule = L"Default$InsertGLTF";
-                lot.resolveMap = map.get();
-                lots.push_back(lot);
-            }
+            const std::vector<objtest::Lot> lots = twoInserts();
             const fs::path folder = gltfexport::outputFolder(std::string(materials ? "materials" : "plain") +
                                                              (binary ? "-glb" : "-json"));
             objtest::RecordingCallbacks out;
@@ -132,8 +144,7 @@ TEST_F(GLTFEndToEnd, GLTFExportOfTwoInsertsWithTheirTexture) {
             const std::wstring documentName = binary ? L"base_name_0.glb" : L"base_name_0.gltf";
             const auto* document = out.find(documentName);
             ASSERT_NE(document, nullptr);
-            const json doc = binary ? gltfexport::parseGLB(document->bytes).document
-                                    : json::parse(std::string(document->bytes.begin(), document->bytes.end()));
+            const json doc = documentOf(*document, binary);
             if (materials) {
                 ASSERT_FALSE(doc["images"].empty());
                 for (const json& image : doc["images"]) {
@@ -165,13 +176,7 @@ TEST_F(GLTFEndToEnd, GLTFExportOfTwoInsertsWithTheirTexture) {
 TEST_F(GLTFEndToEnd, GLTFExportOfACachedAssetWritesItsMaterialAndImageOnce) {
     for (const bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "glb" : "json");
-        std::vector<objtest::Lot> lots;
-        for (int k = 0; k < 2; ++k) {
-            objtest::Lot lot = objtest::quad(L"lot" + std::to_wstring(k), 10, 30.0 * k);
-            lot.startRule = L"Default$InsertGLTF";
-            lot.resolveMap = map.get();
-            lots.push_back(lot);
-        }
+        const std::vector<objtest::Lot> lots = twoInserts();
         Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
         objtest::RecordingCallbacks out;
         ASSERT_EQ(gltfexport::exportGLTF(lots, &out,
@@ -187,8 +192,7 @@ TEST_F(GLTFEndToEnd, GLTFExportOfACachedAssetWritesItsMaterialAndImageOnce) {
         const std::wstring documentName = binary ? L"base_name_0.glb" : L"base_name_0.gltf";
         const auto* document = out.find(documentName);
         ASSERT_NE(document, nullptr);
-        const json doc = binary ? gltfexport::parseGLB(document->bytes).document
-                                : json::parse(std::string(document->bytes.begin(), document->bytes.end()));
+        const json doc = documentOf(*document, binary);
 
         std::vector<std::string> names;
         for (const json& material : doc["materials"])
@@ -226,13 +230,7 @@ TEST_F(GLTFEndToEnd, GLTFExportOfACachedAssetWritesItsMaterialAndImageOnce) {
 // serves the image's buffer view byte for byte, and an initial shape taking the GLB's geometry
 // writes as many faces as assimp reads from the GLB, with a texture per image.
 TEST_F(GLTFEndToEnd, ExportedGLBReadsBackWithItsEmbeddedTexture) {
-    std::vector<objtest::Lot> lots;
-    for (int k = 0; k < 2; ++k) {
-        objtest::Lot lot = objtest::quad(L"lot" + std::to_wstring(k), 10, 30.0 * k);
-        lot.startRule = L"Default$InsertGLTF";
-        lot.resolveMap = map.get();
-        lots.push_back(lot);
-    }
+    const std::vector<objtest::Lot> lots = twoInserts();
     objtest::RecordingCallbacks written;
     ASSERT_EQ(gltfexport::exportGLTF(lots, &written), gnr::STATUS_OK);
     const auto* document = written.find(L"base_name_0.glb");
