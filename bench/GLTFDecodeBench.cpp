@@ -5,26 +5,16 @@
 #include "gltf/GLTFAdaptor.h"
 #include "gltf/GLTFDecoder.h"
 
-#include "AssimpGridBlob.h"
+#include "BenchGridDecode.h"
 
-#include "gnr/API.h"
-#include "gnrx/Geometry.h"
-#include "gnrx/Mesh.h"
 #include "gnrx/URI.h"
 #include "gnrx/URIUtils.h"
 
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
-
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
-#include <streambuf>
-#include <vector>
 
 #include <unistd.h>
 
@@ -32,86 +22,19 @@ namespace {
 
 constexpr unsigned CELLS = 708; // 708 x 708 quads: 1,002,528 triangles
 
-// Reads a byte range in place, seekable, as the decoder's streams are.
-class MemoryBuffer : public std::streambuf {
-public:
-    MemoryBuffer(const std::uint8_t* data, std::size_t size) {
-        char* p = const_cast<char*>(reinterpret_cast<const char*>(data));
-        setg(p, p, p + size);
-    }
-
-protected:
-    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
-        char* base = dir == std::ios_base::beg ? eback() : dir == std::ios_base::cur ? gptr() : egptr();
-        if (base + off < eback() || base + off > egptr())
-            return pos_type(off_type(-1));
-        setg(eback(), base + off, egptr());
-        return pos_type(gptr() - eback());
-    }
-    pos_type seekpos(pos_type pos, std::ios_base::openmode mode) override {
-        return seekoff(off_type(pos), std::ios_base::beg, mode);
-    }
-};
-
-struct Asset {
-    std::vector<std::uint8_t> bytes;
-    const gnr::Object* runtime = nullptr;
-
-    static Asset& get() {
-        static Asset asset;
-        return asset;
-    }
-    Asset() {
-        gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-        // The adaptors' file adaptor opens the GLB file of the range benchmarks.
-        const wchar_t* plugins[] = {GNR_ADAPTORS_PLUGIN};
-        runtime = gnr::init(plugins, 1, gnr::LOG_WARNING, &status);
-        const std::string blob = decodebench::assimpGridBlob("glb2", CELLS);
-        bytes.assign(blob.begin(), blob.end());
-    }
-    ~Asset() {
-        if (runtime != nullptr)
-            runtime->destroy();
-    }
-};
+decodebench::GridAsset& asset() {
+    // The adaptors' file adaptor opens the GLB file of the range benchmarks.
+    static const wchar_t* const plugins[] = {GNR_ADAPTORS_PLUGIN};
+    static decodebench::GridAsset grid("glb2", CELLS, plugins, 1);
+    return grid;
+}
 
 void BM_GLTFDecoder(benchmark::State& state) {
-    const Asset& asset = Asset::get();
-    if (asset.bytes.empty()) {
-        state.SkipWithError("assimp wrote no GLB");
-        return;
-    }
-    std::size_t faces = 0;
-    for (auto _ : state) {
-        MemoryBuffer buffer(asset.bytes.data(), asset.bytes.size());
-        std::istream stream(&buffer);
-        std::vector<std::shared_ptr<gnrx::Content>> results;
-        std::wstring warnings;
-        GLTFDecoder().decode(results, stream, nullptr, L"memory://bench/grid.glb", nullptr, warnings);
-        faces = std::dynamic_pointer_cast<gnrx::Geometry>(results.at(0))->getMeshes().at(0)->getFaceCount();
-        benchmark::DoNotOptimize(results);
-    }
-    state.counters["faces"] = static_cast<double>(faces);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * asset.bytes.size()));
+    decodebench::timeDecoder<GLTFDecoder>(state, asset(), L"memory://bench/grid.glb");
 }
 BENCHMARK(BM_GLTFDecoder)->Unit(benchmark::kMillisecond);
 
-void BM_AssimpImporter(benchmark::State& state) {
-    const Asset& asset = Asset::get();
-    std::size_t faces = 0;
-    for (auto _ : state) {
-        Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFileFromMemory(asset.bytes.data(), asset.bytes.size(), 0, "glb");
-        if (scene == nullptr) {
-            state.SkipWithError(importer.GetErrorString());
-            return;
-        }
-        faces = scene->mMeshes[0]->mNumFaces;
-        benchmark::DoNotOptimize(scene);
-    }
-    state.counters["faces"] = static_cast<double>(faces);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * asset.bytes.size()));
-}
+void BM_AssimpImporter(benchmark::State& state) { decodebench::timeAssimpImporter(state, asset(), "glb"); }
 BENCHMARK(BM_AssimpImporter)->Unit(benchmark::kMillisecond);
 
 // A GLB file whose binary chunk holds a 16 MiB image 4096 bytes in.
@@ -127,7 +50,7 @@ struct RangeFile {
         return file;
     }
     RangeFile() {
-        Asset::get(); // the runtime
+        asset(); // the runtime
         path = std::filesystem::temp_directory_path() / ("gnr-gltf-range-" + std::to_string(::getpid()) + ".glb");
         const std::string json = "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":" +
                                  std::to_string(BEFORE + IMAGE) +

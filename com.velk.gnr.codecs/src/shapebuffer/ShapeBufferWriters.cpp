@@ -531,26 +531,35 @@ WrittenRecord writePolygon(std::span<const InstanceGeometry> instances, const Wr
     return result;
 }
 
-WrittenRecord writePolyline(std::span<const InstanceGeometry> instances, const WriterSettings& settings) {
-    WrittenRecord result;
-    PolyBuilder b;
+// Collects the faces of exactly `corners` vertices (2: lines, each a part of its own; 1: points)
+// of every mesh into `b`, counting them per mesh when the log is written.
+MeshCounts collectPrimitives(std::span<const InstanceGeometry> instances, const WriterSettings& settings,
+                             std::uint32_t corners, PolyBuilder& b) {
     MeshCounts stats;
     forEachMesh(instances, [&](const gnrx::Mesh& mesh, const InstanceGeometry&, std::size_t) {
         const double* v = mesh.getVertexCoords().data();
         const auto faces = static_cast<std::uint32_t>(mesh.getFaceCount());
-        std::uint64_t lines = 0;
+        std::uint64_t found = 0;
         for (std::uint32_t f = 0; f < faces; ++f) {
-            if (mesh.getFaceVertexCount(f) != 2)
+            if (mesh.getFaceVertexCount(f) != corners)
                 continue;
             const std::uint32_t* vi = mesh.getFaceVertexIndices(f);
-            b.beginPart();
-            b.point(v + 3 * vi[0], settings.scale);
-            b.point(v + 3 * vi[1], settings.scale);
-            ++lines;
+            if (corners > 1)
+                b.beginPart();
+            for (std::uint32_t k = 0; k < corners; ++k)
+                b.point(v + 3 * vi[k], settings.scale);
+            ++found;
         }
         if (settings.writeLog)
-            stats.add(mesh, lines);
+            stats.add(mesh, found);
     });
+    return stats;
+}
+
+WrittenRecord writePolyline(std::span<const InstanceGeometry> instances, const WriterSettings& settings) {
+    WrittenRecord result;
+    PolyBuilder b;
+    const MeshCounts stats = collectPrimitives(instances, settings, 2, b);
     result.bytes = polyBytes(layout::SHAPE_POLYLINE_Z, b);
     if (settings.writeLog && !result.bytes.empty())
         stats.appendTo(result.statistics, L"Total Polylines", L"Polylines");
@@ -560,20 +569,7 @@ WrittenRecord writePolyline(std::span<const InstanceGeometry> instances, const W
 WrittenRecord writePoints(std::span<const InstanceGeometry> instances, const WriterSettings& settings) {
     WrittenRecord result;
     PolyBuilder b;
-    MeshCounts stats;
-    forEachMesh(instances, [&](const gnrx::Mesh& mesh, const InstanceGeometry&, std::size_t) {
-        const double* v = mesh.getVertexCoords().data();
-        const auto faces = static_cast<std::uint32_t>(mesh.getFaceCount());
-        std::uint64_t points = 0;
-        for (std::uint32_t f = 0; f < faces; ++f) {
-            if (mesh.getFaceVertexCount(f) != 1)
-                continue;
-            b.point(v + 3 * mesh.getFaceVertexIndices(f)[0], settings.scale);
-            ++points;
-        }
-        if (settings.writeLog)
-            stats.add(mesh, points);
-    });
+    const MeshCounts stats = collectPrimitives(instances, settings, 1, b);
     const std::uint64_t n = b.pointCount();
     if (n == 0)
         return result;

@@ -383,6 +383,38 @@ TEST_F(ColladaModelTest, TexturesAreWrittenOncePerRunOrReferredTo) {
     }
 }
 
+// A textured model inserted by two lots: one material, effect and image, bound by both inserts,
+// and the texture written once.
+TEST_F(ColladaModelTest, AModelInsertedTwiceKeepsOneMaterialAndImage) {
+    const TexturePtr tiles = texture(L"/t/tiles.png", 90);
+    ModelRegistry::get().put("tiled", geometryOf({quadMesh({L"tiled", 0, 1, false, true}, made(L"tiles", [&](auto& b) {
+                                                                 b.diffuseMap({tiles}, {L""});
+                                                             }))}));
+    const gnr::ResolveMap* map = assetMap("tiled");
+    ModelShapes shapes;
+    shapes.add(lotAt(L"one", 0, L"Default$InsertAsset", map));
+    shapes.add(lotAt(L"two", 10, L"Default$InsertAsset", map));
+    RecordingCallbacks out;
+    ASSERT_EQ(shapes.generate(&out, [](gnr::AttributeMapBuilder& b) { b.setBool(L"writeLog", true); }), gnr::STATUS_OK);
+    const auto texts = documents(out);
+    ASSERT_EQ(texts.size(), 1u);
+    const Document d(texts[0]);
+    EXPECT_EQ(d.count("//c:library_materials/c:material[@name='tiles']"), 1u);
+    EXPECT_EQ(d.count("//c:library_materials/c:material"), 1u);
+    EXPECT_EQ(d.count("//c:library_effects/c:effect"), 1u);
+    EXPECT_EQ(d.count("//c:library_images/c:image"), 1u);
+    EXPECT_EQ(imageFiles(d), std::set<std::string>{"tiles.png"});
+    EXPECT_EQ(d.count("//c:instance_geometry"), 2u);
+    EXPECT_EQ(d.count("//c:instance_material[@target='#VisualMaterial']"), 2u);
+    EXPECT_EQ(out.count(gnr::CT_TEXTURE), 1u);
+    const RecordingCallbacks::Stats* stats = nullptr;
+    for (const auto& s : out.stats)
+        if (s.type == gnr::CT_MATERIAL)
+            stats = &s;
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->values.at(L"Name"), std::vector<std::wstring>{L"tiles"});
+}
+
 TEST_F(ColladaModelTest, UVSetsAndNormalsGiveTheInputs) {
     ModelRegistry::get().put(
         "uvs", geometryOf({quadMesh({L"plain", 0, 10, false, true}, made(L"P")),

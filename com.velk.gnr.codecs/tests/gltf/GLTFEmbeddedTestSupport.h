@@ -6,6 +6,8 @@
 
 #include "GLTFTestSupport.h"
 
+#include "ArchiveTestSupport.h"
+
 #include "textures/TextureTestSupport.h"
 
 #include "gltf/GLTFAdaptor.h"
@@ -16,8 +18,6 @@
 #include "gnrx/URI.h"
 #include "gnrx/URIUtils.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
 
@@ -100,24 +100,7 @@ inline gnrx::URIPtr fileURIOf(const fs::path& path) {
     return gnrx::URIUtils::createFileURI(gnrx::URIUtils::percentEncode(path.wstring()));
 }
 
-// A 7-Zip archive of the named items.
-inline void write7z(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& items) {
-    archive* a = archive_write_new();
-    archive_write_set_format_7zip(a);
-    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-    for (const auto& [name, bytes] : items) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname_utf8(entry, name.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-        ASSERT_GE(archive_write_header(a, entry), ARCHIVE_WARN);
-        archive_write_data(a, bytes.data(), bytes.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-}
+using codecstest::write7z;
 
 // A 2 x 3 PNG written by GDAL.
 inline std::string pngBytes(const fs::path& dir) {

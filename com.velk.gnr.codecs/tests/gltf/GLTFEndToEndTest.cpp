@@ -7,6 +7,7 @@
 
 #include "textures/TextureTestSupport.h"
 
+#include "gnr/CacheObject.h"
 #include "gnr/ResolveMap.h"
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrtest/TempDir.h"
@@ -76,6 +77,24 @@ protected:
         EXPECT_NE(counts.diffuseTextures[0].find("wall"), std::string::npos) << counts.diffuseTextures[0];
     }
 
+    // Two lots 30 apart, each inserting the asset.
+    std::vector<objtest::Lot> twoInserts() const {
+        std::vector<objtest::Lot> lots;
+        for (int k = 0; k < 2; ++k) {
+            objtest::Lot lot = objtest::quad(L"lot" + std::to_wstring(k), 10, 30.0 * k);
+            lot.startRule = L"Default$InsertGLTF";
+            lot.resolveMap = map.get();
+            lots.push_back(lot);
+        }
+        return lots;
+    }
+
+    // The glTF document of a written block, GLB or JSON.
+    static json documentOf(const objtest::RecordingCallbacks::Entity& block, bool binary) {
+        return binary ? gltfexport::parseGLB(block.bytes).document
+                      : json::parse(std::string(block.bytes.begin(), block.bytes.end()));
+    }
+
     gnrtest::TempDir assets;
     gnrtest::TempDir out;
     Owned<const gnr::ResolveMap> map;
@@ -109,13 +128,7 @@ TEST_F(GLTFEndToEnd, GLTFExportOfTwoInsertsWithTheirTexture) {
     for (const bool materials : {false, true})
         for (const bool binary : {true, false}) {
             SCOPED_TRACE(std::string(materials ? "materials" : "plain") + (binary ? " glb" : " json"));
-            std::vector<objtest::Lot> lots;
-            for (int k = 0; k < 2; ++k) {
-                objtest::Lot lot = objtest::quad(L"lot" + std::to_wstring(k), 10, 30.0 * k);
-                lot.startRule = L"Default$InsertGLTF";
-                lot.resolveMap = map.get();
-                lots.push_back(lot);
-            }
+            const std::vector<objtest::Lot> lots = twoInserts();
             const fs::path folder = gltfexport::outputFolder(std::string(materials ? "materials" : "plain") +
                                                              (binary ? "-glb" : "-json"));
             objtest::RecordingCallbacks out;
@@ -131,8 +144,7 @@ TEST_F(GLTFEndToEnd, GLTFExportOfTwoInsertsWithTheirTexture) {
             const std::wstring documentName = binary ? L"base_name_0.glb" : L"base_name_0.gltf";
             const auto* document = out.find(documentName);
             ASSERT_NE(document, nullptr);
-            const json doc = binary ? gltfexport::parseGLB(document->bytes).document
-                                    : json::parse(std::string(document->bytes.begin(), document->bytes.end()));
+            const json doc = documentOf(*document, binary);
             if (materials) {
                 ASSERT_FALSE(doc["images"].empty());
                 for (const json& image : doc["images"]) {
@@ -159,17 +171,66 @@ TEST_F(GLTFEndToEnd, GLTFExportOfTwoInsertsWithTheirTexture) {
         }
 }
 
+// Two inserts of the asset through one cache share its decoded texture, so the file holds the
+// wall's material and its image once, used by both inserts.
+TEST_F(GLTFEndToEnd, GLTFExportOfACachedAssetWritesItsMaterialAndImageOnce) {
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "glb" : "json");
+        const std::vector<objtest::Lot> lots = twoInserts();
+        Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
+        objtest::RecordingCallbacks out;
+        ASSERT_EQ(gltfexport::exportGLTF(lots, &out,
+                                         [&](gnr::AttributeMapBuilder& o) {
+                                             o.setBool(L"writeLog", true);
+                                             if (!binary)
+                                                 o.setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA");
+                                         },
+                                         cache.get()),
+                  gnr::STATUS_OK);
+        const fs::path folder = gltfexport::outputFolder(binary ? "glb" : "json");
+        gltfexport::saveBlocks(out, folder);
+        const std::wstring documentName = binary ? L"base_name_0.glb" : L"base_name_0.gltf";
+        const auto* document = out.find(documentName);
+        ASSERT_NE(document, nullptr);
+        const json doc = documentOf(*document, binary);
+
+        std::vector<std::string> names;
+        for (const json& material : doc["materials"])
+            names.push_back(material.value("name", ""));
+        // The wall's material and the roof's (the asset's default material).
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "wall"), 1);
+        EXPECT_EQ(doc["images"].size(), 1u);
+        EXPECT_EQ(doc["textures"].size(), 1u);
+        const auto wall = static_cast<int>(std::find(names.begin(), names.end(), "wall") - names.begin());
+        int wallPrimitives = 0;
+        for (const json& mesh : doc["meshes"])
+            wallPrimitives += mesh["primitives"][0]["material"].get<int>() == wall ? 1 : 0;
+        EXPECT_EQ(wallPrimitives, 2);
+        if (!binary) {
+            std::size_t imageFiles = 0;
+            for (const auto& entry : fs::directory_iterator(folder))
+                imageFiles += entry.path().extension() == ".png" ? 1 : 0;
+            EXPECT_EQ(imageFiles, 1u);
+        }
+
+        const auto material = std::find_if(out.stats.begin(), out.stats.end(),
+                                           [](const auto& st) { return st.type == gnr::CT_MATERIAL; });
+        ASSERT_NE(material, out.stats.end());
+        EXPECT_EQ(material->values.at(L"Total Materials"), std::vector<std::wstring>{L"2"});
+        const auto geometry = std::find_if(out.stats.begin(), out.stats.end(),
+                                           [](const auto& st) { return st.values.count(L"Polygons") != 0; });
+        ASSERT_NE(geometry, out.stats.end());
+        EXPECT_EQ(gltfexport::assimpFaces(folder / documentName), gltfexport::reportedFaces(*geometry));
+        gltfexport::readWithTinyGLTF(folder / documentName);
+    }
+}
+
 // A GLB the encoder wrote is an asset again: the resolve-map provider lists its image, the adaptor
 // serves the image's buffer view byte for byte, and an initial shape taking the GLB's geometry
 // writes as many faces as assimp reads from the GLB, with a texture per image.
 TEST_F(GLTFEndToEnd, ExportedGLBReadsBackWithItsEmbeddedTexture) {
-    std::vector<objtest::Lot> lots;
-    for (int k = 0; k < 2; ++k) {
-        objtest::Lot lot = objtest::quad(L"lot" + std::to_wstring(k), 10, 30.0 * k);
-        lot.startRule = L"Default$InsertGLTF";
-        lot.resolveMap = map.get();
-        lots.push_back(lot);
-    }
+    const std::vector<objtest::Lot> lots = twoInserts();
     objtest::RecordingCallbacks written;
     ASSERT_EQ(gltfexport::exportGLTF(lots, &written), gnr::STATUS_OK);
     const auto* document = written.find(L"base_name_0.glb");

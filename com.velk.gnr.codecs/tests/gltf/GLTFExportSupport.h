@@ -127,10 +127,10 @@ inline std::size_t assimpFaces(const fs::path& file) {
     return faces;
 }
 
-// Runs the glTF encoder with the options (after the edit) over the lots.
+// Runs the glTF encoder with the options (after the edit) over the lots, with the cache when given.
 inline gnr::Status exportGLTF(const std::vector<objtest::Lot>& lots, gnr::Callbacks* callbacks,
-                              const objtest::OptionEdit& edit = {}) {
-    return objtest::exportLots(lots, callbacks, edit, GLTF_ID);
+                              const objtest::OptionEdit& edit = {}, gnr::Cache* cache = nullptr) {
+    return objtest::exportLots(lots, callbacks, edit, GLTF_ID, cache);
 }
 
 // The expected face count of a report: "Polygons" x "Instance Occurrences" summed, or "Total

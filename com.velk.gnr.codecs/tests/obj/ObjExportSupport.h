@@ -237,9 +237,10 @@ struct ShapeSet {
     }
 };
 
-// Runs the encoder (the OBJ encoder unless told; options after the edit) over the lots.
+// Runs the encoder (the OBJ encoder unless told; options after the edit) over the lots, with the
+// cache when given.
 inline gnr::Status exportLots(const std::vector<Lot>& lots, gnr::Callbacks* callbacks, const OptionEdit& edit = {},
-                              const wchar_t* encoderId = OBJ_ID) {
+                              const wchar_t* encoderId = OBJ_ID, gnr::Cache* cache = nullptr) {
     ShapeSet shapes;
     for (const Lot& lot : lots)
         shapes.add(lot);
@@ -247,7 +248,7 @@ inline gnr::Status exportLots(const std::vector<Lot>& lots, gnr::Callbacks* call
     const gnr::AttributeMap* optionPointers[] = {options.get()};
     const wchar_t* encoders[] = {encoderId};
     return gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 1, optionPointers,
-                         callbacks, nullptr, nullptr);
+                         callbacks, cache, nullptr);
 }
 
 inline Owned<gnr::FileOutputCallbacks> fileOutput(const fs::path& folder) {

@@ -4,6 +4,8 @@
 
 #include "obj/ObjExportSupport.h"
 
+#include "ArchiveTestSupport.h"
+
 #include "gnr/ResolveMap.h"
 #include "gnrtest/TempDir.h"
 #include "gnrx/BuiltinMaterialAttributes.h"
@@ -11,29 +13,9 @@
 #include "gnrx/Material.h"
 #include "gnrx/Mesh.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 namespace {
 
 using namespace texturetest;
-
-// A 7-Zip archive of one file (the adaptors' tests write theirs the same way).
-void writePackage(const fs::path& path, const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    archive* a = archive_write_new();
-    archive_write_set_format_7zip(a);
-    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.c_str());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-    ASSERT_GE(archive_write_header(a, entry), ARCHIVE_WARN);
-    archive_write_data(a, bytes.data(), bytes.size());
-    archive_entry_free(entry);
-    archive_write_close(a);
-    archive_write_free(a);
-}
 
 TEST(TextureResolve, InitialShapeTexturesFromFilesAndARulePackage) {
     objtest::World& world = objtest::World::get();
@@ -44,7 +26,8 @@ TEST(TextureResolve, InitialShapeTexturesFromFilesAndARulePackage) {
     MemRaster(9, 4, 3, GDT_Byte, pattern).copyTo("PNG", dir / "a.png");
     MemRaster(5, 7, 1, GDT_Byte, pattern).copyTo("JPEG", dir / "b.jpg");
     MemRaster(6, 3, 1, GDT_Float32, pattern).copyTo("GTiff", dir / "c.tif");
-    writePackage(dir / "assets.rpk", "maps/c.tif", readBytes(dir / "c.tif"));
+    const std::vector<std::uint8_t> tif = readBytes(dir / "c.tif");
+    codecstest::write7z(dir / "assets.rpk", {{"maps/c.tif", std::string(tif.begin(), tif.end())}});
     gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
     const std::wstring package = L"file:" + (dir / "assets.rpk").wstring();
     codecstest::Owned<const gnr::ResolveMap> map(gnr::createResolveMap(package.c_str(), nullptr, &status));
