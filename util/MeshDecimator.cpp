@@ -219,8 +219,11 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
     };
     for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
         for (std::uint32_t v : mFaces[f].indices) {
-            if (v < mVertexFaces.size() && (mVertexFaces[v].empty() || mVertexFaces[v].back() != f))
-                mVertexFaces[v].push_back(f);
+            if (v < mVertexFaces.size()) {
+                const std::span<const std::uint32_t> list = facesOf(v);
+                if (list.empty() || list.back() != f)
+                    addFace(v, f);
+            }
         }
     }
     for (const auto& [key, count] : buildEdgeMap(mFaces)) {
@@ -258,6 +261,41 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
         if (!mInactive[u])
             push(u);
     }
+}
+
+void MeshDecimator::addFace(std::uint32_t v, std::uint32_t f) {
+    FaceList& list = mVertexFaces[v];
+    if (list.count < FaceList::INLINE) {
+        list.items[list.count++] = f;
+        return;
+    }
+    if (list.count == FaceList::INLINE) {
+        std::vector<std::uint32_t> spilled;
+        spilled.reserve(2 * FaceList::INLINE);
+        spilled.assign(list.items, list.items + FaceList::INLINE);
+        list.items[0] = static_cast<std::uint32_t>(mSpilledFaces.size());
+        list.count = FaceList::SPILLED;
+        mSpilledFaces.push_back(std::move(spilled));
+    }
+    mSpilledFaces[list.items[0]].push_back(f);
+}
+
+void MeshDecimator::removeFace(std::uint32_t v, std::uint32_t f) {
+    FaceList& list = mVertexFaces[v];
+    if (list.count == FaceList::SPILLED) {
+        std::vector<std::uint32_t>& spilled = mSpilledFaces[list.items[0]];
+        spilled.erase(std::remove(spilled.begin(), spilled.end(), f), spilled.end());
+        return;
+    }
+    list.count = static_cast<std::uint32_t>(std::remove(list.items, list.items + list.count, f) - list.items);
+}
+
+void MeshDecimator::clearFaces(std::uint32_t v) {
+    FaceList& list = mVertexFaces[v];
+    if (list.count == FaceList::SPILLED)
+        mSpilledFaces[list.items[0]].clear();
+    else
+        list.count = 0;
 }
 
 bool MeshDecimator::faceHas(std::uint32_t face, std::uint32_t v) const {
@@ -331,7 +369,7 @@ void MeshDecimator::collectNeighbours(std::uint32_t u) {
         mNeighbours.push_back(w);
         return std::uint32_t(mNeighbours.size() - 1);
     };
-    for (std::uint32_t f : mVertexFaces[u]) {
+    for (std::uint32_t f : facesOf(u)) {
         const std::uint32_t* indices = corners(f);
         const std::size_t n = mFaceSpan[f].size;
         const std::uint32_t* it = std::find(indices, indices + n, u);
@@ -372,7 +410,7 @@ const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t fac
 
 MeshDecimator::AngleRange MeshDecimator::getAngleRange(std::uint32_t u) const {
     AngleRange range{FLOAT_MAX, 0.0f};
-    for (std::uint32_t f : mVertexFaces[u]) {
+    for (std::uint32_t f : facesOf(u)) {
         const AngleRange& face = faceAngleRange(f);
         // min/max in corner order give the same result over the cached extremes.
         range.smallest = std::min(range.smallest, face.smallest);
@@ -383,12 +421,12 @@ MeshDecimator::AngleRange MeshDecimator::getAngleRange(std::uint32_t u) const {
 
 float MeshDecimator::baseCost(std::uint32_t u, std::uint32_t v) {
     mShared.clear();
-    for (std::uint32_t f : mVertexFaces[u]) {
+    for (std::uint32_t f : facesOf(u)) {
         if (faceHas(f, v))
             mShared.push_back(f);
     }
     float curvature = 0.0f;
-    for (std::uint32_t f : mVertexFaces[u]) {
+    for (std::uint32_t f : facesOf(u)) {
         float smallest = FLOAT_MAX;
         for (std::uint32_t s : mShared)
             smallest = std::min(smallest, (1.0f - Vector3f::dot(mNormals[f], mNormals[s])) * 0.5f);
@@ -403,7 +441,7 @@ float MeshDecimator::baseCost(std::uint32_t u, std::uint32_t v) {
 // baseCost for every neighbour of u at once (u has at most 64 faces): the shared faces as a
 // mask over u's faces, each face's curvature term against a shared face computed once.
 void MeshDecimator::baseCosts(std::uint32_t u) {
-    const std::vector<std::uint32_t>& faces = mVertexFaces[u];
+    const std::span<const std::uint32_t> faces = facesOf(u);
     const std::size_t faceCount = faces.size();
     const std::size_t m = mNeighbours.size();
     mSharedMask.assign(m, 0);
@@ -476,7 +514,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
         return bound < least || (loseOnTie && least == bound);
     };
     Mesh::Polygon& moved = mMoved;
-    const std::vector<std::uint32_t>& faces = mVertexFaces[u];
+    const std::span<const std::uint32_t> faces = facesOf(u);
     for (std::size_t j = 0; j < faces.size(); ++j) {
         const std::uint32_t f = faces[j];
         const std::uint32_t* c = corners(f);
@@ -570,7 +608,7 @@ void MeshDecimator::updateCost(std::uint32_t u) {
     const std::size_t m = mNeighbours.size();
     mBase.resize(m);
     bool anyNaN = false;
-    const bool masked = mVertexFaces[u].size() <= 64;
+    const bool masked = facesOf(u).size() <= 64;
     if (masked)
         baseCosts(u);
     else {
@@ -673,16 +711,17 @@ void MeshDecimator::updateDirtyCosts() {
 void MeshDecimator::collapse(std::uint32_t u) {
     const std::uint32_t v = mRecords[u].target;
     mShared.clear();
-    for (std::uint32_t f : mVertexFaces[u]) {
-        if (std::find(mVertexFaces[v].begin(), mVertexFaces[v].end(), f) != mVertexFaces[v].end())
+    const std::span<const std::uint32_t> targetFaces = facesOf(v);
+    for (std::uint32_t f : facesOf(u)) {
+        if (std::find(targetFaces.begin(), targetFaces.end(), f) != targetFaces.end())
             mShared.push_back(f);
     }
     mAffected.clear();
     for (std::uint32_t w : {u, v}) {
-        for (std::uint32_t f : mVertexFaces[w])
+        for (std::uint32_t f : facesOf(w))
             mAffected.insert(mAffected.end(), corners(f), corners(f) + mFaceSpan[f].size);
     }
-    for (std::uint32_t f : mVertexFaces[u]) {
+    for (std::uint32_t f : facesOf(u)) {
         mFaceAnglesValid[f] = false;
         if (mPlain && !mFaceTouched[f]) {
             mFaceTouched[f] = true;
@@ -705,7 +744,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
         if (!s0->uvIndices[set].empty())
             takeUV |= 1u << set;
     }
-    for (std::uint32_t f : mVertexFaces[u]) {
+    for (std::uint32_t f : facesOf(u)) {
         if (std::find(mShared.begin(), mShared.end(), f) != mShared.end())
             continue;
         std::uint32_t* pooled = corners(f);
@@ -716,7 +755,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
                     pooled[k] = v;
             }
             mNormals[f] = polygonNormal(mVertices, pooled, n);
-            mVertexFaces[v].push_back(f);
+            addFace(v, f);
             continue;
         }
         Mesh::Polygon& face = mFaces[f];
@@ -736,7 +775,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
         if (s0)
             face.edgeNormals = s0->edgeNormals;
         face.normal = mNormals[f] = polygonNormal(mVertices, pooled, n);
-        mVertexFaces[v].push_back(f);
+        addFace(v, f);
     }
     for (std::uint32_t f : mShared) {
         std::uint32_t* pooled = corners(f);
@@ -763,15 +802,14 @@ void MeshDecimator::collapse(std::uint32_t u) {
                 const std::uint32_t w = pooled[i];
                 if (w == u)
                     continue;
-                auto& list = mVertexFaces[w];
-                list.erase(std::remove(list.begin(), list.end(), f), list.end());
+                removeFace(w, f);
             }
             mFaceSpan[f].size = 0;
             if (!mPlain)
                 mFaces[f].clear();
         }
     }
-    mVertexFaces[u].clear();
+    clearFaces(u);
     mInactive[u] = true;
     for (std::uint32_t w : mAffected) {
         if (w != u && w < mInactive.size() && !mInactive[w])

@@ -3,6 +3,7 @@
 #include "util/Mesh.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace util {
@@ -69,6 +70,15 @@ private:
     std::size_t decimateFaces(std::size_t n);
     void writeBack();
     bool faceHas(std::uint32_t face, std::uint32_t v) const;
+    std::span<const std::uint32_t> facesOf(std::uint32_t v) const {
+        const FaceList& list = mVertexFaces[v];
+        if (list.count == FaceList::SPILLED)
+            return mSpilledFaces[list.items[0]];
+        return {list.items, list.count};
+    }
+    void addFace(std::uint32_t v, std::uint32_t f);
+    void removeFace(std::uint32_t v, std::uint32_t f);
+    void clearFaces(std::uint32_t v);
     void markDirty(std::uint32_t v);
     static std::uint32_t sortKey(float cost);
     static bool heapAfter(const Candidate& a, const Candidate& b);
@@ -93,7 +103,16 @@ private:
     std::vector<FaceSpan> mFaceSpan;
     std::vector<Vector3f> mNormals;
     std::vector<bool> mLocked;
-    std::vector<std::vector<std::uint32_t>> mVertexFaces;
+    // Each vertex's faces: up to INLINE in place, more in a list of mSpilledFaces (whose index
+    // then sits in items[0]); a list once spilled stays there.
+    struct alignas(32) FaceList {
+        static constexpr std::uint32_t INLINE = 7;
+        static constexpr std::uint32_t SPILLED = 0xFFFFFFFFu;
+        std::uint32_t count = 0;
+        std::uint32_t items[INLINE];
+    };
+    std::vector<FaceList> mVertexFaces;
+    std::vector<std::vector<std::uint32_t>> mSpilledFaces;
     std::vector<Record> mRecords;
     // Not a candidate: locked, taken or not evaluated yet.
     std::vector<bool> mInactive;
