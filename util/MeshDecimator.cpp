@@ -77,9 +77,10 @@ void visitCornerAngles(const std::uint32_t* indices, std::size_t n, const Vector
     }
 }
 
-// The corner angles of a triangle as visitCornerAngles gives them, its three edges at once.
-void triangleAngles(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, float angles[3]) {
-    const std::vector<float>& table = MeshDecimator::cornerAngleTable();
+// The smallest and largest corner angle of a triangle as visitCornerAngles gives them, its
+// three edges at once.
+void triangleAngleRange(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, float& smallest, float& largest) {
+    static const std::vector<float>& table = MeshDecimator::cornerAngleTable();
     static const float step = 1.0f - std::cos(0.017453292f);
 #if defined(__SSE2__)
     // Lane i holds edge i (corner i to corner i + 1); every operation is the scalar one per lane.
@@ -97,20 +98,28 @@ void triangleAngles(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, 
         const __m128 dz = _mm_xor_ps(_mm_shuffle_ps(ez, ez, _MM_SHUFFLE(3, 1, 0, 2)), sign);
         const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, dx), _mm_mul_ps(ey, dy)), _mm_mul_ps(ez, dz));
         const __m128 scaled = _mm_div_ps(_mm_andnot_ps(sign, dot), _mm_set1_ps(step));
-        alignas(16) float cosines[4], scaledLanes[4];
-        _mm_store_ps(cosines, dot);
-        _mm_store_ps(scaledLanes, scaled);
-        const float last = float(table.size() - 1);
-        for (std::size_t i = 0; i < 3; ++i) {
-            const float q = scaledLanes[i];
-            const std::size_t k = q >= last ? table.size() - 1 : q > 0 ? static_cast<std::size_t>(q) : 0;
-            const float a = table[k] * RAD_TO_DEG;
-            angles[i] = cosines[i] >= 0 ? a : 180.0f - a;
-        }
+        // The table position: 0 for NaN (max returns its second operand then) and below 1, the
+        // last entry from the last position up, else the truncated quotient.
+        const __m128 clamped =
+            _mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(float(table.size() - 1)));
+        alignas(16) std::int32_t k[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_cvttps_epi32(clamped));
+        const __m128 a = _mm_mul_ps(_mm_setr_ps(table[std::size_t(k[0])], table[std::size_t(k[1])],
+                                                table[std::size_t(k[2])], 0.0f),
+                                    _mm_set1_ps(RAD_TO_DEG));
+        // A NaN cosine fails c >= 0 as in the scalar code.
+        const __m128 acute = _mm_cmpge_ps(dot, _mm_setzero_ps());
+        const __m128 angle =
+            _mm_or_ps(_mm_and_ps(acute, a), _mm_andnot_ps(acute, _mm_sub_ps(_mm_set1_ps(180.0f), a)));
+        // Corner angles are never NaN, so the order of min and max does not matter.
+        const __m128 angle1 = _mm_shuffle_ps(angle, angle, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128 angle2 = _mm_shuffle_ps(angle, angle, _MM_SHUFFLE(3, 1, 0, 2));
+        smallest = _mm_cvtss_f32(_mm_min_ss(_mm_min_ss(angle, angle1), angle2));
+        largest = _mm_cvtss_f32(_mm_max_ss(_mm_max_ss(angle, angle1), angle2));
         return;
     }
 #endif
-    float c[3];
+    float c[3], angles[3];
     {
         const Vector3f* corner[3] = {&p0, &p1, &p2};
         EdgeDirection edges[3];
@@ -138,6 +147,8 @@ void triangleAngles(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, 
         const float a = table[k] * RAD_TO_DEG;
         angles[i] = c[i] >= 0 ? a : 180.0f - a;
     }
+    smallest = std::min(std::min(angles[0], angles[1]), angles[2]);
+    largest = std::max(std::max(angles[0], angles[1]), angles[2]);
 }
 
 // computePolygonNormal over an index array, with the same arithmetic.
@@ -388,12 +399,8 @@ const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t fac
         AngleRange range{FLOAT_MAX, 0.0f};
         if (mFaceSpan[face].size == 3) {
             const std::uint32_t* c = corners(face);
-            float angles[3];
-            triangleAngles(mVertices.at(c[0]), mVertices.at(c[1]), mVertices.at(c[2]), angles);
-            for (float a : angles) {
-                range.smallest = std::min(range.smallest, a);
-                range.largest = std::max(range.largest, a);
-            }
+            triangleAngleRange(mVertices.at(c[0]), mVertices.at(c[1]), mVertices.at(c[2]), range.smallest,
+                               range.largest);
             mFaceAngles[face] = range;
             mFaceAnglesValid[face] = true;
             return mFaceAngles[face];
@@ -535,11 +542,10 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
             std::uint32_t t[3];
             for (std::size_t i = 0; i < 3; ++i)
                 t[i] = c[i] != u ? c[i] : v;
-            float angles[3];
-            triangleAngles(mVertices.at(t[0]), mVertices.at(t[1]), mVertices.at(t[2]), angles);
-            visit(angles[0]);
-            visit(angles[1]);
-            visit(angles[2]);
+            float smallest, largest;
+            triangleAngleRange(mVertices.at(t[0]), mVertices.at(t[1]), mVertices.at(t[2]), smallest, largest);
+            hasThin = hasThin || smallest < thin;
+            hasWide = hasWide || largest > wide;
             if ((hasThin != knewThin || hasWide != knewWide) && lost())
                 return false;
             continue;
