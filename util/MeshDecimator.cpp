@@ -220,10 +220,10 @@ void Mesh::Polygon::getCornerAngles(const std::vector<Vector3f>& vertices, std::
 
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap)
-    : mVertices(vertices), mFaces(faces), mLocked(vertices.size(), false), mVertexFaces(vertices.size()),
-      mRecords(vertices.size()), mInactive(vertices.size(), true), mFaceTouched(faces.size(), false),
-      mLiveOrder(vertices.size(), 0), mIsDirty(vertices.size(), false), mFacesChanged(vertices.size(), true),
-      mFaceAngles(faces.size()), mFaceAnglesValid(faces.size(), false) {
+    : mVertices(vertices), mFaces(faces), mFace(faces.size()), mLocked(vertices.size(), false),
+      mVertexFaces(vertices.size()), mRecords(vertices.size()), mInactive(vertices.size(), true),
+      mFaceTouched(faces.size(), false), mLiveOrder(vertices.size(), 0), mIsDirty(vertices.size(), false),
+      mFacesChanged(vertices.size(), true) {
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
             mLocked[v] = true;
@@ -255,16 +255,14 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             }
         }
     }
-    mFaceSpan.resize(mFaces.size());
-    mNormals.resize(mFaces.size());
     mPlain = std::all_of(mFaces.begin(), mFaces.end(), [](const Mesh::Polygon& face) {
         return face.normalIndices.empty() && !face.edgeNormals &&
                std::all_of(face.uvIndices.begin(), face.uvIndices.end(), [](const auto& list) { return list.empty(); });
     });
     for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
-        mFaceSpan[f] = {static_cast<std::uint32_t>(mCorners.size()), static_cast<std::uint32_t>(mFaces[f].indices.size())};
+        mFace[f] = {static_cast<std::uint32_t>(mCorners.size()), static_cast<std::uint32_t>(mFaces[f].indices.size())};
         mCorners.insert(mCorners.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
-        mNormals[f] = mFaces[f].normal;
+        mFace[f].normal = mFaces[f].normal;
     }
     mQueue.reserve(mVertices.size());
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
@@ -311,7 +309,7 @@ void MeshDecimator::clearFaces(std::uint32_t v) {
 
 bool MeshDecimator::faceHas(std::uint32_t face, std::uint32_t v) const {
     const std::uint32_t* c = corners(face);
-    return std::find(c, c + mFaceSpan[face].size, v) != c + mFaceSpan[face].size;
+    return std::find(c, c + mFace[face].size, v) != c + mFace[face].size;
 }
 
 // Float order as unsigned order: negative values reversed below the positive ones, both zeros
@@ -382,7 +380,7 @@ void MeshDecimator::collectNeighbours(std::uint32_t u) {
     };
     for (std::uint32_t f : facesOf(u)) {
         const std::uint32_t* indices = corners(f);
-        const std::size_t n = mFaceSpan[f].size;
+        const std::size_t n = mFace[f].size;
         const std::uint32_t* it = std::find(indices, indices + n, u);
         if (it == indices + n) {
             mFaceSides.push_back({NO_SIDE, NO_SIDE});
@@ -394,28 +392,28 @@ void MeshDecimator::collectNeighbours(std::uint32_t u) {
     }
 }
 
-const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face) const {
-    if (!mFaceAnglesValid[face]) {
+const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face) {
+    if (!mFace[face].anglesValid) {
         AngleRange range{FLOAT_MAX, 0.0f};
-        if (mFaceSpan[face].size == 3) {
+        if (mFace[face].size == 3) {
             const std::uint32_t* c = corners(face);
             triangleAngleRange(mVertices.at(c[0]), mVertices.at(c[1]), mVertices.at(c[2]), range.smallest,
                                range.largest);
-            mFaceAngles[face] = range;
-            mFaceAnglesValid[face] = true;
-            return mFaceAngles[face];
+            mFace[face].angles = range;
+            mFace[face].anglesValid = true;
+            return mFace[face].angles;
         }
-        visitCornerAngles(corners(face), mFaceSpan[face].size, mNormals[face], mVertices, mEdges, [&range](float a) {
+        visitCornerAngles(corners(face), mFace[face].size, mFace[face].normal, mVertices, mEdges, [&range](float a) {
             range.smallest = std::min(range.smallest, a);
             range.largest = std::max(range.largest, a);
         });
-        mFaceAngles[face] = range;
-        mFaceAnglesValid[face] = true;
+        mFace[face].angles = range;
+        mFace[face].anglesValid = true;
     }
-    return mFaceAngles[face];
+    return mFace[face].angles;
 }
 
-MeshDecimator::AngleRange MeshDecimator::getAngleRange(std::uint32_t u) const {
+MeshDecimator::AngleRange MeshDecimator::getAngleRange(std::uint32_t u) {
     AngleRange range{FLOAT_MAX, 0.0f};
     for (std::uint32_t f : facesOf(u)) {
         const AngleRange& face = faceAngleRange(f);
@@ -436,7 +434,7 @@ float MeshDecimator::baseCost(std::uint32_t u, std::uint32_t v) {
     for (std::uint32_t f : facesOf(u)) {
         float smallest = FLOAT_MAX;
         for (std::uint32_t s : mShared)
-            smallest = std::min(smallest, (1.0f - Vector3f::dot(mNormals[f], mNormals[s])) * 0.5f);
+            smallest = std::min(smallest, (1.0f - Vector3f::dot(mFace[f].normal, mFace[s].normal)) * 0.5f);
         curvature = std::max(curvature, std::max(smallest, 0.0f));
     }
     const Vector3f& a = mVertices[u];
@@ -457,7 +455,7 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
     const bool selfNeighbour = std::find(mNeighbours.begin(), mNeighbours.end(), u) != mNeighbours.end();
     for (std::size_t j = 0; j < faceCount; ++j) {
         const std::uint32_t* c = corners(faces[j]);
-        const std::uint32_t n = mFaceSpan[faces[j]].size;
+        const std::uint32_t n = mFace[faces[j]].size;
         if (n == 3 && !selfNeighbour && mFaceSides[j].before != NO_SIDE) {
             mSharedMask[mFaceSides[j].before] |= std::uint64_t(1) << j;
             mSharedMask[mFaceSides[j].after] |= std::uint64_t(1) << j;
@@ -479,9 +477,9 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
     for (std::size_t s = 0; s < faceCount; ++s) {
         if ((used >> s & 1) == 0)
             continue;
-        const Vector3f& ns = mNormals[faces[s]];
+        const Vector3f& ns = mFace[faces[s]].normal;
         for (std::size_t j = 0; j < faceCount; ++j)
-            mTerms[j * faceCount + s] = (1.0f - Vector3f::dot(mNormals[faces[j]], ns)) * 0.5f;
+            mTerms[j * faceCount + s] = (1.0f - Vector3f::dot(mFace[faces[j]].normal, ns)) * 0.5f;
     }
     const Vector3f& a = mVertices[u];
     for (std::size_t i = 0; i < m; ++i) {
@@ -525,7 +523,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
     for (std::size_t j = 0; j < faces.size(); ++j) {
         const std::uint32_t f = faces[j];
         const std::uint32_t* c = corners(f);
-        const std::size_t n = mFaceSpan[f].size;
+        const std::size_t n = mFace[f].size;
         const bool shared = sharedMask ? (*sharedMask >> j & 1) != 0 : std::find(c, c + n, v) != c + n;
         if (shared && n == 3)
             continue;
@@ -566,7 +564,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
         if (!flip) {
             if (triangle) {
                 moved.normal = polygonNormal(mVertices, moved.indices.data(), 3);
-                flip = !(Vector3f::dot(moved.normal, mNormals[f]) >= 0.1f);
+                flip = !(Vector3f::dot(moved.normal, mFace[f].normal) >= 0.1f);
             } else {
                 flip = isSelfIntersecting(moved.indices, moved.normal, mVertices);
             }
@@ -577,7 +575,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
     for (std::size_t j = 0; j < faces.size() && !flip; ++j) {
         const std::uint32_t f = faces[j];
         const std::uint32_t* c = corners(f);
-        if (mFaceSpan[f].size != 3)
+        if (mFace[f].size != 3)
             continue;
         const bool shared = sharedMask ? (*sharedMask >> j & 1) != 0 : std::find(c, c + 3, v) != c + 3;
         if (shared)
@@ -585,7 +583,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
         std::uint32_t t[3];
         for (std::size_t i = 0; i < 3; ++i)
             t[i] = c[i] != u ? c[i] : v;
-        flip = tiltsAway(mVertices, t, mNormals[f]);
+        flip = tiltsAway(mVertices, t, mFace[f].normal);
         if (flip && lost())
             return false;
     }
@@ -725,15 +723,15 @@ void MeshDecimator::collapse(std::uint32_t u) {
     mAffected.clear();
     for (std::uint32_t w : {u, v}) {
         for (std::uint32_t f : facesOf(w))
-            mAffected.insert(mAffected.end(), corners(f), corners(f) + mFaceSpan[f].size);
+            mAffected.insert(mAffected.end(), corners(f), corners(f) + mFace[f].size);
     }
     for (std::uint32_t f : facesOf(u)) {
-        mFaceAnglesValid[f] = false;
+        mFace[f].anglesValid = false;
         if (mPlain && !mFaceTouched[f]) {
             mFaceTouched[f] = true;
             mTouched.push_back(f);
         }
-        for (std::uint32_t k = 0; k < mFaceSpan[f].size; ++k) {
+        for (std::uint32_t k = 0; k < mFace[f].size; ++k) {
             if (corners(f)[k] < mFacesChanged.size())
                 mFacesChanged[corners(f)[k]] = true;
         }
@@ -754,13 +752,13 @@ void MeshDecimator::collapse(std::uint32_t u) {
         if (std::find(mShared.begin(), mShared.end(), f) != mShared.end())
             continue;
         std::uint32_t* pooled = corners(f);
-        const std::uint32_t n = mFaceSpan[f].size;
+        const std::uint32_t n = mFace[f].size;
         if (mPlain) {
             for (std::uint32_t k = 0; k < n; ++k) {
                 if (pooled[k] == u)
                     pooled[k] = v;
             }
-            mNormals[f] = polygonNormal(mVertices, pooled, n);
+            mFace[f].normal = polygonNormal(mVertices, pooled, n);
             addFace(v, f);
             continue;
         }
@@ -780,17 +778,17 @@ void MeshDecimator::collapse(std::uint32_t u) {
         }
         if (s0)
             face.edgeNormals = s0->edgeNormals;
-        face.normal = mNormals[f] = polygonNormal(mVertices, pooled, n);
+        face.normal = mFace[f].normal = polygonNormal(mVertices, pooled, n);
         addFace(v, f);
     }
     for (std::uint32_t f : mShared) {
         std::uint32_t* pooled = corners(f);
-        const std::uint32_t n = mFaceSpan[f].size;
+        const std::uint32_t n = mFace[f].size;
         if (n > 3) {
             const auto k = std::size_t(std::find(pooled, pooled + n, u) - pooled);
             std::copy(pooled + k + 1, pooled + n, pooled + k);
-            mFaceSpan[f].size = n - 1;
-            mNormals[f] = polygonNormal(mVertices, pooled, n - 1);
+            mFace[f].size = n - 1;
+            mFace[f].normal = polygonNormal(mVertices, pooled, n - 1);
             if (!mPlain) {
                 Mesh::Polygon& face = mFaces[f];
                 const auto eraseAt = [k, n = face.indices.size()](std::vector<std::uint32_t>& list) {
@@ -801,7 +799,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
                 for (auto& list : face.uvIndices)
                     eraseAt(list);
                 eraseAt(face.indices);
-                face.normal = mNormals[f];
+                face.normal = mFace[f].normal;
             }
         } else {
             for (std::uint32_t i = 0; i < n; ++i) {
@@ -810,7 +808,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
                     continue;
                 removeFace(w, f);
             }
-            mFaceSpan[f].size = 0;
+            mFace[f].size = 0;
             if (!mPlain)
                 mFaces[f].clear();
         }
@@ -829,11 +827,11 @@ void MeshDecimator::writeBack() {
     for (std::uint32_t f : mTouched) {
         Mesh::Polygon& face = mFaces[f];
         mFaceTouched[f] = false;
-        face.normal = mNormals[f];
-        if (mFaceSpan[f].size == 0)
+        face.normal = mFace[f].normal;
+        if (mFace[f].size == 0)
             face.clear();
         else
-            face.indices.assign(corners(f), corners(f) + mFaceSpan[f].size);
+            face.indices.assign(corners(f), corners(f) + mFace[f].size);
     }
     mTouched.clear();
 }

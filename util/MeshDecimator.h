@@ -53,8 +53,8 @@ private:
     };
 
     void collectNeighbours(std::uint32_t u);
-    const AngleRange& faceAngleRange(std::uint32_t face) const;
-    AngleRange getAngleRange(std::uint32_t u) const;
+    const AngleRange& faceAngleRange(std::uint32_t face);
+    AngleRange getAngleRange(std::uint32_t u);
     // The cost of collapsing u onto v without its penalties, and the shared faces in mShared.
     float baseCost(std::uint32_t u, std::uint32_t v);
     // baseCost of u onto each of mNeighbours into mBase.
@@ -89,19 +89,23 @@ private:
     bool hasLiveTop();
     void popTop();
 
-    const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFaceSpan[face].start; }
-    std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFaceSpan[face].start; }
+    const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFace[face].start; }
+    std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFace[face].start; }
 
     const std::vector<Vector3f>& mVertices;
     std::vector<Mesh::Polygon>& mFaces;
     // The faces' corners and normals packed for the cost evaluation, kept equal to mFaces.
     std::vector<std::uint32_t> mCorners;
-    struct FaceSpan {
-        std::uint32_t start;
-        std::uint32_t size;
+    // What the evaluation reads of a face, in one place: its corners' span in mCorners, its
+    // normal and its corner angle range (valid until the face changes).
+    struct FaceData {
+        std::uint32_t start = 0;
+        std::uint32_t size = 0;
+        Vector3f normal{};
+        AngleRange angles{};
+        bool anglesValid = false;
     };
-    std::vector<FaceSpan> mFaceSpan;
-    std::vector<Vector3f> mNormals;
+    std::vector<FaceData> mFace;
     std::vector<bool> mLocked;
     // Each vertex's faces: up to INLINE in place, more in a list of mSpilledFaces (whose index
     // then sits in items[0]); a list once spilled stays there.
@@ -132,9 +136,6 @@ private:
     // faces did not (it only shares a face with the target of a collapse) keeps its record, as
     // its evaluation reads nothing else that a collapse changes.
     std::vector<bool> mFacesChanged;
-    // Corner angle range of each face, valid until the face changes.
-    mutable std::vector<AngleRange> mFaceAngles;
-    mutable std::vector<bool> mFaceAnglesValid;
     // Scratch space (one decimator serves one thread).
     std::vector<std::uint32_t> mNeighbours;
     // Per face of the vertex collected: the neighbour indices of its corners before and after
