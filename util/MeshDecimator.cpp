@@ -221,8 +221,8 @@ void Mesh::Polygon::getCornerAngles(const std::vector<Vector3f>& vertices, std::
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap)
     : mVertices(vertices), mFaces(faces), mFace(faces.size()), mLocked(vertices.size(), false),
-      mVertexFaces(vertices.size()), mRecords(vertices.size()), mInactive(vertices.size(), true),
-      mFaceTouched(faces.size(), false), mLiveOrder(vertices.size(), 0), mIsDirty(vertices.size(), false),
+      mVertex(vertices.size()), mInactive(vertices.size(), true), mFaceTouched(faces.size(), false),
+      mIsDirty(vertices.size(), false),
       mFacesChanged(vertices.size(), true) {
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
@@ -230,7 +230,7 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
     };
     for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
         for (std::uint32_t v : mFaces[f].indices) {
-            if (v < mVertexFaces.size()) {
+            if (v < mVertex.size()) {
                 const std::span<const std::uint32_t> list = facesOf(v);
                 if (list.empty() || list.back() != f)
                     addFace(v, f);
@@ -273,25 +273,25 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
 }
 
 void MeshDecimator::addFace(std::uint32_t v, std::uint32_t f) {
-    FaceList& list = mVertexFaces[v];
-    if (list.count < FaceList::INLINE) {
+    VertexData& list = mVertex[v];
+    if (list.count < VertexData::INLINE) {
         list.items[list.count++] = f;
         return;
     }
-    if (list.count == FaceList::INLINE) {
+    if (list.count == VertexData::INLINE) {
         std::vector<std::uint32_t> spilled;
-        spilled.reserve(2 * FaceList::INLINE);
-        spilled.assign(list.items, list.items + FaceList::INLINE);
+        spilled.reserve(2 * VertexData::INLINE);
+        spilled.assign(list.items, list.items + VertexData::INLINE);
         list.items[0] = static_cast<std::uint32_t>(mSpilledFaces.size());
-        list.count = FaceList::SPILLED;
+        list.count = VertexData::SPILLED;
         mSpilledFaces.push_back(std::move(spilled));
     }
     mSpilledFaces[list.items[0]].push_back(f);
 }
 
 void MeshDecimator::removeFace(std::uint32_t v, std::uint32_t f) {
-    FaceList& list = mVertexFaces[v];
-    if (list.count == FaceList::SPILLED) {
+    VertexData& list = mVertex[v];
+    if (list.count == VertexData::SPILLED) {
         std::vector<std::uint32_t>& spilled = mSpilledFaces[list.items[0]];
         spilled.erase(std::remove(spilled.begin(), spilled.end(), f), spilled.end());
         return;
@@ -300,8 +300,8 @@ void MeshDecimator::removeFace(std::uint32_t v, std::uint32_t f) {
 }
 
 void MeshDecimator::clearFaces(std::uint32_t v) {
-    FaceList& list = mVertexFaces[v];
-    if (list.count == FaceList::SPILLED)
+    VertexData& list = mVertex[v];
+    if (list.count == VertexData::SPILLED)
         mSpilledFaces[list.items[0]].clear();
     else
         list.count = 0;
@@ -333,8 +333,8 @@ void MeshDecimator::push(std::uint32_t u) {
     if (mNextOrder == 0xFFFFFFFFu)
         renumber();
     const std::uint32_t order = mNextOrder++;
-    mLiveOrder[u] = order;
-    mQueue.push_back({(std::uint64_t(sortKey(mRecords[u].cost)) << 32) | order, u});
+    mVertex[u].liveOrder = order;
+    mQueue.push_back({(std::uint64_t(sortKey(mVertex[u].record.cost)) << 32) | order, u});
     std::push_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
 }
 
@@ -344,7 +344,7 @@ void MeshDecimator::popTop() {
 }
 
 bool MeshDecimator::isLive(const Candidate& c) const {
-    return std::uint32_t(c.rank) == mLiveOrder[c.vertex];
+    return std::uint32_t(c.rank) == mVertex[c.vertex].liveOrder;
 }
 
 bool MeshDecimator::hasLiveTop() {
@@ -362,7 +362,7 @@ void MeshDecimator::renumber() {
     std::uint32_t order = 1;
     for (Candidate& c : mQueue) {
         c.rank = (c.rank & ~std::uint64_t(0xFFFFFFFFu)) | order;
-        mLiveOrder[c.vertex] = order++;
+        mVertex[c.vertex].liveOrder = order++;
     }
     mNextOrder = order;
     std::make_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
@@ -603,7 +603,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
 // best cost is never simulated; neighbours are tried by rising base to find a low bound early.
 void MeshDecimator::updateCost(std::uint32_t u) {
     mFacesChanged[u] = false;
-    Record& record = mRecords[u];
+    Record& record = mVertex[u].record;
     if (mLocked[u]) {
         mInactive[u] = true;
         return;
@@ -692,7 +692,7 @@ void MeshDecimator::markDirty(std::uint32_t v) {
 void MeshDecimator::updateDirtyCosts() {
     std::sort(mDirty.begin(), mDirty.end());
     for (std::uint32_t u : mDirty)
-        mLiveOrder[u] = 0;
+        mVertex[u].liveOrder = 0;
     // Stale entries only cost time: drop them once they outnumber the live ones.
     std::size_t live = 0;
     for (const Candidate& c : mQueue)
@@ -703,7 +703,7 @@ void MeshDecimator::updateDirtyCosts() {
     }
     for (std::uint32_t u : mDirty) {
         mIsDirty[u] = false;
-        mLiveOrder[u] = 0;
+        mVertex[u].liveOrder = 0;
         if (mFacesChanged[u])
             updateCost(u);
         if (!mInactive[u])
@@ -713,7 +713,7 @@ void MeshDecimator::updateDirtyCosts() {
 }
 
 void MeshDecimator::collapse(std::uint32_t u) {
-    const std::uint32_t v = mRecords[u].target;
+    const std::uint32_t v = mVertex[u].record.target;
     mShared.clear();
     const std::span<const std::uint32_t> targetFaces = facesOf(v);
     for (std::uint32_t f : facesOf(u)) {
@@ -855,10 +855,10 @@ std::size_t MeshDecimator::decimateFaces(std::size_t n) {
     for (;;) {
         std::size_t skipped = 0;
         // The record of a live entry's vertex holds the entry's cost.
-        while (removed + skipped < n && hasLiveTop() && mRecords[mQueue.front().vertex].cost < 1000.0f) {
+        while (removed + skipped < n && hasLiveTop() && mVertex[mQueue.front().vertex].record.cost < 1000.0f) {
             const std::uint32_t u = mQueue.front().vertex;
             popTop();
-            mLiveOrder[u] = 0;
+            mVertex[u].liveOrder = 0;
             if (mIsDirty[u]) {
                 ++skipped;
                 continue;
@@ -867,7 +867,7 @@ std::size_t MeshDecimator::decimateFaces(std::size_t n) {
             if (++removed == n)
                 return removed;
         }
-        const bool exhausted = !hasLiveTop() || !(mRecords[mQueue.front().vertex].cost < 1000.0f);
+        const bool exhausted = !hasLiveTop() || !(mVertex[mQueue.front().vertex].record.cost < 1000.0f);
         if (exhausted && skipped == 0)
             return removed;
         updateDirtyCosts();

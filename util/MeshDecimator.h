@@ -71,8 +71,8 @@ private:
     void writeBack();
     bool faceHas(std::uint32_t face, std::uint32_t v) const;
     std::span<const std::uint32_t> facesOf(std::uint32_t v) const {
-        const FaceList& list = mVertexFaces[v];
-        if (list.count == FaceList::SPILLED)
+        const VertexData& list = mVertex[v];
+        if (list.count == VertexData::SPILLED)
             return mSpilledFaces[list.items[0]];
         return {list.items, list.count};
     }
@@ -107,17 +107,19 @@ private:
     };
     std::vector<FaceData> mFace;
     std::vector<bool> mLocked;
-    // Each vertex's faces: up to INLINE in place, more in a list of mSpilledFaces (whose index
-    // then sits in items[0]); a list once spilled stays there.
-    struct alignas(32) FaceList {
-        static constexpr std::uint32_t INLINE = 7;
+    // What a collapse and an evaluation read of a vertex, in one cache line: its faces (up to
+    // INLINE in place, more in a list of mSpilledFaces whose index then sits in items[0]; a list
+    // once spilled stays there), its record and the order of its live queue entry (0: none).
+    struct alignas(64) VertexData {
+        static constexpr std::uint32_t INLINE = 12;
         static constexpr std::uint32_t SPILLED = 0xFFFFFFFFu;
         std::uint32_t count = 0;
         std::uint32_t items[INLINE];
+        Record record;
+        std::uint32_t liveOrder = 0;
     };
-    std::vector<FaceList> mVertexFaces;
+    std::vector<VertexData> mVertex;
     std::vector<std::vector<std::uint32_t>> mSpilledFaces;
-    std::vector<Record> mRecords;
     // Not a candidate: locked, taken or not evaluated yet.
     std::vector<bool> mInactive;
     // Without normal or UV index lists, the faces' corners and normals live in the packed
@@ -125,9 +127,8 @@ private:
     bool mPlain = false;
     std::vector<bool> mFaceTouched;
     std::vector<std::uint32_t> mTouched;
-    // Min-heap on (cost, order); mLiveOrder holds the order of each vertex's live entry (0: none).
+    // Min-heap on (cost, order).
     std::vector<Candidate> mQueue;
-    std::vector<std::uint32_t> mLiveOrder;
     std::uint32_t mNextOrder = 1;
     // The dirty vertices: a flag per vertex and the list, sorted when it is worked off.
     std::vector<bool> mIsDirty;
