@@ -369,27 +369,34 @@ void MeshDecimator::renumber() {
 }
 
 void MeshDecimator::collectNeighbours(std::uint32_t u) {
-    mNeighbours.clear();
-    mFaceSides.clear();
-    const auto add = [this](std::uint32_t w) {
-        const auto it = std::find(mNeighbours.begin(), mNeighbours.end(), w);
-        if (it != mNeighbours.end())
-            return std::uint32_t(it - mNeighbours.begin());
-        mNeighbours.push_back(w);
-        return std::uint32_t(mNeighbours.size() - 1);
+    const std::span<const std::uint32_t> faces = facesOf(u);
+    // At most two neighbours per face.
+    mNeighbours.resize(2 * faces.size());
+    mFaceSides.resize(faces.size());
+    std::uint32_t* neighbours = mNeighbours.data();
+    std::uint32_t count = 0;
+    const auto add = [neighbours, &count](std::uint32_t w) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (neighbours[i] == w)
+                return i;
+        }
+        neighbours[count] = w;
+        return count++;
     };
-    for (std::uint32_t f : facesOf(u)) {
+    for (std::size_t j = 0; j < faces.size(); ++j) {
+        const std::uint32_t f = faces[j];
         const std::uint32_t* indices = corners(f);
         const std::size_t n = mFace[f].size;
         const std::uint32_t* it = std::find(indices, indices + n, u);
         if (it == indices + n) {
-            mFaceSides.push_back({NO_SIDE, NO_SIDE});
+            mFaceSides[j] = {NO_SIDE, NO_SIDE};
             continue;
         }
         const std::size_t k = std::size_t(it - indices);
-        const std::uint32_t before = add(indices[(k + n - 1) % n]);
-        mFaceSides.push_back({before, add(indices[(k + 1) % n])});
+        const std::uint32_t before = add(indices[k == 0 ? n - 1 : k - 1]);
+        mFaceSides[j] = {before, add(indices[k + 1 == n ? 0 : k + 1])};
     }
+    mNeighbours.resize(count);
 }
 
 const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face) {
@@ -472,14 +479,23 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
             }
         }
     }
-    // term[j * faceCount + s] = (1 - n_j . n_s) / 2 for every face s shared with some neighbour.
+    // term[j * faceCount + s] = (1 - n_j . n_s) / 2 for every face s shared with some neighbour;
+    // the dot product is symmetric bit for bit, so a pair of shared faces is computed once.
+    Vector3f normals[64];
+    for (std::size_t j = 0; j < faceCount; ++j)
+        normals[j] = mFace[faces[j]].normal;
     mTerms.resize(faceCount * faceCount);
+    float* terms = mTerms.data();
     for (std::size_t s = 0; s < faceCount; ++s) {
         if ((used >> s & 1) == 0)
             continue;
-        const Vector3f& ns = mFace[faces[s]].normal;
-        for (std::size_t j = 0; j < faceCount; ++j)
-            mTerms[j * faceCount + s] = (1.0f - Vector3f::dot(mFace[faces[j]].normal, ns)) * 0.5f;
+        const Vector3f& ns = normals[s];
+        for (std::size_t j = 0; j < faceCount; ++j) {
+            if (j < s && (used >> j & 1) != 0)
+                terms[j * faceCount + s] = terms[s * faceCount + j];
+            else
+                terms[j * faceCount + s] = (1.0f - Vector3f::dot(normals[j], ns)) * 0.5f;
+        }
     }
     const Vector3f& a = mVertices[u];
     for (std::size_t i = 0; i < m; ++i) {
