@@ -151,6 +151,63 @@ void triangleAngleRange(const Vector3f& p0, const Vector3f& p1, const Vector3f& 
     largest = std::max(std::max(angles[0], angles[1]), angles[2]);
 }
 
+// Below this absolute cosine, by a margin, a corner's table position lies below every position
+// whose angle (for either sign of the cosine) is under thin or over wide: the corner adds no
+// penalty. Negative when no such bound exists.
+float plainCosine(float thin, float wide) {
+    const std::vector<float>& table = MeshDecimator::cornerAngleTable();
+    static const float step = 1.0f - std::cos(0.017453292f);
+    const auto marked = [&](std::size_t k) {
+        const float a = table[k] * RAD_TO_DEG;
+        return a < thin || 180.0f - a < thin || a > wide || 180.0f - a > wide;
+    };
+    if (marked(0))
+        return -1.0f;
+    // The table falls, so with position 0 unmarked only a < thin and 180 - a > wide can turn
+    // true, and then stay true: the marked positions are a suffix.
+    std::size_t lo = 0, hi = table.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (marked(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    // The margin covers the approximate cosines of plainTriangle (error below 1e-3) and the
+    // rounding of the exact quotient.
+    return float(lo) * step - 3e-3f;
+}
+
+// Whether each corner of the triangle has an absolute cosine below the bound, judged on
+// cosines from approximate reciprocal lengths; false whenever that is not certain (short,
+// huge or non-finite edges).
+bool plainTriangle(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, float bound) {
+#if defined(__SSE2__)
+    const __m128 x = _mm_sub_ps(_mm_setr_ps(p1.x, p2.x, p0.x, 0.0f), _mm_setr_ps(p0.x, p1.x, p2.x, 0.0f));
+    const __m128 y = _mm_sub_ps(_mm_setr_ps(p1.y, p2.y, p0.y, 0.0f), _mm_setr_ps(p0.y, p1.y, p2.y, 0.0f));
+    const __m128 z = _mm_sub_ps(_mm_setr_ps(p1.z, p2.z, p0.z, 0.0f), _mm_setr_ps(p0.z, p1.z, p2.z, 0.0f));
+    const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    const __m128 sane =
+        _mm_and_ps(_mm_cmpgt_ps(squared, _mm_set1_ps(1e-30f)), _mm_cmplt_ps(squared, _mm_set1_ps(1e30f)));
+    const __m128 r = _mm_rsqrt_ps(squared);
+    // Corner i meets edge i and the reversed edge i - 1.
+    const __m128 px = _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 py = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 pz = _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 pr = _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, px), _mm_mul_ps(y, py)), _mm_mul_ps(z, pz));
+    const __m128 cosine = _mm_mul_ps(_mm_mul_ps(dot, r), pr);
+    const __m128 inside = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), cosine), _mm_set1_ps(bound));
+    return (_mm_movemask_ps(_mm_and_ps(sane, inside)) & 7) == 7;
+#else
+    (void)p0;
+    (void)p1;
+    (void)p2;
+    (void)bound;
+    return false;
+#endif
+}
+
 // computePolygonNormal over an index array, with the same arithmetic.
 Vector3f polygonNormal(const std::vector<Vector3f>& vertices, const std::uint32_t* indices, std::size_t n) {
     if (n < 3)
@@ -516,7 +573,7 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
 }
 
 bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask, const AngleRange& before,
-                            float base, float bound, bool loseOnTie, float& out) const {
+                            float plainBound, float base, float bound, bool loseOnTie, float& out) const {
     // The penalty counts a corner below min(20, smallest before), a corner above
     // max(160, largest before) and a flip; each only adds, so once the known part puts the cost
     // past the bound the collapse has lost.
@@ -556,8 +613,13 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
             std::uint32_t t[3];
             for (std::size_t i = 0; i < 3; ++i)
                 t[i] = c[i] != u ? c[i] : v;
+            const Vector3f& p0 = mVertices.at(t[0]);
+            const Vector3f& p1 = mVertices.at(t[1]);
+            const Vector3f& p2 = mVertices.at(t[2]);
+            if (plainTriangle(p0, p1, p2, plainBound))
+                continue;
             float smallest, largest;
-            triangleAngleRange(mVertices.at(t[0]), mVertices.at(t[1]), mVertices.at(t[2]), smallest, largest);
+            triangleAngleRange(p0, p1, p2, smallest, largest);
             hasThin = hasThin || smallest < thin;
             hasWide = hasWide || largest > wide;
             if ((hasThin != knewThin || hasWide != knewWide) && lost())
@@ -638,15 +700,18 @@ void MeshDecimator::updateCost(std::uint32_t u) {
     for (std::size_t i = 0; i < m; ++i)
         anyNaN = anyNaN || std::isnan(mBase[i]);
     AngleRange before{};
+    float plainBound = -1.0f;
     bool haveBefore = false;
     // The cost of collapsing onto neighbour i, or false when it cannot beat the bound.
     const auto costOf = [&](std::size_t i, float bound, bool loseOnTie, float& cost) {
         if (!haveBefore) {
             before = getAngleRange(u);
+            plainBound = plainCosine(std::min(20.0f, before.smallest), std::max(160.0f, before.largest));
             haveBefore = true;
         }
         float p;
-        if (!penalty(u, mNeighbours[i], masked ? &mSharedMask[i] : nullptr, before, mBase[i], bound, loseOnTie, p))
+        if (!penalty(u, mNeighbours[i], masked ? &mSharedMask[i] : nullptr, before, plainBound, mBase[i], bound,
+                     loseOnTie, p))
             return false;
         cost = mBase[i] + p;
         return true;

@@ -61,9 +61,11 @@ private:
     void baseCosts(std::uint32_t u);
     // The penalties of collapsing u onto v into out; false, early, once base plus penalties
     // passes the bound (or reaches it, with loseOnTie).
-    // sharedMask, when given, holds bit j set for each face j of u that has v (baseCosts).
-    bool penalty(std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask, const AngleRange& before, float base,
-                 float bound, bool loseOnTie, float& out) const;
+    // sharedMask, when given, holds bit j set for each face j of u that has v (baseCosts); a
+    // moved triangle whose corners all have absolute cosines below plainBound adds no angle
+    // penalty.
+    bool penalty(std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask, const AngleRange& before,
+                 float plainBound, float base, float bound, bool loseOnTie, float& out) const;
     void updateCost(std::uint32_t u);
     void updateDirtyCosts();
     void collapse(std::uint32_t u);
