@@ -316,6 +316,10 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
         return face.normalIndices.empty() && !face.edgeNormals &&
                std::all_of(face.uvIndices.begin(), face.uvIndices.end(), [](const auto& list) { return list.empty(); });
     });
+    std::size_t cornerCount = 0;
+    for (const Mesh::Polygon& face : mFaces)
+        cornerCount += face.indices.size();
+    mCorners.reserve(cornerCount);
     for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
         mFace[f] = {static_cast<std::uint32_t>(mCorners.size()), static_cast<std::uint32_t>(mFaces[f].indices.size())};
         mCorners.insert(mCorners.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
@@ -801,10 +805,15 @@ void MeshDecimator::collapse(std::uint32_t u) {
         if (std::find(targetFaces.begin(), targetFaces.end(), f) != targetFaces.end())
             mShared.push_back(f);
     }
-    mAffected.clear();
+    // The corners of u's and v's faces are evaluated again (the collapse changes no flag read here).
     for (std::uint32_t w : {u, v}) {
-        for (std::uint32_t f : facesOf(w))
-            mAffected.insert(mAffected.end(), corners(f), corners(f) + mFace[f].size);
+        for (std::uint32_t f : facesOf(w)) {
+            const std::uint32_t* c = corners(f);
+            for (std::uint32_t k = 0; k < mFace[f].size; ++k) {
+                if (c[k] != u && c[k] < mInactive.size() && !mInactive[c[k]])
+                    markDirty(c[k]);
+            }
+        }
     }
     for (std::uint32_t f : facesOf(u)) {
         mFace[f].anglesValid = false;
@@ -896,10 +905,6 @@ void MeshDecimator::collapse(std::uint32_t u) {
     }
     clearFaces(u);
     mInactive[u] = true;
-    for (std::uint32_t w : mAffected) {
-        if (w != u && w < mInactive.size() && !mInactive[w])
-            markDirty(w);
-    }
 }
 
 // Writes the packed corners and normals of the faces changed since the last call back into the

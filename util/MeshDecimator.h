@@ -154,7 +154,6 @@ private:
     std::vector<std::uint64_t> mSharedMask;
     std::vector<float> mTerms;
     std::vector<std::uint32_t> mOrder;
-    std::vector<std::uint32_t> mAffected;
     mutable Mesh::Polygon mMoved;
     mutable std::vector<EdgeDirection> mEdges;
 };
