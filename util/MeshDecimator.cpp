@@ -329,8 +329,9 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
         updateCost(u);
         if (!mInactive[u])
-            push(u);
+            push(u, false);
     }
+    makeHeap();
 }
 
 void MeshDecimator::addFace(std::uint32_t v, std::uint32_t f) {
@@ -384,24 +385,64 @@ std::uint32_t MeshDecimator::sortKey(float cost) {
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-// Heap order: the top is the smallest cost, the earliest evaluated among equal ones; NaN costs
-// go last. The key is the high half of the rank, the evaluation order the low half.
-bool MeshDecimator::heapAfter(const Candidate& a, const Candidate& b) {
-    return a.rank > b.rank;
+// The queue is a 4-ary min-heap on the rank: the top is the smallest cost, the earliest
+// evaluated among equal ones; NaN costs go last. Ranks are unique, so the order in which entries
+// leave does not depend on the heap's shape.
+void MeshDecimator::siftUp(std::size_t i) {
+    const Candidate c = mQueue[i];
+    while (i > 0) {
+        const std::size_t parent = (i - 1) / 4;
+        if (mQueue[parent].rank <= c.rank)
+            break;
+        mQueue[i] = mQueue[parent];
+        i = parent;
+    }
+    mQueue[i] = c;
 }
 
-void MeshDecimator::push(std::uint32_t u) {
+void MeshDecimator::siftDown(std::size_t i) {
+    const std::size_t n = mQueue.size();
+    const Candidate c = mQueue[i];
+    for (;;) {
+        const std::size_t first = 4 * i + 1;
+        if (first >= n)
+            break;
+        std::size_t least = first;
+        const std::size_t end = std::min(first + 4, n);
+        for (std::size_t k = first + 1; k < end; ++k) {
+            if (mQueue[k].rank < mQueue[least].rank)
+                least = k;
+        }
+        if (mQueue[least].rank >= c.rank)
+            break;
+        mQueue[i] = mQueue[least];
+        i = least;
+    }
+    mQueue[i] = c;
+}
+
+void MeshDecimator::makeHeap() {
+    for (std::size_t i = mQueue.size() / 4 + 1; i-- > 0;) {
+        if (i < mQueue.size())
+            siftDown(i);
+    }
+}
+
+void MeshDecimator::push(std::uint32_t u, bool ordered) {
     if (mNextOrder == 0xFFFFFFFFu)
         renumber();
     const std::uint32_t order = mNextOrder++;
     mVertex[u].liveOrder = order;
     mQueue.push_back({(std::uint64_t(sortKey(mVertex[u].record.cost)) << 32) | order, u});
-    std::push_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
+    if (ordered)
+        siftUp(mQueue.size() - 1);
 }
 
 void MeshDecimator::popTop() {
-    std::pop_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
+    mQueue.front() = mQueue.back();
     mQueue.pop_back();
+    if (!mQueue.empty())
+        siftDown(0);
 }
 
 bool MeshDecimator::isLive(const Candidate& c) const {
@@ -426,7 +467,7 @@ void MeshDecimator::renumber() {
         mVertex[c.vertex].liveOrder = order++;
     }
     mNextOrder = order;
-    std::make_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
+    makeHeap();
 }
 
 void MeshDecimator::collectNeighbours(std::uint32_t u) {
@@ -784,7 +825,7 @@ void MeshDecimator::updateDirtyCosts() {
         live += isLive(c) ? 1 : 0;
     if (mQueue.size() > 2 * (live + mDirty.size())) {
         std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
-        std::make_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
+        makeHeap();
     }
     for (std::uint32_t u : mDirty) {
         mIsDirty[u] = false;

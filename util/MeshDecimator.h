@@ -83,9 +83,12 @@ private:
     void clearFaces(std::uint32_t v);
     void markDirty(std::uint32_t v);
     static std::uint32_t sortKey(float cost);
-    static bool heapAfter(const Candidate& a, const Candidate& b);
+    void siftUp(std::size_t i);
+    void siftDown(std::size_t i);
+    void makeHeap();
     bool isLive(const Candidate& c) const;
-    void push(std::uint32_t u);
+    // Queues u's record; unordered, the caller restores the heap with makeHeap.
+    void push(std::uint32_t u, bool ordered = true);
     void renumber();
     // Drops stale entries from the top of the queue; whether a live one is left.
     bool hasLiveTop();
