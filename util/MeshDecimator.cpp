@@ -279,7 +279,7 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
                              const Mesh::HoleMap& holeMap)
     : mVertices(vertices), mFaces(faces), mFace(faces.size()), mLocked(vertices.size(), false),
       mVertex(vertices.size()), mInactive(vertices.size(), true), mFaceTouched(faces.size(), false),
-      mIsDirty(vertices.size(), false),
+      mDirtyBits((vertices.size() + 63) / 64, 0),
       mFacesChanged(vertices.size(), true) {
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
@@ -432,6 +432,8 @@ void MeshDecimator::push(std::uint32_t u, bool ordered) {
     if (mNextOrder == 0xFFFFFFFFu)
         renumber();
     const std::uint32_t order = mNextOrder++;
+    if (mVertex[u].liveOrder == 0)
+        ++mLiveCount;
     mVertex[u].liveOrder = order;
     mQueue.push_back({(std::uint64_t(sortKey(mVertex[u].record.cost)) << 32) | order, u});
     if (ordered)
@@ -809,27 +811,41 @@ void MeshDecimator::updateCost(std::uint32_t u) {
 }
 
 void MeshDecimator::markDirty(std::uint32_t v) {
-    if (!mIsDirty[v]) {
-        mIsDirty[v] = true;
+    std::uint64_t& word = mDirtyBits[v / 64];
+    const std::uint64_t bit = std::uint64_t(1) << (v % 64);
+    if ((word & bit) == 0) {
+        word |= bit;
         mDirty.push_back(v);
     }
 }
 
-void MeshDecimator::updateDirtyCosts() {
-    std::sort(mDirty.begin(), mDirty.end());
-    for (std::uint32_t u : mDirty)
+void MeshDecimator::dropLive(std::uint32_t u) {
+    if (mVertex[u].liveOrder != 0) {
         mVertex[u].liveOrder = 0;
+        --mLiveCount;
+    }
+}
+
+void MeshDecimator::updateDirtyCosts() {
+    // In vertex order: read off the flags when they are many, else sorted.
+    if (mDirty.size() * 16 > mDirtyBits.size()) {
+        mDirty.clear();
+        for (std::size_t w = 0; w < mDirtyBits.size(); ++w) {
+            for (std::uint64_t bits = mDirtyBits[w]; bits != 0; bits &= bits - 1)
+                mDirty.push_back(static_cast<std::uint32_t>(w * 64 + std::size_t(std::countr_zero(bits))));
+        }
+    } else {
+        std::sort(mDirty.begin(), mDirty.end());
+    }
+    for (std::uint32_t u : mDirty)
+        dropLive(u);
     // Stale entries only cost time: drop them once they outnumber the live ones.
-    std::size_t live = 0;
-    for (const Candidate& c : mQueue)
-        live += isLive(c) ? 1 : 0;
-    if (mQueue.size() > 2 * (live + mDirty.size())) {
+    if (mQueue.size() > 2 * (mLiveCount + mDirty.size())) {
         std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
         makeHeap();
     }
     for (std::uint32_t u : mDirty) {
-        mIsDirty[u] = false;
-        mVertex[u].liveOrder = 0;
+        mDirtyBits[u / 64] &= ~(std::uint64_t(1) << (u % 64));
         if (mFacesChanged[u])
             updateCost(u);
         if (!mInactive[u])
@@ -985,8 +1001,8 @@ std::size_t MeshDecimator::decimateFaces(std::size_t n) {
         while (removed + skipped < n && hasLiveTop() && mVertex[mQueue.front().vertex].record.cost < 1000.0f) {
             const std::uint32_t u = mQueue.front().vertex;
             popTop();
-            mVertex[u].liveOrder = 0;
-            if (mIsDirty[u]) {
+            dropLive(u);
+            if ((mDirtyBits[u / 64] >> (u % 64) & 1) != 0) {
                 ++skipped;
                 continue;
             }

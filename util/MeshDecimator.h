@@ -82,6 +82,8 @@ private:
     void removeFace(std::uint32_t v, std::uint32_t f);
     void clearFaces(std::uint32_t v);
     void markDirty(std::uint32_t v);
+    // Marks u's queue entry, if any, stale.
+    void dropLive(std::uint32_t u);
     static std::uint32_t sortKey(float cost);
     void siftUp(std::size_t i);
     void siftDown(std::size_t i);
@@ -135,8 +137,10 @@ private:
     // Min-heap on (cost, order).
     std::vector<Candidate> mQueue;
     std::uint32_t mNextOrder = 1;
-    // The dirty vertices: a flag per vertex and the list, sorted when it is worked off.
-    std::vector<bool> mIsDirty;
+    // Vertices with a live entry (a non-zero liveOrder).
+    std::size_t mLiveCount = 0;
+    // The dirty vertices: a bit per vertex and the list, in vertex order when it is worked off.
+    std::vector<std::uint64_t> mDirtyBits;
     std::vector<std::uint32_t> mDirty;
     // Whether a vertex's faces changed since its record was evaluated: a dirty vertex whose
     // faces did not (it only shares a face with the target of a collapse) keeps its record, as
