@@ -77,9 +77,10 @@ void visitCornerAngles(const std::uint32_t* indices, std::size_t n, const Vector
     }
 }
 
-// The corner angles of a triangle as visitCornerAngles gives them, its three edges at once.
-void triangleAngles(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, float angles[3]) {
-    const std::vector<float>& table = MeshDecimator::cornerAngleTable();
+// The smallest and largest corner angle of a triangle as visitCornerAngles gives them, its
+// three edges at once.
+void triangleAngleRange(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, float& smallest, float& largest) {
+    static const std::vector<float>& table = MeshDecimator::cornerAngleTable();
     static const float step = 1.0f - std::cos(0.017453292f);
 #if defined(__SSE2__)
     // Lane i holds edge i (corner i to corner i + 1); every operation is the scalar one per lane.
@@ -97,20 +98,28 @@ void triangleAngles(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, 
         const __m128 dz = _mm_xor_ps(_mm_shuffle_ps(ez, ez, _MM_SHUFFLE(3, 1, 0, 2)), sign);
         const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, dx), _mm_mul_ps(ey, dy)), _mm_mul_ps(ez, dz));
         const __m128 scaled = _mm_div_ps(_mm_andnot_ps(sign, dot), _mm_set1_ps(step));
-        alignas(16) float cosines[4], scaledLanes[4];
-        _mm_store_ps(cosines, dot);
-        _mm_store_ps(scaledLanes, scaled);
-        const float last = float(table.size() - 1);
-        for (std::size_t i = 0; i < 3; ++i) {
-            const float q = scaledLanes[i];
-            const std::size_t k = q >= last ? table.size() - 1 : q > 0 ? static_cast<std::size_t>(q) : 0;
-            const float a = table[k] * RAD_TO_DEG;
-            angles[i] = cosines[i] >= 0 ? a : 180.0f - a;
-        }
+        // The table position: 0 for NaN (max returns its second operand then) and below 1, the
+        // last entry from the last position up, else the truncated quotient.
+        const __m128 clamped =
+            _mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(float(table.size() - 1)));
+        alignas(16) std::int32_t k[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_cvttps_epi32(clamped));
+        const __m128 a = _mm_mul_ps(_mm_setr_ps(table[std::size_t(k[0])], table[std::size_t(k[1])],
+                                                table[std::size_t(k[2])], 0.0f),
+                                    _mm_set1_ps(RAD_TO_DEG));
+        // A NaN cosine fails c >= 0 as in the scalar code.
+        const __m128 acute = _mm_cmpge_ps(dot, _mm_setzero_ps());
+        const __m128 angle =
+            _mm_or_ps(_mm_and_ps(acute, a), _mm_andnot_ps(acute, _mm_sub_ps(_mm_set1_ps(180.0f), a)));
+        // Corner angles are never NaN, so the order of min and max does not matter.
+        const __m128 angle1 = _mm_shuffle_ps(angle, angle, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128 angle2 = _mm_shuffle_ps(angle, angle, _MM_SHUFFLE(3, 1, 0, 2));
+        smallest = _mm_cvtss_f32(_mm_min_ss(_mm_min_ss(angle, angle1), angle2));
+        largest = _mm_cvtss_f32(_mm_max_ss(_mm_max_ss(angle, angle1), angle2));
         return;
     }
 #endif
-    float c[3];
+    float c[3], angles[3];
     {
         const Vector3f* corner[3] = {&p0, &p1, &p2};
         EdgeDirection edges[3];
@@ -138,6 +147,65 @@ void triangleAngles(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, 
         const float a = table[k] * RAD_TO_DEG;
         angles[i] = c[i] >= 0 ? a : 180.0f - a;
     }
+    smallest = std::min(std::min(angles[0], angles[1]), angles[2]);
+    largest = std::max(std::max(angles[0], angles[1]), angles[2]);
+}
+
+// Below this absolute cosine, by a margin, a corner's table position lies below every position
+// whose angle (for either sign of the cosine) is under thin or over wide: the corner adds no
+// penalty. Negative when no such bound exists.
+float plainCosine(float thin, float wide) {
+    const std::vector<float>& table = MeshDecimator::cornerAngleTable();
+    static const float step = 1.0f - std::cos(0.017453292f);
+    const auto marked = [&](std::size_t k) {
+        const float a = table[k] * RAD_TO_DEG;
+        return a < thin || 180.0f - a < thin || a > wide || 180.0f - a > wide;
+    };
+    if (marked(0))
+        return -1.0f;
+    // The table falls, so with position 0 unmarked only a < thin and 180 - a > wide can turn
+    // true, and then stay true: the marked positions are a suffix.
+    std::size_t lo = 0, hi = table.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (marked(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    // The margin covers the approximate cosines of plainTriangle (error below 1e-3) and the
+    // rounding of the exact quotient.
+    return float(lo) * step - 3e-3f;
+}
+
+// Whether each corner of the triangle has an absolute cosine below the bound, judged on
+// cosines from approximate reciprocal lengths; false whenever that is not certain (short,
+// huge or non-finite edges).
+bool plainTriangle(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, float bound) {
+#if defined(__SSE2__)
+    const __m128 x = _mm_sub_ps(_mm_setr_ps(p1.x, p2.x, p0.x, 0.0f), _mm_setr_ps(p0.x, p1.x, p2.x, 0.0f));
+    const __m128 y = _mm_sub_ps(_mm_setr_ps(p1.y, p2.y, p0.y, 0.0f), _mm_setr_ps(p0.y, p1.y, p2.y, 0.0f));
+    const __m128 z = _mm_sub_ps(_mm_setr_ps(p1.z, p2.z, p0.z, 0.0f), _mm_setr_ps(p0.z, p1.z, p2.z, 0.0f));
+    const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    const __m128 sane =
+        _mm_and_ps(_mm_cmpgt_ps(squared, _mm_set1_ps(1e-30f)), _mm_cmplt_ps(squared, _mm_set1_ps(1e30f)));
+    const __m128 r = _mm_rsqrt_ps(squared);
+    // Corner i meets edge i and the reversed edge i - 1.
+    const __m128 px = _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 py = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 pz = _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 pr = _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, px), _mm_mul_ps(y, py)), _mm_mul_ps(z, pz));
+    const __m128 cosine = _mm_mul_ps(_mm_mul_ps(dot, r), pr);
+    const __m128 inside = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), cosine), _mm_set1_ps(bound));
+    return (_mm_movemask_ps(_mm_and_ps(sane, inside)) & 7) == 7;
+#else
+    (void)p0;
+    (void)p1;
+    (void)p2;
+    (void)bound;
+    return false;
+#endif
 }
 
 // computePolygonNormal over an index array, with the same arithmetic.
@@ -209,18 +277,21 @@ void Mesh::Polygon::getCornerAngles(const std::vector<Vector3f>& vertices, std::
 
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap)
-    : mVertices(vertices), mFaces(faces), mLocked(vertices.size(), false), mVertexFaces(vertices.size()),
-      mRecords(vertices.size()), mInactive(vertices.size(), true), mFaceTouched(faces.size(), false),
-      mLiveOrder(vertices.size(), 0), mIsDirty(vertices.size(), false), mFacesChanged(vertices.size(), true),
-      mFaceAngles(faces.size()), mFaceAnglesValid(faces.size(), false) {
+    : mVertices(vertices), mFaces(faces), mFace(faces.size()), mLocked(vertices.size(), false),
+      mVertex(vertices.size()), mInactive(vertices.size(), true), mFaceTouched(faces.size(), false),
+      mDirtyBits((vertices.size() + 63) / 64, 0),
+      mFacesChanged(vertices.size(), true) {
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
             mLocked[v] = true;
     };
     for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
         for (std::uint32_t v : mFaces[f].indices) {
-            if (v < mVertexFaces.size() && (mVertexFaces[v].empty() || mVertexFaces[v].back() != f))
-                mVertexFaces[v].push_back(f);
+            if (v < mVertex.size()) {
+                const std::span<const std::uint32_t> list = facesOf(v);
+                if (list.empty() || list.back() != f)
+                    addFace(v, f);
+            }
         }
     }
     for (const auto& [key, count] : buildEdgeMap(mFaces)) {
@@ -241,28 +312,66 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             }
         }
     }
-    mFaceSpan.resize(mFaces.size());
-    mNormals.resize(mFaces.size());
     mPlain = std::all_of(mFaces.begin(), mFaces.end(), [](const Mesh::Polygon& face) {
         return face.normalIndices.empty() && !face.edgeNormals &&
                std::all_of(face.uvIndices.begin(), face.uvIndices.end(), [](const auto& list) { return list.empty(); });
     });
+    std::size_t cornerCount = 0;
+    for (const Mesh::Polygon& face : mFaces)
+        cornerCount += face.indices.size();
+    mCorners.reserve(cornerCount);
     for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
-        mFaceSpan[f] = {static_cast<std::uint32_t>(mCorners.size()), static_cast<std::uint32_t>(mFaces[f].indices.size())};
+        mFace[f] = {static_cast<std::uint32_t>(mCorners.size()), static_cast<std::uint32_t>(mFaces[f].indices.size())};
         mCorners.insert(mCorners.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
-        mNormals[f] = mFaces[f].normal;
+        mFace[f].normal = mFaces[f].normal;
     }
     mQueue.reserve(mVertices.size());
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
         updateCost(u);
         if (!mInactive[u])
-            push(u);
+            push(u, false);
     }
+    makeHeap();
+}
+
+void MeshDecimator::addFace(std::uint32_t v, std::uint32_t f) {
+    VertexData& list = mVertex[v];
+    if (list.count < VertexData::INLINE) {
+        list.items[list.count++] = f;
+        return;
+    }
+    if (list.count == VertexData::INLINE) {
+        std::vector<std::uint32_t> spilled;
+        spilled.reserve(2 * VertexData::INLINE);
+        spilled.assign(list.items, list.items + VertexData::INLINE);
+        list.items[0] = static_cast<std::uint32_t>(mSpilledFaces.size());
+        list.count = VertexData::SPILLED;
+        mSpilledFaces.push_back(std::move(spilled));
+    }
+    mSpilledFaces[list.items[0]].push_back(f);
+}
+
+void MeshDecimator::removeFace(std::uint32_t v, std::uint32_t f) {
+    VertexData& list = mVertex[v];
+    if (list.count == VertexData::SPILLED) {
+        std::vector<std::uint32_t>& spilled = mSpilledFaces[list.items[0]];
+        spilled.erase(std::remove(spilled.begin(), spilled.end(), f), spilled.end());
+        return;
+    }
+    list.count = static_cast<std::uint32_t>(std::remove(list.items, list.items + list.count, f) - list.items);
+}
+
+void MeshDecimator::clearFaces(std::uint32_t v) {
+    VertexData& list = mVertex[v];
+    if (list.count == VertexData::SPILLED)
+        mSpilledFaces[list.items[0]].clear();
+    else
+        list.count = 0;
 }
 
 bool MeshDecimator::faceHas(std::uint32_t face, std::uint32_t v) const {
     const std::uint32_t* c = corners(face);
-    return std::find(c, c + mFaceSpan[face].size, v) != c + mFaceSpan[face].size;
+    return std::find(c, c + mFace[face].size, v) != c + mFace[face].size;
 }
 
 // Float order as unsigned order: negative values reversed below the positive ones, both zeros
@@ -276,28 +385,70 @@ std::uint32_t MeshDecimator::sortKey(float cost) {
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-// Heap order: the top is the smallest cost, the earliest evaluated among equal ones; NaN costs
-// go last. The key is the high half of the rank, the evaluation order the low half.
-bool MeshDecimator::heapAfter(const Candidate& a, const Candidate& b) {
-    return a.rank > b.rank;
+// The queue is a 4-ary min-heap on the rank: the top is the smallest cost, the earliest
+// evaluated among equal ones; NaN costs go last. Ranks are unique, so the order in which entries
+// leave does not depend on the heap's shape.
+void MeshDecimator::siftUp(std::size_t i) {
+    const Candidate c = mQueue[i];
+    while (i > 0) {
+        const std::size_t parent = (i - 1) / 4;
+        if (mQueue[parent].rank <= c.rank)
+            break;
+        mQueue[i] = mQueue[parent];
+        i = parent;
+    }
+    mQueue[i] = c;
 }
 
-void MeshDecimator::push(std::uint32_t u) {
+void MeshDecimator::siftDown(std::size_t i) {
+    const std::size_t n = mQueue.size();
+    const Candidate c = mQueue[i];
+    for (;;) {
+        const std::size_t first = 4 * i + 1;
+        if (first >= n)
+            break;
+        std::size_t least = first;
+        const std::size_t end = std::min(first + 4, n);
+        for (std::size_t k = first + 1; k < end; ++k) {
+            if (mQueue[k].rank < mQueue[least].rank)
+                least = k;
+        }
+        if (mQueue[least].rank >= c.rank)
+            break;
+        mQueue[i] = mQueue[least];
+        i = least;
+    }
+    mQueue[i] = c;
+}
+
+void MeshDecimator::makeHeap() {
+    for (std::size_t i = mQueue.size() / 4 + 1; i-- > 0;) {
+        if (i < mQueue.size())
+            siftDown(i);
+    }
+}
+
+void MeshDecimator::push(std::uint32_t u, bool ordered) {
     if (mNextOrder == 0xFFFFFFFFu)
         renumber();
     const std::uint32_t order = mNextOrder++;
-    mLiveOrder[u] = order;
-    mQueue.push_back({(std::uint64_t(sortKey(mRecords[u].cost)) << 32) | order, u});
-    std::push_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
+    if (mVertex[u].liveOrder == 0)
+        ++mLiveCount;
+    mVertex[u].liveOrder = order;
+    mQueue.push_back({(std::uint64_t(sortKey(mVertex[u].record.cost)) << 32) | order, u});
+    if (ordered)
+        siftUp(mQueue.size() - 1);
 }
 
 void MeshDecimator::popTop() {
-    std::pop_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
+    mQueue.front() = mQueue.back();
     mQueue.pop_back();
+    if (!mQueue.empty())
+        siftDown(0);
 }
 
 bool MeshDecimator::isLive(const Candidate& c) const {
-    return std::uint32_t(c.rank) == mLiveOrder[c.vertex];
+    return std::uint32_t(c.rank) == mVertex[c.vertex].liveOrder;
 }
 
 bool MeshDecimator::hasLiveTop() {
@@ -315,64 +466,67 @@ void MeshDecimator::renumber() {
     std::uint32_t order = 1;
     for (Candidate& c : mQueue) {
         c.rank = (c.rank & ~std::uint64_t(0xFFFFFFFFu)) | order;
-        mLiveOrder[c.vertex] = order++;
+        mVertex[c.vertex].liveOrder = order++;
     }
     mNextOrder = order;
-    std::make_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
+    makeHeap();
 }
 
 void MeshDecimator::collectNeighbours(std::uint32_t u) {
-    mNeighbours.clear();
-    mFaceSides.clear();
-    const auto add = [this](std::uint32_t w) {
-        const auto it = std::find(mNeighbours.begin(), mNeighbours.end(), w);
-        if (it != mNeighbours.end())
-            return std::uint32_t(it - mNeighbours.begin());
-        mNeighbours.push_back(w);
-        return std::uint32_t(mNeighbours.size() - 1);
+    const std::span<const std::uint32_t> faces = facesOf(u);
+    // At most two neighbours per face.
+    mNeighbours.resize(2 * faces.size());
+    mFaceSides.resize(faces.size());
+    std::uint32_t* neighbours = mNeighbours.data();
+    std::uint32_t count = 0;
+    const auto add = [neighbours, &count](std::uint32_t w) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (neighbours[i] == w)
+                return i;
+        }
+        neighbours[count] = w;
+        return count++;
     };
-    for (std::uint32_t f : mVertexFaces[u]) {
+    for (std::size_t j = 0; j < faces.size(); ++j) {
+        const std::uint32_t f = faces[j];
         const std::uint32_t* indices = corners(f);
-        const std::size_t n = mFaceSpan[f].size;
+        const std::size_t n = mFace[f].size;
         const std::uint32_t* it = std::find(indices, indices + n, u);
         if (it == indices + n) {
-            mFaceSides.push_back({NO_SIDE, NO_SIDE});
+            mFaceSides[j] = {NO_SIDE, NO_SIDE};
             continue;
         }
         const std::size_t k = std::size_t(it - indices);
-        const std::uint32_t before = add(indices[(k + n - 1) % n]);
-        mFaceSides.push_back({before, add(indices[(k + 1) % n])});
+        const std::uint32_t before = add(indices[k == 0 ? n - 1 : k - 1]);
+        mFaceSides[j] = {before, add(indices[k + 1 == n ? 0 : k + 1])};
     }
+    mNeighbours.resize(count);
 }
 
-const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face) const {
-    if (!mFaceAnglesValid[face]) {
+const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face) {
+    if (!mFace[face].anglesValid) {
         AngleRange range{FLOAT_MAX, 0.0f};
-        if (mFaceSpan[face].size == 3) {
+        if (mFace[face].size == 3) {
             const std::uint32_t* c = corners(face);
-            float angles[3];
-            triangleAngles(mVertices.at(c[0]), mVertices.at(c[1]), mVertices.at(c[2]), angles);
-            for (float a : angles) {
-                range.smallest = std::min(range.smallest, a);
-                range.largest = std::max(range.largest, a);
-            }
-            mFaceAngles[face] = range;
-            mFaceAnglesValid[face] = true;
-            return mFaceAngles[face];
+            triangleAngleRange(mVertices.at(c[0]), mVertices.at(c[1]), mVertices.at(c[2]), range.smallest,
+                               range.largest);
+            mFace[face].angles = range;
+            mFace[face].anglesValid = true;
+            return mFace[face].angles;
         }
-        visitCornerAngles(corners(face), mFaceSpan[face].size, mNormals[face], mVertices, mEdges, [&range](float a) {
+        visitCornerAngles(corners(face), mFace[face].size, mFace[face].normal, mVertices, mEdges, [&range](float a) {
             range.smallest = std::min(range.smallest, a);
             range.largest = std::max(range.largest, a);
         });
-        mFaceAngles[face] = range;
-        mFaceAnglesValid[face] = true;
+        mFace[face].angles = range;
+        mFace[face].anglesValid = true;
     }
-    return mFaceAngles[face];
+    return mFace[face].angles;
 }
 
-MeshDecimator::AngleRange MeshDecimator::getAngleRange(std::uint32_t u) const {
+MeshDecimator::AngleRange MeshDecimator::getAngleRange(std::uint32_t u) {
     AngleRange range{FLOAT_MAX, 0.0f};
-    for (std::uint32_t f : mVertexFaces[u]) {
+    for (std::uint32_t f : facesOf(u)) {
         const AngleRange& face = faceAngleRange(f);
         // min/max in corner order give the same result over the cached extremes.
         range.smallest = std::min(range.smallest, face.smallest);
@@ -383,15 +537,15 @@ MeshDecimator::AngleRange MeshDecimator::getAngleRange(std::uint32_t u) const {
 
 float MeshDecimator::baseCost(std::uint32_t u, std::uint32_t v) {
     mShared.clear();
-    for (std::uint32_t f : mVertexFaces[u]) {
+    for (std::uint32_t f : facesOf(u)) {
         if (faceHas(f, v))
             mShared.push_back(f);
     }
     float curvature = 0.0f;
-    for (std::uint32_t f : mVertexFaces[u]) {
+    for (std::uint32_t f : facesOf(u)) {
         float smallest = FLOAT_MAX;
         for (std::uint32_t s : mShared)
-            smallest = std::min(smallest, (1.0f - Vector3f::dot(mNormals[f], mNormals[s])) * 0.5f);
+            smallest = std::min(smallest, (1.0f - Vector3f::dot(mFace[f].normal, mFace[s].normal)) * 0.5f);
         curvature = std::max(curvature, std::max(smallest, 0.0f));
     }
     const Vector3f& a = mVertices[u];
@@ -403,7 +557,7 @@ float MeshDecimator::baseCost(std::uint32_t u, std::uint32_t v) {
 // baseCost for every neighbour of u at once (u has at most 64 faces): the shared faces as a
 // mask over u's faces, each face's curvature term against a shared face computed once.
 void MeshDecimator::baseCosts(std::uint32_t u) {
-    const std::vector<std::uint32_t>& faces = mVertexFaces[u];
+    const std::span<const std::uint32_t> faces = facesOf(u);
     const std::size_t faceCount = faces.size();
     const std::size_t m = mNeighbours.size();
     mSharedMask.assign(m, 0);
@@ -412,7 +566,7 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
     const bool selfNeighbour = std::find(mNeighbours.begin(), mNeighbours.end(), u) != mNeighbours.end();
     for (std::size_t j = 0; j < faceCount; ++j) {
         const std::uint32_t* c = corners(faces[j]);
-        const std::uint32_t n = mFaceSpan[faces[j]].size;
+        const std::uint32_t n = mFace[faces[j]].size;
         if (n == 3 && !selfNeighbour && mFaceSides[j].before != NO_SIDE) {
             mSharedMask[mFaceSides[j].before] |= std::uint64_t(1) << j;
             mSharedMask[mFaceSides[j].after] |= std::uint64_t(1) << j;
@@ -429,14 +583,23 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
             }
         }
     }
-    // term[j * faceCount + s] = (1 - n_j . n_s) / 2 for every face s shared with some neighbour.
+    // term[j * faceCount + s] = (1 - n_j . n_s) / 2 for every face s shared with some neighbour;
+    // the dot product is symmetric bit for bit, so a pair of shared faces is computed once.
+    Vector3f normals[64];
+    for (std::size_t j = 0; j < faceCount; ++j)
+        normals[j] = mFace[faces[j]].normal;
     mTerms.resize(faceCount * faceCount);
+    float* terms = mTerms.data();
     for (std::size_t s = 0; s < faceCount; ++s) {
         if ((used >> s & 1) == 0)
             continue;
-        const Vector3f& ns = mNormals[faces[s]];
-        for (std::size_t j = 0; j < faceCount; ++j)
-            mTerms[j * faceCount + s] = (1.0f - Vector3f::dot(mNormals[faces[j]], ns)) * 0.5f;
+        const Vector3f& ns = normals[s];
+        for (std::size_t j = 0; j < faceCount; ++j) {
+            if (j < s && (used >> j & 1) != 0)
+                terms[j * faceCount + s] = terms[s * faceCount + j];
+            else
+                terms[j * faceCount + s] = (1.0f - Vector3f::dot(normals[j], ns)) * 0.5f;
+        }
     }
     const Vector3f& a = mVertices[u];
     for (std::size_t i = 0; i < m; ++i) {
@@ -457,7 +620,7 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
 }
 
 bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask, const AngleRange& before,
-                            float base, float bound, bool loseOnTie, float& out) const {
+                            float plainBound, float base, float bound, bool loseOnTie, float& out) const {
     // The penalty counts a corner below min(20, smallest before), a corner above
     // max(160, largest before) and a flip; each only adds, so once the known part puts the cost
     // past the bound the collapse has lost.
@@ -476,11 +639,11 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
         return bound < least || (loseOnTie && least == bound);
     };
     Mesh::Polygon& moved = mMoved;
-    const std::vector<std::uint32_t>& faces = mVertexFaces[u];
+    const std::span<const std::uint32_t> faces = facesOf(u);
     for (std::size_t j = 0; j < faces.size(); ++j) {
         const std::uint32_t f = faces[j];
         const std::uint32_t* c = corners(f);
-        const std::size_t n = mFaceSpan[f].size;
+        const std::size_t n = mFace[f].size;
         const bool shared = sharedMask ? (*sharedMask >> j & 1) != 0 : std::find(c, c + n, v) != c + n;
         if (shared && n == 3)
             continue;
@@ -497,11 +660,15 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
             std::uint32_t t[3];
             for (std::size_t i = 0; i < 3; ++i)
                 t[i] = c[i] != u ? c[i] : v;
-            float angles[3];
-            triangleAngles(mVertices.at(t[0]), mVertices.at(t[1]), mVertices.at(t[2]), angles);
-            visit(angles[0]);
-            visit(angles[1]);
-            visit(angles[2]);
+            const Vector3f& p0 = mVertices.at(t[0]);
+            const Vector3f& p1 = mVertices.at(t[1]);
+            const Vector3f& p2 = mVertices.at(t[2]);
+            if (plainTriangle(p0, p1, p2, plainBound))
+                continue;
+            float smallest, largest;
+            triangleAngleRange(p0, p1, p2, smallest, largest);
+            hasThin = hasThin || smallest < thin;
+            hasWide = hasWide || largest > wide;
             if ((hasThin != knewThin || hasWide != knewWide) && lost())
                 return false;
             continue;
@@ -522,7 +689,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
         if (!flip) {
             if (triangle) {
                 moved.normal = polygonNormal(mVertices, moved.indices.data(), 3);
-                flip = !(Vector3f::dot(moved.normal, mNormals[f]) >= 0.1f);
+                flip = !(Vector3f::dot(moved.normal, mFace[f].normal) >= 0.1f);
             } else {
                 flip = isSelfIntersecting(moved.indices, moved.normal, mVertices);
             }
@@ -533,7 +700,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
     for (std::size_t j = 0; j < faces.size() && !flip; ++j) {
         const std::uint32_t f = faces[j];
         const std::uint32_t* c = corners(f);
-        if (mFaceSpan[f].size != 3)
+        if (mFace[f].size != 3)
             continue;
         const bool shared = sharedMask ? (*sharedMask >> j & 1) != 0 : std::find(c, c + 3, v) != c + 3;
         if (shared)
@@ -541,7 +708,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
         std::uint32_t t[3];
         for (std::size_t i = 0; i < 3; ++i)
             t[i] = c[i] != u ? c[i] : v;
-        flip = tiltsAway(mVertices, t, mNormals[f]);
+        flip = tiltsAway(mVertices, t, mFace[f].normal);
         if (flip && lost())
             return false;
     }
@@ -561,7 +728,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
 // best cost is never simulated; neighbours are tried by rising base to find a low bound early.
 void MeshDecimator::updateCost(std::uint32_t u) {
     mFacesChanged[u] = false;
-    Record& record = mRecords[u];
+    Record& record = mVertex[u].record;
     if (mLocked[u]) {
         mInactive[u] = true;
         return;
@@ -570,7 +737,7 @@ void MeshDecimator::updateCost(std::uint32_t u) {
     const std::size_t m = mNeighbours.size();
     mBase.resize(m);
     bool anyNaN = false;
-    const bool masked = mVertexFaces[u].size() <= 64;
+    const bool masked = facesOf(u).size() <= 64;
     if (masked)
         baseCosts(u);
     else {
@@ -580,15 +747,18 @@ void MeshDecimator::updateCost(std::uint32_t u) {
     for (std::size_t i = 0; i < m; ++i)
         anyNaN = anyNaN || std::isnan(mBase[i]);
     AngleRange before{};
+    float plainBound = -1.0f;
     bool haveBefore = false;
     // The cost of collapsing onto neighbour i, or false when it cannot beat the bound.
     const auto costOf = [&](std::size_t i, float bound, bool loseOnTie, float& cost) {
         if (!haveBefore) {
             before = getAngleRange(u);
+            plainBound = plainCosine(std::min(20.0f, before.smallest), std::max(160.0f, before.largest));
             haveBefore = true;
         }
         float p;
-        if (!penalty(u, mNeighbours[i], masked ? &mSharedMask[i] : nullptr, before, mBase[i], bound, loseOnTie, p))
+        if (!penalty(u, mNeighbours[i], masked ? &mSharedMask[i] : nullptr, before, plainBound, mBase[i], bound,
+                     loseOnTie, p))
             return false;
         cost = mBase[i] + p;
         return true;
@@ -641,27 +811,41 @@ void MeshDecimator::updateCost(std::uint32_t u) {
 }
 
 void MeshDecimator::markDirty(std::uint32_t v) {
-    if (!mIsDirty[v]) {
-        mIsDirty[v] = true;
+    std::uint64_t& word = mDirtyBits[v / 64];
+    const std::uint64_t bit = std::uint64_t(1) << (v % 64);
+    if ((word & bit) == 0) {
+        word |= bit;
         mDirty.push_back(v);
     }
 }
 
+void MeshDecimator::dropLive(std::uint32_t u) {
+    if (mVertex[u].liveOrder != 0) {
+        mVertex[u].liveOrder = 0;
+        --mLiveCount;
+    }
+}
+
 void MeshDecimator::updateDirtyCosts() {
-    std::sort(mDirty.begin(), mDirty.end());
+    // In vertex order: read off the flags when they are many, else sorted.
+    if (mDirty.size() * 16 > mDirtyBits.size()) {
+        mDirty.clear();
+        for (std::size_t w = 0; w < mDirtyBits.size(); ++w) {
+            for (std::uint64_t bits = mDirtyBits[w]; bits != 0; bits &= bits - 1)
+                mDirty.push_back(static_cast<std::uint32_t>(w * 64 + std::size_t(std::countr_zero(bits))));
+        }
+    } else {
+        std::sort(mDirty.begin(), mDirty.end());
+    }
     for (std::uint32_t u : mDirty)
-        mLiveOrder[u] = 0;
+        dropLive(u);
     // Stale entries only cost time: drop them once they outnumber the live ones.
-    std::size_t live = 0;
-    for (const Candidate& c : mQueue)
-        live += isLive(c) ? 1 : 0;
-    if (mQueue.size() > 2 * (live + mDirty.size())) {
+    if (mQueue.size() > 2 * (mLiveCount + mDirty.size())) {
         std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
-        std::make_heap(mQueue.begin(), mQueue.end(), [](const Candidate& a, const Candidate& b) { return heapAfter(a, b); });
+        makeHeap();
     }
     for (std::uint32_t u : mDirty) {
-        mIsDirty[u] = false;
-        mLiveOrder[u] = 0;
+        mDirtyBits[u / 64] &= ~(std::uint64_t(1) << (u % 64));
         if (mFacesChanged[u])
             updateCost(u);
         if (!mInactive[u])
@@ -671,24 +855,30 @@ void MeshDecimator::updateDirtyCosts() {
 }
 
 void MeshDecimator::collapse(std::uint32_t u) {
-    const std::uint32_t v = mRecords[u].target;
+    const std::uint32_t v = mVertex[u].record.target;
     mShared.clear();
-    for (std::uint32_t f : mVertexFaces[u]) {
-        if (std::find(mVertexFaces[v].begin(), mVertexFaces[v].end(), f) != mVertexFaces[v].end())
+    const std::span<const std::uint32_t> targetFaces = facesOf(v);
+    for (std::uint32_t f : facesOf(u)) {
+        if (std::find(targetFaces.begin(), targetFaces.end(), f) != targetFaces.end())
             mShared.push_back(f);
     }
-    mAffected.clear();
+    // The corners of u's and v's faces are evaluated again (the collapse changes no flag read here).
     for (std::uint32_t w : {u, v}) {
-        for (std::uint32_t f : mVertexFaces[w])
-            mAffected.insert(mAffected.end(), corners(f), corners(f) + mFaceSpan[f].size);
+        for (std::uint32_t f : facesOf(w)) {
+            const std::uint32_t* c = corners(f);
+            for (std::uint32_t k = 0; k < mFace[f].size; ++k) {
+                if (c[k] != u && c[k] < mInactive.size() && !mInactive[c[k]])
+                    markDirty(c[k]);
+            }
+        }
     }
-    for (std::uint32_t f : mVertexFaces[u]) {
-        mFaceAnglesValid[f] = false;
+    for (std::uint32_t f : facesOf(u)) {
+        mFace[f].anglesValid = false;
         if (mPlain && !mFaceTouched[f]) {
             mFaceTouched[f] = true;
             mTouched.push_back(f);
         }
-        for (std::uint32_t k = 0; k < mFaceSpan[f].size; ++k) {
+        for (std::uint32_t k = 0; k < mFace[f].size; ++k) {
             if (corners(f)[k] < mFacesChanged.size())
                 mFacesChanged[corners(f)[k]] = true;
         }
@@ -705,18 +895,18 @@ void MeshDecimator::collapse(std::uint32_t u) {
         if (!s0->uvIndices[set].empty())
             takeUV |= 1u << set;
     }
-    for (std::uint32_t f : mVertexFaces[u]) {
+    for (std::uint32_t f : facesOf(u)) {
         if (std::find(mShared.begin(), mShared.end(), f) != mShared.end())
             continue;
         std::uint32_t* pooled = corners(f);
-        const std::uint32_t n = mFaceSpan[f].size;
+        const std::uint32_t n = mFace[f].size;
         if (mPlain) {
             for (std::uint32_t k = 0; k < n; ++k) {
                 if (pooled[k] == u)
                     pooled[k] = v;
             }
-            mNormals[f] = polygonNormal(mVertices, pooled, n);
-            mVertexFaces[v].push_back(f);
+            mFace[f].normal = polygonNormal(mVertices, pooled, n);
+            addFace(v, f);
             continue;
         }
         Mesh::Polygon& face = mFaces[f];
@@ -735,17 +925,17 @@ void MeshDecimator::collapse(std::uint32_t u) {
         }
         if (s0)
             face.edgeNormals = s0->edgeNormals;
-        face.normal = mNormals[f] = polygonNormal(mVertices, pooled, n);
-        mVertexFaces[v].push_back(f);
+        face.normal = mFace[f].normal = polygonNormal(mVertices, pooled, n);
+        addFace(v, f);
     }
     for (std::uint32_t f : mShared) {
         std::uint32_t* pooled = corners(f);
-        const std::uint32_t n = mFaceSpan[f].size;
+        const std::uint32_t n = mFace[f].size;
         if (n > 3) {
             const auto k = std::size_t(std::find(pooled, pooled + n, u) - pooled);
             std::copy(pooled + k + 1, pooled + n, pooled + k);
-            mFaceSpan[f].size = n - 1;
-            mNormals[f] = polygonNormal(mVertices, pooled, n - 1);
+            mFace[f].size = n - 1;
+            mFace[f].normal = polygonNormal(mVertices, pooled, n - 1);
             if (!mPlain) {
                 Mesh::Polygon& face = mFaces[f];
                 const auto eraseAt = [k, n = face.indices.size()](std::vector<std::uint32_t>& list) {
@@ -756,27 +946,22 @@ void MeshDecimator::collapse(std::uint32_t u) {
                 for (auto& list : face.uvIndices)
                     eraseAt(list);
                 eraseAt(face.indices);
-                face.normal = mNormals[f];
+                face.normal = mFace[f].normal;
             }
         } else {
             for (std::uint32_t i = 0; i < n; ++i) {
                 const std::uint32_t w = pooled[i];
                 if (w == u)
                     continue;
-                auto& list = mVertexFaces[w];
-                list.erase(std::remove(list.begin(), list.end(), f), list.end());
+                removeFace(w, f);
             }
-            mFaceSpan[f].size = 0;
+            mFace[f].size = 0;
             if (!mPlain)
                 mFaces[f].clear();
         }
     }
-    mVertexFaces[u].clear();
+    clearFaces(u);
     mInactive[u] = true;
-    for (std::uint32_t w : mAffected) {
-        if (w != u && w < mInactive.size() && !mInactive[w])
-            markDirty(w);
-    }
 }
 
 // Writes the packed corners and normals of the faces changed since the last call back into the
@@ -785,11 +970,11 @@ void MeshDecimator::writeBack() {
     for (std::uint32_t f : mTouched) {
         Mesh::Polygon& face = mFaces[f];
         mFaceTouched[f] = false;
-        face.normal = mNormals[f];
-        if (mFaceSpan[f].size == 0)
+        face.normal = mFace[f].normal;
+        if (mFace[f].size == 0)
             face.clear();
         else
-            face.indices.assign(corners(f), corners(f) + mFaceSpan[f].size);
+            face.indices.assign(corners(f), corners(f) + mFace[f].size);
     }
     mTouched.clear();
 }
@@ -813,11 +998,11 @@ std::size_t MeshDecimator::decimateFaces(std::size_t n) {
     for (;;) {
         std::size_t skipped = 0;
         // The record of a live entry's vertex holds the entry's cost.
-        while (removed + skipped < n && hasLiveTop() && mRecords[mQueue.front().vertex].cost < 1000.0f) {
+        while (removed + skipped < n && hasLiveTop() && mVertex[mQueue.front().vertex].record.cost < 1000.0f) {
             const std::uint32_t u = mQueue.front().vertex;
             popTop();
-            mLiveOrder[u] = 0;
-            if (mIsDirty[u]) {
+            dropLive(u);
+            if ((mDirtyBits[u / 64] >> (u % 64) & 1) != 0) {
                 ++skipped;
                 continue;
             }
@@ -825,7 +1010,7 @@ std::size_t MeshDecimator::decimateFaces(std::size_t n) {
             if (++removed == n)
                 return removed;
         }
-        const bool exhausted = !hasLiveTop() || !(mRecords[mQueue.front().vertex].cost < 1000.0f);
+        const bool exhausted = !hasLiveTop() || !(mVertex[mQueue.front().vertex].record.cost < 1000.0f);
         if (exhausted && skipped == 0)
             return removed;
         updateDirtyCosts();

@@ -3,6 +3,7 @@
 #include "util/Mesh.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace util {
@@ -52,49 +53,80 @@ private:
     };
 
     void collectNeighbours(std::uint32_t u);
-    const AngleRange& faceAngleRange(std::uint32_t face) const;
-    AngleRange getAngleRange(std::uint32_t u) const;
+    const AngleRange& faceAngleRange(std::uint32_t face);
+    AngleRange getAngleRange(std::uint32_t u);
     // The cost of collapsing u onto v without its penalties, and the shared faces in mShared.
     float baseCost(std::uint32_t u, std::uint32_t v);
     // baseCost of u onto each of mNeighbours into mBase.
     void baseCosts(std::uint32_t u);
     // The penalties of collapsing u onto v into out; false, early, once base plus penalties
     // passes the bound (or reaches it, with loseOnTie).
-    // sharedMask, when given, holds bit j set for each face j of u that has v (baseCosts).
-    bool penalty(std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask, const AngleRange& before, float base,
-                 float bound, bool loseOnTie, float& out) const;
+    // sharedMask, when given, holds bit j set for each face j of u that has v (baseCosts); a
+    // moved triangle whose corners all have absolute cosines below plainBound adds no angle
+    // penalty.
+    bool penalty(std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask, const AngleRange& before,
+                 float plainBound, float base, float bound, bool loseOnTie, float& out) const;
     void updateCost(std::uint32_t u);
     void updateDirtyCosts();
     void collapse(std::uint32_t u);
     std::size_t decimateFaces(std::size_t n);
     void writeBack();
     bool faceHas(std::uint32_t face, std::uint32_t v) const;
+    std::span<const std::uint32_t> facesOf(std::uint32_t v) const {
+        const VertexData& list = mVertex[v];
+        if (list.count == VertexData::SPILLED)
+            return mSpilledFaces[list.items[0]];
+        return {list.items, list.count};
+    }
+    void addFace(std::uint32_t v, std::uint32_t f);
+    void removeFace(std::uint32_t v, std::uint32_t f);
+    void clearFaces(std::uint32_t v);
     void markDirty(std::uint32_t v);
+    // Marks u's queue entry, if any, stale.
+    void dropLive(std::uint32_t u);
     static std::uint32_t sortKey(float cost);
-    static bool heapAfter(const Candidate& a, const Candidate& b);
+    void siftUp(std::size_t i);
+    void siftDown(std::size_t i);
+    void makeHeap();
     bool isLive(const Candidate& c) const;
-    void push(std::uint32_t u);
+    // Queues u's record; unordered, the caller restores the heap with makeHeap.
+    void push(std::uint32_t u, bool ordered = true);
     void renumber();
     // Drops stale entries from the top of the queue; whether a live one is left.
     bool hasLiveTop();
     void popTop();
 
-    const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFaceSpan[face].start; }
-    std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFaceSpan[face].start; }
+    const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFace[face].start; }
+    std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFace[face].start; }
 
     const std::vector<Vector3f>& mVertices;
     std::vector<Mesh::Polygon>& mFaces;
     // The faces' corners and normals packed for the cost evaluation, kept equal to mFaces.
     std::vector<std::uint32_t> mCorners;
-    struct FaceSpan {
-        std::uint32_t start;
-        std::uint32_t size;
+    // What the evaluation reads of a face, in one place: its corners' span in mCorners, its
+    // normal and its corner angle range (valid until the face changes).
+    struct FaceData {
+        std::uint32_t start = 0;
+        std::uint32_t size = 0;
+        Vector3f normal{};
+        AngleRange angles{};
+        bool anglesValid = false;
     };
-    std::vector<FaceSpan> mFaceSpan;
-    std::vector<Vector3f> mNormals;
+    std::vector<FaceData> mFace;
     std::vector<bool> mLocked;
-    std::vector<std::vector<std::uint32_t>> mVertexFaces;
-    std::vector<Record> mRecords;
+    // What a collapse and an evaluation read of a vertex, in one cache line: its faces (up to
+    // INLINE in place, more in a list of mSpilledFaces whose index then sits in items[0]; a list
+    // once spilled stays there), its record and the order of its live queue entry (0: none).
+    struct alignas(64) VertexData {
+        static constexpr std::uint32_t INLINE = 12;
+        static constexpr std::uint32_t SPILLED = 0xFFFFFFFFu;
+        std::uint32_t count = 0;
+        std::uint32_t items[INLINE];
+        Record record;
+        std::uint32_t liveOrder = 0;
+    };
+    std::vector<VertexData> mVertex;
+    std::vector<std::vector<std::uint32_t>> mSpilledFaces;
     // Not a candidate: locked, taken or not evaluated yet.
     std::vector<bool> mInactive;
     // Without normal or UV index lists, the faces' corners and normals live in the packed
@@ -102,20 +134,18 @@ private:
     bool mPlain = false;
     std::vector<bool> mFaceTouched;
     std::vector<std::uint32_t> mTouched;
-    // Min-heap on (cost, order); mLiveOrder holds the order of each vertex's live entry (0: none).
+    // Min-heap on (cost, order).
     std::vector<Candidate> mQueue;
-    std::vector<std::uint32_t> mLiveOrder;
     std::uint32_t mNextOrder = 1;
-    // The dirty vertices: a flag per vertex and the list, sorted when it is worked off.
-    std::vector<bool> mIsDirty;
+    // Vertices with a live entry (a non-zero liveOrder).
+    std::size_t mLiveCount = 0;
+    // The dirty vertices: a bit per vertex and the list, in vertex order when it is worked off.
+    std::vector<std::uint64_t> mDirtyBits;
     std::vector<std::uint32_t> mDirty;
     // Whether a vertex's faces changed since its record was evaluated: a dirty vertex whose
     // faces did not (it only shares a face with the target of a collapse) keeps its record, as
     // its evaluation reads nothing else that a collapse changes.
     std::vector<bool> mFacesChanged;
-    // Corner angle range of each face, valid until the face changes.
-    mutable std::vector<AngleRange> mFaceAngles;
-    mutable std::vector<bool> mFaceAnglesValid;
     // Scratch space (one decimator serves one thread).
     std::vector<std::uint32_t> mNeighbours;
     // Per face of the vertex collected: the neighbour indices of its corners before and after
@@ -131,7 +161,6 @@ private:
     std::vector<std::uint64_t> mSharedMask;
     std::vector<float> mTerms;
     std::vector<std::uint32_t> mOrder;
-    std::vector<std::uint32_t> mAffected;
     mutable Mesh::Polygon mMoved;
     mutable std::vector<EdgeDirection> mEdges;
 };

@@ -105,6 +105,11 @@ TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
         tris.clear();
         appendGridBox(v, tris, 6, {0, 0, 0}, 0.5f);
         cases.push_back({"closed grid box", triangleMesh(v, tris)});
+        // Poles of 72 faces: face lists beyond a vertex's own slots, and past 64 faces.
+        v.clear();
+        tris.clear();
+        appendSphere(v, tris, 6, 72, {0, 0, 0}, 1.5f);
+        cases.push_back({"closed sphere with wide poles", triangleMesh(v, tris)});
     }
     cases.push_back({"larger height field", gnrtest::heightField(60)});
     for (Case& c : cases) {
