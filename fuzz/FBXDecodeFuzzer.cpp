@@ -16,6 +16,7 @@
 #include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,7 +50,9 @@ void listMedia(const std::uint8_t* data, std::size_t size) {
     }
     for (const std::string& name : collector.names()) {
         std::istringstream again(gnrfuzz::bytes(data, size));
-        EmbeddedFileFinder finder(name);
+        std::string key = name; // the finder compares with "\\" read as "/"
+        std::replace(key.begin(), key.end(), '\\', '/');
+        EmbeddedFileFinder finder(key);
         FBXUtils::visitEmbeddedFiles(finder, again);
         if (finder.content().empty())
             gnrfuzz::fail("a listed medium has no content");
