@@ -274,6 +274,12 @@ FBXSceneImporter::MeshRecord FBXSceneImporter::buildMesh(const fbxrec::Node& nod
         normalCoords.reserve(3 * (normalsByPoint ? pointCount : cornerCount));
     std::uint32_t normalNext = 0;
 
+    // One face's index lists, reused.
+    const std::vector<int>& corners = mesh.polygonVertices();
+    std::vector<std::uint32_t> faceVertices;
+    std::vector<std::uint32_t> faceNormals;
+    std::vector<std::vector<std::uint32_t>> faceUVs(uvCount);
+
     std::optional<std::uint32_t> materialIndex;
     std::optional<std::size_t> outer;
     const auto defaultSlot = static_cast<std::uint32_t>(record.materialSlotCount);
@@ -294,21 +300,26 @@ FBXSceneImporter::MeshRecord FBXSceneImporter::buildMesh(const fbxrec::Node& nod
             builder->setFaceMaterialIndex(face, *materialIndex);
         }
         const int size = mesh.polygonSize(j);
+        const int start = mesh.polygonVertexStart(j);
+        faceVertices.clear();
+        faceNormals.clear();
+        for (std::vector<std::uint32_t>& list : faceUVs)
+            list.clear();
         for (int k = 0; k < size; ++k) {
-            const int point = mesh.polygonVertex(j, k);
+            const int point = corners[static_cast<std::size_t>(start + k)];
             if (point < 0 || static_cast<std::size_t>(point) >= pointCount)
                 throw std::out_of_range("control point index " + std::to_string(point) + " outside size " +
                                         std::to_string(pointCount));
             const auto vertex = static_cast<std::uint32_t>(point);
-            builder->addFaceVertexIndex(face, vertex);
+            faceVertices.push_back(vertex);
             if (hasNormals) {
                 if (normalsByPoint) {
-                    builder->addFaceNormalIndex(face, vertex);
+                    faceNormals.push_back(vertex);
                 } else {
                     const std::optional<fbxrec::Vec3> n = mesh.polygonVertexNormal(j, k);
                     const fbxrec::Vec3 v = n ? *n : fbxrec::Vec3{0, 0, 0};
                     normalCoords.insert(normalCoords.end(), {v[0], v[1], v[2]});
-                    builder->addFaceNormalIndex(face, normalNext++);
+                    faceNormals.push_back(normalNext++);
                 }
             }
             for (std::size_t a = 0; a < uvCount; ++a) {
@@ -323,10 +334,15 @@ FBXSceneImporter::MeshRecord FBXSceneImporter::buildMesh(const fbxrec::Node& nod
                     uvCoords[a].insert(uvCoords[a].end(), {(*uv)[0], (*uv)[1]});
                     uvIndex = uvNext[a]++;
                 }
-                for (const std::uint32_t set : uvSets[a])
-                    builder->addFaceUVIndex(face, set, uvIndex);
+                faceUVs[a].push_back(uvIndex);
             }
         }
+        builder->setFaceVertexIndices(face, faceVertices);
+        if (hasNormals)
+            builder->setFaceNormalIndices(face, faceNormals);
+        for (std::size_t a = 0; a < uvCount; ++a)
+            for (const std::uint32_t set : uvSets[a])
+                builder->setFaceUVIndices(face, set, faceUVs[a]);
         bool isHole = false;
         if (holesByPolygon) {
             const auto& flags = holes->directArray();
@@ -371,6 +387,10 @@ void FBXSceneImporter::compile(std::vector<std::shared_ptr<gnrx::Content>>& resu
     gnrx::LogFormatter(gnr::LOG_INFO, "Compiling assets");
     gnrx::GeometryBuilder geometry;
     geometry.setURI(mURI);
+    // Placements left per mesh: a builder is released after its last one.
+    std::map<std::uint64_t, std::size_t> uses;
+    for (const MeshInstance& instance : mInstances)
+        ++uses[instance.meshId];
     for (const MeshInstance& instance : mInstances) {
         const auto found = mMeshes.find(instance.meshId);
         if (found == mMeshes.end()) {
@@ -378,9 +398,12 @@ void FBXSceneImporter::compile(std::vector<std::shared_ptr<gnrx::Content>>& resu
             continue;
         }
         MeshRecord& record = found->second;
-        if (!record.mesh)
-            record.mesh = record.builder->createShared();
-        gnrx::MeshBuilder placed(*record.mesh, std::vector<double>(instance.transform.begin(), instance.transform.end()));
+        // The placement copies the untransformed builder with its coordinates transformed: the
+        // mesh is made (and checked) once per placement.
+        gnrx::MeshBuilder placed(*record.builder,
+                                 std::vector<double>(instance.transform.begin(), instance.transform.end()));
+        if (--uses[instance.meshId] == 0)
+            record.builder->reset();
         placed.resetMaterials();
         for (std::int32_t i = 0; i < record.materialSlotCount; ++i) {
             const auto slot = instance.materialIds.find(i);

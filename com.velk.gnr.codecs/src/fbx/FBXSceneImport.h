@@ -45,7 +45,6 @@ private:
         std::shared_ptr<gnrx::MeshBuilder> builder;
         std::int32_t materialSlotCount = 0;
         bool appendDefaultMaterial = false;
-        std::shared_ptr<gnrx::Mesh> mesh; // made on first placement
     };
     struct MeshInstance {
         std::uint64_t meshId = 0;
