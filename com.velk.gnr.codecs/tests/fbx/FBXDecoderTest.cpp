@@ -8,7 +8,6 @@
 #include "gnrx/Material.h"
 #include "gnrx/Texture.h"
 
-#include <regex>
 #include <streambuf>
 
 namespace {
@@ -167,19 +166,30 @@ TEST(FBXDecoder, WarningsAreReplacedOneMessagePerLine) {
     EXPECT_EQ(decode(exportScene(*s.scene)).warnings, message + L"\n" + message + L"\n");
 }
 
+// "hhhh-hhhh-hhhh-hhhh", h a lower-case hexadecimal digit.
+bool isReservedName(const std::string& name) {
+    if (name.size() != 19)
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (i % 5 == 4 ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 std::set<std::string> reservedFolders() {
-    static const std::regex pattern("[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}");
     std::set<std::string> out;
     for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
-        if (std::regex_match(entry.path().filename().string(), pattern))
+        if (isReservedName(entry.path().filename().string()))
             out.insert(entry.path().filename().string());
     return out;
 }
 
 TEST(FBXDecoder, LeavesNoFolderInTheTemporaryDirectory) {
     ensureWorld();
-    EXPECT_TRUE(std::regex_match(fbx::makeExtractionFolderName(),
-                                 std::regex("[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}")));
+    EXPECT_TRUE(isReservedName(fbx::makeExtractionFolderName()));
+    EXPECT_FALSE(isReservedName("0123-4567-89ab-cdeg"));
     EXPECT_NE(fbx::makeExtractionFolderName(), fbx::makeExtractionFolderName());
     const auto before = reservedFolders();
     decode(readBytes(fixture("box_metres.fbx")), L"box_metres.fbx");
