@@ -5,9 +5,12 @@
 #include "gnrx/GeometryBuilder.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/MaterialBuilder.h"
+#include "gnrx/MeshUtils.h"
+#include "util/Matrix.h"
 #include "util/StringConversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -56,6 +59,37 @@ template <typename T> T directValue(const fbxrec::LayerElementTemplate<T>& eleme
         index = static_cast<std::size_t>(i);
     }
     return element.directArray().getAt(index);
+}
+
+// Normals moved by the cofactors of the matrix over its determinant (the inverse transpose),
+// normalised; a normal that vanishes becomes (0, 1, 0). The runtime's builder moves normals so
+// when it copies a builder with a matrix.
+void transformNormals(std::vector<double>& normals, const std::array<double, 16>& matrix) {
+    constexpr double SINGULAR_LIMIT = static_cast<double>(1e-25f);
+    util::Matrix<double> m;
+    std::copy(matrix.begin(), matrix.end(), m.m.begin());
+    util::Matrix<double> n;
+    util::Matrix<double>::cofactors(m, n);
+    const double d = m[0] * n[0] + m[1] * n[1] + m[2] * n[2] + m[3] * n[3];
+    if (!(std::fabs(d) < SINGULAR_LIMIT))
+        for (double& e : n.m)
+            e /= d;
+    for (std::size_t i = 0; i + 2 < normals.size(); i += 3) {
+        const double x = normals[i], y = normals[i + 1], z = normals[i + 2];
+        const double nx = n[0] * x + n[4] * y + n[8] * z + n[12];
+        const double ny = n[1] * x + n[5] * y + n[9] * z + n[13];
+        const double nz = n[2] * x + n[6] * y + n[10] * z + n[14];
+        const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (len > SINGULAR_LIMIT) {
+            normals[i] = nx / len;
+            normals[i + 1] = ny / len;
+            normals[i + 2] = nz / len;
+        } else {
+            normals[i] = 0;
+            normals[i + 1] = 1;
+            normals[i + 2] = 0;
+        }
+    }
 }
 
 std::vector<const fbxrec::LayerElementUV*> uvElements(const fbxrec::Mesh& mesh) {
@@ -242,13 +276,9 @@ FBXSceneImporter::MeshRecord FBXSceneImporter::buildMesh(const fbxrec::Node& nod
             builder->addMaterial(mDefaultMaterial);
 
     const std::size_t pointCount = mesh.controlPointCount();
-    {
-        std::vector<double> coords;
-        coords.reserve(3 * pointCount);
-        for (const fbxrec::Vec4& p : mesh.controlPoints())
-            coords.insert(coords.end(), {p[0], p[1], p[2]});
-        builder->addVertexCoords(coords);
-    }
+    record.vertices.reserve(3 * pointCount);
+    for (const fbxrec::Vec4& p : mesh.controlPoints())
+        record.vertices.insert(record.vertices.end(), {p[0], p[1], p[2]});
     gnrx::LogFormatter(gnr::LOG_DEBUG, "    Vertex import finished.");
 
     const int polygonCount = mesh.polygonCount();
@@ -269,7 +299,7 @@ FBXSceneImporter::MeshRecord FBXSceneImporter::buildMesh(const fbxrec::Node& nod
         uvByPoint[a] = uvs[a]->mappingMode() == fbxrec::MappingMode::ByControlPoint;
         uvCoords[a].reserve(2 * (uvByPoint[a] ? pointCount : cornerCount));
     }
-    std::vector<double> normalCoords;
+    std::vector<double>& normalCoords = record.normals;
     if (hasNormals)
         normalCoords.reserve(3 * (normalsByPoint ? pointCount : cornerCount));
     std::uint32_t normalNext = 0;
@@ -367,7 +397,6 @@ FBXSceneImporter::MeshRecord FBXSceneImporter::buildMesh(const fbxrec::Node& nod
                 normalCoords.insert(normalCoords.end(), {n[0], n[1], n[2]});
             }
         }
-        builder->addNormalCoords(normalCoords);
     }
     for (std::size_t a = 0; a < uvCount; ++a) {
         if (uvSets[a].empty())
@@ -398,12 +427,22 @@ void FBXSceneImporter::compile(std::vector<std::shared_ptr<gnrx::Content>>& resu
             continue;
         }
         MeshRecord& record = found->second;
-        // The placement copies the untransformed builder with its coordinates transformed: the
-        // mesh is made (and checked) once per placement.
-        gnrx::MeshBuilder placed(*record.builder,
-                                 std::vector<double>(instance.transform.begin(), instance.transform.end()));
-        if (--uses[instance.meshId] == 0)
-            record.builder->reset();
+        // The builder holds faces and UVs only; each placement gets the coordinates transformed
+        // and is made (and checked) once. The last placement takes the builder itself.
+        const bool last = --uses[instance.meshId] == 0;
+        std::unique_ptr<gnrx::MeshBuilder> copy;
+        if (!last)
+            copy = std::make_unique<gnrx::MeshBuilder>(*record.builder);
+        gnrx::MeshBuilder& placed = last ? *record.builder : *copy;
+        std::vector<double> vertices = last ? std::move(record.vertices) : record.vertices;
+        gnrx::MeshUtils::transformCoords(vertices,
+                                         std::vector<double>(instance.transform.begin(), instance.transform.end()));
+        placed.addVertexCoords(vertices);
+        if (!record.normals.empty()) {
+            std::vector<double> normals = last ? std::move(record.normals) : record.normals;
+            transformNormals(normals, instance.transform);
+            placed.addNormalCoords(normals);
+        }
         placed.resetMaterials();
         for (std::int32_t i = 0; i < record.materialSlotCount; ++i) {
             const auto slot = instance.materialIds.find(i);

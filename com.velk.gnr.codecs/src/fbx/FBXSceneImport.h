@@ -45,6 +45,9 @@ private:
         std::shared_ptr<gnrx::MeshBuilder> builder;
         std::int32_t materialSlotCount = 0;
         bool appendDefaultMaterial = false;
+        // Untransformed coordinates, added to each placement transformed.
+        std::vector<double> vertices;
+        std::vector<double> normals;
     };
     struct MeshInstance {
         std::uint64_t meshId = 0;

@@ -212,6 +212,32 @@ TEST(FBXDecoderSceneImport, Cases) {
              EXPECT_EQ(us(m, 0), (std::vector<double>{10, 11, 11, 10}));
              EXPECT_EQ(us(m, 2), (std::vector<double>{0, 1, 1, 0}));
          }},
+        {"normals by control point follow the node's rotation and scaling",
+         [](OwnedScene& s) {
+             auto* mesh = quadMesh(*s.manager, "lit");
+             auto* normals = mesh->createElement<fbxrec::LayerElementNormal>("");
+             normals->setMappingMode(fbxrec::MappingMode::ByControlPoint);
+             for (int i = 0; i < 4; ++i)
+                 normals->directArray().add({0, 0, 1, 0});
+             mesh->layer(0)->setNormals(normals);
+             fbxrec::Node* n = s.node("lit", mesh);
+             n->lclRotation = {90, 0, 0};
+             n->lclScaling = {1, 1, 2};
+             s.node("again", mesh);
+         },
+         [](const Decoded& d, const AllLogs&) {
+             ASSERT_EQ(d.geometry->getMeshes().size(), 2u);
+             const std::vector<double>& turned = d.geometry->getMeshes()[0]->getVertexNormalsCoords();
+             ASSERT_EQ(turned.size(), 12u);
+             for (std::size_t i = 0; i < turned.size(); i += 3) {
+                 EXPECT_NEAR(turned[i], 0, 1e-12);
+                 EXPECT_NEAR(turned[i + 1], -1, 1e-12);
+                 EXPECT_NEAR(turned[i + 2], 0, 1e-12);
+             }
+             EXPECT_EQ(d.geometry->getMeshes()[1]->getVertexNormalsCoords(),
+                       (std::vector<double>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}));
+             EXPECT_EQ(boxOf(*d.geometry->getMeshes()[1]).max, (std::array<double, 3>{1, 1, 0}));
+         }},
         {"a nameless mesh takes the file's stem", [](OwnedScene& s) { s.node("n", quadMesh(*s.manager, "")); },
          [](const Decoded& d, const AllLogs&) {
              EXPECT_EQ(meshNames(*d.geometry), std::vector<std::wstring>{L"house"});
