@@ -2,6 +2,8 @@
 
 #include "collada/ColladaDecoder.h"
 #include "collada/ColladaEncoderFactory.h"
+#include "fbx/FBXDecoder.h"
+#include "fbx/FBXEmbeddedMedia.h"
 #include "gltf/GLTFAdaptor.h"
 #include "gltf/GLTFDecoder.h"
 #include "gltf/GLTFEncoderFactory.h"
@@ -54,10 +56,10 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"WebSceneObjectEncoderFactory"},
     {L"WebSceneEncoderFactory"},
     {L"I3SEncoderFactory"},
-    {L"FBXAdaptorFactory"},
-    {L"FBXDecoderFactory"},
+    {L"FBXAdaptorFactory", &fbx::makeAdaptorFactory},
+    {L"FBXDecoderFactory", &fbx::makeDecoderFactory},
     {L"FBXEncoderFactory"},
-    {L"FBXResolveMapProviderFactory"},
+    {L"FBXResolveMapProviderFactory", &fbx::makeResolveMapProviderFactory},
 }};
 
 void registerRow(gnrx::ExtensionManager& manager, const FactoryRow& row) {

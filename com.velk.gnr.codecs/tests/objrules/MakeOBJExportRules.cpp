@@ -36,6 +36,7 @@
 //     PrimitiveCylinder --> primitiveCylinder(24, 2, 5)
 //     InsertCube --> i("builtin:cube")
 //     InsertGLTF --> i("house.gltf")
+//     InsertFBX --> i("box.fbx")
 //     InsertAlongUVQuad --> insertAlongUV(0, "builtin:quad_zx", 0)
 //     InsertAlongUVCube --> insertAlongUV(0, "builtin:cube", 1)
 //     ElevationExtruded --> extrude(scope$elevation + 3)
@@ -183,6 +184,7 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     operationRule(rules, leaf, "InsertCube", [](Code& c) { c.pushString(u"builtin:cube").builtin("i", "(S)V"); });
     // An asset the initial shape's resolve map names.
     operationRule(rules, leaf, "InsertGLTF", [](Code& c) { c.pushString(u"house.gltf").builtin("i", "(S)V"); });
+    operationRule(rules, leaf, "InsertFBX", [](Code& c) { c.pushString(u"box.fbx").builtin("i", "(S)V"); });
     operationRule(rules, leaf, "InsertAlongUVQuad", [](Code& c) {
         c.pushFloat(0).pushString(u"builtin:quad_zx").pushFloat(0).builtin("insertAlongUV", "(D,S,D)V");
     });
