@@ -15,6 +15,7 @@
 #include "textures/GDALRegistration.h"
 #include "textures/TextureCodecFactories.h"
 #include "textures/TextureEncoders.h"
+#include "webscene/WebSceneObjectEncoder.h"
 
 #include "gnrx/LogFormatter.h"
 
@@ -51,7 +52,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"ShapeBufferResolveMapProviderFactory", &shapebuffer::makeResolveMapProviderFactory},
     {L"ShapeBufferAdaptorFactory", &shapebuffer::makeAdaptorFactory},
     {L"JPGAEncoderFactory", &jpga::makeEncoderFactory},
-    {L"WebSceneObjectEncoderFactory"},
+    {L"WebSceneObjectEncoderFactory", &webscene::makeObjectEncoderFactory},
     {L"WebSceneEncoderFactory"},
     {L"I3SEncoderFactory"},
     {L"FBXAdaptorFactory"},

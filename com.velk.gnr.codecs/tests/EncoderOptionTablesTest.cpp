@@ -115,6 +115,10 @@ gnr::Attributable::PrimitiveType primitiveOf(common::OptionType type) {
         return gnr::Attributable::PT_INT_ARRAY;
     case common::OptionType::BOOL_ARRAY:
         return gnr::Attributable::PT_BOOL_ARRAY;
+    case common::OptionType::INT_ARRAY:
+        return gnr::Attributable::PT_INT_ARRAY;
+    case common::OptionType::FLOAT_ARRAY:
+        return gnr::Attributable::PT_FLOAT_ARRAY;
     case common::OptionType::STRING_ARRAY:
         return gnr::Attributable::PT_STRING_ARRAY;
     }
@@ -157,6 +161,16 @@ common::OptionDefault readRow(const gnr::AttributeMap* options, const common::Op
     }
     case common::OptionType::BOOL_ARRAY: {
         std::vector<bool> v;
+        common::readOption(options, row, v);
+        return v;
+    }
+    case common::OptionType::INT_ARRAY: {
+        std::vector<int> v;
+        common::readOption(options, row, v);
+        return v;
+    }
+    case common::OptionType::FLOAT_ARRAY: {
+        std::vector<double> v;
         common::readOption(options, row, v);
         return v;
     }
