@@ -3,6 +3,7 @@
 #include "jpga/JPGAEncoder.h"
 #include "textures/TextureCodecFactories.h"
 #include "textures/TextureEncoders.h"
+#include "webscene/WebSceneObjectEncoder.h"
 
 #include "gnrx/GNRUtils.h"
 
@@ -37,6 +38,7 @@ const GoldenInfo INFOS[] = {
     {"ColladaEncoder", &collada::createColladaEncoderInfo},
     {"GLTFEncoder", &common::createGLTFEncoderInfo},
     {"JPGAEncoder", &jpga::createEncoderInfo},
+    {"WebSceneObjectEncoder", &webscene::createWebSceneObjectEncoderInfo},
 };
 
 TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {

@@ -18,6 +18,7 @@
 #include "textures/TextureEncoders.h"
 #include "srlmat/SRLMatEncoderInfo.h"
 #include "srlmat/SRLMatOptions.h"
+#include "webscene/WebSceneObjectEncoder.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnrx/EncoderFactory.h"
@@ -94,6 +95,10 @@ const std::vector<TableReader>& tableReaders() {
          {L"encodeInitialShapes", L"generateModels"}},
         {jpga::ENCODER_ID, textures::JPGOptions::rows(),
          [](const gnr::AttributeMap* m) { return textures::JPGOptions::read(m) == textures::JPGOptions::read(nullptr); }},
+        {webscene::OBJECT_ENCODER_ID, webscene::WebSceneObjectOptions::rows(),
+         [](const gnr::AttributeMap* m) {
+             return webscene::WebSceneObjectOptions::read(m) == webscene::WebSceneObjectOptions::read(nullptr);
+         }},
     };
     return readers;
 }
@@ -237,7 +242,7 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
                                                textures::TIFF_ENCODER_ID, textures::RAW_ENCODER_ID,
                                                textures::DXT_ENCODER_ID, textures::LERC_ENCODER_ID,
                                                ColladaEncoder::ID, GLTFEncoder::ID, shapebuffer::ENCODER_ID,
-                                               jpga::ENCODER_ID}));
+                                               jpga::ENCODER_ID, webscene::OBJECT_ENCODER_ID}));
 }
 
 // The shape-buffer info's validated defaults: the rows' defaults, one layer for the two lists.
