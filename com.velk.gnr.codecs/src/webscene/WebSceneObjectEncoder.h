@@ -22,7 +22,8 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <set>
+#include <type_traits>
 #include <vector>
 
 class JsonWriter;
@@ -51,11 +52,12 @@ struct TextureWriteSettings {
     std::uint8_t forcedFormat = 0;
 };
 
-// Encode order kept: the same input gives the same bytes.
-template <class T> class InsertionOrderedSet {
+// Items in encode order (the same input gives the same bytes), each once: by identity, or by
+// content with `Less` (materials rebuilt without their own, which are equal, are one entry).
+template <class T, class Less = void> class InsertionOrderedSet {
 public:
     void insert(const std::shared_ptr<T>& item) {
-        if (mMembers.insert(item.get()).second)
+        if (mMembers.insert(item).second)
             mItems.push_back(item);
     }
     const std::vector<std::shared_ptr<T>>& items() const { return mItems; }
@@ -64,7 +66,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<T>> mItems;
-    std::unordered_set<const T*> mMembers;
+    std::set<std::shared_ptr<T>, std::conditional_t<std::is_void_v<Less>, std::owner_less<>, Less>> mMembers;
 };
 
 class WebSceneObjectEncoder : public EncoderBase<WebSceneObjectEncoder> {
@@ -105,7 +107,7 @@ public:
     std::shared_ptr<gnrx::NamePreparator::NamespaceInfo> meshNamespace;
     std::vector<std::shared_ptr<WebSceneObject>> objects;
     InsertionOrderedSet<gnrx::Mesh> meshes;
-    InsertionOrderedSet<gnrx::Material> materials;
+    InsertionOrderedSet<gnrx::Material, common::ContentLess> materials;
     NameRegistry objectNames;
 };
 

@@ -6,6 +6,8 @@
 #include "gnrx/ExtensionManager.h"
 #include "gnrx/GeometryBuilder.h"
 #include "gnrx/MaterialBuilder.h"
+#include "gnrx/Mesh.h"
+#include "gnrx/MeshBuilder.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/Texture.h"
 
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -186,6 +189,248 @@ TEST_F(WebSceneObjectExport, EndToEndEntitiesReadBackIndependently) {
         "extents": {"pre_one": [[0.0, 0.0, 0.0], [30.0, 0.0, 10.0]], "pre_two": [[40.0, 0.0, 0.0], [50.0, 10.0, 10.0]]},
         "reports": {"pre_one": ["height", "kind", "flat"], "pre_two": ["height"]}})");
     EXPECT_EQ(check(), "2 3 3 1\n"); // objects, geometries, materials (the lot has the default), textures
+}
+
+// The keys of an entity's entries, in order (names without escapes).
+std::vector<std::string> keysOf(EntryCallbacks& out, const wchar_t* entity) {
+    std::vector<std::string> keys;
+    for (const std::string& entry : out.entries[entity]) {
+        const std::size_t open = entry.find('"');
+        keys.push_back(entry.substr(open + 1, entry.find("\" : ") - open - 1));
+    }
+    return keys;
+}
+
+std::string entryOf(EntryCallbacks& out, const wchar_t* entity, const std::string& key) {
+    for (const std::string& entry : out.entries[entity])
+        if (entry.find("\"" + key + "\" : ") != std::string::npos)
+            return entry;
+    return "";
+}
+
+std::string mapOf(const std::string& materialEntry) {
+    const std::size_t at = materialEntry.find("\"map\":\"");
+    if (at == std::string::npos)
+        return "";
+    return materialEntry.substr(at + 7, materialEntry.find('"', at + 7) - at - 7);
+}
+
+std::shared_ptr<gnrx::Mesh> triangleMesh(const std::wstring& name, const std::shared_ptr<gnrx::Material>& m,
+                                         std::uint32_t corners = 3) {
+    gnrx::MeshBuilder b;
+    b.setName(name);
+    b.addMaterial(m);
+    b.addVertexCoords(std::vector<double>{0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1});
+    const std::size_t face = b.addFace();
+    std::vector<std::uint32_t> indices{0, 1, 2, 3};
+    indices.resize(corners);
+    b.setFaceVertexIndices(face, indices);
+    b.setFaceMaterialIndex(face, 0);
+    return b.createSharedAndReset();
+}
+
+TEST_F(WebSceneObjectExport, KeepTriangleMeshesTable) {
+    const auto a = material(L"a"), b = material(L"b"), c = material(L"c");
+    const auto tri = triangleMesh(L"tri", a), quad = triangleMesh(L"quad", b, 4), quad2 = triangleMesh(L"quad2", c, 4);
+    const std::vector<double> t1(16, 1.0), t2(16, 2.0);
+    const auto geometry = [](std::vector<std::shared_ptr<gnrx::Mesh>> meshes) {
+        gnrx::GeometryBuilder g;
+        for (const auto& m : meshes)
+            g.addMesh(m);
+        return g.createSharedAndReset();
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<gnrx::Geometry>> geometries;
+        std::vector<std::vector<std::shared_ptr<gnrx::Material>>> materials;
+        std::vector<std::string> meshes;   // per kept geometry, its mesh names joined
+        std::vector<std::string> expectedMaterials;
+        std::vector<double> firstTransformation;
+        bool unchanged;
+    };
+    const auto allKept = geometry({tri, tri});
+    std::vector<Case> cases = {
+        {"triangle and quad mesh", {geometry({tri, quad})}, {{a, b}}, {"tri"}, {"a"}, t1, false},
+        {"all kept", {allKept, allKept}, {{a, a}, {a, a}}, {"tri,tri", "tri,tri"}, {"a,a", "a,a"}, t1, true},
+        {"a geometry left empty", {geometry({quad, quad2}), geometry({tri})}, {{b, c}, {a}}, {"tri"}, {"a"}, t2, false},
+    };
+    for (Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::vector<double>> transformations{t1, t2};
+        transformations.resize(k.geometries.size());
+        const auto before = k.geometries;
+        webscene::keepTriangleMeshes(k.geometries, transformations, k.materials);
+        ASSERT_EQ(k.geometries.size(), k.meshes.size());
+        ASSERT_EQ(transformations.size(), k.meshes.size());
+        ASSERT_EQ(k.materials.size(), k.meshes.size());
+        for (std::size_t i = 0; i < k.geometries.size(); ++i) {
+            std::string meshes, materials;
+            for (const auto& m : k.geometries[i]->getMeshes())
+                meshes += (meshes.empty() ? "" : ",") + util::toUTF8FromUTF16(m->getName());
+            for (const auto& m : k.materials[i])
+                materials += (materials.empty() ? "" : ",") + util::toUTF8FromUTF16(m->name());
+            EXPECT_EQ(meshes, k.meshes[i]);
+            EXPECT_EQ(materials, k.expectedMaterials[i]);
+        }
+        EXPECT_EQ(transformations[0], k.firstTransformation);
+        EXPECT_EQ(k.geometries == before, k.unchanged);
+    }
+}
+
+TEST_F(WebSceneObjectExport, ResetInstanceMaterialsGivesTheDefaultMaterial) {
+    std::vector<std::shared_ptr<gnrx::Geometry>> geometries{geometryOf({triangleMesh(L"t", material(L"red"))})};
+    std::vector<std::vector<std::shared_ptr<gnrx::Material>>> materials{{material(L"red")}};
+    webscene::resetInstanceMaterials(geometries, materials);
+    ASSERT_EQ(materials.size(), 1u);
+    ASSERT_EQ(materials[0].size(), 1u);
+    EXPECT_NE(materials[0][0]->name(), L"red");
+    EXPECT_EQ(geometries[0]->getMeshes()[0]->getMaterials()[0], materials[0][0]);
+}
+
+TEST_F(WebSceneObjectExport, EmptyResultIsRefusedAndTheNextShapeEncodes) {
+    // Faces of two corners: no triangle survives preparation.
+    ModelRegistry::get().put("wsBare", geometryOf({triangleMesh(L"bare", material(L"m"), 2)}));
+    {
+        ExportShapes shapes;
+        shapes.addModel("wsBare", L"empty");
+        shapes.addLot(objtest::quad(L"full"));
+        EntryCallbacks out;
+        codecstest::LogCapture log;
+        shapes.generate(&out);
+        ASSERT_EQ(out.errors.size(), 1u);
+        EXPECT_EQ(out.errors[0].index, 0u);
+        EXPECT_EQ(out.errors[0].status, gnr::STATUS_ENCODE_FAILED);
+        EXPECT_NE(out.errors[0].message.find(L"JSON Encoder: generation result is empty, ignoring initial shape"),
+                  std::wstring::npos);
+        const auto warnings = log.messages(gnr::LOG_WARNING);
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                            L"JSON Encoder: generation result is empty, ignoring initial shape 0"),
+                  warnings.end());
+        EXPECT_EQ(keysOf(out, L"objects"), std::vector<std::string>{"full"});
+        EXPECT_EQ(out.find(L"objects")->closedIndices, std::vector<std::uint64_t>{1});
+    }
+    {
+        ExportShapes shapes;
+        shapes.addModel("wsBare", L"empty");
+        EntryCallbacks out;
+        codecstest::LogCapture log;
+        shapes.generate(&out);
+        EXPECT_TRUE(out.entities.empty());
+        const auto warnings = log.messages(gnr::LOG_WARNING);
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                            L"JSON Encoder: no scene objects have been generated (or all are empty)."),
+                  warnings.end());
+    }
+}
+
+TEST_F(WebSceneObjectExport, IncludeMaterialsFalseWritesTheDefaultMaterialOnly) {
+    ModelRegistry::get().put("wsTwoMaterials", geometryOf({quadMesh({L"a", 0, 10}, material(L"A")),
+                                                           quadMesh({L"b", 20, 10}, material(L"B"))}));
+    ExportShapes shapes;
+    shapes.addModel("wsTwoMaterials", L"m");
+    EntryCallbacks with, without;
+    ASSERT_EQ(shapes.generate(&with), gnr::STATUS_OK);
+    ASSERT_EQ(shapes.generate(&without, [](gnr::AttributeMapBuilder& b) { b.setBool(L"includeMaterials", false); }),
+              gnr::STATUS_OK);
+    EXPECT_EQ(keysOf(with, L"materials").size(), 2u);
+    const auto keys = keysOf(without, L"materials");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_NE(keys[0], "A");
+    EXPECT_NE(keys[0], "B");
+}
+
+TEST_F(WebSceneObjectExport, PrefixIsValidatedAndStartsEveryKey) {
+    ExportShapes shapes;
+    shapes.addLot(objtest::quad(L"lot"));
+    EntryCallbacks out;
+    ASSERT_EQ(shapes.generate(&out, [](gnr::AttributeMapBuilder& b) { b.setString(L"objectPrefix", L"a/b c.d"); }),
+              gnr::STATUS_OK);
+    for (const wchar_t* entity : {L"objects", L"geometries", L"materials"})
+        for (const std::string& key : keysOf(out, entity))
+            EXPECT_EQ(key.rfind("a_b c_d", 0), 0u) << key;
+    EXPECT_NE(out.entries[L"objects"][0].find(R"("name":"a_b c_dlot")"), std::string::npos);
+}
+
+// The encoder run on a context of the test's own, whose shape trees the runtime refuses: the
+// leaves cannot be collected.
+TEST_F(WebSceneObjectExport, ErrorFallbackEncodesTheInitialShapeOrRethrows) {
+    for (const bool fallback : {true, false}) {
+        SCOPED_TRACE(fallback);
+        const auto attributes = webscenetest::shapeAttributes();
+        objtest::Lot lot = objtest::quad(L"lot");
+        lot.attributes = attributes.get();
+        const auto shape = objtest::makeShape(lot);
+        const gnr::InitialShape* shapes[] = {shape.get()};
+        EntryCallbacks out;
+        objtest::ForeignContext context(shapes, 1, &out);
+        const auto options = objtest::validatedOptions(
+            webscenetest::WSO_ID, [&](gnr::AttributeMapBuilder& b) { b.setBool(L"errorFallback", fallback); });
+        const std::shared_ptr<gnrx::Encoder> encoder =
+            gnrx::ExtensionManager::instance()->createEncoder(webscenetest::WSO_ID, options.get(), &out);
+        encoder->init(context);
+        if (!fallback) {
+            EXPECT_ANY_THROW(encoder->encode(context, 0));
+            EXPECT_TRUE(out.errors.empty());
+            continue;
+        }
+        encoder->encode(context, 0);
+        ASSERT_EQ(out.errors.size(), 1u);
+        EXPECT_NE(out.errors[0].message.find(L"WebSceneObjectEncoder::encode"), std::wstring::npos);
+        encoder->finish(context);
+        EXPECT_EQ(keysOf(out, L"objects"), std::vector<std::string>{"lot"});
+        EXPECT_EQ(keysOf(out, L"geometries").size(), 1u);
+    }
+}
+
+TEST_F(WebSceneObjectExport, TextureNamesSharingAndSkip) {
+    const auto wallA = texture(L"/a/wall.jpg", 10), wallB = texture(L"/b/wall.jpg", 20);
+    const auto brick = texture(L"/c/brick_01.png", 30);
+    const auto textured = [](const std::wstring& name, const colladatest::TexturePtr& t) {
+        return material(name, [&](gnrx::MaterialBuilder& b) { b.diffuseMap({t}, {L""}); });
+    };
+    ModelRegistry::get().put("wsTextures",
+                             geometryOf({quadMesh({L"m1", 0, 1, false, true}, textured(L"M1", wallA)),
+                                         quadMesh({L"m2", 2, 1, false, true}, textured(L"M2", wallB)),
+                                         quadMesh({L"m3", 4, 1, false, true}, textured(L"M3", brick)),
+                                         quadMesh({L"m4", 6, 1, false, true}, textured(L"M4", wallA))}));
+    ExportShapes shapes;
+    shapes.addModel("wsTextures", L"t");
+    EntryCallbacks out;
+    ASSERT_EQ(shapes.generate(&out), gnr::STATUS_OK);
+    auto textureKeys = keysOf(out, L"textures");
+    std::sort(textureKeys.begin(), textureKeys.end());
+    EXPECT_EQ(textureKeys, (std::vector<std::string>{"tex_brick", "tex_wall", "tex_wall_1"}));
+    const std::string m1 = mapOf(entryOf(out, L"materials", "M1")), m2 = mapOf(entryOf(out, L"materials", "M2"));
+    EXPECT_EQ(mapOf(entryOf(out, L"materials", "M4")), m1);
+    EXPECT_NE(m1, m2);
+    EXPECT_EQ(mapOf(entryOf(out, L"materials", "M3")), "tex_brick");
+
+    EntryCallbacks skipped;
+    ASSERT_EQ(shapes.generate(&skipped, [](gnr::AttributeMapBuilder& b) { b.setString(L"textureEnable", L"SKIP"); }),
+              gnr::STATUS_OK);
+    EXPECT_EQ(skipped.find(L"textures"), nullptr);
+    for (const std::string& entry : skipped.entries[L"materials"])
+        EXPECT_EQ(entry.find("\"map\""), std::string::npos) << entry;
+}
+
+TEST_F(WebSceneObjectExport, DdsTextureIsUnsupportedAfterTheDxtEncoderRan) {
+    ModelRegistry::get().put("wsDds", geometryOf({quadMesh({L"d", 0, 1, false, true}, material(L"D", [](auto& b) {
+                                                     b.diffuseMap({texture(L"/t/x.dds", 5, false, 4, 4)}, {L""});
+                                                 }))}));
+    ExportShapes shapes;
+    shapes.addModel("wsDds", L"d");
+    EntryCallbacks out;
+    codecstest::LogCapture log;
+    EXPECT_NE(shapes.generate(&out), gnr::STATUS_OK);
+    EXPECT_EQ(keysOf(out, L"materials"), std::vector<std::string>{"D"});
+    ASSERT_NE(out.find(L"textures"), nullptr);
+    EXPECT_TRUE(out.entries[L"textures"].empty());
+    bool reported = false;
+    for (const auto& r : log.records())
+        reported = reported || r.message.find(L"unsupported texture encoder") != std::wstring::npos;
+    for (const auto& e : out.errors)
+        reported = reported || e.message.find(L"unsupported texture encoder") != std::wstring::npos;
+    EXPECT_TRUE(reported);
 }
 
 } // namespace
