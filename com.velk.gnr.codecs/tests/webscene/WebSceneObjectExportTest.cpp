@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 
 namespace {
@@ -431,6 +433,207 @@ TEST_F(WebSceneObjectExport, DdsTextureIsUnsupportedAfterTheDxtEncoderRan) {
     for (const auto& e : out.errors)
         reported = reported || e.message.find(L"unsupported texture encoder") != std::wstring::npos;
     EXPECT_TRUE(reported);
+}
+
+// A JPEG file of that size made by cjpeg from a grey PPM.
+fs::path jpegFile(const fs::path& folder, const std::string& name, unsigned w, unsigned h) {
+    const fs::path ppm = folder / (name + ".ppm"), jpg = folder / (name + ".jpg");
+    std::ofstream out(ppm, std::ios::binary);
+    out << "P6\n" << w << " " << h << "\n255\n" << std::string(std::size_t{w} * h * 3, '\x80');
+    out.close();
+    EXPECT_EQ(std::system(("cjpeg -quality 80 '" + ppm.string() + "' > '" + jpg.string() + "'").c_str()), 0);
+    return jpg;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Per texture entry: the key, the MIME type, the embedded bytes' hex MD5 and, for a JPEG, the
+// width of its frame.
+const char* const PYTHON_EMBEDDED = R"PY(
+import sys, base64, hashlib
+for text in open(sys.argv[1], encoding='utf-8').read().split('\0'):
+    key, value = parse_entry(text, '\t\t')
+    uri = dict(dict(value)['params'])['uri']
+    mime, data = uri[5:].split(';base64,')
+    raw = base64.b64decode(data, validate=True)
+    width = '-'
+    if mime == 'image/jpeg':
+        at = 2
+        while at < len(raw):
+            marker, length = raw[at + 1], int.from_bytes(raw[at + 2:at + 4], 'big')
+            if marker in (0xC0, 0xC1, 0xC2):
+                width = str(int.from_bytes(raw[at + 7:at + 9], 'big'))
+                break
+            at += 2 + length
+    print(key, mime, hashlib.md5(raw).hexdigest(), width)
+)PY";
+
+class WebSceneTextureExport : public WebSceneObjectExport {
+protected:
+    // One textured quad whose texture has the URI and size; the texture entries as the reader sees them.
+    std::string exportTexture(const fs::path& file, unsigned w, unsigned h, const objtest::OptionEdit& edit) {
+        auto* pixels = new std::uint8_t[std::size_t{w} * h * 3];
+        std::memset(pixels, 0x80, std::size_t{w} * h * 3);
+        const auto t = gnrx::TextureBuilder().createTextureAndReset(gnrx::URIUtils::createFileURI(file.wstring()), w,
+                                                                    h, gnrx::Texture::RGB8, pixels);
+        const std::string model = "wsReuse" + std::to_string(++mModels);
+        ModelRegistry::get().put(model, geometryOf({quadMesh({L"q", 0, 1, false, true}, material(L"T", [&](auto& b) {
+                                                          b.diffuseMap({t}, {L""});
+                                                      }))}));
+        ExportShapes shapes;
+        shapes.addModel(model, L"t");
+        EntryCallbacks out;
+        codecstest::LogCapture log;
+        lastStatus = shapes.generate(&out, edit);
+        lastLog.clear();
+        for (const auto& r : log.records())
+            lastLog.push_back(r.message);
+        for (const auto& e : out.errors)
+            lastLog.push_back(e.message);
+        if (out.entries[L"textures"].empty())
+            return "";
+        std::string joined;
+        for (const std::string& e : out.entries[L"textures"])
+            joined += (joined.empty() ? "" : std::string(1, '\0')) + e;
+        webscenetest::writeText(dir / "textures", joined);
+        webscenetest::writeText(dir / "embedded.py", std::string(webscenetest::PYTHON_STRICT_JSON) +
+                                                         webscenetest::PYTHON_ENTRIES + PYTHON_EMBEDDED);
+        const webscenetest::PythonRun run = webscenetest::runPython(dir / "embedded.py", {(dir / "textures").string()});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return run.output;
+    }
+
+    static std::string md5(const std::string& bytes) {
+        const webscenetest::PythonRun run = [&] {
+            gnrtest::TempDir d;
+            webscenetest::writeText(d / "b", bytes);
+            webscenetest::writeText(d / "m.py", "import sys, hashlib\nprint(hashlib.md5(open(sys.argv[1], 'rb').read()).hexdigest())\n");
+            return webscenetest::runPython(d / "m.py", {(d / "b").string()});
+        }();
+        return run.output.substr(0, 32);
+    }
+
+    gnr::Status lastStatus = gnr::STATUS_OK;
+    std::vector<std::wstring> lastLog; // log records and reported errors of the last export
+    int mModels = 0;
+};
+
+TEST_F(WebSceneTextureExport, ReuseEmbedsTheSourceWithinTheLimitAndReencodesAbove) {
+    const auto reuse = [](gnr::AttributeMapBuilder& b) { b.setString(L"textureEnable", L"TRY_TO_REUSE_SOURCE"); };
+    const fs::path small = jpegFile(dir.path(), "small", 64, 32);
+    EXPECT_EQ(exportTexture(small, 64, 32, reuse), "tex_small image/jpeg " + md5(readAll(small)) + " 64\n");
+
+    const fs::path wide = jpegFile(dir.path(), "wide", 4096, 4);
+    const std::string reencoded = exportTexture(wide, 4096, 4, reuse);
+    EXPECT_EQ(reencoded.find("tex_wide image/jpeg "), 0u) << reencoded;
+    EXPECT_EQ(reencoded.find(md5(readAll(wide))), std::string::npos) << "re-encoded, not copied";
+    EXPECT_LE(std::stoi(reencoded.substr(reencoded.rfind(' ') + 1)), 2048) << reencoded;
+
+    // Without a limit the wide file is copied.
+    const auto unlimited = [](gnr::AttributeMapBuilder& b) {
+        b.setString(L"textureEnable", L"TRY_TO_REUSE_SOURCE");
+        b.setInt(L"textureMaxDimension", 0);
+    };
+    EXPECT_EQ(exportTexture(wide, 4096, 4, unlimited), "tex_wide image/jpeg " + md5(readAll(wide)) + " 4096\n");
+}
+
+TEST_F(WebSceneTextureExport, EmptyTextureDataIsAFailureNamingTheTexture) {
+    const fs::path empty = dir / "empty.jpg";
+    webscenetest::writeText(empty, "");
+    EXPECT_EQ(exportTexture(empty, 8, 8, [](gnr::AttributeMapBuilder& b) {
+                  b.setString(L"textureEnable", L"TRY_TO_REUSE_SOURCE");
+              }),
+              "");
+    EXPECT_NE(lastStatus, gnr::STATUS_OK);
+    EXPECT_EQ(lastStatus, gnr::STATUS_ENCODE_FAILED);
+    bool named = false;
+    for (const auto& r : lastLog)
+        named = named || (r.find(L"the texture encoder wrote no data for") != std::wstring::npos &&
+                          r.find(L"empty.jpg") != std::wstring::npos);
+    EXPECT_TRUE(named);
+}
+
+// A quad with a material of the edit, the shape's attributes after the second edit; the entry of
+// the material "M".
+std::string materialEntry(const std::function<void(gnrx::MaterialBuilder&)>& edit,
+                          const webscenetest::AttributeEdit& attributes = {}) {
+    static int models = 0;
+    const std::string model = "wsMaterial" + std::to_string(++models);
+    ModelRegistry::get().put(model, geometryOf({quadMesh({L"q", 0, 1, false, true}, material(L"M", edit))}));
+    ExportShapes shapes;
+    shapes.addModel(model, L"m", L"Default$Lot", attributes);
+    EntryCallbacks out;
+    EXPECT_EQ(shapes.generate(&out), gnr::STATUS_OK);
+    return entryOf(out, L"materials", "M");
+}
+
+TEST_F(WebSceneObjectExport, MaterialCullFacePolygonOffsetAndModulation) {
+    const auto alpha = [](gnrx::MaterialBuilder& b) { b.diffuseMap({texture(L"/t/alpha.png", 9, true)}, {L""}); };
+    EXPECT_NE(materialEntry(alpha).find(R"("cullFace":"none")"), std::string::npos);
+    EXPECT_EQ(materialEntry({}).find("cullFace"), std::string::npos);
+    const struct {
+        const wchar_t* text;
+        const char* expected;
+    } overrides[] = {{L"back", R"("cullFace":"back")"}, {L"front", R"("cullFace":"none")"}};
+    for (const auto& o : overrides)
+        EXPECT_NE(materialEntry(alpha, [&](gnr::AttributeMapBuilder& b) {
+                      b.setString(L"/enc/cullFaceOverride", o.text);
+                  }).find(o.expected),
+                  std::string::npos)
+            << util::toUTF8FromUTF16(o.text);
+    EXPECT_NE(materialEntry({}, [](gnr::AttributeMapBuilder& b) { b.setString(L"/enc/cullFaceOverride", L"none"); })
+                  .find(R"("cullFace":"none")"),
+              std::string::npos);
+
+    const std::string offset =
+        materialEntry({}, [](gnr::AttributeMapBuilder& b) { b.setBool(L"/enc/polygonOffset", true); });
+    EXPECT_EQ(offset.substr(offset.size() - 23), R"(,"polygonOffset":true}})") << offset;
+
+    const auto colour = [](gnrx::MaterialBuilder& b) {
+        b.diffuseColor({0.8, 0.6, 0.4});
+        b.opacity(0.5);
+    };
+    const auto modulated = [&](const std::vector<double>& factors) {
+        return materialEntry(colour, [&](gnr::AttributeMapBuilder& b) {
+            b.setFloatArray(L"/enc/materialModulation/color", factors.data(), factors.size());
+        });
+    };
+    EXPECT_NE(modulated({0.5, 1, 1}).find(R"("color":[0.4,0.6,0.4])"), std::string::npos) << modulated({0.5, 1, 1});
+    for (const std::vector<double>& unchanged : {std::vector<double>{1, 1, 1}, std::vector<double>{0.5, 0.5}})
+        EXPECT_NE(modulated(unchanged).find(R"("color":[0.8,0.6,0.4])"), std::string::npos)
+            << modulated(unchanged);
+    EXPECT_NE(materialEntry(colour, [](gnr::AttributeMapBuilder& b) {
+                  b.setFloat(L"/enc/materialModulation/opacity", 0.5);
+              }).find(R"("opacity":0.25)"),
+              std::string::npos);
+}
+
+TEST_F(WebSceneObjectExport, FailingCallbacksStopTheExportWithTheirStatus) {
+    enum Call { OPEN, WRITE, CLOSE };
+    for (const Call call : {OPEN, WRITE, CLOSE}) {
+        SCOPED_TRACE(call);
+        ExportShapes shapes;
+        shapes.addLot(objtest::quad(L"lot"));
+        EntryCallbacks out;
+        auto& statuses = call == OPEN ? out.openStatus : call == WRITE ? out.writeStatus : out.closeStatus;
+        statuses[L"geometries"] = gnr::STATUS_FILE_WRITE_FAILED;
+        codecstest::LogCapture log;
+        EXPECT_NE(shapes.generate(&out), gnr::STATUS_OK);
+        const std::wstring expected =
+            L"Received error '" + util::toUTF16FromUTF8(gnr::getStatusDescription(gnr::STATUS_FILE_WRITE_FAILED)) +
+            L"' from callback while writing a WebScene object.";
+        const auto errors = log.messages(gnr::LOG_ERROR);
+        EXPECT_NE(std::find(errors.begin(), errors.end(), expected), errors.end());
+        EXPECT_EQ(out.find(L"materials"), nullptr) << "nothing after the failure";
+        const auto* geometries = out.find(L"geometries");
+        EXPECT_EQ(geometries == nullptr, call == OPEN);
+        if (geometries != nullptr) {
+            EXPECT_EQ(geometries->byteWrites, 1u);
+        }
+    }
 }
 
 } // namespace
