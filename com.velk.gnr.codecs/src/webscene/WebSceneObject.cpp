@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <limits>
 #include <unordered_map>
 
@@ -54,8 +55,9 @@ void writeDoubles(JsonWriter& writer, const std::vector<double>& values) {
     writer.EndArray();
 }
 
-void writeKey(JsonWriter& writer, const std::string& key) {
-    writer.String(key.data(), static_cast<std::uint32_t>(key.size()));
+// A key or a string value.
+void writeText(JsonWriter& writer, const std::string& text) {
+    writer.String(text.data(), static_cast<std::uint32_t>(text.size()));
 }
 
 } // namespace
@@ -97,7 +99,7 @@ void WebSceneObject::write(JsonWriter& writer, gnr::SimpleOutputCallbacks* callb
     if (geometries.empty())
         return;
     if (withKey)
-        writeKey(writer, util::toUTF8FromUTF16(name));
+        writeText(writer, util::toUTF8FromUTF16(name));
     writer.StartObject();
     writer.String("type").String("standard");
     writer.String("params").StartObject();
@@ -116,9 +118,9 @@ void WebSceneObject::write(JsonWriter& writer, gnr::SimpleOutputCallbacks* callb
             }
             writer.StartObject();
             writer.String("geometry");
-            writeKey(writer, prefixUTF8 + util::toUTF8FromUTF16(meshes[j]->getName()));
+            writeText(writer, prefixUTF8 + util::toUTF8FromUTF16(meshes[j]->getName()));
             writer.String("materials").StartArray();
-            writeKey(writer, materialName);
+            writeText(writer, materialName);
             writer.EndArray();
             writer.writeDoubleArray("transformation", transformations[i]);
             writer.EndObject();
@@ -140,20 +142,20 @@ void WebSceneObject::write(JsonWriter& writer, gnr::SimpleOutputCallbacks* callb
     writer.String("elevation").Double(coordinate(callbacks, initialShapeIndex, gnr::Callbacks::CS_ELEVATION, location),
                                       &JsonWriter::ROUNDING_0_001);
     writer.String("elevationMode");
-    writeKey(writer, elevationMode);
+    writeText(writer, elevationMode);
 
     writer.String("layer");
     if (!layer.empty()) {
-        writeKey(writer, util::toUTF8FromUTF16(layer));
+        writeText(writer, util::toUTF8FromUTF16(layer));
     } else {
         const gnr::AttributeMap* map = initialShape != nullptr ? initialShape->getAttributeMap() : nullptr;
         gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
         const wchar_t* text =
             map != nullptr ? map->getString(common::getLayerNameAttributeKey().c_str(), &status) : nullptr;
-        writeKey(writer, status == gnr::STATUS_OK && text != nullptr ? util::toUTF8FromUTF16(text) : std::string());
+        writeText(writer, status == gnr::STATUS_OK && text != nullptr ? util::toUTF8FromUTF16(text) : std::string());
     }
     writer.String("name");
-    writeKey(writer, prefixUTF8 + util::toUTF8FromUTF16(shapeNameOf(initialShape)));
+    writeText(writer, prefixUTF8 + util::toUTF8FromUTF16(shapeNameOf(initialShape)));
 
     if (metadataMode == webscene::METADATA_ATTRIBUTES || metadataMode == webscene::METADATA_ALL)
         webscene::writeWebSceneAttributes(writer, initialShape);
@@ -225,20 +227,20 @@ void writeWebSceneAttributes(JsonWriter& writer, const gnr::InitialShape* initia
                     % label;
                 break;
             }
-            writeKey(writer, label);
-            writeKey(writer, util::toUTF8FromUTF16(value));
+            writeText(writer, label);
+            writeText(writer, util::toUTF8FromUTF16(value));
             break;
         }
         case gnr::Attributable::PT_FLOAT:
-            writeKey(writer, label);
+            writeText(writer, label);
             writer.Double(map->getFloat(key));
             break;
         case gnr::Attributable::PT_BOOL:
-            writeKey(writer, label);
+            writeText(writer, label);
             writer.Bool(map->getBool(key));
             break;
         case gnr::Attributable::PT_INT:
-            writeKey(writer, label);
+            writeText(writer, label);
             writer.Int(map->getInt(key));
             break;
         default:

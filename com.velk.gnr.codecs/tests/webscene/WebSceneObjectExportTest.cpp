@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <iterator>
 #include <fstream>
 
@@ -633,6 +634,55 @@ TEST_F(WebSceneObjectExport, FailingCallbacksStopTheExportWithTheirStatus) {
         if (geometries != nullptr) {
             EXPECT_EQ(geometries->byteWrites, 1u);
         }
+    }
+}
+
+TEST_F(WebSceneObjectExport, ValidateRequiresTheThreeAttributes) {
+    const auto options = objtest::validatedOptions(webscenetest::WSO_ID);
+    EntryCallbacks out;
+    const std::shared_ptr<gnrx::Encoder> encoder =
+        gnrx::ExtensionManager::instance()->createEncoder(webscenetest::WSO_ID, options.get(), &out);
+    const struct {
+        const char* name;
+        const wchar_t* dropped;
+    } cases[] = {{"all three", nullptr},
+                 {"no layer name", L"/enc/layerName"},
+                 {"no layer uid", L"/enc/layerUID"},
+                 {"no elevation mode", L"/enc/com.velk.gnr.codecs.WebSceneObjectEncoder/elevationMode"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+        for (const wchar_t* key : {L"/enc/layerName", L"/enc/layerUID",
+                                   L"/enc/com.velk.gnr.codecs.WebSceneObjectEncoder/elevationMode"})
+            if (c.dropped == nullptr || std::wcscmp(key, c.dropped) != 0)
+                b->setString(key, L"clampToGround");
+        const Owned<const gnr::AttributeMap> attributes(b->createAttributeMap());
+        const auto shape = codecstest::makeShape(attributes.get());
+        codecstest::ShapesContext context({shape.get()});
+        EXPECT_EQ(encoder->validate(context, 0), c.dropped == nullptr);
+    }
+    codecstest::MaplessShape mapless;
+    codecstest::ShapesContext context({&mapless});
+    EXPECT_FALSE(encoder->validate(context, 0));
+}
+
+TEST_F(WebSceneObjectExport, CallbacksThatAreNotOutputCallbacksAreRefused) {
+    const auto attributes = webscenetest::shapeAttributes();
+    objtest::Lot lot = objtest::quad(L"lot");
+    lot.attributes = attributes.get();
+    const auto shape = objtest::makeShape(lot);
+    const gnr::InitialShape* shapes[] = {shape.get()};
+    codecstest::RecordingCallbacks plain;
+    objtest::ForeignContext context(shapes, 1, &plain);
+    const auto options = objtest::validatedOptions(webscenetest::WSO_ID);
+    const std::shared_ptr<gnrx::Encoder> encoder =
+        gnrx::ExtensionManager::instance()->createEncoder(webscenetest::WSO_ID, options.get(), &plain);
+    encoder->init(context);
+    try {
+        encoder->encode(context, 0);
+        FAIL() << "no exception";
+    } catch (const gnrx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), gnr::STATUS_ILLEGAL_CALLBACK_OBJECT);
     }
 }
 
