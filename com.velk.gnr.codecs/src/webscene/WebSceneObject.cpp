@@ -85,7 +85,10 @@ const gnrx::BoundingBox& WebSceneObject::getBoundingBox() {
     if (boundingBox.isModified())
         return boundingBox;
     for (std::size_t i = 0; i < geometries.size(); ++i) {
-        const gnrx::BoundingBox box = transformBox(geometries[i]->getBoundingBox(), transformations[i]);
+        // An instance without a full 4 x 4 transformation counts untransformed.
+        const bool full = i < transformations.size() && transformations[i].size() == 16;
+        const gnrx::BoundingBox box = full ? transformBox(geometries[i]->getBoundingBox(), transformations[i])
+                                           : geometries[i]->getBoundingBox();
         if (box.isModified())
             boundingBox.add(box);
     }
@@ -109,12 +112,15 @@ void WebSceneObject::write(JsonWriter& writer, gnr::SimpleOutputCallbacks* callb
     for (std::size_t i = 0; i < geometries.size(); ++i) {
         const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes = geometries[i]->getMeshes();
         for (std::size_t j = 0; j < meshes.size(); ++j) {
-            const std::shared_ptr<gnrx::Material>& material = materials[i][j];
-            const std::string materialName = prefixUTF8 + util::toUTF8FromUTF16(material->name());
+            // A list shorter than the meshes (or a null entry) names no material rather than failing.
+            const gnrx::Material* material =
+                i < materials.size() && j < materials[i].size() ? materials[i][j].get() : nullptr;
+            const std::wstring wideName = prefix + (material != nullptr ? material->name() : std::wstring());
+            const std::string materialName = util::toUTF8FromUTF16(wideName);
             if (usage != nullptr) {
                 const auto [entry, inserted] = usage->try_emplace(meshes[j]);
                 entry->second.objectUses = inserted ? 1 : entry->second.objectUses + 1;
-                ++entry->second.materialUses[prefix + material->name()];
+                ++entry->second.materialUses[wideName];
             }
             writer.StartObject();
             writer.String("geometry");
@@ -122,7 +128,8 @@ void WebSceneObject::write(JsonWriter& writer, gnr::SimpleOutputCallbacks* callb
             writer.String("materials").StartArray();
             writeText(writer, materialName);
             writer.EndArray();
-            writer.writeDoubleArray("transformation", transformations[i]);
+            writer.writeDoubleArray("transformation",
+                                    i < transformations.size() ? transformations[i] : std::vector<double>());
             writer.EndObject();
         }
     }

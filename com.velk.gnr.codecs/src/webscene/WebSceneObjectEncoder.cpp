@@ -161,7 +161,8 @@ void WebSceneObjectEncoder::encode(gnrx::GenerateContext& context, std::size_t i
             meshes.insert(mesh);
     for (const auto& list : materialLists)
         for (const std::shared_ptr<gnrx::Material>& material : list)
-            materials.insert(material);
+            if (material)
+                materials.insert(material);
 
     object->location.assign(location, location + 3);
     object->geometries = std::move(geometries);
