@@ -17,6 +17,7 @@
 #include "textures/GDALRegistration.h"
 #include "textures/TextureCodecFactories.h"
 #include "textures/TextureEncoders.h"
+#include "webscene/WebSceneObjectEncoder.h"
 
 #include "gnrx/LogFormatter.h"
 
@@ -53,7 +54,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"ShapeBufferResolveMapProviderFactory", &shapebuffer::makeResolveMapProviderFactory},
     {L"ShapeBufferAdaptorFactory", &shapebuffer::makeAdaptorFactory},
     {L"JPGAEncoderFactory", &jpga::makeEncoderFactory},
-    {L"WebSceneObjectEncoderFactory"},
+    {L"WebSceneObjectEncoderFactory", &webscene::makeObjectEncoderFactory},
     {L"WebSceneEncoderFactory"},
     {L"I3SEncoderFactory"},
     {L"FBXAdaptorFactory", &fbx::makeAdaptorFactory},

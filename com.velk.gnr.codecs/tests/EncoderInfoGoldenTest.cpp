@@ -4,6 +4,7 @@
 #include "scenelayer/I3SEncoderInfo.h"
 #include "textures/TextureCodecFactories.h"
 #include "textures/TextureEncoders.h"
+#include "webscene/WebSceneObjectEncoder.h"
 
 #include "gnrx/GNRUtils.h"
 
@@ -39,6 +40,7 @@ const GoldenInfo INFOS[] = {
     {"GLTFEncoder", &common::createGLTFEncoderInfo},
     {"JPGAEncoder", &jpga::createEncoderInfo},
     {"I3SEncoder", &common::createI3SEncoderInfo},
+    {"WebSceneObjectEncoder", &webscene::createWebSceneObjectEncoderInfo},
 };
 
 TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {

@@ -18,6 +18,7 @@
 #include "textures/TextureEncoders.h"
 #include "srlmat/SRLMatEncoderInfo.h"
 #include "srlmat/SRLMatOptions.h"
+#include "webscene/WebSceneObjectEncoder.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnrx/EncoderFactory.h"
@@ -94,6 +95,10 @@ const std::vector<TableReader>& tableReaders() {
          {L"encodeInitialShapes", L"generateModels"}},
         {jpga::ENCODER_ID, textures::JPGOptions::rows(),
          [](const gnr::AttributeMap* m) { return textures::JPGOptions::read(m) == textures::JPGOptions::read(nullptr); }},
+        {webscene::OBJECT_ENCODER_ID, webscene::WebSceneObjectOptions::rows(),
+         [](const gnr::AttributeMap* m) {
+             return webscene::WebSceneObjectOptions::read(m) == webscene::WebSceneObjectOptions::read(nullptr);
+         }},
     };
     return readers;
 }
@@ -115,6 +120,10 @@ gnr::Attributable::PrimitiveType primitiveOf(common::OptionType type) {
         return gnr::Attributable::PT_INT_ARRAY;
     case common::OptionType::BOOL_ARRAY:
         return gnr::Attributable::PT_BOOL_ARRAY;
+    case common::OptionType::INT_ARRAY:
+        return gnr::Attributable::PT_INT_ARRAY;
+    case common::OptionType::FLOAT_ARRAY:
+        return gnr::Attributable::PT_FLOAT_ARRAY;
     case common::OptionType::STRING_ARRAY:
         return gnr::Attributable::PT_STRING_ARRAY;
     }
@@ -157,6 +166,16 @@ common::OptionDefault readRow(const gnr::AttributeMap* options, const common::Op
     }
     case common::OptionType::BOOL_ARRAY: {
         std::vector<bool> v;
+        common::readOption(options, row, v);
+        return v;
+    }
+    case common::OptionType::INT_ARRAY: {
+        std::vector<int> v;
+        common::readOption(options, row, v);
+        return v;
+    }
+    case common::OptionType::FLOAT_ARRAY: {
+        std::vector<double> v;
         common::readOption(options, row, v);
         return v;
     }
@@ -223,7 +242,7 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
                                                textures::TIFF_ENCODER_ID, textures::RAW_ENCODER_ID,
                                                textures::DXT_ENCODER_ID, textures::LERC_ENCODER_ID,
                                                ColladaEncoder::ID, GLTFEncoder::ID, shapebuffer::ENCODER_ID,
-                                               jpga::ENCODER_ID}));
+                                               jpga::ENCODER_ID, webscene::OBJECT_ENCODER_ID}));
 }
 
 // The shape-buffer info's validated defaults: the rows' defaults, one layer for the two lists.

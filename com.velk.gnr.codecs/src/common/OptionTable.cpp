@@ -119,6 +119,26 @@ void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vec
         value.assign(values, values + count);
 }
 
+void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vector<int>& value) {
+    value = defaultOf<std::vector<int>>(row);
+    if (options == nullptr || options->getType(row.key.c_str()) != gnr::Attributable::PT_INT_ARRAY)
+        return;
+    std::size_t count = 0;
+    const std::int32_t* values = options->getIntArray(row.key.c_str(), &count);
+    if (values != nullptr)
+        value.assign(values, values + count);
+}
+
+void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vector<double>& value) {
+    value = defaultOf<std::vector<double>>(row);
+    if (options == nullptr || options->getType(row.key.c_str()) != gnr::Attributable::PT_FLOAT_ARRAY)
+        return;
+    std::size_t count = 0;
+    const double* values = options->getFloatArray(row.key.c_str(), &count);
+    if (values != nullptr)
+        value.assign(values, values + count);
+}
+
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vector<std::wstring>& value) {
     value = defaultOf<std::vector<std::wstring>>(row);
     if (options == nullptr || options->getType(row.key.c_str()) != gnr::Attributable::PT_STRING_ARRAY)
@@ -166,6 +186,16 @@ void setDefaultOptions(gnr::AttributeMapBuilder& options, std::span<const Option
             options.setBoolArray(key, flags.empty() ? nullptr : values.get(), flags.size());
             break;
         }
+        case OptionType::INT_ARRAY: {
+            const std::vector<int>& numbers = defaultOf<std::vector<int>>(row);
+            options.setIntArray(key, numbers.empty() ? nullptr : numbers.data(), numbers.size());
+            break;
+        }
+        case OptionType::FLOAT_ARRAY: {
+            const std::vector<double>& numbers = defaultOf<std::vector<double>>(row);
+            options.setFloatArray(key, numbers.empty() ? nullptr : numbers.data(), numbers.size());
+            break;
+        }
         case OptionType::STRING_ARRAY: {
             const std::vector<std::wstring>& texts = defaultOf<std::vector<std::wstring>>(row);
             std::vector<const wchar_t*> values;
@@ -203,6 +233,8 @@ void annotateOptions(gnrx::EncodeOptionsAnnotator& annotator, std::span<const Op
             annotator.flagAsPerLayer(row.key, *flag);
         else if (const int* number = std::get_if<int>(&row.layerDefault))
             annotator.flagAsPerLayer(row.key, *number);
+        else if (const double* real = std::get_if<double>(&row.layerDefault))
+            annotator.flagAsPerLayer(row.key, *real);
         else if (const std::wstring* text = std::get_if<std::wstring>(&row.layerDefault))
             annotator.flagAsPerLayer(row.key, text->c_str());
     }

@@ -4,8 +4,8 @@
 //   GNR_OPTION(key, type, default, order, group, label, description, enumeration, range, flags)
 // key: the option key as a token, also the field of the typed options struct;
 // type: BOOL, INT, FLOAT, STRING, ENUM (a string holding an enumerant's value, read as its id),
-//   POINT3 (a float array of three), SIZE2 (an int array of two: width, height), BOOL_ARRAY or
-//   STRING_ARRAY;
+//   POINT3 (a float array of three), SIZE2 (an int array of two: width, height), BOOL_ARRAY,
+//   INT_ARRAY, FLOAT_ARRAY or STRING_ARRAY;
 // default: the one default (an enumerant's value text for ENUM, ORIGIN for POINT3, NO_SIZE for
 //   SIZE2, EMPTY for an array);
 // order, group: the annotations (GENERAL ... LAYER, common::OptionGroup);
@@ -16,7 +16,7 @@
 // flags: NO_FLAGS, HIDDEN, POINT2D, POINT3D, or several joined with |.
 // A per-layer option (an array with one element per output layer) is a row
 //   GNR_LAYER_OPTION(the same columns, layer default)
-// whose last column is the value of a new layer (bool, int or wide text).
+// whose last column is the value of a new layer (bool, int, double or wide text).
 // From the table come the typed options struct and its reader (GNR_OPTION_FIELD,
 // GNR_OPTION_READ), the default options and the annotations of the encoder's info.
 
@@ -40,7 +40,7 @@ namespace common {
 using Point3 = std::array<double, 3>;
 using Size2 = std::array<int, 2>;
 
-enum class OptionType { BOOL, INT, FLOAT, STRING, ENUM, POINT3, SIZE2, BOOL_ARRAY, STRING_ARRAY };
+enum class OptionType { BOOL, INT, FLOAT, STRING, ENUM, POINT3, SIZE2, BOOL_ARRAY, INT_ARRAY, FLOAT_ARRAY, STRING_ARRAY };
 
 struct OptionRange {
     double minimum = 0.0;
@@ -48,10 +48,10 @@ struct OptionRange {
     bool bounded = false;
 };
 
-using OptionDefault =
-    std::variant<bool, int, double, std::wstring, Point3, Size2, std::vector<bool>, std::vector<std::wstring>>;
+using OptionDefault = std::variant<bool, int, double, std::wstring, Point3, Size2, std::vector<bool>, std::vector<int>,
+                                   std::vector<double>, std::vector<std::wstring>>;
 // The value of a new layer of a per-layer option; none for other options.
-using LayerDefault = std::variant<std::monostate, bool, int, std::wstring>;
+using LayerDefault = std::variant<std::monostate, bool, int, double, std::wstring>;
 
 // The default column of an array row.
 struct EmptyArray {};
@@ -118,6 +118,8 @@ void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::wst
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, Point3& value);
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, Size2& value);
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vector<bool>& value);
+void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vector<int>& value);
+void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vector<double>& value);
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vector<std::wstring>& value);
 
 // Every row's default, in the table's order.
@@ -136,6 +138,8 @@ void annotateOptions(gnrx::EncodeOptionsAnnotator& annotator, std::span<const Op
 #define GNR_OPTION_FIELD_TYPE_POINT3 ::common::Point3
 #define GNR_OPTION_FIELD_TYPE_SIZE2 ::common::Size2
 #define GNR_OPTION_FIELD_TYPE_BOOL_ARRAY std::vector<bool>
+#define GNR_OPTION_FIELD_TYPE_INT_ARRAY std::vector<int>
+#define GNR_OPTION_FIELD_TYPE_FLOAT_ARRAY std::vector<double>
 #define GNR_OPTION_FIELD_TYPE_STRING_ARRAY std::vector<std::wstring>
 #define GNR_OPTION_DEFAULT_TYPE_BOOL bool
 #define GNR_OPTION_DEFAULT_TYPE_INT int
@@ -145,6 +149,8 @@ void annotateOptions(gnrx::EncodeOptionsAnnotator& annotator, std::span<const Op
 #define GNR_OPTION_DEFAULT_TYPE_POINT3 ::common::Point3
 #define GNR_OPTION_DEFAULT_TYPE_SIZE2 ::common::Size2
 #define GNR_OPTION_DEFAULT_TYPE_BOOL_ARRAY std::vector<bool>
+#define GNR_OPTION_DEFAULT_TYPE_INT_ARRAY std::vector<int>
+#define GNR_OPTION_DEFAULT_TYPE_FLOAT_ARRAY std::vector<double>
 #define GNR_OPTION_DEFAULT_TYPE_STRING_ARRAY std::vector<std::wstring>
 
 // A member of the typed options struct: `#define GNR_OPTION GNR_OPTION_FIELD` (and

@@ -121,6 +121,29 @@ def read_geometry(value):
     return {'groups': groups, 'attrs': attrs}
 )PY";
 
+// A Python script (after the strict JSON helpers and the geometry reader) in a folder of its own,
+// run on texts written beside it: argv[1..n] are their paths.
+class ScriptRun {
+public:
+    explicit ScriptRun(const std::string& body) {
+        writeText(mDir / "script.py",
+                  std::string(PYTHON_STRICT_JSON) + PYTHON_GEOMETRY_READER + "\n_decoder_strict = _decoder\n" + body);
+    }
+    PythonRun run(const std::vector<std::string>& texts) const {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const fs::path path = mDir / ("text" + std::to_string(i));
+            writeText(path, texts[i]);
+            paths.push_back(path.string());
+        }
+        return runPython(mDir / "script.py", paths);
+    }
+    PythonRun run(const std::string& text) const { return run(std::vector<std::string>{text}); }
+
+private:
+    gnrtest::TempDir mDir;
+};
+
 // Materials come from the runtime's built-in shader: the runtime runs once per process.
 inline std::shared_ptr<gnrx::Material> plainMaterial(const std::wstring& name) {
     codecstest::ensureRuntime();

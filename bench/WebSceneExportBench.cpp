@@ -1,0 +1,196 @@
+// Web scene object (.3wso) export end to end: the OBJ export bench's 1,000 initial shapes of 1,000
+// triangles with UVs, each kept as a leaf, carrying the three initial-shape attributes the encoder
+// requires, exported by gnr::generate into counting output callbacks. Beside it, in the same run
+// and into the same callbacks, the OBJ export with all merges on (per-face normals, merged
+// vertices, normals and UVs), the work the web scene encoder always does. "finish_ms" is the time
+// from the first entity opened to the end of the call: the share of the encoder's finish.
+//
+//     build/release/bench/gnr_webscene_export_bench
+#include "ExportBenchWorld.h"
+
+#include "gnr/API.h"
+#include "gnr/AttributeMapBuilder.h"
+#include "gnr/SimpleOutputCallbacks.h"
+#include "gnrtest/OwnedObject.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace exportbench;
+using gnrtest::Owned;
+using Clock = std::chrono::steady_clock;
+
+World& theWorld() {
+    static World world("webscene", "GNR_WEBSCENE_BENCH_KEEP", {"obj"});
+    return world;
+}
+
+// The world's lots again, each with the web scene object encoder's mandatory attributes.
+struct AttributedShapes {
+    Owned<const gnr::AttributeMap> attributes;
+    std::vector<Owned<const gnr::InitialShape>> shapes;
+    std::vector<const gnr::InitialShape*> pointers;
+
+    explicit AttributedShapes(const World& world) {
+        Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+        b->setString(L"/enc/layerName", L"layer");
+        b->setString(L"/enc/layerUID", L"uid");
+        b->setString(L"/enc/com.velk.gnr.codecs.WebSceneObjectEncoder/elevationMode", L"relativeToGround");
+        attributes.reset(b->createAttributeMap());
+        for (int s = 0; s < SHAPES; ++s) {
+            const Grid g = lot(s);
+            Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+            const std::wstring name = L"lot" + std::to_wstring(s);
+            builder->setAttributes(world.ruleFile.c_str(), L"Default$Lot", 1, name.c_str(), attributes.get());
+            builder->setGeometry(g.vertices.data(), g.vertices.size(), g.indices.data(), g.indices.size(),
+                                 g.counts.data(), g.counts.size());
+            builder->setUVs(g.uvs.data(), g.uvs.size(), g.indices.data(), g.indices.size(), g.counts.data(),
+                            g.counts.size(), 0);
+            shapes.emplace_back(builder->createInitialShapeAndReset());
+            pointers.push_back(shapes.back().get());
+        }
+    }
+};
+
+const AttributedShapes& theShapes() {
+    static const AttributedShapes shapes(theWorld());
+    return shapes;
+}
+
+// Output that counts what it is given and notes when the first entity opens.
+class CountingOutput : public gnr::SimpleOutputCallbacks {
+public:
+    std::wstring firstError;
+    gnr::Status generateError(size_t, gnr::Status, const wchar_t* message) override {
+        if (firstError.empty() && message != nullptr)
+            firstError = message;
+        return gnr::STATUS_OK;
+    }
+    gnr::Status assetError(size_t, std::int32_t, const wchar_t*, const wchar_t*, const wchar_t*) override {
+        return gnr::STATUS_OK;
+    }
+    gnr::Status srlError(size_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const wchar_t*) override {
+        return gnr::STATUS_OK;
+    }
+    gnr::Status srlPrint(size_t, std::int32_t, const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status srlReportBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
+    gnr::Status srlReportFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
+    gnr::Status srlReportString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status evalBool(size_t, std::int32_t, const wchar_t*, bool) override { return gnr::STATUS_OK; }
+    gnr::Status evalFloat(size_t, std::int32_t, const wchar_t*, double) override { return gnr::STATUS_OK; }
+    gnr::Status evalString(size_t, std::int32_t, const wchar_t*, const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status evalBoolArray(size_t, std::int32_t, const wchar_t*, const bool*, size_t, size_t) override {
+        return gnr::STATUS_OK;
+    }
+    gnr::Status evalFloatArray(size_t, std::int32_t, const wchar_t*, const double*, size_t, size_t) override {
+        return gnr::STATUS_OK;
+    }
+    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t, size_t) override {
+        return gnr::STATUS_OK;
+    }
+
+    std::uintmax_t bytes = 0;
+    Clock::time_point firstOpen{};
+    bool opened = false;
+
+    bool canSeek() override { return false; }
+    std::uint64_t open(const wchar_t*, gnr::ContentType, const wchar_t*, StringEncoding, OpenMode,
+                       gnr::Status* status) override {
+        if (!opened) {
+            opened = true;
+            firstOpen = Clock::now();
+        }
+        if (status != nullptr)
+            *status = gnr::STATUS_OK;
+        return ++mHandles;
+    }
+    gnr::Status write(std::uint64_t, const std::uint8_t*, size_t size) override {
+        bytes += size;
+        return gnr::STATUS_OK;
+    }
+    gnr::Status write(std::uint64_t, const wchar_t* text) override {
+        bytes += std::wcslen(text);
+        return gnr::STATUS_OK;
+    }
+    gnr::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return gnr::STATUS_OK; }
+    std::uint64_t tell(std::uint64_t, gnr::Status* status) override {
+        if (status != nullptr)
+            *status = gnr::STATUS_OK;
+        return 0;
+    }
+    gnr::Status close(std::uint64_t, const std::uint64_t*, size_t) override { return gnr::STATUS_OK; }
+    gnr::Status openSRLError(const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status openSRLPrint(const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status openSRLReport(const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
+    gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
+    gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
+
+private:
+    std::uint64_t mHandles = 0;
+};
+
+void runExport(benchmark::State& state, const wchar_t* encoder, const gnr::AttributeMap* options) {
+    if (!theWorld().runtime) {
+        state.SkipWithError("the runtime did not start");
+        return;
+    }
+    const AttributedShapes& shapes = theShapes();
+    double seconds = 0, finishSeconds = 0;
+    std::uintmax_t bytes = 0;
+    for (auto _ : state) {
+        CountingOutput output;
+        const gnr::AttributeMap* optionPointers[] = {options};
+        const wchar_t* encoders[] = {encoder};
+        const auto start = Clock::now();
+        const gnr::Status status = gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 1,
+                                                 optionPointers, &output, nullptr, nullptr);
+        const auto end = Clock::now();
+        if (status != gnr::STATUS_OK) {
+            const std::string why = std::string(gnr::getStatusDescription(status)) + " " +
+                                    std::string(output.firstError.begin(), output.firstError.end());
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        seconds += std::chrono::duration<double>(end - start).count();
+        if (output.opened)
+            finishSeconds += std::chrono::duration<double>(end - output.firstOpen).count();
+        bytes = output.bytes;
+    }
+    const double runs = double(state.iterations());
+    state.counters["export_ms"] = seconds / runs * 1e3;
+    state.counters["finish_ms"] = finishSeconds / runs * 1e3;
+    state.counters["bytes"] = double(bytes);
+    state.counters["triangles/s"] = benchmark::Counter(double(TRIANGLES) * runs, benchmark::Counter::kIsRate);
+}
+
+void WebSceneObjectExport(benchmark::State& state) {
+    theWorld(); // the runtime, before the options are validated
+    const auto options = validatedOptions(L"com.velk.gnr.codecs.WebSceneObjectEncoder", {});
+    runExport(state, L"com.velk.gnr.codecs.WebSceneObjectEncoder", options.get());
+}
+BENCHMARK(WebSceneObjectExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The reference: OBJ with every merge on, into the same counting output.
+void OBJExportAllMerges(benchmark::State& state) {
+    theWorld();
+    const auto options = validatedOptions(L"com.velk.gnr.codecs.OBJEncoder", [](gnr::AttributeMapBuilder& b) {
+        b.setString(L"vertexNormals", L"SET_ALL");
+        b.setBool(L"mergeVertices", true);
+        b.setBool(L"mergeNormals", true);
+        b.setBool(L"mergeTexcoords", true);
+    });
+    runExport(state, L"com.velk.gnr.codecs.OBJEncoder", options.get());
+}
+BENCHMARK(OBJExportAllMerges)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
