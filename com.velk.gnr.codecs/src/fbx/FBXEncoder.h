@@ -27,6 +27,7 @@ class Geometry;
 class GenerateContext;
 class InitialShape;
 class Material;
+class Mesh;
 class Texture;
 } // namespace gnrx
 
@@ -147,6 +148,47 @@ public:
     void exportScene(FBXEncoderContext& c, const wchar_t* initialShapeName, const std::size_t* initialShapeIndex);
     // The node name, legalised and unique in N4, in UTF-8.
     static std::string makeNodeName(FBXEncoderContext& c, const std::wstring& name);
+    // The 16 values in stored order into the node's translation, rotation and scaling; a mirror
+    // goes into the scaling, a shear is dropped with a warning.
+    static void setNodeTransformation(fbxrec::Node& node, const std::vector<double>& transformation);
+    // A node of that name under the parent with the mesh and the material's surface material.
+    static fbxrec::Node* createMeshNode(FBXEncoderContext& c, fbxrec::Node& parent, const std::string& name,
+                                        fbxrec::Mesh* mesh, const std::shared_ptr<gnrx::Material>& material);
+
+    // The node hierarchy of the fetched instances under the parent: AS_GENERATED and PER_MATERIAL,
+    // and INSTANCED with one node per shape and meshes of cached assets shared within the file.
+    void addMergedNodes(FBXEncoderContext& c, const std::vector<gnrx::EncodePreparator::FinalizedInstance>& instances,
+                        fbxrec::Node& parent);
+    void addInstancedNodes(FBXEncoderContext& c, gnrx::GenerateContext& context,
+                           const std::vector<gnrx::EncodePreparator::FinalizedInstance>& instances,
+                           fbxrec::Node& parent);
+    static fbxrec::Node* addGroupingNode(FBXEncoderContext& c, fbxrec::Node& parent, const std::wstring& name);
+
+    // Meshes (FBXMeshes.cpp): one FBX mesh per mesh of the instance's geometry, appended.
+    static void createMeshes(FBXEncoderContext& c, const gnrx::EncodePreparator::FinalizedInstance& instance,
+                             std::vector<fbxrec::Mesh*>& out);
+    static void writeControlPoints(fbxrec::Mesh& target, const gnrx::Mesh& mesh);
+    static void writePolygons(const FBXEncoderContext& c, fbxrec::Mesh& target, const gnrx::Mesh& mesh);
+    static void writeNormals(const FBXEncoderContext& c, fbxrec::Mesh& target, const gnrx::Mesh& mesh, bool indexed);
+    static void writeUVs(const FBXEncoderContext& c, fbxrec::Mesh& target, const gnrx::Mesh& mesh, bool firstOnly);
+    // Holes are written as FBX holes.
+    static bool writesHoles(const FBXEncoderContext& c, const gnrx::Mesh& mesh);
+
+    // Materials and textures (FBXMaterials.cpp).
+    void createMaterials(FBXEncoderContext& c, const std::vector<gnrx::EncodePreparator::FinalizedInstance>& instances);
+    static fbxrec::SurfaceMaterial* createSurfaceMaterial(FBXEncoderContext& c, const gnrx::Material& material);
+    void createTextures(FBXEncoderContext& c, const std::shared_ptr<gnrx::Material>& material,
+                        const std::vector<std::shared_ptr<gnrx::Texture>>& textures, unsigned int channel,
+                        std::size_t materialPosition, std::size_t& textureCounter);
+    static void connectTextures(FBXEncoderContext& c, const std::shared_ptr<gnrx::Material>& material,
+                                fbxrec::SurfaceMaterial& surface);
+    static TextureKey makeTextureKey(const std::shared_ptr<gnrx::Material>& material,
+                                     const std::shared_ptr<gnrx::Texture>& texture, unsigned int channel,
+                                     unsigned int layer);
+
+    class GnrFbxStream;
+    // The two statistics records of the file, queued on the stream for its close.
+    static void writeStatistics(FBXEncoderContext& c, GnrFbxStream& stream);
 
 private:
     std::unique_ptr<FBXEncoderContext> mContext;

@@ -260,7 +260,7 @@ TEST_F(FBXEncoderRun, AFailedBuildRollsTheFileBack) {
                                                                        "build 2 c -", "export - - scene_base_name_0"}));
         else
             EXPECT_EQ(texts(recorder.steps), (std::vector<std::string>{"build 0 a -", "build 1 b scene_base_name_0"}));
-        EXPECT_TRUE(out.entities.empty());
+        EXPECT_EQ(out.entities.size(), another ? 1u : 0u);
     }
 }
 

@@ -5,11 +5,15 @@
 // tests), and a recorder of the file steps.
 
 #include "../obj/ObjExportSupport.h"
+#include "../obj/RecordingCallbacks.h"
 
 #include "fbx/FBXEncoder.h"
 
 #include <cstddef>
+#include <array>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,5 +52,40 @@ public:
         return n;
     }
 };
+
+// Recording callbacks whose byte blocks seek and tell: writes overwrite or extend at the block's
+// position; every byte write, seek and tell is listed in `calls`.
+class ByteCallbacks : public objtest::RecordingCallbacks {
+public:
+    using RecordingCallbacks::write;
+    std::map<std::uint64_t, std::uint64_t> positions;
+    bool seekable = true;
+
+    bool canSeek() override { return seekable; }
+    gnr::Status write(std::uint64_t handle, const std::uint8_t* bytes, size_t size) override;
+    gnr::Status seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) override;
+    std::uint64_t tell(std::uint64_t handle, gnr::Status* status = nullptr) override;
+};
+
+// What a reader found in one FBX file.
+struct ReadBack {
+    bool read = false;
+    std::string error;
+    unsigned meshes = 0, faces = 0, materials = 0, embeddedTextures = 0;
+    std::array<double, 6> box{}; // min x, y, z, max x, y, z over every mesh vertex in world coordinates
+    std::vector<std::vector<std::uint8_t>> embedded;
+};
+
+// assimp, no post-processing, from memory.
+ReadBack readWithAssimp(const std::vector<std::uint8_t>& bytes);
+
+// The scene of the file as the FBX layer's importer builds it, with its manager.
+struct ImportedScene {
+    std::unique_ptr<fbxrec::Manager> manager;
+    fbxrec::Scene* scene = nullptr;
+    // Every node with a mesh, depth first.
+    std::vector<fbxrec::Node*> meshNodes() const;
+};
+ImportedScene importScene(const std::vector<std::uint8_t>& bytes);
 
 } // namespace fbxtest
