@@ -2,6 +2,7 @@
 
 #include "collada/ColladaDecoder.h"
 #include "collada/ColladaEncoderFactory.h"
+#include "fbx/FBXEncoderFactory.h"
 #include "gltf/GLTFAdaptor.h"
 #include "gltf/GLTFDecoder.h"
 #include "gltf/GLTFEncoderFactory.h"
@@ -56,7 +57,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"I3SEncoderFactory"},
     {L"FBXAdaptorFactory"},
     {L"FBXDecoderFactory"},
-    {L"FBXEncoderFactory"},
+    {L"FBXEncoderFactory", &fbx::makeEncoderFactory},
     {L"FBXResolveMapProviderFactory"},
 }};
 

@@ -151,6 +151,7 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
         {L"com.velk.gnr.codecs.ShapeBufferResolveMapProvider", gnrx::Extension::ET_RESOLVEMAP_PROVIDER},
         {L"com.velk.gnr.adaptors.ShapeBufferAdaptor", gnrx::Extension::ET_STREAM_ADAPTOR},
         {L"com.velk.gnr.codecs.JPGAEncoder", gnrx::Extension::ET_ENCODER},
+        {L"com.velk.gnr.codecs.FBXEncoder", gnrx::Extension::ET_ENCODER},
     };
     ASSERT_EQ(manager.factories().size(), before.size() + gdal + after.size());
     for (std::size_t i = 0; i < before.size(); ++i)

@@ -1,5 +1,6 @@
 #include "collada/ColladaEncoderFactory.h"
 #include "common/EncoderInfos.h"
+#include "fbx/FBXEncoderInfo.h"
 #include "jpga/JPGAEncoder.h"
 #include "textures/TextureCodecFactories.h"
 #include "textures/TextureEncoders.h"
@@ -37,6 +38,7 @@ const GoldenInfo INFOS[] = {
     {"ColladaEncoder", &collada::createColladaEncoderInfo},
     {"GLTFEncoder", &common::createGLTFEncoderInfo},
     {"JPGAEncoder", &jpga::createEncoderInfo},
+    {"FBXEncoder", &common::createFBXEncoderInfo},
 };
 
 TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {
