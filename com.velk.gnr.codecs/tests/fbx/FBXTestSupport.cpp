@@ -11,6 +11,9 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <limits>
 
@@ -117,6 +120,48 @@ ReadBack readWithAssimp(const std::vector<std::uint8_t>& bytes) {
         }
     } walk{scene, r};
     walk.node(scene->mRootNode, aiMatrix4x4());
+    return r;
+}
+
+bool blenderOnPath() {
+    return std::system("command -v blender > /dev/null 2>&1") == 0;
+}
+
+ReadBack readWithBlender(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& folder) {
+    ReadBack r;
+    const std::filesystem::path fbx = folder / "blender.fbx", out = folder / "blender.txt", py = folder / "read.py";
+    std::ofstream(fbx, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(py) << "import bpy, sys\n"
+                         "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
+                         "bpy.ops.import_scene.fbx(filepath=sys.argv[-2])\n"
+                         "meshes = {o.data.name for o in bpy.data.objects if o.type == 'MESH'}\n"
+                         "faces = sum(len(bpy.data.meshes[n].polygons) for n in meshes)\n"
+                         "lo = [1e30] * 3; hi = [-1e30] * 3\n"
+                         "for o in bpy.data.objects:\n"
+                         "    if o.type != 'MESH': continue\n"
+                         "    for v in o.data.vertices:\n"
+                         "        p = o.matrix_world @ v.co\n"
+                         "        for k in range(3): lo[k] = min(lo[k], p[k]); hi[k] = max(hi[k], p[k])\n"
+                         "open(sys.argv[-1], 'w').write('%d %d %d %r %r %r %r %r %r' % (len(meshes), faces, "
+                         "len(bpy.data.materials), *lo, *hi))\n";
+    const std::string cmd = "blender -b --factory-startup --python '" + py.string() + "' -- '" + fbx.string() + "' '" +
+                            out.string() + "' > '" + out.string() + ".log' 2>&1";
+    if (std::system(cmd.c_str()) != 0) {
+        r.error = "blender failed";
+        return r;
+    }
+    std::ifstream in(out);
+    double lo[3], hi[3];
+    in >> r.meshes >> r.faces >> r.materials >> lo[0] >> lo[1] >> lo[2] >> hi[0] >> hi[1] >> hi[2];
+    if (in.fail()) {
+        std::ifstream log(out.string() + ".log");
+        r.error.assign(std::istreambuf_iterator<char>(log), {});
+        return r;
+    }
+    r.read = true;
+    // Blender's frame is Z up: (x, y, z) there is (x, -z, y) here.
+    r.box = {lo[0], lo[2], -hi[1], hi[0], hi[2], -lo[1]};
     return r;
 }
 

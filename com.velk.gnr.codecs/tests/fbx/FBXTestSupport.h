@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,6 +79,12 @@ struct ReadBack {
 
 // assimp, no post-processing, from memory.
 ReadBack readWithAssimp(const std::vector<std::uint8_t>& bytes);
+
+// Blender (headless) on a binary file written to the folder: distinct meshes, faces of the
+// distinct meshes, materials and the world box mapped back from Blender's Z-up frame. `read`
+// is false with the log as error when Blender fails; call only when `blender` is on the PATH.
+ReadBack readWithBlender(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& folder);
+bool blenderOnPath();
 
 // The scene of the file as the FBX layer's importer builds it, with its manager.
 struct ImportedScene {
