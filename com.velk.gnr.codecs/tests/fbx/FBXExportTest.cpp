@@ -4,6 +4,7 @@
 #include "fbx/FBXStream.h"
 
 #include "gnrx/MaterialBuilder.h"
+#include "gnrx/MeshBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,40 @@ TEST(FBXMaterials, LambertOrPhongAndTransparency) {
         EXPECT_EQ(surface->shadingModel(), c.model);
         EXPECT_DOUBLE_EQ(surface->findProperty("TransparencyFactor")->getDouble(), 1 - c.opacity);
         EXPECT_EQ(surface->findProperty("TransparentColor")->getVec3(), (fbxrec::Vec3{1, 1, 1}));
+    }
+}
+
+TEST(FBXMeshes, UVSetsGoToTheirLayers) {
+    if (!fbxtest::installFactory())
+        GTEST_SKIP();
+    gnrx::MeshBuilder b;
+    b.setName(L"three");
+    b.addVertexCoords({0, 0, 0, 1, 0, 0, 1, 0, 1});
+    const std::size_t face = b.addFace();
+    b.setFaceVertexIndices(face, {0, 2, 1});
+    for (std::uint32_t set : {0u, 2u}) { // set 1 stays empty
+        b.addUVCoords(set, {0, 0, 1, 0, 1, 1});
+        b.setFaceUVIndices(face, set, {0, 2, 1});
+    }
+    const auto mesh = b.createSharedAndReset();
+    ASSERT_EQ(mesh->getUVSetsCount(), 3u);
+    for (const bool firstOnly : {true, false}) {
+        SCOPED_TRACE(firstOnly);
+        FBXEncoderContext context;
+        fbxrec::Manager manager;
+        auto* target = manager.create<fbxrec::Mesh>("three");
+        target->createLayer();
+        FBXEncoder::writePolygons(context, *target, *mesh);
+        FBXEncoder::writeUVs(context, *target, *mesh, firstOnly);
+        ASSERT_EQ(target->layerCount(), firstOnly ? 1 : 3);
+        ASSERT_NE(target->layer(0)->uvs(), nullptr);
+        EXPECT_EQ(target->layer(0)->uvs()->name(), "uvSet0");
+        EXPECT_EQ(target->layer(0)->uvs()->indexArray().data(), (std::vector<int>{0, 2, 1}));
+        if (!firstOnly) {
+            EXPECT_EQ(target->layer(1)->uvs(), nullptr);
+            ASSERT_NE(target->layer(2)->uvs(), nullptr);
+            EXPECT_EQ(target->layer(2)->uvs()->name(), "uvSet2");
+        }
     }
 }
 

@@ -14,6 +14,14 @@
 
 namespace {
 
+// Blender runs as a child process; under the address sanitizer the child inherits its runtime
+// settings and does not start reliably, so only the other builds ask it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ASK_BLENDER = false;
+#else
+constexpr bool ASK_BLENDER = true;
+#endif
+
 using namespace objtest;
 using colladatest::geometryOf;
 using colladatest::ModelRegistry;
@@ -113,7 +121,7 @@ TEST_F(FBXScene, InstancesOfOneAssetShareTheirMeshesWithinAFile) {
         // The lots lie at x 0, 10, 20 from z 3 to 4, the insert 1 x 1 at y 2 on each.
         EXPECT_NEAR(r.box[0], 0, 1e-6);
         EXPECT_NEAR(r.box[3], 21, 1e-6);
-        if (fbxtest::blenderOnPath()) {
+        if (ASK_BLENDER && fbxtest::blenderOnPath()) {
             const fbxtest::ReadBack b = fbxtest::readWithBlender(bytes, dir.path());
             ASSERT_TRUE(b.read) << b.error;
             EXPECT_EQ(b.meshes, r.meshes);
