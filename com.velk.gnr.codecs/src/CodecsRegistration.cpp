@@ -4,6 +4,7 @@
 #include "collada/ColladaEncoderFactory.h"
 #include "fbx/FBXDecoder.h"
 #include "fbx/FBXEmbeddedMedia.h"
+#include "fbx/FBXEncoderFactory.h"
 #include "gltf/GLTFAdaptor.h"
 #include "gltf/GLTFDecoder.h"
 #include "gltf/GLTFEncoderFactory.h"
@@ -59,7 +60,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"I3SEncoderFactory"},
     {L"FBXAdaptorFactory", &fbx::makeAdaptorFactory},
     {L"FBXDecoderFactory", &fbx::makeDecoderFactory},
-    {L"FBXEncoderFactory"},
+    {L"FBXEncoderFactory", &fbx::makeEncoderFactory},
     {L"FBXResolveMapProviderFactory", &fbx::makeResolveMapProviderFactory},
 }};
 

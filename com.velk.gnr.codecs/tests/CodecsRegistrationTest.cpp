@@ -154,6 +154,7 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
         {L"com.velk.gnr.codecs.WebSceneObjectEncoder", gnrx::Extension::ET_ENCODER},
         {L"com.velk.gnr.codecs.FBXAdaptor", gnrx::Extension::ET_STREAM_ADAPTOR},
         {L"com.velk.gnr.codecs.FBXDecoder", gnrx::Extension::ET_DECODER},
+        {L"com.velk.gnr.codecs.FBXEncoder", gnrx::Extension::ET_ENCODER},
         {L"com.velk.gnr.codecs.FBXResolveMapProvider", gnrx::Extension::ET_RESOLVEMAP_PROVIDER},
     };
     ASSERT_EQ(manager.factories().size(), before.size() + gdal + after.size());

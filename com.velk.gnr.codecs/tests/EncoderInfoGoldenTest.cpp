@@ -1,5 +1,6 @@
 #include "collada/ColladaEncoderFactory.h"
 #include "common/EncoderInfos.h"
+#include "fbx/FBXEncoderInfo.h"
 #include "jpga/JPGAEncoder.h"
 #include "scenelayer/I3SEncoderInfo.h"
 #include "textures/TextureCodecFactories.h"
@@ -41,6 +42,7 @@ const GoldenInfo INFOS[] = {
     {"JPGAEncoder", &jpga::createEncoderInfo},
     {"I3SEncoder", &common::createI3SEncoderInfo},
     {"WebSceneObjectEncoder", &webscene::createWebSceneObjectEncoderInfo},
+    {"FBXEncoder", &common::createFBXEncoderInfo},
 };
 
 TEST(EncoderInfoGolden, XMLEqualsTheGoldenFile) {

@@ -3,6 +3,8 @@
 #include "CodecsRegistration.h"
 #include "collada/ColladaEncoder.h"
 #include "collada/ColladaOptions.h"
+#include "fbx/FBXEncoder.h"
+#include "fbx/FBXOptions.h"
 #include "gltf/GLTFEncoder.h"
 #include "gltf/GLTFOptions.h"
 #include "common/OptionTable.h"
@@ -99,6 +101,8 @@ const std::vector<TableReader>& tableReaders() {
          [](const gnr::AttributeMap* m) {
              return webscene::WebSceneObjectOptions::read(m) == webscene::WebSceneObjectOptions::read(nullptr);
          }},
+        {FBXEncoder::ID, fbx::FBXOptions::rows(),
+         [](const gnr::AttributeMap* m) { return fbx::FBXOptions::read(m) == fbx::FBXOptions::read(nullptr); }},
     };
     return readers;
 }
@@ -242,7 +246,7 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
                                                textures::TIFF_ENCODER_ID, textures::RAW_ENCODER_ID,
                                                textures::DXT_ENCODER_ID, textures::LERC_ENCODER_ID,
                                                ColladaEncoder::ID, GLTFEncoder::ID, shapebuffer::ENCODER_ID,
-                                               jpga::ENCODER_ID, webscene::OBJECT_ENCODER_ID}));
+                                               jpga::ENCODER_ID, webscene::OBJECT_ENCODER_ID, FBXEncoder::ID}));
 }
 
 // The shape-buffer info's validated defaults: the rows' defaults, one layer for the two lists.

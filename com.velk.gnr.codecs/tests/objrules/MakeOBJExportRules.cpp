@@ -10,6 +10,7 @@
 //     Leaf --> (nothing: the shape stays a leaf with the lot's geometry)
 //     Check(value) --> sqrt(value) Leaf()
 //     Fail --> Check(0 / 0): under "/srlenv/floatCheck" 1 the NaN fails the run
+//     Nothing --> NIL: no leaf shape
 //
 // Shape operations, each start rule ending in Leaf() (split parts: each part a Leaf()):
 //     Extruded --> extrude(10)
@@ -575,6 +576,12 @@ int main(int argc, char** argv) {
     {
         auto& c = fail.code();
         c.successor(check, [](srbasm::Code& args) { args.pushFloat(0).pushFloat(0).div(); });
+        c.ret();
+    }
+    auto& nothing = rules.startRule("Nothing");
+    {
+        auto& c = nothing.code();
+        c.builtin("NIL", "()V");
         c.ret();
     }
     addOperationRules(rules, leaf);
