@@ -1,7 +1,9 @@
+#include "FBXDecoderTestSupport.h"
 #include "FBXTestSupport.h"
 
 #include "../collada/ColladaModelSupport.h"
 #include "../obj/LogRecorder.h"
+#include "textures/TextureTestSupport.h"
 
 #include "gnr/CacheObject.h"
 #include "gnr/ResolveMapBuilder.h"
@@ -301,6 +303,90 @@ TEST_F(FBXScene, EmbeddedTexturesComeFromTheTempPath) {
                         L"(true) and collectTextures (true)."),
               errors.end());
     EXPECT_EQ(failing.count(gnr::CT_GEOMETRY), 0u);
+}
+
+// What the encoder writes, the decoder reads: a binary file with an embedded texture resolves its
+// diffuse map through its "fbx:" value; a text file with the collected image resolves it by the
+// relative name written beside the file.
+TEST_F(FBXScene, FilesTheEncoderWritesDecodeWithTheirTextures) {
+    // A 4 x 2 PNG on disk: the encoder takes its bytes over as they are.
+    const fs::path png = dir / "roundtrip.png";
+    texturetest::MemRaster(4, 2, 3, GDT_Byte, [](int x, int y, int b) { return 50 * x + 20 * y + b; }).copyTo("PNG", png);
+    ModelRegistry::get().put("fbxroundtrip", geometryOf({quadMesh({L"wall", 0, 1, false, true}, [&] {
+                                 gnrx::MaterialBuilder mb;
+                                 mb.setString(L"name", L"Tiles");
+                                 auto* pixels = new std::uint8_t[4 * 2 * 3];
+                                 std::fill(pixels, pixels + 24, std::uint8_t{7});
+                                 mb.diffuseMap({gnrx::TextureBuilder().createTextureAndReset(
+                                                   fbxdectest::fileURIOf(png), 4, 2, gnrx::Texture::RGB8, pixels)},
+                                               {L""});
+                                 return mb.createShared();
+                             }())}));
+    const gnr::ResolveMap* map = assetMap("fbxroundtrip");
+    {
+        SCOPED_TRACE("binary, embedded");
+        gnrtest::TempDir temp;
+        ByteCallbacks out;
+        ASSERT_EQ(generate({lotAt(L"one", 0, L"Default$InsertAsset", map)}, &out,
+                           [&](gnr::AttributeMapBuilder& o) {
+                               o.setBool(L"embedTextures", true);
+                               o.setString(L"tempPath", temp.path().wstring().c_str());
+                           }),
+                  gnr::STATUS_OK);
+        ASSERT_EQ(out.count(gnr::CT_GEOMETRY), 1u);
+        const auto& bytes = out.entities.at(0).bytes;
+        const fs::path file = dir / "embedded.fbx";
+        fbxdectest::writeBytes(file, std::string(bytes.begin(), bytes.end()));
+        const auto files = fbxdectest::mapOf(L"embedded.fbx", file);
+        const fbxdectest::Decoded d = fbxdectest::decode(std::string(bytes.begin(), bytes.end()), L"embedded.fbx",
+                                                         dynamic_cast<const gnrx::ResolveMap*>(files.get()));
+        ASSERT_NE(d.geometry, nullptr) << util::toUTF8FromUTF16(d.warnings);
+        EXPECT_EQ(fbxdectest::faceCount(*d.geometry), 1u);
+        ASSERT_EQ(d.geometry->getMeshes().size(), 1u);
+        const auto& materials = d.geometry->getMeshes()[0]->getMaterials();
+        ASSERT_FALSE(materials.empty());
+        ASSERT_EQ(fbxdectest::textureCount(materials[0]->diffuseMap()), 1u) << util::toUTF8FromUTF16(d.warnings);
+        const auto& texture = materials[0]->diffuseMap()[0];
+        EXPECT_TRUE(texture->getURI()->getText().starts_with(L"fbx:")) << texture->getURI()->getTextUTF8();
+        EXPECT_EQ(texture->getWidth(), 4u);
+        EXPECT_EQ(texture->getHeight(), 2u);
+    }
+    {
+        SCOPED_TRACE("text, collected");
+        ByteCallbacks out;
+        ASSERT_EQ(generate({lotAt(L"one", 0, L"Default$InsertAsset", map)}, &out,
+                           [&](gnr::AttributeMapBuilder& o) { o.setString(L"fileType", L"TEXT"); }),
+                  gnr::STATUS_OK);
+        ASSERT_EQ(out.count(gnr::CT_GEOMETRY), 1u);
+        ASSERT_EQ(out.count(gnr::CT_TEXTURE), 1u);
+        const fs::path folder = dir / "text";
+        Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
+        std::string fbxBytes;
+        std::wstring imageKey;
+        for (const auto& e : out.entities) {
+            const fs::path file = folder / fs::path(e.name);
+            fbxdectest::writeBytes(file, std::string(e.bytes.begin(), e.bytes.end()));
+            EXPECT_EQ(builder->addEntry(e.name.c_str(), fbxdectest::fileURIOf(file)->getText().c_str()), gnr::STATUS_OK);
+            if (e.type == gnr::CT_GEOMETRY)
+                fbxBytes.assign(e.bytes.begin(), e.bytes.end());
+            else
+                imageKey = e.name;
+        }
+        ASSERT_FALSE(imageKey.empty());
+        EXPECT_NE(fbxBytes.find(util::toUTF8FromUTF16(imageKey)), std::string::npos) << "the relative name";
+        const Owned<const gnr::ResolveMap> files(builder->createResolveMap());
+        const fbxdectest::Decoded d =
+            fbxdectest::decode(fbxBytes, out.entities.at(0).type == gnr::CT_GEOMETRY ? out.entities.at(0).name
+                                                                                       : out.entities.at(1).name,
+                               dynamic_cast<const gnrx::ResolveMap*>(files.get()));
+        ASSERT_NE(d.geometry, nullptr) << util::toUTF8FromUTF16(d.warnings);
+        const auto& materials = d.geometry->getMeshes().at(0)->getMaterials();
+        ASSERT_FALSE(materials.empty());
+        ASSERT_EQ(fbxdectest::textureCount(materials[0]->diffuseMap()), 1u) << util::toUTF8FromUTF16(d.warnings);
+        const auto& texture = materials[0]->diffuseMap()[0];
+        EXPECT_EQ(texture->getURI()->getText(), fbxdectest::fileURIOf(folder / fs::path(imageKey))->getText());
+        EXPECT_EQ(texture->getWidth(), 4u);
+    }
 }
 
 } // namespace
