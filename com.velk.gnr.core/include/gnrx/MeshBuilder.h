@@ -24,6 +24,8 @@ public:
     // A copy with vertices transformed by the 16 values of a column-major matrix and normals by
     // its cofactor matrix (normalised).
     MeshBuilder(const MeshBuilder& other, const std::vector<double>& matrix);
+    // The same, transforming the other builder's data in place; the other is empty afterwards.
+    MeshBuilder(MeshBuilder&& other, const std::vector<double>& matrix);
     explicit MeshBuilder(const Mesh& mesh);
     MeshBuilder(const Mesh& mesh, const std::vector<double>& matrix);
     MeshBuilder& operator=(const MeshBuilder& other);

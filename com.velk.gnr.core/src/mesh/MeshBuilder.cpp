@@ -230,6 +230,13 @@ MeshBuilder::MeshBuilder(const MeshBuilder& other, const std::vector<double>& ma
     }
 }
 
+MeshBuilder::MeshBuilder(MeshBuilder&& other, const std::vector<double>& matrix) : MeshBuilder(std::move(other)) {
+    if (mPayload) {
+        MeshUtils::transformCoords(mPayload->coords[0], matrix);
+        transformNormals(mPayload->coords[1], matrix);
+    }
+}
+
 MeshBuilder::MeshBuilder(const Mesh& mesh) {
     copyMeshData(mesh, payload(mPayload));
     mPacked = std::make_unique<PackedFaces>();
