@@ -14,7 +14,7 @@ namespace gnrx {
 // face and the indices of all faces one after the other. Appending to a face's list is cheap while
 // no later face has entries in that list; an edit out of that order returns false and the builder
 // falls back to one record per face.
-class MeshBuilder::PackedFaces {
+class __attribute__((visibility("hidden"))) MeshBuilder::PackedFaces {
 public:
     // One packed index list: its entries belong to faces [0, ownerEnd), later faces have none.
     struct Run {
