@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace collada {
 
@@ -100,11 +101,11 @@ void fillRecord(OCDAEImportWriter& writer, const COLLADAFW::Mesh& mesh, Geometry
         // Whole triples only: values left over are ignored.
         std::vector<double> positions = readValues(mesh.getPositions());
         positions.resize(positions.size() / 3 * 3);
-        builder.addVertexCoords(positions);
+        builder.addVertexCoords(std::move(positions));
         std::vector<double> normals = readValues(mesh.getNormals());
         normals.resize(normals.size() / 3 * 3);
         if (!normals.empty())
-            builder.addNormalCoords(normals);
+            builder.addNormalCoords(std::move(normals));
     }
     record.uvCoords = readValues(mesh.getUVCoords());
 

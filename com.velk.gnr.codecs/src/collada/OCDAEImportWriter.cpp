@@ -274,7 +274,7 @@ std::shared_ptr<gnrx::GeometryBuilder> OCDAEImportWriter::buildGeometry() {
         std::shared_ptr<gnrx::Mesh> mesh;
         try {
             std::wstring meshWarnings;
-            mesh = builder.createShared(&meshWarnings);
+            mesh = builder.createSharedAndReset(&meshWarnings);
             if (!meshWarnings.empty())
                 warnings.add(std::move(meshWarnings));
         } catch (const std::exception& e) {

@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -541,12 +542,13 @@ std::shared_ptr<gnrx::Mesh> Decode::buildMesh(const PrimitiveInstance& instance)
     for (std::uint32_t i = 0; i < vertexCount; ++i)
         for (std::uint32_t k = 0; k < 3; ++k)
             coords[3 * i + k] = instance.positions.component(i, k);
-    builder.addVertexCoords(coords);
+    builder.addVertexCoords(std::move(coords));
     if (instance.normals.present()) {
+        std::vector<double> normals(std::size_t{vertexCount} * 3);
         for (std::uint32_t i = 0; i < vertexCount; ++i)
             for (std::uint32_t k = 0; k < 3; ++k)
-                coords[3 * i + k] = instance.normals.component(i, k);
-        builder.addNormalCoords(coords);
+                normals[3 * i + k] = instance.normals.component(i, k);
+        builder.addNormalCoords(std::move(normals));
     }
 
     // Which sets get coordinates; each glTF set is read once.
@@ -566,23 +568,18 @@ std::shared_ptr<gnrx::Mesh> Decode::buildMesh(const PrimitiveInstance& instance)
         }
     }
 
-    // The second builder takes the coordinates transformed by the world matrix (normals by its
-    // inverse transpose); the faces, index data only, go straight into it, which spares copying
-    // every face record.
+    // The coordinates transformed by the world matrix (normals by its inverse transpose) in place;
+    // the faces, index data only, go into the packed lists from ranges of the corner array.
     const Matrix& world = mWorldMatrices[instance.transform];
-    gnrx::MeshBuilder placed(builder, std::vector<double>(world.begin(), world.end()));
-    builder.reset();
-    std::vector<std::uint32_t> face(3);
+    gnrx::MeshBuilder placed(std::move(builder), std::vector<double>(world.begin(), world.end()));
+    placed.reserveFaces(faceCount, 3 * faceCount);
+    const bool normals = instance.normals.present();
     for (std::uint64_t f = 0; f < faceCount; ++f) {
-        face.assign(corners.begin() + static_cast<std::ptrdiff_t>(3 * f), corners.begin() + static_cast<std::ptrdiff_t>(3 * f + 3));
-        const std::size_t id = placed.addFace();
-        placed.setFaceVertexIndices(id, face);
-        if (instance.normals.present())
-            placed.setFaceNormalIndices(id, face);
+        const std::span<const std::uint32_t> face(corners.data() + 3 * f, 3);
+        const std::size_t id = placed.addFace(face, {}, material, normals ? face : std::span<const std::uint32_t>());
         for (const std::uint32_t set : UV_SET_ORDER)
             if (setPresent[set])
-                placed.setFaceUVIndices(id, set, face);
-        placed.setFaceMaterialIndex(id, material);
+                placed.addFaceUVIndices(id, set, face);
     }
 
     return placed.createSharedAndReset(&mWarnings);

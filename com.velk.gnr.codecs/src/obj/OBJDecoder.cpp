@@ -287,24 +287,23 @@ void lookUpLibrary(const DecodeState& state, gnr::Cache* cache, const std::wstri
     warnings += materialKeyWarning(L"Could not resolve material '", libraryKey, L"' - unavailable.\n");
 }
 
-void assembleMesh(ProtoMesh& mesh, const DecodeState& state, std::vector<double>& scratch,
-                  const std::shared_ptr<gnrx::Material>& defaultMaterial,
+void assembleMesh(ProtoMesh& mesh, const DecodeState& state, const std::shared_ptr<gnrx::Material>& defaultMaterial,
                   const std::unordered_map<std::wstring, std::shared_ptr<gnrx::Material>>& byName,
                   gnrx::GeometryBuilder& geometry, std::wstring& warnings) {
-    const auto gather = [&scratch](const std::vector<std::uint32_t>& list, const std::vector<double>& coords,
-                                   std::size_t width) {
-        scratch.clear();
+    // Each list gathered into its own array, which the builder takes over.
+    const auto gather = [](const std::vector<std::uint32_t>& list, const std::vector<double>& coords,
+                           std::size_t width) {
+        std::vector<double> out;
+        out.reserve(list.size() * width);
         for (const std::uint32_t g : list) {
             const double* p = coords.data() + std::size_t(g) * width;
-            scratch.insert(scratch.end(), p, p + width);
+            out.insert(out.end(), p, p + width);
         }
+        return out;
     };
-    gather(mesh.vertices, state.positions, 3);
-    mesh.builder.addVertexCoords(scratch);
-    gather(mesh.uvs, state.uvCoords, 2);
-    mesh.builder.addUVCoords(0, scratch);
-    gather(mesh.normals, state.normalCoords, 3);
-    mesh.builder.addNormalCoords(scratch);
+    mesh.builder.addVertexCoords(gather(mesh.vertices, state.positions, 3));
+    mesh.builder.addUVCoords(0, gather(mesh.uvs, state.uvCoords, 2));
+    mesh.builder.addNormalCoords(gather(mesh.normals, state.normalCoords, 3));
     for (const std::string& name : mesh.materialNames) {
         if (name == DEFAULT_MATERIAL) {
             mesh.builder.addMaterial(defaultMaterial);
@@ -481,20 +480,15 @@ void OBJDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, st
 
     std::shared_ptr<gnrx::Material> defaultMaterial = gnrx::MaterialBuilder().createSharedAndReset();
     gnrx::GeometryBuilder geometry;
-    std::vector<double> scratch;
-    std::size_t largest = 0;
-    for (const auto& mesh : state.meshes)
-        largest = std::max({largest, mesh->vertices.size() * 3, mesh->uvs.size() * 2, mesh->normals.size() * 3});
-    scratch.reserve(largest);
     bool anyFaces = false;
     for (const auto& mesh : state.meshes) {
         if (mesh->faceCount == 0)
             continue; // faceless groups (a trailing "g") are left out
         anyFaces = true;
-        assembleMesh(*mesh, state, scratch, defaultMaterial, byName, geometry, warnings);
+        assembleMesh(*mesh, state, defaultMaterial, byName, geometry, warnings);
     }
     if (!anyFaces) // the mesh builder refuses it with its own message
-        assembleMesh(*state.meshes.front(), state, scratch, defaultMaterial, byName, geometry, warnings);
+        assembleMesh(*state.meshes.front(), state, defaultMaterial, byName, geometry, warnings);
     geometry.setURI(uri);
     results.push_back(geometry.createSharedAndReset(&warnings));
 }

@@ -127,6 +127,20 @@ EncodePreparatorImpl::MeshTextureRegions toRecords(const TextureRegionTable& tab
 
 std::size_t regionCount(const TextureRegionRecord& record) { return record.regions.size() / 4; }
 
+// Room for the faces and vertices of every entry of a group, so that appending them never moves
+// the faces already merged.
+template <class Origins> void reserveFor(util::Mesh& merged, const Origins& origins) {
+    std::size_t faces = 0, vertices = 0;
+    for (const auto& [origin, entries] : origins) {
+        for (const auto& entry : entries) {
+            faces += entry.mesh->faces.size();
+            vertices += entry.mesh->vertices.size();
+        }
+    }
+    merged.faces.reserve(faces);
+    merged.vertices.reserve(vertices);
+}
+
 } // namespace
 
 std::int32_t EncodePreparatorImpl::primitiveKind(const util::Mesh& mesh) {
@@ -326,6 +340,7 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
 
             auto merged = std::make_unique<util::Mesh>("mesh_" + materialName(key.material), key.material);
             prepareMeshName(*merged);
+            reserveFor(*merged, origins);
             MeshTextureRegions regions;
             Identity identity;
             bool first = true;
@@ -354,6 +369,7 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
             std::unique_ptr<util::Mesh> mesh;
             Origin position{0.0, 0.0, 0.0};
             std::size_t count = 0;
+            std::size_t faces = 0, vertices = 0; // of all its entries, reserved before appending
             Identity identity;
             bool started = false;
             MeshTextureRegions regions;
@@ -369,6 +385,16 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
                 for (std::size_t i = 0; i < 3; ++i)
                     accumulator.position[i] += entry.first[i];
             accumulator.count += origins.size();
+            for (const auto& [origin, entries] : origins) {
+                for (const MergeEntry& entry : entries) {
+                    accumulator.faces += entry.mesh->faces.size();
+                    accumulator.vertices += entry.mesh->vertices.size();
+                }
+            }
+        }
+        for (auto& [kind, accumulator] : accumulators) {
+            accumulator.mesh->faces.reserve(accumulator.faces);
+            accumulator.mesh->vertices.reserve(accumulator.vertices);
         }
         for (auto& [kind, accumulator] : accumulators)
             for (std::size_t i = 0; i < 3; ++i)

@@ -11,6 +11,7 @@
 
 #include <sstream>
 #include <unordered_map>
+#include <utility>
 
 namespace core {
 
@@ -93,19 +94,14 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
 
         const auto holeGroups = firstHoleGroups(mesh.holes);
         const std::vector<TextureRegionRecord>* meshRegions = f < regions.size() ? &regions[f] : nullptr;
-        // Reused for every face: assigning keeps their capacity.
-        std::vector<std::vector<std::uint32_t>> uvLists;
+        std::size_t corners = 0;
+        for (const auto& face : mesh.faces)
+            corners += face.indices.size();
+        builder.reserveFaces(mesh.faces.size() + mesh.points.size() + mesh.edges.size(), corners);
+        // Reused for every face: clearing keeps its capacity.
         std::vector<std::uint32_t> holes;
         for (std::size_t j = 0; j < mesh.faces.size(); ++j) {
             const util::Mesh::Polygon& face = mesh.faces[j];
-            std::size_t lists = 0;
-            for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
-                if (!face.uvIndices[k].empty())
-                    lists = k + 1;
-            }
-            uvLists.resize(lists);
-            for (std::size_t k = 0; k < lists; ++k)
-                uvLists[k].assign(face.uvIndices[k].begin(), face.uvIndices[k].end());
             holes.clear();
             if (const auto group = holeGroups.find(static_cast<std::uint32_t>(j)); group != holeGroups.end()) {
                 for (std::size_t k = group->second; k < mesh.holes.size() && mesh.holes[k] != util::HOLE_GROUP_END; ++k)
@@ -118,7 +114,15 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
                         material = static_cast<std::uint32_t>(r);
                 }
             }
-            const std::size_t index = builder.addFace(face.indices, holes, material, face.normalIndices, uvLists);
+            const std::size_t index = builder.addFace(face.indices, holes, material, face.normalIndices);
+            // The face's UV lists up to its last non-empty one, as the builder takes them.
+            std::size_t lists = 0;
+            for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
+                if (!face.uvIndices[k].empty())
+                    lists = k + 1;
+            }
+            for (std::size_t k = 0; k < lists; ++k)
+                builder.addFaceUVIndices(index, static_cast<std::uint32_t>(k), face.uvIndices[k]);
             if (meshRegions != nullptr) {
                 for (std::size_t k = 0; k < meshRegions->size(); ++k) {
                     const auto& faceRegions = (*meshRegions)[k].faceRegions;
@@ -136,8 +140,8 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
             }
         }
 
-        builder.addVertexCoords(vertices);
-        builder.addNormalCoords(normals);
+        builder.addVertexCoords(std::move(vertices));
+        builder.addNormalCoords(std::move(normals));
         for (std::size_t k = 0; k < keptSets; ++k) {
             std::vector<double> uvs;
             uvs.reserve(mesh.uvSets[k].size() * 2);
@@ -145,7 +149,7 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
                 uvs.push_back(uv.x);
                 uvs.push_back(uv.y);
             }
-            builder.addUVCoords(static_cast<std::uint32_t>(k), uvs);
+            builder.addUVCoords(static_cast<std::uint32_t>(k), std::move(uvs));
             if (meshRegions != nullptr && k < meshRegions->size() && (*meshRegions)[k].regions.size() > 4) {
                 const auto& r = (*meshRegions)[k].regions;
                 builder.addTextureRegionCoords(static_cast<std::uint32_t>(k), r.data() + 4, r.size() - 4);
