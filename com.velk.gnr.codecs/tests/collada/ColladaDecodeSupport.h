@@ -4,7 +4,7 @@
 
 #include "collada/ColladaDecoder.h"
 #include "obj/OBJDecodeSupport.h"
-#include "obj/ObjExportSupport.h"
+#include "ObjExportSupport.h"
 
 #include "gnrx/Geometry.h"
 #include "gnrx/Material.h"

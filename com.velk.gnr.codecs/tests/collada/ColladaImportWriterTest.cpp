@@ -3,7 +3,7 @@
 // texture whose sampler index lies past the samplers.
 
 #include "collada/OCDAEImportWriter.h"
-#include "obj/ObjExportSupport.h"
+#include "ObjExportSupport.h"
 
 #include "gnrx/Material.h"
 

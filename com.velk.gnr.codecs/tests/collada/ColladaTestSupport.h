@@ -3,8 +3,8 @@
 // The COLLADA tests' shared pieces: the encoder id, the schema set-up that validates documents with
 // xmllint (nothing fetched) and small readers of what the recording callbacks hold.
 
-#include "obj/ObjExportSupport.h"
-#include "obj/RecordingCallbacks.h"
+#include "ObjExportSupport.h"
+#include "RecordingCallbacks.h"
 
 #include "gnrtest/TempDir.h"
 #include "util/StringConversion.h"

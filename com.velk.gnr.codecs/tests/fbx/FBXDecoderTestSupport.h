@@ -5,7 +5,7 @@
 // back and failures caught with their status.
 
 #include "CodecsTestSupport.h"
-#include "obj/ObjExportSupport.h"
+#include "ObjExportSupport.h"
 
 #include "fbx/FBXDecoder.h"
 #include "fbx/FBXEmbeddedMedia.h"

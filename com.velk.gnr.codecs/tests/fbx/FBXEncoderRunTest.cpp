@@ -1,6 +1,6 @@
 #include "FBXTestSupport.h"
 
-#include "../obj/RecordingCallbacks.h"
+#include "RecordingCallbacks.h"
 
 #include "gnrx/ExtensionManager.h"
 #include "gnrx/StatusException.h"

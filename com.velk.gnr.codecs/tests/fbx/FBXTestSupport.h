@@ -4,8 +4,8 @@
 // in its manager (so the encoder runs from these objects and the file-step seam reaches the
 // tests), and a recorder of the file steps.
 
-#include "../obj/ObjExportSupport.h"
-#include "../obj/RecordingCallbacks.h"
+#include "ObjExportSupport.h"
+#include "RecordingCallbacks.h"
 
 #include "fbx/FBXEncoder.h"
 

@@ -4,8 +4,8 @@
 // encoder's id; the GLB container read by the test's own header parse; tinygltf and assimp as
 // independent readers; the output folders the validator run reads (GNR_GLTF_OUTPUT).
 
-#include "obj/ObjExportSupport.h"
-#include "obj/RecordingCallbacks.h"
+#include "ObjExportSupport.h"
+#include "RecordingCallbacks.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>

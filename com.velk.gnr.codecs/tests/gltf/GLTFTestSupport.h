@@ -4,7 +4,7 @@
 // embedded as a data URI, as a GLB chunk or as a file beside the asset) and decodes of them.
 
 #include "CodecsTestSupport.h"
-#include "obj/ObjExportSupport.h"
+#include "ObjExportSupport.h"
 
 #include "gltf/GLTFDecoder.h"
 #include "gltf/GLTFDocument.h"

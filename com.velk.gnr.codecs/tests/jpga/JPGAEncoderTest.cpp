@@ -2,7 +2,7 @@
 // back with GDAL's JPEG driver), plain JPEG for RGB textures, names, and its info.
 #include "jpga/JPGAEncoder.h"
 
-#include "obj/RecordingCallbacks.h"
+#include "RecordingCallbacks.h"
 #include "textures/TextureEncoderTestSupport.h"
 #include "textures/TextureEncoders.h"
 

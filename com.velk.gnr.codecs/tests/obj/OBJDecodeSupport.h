@@ -5,7 +5,7 @@
 
 #include "obj/MTLDecoder.h"
 #include "obj/OBJDecoder.h"
-#include "obj/ObjExportSupport.h"
+#include "ObjExportSupport.h"
 
 #include "CodecsTestSupport.h"
 

@@ -3,8 +3,8 @@
 #include "ShapeBufferTestSupport.h"
 
 #include "obj/LogRecorder.h"
-#include "obj/ObjExportSupport.h"
-#include "obj/RecordingCallbacks.h"
+#include "ObjExportSupport.h"
+#include "RecordingCallbacks.h"
 
 #include "shapebuffer/ShapeBufferEncoderInfo.h"
 #include "shapebuffer/ShapeBufferLayouts.h"

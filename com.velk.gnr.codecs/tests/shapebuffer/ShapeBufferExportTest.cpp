@@ -2,7 +2,7 @@
 // map by the runtime's builder, resolved as an initial shape's geometry and exported as OBJ.
 #include "ShapeBufferTestSupport.h"
 
-#include "obj/ObjExportSupport.h"
+#include "ObjExportSupport.h"
 #include "textures/TextureTestSupport.h"
 
 #include "gnr/Generate.h"

@@ -3,7 +3,7 @@
 #include "ShapeBufferTestSupport.h"
 
 #include "CodecsTestSupport.h"
-#include "obj/ObjExportSupport.h"
+#include "ObjExportSupport.h"
 
 #include "shapebuffer/ShapeBufferAdaptor.h"
 #include "shapebuffer/ShapeBufferFactories.h"

@@ -2,7 +2,7 @@
 // beside it (through the texture encoders), its failures; and through gnr::generate on
 // the assembled export rules, with the files decoded back.
 #include "obj/OBJDecodeSupport.h"
-#include "obj/RecordingCallbacks.h"
+#include "RecordingCallbacks.h"
 
 #include "srlmat/SRLMatEncoder.h"
 

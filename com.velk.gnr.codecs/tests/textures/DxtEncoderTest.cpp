@@ -3,7 +3,7 @@
 #include "TextureCodecTestSupport.h"
 #include "TextureTestSupport.h"
 
-#include "obj/ObjExportSupport.h"
+#include "ObjExportSupport.h"
 #include "textures/DxtCompression.h"
 #include "textures/DxtEncoder.h"
 

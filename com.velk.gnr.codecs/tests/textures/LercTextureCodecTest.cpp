@@ -4,7 +4,7 @@
 #include "TextureTestSupport.h"
 
 #include "LercTestSupport.h"
-#include "obj/ObjExportSupport.h"
+#include "ObjExportSupport.h"
 #include "textures/DxtEncoder.h"
 #include "textures/LercEncoder.h"
 #include "textures/TextureCodecFactories.h"

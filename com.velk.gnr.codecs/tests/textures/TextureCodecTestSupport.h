@@ -5,7 +5,7 @@
 // (header fields and the explicit 4-bit alpha of DXT3 blocks).
 
 #include "CodecsTestSupport.h"
-#include "obj/RecordingCallbacks.h"
+#include "RecordingCallbacks.h"
 
 #include "gnrx/Texture.h"
 #include "gnrx/URIUtils.h"

@@ -1,6 +1,6 @@
 #include "textures/TextureEncoderTestSupport.h"
 
-#include "obj/RecordingCallbacks.h"
+#include "RecordingCallbacks.h"
 #include "textures/TextureEncoders.h"
 
 #include "gnr/Annotation.h"

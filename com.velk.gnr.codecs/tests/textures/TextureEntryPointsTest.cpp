@@ -4,7 +4,7 @@
 // own show caching, failures and what is never created.
 #include "TextureTestSupport.h"
 
-#include "obj/ObjExportSupport.h"
+#include "ObjExportSupport.h"
 
 #include "gnr/CacheObject.h"
 #include "gnr/MemoryOutputCallbacks.h"

@@ -2,7 +2,7 @@
 // plug-ins, from local files (direct path) and from an item of a 7-Zip rule package (memory path).
 #include "TextureTestSupport.h"
 
-#include "obj/ObjExportSupport.h"
+#include "ObjExportSupport.h"
 
 #include "ArchiveTestSupport.h"
 

@@ -6,8 +6,8 @@
 
 #include "WebSceneTestSupport.h"
 #include "collada/ColladaModelSupport.h"
-#include "obj/ObjExportSupport.h"
-#include "obj/RecordingCallbacks.h"
+#include "ObjExportSupport.h"
+#include "RecordingCallbacks.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/InitialShape.h"

@@ -1,5 +1,5 @@
 #include "WebSceneTestSupport.h"
-#include "obj/RecordingCallbacks.h"
+#include "RecordingCallbacks.h"
 
 #include "common/JsonWriter.h"
 #include "common/NameRegistry.h"
