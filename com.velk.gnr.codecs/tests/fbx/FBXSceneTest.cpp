@@ -6,12 +6,15 @@
 #include "textures/TextureTestSupport.h"
 
 #include "gnr/CacheObject.h"
+#include "gnr/FileOutputCallbacks.h"
 #include "gnr/ResolveMapBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace {
@@ -387,6 +390,108 @@ TEST_F(FBXScene, FilesTheEncoderWritesDecodeWithTheirTextures) {
         EXPECT_EQ(texture->getURI()->getText(), fbxdectest::fileURIOf(folder / fs::path(imageKey))->getText());
         EXPECT_EQ(texture->getWidth(), 4u);
     }
+}
+
+// Three lots insert one textured asset: as it is, sized and turned, and mirrored. Into file
+// output, one file shares the asset's one FBX mesh among three nodes whose transforms hold the
+// turn and the mirror; the image is written beside it; a recorded run's statistics say what the
+// file holds.
+TEST_F(FBXScene, OneAssetInsertedTurnedAndMirroredIntoFiles) {
+    const fs::path png = dir / "facade.png";
+    texturetest::MemRaster(4, 4, 3, GDT_Byte, [](int x, int y, int b) { return 30 * x + 10 * y + b; }).copyTo("PNG", png);
+    ModelRegistry::get().put("fbxplaced", geometryOf({quadMesh({L"wall", 0, 1, false, true}, [&] {
+                                 gnrx::MaterialBuilder mb;
+                                 mb.setString(L"name", L"Facade");
+                                 auto* pixels = new std::uint8_t[4 * 4 * 3];
+                                 std::fill(pixels, pixels + 48, std::uint8_t{9});
+                                 mb.diffuseMap({gnrx::TextureBuilder().createTextureAndReset(
+                                                   fbxdectest::fileURIOf(png), 4, 4, gnrx::Texture::RGB8, pixels)},
+                                               {L""});
+                                 return mb.createShared();
+                             }())}));
+    const gnr::ResolveMap* map = assetMap("fbxplaced");
+    const std::vector<Lot> lots = {lotAt(L"plain", 0, L"Default$InsertAsset", map),
+                                   lotAt(L"turned", 10, L"Default$InsertAssetTurned", map),
+                                   lotAt(L"mirrored", 20, L"Default$InsertAssetMirrored", map)};
+    const auto edit = [](gnr::AttributeMapBuilder& o) {
+        o.setBool(L"writeLog", true);
+        o.setString(L"baseName", L"placed");
+    };
+
+    gnrtest::TempDir folder;
+    ShapeSet shapes;
+    for (const Lot& lot : lots)
+        shapes.add(lot);
+    const auto options = validatedOptions(FBX_ID, edit);
+    gnr::Status status = gnr::STATUS_OK;
+    Owned<gnr::FileOutputCallbacks> files(gnr::FileOutputCallbacks::create(
+        folder.path().wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status));
+    ASSERT_NE(files.get(), nullptr);
+    Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
+    const gnr::AttributeMap* optionPointers[] = {options.get()};
+    const wchar_t* encoders[] = {FBX_ID};
+    ASSERT_EQ(gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 1, optionPointers,
+                            files.get(), cache.get(), nullptr),
+              gnr::STATUS_OK);
+    const fs::path file = folder.path() / "placed_0.fbx";
+    ASSERT_TRUE(fs::is_regular_file(file));
+    std::size_t images = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        images += entry.path().extension() == ".png" ? 1 : 0;
+    EXPECT_EQ(images, 1u) << "the image is written once";
+
+    const std::string text = fbxdectest::readBytes(file);
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    const fbxtest::ImportedScene scene = fbxtest::importScene(bytes);
+    const auto nodes = scene.meshNodes();
+    ASSERT_EQ(nodes.size(), 3u);
+    std::set<const fbxrec::Mesh*> meshes;
+    for (const fbxrec::Node* n : nodes)
+        meshes.insert(n->mesh());
+    EXPECT_EQ(meshes.size(), 1u) << "the cached asset is one mesh";
+    // Each node's world box, and the sign of its transform's determinant, by lot (x 0, 10, 20).
+    std::map<int, std::pair<std::array<double, 6>, double>> placed;
+    for (const fbxrec::Node* n : nodes) {
+        const fbxrec::Matrix4 m = n->globalTransform();
+        std::array<double, 6> box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+        for (const fbxrec::Vec4& p : n->mesh()->controlPoints()) {
+            const fbxrec::Vec3 w = m.transformPoint({p[0], p[1], p[2]});
+            for (int k = 0; k < 3; ++k) {
+                box[k] = std::min(box[k], w[k]);
+                box[3 + k] = std::max(box[3 + k], w[k]);
+            }
+        }
+        placed[static_cast<int>(std::lround(box[0] / 10))] = {box, m.determinant3()};
+    }
+    ASSERT_EQ(placed.size(), 3u);
+    const auto extents = [](const std::array<double, 6>& b) {
+        return std::array<double, 3>{b[3] - b[0], b[4] - b[1], b[5] - b[2]};
+    };
+    for (const int lot : {0, 2}) {
+        SCOPED_TRACE(lot);
+        EXPECT_NEAR(extents(placed[lot].first)[0], 1, 1e-6);
+        EXPECT_NEAR(extents(placed[lot].first)[2], 1, 1e-6);
+        EXPECT_NEAR(placed[lot].first[0], 10.0 * lot, 1e-6);
+    }
+    EXPECT_GT(placed[0].second, 0);
+    EXPECT_LT(placed[2].second, 0) << "the mirror reads back as a negative determinant";
+    // Turned a quarter about y, then sized 2 x 1 x 3 in the turned axes: 3 along x, 2 along z.
+    EXPECT_NEAR(extents(placed[1].first)[0], 3, 1e-6);
+    EXPECT_NEAR(extents(placed[1].first)[2], 2, 1e-6);
+    EXPECT_GT(placed[1].second, 0);
+    const fbxtest::ReadBack r = fbxtest::readWithAssimp(bytes);
+    ASSERT_TRUE(r.read) << r.error;
+
+    // The same generation, recorded: its statistics say what the file holds.
+    ByteCallbacks out;
+    ASSERT_EQ(generate(lots, &out, edit), gnr::STATUS_OK);
+    ASSERT_EQ(out.stats.size(), 2u);
+    const auto& geometry = out.stats[0].values;
+    EXPECT_EQ(geometry.at(L"Total Meshes"), std::vector<std::wstring>{L"1"});
+    EXPECT_EQ(geometry.at(L"Instance Occurrences"), std::vector<std::wstring>{L"3"});
+    EXPECT_EQ(std::to_wstring(r.meshes), geometry.at(L"Total Meshes").at(0));
+    EXPECT_EQ(std::to_wstring(r.faces), geometry.at(L"Total Polygons").at(0));
+    EXPECT_EQ(std::to_wstring(r.materials), out.stats[1].values.at(L"Total Materials").at(0));
 }
 
 } // namespace

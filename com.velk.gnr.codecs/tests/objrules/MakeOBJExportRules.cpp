@@ -30,6 +30,8 @@
 //     ResetAfterExtrude --> extrude(10) resetGeometry()
 //     Coloured --> extrude(10) color("#FF8000")
 //     InsertAsset --> i("asset.cmodel")
+//     InsertAssetTurned --> rotateScope(0, 90, 0) s(2, 1, 3) i("asset.cmodel")
+//     InsertAssetMirrored --> mirrorScope(true, false, false) i("asset.cmodel")
 //     InsertBrick, InsertGlass --> set("material.name", "brick" or "glass") i("asset.cmodel")
 //     Reported --> report("height", 10) report("kind", "a&b") report("flat", true): the lot stays the leaf
 //     ReportedMass --> report("height", 10) extrude(10)
@@ -199,6 +201,13 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     operationRule(rules, leaf, "Coloured",
                   [](Code& c) { extrude(c, 10).pushString(u"#FF8000").builtin("color", "(S)V"); });
     operationRule(rules, leaf, "InsertAsset", [](Code& c) { c.pushString(u"asset.cmodel").builtin("i", "(S)V"); });
+    operationRule(rules, leaf, "InsertAssetTurned", [](Code& c) {
+        scaleAbs(rotateScope(c, 0, 90, 0), 2, 1, 3).pushString(u"asset.cmodel").builtin("i", "(S)V");
+    });
+    operationRule(rules, leaf, "InsertAssetMirrored", [](Code& c) {
+        c.pushBool(true).pushBool(false).pushBool(false).builtin("mirrorScope", "(Z,Z,Z)V");
+        c.pushString(u"asset.cmodel").builtin("i", "(S)V");
+    });
     for (const char16_t* name : {u"brick", u"glass"}) {
         const std::u16string material = name;
         operationRule(rules, leaf, material == u"brick" ? "InsertBrick" : "InsertGlass", [&](Code& c) {
