@@ -123,6 +123,8 @@ struct Format {
     const wchar_t* folder;
     std::vector<const wchar_t*> encoderIds;
     std::uint64_t (*countTriangles)(const std::filesystem::path& file);
+    // String options set on the first encoder's defaults.
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> options = {};
 };
 
 // Triangles of the faces of an OBJ file: n - 2 per face of n corners.
@@ -235,12 +237,40 @@ std::uint64_t countShapeBufferTriangles(const std::filesystem::path& file) {
     return triangles;
 }
 
+// Triangles of the polygons of a text FBX file: each "PolygonVertexIndex" list ends a polygon
+// with a negative (bit-inverted) index, n - 2 per polygon of n corners.
+std::uint64_t countFbxTriangles(const std::filesystem::path& file) {
+    if (file.extension() != ".fbx")
+        return 0;
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::uint64_t triangles = 0;
+    for (std::size_t at = text.find("PolygonVertexIndex:"); at != std::string::npos;
+         at = text.find("PolygonVertexIndex:", at + 1)) {
+        const std::size_t begin = text.find("a:", at);
+        const std::size_t end = text.find('}', begin);
+        if (begin == std::string::npos || end == std::string::npos)
+            break;
+        std::istringstream values(text.substr(begin + 2, end - begin - 2));
+        std::uint64_t corners = 0;
+        for (std::string value; std::getline(values, value, ',');) {
+            ++corners;
+            if (value.find('-') != std::string::npos) {
+                triangles += corners >= 3 ? corners - 2 : 0;
+                corners = 0;
+            }
+        }
+    }
+    return triangles;
+}
+
 const std::vector<Format>& formats() {
     static const std::vector<Format> all = {
         {"OBJ", L"obj", {L"com.velk.gnr.codecs.OBJEncoder"}, &countObjTriangles},
         {"COLLADA", L"collada", {L"com.velk.gnr.codecs.ColladaEncoder"}, &countColladaTriangles},
         {"glTF", L"gltf", {L"com.velk.gnr.codecs.GLTFEncoder"}, &countGlbTriangles},
         {"shape buffers", L"shapebuffer", {L"com.velk.gnr.codecs.ShapeBufferEncoder"}, &countShapeBufferTriangles},
+        {"FBX", L"fbx", {L"com.velk.gnr.codecs.FBXEncoder"}, &countFbxTriangles, {{L"fileType", L"TEXT"}}},
         {"reports", L"reports",
          {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
           L"com.velk.gnr.core.SRLReportEncoder", L"com.velk.gnr.core.AttributeEvalEncoder"},
@@ -249,17 +279,21 @@ const std::vector<Format>& formats() {
     return all;
 }
 
-// The encoders' default options, validated by their infos; the status of the first that fails.
-gnr::Status validatedOptions(const std::vector<const wchar_t*>& ids, std::vector<Owned<const gnr::AttributeMap>>& out,
+// The encoders' default options (the format's own options on the first), validated by their
+// infos; the status of the first that fails.
+gnr::Status validatedOptions(const Format& format, std::vector<Owned<const gnr::AttributeMap>>& out,
                              std::wstring& failedId) {
-    Owned<gnr::AttributeMapBuilder> empty(gnr::AttributeMapBuilder::create());
-    const Owned<const gnr::AttributeMap> noOptions(empty->createAttributeMap());
-    for (const wchar_t* id : ids) {
+    for (const wchar_t* id : format.encoderIds) {
+        Owned<gnr::AttributeMapBuilder> given(gnr::AttributeMapBuilder::create());
+        if (id == format.encoderIds.front())
+            for (const auto& [key, value] : format.options)
+                given->setString(key, value);
+        const Owned<const gnr::AttributeMap> options(given->createAttributeMap());
         gnr::Status status = gnr::STATUS_OK;
         const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id, &status));
         const gnr::AttributeMap* validated = nullptr;
         if (info != nullptr)
-            status = info->createValidatedOptionsAndStates(noOptions.get(), &validated);
+            status = info->createValidatedOptionsAndStates(options.get(), &validated);
         if (info == nullptr || status != gnr::STATUS_OK) {
             failedId = id;
             return status == gnr::STATUS_OK ? gnr::STATUS_UNSPECIFIED_ERROR : status;
@@ -279,7 +313,7 @@ bool writeFormat(const Format& format, const gnr::InitialShape& shape, const std
     std::filesystem::create_directories(folder);
     std::vector<Owned<const gnr::AttributeMap>> options;
     std::wstring failedId;
-    gnr::Status status = validatedOptions(format.encoderIds, options, failedId);
+    gnr::Status status = validatedOptions(format, options, failedId);
     if (status == gnr::STATUS_OK) {
         Owned<gnr::FileOutputCallbacks> output(gnr::FileOutputCallbacks::create(
             folder.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status));

@@ -221,7 +221,8 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
     EXPECT_NE(printed.find("1 shape, " + std::to_string(triangles) + " triangles"), std::string::npos) << printed;
     EXPECT_NE(printed.find("generated in "), std::string::npos) << printed;
 
-    for (const auto& [folder, extension] : {std::pair{"obj", ".obj"}, std::pair{"collada", ".dae"}, std::pair{"gltf", ".glb"}}) {
+    for (const auto& [folder, extension] : {std::pair{"obj", ".obj"}, std::pair{"collada", ".dae"}, std::pair{"gltf", ".glb"},
+                                            std::pair{"fbx", ".fbx"}}) {
         SCOPED_TRACE(folder);
         const fs::path file = fileIn(output / folder, extension);
         ASSERT_FALSE(file.empty()) << printed;
