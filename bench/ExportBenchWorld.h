@@ -9,6 +9,7 @@
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
+#include "gnr/MemoryOutputCallbacks.h"
 #include "gnrtest/OwnedObject.h"
 
 #include <assimp/Exporter.hpp>
@@ -221,6 +222,61 @@ inline std::uintmax_t generateInto(const World& world, const std::filesystem::pa
     for (const auto& e : std::filesystem::directory_iterator(folder))
         bytes += std::filesystem::file_size(e.path());
     return bytes;
+}
+
+// One generation of every shape with the encoder into memory output callbacks; the bytes written.
+inline std::uintmax_t generateIntoMemory(const World& world, const wchar_t* encoder, const gnr::AttributeMap* options,
+                                         benchmark::State& state) {
+    gnrtest::Owned<gnr::MemoryOutputCallbacks> output(gnr::MemoryOutputCallbacks::create());
+    const gnr::AttributeMap* optionPointers[] = {options};
+    const wchar_t* encoders[] = {encoder};
+    const gnr::Status status = gnr::generate(world.pointers.data(), world.pointers.size(), nullptr, encoders, 1,
+                                             optionPointers, output.get(), nullptr, nullptr);
+    if (status != gnr::STATUS_OK)
+        state.SkipWithError(gnr::getStatusDescription(status));
+    std::uintmax_t bytes = 0;
+    for (std::size_t i = 0; i < output->getNumBlocks(); ++i) {
+        std::size_t size = 0;
+        output->getBlock(i, &size);
+        bytes += size;
+    }
+    return bytes;
+}
+
+// The derivation alone (the print encoder; the rule prints nothing), best of three.
+inline double derivationSeconds(const World& world) {
+    const auto options = validatedOptions(L"com.velk.gnr.core.SRLPrintEncoder");
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        gnrtest::Owned<gnr::MemoryOutputCallbacks> output(gnr::MemoryOutputCallbacks::create());
+        const gnr::AttributeMap* optionPointers[] = {options.get()};
+        const wchar_t* encoders[] = {L"com.velk.gnr.core.SRLPrintEncoder"};
+        const auto start = std::chrono::steady_clock::now();
+        gnr::generate(world.pointers.data(), world.pointers.size(), nullptr, encoders, 1, optionPointers, output.get(),
+                      nullptr, nullptr);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// The benchmark body of an export into memory: per run the generation with the encoder; counters
+// export_ms (the run less the derivation), derivation_ms, vs_assimp, bytes and triangles/s.
+inline void measureExportIntoMemory(benchmark::State& state, const World& world, const wchar_t* encoder,
+                                    const gnr::AttributeMap* options, double derivation) {
+    std::uintmax_t bytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        bytes = generateIntoMemory(world, encoder, options, state);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double perRun = seconds / double(state.iterations());
+    state.counters["export_ms"] = (perRun - derivation) * 1e3;
+    state.counters["derivation_ms"] = derivation * 1e3;
+    state.counters["vs_assimp"] = (perRun - derivation) / world.assimpSeconds;
+    state.counters["bytes"] = double(bytes);
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(TRIANGLES) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace exportbench

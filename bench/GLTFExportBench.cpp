@@ -10,13 +10,11 @@
 
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
-#include "gnr/MemoryOutputCallbacks.h"
 #include "gnrtest/OwnedObject.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -45,67 +43,15 @@ Owned<const gnr::AttributeMap> gltfOptions(bool json, bool perMaterial) {
     });
 }
 
-// One generation of every shape with the encoder into memory; the bytes written.
-std::uintmax_t generateIntoMemory(const wchar_t* encoder, const gnr::AttributeMap* options, benchmark::State& state) {
-    World& world = theWorld();
-    Owned<gnr::MemoryOutputCallbacks> output(gnr::MemoryOutputCallbacks::create());
-    const gnr::AttributeMap* optionPointers[] = {options};
-    const wchar_t* encoders[] = {encoder};
-    const gnr::Status status = gnr::generate(world.pointers.data(), world.pointers.size(), nullptr, encoders, 1,
-                                             optionPointers, output.get(), nullptr, nullptr);
-    if (status != gnr::STATUS_OK)
-        state.SkipWithError(gnr::getStatusDescription(status));
-    std::uintmax_t bytes = 0;
-    for (std::size_t i = 0; i < output->getNumBlocks(); ++i) {
-        std::size_t size = 0;
-        output->getBlock(i, &size);
-        bytes += size;
-    }
-    return bytes;
-}
-
-// The derivation alone (the print encoder; the rule prints nothing), best of three, measured once.
-double derivationSeconds() {
-    static const double seconds = [] {
-        const auto options = validatedOptions(L"com.velk.gnr.core.SRLPrintEncoder");
-        double best = 1e30;
-        World& world = theWorld();
-        for (int i = 0; i < 3; ++i) {
-            Owned<gnr::MemoryOutputCallbacks> output(gnr::MemoryOutputCallbacks::create());
-            const gnr::AttributeMap* optionPointers[] = {options.get()};
-            const wchar_t* encoders[] = {L"com.velk.gnr.core.SRLPrintEncoder"};
-            const auto start = std::chrono::steady_clock::now();
-            gnr::generate(world.pointers.data(), world.pointers.size(), nullptr, encoders, 1, optionPointers,
-                          output.get(), nullptr, nullptr);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return best;
-    }();
-    return seconds;
-}
-
 void GLTFExport(benchmark::State& state) {
     World& world = theWorld();
     if (!world.runtime) {
         state.SkipWithError("the runtime did not start");
         return;
     }
+    static const double derivation = derivationSeconds(world);
     const auto options = gltfOptions(state.range(0) != 0, state.range(1) != 0);
-    const double derivation = derivationSeconds();
-    std::uintmax_t bytes = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        bytes = generateIntoMemory(L"com.velk.gnr.codecs.GLTFEncoder", options.get(), state);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    const double perRun = seconds / double(state.iterations());
-    state.counters["export_ms"] = (perRun - derivation) * 1e3;
-    state.counters["derivation_ms"] = derivation * 1e3;
-    state.counters["vs_assimp"] = (perRun - derivation) / world.assimpSeconds;
-    state.counters["bytes"] = double(bytes);
-    state.counters["triangles/s"] =
-        benchmark::Counter(double(TRIANGLES) * double(state.iterations()), benchmark::Counter::kIsRate);
+    measureExportIntoMemory(state, world, L"com.velk.gnr.codecs.GLTFEncoder", options.get(), derivation);
 }
 // json 0: GLB; 1: the JSON form. perMaterial 1: PER_MATERIAL instead of INSTANCED.
 BENCHMARK(GLTFExport)
