@@ -73,7 +73,7 @@ void writeAttributeRef(JsonWriter& json, const char* name, std::uint64_t offset,
 } // namespace
 
 void sortByDecreasingDiameter(std::vector<GroupInfo>& groups) {
-    std::sort(groups.begin(), groups.end(), [](const GroupInfo& a, const GroupInfo& b) {
+    std::stable_sort(groups.begin(), groups.end(), [](const GroupInfo& a, const GroupInfo& b) {
         return a.bounds.getDiameter() > b.bounds.getDiameter();
     });
 }

@@ -41,7 +41,7 @@ struct GroupInfo {
 };
 
 // Larger diameter first; an empty box has an infinite diameter and comes first. Equal diameters
-// keep no particular order.
+// keep their order.
 void sortByDecreasingDiameter(std::vector<GroupInfo>& groups);
 
 // The meshes of one instance group of one feature, materials[i] belonging to meshes[i].
