@@ -118,6 +118,8 @@ public:
     // Removes the group from the first feature holding it; a feature left empty leaves the mesh
     // and the owner's attribute storage.
     void removeGroup(std::uint64_t groupId);
+    // removeGroup of each id in one pass over the features.
+    void removeGroups(const std::vector<std::uint64_t>& groupIds);
     // Appends the other's features, groups and pairs (this mesh's pairs first).
     void merge(const I3sMesh& other);
     const GeometryBufferLayout& getLayout();

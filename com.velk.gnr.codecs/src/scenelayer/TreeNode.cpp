@@ -110,7 +110,7 @@ void TreeNode::writeReference(JsonWriter& json) {
     writeString(json, "../" + text);
     json.String("version");
     writeString(json, store->getVersion());
-    json.String("featureCount").Uint(static_cast<std::uint32_t>(getFeatureIds().size()));
+    json.String("featureCount").Uint(static_cast<std::uint32_t>(getFeatureCount()));
     json.EndObject();
 }
 
@@ -366,6 +366,14 @@ std::set<std::uint64_t> TreeNode::getFeatureIds() const {
     return ids;
 }
 
+std::uint64_t TreeNode::getFeatureCount() {
+    if (!mFeatureCountValid) {
+        mFeatureCount = getFeatureIds().size();
+        mFeatureCountValid = true;
+    }
+    return mFeatureCount;
+}
+
 void TreeNode::growBox(const gnrx::BoundingBox& added) {
     for (TreeNode* n = this; n != nullptr; n = n->parent)
         n->box.add(added);
@@ -468,8 +476,11 @@ void TreeNode::reduceContent() {
         }
         if (firstDropped < groups.size()) {
             featureData->error = groups[firstDropped].bounds.getDiameter();
+            std::vector<std::uint64_t> dropped;
+            dropped.reserve(groups.size() - firstDropped);
             for (std::size_t i = firstDropped; i < groups.size(); ++i)
-                mesh.removeGroup(groups[i].groupId);
+                dropped.push_back(groups[i].groupId);
+            mesh.removeGroups(dropped);
         }
         featureData->reduced = true;
     }

@@ -75,6 +75,8 @@ public:
     std::uint64_t countNodes() const;
     // A leaf's attribute features; else the union of the children's.
     std::set<std::uint64_t> getFeatureIds() const;
+    // The size of getFeatureIds, counted on the first call (after finalisation), then kept.
+    std::uint64_t getFeatureCount();
 
     Store* store;
     std::uint64_t id = 0;
@@ -91,6 +93,9 @@ public:
     double textureError = -1.0;
 
 private:
+    std::uint64_t mFeatureCount = 0;
+    bool mFeatureCountValid = false;
+
     struct Sphere {
         double centre[3];
         double radius;
