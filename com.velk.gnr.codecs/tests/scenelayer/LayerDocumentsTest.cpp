@@ -341,6 +341,21 @@ TEST(LayerTest, SingleContentLayer) {
     EXPECT_STREQ(store["rootNode"].GetString(), "./nodes/root");
 }
 
+TEST(LayerTest, AttributesAddTheirResourcePatternAndPopup) {
+    LayerFixture f;
+    f.store().getAttributeManager().addAttributes({{L"flag", i3s::AttributeManager::TYPE_BOOL}});
+    f.store().getTree().addContent(content(f.store(), 1, 0, 0, 4, 4));
+    RecordingWriter writer;
+    f.layer.write(writer);
+    const rapidjson::Document doc = parse(textOf(writer, L"3dSceneLayer.json"));
+    const auto& pattern = doc["store"]["resourcePattern"];
+    ASSERT_EQ(pattern.Size(), 5u);
+    EXPECT_STREQ(pattern[4].GetString(), "Attributes");
+    EXPECT_TRUE(doc.HasMember("popupInfo"));
+    EXPECT_TRUE(doc["popupInfo"]["showAttachments"].GetBool());
+    EXPECT_GT(doc["fields"].Size(), 0u);
+}
+
 TEST(LayerTest, WkidsOfTheLayerDocument) {
     for (const auto& [text, value] : {std::pair{L"32631x", 0u}, std::pair{L"-4326", 0u}}) {
         LayerFixture f(text);

@@ -1,11 +1,15 @@
 #include "StoreTreeSupport.h"
 
 #include "atlas/AtlasTestSupport.h"
+#include "scenelayer/BinaryTexture.h"
+#include "scenelayer/FeatureData.h"
 #include "scenelayer/GZipWriter.h"
+#include "scenelayer/I3sMesh.h"
 #include "scenelayer/Layer.h"
 #include "scenelayer/PackageWriter.h"
 
 #include "gnrx/Reports.h"
+#include "util/StringConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,7 @@ TEST(LayerPackageTest, WholeLayerPassesTheIndependentChecks) {
     textured.opacityMap = {atlastest::makeTexture(
         16, 16, gnrx::Texture::RGBA8, [](std::uint32_t, std::uint32_t, std::uint32_t) { return std::uint8_t(200); },
         L"alpha")};
+    std::string features = "{";
     const MaterialPtr materials[2] = {nodetest::makeMaterial(nodetest::colored({0.2, 0.4, 0.6})),
                                       nodetest::makeMaterial(textured)};
     for (std::uint64_t i = 0; i < 300; ++i) {
@@ -64,6 +69,10 @@ TEST(LayerPackageTest, WholeLayerPassesTheIndependentChecks) {
             std::vector<gnrx::Reports::FloatReport>{{key(L"height"), 3.0 + double(i % 7)}},
             std::vector<gnrx::Reports::StringReport>{{key(L"name"), std::make_shared<const std::wstring>(name)}});
         entry.attributes = attributes.createAttributeStorage({reports}, {feature});
+        // A bool attribute is stored as 1 (true) or -1 (false).
+        features += (feature == 1 ? "\"" : ",\"") + std::to_string(feature) + "\":{\"flag\":" +
+                    (i % 3 == 0 ? "1" : "-1") + ",\"height\":" + std::to_string(3 + i % 7) +
+                    ",\"name\":\"" + util::toUTF8FromUTF16(name) + "\"}";
         const double lo[3] = {x, 0, z}, hi[3] = {x + 4, 1, z + 4};
         store.getTree().addContent(std::make_shared<StubContent>(gnrx::BoundingBox(lo, hi), 1398101,
                                                                  std::vector<i3s::NodeMeshEntry>{entry}));
@@ -87,6 +96,41 @@ TEST(LayerPackageTest, WholeLayerPassesTheIndependentChecks) {
     const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + package.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_GE(store.getTree().getRoot()->countNodes(), 20u);
+
+    // For the loaders.gl reader (reader/read-layer.mjs): the package and what it must find.
+    if (const char* keep = std::getenv("GNR_I3S_READER_OUTPUT")) {
+        const std::filesystem::path dir(keep);
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy_file(package, dir / "layer.slpk", std::filesystem::copy_options::overwrite_existing);
+        std::string nodes;
+        std::vector<i3s::TreeNode*> pending{store.getTree().getRoot()};
+        while (!pending.empty()) {
+            i3s::TreeNode* n = pending.back();
+            pending.pop_back();
+            for (const auto& c : n->children)
+                pending.push_back(c.get());
+            std::string ids;
+            std::uint64_t vertices = 0;
+            if (n->parent != nullptr && n->featureData) {
+                vertices = 3 * n->featureData->mesh->getLayout().faceCount;
+                for (const std::uint64_t id : n->featureData->mesh->getFeatureIds())
+                    ids += (ids.empty() ? "" : ",") + std::to_string(id);
+            }
+            std::string texture;
+            const auto* material = n->sharedResource ? n->sharedResource->material.get() : nullptr;
+            if (n->parent != nullptr && material != nullptr && material->texture &&
+                material->texture->getBaseColorKind() != 0) {
+                const auto size = material->texture->getChannelSize(0);
+                texture = ",\"png\":" + std::string(material->texture->getBaseColorKind() == 2 ? "true" : "false") +
+                          ",\"textureSize\":[" + std::to_string(size.first) + "," + std::to_string(size.second) + "]";
+            }
+            nodes += (nodes.empty() ? "\"" : ",\"") + std::to_string(n->id) + "\":{\"vertexCount\":" +
+                     std::to_string(vertices) + ",\"featureIds\":[" + ids + "]" + texture + "}";
+        }
+        std::ofstream expected(dir / "expected.json");
+        expected << "{\"nodeCount\":" << store.getTree().getRoot()->countNodes() << ",\"nodes\":{" << nodes
+                 << "},\"features\":" << features << "}}";
+    }
     std::filesystem::remove(package);
 }
 
