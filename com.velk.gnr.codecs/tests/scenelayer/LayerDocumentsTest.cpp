@@ -11,7 +11,6 @@
 
 #include <map>
 #include <random>
-#include <regex>
 #include <stdexcept>
 
 namespace {
@@ -24,6 +23,22 @@ rapidjson::Document parse(const std::string& text) {
     d.Parse(text.c_str(), text.size());
     EXPECT_FALSE(d.HasParseError()) << text;
     return d;
+}
+
+// 8-4-4-4-12 lower-case hexadecimal digits, version 4, variant 10xx.
+bool isUuid4(const std::string& text) {
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-')
+                return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return text[14] == '4' && (text[19] == '8' || text[19] == '9' || text[19] == 'a' || text[19] == 'b');
 }
 
 std::string textOf(const RecordingWriter& writer, const std::wstring& path) {
@@ -321,9 +336,8 @@ TEST(LayerTest, SingleContentLayer) {
     EXPECT_EQ(leafEntry["lodThreshold"].GetDouble(), 5e7 * 0.7853981633974483 * 5e7);
 
     const rapidjson::Document doc = parse(textOf(writer, L"3dSceneLayer.json"));
-    const std::regex uuid4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-    EXPECT_TRUE(std::regex_match(std::string(doc["version"].GetString()), uuid4)) << doc["version"].GetString();
-    EXPECT_TRUE(std::regex_match(std::string(doc["store"]["id"].GetString()), uuid4));
+    EXPECT_TRUE(isUuid4(doc["version"].GetString())) << doc["version"].GetString();
+    EXPECT_TRUE(isUuid4(doc["store"]["id"].GetString())) << doc["store"]["id"].GetString();
     EXPECT_EQ(doc["spatialReference"]["wkid"].GetUint64(), 32631u);
     EXPECT_EQ(doc["spatialReference"]["latestWkid"].GetUint64(), 32631u);
     EXPECT_EQ(doc["fields"].Size(), 0u);
