@@ -66,6 +66,15 @@ void AttributeStorageImpl::remove(std::uint64_t featureId) {
         mEntries.erase(it);
 }
 
+void AttributeManager::AttributeStorage::removeAll(const std::unordered_set<std::uint64_t>& featureIds) {
+    for (const std::uint64_t id : featureIds)
+        remove(id);
+}
+
+void AttributeStorageImpl::removeAll(const std::unordered_set<std::uint64_t>& featureIds) {
+    std::erase_if(mEntries, [&featureIds](const Entry& e) { return featureIds.count(e.featureId) != 0; });
+}
+
 std::shared_ptr<AttributeManager::AttributeStorage> AttributeStorageImpl::clone() const {
     return std::make_shared<AttributeStorageImpl>(mEntries);
 }

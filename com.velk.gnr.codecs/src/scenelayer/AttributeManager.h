@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class JsonWriter;
@@ -58,6 +59,8 @@ public:
         virtual void merge(const AttributeStorage& other) = 0;
         // Removes the entry of the id, if any, keeping the order of the others.
         virtual void remove(std::uint64_t featureId) = 0;
+        // Removes the entries of the ids, keeping the order of the others.
+        virtual void removeAll(const std::unordered_set<std::uint64_t>& featureIds);
         virtual std::shared_ptr<AttributeStorage> clone() const = 0;
         virtual const std::vector<Entry>& getEntries() const = 0;
 
@@ -117,6 +120,7 @@ public:
 
     void merge(const AttributeStorage& other) override;
     void remove(std::uint64_t featureId) override;
+    void removeAll(const std::unordered_set<std::uint64_t>& featureIds) override;
     std::shared_ptr<AttributeStorage> clone() const override;
     const std::vector<Entry>& getEntries() const override { return mEntries; }
 

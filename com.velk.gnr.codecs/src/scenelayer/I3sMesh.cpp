@@ -17,6 +17,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace i3s {
 
@@ -73,7 +75,7 @@ void writeAttributeRef(JsonWriter& json, const char* name, std::uint64_t offset,
 } // namespace
 
 void sortByDecreasingDiameter(std::vector<GroupInfo>& groups) {
-    std::sort(groups.begin(), groups.end(), [](const GroupInfo& a, const GroupInfo& b) {
+    std::stable_sort(groups.begin(), groups.end(), [](const GroupInfo& a, const GroupInfo& b) {
         return a.bounds.getDiameter() > b.bounds.getDiameter();
     });
 }
@@ -270,6 +272,35 @@ void I3sMesh::removeGroup(std::uint64_t groupId) {
         }
         break;
     }
+    mLayout.reset();
+    bounds.reset();
+}
+
+void I3sMesh::removeGroups(const std::vector<std::uint64_t>& groupIds) {
+    std::unordered_map<std::uint64_t, std::size_t> pending; // removals left per group id
+    for (const std::uint64_t id : groupIds)
+        ++pending[id];
+    std::unordered_set<std::uint64_t> emptied;
+    for (auto it = features.begin(); it != features.end() && !pending.empty();) {
+        for (auto group = it->second.begin(); group != it->second.end();) {
+            const auto found = pending.find(group->first);
+            if (found == pending.end()) {
+                ++group;
+                continue;
+            }
+            group = it->second.erase(group);
+            if (--found->second == 0)
+                pending.erase(found);
+        }
+        if (it->second.empty()) {
+            emptied.insert(it->first);
+            it = features.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!emptied.empty() && owner != nullptr && owner->attributes)
+        owner->attributes->removeAll(emptied);
     mLayout.reset();
     bounds.reset();
 }

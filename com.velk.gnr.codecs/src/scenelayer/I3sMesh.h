@@ -41,7 +41,7 @@ struct GroupInfo {
 };
 
 // Larger diameter first; an empty box has an infinite diameter and comes first. Equal diameters
-// keep no particular order.
+// keep their order.
 void sortByDecreasingDiameter(std::vector<GroupInfo>& groups);
 
 // The meshes of one instance group of one feature, materials[i] belonging to meshes[i].
@@ -118,6 +118,8 @@ public:
     // Removes the group from the first feature holding it; a feature left empty leaves the mesh
     // and the owner's attribute storage.
     void removeGroup(std::uint64_t groupId);
+    // removeGroup of each id in one pass over the features.
+    void removeGroups(const std::vector<std::uint64_t>& groupIds);
     // Appends the other's features, groups and pairs (this mesh's pairs first).
     void merge(const I3sMesh& other);
     const GeometryBufferLayout& getLayout();
