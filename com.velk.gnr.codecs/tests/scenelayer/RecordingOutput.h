@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace sltest {
 
@@ -82,7 +83,7 @@ public:
 };
 
 // A fresh folder under the build's temporary directory, removed again; while it lives, TMPDIR
-// names it.
+// names it. The process id keeps two runs of one test (ctest and the reader script) apart.
 class ScopedTempDir {
 public:
     ScopedTempDir() {
@@ -92,7 +93,7 @@ public:
             mOld = old;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         path = std::filesystem::current_path() / "scenelayer-tmp" /
-               (std::string(info->test_suite_name()) + "." + info->name());
+               (std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(::getpid()));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
         ::setenv("TMPDIR", path.c_str(), 1);
