@@ -77,9 +77,9 @@ void useTextureSettings(WebSceneObjectEncoder& encoder, const WebSceneLayer& lay
 
 } // namespace
 
-std::string WebSceneEncoder::writeDocument(const WebSceneEncoderContext& run, gnr::SimpleOutputCallbacks* callbacks,
-                                           std::vector<bool>& shapesWithObjects,
-                                           WebSceneDocumentStatistics* statistics) {
+void WebSceneEncoder::writeDocument(JsonWriter& writer, const WebSceneEncoderContext& run,
+                                    gnr::SimpleOutputCallbacks* callbacks, std::vector<bool>& shapesWithObjects,
+                                    WebSceneDocumentStatistics* statistics) {
     JSONInjector injector;
     if (getOptions() != nullptr)
         injector.parse(*getOptions(), webscene::getInjectJSONKey());
@@ -91,7 +91,6 @@ std::string WebSceneEncoder::writeDocument(const WebSceneEncoderContext& run, gn
     for (const std::shared_ptr<WebSceneObject>& object : objects)
         sceneBox.add(object->getBoundingBox());
 
-    JsonWriter writer;
     writer.StartObject();
 
     writer.String("metadata").StartObject();
@@ -221,5 +220,4 @@ std::string WebSceneEncoder::writeDocument(const WebSceneEncoderContext& run, gn
 
     injector.inject(writer, "root");
     writer.EndObject();
-    return std::string(writer.getString(), writer.getSize());
 }

@@ -2,6 +2,7 @@
 
 #include "common/EncoderOptions.h"
 #include "common/EncoderUtils.h"
+#include "common/JsonWriter.h"
 #include "common/OutputCallbacksCast.h"
 #include "common/raster/TextureEncoderOptions.h"
 #include "webscene/WebSceneObjectEncoder.h"
@@ -261,19 +262,21 @@ void WebSceneEncoder::finish(gnrx::GenerateContext&) {
 
     std::vector<bool> shapesWithObjects;
     WebSceneDocumentStatistics statistics;
-    const std::string document = writeDocument(*run, out, shapesWithObjects, run->writeLog ? &statistics : nullptr);
+    JsonWriter writer;
+    writeDocument(writer, *run, out, shapesWithObjects, run->writeLog ? &statistics : nullptr);
+    const auto* text = reinterpret_cast<const std::uint8_t*>(writer.getString());
+    const std::size_t textSize = writer.getSize();
 
     std::vector<std::uint8_t> packed;
     if (run->compression) {
-        if (document.size() > std::numeric_limits<std::uint32_t>::max())
-            throw std::length_error("WebScene document too large to compress: " + std::to_string(document.size()) +
+        // One gzip member holds at most 4 GiB - 1 bytes of input in one call.
+        if (textSize > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("WebScene document too large to compress: " + std::to_string(textSize) +
                                     " bytes.");
-        util::gzipCompress(reinterpret_cast<const std::uint8_t*>(document.data()),
-                           static_cast<std::uint32_t>(document.size()), packed, GZIP_OS_UNKNOWN);
+        util::gzipCompress(text, static_cast<std::uint32_t>(textSize), packed, GZIP_OS_UNKNOWN);
     }
-    const std::uint8_t* bytes =
-        run->compression ? packed.data() : reinterpret_cast<const std::uint8_t*>(document.data());
-    const std::size_t size = run->compression ? packed.size() : document.size();
+    const std::uint8_t* bytes = run->compression ? packed.data() : text;
+    const std::size_t size = run->compression ? packed.size() : textSize;
 
     const std::wstring fileName = run->baseName + webscene::DOCUMENT_EXTENSION;
     const std::string fileNameUTF8 = utf8(fileName);

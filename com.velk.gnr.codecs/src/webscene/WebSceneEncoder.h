@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class JsonWriter;
 class WebSceneObjectEncoder;
 
 namespace gnr {
@@ -85,10 +86,10 @@ public:
     void finish(gnrx::GenerateContext& context) override;
 
 private:
-    // The document text of everything the inner encoder collected; the initial shapes with
-    // objects set in `shapesWithObjects`; statistics filled when given.
-    std::string writeDocument(const WebSceneEncoderContext& run, gnr::SimpleOutputCallbacks* callbacks,
-                              std::vector<bool>& shapesWithObjects, WebSceneDocumentStatistics* statistics);
+    // The document of everything the inner encoder collected, into the writer; the initial shapes
+    // with objects set in `shapesWithObjects`; statistics filled when given.
+    void writeDocument(JsonWriter& writer, const WebSceneEncoderContext& run, gnr::SimpleOutputCallbacks* callbacks,
+                       std::vector<bool>& shapesWithObjects, WebSceneDocumentStatistics* statistics);
 
     std::unique_ptr<WebSceneEncoderContext> context;
     std::unique_ptr<const gnr::AttributeMap, gnrx::GNRUtils::ObjectDestroyer> objectEncoderOptions;
