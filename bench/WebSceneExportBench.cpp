@@ -4,6 +4,8 @@
 // and into the same callbacks, the OBJ export with all merges on (per-face normals, merged
 // vertices, normals and UVs), the work the web scene encoder always does. "finish_ms" is the time
 // from the first entity opened to the end of the call: the share of the encoder's finish.
+// The web scene document (.3ws) export of the same shapes, compressed and plain (its "bytes" are
+// the document's sizes), and its gzip step beside zlib's compress2 at level 6 on the same text.
 //
 //     build/release/bench/gnr_webscene_export_bench
 #include "ExportBenchWorld.h"
@@ -13,8 +15,10 @@
 #include "gnr/SimpleOutputCallbacks.h"
 #include "gnrtest/NullCallbacks.h"
 #include "gnrtest/OwnedObject.h"
+#include "util/GzipCompress.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -44,6 +48,7 @@ struct AttributedShapes {
         b->setString(L"/enc/layerName", L"layer");
         b->setString(L"/enc/layerUID", L"uid");
         b->setString(L"/enc/com.velk.gnr.codecs.WebSceneObjectEncoder/elevationMode", L"relativeToGround");
+        b->setString(L"/enc/com.velk.gnr.codecs.WebSceneEncoder/elevationMode", L"relativeToGround");
         attributes.reset(b->createAttributeMap());
         for (int s = 0; s < SHAPES; ++s) {
             const Grid g = lot(s);
@@ -76,6 +81,7 @@ public:
     }
 
     std::uintmax_t bytes = 0;
+    std::vector<std::uint8_t>* keep = nullptr; // receives the bytes written when set
     Clock::time_point firstOpen{};
     bool opened = false;
 
@@ -90,8 +96,10 @@ public:
             *status = gnr::STATUS_OK;
         return ++mHandles;
     }
-    gnr::Status write(std::uint64_t, const std::uint8_t*, size_t size) override {
+    gnr::Status write(std::uint64_t, const std::uint8_t* data, size_t size) override {
         bytes += size;
+        if (keep != nullptr)
+            keep->insert(keep->end(), data, data + size);
         return gnr::STATUS_OK;
     }
     gnr::Status write(std::uint64_t, const wchar_t* text) override {
@@ -116,7 +124,8 @@ private:
     std::uint64_t mHandles = 0;
 };
 
-void runExport(benchmark::State& state, const wchar_t* encoder, const gnr::AttributeMap* options) {
+void runExport(benchmark::State& state, const wchar_t* encoder, const gnr::AttributeMap* options,
+               std::vector<std::uint8_t>* keep = nullptr) {
     if (!theWorld().runtime) {
         state.SkipWithError("the runtime did not start");
         return;
@@ -126,6 +135,9 @@ void runExport(benchmark::State& state, const wchar_t* encoder, const gnr::Attri
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
         CountingOutput output;
+        output.keep = keep;
+        if (keep != nullptr)
+            keep->clear();
         const gnr::AttributeMap* optionPointers[] = {options};
         const wchar_t* encoders[] = {encoder};
         const auto start = Clock::now();
@@ -169,6 +181,72 @@ void OBJExportAllMerges(benchmark::State& state) {
     runExport(state, L"com.velk.gnr.codecs.OBJEncoder", options.get());
 }
 BENCHMARK(OBJExportAllMerges)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+const wchar_t* const DOCUMENT_ENCODER = L"com.velk.gnr.codecs.WebSceneEncoder";
+
+Owned<const gnr::AttributeMap> documentOptions(bool compression) {
+    return validatedOptions(DOCUMENT_ENCODER, [compression](gnr::AttributeMapBuilder& b) {
+        const wchar_t* uids[] = {L"uid"};
+        b.setStringArray(L"layerUID", uids, 1);
+        b.setBool(L"compression", compression);
+    });
+}
+
+void WebSceneDocumentExport(benchmark::State& state) {
+    theWorld();
+    const auto options = documentOptions(true);
+    runExport(state, DOCUMENT_ENCODER, options.get());
+}
+BENCHMARK(WebSceneDocumentExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The plain document, kept for the gzip benches.
+std::vector<std::uint8_t>& plainDocument() {
+    static std::vector<std::uint8_t> document;
+    return document;
+}
+
+void WebSceneDocumentExportPlain(benchmark::State& state) {
+    theWorld();
+    const auto options = documentOptions(false);
+    runExport(state, DOCUMENT_ENCODER, options.get(), &plainDocument());
+}
+BENCHMARK(WebSceneDocumentExportPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void GzipDocument(benchmark::State& state) {
+    const std::vector<std::uint8_t>& text = plainDocument();
+    if (text.empty()) {
+        state.SkipWithError("run WebSceneDocumentExportPlain first");
+        return;
+    }
+    std::vector<std::uint8_t> packed;
+    for (auto _ : state) {
+        util::gzipCompress(text.data(), static_cast<std::uint32_t>(text.size()), packed, 255);
+        benchmark::DoNotOptimize(packed.data());
+    }
+    state.counters["plain_bytes"] = double(text.size());
+    state.counters["packed_bytes"] = double(packed.size());
+    state.SetBytesProcessed(std::int64_t(text.size()) * state.iterations());
+}
+BENCHMARK(GzipDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The reference: zlib's compress2 at level 6 (a zlib stream) on the same bytes.
+void Compress2Document(benchmark::State& state) {
+    const std::vector<std::uint8_t>& text = plainDocument();
+    if (text.empty()) {
+        state.SkipWithError("run WebSceneDocumentExportPlain first");
+        return;
+    }
+    std::vector<std::uint8_t> packed(compressBound(static_cast<uLong>(text.size())));
+    uLongf size = 0;
+    for (auto _ : state) {
+        size = static_cast<uLongf>(packed.size());
+        compress2(packed.data(), &size, text.data(), static_cast<uLong>(text.size()), 6);
+        benchmark::DoNotOptimize(packed.data());
+    }
+    state.counters["packed_bytes"] = double(size);
+    state.SetBytesProcessed(std::int64_t(text.size()) * state.iterations());
+}
+BENCHMARK(Compress2Document)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

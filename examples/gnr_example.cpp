@@ -117,7 +117,7 @@ void printRuleFile(const gnr::ResolveMap& package) {
 }
 
 // One output folder per format: the encoders that write it and how to count the triangles of a
-// file it wrote (null: no geometry).
+// file it wrote (null: not counted here).
 struct Format {
     const char* name;
     const wchar_t* folder;
@@ -125,7 +125,12 @@ struct Format {
     std::uint64_t (*countTriangles)(const std::filesystem::path& file);
     // String options set on the first encoder's defaults.
     std::vector<std::pair<const wchar_t*, const wchar_t*>> options = {};
+    // String arrays of one entry each, set on the first encoder's defaults.
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> arrayOptions = {};
 };
+
+// The layer of the web scene document, named in its options and in the lot's attributes.
+constexpr const wchar_t* WEB_SCENE_LAYER = L"building";
 
 // Triangles of the faces of an OBJ file: n - 2 per face of n corners.
 std::uint64_t countObjTriangles(const std::filesystem::path& file) {
@@ -271,6 +276,8 @@ const std::vector<Format>& formats() {
         {"glTF", L"gltf", {L"com.velk.gnr.codecs.GLTFEncoder"}, &countGlbTriangles},
         {"shape buffers", L"shapebuffer", {L"com.velk.gnr.codecs.ShapeBufferEncoder"}, &countShapeBufferTriangles},
         {"FBX", L"fbx", {L"com.velk.gnr.codecs.FBXEncoder"}, &countFbxTriangles, {{L"fileType", L"TEXT"}}},
+        {"web scene", L"webscene", {L"com.velk.gnr.codecs.WebSceneEncoder"}, nullptr, {{L"baseName", L"building"}},
+         {{L"layerUID", WEB_SCENE_LAYER}, {L"layerName", L"Building"}}},
         {"reports", L"reports",
          {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
           L"com.velk.gnr.core.SRLReportEncoder", L"com.velk.gnr.core.AttributeEvalEncoder"},
@@ -288,6 +295,9 @@ gnr::Status validatedOptions(const Format& format, std::vector<Owned<const gnr::
         if (id == format.encoderIds.front())
             for (const auto& [key, value] : format.options)
                 given->setString(key, value);
+        if (id == format.encoderIds.front())
+            for (const auto& [key, value] : format.arrayOptions)
+                given->setStringArray(key, &value, 1);
         const Owned<const gnr::AttributeMap> options(given->createAttributeMap());
         gnr::Status status = gnr::STATUS_OK;
         const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id, &status));
@@ -363,7 +373,11 @@ bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path
     const double quad[] = {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10};
     const uint32_t indices[] = {0, 3, 2, 1};
     const uint32_t faceCounts[] = {4};
+    // The web scene document's layer and elevation mode; other encoders pass them by.
     Owned<gnr::AttributeMapBuilder> attributes(gnr::AttributeMapBuilder::create());
+    attributes->setString(L"/enc/layerUID", WEB_SCENE_LAYER);
+    attributes->setString(L"/enc/layerName", L"Building");
+    attributes->setString(L"/enc/com.velk.gnr.codecs.WebSceneEncoder/elevationMode", L"relativeToGround");
     const Owned<const gnr::AttributeMap> shapeAttributes(attributes->createAttributeMap());
     Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
     builder->setAttributes(L"rules/main.srb", L"Default$Lot", 42, L"example lot", shapeAttributes.get(), &package);

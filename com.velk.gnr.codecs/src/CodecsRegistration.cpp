@@ -18,6 +18,7 @@
 #include "textures/GDALRegistration.h"
 #include "textures/TextureCodecFactories.h"
 #include "textures/TextureEncoders.h"
+#include "webscene/WebSceneEncoder.h"
 #include "webscene/WebSceneObjectEncoder.h"
 
 #include "gnrx/LogFormatter.h"
@@ -56,7 +57,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"ShapeBufferAdaptorFactory", &shapebuffer::makeAdaptorFactory},
     {L"JPGAEncoderFactory", &jpga::makeEncoderFactory},
     {L"WebSceneObjectEncoderFactory", &webscene::makeObjectEncoderFactory},
-    {L"WebSceneEncoderFactory"},
+    {L"WebSceneEncoderFactory", &webscene::makeDocumentEncoderFactory},
     {L"I3SEncoderFactory"},
     {L"FBXAdaptorFactory", &fbx::makeAdaptorFactory},
     {L"FBXDecoderFactory", &fbx::makeDecoderFactory},

@@ -5,6 +5,7 @@
 #include "scenelayer/I3SEncoderInfo.h"
 #include "textures/TextureCodecFactories.h"
 #include "textures/TextureEncoders.h"
+#include "webscene/WebSceneEncoder.h"
 #include "webscene/WebSceneObjectEncoder.h"
 
 #include "gnrx/GNRUtils.h"
@@ -42,6 +43,7 @@ const GoldenInfo INFOS[] = {
     {"JPGAEncoder", &jpga::createEncoderInfo},
     {"I3SEncoder", &common::createI3SEncoderInfo},
     {"WebSceneObjectEncoder", &webscene::createWebSceneObjectEncoderInfo},
+    {"WebSceneEncoder", &webscene::createWebSceneEncoderInfo},
     {"FBXEncoder", &common::createFBXEncoderInfo},
 };
 

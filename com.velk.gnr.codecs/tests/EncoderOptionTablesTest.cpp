@@ -20,6 +20,7 @@
 #include "textures/TextureEncoders.h"
 #include "srlmat/SRLMatEncoderInfo.h"
 #include "srlmat/SRLMatOptions.h"
+#include "webscene/WebSceneEncoder.h"
 #include "webscene/WebSceneObjectEncoder.h"
 
 #include "gnr/AttributeMapBuilder.h"
@@ -100,6 +101,10 @@ const std::vector<TableReader>& tableReaders() {
         {webscene::OBJECT_ENCODER_ID, webscene::WebSceneObjectOptions::rows(),
          [](const gnr::AttributeMap* m) {
              return webscene::WebSceneObjectOptions::read(m) == webscene::WebSceneObjectOptions::read(nullptr);
+         }},
+        {webscene::DOCUMENT_ENCODER_ID, webscene::WebSceneOptions::rows(),
+         [](const gnr::AttributeMap* m) {
+             return webscene::WebSceneOptions::read(m) == webscene::WebSceneOptions::read(nullptr);
          }},
         {FBXEncoder::ID, fbx::FBXOptions::rows(),
          [](const gnr::AttributeMap* m) { return fbx::FBXOptions::read(m) == fbx::FBXOptions::read(nullptr); }},
@@ -246,7 +251,8 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
                                                textures::TIFF_ENCODER_ID, textures::RAW_ENCODER_ID,
                                                textures::DXT_ENCODER_ID, textures::LERC_ENCODER_ID,
                                                ColladaEncoder::ID, GLTFEncoder::ID, shapebuffer::ENCODER_ID,
-                                               jpga::ENCODER_ID, webscene::OBJECT_ENCODER_ID, FBXEncoder::ID}));
+                                               jpga::ENCODER_ID, webscene::OBJECT_ENCODER_ID, webscene::DOCUMENT_ENCODER_ID,
+                                               FBXEncoder::ID}));
 }
 
 // The shape-buffer info's validated defaults: the rows' defaults, one layer for the two lists.

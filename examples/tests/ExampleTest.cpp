@@ -245,6 +245,35 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
             EXPECT_NEAR(b.max[k], max[k], 1e-3) << k;
         }
     }
+    {
+        SCOPED_TRACE("web scene document");
+        const fs::path file = output / "webscene" / "building.3ws";
+        ASSERT_TRUE(fs::is_regular_file(file)) << printed;
+        // Python's gzip and json as the reader: triangles of the objects' geometries, the scene extent.
+        const std::string script = R"PY(
+import sys, gzip, json, base64, struct
+doc = json.loads(gzip.decompress(open(sys.argv[1], 'rb').read()))
+triangles = 0
+for obj in doc['objects'].values():
+    for entry in obj['params']['geometries']:
+        for face in doc['geometries'][entry['geometry']]['params']['faces']:
+            triangles += len(base64.b64decode(face['indices']['position'])) // 12
+lo, hi = doc['metadata']['extent']
+print(triangles, ' '.join('%.3f' % v for v in lo + hi), list(doc['layers']))
+)PY";
+        const fs::path scriptFile = output / "webscene-check.py";
+        std::ofstream(scriptFile) << script;
+        FILE* reader = popen(("/usr/bin/python3 '" + scriptFile.string() + "' '" + file.string() + "' 2>&1").c_str(), "r");
+        ASSERT_NE(reader, nullptr);
+        std::string read;
+        for (char buffer[4096]; std::fgets(buffer, sizeof buffer, reader) != nullptr;)
+            read += buffer;
+        EXPECT_EQ(pclose(reader), 0) << read;
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "%zu 0.000 0.000 0.000 10.000 %.3f 10.000 ['Building']\n", triangles,
+                      12 + roofHeight(30));
+        EXPECT_EQ(read, expected);
+    }
     EXPECT_TRUE(fs::is_regular_file(output / "reports" / "SRLReport.txt"));
 }
 

@@ -24,6 +24,7 @@ namespace webscenetest {
 using objtest::Owned;
 
 inline const wchar_t* const WSO_ID = L"com.velk.gnr.codecs.WebSceneObjectEncoder";
+inline const wchar_t* const WS_ID = L"com.velk.gnr.codecs.WebSceneEncoder";
 
 // Every byte write of every entity kept apart, by entity name.
 class EntryCallbacks : public objtest::RecordingCallbacks {
@@ -80,11 +81,12 @@ public:
         mPointers.push_back(mOwned.back().get());
     }
 
-    // One generation with the object encoder, options after the edit.
-    gnr::Status generate(gnr::Callbacks* out, const objtest::OptionEdit& edit = {}) const {
-        const auto options = objtest::validatedOptions(WSO_ID, edit);
+    // One generation with the encoder (the object encoder by default), options after the edit.
+    gnr::Status generate(gnr::Callbacks* out, const objtest::OptionEdit& edit = {},
+                         const wchar_t* encoderId = WSO_ID) const {
+        const auto options = objtest::validatedOptions(encoderId, edit);
         const gnr::AttributeMap* optionPointers[] = {options.get()};
-        const wchar_t* encoders[] = {WSO_ID};
+        const wchar_t* encoders[] = {encoderId};
         Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
         return gnr::generate(mPointers.data(), mPointers.size(), nullptr, encoders, 1, optionPointers, out,
                              cache.get(), nullptr);
