@@ -66,6 +66,12 @@ private:
     // penalty.
     bool penalty(std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask, const AngleRange& before,
                  float plainBound, float base, float bound, bool loseOnTie, float& out) const;
+    // penalty() for an evaluation whose faces are all triangles holding u once (mFan), onto
+    // neighbour i; decided false when it cannot tell (penalty() decides then).
+    bool fanPenalty(std::uint32_t u, std::size_t i, float base, float bound, bool loseOnTie, float& out,
+                    bool& decided);
+    // Sets mBounds for the thresholds; whether the cosine bounds exist.
+    bool cornerBounds(float thin, float wide);
     void updateCost(std::uint32_t u);
     void updateDirtyCosts();
     void collapse(std::uint32_t u);
@@ -161,6 +167,34 @@ private:
     std::vector<std::uint64_t> mSharedMask;
     std::vector<float> mTerms;
     std::vector<std::uint32_t> mOrder;
+    // Whether the faces of the vertex in baseCosts are all triangles holding it once.
+    bool mFan = false;
+    // The fan's ring edges (after to before, per face) once computed in this evaluation, and the
+    // directions from the target to each neighbour.
+    bool mRingReady = false;
+    static constexpr std::size_t FAN_SIZE = 32;
+    struct FanScratch {
+        // The neighbours' positions, the ring edges and the directions from the target.
+        alignas(16) float nx[FAN_SIZE], ny[FAN_SIZE], nz[FAN_SIZE];
+        alignas(16) float rx[FAN_SIZE], ry[FAN_SIZE], rz[FAN_SIZE];
+        alignas(16) float sx[FAN_SIZE], sy[FAN_SIZE], sz[FAN_SIZE];
+        std::uint32_t ringOk = 0;
+        std::uint32_t spokeOk = 0;
+    };
+    FanScratch mFanScratch{};
+    // The corner thresholds of the last thin and wide angles: cosine bounds (valid) and the
+    // plain-triangle bound of penalty().
+    struct CornerBounds {
+        float thin = -1.0f;
+        float wide = -1.0f;
+        float plain = -1.0f;
+        float thinCosine = 0.0f;
+        float wideCosine = 0.0f;
+        bool valid = false;
+    };
+    CornerBounds mBounds;
+    // positionCosine per table position once asked (negative: not yet).
+    std::vector<float> mPositionCosines;
     mutable Mesh::Polygon mMoved;
     mutable std::vector<EdgeDirection> mEdges;
 };
