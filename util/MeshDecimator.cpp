@@ -933,6 +933,11 @@ bool MeshDecimator::fanPenalty(std::uint32_t u, std::size_t i, float base, float
     }
     const std::uint32_t v = mNeighbours[i];
     fan.spokeOk = unitDirectionsFrom(fan.nx[i], fan.ny[i], fan.nz[i], fan.nx, fan.ny, fan.nz, m, fan.sx, fan.sy, fan.sz);
+    // Every direction a moved triangle reads must be sound (the direction to v itself is not
+    // read): the usual case, checked once.
+    const std::uint32_t all = m >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << m) - 1;
+    const std::uint32_t allFaces = faces.size() >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << faces.size()) - 1;
+    const bool allSound = (fan.spokeOk | (std::uint32_t(1) << i)) == all && fan.ringOk == allFaces;
     const float thinCosine = mBounds.thinCosine;
     const float wideCosine = mBounds.wideCosine;
     const std::uint64_t moved = ~mSharedMask[i] & (faces.size() == 64 ? ~std::uint64_t(0)
@@ -952,7 +957,7 @@ bool MeshDecimator::fanPenalty(std::uint32_t u, std::size_t i, float base, float
     for (std::uint64_t rest = moved; rest != 0 && !(hasThin && hasWide); rest &= rest - 1) {
         const auto j = std::size_t(std::countr_zero(rest));
         const std::uint32_t a = mFaceSides[j].after, b = mFaceSides[j].before;
-        if (((fan.spokeOk >> a) & (fan.spokeOk >> b) & (fan.ringOk >> j) & 1) == 0) {
+        if (!allSound && ((fan.spokeOk >> a) & (fan.spokeOk >> b) & (fan.ringOk >> j) & 1) == 0) {
             decided = false;
             return false;
         }
