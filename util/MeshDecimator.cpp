@@ -303,15 +303,9 @@ float positionCosine(std::size_t k) {
 // only the first can be thin and only the second wide; a falls with the position k, so each
 // holds from some position on. False when no such bounds exist (the exact angles decide then).
 bool MeshDecimator::cornerBounds(float thin, float wide) {
-    if (thin == mBounds.thin && wide == mBounds.wide)
-        return mBounds.valid;
-    const std::vector<float>& table = cornerAngleTable();
-    mBounds.thin = thin;
-    mBounds.wide = wide;
-    mBounds.plain = plainCosine(thin, wide);
-    mBounds.valid = false;
     if (!(thin <= 20.0f && wide >= 160.0f))
         return false;
+    const std::vector<float>& table = cornerAngleTable();
     const auto first = [&](auto marked) {
         std::size_t lo = 0, hi = table.size();
         while (lo < hi) {
@@ -323,11 +317,6 @@ bool MeshDecimator::cornerBounds(float thin, float wide) {
         }
         return lo;
     };
-    const std::size_t thinFrom = first([thin](float a) { return a < thin; });
-    const std::size_t wideFrom = first([wide](float a) { return 180.0f - a > wide; });
-    // Position 0 (a right angle) is neither, so each bound is a positive cosine.
-    if (thinFrom == 0 || wideFrom == 0)
-        return false;
     const auto cosineAt = [this](std::size_t k) {
         if (mPositionCosines.empty())
             mPositionCosines.assign(cornerAngleTable().size(), -1.0f);
@@ -337,10 +326,29 @@ bool MeshDecimator::cornerBounds(float thin, float wide) {
             mPositionCosines[k] = positionCosine(k);
         return mPositionCosines[k];
     };
-    mBounds.thinCosine = cosineAt(thinFrom);
-    mBounds.wideCosine = cosineAt(wideFrom);
-    mBounds.valid = true;
-    return true;
+    // Position 0 (a right angle) is neither, so each bound found is a positive cosine.
+    if (!(thin == mBounds.thin)) {
+        const std::size_t from = first([thin](float a) { return a < thin; });
+        mBounds.thin = thin;
+        mBounds.thinValid = from != 0;
+        mBounds.thinCosine = from != 0 ? cosineAt(from) : 0.0f;
+    }
+    if (!(wide == mBounds.wide)) {
+        const std::size_t from = first([wide](float a) { return 180.0f - a > wide; });
+        mBounds.wide = wide;
+        mBounds.wideValid = from != 0;
+        mBounds.wideCosine = from != 0 ? cosineAt(from) : 0.0f;
+    }
+    return mBounds.thinValid && mBounds.wideValid;
+}
+
+float MeshDecimator::plainBound(float thin, float wide) {
+    if (!(thin == mPlainBound.thin && wide == mPlainBound.wide)) {
+        mPlainBound.thin = thin;
+        mPlainBound.wide = wide;
+        mPlainBound.bound = plainCosine(thin, wide);
+    }
+    return mPlainBound.bound;
 }
 
 namespace {
@@ -1034,7 +1042,8 @@ void MeshDecimator::updateCost(std::uint32_t u) {
         bool decided = false;
         if (fan && !fanPenalty(u, i, mBase[i], bound, loseOnTie, p, decided) && decided)
             return false;
-        if (!decided && !penalty(u, mNeighbours[i], masked ? &mSharedMask[i] : nullptr, before, mBounds.plain,
+        if (!decided && !penalty(u, mNeighbours[i], masked ? &mSharedMask[i] : nullptr, before,
+                                 plainBound(std::min(20.0f, before.smallest), std::max(160.0f, before.largest)),
                                  mBase[i], bound, loseOnTie, p))
             return false;
         cost = mBase[i] + p;

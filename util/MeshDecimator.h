@@ -3,6 +3,7 @@
 #include "util/Mesh.h"
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -72,6 +73,8 @@ private:
                     bool& decided);
     // Sets mBounds for the thresholds; whether the cosine bounds exist.
     bool cornerBounds(float thin, float wide);
+    // plainCosine of the thresholds, kept for the last pair.
+    float plainBound(float thin, float wide);
     void updateCost(std::uint32_t u);
     void updateDirtyCosts();
     void collapse(std::uint32_t u);
@@ -182,17 +185,23 @@ private:
         std::uint32_t spokeOk = 0;
     };
     FanScratch mFanScratch{};
-    // The corner thresholds of the last thin and wide angles: cosine bounds (valid) and the
-    // plain-triangle bound of penalty().
+    // The cosine bounds of the last thin and wide angles (NaN: none yet), and the plain-triangle
+    // bound of penalty() for the last pair.
     struct CornerBounds {
-        float thin = -1.0f;
-        float wide = -1.0f;
-        float plain = -1.0f;
+        float thin = std::numeric_limits<float>::quiet_NaN();
+        float wide = std::numeric_limits<float>::quiet_NaN();
         float thinCosine = 0.0f;
         float wideCosine = 0.0f;
-        bool valid = false;
+        bool thinValid = false;
+        bool wideValid = false;
     };
     CornerBounds mBounds;
+    struct PlainBound {
+        float thin = std::numeric_limits<float>::quiet_NaN();
+        float wide = std::numeric_limits<float>::quiet_NaN();
+        float bound = -1.0f;
+    };
+    PlainBound mPlainBound;
     // positionCosine per table position once asked (negative: not yet).
     std::vector<float> mPositionCosines;
     mutable Mesh::Polygon mMoved;
