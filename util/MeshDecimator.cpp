@@ -5,6 +5,7 @@
 #include "util/PolygonPredicates.h"
 
 #include <algorithm>
+#include <iterator>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -476,13 +477,13 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
         mCorners.insert(mCorners.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
         mFace[f].normal = mFaces[f].normal;
     }
-    mQueue.reserve(mVertices.size());
+    mIncoming.reserve(mVertices.size());
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
         updateCost(u);
         if (!mInactive[u])
-            push(u, false);
+            push(u);
     }
-    makeHeap();
+    settleQueue();
 }
 
 void MeshDecimator::addFace(std::uint32_t v, std::uint32_t f) {
@@ -536,66 +537,30 @@ std::uint32_t MeshDecimator::sortKey(float cost) {
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-// The queue is a 4-ary min-heap on the rank: the top is the smallest cost, the earliest
-// evaluated among equal ones; NaN costs go last. Ranks are unique, so the order in which entries
-// leave does not depend on the heap's shape.
-void MeshDecimator::siftUp(std::size_t i) {
-    const Candidate c = mQueue[i];
-    while (i > 0) {
-        const std::size_t parent = (i - 1) / 4;
-        if (mQueue[parent].rank <= c.rank)
-            break;
-        mQueue[i] = mQueue[parent];
-        i = parent;
-    }
-    mQueue[i] = c;
-}
-
-void MeshDecimator::siftDown(std::size_t i) {
-    const std::size_t n = mQueue.size();
-    const Candidate c = mQueue[i];
-    for (;;) {
-        const std::size_t first = 4 * i + 1;
-        if (first >= n)
-            break;
-        std::size_t least = first;
-        const std::size_t end = std::min(first + 4, n);
-        for (std::size_t k = first + 1; k < end; ++k) {
-            if (mQueue[k].rank < mQueue[least].rank)
-                least = k;
-        }
-        if (mQueue[least].rank >= c.rank)
-            break;
-        mQueue[i] = mQueue[least];
-        i = least;
-    }
-    mQueue[i] = c;
-}
-
-void MeshDecimator::makeHeap() {
-    for (std::size_t i = mQueue.size() / 4 + 1; i-- > 0;) {
-        if (i < mQueue.size())
-            siftDown(i);
-    }
-}
-
-void MeshDecimator::push(std::uint32_t u, bool ordered) {
+// Between passes only entries are added and within a pass only taken, smallest rank first: the
+// queue is a sorted array read from mHead, and the entries added between passes are sorted and
+// merged into it before the next pass. Ranks are unique, so entries leave in rank order: the
+// smallest cost, the earliest evaluated among equal ones; NaN costs go last.
+void MeshDecimator::push(std::uint32_t u) {
     if (mNextOrder == 0xFFFFFFFFu)
         renumber();
     const std::uint32_t order = mNextOrder++;
     if (mVertex[u].liveOrder == 0)
         ++mLiveCount;
     mVertex[u].liveOrder = order;
-    mQueue.push_back({(std::uint64_t(sortKey(mVertex[u].record.cost)) << 32) | order, u});
-    if (ordered)
-        siftUp(mQueue.size() - 1);
+    mIncoming.push_back({(std::uint64_t(sortKey(mVertex[u].record.cost)) << 32) | order, u});
 }
 
-void MeshDecimator::popTop() {
-    mQueue.front() = mQueue.back();
-    mQueue.pop_back();
-    if (!mQueue.empty())
-        siftDown(0);
+void MeshDecimator::settleQueue() {
+    const auto byRank = [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; };
+    std::sort(mIncoming.begin(), mIncoming.end(), byRank);
+    mMerged.clear();
+    mMerged.reserve(mQueue.size() - mHead + mIncoming.size());
+    std::merge(mQueue.begin() + std::ptrdiff_t(mHead), mQueue.end(), mIncoming.begin(), mIncoming.end(),
+               std::back_inserter(mMerged), byRank);
+    mQueue.swap(mMerged);
+    mHead = 0;
+    mIncoming.clear();
 }
 
 bool MeshDecimator::isLive(const Candidate& c) const {
@@ -603,24 +568,26 @@ bool MeshDecimator::isLive(const Candidate& c) const {
 }
 
 bool MeshDecimator::hasLiveTop() {
-    while (!mQueue.empty() && !isLive(mQueue.front()))
-        popTop();
-    return !mQueue.empty();
+    while (mHead < mQueue.size() && !isLive(mQueue[mHead]))
+        ++mHead;
+    return mHead < mQueue.size();
 }
 
 // Evaluation orders run out after 2^32 - 1 pushes: the live entries are numbered again from 1
-// in their order, which keeps every comparison.
+// in their order, which keeps every comparison; they wait with the added ones to be settled.
 void MeshDecimator::renumber() {
-    std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
-    std::sort(mQueue.begin(), mQueue.end(),
+    mIncoming.insert(mIncoming.end(), mQueue.begin() + std::ptrdiff_t(mHead), mQueue.end());
+    mQueue.clear();
+    mHead = 0;
+    std::erase_if(mIncoming, [this](const Candidate& c) { return !isLive(c); });
+    std::sort(mIncoming.begin(), mIncoming.end(),
               [](const Candidate& a, const Candidate& b) { return std::uint32_t(a.rank) < std::uint32_t(b.rank); });
     std::uint32_t order = 1;
-    for (Candidate& c : mQueue) {
+    for (Candidate& c : mIncoming) {
         c.rank = (c.rank & ~std::uint64_t(0xFFFFFFFFu)) | order;
         mVertex[c.vertex].liveOrder = order++;
     }
     mNextOrder = order;
-    makeHeap();
 }
 
 void MeshDecimator::collectNeighbours(std::uint32_t u) {
@@ -1125,10 +1092,12 @@ void MeshDecimator::updateDirtyCosts() {
     }
     for (std::uint32_t u : mDirty)
         dropLive(u);
-    // Stale entries only cost time: drop them once they outnumber the live ones.
-    if (mQueue.size() > 2 * (mLiveCount + mDirty.size())) {
+    // Stale entries only cost time: drop them once they outnumber the live ones (the order of
+    // the others stays).
+    if (mQueue.size() - mHead > 2 * (mLiveCount + mDirty.size())) {
+        mQueue.erase(mQueue.begin(), mQueue.begin() + std::ptrdiff_t(mHead));
+        mHead = 0;
         std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
-        makeHeap();
     }
     for (std::uint32_t u : mDirty) {
         mDirtyBits[u / 64] &= ~(std::uint64_t(1) << (u % 64));
@@ -1138,6 +1107,7 @@ void MeshDecimator::updateDirtyCosts() {
             push(u);
     }
     mDirty.clear();
+    settleQueue();
 }
 
 void MeshDecimator::collapse(std::uint32_t u) {
@@ -1284,9 +1254,8 @@ std::size_t MeshDecimator::decimateFaces(std::size_t n) {
     for (;;) {
         std::size_t skipped = 0;
         // The record of a live entry's vertex holds the entry's cost.
-        while (removed + skipped < n && hasLiveTop() && mVertex[mQueue.front().vertex].record.cost < 1000.0f) {
-            const std::uint32_t u = mQueue.front().vertex;
-            popTop();
+        while (removed + skipped < n && hasLiveTop() && mVertex[mQueue[mHead].vertex].record.cost < 1000.0f) {
+            const std::uint32_t u = mQueue[mHead++].vertex;
             dropLive(u);
             if ((mDirtyBits[u / 64] >> (u % 64) & 1) != 0) {
                 ++skipped;
@@ -1296,7 +1265,7 @@ std::size_t MeshDecimator::decimateFaces(std::size_t n) {
             if (++removed == n)
                 return removed;
         }
-        const bool exhausted = !hasLiveTop() || !(mVertex[mQueue.front().vertex].record.cost < 1000.0f);
+        const bool exhausted = !hasLiveTop() || !(mVertex[mQueue[mHead].vertex].record.cost < 1000.0f);
         if (exhausted && skipped == 0)
             return removed;
         updateDirtyCosts();

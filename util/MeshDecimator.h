@@ -94,16 +94,13 @@ private:
     // Marks u's queue entry, if any, stale.
     void dropLive(std::uint32_t u);
     static std::uint32_t sortKey(float cost);
-    void siftUp(std::size_t i);
-    void siftDown(std::size_t i);
-    void makeHeap();
     bool isLive(const Candidate& c) const;
-    // Queues u's record; unordered, the caller restores the heap with makeHeap.
-    void push(std::uint32_t u, bool ordered = true);
+    // Adds u's record to the entries that settleQueue merges into the queue.
+    void push(std::uint32_t u);
+    void settleQueue();
     void renumber();
-    // Drops stale entries from the top of the queue; whether a live one is left.
+    // Steps past stale entries at the head of the queue; whether a live one is left.
     bool hasLiveTop();
-    void popTop();
 
     const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFace[face].start; }
     std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFace[face].start; }
@@ -143,8 +140,12 @@ private:
     bool mPlain = false;
     std::vector<bool> mFaceTouched;
     std::vector<std::uint32_t> mTouched;
-    // Min-heap on (cost, order).
+    // The queue sorted by rank from mHead on (the entries before it are taken), the entries
+    // added since it was last settled, and the merge's space.
     std::vector<Candidate> mQueue;
+    std::size_t mHead = 0;
+    std::vector<Candidate> mIncoming;
+    std::vector<Candidate> mMerged;
     std::uint32_t mNextOrder = 1;
     // Vertices with a live entry (a non-zero liveOrder).
     std::size_t mLiveCount = 0;
