@@ -552,8 +552,29 @@ void MeshDecimator::push(std::uint32_t u) {
 }
 
 void MeshDecimator::settleQueue() {
+    // Entries are added in evaluation order, so a stable sort by cost key alone sorts them by
+    // rank: three passes of a radix sort over the key's 32 bits.
+    {
+        std::vector<Candidate>& from = mIncoming;
+        std::vector<Candidate>& to = mMerged;
+        to.resize(from.size());
+        for (const unsigned shift : {32u, 43u, 54u}) {
+            std::uint32_t counts[2048] = {};
+            const std::uint32_t mask = shift == 54u ? 0x3FFu : 0x7FFu;
+            for (const Candidate& c : from)
+                ++counts[(c.rank >> shift) & mask];
+            std::uint32_t sum = 0;
+            for (std::uint32_t& count : counts) {
+                const std::uint32_t here = count;
+                count = sum;
+                sum += here;
+            }
+            for (const Candidate& c : from)
+                to[counts[(c.rank >> shift) & mask]++] = c;
+            from.swap(to);
+        }
+    }
     const auto byRank = [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; };
-    std::sort(mIncoming.begin(), mIncoming.end(), byRank);
     mMerged.clear();
     mMerged.reserve(mQueue.size() - mHead + mIncoming.size());
     std::merge(mQueue.begin() + std::ptrdiff_t(mHead), mQueue.end(), mIncoming.begin(), mIncoming.end(),
@@ -1223,6 +1244,16 @@ void MeshDecimator::collapse(std::uint32_t u) {
 // Writes the packed corners and normals of the faces changed since the last call back into the
 // faces (the path for faces without normal or UV index lists).
 void MeshDecimator::writeBack() {
+    // In face order: the faces and their index lists are then read and written front to back.
+    if (mTouched.size() * 16 > mFaces.size()) {
+        mTouched.clear();
+        for (std::uint32_t f = 0; f < mFaceTouched.size(); ++f) {
+            if (mFaceTouched[f])
+                mTouched.push_back(f);
+        }
+    } else {
+        std::sort(mTouched.begin(), mTouched.end());
+    }
     for (std::uint32_t f : mTouched) {
         Mesh::Polygon& face = mFaces[f];
         mFaceTouched[f] = false;
