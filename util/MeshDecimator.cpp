@@ -915,6 +915,9 @@ bool MeshDecimator::fanPenalty(std::uint32_t u, std::size_t i, float base, float
             fan.nz[x] = q.z;
         }
         alignas(16) float ax[FAN_SIZE], ay[FAN_SIZE], az[FAN_SIZE], bx[FAN_SIZE], by[FAN_SIZE], bz[FAN_SIZE];
+        // Whole vectors: the lanes past the faces are zeros.
+        for (std::size_t j = faces.size(); j < ((faces.size() + 3) & ~std::size_t(3)); ++j)
+            ax[j] = ay[j] = az[j] = bx[j] = by[j] = bz[j] = 0.0f;
         for (std::size_t j = 0; j < faces.size(); ++j) {
             const std::uint32_t after = mFaceSides[j].after, before = mFaceSides[j].before;
             ax[j] = fan.nx[after];
@@ -1022,8 +1025,8 @@ void MeshDecimator::updateCost(std::uint32_t u) {
     const auto costOf = [&](std::size_t i, float bound, bool loseOnTie, float& cost) {
         if (!haveBefore) {
             before = getAngleRange(u);
-            fan = cornerBounds(std::min(20.0f, before.smallest), std::max(160.0f, before.largest)) && mFan &&
-                  m <= FAN_SIZE && facesOf(u).size() <= FAN_SIZE;
+            fan = cornerBounds(std::min(20.0f, before.smallest), std::max(160.0f, before.largest)) && masked &&
+                  mFan && m <= FAN_SIZE && facesOf(u).size() <= FAN_SIZE;
             haveBefore = true;
         }
         float p;
