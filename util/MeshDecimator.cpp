@@ -5,6 +5,7 @@
 #include "util/PolygonPredicates.h"
 
 #include <algorithm>
+#include <iterator>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -208,6 +209,151 @@ bool plainTriangle(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2, f
 #endif
 }
 
+// The unit direction from p to q as the corner angles compute it.
+[[maybe_unused]] EdgeDirection unitDirection(const Vector3f& p, const Vector3f& q) {
+    const float x = q.x - p.x, y = q.y - p.y, z = q.z - p.z;
+    const float length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 1e-25f))
+        return {{0, 1, 0}, false};
+    return {{x / length, y / length, z / length}, true};
+}
+
+// unitDirection lane by lane from (px, py, pz)[k] to (qx, qy, qz)[k] for k < n into (dx, dy, dz);
+// bit k of the answer tells ok. The arrays hold n rounded up to a multiple of 4.
+std::uint32_t unitDirections(const float* px, const float* py, const float* pz, const float* qx, const float* qy,
+                             const float* qz, std::size_t n, float* dx, float* dy, float* dz) {
+    std::uint32_t ok = 0;
+#if defined(__SSE2__)
+    for (std::size_t k = 0; k < n; k += 4) {
+        const __m128 x = _mm_sub_ps(_mm_loadu_ps(qx + k), _mm_loadu_ps(px + k));
+        const __m128 y = _mm_sub_ps(_mm_loadu_ps(qy + k), _mm_loadu_ps(py + k));
+        const __m128 z = _mm_sub_ps(_mm_loadu_ps(qz + k), _mm_loadu_ps(pz + k));
+        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+        const __m128 fine = _mm_cmpgt_ps(length, _mm_set1_ps(1e-25f));
+        _mm_storeu_ps(dx + k, _mm_div_ps(x, length));
+        _mm_storeu_ps(dy + k, _mm_div_ps(y, length));
+        _mm_storeu_ps(dz + k, _mm_div_ps(z, length));
+        ok |= std::uint32_t(_mm_movemask_ps(fine)) << k;
+    }
+#else
+    for (std::size_t k = 0; k < n; ++k) {
+        const EdgeDirection d = unitDirection({px[k], py[k], pz[k]}, {qx[k], qy[k], qz[k]});
+        dx[k] = d.d.x;
+        dy[k] = d.d.y;
+        dz[k] = d.d.z;
+        ok |= std::uint32_t(d.ok) << k;
+    }
+#endif
+    return n >= 32 ? ok : ok & ((std::uint32_t(1) << n) - 1);
+}
+
+// unitDirections from one point.
+std::uint32_t unitDirectionsFrom(float px, float py, float pz, const float* qx, const float* qy, const float* qz,
+                                 std::size_t n, float* dx, float* dy, float* dz) {
+    std::uint32_t ok = 0;
+#if defined(__SSE2__)
+    const __m128 fromX = _mm_set1_ps(px), fromY = _mm_set1_ps(py), fromZ = _mm_set1_ps(pz);
+    for (std::size_t k = 0; k < n; k += 4) {
+        const __m128 x = _mm_sub_ps(_mm_loadu_ps(qx + k), fromX);
+        const __m128 y = _mm_sub_ps(_mm_loadu_ps(qy + k), fromY);
+        const __m128 z = _mm_sub_ps(_mm_loadu_ps(qz + k), fromZ);
+        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+        const __m128 fine = _mm_cmpgt_ps(length, _mm_set1_ps(1e-25f));
+        _mm_storeu_ps(dx + k, _mm_div_ps(x, length));
+        _mm_storeu_ps(dy + k, _mm_div_ps(y, length));
+        _mm_storeu_ps(dz + k, _mm_div_ps(z, length));
+        ok |= std::uint32_t(_mm_movemask_ps(fine)) << k;
+    }
+#else
+    for (std::size_t k = 0; k < n; ++k) {
+        const EdgeDirection d = unitDirection({px, py, pz}, {qx[k], qy[k], qz[k]});
+        dx[k] = d.d.x;
+        dy[k] = d.d.y;
+        dz[k] = d.d.z;
+        ok |= std::uint32_t(d.ok) << k;
+    }
+#endif
+    return n >= 32 ? ok : ok & ((std::uint32_t(1) << n) - 1);
+}
+
+// The least cosine whose table position (|c| / step, truncated) reaches k; NaN when k lies
+// past the table. The quotient rises with the cosine, so the positions from k on are exactly
+// the cosines from this one on.
+float positionCosine(std::size_t k) {
+    const std::vector<float>& table = MeshDecimator::cornerAngleTable();
+    static const float step = 1.0f - std::cos(0.017453292f);
+    if (k >= table.size())
+        return std::numeric_limits<float>::quiet_NaN();
+    const float target = float(k);
+    std::uint32_t lo = 0, hi = std::bit_cast<std::uint32_t>(2.0f);
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (std::bit_cast<float>(mid) / step >= target)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return std::bit_cast<float>(lo);
+}
+
+} // namespace
+
+// A corner is thin (below thin) exactly when its cosine is at least thinCosine, and wide (above
+// wide) exactly when its cosine is at most -wideCosine. Corners of cosine c >= 0 have the table
+// angle a(k) <= 90 degrees and the others 180 - a(k) >= 90, so with thin <= 20 and wide >= 160
+// only the first can be thin and only the second wide; a falls with the position k, so each
+// holds from some position on. False when no such bounds exist (the exact angles decide then).
+bool MeshDecimator::cornerBounds(float thin, float wide) {
+    if (!(thin <= 20.0f && wide >= 160.0f))
+        return false;
+    const std::vector<float>& table = cornerAngleTable();
+    const auto first = [&](auto marked) {
+        std::size_t lo = 0, hi = table.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (marked(table[mid] * RAD_TO_DEG))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    const auto cosineAt = [this](std::size_t k) {
+        if (mPositionCosines.empty())
+            mPositionCosines.assign(cornerAngleTable().size(), -1.0f);
+        if (k >= mPositionCosines.size())
+            return positionCosine(k);
+        if (mPositionCosines[k] < 0.0f)
+            mPositionCosines[k] = positionCosine(k);
+        return mPositionCosines[k];
+    };
+    // Position 0 (a right angle) is neither, so each bound found is a positive cosine.
+    if (!(thin == mBounds.thin)) {
+        const std::size_t from = first([thin](float a) { return a < thin; });
+        mBounds.thin = thin;
+        mBounds.thinValid = from != 0;
+        mBounds.thinCosine = from != 0 ? cosineAt(from) : 0.0f;
+    }
+    if (!(wide == mBounds.wide)) {
+        const std::size_t from = first([wide](float a) { return 180.0f - a > wide; });
+        mBounds.wide = wide;
+        mBounds.wideValid = from != 0;
+        mBounds.wideCosine = from != 0 ? cosineAt(from) : 0.0f;
+    }
+    return mBounds.thinValid && mBounds.wideValid;
+}
+
+float MeshDecimator::plainBound(float thin, float wide) {
+    if (!(thin == mPlainBound.thin && wide == mPlainBound.wide)) {
+        mPlainBound.thin = thin;
+        mPlainBound.wide = wide;
+        mPlainBound.bound = plainCosine(thin, wide);
+    }
+    return mPlainBound.bound;
+}
+
+namespace {
+
 // computePolygonNormal over an index array, with the same arithmetic.
 Vector3f polygonNormal(const std::vector<Vector3f>& vertices, const std::uint32_t* indices, std::size_t n) {
     if (n < 3)
@@ -231,15 +377,21 @@ Vector3f polygonNormal(const std::vector<Vector3f>& vertices, const std::uint32_
 // given one, i.e. !(dot >= 0.1f). The double dot product decides unless it lies within a margin
 // far above the rounding of the normal and the single-precision dot; then the exact test runs.
 bool tiltsAway(const std::vector<Vector3f>& vertices, const std::uint32_t t[3], const Vector3f& normal) {
+    const Vector3f& p0 = vertices[t[0]];
+    const Vector3f& p1 = vertices[t[1]];
+    const Vector3f& p2 = vertices[t[2]];
+    const double x0 = p0.x, y0 = p0.y, z0 = p0.z, x1 = p1.x, y1 = p1.y, z1 = p1.z, x2 = p2.x, y2 = p2.y, z2 = p2.z;
+    // polygonNormal's sums, corner by corner from 0.
     double nx = 0, ny = 0, nz = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const Vector3f& a = vertices[t[i == 0 ? 2 : i - 1]];
-        const Vector3f& c = vertices[t[i]];
-        const Vector3f& b = vertices[t[i == 2 ? 0 : i + 1]];
-        nx += double(c.y) * (double(b.z) - double(a.z));
-        ny += double(c.z) * (double(b.x) - double(a.x));
-        nz += double(c.x) * (double(b.y) - double(a.y));
-    }
+    nx += y0 * (z1 - z2);
+    ny += z0 * (x1 - x2);
+    nz += x0 * (y1 - y2);
+    nx += y1 * (z2 - z0);
+    ny += z1 * (x2 - x0);
+    nz += x1 * (y2 - y0);
+    nx += y2 * (z0 - z1);
+    ny += z2 * (x0 - x1);
+    nz += x2 * (y0 - y1);
     const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (length > 1e-25) {
         const double s = nx * double(normal.x) + ny * double(normal.y) + nz * double(normal.z);
@@ -325,13 +477,13 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
         mCorners.insert(mCorners.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
         mFace[f].normal = mFaces[f].normal;
     }
-    mQueue.reserve(mVertices.size());
+    mIncoming.reserve(mVertices.size());
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
         updateCost(u);
         if (!mInactive[u])
-            push(u, false);
+            push(u);
     }
-    makeHeap();
+    settleQueue();
 }
 
 void MeshDecimator::addFace(std::uint32_t v, std::uint32_t f) {
@@ -385,66 +537,51 @@ std::uint32_t MeshDecimator::sortKey(float cost) {
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-// The queue is a 4-ary min-heap on the rank: the top is the smallest cost, the earliest
-// evaluated among equal ones; NaN costs go last. Ranks are unique, so the order in which entries
-// leave does not depend on the heap's shape.
-void MeshDecimator::siftUp(std::size_t i) {
-    const Candidate c = mQueue[i];
-    while (i > 0) {
-        const std::size_t parent = (i - 1) / 4;
-        if (mQueue[parent].rank <= c.rank)
-            break;
-        mQueue[i] = mQueue[parent];
-        i = parent;
-    }
-    mQueue[i] = c;
-}
-
-void MeshDecimator::siftDown(std::size_t i) {
-    const std::size_t n = mQueue.size();
-    const Candidate c = mQueue[i];
-    for (;;) {
-        const std::size_t first = 4 * i + 1;
-        if (first >= n)
-            break;
-        std::size_t least = first;
-        const std::size_t end = std::min(first + 4, n);
-        for (std::size_t k = first + 1; k < end; ++k) {
-            if (mQueue[k].rank < mQueue[least].rank)
-                least = k;
-        }
-        if (mQueue[least].rank >= c.rank)
-            break;
-        mQueue[i] = mQueue[least];
-        i = least;
-    }
-    mQueue[i] = c;
-}
-
-void MeshDecimator::makeHeap() {
-    for (std::size_t i = mQueue.size() / 4 + 1; i-- > 0;) {
-        if (i < mQueue.size())
-            siftDown(i);
-    }
-}
-
-void MeshDecimator::push(std::uint32_t u, bool ordered) {
+// Between passes only entries are added and within a pass only taken, smallest rank first: the
+// queue is a sorted array read from mHead, and the entries added between passes are sorted and
+// merged into it before the next pass. Ranks are unique, so entries leave in rank order: the
+// smallest cost, the earliest evaluated among equal ones; NaN costs go last.
+void MeshDecimator::push(std::uint32_t u) {
     if (mNextOrder == 0xFFFFFFFFu)
         renumber();
     const std::uint32_t order = mNextOrder++;
     if (mVertex[u].liveOrder == 0)
         ++mLiveCount;
     mVertex[u].liveOrder = order;
-    mQueue.push_back({(std::uint64_t(sortKey(mVertex[u].record.cost)) << 32) | order, u});
-    if (ordered)
-        siftUp(mQueue.size() - 1);
+    mIncoming.push_back({(std::uint64_t(sortKey(mVertex[u].record.cost)) << 32) | order, u});
 }
 
-void MeshDecimator::popTop() {
-    mQueue.front() = mQueue.back();
-    mQueue.pop_back();
-    if (!mQueue.empty())
-        siftDown(0);
+void MeshDecimator::settleQueue() {
+    // Entries are added in evaluation order, so a stable sort by cost key alone sorts them by
+    // rank: three passes of a radix sort over the key's 32 bits.
+    {
+        std::vector<Candidate>& from = mIncoming;
+        std::vector<Candidate>& to = mMerged;
+        to.resize(from.size());
+        for (const unsigned shift : {32u, 43u, 54u}) {
+            std::uint32_t counts[2048] = {};
+            const std::uint32_t mask = shift == 54u ? 0x3FFu : 0x7FFu;
+            for (const Candidate& c : from)
+                ++counts[(c.rank >> shift) & mask];
+            std::uint32_t sum = 0;
+            for (std::uint32_t& count : counts) {
+                const std::uint32_t here = count;
+                count = sum;
+                sum += here;
+            }
+            for (const Candidate& c : from)
+                to[counts[(c.rank >> shift) & mask]++] = c;
+            from.swap(to);
+        }
+    }
+    const auto byRank = [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; };
+    mMerged.clear();
+    mMerged.reserve(mQueue.size() - mHead + mIncoming.size());
+    std::merge(mQueue.begin() + std::ptrdiff_t(mHead), mQueue.end(), mIncoming.begin(), mIncoming.end(),
+               std::back_inserter(mMerged), byRank);
+    mQueue.swap(mMerged);
+    mHead = 0;
+    mIncoming.clear();
 }
 
 bool MeshDecimator::isLive(const Candidate& c) const {
@@ -452,24 +589,26 @@ bool MeshDecimator::isLive(const Candidate& c) const {
 }
 
 bool MeshDecimator::hasLiveTop() {
-    while (!mQueue.empty() && !isLive(mQueue.front()))
-        popTop();
-    return !mQueue.empty();
+    while (mHead < mQueue.size() && !isLive(mQueue[mHead]))
+        ++mHead;
+    return mHead < mQueue.size();
 }
 
 // Evaluation orders run out after 2^32 - 1 pushes: the live entries are numbered again from 1
-// in their order, which keeps every comparison.
+// in their order, which keeps every comparison; they wait with the added ones to be settled.
 void MeshDecimator::renumber() {
-    std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
-    std::sort(mQueue.begin(), mQueue.end(),
+    mIncoming.insert(mIncoming.end(), mQueue.begin() + std::ptrdiff_t(mHead), mQueue.end());
+    mQueue.clear();
+    mHead = 0;
+    std::erase_if(mIncoming, [this](const Candidate& c) { return !isLive(c); });
+    std::sort(mIncoming.begin(), mIncoming.end(),
               [](const Candidate& a, const Candidate& b) { return std::uint32_t(a.rank) < std::uint32_t(b.rank); });
     std::uint32_t order = 1;
-    for (Candidate& c : mQueue) {
+    for (Candidate& c : mIncoming) {
         c.rank = (c.rank & ~std::uint64_t(0xFFFFFFFFu)) | order;
         mVertex[c.vertex].liveOrder = order++;
     }
     mNextOrder = order;
-    makeHeap();
 }
 
 void MeshDecimator::collectNeighbours(std::uint32_t u) {
@@ -564,9 +703,11 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
     std::uint64_t used = 0;
     // A triangle's corners are u and its two sides, unless u is its own neighbour.
     const bool selfNeighbour = std::find(mNeighbours.begin(), mNeighbours.end(), u) != mNeighbours.end();
+    mFan = !selfNeighbour;
     for (std::size_t j = 0; j < faceCount; ++j) {
         const std::uint32_t* c = corners(faces[j]);
         const std::uint32_t n = mFace[faces[j]].size;
+        mFan = mFan && n == 3 && mFaceSides[j].before != NO_SIDE;
         if (n == 3 && !selfNeighbour && mFaceSides[j].before != NO_SIDE) {
             mSharedMask[mFaceSides[j].before] |= std::uint64_t(1) << j;
             mSharedMask[mFaceSides[j].after] |= std::uint64_t(1) << j;
@@ -583,35 +724,66 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
             }
         }
     }
-    // term[j * faceCount + s] = (1 - n_j . n_s) / 2 for every face s shared with some neighbour;
-    // the dot product is symmetric bit for bit, so a pair of shared faces is computed once.
-    Vector3f normals[64];
-    for (std::size_t j = 0; j < faceCount; ++j)
-        normals[j] = mFace[faces[j]].normal;
-    mTerms.resize(faceCount * faceCount);
+    // Row s of the terms holds (1 - n_j . n_s) / 2 for every face j, for each face s shared with
+    // some neighbour; rows are padded with zeros to whole vectors.
+    const std::size_t stride = (faceCount + 3) & ~std::size_t(3);
+    alignas(16) float nx[64], ny[64], nz[64];
+    for (std::size_t j = 0; j < faceCount; ++j) {
+        const Vector3f& n = mFace[faces[j]].normal;
+        nx[j] = n.x;
+        ny[j] = n.y;
+        nz[j] = n.z;
+    }
+    for (std::size_t j = faceCount; j < stride; ++j)
+        nx[j] = ny[j] = nz[j] = 0.0f;
+    mTerms.resize(faceCount * stride);
     float* terms = mTerms.data();
     for (std::size_t s = 0; s < faceCount; ++s) {
         if ((used >> s & 1) == 0)
             continue;
-        const Vector3f& ns = normals[s];
-        for (std::size_t j = 0; j < faceCount; ++j) {
-            if (j < s && (used >> j & 1) != 0)
-                terms[j * faceCount + s] = terms[s * faceCount + j];
-            else
-                terms[j * faceCount + s] = (1.0f - Vector3f::dot(normals[j], ns)) * 0.5f;
+        float* row = terms + s * stride;
+#if defined(__SSE2__)
+        const __m128 sx = _mm_set1_ps(nx[s]), sy = _mm_set1_ps(ny[s]), sz = _mm_set1_ps(nz[s]);
+        for (std::size_t j = 0; j < stride; j += 4) {
+            const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(nx + j), sx), _mm_mul_ps(_mm_load_ps(ny + j), sy)),
+                                          _mm_mul_ps(_mm_load_ps(nz + j), sz));
+            _mm_storeu_ps(row + j, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), dot), _mm_set1_ps(0.5f)));
         }
+#else
+        for (std::size_t j = 0; j < faceCount; ++j)
+            row[j] = (1.0f - (nx[j] * nx[s] + ny[j] * ny[s] + nz[j] * nz[s])) * 0.5f;
+#endif
+        for (std::size_t j = faceCount; j < stride; ++j)
+            row[j] = 0.0f;
     }
+    // The curvature of a neighbour: the largest over faces j of max(0, the smallest term of j
+    // against the shared faces, taken in face order as std::min does). The smallest is never
+    // NaN (it starts at FLOAT_MAX and min keeps the old value against a NaN), so the largest
+    // does not depend on the order of the faces; padded lanes are 0.
     const Vector3f& a = mVertices[u];
     for (std::size_t i = 0; i < m; ++i) {
         const std::uint64_t mask = mSharedMask[i];
         float curvature = 0.0f;
+#if defined(__SSE2__)
+        __m128 largest = _mm_setzero_ps();
+        for (std::size_t j = 0; j < stride; j += 4) {
+            __m128 smallest = _mm_set1_ps(FLOAT_MAX);
+            for (std::uint64_t rest = mask; rest != 0; rest &= rest - 1)
+                smallest = _mm_min_ps(_mm_loadu_ps(terms + std::size_t(std::countr_zero(rest)) * stride + j), smallest);
+            // As std::max keeps the old value on a tie: the zeros stay positive.
+            largest = _mm_max_ps(_mm_max_ps(_mm_setzero_ps(), smallest), largest);
+        }
+        largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(1, 0, 3, 2)));
+        largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(2, 3, 0, 1)));
+        curvature = _mm_cvtss_f32(largest);
+#else
         for (std::size_t j = 0; j < faceCount; ++j) {
             float smallest = FLOAT_MAX;
-            const float* row = mTerms.data() + j * faceCount;
             for (std::uint64_t rest = mask; rest != 0; rest &= rest - 1)
-                smallest = std::min(smallest, row[std::countr_zero(rest)]);
+                smallest = std::min(smallest, terms[std::size_t(std::countr_zero(rest)) * stride + j]);
             curvature = std::max(curvature, std::max(smallest, 0.0f));
         }
+#endif
         const Vector3f& b = mVertices[mNeighbours[i]];
         const float distance =
             std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
@@ -723,6 +895,105 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
     return true;
 }
 
+// penalty() for a fan (mFan): every moved triangle is (before, v, after) of its face, so its
+// corner cosines are dot products of the face's ring edge and the directions from v to the
+// ring, each direction computed once per target and each ring edge once per evaluation. A
+// direction reversed is the same quotients negated, which changes a cosine at most in the sign
+// of a zero, and neither bound tells the zeros apart. False in decided when an edge is too
+// short for a direction (penalty() decides then).
+bool MeshDecimator::fanPenalty(std::uint32_t u, std::size_t i, float base, float bound, bool loseOnTie, float& out,
+                               bool& decided) {
+    decided = true;
+    const std::span<const std::uint32_t> faces = facesOf(u);
+    const std::size_t m = mNeighbours.size();
+    FanScratch& fan = mFanScratch;
+    if (!mRingReady) {
+        for (std::size_t x = 0; x < m; ++x) {
+            const Vector3f& q = mVertices[mNeighbours[x]];
+            fan.nx[x] = q.x;
+            fan.ny[x] = q.y;
+            fan.nz[x] = q.z;
+        }
+        alignas(16) float ax[FAN_SIZE], ay[FAN_SIZE], az[FAN_SIZE], bx[FAN_SIZE], by[FAN_SIZE], bz[FAN_SIZE];
+        // Whole vectors: the lanes past the faces are zeros.
+        for (std::size_t j = faces.size(); j < ((faces.size() + 3) & ~std::size_t(3)); ++j)
+            ax[j] = ay[j] = az[j] = bx[j] = by[j] = bz[j] = 0.0f;
+        for (std::size_t j = 0; j < faces.size(); ++j) {
+            const std::uint32_t after = mFaceSides[j].after, before = mFaceSides[j].before;
+            ax[j] = fan.nx[after];
+            ay[j] = fan.ny[after];
+            az[j] = fan.nz[after];
+            bx[j] = fan.nx[before];
+            by[j] = fan.ny[before];
+            bz[j] = fan.nz[before];
+        }
+        fan.ringOk = unitDirections(ax, ay, az, bx, by, bz, faces.size(), fan.rx, fan.ry, fan.rz);
+        mRingReady = true;
+    }
+    const std::uint32_t v = mNeighbours[i];
+    fan.spokeOk = unitDirectionsFrom(fan.nx[i], fan.ny[i], fan.nz[i], fan.nx, fan.ny, fan.nz, m, fan.sx, fan.sy, fan.sz);
+    // Every direction a moved triangle reads must be sound (the direction to v itself is not
+    // read): the usual case, checked once.
+    const std::uint32_t all = m >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << m) - 1;
+    const std::uint32_t allFaces = faces.size() >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << faces.size()) - 1;
+    const bool allSound = (fan.spokeOk | (std::uint32_t(1) << i)) == all && fan.ringOk == allFaces;
+    const float thinCosine = mBounds.thinCosine;
+    const float wideCosine = mBounds.wideCosine;
+    const std::uint64_t moved = ~mSharedMask[i] & (faces.size() == 64 ? ~std::uint64_t(0)
+                                                                       : (std::uint64_t(1) << faces.size()) - 1);
+    bool hasThin = false, hasWide = false, flip = false;
+    const auto lost = [&]() {
+        float known = 0.0f;
+        if (hasThin)
+            known += 1.0f;
+        if (hasWide)
+            known += 1.0f;
+        if (flip)
+            known += 1000.0f;
+        const float least = base + known;
+        return bound < least || (loseOnTie && least == bound);
+    };
+    for (std::uint64_t rest = moved; rest != 0 && !(hasThin && hasWide); rest &= rest - 1) {
+        const auto j = std::size_t(std::countr_zero(rest));
+        const std::uint32_t a = mFaceSides[j].after, b = mFaceSides[j].before;
+        if (!allSound && ((fan.spokeOk >> a) & (fan.spokeOk >> b) & (fan.ringOk >> j) & 1) == 0) {
+            decided = false;
+            return false;
+        }
+        // The corners at v, after and before: a . b, -(w . a) and b . w (w the ring edge).
+        const float atV = fan.sx[a] * fan.sx[b] + fan.sy[a] * fan.sy[b] + fan.sz[a] * fan.sz[b];
+        const float atAfter = fan.rx[j] * fan.sx[a] + fan.ry[j] * fan.sy[a] + fan.rz[j] * fan.sz[a];
+        const float atBefore = fan.sx[b] * fan.rx[j] + fan.sy[b] * fan.ry[j] + fan.sz[b] * fan.rz[j];
+        const bool thin = atV >= thinCosine || atAfter <= -thinCosine || atBefore >= thinCosine;
+        const bool wide = atV <= -wideCosine || atAfter >= wideCosine || atBefore <= -wideCosine;
+        if ((thin && !hasThin) || (wide && !hasWide)) {
+            hasThin = hasThin || thin;
+            hasWide = hasWide || wide;
+            if (lost())
+                return false;
+        }
+    }
+    for (std::uint64_t rest = moved; rest != 0 && !flip; rest &= rest - 1) {
+        const std::uint32_t f = faces[std::size_t(std::countr_zero(rest))];
+        const std::uint32_t* c = corners(f);
+        std::uint32_t t[3];
+        for (std::size_t k = 0; k < 3; ++k)
+            t[k] = c[k] != u ? c[k] : v;
+        flip = tiltsAway(mVertices, t, mFace[f].normal);
+        if (flip && lost())
+            return false;
+    }
+    float p = 0.0f;
+    if (hasThin)
+        p += 1.0f;
+    if (hasWide)
+        p += 1.0f;
+    if (flip)
+        p += 1000.0f;
+    out = p;
+    return true;
+}
+
 // The cheapest collapse of u: the smallest cost, the first neighbour among equal ones. A cost is
 // its base plus penalties that are never negative, so a neighbour whose base already reaches the
 // best cost is never simulated; neighbours are tried by rising base to find a low bound early.
@@ -747,18 +1018,24 @@ void MeshDecimator::updateCost(std::uint32_t u) {
     for (std::size_t i = 0; i < m; ++i)
         anyNaN = anyNaN || std::isnan(mBase[i]);
     AngleRange before{};
-    float plainBound = -1.0f;
     bool haveBefore = false;
+    bool fan = false;
+    mRingReady = false;
     // The cost of collapsing onto neighbour i, or false when it cannot beat the bound.
     const auto costOf = [&](std::size_t i, float bound, bool loseOnTie, float& cost) {
         if (!haveBefore) {
             before = getAngleRange(u);
-            plainBound = plainCosine(std::min(20.0f, before.smallest), std::max(160.0f, before.largest));
+            fan = cornerBounds(std::min(20.0f, before.smallest), std::max(160.0f, before.largest)) && masked &&
+                  mFan && m <= FAN_SIZE && facesOf(u).size() <= FAN_SIZE;
             haveBefore = true;
         }
         float p;
-        if (!penalty(u, mNeighbours[i], masked ? &mSharedMask[i] : nullptr, before, plainBound, mBase[i], bound,
-                     loseOnTie, p))
+        bool decided = false;
+        if (fan && !fanPenalty(u, i, mBase[i], bound, loseOnTie, p, decided) && decided)
+            return false;
+        if (!decided && !penalty(u, mNeighbours[i], masked ? &mSharedMask[i] : nullptr, before,
+                                 plainBound(std::min(20.0f, before.smallest), std::max(160.0f, before.largest)),
+                                 mBase[i], bound, loseOnTie, p))
             return false;
         cost = mBase[i] + p;
         return true;
@@ -839,10 +1116,12 @@ void MeshDecimator::updateDirtyCosts() {
     }
     for (std::uint32_t u : mDirty)
         dropLive(u);
-    // Stale entries only cost time: drop them once they outnumber the live ones.
-    if (mQueue.size() > 2 * (mLiveCount + mDirty.size())) {
+    // Stale entries only cost time: drop them once they outnumber the live ones (the order of
+    // the others stays).
+    if (mQueue.size() - mHead > 2 * (mLiveCount + mDirty.size())) {
+        mQueue.erase(mQueue.begin(), mQueue.begin() + std::ptrdiff_t(mHead));
+        mHead = 0;
         std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
-        makeHeap();
     }
     for (std::uint32_t u : mDirty) {
         mDirtyBits[u / 64] &= ~(std::uint64_t(1) << (u % 64));
@@ -852,6 +1131,7 @@ void MeshDecimator::updateDirtyCosts() {
             push(u);
     }
     mDirty.clear();
+    settleQueue();
 }
 
 void MeshDecimator::collapse(std::uint32_t u) {
@@ -967,6 +1247,16 @@ void MeshDecimator::collapse(std::uint32_t u) {
 // Writes the packed corners and normals of the faces changed since the last call back into the
 // faces (the path for faces without normal or UV index lists).
 void MeshDecimator::writeBack() {
+    // In face order: the faces and their index lists are then read and written front to back.
+    if (mTouched.size() * 16 > mFaces.size()) {
+        mTouched.clear();
+        for (std::uint32_t f = 0; f < mFaceTouched.size(); ++f) {
+            if (mFaceTouched[f])
+                mTouched.push_back(f);
+        }
+    } else {
+        std::sort(mTouched.begin(), mTouched.end());
+    }
     for (std::uint32_t f : mTouched) {
         Mesh::Polygon& face = mFaces[f];
         mFaceTouched[f] = false;
@@ -998,9 +1288,8 @@ std::size_t MeshDecimator::decimateFaces(std::size_t n) {
     for (;;) {
         std::size_t skipped = 0;
         // The record of a live entry's vertex holds the entry's cost.
-        while (removed + skipped < n && hasLiveTop() && mVertex[mQueue.front().vertex].record.cost < 1000.0f) {
-            const std::uint32_t u = mQueue.front().vertex;
-            popTop();
+        while (removed + skipped < n && hasLiveTop() && mVertex[mQueue[mHead].vertex].record.cost < 1000.0f) {
+            const std::uint32_t u = mQueue[mHead++].vertex;
             dropLive(u);
             if ((mDirtyBits[u / 64] >> (u % 64) & 1) != 0) {
                 ++skipped;
@@ -1010,7 +1299,7 @@ std::size_t MeshDecimator::decimateFaces(std::size_t n) {
             if (++removed == n)
                 return removed;
         }
-        const bool exhausted = !hasLiveTop() || !(mVertex[mQueue.front().vertex].record.cost < 1000.0f);
+        const bool exhausted = !hasLiveTop() || !(mVertex[mQueue[mHead].vertex].record.cost < 1000.0f);
         if (exhausted && skipped == 0)
             return removed;
         updateDirtyCosts();

@@ -3,6 +3,7 @@
 #include "util/Mesh.h"
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -66,6 +67,14 @@ private:
     // penalty.
     bool penalty(std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask, const AngleRange& before,
                  float plainBound, float base, float bound, bool loseOnTie, float& out) const;
+    // penalty() for an evaluation whose faces are all triangles holding u once (mFan), onto
+    // neighbour i; decided false when it cannot tell (penalty() decides then).
+    bool fanPenalty(std::uint32_t u, std::size_t i, float base, float bound, bool loseOnTie, float& out,
+                    bool& decided);
+    // Sets mBounds for the thresholds; whether the cosine bounds exist.
+    bool cornerBounds(float thin, float wide);
+    // plainCosine of the thresholds, kept for the last pair.
+    float plainBound(float thin, float wide);
     void updateCost(std::uint32_t u);
     void updateDirtyCosts();
     void collapse(std::uint32_t u);
@@ -85,16 +94,13 @@ private:
     // Marks u's queue entry, if any, stale.
     void dropLive(std::uint32_t u);
     static std::uint32_t sortKey(float cost);
-    void siftUp(std::size_t i);
-    void siftDown(std::size_t i);
-    void makeHeap();
     bool isLive(const Candidate& c) const;
-    // Queues u's record; unordered, the caller restores the heap with makeHeap.
-    void push(std::uint32_t u, bool ordered = true);
+    // Adds u's record to the entries that settleQueue merges into the queue.
+    void push(std::uint32_t u);
+    void settleQueue();
     void renumber();
-    // Drops stale entries from the top of the queue; whether a live one is left.
+    // Steps past stale entries at the head of the queue; whether a live one is left.
     bool hasLiveTop();
-    void popTop();
 
     const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFace[face].start; }
     std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFace[face].start; }
@@ -134,8 +140,12 @@ private:
     bool mPlain = false;
     std::vector<bool> mFaceTouched;
     std::vector<std::uint32_t> mTouched;
-    // Min-heap on (cost, order).
+    // The queue sorted by rank from mHead on (the entries before it are taken), the entries
+    // added since it was last settled, and the merge's space.
     std::vector<Candidate> mQueue;
+    std::size_t mHead = 0;
+    std::vector<Candidate> mIncoming;
+    std::vector<Candidate> mMerged;
     std::uint32_t mNextOrder = 1;
     // Vertices with a live entry (a non-zero liveOrder).
     std::size_t mLiveCount = 0;
@@ -161,6 +171,40 @@ private:
     std::vector<std::uint64_t> mSharedMask;
     std::vector<float> mTerms;
     std::vector<std::uint32_t> mOrder;
+    // Whether the faces of the vertex in baseCosts are all triangles holding it once.
+    bool mFan = false;
+    // The fan's ring edges (after to before, per face) once computed in this evaluation, and the
+    // directions from the target to each neighbour.
+    bool mRingReady = false;
+    static constexpr std::size_t FAN_SIZE = 32;
+    struct FanScratch {
+        // The neighbours' positions, the ring edges and the directions from the target.
+        alignas(16) float nx[FAN_SIZE], ny[FAN_SIZE], nz[FAN_SIZE];
+        alignas(16) float rx[FAN_SIZE], ry[FAN_SIZE], rz[FAN_SIZE];
+        alignas(16) float sx[FAN_SIZE], sy[FAN_SIZE], sz[FAN_SIZE];
+        std::uint32_t ringOk = 0;
+        std::uint32_t spokeOk = 0;
+    };
+    FanScratch mFanScratch{};
+    // The cosine bounds of the last thin and wide angles (NaN: none yet), and the plain-triangle
+    // bound of penalty() for the last pair.
+    struct CornerBounds {
+        float thin = std::numeric_limits<float>::quiet_NaN();
+        float wide = std::numeric_limits<float>::quiet_NaN();
+        float thinCosine = 0.0f;
+        float wideCosine = 0.0f;
+        bool thinValid = false;
+        bool wideValid = false;
+    };
+    CornerBounds mBounds;
+    struct PlainBound {
+        float thin = std::numeric_limits<float>::quiet_NaN();
+        float wide = std::numeric_limits<float>::quiet_NaN();
+        float bound = -1.0f;
+    };
+    PlainBound mPlainBound;
+    // positionCosine per table position once asked (negative: not yet).
+    std::vector<float> mPositionCosines;
     mutable Mesh::Polygon mMoved;
     mutable std::vector<EdgeDirection> mEdges;
 };

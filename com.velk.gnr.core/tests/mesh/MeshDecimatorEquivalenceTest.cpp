@@ -112,6 +112,14 @@ TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
         cases.push_back({"closed sphere with wide poles", triangleMesh(v, tris)});
     }
     cases.push_back({"larger height field", gnrtest::heightField(60)});
+    {
+        // Corners moved onto a neighbour: edges of zero length, which have no direction.
+        Mesh m = gnrtest::heightField(16);
+        for (std::size_t k = 0; k + 1 < m.vertices.size(); k += 7)
+            m.vertices[k] = m.vertices[k + 1];
+        m.updateFaceNormals();
+        cases.push_back({"height field with coincident corners", m});
+    }
     for (Case& c : cases) {
         // Without attribute lists first (the faces are written back after each step), then with.
         for (bool attributes : {false, true}) {
