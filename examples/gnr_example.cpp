@@ -271,6 +271,7 @@ const std::vector<Format>& formats() {
         {"glTF", L"gltf", {L"com.velk.gnr.codecs.GLTFEncoder"}, &countGlbTriangles},
         {"shape buffers", L"shapebuffer", {L"com.velk.gnr.codecs.ShapeBufferEncoder"}, &countShapeBufferTriangles},
         {"FBX", L"fbx", {L"com.velk.gnr.codecs.FBXEncoder"}, &countFbxTriangles, {{L"fileType", L"TEXT"}}},
+        {"scene layer", L"scenelayer", {L"com.velk.gnr.codecs.I3SEncoder"}, nullptr},
         {"reports", L"reports",
          {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
           L"com.velk.gnr.core.SRLReportEncoder", L"com.velk.gnr.core.AttributeEvalEncoder"},

@@ -16,12 +16,18 @@ template <class A, class S>
 ReportingGeometryFiller<A, S>::ReportingGeometryFiller(std::shared_ptr<MergeableNodeContent> content,
                                                        InitialShapeRecord record, gnrx::GenerateContext& context,
                                                        bool emitReports)
-    : GeometryFiller(std::move(content)) {
+    : GeometryFiller(std::move(content)), mGenerateContext(context), mEmitReports(emitReports) {
     initialShape = std::move(record);
-    if (emitReports)
-        reportingStrategy = S::create(context, initialShape.index, A::create());
-    else
-        reportingStrategy = std::make_shared<common::NotReportingStrategy>();
+}
+
+template <class A, class S> gnrx::ReportingStrategy& ReportingGeometryFiller<A, S>::strategy() {
+    if (!mReportingStrategy) {
+        if (mEmitReports)
+            mReportingStrategy = S::create(mGenerateContext, initialShape.index, A::create());
+        else
+            mReportingStrategy = std::make_shared<common::NotReportingStrategy>();
+    }
+    return *mReportingStrategy;
 }
 
 template class ReportingGeometryFiller<gnrx::SumReportsAccumulator, gnrx::AllShapesReportingStrategy>;
@@ -32,7 +38,7 @@ void PerInitialShapeGeometryFiller::addShape(const std::shared_ptr<gnrx::Shape>&
 }
 
 void PerInitialShapeGeometryFiller::finishInitialShape(std::size_t initialShapeIndex) {
-    const std::shared_ptr<gnrx::Reports>& reports = reportingStrategy->getReports();
+    const std::shared_ptr<gnrx::Reports>& reports = strategy().getReports();
     content->addPreparedShapes(initialShapeIndex, i3s::withNameReport(reports, initialShape.name));
 }
 
@@ -43,7 +49,7 @@ void PerInitialShapeGeometryFiller::addFallback(const gnrx::InitialShape& shape)
 
 void PerLeafShapeGeometryFiller::addShape(const std::shared_ptr<gnrx::Shape>& shape) {
     const std::wstring featureName = initialShape.name + L"." + gnrx::ShapeUtils::getRuleName(*shape);
-    const std::shared_ptr<gnrx::Reports>& reports = reportingStrategy->getReports(shape->getID());
+    const std::shared_ptr<gnrx::Reports>& reports = strategy().getReports(shape->getID());
     content->addLeafShape(shape, initialShape.index, initialShape.attributes,
                           i3s::withNameReport(reports, featureName));
 }

@@ -47,14 +47,20 @@ protected:
 };
 
 // A filler whose reports come from the strategy S over the accumulator A; no reports at all when
-// reports are not emitted.
+// reports are not emitted. The strategy walks the shape tree, so it is made at the first shape,
+// inside the encoder's error fallback.
 template <class A, class S> class ReportingGeometryFiller : public GeometryFiller {
 public:
     ReportingGeometryFiller(std::shared_ptr<MergeableNodeContent> content, InitialShapeRecord record,
                             gnrx::GenerateContext& context, bool emitReports);
 
 protected:
-    std::shared_ptr<gnrx::ReportingStrategy> reportingStrategy;
+    gnrx::ReportingStrategy& strategy();
+
+private:
+    gnrx::GenerateContext& mGenerateContext;
+    bool mEmitReports;
+    std::shared_ptr<gnrx::ReportingStrategy> mReportingStrategy;
 };
 
 extern template class ReportingGeometryFiller<gnrx::SumReportsAccumulator, gnrx::AllShapesReportingStrategy>;
