@@ -192,6 +192,24 @@ TEST_F(I3SEncoderTest, OnePackagePerLayerWithFeatures) {
     EXPECT_EQ(entityNames(out), (std::vector<std::wstring>{L"base_name_0_Roofs.slpk", L"base_name_2_Roofs_East.slpk"}));
 }
 
+// A refused write of the first package leaves finish: the generation fails and the second layer
+// is never opened.
+TEST_F(I3SEncoderTest, WriterErrorStopsTheLayersAfterIt) {
+    Shapes shapes;
+    shapes.add(objtest::quad(L"a"), L"r", true);
+    shapes.add(objtest::quad(L"b", 10, 20), L"w", true);
+    RecordingCallbacks out;
+    out.writeStatus[L"base_name_0_Roofs.slpk"] = gnr::STATUS_FILE_WRITE_FAILED;
+    EXPECT_NE(shapes.generate(&out,
+                              [](gnr::AttributeMapBuilder& b) {
+                                  b.setBool(L"ignoreLayers", false);
+                                  setStrings(b, L"layerUID", {L"r", L"w"});
+                                  setStrings(b, L"layerName", {L"Roofs", L"Walls"});
+                              }),
+              gnr::STATUS_OK);
+    EXPECT_EQ(entityNames(out), std::vector<std::wstring>{L"base_name_0_Roofs.slpk"});
+}
+
 TEST_F(I3SEncoderTest, ExistingTargetIsSkippedOnlyWhenTold) {
     gnrtest::TempDir dir;
     fs::create_directories(dir / "base_name.slpk");
