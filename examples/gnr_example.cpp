@@ -278,6 +278,7 @@ const std::vector<Format>& formats() {
         {"FBX", L"fbx", {L"com.velk.gnr.codecs.FBXEncoder"}, &countFbxTriangles, {{L"fileType", L"TEXT"}}},
         {"web scene", L"webscene", {L"com.velk.gnr.codecs.WebSceneEncoder"}, nullptr, {{L"baseName", L"building"}},
          {{L"layerUID", WEB_SCENE_LAYER}, {L"layerName", L"Building"}}},
+        {"scene layer", L"scenelayer", {L"com.velk.gnr.codecs.I3SEncoder"}, nullptr},
         {"reports", L"reports",
          {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
           L"com.velk.gnr.core.SRLReportEncoder", L"com.velk.gnr.core.AttributeEvalEncoder"},

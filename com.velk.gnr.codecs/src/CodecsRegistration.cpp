@@ -12,6 +12,7 @@
 #include "jpga/JPGAEncoder.h"
 #include "obj/OBJDecoderFactories.h"
 #include "obj/OBJEncoderFactories.h"
+#include "scenelayer/I3SEncoder.h"
 #include "shapebuffer/ShapeBufferEncoder.h"
 #include "shapebuffer/ShapeBufferFactories.h"
 #include "srlmat/SRLMatFactories.h"
@@ -58,7 +59,7 @@ constexpr std::array<FactoryRow, FACTORY_ROW_COUNT> ROWS{{
     {L"JPGAEncoderFactory", &jpga::makeEncoderFactory},
     {L"WebSceneObjectEncoderFactory", &webscene::makeObjectEncoderFactory},
     {L"WebSceneEncoderFactory", &webscene::makeDocumentEncoderFactory},
-    {L"I3SEncoderFactory"},
+    {L"I3SEncoderFactory", &i3s::makeEncoderFactory},
     {L"FBXAdaptorFactory", &fbx::makeAdaptorFactory},
     {L"FBXDecoderFactory", &fbx::makeDecoderFactory},
     {L"FBXEncoderFactory", &fbx::makeEncoderFactory},

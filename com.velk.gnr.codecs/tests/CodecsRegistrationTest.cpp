@@ -153,6 +153,7 @@ TEST(CodecsRegistrationTable, KeepsThirtyTwoRowsInOrder) {
         {L"com.velk.gnr.codecs.JPGAEncoder", gnrx::Extension::ET_ENCODER},
         {L"com.velk.gnr.codecs.WebSceneObjectEncoder", gnrx::Extension::ET_ENCODER},
         {L"com.velk.gnr.codecs.WebSceneEncoder", gnrx::Extension::ET_ENCODER},
+        {L"com.velk.gnr.codecs.I3SEncoder", gnrx::Extension::ET_ENCODER},
         {L"com.velk.gnr.codecs.FBXAdaptor", gnrx::Extension::ET_STREAM_ADAPTOR},
         {L"com.velk.gnr.codecs.FBXDecoder", gnrx::Extension::ET_DECODER},
         {L"com.velk.gnr.codecs.FBXEncoder", gnrx::Extension::ET_ENCODER},

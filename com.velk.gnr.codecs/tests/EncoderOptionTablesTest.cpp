@@ -11,6 +11,8 @@
 #include "jpga/JPGAEncoder.h"
 #include "obj/OBJEncoderInfo.h"
 #include "obj/OBJOptions.h"
+#include "scenelayer/I3SEncoderInfo.h"
+#include "scenelayer/I3SOptions.h"
 #include "shapebuffer/ShapeBufferEncoderInfo.h"
 #include "shapebuffer/ShapeBufferOptions.h"
 #include "textures/DxtEncoder.h"
@@ -108,6 +110,8 @@ const std::vector<TableReader>& tableReaders() {
          }},
         {FBXEncoder::ID, fbx::FBXOptions::rows(),
          [](const gnr::AttributeMap* m) { return fbx::FBXOptions::read(m) == fbx::FBXOptions::read(nullptr); }},
+        {i3s::ENCODER_ID, i3s::I3SOptions::rows(),
+         [](const gnr::AttributeMap* m) { return i3s::I3SOptions::read(m) == i3s::I3SOptions::read(nullptr); }},
     };
     return readers;
 }
@@ -252,7 +256,7 @@ TEST(EncoderOptionTables, EveryRegisteredEncoderReadsTheDefaultsItsInfoDeclares)
                                                textures::DXT_ENCODER_ID, textures::LERC_ENCODER_ID,
                                                ColladaEncoder::ID, GLTFEncoder::ID, shapebuffer::ENCODER_ID,
                                                jpga::ENCODER_ID, webscene::OBJECT_ENCODER_ID, webscene::DOCUMENT_ENCODER_ID,
-                                               FBXEncoder::ID}));
+                                               FBXEncoder::ID, i3s::ENCODER_ID}));
 }
 
 // The shape-buffer info's validated defaults: the rows' defaults, one layer for the two lists.

@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -275,6 +276,25 @@ print(triangles, ' '.join('%.3f' % v for v in lo + hi), list(doc['layers']))
         EXPECT_EQ(read, expected);
     }
     EXPECT_TRUE(fs::is_regular_file(output / "reports" / "SRLReport.txt"));
+    {
+        // The scene layer package, read by the package check and the dump of its leaf vertices.
+        SCOPED_TRACE("scene layer");
+        const fs::path package = output / "scenelayer" / "base_name.slpk";
+        ASSERT_TRUE(fs::is_regular_file(package)) << printed;
+        if (fs::exists("/usr/bin/python3")) {
+            const std::string scripts = GNR_SCENELAYER_SCRIPTS;
+            const std::string check =
+                "/usr/bin/python3 '" + scripts + "/check-layer.py' '" + package.string() + "' --min-levels 1";
+            EXPECT_EQ(std::system(check.c_str()), 0) << check;
+            FILE* dump = popen(("/usr/bin/python3 '" + scripts + "/dump-layer.py' '" + package.string() + "'").c_str(), "r");
+            ASSERT_NE(dump, nullptr);
+            std::string lines;
+            for (char buffer[4096]; std::fgets(buffer, sizeof buffer, dump) != nullptr;)
+                lines += buffer;
+            EXPECT_EQ(pclose(dump), 0) << lines;
+            EXPECT_NE(lines.find("leafvertices " + std::to_string(3 * triangles) + "\n"), std::string::npos) << lines;
+        }
+    }
 }
 
 TEST_F(ExampleApiTest, RuleAttributesShapeTheBuilding) {

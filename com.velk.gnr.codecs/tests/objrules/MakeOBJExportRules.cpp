@@ -35,6 +35,9 @@
 //     InsertBrick, InsertGlass --> set("material.name", "brick" or "glass") i("asset.cmodel")
 //     Reported --> report("height", 10) report("kind", "a&b") report("flat", true): the lot stays the leaf
 //     ReportedMass --> report("height", 10) extrude(10)
+//     ReportedParts --> report("height", 10) extrude(10) split(x) { 3: Roof | 4: Wall }, Roof and Wall
+//         terminal rules
+//     ReportClash --> extrude(10) split(x) { 3: report("a", 1) Leaf | 4: report("a", "x") Leaf }
 //     PrimitiveCube --> primitiveCube(1, 2, 3)
 //     PrimitiveCylinder --> primitiveCylinder(24, 2, 5)
 //     InsertCube --> i("builtin:cube")
@@ -214,6 +217,39 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
             c.pushString(u"material.name").pushString(material).builtin("set", "(S,S)V");
             c.pushString(u"asset.cmodel").builtin("i", "(S)V");
         });
+    }
+    {
+        // Two terminal rules as the leaves of one reporting shape.
+        auto& roof = rules.rule("Roof");
+        roof.code().ret();
+        auto& wall = rules.rule("Wall");
+        wall.code().ret();
+        auto& parts = rules.startRule("ReportedParts");
+        auto& first = rules.opSeq(parts);
+        first.code().successor(roof, [](Code&) {}).ret();
+        auto& second = rules.opSeq(parts);
+        second.code().successor(wall, [](Code&) {}).ret();
+        auto& c = parts.code();
+        c.pushString(u"height").pushFloat(10).builtin("report", "(S,D)V");
+        extrude(c, 10);
+        c.selector("SplitAxis", "x");
+        splitRootGroup(c, false).splitPart("ABS", 3, false, &first).splitPart("ABS", 4, false, &second);
+        c.builtin("split", "(SplitAxis,SN)V").ret();
+    }
+    {
+        // Two parts reporting "a", as a float and as a string.
+        auto& clash = rules.startRule("ReportClash");
+        auto& asFloat = rules.opSeq(clash);
+        asFloat.code().pushString(u"a").pushFloat(1).builtin("report", "(S,D)V");
+        asFloat.code().successor(leaf, [](Code&) {}).ret();
+        auto& asString = rules.opSeq(clash);
+        asString.code().pushString(u"a").pushString(u"x").builtin("report", "(S,S)V");
+        asString.code().successor(leaf, [](Code&) {}).ret();
+        auto& c = clash.code();
+        extrude(c, 10);
+        c.selector("SplitAxis", "x");
+        splitRootGroup(c, false).splitPart("ABS", 3, false, &asFloat).splitPart("ABS", 4, false, &asString);
+        c.builtin("split", "(SplitAxis,SN)V").ret();
     }
     operationRule(rules, leaf, "Reported", [](Code& c) {
         c.pushString(u"height").pushFloat(10).builtin("report", "(S,D)V");

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Reads a scene layer package with zipfile, gzip and strict json and checks that its documents,
-node pages and buffers agree. Usage: check-layer.py PACKAGE. Exits 1 with the faults found."""
+node pages and buffers agree, over at least three tree levels unless told fewer. Usage:
+check-layer.py PACKAGE [--min-levels N]. Exits 1 with the faults found."""
 import gzip
 import io
 import json
@@ -16,7 +17,7 @@ def strict(text):
     return json.loads(text, parse_constant=refuse)
 
 
-def main(path):
+def main(path, minLevels=3):
     faults = []
     archive = zipfile.ZipFile(path)
     names = set(archive.namelist())
@@ -109,7 +110,7 @@ def main(path):
                 pass
             except Exception as error:  # noqa: BLE001 - any decoding failure is a fault
                 faults.append("node %d: textures/0.bin does not decode: %s" % (index, error))
-    if len(levels) < 3:
+    if len(levels) < minLevels:
         faults.append("only %d levels" % len(levels))
     for fault in faults:
         print(fault)
@@ -119,4 +120,4 @@ def main(path):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "--min-levels" else 3))

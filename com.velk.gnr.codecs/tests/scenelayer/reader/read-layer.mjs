@@ -94,9 +94,10 @@ while (pending.length > 0) {
     columns[info.name] = attributeType === 'Int32' ? values.map((v) => v | 0) : values;
   }
   const oids = columns[infos.find((info) => info.objectIds)?.name] || [];
-  if (JSON.stringify([...oids].sort((a, b) => a - b)) !== JSON.stringify(want.featureIds))
+  // A layer without attributes writes no buffers at all, object ids included.
+  if (infos.length > 0 && JSON.stringify([...oids].sort((a, b) => a - b)) !== JSON.stringify(want.featureIds))
     faults.push(`node ${tile.id}: object ids differ from the features`);
-  for (const id of want.featureIds) {
+  for (const id of infos.length > 0 ? want.featureIds : []) {
     const position = oids.indexOf(id);
     for (const [name, value] of Object.entries(expected.features[String(id)]))
       if (position < 0 || String(columns[name]?.[position]).replace(/\0+$/, '') !== String(value)) {
