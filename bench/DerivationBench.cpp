@@ -9,7 +9,8 @@
 // - Generate/<W>: gnr::generate over 2 000 initial shapes (quads), one encoder deriving each
 //   shape's tree (an assembled rule recursing with 3 successors to depth 5: 122 shapes, about 10
 //   arithmetic and report calls per shape; "tree" counts its entries). "us/shape" is the time per
-//   initial shape in microseconds (printed with the unit "s").
+//   initial shape in microseconds (printed with the unit "s"), "cpu_us/shape" the CPU time of all
+//   threads per initial shape.
 // - Occlusion/<intra>/<query>/<W>: gnr::generate over 2 000 lots of a city grid extruded, each
 //   solid asking overlaps(inter) (query 1) or nothing (0) against a set of the 10 000 lots'
 //   solids; intra 1: each solid made ten floors of 3 m, each floor asking overlaps(intra), so
@@ -47,6 +48,8 @@
 #include "gnrx/SRB.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -155,6 +158,14 @@ template <class T> struct Release {
 template <class T> using Owned = std::unique_ptr<T, Release<T>>;
 
 std::atomic<std::size_t> treeSize{0};
+
+// User and system time of all threads of the process.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 class DerivingEncoder : public gnrx::Encoder {
 public:
@@ -276,6 +287,7 @@ void Generate(benchmark::State& state) {
     const wchar_t* ids[] = {L"bench.Deriving"};
     const gnr::AttributeMap* encoderOptions[] = {setup.encoderOptions.get()};
     QuietCallbacks callbacks;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         const gnr::Status status = gnr::generate(setup.pointers.data(), setup.pointers.size(), nullptr, ids, 1,
                                                  encoderOptions, &callbacks, setup.cache.get(), nullptr, options.get());
@@ -290,6 +302,8 @@ void Generate(benchmark::State& state) {
     state.counters["tree"] = static_cast<double>(treeSize.load());
     state.counters["us/shape"] =
         benchmark::Counter(shapes * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // CPU time of every thread per initial shape: what the workers add over W = 0 is overhead.
+    state.counters["cpu_us/shape"] = shapes > 0 ? (processCpuSeconds() - cpuBefore) * 1e6 / shapes : 0.0;
 }
 
 // The city grid of the occlusion cases: lots of 10 x 10 with 4 m streets, row by row.

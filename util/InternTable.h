@@ -19,6 +19,9 @@ template <class C> struct InternEntry {
 
     const C container;
     std::atomic<std::int64_t> count{0};
+    // Set once, under the shard lock: the table holds a handle of its own forever and later
+    // handles are not counted, so threads copying handles of a common entry only read its line.
+    std::atomic<bool> pinned{false};
 };
 
 // A table of interned containers found by their cached hash, sharded by that hash so that
@@ -31,33 +34,43 @@ public:
     // Finds the entry equal to the container or inserts a deep copy of it; the returned entry
     // carries one more handle. The copy must not share allocations whose deleters live in the
     // calling library, which may be unloaded while the entry is still in use.
-    template <class C> Entry* intern(const C& container) {
+    // With pin, the entry is kept until the process ends (for containers that nearly every
+    // handle shares).
+    template <class C> Entry* intern(const C& container, bool pin = false) {
         const std::uint64_t hash = container.getHash();
         Shard& shard = shardOf(hash);
         std::lock_guard lock(shard.mutex);
         const auto [first, last] = shard.entries.equal_range(hash);
-        for (auto it = first; it != last; ++it) {
-            if (it->second->container == container) {
-                it->second->count.fetch_add(1, std::memory_order_relaxed);
-                return it->second;
-            }
+        Entry* entry = nullptr;
+        for (auto it = first; it != last && entry == nullptr; ++it) {
+            if (it->second->container == container)
+                entry = it->second;
         }
-        auto* entry = new Entry(container.deepCopy());
-        entry->count.store(1, std::memory_order_relaxed);
-        shard.entries.emplace(hash, entry);
+        if (entry == nullptr) {
+            entry = new Entry(container.deepCopy());
+            shard.entries.emplace(hash, entry);
+        }
+        if (!entry->pinned.load(std::memory_order_relaxed))
+            entry->count.fetch_add(pin ? 2 : 1, std::memory_order_relaxed); // pinned: the table's own handle
+        if (pin)
+            entry->pinned.store(true, std::memory_order_relaxed);
         return entry;
     }
 
     // Adds a handle to an entry the caller holds one of: the count is above zero, so a plain
     // increment cannot revive an entry.
     static Entry* addHandle(Entry* entry) {
-        entry->count.fetch_add(1, std::memory_order_relaxed);
+        if (!entry->pinned.load(std::memory_order_relaxed))
+            entry->count.fetch_add(1, std::memory_order_relaxed);
         return entry;
     }
 
     // Gives up one handle; the last one erases the entry. The entry is destroyed outside the
-    // lock, since its container may release handles of other tables.
+    // lock, since its container may release handles of other tables. A pinned entry's count
+    // never reaches zero (handles counted before the pin find the table's own one above theirs).
     void release(Entry* entry) {
+        if (entry->pinned.load(std::memory_order_relaxed))
+            return;
         std::int64_t count = entry->count.load(std::memory_order_relaxed);
         while (count > 1) {
             if (entry->count.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))

@@ -28,6 +28,9 @@ struct InternedMaterial : InternEntry<MaterialContainer> {
 // Finds the entry equal to the container or inserts a deep copy of it; the returned entry
 // carries one more handle.
 UTIL_VISIBLE InternedMaterial* internMaterial(const MaterialContainer& container);
+// The same, and the entry is kept until the process ends with its handles no longer counted
+// (the defaults and empty containers that nearly every material shares). Runtime only.
+InternedMaterial* internPinnedMaterial(const MaterialContainer& container);
 // Gives up one handle; the last one erases the entry.
 UTIL_VISIBLE void releaseMaterial(InternedMaterial* entry);
 // Number of entries in the table.

@@ -120,18 +120,11 @@ void ShapeTree::removeShape(Shape* shape) {
 }
 
 const ShapeRecord* ShapeTree::record(std::int32_t id) const {
-    const auto found = mRecords.find(id);
-    return found != mRecords.end() ? &found->second : nullptr;
+    return mRecords.find(id);
 }
 
 ShapeRecord* ShapeTree::editRecord(std::int32_t id) {
-    return getShape(id) != nullptr ? &mRecords[id] : nullptr;
-}
-
-void ShapeTree::pruneRecord(std::int32_t id) {
-    const auto found = mRecords.find(id);
-    if (found != mRecords.end() && found->second.empty())
-        mRecords.erase(found);
+    return getShape(id) != nullptr ? &mRecords.edit(id) : nullptr;
 }
 
 void ShapeTree::setRecord(std::int32_t id, ShapeRecord record) {
@@ -140,49 +133,37 @@ void ShapeTree::setRecord(std::int32_t id, ShapeRecord record) {
     if (record.empty())
         mRecords.erase(id);
     else
-        mRecords.insert_or_assign(id, std::move(record));
+        mRecords.edit(id) = std::move(record);
 }
 
 void ShapeTree::setSRLErrors(std::int32_t id, ErrorList errors) {
-    if (ShapeRecord* kept = editRecord(id)) {
+    if (ShapeRecord* kept = editRecord(id))
         kept->srlErrors = std::move(errors);
-        pruneRecord(id);
-    }
 }
 
 void ShapeTree::setPrint(std::int32_t id, std::wstring print) {
-    if (ShapeRecord* kept = editRecord(id)) {
+    if (ShapeRecord* kept = editRecord(id))
         kept->print = std::move(print);
-        pruneRecord(id);
-    }
 }
 
 void ShapeTree::setBoolReports(std::int32_t id, BoolReports reports) {
-    if (ShapeRecord* kept = editRecord(id)) {
+    if (ShapeRecord* kept = editRecord(id))
         kept->boolReports = std::move(reports);
-        pruneRecord(id);
-    }
 }
 
 void ShapeTree::setFloatReports(std::int32_t id, FloatReports reports) {
-    if (ShapeRecord* kept = editRecord(id)) {
+    if (ShapeRecord* kept = editRecord(id))
         kept->floatReports = std::move(reports);
-        pruneRecord(id);
-    }
 }
 
 void ShapeTree::setStringReports(std::int32_t id, StringReports reports) {
-    if (ShapeRecord* kept = editRecord(id)) {
+    if (ShapeRecord* kept = editRecord(id))
         kept->stringReports = std::move(reports);
-        pruneRecord(id);
-    }
 }
 
 void ShapeTree::setAccessRecord(std::int32_t id, std::shared_ptr<const SRData> record) {
-    if (ShapeRecord* kept = editRecord(id)) {
+    if (ShapeRecord* kept = editRecord(id))
         kept->accessRecord = std::move(record);
-        pruneRecord(id);
-    }
 }
 
 void ShapeTree::clearShapeRecords(std::int32_t id) {
@@ -261,9 +242,12 @@ void ShapeTree::finalize() {
 
     // shapesById still holds the old ids; each shape now carries its new one.
     Records records;
-    for (auto& [id, record] : mRecords) {
-        if (const Shape* shape = getShape(id))
-            records.emplace_hint(records.end(), shape->id, std::move(record));
+    records.reserve(order.size());
+    for (std::size_t id = 0; id < shapesById.size(); ++id) {
+        const Shape* shape = shapesById[id].get();
+        const ShapeRecord* record = mRecords.find(static_cast<std::int32_t>(id));
+        if (shape != nullptr && record != nullptr)
+            records.edit(shape->id) = std::move(mRecords.edit(static_cast<std::int32_t>(id)));
     }
     mRecords = std::move(records);
     intraOcclusionQueryIds = rekey(intraOcclusionQueryIds, shapesById);

@@ -6,7 +6,9 @@
 #include "rulefile/SRB.h"
 #include "shape/Shape.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <deque>
 #include <list>
 #include <map>
@@ -34,6 +36,76 @@ class ProcRunCmd;
 class ShapeVisitor;
 struct SRData;
 
+// The records of a tree's shapes, one slot per shape id (entry 0 and ids without one hold an
+// empty record): no allocation per shape. Walks see the non-empty records by ascending id as
+// (id, record) pairs.
+class ShapeRecords {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::pair<std::int32_t, const ShapeRecord&>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = value_type;
+
+        Iterator() = default;
+        Iterator(const ShapeRecord* at, const ShapeRecord* first, const ShapeRecord* last)
+            : mAt(at), mFirst(first), mLast(last) {
+            skipEmpty();
+        }
+        reference operator*() const { return {static_cast<std::int32_t>(mAt - mFirst), *mAt}; }
+        Iterator& operator++() {
+            ++mAt;
+            skipEmpty();
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return mAt == other.mAt; }
+
+    private:
+        void skipEmpty() {
+            while (mAt != mLast && mAt->empty())
+                ++mAt;
+        }
+        const ShapeRecord* mAt = nullptr;
+        const ShapeRecord* mFirst = nullptr;
+        const ShapeRecord* mLast = nullptr;
+    };
+
+    Iterator begin() const { return {mById.data(), mById.data(), mById.data() + mById.size()}; }
+    Iterator end() const { return {mById.data() + mById.size(), mById.data(), mById.data() + mById.size()}; }
+    // The number of non-empty records (a walk).
+    std::size_t size() const { return static_cast<std::size_t>(std::distance(begin(), end())); }
+    bool empty() const { return begin() == end(); }
+
+    // The record of the id, null when empty.
+    const ShapeRecord* find(std::int32_t id) const {
+        const auto i = static_cast<std::size_t>(id);
+        return id >= 0 && i < mById.size() && !mById[i].empty() ? &mById[i] : nullptr;
+    }
+    // The record of the id to edit (an empty one at first); id must not be negative.
+    ShapeRecord& edit(std::int32_t id) {
+        const auto i = static_cast<std::size_t>(id);
+        if (i >= mById.size())
+            mById.resize(i + 1);
+        return mById[i];
+    }
+    void erase(std::int32_t id) {
+        const auto i = static_cast<std::size_t>(id);
+        if (id >= 0 && i < mById.size())
+            mById[i] = ShapeRecord();
+    }
+    void reserve(std::size_t ids) { mById.reserve(ids); }
+
+private:
+    std::vector<ShapeRecord> mById;
+};
+
 // The derivation tree of one initial shape with what the rules emitted per shape. Grown by the
 // derivation loop on one thread, finalized once, then read-only. The tree owns its shapes (the
 // id table holds them); every other list of shapes only points into it.
@@ -44,7 +116,7 @@ public:
     using BoolReports = ShapeRecord::BoolReports;
     using FloatReports = ShapeRecord::FloatReports;
     using StringReports = ShapeRecord::StringReports;
-    using Records = std::map<std::int32_t, ShapeRecord>;
+    using Records = ShapeRecords;
 
     // The root is a copy of the context's initial shape (its seed kept), id 1, level 0, pending.
     explicit ShapeTree(std::shared_ptr<DerivationContext> context);
@@ -128,8 +200,6 @@ public:
 private:
     // The shape's record to edit, null for an id that names no shape.
     ShapeRecord* editRecord(std::int32_t id);
-    // Drops the shape's record when it holds nothing.
-    void pruneRecord(std::int32_t id);
     // Destroys the shape of its id entry (or the shape itself when the entry holds another).
     void destroy(Shape* shape);
 

@@ -17,7 +17,6 @@ struct TreeLookAhead::Job final : util::ThreadedExecutor::Command {
     const TreeLookAhead& owner;
     std::size_t index = 0;
     std::shared_ptr<DerivationContext> given; // the context to derive with, else one is made
-    std::shared_ptr<ShapeTree> released;      // a tree to destroy instead of deriving
     Outcome outcome;
     // Who runs the derivation: the first to claim it. A worker skips one that the caller took
     // over or abandoned before it began.
@@ -36,14 +35,26 @@ struct TreeLookAhead::Job final : util::ThreadedExecutor::Command {
 };
 
 bool TreeLookAhead::Job::execute() {
-    if (released) {
-        released.reset();
-        return true;
-    }
-    if (!claim(kOnWorker))
-        return true;
-    derive(*static_cast<WorkerSet*>(threadCache));
+    auto& set = *static_cast<WorkerSet*>(threadCache);
+    set.destroyReleased();
+    if (claim(kOnWorker))
+        derive(set);
+    set.destroyReleased();
     return true;
+}
+
+void TreeLookAhead::WorkerSet::destroyReleased() {
+    std::vector<std::shared_ptr<ShapeTree>> trees;
+    {
+        std::lock_guard lock(releasedMutex);
+        if (released.empty())
+            return;
+        trees.swap(released);
+    }
+    trees.clear(); // outside the lock: the caller may release the next one meanwhile
+    std::lock_guard lock(releasedMutex);
+    if (released.empty())
+        released.swap(trees); // keeps the capacity
 }
 
 void TreeLookAhead::Job::derive(WorkerSet& set) {
@@ -116,17 +127,12 @@ TreeLookAhead::Job* TreeLookAhead::freeJob() {
 void TreeLookAhead::release(std::shared_ptr<ShapeTree> tree, std::size_t worker) {
     if (!tree || tree.use_count() > 1 || worker >= mWorkerSets.size())
         return;
-    Job* job = freeJob();
-    job->released = std::move(tree);
-    job->state.store(Job::kQueued, std::memory_order_relaxed);
-    job->done = false;
-    job->abandoned = true; // recycled when it comes back
-    ++mOutstanding;
+    WorkerSet& set = *mWorkerSets[worker];
     try {
-        mExecutor.submitTo(job, worker, mThreadCaches);
+        std::lock_guard lock(set.releasedMutex);
+        set.released.push_back(std::move(tree));
     } catch (...) {
-        --mOutstanding;
-        recycle(job); // the tree goes here
+        // The tree goes here.
     }
 }
 
@@ -174,7 +180,6 @@ void TreeLookAhead::abandonWindow() {
 void TreeLookAhead::recycle(Job* job) {
     job->derivedHere = false;
     job->given.reset();
-    job->released.reset();
     job->outcome = Outcome();
     job->failure = nullptr;
     mFreeJobs.push_back(job);

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace core {
@@ -58,8 +59,9 @@ public:
     // and the window moves on.
     Outcome take(std::size_t index);
     // Lets the worker that derived a tree destroy it: its memory goes back to that worker's
-    // allocator arena without contending with the worker's own allocations. A tree still used
-    // elsewhere is only let go here.
+    // allocator arena without contending with the worker's own allocations. The tree waits for
+    // the worker's next derivation (no wake-up of its own); what still waits when the look-ahead
+    // goes is destroyed then. A tree still used elsewhere is only let go here.
     void release(std::shared_ptr<ShapeTree> tree, std::size_t worker);
     // Derives a tree on the calling thread, outside the window.
     std::unique_ptr<ShapeTree> deriveHere(const std::shared_ptr<DerivationContext>& context);
@@ -71,6 +73,10 @@ private:
         std::size_t worker = 0;
         util::ThreadedExecutor inlineExecutor{0};
         DerivationWorkSet work{0};
+        // Trees released to this worker, destroyed around its next derivation.
+        std::mutex releasedMutex;
+        std::vector<std::shared_ptr<ShapeTree>> released;
+        void destroyReleased();
     };
 
     Job* find(std::size_t index) const;

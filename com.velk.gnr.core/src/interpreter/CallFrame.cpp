@@ -38,11 +38,11 @@ void OperandStack::duplicateArguments(const CallFrame& frame) {
         references.push_back(references[below[REFERENCE] + i]);
 }
 
-CallFrame::CallFrame(OperandStack& stack, const SRB::MethodRecord& record) {
-    enter(stack, record);
+CallFrame::CallFrame(OperandStack& stack, const SRB::MethodRecord& record, const SRB* pool) {
+    enter(stack, record, pool);
 }
 
-void CallFrame::enter(OperandStack& stack, const SRB::MethodRecord& record) {
+void CallFrame::enter(OperandStack& stack, const SRB::MethodRecord& record, const SRB* pool) {
     argCount = record.argCount;
     localCount = static_cast<std::int64_t>(record.localKinds.size());
     operandStack = &stack;
@@ -74,7 +74,7 @@ void CallFrame::enter(OperandStack& stack, const SRB::MethodRecord& record) {
     }
     if (record.localSlotCount < 0)
         throw BadCode("negative local slot count");
-    code = &record.decoded();
+    code = &record.decoded(pool);
     if (!code->slotsFit)
         throw BadCode("locals need more slots than the method declares");
     kindBase = {static_cast<std::int64_t>(stack.ints.size()) - code->localsOfKind[OperandStack::INT],

@@ -17,6 +17,7 @@
 #include "util/StringConversion.h"
 #include "util/Triangulator.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -252,12 +253,12 @@ void Processor::pushFrame(const SRB::MethodRecord* method) {
     if (method == nullptr)
         throw std::runtime_error("SPU: invalid method, aborting operation.");
     if (mSpareFrames.empty()) {
-        frameStack.push_back(std::make_unique<CallFrame>(operandStack, *method));
+        frameStack.push_back(std::make_unique<CallFrame>(operandStack, *method, srb));
         return;
     }
     std::unique_ptr<CallFrame> frame = std::move(mSpareFrames.back());
     mSpareFrames.pop_back();
-    frame->enter(operandStack, *method);
+    frame->enter(operandStack, *method, srb);
     frameStack.push_back(std::move(frame));
 }
 
@@ -719,6 +720,10 @@ void Processor::step(CallFrame*& frameRef) {
         h_PushFloat:
             s.pushFloat(static_cast<double>(insn->operand));
             SRB_NEXT_INSTRUCTION();
+        case Handler::PushFloatBits:
+        h_PushFloatBits:
+            s.pushFloat(std::bit_cast<double>(insn->operand));
+            SRB_NEXT_INSTRUCTION();
         case Handler::Ldc:
         h_Ldc: {
             const SRB::CPEntry& e = entryAt(operand());
@@ -908,6 +913,54 @@ void Processor::step(CallFrame*& frameRef) {
         h_DCmpG:
             floatCompare(1);
             SRB_NEXT_INSTRUCTION();
+        // Fused pairs of the running form (MethodCode.h): pc is at the partner, which for the
+        // float constants is one byte long.
+        case Handler::FloatConstAdd:
+        h_FloatConstAdd:
+            if (!s.topAbove(base, OperandStack::FLOAT)) [[unlikely]]
+                goto h_PushFloatBits;
+            s.floats.back() = s.floats.back() + std::bit_cast<double>(insn->operand);
+            pc += 1;
+            SRB_NEXT_INSTRUCTION();
+        case Handler::FloatConstSub:
+        h_FloatConstSub:
+            if (!s.topAbove(base, OperandStack::FLOAT)) [[unlikely]]
+                goto h_PushFloatBits;
+            s.floats.back() = s.floats.back() - std::bit_cast<double>(insn->operand);
+            pc += 1;
+            SRB_NEXT_INSTRUCTION();
+        case Handler::FloatConstMul:
+        h_FloatConstMul:
+            if (!s.topAbove(base, OperandStack::FLOAT)) [[unlikely]]
+                goto h_PushFloatBits;
+            s.floats.back() = s.floats.back() * std::bit_cast<double>(insn->operand);
+            pc += 1;
+            SRB_NEXT_INSTRUCTION();
+        case Handler::FloatConstDiv:
+        h_FloatConstDiv:
+            if (!s.topAbove(base, OperandStack::FLOAT)) [[unlikely]]
+                goto h_PushFloatBits;
+            s.floats.back() = s.floats.back() / std::bit_cast<double>(insn->operand);
+            pc += 1;
+            SRB_NEXT_INSTRUCTION();
+        case Handler::FloatCompareBranch:
+        h_FloatCompareBranch: {
+            const std::size_t n = s.tags.size();
+            if (n < base + 2 || s.tags[n - 1] != OperandStack::FLOAT || s.tags[n - 2] != OperandStack::FLOAT)
+                [[unlikely]] {
+                floatCompare((insn->spare & 0b1000) != 0 ? 1 : -1);
+                SRB_NEXT_INSTRUCTION();
+            }
+            const double b = s.takeFloat();
+            const double a = s.takeFloat();
+            const int result = a > b ? 1 : a == b ? 0 : a < b ? -1 : (insn->spare & 0b1000) != 0 ? 1 : -1;
+            // The branch is the instruction now: its pc for the tracker and any fault.
+            mInstructionPc = pc;
+            frame.pc = pc;
+            pc += insns[pc].length;
+            branch(((insn->spare >> (result + 1)) & 1) != 0);
+            SRB_NEXT_INSTRUCTION();
+        }
         // Conditional branches: the top entry against zero, then the top against the one below.
         case Handler::IfEq:
         h_IfEq:

@@ -61,9 +61,10 @@ struct CallFrame {
 
     // Makes the frame over the argCount entries on top of the stack: pushes the further locals.
     // Throws BadCode when the arguments are missing or of other kinds.
-    CallFrame(OperandStack& stack, const SRB::MethodRecord& record);
+    // pool: the rule file the code runs against, whose number constants may be resolved.
+    CallFrame(OperandStack& stack, const SRB::MethodRecord& record, const SRB* pool = nullptr);
     // Makes this (spent) frame the frame of a new call, as the constructor does.
-    void enter(OperandStack& stack, const SRB::MethodRecord& record);
+    void enter(OperandStack& stack, const SRB::MethodRecord& record, const SRB* pool = nullptr);
     // The index of the slot's local in the value list of its kind; -1 when no local starts at
     // the slot (a float's upper slot) or the slot is beyond the method's.
     std::int64_t slotIndex(std::uint32_t slot) const;

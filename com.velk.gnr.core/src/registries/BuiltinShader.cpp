@@ -42,7 +42,7 @@ struct KeylessDefaults {
 const KeylessDefaults& keyless() {
     static const KeylessDefaults* const instance = [] {
         Shader shader = Shader::intern(ShaderContainer(L"EmptyShader"));
-        InternedMaterial* defaults = util::detail::internMaterial(MaterialContainer(shader));
+        InternedMaterial* defaults = util::detail::internPinnedMaterial(MaterialContainer(shader));
         return new KeylessDefaults{shader, defaults};
     }();
     return *instance;
@@ -110,7 +110,9 @@ BuiltinModel* build() {
 
     model->tables = buildMaterialAttributeTables(model->keyIndex);
     model->shader = shader;
-    model->defaults = util::detail::internMaterial(material.getOwnValues());
+    model->defaults = util::detail::internPinnedMaterial(material.getOwnValues());
+    // The own values of every new material until something is set on it.
+    util::detail::internPinnedMaterial(MaterialContainer(shader));
     return model.release();
 }
 

@@ -30,6 +30,10 @@ InternedMaterial* internMaterial(const MaterialContainer& container) {
     return table().intern(container);
 }
 
+InternedMaterial* internPinnedMaterial(const MaterialContainer& container) {
+    return table().intern(container, true);
+}
+
 void releaseMaterial(InternedMaterial* entry) {
     table().release(entry);
 }

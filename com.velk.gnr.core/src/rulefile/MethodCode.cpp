@@ -3,6 +3,8 @@
 #include "constants/Opcodes.h"
 #include "rulefile/SRB.h"
 
+#include <bit>
+
 namespace srb {
 
 namespace {
@@ -183,6 +185,49 @@ Handler slotHandler(Op op, std::int32_t kind) {
     return (load ? loads : stores)[kind];
 }
 
+// The running form's fused pairs: each first instruction followed directly by its partner.
+void fusePairs(std::vector<DecodedInsn>& insns, const std::vector<std::uint8_t>& code) {
+    const std::size_t size = insns.size();
+    for (std::size_t pc = 0; pc < size; ++pc) {
+        DecodedInsn& first = insns[pc];
+        const std::size_t next = pc + first.length;
+        if (first.handler == Handler::Truncated || next >= size)
+            continue;
+        const DecodedInsn& second = insns[next];
+        const Op op = static_cast<Op>(code[pc]);
+        if (first.handler == Handler::PushFloat || first.handler == Handler::PushFloatBits) {
+            Handler fused = Handler::Unhandled;
+            switch (second.handler) {
+            case Handler::DAdd: fused = Handler::FloatConstAdd; break;
+            case Handler::DSub: fused = Handler::FloatConstSub; break;
+            case Handler::DMul: fused = Handler::FloatConstMul; break;
+            case Handler::DDiv: fused = Handler::FloatConstDiv; break;
+            default: break;
+            }
+            if (fused == Handler::Unhandled)
+                continue;
+            if (first.handler == Handler::PushFloat)
+                first.operand = std::bit_cast<std::int64_t>(static_cast<double>(first.operand));
+            first.handler = fused;
+        } else if ((op == Op::dcmpl || op == Op::dcmpg) && second.operand >= 0) {
+            // Taken per compare result -1, 0, 1.
+            std::uint8_t taken = 0;
+            switch (second.handler) {
+            case Handler::IfEq: taken = 0b010; break;
+            case Handler::IfNe: taken = 0b101; break;
+            case Handler::IfLt: taken = 0b001; break;
+            case Handler::IfGe: taken = 0b110; break;
+            case Handler::IfGt: taken = 0b100; break;
+            case Handler::IfLe: taken = 0b011; break;
+            default: continue;
+            }
+            first.handler = Handler::FloatCompareBranch;
+            first.spare = static_cast<std::uint8_t>(taken | (op == Op::dcmpg ? 0b1000 : 0));
+            first.operand = second.operand;
+        }
+    }
+}
+
 } // namespace
 
 std::size_t instructionLength(const std::vector<std::uint8_t>& code, std::size_t pc) {
@@ -206,9 +251,10 @@ std::size_t instructionLength(const std::vector<std::uint8_t>& code, std::size_t
 }
 
 std::unique_ptr<MethodCode> MethodCode::decode(const std::vector<std::uint8_t>& code, std::int32_t localSlotCount,
-                                               const std::vector<std::int32_t>& localKinds) {
+                                               const std::vector<std::int32_t>& localKinds, const SRB* pool) {
     auto out = std::make_unique<MethodCode>();
     MethodCode& m = *out;
+    m.pool = pool;
 
     // The layout a call frame gives its locals: from the last slot down, a float in two slots
     // (the lower one names it), each kind's locals in declaration order.
@@ -311,7 +357,28 @@ std::unique_ptr<MethodCode> MethodCode::decode(const std::vector<std::uint8_t>& 
             insn.operand = bytes == 1 ? u1 : u2;
             break;
         }
+        // Number constants of the pool as pushes; other entries (and bad indices) keep the pool
+        // read of the loop, with its checks and texts.
+        if (pool == nullptr)
+            continue;
+        if (op == Op::ldc || op == Op::ldc_w) {
+            const SRB::CPEntry* e = pool->entry(insn.operand);
+            const std::int32_t* v = e != nullptr && e->kind == SRB::KIND_INTEGER ? e->intValue() : nullptr;
+            if (v != nullptr) {
+                insn.handler = Handler::PushInt;
+                insn.operand = *v;
+            }
+        } else if (op == Op::ldc2_w) {
+            const SRB::CPEntry* e = pool->entry(insn.operand);
+            const double* v = e != nullptr && e->kind == SRB::KIND_DOUBLE ? e->doubleValue() : nullptr;
+            if (v != nullptr) {
+                insn.handler = Handler::PushFloatBits;
+                insn.operand = std::bit_cast<std::int64_t>(*v);
+            }
+        }
     }
+    if (pool != nullptr)
+        fusePairs(m.insns, code);
     return out;
 }
 
@@ -322,7 +389,14 @@ const MethodCode& MethodCodeCache::install(std::unique_ptr<MethodCode> made) con
     return *expected;
 }
 
-const MethodCode& SRB::MethodRecord::decoded() const {
+const MethodCode& SRB::MethodRecord::decoded(const SRB* pool) const {
+    if (pool != nullptr) {
+        const MethodCode* made = resolvedCode.get();
+        if (made == nullptr) [[unlikely]]
+            made = &resolvedCode.install(MethodCode::decode(code, localSlotCount, localKinds, pool));
+        if (made->pool == pool) [[likely]]
+            return *made;
+    }
     if (const MethodCode* made = decodedCode.get()) [[likely]]
         return *made;
     return decodedCode.install(MethodCode::decode(code, localSlotCount, localKinds));

@@ -9,6 +9,8 @@
 
 namespace srb {
 
+class SRB;
+
 // What the interpreter does for an instruction: one dense range, so that its loop dispatches
 // through one table (made from this list). Forms of one operation share it (the slot forms of a
 // load, the constant pushes of ints, both jumps); checks of the code that failed while decoding
@@ -21,6 +23,7 @@ namespace srb {
     X(PushNull) \
     X(PushInt) /* operand: the value (iconst_*, bipush, sipush) */ \
     X(PushFloat) /* operand: the value (dconst_*) */ \
+    X(PushFloatBits) /* operand: the value's bits (ldc2_w of a float resolved while decoding) */ \
     X(Ldc) /* ldc, ldc_w */ \
     X(Ldc2) \
     X(ILoad) \
@@ -69,7 +72,16 @@ namespace srb {
     X(InvokeStatic) \
     X(NewArray) \
     X(ANewArray) \
-    X(IfNonNull)
+    X(IfNonNull) \
+    /* Pairs fused in the running form (operand: the float constant's bits); when the top entry */ \
+    /* is no float above the frame's locals they push the constant only. */ \
+    X(FloatConstAdd) /* a float constant, then dadd */ \
+    X(FloatConstSub) \
+    X(FloatConstMul) \
+    X(FloatConstDiv) \
+    /* dcmpl or dcmpg, then ifeq..ifle (operand: the branch target; spare: per result -1, 0, 1 */ \
+    /* whether the branch is taken, bit 3 set for dcmpg); without two floats on top: dcmp only. */ \
+    X(FloatCompareBranch)
 
 enum class Handler : std::uint8_t {
 #define SRB_HANDLER_ENUMERATOR(name) name,
@@ -86,9 +98,10 @@ struct DecodedInsn {
     Handler handler = Handler::Unhandled;
     std::uint8_t spare = 0;
     std::uint16_t length = 1; // bytes of the instruction (tableswitch: its opcode byte only)
-    // The immediate (constant pushes, newarray's type), pool index (ldc*, getstatic, putstatic,
-    // invokestatic, anewarray), a local's index among the locals of its kind, or an absolute
-    // branch target (-1 outside the code).
+    // The immediate (constant pushes, newarray's type, an integer or float pool constant resolved
+    // while decoding), pool index (ldc*, getstatic, putstatic, invokestatic, anewarray), a
+    // local's index among the locals of its kind, or an absolute branch target (-1 outside the
+    // code).
     std::int64_t operand = 0;
 };
 
@@ -106,11 +119,18 @@ struct MethodCode {
     std::vector<std::int32_t> slotKinds;
     std::vector<std::int64_t> slotRanks;
     bool slotsFit = true; // false when the locals need more slots than the method declares
+    // The pool whose integer and float constants were resolved into pushes (null: none were).
+    const SRB* pool = nullptr;
 
     // Decodes the code against the layout of its locals (kinds 0 int, 1 float, 2 reference;
-    // a float takes two slots). Never reads outside the code.
+    // a float takes two slots). With a pool (the running form), ldc of an integer entry and
+    // ldc2_w of a float entry become plain pushes (every other pool use is read when run), and a
+    // float constant before float arithmetic and a float compare before a branch become one
+    // instruction each at the first one's offset (the second keeps its own entry, for branches
+    // that land on it). Never reads outside the code.
     static std::unique_ptr<MethodCode> decode(const std::vector<std::uint8_t>& code, std::int32_t localSlotCount,
-                                              const std::vector<std::int32_t>& localKinds);
+                                              const std::vector<std::int32_t>& localKinds,
+                                              const SRB* pool = nullptr);
 };
 
 // Bytes of the instruction at pc (below the code's size): the opcode and its operands, for

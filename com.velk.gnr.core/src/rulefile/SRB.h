@@ -48,9 +48,12 @@ public:
         std::wstring descriptor;
         bool valid = true; // false when linking found a problem; such a method is never run
 
-        // The code decoded for the interpreter, made on first use (the code is fixed by then).
-        const MethodCode& decoded() const;
-        MethodCodeCache decodedCode;
+        // The code decoded for the interpreter, made on first use (the code and the pool are fixed
+        // by then). With the pool the code runs against: its number constants resolved, for the
+        // first pool asked for (another pool gets the plain decoding).
+        const MethodCode& decoded(const SRB* pool = nullptr) const;
+        MethodCodeCache decodedCode;  // plain
+        MethodCodeCache resolvedCode; // number constants resolved against resolvedCode.get()->pool
     };
 
     enum Kind : std::int32_t {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,36 @@ TEST(MaterialInternTest, EqualMaterialsShareOneEntryUntilTheLastHolder) {
         c = c; // self-assignment keeps the entry
         EXPECT_EQ(c, a);
     }
+    EXPECT_EQ(util::detail::materialTableSize(), before);
+}
+
+// The built-in defaults and the built-in shader's empty container are kept for the whole run:
+// materials of the default shader copy and drop handles without adding or erasing entries, also
+// from many threads at once.
+TEST(MaterialInternTest, DefaultMaterialsShareEntriesKeptForTheRun) {
+    util::detail::builtinShader(); // defines the built-in model
+    const std::size_t before = util::detail::materialTableSize();
+    {
+        const Material a;
+        const Material b(a);
+        EXPECT_EQ(&a.getOwnValues(), &b.getOwnValues());
+        EXPECT_EQ(&a.getDefaultValues(), &util::detail::defaultMaterialEntry()->container);
+        EXPECT_EQ(util::detail::materialTableSize(), before);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&a] {
+                for (int i = 0; i < 10000; ++i) {
+                    Material copy(a);
+                    copy = Material();
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(util::detail::materialTableSize(), before);
+    const Material again;
+    EXPECT_EQ(again, Material());
     EXPECT_EQ(util::detail::materialTableSize(), before);
 }
 
