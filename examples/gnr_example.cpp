@@ -7,7 +7,10 @@
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -269,6 +272,98 @@ std::uint64_t countFbxTriangles(const std::filesystem::path& file) {
     return triangles;
 }
 
+// The bytes of a gzip stream (zlib with gzip framing); empty when it does not inflate.
+std::string gunzip(const std::string& compressed) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        return {};
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    std::string out;
+    char chunk[1 << 16];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? out : std::string();
+}
+
+// Decoded length of a base64 text (its padding left out).
+std::uint64_t base64Bytes(const std::string& text) {
+    std::size_t n = text.size();
+    while (n > 0 && text[n - 1] == '=')
+        --n;
+    return n * 3 / 4;
+}
+
+// Triangles of a web scene document: every geometry an object places, its triangle faces' index
+// lists (base64 little-endian 32-bit indices, or JSON arrays) over three.
+std::uint64_t countWebSceneTriangles(const std::filesystem::path& file) {
+    if (file.extension() != ".3ws")
+        return 0;
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0x1F && static_cast<unsigned char>(text[1]) == 0x8B)
+        text = gunzip(text);
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (!document.is_object() || !document.contains("objects") || !document.contains("geometries"))
+        return 0;
+    const nlohmann::json& geometries = document["geometries"];
+    const auto trianglesOf = [&](const std::string& name) -> std::uint64_t {
+        std::uint64_t triangles = 0;
+        if (!geometries.contains(name))
+            return 0;
+        for (const auto& face : geometries[name]["params"].value("faces", nlohmann::json::array())) {
+            if (face.value("type", "") != "triangle" || !face.contains("indices") || !face["indices"].contains("position"))
+                continue;
+            const auto& position = face["indices"]["position"];
+            triangles += position.is_string() ? base64Bytes(position.get<std::string>()) / 12 : position.size() / 3;
+        }
+        return triangles;
+    };
+    std::uint64_t triangles = 0;
+    for (const auto& object : document["objects"])
+        for (const auto& placed : object["params"].value("geometries", nlohmann::json::array()))
+            if (placed.contains("geometry") && placed["geometry"].is_string())
+                triangles += trianglesOf(placed["geometry"].get<std::string>());
+    return triangles;
+}
+
+// Triangles of a scene layer package: the vertex counts of the leaf nodes of its node pages over
+// three (inner nodes repeat their children's geometry at a lower level of detail).
+std::uint64_t countSceneLayerTriangles(const std::filesystem::path& file) {
+    if (file.extension() != ".slpk")
+        return 0;
+    archive* package = archive_read_new();
+    archive_read_support_format_zip(package);
+    std::uint64_t vertices = 0;
+    if (archive_read_open_filename(package, file.string().c_str(), 1 << 16) == ARCHIVE_OK) {
+        archive_entry* entry = nullptr;
+        while (archive_read_next_header(package, &entry) == ARCHIVE_OK) {
+            const std::string name = archive_entry_pathname(entry);
+            if (name.rfind("nodepages/", 0) != 0)
+                continue;
+            std::string bytes(static_cast<std::size_t>(archive_entry_size(entry)), '\0');
+            if (archive_read_data(package, bytes.data(), bytes.size()) != static_cast<la_ssize_t>(bytes.size()))
+                break;
+            if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0)
+                bytes = gunzip(bytes);
+            const nlohmann::json page = nlohmann::json::parse(bytes, nullptr, false);
+            if (!page.is_object())
+                continue;
+            for (const auto& node : page.value("nodes", nlohmann::json::array()))
+                if (!node.contains("children") && node.contains("mesh") && node["mesh"].is_object())
+                    vertices += node["mesh"]["geometry"].value("vertexCount", std::uint64_t{0});
+        }
+    }
+    archive_read_free(package);
+    return vertices / 3;
+}
+
 const std::vector<Format>& formats() {
     static const std::vector<Format> all = {
         {"OBJ", L"obj", {L"com.velk.gnr.codecs.OBJEncoder"}, &countObjTriangles},
@@ -276,9 +371,9 @@ const std::vector<Format>& formats() {
         {"glTF", L"gltf", {L"com.velk.gnr.codecs.GLTFEncoder"}, &countGlbTriangles},
         {"shape buffers", L"shapebuffer", {L"com.velk.gnr.codecs.ShapeBufferEncoder"}, &countShapeBufferTriangles},
         {"FBX", L"fbx", {L"com.velk.gnr.codecs.FBXEncoder"}, &countFbxTriangles, {{L"fileType", L"TEXT"}}},
-        {"web scene", L"webscene", {L"com.velk.gnr.codecs.WebSceneEncoder"}, nullptr, {{L"baseName", L"building"}},
+        {"web scene", L"webscene", {L"com.velk.gnr.codecs.WebSceneEncoder"}, &countWebSceneTriangles, {{L"baseName", L"building"}},
          {{L"layerUID", WEB_SCENE_LAYER}, {L"layerName", L"Building"}}},
-        {"scene layer", L"scenelayer", {L"com.velk.gnr.codecs.I3SEncoder"}, nullptr},
+        {"scene layer", L"scenelayer", {L"com.velk.gnr.codecs.I3SEncoder"}, &countSceneLayerTriangles},
         {"reports", L"reports",
          {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
           L"com.velk.gnr.core.SRLReportEncoder", L"com.velk.gnr.core.AttributeEvalEncoder"},

@@ -219,7 +219,13 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
     EXPECT_EQ(printed.find("failed"), std::string::npos) << printed;
 
     const std::size_t triangles = 4 * 4 * 4 * 3 * 2 + 2 + 4;
-    EXPECT_NE(printed.find("1 shape, " + std::to_string(triangles) + " triangles"), std::string::npos) << printed;
+    // Every geometry format's line counts the building's triangles in the files it wrote.
+    for (const std::string format : {"OBJ ", "COLLADA ", "glTF ", "shape buffers ", "FBX ", "web scene ", "scene layer "}) {
+        const std::size_t line = printed.find("\n  " + format);
+        ASSERT_NE(line, std::string::npos) << format << printed;
+        const std::string text = printed.substr(line + 1, printed.find('\n', line + 1) - line - 1);
+        EXPECT_NE(text.find("; 1 shape, " + std::to_string(triangles) + " triangles"), std::string::npos) << text;
+    }
     EXPECT_NE(printed.find("generated in "), std::string::npos) << printed;
 
     for (const auto& [folder, extension] : {std::pair{"obj", ".obj"}, std::pair{"collada", ".dae"}, std::pair{"gltf", ".glb"},
