@@ -199,6 +199,36 @@ Mesh::Mesh(const Mesh& source, const Matrixf& m, const Material* materialOverrid
     updateFaceNormals();
 }
 
+void Mesh::appendTransformed(const Mesh& other, const Matrixf& m, bool mergeMaterials) {
+    if (&other == this) {
+        append(Mesh(other, m), mergeMaterials);
+        return;
+    }
+    const std::size_t V = vertices.size(), F = faces.size(), P = points.size(), E = edges.size();
+    // As append: vertex normals of a source without them are its (transformed) face normals.
+    const bool flat = F > 0 && !normals.empty() && other.normals.empty();
+    const std::size_t flatBase = normals.size();
+    append(other, mergeMaterials);
+    for (std::size_t i = V; i < vertices.size(); ++i)
+        Matrixf::transformPoint(m, vertices[i], vertices[i]);
+    if (!other.normals.empty() || !other.edges.empty() || !other.points.empty()) {
+        Matrixf c;
+        Matrixf::cofactors(m, c);
+        for (std::size_t i = P; i < points.size(); ++i)
+            points[i].normal = transformNormal(c, points[i].normal);
+        for (std::size_t i = E; i < edges.size(); ++i)
+            edges[i].normal = transformNormal(c, edges[i].normal);
+        // The source's normals are the last ones appended.
+        for (std::size_t i = normals.size() - other.normals.size(); i < normals.size(); ++i)
+            normals[i] = transformNormal(c, normals[i]);
+    }
+    for (std::size_t j = F; j < faces.size(); ++j) {
+        computePolygonNormal(vertices, &faces[j].indices, faces[j].normal);
+        if (flat)
+            normals[flatBase + (j - F)] = faces[j].normal;
+    }
+}
+
 Mesh& Mesh::operator=(const Mesh& other) {
     material = other.material;
     if (this != &other) {

@@ -264,6 +264,10 @@ public:
     // The same, taking other's primitives over instead of copying them; other keeps its vertex
     // data and is left without faces, edges, points and holes.
     void append(Mesh&& other, bool mergeMaterials);
+    // The same as append(Mesh(other, m), mergeMaterials), without the intermediate copy: other's
+    // primitives are copied once and the appended vertices, normals and face normals transformed
+    // in place.
+    void appendTransformed(const Mesh& other, const Matrixf& m, bool mergeMaterials);
     void append(const std::vector<Vector3f>& vertices, const std::vector<Vector3f>& normals, const UVSets& uvs,
                 const std::vector<Polygon>& faces, const std::vector<Polygon>& points,
                 const std::vector<Polygon>& edges, const std::vector<std::uint32_t>& holes, const Material& material,

@@ -60,10 +60,13 @@ void Mesh::appendFrom(const std::vector<Vector3f>& sVertices, const std::vector<
                       const std::vector<Polygon>& sEdges, const std::vector<std::uint32_t>& sHoles,
                       const Material& sMaterial, const std::vector<Material>& sFaceMaterials,
                       const std::vector<std::uint32_t>& sFaceMaterialStarts, bool mergeMaterials, Mesh* movable) {
-    // A primitive of the source, moved out when the source may be taken over (the lists then
-    // belong to movable, which is not const).
-    const auto take = [movable](const std::vector<Polygon>& list, std::size_t j) {
-        return movable != nullptr ? Polygon(std::move(const_cast<Polygon&>(list[j]))) : Polygon(list[j]);
+    // Appends a primitive of the source to target and returns it there: moved out when the
+    // source may be taken over (the lists then belong to movable, which is not const).
+    const auto take = [movable](std::vector<Polygon>& target, const std::vector<Polygon>& list,
+                                std::size_t j) -> Polygon& {
+        if (movable != nullptr)
+            return target.emplace_back(std::move(const_cast<Polygon&>(list[j])));
+        return target.emplace_back(list[j]);
     };
     const auto F = static_cast<std::uint32_t>(faces.size());
     const auto V = static_cast<std::uint32_t>(vertices.size());
@@ -131,7 +134,7 @@ void Mesh::appendFrom(const std::vector<Vector3f>& sVertices, const std::vector<
     if (faces.capacity() < faces.size() + sFaces.size())
         faces.reserve(std::max(faces.size() + sFaces.size(), 2 * faces.capacity()));
     for (std::size_t j = 0; j < sFaces.size(); ++j) {
-        Polygon f = take(sFaces, j);
+        Polygon& f = take(faces, sFaces, j);
         for (std::uint32_t& i : f.indices)
             i += V;
         if (mode == NormalMode::Offset) {
@@ -150,17 +153,14 @@ void Mesh::appendFrom(const std::vector<Vector3f>& sVertices, const std::vector<
                     i += uvOffset[k];
             }
         }
-        faces.push_back(std::move(f));
     }
 
     // 8. Points, then edges.
     for (const auto* source : {&sPoints, &sEdges}) {
         auto& target = source == &sPoints ? points : edges;
         for (std::size_t j = 0; j < source->size(); ++j) {
-            Polygon p = take(*source, j);
-            for (std::uint32_t& i : p.indices)
+            for (std::uint32_t& i : take(target, *source, j).indices)
                 i += V;
-            target.push_back(std::move(p));
         }
     }
 

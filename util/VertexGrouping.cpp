@@ -285,6 +285,15 @@ void findCloseVertexGroups(const std::vector<Vector3f>& vertices, float toleranc
     }
 }
 
+void findCloseVertexGroupsOnGridOrBruteForce(const std::vector<Vector3f>& vertices, float tolerance,
+                                             std::uint32_t first, std::uint32_t candidateStart,
+                                             const std::vector<bool>* marks, MergeGroups& groups) {
+    if (candidateStart < vertices.size() &&
+        findCloseVertexGroupsOnGrid(vertices, tolerance, first, candidateStart, marks, groups))
+        return;
+    findCloseVertexGroups(vertices, tolerance, first, candidateStart, marks, groups);
+}
+
 void findCloseVertexGroupsOctree(const std::vector<Vector3f>& vertices, float tolerance, std::uint32_t first,
                                  std::uint32_t candidateStart, const std::vector<bool>* marks, MergeGroups& groups) {
     const std::size_t n = vertices.size();
@@ -349,10 +358,11 @@ std::size_t findDuplicatePoints(const std::vector<Vector3f>& points, std::vector
     // Points before start take part as partners only: a point near one of them maps to it.
     std::unique_ptr<PointOctree> octree;
     std::vector<std::uint32_t> firstNear;
-    if (useOctreeSearch(n, start)) {
+    const bool octreeSearch = useOctreeSearch(n, start);
+    if (octreeSearch || useGridSearch(n, start)) {
         if (tolerance >= 0.0f && std::isfinite(tolerance) && allFinite(points))
             firstNear = firstPointsWithin(points, tolerance);
-        else
+        else if (octreeSearch)
             octree = std::make_unique<PointOctree>(PointOctree::depthFor(n), points, 0);
     }
     std::vector<PointRef> found;

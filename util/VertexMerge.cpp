@@ -39,9 +39,12 @@ std::size_t Mesh::mergeVertices(float tolerance, std::uint32_t first, std::uint3
         MergeGroups groups;
         const auto f32 = static_cast<std::uint32_t>(from);
         const auto s32 = static_cast<std::uint32_t>(start);
-        if (n - start < 1000 || (n - start < 100000 && n - from < 120))
-            findCloseVertexGroups(vertices, tolerance, f32, s32, marks, groups);
-        else
+        if (n - start < 1000 || (n - start < 100000 && n - from < 120)) {
+            if (useGridSearch(n, from))
+                findCloseVertexGroupsOnGridOrBruteForce(vertices, tolerance, f32, s32, marks, groups);
+            else
+                findCloseVertexGroups(vertices, tolerance, f32, s32, marks, groups);
+        } else
             findCloseVertexGroupsOctree(vertices, tolerance, f32, s32, marks, groups);
         if (!groups.empty())
             removed = weldGroups(groups, f32, tolerance, holeMode, marks);

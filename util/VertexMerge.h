@@ -26,6 +26,11 @@ void findCloseVertexGroups(const std::vector<Vector3f>& vertices, float toleranc
 // cannot find itself (a NaN coordinate).
 void findCloseVertexGroupsOctree(const std::vector<Vector3f>& vertices, float tolerance, std::uint32_t first,
                                  std::uint32_t candidateStart, const std::vector<bool>* marks, MergeGroups& groups);
+// The same groups on the grid of findCloseVertexGroupsOctree where it can find them, else by brute
+// force (never through the octree, so no vertex fails).
+void findCloseVertexGroupsOnGridOrBruteForce(const std::vector<Vector3f>& vertices, float tolerance,
+                                             std::uint32_t first, std::uint32_t candidateStart,
+                                             const std::vector<bool>* marks, MergeGroups& groups);
 // Takes the vertex out of its group; a group of two is dissolved instead.
 void removeFromMergeGroup(std::uint32_t vertex, std::vector<std::uint32_t>& group, std::vector<std::uint32_t>& groupOf);
 
@@ -46,5 +51,7 @@ std::size_t findDuplicatePoints(const std::vector<Vector3f>& points, std::vector
 inline bool useOctreeSearch(std::size_t n, std::size_t start) {
     return n >= 1000 && (n > 99999 || n - start > 119);
 }
+// Whether the grid search pays off over the brute force for fewer points: more than 119 searched.
+inline bool useGridSearch(std::size_t n, std::size_t start) { return n - start > 119; }
 
 } // namespace util

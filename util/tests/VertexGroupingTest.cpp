@@ -269,3 +269,40 @@ TEST(DuplicatePointsTest, NaNPointFailsTheOctreeSearch) {
         EXPECT_STREQ(e.what(), "Merge failed : Vertex (nan, 0, 0) not found in octree.");
     }
 }
+
+// Below the octree's sizes the merge and the duplicate search take the grid when enough points
+// are searched: the brute-force groups and the quadratic map, with marks, starts, a tolerance of 0
+// and a NaN point (which falls back to the brute force instead of failing).
+TEST(VertexGroupingTest, MidSizedSearchesOnTheGridGiveTheBruteForceAnswers) {
+    for (const std::size_t n : {130u, 600u, 999u}) {
+        std::vector<Vector3f> points = clusteredPoints(n, static_cast<unsigned>(n));
+        std::vector<Vector3f> withNaN = points;
+        withNaN[n / 2] = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
+        std::vector<bool> marks(n);
+        for (std::size_t i = 0; i < n; ++i)
+            marks[i] = i % 4 != 1;
+        for (const auto* set : {&points, &withNaN}) {
+            for (const float tolerance : {0.01f, 0.0f}) {
+                for (const std::vector<bool>* mark : {static_cast<const std::vector<bool>*>(nullptr),
+                                                         static_cast<const std::vector<bool>*>(&marks)}) {
+                    for (const std::uint32_t start : {0u, 7u}) {
+                        MergeGroups brute, grid;
+                        util::findCloseVertexGroups(*set, tolerance, start + 3, start, mark, brute);
+                        util::findCloseVertexGroupsOnGridOrBruteForce(*set, tolerance, start + 3, start, mark, grid);
+                        EXPECT_EQ(brute, grid) << n << " " << tolerance << " " << start;
+                    }
+                }
+                for (const std::size_t start : {std::size_t{0}, std::size_t{5}}) {
+                    ASSERT_TRUE(util::useGridSearch(n, start));
+                    ASSERT_FALSE(util::useOctreeSearch(n, start));
+                    std::vector<std::uint32_t> map, kept;
+                    util::findDuplicatePoints(*set, map, kept, tolerance, start);
+                    EXPECT_EQ(map, quadraticMap(*set, tolerance, start)) << n << " " << tolerance << " " << start;
+                }
+            }
+        }
+        MergeGroups groups;
+        util::findCloseVertexGroups(points, 0.01f, 0, 0, nullptr, groups);
+        EXPECT_FALSE(groups.empty());
+    }
+}

@@ -57,6 +57,10 @@ public:
 
     // The snapped coordinate's text into [first, last); its end, or nullptr when it does not fit.
     char* format(double c, char* first, char* last) const {
+        const double steps = std::rint(c * mScale);
+        if (mDecimals >= 0 && mDecimals <= MAX_FAST_DECIMALS && std::fabs(steps) < MAX_FAST_STEPS &&
+            last - first >= 32)
+            return formatSteps(steps, first);
         const auto result = std::to_chars(first, last, snap(c), std::chars_format::fixed, mDecimals);
         return result.ec == std::errc() ? result.ptr : nullptr;
     }
@@ -77,6 +81,41 @@ public:
     }
 
 private:
+    // Below 2^40 steps the snapped double lies within 2^-12 steps of the whole number of steps,
+    // so its fixed text with mDecimals decimals is that number's digits with the point set in.
+    static constexpr int MAX_FAST_DECIMALS = 9;
+    static constexpr double MAX_FAST_STEPS = 1099511627776.0;
+
+    // The text of steps × 10^-mDecimals into first (at least 32 characters); its end.
+    char* formatSteps(double steps, char* first) const {
+        char digits[24];
+        const auto count = static_cast<std::uint64_t>(std::fabs(steps));
+        const char* end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+        auto n = static_cast<int>(end - digits);
+        char* out = first;
+        if (steps < 0.0)
+            *out++ = '-';
+        const int whole = n - mDecimals;
+        if (whole <= 0) {
+            *out++ = '0';
+            if (mDecimals > 0)
+                *out++ = '.';
+            for (int i = whole; i < 0; ++i)
+                *out++ = '0';
+            for (int i = 0; i < n; ++i)
+                *out++ = digits[i];
+            return out;
+        }
+        for (int i = 0; i < whole; ++i)
+            *out++ = digits[i];
+        if (mDecimals > 0) {
+            *out++ = '.';
+            for (int i = whole; i < n; ++i)
+                *out++ = digits[i];
+        }
+        return out;
+    }
+
     int mDecimals;
     double mScale;
     double mStep;

@@ -5,8 +5,6 @@
 #include "gnrx/GeometryBuilder.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/MaterialBuilder.h"
-#include "gnrx/MeshUtils.h"
-#include "util/Matrix.h"
 #include "util/StringConversion.h"
 
 #include <algorithm>
@@ -59,37 +57,6 @@ template <typename T> T directValue(const fbxrec::LayerElementTemplate<T>& eleme
         index = static_cast<std::size_t>(i);
     }
     return element.directArray().getAt(index);
-}
-
-// Normals moved by the cofactors of the matrix over its determinant (the inverse transpose),
-// normalised; a normal that vanishes becomes (0, 1, 0). The runtime's builder moves normals so
-// when it copies a builder with a matrix.
-void transformNormals(std::vector<double>& normals, const std::array<double, 16>& matrix) {
-    constexpr double SINGULAR_LIMIT = static_cast<double>(1e-25f);
-    util::Matrix<double> m;
-    std::copy(matrix.begin(), matrix.end(), m.m.begin());
-    util::Matrix<double> n;
-    util::Matrix<double>::cofactors(m, n);
-    const double d = m[0] * n[0] + m[1] * n[1] + m[2] * n[2] + m[3] * n[3];
-    if (!(std::fabs(d) < SINGULAR_LIMIT))
-        for (double& e : n.m)
-            e /= d;
-    for (std::size_t i = 0; i + 2 < normals.size(); i += 3) {
-        const double x = normals[i], y = normals[i + 1], z = normals[i + 2];
-        const double nx = n[0] * x + n[4] * y + n[8] * z + n[12];
-        const double ny = n[1] * x + n[5] * y + n[9] * z + n[13];
-        const double nz = n[2] * x + n[6] * y + n[10] * z + n[14];
-        const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
-        if (len > SINGULAR_LIMIT) {
-            normals[i] = nx / len;
-            normals[i + 1] = ny / len;
-            normals[i + 2] = nz / len;
-        } else {
-            normals[i] = 0;
-            normals[i + 1] = 1;
-            normals[i + 2] = 0;
-        }
-    }
 }
 
 std::vector<const fbxrec::LayerElementUV*> uvElements(const fbxrec::Mesh& mesh) {
@@ -420,6 +387,15 @@ void FBXSceneImporter::compile(std::vector<std::shared_ptr<gnrx::Content>>& resu
     std::map<std::uint64_t, std::size_t> uses;
     for (const MeshInstance& instance : mInstances)
         ++uses[instance.meshId];
+    // Each builder takes its untransformed coordinates; every placement moves them by its matrix.
+    for (auto& [id, record] : mMeshes) {
+        if (!record.vertices.empty())
+            record.builder->addVertexCoords(std::move(record.vertices));
+        if (!record.normals.empty())
+            record.builder->addNormalCoords(std::move(record.normals));
+        record.vertices = {};
+        record.normals = {};
+    }
     for (const MeshInstance& instance : mInstances) {
         const auto found = mMeshes.find(instance.meshId);
         if (found == mMeshes.end()) {
@@ -427,22 +403,12 @@ void FBXSceneImporter::compile(std::vector<std::shared_ptr<gnrx::Content>>& resu
             continue;
         }
         MeshRecord& record = found->second;
-        // The builder holds faces and UVs only; each placement gets the coordinates transformed
-        // and is made (and checked) once. The last placement takes the builder itself.
+        // Each placement is a transformed copy of the builder, made (and checked) once. The last
+        // placement takes the builder itself.
         const bool last = --uses[instance.meshId] == 0;
-        std::unique_ptr<gnrx::MeshBuilder> copy;
-        if (!last)
-            copy = std::make_unique<gnrx::MeshBuilder>(*record.builder);
-        gnrx::MeshBuilder& placed = last ? *record.builder : *copy;
-        std::vector<double> vertices = last ? std::move(record.vertices) : record.vertices;
-        gnrx::MeshUtils::transformCoords(vertices,
-                                         std::vector<double>(instance.transform.begin(), instance.transform.end()));
-        placed.addVertexCoords(vertices);
-        if (!record.normals.empty()) {
-            std::vector<double> normals = last ? std::move(record.normals) : record.normals;
-            transformNormals(normals, instance.transform);
-            placed.addNormalCoords(normals);
-        }
+        const std::vector<double> matrix(instance.transform.begin(), instance.transform.end());
+        gnrx::MeshBuilder placed = last ? gnrx::MeshBuilder(std::move(*record.builder), matrix)
+                                        : gnrx::MeshBuilder(*record.builder, matrix);
         placed.resetMaterials();
         for (std::int32_t i = 0; i < record.materialSlotCount; ++i) {
             const auto slot = instance.materialIds.find(i);

@@ -45,7 +45,7 @@ private:
         std::shared_ptr<gnrx::MeshBuilder> builder;
         std::int32_t materialSlotCount = 0;
         bool appendDefaultMaterial = false;
-        // Untransformed coordinates, added to each placement transformed.
+        // Untransformed coordinates, handed to the builder before the placements are made.
         std::vector<double> vertices;
         std::vector<double> normals;
     };

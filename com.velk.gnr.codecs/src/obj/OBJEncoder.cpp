@@ -25,6 +25,7 @@
 #include "util/StringConversion.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ctime>
 #include <set>
 #include <vector>
@@ -69,6 +70,62 @@ common::WideTextWriter& operator<<(common::WideTextWriter& out, const wchar_t* t
 common::WideTextWriter& operator<<(common::WideTextWriter& out, std::uint64_t value) {
     objformat::putUnsigned(out, value);
     return out;
+}
+
+// One line of ASCII text built in place and handed to the writer at once: the writer then checks
+// its room once per line instead of once per number.
+class AsciiLine {
+public:
+    explicit AsciiLine(common::WideTextWriter& out) : mOut(out) {}
+
+    void put(char c) { *mEnd++ = c; }
+    void putUnsigned(std::uint64_t value) { mEnd = std::to_chars(mEnd, mEnd + 24, value).ptr; }
+    // The snapped coordinate; one whose text does not fit a line goes out through the writer.
+    void putCoordinate(const objformat::FixedFormat& fixed, double c) {
+        if (char* end = fixed.format(c, mEnd, mEnd + NUMBER_ROOM)) {
+            mEnd = end;
+            return;
+        }
+        flush();
+        fixed.put(mOut, c);
+    }
+    // Hands the line out when less than room is left.
+    void makeRoom(std::size_t room) {
+        if (static_cast<std::size_t>(mText + sizeof mText - mEnd) < room)
+            flush();
+    }
+    void flush() {
+        mOut.writeAscii(mText, mEnd);
+        mEnd = mText;
+    }
+
+    // Room for a number of the fixed format's fast text, and for a face corner.
+    static constexpr std::size_t NUMBER_ROOM = 64;
+    static constexpr std::size_t CORNER_ROOM = 4 + 3 * 24;
+
+private:
+    common::WideTextWriter& mOut;
+    char mText[1024];
+    char* mEnd = mText;
+};
+
+// Lines of a coordinate block: the prefix, then the values of each tuple.
+void writeCoordinates(common::WideTextWriter& out, const char* prefix, const std::vector<double>& values,
+                      std::size_t width, std::size_t count, double precision) {
+    const objformat::FixedFormat fixed(precision);
+    AsciiLine line(out);
+    for (std::size_t i = 0; i < count; ++i) {
+        line.makeRoom(8 + width * (AsciiLine::NUMBER_ROOM + 1));
+        for (const char* c = prefix; *c != '\0'; ++c)
+            line.put(*c);
+        for (std::size_t k = 0; k < width; ++k) {
+            if (k != 0)
+                line.put(' ');
+            line.putCoordinate(fixed, values[width * i + k]);
+        }
+        line.put('\n');
+    }
+    line.flush();
 }
 
 } // namespace
@@ -262,35 +319,13 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
 
                 const auto& vertices = mesh->getVertexCoords();
                 const std::size_t vertexCount = vertices.size() / 3;
-                {
-                    const objformat::FixedFormat fixed(s.vertexPrecision);
-                    for (std::size_t i = 0; i < vertexCount; ++i) {
-                        out.write(L"v ", 2);
-                        fixed.put(out, vertices[3 * i]);
-                        out.put(L' ');
-                        fixed.put(out, vertices[3 * i + 1]);
-                        out.put(L' ');
-                        fixed.put(out, vertices[3 * i + 2]);
-                        out.put(L'\n');
-                    }
-                }
+                writeCoordinates(out, "v ", vertices, 3, vertexCount, s.vertexPrecision);
                 out << L"# " << vertexCount << plural(vertexCount, L" vertex", L" vertices") << L"\n\n";
 
                 const auto& normals = mesh->getVertexNormalsCoords();
                 const std::size_t normalCount = normals.size() / 3;
                 if (normalCount > 0) {
-                    {
-                        const objformat::FixedFormat fixed(s.normalPrecision);
-                        for (std::size_t i = 0; i < normalCount; ++i) {
-                            out.write(L"vn ", 3);
-                            fixed.put(out, normals[3 * i]);
-                            out.put(L' ');
-                            fixed.put(out, normals[3 * i + 1]);
-                            out.put(L' ');
-                            fixed.put(out, normals[3 * i + 2]);
-                            out.put(L'\n');
-                        }
-                    }
+                    writeCoordinates(out, "vn ", normals, 3, normalCount, s.normalPrecision);
                     out << L"# " << normalCount << L" vertex " << plural(normalCount, L"normal", L"normals")
                         << L"\n\n";
                 }
@@ -300,16 +335,7 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                     mesh->getUVCoords(0).size() >= 2) {
                     const auto& uvs = mesh->getUVCoords(0);
                     uvCount = uvs.size() / 2;
-                    {
-                        const objformat::FixedFormat fixed(s.texcoordPrecision);
-                        for (std::size_t i = 0; i < uvCount; ++i) {
-                            out.write(L"vt ", 3);
-                            fixed.put(out, uvs[2 * i]);
-                            out.put(L' ');
-                            fixed.put(out, uvs[2 * i + 1]);
-                            out.put(L'\n');
-                        }
-                    }
+                    writeCoordinates(out, "vt ", uvs, 2, uvCount, s.texcoordPrecision);
                     out << L"# " << uvCount << L" texture " << plural(uvCount, L"coordinate", L"coordinates")
                         << L"\n\n";
                 }
@@ -328,6 +354,7 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                     out << L"usemtl " << material->name() << L"\n";
 
                 const std::size_t faceCount = mesh->getFaceCount();
+                AsciiLine line(out);
                 for (std::uint32_t f = 0; f < faceCount; ++f) {
                     const std::uint32_t corners = mesh->getFaceVertexCount(f);
                     const std::uint32_t* vi = mesh->getFaceVertexIndices(f);
@@ -336,22 +363,28 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                     const std::uint32_t uvCorners = withUVs ? mesh->getFaceUVCount(f, 0) : 0;
                     const std::uint32_t normalCorners = mesh->getFaceVertexNormalCount(f);
                     const std::uint32_t* ni = normalCorners != 0 ? mesh->getFaceVertexNormalIndices(f) : nullptr;
-                    out.put(L'f');
+                    line.makeRoom(2);
+                    line.put('f');
                     for (std::uint32_t c = 0; c < corners; ++c) {
-                        out.put(L' ');
-                        objformat::putUnsigned(out, vBase + vi[c]);
+                        line.makeRoom(AsciiLine::CORNER_ROOM);
+                        line.put(' ');
+                        line.putUnsigned(vBase + vi[c]);
                         const bool uv = ti != nullptr && c < uvCorners;
                         if (uv) {
-                            out.put(L'/');
-                            objformat::putUnsigned(out, vtBase + ti[c]);
+                            line.put('/');
+                            line.putUnsigned(vtBase + ti[c]);
                         }
                         if (ni != nullptr && c < normalCorners) {
-                            out.write(L"//", uv ? 1 : 2);
-                            objformat::putUnsigned(out, vnBase + ni[c]);
+                            line.put('/');
+                            if (!uv)
+                                line.put('/');
+                            line.putUnsigned(vnBase + ni[c]);
                         }
                     }
-                    out.put(L'\n');
+                    line.makeRoom(1);
+                    line.put('\n');
                 }
+                line.flush();
                 out << L"# " << faceCount << plural(faceCount, L" face", L" faces") << L"\n\n";
 
                 vBase += vertexCount;

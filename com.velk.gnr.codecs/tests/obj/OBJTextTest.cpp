@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -167,6 +170,37 @@ TEST(OBJNumberFormat, FixedFormatWritesTheSnappedValueAsTheStreamDoes) {
             fixed.put(c.value);
         }
         EXPECT_EQ(out.str(), sink.text) << c.precision << " " << c.value;
+    }
+}
+
+// The digit path for values of fewer than 2^40 steps against to_chars of the snapped double, over
+// every decimal count it takes, magnitudes up to its bound and the values around half steps.
+TEST(OBJNumberFormat, FixedFormatDigitsMatchToCharsOfTheSnappedValue) {
+    std::mt19937_64 random(66);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    for (int decimals = 0; decimals <= 10; ++decimals) {
+        const objformat::FixedFormat format(std::pow(10.0, -decimals));
+        ASSERT_EQ(format.decimals(), decimals);
+        const double bound = 1099511627776.0 * std::pow(10.0, -decimals);
+        std::vector<double> values = {0.0, -0.0, bound, -bound, std::nextafter(bound, 0.0), 1.0, -1.0};
+        for (int i = 0; i < 20000; ++i) {
+            const double v = unit(random) * std::pow(10.0, exponent(random));
+            values.push_back(v);
+            // Near a half step, where the snap decides.
+            const double half = (std::floor(v * std::pow(10.0, decimals)) + 0.5) * std::pow(10.0, -decimals);
+            values.push_back(half);
+            values.push_back(std::nextafter(half, 0.0));
+        }
+        for (const double v : values) {
+            char fast[64];
+            char* end = format.format(v, fast, fast + sizeof fast);
+            ASSERT_NE(end, nullptr);
+            char slow[400];
+            const auto result = std::to_chars(slow, slow + sizeof slow, format.snap(v), std::chars_format::fixed,
+                                              decimals);
+            ASSERT_EQ(std::string(fast, end), std::string(slow, result.ptr)) << decimals << " " << v;
+        }
     }
 }
 

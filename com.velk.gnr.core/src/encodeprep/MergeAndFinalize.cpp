@@ -247,9 +247,9 @@ void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Mate
         return;
     }
     MergeEntry& last = entries.back();
-    util::Mesh copy(mesh, m, &material);
-    appendTextureRegions(last.regions, last.mesh->faces.size(), regions, copy.faces.size());
-    last.mesh->append(std::move(copy), false);
+    appendTextureRegions(last.regions, last.mesh->faces.size(), regions, mesh.faces.size());
+    // Materials are not merged here, so the source's need no override.
+    last.mesh->appendTransformed(mesh, m, false);
     joinIdentity(last, instance.initialShapeIndex, instance.shapeId);
     joinReports(last.reports, last.ownsReports, instance.reports);
 }

@@ -459,6 +459,41 @@ TEST(MeshTest, AppendTakingTheSourceOverGivesWhatTheCopyingAppendGives) {
     }
 }
 
+// Appending a transformed source in place equals appending its transformed copy, for every case
+// of the table and a turn with scale and shift, a mirror and a flattening (singular) matrix.
+TEST(MeshTest, AppendTransformedGivesTheAppendOfTheTransformedCopy) {
+    Matrixf turn = Matrixf::identity();
+    turn.m[0] = 0.0f;
+    turn.m[1] = 2.0f;
+    turn.m[4] = -2.0f;
+    turn.m[5] = 0.0f;
+    turn.m[10] = 0.5f;
+    turn.m[12] = 3.25f;
+    turn.m[13] = -1.0f;
+    turn.m[14] = 7.0f;
+    Matrixf mirror = Matrixf::identity();
+    mirror.m[0] = -1.0f;
+    mirror.m[13] = 0.1f;
+    Matrixf flat = Matrixf::identity();
+    flat.m[10] = 0.0f;
+    for (const Matrixf& m : {turn, mirror, flat}) {
+        for (const AppendCase& c : appendCases()) {
+            SCOPED_TRACE(c.name);
+            Mesh copied = c.d();
+            copied.append(Mesh(c.s(), m), c.merge);
+            Mesh direct = c.d();
+            const Mesh source = c.s();
+            direct.appendTransformed(source, m, c.merge);
+            expectSameMesh(direct, copied);
+        }
+    }
+    Mesh self = triangle();
+    Mesh expected = triangle();
+    expected.append(Mesh(triangle(), turn), true);
+    self.appendTransformed(self, turn, true);
+    expectSameMesh(self, expected);
+}
+
 TEST(MeshTest, AppendToItself) {
     Mesh m = triangle();
     m.append(m, true);
