@@ -2,6 +2,7 @@
 
 #include "fbx/FBXStreamReader.h"
 
+#include "common/EmbeddedResourceURI.h"
 #include "common/ScopedURIStream.h"
 
 #include "gnr/ResolveMapBuilder.h"
@@ -75,23 +76,6 @@ void visitURI(FBXUtils::CallbackHandler& handler, const gnrx::URIPtr& fbxFile, s
     }
     const common::ScopedURIStream input(fbxFile);
     FBXUtils::visitEmbeddedFiles(handler, input.stream());
-}
-
-std::wstring encodePath(const std::wstring& path) {
-    const std::wstring encoded = gnrx::URIUtils::percentEncode(path);
-    std::wstring out;
-    out.reserve(encoded.size() + 2);
-    for (const wchar_t c : encoded) {
-        if (c == L'#')
-            out += L"%23";
-        else if (c == L'?')
-            out += L"%3F";
-        else if (c == L'!')
-            out += L"%21";
-        else
-            out += c;
-    }
-    return out;
 }
 
 } // namespace
@@ -213,10 +197,7 @@ std::wstring embeddedKey(const std::string& storedName) {
 }
 
 std::wstring embeddedValue(const gnrx::URIPtr& fbxFile, const std::wstring& key) {
-    std::wstring path = encodePath(key);
-    if (!path.starts_with(L'/'))
-        path.insert(path.begin(), L'/');
-    return gnrx::URIUtils::createCompositeURI(fbxFile, EMBEDDED_SCHEME, path)->getText();
+    return common::embeddedResourceURI(fbxFile, EMBEDDED_SCHEME, key)->getText();
 }
 
 gnrx::ExtensionFactory* makeAdaptorFactory() {

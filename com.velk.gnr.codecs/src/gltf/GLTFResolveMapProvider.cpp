@@ -2,6 +2,7 @@
 
 #include "gltf/GLTFAdaptor.h"
 
+#include "common/EmbeddedResourceURI.h"
 #include "common/ScopedURIStream.h"
 
 #include "gnr/ResolveMapBuilder.h"
@@ -43,23 +44,6 @@ std::wstring buildResourcePath(const BufferView& view, std::uint64_t baseOffset,
     const std::uint64_t offset = baseOffset + static_cast<std::uint64_t>(view.byteOffset);
     return L"/" + std::to_wstring(offset) + L"/" + std::to_wstring(view.byteLength) + L"/" + name +
            util::toUTF16FromUTF8(util::extensionForMimeType(image.mimeType));
-}
-
-std::wstring encodeResourcePath(const std::wstring& path) {
-    const std::wstring encoded = gnrx::URIUtils::percentEncode(path);
-    std::wstring out;
-    out.reserve(encoded.size());
-    for (const wchar_t c : encoded) {
-        if (c == L'#')
-            out += L"%23";
-        else if (c == L'?')
-            out += L"%3F";
-        else if (c == L'!')
-            out += L"%21";
-        else
-            out += c;
-    }
-    return out;
 }
 
 gnrx::ExtensionFactory* makeResolveMapProviderFactory() {
@@ -147,8 +131,7 @@ gnr::ResolveMap* GLTFResolveMapProvider::createResolveMap(gnrx::URIPtr uri) cons
             warn(BUFFER_NOT_INTERPRETED);
             continue;
         }
-        const gnrx::URIPtr embedded =
-            gnrx::URIUtils::createCompositeURI(outer, EMBEDDED_SCHEME, encodeResourcePath(path));
+        const gnrx::URIPtr embedded = common::embeddedResourceURI(outer, EMBEDDED_SCHEME, path);
         const std::wstring key = makeImageKey(i);
         const gnr::Status status = builder->addEntry(key.c_str(), embedded->getText().c_str(), true);
         if (status != gnr::STATUS_OK)
