@@ -119,6 +119,14 @@ inline Lot quad(const std::wstring& name, double size = 10, double x = 0) {
     return lot;
 }
 
+// A 10 x 10 quad lot at x whose start rule (an insert, say) resolves its assets through the map.
+inline Lot ruleLot(const std::wstring& name, const std::wstring& startRule, const gnr::ResolveMap* map, double x = 0) {
+    Lot lot = quad(name, 10, x);
+    lot.startRule = startRule;
+    lot.resolveMap = map;
+    return lot;
+}
+
 // The three lots of the life-cycle scenario: a quad, a pentagon with a square hole and a
 // triangle with UVs, each a leaf of the start rule.
 inline std::vector<Lot> threeLots() {

@@ -1,5 +1,6 @@
 #include "common/EmbeddedResourceURI.h"
 
+#include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
 
 namespace common {
@@ -26,6 +27,25 @@ gnrx::URIPtr embeddedResourceURI(const gnrx::URIPtr& container, const std::wstri
     if (!encoded.starts_with(L'/'))
         encoded.insert(encoded.begin(), L'/');
     return gnrx::URIUtils::createCompositeURI(container, scheme, encoded);
+}
+
+EmbeddedResourceMap::EmbeddedResourceMap() : mBuilder(gnr::ResolveMapBuilder::create()) {
+    if (mBuilder == nullptr)
+        throw gnrx::StatusException(gnr::STATUS_UNSPECIFIED_ERROR);
+}
+
+void EmbeddedResourceMap::add(const std::wstring& key, const std::wstring& value) {
+    const gnr::Status status = mBuilder->addEntry(key.c_str(), value.c_str(), true);
+    if (status != gnr::STATUS_OK)
+        throw gnrx::StatusException(status);
+}
+
+gnr::ResolveMap* EmbeddedResourceMap::create() {
+    gnr::Status status = gnr::STATUS_OK;
+    const gnr::ResolveMap* map = mBuilder->createResolveMapAndReset(&status);
+    if (map == nullptr)
+        throw gnrx::StatusException(status);
+    return const_cast<gnr::ResolveMap*>(map);
 }
 
 } // namespace common

@@ -5,8 +5,6 @@
 #include "common/EmbeddedResourceURI.h"
 #include "common/ScopedURIStream.h"
 
-#include "gnr/ResolveMapBuilder.h"
-#include "gnrx/GNRUtils.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
 #include "util/StringConversion.h"
@@ -14,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -171,23 +168,14 @@ void FBXAdaptor::destroyStream(std::istream* stream) const {
 gnr::ResolveMap* FBXResolveMapProvider::createResolveMap(gnrx::URIPtr uri) const {
     if (uri == nullptr || uri->getExtension() != fbx::FBX_EXTENSION)
         illegal();
-    std::unique_ptr<gnr::ResolveMapBuilder, gnrx::GNRUtils::ObjectDestroyer> builder(gnr::ResolveMapBuilder::create());
-    if (builder == nullptr)
-        throw gnrx::StatusException(gnr::STATUS_UNSPECIFIED_ERROR);
+    common::EmbeddedResourceMap map;
     for (const std::string& name : FBXUtils::collectEmbeddedNames(uri)) {
         if (name.empty())
             continue;
         const std::wstring key = fbx::embeddedKey(name);
-        const std::wstring value = fbx::embeddedValue(uri, key);
-        const gnr::Status status = builder->addEntry(key.c_str(), value.c_str(), true);
-        if (status != gnr::STATUS_OK)
-            throw gnrx::StatusException(status);
+        map.add(key, fbx::embeddedValue(uri, key));
     }
-    gnr::Status status = gnr::STATUS_OK;
-    const gnr::ResolveMap* map = builder->createResolveMapAndReset(&status);
-    if (map == nullptr)
-        throw gnrx::StatusException(status);
-    return const_cast<gnr::ResolveMap*>(map);
+    return map.create();
 }
 
 namespace fbx {

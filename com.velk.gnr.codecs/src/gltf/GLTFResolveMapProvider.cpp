@@ -5,15 +5,12 @@
 #include "common/EmbeddedResourceURI.h"
 #include "common/ScopedURIStream.h"
 
-#include "gnr/ResolveMapBuilder.h"
-#include "gnrx/GNRUtils.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
 #include "util/MimeTypes.h"
 #include "util/StringConversion.h"
 
-#include <memory>
 
 namespace gltf {
 
@@ -75,9 +72,7 @@ gnr::ResolveMap* GLTFResolveMapProvider::createResolveMap(gnrx::URIPtr uri) cons
     else
         throw gnrx::StatusException(gnr::STATUS_UNSPECIFIED_ERROR);
 
-    std::unique_ptr<gnr::ResolveMapBuilder, gnrx::GNRUtils::ObjectDestroyer> builder(gnr::ResolveMapBuilder::create());
-    if (builder == nullptr)
-        throw gnrx::StatusException(gnr::STATUS_UNSPECIFIED_ERROR);
+    common::EmbeddedResourceMap map;
     const std::wstring stem = uri->getBaseName();
 
     for (std::size_t i = 0; i < document.images.size(); ++i) {
@@ -132,15 +127,7 @@ gnr::ResolveMap* GLTFResolveMapProvider::createResolveMap(gnrx::URIPtr uri) cons
             continue;
         }
         const gnrx::URIPtr embedded = common::embeddedResourceURI(outer, EMBEDDED_SCHEME, path);
-        const std::wstring key = makeImageKey(i);
-        const gnr::Status status = builder->addEntry(key.c_str(), embedded->getText().c_str(), true);
-        if (status != gnr::STATUS_OK)
-            throw gnrx::StatusException(status);
+        map.add(makeImageKey(i), embedded->getText());
     }
-
-    gnr::Status status = gnr::STATUS_OK;
-    const gnr::ResolveMap* map = builder->createResolveMapAndReset(&status);
-    if (map == nullptr)
-        throw gnrx::StatusException(status);
-    return const_cast<gnr::ResolveMap*>(map);
+    return map.create();
 }

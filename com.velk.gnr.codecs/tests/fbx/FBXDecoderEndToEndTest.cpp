@@ -49,10 +49,7 @@ protected:
 };
 
 TEST_F(FBXDecoderEndToEnd, RuleInsertsTheBlenderFixture) {
-    objtest::Lot lot = objtest::quad(L"lot");
-    lot.startRule = L"Default$InsertFBX";
-    lot.resolveMap = map.get();
-    const auto shape = objtest::makeShape(lot);
+    const auto shape = objtest::makeShape(objtest::ruleLot(L"lot", L"Default$InsertFBX", map.get()));
     ASSERT_NE(shape, nullptr);
     expectBox(objtest::generateOBJ(shape.get(), out.path()), false);
 }

@@ -71,12 +71,8 @@ protected:
     // Two lots 30 apart, each inserting the asset.
     std::vector<objtest::Lot> twoInserts() const {
         std::vector<objtest::Lot> lots;
-        for (int k = 0; k < 2; ++k) {
-            objtest::Lot lot = objtest::quad(L"lot" + std::to_wstring(k), 10, 30.0 * k);
-            lot.startRule = L"Default$InsertGLTF";
-            lot.resolveMap = map.get();
-            lots.push_back(lot);
-        }
+        for (int k = 0; k < 2; ++k)
+            lots.push_back(objtest::ruleLot(L"lot" + std::to_wstring(k), L"Default$InsertGLTF", map.get(), 30.0 * k));
         return lots;
     }
 
@@ -92,10 +88,7 @@ protected:
 };
 
 TEST_F(GLTFEndToEnd, RuleInsertsAGLTFAsset) {
-    objtest::Lot lot = objtest::quad(L"lot");
-    lot.startRule = L"Default$InsertGLTF";
-    lot.resolveMap = map.get();
-    const auto shape = objtest::makeShape(lot);
+    const auto shape = objtest::makeShape(objtest::ruleLot(L"lot", L"Default$InsertGLTF", map.get()));
     ASSERT_NE(shape, nullptr);
     expectHouse(generate(shape.get()));
 }
