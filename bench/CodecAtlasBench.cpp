@@ -6,6 +6,9 @@
 //   diffuse only (/1) or in every channel (/4); bytes per second count the diffuse source
 //   pixels, as the runtime's atlas benchmark counts them. Needs the codecs plug-in's RAW encoder
 //   for the resizing.
+// - BM_PackEqualCells: the power-of-two packer laying out that many 4 x 4 cells in a 256 x 256
+//   atlas (4097: one more than fits, which opens a second atlas); BM_PackMixedSizes: 3000 sizes of
+//   1 to 64 texels a side in 2048 x 2048 atlases.
 // - BM_GzipCompress against BM_Compress2: 64 MiB of mixed text and noise at level 6.
 // - BM_OrientedBox against BM_CGALOrientedBox: 100 000 points of a rotated box cloud; the counters
 //   give each box's quality (half its surface).
@@ -21,6 +24,7 @@
 
 #include "util/GzipCompress.h"
 #include "util/OrientedBoundingBox.h"
+#include "util/TexturePacker.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/optimal_bounding_box.h>
@@ -165,6 +169,33 @@ const std::vector<double>& cloud() {
     return points;
 }
 
+void pack(benchmark::State& state, std::uint32_t side, const std::vector<util::PackSize>& sizes) {
+    const util::TexturePackerI3s packer;
+    std::vector<util::PackedAtlas> atlases;
+    std::vector<util::PackedSlot> slots;
+    for (auto _ : state) {
+        packer.pack(side, side, sizes, atlases, slots);
+        benchmark::DoNotOptimize(slots.data());
+    }
+    state.counters["atlases"] = static_cast<double>(atlases.size());
+}
+
+void BM_PackEqualCells(benchmark::State& state) {
+    pack(state, 256, std::vector<util::PackSize>(static_cast<std::size_t>(state.range(0)), util::PackSize{4, 4, 1}));
+}
+
+void BM_PackMixedSizes(benchmark::State& state) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::uint32_t> side(1, 64);
+    std::vector<util::PackSize> sizes;
+    for (int i = 0; i < 3000; ++i) {
+        const std::uint32_t w = side(random);
+        sizes.push_back({w, side(random), 1});
+    }
+    util::TexturePackerI3s().prepareSizes(sizes);
+    pack(state, 2048, sizes);
+}
+
 void BM_OrientedBox(benchmark::State& state) {
     const std::vector<double>& points = cloud();
     util::OrientedBoundingBox box;
@@ -196,6 +227,8 @@ void BM_CGALOrientedBox(benchmark::State& state) {
 // Argument: 1 for diffuse textures only (the runtime atlas benchmark's textures), 4 for a
 // texture in every channel.
 BENCHMARK(BM_CreateAtlasTextures)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackEqualCells)->Arg(1024)->Arg(4096)->Arg(4097)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackMixedSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GzipCompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrientedBox)->Unit(benchmark::kMicrosecond);

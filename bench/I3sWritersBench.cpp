@@ -51,10 +51,9 @@ const Members& members() {
     return m;
 }
 
-class CountingOutput : public gnrtest::NullCallbacks<gnr::SimpleOutputCallbacks> {
+class CountingOutput : public gnrtest::NullOutputCallbacks {
 public:
     std::uint64_t bytes = 0;
-    bool canSeek() override { return false; }
     std::uint64_t open(const wchar_t*, gnr::ContentType, const wchar_t*, StringEncoding, OpenMode,
                        gnr::Status* status = nullptr) override {
         if (status != nullptr)
@@ -65,16 +64,6 @@ public:
         bytes += size;
         return gnr::STATUS_OK;
     }
-    gnr::Status write(std::uint64_t, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return gnr::STATUS_OK; }
-    std::uint64_t tell(std::uint64_t, gnr::Status* = nullptr) override { return 0; }
-    gnr::Status close(std::uint64_t, const std::uint64_t* = nullptr, size_t = 0) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLError(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLPrint(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLReport(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
 };
 
 void reportCounters(benchmark::State& state, std::uint64_t perIteration) {

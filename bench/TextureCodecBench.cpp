@@ -34,10 +34,9 @@ constexpr std::uint32_t SIZE = 2048;
 constexpr std::size_t PIXELS = std::size_t(SIZE) * SIZE;
 
 // Output callbacks that count the bytes and keep nothing.
-class CountingOutput : public gnrtest::NullCallbacks<gnr::SimpleOutputCallbacks> {
+class CountingOutput : public gnrtest::NullOutputCallbacks {
 public:
     std::uint64_t bytes = 0;
-    bool canSeek() override { return false; }
     std::uint64_t open(const wchar_t*, gnr::ContentType, const wchar_t*, StringEncoding, OpenMode,
                        gnr::Status* status) override {
         *status = gnr::STATUS_OK;
@@ -47,16 +46,6 @@ public:
         bytes += size;
         return gnr::STATUS_OK;
     }
-    gnr::Status write(std::uint64_t, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return gnr::STATUS_OK; }
-    std::uint64_t tell(std::uint64_t, gnr::Status*) override { return 0; }
-    gnr::Status close(std::uint64_t, const std::uint64_t*, size_t) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLError(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLPrint(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLReport(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
 };
 
 using Options = std::unique_ptr<const gnr::AttributeMap, gnrx::GNRUtils::ObjectDestroyer>;

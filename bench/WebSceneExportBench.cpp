@@ -71,7 +71,7 @@ const AttributedShapes& theShapes() {
 }
 
 // Output that counts what it is given and notes when the first entity opens.
-class CountingOutput : public gnrtest::NullCallbacks<gnr::SimpleOutputCallbacks> {
+class CountingOutput : public gnrtest::NullOutputCallbacks {
 public:
     std::wstring firstError;
     gnr::Status generateError(size_t, gnr::Status, const wchar_t* message) override {
@@ -85,7 +85,6 @@ public:
     Clock::time_point firstOpen{};
     bool opened = false;
 
-    bool canSeek() override { return false; }
     std::uint64_t open(const wchar_t*, gnr::ContentType, const wchar_t*, StringEncoding, OpenMode,
                        gnr::Status* status) override {
         if (!opened) {
@@ -106,19 +105,6 @@ public:
         bytes += std::wcslen(text);
         return gnr::STATUS_OK;
     }
-    gnr::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return gnr::STATUS_OK; }
-    std::uint64_t tell(std::uint64_t, gnr::Status* status) override {
-        if (status != nullptr)
-            *status = gnr::STATUS_OK;
-        return 0;
-    }
-    gnr::Status close(std::uint64_t, const std::uint64_t*, size_t) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLError(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLPrint(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLReport(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
 
 private:
     std::uint64_t mHandles = 0;

@@ -3,6 +3,7 @@
 // with the ".fbx" extension). Must hold: a decode gives one geometry whose faces index existing
 // vertices, or throws a standard exception and gives nothing; the listing fails only with a
 // status; each listed medium is served by the finder with content.
+#include "DecodeChecks.h"
 #include "FuzzRuntime.h"
 #include "FuzzSupport.h"
 
@@ -10,8 +11,6 @@
 #include "fbx/FBXEmbeddedMedia.h"
 
 #include "gnr/ResolveMapBuilder.h"
-#include "gnrx/Geometry.h"
-#include "gnrx/Mesh.h"
 #include "gnrx/ResolveMap.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
@@ -19,26 +18,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <sstream>
-#include <stdexcept>
-#include <vector>
 
 namespace {
 
 const gnrx::ResolveMap* emptyMap = nullptr;
-
-void checkGeometry(const gnrx::Geometry& geometry) {
-    for (const auto& mesh : geometry.getMeshes()) {
-        const std::size_t vertices = mesh->getVertexCoords().size() / 3;
-        for (std::uint32_t f = 0; f < mesh->getFaceCount(); ++f) {
-            const std::uint32_t* corners = mesh->getFaceVertexIndices(f);
-            for (std::uint32_t k = 0; k < mesh->getFaceVertexCount(f); ++k)
-                if (corners[k] >= vertices)
-                    gnrfuzz::fail("a face names a vertex the mesh does not have");
-        }
-    }
-}
 
 void listMedia(const std::uint8_t* data, std::size_t size) {
     std::istringstream stream(gnrfuzz::bytes(data, size));
@@ -78,21 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     listMedia(data, size);
-    std::istringstream stream(gnrfuzz::bytes(data, size));
-    std::vector<std::shared_ptr<gnrx::Content>> results;
-    std::wstring warnings;
-    try {
-        FBXDecoder().decode(results, stream, nullptr, L"asset.fbx", emptyMap, warnings);
-    } catch (const std::exception&) {
-        if (!results.empty())
-            gnrfuzz::fail("a failed decode gave content");
-        return 0;
-    }
-    if (results.size() != 1)
-        gnrfuzz::fail("a decode did not give one geometry");
-    const auto geometry = std::dynamic_pointer_cast<gnrx::Geometry>(results.front());
-    if (geometry == nullptr)
-        gnrfuzz::fail("a decode gave no geometry");
-    checkGeometry(*geometry);
+    FBXDecoder decoder;
+    gnrfuzz::checkDecode(decoder, data, size, L"asset.fbx", emptyMap);
     return 0;
 }

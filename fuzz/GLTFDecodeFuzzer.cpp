@@ -7,6 +7,7 @@
 // Must hold: the provider fails only with the document's, a status or a URI exception; a listed
 // image of the GLB names a range inside the input, which the adaptor serves byte for byte (or
 // refuses with a status); the adaptor fails only with a status.
+#include "DecodeChecks.h"
 #include "FuzzRuntime.h"
 #include "FuzzSupport.h"
 
@@ -17,8 +18,6 @@
 #include "gnr/API.h"
 #include "gnr/ResolveMap.h"
 #include "gnr/ResolveMapBuilder.h"
-#include "gnrx/Geometry.h"
-#include "gnrx/Mesh.h"
 #include "gnrx/ResolveMap.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/URI.h"
@@ -29,7 +28,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -40,18 +38,6 @@ const gnrx::ResolveMap* resolveMap = nullptr;
 
 void writeFile(const std::filesystem::path& path, const void* data, std::size_t size) {
     std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-void checkGeometry(const gnrx::Geometry& geometry) {
-    for (const auto& mesh : geometry.getMeshes()) {
-        const std::size_t vertices = mesh->getVertexCoords().size() / 3;
-        for (std::uint32_t f = 0; f < mesh->getFaceCount(); ++f) {
-            const std::uint32_t* corners = mesh->getFaceVertexIndices(f);
-            for (std::uint32_t k = 0; k < mesh->getFaceVertexCount(f); ++k)
-                if (corners[k] >= vertices)
-                    gnrfuzz::fail("a face names a vertex the mesh does not have");
-        }
-    }
 }
 
 std::string readAll(const GLTFAdaptor& adaptor, const gnrx::URIPtr& uri) {
@@ -161,23 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list(data, size, L".glb");
     list(data, size, L".gltf");
     servePath(data, size);
-    const std::wstring key = data[0] == 'g' ? L"asset.glb" : L"asset.gltf";
-    std::istringstream stream(gnrfuzz::bytes(data, size));
     GLTFDecoder decoder;
-    std::vector<std::shared_ptr<gnrx::Content>> results;
-    std::wstring warnings;
-    try {
-        decoder.decode(results, stream, nullptr, key, resolveMap, warnings);
-    } catch (const std::exception&) {
-        if (!results.empty())
-            gnrfuzz::fail("a failed decode gave content");
-        return 0;
-    }
-    if (results.size() != 1)
-        gnrfuzz::fail("a decode did not give one geometry");
-    const auto geometry = std::dynamic_pointer_cast<gnrx::Geometry>(results.front());
-    if (geometry == nullptr)
-        gnrfuzz::fail("a decode gave no geometry");
-    checkGeometry(*geometry);
+    gnrfuzz::checkDecode(decoder, data, size, data[0] == 'g' ? L"asset.glb" : L"asset.gltf", resolveMap);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace util {
@@ -78,16 +79,30 @@ public:
         Atlas(std::uint64_t width, std::uint64_t height);
         ~Atlas();
 
-        // First fit on the grid of the record's size; sets the record's position on success.
+        // First fit on the grid of the record's size, row by row; sets the record's position on
+        // success.
         bool tryPlace(Record& record);
-        // The first placed rectangle overlapping the candidate (touching is no overlap), or null.
-        const Rect* findOverlap(const Rect& candidate) const;
+        // Of the placed rectangles overlapping the candidate (touching is no overlap), the one
+        // reaching furthest right; none when the candidate is free.
+        std::optional<Rect> findOverlap(const Rect& candidate) const;
 
         std::uint64_t width;
         std::uint64_t height;
         std::uint32_t group = 0;
         std::uint64_t freeArea;
-        std::vector<std::unique_ptr<Rect>> placed;
+        // Filled by tryPlace only: the index below follows it.
+        std::vector<Rect> placed;
+
+    private:
+        // The placed rectangles of one size, as occupied cells of the grid of that size.
+        struct SizeClass;
+
+        void index(const Rect& rect);
+        // findOverlap; with `throughRuns` the blocker's right edge extends over the occupied
+        // cells of its size that follow it in its row.
+        std::optional<Rect> blocker(const Rect& candidate, bool throughRuns) const;
+
+        std::vector<SizeClass> mClasses;
     };
 
     // The next power of two with 32-bit wrap-around: 0 gives 0, 300 gives 512, values above

@@ -119,6 +119,14 @@ inline Lot quad(const std::wstring& name, double size = 10, double x = 0) {
     return lot;
 }
 
+// A 10 x 10 quad lot at x whose start rule (an insert, say) resolves its assets through the map.
+inline Lot ruleLot(const std::wstring& name, const std::wstring& startRule, const gnr::ResolveMap* map, double x = 0) {
+    Lot lot = quad(name, 10, x);
+    lot.startRule = startRule;
+    lot.resolveMap = map;
+    return lot;
+}
+
 // The three lots of the life-cycle scenario: a quad, a pentagon with a square hole and a
 // triangle with UVs, each a leaf of the start rule.
 inline std::vector<Lot> threeLots() {
@@ -257,6 +265,41 @@ inline Owned<gnr::FileOutputCallbacks> fileOutput(const fs::path& folder) {
         gnr::FileOutputCallbacks::create(folder.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status));
     EXPECT_NE(output, nullptr) << status;
     return output;
+}
+
+// Generates the shape with the OBJ encoder (its default options) into the folder; the OBJ file
+// written, or an empty path and a failure when none is.
+inline fs::path generateOBJ(const gnr::InitialShape* shape, const fs::path& folder) {
+    const auto options = validatedOptions(OBJ_ID);
+    const gnr::AttributeMap* optionPointers[] = {options.get()};
+    const wchar_t* encoders[] = {OBJ_ID};
+    auto output = fileOutput(folder);
+    EXPECT_EQ(gnr::generate(&shape, 1, nullptr, encoders, 1, optionPointers, output.get(), nullptr, nullptr),
+              gnr::STATUS_OK);
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".obj")
+            return entry.path();
+    ADD_FAILURE() << "no OBJ file written";
+    return {};
+}
+
+// An initial shape of the world's "Default$Lot" named `name` whose geometry is the asset `key`
+// of the map; null (and a failure) when the builder refuses it.
+inline Owned<const gnr::InitialShape> assetShape(const std::wstring& name, const std::wstring& key,
+                                                 const gnr::ResolveMap* map) {
+    World& world = World::get();
+    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+    EXPECT_EQ(builder->setAttributes(world.ruleFile().c_str(), L"Default$Lot", 1, name.c_str(), world.noAttributes(),
+                                     map),
+              gnr::STATUS_OK);
+    if (builder->resolveGeometry(key.c_str(), map) != gnr::STATUS_OK) {
+        ADD_FAILURE() << "the builder refuses the geometry of the asset";
+        return nullptr;
+    }
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset(&status));
+    EXPECT_EQ(status, gnr::STATUS_OK);
+    return shape;
 }
 
 inline std::string readFile(const fs::path& path) {

@@ -23,7 +23,7 @@ inline bool isPNG(const std::vector<std::uint8_t>& b) {
 
 // Output callbacks that keep every entity in memory and record each call, with statuses to
 // answer chosen by the test.
-class RecordingCallbacks : public gnrtest::NullCallbacks<gnr::SimpleOutputCallbacks> {
+class RecordingCallbacks : public gnrtest::NullOutputCallbacks {
 public:
     struct Entity {
         std::wstring encoderId;
@@ -180,12 +180,6 @@ public:
             return it->second;
         return gnr::STATUS_OK;
     }
-    gnr::Status openSRLError(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLPrint(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLReport(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
     gnr::Status generateError(size_t index, gnr::Status status, const wchar_t* message) override {
         std::lock_guard<std::mutex> lock(mMutex);
         errors.push_back({index, status, message != nullptr ? message : L""});

@@ -154,6 +154,121 @@ TEST(TexturePackerI3s, RandomRequestsPackSoundly) {
     }
 }
 
+// FNV-1a over every atlas and slot of a run, so that a table of seeded runs pins each placement.
+class PlacementDigest {
+public:
+    void add(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            value ^= (v >> (8 * i)) & 0xFF;
+            value *= 0x100000001B3ull;
+        }
+    }
+    void add(const std::vector<PackedAtlas>& atlases, const std::vector<PackedSlot>& slots) {
+        add(atlases.size());
+        for (const PackedAtlas& a : atlases) {
+            add(a.width);
+            add(a.height);
+            add(a.group);
+        }
+        for (const PackedSlot& s : slots) {
+            add(static_cast<std::uint32_t>(s.atlas));
+            add(s.x0);
+            add(s.x1);
+            add(s.y0);
+            add(s.y1);
+        }
+    }
+    std::uint64_t value = 0xCBF29CE484222325ull;
+};
+
+struct SeededPackCase {
+    const char* name;
+    std::uint32_t seed;
+    int rounds;
+    int minLog2Side;
+    int maxLog2Side;
+    int maxCount;
+    std::uint32_t maxRequestSide;
+    std::uint32_t groups;
+    std::uint64_t digest;
+};
+
+// Placements of seeded request sets, recorded from the scanning first-fit search: a faster search
+// must place every request in the same atlas and cell.
+TEST(TexturePackerI3s, SeededRequestsKeepTheirPlacements) {
+    const std::vector<SeededPackCase> cases = {
+        {"mixed sides, three groups", 17, 150, 0, 11, 60, 1500, 3, 0x5c6662c760da040dull},
+        {"many small requests overflow", 23, 40, 4, 7, 400, 9, 1, 0xb458f80e8f7bb07aull},
+        {"strips and squares", 31, 80, 5, 9, 120, 64, 2, 0xf54b972699e0ac24ull},
+        {"zero sides", 43, 60, 2, 6, 30, 3, 2, 0x443de6c6d13c7e08ull},
+    };
+    for (const SeededPackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(c.seed);
+        PlacementDigest digest;
+        for (int round = 0; round < c.rounds; ++round) {
+            const std::uint32_t maxSide = 1u << std::uniform_int_distribution<int>(c.minLog2Side, c.maxLog2Side)(rng);
+            const int count = std::uniform_int_distribution<int>(0, c.maxCount)(rng);
+            std::uniform_int_distribution<std::uint32_t> side(c.maxRequestSide < 8 ? 0 : 1, c.maxRequestSide);
+            std::uniform_int_distribution<std::uint32_t> group(1, c.groups);
+            std::vector<PackSize> sizes;
+            for (int i = 0; i < count; ++i) {
+                std::uint32_t w = side(rng);
+                std::uint32_t h = side(rng);
+                // Every fourth request a strip: one side of 1.
+                if (i % 4 == 3)
+                    (w > h ? h : w) = 1;
+                sizes.push_back({w, h, group(rng)});
+            }
+            TexturePackerI3s packer;
+            packer.prepareSizes(sizes);
+            std::vector<PackedAtlas> atlases;
+            std::vector<PackedSlot> slots;
+            packer.pack(maxSide, maxSide / (round % 3 == 2 ? 2 : 1), sizes, atlases, slots);
+            digest.add(atlases, slots);
+        }
+        EXPECT_EQ(digest.value, c.digest) << std::hex << "0x" << digest.value;
+    }
+}
+
+// Equal cells fill an atlas row by row, and what is left goes to a second atlas.
+TEST(TexturePackerI3s, EqualCellsFillRowsThenTheNextAtlas) {
+    TexturePackerI3s packer;
+    std::vector<PackSize> sizes(70, PackSize{4, 4, 1});
+    std::vector<PackedAtlas> atlases;
+    std::vector<PackedSlot> slots;
+    packer.pack(32, 32, sizes, atlases, slots);
+    ASSERT_EQ(slots.size(), 70u);
+    for (std::uint32_t i = 0; i < 64; ++i)
+        EXPECT_EQ(slots[i], (PackedSlot{0, 4 * (i % 8), 4 * (i % 8) + 4, 4 * (i / 8), 4 * (i / 8) + 4})) << i;
+    for (std::uint32_t i = 64; i < 70; ++i)
+        EXPECT_EQ(slots[i], (PackedSlot{1, 4 * (i - 64), 4 * (i - 64) + 4, 0, 4})) << i;
+    EXPECT_EQ(atlases, (std::vector<PackedAtlas>{{32, 32, 1}, {32, 4, 1}}));
+}
+
+TEST(TexturePackerI3s, FindOverlapAnswersTheBlockerReachingFurthestRight) {
+    using Rect = TexturePackerI3s::Rect;
+    TexturePackerI3s::Atlas atlas(16, 16);
+    for (const auto& [w, h] : {std::pair{4, 4}, {4, 4}, {2, 2}}) {
+        TexturePackerI3s::Record record{0, static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)};
+        ASSERT_TRUE(atlas.tryPlace(record));
+    }
+    // Placed: (0..4, 0..4), (4..8, 0..4), (8..10, 0..2).
+    const auto x1Of = [&](const Rect& candidate) {
+        const auto blocker = atlas.findOverlap(candidate);
+        return blocker ? static_cast<std::int64_t>(blocker->x1) : -1;
+    };
+    EXPECT_EQ(x1Of({2, 6, 1, 2}), 8);
+    EXPECT_EQ(x1Of({0, 16, 1, 3}), 10);
+    EXPECT_EQ(x1Of({0, 16, 2, 3}), 8);
+    // Touching is no overlap; an empty candidate overlaps nothing at the edge of a rectangle.
+    EXPECT_EQ(x1Of({10, 16, 0, 2}), -1);
+    EXPECT_EQ(x1Of({0, 16, 4, 8}), -1);
+    EXPECT_EQ(x1Of({4, 4, 0, 4}), -1);
+    // An empty candidate strictly inside a rectangle overlaps it, as with the plain test.
+    EXPECT_EQ(x1Of({5, 5, 0, 4}), 8);
+}
+
 TEST(IdentityTexturePacker, GivesEveryRequestItsOwnAtlas) {
     util::IdentityTexturePacker packer;
     std::vector<PackSize> sizes = {{300, 200, 3}, {5, 7, 1}};

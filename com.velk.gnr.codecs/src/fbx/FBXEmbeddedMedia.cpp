@@ -2,10 +2,9 @@
 
 #include "fbx/FBXStreamReader.h"
 
+#include "common/EmbeddedResourceURI.h"
 #include "common/ScopedURIStream.h"
 
-#include "gnr/ResolveMapBuilder.h"
-#include "gnrx/GNRUtils.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
 #include "util/StringConversion.h"
@@ -13,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -75,23 +73,6 @@ void visitURI(FBXUtils::CallbackHandler& handler, const gnrx::URIPtr& fbxFile, s
     }
     const common::ScopedURIStream input(fbxFile);
     FBXUtils::visitEmbeddedFiles(handler, input.stream());
-}
-
-std::wstring encodePath(const std::wstring& path) {
-    const std::wstring encoded = gnrx::URIUtils::percentEncode(path);
-    std::wstring out;
-    out.reserve(encoded.size() + 2);
-    for (const wchar_t c : encoded) {
-        if (c == L'#')
-            out += L"%23";
-        else if (c == L'?')
-            out += L"%3F";
-        else if (c == L'!')
-            out += L"%21";
-        else
-            out += c;
-    }
-    return out;
 }
 
 } // namespace
@@ -187,23 +168,14 @@ void FBXAdaptor::destroyStream(std::istream* stream) const {
 gnr::ResolveMap* FBXResolveMapProvider::createResolveMap(gnrx::URIPtr uri) const {
     if (uri == nullptr || uri->getExtension() != fbx::FBX_EXTENSION)
         illegal();
-    std::unique_ptr<gnr::ResolveMapBuilder, gnrx::GNRUtils::ObjectDestroyer> builder(gnr::ResolveMapBuilder::create());
-    if (builder == nullptr)
-        throw gnrx::StatusException(gnr::STATUS_UNSPECIFIED_ERROR);
+    common::EmbeddedResourceMap map;
     for (const std::string& name : FBXUtils::collectEmbeddedNames(uri)) {
         if (name.empty())
             continue;
         const std::wstring key = fbx::embeddedKey(name);
-        const std::wstring value = fbx::embeddedValue(uri, key);
-        const gnr::Status status = builder->addEntry(key.c_str(), value.c_str(), true);
-        if (status != gnr::STATUS_OK)
-            throw gnrx::StatusException(status);
+        map.add(key, fbx::embeddedValue(uri, key));
     }
-    gnr::Status status = gnr::STATUS_OK;
-    const gnr::ResolveMap* map = builder->createResolveMapAndReset(&status);
-    if (map == nullptr)
-        throw gnrx::StatusException(status);
-    return const_cast<gnr::ResolveMap*>(map);
+    return map.create();
 }
 
 namespace fbx {
@@ -213,10 +185,7 @@ std::wstring embeddedKey(const std::string& storedName) {
 }
 
 std::wstring embeddedValue(const gnrx::URIPtr& fbxFile, const std::wstring& key) {
-    std::wstring path = encodePath(key);
-    if (!path.starts_with(L'/'))
-        path.insert(path.begin(), L'/');
-    return gnrx::URIUtils::createCompositeURI(fbxFile, EMBEDDED_SCHEME, path)->getText();
+    return common::embeddedResourceURI(fbxFile, EMBEDDED_SCHEME, key)->getText();
 }
 
 gnrx::ExtensionFactory* makeAdaptorFactory() {

@@ -2,17 +2,15 @@
 
 #include "gltf/GLTFAdaptor.h"
 
+#include "common/EmbeddedResourceURI.h"
 #include "common/ScopedURIStream.h"
 
-#include "gnr/ResolveMapBuilder.h"
-#include "gnrx/GNRUtils.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
 #include "util/MimeTypes.h"
 #include "util/StringConversion.h"
 
-#include <memory>
 
 namespace gltf {
 
@@ -45,23 +43,6 @@ std::wstring buildResourcePath(const BufferView& view, std::uint64_t baseOffset,
            util::toUTF16FromUTF8(util::extensionForMimeType(image.mimeType));
 }
 
-std::wstring encodeResourcePath(const std::wstring& path) {
-    const std::wstring encoded = gnrx::URIUtils::percentEncode(path);
-    std::wstring out;
-    out.reserve(encoded.size());
-    for (const wchar_t c : encoded) {
-        if (c == L'#')
-            out += L"%23";
-        else if (c == L'?')
-            out += L"%3F";
-        else if (c == L'!')
-            out += L"%21";
-        else
-            out += c;
-    }
-    return out;
-}
-
 gnrx::ExtensionFactory* makeResolveMapProviderFactory() {
     return new GLTFResolveMapProviderFactory;
 }
@@ -91,9 +72,7 @@ gnr::ResolveMap* GLTFResolveMapProvider::createResolveMap(gnrx::URIPtr uri) cons
     else
         throw gnrx::StatusException(gnr::STATUS_UNSPECIFIED_ERROR);
 
-    std::unique_ptr<gnr::ResolveMapBuilder, gnrx::GNRUtils::ObjectDestroyer> builder(gnr::ResolveMapBuilder::create());
-    if (builder == nullptr)
-        throw gnrx::StatusException(gnr::STATUS_UNSPECIFIED_ERROR);
+    common::EmbeddedResourceMap map;
     const std::wstring stem = uri->getBaseName();
 
     for (std::size_t i = 0; i < document.images.size(); ++i) {
@@ -147,17 +126,8 @@ gnr::ResolveMap* GLTFResolveMapProvider::createResolveMap(gnrx::URIPtr uri) cons
             warn(BUFFER_NOT_INTERPRETED);
             continue;
         }
-        const gnrx::URIPtr embedded =
-            gnrx::URIUtils::createCompositeURI(outer, EMBEDDED_SCHEME, encodeResourcePath(path));
-        const std::wstring key = makeImageKey(i);
-        const gnr::Status status = builder->addEntry(key.c_str(), embedded->getText().c_str(), true);
-        if (status != gnr::STATUS_OK)
-            throw gnrx::StatusException(status);
+        const gnrx::URIPtr embedded = common::embeddedResourceURI(outer, EMBEDDED_SCHEME, path);
+        map.add(makeImageKey(i), embedded->getText());
     }
-
-    gnr::Status status = gnr::STATUS_OK;
-    const gnr::ResolveMap* map = builder->createResolveMapAndReset(&status);
-    if (map == nullptr)
-        throw gnrx::StatusException(status);
-    return const_cast<gnr::ResolveMap*>(map);
+    return map.create();
 }

@@ -38,10 +38,6 @@ inline constexpr gnrplugin::FactoryDescriptor PROVIDER_FACTORY{PROVIDER_ID, PROV
 std::wstring buildResourcePath(const BufferView& view, std::uint64_t baseOffset, const Image& image,
                                const std::wstring& name);
 
-// The resource path as a URI path: percent-encoded, with "#", "?" and "!" encoded too so that a
-// name holding them stays the name.
-std::wstring encodeResourcePath(const std::wstring& path);
-
 gnrx::ExtensionFactory* makeResolveMapProviderFactory();
 
 } // namespace gltf

@@ -10,7 +10,6 @@
 namespace {
 
 using namespace fbxdectest;
-using objtest::Owned;
 
 class FBXDecoderEndToEnd : public testing::Test {
 protected:
@@ -19,21 +18,6 @@ protected:
         fs::copy_file(fixture("box_zup.fbx"), assets / "box.fbx");
         map = mapOf(L"box.fbx", assets / "box.fbx");
         ASSERT_NE(map.get(), nullptr);
-    }
-
-    // Generates the shape with the OBJ encoder into `out`; the OBJ file written.
-    fs::path generate(const gnr::InitialShape* shape) {
-        const auto options = objtest::validatedOptions(objtest::OBJ_ID);
-        const gnr::AttributeMap* optionPointers[] = {options.get()};
-        const wchar_t* encoders[] = {objtest::OBJ_ID};
-        auto output = objtest::fileOutput(out.path());
-        EXPECT_EQ(gnr::generate(&shape, 1, nullptr, encoders, 1, optionPointers, output.get(), nullptr, nullptr),
-                  gnr::STATUS_OK);
-        for (const auto& entry : fs::directory_iterator(out.path()))
-            if (entry.path().extension() == ".obj")
-                return entry.path();
-        ADD_FAILURE() << "no OBJ file written";
-        return {};
     }
 
     static void expectBox(const fs::path& obj, bool extents) {
@@ -65,24 +49,15 @@ protected:
 };
 
 TEST_F(FBXDecoderEndToEnd, RuleInsertsTheBlenderFixture) {
-    objtest::Lot lot = objtest::quad(L"lot");
-    lot.startRule = L"Default$InsertFBX";
-    lot.resolveMap = map.get();
-    const auto shape = objtest::makeShape(lot);
+    const auto shape = objtest::makeShape(objtest::ruleLot(L"lot", L"Default$InsertFBX", map.get()));
     ASSERT_NE(shape, nullptr);
-    expectBox(generate(shape.get()), false);
+    expectBox(objtest::generateOBJ(shape.get(), out.path()), false);
 }
 
 TEST_F(FBXDecoderEndToEnd, InitialShapeFromTheFixturesKey) {
-    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
-    ASSERT_EQ(builder->setAttributes(objtest::World::get().ruleFile().c_str(), L"Default$Lot", 1, L"box",
-                                     objtest::World::get().noAttributes(), map.get()),
-              gnr::STATUS_OK);
-    ASSERT_EQ(builder->resolveGeometry(L"box.fbx", map.get()), gnr::STATUS_OK);
-    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-    Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset(&status));
-    ASSERT_EQ(status, gnr::STATUS_OK);
-    expectBox(generate(shape.get()), true);
+    const auto shape = objtest::assetShape(L"box", L"box.fbx", map.get());
+    ASSERT_NE(shape, nullptr);
+    expectBox(objtest::generateOBJ(shape.get(), out.path()), true);
 }
 
 } // namespace

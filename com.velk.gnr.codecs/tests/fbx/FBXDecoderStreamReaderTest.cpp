@@ -4,11 +4,10 @@
 
 #include "fbx/FBXStreamReader.h"
 
-#include <streambuf>
-
 namespace {
 
 using codecstest::LogCapture;
+using fbxdectest::HugeBuffer;
 
 struct SeekCase {
     const char* name;
@@ -99,22 +98,6 @@ TEST(FBXDecoderStreamReader, OpenFailsOnABadStreamAndErrorsClear) {
     reader.clearError();
     EXPECT_EQ(reader.error(), 0);
 }
-
-// Reports a length of 3 GiB without holding it.
-class HugeBuffer : public std::streambuf {
-protected:
-    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
-        mPos = dir == std::ios_base::end ? (off_type{3} << 30) + off : dir == std::ios_base::beg ? off : mPos + off;
-        return pos_type(mPos);
-    }
-    pos_type seekpos(pos_type pos, std::ios_base::openmode) override {
-        mPos = off_type(pos);
-        return pos;
-    }
-
-private:
-    off_type mPos = 0;
-};
 
 TEST(FBXDecoderStreamReader, StreamsOf2GiBAreRefusedWhenMeasured) {
     HugeBuffer buffer;

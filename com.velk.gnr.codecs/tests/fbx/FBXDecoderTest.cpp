@@ -8,8 +8,6 @@
 #include "gnrx/Material.h"
 #include "gnrx/Texture.h"
 
-#include <streambuf>
-
 namespace {
 
 using namespace fbxdectest;
@@ -76,22 +74,6 @@ TEST(FBXDecoder, UnreadableStreamsThrowTheInitialisationError) {
     EXPECT_TRUE(text.ends_with("'; uri = file:/data/cut.fbx")) << text;
     EXPECT_EQ(results, 1u);
 }
-
-// Reports a length of 3 GiB without holding it.
-class HugeBuffer : public std::streambuf {
-protected:
-    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
-        mPos = dir == std::ios_base::end ? (off_type{3} << 30) + off : dir == std::ios_base::beg ? off : mPos + off;
-        return pos_type(mPos);
-    }
-    pos_type seekpos(pos_type pos, std::ios_base::openmode) override {
-        mPos = off_type(pos);
-        return pos;
-    }
-
-private:
-    off_type mPos = 0;
-};
 
 TEST(FBXDecoder, StreamsOf2GiBAreRefusedBeforeInitialisation) {
     HugeBuffer buffer;

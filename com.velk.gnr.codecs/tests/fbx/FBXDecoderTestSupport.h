@@ -6,6 +6,7 @@
 
 #include "CodecsTestSupport.h"
 #include "ObjExportSupport.h"
+#include "ResolveMapTestSupport.h"
 
 #include "fbx/FBXDecoder.h"
 #include "fbx/FBXEmbeddedMedia.h"
@@ -40,6 +41,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -238,14 +240,9 @@ inline std::size_t faceCount(const gnrx::Geometry& geometry) {
     return n;
 }
 
-inline std::map<std::wstring, std::wstring> entriesOf(const gnr::ResolveMap* map) {
-    std::map<std::wstring, std::wstring> result;
-    std::size_t count = 0;
-    const wchar_t* const* keys = map->getKeys(&count);
-    for (std::size_t i = 0; i < count; ++i)
-        result[keys[i]] = map->getString(keys[i]);
-    return result;
-}
+using codecstest::entriesOf;
+using codecstest::fileURIOf;
+using codecstest::statusOf;
 
 // The keys of a map in its own order.
 inline std::vector<std::wstring> keysOf(const gnr::ResolveMap* map) {
@@ -254,26 +251,9 @@ inline std::vector<std::wstring> keysOf(const gnr::ResolveMap* map) {
     return std::vector<std::wstring>(keys, keys + count);
 }
 
-template <class F> std::optional<gnr::Status> statusOf(F&& call) {
-    try {
-        call();
-    } catch (const gnrx::StatusException& e) {
-        return e.getStatus();
-    }
-    return std::nullopt;
-}
-
-inline gnrx::URIPtr fileURIOf(const fs::path& path) {
-    return gnrx::URIUtils::createFileURI(gnrx::URIUtils::percentEncode(path.wstring()));
-}
-
 // The bytes the adaptor serves for `uri`.
 inline std::string served(const gnrx::URIPtr& uri) {
-    const FBXAdaptor adaptor;
-    std::istream* stream = adaptor.createStream(uri);
-    std::string bytes((std::istreambuf_iterator<char>(*stream)), std::istreambuf_iterator<char>());
-    adaptor.destroyStream(stream);
-    return bytes;
+    return codecstest::servedBy<FBXAdaptor>(uri);
 }
 
 // A resolve map holding `key` -> the file URI of `path`, with its embedded entries expanded.
@@ -320,6 +300,22 @@ public:
 private:
     mutable std::mutex mMutex;
     std::vector<codecstest::LogRecord> mRecords;
+};
+
+// Reports a length of 3 GiB without holding it.
+class HugeBuffer : public std::streambuf {
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+        mPos = dir == std::ios_base::end ? (off_type{3} << 30) + off : dir == std::ios_base::beg ? off : mPos + off;
+        return pos_type(mPos);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode) override {
+        mPos = off_type(pos);
+        return pos;
+    }
+
+private:
+    off_type mPos = 0;
 };
 
 } // namespace fbxdectest

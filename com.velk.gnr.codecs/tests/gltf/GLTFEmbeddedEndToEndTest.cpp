@@ -49,35 +49,19 @@ protected:
     // Generates an initial shape of the key's geometry with the OBJ encoder and returns the one
     // texture file written beside the OBJ file.
     fs::path generate(const wchar_t* key, const gnr::ResolveMap* map) {
-        Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
-        EXPECT_EQ(builder->setAttributes(objtest::World::get().ruleFile().c_str(), L"Default$Lot", 1, L"tree",
-                                         objtest::World::get().noAttributes(), map),
-                  gnr::STATUS_OK);
-        EXPECT_EQ(builder->resolveGeometry(key, map), gnr::STATUS_OK);
-        gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-        Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset(&status));
-        EXPECT_EQ(status, gnr::STATUS_OK);
+        const auto shape = objtest::assetShape(L"tree", key, map);
         if (shape == nullptr)
             return {};
-        const auto options = objtest::validatedOptions(objtest::OBJ_ID);
-        const gnr::AttributeMap* optionPointers[] = {options.get()};
-        const wchar_t* encoders[] = {objtest::OBJ_ID};
-        auto output = objtest::fileOutput(out.path());
-        const gnr::InitialShape* shapes[] = {shape.get()};
-        EXPECT_EQ(gnr::generate(shapes, 1, nullptr, encoders, 1, optionPointers, output.get(), nullptr, nullptr),
-                  gnr::STATUS_OK);
-        for (const auto& entry : fs::directory_iterator(out.path()))
-            if (entry.path().extension() == ".obj") {
-                const objtest::ReadCounts counts = objtest::readBack(entry.path());
-                EXPECT_EQ(counts.faces, 1u);
-                if (counts.diffuseTextures.size() != 1) {
-                    ADD_FAILURE() << "diffuse textures: " << counts.diffuseTextures.size();
-                    return {};
-                }
-                return entry.path().parent_path() / counts.diffuseTextures[0];
-            }
-        ADD_FAILURE() << "no OBJ file written";
-        return {};
+        const fs::path obj = objtest::generateOBJ(shape.get(), out.path());
+        if (obj.empty())
+            return {};
+        const objtest::ReadCounts counts = objtest::readBack(obj);
+        EXPECT_EQ(counts.faces, 1u);
+        if (counts.diffuseTextures.size() != 1) {
+            ADD_FAILURE() << "diffuse textures: " << counts.diffuseTextures.size();
+            return {};
+        }
+        return obj.parent_path() / counts.diffuseTextures[0];
     }
 
     void expectSourcePixels(const fs::path& texture) {

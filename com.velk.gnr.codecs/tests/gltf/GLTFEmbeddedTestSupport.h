@@ -1,12 +1,13 @@
 #pragma once
 
 // Support of the tests of the glTF resolve-map provider and stream adaptor: GLB files with a JSON
-// chunk of a chosen length, maps read back as key -> value, streams read whole, failures caught
-// with their status.
+// chunk of a chosen length and the provider's listings (maps, streams and failures read back by
+// ResolveMapTestSupport.h).
 
 #include "GLTFTestSupport.h"
 
 #include "ArchiveTestSupport.h"
+#include "ResolveMapTestSupport.h"
 
 #include "textures/TextureTestSupport.h"
 
@@ -60,14 +61,9 @@ inline std::uint32_t jsonChunkLength(const std::string& glb) {
     return length;
 }
 
-inline std::map<std::wstring, std::wstring> entriesOf(const gnr::ResolveMap* map) {
-    std::map<std::wstring, std::wstring> result;
-    std::size_t count = 0;
-    const wchar_t* const* keys = map->getKeys(&count);
-    for (std::size_t i = 0; i < count; ++i)
-        result[keys[i]] = map->getString(keys[i]);
-    return result;
-}
+using codecstest::entriesOf;
+using codecstest::fileURIOf;
+using codecstest::statusOf;
 
 // The provider's map of the asset at `uri`.
 inline std::map<std::wstring, std::wstring> listed(const gnrx::URIPtr& uri) {
@@ -79,25 +75,7 @@ inline std::map<std::wstring, std::wstring> listed(const gnrx::URIPtr& uri) {
 
 // The bytes the adaptor serves for `uri`.
 inline std::string served(const gnrx::URIPtr& uri) {
-    const GLTFAdaptor adaptor;
-    std::istream* stream = adaptor.createStream(uri);
-    std::string bytes((std::istreambuf_iterator<char>(*stream)), std::istreambuf_iterator<char>());
-    adaptor.destroyStream(stream);
-    return bytes;
-}
-
-// The status a call throws as gnrx::StatusException; none when it returns.
-template <class F> std::optional<gnr::Status> statusOf(F&& call) {
-    try {
-        call();
-    } catch (const gnrx::StatusException& e) {
-        return e.getStatus();
-    }
-    return std::nullopt;
-}
-
-inline gnrx::URIPtr fileURIOf(const fs::path& path) {
-    return gnrx::URIUtils::createFileURI(gnrx::URIUtils::percentEncode(path.wstring()));
+    return codecstest::servedBy<GLTFAdaptor>(uri);
 }
 
 using codecstest::write7z;

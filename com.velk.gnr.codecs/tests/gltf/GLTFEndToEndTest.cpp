@@ -56,17 +56,8 @@ protected:
 
     // Generates the shape with the OBJ encoder into `out` and reads the OBJ file back.
     objtest::ReadCounts generate(const gnr::InitialShape* shape) {
-        const auto options = objtest::validatedOptions(objtest::OBJ_ID);
-        const gnr::AttributeMap* optionPointers[] = {options.get()};
-        const wchar_t* encoders[] = {objtest::OBJ_ID};
-        auto output = objtest::fileOutput(out.path());
-        EXPECT_EQ(gnr::generate(&shape, 1, nullptr, encoders, 1, optionPointers, output.get(), nullptr, nullptr),
-                  gnr::STATUS_OK);
-        for (const auto& entry : fs::directory_iterator(out.path()))
-            if (entry.path().extension() == ".obj")
-                return objtest::readBack(entry.path());
-        ADD_FAILURE() << "no OBJ file written";
-        return {};
+        const fs::path obj = objtest::generateOBJ(shape, out.path());
+        return obj.empty() ? objtest::ReadCounts{} : objtest::readBack(obj);
     }
 
     static void expectHouse(const objtest::ReadCounts& counts) {
@@ -80,12 +71,8 @@ protected:
     // Two lots 30 apart, each inserting the asset.
     std::vector<objtest::Lot> twoInserts() const {
         std::vector<objtest::Lot> lots;
-        for (int k = 0; k < 2; ++k) {
-            objtest::Lot lot = objtest::quad(L"lot" + std::to_wstring(k), 10, 30.0 * k);
-            lot.startRule = L"Default$InsertGLTF";
-            lot.resolveMap = map.get();
-            lots.push_back(lot);
-        }
+        for (int k = 0; k < 2; ++k)
+            lots.push_back(objtest::ruleLot(L"lot" + std::to_wstring(k), L"Default$InsertGLTF", map.get(), 30.0 * k));
         return lots;
     }
 
@@ -101,23 +88,14 @@ protected:
 };
 
 TEST_F(GLTFEndToEnd, RuleInsertsAGLTFAsset) {
-    objtest::Lot lot = objtest::quad(L"lot");
-    lot.startRule = L"Default$InsertGLTF";
-    lot.resolveMap = map.get();
-    const auto shape = objtest::makeShape(lot);
+    const auto shape = objtest::makeShape(objtest::ruleLot(L"lot", L"Default$InsertGLTF", map.get()));
     ASSERT_NE(shape, nullptr);
     expectHouse(generate(shape.get()));
 }
 
 TEST_F(GLTFEndToEnd, InitialShapeFromAGLBKey) {
-    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
-    ASSERT_EQ(builder->setAttributes(objtest::World::get().ruleFile().c_str(), L"Default$Lot", 1, L"house",
-                                     objtest::World::get().noAttributes(), map.get()),
-              gnr::STATUS_OK);
-    ASSERT_EQ(builder->resolveGeometry(L"house.glb", map.get()), gnr::STATUS_OK);
-    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-    Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset(&status));
-    ASSERT_EQ(status, gnr::STATUS_OK);
+    const auto shape = objtest::assetShape(L"house", L"house.glb", map.get());
+    ASSERT_NE(shape, nullptr);
     expectHouse(generate(shape.get()));
 }
 
@@ -255,14 +233,8 @@ TEST_F(GLTFEndToEnd, ExportedGLBReadsBackWithItsEmbeddedTexture) {
             << i;
     }
 
-    Owned<gnr::InitialShapeBuilder> shapeBuilder(gnr::InitialShapeBuilder::create());
-    ASSERT_EQ(shapeBuilder->setAttributes(objtest::World::get().ruleFile().c_str(), L"Default$Lot", 1, L"exported",
-                                          objtest::World::get().noAttributes(), exported.get()),
-              gnr::STATUS_OK);
-    ASSERT_EQ(shapeBuilder->resolveGeometry(L"exported.glb", exported.get()), gnr::STATUS_OK);
-    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-    Owned<const gnr::InitialShape> shape(shapeBuilder->createInitialShapeAndReset(&status));
-    ASSERT_EQ(status, gnr::STATUS_OK);
+    const auto shape = objtest::assetShape(L"exported", L"exported.glb", exported.get());
+    ASSERT_NE(shape, nullptr);
     const objtest::ReadCounts counts = generate(shape.get());
     EXPECT_EQ(counts.faces, gltfexport::assimpFaces(assets / "exported.glb"));
     EXPECT_EQ(counts.diffuseTextures.size(), images.size());

@@ -18,7 +18,7 @@ namespace sltest {
 
 // Output callbacks that keep every output in memory and record the calls, with failures chosen
 // by the test.
-class RecordingOutput : public gnrtest::NullCallbacks<gnr::SimpleOutputCallbacks> {
+class RecordingOutput : public gnrtest::NullOutputCallbacks {
 public:
     struct Output {
         std::wstring encoderId;
@@ -42,7 +42,6 @@ public:
     bool openLeavesStatus = false;     // open answers 0 and leaves the status as it was
     gnr::Status writeStatus = gnr::STATUS_OK;
 
-    bool canSeek() override { return false; }
     std::uint64_t open(const wchar_t* encoderId, gnr::ContentType type, const wchar_t* name, StringEncoding encoding,
                        OpenMode, gnr::Status* status = nullptr) override {
         if (onOpen)
@@ -62,9 +61,6 @@ public:
         o.bytes.insert(o.bytes.end(), bytes, bytes + size);
         return gnr::STATUS_OK;
     }
-    gnr::Status write(std::uint64_t, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return gnr::STATUS_OK; }
-    std::uint64_t tell(std::uint64_t, gnr::Status* = nullptr) override { return 0; }
     gnr::Status logStats(std::uint64_t handle, const std::uint64_t* indices, size_t count, gnr::ContentType type,
                          const gnr::AttributeMap* map) override {
         stats.push_back({handle, std::vector<std::uint64_t>(indices, indices + count), type, map});
@@ -74,12 +70,6 @@ public:
         outputs.at(handle - 1).closed = true;
         return gnr::STATUS_OK;
     }
-    gnr::Status openSRLError(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLPrint(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLReport(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
 };
 
 // A fresh folder under the build's temporary directory, removed again; while it lives, TMPDIR

@@ -104,7 +104,7 @@ struct Stats {
     std::map<std::wstring, std::vector<std::wstring>> values;
 };
 
-class StatsRecorder : public gnrtest::NullCallbacks<gnr::SimpleOutputCallbacks> {
+class StatsRecorder : public gnrtest::NullOutputCallbacks {
 public:
     std::vector<Stats> stats;
 
@@ -140,25 +140,9 @@ public:
         return gnr::STATUS_OK;
     }
 
-    bool canSeek() override { return false; }
     std::uint64_t open(const wchar_t*, gnr::ContentType, const wchar_t*, StringEncoding, OpenMode,
                        gnr::Status* = nullptr) override {
         return 0;
-    }
-    gnr::Status write(std::uint64_t, const std::uint8_t*, size_t) override { return gnr::STATUS_OK; }
-    gnr::Status write(std::uint64_t, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return gnr::STATUS_OK; }
-    std::uint64_t tell(std::uint64_t, gnr::Status* = nullptr) override { return 0; }
-    gnr::Status close(std::uint64_t, const std::uint64_t* = nullptr, size_t = 0) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLError(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLPrint(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLReport(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
-    gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t,
-                                size_t) override {
-        return gnr::STATUS_OK;
     }
 };
 

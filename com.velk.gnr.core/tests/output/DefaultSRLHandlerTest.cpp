@@ -13,7 +13,7 @@ using gnr::SimpleOutputCallbacks;
 namespace {
 
 // Records the opens and writes the handler makes and answers with set statuses.
-class RecordingOwner : public gnrtest::NullCallbacks<SimpleOutputCallbacks> {
+class RecordingOwner : public gnrtest::NullOutputCallbacks {
 public:
     struct Open {
         std::wstring encoderId;
@@ -40,17 +40,6 @@ public:
         return writeStatus;
     }
 
-    bool canSeek() override { return false; }
-    gnr::Status write(std::uint64_t, const std::uint8_t*, size_t) override { return gnr::STATUS_OK; }
-    gnr::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return gnr::STATUS_OK; }
-    std::uint64_t tell(std::uint64_t, gnr::Status*) override { return 0; }
-    gnr::Status close(std::uint64_t, const std::uint64_t*, size_t) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLError(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLPrint(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLReport(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
 };
 
 } // namespace

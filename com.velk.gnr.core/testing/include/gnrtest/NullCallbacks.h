@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gnr/Callbacks.h"
+#include "gnr/SimpleOutputCallbacks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,29 @@ public:
     gnr::Status evalStringArray(size_t, std::int32_t, const wchar_t*, const wchar_t* const*, size_t, size_t) override {
         return gnr::STATUS_OK;
     }
+};
+
+// Output callbacks whose streams swallow what they are given: writes, seeks and closes answer
+// STATUS_OK, tell answers 0, nothing seeks, and the rule-error, print and report blocks open and
+// close without a trace. Tests override open and what they record.
+class NullOutputCallbacks : public NullCallbacks<gnr::SimpleOutputCallbacks> {
+public:
+    bool canSeek() override { return false; }
+    gnr::Status write(std::uint64_t, const std::uint8_t*, size_t) override { return gnr::STATUS_OK; }
+    gnr::Status write(std::uint64_t, const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return gnr::STATUS_OK; }
+    std::uint64_t tell(std::uint64_t, gnr::Status* status = nullptr) override {
+        if (status != nullptr)
+            *status = gnr::STATUS_OK;
+        return 0;
+    }
+    gnr::Status close(std::uint64_t, const std::uint64_t* = nullptr, size_t = 0) override { return gnr::STATUS_OK; }
+    gnr::Status openSRLError(const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status openSRLPrint(const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status openSRLReport(const wchar_t*) override { return gnr::STATUS_OK; }
+    gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
+    gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
+    gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
 };
 
 } // namespace gnrtest
