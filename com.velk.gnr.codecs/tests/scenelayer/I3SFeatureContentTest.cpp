@@ -34,6 +34,7 @@ using objtest::World;
 struct SeenMesh {
     std::set<std::uint64_t> groupIds;
     std::vector<double> opacities; // of every pair
+    std::set<std::vector<double>> diffuseColours;
 };
 std::vector<std::vector<SeenMesh>> seenContents;
 
@@ -66,8 +67,11 @@ public:
             for (const auto& [featureId, groups] : entry.mesh->features)
                 for (const auto& [groupId, pairs] : groups) {
                     mesh.groupIds.insert(groupId);
-                    for (const auto& pair : pairs)
+                    for (const auto& pair : pairs) {
                         mesh.opacities.push_back(pair.material ? pair.material->opacity() : -1.0);
+                        if (pair.material)
+                            mesh.diffuseColours.insert(pair.material->diffuseColor());
+                    }
                 }
         }
     }
@@ -146,12 +150,14 @@ TEST_F(I3SFeatureContentTest, TransparencySeparatesNodeMeshesAndColourDoesNot) {
     const auto seen = probe({lot(L"Default$Opacities"), lot(L"Default$Colours")});
     ASSERT_EQ(seen.size(), 2u);
     ASSERT_EQ(seen[0].size(), 2u);
+    ASSERT_FALSE(seen[0][0].opacities.empty());
     for (const double opacity : seen[0][0].opacities)
         EXPECT_EQ(opacity, 1.0);
     ASSERT_FALSE(seen[0][1].opacities.empty());
     for (const double opacity : seen[0][1].opacities)
         EXPECT_EQ(opacity, 0.5);
-    EXPECT_EQ(seen[1].size(), 1u);
+    ASSERT_EQ(seen[1].size(), 1u);
+    EXPECT_EQ(seen[1][0].diffuseColours, (std::set<std::vector<double>>{{1, 0, 0}, {0, 0, 1}}));
 }
 
 } // namespace
