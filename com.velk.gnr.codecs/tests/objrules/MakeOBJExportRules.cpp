@@ -38,6 +38,13 @@
 //     ReportedParts --> report("height", 10) extrude(10) split(x) { 3: Roof | 4: Wall }, Roof and Wall
 //         terminal rules
 //     ReportClash --> extrude(10) split(x) { 3: report("a", 1) Leaf | 4: report("a", "x") Leaf }
+//     AssetCopies, CubeCopies --> extrude(10) split(x) { 2: Copy | 2: Copy | 2: Copy | ~1: Leaf }, Copy
+//         i("asset.cmodel") or i("builtin:cube"), then Leaf
+//     Opacities --> extrude(10) split(x) { 3: set("material.opacity", 0.5) Leaf | ~1: Leaf }
+//     Colours --> extrude(10) split(x) { 3: color("#FF0000") Leaf | ~1: color("#0000FF") Leaf }
+//     NameOwn, NameFloat, NameFloatTaken --> report("name", "own"), report("name", 1), and
+//         report("name", 1) report("name_1", 2): the lot stays the leaf
+//     ReportAFloat, ReportAString --> report("a", 1), report("a", "x"): the lot stays the leaf
 //     PrimitiveCube --> primitiveCube(1, 2, 3)
 //     PrimitiveCylinder --> primitiveCylinder(24, 2, 5)
 //     InsertCube --> i("builtin:cube")
@@ -251,6 +258,64 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
         splitRootGroup(c, false).splitPart("ABS", 3, false, &asFloat).splitPart("ABS", 4, false, &asString);
         c.builtin("split", "(SplitAxis,SN)V").ret();
     }
+    {
+        // Three copies of an inserted asset and the rest of the mass, in one initial shape.
+        for (const char16_t* asset : {u"asset.cmodel", u"builtin:cube"}) {
+            const std::u16string uri = asset;
+            auto& copies = rules.startRule(uri == u"builtin:cube" ? "CubeCopies" : "AssetCopies");
+            auto& copy = rules.opSeq(copies);
+            copy.code().pushString(uri).builtin("i", "(S)V");
+            copy.code().successor(leaf, [](Code&) {}).ret();
+            auto& rest = rules.opSeq(copies);
+            rest.code().successor(leaf, [](Code&) {}).ret();
+            auto& c = copies.code();
+            extrude(c, 10);
+            c.selector("SplitAxis", "x");
+            splitRootGroup(c, false)
+                .splitPart("ABS", 2, false, &copy)
+                .splitPart("ABS", 2, false, &copy)
+                .splitPart("ABS", 2, false, &copy)
+                .splitPart("FLT", 1, false, &rest);
+            c.builtin("split", "(SplitAxis,SN)V").ret();
+        }
+        // Two parts of one mass in two materials: a half-transparent one and an opaque one, or
+        // two diffuse colours.
+        const auto twoParts = [&](const std::string& name, const std::function<void(Code&)>& first,
+                                  const std::function<void(Code&)>& second) {
+            auto& parts = rules.startRule(name);
+            auto& a = rules.opSeq(parts);
+            first(a.code());
+            a.code().successor(leaf, [](Code&) {}).ret();
+            auto& b = rules.opSeq(parts);
+            second(b.code());
+            b.code().successor(leaf, [](Code&) {}).ret();
+            auto& c = parts.code();
+            extrude(c, 10);
+            c.selector("SplitAxis", "x");
+            splitRootGroup(c, false).splitPart("ABS", 3, false, &a).splitPart("FLT", 1, false, &b);
+            c.builtin("split", "(SplitAxis,SN)V").ret();
+        };
+        twoParts(
+            "Opacities",
+            [](Code& c) { c.pushString(u"material.opacity").pushFloat(0.5).builtin("set", "(S,D)V"); },
+            [](Code&) {});
+        twoParts(
+            "Colours", [](Code& c) { c.pushString(u"#FF0000").builtin("color", "(S)V"); },
+            [](Code& c) { c.pushString(u"#0000FF").builtin("color", "(S)V"); });
+    }
+    // "name" reports of the rules themselves, and "a" of one kind per rule.
+    operationRule(rules, leaf, "NameOwn",
+                  [](Code& c) { c.pushString(u"name").pushString(u"own").builtin("report", "(S,S)V"); });
+    operationRule(rules, leaf, "NameFloat",
+                  [](Code& c) { c.pushString(u"name").pushFloat(1).builtin("report", "(S,D)V"); });
+    operationRule(rules, leaf, "NameFloatTaken", [](Code& c) {
+        c.pushString(u"name").pushFloat(1).builtin("report", "(S,D)V");
+        c.pushString(u"name_1").pushFloat(2).builtin("report", "(S,D)V");
+    });
+    operationRule(rules, leaf, "ReportAFloat",
+                  [](Code& c) { c.pushString(u"a").pushFloat(1).builtin("report", "(S,D)V"); });
+    operationRule(rules, leaf, "ReportAString",
+                  [](Code& c) { c.pushString(u"a").pushString(u"x").builtin("report", "(S,S)V"); });
     operationRule(rules, leaf, "Reported", [](Code& c) {
         c.pushString(u"height").pushFloat(10).builtin("report", "(S,D)V");
         c.pushString(u"kind").pushString(u"a&b").builtin("report", "(S,S)V");

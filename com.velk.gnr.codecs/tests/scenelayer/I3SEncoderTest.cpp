@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <cstdlib>
 #include <memory>
 
@@ -323,6 +324,63 @@ TEST_F(I3SEncoderContentTest, ReportsAndTheNameReachTheAttributes) {
     }
     RecordingCallbacks silent;
     EXPECT_TRUE(features(shapes, perLeaf(false), silent).empty());
+}
+
+// The rules' own "name" report: a string one is the feature's name; one of another kind moves the
+// initial shape's name on to the first free "name_<n>".
+TEST_F(I3SEncoderContentTest, RulesNameReportWinsOrMovesTheNameOn) {
+    struct Case {
+        const wchar_t* rule;
+        std::vector<std::string> lines; // "<name>" stands for the feature's own name
+    };
+    const Case cases[] = {
+        {L"Default$NameOwn", {"feature 1 name own"}},
+        {L"Default$NameFloat", {"feature 1 name 1.0", "feature 1 name_1 <name>"}},
+        {L"Default$NameFloatTaken", {"feature 1 name 1.0", "feature 1 name_1 2.0", "feature 1 name_2 <name>"}},
+    };
+    for (const Case& k : cases) {
+        Lot lot = objtest::quad(L"lot");
+        lot.startRule = k.rule;
+        Shapes shapes;
+        shapes.add(lot);
+        for (const bool leaf : {false, true}) {
+            SCOPED_TRACE(std::string(k.rule, k.rule + std::wcslen(k.rule)) + (leaf ? " per leaf" : ""));
+            std::vector<std::string> expected = k.lines;
+            for (std::string& line : expected)
+                if (const auto at = line.find("<name>"); at != std::string::npos)
+                    line.replace(at, 6, leaf ? "lot.Leaf" : "lot");
+            RecordingCallbacks out;
+            EXPECT_EQ(features(shapes, leaf ? perLeaf() : objtest::OptionEdit([](gnr::AttributeMapBuilder&) {}), out),
+                      expected);
+        }
+    }
+}
+
+// One report name of two kinds in two initial shapes of one layer is no failure of the shape: the
+// error leaves encode, whatever the fallback, and the runtime reports it for the second shape.
+// That shape's content already reached the store, so its geometry and name are written; its "a"
+// is not, the layer's attribute being a float.
+TEST_F(I3SEncoderContentTest, AttributeOfTwoKindsInOneLayerLeavesEncode) {
+    Lot asFloat = objtest::quad(L"f");
+    asFloat.startRule = L"Default$ReportAFloat";
+    Lot asString = objtest::quad(L"s", 10, 20);
+    asString.startRule = L"Default$ReportAString";
+    Shapes shapes;
+    shapes.add(asFloat);
+    shapes.add(asString);
+    for (const bool fallback : {true, false}) {
+        SCOPED_TRACE(fallback);
+        RecordingCallbacks out;
+        const auto lines = features(shapes, [&](gnr::AttributeMapBuilder& b) { b.setBool(L"errorFallback", fallback); },
+                                    out, gnr::STATUS_NOT_ALL_IS_GENERATED);
+        ASSERT_EQ(out.errors.size(), 1u);
+        EXPECT_EQ(out.errors[0].index, 1u);
+        EXPECT_NE(out.errors[0].message.find(L"Cannot have two attributes of same name and different type."),
+                  std::wstring::npos)
+            << out.errors[0].message;
+        EXPECT_EQ(out.errors[0].message.find(L"I3SEncoder::encode failed"), std::wstring::npos) << "no fallback";
+        EXPECT_EQ(lines, (std::vector<std::string>{"feature 1 a 1.0", "feature 1 name f", "feature 2 name s"}));
+    }
 }
 
 // A leaf iteration that fails (a generate context the runtime's iterators refuse): with the
