@@ -7,6 +7,7 @@
 // the run (the OBJ run goes first).
 //
 //     build/release/bench/gnr_i3s_export_bench
+#include "CountingExport.h"
 #include "ExportBenchWorld.h"
 
 #include "gnr/API.h"
@@ -36,59 +37,6 @@ World& theWorld() {
     return world;
 }
 
-// Output that counts what it is given and notes when the first entity opens.
-class CountingOutput : public gnrtest::NullCallbacks<gnr::SimpleOutputCallbacks> {
-public:
-    std::wstring firstError;
-    gnr::Status generateError(size_t, gnr::Status, const wchar_t* message) override {
-        if (firstError.empty() && message != nullptr)
-            firstError = message;
-        return gnr::STATUS_OK;
-    }
-
-    std::uintmax_t bytes = 0;
-    Clock::time_point firstOpen{};
-    bool opened = false;
-
-    bool canSeek() override { return false; }
-    std::uint64_t open(const wchar_t*, gnr::ContentType, const wchar_t*, StringEncoding, OpenMode,
-                       gnr::Status* status) override {
-        if (!opened) {
-            opened = true;
-            firstOpen = Clock::now();
-        }
-        if (status != nullptr)
-            *status = gnr::STATUS_OK;
-        return ++mHandles;
-    }
-    gnr::Status write(std::uint64_t, const std::uint8_t*, size_t size) override {
-        bytes += size;
-        return gnr::STATUS_OK;
-    }
-    gnr::Status write(std::uint64_t, const wchar_t* text) override {
-        bytes += std::wcslen(text);
-        return gnr::STATUS_OK;
-    }
-    gnr::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return gnr::STATUS_OK; }
-    std::uint64_t tell(std::uint64_t, gnr::Status* status) override {
-        if (status != nullptr)
-            *status = gnr::STATUS_OK;
-        return 0;
-    }
-    gnr::Status close(std::uint64_t, const std::uint64_t*, size_t) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLError(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLPrint(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLReport(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
-
-    std::uint64_t handles() const { return mHandles; }
-
-private:
-    std::uint64_t mHandles = 0;
-};
-
 double peakRssMB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -100,38 +48,11 @@ void runExport(benchmark::State& state, const wchar_t* encoder, const gnr::Attri
         state.SkipWithError("the runtime did not start");
         return;
     }
-    const World& world = theWorld();
-    double seconds = 0, finishSeconds = 0;
-    std::uintmax_t bytes = 0;
-    std::uint64_t entities = 0;
-    for (auto _ : state) {
-        CountingOutput output;
-        const gnr::AttributeMap* optionPointers[] = {options};
-        const wchar_t* encoders[] = {encoder};
-        const auto start = Clock::now();
-        const gnr::Status status = gnr::generate(world.pointers.data(), world.pointers.size(), nullptr, encoders, 1,
-                                                 optionPointers, &output, nullptr, nullptr);
-        const auto end = Clock::now();
-        if (status != gnr::STATUS_OK) {
-            const std::string why = std::string(gnr::getStatusDescription(status)) + " " +
-                                    std::string(output.firstError.begin(), output.firstError.end());
-            state.SkipWithError(why.c_str());
-            break;
-        }
-        seconds += std::chrono::duration<double>(end - start).count();
-        if (output.opened)
-            finishSeconds += std::chrono::duration<double>(end - output.firstOpen).count();
-        bytes = output.bytes;
-        entities = output.handles();
-    }
+    const CountedExport last = measureCountedExport(state, theWorld().pointers, encoder, options);
     const double runs = double(state.iterations());
-    state.counters["export_ms"] = seconds / runs * 1e3;
-    state.counters["finish_ms"] = finishSeconds / runs * 1e3;
-    state.counters["bytes"] = double(bytes);
-    state.counters["outputs"] = double(entities);
-    state.counters["MB/s"] = benchmark::Counter(double(bytes) / 1e6 * runs, benchmark::Counter::kIsRate);
+    state.counters["outputs"] = double(last.entities);
+    state.counters["MB/s"] = benchmark::Counter(double(last.bytes) / 1e6 * runs, benchmark::Counter::kIsRate);
     state.counters["shapes/s"] = benchmark::Counter(double(SHAPES) * runs, benchmark::Counter::kIsRate);
-    state.counters["triangles/s"] = benchmark::Counter(double(TRIANGLES) * runs, benchmark::Counter::kIsRate);
     state.counters["peak_rss_mb"] = peakRssMB();
 }
 

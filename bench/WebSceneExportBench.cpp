@@ -8,6 +8,7 @@
 // the document's sizes), and its gzip step beside zlib's compress2 at level 6 on the same text.
 //
 //     build/release/bench/gnr_webscene_export_bench
+#include "CountingExport.h"
 #include "ExportBenchWorld.h"
 
 #include "gnr/API.h"
@@ -70,82 +71,13 @@ const AttributedShapes& theShapes() {
     return shapes;
 }
 
-// Output that counts what it is given and notes when the first entity opens.
-class CountingOutput : public gnrtest::NullOutputCallbacks {
-public:
-    std::wstring firstError;
-    gnr::Status generateError(size_t, gnr::Status, const wchar_t* message) override {
-        if (firstError.empty() && message != nullptr)
-            firstError = message;
-        return gnr::STATUS_OK;
-    }
-
-    std::uintmax_t bytes = 0;
-    std::vector<std::uint8_t>* keep = nullptr; // receives the bytes written when set
-    Clock::time_point firstOpen{};
-    bool opened = false;
-
-    std::uint64_t open(const wchar_t*, gnr::ContentType, const wchar_t*, StringEncoding, OpenMode,
-                       gnr::Status* status) override {
-        if (!opened) {
-            opened = true;
-            firstOpen = Clock::now();
-        }
-        if (status != nullptr)
-            *status = gnr::STATUS_OK;
-        return ++mHandles;
-    }
-    gnr::Status write(std::uint64_t, const std::uint8_t* data, size_t size) override {
-        bytes += size;
-        if (keep != nullptr)
-            keep->insert(keep->end(), data, data + size);
-        return gnr::STATUS_OK;
-    }
-    gnr::Status write(std::uint64_t, const wchar_t* text) override {
-        bytes += std::wcslen(text);
-        return gnr::STATUS_OK;
-    }
-
-private:
-    std::uint64_t mHandles = 0;
-};
-
 void runExport(benchmark::State& state, const wchar_t* encoder, const gnr::AttributeMap* options,
                std::vector<std::uint8_t>* keep = nullptr) {
     if (!theWorld().runtime) {
         state.SkipWithError("the runtime did not start");
         return;
     }
-    const AttributedShapes& shapes = theShapes();
-    double seconds = 0, finishSeconds = 0;
-    std::uintmax_t bytes = 0;
-    for (auto _ : state) {
-        CountingOutput output;
-        output.keep = keep;
-        if (keep != nullptr)
-            keep->clear();
-        const gnr::AttributeMap* optionPointers[] = {options};
-        const wchar_t* encoders[] = {encoder};
-        const auto start = Clock::now();
-        const gnr::Status status = gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 1,
-                                                 optionPointers, &output, nullptr, nullptr);
-        const auto end = Clock::now();
-        if (status != gnr::STATUS_OK) {
-            const std::string why = std::string(gnr::getStatusDescription(status)) + " " +
-                                    std::string(output.firstError.begin(), output.firstError.end());
-            state.SkipWithError(why.c_str());
-            break;
-        }
-        seconds += std::chrono::duration<double>(end - start).count();
-        if (output.opened)
-            finishSeconds += std::chrono::duration<double>(end - output.firstOpen).count();
-        bytes = output.bytes;
-    }
-    const double runs = double(state.iterations());
-    state.counters["export_ms"] = seconds / runs * 1e3;
-    state.counters["finish_ms"] = finishSeconds / runs * 1e3;
-    state.counters["bytes"] = double(bytes);
-    state.counters["triangles/s"] = benchmark::Counter(double(TRIANGLES) * runs, benchmark::Counter::kIsRate);
+    measureCountedExport(state, theShapes().pointers, encoder, options, keep);
 }
 
 void WebSceneObjectExport(benchmark::State& state) {
