@@ -13,6 +13,7 @@
 // - BM_OrientedBox against BM_CGALOrientedBox: 100 000 points of a rotated box cloud; the counters
 //   give each box's quality (half its surface).
 
+#include "CodecsRuntime.h"
 #include "common/atlas/AtlasPacker.h"
 #include "common/atlas/AtlasTextures.h"
 
@@ -43,18 +44,7 @@ namespace {
 
 using common::TextureAtlas::AtlasEntry;
 
-struct Runtime {
-    Runtime() {
-        const std::wstring plugin = std::filesystem::path(GNR_CODECS_PLUGIN).wstring();
-        const wchar_t* paths[] = {plugin.c_str()};
-        handle = gnr::init(paths, 1, gnr::LOG_ERROR);
-    }
-    ~Runtime() {
-        if (handle != nullptr)
-            handle->destroy();
-    }
-    const gnr::Object* handle = nullptr;
-};
+using Runtime = bench::CodecsRuntime;
 
 std::shared_ptr<gnrx::Texture> filled(std::uint32_t side, std::uint8_t value, const std::wstring& name) {
     const std::size_t size = static_cast<std::size_t>(side) * side * 3;

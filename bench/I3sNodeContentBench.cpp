@@ -10,6 +10,7 @@
 //   pixels, as BM_CreateAtlasTextures of gnr_codec_atlas_bench does.
 // Both discard what they write. Need the codecs plug-in (materials, texture encoders).
 
+#include "CodecsRuntime.h"
 #include "scenelayer/BinaryTexture.h"
 #include "scenelayer/I3SCoordSys.h"
 #include "scenelayer/I3sMesh.h"
@@ -34,18 +35,7 @@
 
 namespace {
 
-struct Runtime {
-    Runtime() {
-        const std::wstring plugin = std::filesystem::path(GNR_CODECS_PLUGIN).wstring();
-        const wchar_t* paths[] = {plugin.c_str()};
-        handle = gnr::init(paths, 1, gnr::LOG_ERROR);
-    }
-    ~Runtime() {
-        if (handle != nullptr)
-            handle->destroy();
-    }
-    const gnr::Object* handle = nullptr;
-};
+using Runtime = bench::CodecsRuntime;
 
 bool runtimeStarted(benchmark::State& state) {
     static Runtime runtime;

@@ -10,6 +10,7 @@
 // of 4,096 so that a million features fit in memory; the tree groups by the contents' grid boxes.
 // Needs the codecs plug-in (materials).
 
+#include "CodecsRuntime.h"
 #include "scenelayer/I3SCoordSys.h"
 #include "scenelayer/I3SRTree.h"
 #include "scenelayer/I3sMesh.h"
@@ -114,18 +115,7 @@ void BoostRTreeQuadratic16Insert(benchmark::State& state) {
 }
 BENCHMARK(BoostRTreeQuadratic16Insert)->Unit(benchmark::kMillisecond);
 
-struct Runtime {
-    Runtime() {
-        const std::wstring plugin = std::filesystem::path(GNR_CODECS_PLUGIN).wstring();
-        const wchar_t* paths[] = {plugin.c_str()};
-        handle = gnr::init(paths, 1, gnr::LOG_ERROR);
-    }
-    ~Runtime() {
-        if (handle != nullptr)
-            handle->destroy();
-    }
-    const gnr::Object* handle = nullptr;
-};
+using Runtime = bench::CodecsRuntime;
 
 struct Callbacks : gnrtest::NullCallbacks<gnr::Callbacks> {};
 
