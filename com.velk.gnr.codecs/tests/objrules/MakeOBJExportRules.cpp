@@ -42,6 +42,11 @@
 //         i("asset.cmodel") or i("builtin:cube"), then Leaf
 //     Opacities --> extrude(10) split(x) { 3: set("material.opacity", 0.5) Leaf | ~1: Leaf }
 //     Colours --> extrude(10) split(x) { 3: color("#FF0000") Leaf | ~1: color("#0000FF") Leaf }
+//     Textures --> the same with projectXY texture("a.jpg") and projectXY texture("b.jpg"), where
+//         projectXY is setupProjection(0, scope$xy, 4, 3) projectUV(0)
+//     TexturedBuilding --> report("height", 12) extrude(12) comp(f) { side: Facade | top: color("#8C3B2E") Leaf },
+//         Facade --> projectXY texture("facade.jpg") split(y) { ~3: Floor }*,
+//         Floor --> report("floor", split.index) Leaf
 //     NameOwn, NameFloat, NameFloatTaken --> report("name", "own"), report("name", 1), and
 //         report("name", 1) report("name_1", 2): the lot stays the leaf
 //     ReportAFloat, ReportAString --> report("a", 1), report("a", "x"): the lot stays the leaf
@@ -123,6 +128,13 @@ Code& scaleAbs(Code& c, double x, double y, double z) {
 
 Code& rotateScope(Code& c, double x, double y, double z) {
     return c.pushFloat(x).pushFloat(y).pushFloat(z).builtin("rotateScope", "(D,D,D)V");
+}
+
+// UV set 0 projected onto the scope's xy plane in 4 x 3 tiles.
+Code& projectXY(Code& c) {
+    c.pushFloat(0).selector("PrjAxesSelector", "scope$xy").selector("Scale", "ABS").pushFloat(4);
+    c.selector("Scale", "ABS").pushFloat(3).builtin("setupProjection", "(D,PrjAxesSelector,Scale,D,Scale,D)V");
+    return c.pushFloat(0).builtin("projectUV", "(D)V");
 }
 
 // A split root: a group of absolute size 0 holding the parts, repeated when `repeat` is set.
@@ -302,6 +314,38 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
         twoParts(
             "Colours", [](Code& c) { c.pushString(u"#FF0000").builtin("color", "(S)V"); },
             [](Code& c) { c.pushString(u"#0000FF").builtin("color", "(S)V"); });
+        twoParts(
+            "Textures", [](Code& c) { projectXY(c).pushString(u"a.jpg").builtin("texture", "(S)V"); },
+            [](Code& c) { projectXY(c).pushString(u"b.jpg").builtin("texture", "(S)V"); });
+    }
+    {
+        // A textured building: facades in floors, each floor reporting its index, and a roof.
+        auto& building = rules.startRule("TexturedBuilding");
+        // Reports belong to the shape of the rule that makes them, so the floor's is in a rule of
+        // its own rather than in the split's sequence (which reports on the facade).
+        auto& floorRule = rules.rule("Floor");
+        floorRule.code().pushString(u"floor").builtin("split$index", "()D").builtin("report", "(S,D)V");
+        floorRule.code().successor(leaf, [](Code&) {}).ret();
+        auto& facade = rules.rule("Facade");
+        auto& floor = rules.opSeq(facade);
+        floor.code().successor(floorRule, [](Code&) {}).ret();
+        {
+            auto& c = facade.code();
+            projectXY(c).pushString(u"facade.jpg").builtin("texture", "(S)V");
+            c.selector("SplitAxis", "y");
+            splitRootGroup(c, true).splitPart("FLT", 3, false, &floor);
+            c.builtin("split", "(SplitAxis,SN)V").ret();
+        }
+        auto& sides = rules.opSeq(building);
+        sides.code().successor(facade, [](Code&) {}).ret();
+        auto& top = rules.opSeq(building);
+        top.code().pushString(u"#8C3B2E").builtin("color", "(S)V");
+        top.code().successor(leaf, [](Code&) {}).ret();
+        auto& c = building.code();
+        c.pushString(u"height").pushFloat(12).builtin("report", "(S,D)V");
+        extrude(c, 12).selector("CompSelector", "f").splitRoot();
+        c.splitCase("Comp", "side", 0.0, true, sides).splitCase("Comp", "top", 0.0, true, top);
+        c.builtin("comp", "(CompSelector,SN)V").ret();
     }
     // "name" reports of the rules themselves, and "a" of one kind per rule.
     operationRule(rules, leaf, "NameOwn",

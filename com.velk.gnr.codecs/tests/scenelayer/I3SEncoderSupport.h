@@ -8,6 +8,7 @@
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/InitialShape.h"
+#include "gnr/ResolveMapBuilder.h"
 #include "gnrtest/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,36 @@ inline std::vector<std::string> dumpPackage(const objtest::RecordingCallbacks::E
         fs::copy_file(file, fs::path(keep) / (std::to_string(kept++) + "-" + file.filename().string()),
                       fs::copy_options::overwrite_existing);
     return dumpLines(file);
+}
+
+// A w x h JPEG of a colour ramp seeded by `seed`, written through cjpeg.
+inline bool writeJpeg(const fs::path& file, int w, int h, int seed) {
+    const fs::path ppm = fs::path(file).replace_extension(".ppm");
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n" << w << " " << h << "\n255\n";
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const char rgb[] = {char((x * 255 / w + seed * 40) & 255), char((y * 255 / h) & 255), char(seed * 70 & 255)};
+                out.write(rgb, 3);
+            }
+    }
+    const std::string command = "cjpeg -quality 90 -outfile '" + file.string() + "' '" + ppm.string() + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+// A resolve map naming each of the JPEG files written into `dir` (size x size pixels, one seed
+// each) by its key.
+inline Owned<const gnr::ResolveMap> jpegMap(const fs::path& dir, const std::vector<std::wstring>& keys,
+                                            int size = 64) {
+    Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
+    int seed = 0;
+    for (const std::wstring& key : keys) {
+        const fs::path file = dir / key;
+        EXPECT_TRUE(writeJpeg(file, size, size, ++seed)) << file;
+        EXPECT_EQ(files->addEntry(key.c_str(), (L"file:" + file.wstring()).c_str(), true), gnr::STATUS_OK);
+    }
+    return Owned<const gnr::ResolveMap>(files->createResolveMapAndReset());
 }
 
 // The "feature ..." lines only.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,11 @@ namespace {
 using namespace slenc;
 using objtest::World;
 
-// Grids of quads for volume (so that the tree has levels), and reporting lots.
-Shapes makeGeneration(std::size_t& expectedReported) {
+constexpr int BUILDINGS = 24;
+
+// Grids of quads for volume (so that the tree has levels), and reporting lots and textured
+// buildings, whose facade texture "facade.jpg" the map resolves.
+Shapes makeGeneration(std::size_t& expectedReported, const gnr::ResolveMap* facades) {
     Shapes shapes;
     for (int i = 0; i < 36; ++i) {
         Lot lot = objtest::grid(L"grid" + std::to_wstring(i), 36, 40.0 * (i % 6));
@@ -33,6 +37,14 @@ Shapes makeGeneration(std::size_t& expectedReported) {
             lot.startRule = L"Default$Reported";
             ++expectedReported;
         }
+        shapes.add(lot, L"lots", true);
+    }
+    for (int i = 0; i < BUILDINGS; ++i) {
+        Lot lot = objtest::quad(L"building" + std::to_wstring(i), 10, 15.0 * (i % 12));
+        for (std::size_t v = 2; v < lot.vertices.size(); v += 3)
+            lot.vertices[v] += 20.0 + 15.0 * (i / 12);
+        lot.startRule = L"Default$TexturedBuilding";
+        lot.resolveMap = facades;
         shapes.add(lot, L"lots", true);
     }
     return shapes;
@@ -58,9 +70,11 @@ TEST(I3SExportTest, TwoLayerPackagesPassTheIndependentReaders) {
         GTEST_SKIP() << World::get().whyNotRunning();
     if (!havePython())
         GTEST_SKIP() << "no /usr/bin/python3";
-    std::size_t reported = 0;
-    const Shapes shapes = makeGeneration(reported);
     gnrtest::TempDir dir;
+    gnrtest::TempDir textures;
+    const auto facades = jpegMap(textures.path(), {L"facade.jpg"}, 512);
+    std::size_t reported = 0;
+    const Shapes shapes = makeGeneration(reported, facades.get());
     {
         auto output = objtest::fileOutput(dir.path());
         EXPECT_EQ(shapes.generate(output.get(),
@@ -105,10 +119,26 @@ TEST(I3SExportTest, TwoLayerPackagesPassTheIndependentReaders) {
             EXPECT_EQ(lines[2], ids);
             EXPECT_TRUE(featureLines(lines).empty());
         } else {
+            // Three levels, and the facade atlases decode as JPEG here and as DDS in the reader.
+            const auto [text, status] = runScript("check-layer.py", package, "--min-levels 3");
+            EXPECT_EQ(status, 0) << text;
+            std::smatch decoded;
+            ASSERT_TRUE(std::regex_search(text, decoded, std::regex("(\\d+) JPEG base colours decoded"))) << text;
+            EXPECT_GT(std::stoi(decoded[1]), 0) << text;
             // Six lots of a roof and a wall (height and name each), six lots of three reports and a
-            // name; ids per layer from 1, in encode order.
+            // name, and the buildings: 16 floors (height, floor index, name) and a roof (height,
+            // name) each; ids per layer from 1, in encode order, the buildings' from 19.
             const auto features = featureLines(lines);
-            EXPECT_EQ(features.size(), 6u * 4 + reported * 4);
+            EXPECT_EQ(features.size(), 6u * 4 + reported * 4 + BUILDINGS * (16 * 3 + 2));
+            // The roof comes first, then the floors facade by facade.
+            for (const char* line : {"feature 19 height 12.0", "feature 19 name building0.Leaf", "feature 20 floor 0.0",
+                                     "feature 20 height 12.0", "feature 23 floor 3.0", "feature 24 floor 0.0",
+                                     "feature 35 floor 3.0", "feature 35 name building0.Leaf",
+                                     "feature 36 name building1.Leaf"})
+                EXPECT_NE(std::find(features.begin(), features.end(), line), features.end()) << line;
+            EXPECT_TRUE(std::none_of(features.begin(), features.end(),
+                                     [](const std::string& line) { return line.rfind("feature 19 floor", 0) == 0; }))
+                << "the roof reports no floor";
             EXPECT_NE(std::find(features.begin(), features.end(), "feature 2 name lot0.Wall"), features.end());
             EXPECT_NE(std::find(features.begin(), features.end(), "feature 3 name lot1.Leaf"), features.end());
             EXPECT_NE(std::find(features.begin(), features.end(), "feature 1 name lot0.Roof"), features.end());

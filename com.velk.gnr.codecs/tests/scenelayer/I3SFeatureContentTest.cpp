@@ -35,6 +35,7 @@ struct SeenMesh {
     std::set<std::uint64_t> groupIds;
     std::vector<double> opacities; // of every pair
     std::set<std::vector<double>> diffuseColours;
+    std::set<std::wstring> diffuseTextures; // URIs of the valid first diffuse maps
 };
 std::vector<std::vector<SeenMesh>> seenContents;
 
@@ -69,8 +70,12 @@ public:
                     mesh.groupIds.insert(groupId);
                     for (const auto& pair : pairs) {
                         mesh.opacities.push_back(pair.material ? pair.material->opacity() : -1.0);
-                        if (pair.material)
-                            mesh.diffuseColours.insert(pair.material->diffuseColor());
+                        if (!pair.material)
+                            continue;
+                        mesh.diffuseColours.insert(pair.material->diffuseColor());
+                        const auto map = pair.material->getTextureArrayItem(L"diffuseMap", 0);
+                        if (map && map->isValid())
+                            mesh.diffuseTextures.insert(map->getURI() ? map->getURI()->getText() : map->getName());
                     }
                 }
         }
@@ -158,6 +163,15 @@ TEST_F(I3SFeatureContentTest, TransparencySeparatesNodeMeshesAndColourDoesNot) {
         EXPECT_EQ(opacity, 0.5);
     ASSERT_EQ(seen[1].size(), 1u);
     EXPECT_EQ(seen[1][0].diffuseColours, (std::set<std::vector<double>>{{1, 0, 0}, {0, 0, 1}}));
+}
+
+// Two diffuse textures of one pixel format (JPEG, RGB) do not separate node meshes either.
+TEST_F(I3SFeatureContentTest, DiffuseTexturesOfOnePixelFormatShareANodeMesh) {
+    maps.push_back(jpegMap(dir.path(), {L"a.jpg", L"b.jpg"}));
+    const auto seen = probe({lot(L"Default$Textures", maps.back().get())});
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(seen[0].size(), 1u);
+    EXPECT_EQ(seen[0][0].diffuseTextures.size(), 2u);
 }
 
 } // namespace

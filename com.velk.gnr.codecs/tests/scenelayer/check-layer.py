@@ -58,7 +58,7 @@ def main(path, minLevels=3):
         faults.append("no root entry")
 
     levels = set()
-    decoded = 0
+    decoded = {"PNG": 0, "JPEG": 0}
     for index, entry in entries.items():
         for child in entry.get("children", []):
             if child not in entries:
@@ -100,22 +100,27 @@ def main(path, minLevels=3):
             shared = document(folder + "shared/sharedResource.json")
             if not shared:
                 faults.append("node %d: empty shared resource" % index)
-        png = members.get(folder + "textures/0.bin")
-        if png is not None:
+        for name, kind in (("textures/0.bin", "PNG"), ("textures/0.jpg", "JPEG")):
+            image = members.get(folder + name)
+            if image is None:
+                continue
             try:
                 from PIL import Image
-                Image.open(io.BytesIO(png)).load()
-                decoded += 1
+                opened = Image.open(io.BytesIO(image))
+                opened.load()
+                if opened.format != kind:
+                    faults.append("node %d: %s is %s, not %s" % (index, name, opened.format, kind))
+                decoded[kind] += 1
             except ImportError:
                 pass
             except Exception as error:  # noqa: BLE001 - any decoding failure is a fault
-                faults.append("node %d: textures/0.bin does not decode: %s" % (index, error))
+                faults.append("node %d: %s does not decode: %s" % (index, name, error))
     if len(levels) < minLevels:
         faults.append("only %d levels" % len(levels))
     for fault in faults:
         print(fault)
-    print("%d nodes on %d pages, %d levels, %d PNG base colours decoded, %d faults"
-          % (len(entries), len(pages), len(levels), decoded, len(faults)))
+    print("%d nodes on %d pages, %d levels, %d PNG and %d JPEG base colours decoded, %d faults"
+          % (len(entries), len(pages), len(levels), decoded["PNG"], decoded["JPEG"], len(faults)))
     return 1 if faults else 0
 
 

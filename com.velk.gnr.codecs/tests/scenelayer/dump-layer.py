@@ -3,8 +3,12 @@
 "nodes N" (metadata nodeCount), "leafvertices V" (vertices of the nodes without children), "ids
 I J ..." (the feature ids of those nodes, ascending), and
 "feature ID KEY VALUE" for every attribute value of every feature (strings as they are, floats
-with repr, bools as 1 or -1; no line for a missing value). Usage: dump-layer.py PACKAGE|FOLDER"""
+with repr, bools as 1 or -1; no line for a missing value). With --expected FILE it also writes
+what the loaders.gl reader must find: every node's vertex count and feature ids, the size of each
+JPEG base colour (decoded by PIL), the features' values and the number of textured nodes. Usage:
+dump-layer.py PACKAGE|FOLDER [--expected FILE]"""
 import gzip
+import io
 import json
 import math
 import os
@@ -56,6 +60,7 @@ def main(path, expectedPath=None):
     values = set()
     nodes = {}
     features = {}
+    jpegs = 0
     for page in pages:
         for entry in page["nodes"]:
             folder = "nodes/%d/" % entry["index"]
@@ -66,6 +71,14 @@ def main(path, expectedPath=None):
             vertices, featureCount = struct.unpack_from("<II", buffer, 0)
             bufferIds = struct.unpack_from("<%dQ" % featureCount, buffer, 8 + 132 * (vertices // 3))
             nodes[str(entry["index"])] = {"vertexCount": vertices, "featureIds": sorted(set(bufferIds))}
+            jpeg = members.get(folder + "textures/0.jpg")
+            if jpeg is not None:
+                # The size of the decoded JPEG base colour, which the node's DDS must repeat.
+                from PIL import Image
+                image = Image.open(io.BytesIO(jpeg))
+                image.load()
+                nodes[str(entry["index"])]["textureSize"] = list(image.size)
+                jpegs += 1
             if not entry.get("children"):
                 leafVertices += vertices
                 leafIds.update(bufferIds)
@@ -106,7 +119,8 @@ def main(path, expectedPath=None):
             for id in node["featureIds"]:
                 features.setdefault(str(id), {})
         with open(expectedPath, "w") as out:
-            json.dump({"nodeCount": metadata["nodeCount"], "nodes": nodes, "features": features}, out)
+            json.dump({"nodeCount": metadata["nodeCount"], "nodes": nodes, "features": features, "textures": jpegs},
+                      out)
     return 0
 
 

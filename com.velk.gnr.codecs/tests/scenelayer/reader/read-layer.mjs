@@ -114,6 +114,8 @@ while (pending.length > 0) {
     textures_++;
   }
 }
+if (textures_ < (expected.textures || 0))
+  faults.push(`${textures_} DDS textures decoded, ${expected.textures} textured nodes written`);
 if (nodes !== expected.nodeCount)
   faults.push(`${nodes} nodes read, ${expected.nodeCount} written`);
 for (const fault of faults.slice(0, 40))
