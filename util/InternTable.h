@@ -11,7 +11,9 @@
 namespace util::detail {
 
 // One entry of a process-wide intern table: an immutable container and the number of handles
-// to it. C needs getHash() (its cached hash), operator== and deepCopy().
+// to it. C needs getHash() (its cached hash), operator== and deepCopy(); a container whose
+// equality is finer than its hash (values equal only as one object) also gives getInternKey(),
+// which the table files it under instead.
 template <class C> struct InternEntry {
     explicit InternEntry(C c) : container(std::move(c)) {}
     InternEntry(const InternEntry&) = delete;
@@ -29,6 +31,13 @@ template <class C> struct InternEntry {
 // InternEntry<C>. Counts above one drop without the lock; the drop to zero happens under the
 // entry's shard lock, where interning increments, so a found entry can never be one that is
 // being erased (the revive guarantee needs no deletion count).
+template <class C> std::uint64_t internKeyOf(const C& container) {
+    if constexpr (requires { container.getInternKey(); })
+        return container.getInternKey();
+    else
+        return container.getHash();
+}
+
 template <class Entry> class InternTable {
 public:
     // Finds the entry equal to the container or inserts a deep copy of it; the returned entry
@@ -37,7 +46,7 @@ public:
     // With pin, the entry is kept until the process ends (for containers that nearly every
     // handle shares).
     template <class C> Entry* intern(const C& container, bool pin = false) {
-        const std::uint64_t hash = container.getHash();
+        const std::uint64_t hash = internKeyOf(container);
         Shard& shard = shardOf(hash);
         std::lock_guard lock(shard.mutex);
         const auto [first, last] = shard.entries.equal_range(hash);
@@ -76,7 +85,7 @@ public:
             if (entry->count.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
                 return;
         }
-        const std::uint64_t hash = entry->container.getHash();
+        const std::uint64_t hash = internKeyOf(entry->container);
         Shard& shard = shardOf(hash);
         {
             std::lock_guard lock(shard.mutex);
@@ -107,7 +116,7 @@ private:
 
     struct alignas(64) Shard {
         mutable std::mutex mutex;
-        std::unordered_multimap<std::uint64_t, Entry*> entries; // by cached hash
+        std::unordered_multimap<std::uint64_t, Entry*> entries; // by intern key
     };
 
     Shard& shardOf(std::uint64_t hash) {

@@ -47,6 +47,8 @@ void MaterialContainer::updateHash() {
     hashCombine(h, setFlags->getHash());
     hashCombine(h, shaderSet);
     hash = h;
+    internKey = h;
+    hashCombine(internKey, textureValues->getIdentityHash());
 }
 
 bool MaterialContainer::operator==(const MaterialContainer& other) const {

@@ -26,6 +26,9 @@ public:
 
     void updateHash();
     std::uint64_t getHash() const { return hash; }
+    // The key the intern table files the container under: the hash with the textures' identity
+    // mixed in, so that many distinct textures of one name do not share one bucket.
+    std::uint64_t getInternKey() const { return internKey; }
     bool operator==(const MaterialContainer& other) const;
     bool operator<(const MaterialContainer& other) const;
 
@@ -133,6 +136,7 @@ public:
     std::shared_ptr<const BoolMap> setFlags;
     std::uint8_t shaderSet = 0;
     std::uint64_t hash = 0;
+    std::uint64_t internKey = 0;
 
 private:
     template <class M, class T>

@@ -163,11 +163,26 @@ public:
                 hashCombine(h, MaterialValue<T>::hash(mValues[range.first + i]));
         }
         mHash = h;
+        if constexpr (IDENTITY_HASHED) {
+            std::uint64_t identity = h;
+            for (const T& value : mValues)
+                hashCombine(identity, pointerHash(value.get()));
+            mIdentityHash = identity;
+        }
     }
 
     std::size_t size() const { return mRanges.size(); }
     bool empty() const { return mRanges.empty(); }
     std::uint64_t getHash() const { return mHash; }
+    // The hash with the identity of values that are equal only as one object (textures) mixed
+    // in: equal maps have equal identity hashes, and maps of distinct textures of one name (whose
+    // hashes agree so that the order stays the same on every run) have different ones.
+    std::uint64_t getIdentityHash() const {
+        if constexpr (IDENTITY_HASHED)
+            return mIdentityHash;
+        else
+            return mHash;
+    }
     const Ranges& ranges() const { return mRanges; }
     const T* data() const { return mValues.data(); }
 
@@ -223,9 +238,12 @@ private:
         return !keyLess(a, b) && !keyLess(b, a);
     }
 
+    static constexpr bool IDENTITY_HASHED = std::is_same_v<T, std::shared_ptr<const Texture>>;
+
     Ranges mRanges;
     std::vector<T> mValues;
     std::uint64_t mHash = 0;
+    std::uint64_t mIdentityHash = 0;
 };
 
 using BoolMap = MaterialMap<std::uint64_t, std::uint8_t>;

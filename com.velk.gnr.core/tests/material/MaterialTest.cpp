@@ -332,6 +332,47 @@ TEST(MaterialValuesTest, TexturesOrderByNameNotByAddress) {
     EXPECT_EQ(TextureValue::hash(nullptr), 0u);
 }
 
+// Materials of distinct textures of one name (each shape loading its own copy without a cache)
+// keep one hash, for the order, but are filed under different intern keys, so that interning
+// thousands of them does not walk one bucket; one texture object gives one key and one entry.
+TEST(MaterialValuesTest, DistinctTexturesOfOneNameTakeDifferentInternKeys) {
+    const Shader& shader = util::detail::builtinShader();
+    const std::uint64_t diffuseMap = shader.getKey(L"diffuseMap");
+    const auto make = [] {
+        return std::make_shared<util::SimpleTexture>(L"facade.jpg", 1, 1, 3, std::make_unique<std::uint8_t[]>(3));
+    };
+    const std::shared_ptr<const util::Texture> shared = make();
+    MaterialContainer a(shader), b(shader), c(shader);
+    a.setValues(diffuseMap, &shared, 1, 1);
+    b.setValues(diffuseMap, &shared, 1, 1);
+    const std::shared_ptr<const util::Texture> other = make();
+    c.setValues(diffuseMap, &other, 1, 1);
+    EXPECT_EQ(a.getHash(), c.getHash());
+    EXPECT_NE(a.getInternKey(), c.getInternKey());
+    EXPECT_FALSE(a == c);
+    EXPECT_EQ(a.getInternKey(), b.getInternKey());
+    EXPECT_TRUE(a == b);
+    MaterialContainer plain(shader), plainToo(shader);
+    EXPECT_EQ(plain.getInternKey(), plainToo.getInternKey());
+
+    const std::size_t before = util::detail::materialTableSize();
+    {
+        std::vector<Material> materials;
+        std::vector<std::shared_ptr<const util::Texture>> textures;
+        for (int i = 0; i < 2000; ++i) {
+            Material m(shader);
+            textures.push_back(make());
+            m.setValue(diffuseMap, 0, textures.back(), L"facade.jpg");
+            materials.push_back(m);
+            Material same(shader);
+            same.setValue(diffuseMap, 0, textures.back(), L"facade.jpg");
+            EXPECT_EQ(same, materials.back());
+        }
+        EXPECT_EQ(util::detail::materialTableSize(), before + 2000);
+    }
+    EXPECT_EQ(util::detail::materialTableSize(), before);
+}
+
 TEST(MaterialValuesTest, ExtensionForMimeType) {
     EXPECT_EQ(util::getExtensionForMimeType(L"image/png"), ".png");
     EXPECT_EQ(util::getExtensionForMimeType(L"image/vnd-ms.dds"), ".dds");
