@@ -18,7 +18,10 @@ void FeatureData::serialize(JsonWriter& json, Writer& writer, StatisticsList&) {
     Store& store = *owner->store;
     json.StartObject();
     json.String("featureData").StartArray();
-    for (const std::uint64_t id : mesh->getFeatureIds()) {
+    const std::vector<std::uint64_t> ids = mesh->getFeatureIds();
+    const auto faceRanges = mesh->getFeatureFaceRanges();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::uint64_t id = ids[i];
         const gnrx::BoundingBox scene = mesh->getFeatureSceneBox(id);
         const gnrx::BoundingBox layer = mesh->getFeatureLayerBox(id);
         const double mbb[6] = {layer.getMin()[0], layer.getMin()[1], scene.getMin()[1],
@@ -38,7 +41,7 @@ void FeatureData::serialize(JsonWriter& json, Writer& writer, StatisticsList&) {
                                     static_cast<std::uint32_t>(store.getLayerName().size()));
         if (owner->attributes)
             store.getAttributeManager().writeFeatureAttributes(*owner->attributes, id, json);
-        const auto [first, last] = mesh->getFeatureFaceRange(id);
+        const auto [first, last] = faceRanges[i];
         json.String("geometries").StartArray().StartObject();
         json.String("id").Uint64(store.takeGeometryId());
         json.String("type").String("GeometryReference");

@@ -243,6 +243,18 @@ std::pair<std::uint32_t, std::uint32_t> I3sMesh::getFeatureFaceRange(std::uint64
     throw std::out_of_range("Feature " + std::to_string(featureId) + " is not in the mesh.");
 }
 
+std::vector<std::pair<std::uint32_t, std::uint32_t>> I3sMesh::getFeatureFaceRanges() const {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    ranges.reserve(features.size());
+    std::uint64_t first = 0;
+    for (const auto& [id, groups] : features) {
+        const std::uint64_t count = featureFaceCount(groups);
+        ranges.emplace_back(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(first + count - 1));
+        first += count;
+    }
+    return ranges;
+}
+
 std::vector<GroupInfo> I3sMesh::getGroupInfos() const {
     std::vector<GroupInfo> infos;
     for (const auto& [featureId, groups] : features)

@@ -114,6 +114,8 @@ public:
     gnrx::BoundingBox getFeatureLayerBox(std::uint64_t featureId) const;
     // (first face, last face) of a present feature; last = first - 1 without faces.
     std::pair<std::uint32_t, std::uint32_t> getFeatureFaceRange(std::uint64_t featureId) const;
+    // getFeatureFaceRange of every feature, in the order of getFeatureIds, in one pass.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> getFeatureFaceRanges() const;
     std::vector<GroupInfo> getGroupInfos() const;
     // Removes the group from the first feature holding it; a feature left empty leaves the mesh
     // and the owner's attribute storage.

@@ -1,16 +1,24 @@
 #include "textures/DxtCompression.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace textures {
 
 namespace {
 
 constexpr std::size_t DDS_HEADER_SIZE = 128;
+// Chains whose top level has at least this many pixels are compressed on several threads.
+constexpr std::size_t PARALLEL_PIXELS = 256 * 256;
 // Alpha above 0.5 of 255: a byte of 128 or more.
 constexpr unsigned int COVERED_ALPHA = 128;
 
@@ -111,7 +119,7 @@ std::vector<MipLevel> buildMipChain(std::vector<std::uint8_t> bgra, std::uint32_
     return levels;
 }
 
-ByteBuffer compressLevels(const std::vector<MipLevel>& levels) {
+ByteBuffer compressLevelsWhole(const std::vector<MipLevel>& levels) {
     if (levels.empty() || levels[0].width == 0 || levels[0].height == 0 ||
         levels[0].width > std::uint32_t(std::numeric_limits<int>::max()) ||
         levels[0].height > std::uint32_t(std::numeric_limits<int>::max()))
@@ -143,6 +151,132 @@ ByteBuffer compressLevels(const std::vector<MipLevel>& levels) {
     if (!processed || handler.refused())
         contentFailed();
     return buffer;
+}
+
+namespace {
+
+// The level data (no header) of `rows` rows of the level from row `first` on, or nothing when the
+// compressor refuses them.
+std::optional<ByteBuffer> compressRows(const MipLevel& level, std::uint32_t first, std::uint32_t rows) {
+    nvtt::InputOptions input;
+    input.setTextureLayout(nvtt::TextureType_2D, int(level.width), int(rows), 1);
+    input.setFormat(nvtt::InputFormat_BGRA_8UB);
+    input.setMipmapGeneration(false);
+    if (!input.setMipmapData(level.bgra.data() + std::size_t(first) * level.width * 4, int(level.width), int(rows),
+                             1, 0, 0))
+        return std::nullopt;
+    nvtt::CompressionOptions compression;
+    compression.setFormat(nvtt::Format_DXT3);
+    compression.setQuality(nvtt::Quality_Production);
+    nvtt::Compressor compressor;
+    const int estimate = compressor.estimateSize(input, compression);
+    if (estimate < 0)
+        return std::nullopt;
+    ByteBuffer buffer{std::size_t(estimate)};
+    MemoryOutputHandler handler(buffer);
+    nvtt::OutputOptions output;
+    output.setOutputHeader(false);
+    output.setOutputHandler(&handler);
+    if (!compressor.process(input, compression, output) || handler.refused() || handler.offset() != buffer.size())
+        return std::nullopt;
+    return buffer;
+}
+
+// The header the compressor writes for a chain of given level sizes, and the size of the whole
+// image.
+struct ChainHeader {
+    std::array<std::uint8_t, DDS_HEADER_SIZE> bytes{};
+    std::size_t size = 0;
+};
+
+// The header depends only on the sizes of the levels: made once per chain shape, from a chain of
+// zeros of those sizes.
+ChainHeader chainHeader(const std::vector<MipLevel>& levels) {
+    static std::mutex mutex;
+    static std::map<std::vector<std::pair<std::uint32_t, std::uint32_t>>, ChainHeader> headers;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> key;
+    for (const MipLevel& level : levels)
+        key.emplace_back(level.width, level.height);
+    {
+        std::lock_guard lock(mutex);
+        const auto found = headers.find(key);
+        if (found != headers.end())
+            return found->second;
+    }
+    std::vector<MipLevel> zeros(levels.size());
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        zeros[k].width = levels[k].width;
+        zeros[k].height = levels[k].height;
+        zeros[k].bgra.assign(std::size_t(levels[k].width) * levels[k].height * 4, 0);
+    }
+    const ByteBuffer image = compressLevelsWhole(zeros);
+    ChainHeader header;
+    std::memcpy(header.bytes.data(), image.data(), DDS_HEADER_SIZE);
+    header.size = image.size();
+    std::lock_guard lock(mutex);
+    return headers.emplace(std::move(key), header).first->second;
+}
+
+} // namespace
+
+ByteBuffer compressLevelsInStripes(const std::vector<MipLevel>& levels, unsigned threads, std::size_t minPixels) {
+    if (threads < 2 || levels.empty() || std::size_t(levels[0].width) * levels[0].height < minPixels ||
+        levels[0].width > std::uint32_t(std::numeric_limits<int>::max()) ||
+        levels[0].height > std::uint32_t(std::numeric_limits<int>::max()))
+        return compressLevelsWhole(levels);
+    const ChainHeader header = chainHeader(levels);
+
+    // Blocks are compressed one by one, so stripes of whole block rows give the same bytes.
+    struct Stripe {
+        std::size_t level;
+        std::uint32_t first, rows;
+        std::optional<ByteBuffer> data;
+    };
+    std::vector<Stripe> stripes;
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        const MipLevel& level = levels[k];
+        if (level.bgra.size() != std::size_t(level.width) * level.height * 4)
+            return compressLevelsWhole(levels);
+        const bool split = std::size_t(level.width) * level.height >= minPixels;
+        const std::uint32_t blockRows = (level.height + 3) / 4;
+        const std::uint32_t perStripe = split ? (blockRows + threads - 1) / threads * 4 : level.height;
+        for (std::uint32_t first = 0; first < level.height; first += perStripe)
+            stripes.push_back({k, first, std::min(perStripe, level.height - first), std::nullopt});
+    }
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < stripes.size();)
+            stripes[i].data = compressRows(levels[stripes[i].level], stripes[i].first, stripes[i].rows);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+
+    std::size_t size = DDS_HEADER_SIZE;
+    for (const Stripe& stripe : stripes) {
+        // Any refusal: the whole chain once more, for its own message.
+        if (!stripe.data)
+            return compressLevelsWhole(levels);
+        size += stripe.data->size();
+    }
+    if (size != header.size)
+        return compressLevelsWhole(levels);
+    ByteBuffer buffer{size};
+    std::memcpy(buffer.data(), header.bytes.data(), DDS_HEADER_SIZE);
+    std::size_t at = DDS_HEADER_SIZE;
+    for (const Stripe& stripe : stripes) {
+        std::memcpy(buffer.data() + at, stripe.data->data(), stripe.data->size());
+        at += stripe.data->size();
+    }
+    return buffer;
+}
+
+ByteBuffer compressLevels(const std::vector<MipLevel>& levels) {
+    return compressLevelsInStripes(levels, std::min(8u, std::max(1u, std::thread::hardware_concurrency())),
+                                   PARALLEL_PIXELS);
 }
 
 ByteBuffer compressBGRA(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t height) {

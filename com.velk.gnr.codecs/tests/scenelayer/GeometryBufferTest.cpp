@@ -103,6 +103,7 @@ TEST(GeometryBufferTest, FaceRangesByFeature) {
             EXPECT_EQ(readAt<std::uint32_t>(w.bytes, l.faceRangeOffset + 8 * i + 4), c.ranges[i].second) << i;
             EXPECT_EQ(n.mesh->getFeatureFaceRange(i + 1), c.ranges[i]);
         }
+        EXPECT_EQ(n.mesh->getFeatureFaceRanges(), c.ranges);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "gnrx/NamePreparator.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -138,6 +139,42 @@ TEST(DxtEncoder, MipChainKeepsTheAlphaCoverage) {
     for (std::uint32_t level = 1; (size >> level) >= 16; ++level)
         EXPECT_NEAR(coverage4(dds.alpha4(keptFile, level)), top, 0.10) << "level " << level;
     EXPECT_LT(coverage4(readDDS(plainFile).alpha4(plainFile, 2)), top / 2);
+}
+
+// Chains compressed in stripes on several threads give the bytes of the one compressor call:
+// seeded noise (with and without alpha) of sizes whose block rows split unevenly, single-row and
+// single-column levels, and a chain below the threshold.
+TEST(DxtEncoder, StripesOnThreadsGiveTheBytesOfOneCall) {
+    struct Case {
+        std::uint32_t width, height;
+        unsigned threads;
+        bool alpha;
+    };
+    const Case cases[] = {{64, 64, 3, false}, {70, 45, 4, true}, {13, 130, 5, true}, {128, 4, 2, false},
+                          {1, 37, 3, true},   {37, 1, 3, false}, {256, 3, 8, true}};
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " on " + std::to_string(c.threads));
+        std::vector<std::uint8_t> bgra(std::size_t(c.width) * c.height * 4);
+        for (std::size_t i = 0; i < bgra.size(); ++i)
+            bgra[i] = (i % 4 == 3 && !c.alpha) ? 255 : std::uint8_t(random() & 0xFF);
+        const auto chain = textures::buildMipChain(bgra, c.width, c.height, c.alpha);
+        const ByteBuffer whole = textures::compressLevelsWhole(chain);
+        for (const std::size_t minPixels : {std::size_t{0}, std::size_t{40}, std::size_t{1} << 30}) {
+            const ByteBuffer striped = textures::compressLevelsInStripes(chain, c.threads, minPixels);
+            ASSERT_EQ(striped.size(), whole.size()) << minPixels;
+            EXPECT_EQ(std::memcmp(striped.data(), whole.data(), whole.size()), 0) << minPixels;
+        }
+    }
+    // The default path (threads from 256 x 256 on) on a chain above the threshold.
+    std::vector<std::uint8_t> big(std::size_t(300) * 260 * 4);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = std::uint8_t(random() & 0xFF);
+    const auto chain = textures::buildMipChain(big, 300, 260, true);
+    const ByteBuffer whole = textures::compressLevelsWhole(chain);
+    const ByteBuffer striped = textures::compressLevels(chain);
+    ASSERT_EQ(striped.size(), whole.size());
+    EXPECT_EQ(std::memcmp(striped.data(), whole.data(), whole.size()), 0);
 }
 
 TEST(DxtEncoder, MemoryOutputHandlerRefusesWhatDoesNotFit) {

@@ -54,71 +54,78 @@ std::pair<std::uint32_t, std::uint32_t> pixelRange(double lo, double hi, std::ui
 
 } // namespace
 
-MaterialComparator::MaterialComparator() : mCache(std::make_unique<std::map<const gnrx::Material*, ChannelTextures>>()) {}
+MaterialComparator::MaterialComparator() : mCache(std::make_unique<Cache>()) {}
 
 MaterialComparator::MaterialComparator(const MaterialComparator& other)
-    : mCache(std::make_unique<std::map<const gnrx::Material*, ChannelTextures>>(*other.mCache)) {}
+    : mCache(std::make_unique<Cache>(*other.mCache)) {}
 
 MaterialComparator& MaterialComparator::operator=(const MaterialComparator& other) {
     if (this != &other)
-        mCache = std::make_unique<std::map<const gnrx::Material*, ChannelTextures>>(*other.mCache);
+        mCache = std::make_unique<Cache>(*other.mCache);
     return *this;
 }
 
 MaterialComparator::~MaterialComparator() = default;
 
-const MaterialComparator::ChannelTextures& MaterialComparator::channelTextures(const gnrx::Material* material) {
+const MaterialComparator::Key& MaterialComparator::keyOf(const gnrx::Material* material) {
     const auto found = mCache->find(material);
     if (found != mCache->end())
         return found->second;
     const TextureArray* arrays[7] = {&material->diffuseMap(),   &material->opacityMap(),  &material->occlusionMap(),
                                      &material->roughnessMap(), &material->metallicMap(), &material->emissiveMap(),
                                      &material->normalMap()};
-    ChannelTextures textures;
-    for (int i = 0; i < 7; ++i)
-        textures[i] = findFirstColorTexture(*arrays[i]);
-    return mCache->emplace(material, std::move(textures)).first->second;
+    Key key;
+    for (int i = 0; i < 7; ++i) {
+        const TexturePtr texture = findFirstColorTexture(*arrays[i]);
+        if (!texture)
+            continue;
+        ChannelKey& channel = key.channels[i];
+        channel.present = true;
+        channel.area = texture->getWidth() * texture->getHeight();
+        channel.width = texture->getWidth();
+        if (const void* d = texture->getBlindData(L"/core/MD5Hash"))
+            std::memcpy(channel.digest.data(), d, sizeof(channel.digest));
+    }
+    key.roughness = quantize(material->roughness());
+    key.metallic = quantize(material->metallic());
+    const std::vector<double>& emissive = material->emissiveColor();
+    key.emissiveCount = emissive.size();
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, emissive.size()); ++i)
+        key.emissive[i] = quantize(emissive[i]);
+    return mCache->emplace(material, key).first->second;
 }
 
+// Textures of one channel order by presence (none first), larger area, larger width, then
+// digest; one texture object in both ties on every field.
 bool MaterialComparator::compare(const gnrx::Material* a, const gnrx::Material* b) {
     if (a == b)
         return false;
-    const ChannelTextures ta = channelTextures(a);
-    const ChannelTextures& tb = channelTextures(b);
+    const Key& ka = keyOf(a);
+    const Key& kb = keyOf(b);
     for (int i = 0; i < 7; ++i) {
-        const gnrx::Texture* x = ta[i].get();
-        const gnrx::Texture* y = tb[i].get();
-        if (x == y)
+        const ChannelKey& x = ka.channels[i];
+        const ChannelKey& y = kb.channels[i];
+        if (x.present != y.present)
+            return !x.present;
+        if (!x.present)
             continue;
-        if (x == nullptr || y == nullptr)
-            return x == nullptr;
-        const std::uint32_t areaX = x->getWidth() * x->getHeight();
-        const std::uint32_t areaY = y->getWidth() * y->getHeight();
-        if (areaX != areaY)
-            return areaX > areaY;
-        if (x->getWidth() != y->getWidth())
-            return x->getWidth() > y->getWidth();
-        std::uint32_t wx[4] = {0, 0, 0, 0};
-        std::uint32_t wy[4] = {0, 0, 0, 0};
-        if (const void* d = x->getBlindData(L"/core/MD5Hash"))
-            std::memcpy(wx, d, sizeof(wx));
-        if (const void* d = y->getBlindData(L"/core/MD5Hash"))
-            std::memcpy(wy, d, sizeof(wy));
+        if (x.area != y.area)
+            return x.area > y.area;
+        if (x.width != y.width)
+            return x.width > y.width;
         for (int w = 0; w < 4; ++w)
-            if (wx[w] != wy[w])
-                return wx[w] < wy[w];
+            if (x.digest[w] != y.digest[w])
+                return x.digest[w] < y.digest[w];
     }
-    if (quantize(a->roughness()) != quantize(b->roughness()))
-        return quantize(a->roughness()) < quantize(b->roughness());
-    if (quantize(a->metallic()) != quantize(b->metallic()))
-        return quantize(a->metallic()) < quantize(b->metallic());
-    const std::vector<double>& ea = a->emissiveColor();
-    const std::vector<double>& eb = b->emissiveColor();
-    if (ea.size() != eb.size())
-        return ea.size() < eb.size();
-    for (std::size_t i = 0; i < std::min<std::size_t>(3, ea.size()); ++i)
-        if (quantize(ea[i]) != quantize(eb[i]))
-            return quantize(ea[i]) < quantize(eb[i]);
+    if (ka.roughness != kb.roughness)
+        return ka.roughness < kb.roughness;
+    if (ka.metallic != kb.metallic)
+        return ka.metallic < kb.metallic;
+    if (ka.emissiveCount != kb.emissiveCount)
+        return ka.emissiveCount < kb.emissiveCount;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, ka.emissiveCount); ++i)
+        if (ka.emissive[i] != kb.emissive[i])
+            return ka.emissive[i] < kb.emissive[i];
     return false;
 }
 

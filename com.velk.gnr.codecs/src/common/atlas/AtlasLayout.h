@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,12 +63,10 @@ struct AtlasLayout {
 };
 
 // A strict weak order of materials by their colour textures (size, then pixel digest), then
-// their quantised roughness, metallic and emissive values. Keeps the textures it looked up, by
+// their quantised roughness, metallic and emissive values. Keeps what it read of each material, by
 // material address: the materials compared must outlive the comparator.
 class MaterialComparator {
 public:
-    using ChannelTextures = std::array<TexturePtr, 7>;
-
     MaterialComparator();
     MaterialComparator(const MaterialComparator& other);
     MaterialComparator& operator=(const MaterialComparator& other);
@@ -79,9 +78,24 @@ public:
     }
 
 private:
-    const ChannelTextures& channelTextures(const gnrx::Material* material);
+    // What the order reads of one material, gathered once per material: per channel its first
+    // colour texture's presence, area, width and digest; the quantized roughness, metallic and
+    // (up to three) emissive values with the emissive count.
+    struct ChannelKey {
+        bool present = false;
+        std::uint32_t area = 0, width = 0;
+        std::array<std::uint32_t, 4> digest{};
+    };
+    struct Key {
+        std::array<ChannelKey, 7> channels;
+        int roughness = 0, metallic = 0;
+        std::size_t emissiveCount = 0;
+        std::array<int, 3> emissive{};
+    };
+    using Cache = std::unordered_map<const gnrx::Material*, Key>;
+    const Key& keyOf(const gnrx::Material* material);
 
-    std::unique_ptr<std::map<const gnrx::Material*, ChannelTextures>> mCache;
+    std::unique_ptr<Cache> mCache;
 };
 
 // The box of UV set 0 (x u, y v, z 0), shifted so that its minimum lies in [0, 1); (0, 0, 0) to
