@@ -491,17 +491,27 @@ std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
                 removedFaces->push_back(static_cast<std::uint32_t>(f));
             continue;
         }
-        newIndex[f] = static_cast<std::uint32_t>(kept);
-        if (kept != f)
-            faces[kept] = std::move(faces[f]);
-        ++kept;
+        newIndex[f] = static_cast<std::uint32_t>(kept++);
     }
     const std::size_t removed = faces.size() - kept;
     if (removed == 0)
         return 0;
-    faces.resize(kept);
-    if (removed > 15)
-        faces.shrink_to_fit();
+    if (removed > 15) {
+        // Many gone: the kept faces move once, straight into storage of their number.
+        std::vector<Polygon> compact;
+        compact.reserve(kept);
+        for (Polygon& face : faces) {
+            if (!face.indices.empty())
+                compact.push_back(std::move(face));
+        }
+        faces.swap(compact);
+    } else {
+        for (std::size_t f = 0; f < newIndex.size(); ++f) {
+            if (newIndex[f] != GONE && newIndex[f] != f)
+                faces[newIndex[f]] = std::move(faces[f]);
+        }
+        faces.resize(kept);
+    }
 
     // A removed outer face takes its group along (its holes stay as plain faces); a group left
     // without holes goes too.

@@ -1,6 +1,5 @@
 #include "util/MeshDecimator.h"
 
-#include "util/EdgeMap.h"
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
 
@@ -446,12 +445,6 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             }
         }
     }
-    for (const auto& [key, count] : buildEdgeMap(mFaces)) {
-        if (count == 1) {
-            lock(static_cast<std::uint32_t>(key & 0xFFFFFFFFu));
-            lock(static_cast<std::uint32_t>(key >> 32));
-        }
-    }
     for (const auto& [outer, holeFaces] : holeMap.holesByOuter) {
         if (holeFaces.empty())
             continue;
@@ -477,6 +470,7 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
         mCorners.insert(mCorners.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
         mFace[f].normal = mFaces[f].normal;
     }
+    lockBorders();
     mIncoming.reserve(mVertices.size());
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
         updateCost(u);
@@ -484,6 +478,43 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             push(u);
     }
     settleQueue();
+}
+
+// Locks both ends of every edge that one face side alone runs along (an edge of buildEdgeMap's
+// count 1). Each side is seen once, from its smaller end u, among the faces of u (each listed
+// once); a side whose ends are both out of range locks nothing.
+void MeshDecimator::lockBorders() {
+    std::vector<std::uint32_t> others;
+    for (std::uint32_t u = 0; u < mVertex.size(); ++u) {
+        others.clear();
+        const auto side = [&others, u](std::uint32_t a, std::uint32_t b) {
+            if (std::min(a, b) == u)
+                others.push_back(std::max(a, b));
+        };
+        for (std::uint32_t f : facesOf(u)) {
+            const std::uint32_t* c = corners(f);
+            const std::uint32_t n = mFace[f].size;
+            if (n == 3) {
+                side(c[0], c[1]);
+                side(c[1], c[2]);
+                side(c[2], c[0]);
+                continue;
+            }
+            for (std::uint32_t k = 0; k < n; ++k)
+                side(c[k], c[k + 1 == n ? 0 : k + 1]);
+        }
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            const std::uint32_t w = others[i];
+            std::size_t uses = 0;
+            for (std::size_t k = 0; k < others.size() && uses < 2; ++k)
+                uses += others[k] == w;
+            if (uses == 1) {
+                mLocked[u] = true;
+                if (w < mLocked.size())
+                    mLocked[w] = true;
+            }
+        }
+    }
 }
 
 void MeshDecimator::addFace(std::uint32_t v, std::uint32_t f) {

@@ -53,6 +53,7 @@ private:
         std::uint32_t vertex;
     };
 
+    void lockBorders();
     void collectNeighbours(std::uint32_t u);
     const AngleRange& faceAngleRange(std::uint32_t face);
     AngleRange getAngleRange(std::uint32_t u);

@@ -120,6 +120,19 @@ TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
         m.updateFaceNormals();
         cases.push_back({"height field with coincident corners", m});
     }
+    {
+        // Faces of one and two corners and a repeated corner: their sides count towards the
+        // border edges like any other (a lone side locks both its ends).
+        std::mt19937 rng(9);
+        Mesh m = triangulated(jitteredGrid(9, 8, 0.1f, 0.4f, rng));
+        const auto at = [](std::uint32_t x, std::uint32_t y) { return y * 10 + x; };
+        m.faces.push_back(Polygon({at(4, 4)}));
+        m.faces.push_back(Polygon({at(2, 3), at(3, 3)}));
+        m.faces.push_back(Polygon({at(6, 2), at(6, 2), at(6, 3)}));
+        m.faces.push_back(Polygon({at(5, 5), at(6, 5), at(6, 6), at(6, 5)}));
+        m.updateFaceNormals();
+        cases.push_back({"triangles with degenerate faces", m});
+    }
     for (Case& c : cases) {
         // Without attribute lists first (the faces are written back after each step), then with.
         for (bool attributes : {false, true}) {

@@ -1,5 +1,7 @@
 #include "MeshCleanupSupport.h"
 
+#include <algorithm>
+
 using namespace meshtest;
 
 namespace {
@@ -42,6 +44,54 @@ TEST(RemoveEmptyFacesTest, HoleTableFollowsTheRemovedFaces) {
         EXPECT_EQ(removed, c.emptied) << c.name;
         EXPECT_EQ(m.holes, c.holes) << c.name;
         EXPECT_EQ(m.faces.size(), 5 - c.emptied.size());
+    }
+}
+
+TEST(RemoveEmptyFacesTest, SurvivorsKeepTheirOrderAndListsWhetherFewOrManyGo) {
+    // Few removed faces are closed up in place, many move into storage of their own: both keep
+    // every survivor whole and in order, and renumber the hole table alike.
+    struct Case {
+        const char* name;
+        std::uint32_t every;
+    };
+    const Case cases[] = {{"few (in place)", 9}, {"many (moved)", 2}};
+    const std::uint32_t END = util::HOLE_GROUP_END;
+    for (const Case& c : cases) {
+        std::mt19937 rng(11);
+        Mesh m = jitteredGrid(8, 6, 0.1f, 0.3f, rng);
+        std::uint32_t next = 0;
+        for (Polygon& f : m.faces) {
+            for (std::size_t k = 0; k < f.indices.size(); ++k) {
+                f.normalIndices.push_back(next);
+                f.uvIndices[2].push_back(next++ + 3);
+            }
+        }
+        // Face 0 with face 5 as its hole; neither is emptied.
+        m.holes = {0, 5, END};
+        std::vector<Polygon> expected;
+        std::vector<std::uint32_t> emptied;
+        for (std::uint32_t f = 0; f < m.faces.size(); ++f) {
+            if (f % c.every == 0 && f != 0) {
+                m.faces[f].clear();
+                emptied.push_back(f);
+            } else {
+                expected.push_back(m.faces[f]);
+            }
+        }
+        ASSERT_EQ(emptied.size() > 15, c.every == 2) << c.name << ": " << emptied.size() << " emptied";
+        std::vector<std::uint32_t> removed;
+        EXPECT_EQ(m.removeEmptyFaces(&removed), emptied.size()) << c.name;
+        EXPECT_EQ(removed, emptied) << c.name;
+        ASSERT_EQ(m.faces.size(), expected.size()) << c.name;
+        for (std::size_t f = 0; f < expected.size(); ++f) {
+            EXPECT_EQ(m.faces[f].indices, expected[f].indices) << c.name << " face " << f;
+            EXPECT_EQ(m.faces[f].normalIndices, expected[f].normalIndices) << c.name << " face " << f;
+            EXPECT_EQ(m.faces[f].uvIndices[2], expected[f].uvIndices[2]) << c.name << " face " << f;
+            EXPECT_EQ(m.faces[f].normal.z, expected[f].normal.z) << c.name << " face " << f;
+        }
+        const auto holeNow = static_cast<std::uint32_t>(5 - std::count_if(emptied.begin(), emptied.end(),
+                                                                           [](std::uint32_t f) { return f < 5; }));
+        EXPECT_EQ(m.holes, (std::vector<std::uint32_t>{0, holeNow, END})) << c.name;
     }
 }
 
