@@ -503,16 +503,18 @@ void MeshDecimator::lockBorders() {
             for (std::uint32_t k = 0; k < n; ++k)
                 side(c[k], c[k + 1 == n ? 0 : k + 1]);
         }
-        for (std::size_t i = 0; i < others.size(); ++i) {
-            const std::uint32_t w = others[i];
-            std::size_t uses = 0;
-            for (std::size_t k = 0; k < others.size() && uses < 2; ++k)
-                uses += others[k] == w;
-            if (uses == 1) {
+        // Sorted, so that a vertex of many faces costs its sort, not the square of its sides.
+        std::sort(others.begin(), others.end());
+        for (std::size_t i = 0; i < others.size();) {
+            std::size_t end = i + 1;
+            while (end < others.size() && others[end] == others[i])
+                ++end;
+            if (end - i == 1) {
                 mLocked[u] = true;
-                if (w < mLocked.size())
-                    mLocked[w] = true;
+                if (others[i] < mLocked.size())
+                    mLocked[others[i]] = true;
             }
+            i = end;
         }
     }
 }
