@@ -119,6 +119,16 @@ std::vector<MipLevel> buildMipChain(std::vector<std::uint8_t> bgra, std::uint32_
     return levels;
 }
 
+namespace {
+
+// DXT3 (BC2) at production quality: the one compression written here.
+void useDxt3(nvtt::CompressionOptions& compression) {
+    compression.setFormat(nvtt::Format_DXT3);
+    compression.setQuality(nvtt::Quality_Production);
+}
+
+} // namespace
+
 ByteBuffer compressLevelsWhole(const std::vector<MipLevel>& levels) {
     if (levels.empty() || levels[0].width == 0 || levels[0].height == 0 ||
         levels[0].width > std::uint32_t(std::numeric_limits<int>::max()) ||
@@ -134,8 +144,7 @@ ByteBuffer compressLevelsWhole(const std::vector<MipLevel>& levels) {
             throw std::domain_error("Couldn't create a nvtt-surface from the data.");
     }
     nvtt::CompressionOptions compression;
-    compression.setFormat(nvtt::Format_DXT3);
-    compression.setQuality(nvtt::Quality_Production);
+    useDxt3(compression);
     nvtt::Compressor compressor;
     const int estimate = compressor.estimateSize(input, compression);
     if (estimate < 0)
@@ -166,8 +175,7 @@ std::optional<ByteBuffer> compressRows(const MipLevel& level, std::uint32_t firs
                              1, 0, 0))
         return std::nullopt;
     nvtt::CompressionOptions compression;
-    compression.setFormat(nvtt::Format_DXT3);
-    compression.setQuality(nvtt::Quality_Production);
+    useDxt3(compression);
     nvtt::Compressor compressor;
     const int estimate = compressor.estimateSize(input, compression);
     if (estimate < 0)
