@@ -75,7 +75,9 @@ void TreeLookAhead::runJobs(WorkerSet& set) {
                 }
             }
             // Waking a sleeping worker costs the caller more than a short spin costs this one.
+            // The trees released meanwhile go first, not only with the next derivation.
             lingered = true;
+            set.destroyReleased();
             const auto until = std::chrono::steady_clock::now() + kLinger;
             while (mQueued.load(std::memory_order_relaxed) == 0 && !mClosing.load(std::memory_order_relaxed) &&
                    std::chrono::steady_clock::now() < until)
