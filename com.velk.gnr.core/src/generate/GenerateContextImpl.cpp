@@ -184,9 +184,11 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::treeAhead(std::size_t index) {
     if (mInitialShapes[index] == nullptr)
         return deriveTree(index); // fails as on demand
     if (!mLookAhead) {
-        // One tree per worker ahead and two more: every worker stays busy while the caller
-        // encodes or derives the waiting shape itself, and the memory held stays bounded.
-        const std::size_t depth = mExecutor->getWorkerCount() + 2;
+        // One tree per worker ahead and one more: the runners take the next shape from the queue
+        // as soon as they are done with one, while the caller encodes or derives a waiting shape
+        // itself, and the memory held stays bounded (every tree ahead lives in its worker's
+        // allocator arena).
+        const std::size_t depth = mExecutor->getWorkerCount() + 1;
         mLookAhead = std::make_unique<TreeLookAhead>(
             *mExecutor, mInitialShapes.size(), depth,
             [this](std::size_t i) { return makeDerivationContext(i); },

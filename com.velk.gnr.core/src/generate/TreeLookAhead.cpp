@@ -4,28 +4,38 @@
 #include "derivation/DerivationContext.h"
 #include "generate/ShapeTree.h"
 
+#include <chrono>
 #include <utility>
 
 namespace core {
 
-// One initial shape's derivation on a worker. The worker writes the outcome; the caller reads it
-// once the command came back through collect.
-struct TreeLookAhead::Job final : util::ThreadedExecutor::Command {
-    explicit Job(const TreeLookAhead& owner) : owner(owner) { returnsAlone = true; }
-    bool execute() override;
+namespace {
+
+// How long a runner without jobs waits for the caller's next one before it ends.
+constexpr std::chrono::microseconds kLinger{50};
+
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
+
+// One initial shape's derivation, queued for the workers. The one that claims it first runs it:
+// a worker, or the caller that took it over; the caller reads the outcome once no worker holds
+// the job (finished) or it derived it itself.
+struct TreeLookAhead::Job {
+    explicit Job(const TreeLookAhead& owner) : owner(owner) {}
 
     const TreeLookAhead& owner;
     std::size_t index = 0;
     std::shared_ptr<DerivationContext> given; // the context to derive with, else one is made
     Outcome outcome;
-    // Who runs the derivation: the first to claim it. A worker skips one that the caller took
-    // over or abandoned before it began.
     enum : int { kQueued, kOnWorker, kHere, kCancelled };
     std::atomic<int> state{kQueued};
-    // The caller's bookkeeping.
-    bool done = false;      // came back through collect
-    bool abandoned = false; // recycled when it comes back
-    bool derivedHere = false;
+    bool finished = false;    // under the owner's mutex: neither queued nor held by a worker
+    bool derivedHere = false; // the caller's
 
     bool claim(int by) {
         int expected = kQueued;
@@ -34,13 +44,57 @@ struct TreeLookAhead::Job final : util::ThreadedExecutor::Command {
     void derive(WorkerSet& set);
 };
 
-bool TreeLookAhead::Job::execute() {
-    auto& set = *static_cast<WorkerSet*>(threadCache);
-    set.destroyReleased();
-    if (claim(kOnWorker))
-        derive(set);
-    set.destroyReleased();
-    return true;
+// Takes queued jobs one after the other on its worker, so that a worker goes from one tree to
+// the next without being woken.
+struct TreeLookAhead::Runner final : util::ThreadedExecutor::Command {
+    explicit Runner(TreeLookAhead& owner) : owner(owner) { returnsAlone = true; }
+    bool execute() override {
+        owner.runJobs(*static_cast<WorkerSet*>(threadCache));
+        return true;
+    }
+    TreeLookAhead& owner;
+};
+
+void TreeLookAhead::runJobs(WorkerSet& set) {
+    for (;;) {
+        set.destroyReleased();
+        Job* job = nullptr;
+        for (bool lingered = false;;) {
+            {
+                std::lock_guard lock(mMutex);
+                if (!mQueue.empty()) {
+                    job = mQueue.front();
+                    mQueue.pop_front();
+                    mQueued.store(mQueue.size(), std::memory_order_relaxed);
+                    ++mOnWorkers;
+                    break;
+                }
+                if (lingered) {
+                    mRunning[set.worker] = 0;
+                    return;
+                }
+            }
+            // Waking a sleeping worker costs the caller more than a short spin costs this one.
+            // The trees released meanwhile go first, not only with the next derivation.
+            lingered = true;
+            set.destroyReleased();
+            const auto until = std::chrono::steady_clock::now() + kLinger;
+            while (mQueued.load(std::memory_order_relaxed) == 0 && !mClosing.load(std::memory_order_relaxed) &&
+                   std::chrono::steady_clock::now() < until)
+                spinPause();
+        }
+        if (job->claim(Job::kOnWorker))
+            job->derive(set);
+        bool wake = false;
+        {
+            std::lock_guard lock(mMutex);
+            job->finished = true;
+            --mOnWorkers;
+            wake = mCallerWaits;
+        }
+        if (wake)
+            mFinished.notify_one();
+    }
 }
 
 void TreeLookAhead::WorkerSet::destroyReleased() {
@@ -89,14 +143,22 @@ TreeLookAhead::TreeLookAhead(util::ThreadedExecutor& executor, std::size_t count
         mWorkerSets.back()->worker = i;
         mThreadCaches.push_back(mWorkerSets.back().get());
     }
-    mBack.reserve(mDepth);
+    mRunning.assign(executor.getWorkerCount(), 0);
+    mBack.reserve(executor.getWorkerCount());
 }
 
 TreeLookAhead::~TreeLookAhead() {
+    mClosing.store(true, std::memory_order_relaxed);
     try {
         abandonWindow();
-        while (mOutstanding > 0)
-            collectSome();
+        {
+            std::unique_lock lock(mMutex);
+            mCallerWaits = true;
+            mFinished.wait(lock, [this] { return mOnWorkers == 0; });
+            mCallerWaits = false;
+        }
+        while (mRunnersOut > 0)
+            reapRunners(true);
     } catch (...) {
         // Nothing more can be done for the derivations still out.
     }
@@ -136,19 +198,42 @@ void TreeLookAhead::release(std::shared_ptr<ShapeTree> tree, std::size_t worker)
     }
 }
 
-void TreeLookAhead::submit(std::size_t index, std::shared_ptr<DerivationContext> context) {
+bool TreeLookAhead::unqueue(Job* job) {
+    std::lock_guard lock(mMutex);
+    for (auto at = mQueue.begin(); at != mQueue.end(); ++at) {
+        if (*at == job) {
+            mQueue.erase(at);
+            mQueued.store(mQueue.size(), std::memory_order_relaxed);
+            job->finished = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TreeLookAhead::finished(const Job* job) const {
+    std::lock_guard lock(mMutex);
+    return job->finished;
+}
+
+void TreeLookAhead::queue(std::size_t index, std::shared_ptr<DerivationContext> context) {
     Job* job = freeJob();
     job->index = index;
     job->given = std::move(context);
     job->state.store(Job::kQueued, std::memory_order_relaxed);
-    job->done = false;
-    job->abandoned = false;
-    mWindow.push_back(job);
-    ++mOutstanding;
+    job->finished = false;
+    job->derivedHere = false;
     try {
-        mExecutor.submit(job, mThreadCaches);
+        mWindow.push_back(job);
     } catch (...) {
-        --mOutstanding;
+        recycle(job);
+        throw;
+    }
+    try {
+        std::lock_guard lock(mMutex);
+        mQueue.push_back(job);
+        mQueued.store(mQueue.size(), std::memory_order_relaxed);
+    } catch (...) {
         mWindow.pop_back();
         recycle(job);
         throw;
@@ -156,19 +241,74 @@ void TreeLookAhead::submit(std::size_t index, std::shared_ptr<DerivationContext>
 }
 
 void TreeLookAhead::refill() {
+    recycleAbandoned();
     while (mWindow.size() < mDepth && mNext < mCount) {
         const std::size_t index = mNext++;
         if (mAdmits(index))
-            submit(index, nullptr);
+            queue(index, nullptr);
     }
+    wakeRunners();
+}
+
+void TreeLookAhead::wakeRunners() {
+    reapRunners(false);
+    for (std::size_t worker = 0; worker < mWorkerSets.size(); ++worker) {
+        {
+            std::lock_guard lock(mMutex);
+            // A runner between two jobs takes the next one itself: runners are started only for
+            // the jobs beyond those.
+            std::size_t running = 0;
+            for (const char r : mRunning)
+                running += r != 0;
+            if (mQueue.size() <= running - mOnWorkers)
+                return;
+            if (mRunning[worker] != 0)
+                continue;
+            mRunning[worker] = 1;
+        }
+        Runner* runner = nullptr;
+        try {
+            if (mFreeRunners.empty()) {
+                mRunners.push_back(std::make_unique<Runner>(*this));
+                mFreeRunners.push_back(mRunners.back().get());
+            }
+            runner = mFreeRunners.back();
+            mExecutor.submitTo(runner, worker, mThreadCaches);
+            mFreeRunners.pop_back();
+            ++mRunnersOut;
+        } catch (...) {
+            // The jobs wait for another runner, or for the caller.
+            std::lock_guard lock(mMutex);
+            mRunning[worker] = 0;
+            return;
+        }
+    }
+}
+
+void TreeLookAhead::reapRunners(bool wait) {
+    if (mRunnersOut == 0)
+        return;
+    if (wait)
+        mExecutor.collect(mBack);
+    else if (!mExecutor.tryCollect(mBack))
+        return;
+    for (util::ThreadedExecutor::Command* command : mBack) {
+        --mRunnersOut;
+        try {
+            mFreeRunners.push_back(static_cast<Runner*>(command));
+        } catch (...) {
+            // The runner stays with mRunners, unused.
+        }
+    }
+    mBack.clear();
 }
 
 void TreeLookAhead::abandon(Job* job) {
     job->claim(Job::kCancelled);
-    if (job->done)
+    if (unqueue(job) || finished(job))
         recycle(job);
     else
-        job->abandoned = true; // recycled when it comes back
+        mAbandoned.push_back(job); // recycled once its worker lets it go
 }
 
 void TreeLookAhead::abandonWindow() {
@@ -181,20 +321,26 @@ void TreeLookAhead::recycle(Job* job) {
     job->derivedHere = false;
     job->given.reset();
     job->outcome = Outcome();
-    job->failure = nullptr;
     mFreeJobs.push_back(job);
 }
 
-void TreeLookAhead::collectSome() {
-    mExecutor.collect(mBack);
-    for (util::ThreadedExecutor::Command* command : mBack) {
-        auto* job = static_cast<Job*>(command);
-        --mOutstanding;
-        job->done = true;
-        if (job->abandoned)
-            recycle(job);
+void TreeLookAhead::recycleAbandoned() {
+    if (mAbandoned.empty())
+        return;
+    std::vector<Job*> done;
+    {
+        std::lock_guard lock(mMutex);
+        std::size_t kept = 0;
+        for (Job* job : mAbandoned) {
+            if (job->finished)
+                done.push_back(job);
+            else
+                mAbandoned[kept++] = job;
+        }
+        mAbandoned.resize(kept);
     }
-    mBack.clear();
+    for (Job* job : done)
+        recycle(job);
 }
 
 void TreeLookAhead::start(std::size_t index, std::shared_ptr<DerivationContext> context) {
@@ -202,7 +348,7 @@ void TreeLookAhead::start(std::size_t index, std::shared_ptr<DerivationContext> 
     mStarted = true;
     mPosition = index;
     mNext = index + 1;
-    submit(index, std::move(context));
+    queue(index, std::move(context));
     refill();
 }
 
@@ -215,27 +361,40 @@ void TreeLookAhead::deriveHere(Job* job) {
 }
 
 void TreeLookAhead::finish(Job* job) {
-    // Rather than wait, the caller derives what no worker has begun: this shape, else one after
-    // it in the window.
+    // Rather than wait, the caller derives what no worker has taken: this shape, else the first
+    // one queued after it.
     for (;;) {
-        if (job->done || job->derivedHere)
+        if (job->derivedHere)
             return;
         if (job->claim(Job::kHere)) {
+            unqueue(job);
             deriveHere(job);
             return;
         }
         Job* other = nullptr;
-        for (Job* later : mWindow) {
-            if (later->index > job->index && later->state.load(std::memory_order_relaxed) == Job::kQueued &&
-                later->claim(Job::kHere)) {
-                other = later;
-                break;
+        {
+            std::lock_guard lock(mMutex);
+            if (job->finished)
+                return;
+            for (auto at = mQueue.begin(); at != mQueue.end(); ++at) {
+                if ((*at)->claim(Job::kHere)) {
+                    other = *at;
+                    mQueue.erase(at);
+                    mQueued.store(mQueue.size(), std::memory_order_relaxed);
+                    other->finished = true;
+                    break;
+                }
             }
         }
-        if (other != nullptr)
+        if (other != nullptr) {
             deriveHere(other);
-        else
-            collectSome();
+            continue;
+        }
+        std::unique_lock lock(mMutex);
+        mCallerWaits = true;
+        mFinished.wait(lock, [job] { return job->finished; });
+        mCallerWaits = false;
+        return;
     }
 }
 
@@ -254,10 +413,10 @@ TreeLookAhead::Outcome TreeLookAhead::take(std::size_t index) {
     finish(job);
     mWindow.pop_front();
     Outcome outcome = std::move(job->outcome);
-    if (job->done)
+    if (finished(job))
         recycle(job);
     else
-        job->abandoned = true; // derived here; the worker gives it back later
+        mAbandoned.push_back(job); // derived here; a worker still lets it go
     mPosition = index;
     try {
         refill();

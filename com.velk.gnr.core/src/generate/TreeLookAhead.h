@@ -4,6 +4,7 @@
 #include "support/ThreadedExecutor.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
@@ -19,9 +20,11 @@ class ShapeTree;
 
 // Derives the trees of the coming initial shapes on the executor's workers while the caller works
 // on the current one: each tree whole on one worker (no batches of commands that wake workers),
-// at most `depth` derivations ahead. The caller takes the outcomes in its own order; what it
-// never takes is abandoned. Used from one thread; every derivation in flight is collected before
-// the look-ahead goes.
+// at most `depth` derivations ahead. The shapes wait in one queue; a runner on each busy worker
+// takes them one after the other and lingers briefly for the next before it ends, so the caller
+// wakes a worker only when it had nothing to do. The caller takes the outcomes in its own order;
+// what it never takes is abandoned. Used from one thread; every derivation in flight and every
+// runner is collected before the look-ahead goes.
 class TreeLookAhead {
 public:
     // What the derivation of one initial shape gave.
@@ -68,6 +71,7 @@ public:
 
 private:
     struct Job;
+    struct Runner;
     // A worker's derivation tools: an executor without threads and one command.
     struct WorkerSet : util::ThreadedExecutor::ThreadCache {
         std::size_t worker = 0;
@@ -83,13 +87,22 @@ private:
     void finish(Job* job);
     void deriveHere(Job* job);
     Job* freeJob();
-    void submit(std::size_t index, std::shared_ptr<DerivationContext> context);
+    // Puts the initial shape's job in the window and the workers' queue.
+    void queue(std::size_t index, std::shared_ptr<DerivationContext> context);
+    // Queues the following shapes until the window is full and starts runners for them.
     void refill();
+    // Starts a runner on every idle worker while jobs wait; takes back the runners that ended.
+    void wakeRunners();
+    void reapRunners(bool wait);
+    // True (and the job finished) when it still waited in the queue: no worker will see it.
+    bool unqueue(Job* job);
+    bool finished(const Job* job) const;
     void abandonWindow();
     void abandon(Job* job);
     void recycle(Job* job);
-    // Waits for finished derivations and marks them done.
-    void collectSome();
+    void recycleAbandoned();
+    // Runs on a worker: derives queued jobs until none is left.
+    void runJobs(WorkerSet& set);
 
     util::ThreadedExecutor& mExecutor;
     const std::size_t mCount;
@@ -103,10 +116,24 @@ private:
     std::unique_ptr<WorkerSet> mHere;
     std::vector<std::unique_ptr<Job>> mJobs;
     std::vector<Job*> mFreeJobs;
-    std::deque<Job*> mWindow; // ascending initial shape index
+    std::vector<Job*> mAbandoned; // recycled once no worker holds them
+    std::deque<Job*> mWindow;     // ascending initial shape index
+    // Shared with the runners (under mMutex): the jobs no worker has taken yet, in index order,
+    // which workers run a runner, how many jobs a worker holds, and whether the caller waits.
+    mutable std::mutex mMutex;
+    std::condition_variable mFinished;
+    std::deque<Job*> mQueue;
+    std::atomic<std::size_t> mQueued{0}; // mQueue's size, read without the lock
+    std::atomic<bool> mClosing{false};
+    std::vector<char> mRunning;
+    std::size_t mOnWorkers = 0;
+    bool mCallerWaits = false;
+    // Runner commands: those not handed out and how many are out (back through collect).
+    std::vector<std::unique_ptr<Runner>> mRunners;
+    std::vector<Runner*> mFreeRunners;
+    std::size_t mRunnersOut = 0;
     std::vector<util::ThreadedExecutor::Command*> mBack;
-    std::size_t mOutstanding = 0; // submitted and not yet collected
-    std::size_t mNext = 0;        // the next index to derive ahead
+    std::size_t mNext = 0; // the next index to derive ahead
     std::size_t mPosition = 0;
     bool mStarted = false;
 };

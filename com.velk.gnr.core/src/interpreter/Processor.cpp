@@ -17,6 +17,7 @@
 #include "util/StringConversion.h"
 #include "util/Triangulator.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -130,6 +131,7 @@ void Processor::bind(std::shared_ptr<core::DerivationContext> context, bool trac
     mInstructionPc = 0;
     substitutedTextures = 0;
     derivationContext = std::move(context);
+    const SRB* before = srb;
     srb = nullptr;
     maxFuncCallDepth = 1024;
     floatCheck = 2;
@@ -142,6 +144,8 @@ void Processor::bind(std::shared_ptr<core::DerivationContext> context, bool trac
             floatCheck = derivationContext->environment->floatCheck;
         }
     }
+    if (srb != before)
+        mOwnConstants.clear();
     if (!trackReadAttributes)
         attributeAccess.reset();
     else if (!attributeAccess)
@@ -500,6 +504,27 @@ void Processor::successorCall() {
     }
 }
 
+const Ref& Processor::makeOwnConstant(std::uint32_t index, const SRB::CPEntry& entry) {
+    static const Ref none;
+    std::shared_ptr<const void> source;
+    Ref handle;
+    if (const auto* text = entry.kind == SRB::KIND_STRING ? entry.string() : nullptr) {
+        source = *text;
+        if (*text)
+            handle = Ref(RefKind::String, std::make_shared<const std::wstring>(**text));
+    } else if (const auto* selector = entry.kind == SRB::KIND_SELECTOR ? entry.selector() : nullptr) {
+        source = *selector;
+        if (*selector)
+            handle = Ref(RefKind::Selector, SelectorValue::make((*selector)->value(), (*selector)->name()));
+    }
+    if (!source)
+        return none;
+    if (index >= mOwnConstants.size())
+        mOwnConstants.resize(std::max<std::size_t>(index + 1, srb != nullptr ? srb->entries().size() : 0));
+    mOwnConstants[index] = OwnConstant{std::move(source), std::move(handle)};
+    return mOwnConstants[index].handle;
+}
+
 void Processor::selectorFromString(std::int32_t typeIndex) {
     const auto& types = srb->selectorTypeNames();
     if (typeIndex < 0 || static_cast<std::size_t>(typeIndex) >= types.size())
@@ -612,6 +637,14 @@ void Processor::step(CallFrame*& frameRef) {
         if (e == nullptr)
             badCode("constant pool index " + std::to_string(index) + " out of range");
         return *e;
+    };
+    // The processor's own handle of a string or selector constant (source: the entry's payload).
+    auto ownConstant = [&](std::uint32_t index, const void* source, const SRB::CPEntry& e)
+        SRB_ALWAYS_INLINE -> const Ref& {
+        if (index < mOwnConstants.size() && source != nullptr && mOwnConstants[index].source.get() == source)
+            [[likely]]
+            return mOwnConstants[index].handle;
+        return makeOwnConstant(index, e);
     };
     // A static is a selector constant or a field reference of the file.
     auto staticAt = [&](std::uint32_t index) SRB_ALWAYS_INLINE -> const SRB::CPEntry* {
@@ -726,13 +759,14 @@ void Processor::step(CallFrame*& frameRef) {
             SRB_NEXT_INSTRUCTION();
         case Handler::Ldc:
         h_Ldc: {
-            const SRB::CPEntry& e = entryAt(operand());
+            const std::uint32_t index = operand();
+            const SRB::CPEntry& e = entryAt(index);
             if (const std::int32_t* v = e.kind == SRB::KIND_INTEGER ? e.intValue() : nullptr)
                 s.pushInt(*v);
             else if (const auto* str = e.kind == SRB::KIND_STRING ? e.string() : nullptr)
-                s.pushReference(Ref(RefKind::String, *str));
+                s.pushReference(ownConstant(index, str->get(), e));
             else if (const auto* sel = e.kind == SRB::KIND_SELECTOR ? e.selector() : nullptr)
-                s.pushReference(Ref(RefKind::Selector, *sel));
+                s.pushReference(ownConstant(index, sel->get(), e));
             else
                 throw BadCode("ldc of an entry that is neither an integer nor a constant reference");
             break;
@@ -1044,7 +1078,7 @@ void Processor::step(CallFrame*& frameRef) {
             const std::uint32_t index = operand();
             const SRB::CPEntry* e = staticAt(index);
             if (e != nullptr && e->kind == SRB::KIND_SELECTOR && e->selector() != nullptr) {
-                s.pushReference(Ref(RefKind::Selector, *e->selector()));
+                s.pushReference(ownConstant(index, e->selector()->get(), *e));
             } else {
                 const auto found = runCache->statics.find(static_cast<std::int32_t>(index));
                 s.pushReference(found != runCache->statics.end() ? found->second : Ref());

@@ -280,7 +280,19 @@ private:
     // Leaves the top frame, keeping it for the next call.
     void popFrame();
 
+    // The handle of the pool's string or selector constant at the index that this processor
+    // pushes: a copy with a reference count of its own, made on first use.
+    [[gnu::noinline]] const Ref& makeOwnConstant(std::uint32_t index, const SRB::CPEntry& entry);
+
     RunOutput mOut;
+    // Own copies of the constants (by pool index), so that processors running one rule file on
+    // several threads never count references on one shared object. Each keeps its source alive:
+    // a handle whose source is not the entry's payload is made again.
+    struct OwnConstant {
+        std::shared_ptr<const void> source;
+        Ref handle;
+    };
+    std::vector<OwnConstant> mOwnConstants;
     std::unique_ptr<ProcRunCache> mOwnCache;
     std::vector<std::unique_ptr<CallFrame>> mSpareFrames; // left frames, reused by pushFrame
     std::uint32_t mNesting = 0;

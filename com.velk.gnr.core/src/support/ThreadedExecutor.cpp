@@ -251,6 +251,16 @@ void ThreadedExecutor::collect(std::vector<Command*>& batch) {
     output.condition.notify_one();
 }
 
+bool ThreadedExecutor::tryCollect(std::vector<Command*>& batch) {
+    std::unique_lock<std::mutex> lock(output.mutex);
+    if (output.commands.empty())
+        return false;
+    batch.insert(batch.end(), output.commands.begin(), output.commands.end());
+    output.commands.clear();
+    output.condition.notify_one();
+    return true;
+}
+
 bool ThreadedExecutor::isClear() {
     {
         std::lock_guard<std::mutex> lock(output.mutex);

@@ -105,6 +105,8 @@ public:
     void submitTo(Command* command, std::size_t worker, const std::vector<ThreadCache*>& threadCaches);
     // Waits for finished commands and moves all of them, in finishing order, to the batch's end.
     void collect(std::vector<Command*>& batch);
+    // The same without waiting: false when no finished command waits.
+    bool tryCollect(std::vector<Command*>& batch);
     // True when no finished command waits; otherwise destroys those that wait and answers false.
     bool isClear();
 

@@ -313,6 +313,31 @@ TEST(ExecutorPoolTest, ProcessPoolDestroyEndsEveryThread) {
     EXPECT_EQ(core::ExecutorPool::instance(), nullptr);
 }
 
+// tryCollect never waits: false (the batch untouched) while nothing has finished, then the
+// finished commands appended to the batch.
+TEST(ExecutorTest, TryCollectReturnsAtOnceWithWhatHasFinished) {
+    ThreadedExecutor executor(1);
+    const Caches caches(1);
+    NoteCmd::Gate gate;
+    NoteCmd blocked;
+    blocked.gate = &gate;
+    blocked.blockOn = 0;
+    blocked.returnsAlone = true;
+    NoteCmd kept;
+    std::vector<ThreadedExecutor::Command*> back{&kept};
+    EXPECT_FALSE(executor.tryCollect(back));
+    executor.submitTo(&blocked, 0, caches.list);
+    EXPECT_FALSE(executor.tryCollect(back)); // held at the gate
+    EXPECT_EQ(back, std::vector<ThreadedExecutor::Command*>{&kept});
+    gate.release();
+    while (!executor.tryCollect(back))
+        std::this_thread::yield();
+    EXPECT_EQ(back, (std::vector<ThreadedExecutor::Command*>{&kept, &blocked}));
+    EXPECT_EQ(blocked.ranOn, 0);
+    EXPECT_FALSE(executor.tryCollect(back));
+    EXPECT_TRUE(executor.isClear());
+}
+
 // submit queues on the least loaded worker and returns at once; a command that returns alone
 // comes back while a later one of its worker still runs.
 TEST(ExecutorTest, SubmittedCommandsGoToTheLeastLoadedWorkerAndReturnAlone) {

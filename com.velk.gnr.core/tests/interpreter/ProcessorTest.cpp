@@ -42,6 +42,40 @@ Result topOf(const srb::Processor& p) {
 
 } // namespace
 
+// A string constant is pushed as the processor's own copy (no reference count shared with other
+// threads' processors), made once and made again for another rule file, also when the file is
+// swapped without a bind.
+TEST(ProcessorInstructionTest, StringConstantsArePushedAsTheProcessorsOwnCopies) {
+    srbasm::RuleFile a;
+    srbasm::RuleFile b;
+    addLot(a).function("text", {}, {VT::Str}).code().pushString(u"hello").ret();
+    addLot(b).function("text", {}, {VT::Str}).code().pushString(u"world").ret();
+    const Loaded la = load(a);
+    const Loaded lb = load(b);
+    srb::Processor p(la.context, false, false);
+    const auto pushed = [&p](const Loaded& l) {
+        const srb::RunOutput out = p.run(l.shape(), l.method("Default$text", "()Ljava/lang/String;"), nullptr, 1);
+        EXPECT_FALSE(out.failed());
+        EXPECT_EQ(p.operandStack.references.size(), 1u);
+        EXPECT_EQ(p.operandStack.references.back().kind, srb::RefKind::String);
+        return p.operandStack.references.back().ptr;
+    };
+    const auto text = [](const std::shared_ptr<void>& s) { return *static_cast<const std::wstring*>(s.get()); };
+    const auto* entry = la.srb->entry(la.entryIndexOf(srb::SRB::KIND_STRING, L"hello"));
+    ASSERT_NE(entry, nullptr);
+
+    const std::shared_ptr<void> first = pushed(la);
+    EXPECT_EQ(text(first), L"hello");
+    EXPECT_NE(first.get(), entry->string()->get());
+    EXPECT_EQ(pushed(la).get(), first.get());
+    p.srb = lb.srb.get(); // another file under the same pool index, no bind
+    EXPECT_EQ(text(pushed(lb)), L"world");
+    p.bind(la.context, false, false);
+    EXPECT_EQ(text(pushed(la)), L"hello");
+    p.bind(lb.context, false, false);
+    EXPECT_EQ(text(pushed(lb)), L"world");
+}
+
 TEST(ProcessorInstructionTest, TableOfInstructions) {
     using B = std::vector<std::uint8_t>;
     srbasm::RuleFile rf;
@@ -118,7 +152,7 @@ TEST(ProcessorInstructionTest, TableOfInstructions) {
     EXPECT_EQ(ref.kind, srb::RefKind::String);
     const auto* entry = l.srb->entry(l.entryIndexOf(srb::SRB::KIND_STRING, L"hello"));
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(ref.ptr.get(), entry->string()->get()); // the entry's own object
+    EXPECT_EQ(*static_cast<const std::wstring*>(ref.ptr.get()), **entry->string());
 
     for (const auto& [i, expected] : std::vector<std::pair<int, int>>{{1, 10}, {2, 20}, {3, 99}, {0, 99}}) {
         l.shape()->pendingArgs.clear();
