@@ -127,6 +127,35 @@ void useDxt3(nvtt::CompressionOptions& compression) {
     compression.setQuality(nvtt::Quality_Production);
 }
 
+// The compressor sets up tables of its own on its first block of several colours: that block comes
+// out differently from the same block compressed later, and threads starting at once would set
+// them up together. One block of a colour ramp, once per process, before any image.
+class DiscardingOutput : public nvtt::OutputHandler {
+public:
+    void beginImage(int, int, int, int, int, int) override {}
+    bool writeData(const void*, int) override { return true; }
+};
+
+void prepareCompressor() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::uint8_t ramp[4 * 4 * 4];
+        for (std::size_t i = 0; i < sizeof ramp; ++i)
+            ramp[i] = static_cast<std::uint8_t>(i * 37);
+        nvtt::InputOptions input;
+        input.setTextureLayout(nvtt::TextureType_2D, 4, 4, 1);
+        input.setFormat(nvtt::InputFormat_BGRA_8UB);
+        input.setMipmapGeneration(false);
+        input.setMipmapData(ramp, 4, 4, 1, 0, 0);
+        nvtt::CompressionOptions compression;
+        useDxt3(compression);
+        DiscardingOutput discard;
+        nvtt::OutputOptions output;
+        output.setOutputHandler(&discard);
+        nvtt::Compressor().process(input, compression, output);
+    });
+}
+
 } // namespace
 
 ByteBuffer compressLevelsWhole(const std::vector<MipLevel>& levels) {
@@ -134,6 +163,7 @@ ByteBuffer compressLevelsWhole(const std::vector<MipLevel>& levels) {
         levels[0].width > std::uint32_t(std::numeric_limits<int>::max()) ||
         levels[0].height > std::uint32_t(std::numeric_limits<int>::max()))
         throw std::domain_error("Couldn't create a nvtt-surface from the data.");
+    prepareCompressor();
     nvtt::InputOptions input;
     input.setTextureLayout(nvtt::TextureType_2D, int(levels[0].width), int(levels[0].height), 1);
     input.setFormat(nvtt::InputFormat_BGRA_8UB);
@@ -167,6 +197,7 @@ namespace {
 // The level data (no header) of `rows` rows of the level from row `first` on, or nothing when the
 // compressor refuses them.
 std::optional<ByteBuffer> compressRows(const MipLevel& level, std::uint32_t first, std::uint32_t rows) {
+    prepareCompressor();
     nvtt::InputOptions input;
     input.setTextureLayout(nvtt::TextureType_2D, int(level.width), int(rows), 1);
     input.setFormat(nvtt::InputFormat_BGRA_8UB);

@@ -143,7 +143,8 @@ TEST(DxtEncoder, MipChainKeepsTheAlphaCoverage) {
 
 // Chains compressed in stripes on several threads give the bytes of the one compressor call:
 // seeded noise (with and without alpha) of sizes whose block rows split unevenly, single-row and
-// single-column levels, and a chain below the threshold.
+// single-column levels, and a chain below the threshold. Run alone, the first image of the process
+// is among them: the compressor is set up before it, so it comes out as it does later.
 TEST(DxtEncoder, StripesOnThreadsGiveTheBytesOfOneCall) {
     struct Case {
         std::uint32_t width, height;
