@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -122,9 +121,10 @@ TEST(I3SExportTest, TwoLayerPackagesPassTheIndependentReaders) {
             // Three levels, and the facade atlases decode as JPEG here and as DDS in the reader.
             const auto [text, status] = runScript("check-layer.py", package, "--min-levels 3");
             EXPECT_EQ(status, 0) << text;
-            std::smatch decoded;
-            ASSERT_TRUE(std::regex_search(text, decoded, std::regex("(\\d+) JPEG base colours decoded"))) << text;
-            EXPECT_GT(std::stoi(decoded[1]), 0) << text;
+            const std::size_t decoded = text.find(" JPEG base colours decoded");
+            ASSERT_NE(decoded, std::string::npos) << text;
+            const std::size_t number = text.rfind(' ', decoded - 1) + 1;
+            EXPECT_GT(std::stoi(text.substr(number, decoded - number)), 0) << text;
             // Six lots of a roof and a wall (height and name each), six lots of three reports and a
             // name, and the buildings: 16 floors (height, floor index, name) and a roof (height,
             // name) each; ids per layer from 1, in encode order, the buildings' from 19.
