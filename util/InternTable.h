@@ -26,11 +26,7 @@ template <class C> struct InternEntry {
     std::atomic<bool> pinned{false};
 };
 
-// A table of interned containers found by their cached hash, sharded by that hash so that
-// threads interning different containers rarely meet on one lock. Entry derives from
-// InternEntry<C>. Counts above one drop without the lock; the drop to zero happens under the
-// entry's shard lock, where interning increments, so a found entry can never be one that is
-// being erased (the revive guarantee needs no deletion count).
+// The key a container is filed under: its intern key where it has one, else its cached hash.
 template <class C> std::uint64_t internKeyOf(const C& container) {
     if constexpr (requires { container.getInternKey(); })
         return container.getInternKey();
@@ -38,6 +34,11 @@ template <class C> std::uint64_t internKeyOf(const C& container) {
         return container.getHash();
 }
 
+// A table of interned containers found by their intern key, sharded by that key so that
+// threads interning different containers rarely meet on one lock. Entry derives from
+// InternEntry<C>. Counts above one drop without the lock; the drop to zero happens under the
+// entry's shard lock, where interning increments, so a found entry can never be one that is
+// being erased (the revive guarantee needs no deletion count).
 template <class Entry> class InternTable {
 public:
     // Finds the entry equal to the container or inserts a deep copy of it; the returned entry

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -232,15 +233,10 @@ gnrx::BoundingBox I3sMesh::getFeatureLayerBox(std::uint64_t featureId) const {
 }
 
 std::pair<std::uint32_t, std::uint32_t> I3sMesh::getFeatureFaceRange(std::uint64_t featureId) const {
-    std::uint64_t first = 0;
-    for (const auto& [id, groups] : features) {
-        if (id == featureId) {
-            const std::uint64_t last = first + featureFaceCount(groups) - 1;
-            return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)};
-        }
-        first += featureFaceCount(groups);
-    }
-    throw std::out_of_range("Feature " + std::to_string(featureId) + " is not in the mesh.");
+    const auto found = features.find(featureId);
+    if (found == features.end())
+        throw std::out_of_range("Feature " + std::to_string(featureId) + " is not in the mesh.");
+    return getFeatureFaceRanges()[static_cast<std::size_t>(std::distance(features.begin(), found))];
 }
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> I3sMesh::getFeatureFaceRanges() const {

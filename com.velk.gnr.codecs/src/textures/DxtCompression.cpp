@@ -263,7 +263,6 @@ ByteBuffer compressLevelsInStripes(const std::vector<MipLevel>& levels, unsigned
         levels[0].width > std::uint32_t(std::numeric_limits<int>::max()) ||
         levels[0].height > std::uint32_t(std::numeric_limits<int>::max()))
         return compressLevelsWhole(levels);
-    const ChainHeader header = chainHeader(levels);
 
     // Blocks are compressed one by one, so stripes of whole block rows give the same bytes.
     struct Stripe {
@@ -282,6 +281,7 @@ ByteBuffer compressLevelsInStripes(const std::vector<MipLevel>& levels, unsigned
         for (std::uint32_t first = 0; first < level.height; first += perStripe)
             stripes.push_back({k, first, std::min(perStripe, level.height - first), std::nullopt});
     }
+    const ChainHeader header = chainHeader(levels);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < stripes.size();)

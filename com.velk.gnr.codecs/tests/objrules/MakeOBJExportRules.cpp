@@ -130,12 +130,15 @@ Code& rotateScope(Code& c, double x, double y, double z) {
     return c.pushFloat(x).pushFloat(y).pushFloat(z).builtin("rotateScope", "(D,D,D)V");
 }
 
-// UV set 0 projected onto the scope's xy plane in 4 x 3 tiles.
-Code& projectXY(Code& c) {
-    c.pushFloat(0).selector("PrjAxesSelector", "scope$xy").selector("Scale", "ABS").pushFloat(4);
-    c.selector("Scale", "ABS").pushFloat(3).builtin("setupProjection", "(D,PrjAxesSelector,Scale,D,Scale,D)V");
+// setupProjection(0, axes, u, v) projectUV(0): UV set 0 projected onto a scope plane in tiles of
+// u x v.
+Code& projectUV0(Code& c, const char* axes, double u, double v) {
+    c.pushFloat(0).selector("PrjAxesSelector", axes).selector("Scale", "ABS").pushFloat(u);
+    c.selector("Scale", "ABS").pushFloat(v).builtin("setupProjection", "(D,PrjAxesSelector,Scale,D,Scale,D)V");
     return c.pushFloat(0).builtin("projectUV", "(D)V");
 }
+
+Code& projectXY(Code& c) { return projectUV0(c, "scope$xy", 4, 3); }
 
 // A split root: a group of absolute size 0 holding the parts, repeated when `repeat` is set.
 Code& splitRootGroup(Code& c, bool repeat) {
@@ -370,11 +373,7 @@ void addOperationRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
         c.builtin("scope$elevation", "()D").pushFloat(3).add().builtin("extrude", "(D)V");
     });
     // Texture coordinates.
-    const auto projectXZ = [](Code& c) -> Code& {
-        c.pushFloat(0).selector("PrjAxesSelector", "scope$xz").selector("Scale", "ABS").pushFloat(2);
-        c.selector("Scale", "ABS").pushFloat(3).builtin("setupProjection", "(D,PrjAxesSelector,Scale,D,Scale,D)V");
-        return c.pushFloat(0).builtin("projectUV", "(D)V");
-    };
+    const auto projectXZ = [](Code& c) -> Code& { return projectUV0(c, "scope$xz", 2, 3); };
     operationRule(rules, leaf, "ProjectedXZ", projectXZ);
     // Edits of set 0 after that projection.
     operationRule(rules, leaf, "UVTranslated", [&](Code& c) {
