@@ -1,5 +1,6 @@
 #include "util/MeshDecimator.h"
 
+#include "util/BatchThreads.h"
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
 
@@ -8,6 +9,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,6 +23,20 @@ namespace {
 constexpr float FLOAT_MAX = 3.4028235e38f;
 constexpr float RAD_TO_DEG = 57.29578f;
 constexpr float INF = std::numeric_limits<float>::infinity();
+
+// Meshes from this many vertices evaluate on up to MAX_THREADS threads; batches (evaluations or
+// face angle ranges) below PARALLEL_BATCH stay on the calling thread, and threads take
+// BATCH_CHUNK items at a time.
+constexpr std::size_t THREADED_VERTICES = 10000;
+constexpr unsigned MAX_THREADS = 8;
+constexpr std::size_t PARALLEL_BATCH = 256;
+constexpr std::size_t BATCH_CHUNK = 32;
+
+// How far ahead of the queue's head prefetchAhead fetches a vertex, then its faces and target,
+// then its faces' corners and its target's faces.
+constexpr std::size_t PREFETCH_VERTEX = 16;
+constexpr std::size_t PREFETCH_FACES = 6;
+constexpr std::size_t PREFETCH_CORNERS = 2;
 
 using EdgeDirection = MeshDecimator::EdgeDirection;
 
@@ -302,7 +319,7 @@ float positionCosine(std::size_t k) {
 // angle a(k) <= 90 degrees and the others 180 - a(k) >= 90, so with thin <= 20 and wide >= 160
 // only the first can be thin and only the second wide; a falls with the position k, so each
 // holds from some position on. False when no such bounds exist (the exact angles decide then).
-bool MeshDecimator::cornerBounds(float thin, float wide) {
+bool MeshDecimator::cornerBounds(Scratch& s, float thin, float wide) {
     if (!(thin <= 20.0f && wide >= 160.0f))
         return false;
     const std::vector<float>& table = cornerAngleTable();
@@ -317,38 +334,38 @@ bool MeshDecimator::cornerBounds(float thin, float wide) {
         }
         return lo;
     };
-    const auto cosineAt = [this](std::size_t k) {
-        if (mPositionCosines.empty())
-            mPositionCosines.assign(cornerAngleTable().size(), -1.0f);
-        if (k >= mPositionCosines.size())
+    const auto cosineAt = [&s](std::size_t k) {
+        if (s.positionCosines.empty())
+            s.positionCosines.assign(cornerAngleTable().size(), -1.0f);
+        if (k >= s.positionCosines.size())
             return positionCosine(k);
-        if (mPositionCosines[k] < 0.0f)
-            mPositionCosines[k] = positionCosine(k);
-        return mPositionCosines[k];
+        if (s.positionCosines[k] < 0.0f)
+            s.positionCosines[k] = positionCosine(k);
+        return s.positionCosines[k];
     };
     // Position 0 (a right angle) is neither, so each bound found is a positive cosine.
-    if (!(thin == mBounds.thin)) {
+    if (!(thin == s.bounds.thin)) {
         const std::size_t from = first([thin](float a) { return a < thin; });
-        mBounds.thin = thin;
-        mBounds.thinValid = from != 0;
-        mBounds.thinCosine = from != 0 ? cosineAt(from) : 0.0f;
+        s.bounds.thin = thin;
+        s.bounds.thinValid = from != 0;
+        s.bounds.thinCosine = from != 0 ? cosineAt(from) : 0.0f;
     }
-    if (!(wide == mBounds.wide)) {
+    if (!(wide == s.bounds.wide)) {
         const std::size_t from = first([wide](float a) { return 180.0f - a > wide; });
-        mBounds.wide = wide;
-        mBounds.wideValid = from != 0;
-        mBounds.wideCosine = from != 0 ? cosineAt(from) : 0.0f;
+        s.bounds.wide = wide;
+        s.bounds.wideValid = from != 0;
+        s.bounds.wideCosine = from != 0 ? cosineAt(from) : 0.0f;
     }
-    return mBounds.thinValid && mBounds.wideValid;
+    return s.bounds.thinValid && s.bounds.wideValid;
 }
 
-float MeshDecimator::plainBound(float thin, float wide) {
-    if (!(thin == mPlainBound.thin && wide == mPlainBound.wide)) {
-        mPlainBound.thin = thin;
-        mPlainBound.wide = wide;
-        mPlainBound.bound = plainCosine(thin, wide);
+float MeshDecimator::plainBound(Scratch& s, float thin, float wide) {
+    if (!(thin == s.plainBound.thin && wide == s.plainBound.wide)) {
+        s.plainBound.thin = thin;
+        s.plainBound.wide = wide;
+        s.plainBound.bound = plainCosine(thin, wide);
     }
-    return mPlainBound.bound;
+    return s.plainBound.bound;
 }
 
 namespace {
@@ -428,23 +445,59 @@ void Mesh::Polygon::getCornerAngles(const std::vector<Vector3f>& vertices, std::
 
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap)
-    : mVertices(vertices), mFaces(faces), mFace(faces.size()), mLocked(vertices.size(), false),
-      mVertex(vertices.size()), mInactive(vertices.size(), true), mFaceTouched(faces.size(), false),
+    : MeshDecimator(vertices, faces, holeMap, 0) {}
+
+MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
+                             const Mesh::HoleMap& holeMap, unsigned threads)
+    : mVertices(vertices), mFaces(faces), mFace(faces.size()), mLocked(vertices.size(), 0),
+      mVertex(vertices.size()), mLiveOrder(vertices.size(), 0), mInactive(vertices.size(), 1), mFaceTouched(faces.size(), false),
       mDirtyBits((vertices.size() + 63) / 64, 0),
-      mFacesChanged(vertices.size(), true) {
+      mFacesChanged(vertices.size(), 1) {
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
-            mLocked[v] = true;
+            mLocked[v] = 1;
     };
+    // One walk over the faces packs their corners and normals and tells whether any has
+    // attribute lists; the rest reads the packed corners.
+    std::size_t cornerCount = 0;
+    mPlain = true;
+    for (const Mesh::Polygon& face : mFaces) {
+        cornerCount += face.indices.size();
+        mPlain = mPlain && face.normalIndices.empty() && !face.edgeNormals &&
+                 std::all_of(face.uvIndices.begin(), face.uvIndices.end(), [](const auto& list) { return list.empty(); });
+    }
+    mCorners.reserve(cornerCount);
     for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
-        for (std::uint32_t v : mFaces[f].indices) {
+        mFace[f] = {static_cast<std::uint32_t>(mCorners.size()), static_cast<std::uint32_t>(mFaces[f].indices.size())};
+        mCorners.insert(mCorners.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
+        mFace[f].normal = mFaces[f].normal;
+    }
+    bool inRange = true;
+    for (std::uint32_t f = 0; f < mFace.size(); ++f) {
+        const std::uint32_t* c = corners(f);
+        for (std::uint32_t k = 0; k < mFace[f].size; ++k) {
+            const std::uint32_t v = c[k];
             if (v < mVertex.size()) {
                 const std::span<const std::uint32_t> list = facesOf(v);
                 if (list.empty() || list.back() != f)
                     addFace(v, f);
+            } else {
+                inRange = false;
             }
         }
     }
+    if (threads == 0) {
+        threads = vertices.size() < THREADED_VERTICES
+                      ? 1
+                      : std::min(MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()));
+    }
+    // A face with a corner out of range is never evaluated (its other corners are locked as a
+    // border's), but the angle ranges computed ahead for threads would read it.
+    if (!inRange)
+        threads = 1;
+    mScratch.resize(threads);
+    if (threads > 1)
+        mThreads = std::make_unique<BatchThreads>(threads);
     for (const auto& [outer, holeFaces] : holeMap.holesByOuter) {
         if (holeFaces.empty())
             continue;
@@ -457,66 +510,103 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             }
         }
     }
-    mPlain = std::all_of(mFaces.begin(), mFaces.end(), [](const Mesh::Polygon& face) {
-        return face.normalIndices.empty() && !face.edgeNormals &&
-               std::all_of(face.uvIndices.begin(), face.uvIndices.end(), [](const auto& list) { return list.empty(); });
-    });
-    std::size_t cornerCount = 0;
-    for (const Mesh::Polygon& face : mFaces)
-        cornerCount += face.indices.size();
-    mCorners.reserve(cornerCount);
-    for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
-        mFace[f] = {static_cast<std::uint32_t>(mCorners.size()), static_cast<std::uint32_t>(mFaces[f].indices.size())};
-        mCorners.insert(mCorners.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
-        mFace[f].normal = mFaces[f].normal;
-    }
     lockBorders();
+    if (mThreads) {
+        mStaleAngles.resize(mFace.size());
+        std::iota(mStaleAngles.begin(), mStaleAngles.end(), 0u);
+    }
+    mEvaluate.resize(mVertices.size());
+    std::iota(mEvaluate.begin(), mEvaluate.end(), 0u);
+    updateCosts(mEvaluate);
+    mEvaluate.clear();
     mIncoming.reserve(mVertices.size());
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
-        updateCost(u);
         if (!mInactive[u])
             push(u);
     }
     settleQueue();
 }
 
-// Locks both ends of every edge that one face side alone runs along (an edge of buildEdgeMap's
-// count 1). Each side is seen once, from its smaller end u, among the faces of u (each listed
-// once); a side whose ends are both out of range locks nothing.
-void MeshDecimator::lockBorders() {
-    std::vector<std::uint32_t> others;
-    for (std::uint32_t u = 0; u < mVertex.size(); ++u) {
-        others.clear();
-        const auto side = [&others, u](std::uint32_t a, std::uint32_t b) {
-            if (std::min(a, b) == u)
-                others.push_back(std::max(a, b));
-        };
-        for (std::uint32_t f : facesOf(u)) {
-            const std::uint32_t* c = corners(f);
-            const std::uint32_t n = mFace[f].size;
-            if (n == 3) {
-                side(c[0], c[1]);
-                side(c[1], c[2]);
-                side(c[2], c[0]);
-                continue;
-            }
-            for (std::uint32_t k = 0; k < n; ++k)
-                side(c[k], c[k + 1 == n ? 0 : k + 1]);
-        }
-        // Sorted, so that a vertex of many faces costs its sort, not the square of its sides.
-        std::sort(others.begin(), others.end());
-        for (std::size_t i = 0; i < others.size();) {
-            std::size_t end = i + 1;
-            while (end < others.size() && others[end] == others[i])
-                ++end;
-            if (end - i == 1) {
-                mLocked[u] = true;
-                if (others[i] < mLocked.size())
-                    mLocked[others[i]] = true;
-            }
-            i = end;
-        }
+MeshDecimator::~MeshDecimator() = default;
+
+void MeshDecimator::refreshAngles() {
+    const auto refresh = [this](std::size_t begin, std::size_t end, unsigned slot) {
+        for (std::size_t k = begin; k < end; ++k)
+            faceAngleRange(mStaleAngles[k], mScratch[slot].edges);
+    };
+    if (mStaleAngles.size() < PARALLEL_BATCH)
+        refresh(0, mStaleAngles.size(), 0);
+    else
+        mThreads->run(mStaleAngles.size(), BATCH_CHUNK, refresh);
+    mStaleAngles.clear();
+}
+
+// Each evaluation reads the mesh and writes its own vertex's record and flags and its thread's
+// scratch, so the records do not depend on how the vertices are shared out.
+void MeshDecimator::updateCosts(const std::vector<std::uint32_t>& vertices) {
+    if (!mThreads) {
+        for (std::uint32_t u : vertices)
+            updateCost(mScratch[0], u);
+        return;
     }
+    // The ranges every evaluation may read, computed before it: the batch only reads them.
+    refreshAngles();
+    const auto evaluate = [this, &vertices](std::size_t begin, std::size_t end, unsigned slot) {
+        for (std::size_t k = begin; k < end; ++k)
+            updateCost(mScratch[slot], vertices[k]);
+    };
+    if (vertices.size() < PARALLEL_BATCH)
+        evaluate(0, vertices.size(), 0);
+    else
+        mThreads->run(vertices.size(), BATCH_CHUNK, evaluate);
+}
+
+// Locks both ends of every edge that one face side alone runs along (an edge of buildEdgeMap's
+// count 1). Each vertex decides for itself, from the sides at it among its faces (each listed
+// once, so every side of an edge at u is seen there once); a side whose ends are both out of
+// range locks nothing.
+void MeshDecimator::lockBorders() {
+    std::vector<std::vector<std::uint32_t>> ends(mScratch.size());
+    const auto lockRange = [this, &ends](std::size_t from, std::size_t to, unsigned slot) {
+        std::vector<std::uint32_t>& others = ends[slot];
+        for (auto u = std::uint32_t(from); u < to; ++u) {
+            others.clear();
+            const auto side = [&others, u](std::uint32_t a, std::uint32_t b) {
+                if (a == u)
+                    others.push_back(b);
+                else if (b == u)
+                    others.push_back(a);
+            };
+            for (std::uint32_t f : facesOf(u)) {
+                const std::uint32_t* c = corners(f);
+                const std::uint32_t n = mFace[f].size;
+                if (n == 3) {
+                    side(c[0], c[1]);
+                    side(c[1], c[2]);
+                    side(c[2], c[0]);
+                    continue;
+                }
+                for (std::uint32_t k = 0; k < n; ++k)
+                    side(c[k], c[k + 1 == n ? 0 : k + 1]);
+            }
+            // Sorted, so that a vertex of many faces costs its sort, not the square of its sides.
+            std::sort(others.begin(), others.end());
+            for (std::size_t i = 0; i < others.size();) {
+                std::size_t end = i + 1;
+                while (end < others.size() && others[end] == others[i])
+                    ++end;
+                if (end - i == 1) {
+                    mLocked[u] = 1;
+                    break;
+                }
+                i = end;
+            }
+        }
+    };
+    if (mThreads)
+        mThreads->run(mVertex.size(), 4096, lockRange);
+    else
+        lockRange(0, mVertex.size(), 0);
 }
 
 void MeshDecimator::addFace(std::uint32_t v, std::uint32_t f) {
@@ -578,9 +668,9 @@ void MeshDecimator::push(std::uint32_t u) {
     if (mNextOrder == 0xFFFFFFFFu)
         renumber();
     const std::uint32_t order = mNextOrder++;
-    if (mVertex[u].liveOrder == 0)
+    if (mLiveOrder[u] == 0)
         ++mLiveCount;
-    mVertex[u].liveOrder = order;
+    mLiveOrder[u] = order;
     mIncoming.push_back({(std::uint64_t(sortKey(mVertex[u].record.cost)) << 32) | order, u});
 }
 
@@ -618,7 +708,7 @@ void MeshDecimator::settleQueue() {
 }
 
 bool MeshDecimator::isLive(const Candidate& c) const {
-    return std::uint32_t(c.rank) == mVertex[c.vertex].liveOrder;
+    return std::uint32_t(c.rank) == mLiveOrder[c.vertex];
 }
 
 bool MeshDecimator::hasLiveTop() {
@@ -639,17 +729,17 @@ void MeshDecimator::renumber() {
     std::uint32_t order = 1;
     for (Candidate& c : mIncoming) {
         c.rank = (c.rank & ~std::uint64_t(0xFFFFFFFFu)) | order;
-        mVertex[c.vertex].liveOrder = order++;
+        mLiveOrder[c.vertex] = order++;
     }
     mNextOrder = order;
 }
 
-void MeshDecimator::collectNeighbours(std::uint32_t u) {
+void MeshDecimator::collectNeighbours(Scratch& s, std::uint32_t u) const {
     const std::span<const std::uint32_t> faces = facesOf(u);
     // At most two neighbours per face.
-    mNeighbours.resize(2 * faces.size());
-    mFaceSides.resize(faces.size());
-    std::uint32_t* neighbours = mNeighbours.data();
+    s.neighbours.resize(2 * faces.size());
+    s.faceSides.resize(faces.size());
+    std::uint32_t* neighbours = s.neighbours.data();
     std::uint32_t count = 0;
     const auto add = [neighbours, &count](std::uint32_t w) {
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -665,17 +755,17 @@ void MeshDecimator::collectNeighbours(std::uint32_t u) {
         const std::size_t n = mFace[f].size;
         const std::uint32_t* it = std::find(indices, indices + n, u);
         if (it == indices + n) {
-            mFaceSides[j] = {NO_SIDE, NO_SIDE};
+            s.faceSides[j] = {NO_SIDE, NO_SIDE};
             continue;
         }
         const std::size_t k = std::size_t(it - indices);
         const std::uint32_t before = add(indices[k == 0 ? n - 1 : k - 1]);
-        mFaceSides[j] = {before, add(indices[k + 1 == n ? 0 : k + 1])};
+        s.faceSides[j] = {before, add(indices[k + 1 == n ? 0 : k + 1])};
     }
-    mNeighbours.resize(count);
+    s.neighbours.resize(count);
 }
 
-const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face) {
+const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face, std::vector<EdgeDirection>& edges) {
     if (!mFace[face].anglesValid) {
         AngleRange range{FLOAT_MAX, 0.0f};
         if (mFace[face].size == 3) {
@@ -686,7 +776,7 @@ const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t fac
             mFace[face].anglesValid = true;
             return mFace[face].angles;
         }
-        visitCornerAngles(corners(face), mFace[face].size, mFace[face].normal, mVertices, mEdges, [&range](float a) {
+        visitCornerAngles(corners(face), mFace[face].size, mFace[face].normal, mVertices, edges, [&range](float a) {
             range.smallest = std::min(range.smallest, a);
             range.largest = std::max(range.largest, a);
         });
@@ -696,10 +786,10 @@ const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t fac
     return mFace[face].angles;
 }
 
-MeshDecimator::AngleRange MeshDecimator::getAngleRange(std::uint32_t u) {
+MeshDecimator::AngleRange MeshDecimator::getAngleRange(Scratch& s, std::uint32_t u) {
     AngleRange range{FLOAT_MAX, 0.0f};
     for (std::uint32_t f : facesOf(u)) {
-        const AngleRange& face = faceAngleRange(f);
+        const AngleRange& face = faceAngleRange(f, s.edges);
         // min/max in corner order give the same result over the cached extremes.
         range.smallest = std::min(range.smallest, face.smallest);
         range.largest = std::max(range.largest, face.largest);
@@ -707,17 +797,17 @@ MeshDecimator::AngleRange MeshDecimator::getAngleRange(std::uint32_t u) {
     return range;
 }
 
-float MeshDecimator::baseCost(std::uint32_t u, std::uint32_t v) {
-    mShared.clear();
+float MeshDecimator::baseCost(Scratch& s, std::uint32_t u, std::uint32_t v) const {
+    s.shared.clear();
     for (std::uint32_t f : facesOf(u)) {
         if (faceHas(f, v))
-            mShared.push_back(f);
+            s.shared.push_back(f);
     }
     float curvature = 0.0f;
     for (std::uint32_t f : facesOf(u)) {
         float smallest = FLOAT_MAX;
-        for (std::uint32_t s : mShared)
-            smallest = std::min(smallest, (1.0f - Vector3f::dot(mFace[f].normal, mFace[s].normal)) * 0.5f);
+        for (std::uint32_t g : s.shared)
+            smallest = std::min(smallest, (1.0f - Vector3f::dot(mFace[f].normal, mFace[g].normal)) * 0.5f);
         curvature = std::max(curvature, std::max(smallest, 0.0f));
     }
     const Vector3f& a = mVertices[u];
@@ -728,29 +818,29 @@ float MeshDecimator::baseCost(std::uint32_t u, std::uint32_t v) {
 
 // baseCost for every neighbour of u at once (u has at most 64 faces): the shared faces as a
 // mask over u's faces, each face's curvature term against a shared face computed once.
-void MeshDecimator::baseCosts(std::uint32_t u) {
+void MeshDecimator::baseCosts(Scratch& s, std::uint32_t u) const {
     const std::span<const std::uint32_t> faces = facesOf(u);
     const std::size_t faceCount = faces.size();
-    const std::size_t m = mNeighbours.size();
-    mSharedMask.assign(m, 0);
+    const std::size_t m = s.neighbours.size();
+    s.sharedMask.assign(m, 0);
     std::uint64_t used = 0;
     // A triangle's corners are u and its two sides, unless u is its own neighbour.
-    const bool selfNeighbour = std::find(mNeighbours.begin(), mNeighbours.end(), u) != mNeighbours.end();
-    mFan = !selfNeighbour;
+    const bool selfNeighbour = std::find(s.neighbours.begin(), s.neighbours.end(), u) != s.neighbours.end();
+    s.fan = !selfNeighbour;
     for (std::size_t j = 0; j < faceCount; ++j) {
         const std::uint32_t* c = corners(faces[j]);
         const std::uint32_t n = mFace[faces[j]].size;
-        mFan = mFan && n == 3 && mFaceSides[j].before != NO_SIDE;
-        if (n == 3 && !selfNeighbour && mFaceSides[j].before != NO_SIDE) {
-            mSharedMask[mFaceSides[j].before] |= std::uint64_t(1) << j;
-            mSharedMask[mFaceSides[j].after] |= std::uint64_t(1) << j;
+        s.fan = s.fan && n == 3 && s.faceSides[j].before != NO_SIDE;
+        if (n == 3 && !selfNeighbour && s.faceSides[j].before != NO_SIDE) {
+            s.sharedMask[s.faceSides[j].before] |= std::uint64_t(1) << j;
+            s.sharedMask[s.faceSides[j].after] |= std::uint64_t(1) << j;
             used |= std::uint64_t(1) << j;
             continue;
         }
         for (std::uint32_t k = 0; k < n; ++k) {
             for (std::size_t i = 0; i < m; ++i) {
-                if (mNeighbours[i] == c[k]) {
-                    mSharedMask[i] |= std::uint64_t(1) << j;
+                if (s.neighbours[i] == c[k]) {
+                    s.sharedMask[i] |= std::uint64_t(1) << j;
                     used |= std::uint64_t(1) << j;
                     break;
                 }
@@ -769,8 +859,8 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
     }
     for (std::size_t j = faceCount; j < stride; ++j)
         nx[j] = ny[j] = nz[j] = 0.0f;
-    mTerms.resize(faceCount * stride);
-    float* terms = mTerms.data();
+    s.terms.resize(faceCount * stride);
+    float* terms = s.terms.data();
     for (std::size_t s = 0; s < faceCount; ++s) {
         if ((used >> s & 1) == 0)
             continue;
@@ -795,7 +885,7 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
     // does not depend on the order of the faces; padded lanes are 0.
     const Vector3f& a = mVertices[u];
     for (std::size_t i = 0; i < m; ++i) {
-        const std::uint64_t mask = mSharedMask[i];
+        const std::uint64_t mask = s.sharedMask[i];
         float curvature = 0.0f;
 #if defined(__SSE2__)
         __m128 largest = _mm_setzero_ps();
@@ -817,15 +907,16 @@ void MeshDecimator::baseCosts(std::uint32_t u) {
             curvature = std::max(curvature, std::max(smallest, 0.0f));
         }
 #endif
-        const Vector3f& b = mVertices[mNeighbours[i]];
+        const Vector3f& b = mVertices[s.neighbours[i]];
         const float distance =
             std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
-        mBase[i] = curvature * distance;
+        s.base[i] = curvature * distance;
     }
 }
 
-bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask, const AngleRange& before,
-                            float plainBound, float base, float bound, bool loseOnTie, float& out) const {
+bool MeshDecimator::penalty(Scratch& s, std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask,
+                            const AngleRange& before, float plainBound, float base, float bound, bool loseOnTie,
+                            float& out) const {
     // The penalty counts a corner below min(20, smallest before), a corner above
     // max(160, largest before) and a flip; each only adds, so once the known part puts the cost
     // past the bound the collapse has lost.
@@ -843,7 +934,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
         const float least = base + known;
         return bound < least || (loseOnTie && least == bound);
     };
-    Mesh::Polygon& moved = mMoved;
+    Mesh::Polygon& moved = s.moved;
     const std::span<const std::uint32_t> faces = facesOf(u);
     for (std::size_t j = 0; j < faces.size(); ++j) {
         const std::uint32_t f = faces[j];
@@ -888,7 +979,7 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
         const bool triangle = moved.indices.size() == 3;
         if (!triangle)
             moved.normal = polygonNormal(mVertices, moved.indices.data(), moved.indices.size());
-        visitCornerAngles(moved.indices.data(), moved.indices.size(), moved.normal, mVertices, mEdges, visit);
+        visitCornerAngles(moved.indices.data(), moved.indices.size(), moved.normal, mVertices, s.edges, visit);
         if ((hasThin != knewThin || hasWide != knewWide) && lost())
             return false;
         if (!flip) {
@@ -928,21 +1019,21 @@ bool MeshDecimator::penalty(std::uint32_t u, std::uint32_t v, const std::uint64_
     return true;
 }
 
-// penalty() for a fan (mFan): every moved triangle is (before, v, after) of its face, so its
+// penalty() for a fan (s.fan): every moved triangle is (before, v, after) of its face, so its
 // corner cosines are dot products of the face's ring edge and the directions from v to the
 // ring, each direction computed once per target and each ring edge once per evaluation. A
 // direction reversed is the same quotients negated, which changes a cosine at most in the sign
 // of a zero, and neither bound tells the zeros apart. False in decided when an edge is too
 // short for a direction (penalty() decides then).
-bool MeshDecimator::fanPenalty(std::uint32_t u, std::size_t i, float base, float bound, bool loseOnTie, float& out,
-                               bool& decided) {
+bool MeshDecimator::fanPenalty(Scratch& s, std::uint32_t u, std::size_t i, float base, float bound, bool loseOnTie,
+                               float& out, bool& decided) const {
     decided = true;
     const std::span<const std::uint32_t> faces = facesOf(u);
-    const std::size_t m = mNeighbours.size();
-    FanScratch& fan = mFanScratch;
-    if (!mRingReady) {
+    const std::size_t m = s.neighbours.size();
+    Scratch::FanScratch& fan = s.fanScratch;
+    if (!s.ringReady) {
         for (std::size_t x = 0; x < m; ++x) {
-            const Vector3f& q = mVertices[mNeighbours[x]];
+            const Vector3f& q = mVertices[s.neighbours[x]];
             fan.nx[x] = q.x;
             fan.ny[x] = q.y;
             fan.nz[x] = q.z;
@@ -952,7 +1043,7 @@ bool MeshDecimator::fanPenalty(std::uint32_t u, std::size_t i, float base, float
         for (std::size_t j = faces.size(); j < ((faces.size() + 3) & ~std::size_t(3)); ++j)
             ax[j] = ay[j] = az[j] = bx[j] = by[j] = bz[j] = 0.0f;
         for (std::size_t j = 0; j < faces.size(); ++j) {
-            const std::uint32_t after = mFaceSides[j].after, before = mFaceSides[j].before;
+            const std::uint32_t after = s.faceSides[j].after, before = s.faceSides[j].before;
             ax[j] = fan.nx[after];
             ay[j] = fan.ny[after];
             az[j] = fan.nz[after];
@@ -961,18 +1052,18 @@ bool MeshDecimator::fanPenalty(std::uint32_t u, std::size_t i, float base, float
             bz[j] = fan.nz[before];
         }
         fan.ringOk = unitDirections(ax, ay, az, bx, by, bz, faces.size(), fan.rx, fan.ry, fan.rz);
-        mRingReady = true;
+        s.ringReady = true;
     }
-    const std::uint32_t v = mNeighbours[i];
+    const std::uint32_t v = s.neighbours[i];
     fan.spokeOk = unitDirectionsFrom(fan.nx[i], fan.ny[i], fan.nz[i], fan.nx, fan.ny, fan.nz, m, fan.sx, fan.sy, fan.sz);
     // Every direction a moved triangle reads must be sound (the direction to v itself is not
     // read): the usual case, checked once.
     const std::uint32_t all = m >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << m) - 1;
     const std::uint32_t allFaces = faces.size() >= 32 ? ~std::uint32_t(0) : (std::uint32_t(1) << faces.size()) - 1;
     const bool allSound = (fan.spokeOk | (std::uint32_t(1) << i)) == all && fan.ringOk == allFaces;
-    const float thinCosine = mBounds.thinCosine;
-    const float wideCosine = mBounds.wideCosine;
-    const std::uint64_t moved = ~mSharedMask[i] & (faces.size() == 64 ? ~std::uint64_t(0)
+    const float thinCosine = s.bounds.thinCosine;
+    const float wideCosine = s.bounds.wideCosine;
+    const std::uint64_t moved = ~s.sharedMask[i] & (faces.size() == 64 ? ~std::uint64_t(0)
                                                                        : (std::uint64_t(1) << faces.size()) - 1);
     bool hasThin = false, hasWide = false, flip = false;
     const auto lost = [&]() {
@@ -988,7 +1079,7 @@ bool MeshDecimator::fanPenalty(std::uint32_t u, std::size_t i, float base, float
     };
     for (std::uint64_t rest = moved; rest != 0 && !(hasThin && hasWide); rest &= rest - 1) {
         const auto j = std::size_t(std::countr_zero(rest));
-        const std::uint32_t a = mFaceSides[j].after, b = mFaceSides[j].before;
+        const std::uint32_t a = s.faceSides[j].after, b = s.faceSides[j].before;
         if (!allSound && ((fan.spokeOk >> a) & (fan.spokeOk >> b) & (fan.ringOk >> j) & 1) == 0) {
             decided = false;
             return false;
@@ -1030,47 +1121,47 @@ bool MeshDecimator::fanPenalty(std::uint32_t u, std::size_t i, float base, float
 // The cheapest collapse of u: the smallest cost, the first neighbour among equal ones. A cost is
 // its base plus penalties that are never negative, so a neighbour whose base already reaches the
 // best cost is never simulated; neighbours are tried by rising base to find a low bound early.
-void MeshDecimator::updateCost(std::uint32_t u) {
-    mFacesChanged[u] = false;
+void MeshDecimator::updateCost(Scratch& s, std::uint32_t u) {
+    mFacesChanged[u] = 0;
     Record& record = mVertex[u].record;
     if (mLocked[u]) {
-        mInactive[u] = true;
+        mInactive[u] = 1;
         return;
     }
-    collectNeighbours(u);
-    const std::size_t m = mNeighbours.size();
-    mBase.resize(m);
+    collectNeighbours(s, u);
+    const std::size_t m = s.neighbours.size();
+    s.base.resize(m);
     bool anyNaN = false;
     const bool masked = facesOf(u).size() <= 64;
     if (masked)
-        baseCosts(u);
+        baseCosts(s, u);
     else {
         for (std::size_t i = 0; i < m; ++i)
-            mBase[i] = baseCost(u, mNeighbours[i]);
+            s.base[i] = baseCost(s, u, s.neighbours[i]);
     }
     for (std::size_t i = 0; i < m; ++i)
-        anyNaN = anyNaN || std::isnan(mBase[i]);
+        anyNaN = anyNaN || std::isnan(s.base[i]);
     AngleRange before{};
     bool haveBefore = false;
     bool fan = false;
-    mRingReady = false;
+    s.ringReady = false;
     // The cost of collapsing onto neighbour i, or false when it cannot beat the bound.
     const auto costOf = [&](std::size_t i, float bound, bool loseOnTie, float& cost) {
         if (!haveBefore) {
-            before = getAngleRange(u);
-            fan = cornerBounds(std::min(20.0f, before.smallest), std::max(160.0f, before.largest)) && masked &&
-                  mFan && m <= FAN_SIZE && facesOf(u).size() <= FAN_SIZE;
+            before = getAngleRange(s, u);
+            fan = cornerBounds(s, std::min(20.0f, before.smallest), std::max(160.0f, before.largest)) && masked &&
+                  s.fan && m <= FAN_SIZE && facesOf(u).size() <= FAN_SIZE;
             haveBefore = true;
         }
         float p;
         bool decided = false;
-        if (fan && !fanPenalty(u, i, mBase[i], bound, loseOnTie, p, decided) && decided)
+        if (fan && !fanPenalty(s, u, i, s.base[i], bound, loseOnTie, p, decided) && decided)
             return false;
-        if (!decided && !penalty(u, mNeighbours[i], masked ? &mSharedMask[i] : nullptr, before,
-                                 plainBound(std::min(20.0f, before.smallest), std::max(160.0f, before.largest)),
-                                 mBase[i], bound, loseOnTie, p))
+        if (!decided && !penalty(s, u, s.neighbours[i], masked ? &s.sharedMask[i] : nullptr, before,
+                                 plainBound(s, std::min(20.0f, before.smallest), std::max(160.0f, before.largest)),
+                                 s.base[i], bound, loseOnTie, p))
             return false;
-        cost = mBase[i] + p;
+        cost = s.base[i] + p;
         return true;
     };
     float best = FLOAT_MAX;
@@ -1079,7 +1170,7 @@ void MeshDecimator::updateCost(std::uint32_t u) {
     if (anyNaN) {
         // In neighbour order, as a NaN never compares below anything.
         for (std::size_t i = 0; i < m; ++i) {
-            if (found && !(mBase[i] < best))
+            if (found && !(s.base[i] < best))
                 continue;
             float cost;
             if (!costOf(i, found ? best : INF, found, cost))
@@ -1091,19 +1182,19 @@ void MeshDecimator::updateCost(std::uint32_t u) {
             }
         }
     } else {
-        mOrder.resize(m);
+        s.order.resize(m);
         for (std::uint32_t i = 0; i < m; ++i)
-            mOrder[i] = i;
+            s.order[i] = i;
         // A handful of neighbours: a stable insertion sort by base.
         for (std::size_t i = 1; i < m; ++i) {
-            const std::uint32_t moving = mOrder[i];
+            const std::uint32_t moving = s.order[i];
             std::size_t k = i;
-            for (; k > 0 && mBase[moving] < mBase[mOrder[k - 1]]; --k)
-                mOrder[k] = mOrder[k - 1];
-            mOrder[k] = moving;
+            for (; k > 0 && s.base[moving] < s.base[s.order[k - 1]]; --k)
+                s.order[k] = s.order[k - 1];
+            s.order[k] = moving;
         }
-        for (std::uint32_t i : mOrder) {
-            if (found && (mBase[i] > best || (mBase[i] == best && i > bestIndex)))
+        for (std::uint32_t i : s.order) {
+            if (found && (s.base[i] > best || (s.base[i] == best && i > bestIndex)))
                 continue;
             float cost;
             if (!costOf(i, found ? best : INF, found && i > bestIndex, cost))
@@ -1115,8 +1206,8 @@ void MeshDecimator::updateCost(std::uint32_t u) {
             }
         }
     }
-    mInactive[u] = false;
-    record.target = found ? mNeighbours[bestIndex] : 0;
+    mInactive[u] = 0;
+    record.target = found ? s.neighbours[bestIndex] : 0;
     record.cost = found ? best : FLOAT_MAX;
 }
 
@@ -1130,8 +1221,8 @@ void MeshDecimator::markDirty(std::uint32_t v) {
 }
 
 void MeshDecimator::dropLive(std::uint32_t u) {
-    if (mVertex[u].liveOrder != 0) {
-        mVertex[u].liveOrder = 0;
+    if (mLiveOrder[u] != 0) {
+        mLiveOrder[u] = 0;
         --mLiveCount;
     }
 }
@@ -1157,9 +1248,13 @@ void MeshDecimator::updateDirtyCosts() {
         std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
     }
     for (std::uint32_t u : mDirty) {
-        mDirtyBits[u / 64] &= ~(std::uint64_t(1) << (u % 64));
         if (mFacesChanged[u])
-            updateCost(u);
+            mEvaluate.push_back(u);
+    }
+    updateCosts(mEvaluate);
+    mEvaluate.clear();
+    for (std::uint32_t u : mDirty) {
+        mDirtyBits[u / 64] &= ~(std::uint64_t(1) << (u % 64));
         if (!mInactive[u])
             push(u);
     }
@@ -1186,6 +1281,8 @@ void MeshDecimator::collapse(std::uint32_t u) {
         }
     }
     for (std::uint32_t f : facesOf(u)) {
+        if (mThreads && mFace[f].anglesValid)
+            mStaleAngles.push_back(f);
         mFace[f].anglesValid = false;
         if (mPlain && !mFaceTouched[f]) {
             mFaceTouched[f] = true;
@@ -1193,7 +1290,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
         }
         for (std::uint32_t k = 0; k < mFace[f].size; ++k) {
             if (corners(f)[k] < mFacesChanged.size())
-                mFacesChanged[corners(f)[k]] = true;
+                mFacesChanged[corners(f)[k]] = 1;
         }
     }
 
@@ -1274,7 +1371,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
         }
     }
     clearFaces(u);
-    mInactive[u] = true;
+    mInactive[u] = 1;
 }
 
 // Writes the packed corners and normals of the faces changed since the last call back into the
@@ -1314,14 +1411,45 @@ std::size_t MeshDecimator::decimate(std::size_t n) {
     return removed;
 }
 
+const std::uint32_t MeshDecimator::PROHIBITIVE_KEY = MeshDecimator::sortKey(1000.0f);
+
+// The vertices a pass takes lie all over the mesh, so each collapse would wait on memory for its
+// vertex, its target and their faces. The entries ahead of the head are fetched in steps, each
+// reading what an earlier one brought in (stale and skipped entries are fetched too).
+void MeshDecimator::prefetchAhead() const {
+    // Only faces held in place (a spilled list is rare).
+    const auto inlineCount = [](const VertexData& data) {
+        return data.count <= VertexData::INLINE ? data.count : 0u;
+    };
+    const std::size_t left = mQueue.size() - mHead;
+    if (left > PREFETCH_VERTEX)
+        __builtin_prefetch(&mVertex[mQueue[mHead + PREFETCH_VERTEX].vertex]);
+    if (left > PREFETCH_FACES) {
+        const VertexData& ahead = mVertex[mQueue[mHead + PREFETCH_FACES].vertex];
+        __builtin_prefetch(&mVertex[ahead.record.target]);
+        for (std::uint32_t k = 0; k < inlineCount(ahead); ++k)
+            __builtin_prefetch(&mFace[ahead.items[k]]);
+    }
+    if (left > PREFETCH_CORNERS) {
+        const VertexData& ahead = mVertex[mQueue[mHead + PREFETCH_CORNERS].vertex];
+        const VertexData& target = mVertex[ahead.record.target];
+        for (std::uint32_t k = 0; k < inlineCount(ahead); ++k)
+            __builtin_prefetch(mCorners.data() + mFace[ahead.items[k]].start);
+        for (std::uint32_t k = 0; k < inlineCount(target); ++k)
+            __builtin_prefetch(&mFace[target.items[k]]);
+    }
+}
+
 std::size_t MeshDecimator::decimateFaces(std::size_t n) {
     std::size_t removed = 0;
     if (n == 0)
         return 0;
     for (;;) {
         std::size_t skipped = 0;
-        // The record of a live entry's vertex holds the entry's cost.
-        while (removed + skipped < n && hasLiveTop() && mVertex[mQueue[mHead].vertex].record.cost < 1000.0f) {
+        // A live entry's rank holds its vertex's cost as sortKey, whose order is the cost order
+        // (NaN last): below the key of 1000 exactly when the cost is below 1000.
+        while (removed + skipped < n && hasLiveTop() && std::uint32_t(mQueue[mHead].rank >> 32) < PROHIBITIVE_KEY) {
+            prefetchAhead();
             const std::uint32_t u = mQueue[mHead++].vertex;
             dropLive(u);
             if ((mDirtyBits[u / 64] >> (u % 64) & 1) != 0) {
@@ -1332,7 +1460,7 @@ std::size_t MeshDecimator::decimateFaces(std::size_t n) {
             if (++removed == n)
                 return removed;
         }
-        const bool exhausted = !hasLiveTop() || !(mVertex[mQueue[mHead].vertex].record.cost < 1000.0f);
+        const bool exhausted = !hasLiveTop() || !(std::uint32_t(mQueue[mHead].rank >> 32) < PROHIBITIVE_KEY);
         if (exhausted && skipped == 0)
             return removed;
         updateDirtyCosts();

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace util {
+
+class BatchThreads;
 
 // Removes vertices of a mesh one at a time by collapsing each onto a neighbour, cheapest first:
 // cost is curvature times edge length, with penalties for thin or wide corners and a
@@ -18,10 +21,17 @@ namespace util {
 // Candidates are taken in passes: a pass collapses the cheapest vertices whose neighbourhood has
 // not changed in it and skips the others; between passes the changed vertices are evaluated
 // again. Equal costs go in the order they were evaluated.
+//
+// On large meshes the evaluations (the first of every vertex, then each pass's batch) run on
+// worker threads the decimator owns; each is a function of the mesh between passes and the
+// records are queued in vertex order as on one thread, so the result is the same.
 class MeshDecimator {
 public:
     MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                   const Mesh::HoleMap& holeMap);
+    ~MeshDecimator();
+    MeshDecimator(const MeshDecimator&) = delete;
+    MeshDecimator& operator=(const MeshDecimator&) = delete;
 
     // Removes up to n vertices; returns the number removed.
     std::size_t decimate(std::size_t n);
@@ -38,6 +48,11 @@ public:
 private:
     friend struct MeshDecimatorTestAccess;
 
+    // threads: how many evaluate (the calling thread among them); 0 chooses by the mesh's size
+    // and the hardware. The result is the same for every count.
+    MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
+                  const Mesh::HoleMap& holeMap, unsigned threads);
+
     struct Record {
         std::uint32_t target = 0;
         float cost = 0;
@@ -53,33 +68,95 @@ private:
         std::uint32_t vertex;
     };
 
+    // What an evaluation writes besides the vertex's record and flags: one per thread.
+    static constexpr std::size_t FAN_SIZE = 32;
+    static constexpr std::uint32_t NO_SIDE = 0xFFFFFFFFu;
+    struct Scratch {
+        std::vector<std::uint32_t> neighbours;
+        // Per face of the vertex collected: the neighbour indices of its corners before and after
+        // the vertex (NO_SIDE for a face without it).
+        struct FaceSides {
+            std::uint32_t before;
+            std::uint32_t after;
+        };
+        std::vector<FaceSides> faceSides;
+        std::vector<std::uint32_t> shared;
+        std::vector<float> base;
+        std::vector<std::uint64_t> sharedMask;
+        std::vector<float> terms;
+        std::vector<std::uint32_t> order;
+        // Whether the faces of the vertex in baseCosts are all triangles holding it once.
+        bool fan = false;
+        // The fan's ring edges (after to before, per face) once computed in this evaluation, and
+        // the directions from the target to each neighbour.
+        bool ringReady = false;
+        struct FanScratch {
+            // The neighbours' positions, the ring edges and the directions from the target.
+            alignas(16) float nx[FAN_SIZE], ny[FAN_SIZE], nz[FAN_SIZE];
+            alignas(16) float rx[FAN_SIZE], ry[FAN_SIZE], rz[FAN_SIZE];
+            alignas(16) float sx[FAN_SIZE], sy[FAN_SIZE], sz[FAN_SIZE];
+            std::uint32_t ringOk = 0;
+            std::uint32_t spokeOk = 0;
+        };
+        FanScratch fanScratch{};
+        // The cosine bounds of the last thin and wide angles (NaN: none yet), and the
+        // plain-triangle bound of penalty() for the last pair.
+        struct CornerBounds {
+            float thin = std::numeric_limits<float>::quiet_NaN();
+            float wide = std::numeric_limits<float>::quiet_NaN();
+            float thinCosine = 0.0f;
+            float wideCosine = 0.0f;
+            bool thinValid = false;
+            bool wideValid = false;
+        };
+        CornerBounds bounds;
+        struct PlainBound {
+            float thin = std::numeric_limits<float>::quiet_NaN();
+            float wide = std::numeric_limits<float>::quiet_NaN();
+            float bound = -1.0f;
+        };
+        PlainBound plainBound;
+        // positionCosine per table position once asked (negative: not yet).
+        std::vector<float> positionCosines;
+        Mesh::Polygon moved;
+        std::vector<EdgeDirection> edges;
+    };
+
     void lockBorders();
-    void collectNeighbours(std::uint32_t u);
-    const AngleRange& faceAngleRange(std::uint32_t face);
-    AngleRange getAngleRange(std::uint32_t u);
+    void collectNeighbours(Scratch& s, std::uint32_t u) const;
+    // The face's corner angle range, computed once after each change of the face.
+    const AngleRange& faceAngleRange(std::uint32_t face, std::vector<EdgeDirection>& edges);
+    AngleRange getAngleRange(Scratch& s, std::uint32_t u);
     // The cost of collapsing u onto v without its penalties, and the shared faces in mShared.
-    float baseCost(std::uint32_t u, std::uint32_t v);
-    // baseCost of u onto each of mNeighbours into mBase.
-    void baseCosts(std::uint32_t u);
+    float baseCost(Scratch& s, std::uint32_t u, std::uint32_t v) const;
+    // baseCost of u onto each of its neighbours into s.base.
+    void baseCosts(Scratch& s, std::uint32_t u) const;
     // The penalties of collapsing u onto v into out; false, early, once base plus penalties
     // passes the bound (or reaches it, with loseOnTie).
     // sharedMask, when given, holds bit j set for each face j of u that has v (baseCosts); a
     // moved triangle whose corners all have absolute cosines below plainBound adds no angle
     // penalty.
-    bool penalty(std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask, const AngleRange& before,
-                 float plainBound, float base, float bound, bool loseOnTie, float& out) const;
-    // penalty() for an evaluation whose faces are all triangles holding u once (mFan), onto
+    bool penalty(Scratch& s, std::uint32_t u, std::uint32_t v, const std::uint64_t* sharedMask,
+                 const AngleRange& before, float plainBound, float base, float bound, bool loseOnTie,
+                 float& out) const;
+    // penalty() for an evaluation whose faces are all triangles holding u once (s.fan), onto
     // neighbour i; decided false when it cannot tell (penalty() decides then).
-    bool fanPenalty(std::uint32_t u, std::size_t i, float base, float bound, bool loseOnTie, float& out,
-                    bool& decided);
-    // Sets mBounds for the thresholds; whether the cosine bounds exist.
-    bool cornerBounds(float thin, float wide);
+    bool fanPenalty(Scratch& s, std::uint32_t u, std::size_t i, float base, float bound, bool loseOnTie,
+                    float& out, bool& decided) const;
+    // Sets s.bounds for the thresholds; whether the cosine bounds exist.
+    static bool cornerBounds(Scratch& s, float thin, float wide);
     // plainCosine of the thresholds, kept for the last pair.
-    float plainBound(float thin, float wide);
-    void updateCost(std::uint32_t u);
+    static float plainBound(Scratch& s, float thin, float wide);
+    // Evaluates u: its record and whether it is a candidate. Reads the mesh state only, apart from
+    // the face angle ranges it computes when they are stale (none, with threads: see mStaleAngles).
+    void updateCost(Scratch& s, std::uint32_t u);
+    // updateCost of each of the vertices, on the threads when they are many.
+    void updateCosts(const std::vector<std::uint32_t>& vertices);
+    void refreshAngles();
     void updateDirtyCosts();
     void collapse(std::uint32_t u);
     std::size_t decimateFaces(std::size_t n);
+    void prefetchAhead() const;
     void writeBack();
     bool faceHas(std::uint32_t face, std::uint32_t v) const;
     std::span<const std::uint32_t> facesOf(std::uint32_t v) const {
@@ -95,6 +172,8 @@ private:
     // Marks u's queue entry, if any, stale.
     void dropLive(std::uint32_t u);
     static std::uint32_t sortKey(float cost);
+    // sortKey(1000): a collapse of this cost or more is never made.
+    static const std::uint32_t PROHIBITIVE_KEY;
     bool isLive(const Candidate& c) const;
     // Adds u's record to the entries that settleQueue merges into the queue.
     void push(std::uint32_t u);
@@ -120,22 +199,25 @@ private:
         bool anglesValid = false;
     };
     std::vector<FaceData> mFace;
-    std::vector<bool> mLocked;
+    std::vector<std::uint8_t> mLocked;
     // What a collapse and an evaluation read of a vertex, in one cache line: its faces (up to
     // INLINE in place, more in a list of mSpilledFaces whose index then sits in items[0]; a list
-    // once spilled stays there), its record and the order of its live queue entry (0: none).
+    // once spilled stays there) and its record.
     struct alignas(64) VertexData {
         static constexpr std::uint32_t INLINE = 12;
         static constexpr std::uint32_t SPILLED = 0xFFFFFFFFu;
         std::uint32_t count = 0;
         std::uint32_t items[INLINE];
         Record record;
-        std::uint32_t liveOrder = 0;
     };
     std::vector<VertexData> mVertex;
+    // The order of each vertex's live queue entry (0: none), apart from mVertex: most entries a
+    // pass takes are stale or skipped, and this array is a sixteenth of the size.
+    std::vector<std::uint32_t> mLiveOrder;
     std::vector<std::vector<std::uint32_t>> mSpilledFaces;
-    // Not a candidate: locked, taken or not evaluated yet.
-    std::vector<bool> mInactive;
+    // Not a candidate: locked, taken or not evaluated yet. Bytes, not bits: evaluations on
+    // several threads write the flags of their own vertices.
+    std::vector<std::uint8_t> mInactive;
     // Without normal or UV index lists, the faces' corners and normals live in the packed
     // arrays while decimating and the changed faces (mTouched) are written back at the end.
     bool mPlain = false;
@@ -148,7 +230,7 @@ private:
     std::vector<Candidate> mIncoming;
     std::vector<Candidate> mMerged;
     std::uint32_t mNextOrder = 1;
-    // Vertices with a live entry (a non-zero liveOrder).
+    // Vertices with a live entry (a non-zero mLiveOrder).
     std::size_t mLiveCount = 0;
     // The dirty vertices: a bit per vertex and the list, in vertex order when it is worked off.
     std::vector<std::uint64_t> mDirtyBits;
@@ -156,58 +238,14 @@ private:
     // Whether a vertex's faces changed since its record was evaluated: a dirty vertex whose
     // faces did not (it only shares a face with the target of a collapse) keeps its record, as
     // its evaluation reads nothing else that a collapse changes.
-    std::vector<bool> mFacesChanged;
-    // Scratch space (one decimator serves one thread).
-    std::vector<std::uint32_t> mNeighbours;
-    // Per face of the vertex collected: the neighbour indices of its corners before and after
-    // the vertex (NO_SIDE for a face without it).
-    static constexpr std::uint32_t NO_SIDE = 0xFFFFFFFFu;
-    struct FaceSides {
-        std::uint32_t before;
-        std::uint32_t after;
-    };
-    std::vector<FaceSides> mFaceSides;
+    std::vector<std::uint8_t> mFacesChanged;
+    // Changed faces whose angle ranges are computed before the next batch of evaluations (with
+    // threads: the evaluations then only read them).
+    std::vector<std::uint32_t> mStaleAngles;
     std::vector<std::uint32_t> mShared;
-    std::vector<float> mBase;
-    std::vector<std::uint64_t> mSharedMask;
-    std::vector<float> mTerms;
-    std::vector<std::uint32_t> mOrder;
-    // Whether the faces of the vertex in baseCosts are all triangles holding it once.
-    bool mFan = false;
-    // The fan's ring edges (after to before, per face) once computed in this evaluation, and the
-    // directions from the target to each neighbour.
-    bool mRingReady = false;
-    static constexpr std::size_t FAN_SIZE = 32;
-    struct FanScratch {
-        // The neighbours' positions, the ring edges and the directions from the target.
-        alignas(16) float nx[FAN_SIZE], ny[FAN_SIZE], nz[FAN_SIZE];
-        alignas(16) float rx[FAN_SIZE], ry[FAN_SIZE], rz[FAN_SIZE];
-        alignas(16) float sx[FAN_SIZE], sy[FAN_SIZE], sz[FAN_SIZE];
-        std::uint32_t ringOk = 0;
-        std::uint32_t spokeOk = 0;
-    };
-    FanScratch mFanScratch{};
-    // The cosine bounds of the last thin and wide angles (NaN: none yet), and the plain-triangle
-    // bound of penalty() for the last pair.
-    struct CornerBounds {
-        float thin = std::numeric_limits<float>::quiet_NaN();
-        float wide = std::numeric_limits<float>::quiet_NaN();
-        float thinCosine = 0.0f;
-        float wideCosine = 0.0f;
-        bool thinValid = false;
-        bool wideValid = false;
-    };
-    CornerBounds mBounds;
-    struct PlainBound {
-        float thin = std::numeric_limits<float>::quiet_NaN();
-        float wide = std::numeric_limits<float>::quiet_NaN();
-        float bound = -1.0f;
-    };
-    PlainBound mPlainBound;
-    // positionCosine per table position once asked (negative: not yet).
-    std::vector<float> mPositionCosines;
-    mutable Mesh::Polygon mMoved;
-    mutable std::vector<EdgeDirection> mEdges;
+    std::vector<std::uint32_t> mEvaluate;
+    std::vector<Scratch> mScratch;
+    std::unique_ptr<BatchThreads> mThreads;
 };
 
 } // namespace util

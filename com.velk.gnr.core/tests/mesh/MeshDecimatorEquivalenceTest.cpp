@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -147,10 +148,17 @@ TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
 }
 
 namespace util {
-// Moves the decimator's evaluation counter close to its end, so that the next pushes number the
-// queue again.
 struct MeshDecimatorTestAccess {
+    // Moves the decimator's evaluation counter close to its end, so that the next pushes number
+    // the queue again.
     static void exhaustOrders(MeshDecimator& d) { d.mNextOrder = 0xFFFFFFFFu - 3; }
+    // A decimator evaluating on the given number of threads.
+    static std::unique_ptr<MeshDecimator> withThreads(const std::vector<Vector3f>& vertices,
+                                                      std::vector<Mesh::Polygon>& faces, const Mesh::HoleMap& holeMap,
+                                                      unsigned threads) {
+        return std::unique_ptr<MeshDecimator>(new MeshDecimator(vertices, faces, holeMap, threads));
+    }
+    static unsigned threads(const MeshDecimator& d) { return unsigned(d.mScratch.size()); }
 };
 } // namespace util
 
@@ -187,4 +195,68 @@ TEST(MeshDecimatorEquivalenceTest, NothingAskedNothingRemoved) {
     util::MeshDecimator decimator(m.vertices, m.faces, holeMap);
     EXPECT_EQ(decimator.decimate(0), 0u);
     expectSameFaces(m.faces, before, "nothing asked");
+}
+
+TEST(MeshDecimatorConcurrencyTest, ThreadsGiveTheFacesOfOneThread) {
+    // Large enough that the first evaluation and the early passes' batches run on the threads.
+    struct Case {
+        std::string name;
+        Mesh mesh;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"height field", gnrtest::heightField(160)});
+    {
+        std::mt19937 rng(11);
+        cases.push_back({"rough triangles", triangulated(jitteredGrid(150, 140, 0.45f, 3.0f, rng))});
+        Mesh holed = jitteredGrid(140, 150, 0.1f, 0.3f, rng);
+        addHolesAndRanges(holed, rng);
+        addCornerAttributes(holed);
+        cases.push_back({"quads with holes and attributes", holed});
+    }
+    {
+        std::vector<Vector3f> v;
+        std::vector<std::array<std::uint32_t, 3>> tris;
+        appendSphere(v, tris, 150, 160, {0, 0, 0}, 2.0f);
+        cases.push_back({"closed sphere", triangleMesh(v, tris)});
+    }
+    for (const Case& c : cases) {
+        const std::size_t count = c.mesh.vertices.size();
+        const std::vector<std::size_t> steps{count / 50, count / 5, count};
+        const Mesh::HoleMap holeMap(c.mesh.holes);
+        Mesh single = c.mesh;
+        const auto one = util::MeshDecimatorTestAccess::withThreads(single.vertices, single.faces, holeMap, 1);
+        ASSERT_EQ(util::MeshDecimatorTestAccess::threads(*one), 1u);
+        std::vector<std::size_t> removed;
+        std::vector<std::vector<Polygon>> after;
+        for (std::size_t step : steps) {
+            removed.push_back(one->decimate(step));
+            after.push_back(single.faces);
+        }
+        for (unsigned threads : {2u, 3u, 8u}) {
+            const std::string name = c.name + " on " + std::to_string(threads) + " threads";
+            Mesh m = c.mesh;
+            const auto several = util::MeshDecimatorTestAccess::withThreads(m.vertices, m.faces, holeMap, threads);
+            ASSERT_EQ(util::MeshDecimatorTestAccess::threads(*several), threads) << name;
+            for (std::size_t k = 0; k < steps.size(); ++k) {
+                EXPECT_EQ(several->decimate(steps[k]), removed[k]) << name << " step " << k;
+                expectSameFaces(m.faces, after[k], name + " after step " + std::to_string(k));
+            }
+        }
+    }
+}
+
+TEST(MeshDecimatorConcurrencyTest, CornersOutOfRangeGiveTheFacesOfOneThread) {
+    // A face with a corner out of range locks its other corners as a border does; nothing reads
+    // the missing vertex, whatever the thread count asked for.
+    Mesh source = gnrtest::heightField(160);
+    source.faces[1000].indices[1] = static_cast<std::uint32_t>(source.vertices.size() + 5);
+    source.faces[20000].indices[2] = static_cast<std::uint32_t>(source.vertices.size() + 9);
+    const Mesh::HoleMap holeMap(source.holes);
+    Mesh single = source;
+    const std::size_t removed =
+        util::MeshDecimatorTestAccess::withThreads(single.vertices, single.faces, holeMap, 1)->decimate(10000);
+    EXPECT_EQ(removed, 10000u);
+    Mesh m = source;
+    EXPECT_EQ(util::MeshDecimatorTestAccess::withThreads(m.vertices, m.faces, holeMap, 8)->decimate(10000), removed);
+    expectSameFaces(m.faces, single.faces, "with corners out of range");
 }

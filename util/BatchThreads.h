@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace util {
+
+// A fixed set of worker threads that run one batch of independent items at a time together with
+// the calling thread. Items are handed out in chunks as threads come for them, so a worker that
+// wakes late (a loaded machine) only takes fewer chunks: a batch waits for the chunks taken, not
+// for every worker. The workers start with the first batch and stop with the object.
+class BatchThreads {
+public:
+    // threads counts the calling thread too (at least 1; 1 runs everything on the caller).
+    explicit BatchThreads(unsigned threads);
+    ~BatchThreads();
+    BatchThreads(const BatchThreads&) = delete;
+    BatchThreads& operator=(const BatchThreads&) = delete;
+
+    unsigned size() const { return mSize; }
+
+    // Calls work(begin, end, slot) for consecutive ranges of up to chunk items covering [0, count)
+    // (count below 2^32)
+    // and returns when all are done; slot (0 for the caller, below size() for the others) names
+    // the thread, for per-thread scratch. After an item range throws no further range starts, and
+    // the first exception is rethrown here.
+    template <class Work>
+    void run(std::size_t count, std::size_t chunk, Work&& work) {
+        const auto call = [](void* context, std::size_t begin, std::size_t end, unsigned slot) {
+            (*static_cast<std::remove_reference_t<Work>*>(context))(begin, end, slot);
+        };
+        runBatch(count, chunk, call, const_cast<void*>(static_cast<const void*>(&work)));
+    }
+
+private:
+    using Call = void (*)(void*, std::size_t, std::size_t, unsigned);
+
+    struct Batch {
+        Call call = nullptr;
+        void* context = nullptr;
+        std::size_t count = 0;
+        std::size_t chunk = 1;
+    };
+
+    void runBatch(std::size_t count, std::size_t chunk, Call call, void* context);
+    // Takes chunks of the batch of the given generation (a copy made under the mutex) until none
+    // is left.
+    void take(std::uint32_t generation, const Batch& batch, unsigned slot);
+    void workerLoop(unsigned slot);
+
+    const unsigned mSize;
+    std::vector<std::thread> mWorkers;
+    std::mutex mMutex;
+    std::condition_variable mStart;
+    std::condition_variable mFinished;
+    bool mStop = false;
+    // The current batch and its generation (both read under the mutex by a waking worker), and a
+    // ticket of the generation (high 32 bits) above the next item, so that a worker holding an
+    // old generation never takes an item of a newer batch.
+    std::uint32_t mGeneration = 0;
+    Batch mBatch;
+    std::atomic<std::uint64_t> mTicket{0};
+    std::atomic<std::size_t> mDone{0};
+    std::atomic<bool> mFailed{false};
+    std::exception_ptr mError;
+};
+
+} // namespace util
