@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -80,6 +81,16 @@ std::vector<std::wstring> readStringArray(const gnr::AttributeMap& map, const wc
     for (std::size_t i = 0; data != nullptr && i < count; ++i)
         out.emplace_back(data[i] != nullptr ? data[i] : L"");
     return out;
+}
+
+// The settings of an initial shape without "/srlenv/" keys, read once from the defaults.
+const SRLSettings& defaultSettings() {
+    static const SRLSettings defaults = [] {
+        SRLEnvironment environment;
+        environment.buildKeyTypeMap();
+        return *environment.createDefaults();
+    }();
+    return defaults;
 }
 
 template <class Value> void setSetting(std::unordered_map<std::wstring, Value>& settings, const std::wstring& key,
@@ -246,8 +257,15 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
         assetErrors.push_back(
             std::make_shared<gnrx::AssetError>(gnrx::AssetError::LEVEL_WARNING, data.ruleFile, nullptr, warning));
 
-    SRLEnvironment settings;
-    settings.buildKeyTypeMap();
+    // Made on the first "/srlenv/" key: most initial shapes have none and take the defaults.
+    std::optional<SRLEnvironment> settings;
+    const auto editable = [&settings]() -> SRLEnvironment& {
+        if (!settings) {
+            settings.emplace();
+            settings->buildKeyTypeMap();
+        }
+        return *settings;
+    };
 
     Candidates candidates;
     std::map<std::wstring, std::int64_t> rowCounts;
@@ -280,7 +298,7 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
                 const double value = map.getFloat(rawKey, &status);
                 checkStatus(status);
                 if (startsWith(key, SRLENV_PREFIX))
-                    setSetting(settings.floatSettings, key, value,
+                    setSetting(editable().floatSettings, key, value,
                                L"SRL Environment float attribute '%ls' undefined, ignoring.");
                 else if (startsWith(key, LOCAL_EDIT_KEY_PREFIX))
                     addLocalEdit(localEdits, key, value, &LocalEditValues::floats);
@@ -292,7 +310,7 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
                 const bool value = map.getBool(rawKey, &status);
                 checkStatus(status);
                 if (startsWith(key, SRLENV_PREFIX))
-                    setSetting(settings.boolSettings, key, value,
+                    setSetting(editable().boolSettings, key, value,
                                L"SRL Environment bool attribute '%ls' undefined, ignoring.");
                 else if (startsWith(key, LOCAL_EDIT_KEY_PREFIX))
                     addLocalEdit(localEdits, key, value, &LocalEditValues::bools);
@@ -304,7 +322,7 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
                 const std::int32_t value = map.getInt(rawKey, &status);
                 checkStatus(status);
                 if (startsWith(key, SRLENV_PREFIX))
-                    setSetting(settings.intSettings, key, value,
+                    setSetting(editable().intSettings, key, value,
                                L"SRL Environment int attribute '%ls' undefined, ignoring.");
                 else if (startsWith(key, ROW_COUNT_PREFIX))
                     rowCounts[key.substr(ROW_COUNT_PREFIX.size())] = value;
@@ -351,7 +369,7 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
             }
         }
     }
-    environment = settings.createDefaults();
+    environment = settings ? settings->createDefaults() : std::make_unique<const SRLSettings>(defaultSettings());
 
     // The start shape, placed on its geometry.
     std::wstring warnings = data.geometryWarnings;

@@ -6,6 +6,7 @@
 #include "rulefile/SRB.h"
 #include "shape/Shape.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -91,8 +92,12 @@ public:
     // The record of the id to edit (an empty one at first); id must not be negative.
     ShapeRecord& edit(std::int32_t id) {
         const auto i = static_cast<std::size_t>(id);
-        if (i >= mById.size())
+        if (i >= mById.size()) {
+            // Trees of a few dozen shapes and more grow without moving their records each doubling.
+            if (i >= mById.capacity())
+                mById.reserve(std::max<std::size_t>(2 * (i + 1), kInitialCapacity));
             mById.resize(i + 1);
+        }
         return mById[i];
     }
     void erase(std::int32_t id) {
@@ -103,6 +108,7 @@ public:
     void reserve(std::size_t ids) { mById.reserve(ids); }
 
 private:
+    static constexpr std::size_t kInitialCapacity = 32;
     std::vector<ShapeRecord> mById;
 };
 
