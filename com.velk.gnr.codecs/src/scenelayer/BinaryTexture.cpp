@@ -159,17 +159,23 @@ void BinaryTexture::writeTypeFiles(Writer& writer, const std::shared_ptr<gnrx::T
                                    const std::array<FileName, 2>& names, const StatisticsList& statistics) {
     if (!image || !image->isValid())
         return;
-    static const StatisticsList NONE;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto& [format, path] = names[i];
-        const gnrx::GNRUtils::ObjectPtr<gnr::MemoryOutputCallbacks> memory(gnr::MemoryOutputCallbacks::create());
-        common::encodeTexture(image, common::getTextureEncoderID(format), memory.get(), L"dummy.jpg", 0);
-        if (memory->getNumBlocks() == 0)
-            continue;
-        std::size_t size = 0;
-        const std::uint8_t* bytes = memory->getBlock(0, &size);
-        writer.writeBinary(path, bytes, size, format == TEXTURE_FORMAT_DDS, i == 0 ? statistics : NONE);
-    }
+    // Encoding is most of a node's cost: the writer may run it on a worker thread (textures are
+    // safe to read from several threads; the encoders write into callbacks of the producer's own).
+    writer.writeProduced(image->getBufferSize(), [image, names, statistics] {
+        std::vector<ProducedMember> members;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const auto& [format, path] = names[i];
+            const gnrx::GNRUtils::ObjectPtr<gnr::MemoryOutputCallbacks> memory(gnr::MemoryOutputCallbacks::create());
+            common::encodeTexture(image, common::getTextureEncoderID(format), memory.get(), L"dummy.jpg", 0);
+            if (memory->getNumBlocks() == 0)
+                continue;
+            std::size_t size = 0;
+            const std::uint8_t* bytes = memory->getBlock(0, &size);
+            members.push_back({path, std::vector<std::uint8_t>(bytes, bytes + size), format == TEXTURE_FORMAT_DDS,
+                               i == 0 ? statistics : StatisticsList()});
+        }
+        return members;
+    });
 }
 
 std::array<StatisticsList, 4> BinaryTexture::makeTextureMetadata(const TA::AtlasTextures& images,
