@@ -1,5 +1,6 @@
 #include "scenelayer/BinaryTexture.h"
 
+#include "scenelayer/MeshTexelCache.h"
 #include "scenelayer/Store.h"
 #include "scenelayer/TreeNode.h"
 
@@ -37,12 +38,25 @@ const char* getMimeType(TextureFormat format) {
     }
 }
 
-TextureGroups::TextureGroups(const TA::MaterialComparator& comparator)
-    : mOrder{std::make_shared<TA::MaterialComparator>(comparator)}, mGroups(mOrder) {}
+TextureGroups::TextureGroups(const TA::MaterialComparator& comparator, MeshTexelCache* cache)
+    : mOrder{std::make_shared<TA::MaterialComparator>(comparator)}, mGroups(mOrder), mCache(cache) {}
 
 void TextureGroups::add(const gnrx::Mesh& mesh, const std::shared_ptr<gnrx::Material>& material) {
-    const gnrx::BoundingBox uvBox = TA::getUVBoundingBox(mesh);
-    const auto [du, dv] = TA::computeTexelScale(mesh);
+    add(TA::getUVBoundingBox(mesh), TA::computeTexelScale(mesh), material);
+}
+
+void TextureGroups::add(const std::shared_ptr<gnrx::Mesh>& mesh, const std::shared_ptr<gnrx::Material>& material) {
+    if (mCache == nullptr)
+        add(*mesh, material);
+    else {
+        const MeshTexelCache::Entry& e = mCache->get(mesh);
+        add(e.uvBox, e.texelScale, material);
+    }
+}
+
+void TextureGroups::add(const gnrx::BoundingBox& uvBox, std::pair<double, double> texelScale,
+                        const std::shared_ptr<gnrx::Material>& material) {
+    const auto [du, dv] = texelScale;
     const auto found = mGroups.find(material);
     if (found == mGroups.end()) {
         double density = 0.0;

@@ -23,6 +23,7 @@ class Texture;
 
 namespace i3s {
 
+class MeshTexelCache;
 class TreeNode;
 
 // 1 JPEG, 2 PNG, 3 TIFF, 4 DDS.
@@ -35,17 +36,24 @@ const char* getMimeType(TextureFormat format);
 // The texture groups of a node: one entry per distinct material under the comparator.
 class TextureGroups {
 public:
-    explicit TextureGroups(const common::TextureAtlas::MaterialComparator& comparator);
+    // With a cache, each mesh's UV box and texel scale come from it.
+    explicit TextureGroups(const common::TextureAtlas::MaterialComparator& comparator,
+                           MeshTexelCache* cache = nullptr);
 
     // Adds the mesh's UV box and texel scale to the material's group.
     void add(const gnrx::Mesh& mesh, const std::shared_ptr<gnrx::Material>& material);
+    void add(const std::shared_ptr<gnrx::Mesh>& mesh, const std::shared_ptr<gnrx::Material>& material);
     // The groups in the comparator's order.
     std::vector<common::TextureAtlas::AtlasEntry> getEntries() const;
     const MaterialOrder& getOrder() const { return mOrder; }
 
 private:
+    void add(const gnrx::BoundingBox& uvBox, std::pair<double, double> texelScale,
+             const std::shared_ptr<gnrx::Material>& material);
+
     MaterialOrder mOrder;
     std::map<std::shared_ptr<gnrx::Material>, common::TextureAtlas::AtlasEntry, MaterialOrder> mGroups;
+    MeshTexelCache* mCache;
 };
 
 // The texture atlas of one node: packed at construction, written as one JPEG or PNG file and one

@@ -121,11 +121,11 @@ void MaterialDefinition::ensureTexture() {
         return;
     if (node == nullptr)
         throw std::logic_error("Material definition: the texture needs the node it belongs to.");
-    TextureGroups groups(node->store->getMaterialComparator());
+    TextureGroups groups(node->store->getMaterialComparator(), &node->store->getTexelCache());
     const std::size_t n = std::min(meshes.size(), materials.size());
     for (std::size_t i = 0; i < n; ++i)
         if (meshes[i] && materials[i])
-            groups.add(*meshes[i], materials[i]);
+            groups.add(meshes[i], materials[i]);
     texture = std::make_shared<BinaryTexture>(node, std::move(groups), textureFormat);
     resolveMaterialIndex();
 }

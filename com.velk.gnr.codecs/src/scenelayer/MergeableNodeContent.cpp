@@ -302,7 +302,8 @@ std::uint64_t MergeableNodeContent::getEstimatedSize() const {
 
 std::uint32_t MergeableNodeContent::estimateTextureArea() const {
     const TA::MaterialComparator fresh;
-    i3s::TextureGroups groups(mStore != nullptr ? mStore->getMaterialComparator() : fresh);
+    i3s::TextureGroups groups(mStore != nullptr ? mStore->getMaterialComparator() : fresh,
+                              mStore != nullptr ? &mStore->getTexelCache() : nullptr);
     bool any = false;
     for (const auto& [featureId, instances] : mData->instancesByFeature)
         for (const auto& instance : instances) {
@@ -313,7 +314,7 @@ std::uint32_t MergeableNodeContent::estimateTextureArea() const {
             const auto& materials = instance.getMaterials();
             for (std::size_t i = 0; i < meshes.size() && i < materials.size(); ++i)
                 if (meshes[i] && materials[i]) {
-                    groups.add(*meshes[i], materials[i]);
+                    groups.add(meshes[i], materials[i]);
                     any = true;
                 }
         }
