@@ -1,6 +1,5 @@
 #include "scenelayer/BinaryTexture.h"
 
-#include "scenelayer/MeshTexelCache.h"
 #include "scenelayer/Store.h"
 #include "scenelayer/TreeNode.h"
 
@@ -38,26 +37,27 @@ const char* getMimeType(TextureFormat format) {
     }
 }
 
-TextureGroups::TextureGroups(const TA::MaterialComparator& comparator, MeshTexelCache* cache)
-    : mOrder{std::make_shared<TA::MaterialComparator>(comparator)}, mGroups(mOrder), mCache(cache) {}
+MeshTexels MeshTexels::of(const gnrx::Mesh& mesh) {
+    const gnrx::BoundingBox box = TA::getUVBoundingBox(mesh);
+    MeshTexels t;
+    std::copy_n(box.getMin().begin(), 3, t.uvMin.begin());
+    std::copy_n(box.getMax().begin(), 3, t.uvMax.begin());
+    t.texelScale = TA::computeTexelScale(mesh);
+    return t;
+}
+
+TextureGroups::TextureGroups(const TA::MaterialComparator& comparator)
+    : mOrder{std::make_shared<TA::MaterialComparator>(comparator)}, mGroups(mOrder) {}
 
 void TextureGroups::add(const gnrx::Mesh& mesh, const std::shared_ptr<gnrx::Material>& material) {
-    add(TA::getUVBoundingBox(mesh), TA::computeTexelScale(mesh), material);
+    add(MeshTexels::of(mesh), material);
 }
 
-void TextureGroups::add(const std::shared_ptr<gnrx::Mesh>& mesh, const std::shared_ptr<gnrx::Material>& material) {
-    if (mCache == nullptr)
-        add(*mesh, material);
-    else {
-        const MeshTexelCache::Entry& e = mCache->get(mesh);
-        add(e.uvBox, e.texelScale, material);
-    }
-}
-
-void TextureGroups::add(const gnrx::BoundingBox& uvBox, std::pair<double, double> texelScale,
-                        const std::shared_ptr<gnrx::Material>& material) {
-    const auto [du, dv] = texelScale;
-    const auto found = mGroups.find(material);
+void TextureGroups::add(const MeshTexels& texels, const std::shared_ptr<gnrx::Material>& material) {
+    const auto [du, dv] = texels.texelScale;
+    GroupMap::iterator found = mLastGroup;
+    if (!mLastMaterial || material != mLastMaterial)
+        found = mGroups.find(material);
     if (found == mGroups.end()) {
         double density = 0.0;
         if (du > 0.0 && dv > 0.0)
@@ -66,20 +66,27 @@ void TextureGroups::add(const gnrx::BoundingBox& uvBox, std::pair<double, double
             density = du;
         else if (dv > 0.0)
             density = dv;
-        mGroups.emplace(material, TA::AtlasEntry{material, uvBox, density, 1});
-        return;
+        found = mGroups.emplace(material, Group{material, texels.uvMin, texels.uvMax, density, 1}).first;
+    } else {
+        Group& group = found->second;
+        for (std::size_t i = 0; i < 3; ++i) {
+            group.uvMin[i] = std::min(group.uvMin[i], texels.uvMin[i]);
+            group.uvMax[i] = std::max(group.uvMax[i], texels.uvMax[i]);
+        }
+        group.texelScaleSum += (du + dv) / 2.0;
+        ++group.texelScaleCount;
     }
-    TA::AtlasEntry& entry = found->second;
-    entry.uvBox.add(uvBox);
-    entry.texelScaleSum += (du + dv) / 2.0;
-    ++entry.texelScaleCount;
+    if (material != mLastMaterial)
+        mLastMaterial = material;
+    mLastGroup = found;
 }
 
 std::vector<TA::AtlasEntry> TextureGroups::getEntries() const {
     std::vector<TA::AtlasEntry> entries;
     entries.reserve(mGroups.size());
-    for (const auto& [material, entry] : mGroups)
-        entries.push_back(entry);
+    for (const auto& [material, group] : mGroups)
+        entries.push_back(TA::AtlasEntry{group.material, gnrx::BoundingBox(group.uvMin.data(), group.uvMax.data()),
+                                         group.texelScaleSum, group.texelScaleCount});
     return entries;
 }
 

@@ -1,7 +1,6 @@
 #include "scenelayer/I3sMesh.h"
 
 #include "scenelayer/CoordinateSystem.h"
-#include "scenelayer/MeshTexelCache.h"
 #include "scenelayer/Store.h"
 #include "scenelayer/TreeNode.h"
 
@@ -352,7 +351,6 @@ const GeometryBufferLayout& I3sMesh::getLayout() {
 }
 
 double I3sMesh::meanTextureScale(const RegionMap& regions, const std::array<std::uint32_t, 2>& atlasSize) const {
-    MeshTexelCache* const cache = owner != nullptr && owner->store != nullptr ? &owner->store->getTexelCache() : nullptr;
     double sum = 0.0;
     std::uint64_t count = 0;
     for (const auto& [featureId, groups] : features)
@@ -363,8 +361,7 @@ double I3sMesh::meanTextureScale(const RegionMap& regions, const std::array<std:
                 const auto region = regions.find(pair.material);
                 if (region == regions.end())
                     continue; // no atlas place: nothing to measure
-                const auto [du, dv] = cache != nullptr ? cache->get(pair.mesh).texelScale
-                                                       : common::TextureAtlas::computeTexelScale(*pair.mesh);
+                const auto [du, dv] = common::TextureAtlas::computeTexelScale(*pair.mesh);
                 const common::TextureAtlas::UVMapping& r = region->second;
                 const double values[2] = {du / ((r.uMax - r.uMin) * r.scaleU), dv / ((r.vMax - r.vMin) * r.scaleV)};
                 for (int k = 0; k < 2; ++k)

@@ -302,8 +302,7 @@ std::uint64_t MergeableNodeContent::getEstimatedSize() const {
 
 std::uint32_t MergeableNodeContent::estimateTextureArea() const {
     const TA::MaterialComparator fresh;
-    i3s::TextureGroups groups(mStore != nullptr ? mStore->getMaterialComparator() : fresh,
-                              mStore != nullptr ? &mStore->getTexelCache() : nullptr);
+    i3s::TextureGroups groups(mStore != nullptr ? mStore->getMaterialComparator() : fresh);
     bool any = false;
     for (const auto& [featureId, instances] : mData->instancesByFeature)
         for (const auto& instance : instances) {
@@ -314,7 +313,7 @@ std::uint32_t MergeableNodeContent::estimateTextureArea() const {
             const auto& materials = instance.getMaterials();
             for (std::size_t i = 0; i < meshes.size() && i < materials.size(); ++i)
                 if (meshes[i] && materials[i]) {
-                    groups.add(meshes[i], materials[i]);
+                    groups.add(*meshes[i], materials[i]);
                     any = true;
                 }
         }

@@ -1,7 +1,5 @@
 #include "scenelayer/Store.h"
 
-#include "scenelayer/MeshTexelCache.h"
-
 #include "scenelayer/CoordinateSystem.h"
 #include "scenelayer/I3sMesh.h"
 #include "scenelayer/StoreTree.h"
@@ -22,8 +20,7 @@ Store::Store(CoordinateSystem* coordinateSystem, std::wstring layerFolder, std::
              std::int32_t treeKind)
     : mMaxDepth(maxDepth), mCoordinateSystem(coordinateSystem), mLayerFolder(std::move(layerFolder)),
       mLayerName(std::move(layerName)), mAttributeManager(std::make_unique<AttributeManager>()),
-      mComparator(std::make_unique<common::TextureAtlas::MaterialComparator>()),
-      mTexelCache(std::make_unique<MeshTexelCache>()) {
+      mComparator(std::make_unique<common::TextureAtlas::MaterialComparator>()) {
     const boost::uuids::uuid id = boost::uuids::random_generator()();
     std::copy(id.begin(), id.end(), mId.begin());
     mTree = StoreTree::create(treeKind, this);

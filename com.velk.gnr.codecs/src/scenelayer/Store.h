@@ -18,7 +18,6 @@ class JsonWriter;
 namespace i3s {
 
 class CoordinateSystem;
-class MeshTexelCache;
 class StoreTree;
 class Writer;
 
@@ -65,8 +64,6 @@ public:
     // Position i holds the key of index i.
     std::vector<MaterialDefinitionKey> getMaterialKeys() const;
     const common::TextureAtlas::MaterialComparator& getMaterialComparator() const { return *mComparator; }
-    // The UV boxes and texel scales of the meshes the layer's nodes group.
-    MeshTexelCache& getTexelCache() { return *mTexelCache; }
 
 private:
     std::int32_t mMaxDepth;
@@ -81,7 +78,6 @@ private:
     std::unique_ptr<AttributeManager> mAttributeManager;
     std::map<MaterialDefinitionKey, std::uint64_t> mRegistry;
     std::unique_ptr<common::TextureAtlas::MaterialComparator> mComparator;
-    std::unique_ptr<MeshTexelCache> mTexelCache;
 };
 
 } // namespace i3s
