@@ -54,7 +54,7 @@ void writeEverything(i3s::Writer& w) {
     w.close();
 }
 
-TEST(MemberPipelineTest, PipelinedWriterGivesTheDirectWritersMembersInOrderOnTheCallingThread) {
+TEST(MemberPipelineConcurrencyTest, PipelinedWriterGivesTheDirectWritersMembersInOrderOnTheCallingThread) {
     RecordingOutput direct;
     {
         i3s::GZipWriter writer(std::make_unique<i3s::FileSystemWriter>(L"", &direct, false));
@@ -85,7 +85,7 @@ TEST(MemberPipelineTest, PipelinedWriterGivesTheDirectWritersMembersInOrderOnThe
     }
 }
 
-TEST(MemberPipelineTest, AFailureStopsTheMembersAtItsPlace) {
+TEST(MemberPipelineConcurrencyTest, AFailureStopsTheMembersAtItsPlace) {
     struct Case {
         const char* what;
         bool producerFails; // else the callbacks refuse the third member's write
@@ -127,7 +127,7 @@ TEST(MemberPipelineTest, AFailureStopsTheMembersAtItsPlace) {
     }
 }
 
-TEST(MemberPipelineTest, JobsAndWeightInFlightStayWithinTheBounds) {
+TEST(MemberPipelineConcurrencyTest, JobsAndWeightInFlightStayWithinTheBounds) {
     struct Case {
         std::size_t maxJobs;
         std::uint64_t maxWeight;
@@ -163,7 +163,7 @@ TEST(MemberPipelineTest, JobsAndWeightInFlightStayWithinTheBounds) {
     }
 }
 
-TEST(MemberPipelineTest, DestructionDropsWhatWasNotHandedOver) {
+TEST(MemberPipelineConcurrencyTest, DestructionDropsWhatWasNotHandedOver) {
     std::size_t sunk = 0;
     {
         i3s::MemberPipeline pipeline(1, [&](i3s::ProducedMember&) { ++sunk; }, 1u << 20, 16);
