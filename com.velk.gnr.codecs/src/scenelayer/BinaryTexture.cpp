@@ -37,13 +37,27 @@ const char* getMimeType(TextureFormat format) {
     }
 }
 
+MeshTexels MeshTexels::of(const gnrx::Mesh& mesh) {
+    const gnrx::BoundingBox box = TA::getUVBoundingBox(mesh);
+    MeshTexels t;
+    std::copy_n(box.getMin().begin(), 3, t.uvMin.begin());
+    std::copy_n(box.getMax().begin(), 3, t.uvMax.begin());
+    t.texelScale = TA::computeTexelScale(mesh);
+    return t;
+}
+
 TextureGroups::TextureGroups(const TA::MaterialComparator& comparator)
     : mOrder{std::make_shared<TA::MaterialComparator>(comparator)}, mGroups(mOrder) {}
 
 void TextureGroups::add(const gnrx::Mesh& mesh, const std::shared_ptr<gnrx::Material>& material) {
-    const gnrx::BoundingBox uvBox = TA::getUVBoundingBox(mesh);
-    const auto [du, dv] = TA::computeTexelScale(mesh);
-    const auto found = mGroups.find(material);
+    add(MeshTexels::of(mesh), material);
+}
+
+void TextureGroups::add(const MeshTexels& texels, const std::shared_ptr<gnrx::Material>& material) {
+    const auto [du, dv] = texels.texelScale;
+    GroupMap::iterator found = mLastGroup;
+    if (!mLastMaterial || material != mLastMaterial)
+        found = mGroups.find(material);
     if (found == mGroups.end()) {
         double density = 0.0;
         if (du > 0.0 && dv > 0.0)
@@ -52,20 +66,27 @@ void TextureGroups::add(const gnrx::Mesh& mesh, const std::shared_ptr<gnrx::Mate
             density = du;
         else if (dv > 0.0)
             density = dv;
-        mGroups.emplace(material, TA::AtlasEntry{material, uvBox, density, 1});
-        return;
+        found = mGroups.emplace(material, Group{material, texels.uvMin, texels.uvMax, density, 1}).first;
+    } else {
+        Group& group = found->second;
+        for (std::size_t i = 0; i < 3; ++i) {
+            group.uvMin[i] = std::min(group.uvMin[i], texels.uvMin[i]);
+            group.uvMax[i] = std::max(group.uvMax[i], texels.uvMax[i]);
+        }
+        group.texelScaleSum += (du + dv) / 2.0;
+        ++group.texelScaleCount;
     }
-    TA::AtlasEntry& entry = found->second;
-    entry.uvBox.add(uvBox);
-    entry.texelScaleSum += (du + dv) / 2.0;
-    ++entry.texelScaleCount;
+    if (material != mLastMaterial)
+        mLastMaterial = material;
+    mLastGroup = found;
 }
 
 std::vector<TA::AtlasEntry> TextureGroups::getEntries() const {
     std::vector<TA::AtlasEntry> entries;
     entries.reserve(mGroups.size());
-    for (const auto& [material, entry] : mGroups)
-        entries.push_back(entry);
+    for (const auto& [material, group] : mGroups)
+        entries.push_back(TA::AtlasEntry{group.material, gnrx::BoundingBox(group.uvMin.data(), group.uvMax.data()),
+                                         group.texelScaleSum, group.texelScaleCount});
     return entries;
 }
 
@@ -159,17 +180,23 @@ void BinaryTexture::writeTypeFiles(Writer& writer, const std::shared_ptr<gnrx::T
                                    const std::array<FileName, 2>& names, const StatisticsList& statistics) {
     if (!image || !image->isValid())
         return;
-    static const StatisticsList NONE;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto& [format, path] = names[i];
-        const gnrx::GNRUtils::ObjectPtr<gnr::MemoryOutputCallbacks> memory(gnr::MemoryOutputCallbacks::create());
-        common::encodeTexture(image, common::getTextureEncoderID(format), memory.get(), L"dummy.jpg", 0);
-        if (memory->getNumBlocks() == 0)
-            continue;
-        std::size_t size = 0;
-        const std::uint8_t* bytes = memory->getBlock(0, &size);
-        writer.writeBinary(path, bytes, size, format == TEXTURE_FORMAT_DDS, i == 0 ? statistics : NONE);
-    }
+    // Encoding is most of a node's cost: the writer may run it on a worker thread (textures are
+    // safe to read from several threads; the encoders write into callbacks of the producer's own).
+    writer.writeProduced(image->getBufferSize(), [image, names, statistics] {
+        std::vector<ProducedMember> members;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const auto& [format, path] = names[i];
+            const gnrx::GNRUtils::ObjectPtr<gnr::MemoryOutputCallbacks> memory(gnr::MemoryOutputCallbacks::create());
+            common::encodeTexture(image, common::getTextureEncoderID(format), memory.get(), L"dummy.jpg", 0);
+            if (memory->getNumBlocks() == 0)
+                continue;
+            std::size_t size = 0;
+            const std::uint8_t* bytes = memory->getBlock(0, &size);
+            members.push_back({path, std::vector<std::uint8_t>(bytes, bytes + size), format == TEXTURE_FORMAT_DDS,
+                               i == 0 ? statistics : StatisticsList()});
+        }
+        return members;
+    });
 }
 
 std::array<StatisticsList, 4> BinaryTexture::makeTextureMetadata(const TA::AtlasTextures& images,

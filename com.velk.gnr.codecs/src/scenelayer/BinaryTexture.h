@@ -23,6 +23,7 @@ class Texture;
 
 namespace i3s {
 
+class MeshTexelCache;
 class TreeNode;
 
 // 1 JPEG, 2 PNG, 3 TIFF, 4 DDS.
@@ -39,13 +40,27 @@ public:
 
     // Adds the mesh's UV box and texel scale to the material's group.
     void add(const gnrx::Mesh& mesh, const std::shared_ptr<gnrx::Material>& material);
+    void add(const MeshTexels& texels, const std::shared_ptr<gnrx::Material>& material);
     // The groups in the comparator's order.
     std::vector<common::TextureAtlas::AtlasEntry> getEntries() const;
     const MaterialOrder& getOrder() const { return mOrder; }
 
 private:
+    // An atlas entry with its UV box as plain bounds (grown as gnrx::BoundingBox::add grows one).
+    struct Group {
+        std::shared_ptr<gnrx::Material> material;
+        std::array<double, 3> uvMin;
+        std::array<double, 3> uvMax;
+        double texelScaleSum;
+        std::uint64_t texelScaleCount;
+    };
+    using GroupMap = std::map<std::shared_ptr<gnrx::Material>, Group, MaterialOrder>;
+
     MaterialOrder mOrder;
-    std::map<std::shared_ptr<gnrx::Material>, common::TextureAtlas::AtlasEntry, MaterialOrder> mGroups;
+    GroupMap mGroups;
+    // The group of the material added last: the same material again needs no comparisons.
+    std::shared_ptr<gnrx::Material> mLastMaterial;
+    GroupMap::iterator mLastGroup;
 };
 
 // The texture atlas of one node: packed at construction, written as one JPEG or PNG file and one

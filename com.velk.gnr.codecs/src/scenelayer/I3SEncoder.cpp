@@ -40,8 +40,9 @@ bool targetExists(const std::filesystem::path& path) {
 }
 
 void writeLayer(i3s::Layer& layer, std::unique_ptr<i3s::Writer> writer, bool compress) {
+    // Members are gzipped (and textures encoded) on worker threads and written in order here.
     if (compress)
-        writer = std::make_unique<i3s::GZipWriter>(std::move(writer));
+        writer = std::make_unique<i3s::GZipWriter>(std::move(writer), i3s::gzipWriterThreads());
     writer->open();
     layer.write(*writer);
     writer->close();

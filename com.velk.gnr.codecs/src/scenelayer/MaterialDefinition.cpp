@@ -122,10 +122,16 @@ void MaterialDefinition::ensureTexture() {
     if (node == nullptr)
         throw std::logic_error("Material definition: the texture needs the node it belongs to.");
     TextureGroups groups(node->store->getMaterialComparator());
+    // The meshes' values that came with them from the nodes below are not computed again.
+    if (texels.size() > meshes.size())
+        texels.resize(meshes.size());
+    texels.reserve(meshes.size());
+    for (std::size_t i = texels.size(); i < meshes.size(); ++i)
+        texels.push_back(meshes[i] ? MeshTexels::of(*meshes[i]) : MeshTexels());
     const std::size_t n = std::min(meshes.size(), materials.size());
     for (std::size_t i = 0; i < n; ++i)
         if (meshes[i] && materials[i])
-            groups.add(*meshes[i], materials[i]);
+            groups.add(texels[i], materials[i]);
     texture = std::make_shared<BinaryTexture>(node, std::move(groups), textureFormat);
     resolveMaterialIndex();
 }

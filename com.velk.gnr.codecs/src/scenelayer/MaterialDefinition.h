@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scenelayer/JsonElement.h"
+#include "scenelayer/TextureRegions.h"
 
 #include <compare>
 #include <cstdint>
@@ -74,6 +75,8 @@ public:
     std::shared_ptr<gnrx::Material> firstMaterial;
     std::vector<std::shared_ptr<gnrx::Material>> materials;
     std::vector<std::shared_ptr<gnrx::Mesh>> meshes;
+    // texels[i] belongs to meshes[i], for the first meshes; ensureTexture completes it.
+    std::vector<MeshTexels> texels;
     std::int64_t materialIndex = -1;
     std::uint64_t resourceId = 0;
     bool translucent = false;

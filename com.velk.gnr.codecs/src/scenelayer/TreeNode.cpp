@@ -426,10 +426,17 @@ void TreeNode::buildLodContent() {
     }
     for (const auto& child : children) {
         if (material && child->sharedResource && child->sharedResource->material) {
-            const MaterialDefinition& from = *child->sharedResource->material;
+            MaterialDefinition& from = *child->sharedResource->material;
             material->texture.reset();
             material->materials.insert(material->materials.end(), from.materials.begin(), from.materials.end());
+            // The child's values of its meshes move up while both lists are complete (the child
+            // computes them again should it make its texture once more).
+            const bool carry = material->texels.size() == material->meshes.size() &&
+                               from.texels.size() == from.meshes.size();
             material->meshes.insert(material->meshes.end(), from.meshes.begin(), from.meshes.end());
+            if (carry)
+                material->texels.insert(material->texels.end(), from.texels.begin(), from.texels.end());
+            std::vector<MeshTexels>().swap(from.texels);
             material->textureFormat = material->probeTextureFormat();
             material->blend = material->blend || from.blend;
         }

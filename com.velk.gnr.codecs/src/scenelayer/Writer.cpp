@@ -13,4 +13,9 @@ std::uint64_t Writer::writeBinaryPlain(const std::wstring& path, const std::uint
     return writeBinary(path, data, size, compress, StatisticsList());
 }
 
+void Writer::writeProduced(std::uint64_t /*weight*/, MemberProducer produce) {
+    for (const ProducedMember& m : produce())
+        writeBinary(m.path, m.bytes.data(), m.bytes.size(), m.compress, m.statistics);
+}
+
 } // namespace i3s

@@ -4,6 +4,7 @@
 #include "gnr/ContentType.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,18 @@ struct OutputStatistics {
 
 // Filled by member writers only when Writer::isLogEnabled answers true.
 using StatisticsList = std::vector<OutputStatistics>;
+
+// One member a producer made: written as writeBinary(path, bytes, compress, statistics) writes it.
+struct ProducedMember {
+    std::wstring path;
+    std::vector<std::uint8_t> bytes;
+    bool compress = false;
+    StatisticsList statistics;
+};
+
+// Makes members. It may run on another thread than its caller's: it touches only what it owns
+// (its captures) and objects that are safe to read from several threads.
+using MemberProducer = std::function<std::vector<ProducedMember>()>;
 
 // Where the members of one layer go. Paths are relative to the layer root with "/" separators.
 // Call order: open, any number of writes, close, destruction.
@@ -38,6 +51,11 @@ public:
     // writeBinary with no statistics; shared by every writer.
     virtual std::uint64_t writeBinaryPlain(const std::wstring& path, const std::uint8_t* data, std::uint64_t size,
                                            bool compress);
+    // Writes the members `produce` makes, in their order, where a write of them here would go
+    // among this writer's members. `weight` is about the bytes the producer holds and makes. This
+    // runs the producer now and writes each member with writeBinary; a writer may run it on a
+    // worker thread and write its members during a later call or close.
+    virtual void writeProduced(std::uint64_t weight, MemberProducer produce);
     virtual bool isLogEnabled() const = 0;
 
 protected:
