@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -95,9 +96,14 @@ BENCHMARK(BM_WeldFewOntoMany)->Unit(benchmark::kMillisecond);
 void BM_Decimate(benchmark::State& state) {
     const Mesh source = heightField(500);
     std::size_t removed = 0;
+    // The copy is made with timing paused, so the previous iteration's result is freed there too
+    // (and the last one after the loop): the timed region holds the decimation and the caller's
+    // clean-up, not the set-up's teardown.
+    std::optional<Mesh> copy;
     for (auto _ : state) {
         state.PauseTiming();
-        Mesh m = source;
+        copy.reset();
+        Mesh& m = copy.emplace(source);
         state.ResumeTiming();
         const Mesh::HoleMap holeMap(m.holes);
         util::MeshDecimator decimator(m.vertices, m.faces, holeMap);

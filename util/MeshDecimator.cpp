@@ -31,6 +31,8 @@ constexpr std::size_t THREADED_VERTICES = 10000;
 constexpr unsigned MAX_THREADS = 8;
 constexpr std::size_t PARALLEL_BATCH = 256;
 constexpr std::size_t BATCH_CHUNK = 32;
+// Faces per block when the constructor walks and packs them.
+constexpr std::size_t PACK_BLOCK = 8192;
 
 // How far ahead of the queue's head prefetchAhead fetches a vertex, then its faces and target,
 // then its faces' corners and its target's faces.
@@ -457,22 +459,62 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
         if (v < mLocked.size())
             mLocked[v] = 1;
     };
-    // One walk over the faces packs their corners and normals and tells whether any has
-    // attribute lists; the rest reads the packed corners.
-    std::size_t cornerCount = 0;
-    mPlain = true;
-    for (const Mesh::Polygon& face : mFaces) {
-        cornerCount += face.indices.size();
-        mPlain = mPlain && face.normalIndices.empty() && !face.edgeNormals &&
-                 std::all_of(face.uvIndices.begin(), face.uvIndices.end(), [](const auto& list) { return list.empty(); });
+    if (threads == 0) {
+        threads = vertices.size() < THREADED_VERTICES
+                      ? 1
+                      : std::min(MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()));
     }
-    mCorners.reserve(cornerCount);
-    for (std::uint32_t f = 0; f < mFaces.size(); ++f) {
-        mFace[f] = {static_cast<std::uint32_t>(mCorners.size()), static_cast<std::uint32_t>(mFaces[f].indices.size())};
-        mCorners.insert(mCorners.end(), mFaces[f].indices.begin(), mFaces[f].indices.end());
-        mFace[f].normal = mFaces[f].normal;
-    }
-    bool inRange = true;
+    if (threads > 1)
+        mThreads = std::make_unique<BatchThreads>(threads);
+    // Two walks over the faces, in blocks of their own: one counts the corners and tells whether
+    // any face has attribute lists, the other packs corners and normals at the block's offset.
+    // The rest reads the packed corners.
+    const std::size_t blocks = (mFaces.size() + PACK_BLOCK - 1) / PACK_BLOCK;
+    std::vector<std::size_t> blockStart(blocks + 1, 0);
+    std::vector<std::uint8_t> blockPlain(blocks, 1);
+    std::vector<std::uint8_t> blockInRange(blocks, 1);
+    const auto forBlocks = [this, blocks](const auto& work) {
+        if (mThreads && blocks > 1)
+            mThreads->run(blocks, 1, work);
+        else
+            work(0, blocks, 0);
+    };
+    forBlocks([this, &blockStart, &blockPlain](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t b = begin; b < end; ++b) {
+            std::size_t count = 0;
+            bool plain = true;
+            for (std::size_t f = b * PACK_BLOCK; f < std::min(mFaces.size(), (b + 1) * PACK_BLOCK); ++f) {
+                const Mesh::Polygon& face = mFaces[f];
+                count += face.indices.size();
+                plain = plain && face.normalIndices.empty() && !face.edgeNormals &&
+                        std::all_of(face.uvIndices.begin(), face.uvIndices.end(),
+                                    [](const auto& list) { return list.empty(); });
+            }
+            blockStart[b + 1] = count;
+            blockPlain[b] = plain;
+        }
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        blockStart[b + 1] += blockStart[b];
+    mPlain = std::all_of(blockPlain.begin(), blockPlain.end(), [](std::uint8_t plain) { return plain != 0; });
+    mCorners.resize(blockStart[blocks]);
+    forBlocks([this, &blockStart, &blockInRange](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t b = begin; b < end; ++b) {
+            std::size_t at = blockStart[b];
+            bool inRange = true;
+            for (std::size_t f = b * PACK_BLOCK; f < std::min(mFaces.size(), (b + 1) * PACK_BLOCK); ++f) {
+                const std::vector<std::uint32_t>& indices = mFaces[f].indices;
+                mFace[f].start = static_cast<std::uint32_t>(at);
+                mFace[f].size = static_cast<std::uint32_t>(indices.size());
+                mFace[f].normal = mFaces[f].normal;
+                for (std::uint32_t v : indices) {
+                    mCorners[at++] = v;
+                    inRange = inRange && v < mVertex.size();
+                }
+            }
+            blockInRange[b] = inRange;
+        }
+    });
     for (std::uint32_t f = 0; f < mFace.size(); ++f) {
         const std::uint32_t* c = corners(f);
         for (std::uint32_t k = 0; k < mFace[f].size; ++k) {
@@ -481,23 +523,16 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
                 const std::span<const std::uint32_t> list = facesOf(v);
                 if (list.empty() || list.back() != f)
                     addFace(v, f);
-            } else {
-                inRange = false;
             }
         }
     }
-    if (threads == 0) {
-        threads = vertices.size() < THREADED_VERTICES
-                      ? 1
-                      : std::min(MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()));
-    }
     // A face with a corner out of range is never evaluated (its other corners are locked as a
     // border's), but the angle ranges computed ahead for threads would read it.
-    if (!inRange)
+    if (!std::all_of(blockInRange.begin(), blockInRange.end(), [](std::uint8_t in) { return in != 0; })) {
         threads = 1;
+        mThreads.reset();
+    }
     mScratch.resize(threads);
-    if (threads > 1)
-        mThreads = std::make_unique<BatchThreads>(threads);
     for (const auto& [outer, holeFaces] : holeMap.holesByOuter) {
         if (holeFaces.empty())
             continue;

@@ -114,6 +114,21 @@ TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
     }
     cases.push_back({"larger height field", gnrtest::heightField(60)});
     {
+        // Over 8,192 faces, attribute lists only on some far from the first: the faces are
+        // walked in blocks, and any face with lists anywhere makes every collapse carry them.
+        Mesh m = gnrtest::heightField(66);
+        std::uint32_t next = 0;
+        for (std::size_t f = 8192; f < m.faces.size(); f += 7) {
+            Polygon& face = m.faces[f];
+            for (std::size_t k = 0; k < face.indices.size(); ++k) {
+                face.normalIndices.push_back(next);
+                face.uvIndices[0].push_back(next + 3);
+                ++next;
+            }
+        }
+        cases.push_back({"height field with attributes on a few far faces", m});
+    }
+    {
         // Corners moved onto a neighbour: edges of zero length, which have no direction.
         Mesh m = gnrtest::heightField(16);
         for (std::size_t k = 0; k + 1 < m.vertices.size(); k += 7)
