@@ -449,6 +449,14 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
                              const Mesh::HoleMap& holeMap)
     : MeshDecimator(vertices, faces, holeMap, 0) {}
 
+template <class Work>
+void MeshDecimator::forRange(std::size_t count, std::size_t chunk, std::size_t parallelFrom, const Work& work) {
+    if (mThreads && count >= parallelFrom)
+        mThreads->run(count, chunk, work);
+    else
+        work(0, count, 0);
+}
+
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap, unsigned threads)
     : mVertices(vertices), mFaces(faces), mFace(faces.size()), mLocked(vertices.size(), 0),
@@ -473,13 +481,7 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
     std::vector<std::size_t> blockStart(blocks + 1, 0);
     std::vector<std::uint8_t> blockPlain(blocks, 1);
     std::vector<std::uint8_t> blockInRange(blocks, 1);
-    const auto forBlocks = [this, blocks](const auto& work) {
-        if (mThreads && blocks > 1)
-            mThreads->run(blocks, 1, work);
-        else
-            work(0, blocks, 0);
-    };
-    forBlocks([this, &blockStart, &blockPlain](std::size_t begin, std::size_t end, unsigned) {
+    forRange(blocks, 1, 2, [this, &blockStart, &blockPlain](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t b = begin; b < end; ++b) {
             std::size_t count = 0;
             bool plain = true;
@@ -498,7 +500,7 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
         blockStart[b + 1] += blockStart[b];
     mPlain = std::all_of(blockPlain.begin(), blockPlain.end(), [](std::uint8_t plain) { return plain != 0; });
     mCorners.resize(blockStart[blocks]);
-    forBlocks([this, &blockStart, &blockInRange](std::size_t begin, std::size_t end, unsigned) {
+    forRange(blocks, 1, 2, [this, &blockStart, &blockInRange](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t b = begin; b < end; ++b) {
             std::size_t at = blockStart[b];
             bool inRange = true;
@@ -569,10 +571,7 @@ void MeshDecimator::refreshAngles() {
         for (std::size_t k = begin; k < end; ++k)
             faceAngleRange(mStaleAngles[k], mScratch[slot].edges);
     };
-    if (mStaleAngles.size() < PARALLEL_BATCH)
-        refresh(0, mStaleAngles.size(), 0);
-    else
-        mThreads->run(mStaleAngles.size(), BATCH_CHUNK, refresh);
+    forRange(mStaleAngles.size(), BATCH_CHUNK, PARALLEL_BATCH, refresh);
     mStaleAngles.clear();
 }
 
@@ -590,10 +589,7 @@ void MeshDecimator::updateCosts(const std::vector<std::uint32_t>& vertices) {
         for (std::size_t k = begin; k < end; ++k)
             updateCost(mScratch[slot], vertices[k]);
     };
-    if (vertices.size() < PARALLEL_BATCH)
-        evaluate(0, vertices.size(), 0);
-    else
-        mThreads->run(vertices.size(), BATCH_CHUNK, evaluate);
+    forRange(vertices.size(), BATCH_CHUNK, PARALLEL_BATCH, evaluate);
 }
 
 // Locks both ends of every edge that one face side alone runs along (an edge of buildEdgeMap's
@@ -638,10 +634,7 @@ void MeshDecimator::lockBorders() {
             }
         }
     };
-    if (mThreads)
-        mThreads->run(mVertex.size(), 4096, lockRange);
-    else
-        lockRange(0, mVertex.size(), 0);
+    forRange(mVertex.size(), 4096, 0, lockRange);
 }
 
 void MeshDecimator::addFace(std::uint32_t v, std::uint32_t f) {

@@ -153,6 +153,10 @@ private:
     // updateCost of each of the vertices, on the threads when they are many.
     void updateCosts(const std::vector<std::uint32_t>& vertices);
     void refreshAngles();
+    // work(begin, end, slot) over [0, count): on the threads in chunks when there are threads and
+    // at least parallelFrom items, else as one range on the calling thread.
+    template <class Work>
+    void forRange(std::size_t count, std::size_t chunk, std::size_t parallelFrom, const Work& work);
     void updateDirtyCosts();
     void collapse(std::uint32_t u);
     std::size_t decimateFaces(std::size_t n);

@@ -35,6 +35,16 @@ void pack(ProducedMember& m) {
     m.compress = false;
 }
 
+// A producer of the one member, packed on the thread that runs it.
+MemberProducer packing(ProducedMember m) {
+    return [m = std::move(m)]() mutable {
+        pack(m);
+        std::vector<ProducedMember> out;
+        out.push_back(std::move(m));
+        return out;
+    };
+}
+
 } // namespace
 
 unsigned gzipWriterThreads() {
@@ -64,12 +74,7 @@ bool GZipWriter::writeText(const std::wstring& path, const std::string& text, co
     if (mPipeline) {
         checkSize(text.size());
         ProducedMember m{path, std::vector<std::uint8_t>(text.begin(), text.end()), true, statistics};
-        mPipeline->submit(m.bytes.size(), [m = std::move(m)]() mutable {
-            pack(m);
-            std::vector<ProducedMember> out;
-            out.push_back(std::move(m));
-            return out;
-        });
+        mPipeline->submit(text.size(), packing(std::move(m))); // not m.bytes: m is moved from in the same call
         return true;
     }
     std::vector<std::uint8_t> packed;
@@ -89,12 +94,7 @@ std::uint64_t GZipWriter::writeBinary(const std::wstring& path, const std::uint8
             mPipeline->submitMade(std::move(made));
             return size;
         }
-        mPipeline->submit(size, [m = std::move(m)]() mutable {
-            pack(m);
-            std::vector<ProducedMember> out;
-            out.push_back(std::move(m));
-            return out;
-        });
+        mPipeline->submit(size, packing(std::move(m)));
         return size;
     }
     if (!compressMember)
