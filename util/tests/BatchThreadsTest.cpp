@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 TEST(BatchThreadsConcurrencyTest, EveryItemOnceOnANamedThread) {
@@ -44,6 +46,9 @@ TEST(BatchThreadsConcurrencyTest, AFailureStopsTheBatchAndIsRethrown) {
                                  ran += end - begin;
                                  if (begin == 500)
                                      throw std::runtime_error("item 500");
+                                 // Slow enough that the other threads cannot finish the batch
+                                 // while the exception unwinds (slow under the sanitizers).
+                                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                              }),
                  std::runtime_error);
     EXPECT_LT(ran.load(), 100000u);
