@@ -10,7 +10,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,11 +23,10 @@ constexpr float FLOAT_MAX = 3.4028235e38f;
 constexpr float RAD_TO_DEG = 57.29578f;
 constexpr float INF = std::numeric_limits<float>::infinity();
 
-// Meshes from this many vertices evaluate on up to MAX_THREADS threads; batches (evaluations or
+// Meshes from this many vertices evaluate on the shared batch threads; batches (evaluations or
 // face angle ranges) below PARALLEL_BATCH stay on the calling thread, and threads take
 // BATCH_CHUNK items at a time.
 constexpr std::size_t THREADED_VERTICES = 10000;
-constexpr unsigned MAX_THREADS = 8;
 constexpr std::size_t PARALLEL_BATCH = 256;
 constexpr std::size_t BATCH_CHUNK = 32;
 // Faces per block when the constructor walks and packs them.
@@ -451,8 +449,18 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
 
 template <class Work>
 void MeshDecimator::forRange(std::size_t count, std::size_t chunk, std::size_t parallelFrom, const Work& work) {
-    if (mThreads && count >= parallelFrom)
-        mThreads->run(count, chunk, work);
+    if (!mParallel || count < parallelFrom) {
+        work(0, count, 0);
+        return;
+    }
+    if (mOwnThreads) {
+        mOwnThreads->run(count, chunk, work);
+        return;
+    }
+    // Taken per batch: a batch that finds the threads held by another decimation runs here alone.
+    const BatchThreads::Lease shared = BatchThreads::tryShared();
+    if (shared)
+        shared->run(count, chunk, work);
     else
         work(0, count, 0);
 }
@@ -467,13 +475,11 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
         if (v < mLocked.size())
             mLocked[v] = 1;
     };
-    if (threads == 0) {
-        threads = vertices.size() < THREADED_VERTICES
-                      ? 1
-                      : std::min(MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()));
-    }
-    if (threads > 1)
-        mThreads = std::make_unique<BatchThreads>(threads);
+    if (threads == 0)
+        threads = vertices.size() < THREADED_VERTICES ? 1 : BatchThreads::sharedSize();
+    else if (threads > 1)
+        mOwnThreads = std::make_unique<BatchThreads>(threads);
+    mParallel = threads > 1;
     // Two walks over the faces, in blocks of their own: one counts the corners and tells whether
     // any face has attribute lists, the other packs corners and normals at the block's offset.
     // The rest reads the packed corners.
@@ -532,7 +538,8 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
     // border's), but the angle ranges computed ahead for threads would read it.
     if (!std::all_of(blockInRange.begin(), blockInRange.end(), [](std::uint8_t in) { return in != 0; })) {
         threads = 1;
-        mThreads.reset();
+        mParallel = false;
+        mOwnThreads.reset();
     }
     mScratch.resize(threads);
     for (const auto& [outer, holeFaces] : holeMap.holesByOuter) {
@@ -548,7 +555,7 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
         }
     }
     lockBorders();
-    if (mThreads) {
+    if (mParallel) {
         mStaleAngles.resize(mFace.size());
         std::iota(mStaleAngles.begin(), mStaleAngles.end(), 0u);
     }
@@ -578,7 +585,7 @@ void MeshDecimator::refreshAngles() {
 // Each evaluation reads the mesh and writes its own vertex's record and flags and its thread's
 // scratch, so the records do not depend on how the vertices are shared out.
 void MeshDecimator::updateCosts(const std::vector<std::uint32_t>& vertices) {
-    if (!mThreads) {
+    if (!mParallel) {
         for (std::uint32_t u : vertices)
             updateCost(mScratch[0], u);
         return;
@@ -1309,7 +1316,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
         }
     }
     for (std::uint32_t f : facesOf(u)) {
-        if (mThreads && mFace[f].anglesValid)
+        if (mParallel && mFace[f].anglesValid)
             mStaleAngles.push_back(f);
         mFace[f].anglesValid = false;
         if (mPlain && !mFaceTouched[f]) {

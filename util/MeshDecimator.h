@@ -23,8 +23,9 @@ class BatchThreads;
 // again. Equal costs go in the order they were evaluated.
 //
 // On large meshes the evaluations (the first of every vertex, then each pass's batch) run on
-// worker threads the decimator owns; each is a function of the mesh between passes and the
-// records are queued in vertex order as on one thread, so the result is the same.
+// the shared batch threads (BatchThreads::tryShared), batch by batch whenever no other
+// decimation holds them, else on the calling thread; each is a function of the mesh between
+// passes and the records are queued in vertex order as on one thread, so the result is the same.
 class MeshDecimator {
 public:
     MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
@@ -48,8 +49,9 @@ public:
 private:
     friend struct MeshDecimatorTestAccess;
 
-    // threads: how many evaluate (the calling thread among them); 0 chooses by the mesh's size
-    // and the hardware. The result is the same for every count.
+    // threads: how many evaluate (the calling thread among them) on threads of the decimator's
+    // own; 0 chooses by the mesh's size and takes the shared threads. The result is the same for
+    // every count.
     MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                   const Mesh::HoleMap& holeMap, unsigned threads);
 
@@ -248,8 +250,12 @@ private:
     std::vector<std::uint32_t> mStaleAngles;
     std::vector<std::uint32_t> mShared;
     std::vector<std::uint32_t> mEvaluate;
+    // One per thread a batch may run on.
     std::vector<Scratch> mScratch;
-    std::unique_ptr<BatchThreads> mThreads;
+    // Whether batches may run on threads: then the face angle ranges are computed ahead.
+    bool mParallel = false;
+    // Threads of its own when a count was asked for, else the shared ones are taken per batch.
+    std::unique_ptr<BatchThreads> mOwnThreads;
 };
 
 } // namespace util

@@ -4,16 +4,22 @@
 #include "ReferenceMeshDecimator.h"
 #include "SolidMeshes.h"
 
+#include "util/BatchThreads.h"
 #include "util/MeshDecimator.h"
 
 #include "gnrtest/TestMeshes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <latch>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 using namespace meshtest;
 
@@ -274,4 +280,94 @@ TEST(MeshDecimatorConcurrencyTest, CornersOutOfRangeGiveTheFacesOfOneThread) {
     Mesh m = source;
     EXPECT_EQ(util::MeshDecimatorTestAccess::withThreads(m.vertices, m.faces, holeMap, 8)->decimate(10000), removed);
     expectSameFaces(m.faces, single.faces, "with corners out of range");
+}
+
+namespace {
+
+// The faces after decimating the mesh in the steps, each step's removed count appended to removed;
+// on the given number of threads of the decimator's own, or (0) as callers do.
+std::vector<std::vector<Polygon>> decimateInSteps(const Mesh& source, const std::vector<std::size_t>& steps,
+                                                  unsigned threads, std::vector<std::size_t>& removed) {
+    Mesh m = source;
+    const Mesh::HoleMap holeMap(m.holes);
+    const auto decimator = threads == 0 ? std::make_unique<util::MeshDecimator>(m.vertices, m.faces, holeMap)
+                                        : util::MeshDecimatorTestAccess::withThreads(m.vertices, m.faces, holeMap, threads);
+    std::vector<std::vector<Polygon>> after;
+    for (std::size_t step : steps) {
+        removed.push_back(decimator->decimate(step));
+        after.push_back(m.faces);
+    }
+    return after;
+}
+
+} // namespace
+
+TEST(MeshDecimatorConcurrencyTest, TwoAtOnceGiveEachTheFacesOfOneThread) {
+    // Both large enough to take the shared threads; each batch goes to whichever decimation
+    // takes them first, the other's runs on its own thread.
+    std::mt19937 rng(13);
+    const Mesh meshes[2] = {gnrtest::heightField(160), triangulated(jitteredGrid(150, 140, 0.45f, 3.0f, rng))};
+    std::vector<std::size_t> steps[2], expectedRemoved[2], removed[2];
+    std::vector<std::vector<Polygon>> expected[2], actual[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::size_t count = meshes[k].vertices.size();
+        steps[k] = {count / 50, count / 5, count};
+        expected[k] = decimateInSteps(meshes[k], steps[k], 1, expectedRemoved[k]);
+    }
+    for (int round = 0; round < 2; ++round) {
+        std::latch start(2);
+        std::thread others[2];
+        for (int k = 0; k < 2; ++k) {
+            removed[k].clear();
+            others[k] = std::thread([&, k] {
+                start.arrive_and_wait();
+                actual[k] = decimateInSteps(meshes[k], steps[k], 0, removed[k]);
+            });
+        }
+        for (std::thread& t : others)
+            t.join();
+        for (int k = 0; k < 2; ++k) {
+            const std::string name = "mesh " + std::to_string(k) + " in round " + std::to_string(round);
+            EXPECT_EQ(removed[k], expectedRemoved[k]) << name;
+            ASSERT_EQ(actual[k].size(), expected[k].size()) << name;
+            for (std::size_t s = 0; s < actual[k].size(); ++s)
+                expectSameFaces(actual[k][s], expected[k][s], name + " after step " + std::to_string(s));
+        }
+    }
+}
+
+TEST(MeshDecimatorConcurrencyTest, HeldSharedThreadsLeaveTheCallerOnItsOwnThread) {
+    // Held elsewhere for the whole decimation: every batch runs on the caller's thread, which
+    // neither waits for them nor starts threads of its own.
+    const Mesh mesh = gnrtest::heightField(160);
+    const std::vector<std::size_t> steps{mesh.vertices.size() / 5, mesh.vertices.size()};
+    std::vector<std::size_t> expectedRemoved, removed;
+    const std::vector<std::vector<Polygon>> expected = decimateInSteps(mesh, steps, 1, expectedRemoved);
+    std::vector<std::vector<Polygon>> actual;
+    const auto threadCount = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            ++n;
+        return n;
+    };
+    const std::size_t before = threadCount();
+    std::size_t most = 0;
+    {
+        const util::BatchThreads::Lease held = util::BatchThreads::tryShared();
+        ASSERT_TRUE(held);
+        std::atomic<bool> done{false};
+        std::thread watcher([&] {
+            while (!done)
+                most = std::max(most, threadCount());
+        });
+        actual = decimateInSteps(mesh, steps, 0, removed);
+        done = true;
+        watcher.join();
+    }
+    // The watcher is the only thread added.
+    EXPECT_LE(most, before + 1);
+    EXPECT_EQ(removed, expectedRemoved);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t s = 0; s < actual.size(); ++s)
+        expectSameFaces(actual[s], expected[s], "after step " + std::to_string(s));
 }
