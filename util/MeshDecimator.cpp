@@ -33,10 +33,10 @@ constexpr std::size_t BATCH_CHUNK = 32;
 constexpr std::size_t PACK_BLOCK = 8192;
 
 // How far ahead of the queue's head prefetchAhead fetches a vertex, then its faces and target,
-// then its faces' corners and its target's faces.
+// then its target's faces.
 constexpr std::size_t PREFETCH_VERTEX = 16;
 constexpr std::size_t PREFETCH_FACES = 6;
-constexpr std::size_t PREFETCH_CORNERS = 2;
+constexpr std::size_t PREFETCH_TARGET_FACES = 2;
 
 using EdgeDirection = MeshDecimator::EdgeDirection;
 
@@ -467,7 +467,7 @@ void MeshDecimator::forRange(std::size_t count, std::size_t chunk, std::size_t p
 
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap, unsigned threads)
-    : mVertices(vertices), mFaces(faces), mFace(faces.size()), mLocked(vertices.size(), 0),
+    : mVertices(vertices), mFaces(faces), mFace(faces.size()), mAngles(faces.size()), mLocked(vertices.size(), 0),
       mVertex(vertices.size()), mLiveOrder(vertices.size(), 0), mInactive(vertices.size(), 1), mFaceTouched(faces.size(), false),
       mDirtyBits((vertices.size() + 63) / 64, 0),
       mFacesChanged(vertices.size(), 1) {
@@ -493,7 +493,8 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             bool plain = true;
             for (std::size_t f = b * PACK_BLOCK; f < std::min(mFaces.size(), (b + 1) * PACK_BLOCK); ++f) {
                 const Mesh::Polygon& face = mFaces[f];
-                count += face.indices.size();
+                if (face.indices.size() > FaceData::INLINE)
+                    count += face.indices.size();
                 plain = plain && face.normalIndices.empty() && !face.edgeNormals &&
                         std::all_of(face.uvIndices.begin(), face.uvIndices.end(),
                                     [](const auto& list) { return list.empty(); });
@@ -512,12 +513,20 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             bool inRange = true;
             for (std::size_t f = b * PACK_BLOCK; f < std::min(mFaces.size(), (b + 1) * PACK_BLOCK); ++f) {
                 const std::vector<std::uint32_t>& indices = mFaces[f].indices;
-                mFace[f].start = static_cast<std::uint32_t>(at);
-                mFace[f].size = static_cast<std::uint32_t>(indices.size());
-                mFace[f].normal = mFaces[f].normal;
-                for (std::uint32_t v : indices) {
-                    mCorners[at++] = v;
-                    inRange = inRange && v < mVertex.size();
+                FaceData& data = mFace[f];
+                const auto n = static_cast<std::uint32_t>(indices.size());
+                std::uint32_t* to = data.at;
+                if (n > FaceData::INLINE) {
+                    data.at[0] = static_cast<std::uint32_t>(at);
+                    data.bits |= FaceData::PACKED;
+                    to = mCorners.data() + at;
+                    at += n;
+                }
+                data.setSize(n);
+                data.normal = mFaces[f].normal;
+                for (std::uint32_t k = 0; k < n; ++k) {
+                    to[k] = indices[k];
+                    inRange = inRange && indices[k] < mVertex.size();
                 }
             }
             blockInRange[b] = inRange;
@@ -525,7 +534,7 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
     });
     for (std::uint32_t f = 0; f < mFace.size(); ++f) {
         const std::uint32_t* c = corners(f);
-        for (std::uint32_t k = 0; k < mFace[f].size; ++k) {
+        for (std::uint32_t k = 0; k < mFace[f].size(); ++k) {
             const std::uint32_t v = c[k];
             if (v < mVertex.size()) {
                 const std::span<const std::uint32_t> list = facesOf(v);
@@ -617,7 +626,7 @@ void MeshDecimator::lockBorders() {
             };
             for (std::uint32_t f : facesOf(u)) {
                 const std::uint32_t* c = corners(f);
-                const std::uint32_t n = mFace[f].size;
+                const std::uint32_t n = mFace[f].size();
                 if (n == 3) {
                     side(c[0], c[1]);
                     side(c[1], c[2]);
@@ -681,7 +690,7 @@ void MeshDecimator::clearFaces(std::uint32_t v) {
 
 bool MeshDecimator::faceHas(std::uint32_t face, std::uint32_t v) const {
     const std::uint32_t* c = corners(face);
-    return std::find(c, c + mFace[face].size, v) != c + mFace[face].size;
+    return std::find(c, c + mFace[face].size(), v) != c + mFace[face].size();
 }
 
 // Float order as unsigned order: negative values reversed below the positive ones, both zeros
@@ -787,7 +796,7 @@ void MeshDecimator::collectNeighbours(Scratch& s, std::uint32_t u) const {
     for (std::size_t j = 0; j < faces.size(); ++j) {
         const std::uint32_t f = faces[j];
         const std::uint32_t* indices = corners(f);
-        const std::size_t n = mFace[f].size;
+        const std::size_t n = mFace[f].size();
         const std::uint32_t* it = std::find(indices, indices + n, u);
         if (it == indices + n) {
             s.faceSides[j] = {NO_SIDE, NO_SIDE};
@@ -801,24 +810,23 @@ void MeshDecimator::collectNeighbours(Scratch& s, std::uint32_t u) const {
 }
 
 const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face, std::vector<EdgeDirection>& edges) {
-    if (!mFace[face].anglesValid) {
+    FaceData& data = mFace[face];
+    if ((data.bits & FaceData::STALE) != 0) {
         AngleRange range{FLOAT_MAX, 0.0f};
-        if (mFace[face].size == 3) {
+        if (data.size() == 3) {
             const std::uint32_t* c = corners(face);
             triangleAngleRange(mVertices.at(c[0]), mVertices.at(c[1]), mVertices.at(c[2]), range.smallest,
                                range.largest);
-            mFace[face].angles = range;
-            mFace[face].anglesValid = true;
-            return mFace[face].angles;
+        } else {
+            visitCornerAngles(corners(face), data.size(), data.normal, mVertices, edges, [&range](float a) {
+                range.smallest = std::min(range.smallest, a);
+                range.largest = std::max(range.largest, a);
+            });
         }
-        visitCornerAngles(corners(face), mFace[face].size, mFace[face].normal, mVertices, edges, [&range](float a) {
-            range.smallest = std::min(range.smallest, a);
-            range.largest = std::max(range.largest, a);
-        });
-        mFace[face].angles = range;
-        mFace[face].anglesValid = true;
+        mAngles[face] = range;
+        data.bits &= ~FaceData::STALE;
     }
-    return mFace[face].angles;
+    return mAngles[face];
 }
 
 MeshDecimator::AngleRange MeshDecimator::getAngleRange(Scratch& s, std::uint32_t u) {
@@ -864,7 +872,7 @@ void MeshDecimator::baseCosts(Scratch& s, std::uint32_t u) const {
     s.fan = !selfNeighbour;
     for (std::size_t j = 0; j < faceCount; ++j) {
         const std::uint32_t* c = corners(faces[j]);
-        const std::uint32_t n = mFace[faces[j]].size;
+        const std::uint32_t n = mFace[faces[j]].size();
         s.fan = s.fan && n == 3 && s.faceSides[j].before != NO_SIDE;
         if (n == 3 && !selfNeighbour && s.faceSides[j].before != NO_SIDE) {
             s.sharedMask[s.faceSides[j].before] |= std::uint64_t(1) << j;
@@ -974,7 +982,7 @@ bool MeshDecimator::penalty(Scratch& s, std::uint32_t u, std::uint32_t v, const 
     for (std::size_t j = 0; j < faces.size(); ++j) {
         const std::uint32_t f = faces[j];
         const std::uint32_t* c = corners(f);
-        const std::size_t n = mFace[f].size;
+        const std::size_t n = mFace[f].size();
         const bool shared = sharedMask ? (*sharedMask >> j & 1) != 0 : std::find(c, c + n, v) != c + n;
         if (shared && n == 3)
             continue;
@@ -1031,7 +1039,7 @@ bool MeshDecimator::penalty(Scratch& s, std::uint32_t u, std::uint32_t v, const 
     for (std::size_t j = 0; j < faces.size() && !flip; ++j) {
         const std::uint32_t f = faces[j];
         const std::uint32_t* c = corners(f);
-        if (mFace[f].size != 3)
+        if (mFace[f].size() != 3)
             continue;
         const bool shared = sharedMask ? (*sharedMask >> j & 1) != 0 : std::find(c, c + 3, v) != c + 3;
         if (shared)
@@ -1309,21 +1317,21 @@ void MeshDecimator::collapse(std::uint32_t u) {
     for (std::uint32_t w : {u, v}) {
         for (std::uint32_t f : facesOf(w)) {
             const std::uint32_t* c = corners(f);
-            for (std::uint32_t k = 0; k < mFace[f].size; ++k) {
+            for (std::uint32_t k = 0; k < mFace[f].size(); ++k) {
                 if (c[k] != u && c[k] < mInactive.size() && !mInactive[c[k]])
                     markDirty(c[k]);
             }
         }
     }
     for (std::uint32_t f : facesOf(u)) {
-        if (mParallel && mFace[f].anglesValid)
+        if (mParallel && (mFace[f].bits & FaceData::STALE) == 0)
             mStaleAngles.push_back(f);
-        mFace[f].anglesValid = false;
+        mFace[f].bits |= FaceData::STALE;
         if (mPlain && !mFaceTouched[f]) {
             mFaceTouched[f] = true;
             mTouched.push_back(f);
         }
-        for (std::uint32_t k = 0; k < mFace[f].size; ++k) {
+        for (std::uint32_t k = 0; k < mFace[f].size(); ++k) {
             if (corners(f)[k] < mFacesChanged.size())
                 mFacesChanged[corners(f)[k]] = 1;
         }
@@ -1344,7 +1352,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
         if (std::find(mShared.begin(), mShared.end(), f) != mShared.end())
             continue;
         std::uint32_t* pooled = corners(f);
-        const std::uint32_t n = mFace[f].size;
+        const std::uint32_t n = mFace[f].size();
         if (mPlain) {
             for (std::uint32_t k = 0; k < n; ++k) {
                 if (pooled[k] == u)
@@ -1375,11 +1383,11 @@ void MeshDecimator::collapse(std::uint32_t u) {
     }
     for (std::uint32_t f : mShared) {
         std::uint32_t* pooled = corners(f);
-        const std::uint32_t n = mFace[f].size;
+        const std::uint32_t n = mFace[f].size();
         if (n > 3) {
             const auto k = std::size_t(std::find(pooled, pooled + n, u) - pooled);
             std::copy(pooled + k + 1, pooled + n, pooled + k);
-            mFace[f].size = n - 1;
+            mFace[f].setSize(n - 1);
             mFace[f].normal = polygonNormal(mVertices, pooled, n - 1);
             if (!mPlain) {
                 Mesh::Polygon& face = mFaces[f];
@@ -1400,7 +1408,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
                     continue;
                 removeFace(w, f);
             }
-            mFace[f].size = 0;
+            mFace[f].setSize(0);
             if (!mPlain)
                 mFaces[f].clear();
         }
@@ -1426,10 +1434,10 @@ void MeshDecimator::writeBack() {
         Mesh::Polygon& face = mFaces[f];
         mFaceTouched[f] = false;
         face.normal = mFace[f].normal;
-        if (mFace[f].size == 0)
+        if (mFace[f].size() == 0)
             face.clear();
         else
-            face.indices.assign(corners(f), corners(f) + mFace[f].size);
+            face.indices.assign(corners(f), corners(f) + mFace[f].size());
     }
     mTouched.clear();
 }
@@ -1465,11 +1473,9 @@ void MeshDecimator::prefetchAhead() const {
         for (std::uint32_t k = 0; k < inlineCount(ahead); ++k)
             __builtin_prefetch(&mFace[ahead.items[k]]);
     }
-    if (left > PREFETCH_CORNERS) {
-        const VertexData& ahead = mVertex[mQueue[mHead + PREFETCH_CORNERS].vertex];
+    if (left > PREFETCH_TARGET_FACES) {
+        const VertexData& ahead = mVertex[mQueue[mHead + PREFETCH_TARGET_FACES].vertex];
         const VertexData& target = mVertex[ahead.record.target];
-        for (std::uint32_t k = 0; k < inlineCount(ahead); ++k)
-            __builtin_prefetch(mCorners.data() + mFace[ahead.items[k]].start);
         for (std::uint32_t k = 0; k < inlineCount(target); ++k)
             __builtin_prefetch(&mFace[target.items[k]]);
     }

@@ -188,23 +188,38 @@ private:
     // Steps past stale entries at the head of the queue; whether a live one is left.
     bool hasLiveTop();
 
-    const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFace[face].start; }
-    std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFace[face].start; }
+    const std::uint32_t* corners(std::uint32_t face) const {
+        const FaceData& data = mFace[face];
+        return (data.bits & FaceData::PACKED) != 0 ? mCorners.data() + data.at[0] : data.at;
+    }
+    std::uint32_t* corners(std::uint32_t face) {
+        FaceData& data = mFace[face];
+        return (data.bits & FaceData::PACKED) != 0 ? mCorners.data() + data.at[0] : data.at;
+    }
 
     const std::vector<Vector3f>& mVertices;
     std::vector<Mesh::Polygon>& mFaces;
-    // The faces' corners and normals packed for the cost evaluation, kept equal to mFaces.
-    std::vector<std::uint32_t> mCorners;
-    // What the evaluation reads of a face, in one place: its corners' span in mCorners, its
-    // normal and its corner angle range (valid until the face changes).
-    struct FaceData {
-        std::uint32_t start = 0;
-        std::uint32_t size = 0;
+    // What a collapse and the evaluation read of a face, kept equal to mFaces, in half a cache
+    // line: its corners (up to INLINE in place, more in mCorners from at[0]), their count and
+    // its normal.
+    struct alignas(32) FaceData {
+        static constexpr std::uint32_t INLINE = 4;
+        // Flags above the count (faces hold fewer than 2^30 corners): the corners lie in
+        // mCorners; the face changed since its angle range in mAngles was computed.
+        static constexpr std::uint32_t PACKED = 0x80000000u;
+        static constexpr std::uint32_t STALE = 0x40000000u;
+        static constexpr std::uint32_t COUNT = 0x3FFFFFFFu;
+        std::uint32_t at[INLINE] = {};
+        std::uint32_t bits = STALE;
         Vector3f normal{};
-        AngleRange angles{};
-        bool anglesValid = false;
+        std::uint32_t size() const { return bits & COUNT; }
+        void setSize(std::uint32_t n) { bits = (bits & ~COUNT) | n; }
     };
     std::vector<FaceData> mFace;
+    // The corners of the faces with more than FaceData::INLINE.
+    std::vector<std::uint32_t> mCorners;
+    // Each face's corner angle range, valid while the face is not STALE.
+    std::vector<AngleRange> mAngles;
     std::vector<std::uint8_t> mLocked;
     // What a collapse and an evaluation read of a vertex, in one cache line: its faces (up to
     // INLINE in place, more in a list of mSpilledFaces whose index then sits in items[0]; a list

@@ -52,6 +52,25 @@ void expectSameFaces(const std::vector<Polygon>& actual, const std::vector<Polyg
     }
 }
 
+// The grid's quads two by two along each row into hexagons (a last odd quad stays): faces of
+// more corners than a face record holds in place, which shrink as collapses take corners.
+Mesh hexagonPairs(const Mesh& grid, std::uint32_t nx) {
+    std::vector<Polygon> faces;
+    for (std::size_t f = 0; f < grid.faces.size(); ++f) {
+        const std::vector<std::uint32_t>& q = grid.faces[f].indices;
+        if (f % nx % 2 == 1 || f % nx + 1 == nx) {
+            if (f % nx % 2 == 0)
+                faces.push_back(Polygon(q));
+            continue;
+        }
+        const std::vector<std::uint32_t>& r = grid.faces[f + 1].indices;
+        faces.push_back(Polygon({q[0], q[1], r[1], r[2], q[2], q[3]}));
+    }
+    Mesh m("hexagons", grid.vertices, faces);
+    m.updateFaceNormals();
+    return m;
+}
+
 // Decimates copies of the mesh with both implementations, in the given steps (a decimator may
 // be asked several times), and compares after each step.
 void expectSameAsReference(const Mesh& source, const std::vector<std::size_t>& steps, const std::string& where) {
@@ -100,6 +119,7 @@ TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
         Mesh holed = jitteredGrid(9, 9, 0.1f, 0.3f, rng);
         addHolesAndRanges(holed, rng);
         cases.push_back({"quads with holes " + std::to_string(seed), holed});
+        cases.push_back({"hexagons and quads " + std::to_string(seed), hexagonPairs(jitteredGrid(11, 9, 0.15f, 0.5f, rng), 11)});
         // Rough random heights: many collapses are penalised or would flip.
         cases.push_back({"rough triangles " + std::to_string(seed), triangulated(jitteredGrid(10, 10, 0.45f, 3.0f, rng))});
     }
