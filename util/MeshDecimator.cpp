@@ -468,9 +468,9 @@ void MeshDecimator::forRange(std::size_t count, std::size_t chunk, std::size_t p
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap, unsigned threads)
     : mVertices(vertices), mFaces(faces), mFace(faces.size()), mAngles(faces.size()), mLocked(vertices.size(), 0),
-      mVertex(vertices.size()), mLiveOrder(vertices.size(), 0), mInactive(vertices.size(), 1), mFaceTouched(faces.size(), false),
+      mVertex(vertices.size()), mLiveOrder(vertices.size(), 0), mInactive(vertices.size()), mFaceTouched(faces.size(), false),
       mDirtyBits((vertices.size() + 63) / 64, 0),
-      mFacesChanged(vertices.size(), 1) {
+      mFacesChanged(vertices.size()) {
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
             mLocked[v] = 1;
@@ -574,7 +574,10 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
     mEvaluate.clear();
     mIncoming.reserve(mVertices.size());
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
-        if (!mInactive[u])
+        // Locked vertices are never candidates; the others are now evaluated.
+        if (mLocked[u])
+            mInactive.set(u);
+        else
             push(u);
     }
     settleQueue();
@@ -1165,12 +1168,9 @@ bool MeshDecimator::fanPenalty(Scratch& s, std::uint32_t u, std::size_t i, float
 // its base plus penalties that are never negative, so a neighbour whose base already reaches the
 // best cost is never simulated; neighbours are tried by rising base to find a low bound early.
 void MeshDecimator::updateCost(Scratch& s, std::uint32_t u) {
-    mFacesChanged[u] = 0;
     Record& record = mVertex[u].record;
-    if (mLocked[u]) {
-        mInactive[u] = 1;
+    if (mLocked[u])
         return;
-    }
     collectNeighbours(s, u);
     const std::size_t m = s.neighbours.size();
     s.base.resize(m);
@@ -1249,7 +1249,6 @@ void MeshDecimator::updateCost(Scratch& s, std::uint32_t u) {
             }
         }
     }
-    mInactive[u] = 0;
     record.target = found ? s.neighbours[bestIndex] : 0;
     record.cost = found ? best : FLOAT_MAX;
 }
@@ -1291,15 +1290,17 @@ void MeshDecimator::updateDirtyCosts() {
         std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
     }
     for (std::uint32_t u : mDirty) {
-        if (mFacesChanged[u])
+        if (mFacesChanged.test(u))
             mEvaluate.push_back(u);
     }
     updateCosts(mEvaluate);
+    for (std::uint32_t u : mEvaluate)
+        mFacesChanged.reset(u);
     mEvaluate.clear();
+    // A dirty vertex is active: it was when marked, and a pass never takes one.
     for (std::uint32_t u : mDirty) {
         mDirtyBits[u / 64] &= ~(std::uint64_t(1) << (u % 64));
-        if (!mInactive[u])
-            push(u);
+        push(u);
     }
     mDirty.clear();
     settleQueue();
@@ -1318,7 +1319,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
         for (std::uint32_t f : facesOf(w)) {
             const std::uint32_t* c = corners(f);
             for (std::uint32_t k = 0; k < mFace[f].size(); ++k) {
-                if (c[k] != u && c[k] < mInactive.size() && !mInactive[c[k]])
+                if (c[k] != u && c[k] < mVertex.size() && !mInactive.test(c[k]))
                     markDirty(c[k]);
             }
         }
@@ -1332,8 +1333,8 @@ void MeshDecimator::collapse(std::uint32_t u) {
             mTouched.push_back(f);
         }
         for (std::uint32_t k = 0; k < mFace[f].size(); ++k) {
-            if (corners(f)[k] < mFacesChanged.size())
-                mFacesChanged[corners(f)[k]] = 1;
+            if (corners(f)[k] < mVertex.size())
+                mFacesChanged.set(corners(f)[k]);
         }
     }
 
@@ -1414,7 +1415,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
         }
     }
     clearFaces(u);
-    mInactive[u] = 1;
+    mInactive.set(u);
 }
 
 // Writes the packed corners and normals of the faces changed since the last call back into the

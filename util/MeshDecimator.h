@@ -236,9 +236,16 @@ private:
     // pass takes are stale or skipped, and this array is a sixteenth of the size.
     std::vector<std::uint32_t> mLiveOrder;
     std::vector<std::vector<std::uint32_t>> mSpilledFaces;
-    // Not a candidate: locked, taken or not evaluated yet. Bytes, not bits: evaluations on
-    // several threads write the flags of their own vertices.
-    std::vector<std::uint8_t> mInactive;
+    // A bit per vertex (a collapse reads those of its neighbourhood: the bits stay in cache).
+    struct VertexBits {
+        explicit VertexBits(std::size_t n) : words((n + 63) / 64, 0) {}
+        bool test(std::uint32_t v) const { return (words[v / 64] >> (v % 64) & 1) != 0; }
+        void set(std::uint32_t v) { words[v / 64] |= std::uint64_t(1) << (v % 64); }
+        void reset(std::uint32_t v) { words[v / 64] &= ~(std::uint64_t(1) << (v % 64)); }
+        std::vector<std::uint64_t> words;
+    };
+    // Not a candidate: locked or taken. Only the calling thread writes these, between batches.
+    VertexBits mInactive;
     // Without normal or UV index lists, the faces' corners and normals live in the packed
     // arrays while decimating and the changed faces (mTouched) are written back at the end.
     bool mPlain = false;
@@ -259,7 +266,7 @@ private:
     // Whether a vertex's faces changed since its record was evaluated: a dirty vertex whose
     // faces did not (it only shares a face with the target of a collapse) keeps its record, as
     // its evaluation reads nothing else that a collapse changes.
-    std::vector<std::uint8_t> mFacesChanged;
+    VertexBits mFacesChanged;
     // Changed faces whose angle ranges are computed before the next batch of evaluations (with
     // threads: the evaluations then only read them).
     std::vector<std::uint32_t> mStaleAngles;
