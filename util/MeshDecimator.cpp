@@ -1459,26 +1459,36 @@ const std::uint32_t MeshDecimator::PROHIBITIVE_KEY = MeshDecimator::sortKey(1000
 
 // The vertices a pass takes lie all over the mesh, so each collapse would wait on memory for its
 // vertex, its target and their faces. The entries ahead of the head are fetched in steps, each
-// reading what an earlier one brought in (stale and skipped entries are fetched too).
+// reading what an earlier one brought in. Most entries a pass meets are dirty (skipped): those
+// dirty already are not fetched (stale entries are).
 void MeshDecimator::prefetchAhead() const {
     // Only faces held in place (a spilled list is rare).
     const auto inlineCount = [](const VertexData& data) {
         return data.count <= VertexData::INLINE ? data.count : 0u;
     };
+    const auto dirty = [this](std::uint32_t v) { return (mDirtyBits[v / 64] >> (v % 64) & 1) != 0; };
     const std::size_t left = mQueue.size() - mHead;
-    if (left > PREFETCH_VERTEX)
-        __builtin_prefetch(&mVertex[mQueue[mHead + PREFETCH_VERTEX].vertex]);
+    if (left > PREFETCH_VERTEX) {
+        const std::uint32_t u = mQueue[mHead + PREFETCH_VERTEX].vertex;
+        if (!dirty(u))
+            __builtin_prefetch(&mVertex[u]);
+    }
     if (left > PREFETCH_FACES) {
-        const VertexData& ahead = mVertex[mQueue[mHead + PREFETCH_FACES].vertex];
-        __builtin_prefetch(&mVertex[ahead.record.target]);
-        for (std::uint32_t k = 0; k < inlineCount(ahead); ++k)
-            __builtin_prefetch(&mFace[ahead.items[k]]);
+        const std::uint32_t u = mQueue[mHead + PREFETCH_FACES].vertex;
+        if (!dirty(u)) {
+            const VertexData& ahead = mVertex[u];
+            __builtin_prefetch(&mVertex[ahead.record.target]);
+            for (std::uint32_t k = 0; k < inlineCount(ahead); ++k)
+                __builtin_prefetch(&mFace[ahead.items[k]]);
+        }
     }
     if (left > PREFETCH_TARGET_FACES) {
-        const VertexData& ahead = mVertex[mQueue[mHead + PREFETCH_TARGET_FACES].vertex];
-        const VertexData& target = mVertex[ahead.record.target];
-        for (std::uint32_t k = 0; k < inlineCount(target); ++k)
-            __builtin_prefetch(&mFace[target.items[k]]);
+        const std::uint32_t u = mQueue[mHead + PREFETCH_TARGET_FACES].vertex;
+        if (!dirty(u)) {
+            const VertexData& target = mVertex[mVertex[u].record.target];
+            for (std::uint32_t k = 0; k < inlineCount(target); ++k)
+                __builtin_prefetch(&mFace[target.items[k]]);
+        }
     }
 }
 
