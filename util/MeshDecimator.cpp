@@ -1310,31 +1310,36 @@ void MeshDecimator::collapse(std::uint32_t u) {
     const std::uint32_t v = mVertex[u].record.target;
     mShared.clear();
     const std::span<const std::uint32_t> targetFaces = facesOf(v);
+    // One sweep over u's faces, then over v's others: the corners of all of them are evaluated
+    // again (the collapse changes no flag read here), u's faces change.
     for (std::uint32_t f : facesOf(u)) {
         if (std::find(targetFaces.begin(), targetFaces.end(), f) != targetFaces.end())
             mShared.push_back(f);
-    }
-    // The corners of u's and v's faces are evaluated again (the collapse changes no flag read here).
-    for (std::uint32_t w : {u, v}) {
-        for (std::uint32_t f : facesOf(w)) {
-            const std::uint32_t* c = corners(f);
-            for (std::uint32_t k = 0; k < mFace[f].size(); ++k) {
-                if (c[k] != u && c[k] < mVertex.size() && !mInactive.test(c[k]))
-                    markDirty(c[k]);
+        FaceData& face = mFace[f];
+        const std::uint32_t* c = corners(f);
+        for (std::uint32_t k = 0; k < face.size(); ++k) {
+            const std::uint32_t w = c[k];
+            if (w < mVertex.size()) {
+                mFacesChanged.set(w);
+                if (w != u && !mInactive.test(w))
+                    markDirty(w);
             }
         }
-    }
-    for (std::uint32_t f : facesOf(u)) {
-        if (mParallel && (mFace[f].bits & FaceData::STALE) == 0)
+        if (mParallel && (face.bits & FaceData::STALE) == 0)
             mStaleAngles.push_back(f);
-        mFace[f].bits |= FaceData::STALE;
+        face.bits |= FaceData::STALE;
         if (mPlain && !mFaceTouched[f]) {
             mFaceTouched[f] = true;
             mTouched.push_back(f);
         }
+    }
+    for (std::uint32_t f : targetFaces) {
+        if (std::find(mShared.begin(), mShared.end(), f) != mShared.end())
+            continue;
+        const std::uint32_t* c = corners(f);
         for (std::uint32_t k = 0; k < mFace[f].size(); ++k) {
-            if (corners(f)[k] < mVertex.size())
-                mFacesChanged.set(corners(f)[k]);
+            if (c[k] != u && c[k] < mVertex.size() && !mInactive.test(c[k]))
+                markDirty(c[k]);
         }
     }
 
