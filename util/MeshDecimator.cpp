@@ -723,24 +723,34 @@ void MeshDecimator::push(std::uint32_t u) {
 
 void MeshDecimator::settleQueue() {
     // Entries are added in evaluation order, so a stable sort by cost key alone sorts them by
-    // rank: three passes of a radix sort over the key's 32 bits.
+    // rank: three passes of a radix sort over the key's 32 bits, their counts taken in one read.
+    // A pass whose digit is the same in every entry would keep the order: it is left out.
     {
         std::vector<Candidate>& from = mIncoming;
         std::vector<Candidate>& to = mMerged;
         to.resize(from.size());
-        for (const unsigned shift : {32u, 43u, 54u}) {
-            std::uint32_t counts[2048] = {};
-            const std::uint32_t mask = shift == 54u ? 0x3FFu : 0x7FFu;
-            for (const Candidate& c : from)
-                ++counts[(c.rank >> shift) & mask];
+        constexpr unsigned SHIFT[3] = {32u, 43u, 54u};
+        constexpr std::uint32_t MASK[3] = {0x7FFu, 0x7FFu, 0x3FFu};
+        std::uint32_t counts[3][2048] = {};
+        for (const Candidate& c : from) {
+            ++counts[0][(c.rank >> SHIFT[0]) & MASK[0]];
+            ++counts[1][(c.rank >> SHIFT[1]) & MASK[1]];
+            ++counts[2][(c.rank >> SHIFT[2]) & MASK[2]];
+        }
+        for (std::size_t pass = 0; pass < 3; ++pass) {
+            const unsigned shift = SHIFT[pass];
+            const std::uint32_t mask = MASK[pass];
+            std::uint32_t* count = counts[pass];
+            if (!from.empty() && count[(from.front().rank >> shift) & mask] == from.size())
+                continue;
             std::uint32_t sum = 0;
-            for (std::uint32_t& count : counts) {
-                const std::uint32_t here = count;
-                count = sum;
+            for (std::uint32_t d = 0; d <= mask; ++d) {
+                const std::uint32_t here = count[d];
+                count[d] = sum;
                 sum += here;
             }
             for (const Candidate& c : from)
-                to[counts[(c.rank >> shift) & mask]++] = c;
+                to[count[(c.rank >> shift) & mask]++] = c;
             from.swap(to);
         }
     }
