@@ -594,8 +594,8 @@ void MeshDecimator::refreshAngles() {
     mStaleAngles.clear();
 }
 
-// Each evaluation reads the mesh and writes its own vertex's record and flags and its thread's
-// scratch, so the records do not depend on how the vertices are shared out.
+// Each evaluation reads the mesh and writes its own vertex's record and its thread's scratch, so
+// the records do not depend on how the vertices are shared out.
 void MeshDecimator::updateCosts(const std::vector<std::uint32_t>& vertices) {
     if (!mParallel) {
         for (std::uint32_t u : vertices)

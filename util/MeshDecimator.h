@@ -149,8 +149,9 @@ private:
     static bool cornerBounds(Scratch& s, float thin, float wide);
     // plainCosine of the thresholds, kept for the last pair.
     static float plainBound(Scratch& s, float thin, float wide);
-    // Evaluates u: its record and whether it is a candidate. Reads the mesh state only, apart from
-    // the face angle ranges it computes when they are stale (none, with threads: see mStaleAngles).
+    // Evaluates u: its record (left as it is for a locked vertex). Reads the mesh state only,
+    // apart from the face angle ranges it computes when they are stale (none, with threads: see
+    // mStaleAngles).
     void updateCost(Scratch& s, std::uint32_t u);
     // updateCost of each of the vertices, on the threads when they are many.
     void updateCosts(const std::vector<std::uint32_t>& vertices);
