@@ -115,7 +115,9 @@ void BM_Decimate(benchmark::State& state) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(source.vertices.size()));
     state.counters["removed"] = double(removed);
 }
-BENCHMARK(BM_Decimate)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Both figures are medians (and means) of five repetitions: on a shared machine one run's ratio
+// to the simplifier below moves by a tenth or more.
+BENCHMARK(BM_Decimate)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
 
 #if GNR_BENCH_MESHOPTIMIZER
 // The same triangles simplified to the same vertex target: meshoptimizer targets an index count,
@@ -143,7 +145,7 @@ void BM_MeshoptSimplify(benchmark::State& state) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(source.vertices.size()));
     state.counters["removed"] = double(source.vertices.size() - usedCount);
 }
-BENCHMARK(BM_MeshoptSimplify)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MeshoptSimplify)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
 #endif
 
 } // namespace

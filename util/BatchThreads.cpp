@@ -1,10 +1,68 @@
 #include "util/BatchThreads.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 #include <utility>
 
 namespace util {
+
+namespace {
+
+constexpr unsigned SHARED_THREADS = 8;
+
+enum SharedState : int { SHARED_FREE, SHARED_HELD, SHARED_CLOSED };
+
+// Constant-initialised and trivially destroyed, so the shared threads can be asked for before
+// this library's static objects are made and after they are destroyed. gShared is read and
+// written only by the holder of gSharedState (the lease's acquire and release order it).
+std::atomic<int> gSharedState{SHARED_FREE};
+BatchThreads* gShared = nullptr;
+
+// At exit (or when the library is unloaded) the shared threads are joined, unless a caller still
+// holds them: a thread the program never joined, still decimating. They are then left to the
+// process's end on purpose, as stopping them under that caller is not safe. Either way no later
+// take succeeds, so a static destructor elsewhere that decimates runs on its own thread.
+struct SharedAtExit {
+    SharedAtExit() = default;
+    SharedAtExit(const SharedAtExit&) = delete;
+    SharedAtExit& operator=(const SharedAtExit&) = delete;
+    ~SharedAtExit() {
+        if (gSharedState.exchange(SHARED_CLOSED, std::memory_order_acquire) == SHARED_FREE)
+            delete std::exchange(gShared, nullptr);
+    }
+} gSharedAtExit;
+
+} // namespace
+
+BatchThreads::Lease::~Lease() {
+    if (mThreads) {
+        // Closed at exit while held: it stays closed.
+        int expected = SHARED_HELD;
+        gSharedState.compare_exchange_strong(expected, SHARED_FREE, std::memory_order_release,
+                                             std::memory_order_relaxed);
+    }
+}
+
+BatchThreads::Lease BatchThreads::tryShared() {
+    int expected = SHARED_FREE;
+    if (!gSharedState.compare_exchange_strong(expected, SHARED_HELD, std::memory_order_acquire,
+                                              std::memory_order_relaxed))
+        return {};
+    if (gShared == nullptr) {
+        gShared = new (std::nothrow) BatchThreads(sharedSize());
+        if (gShared == nullptr) {
+            gSharedState.store(SHARED_FREE, std::memory_order_release);
+            return {};
+        }
+    }
+    return Lease(gShared);
+}
+
+unsigned BatchThreads::sharedSize() {
+    static const unsigned size = std::min(SHARED_THREADS, std::max(1u, std::thread::hardware_concurrency()));
+    return size;
+}
 
 BatchThreads::BatchThreads(unsigned threads) : mSize(std::max(1u, threads)) {}
 

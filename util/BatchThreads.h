@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace util {
@@ -16,8 +17,39 @@ namespace util {
 // the calling thread. Items are handed out in chunks as threads come for them, so a worker that
 // wakes late (a loaded machine) only takes fewer chunks: a batch waits for the chunks taken, not
 // for every worker. The workers start with the first batch and stop with the object.
+//
+// Besides objects of their own, callers share one set made on first use (tryShared): one caller
+// holds it at a time, and a caller that finds it held works on its own thread rather than wait
+// or start threads beside it, so many callers on their own threads never oversubscribe the
+// machine.
 class BatchThreads {
 public:
+    // The right to run batches on the shared threads; empty when another caller holds them, when
+    // they cannot be made, or once they were shut down at exit.
+    class Lease {
+    public:
+        Lease() = default;
+        Lease(Lease&& other) noexcept : mThreads(std::exchange(other.mThreads, nullptr)) {}
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease();
+
+        explicit operator bool() const { return mThreads != nullptr; }
+        BatchThreads& operator*() const { return *mThreads; }
+        BatchThreads* operator->() const { return mThreads; }
+
+    private:
+        friend class BatchThreads;
+        explicit Lease(BatchThreads* threads) : mThreads(threads) {}
+        BatchThreads* mThreads = nullptr;
+    };
+
+    // Takes the shared threads if no one holds them, without waiting; made on the first take.
+    static Lease tryShared();
+    // The shared threads' size(): min(8, the hardware's threads), at least 1.
+    static unsigned sharedSize();
+
     // threads counts the calling thread too (at least 1; 1 runs everything on the caller).
     explicit BatchThreads(unsigned threads);
     ~BatchThreads();

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,21 +23,20 @@ constexpr float FLOAT_MAX = 3.4028235e38f;
 constexpr float RAD_TO_DEG = 57.29578f;
 constexpr float INF = std::numeric_limits<float>::infinity();
 
-// Meshes from this many vertices evaluate on up to MAX_THREADS threads; batches (evaluations or
+// Meshes from this many vertices evaluate on the shared batch threads; batches (evaluations or
 // face angle ranges) below PARALLEL_BATCH stay on the calling thread, and threads take
 // BATCH_CHUNK items at a time.
 constexpr std::size_t THREADED_VERTICES = 10000;
-constexpr unsigned MAX_THREADS = 8;
 constexpr std::size_t PARALLEL_BATCH = 256;
 constexpr std::size_t BATCH_CHUNK = 32;
 // Faces per block when the constructor walks and packs them.
 constexpr std::size_t PACK_BLOCK = 8192;
 
 // How far ahead of the queue's head prefetchAhead fetches a vertex, then its faces and target,
-// then its faces' corners and its target's faces.
+// then its target's faces.
 constexpr std::size_t PREFETCH_VERTEX = 16;
 constexpr std::size_t PREFETCH_FACES = 6;
-constexpr std::size_t PREFETCH_CORNERS = 2;
+constexpr std::size_t PREFETCH_TARGET_FACES = 2;
 
 using EdgeDirection = MeshDecimator::EdgeDirection;
 
@@ -451,29 +449,37 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
 
 template <class Work>
 void MeshDecimator::forRange(std::size_t count, std::size_t chunk, std::size_t parallelFrom, const Work& work) {
-    if (mThreads && count >= parallelFrom)
-        mThreads->run(count, chunk, work);
+    if (!mParallel || count < parallelFrom) {
+        work(0, count, 0);
+        return;
+    }
+    if (mOwnThreads) {
+        mOwnThreads->run(count, chunk, work);
+        return;
+    }
+    // Taken per batch: a batch that finds the threads held by another decimation runs here alone.
+    const BatchThreads::Lease shared = BatchThreads::tryShared();
+    if (shared)
+        shared->run(count, chunk, work);
     else
         work(0, count, 0);
 }
 
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap, unsigned threads)
-    : mVertices(vertices), mFaces(faces), mFace(faces.size()), mLocked(vertices.size(), 0),
-      mVertex(vertices.size()), mLiveOrder(vertices.size(), 0), mInactive(vertices.size(), 1), mFaceTouched(faces.size(), false),
+    : mVertices(vertices), mFaces(faces), mFace(faces.size()), mAngles(faces.size()), mLocked(vertices.size(), 0),
+      mVertex(vertices.size()), mLiveOrder(vertices.size(), 0), mInactive(vertices.size()), mFaceTouched(faces.size(), false),
       mDirtyBits((vertices.size() + 63) / 64, 0),
-      mFacesChanged(vertices.size(), 1) {
+      mFacesChanged(vertices.size()) {
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
             mLocked[v] = 1;
     };
-    if (threads == 0) {
-        threads = vertices.size() < THREADED_VERTICES
-                      ? 1
-                      : std::min(MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()));
-    }
-    if (threads > 1)
-        mThreads = std::make_unique<BatchThreads>(threads);
+    if (threads == 0)
+        threads = vertices.size() < THREADED_VERTICES ? 1 : BatchThreads::sharedSize();
+    else if (threads > 1)
+        mOwnThreads = std::make_unique<BatchThreads>(threads);
+    mParallel = threads > 1;
     // Two walks over the faces, in blocks of their own: one counts the corners and tells whether
     // any face has attribute lists, the other packs corners and normals at the block's offset.
     // The rest reads the packed corners.
@@ -487,7 +493,8 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             bool plain = true;
             for (std::size_t f = b * PACK_BLOCK; f < std::min(mFaces.size(), (b + 1) * PACK_BLOCK); ++f) {
                 const Mesh::Polygon& face = mFaces[f];
-                count += face.indices.size();
+                if (face.indices.size() > FaceData::INLINE)
+                    count += face.indices.size();
                 plain = plain && face.normalIndices.empty() && !face.edgeNormals &&
                         std::all_of(face.uvIndices.begin(), face.uvIndices.end(),
                                     [](const auto& list) { return list.empty(); });
@@ -506,12 +513,20 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
             bool inRange = true;
             for (std::size_t f = b * PACK_BLOCK; f < std::min(mFaces.size(), (b + 1) * PACK_BLOCK); ++f) {
                 const std::vector<std::uint32_t>& indices = mFaces[f].indices;
-                mFace[f].start = static_cast<std::uint32_t>(at);
-                mFace[f].size = static_cast<std::uint32_t>(indices.size());
-                mFace[f].normal = mFaces[f].normal;
-                for (std::uint32_t v : indices) {
-                    mCorners[at++] = v;
-                    inRange = inRange && v < mVertex.size();
+                FaceData& data = mFace[f];
+                const auto n = static_cast<std::uint32_t>(indices.size());
+                std::uint32_t* to = data.at;
+                if (n > FaceData::INLINE) {
+                    data.at[0] = static_cast<std::uint32_t>(at);
+                    data.bits |= FaceData::PACKED;
+                    to = mCorners.data() + at;
+                    at += n;
+                }
+                data.setSize(n);
+                data.normal = mFaces[f].normal;
+                for (std::uint32_t k = 0; k < n; ++k) {
+                    to[k] = indices[k];
+                    inRange = inRange && indices[k] < mVertex.size();
                 }
             }
             blockInRange[b] = inRange;
@@ -519,7 +534,7 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
     });
     for (std::uint32_t f = 0; f < mFace.size(); ++f) {
         const std::uint32_t* c = corners(f);
-        for (std::uint32_t k = 0; k < mFace[f].size; ++k) {
+        for (std::uint32_t k = 0; k < mFace[f].size(); ++k) {
             const std::uint32_t v = c[k];
             if (v < mVertex.size()) {
                 const std::span<const std::uint32_t> list = facesOf(v);
@@ -532,7 +547,8 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
     // border's), but the angle ranges computed ahead for threads would read it.
     if (!std::all_of(blockInRange.begin(), blockInRange.end(), [](std::uint8_t in) { return in != 0; })) {
         threads = 1;
-        mThreads.reset();
+        mParallel = false;
+        mOwnThreads.reset();
     }
     mScratch.resize(threads);
     for (const auto& [outer, holeFaces] : holeMap.holesByOuter) {
@@ -548,7 +564,7 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
         }
     }
     lockBorders();
-    if (mThreads) {
+    if (mParallel) {
         mStaleAngles.resize(mFace.size());
         std::iota(mStaleAngles.begin(), mStaleAngles.end(), 0u);
     }
@@ -558,7 +574,10 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
     mEvaluate.clear();
     mIncoming.reserve(mVertices.size());
     for (std::uint32_t u = 0; u < mVertices.size(); ++u) {
-        if (!mInactive[u])
+        // Locked vertices are never candidates; the others are now evaluated.
+        if (mLocked[u])
+            mInactive.set(u);
+        else
             push(u);
     }
     settleQueue();
@@ -575,10 +594,10 @@ void MeshDecimator::refreshAngles() {
     mStaleAngles.clear();
 }
 
-// Each evaluation reads the mesh and writes its own vertex's record and flags and its thread's
-// scratch, so the records do not depend on how the vertices are shared out.
+// Each evaluation reads the mesh and writes its own vertex's record and its thread's scratch, so
+// the records do not depend on how the vertices are shared out.
 void MeshDecimator::updateCosts(const std::vector<std::uint32_t>& vertices) {
-    if (!mThreads) {
+    if (!mParallel) {
         for (std::uint32_t u : vertices)
             updateCost(mScratch[0], u);
         return;
@@ -610,7 +629,7 @@ void MeshDecimator::lockBorders() {
             };
             for (std::uint32_t f : facesOf(u)) {
                 const std::uint32_t* c = corners(f);
-                const std::uint32_t n = mFace[f].size;
+                const std::uint32_t n = mFace[f].size();
                 if (n == 3) {
                     side(c[0], c[1]);
                     side(c[1], c[2]);
@@ -674,7 +693,7 @@ void MeshDecimator::clearFaces(std::uint32_t v) {
 
 bool MeshDecimator::faceHas(std::uint32_t face, std::uint32_t v) const {
     const std::uint32_t* c = corners(face);
-    return std::find(c, c + mFace[face].size, v) != c + mFace[face].size;
+    return std::find(c, c + mFace[face].size(), v) != c + mFace[face].size();
 }
 
 // Float order as unsigned order: negative values reversed below the positive ones, both zeros
@@ -704,24 +723,34 @@ void MeshDecimator::push(std::uint32_t u) {
 
 void MeshDecimator::settleQueue() {
     // Entries are added in evaluation order, so a stable sort by cost key alone sorts them by
-    // rank: three passes of a radix sort over the key's 32 bits.
+    // rank: three passes of a radix sort over the key's 32 bits, their counts taken in one read.
+    // A pass whose digit is the same in every entry would keep the order: it is left out.
     {
         std::vector<Candidate>& from = mIncoming;
         std::vector<Candidate>& to = mMerged;
         to.resize(from.size());
-        for (const unsigned shift : {32u, 43u, 54u}) {
-            std::uint32_t counts[2048] = {};
-            const std::uint32_t mask = shift == 54u ? 0x3FFu : 0x7FFu;
-            for (const Candidate& c : from)
-                ++counts[(c.rank >> shift) & mask];
+        constexpr unsigned SHIFT[3] = {32u, 43u, 54u};
+        constexpr std::uint32_t MASK[3] = {0x7FFu, 0x7FFu, 0x3FFu};
+        std::uint32_t counts[3][2048] = {};
+        for (const Candidate& c : from) {
+            ++counts[0][(c.rank >> SHIFT[0]) & MASK[0]];
+            ++counts[1][(c.rank >> SHIFT[1]) & MASK[1]];
+            ++counts[2][(c.rank >> SHIFT[2]) & MASK[2]];
+        }
+        for (std::size_t pass = 0; pass < 3; ++pass) {
+            const unsigned shift = SHIFT[pass];
+            const std::uint32_t mask = MASK[pass];
+            std::uint32_t* count = counts[pass];
+            if (!from.empty() && count[(from.front().rank >> shift) & mask] == from.size())
+                continue;
             std::uint32_t sum = 0;
-            for (std::uint32_t& count : counts) {
-                const std::uint32_t here = count;
-                count = sum;
+            for (std::uint32_t d = 0; d <= mask; ++d) {
+                const std::uint32_t here = count[d];
+                count[d] = sum;
                 sum += here;
             }
             for (const Candidate& c : from)
-                to[counts[(c.rank >> shift) & mask]++] = c;
+                to[count[(c.rank >> shift) & mask]++] = c;
             from.swap(to);
         }
     }
@@ -780,7 +809,7 @@ void MeshDecimator::collectNeighbours(Scratch& s, std::uint32_t u) const {
     for (std::size_t j = 0; j < faces.size(); ++j) {
         const std::uint32_t f = faces[j];
         const std::uint32_t* indices = corners(f);
-        const std::size_t n = mFace[f].size;
+        const std::size_t n = mFace[f].size();
         const std::uint32_t* it = std::find(indices, indices + n, u);
         if (it == indices + n) {
             s.faceSides[j] = {NO_SIDE, NO_SIDE};
@@ -794,24 +823,23 @@ void MeshDecimator::collectNeighbours(Scratch& s, std::uint32_t u) const {
 }
 
 const MeshDecimator::AngleRange& MeshDecimator::faceAngleRange(std::uint32_t face, std::vector<EdgeDirection>& edges) {
-    if (!mFace[face].anglesValid) {
+    FaceData& data = mFace[face];
+    if ((data.bits & FaceData::STALE) != 0) {
         AngleRange range{FLOAT_MAX, 0.0f};
-        if (mFace[face].size == 3) {
+        if (data.size() == 3) {
             const std::uint32_t* c = corners(face);
             triangleAngleRange(mVertices.at(c[0]), mVertices.at(c[1]), mVertices.at(c[2]), range.smallest,
                                range.largest);
-            mFace[face].angles = range;
-            mFace[face].anglesValid = true;
-            return mFace[face].angles;
+        } else {
+            visitCornerAngles(corners(face), data.size(), data.normal, mVertices, edges, [&range](float a) {
+                range.smallest = std::min(range.smallest, a);
+                range.largest = std::max(range.largest, a);
+            });
         }
-        visitCornerAngles(corners(face), mFace[face].size, mFace[face].normal, mVertices, edges, [&range](float a) {
-            range.smallest = std::min(range.smallest, a);
-            range.largest = std::max(range.largest, a);
-        });
-        mFace[face].angles = range;
-        mFace[face].anglesValid = true;
+        mAngles[face] = range;
+        data.bits &= ~FaceData::STALE;
     }
-    return mFace[face].angles;
+    return mAngles[face];
 }
 
 MeshDecimator::AngleRange MeshDecimator::getAngleRange(Scratch& s, std::uint32_t u) {
@@ -857,7 +885,7 @@ void MeshDecimator::baseCosts(Scratch& s, std::uint32_t u) const {
     s.fan = !selfNeighbour;
     for (std::size_t j = 0; j < faceCount; ++j) {
         const std::uint32_t* c = corners(faces[j]);
-        const std::uint32_t n = mFace[faces[j]].size;
+        const std::uint32_t n = mFace[faces[j]].size();
         s.fan = s.fan && n == 3 && s.faceSides[j].before != NO_SIDE;
         if (n == 3 && !selfNeighbour && s.faceSides[j].before != NO_SIDE) {
             s.sharedMask[s.faceSides[j].before] |= std::uint64_t(1) << j;
@@ -967,7 +995,7 @@ bool MeshDecimator::penalty(Scratch& s, std::uint32_t u, std::uint32_t v, const 
     for (std::size_t j = 0; j < faces.size(); ++j) {
         const std::uint32_t f = faces[j];
         const std::uint32_t* c = corners(f);
-        const std::size_t n = mFace[f].size;
+        const std::size_t n = mFace[f].size();
         const bool shared = sharedMask ? (*sharedMask >> j & 1) != 0 : std::find(c, c + n, v) != c + n;
         if (shared && n == 3)
             continue;
@@ -1024,7 +1052,7 @@ bool MeshDecimator::penalty(Scratch& s, std::uint32_t u, std::uint32_t v, const 
     for (std::size_t j = 0; j < faces.size() && !flip; ++j) {
         const std::uint32_t f = faces[j];
         const std::uint32_t* c = corners(f);
-        if (mFace[f].size != 3)
+        if (mFace[f].size() != 3)
             continue;
         const bool shared = sharedMask ? (*sharedMask >> j & 1) != 0 : std::find(c, c + 3, v) != c + 3;
         if (shared)
@@ -1150,12 +1178,9 @@ bool MeshDecimator::fanPenalty(Scratch& s, std::uint32_t u, std::size_t i, float
 // its base plus penalties that are never negative, so a neighbour whose base already reaches the
 // best cost is never simulated; neighbours are tried by rising base to find a low bound early.
 void MeshDecimator::updateCost(Scratch& s, std::uint32_t u) {
-    mFacesChanged[u] = 0;
     Record& record = mVertex[u].record;
-    if (mLocked[u]) {
-        mInactive[u] = 1;
+    if (mLocked[u])
         return;
-    }
     collectNeighbours(s, u);
     const std::size_t m = s.neighbours.size();
     s.base.resize(m);
@@ -1234,7 +1259,6 @@ void MeshDecimator::updateCost(Scratch& s, std::uint32_t u) {
             }
         }
     }
-    mInactive[u] = 0;
     record.target = found ? s.neighbours[bestIndex] : 0;
     record.cost = found ? best : FLOAT_MAX;
 }
@@ -1276,15 +1300,17 @@ void MeshDecimator::updateDirtyCosts() {
         std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
     }
     for (std::uint32_t u : mDirty) {
-        if (mFacesChanged[u])
+        if (mFacesChanged.test(u))
             mEvaluate.push_back(u);
     }
     updateCosts(mEvaluate);
+    for (std::uint32_t u : mEvaluate)
+        mFacesChanged.reset(u);
     mEvaluate.clear();
+    // A dirty vertex is active: it was when marked, and a pass never takes one.
     for (std::uint32_t u : mDirty) {
         mDirtyBits[u / 64] &= ~(std::uint64_t(1) << (u % 64));
-        if (!mInactive[u])
-            push(u);
+        push(u);
     }
     mDirty.clear();
     settleQueue();
@@ -1294,31 +1320,36 @@ void MeshDecimator::collapse(std::uint32_t u) {
     const std::uint32_t v = mVertex[u].record.target;
     mShared.clear();
     const std::span<const std::uint32_t> targetFaces = facesOf(v);
+    // One sweep over u's faces, then over v's others: the corners of all of them are evaluated
+    // again (the collapse changes no flag read here), u's faces change.
     for (std::uint32_t f : facesOf(u)) {
         if (std::find(targetFaces.begin(), targetFaces.end(), f) != targetFaces.end())
             mShared.push_back(f);
-    }
-    // The corners of u's and v's faces are evaluated again (the collapse changes no flag read here).
-    for (std::uint32_t w : {u, v}) {
-        for (std::uint32_t f : facesOf(w)) {
-            const std::uint32_t* c = corners(f);
-            for (std::uint32_t k = 0; k < mFace[f].size; ++k) {
-                if (c[k] != u && c[k] < mInactive.size() && !mInactive[c[k]])
-                    markDirty(c[k]);
+        FaceData& face = mFace[f];
+        const std::uint32_t* c = corners(f);
+        for (std::uint32_t k = 0; k < face.size(); ++k) {
+            const std::uint32_t w = c[k];
+            if (w < mVertex.size()) {
+                mFacesChanged.set(w);
+                if (w != u && !mInactive.test(w))
+                    markDirty(w);
             }
         }
-    }
-    for (std::uint32_t f : facesOf(u)) {
-        if (mThreads && mFace[f].anglesValid)
+        if (mParallel && (face.bits & FaceData::STALE) == 0)
             mStaleAngles.push_back(f);
-        mFace[f].anglesValid = false;
+        face.bits |= FaceData::STALE;
         if (mPlain && !mFaceTouched[f]) {
             mFaceTouched[f] = true;
             mTouched.push_back(f);
         }
-        for (std::uint32_t k = 0; k < mFace[f].size; ++k) {
-            if (corners(f)[k] < mFacesChanged.size())
-                mFacesChanged[corners(f)[k]] = 1;
+    }
+    for (std::uint32_t f : targetFaces) {
+        if (std::find(mShared.begin(), mShared.end(), f) != mShared.end())
+            continue;
+        const std::uint32_t* c = corners(f);
+        for (std::uint32_t k = 0; k < mFace[f].size(); ++k) {
+            if (c[k] != u && c[k] < mVertex.size() && !mInactive.test(c[k]))
+                markDirty(c[k]);
         }
     }
 
@@ -1337,7 +1368,7 @@ void MeshDecimator::collapse(std::uint32_t u) {
         if (std::find(mShared.begin(), mShared.end(), f) != mShared.end())
             continue;
         std::uint32_t* pooled = corners(f);
-        const std::uint32_t n = mFace[f].size;
+        const std::uint32_t n = mFace[f].size();
         if (mPlain) {
             for (std::uint32_t k = 0; k < n; ++k) {
                 if (pooled[k] == u)
@@ -1368,11 +1399,11 @@ void MeshDecimator::collapse(std::uint32_t u) {
     }
     for (std::uint32_t f : mShared) {
         std::uint32_t* pooled = corners(f);
-        const std::uint32_t n = mFace[f].size;
+        const std::uint32_t n = mFace[f].size();
         if (n > 3) {
             const auto k = std::size_t(std::find(pooled, pooled + n, u) - pooled);
             std::copy(pooled + k + 1, pooled + n, pooled + k);
-            mFace[f].size = n - 1;
+            mFace[f].setSize(n - 1);
             mFace[f].normal = polygonNormal(mVertices, pooled, n - 1);
             if (!mPlain) {
                 Mesh::Polygon& face = mFaces[f];
@@ -1393,13 +1424,13 @@ void MeshDecimator::collapse(std::uint32_t u) {
                     continue;
                 removeFace(w, f);
             }
-            mFace[f].size = 0;
+            mFace[f].setSize(0);
             if (!mPlain)
                 mFaces[f].clear();
         }
     }
     clearFaces(u);
-    mInactive[u] = 1;
+    mInactive.set(u);
 }
 
 // Writes the packed corners and normals of the faces changed since the last call back into the
@@ -1419,10 +1450,10 @@ void MeshDecimator::writeBack() {
         Mesh::Polygon& face = mFaces[f];
         mFaceTouched[f] = false;
         face.normal = mFace[f].normal;
-        if (mFace[f].size == 0)
+        if (mFace[f].size() == 0)
             face.clear();
         else
-            face.indices.assign(corners(f), corners(f) + mFace[f].size);
+            face.indices.assign(corners(f), corners(f) + mFace[f].size());
     }
     mTouched.clear();
 }
@@ -1443,28 +1474,36 @@ const std::uint32_t MeshDecimator::PROHIBITIVE_KEY = MeshDecimator::sortKey(1000
 
 // The vertices a pass takes lie all over the mesh, so each collapse would wait on memory for its
 // vertex, its target and their faces. The entries ahead of the head are fetched in steps, each
-// reading what an earlier one brought in (stale and skipped entries are fetched too).
+// reading what an earlier one brought in. Most entries a pass meets are dirty (skipped): those
+// dirty already are not fetched (stale entries are).
 void MeshDecimator::prefetchAhead() const {
     // Only faces held in place (a spilled list is rare).
     const auto inlineCount = [](const VertexData& data) {
         return data.count <= VertexData::INLINE ? data.count : 0u;
     };
+    const auto dirty = [this](std::uint32_t v) { return (mDirtyBits[v / 64] >> (v % 64) & 1) != 0; };
     const std::size_t left = mQueue.size() - mHead;
-    if (left > PREFETCH_VERTEX)
-        __builtin_prefetch(&mVertex[mQueue[mHead + PREFETCH_VERTEX].vertex]);
-    if (left > PREFETCH_FACES) {
-        const VertexData& ahead = mVertex[mQueue[mHead + PREFETCH_FACES].vertex];
-        __builtin_prefetch(&mVertex[ahead.record.target]);
-        for (std::uint32_t k = 0; k < inlineCount(ahead); ++k)
-            __builtin_prefetch(&mFace[ahead.items[k]]);
+    if (left > PREFETCH_VERTEX) {
+        const std::uint32_t u = mQueue[mHead + PREFETCH_VERTEX].vertex;
+        if (!dirty(u))
+            __builtin_prefetch(&mVertex[u]);
     }
-    if (left > PREFETCH_CORNERS) {
-        const VertexData& ahead = mVertex[mQueue[mHead + PREFETCH_CORNERS].vertex];
-        const VertexData& target = mVertex[ahead.record.target];
-        for (std::uint32_t k = 0; k < inlineCount(ahead); ++k)
-            __builtin_prefetch(mCorners.data() + mFace[ahead.items[k]].start);
-        for (std::uint32_t k = 0; k < inlineCount(target); ++k)
-            __builtin_prefetch(&mFace[target.items[k]]);
+    if (left > PREFETCH_FACES) {
+        const std::uint32_t u = mQueue[mHead + PREFETCH_FACES].vertex;
+        if (!dirty(u)) {
+            const VertexData& ahead = mVertex[u];
+            __builtin_prefetch(&mVertex[ahead.record.target]);
+            for (std::uint32_t k = 0; k < inlineCount(ahead); ++k)
+                __builtin_prefetch(&mFace[ahead.items[k]]);
+        }
+    }
+    if (left > PREFETCH_TARGET_FACES) {
+        const std::uint32_t u = mQueue[mHead + PREFETCH_TARGET_FACES].vertex;
+        if (!dirty(u)) {
+            const VertexData& target = mVertex[mVertex[u].record.target];
+            for (std::uint32_t k = 0; k < inlineCount(target); ++k)
+                __builtin_prefetch(&mFace[target.items[k]]);
+        }
     }
 }
 

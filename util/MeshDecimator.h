@@ -23,8 +23,9 @@ class BatchThreads;
 // again. Equal costs go in the order they were evaluated.
 //
 // On large meshes the evaluations (the first of every vertex, then each pass's batch) run on
-// worker threads the decimator owns; each is a function of the mesh between passes and the
-// records are queued in vertex order as on one thread, so the result is the same.
+// the shared batch threads (BatchThreads::tryShared), batch by batch whenever no other
+// decimation holds them, else on the calling thread; each is a function of the mesh between
+// passes and the records are queued in vertex order as on one thread, so the result is the same.
 class MeshDecimator {
 public:
     MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
@@ -48,8 +49,9 @@ public:
 private:
     friend struct MeshDecimatorTestAccess;
 
-    // threads: how many evaluate (the calling thread among them); 0 chooses by the mesh's size
-    // and the hardware. The result is the same for every count.
+    // threads: how many evaluate (the calling thread among them) on threads of the decimator's
+    // own; 0 chooses by the mesh's size and takes the shared threads. The result is the same for
+    // every count.
     MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                   const Mesh::HoleMap& holeMap, unsigned threads);
 
@@ -147,8 +149,9 @@ private:
     static bool cornerBounds(Scratch& s, float thin, float wide);
     // plainCosine of the thresholds, kept for the last pair.
     static float plainBound(Scratch& s, float thin, float wide);
-    // Evaluates u: its record and whether it is a candidate. Reads the mesh state only, apart from
-    // the face angle ranges it computes when they are stale (none, with threads: see mStaleAngles).
+    // Evaluates u: its record (left as it is for a locked vertex). Reads the mesh state only,
+    // apart from the face angle ranges it computes when they are stale (none, with threads: see
+    // mStaleAngles).
     void updateCost(Scratch& s, std::uint32_t u);
     // updateCost of each of the vertices, on the threads when they are many.
     void updateCosts(const std::vector<std::uint32_t>& vertices);
@@ -186,23 +189,38 @@ private:
     // Steps past stale entries at the head of the queue; whether a live one is left.
     bool hasLiveTop();
 
-    const std::uint32_t* corners(std::uint32_t face) const { return mCorners.data() + mFace[face].start; }
-    std::uint32_t* corners(std::uint32_t face) { return mCorners.data() + mFace[face].start; }
+    const std::uint32_t* corners(std::uint32_t face) const {
+        const FaceData& data = mFace[face];
+        return (data.bits & FaceData::PACKED) != 0 ? mCorners.data() + data.at[0] : data.at;
+    }
+    std::uint32_t* corners(std::uint32_t face) {
+        FaceData& data = mFace[face];
+        return (data.bits & FaceData::PACKED) != 0 ? mCorners.data() + data.at[0] : data.at;
+    }
 
     const std::vector<Vector3f>& mVertices;
     std::vector<Mesh::Polygon>& mFaces;
-    // The faces' corners and normals packed for the cost evaluation, kept equal to mFaces.
-    std::vector<std::uint32_t> mCorners;
-    // What the evaluation reads of a face, in one place: its corners' span in mCorners, its
-    // normal and its corner angle range (valid until the face changes).
-    struct FaceData {
-        std::uint32_t start = 0;
-        std::uint32_t size = 0;
+    // What a collapse and the evaluation read of a face, kept equal to mFaces, in half a cache
+    // line: its corners (up to INLINE in place, more in mCorners from at[0]), their count and
+    // its normal.
+    struct alignas(32) FaceData {
+        static constexpr std::uint32_t INLINE = 4;
+        // Flags above the count (faces hold fewer than 2^30 corners): the corners lie in
+        // mCorners; the face changed since its angle range in mAngles was computed.
+        static constexpr std::uint32_t PACKED = 0x80000000u;
+        static constexpr std::uint32_t STALE = 0x40000000u;
+        static constexpr std::uint32_t COUNT = 0x3FFFFFFFu;
+        std::uint32_t at[INLINE] = {};
+        std::uint32_t bits = STALE;
         Vector3f normal{};
-        AngleRange angles{};
-        bool anglesValid = false;
+        std::uint32_t size() const { return bits & COUNT; }
+        void setSize(std::uint32_t n) { bits = (bits & ~COUNT) | n; }
     };
     std::vector<FaceData> mFace;
+    // The corners of the faces with more than FaceData::INLINE.
+    std::vector<std::uint32_t> mCorners;
+    // Each face's corner angle range, valid while the face is not STALE.
+    std::vector<AngleRange> mAngles;
     std::vector<std::uint8_t> mLocked;
     // What a collapse and an evaluation read of a vertex, in one cache line: its faces (up to
     // INLINE in place, more in a list of mSpilledFaces whose index then sits in items[0]; a list
@@ -219,9 +237,16 @@ private:
     // pass takes are stale or skipped, and this array is a sixteenth of the size.
     std::vector<std::uint32_t> mLiveOrder;
     std::vector<std::vector<std::uint32_t>> mSpilledFaces;
-    // Not a candidate: locked, taken or not evaluated yet. Bytes, not bits: evaluations on
-    // several threads write the flags of their own vertices.
-    std::vector<std::uint8_t> mInactive;
+    // A bit per vertex (a collapse reads those of its neighbourhood: the bits stay in cache).
+    struct VertexBits {
+        explicit VertexBits(std::size_t n) : words((n + 63) / 64, 0) {}
+        bool test(std::uint32_t v) const { return (words[v / 64] >> (v % 64) & 1) != 0; }
+        void set(std::uint32_t v) { words[v / 64] |= std::uint64_t(1) << (v % 64); }
+        void reset(std::uint32_t v) { words[v / 64] &= ~(std::uint64_t(1) << (v % 64)); }
+        std::vector<std::uint64_t> words;
+    };
+    // Not a candidate: locked or taken. Only the calling thread writes these, between batches.
+    VertexBits mInactive;
     // Without normal or UV index lists, the faces' corners and normals live in the packed
     // arrays while decimating and the changed faces (mTouched) are written back at the end.
     bool mPlain = false;
@@ -242,14 +267,18 @@ private:
     // Whether a vertex's faces changed since its record was evaluated: a dirty vertex whose
     // faces did not (it only shares a face with the target of a collapse) keeps its record, as
     // its evaluation reads nothing else that a collapse changes.
-    std::vector<std::uint8_t> mFacesChanged;
+    VertexBits mFacesChanged;
     // Changed faces whose angle ranges are computed before the next batch of evaluations (with
     // threads: the evaluations then only read them).
     std::vector<std::uint32_t> mStaleAngles;
     std::vector<std::uint32_t> mShared;
     std::vector<std::uint32_t> mEvaluate;
+    // One per thread a batch may run on.
     std::vector<Scratch> mScratch;
-    std::unique_ptr<BatchThreads> mThreads;
+    // Whether batches may run on threads: then the face angle ranges are computed ahead.
+    bool mParallel = false;
+    // Threads of its own when a count was asked for, else the shared ones are taken per batch.
+    std::unique_ptr<BatchThreads> mOwnThreads;
 };
 
 } // namespace util

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 TEST(BatchThreadsConcurrencyTest, EveryItemOnceOnANamedThread) {
@@ -59,4 +60,61 @@ TEST(BatchThreadsConcurrencyTest, AFailureStopsTheBatchAndIsRethrown) {
             sum += k;
     });
     EXPECT_EQ(sum.load(), 999u * 1000u / 2);
+}
+
+TEST(BatchThreadsConcurrencyTest, SharedThreadsGoToOneHolderAtATime) {
+    util::BatchThreads* first = nullptr;
+    {
+        util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
+        ASSERT_TRUE(lease);
+        first = &*lease;
+        EXPECT_EQ(lease->size(), util::BatchThreads::sharedSize());
+        EXPECT_LE(lease->size(), 8u);
+        // Another caller, on this thread or any other, is refused at once while it is held.
+        EXPECT_FALSE(util::BatchThreads::tryShared());
+        bool elsewhere = true;
+        std::thread([&elsewhere] { elsewhere = bool(util::BatchThreads::tryShared()); }).join();
+        EXPECT_FALSE(elsewhere);
+        // A moved lease still holds them.
+        util::BatchThreads::Lease moved = std::move(lease);
+        EXPECT_FALSE(lease);
+        EXPECT_FALSE(util::BatchThreads::tryShared());
+        std::atomic<std::size_t> sum{0};
+        moved->run(1000, 10, [&](std::size_t begin, std::size_t end, unsigned) {
+            for (std::size_t k = begin; k < end; ++k)
+                sum += k;
+        });
+        EXPECT_EQ(sum.load(), 999u * 1000u / 2);
+    }
+    // Released: the same threads for the next caller.
+    const util::BatchThreads::Lease again = util::BatchThreads::tryShared();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(&*again, first);
+}
+
+TEST(BatchThreadsConcurrencyTest, CallersRacingForTheSharedThreadsNeverShareThem) {
+    // Each caller that wins runs a batch and checks that no one else holds the threads meanwhile;
+    // the others go on without waiting.
+    std::atomic<int> holders{0};
+    std::atomic<bool> shared{false};
+    std::atomic<int> won{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([&] {
+            for (int round = 0; round < 200; ++round) {
+                const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
+                if (!lease)
+                    continue;
+                ++won;
+                if (++holders != 1)
+                    shared = true;
+                lease->run(64, 4, [](std::size_t, std::size_t, unsigned) {});
+                --holders;
+            }
+        });
+    }
+    for (std::thread& t : callers)
+        t.join();
+    EXPECT_FALSE(shared);
+    EXPECT_GT(won.load(), 0);
 }

@@ -4,16 +4,22 @@
 #include "ReferenceMeshDecimator.h"
 #include "SolidMeshes.h"
 
+#include "util/BatchThreads.h"
 #include "util/MeshDecimator.h"
 
 #include "gnrtest/TestMeshes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <latch>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 using namespace meshtest;
 
@@ -44,6 +50,25 @@ void expectSameFaces(const std::vector<Polygon>& actual, const std::vector<Polyg
         ASSERT_EQ(actual[f].normal.y, expected[f].normal.y) << where << " face " << f;
         ASSERT_EQ(actual[f].normal.z, expected[f].normal.z) << where << " face " << f;
     }
+}
+
+// The grid's quads two by two along each row into hexagons (a last odd quad stays): faces of
+// more corners than a face record holds in place, which shrink as collapses take corners.
+Mesh hexagonPairs(const Mesh& grid, std::uint32_t nx) {
+    std::vector<Polygon> faces;
+    for (std::size_t f = 0; f < grid.faces.size(); ++f) {
+        const std::vector<std::uint32_t>& q = grid.faces[f].indices;
+        if (f % nx % 2 == 1 || f % nx + 1 == nx) {
+            if (f % nx % 2 == 0)
+                faces.push_back(Polygon(q));
+            continue;
+        }
+        const std::vector<std::uint32_t>& r = grid.faces[f + 1].indices;
+        faces.push_back(Polygon({q[0], q[1], r[1], r[2], q[2], q[3]}));
+    }
+    Mesh m("hexagons", grid.vertices, faces);
+    m.updateFaceNormals();
+    return m;
 }
 
 // Decimates copies of the mesh with both implementations, in the given steps (a decimator may
@@ -94,6 +119,7 @@ TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
         Mesh holed = jitteredGrid(9, 9, 0.1f, 0.3f, rng);
         addHolesAndRanges(holed, rng);
         cases.push_back({"quads with holes " + std::to_string(seed), holed});
+        cases.push_back({"hexagons and quads " + std::to_string(seed), hexagonPairs(jitteredGrid(11, 9, 0.15f, 0.5f, rng), 11)});
         // Rough random heights: many collapses are penalised or would flip.
         cases.push_back({"rough triangles " + std::to_string(seed), triangulated(jitteredGrid(10, 10, 0.45f, 3.0f, rng))});
     }
@@ -274,4 +300,94 @@ TEST(MeshDecimatorConcurrencyTest, CornersOutOfRangeGiveTheFacesOfOneThread) {
     Mesh m = source;
     EXPECT_EQ(util::MeshDecimatorTestAccess::withThreads(m.vertices, m.faces, holeMap, 8)->decimate(10000), removed);
     expectSameFaces(m.faces, single.faces, "with corners out of range");
+}
+
+namespace {
+
+// The faces after decimating the mesh in the steps, each step's removed count appended to removed;
+// on the given number of threads of the decimator's own, or (0) as callers do.
+std::vector<std::vector<Polygon>> decimateInSteps(const Mesh& source, const std::vector<std::size_t>& steps,
+                                                  unsigned threads, std::vector<std::size_t>& removed) {
+    Mesh m = source;
+    const Mesh::HoleMap holeMap(m.holes);
+    const auto decimator = threads == 0 ? std::make_unique<util::MeshDecimator>(m.vertices, m.faces, holeMap)
+                                        : util::MeshDecimatorTestAccess::withThreads(m.vertices, m.faces, holeMap, threads);
+    std::vector<std::vector<Polygon>> after;
+    for (std::size_t step : steps) {
+        removed.push_back(decimator->decimate(step));
+        after.push_back(m.faces);
+    }
+    return after;
+}
+
+} // namespace
+
+TEST(MeshDecimatorConcurrencyTest, TwoAtOnceGiveEachTheFacesOfOneThread) {
+    // Both large enough to take the shared threads; each batch goes to whichever decimation
+    // takes them first, the other's runs on its own thread.
+    std::mt19937 rng(13);
+    const Mesh meshes[2] = {gnrtest::heightField(160), triangulated(jitteredGrid(150, 140, 0.45f, 3.0f, rng))};
+    std::vector<std::size_t> steps[2], expectedRemoved[2], removed[2];
+    std::vector<std::vector<Polygon>> expected[2], actual[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::size_t count = meshes[k].vertices.size();
+        steps[k] = {count / 50, count / 5, count};
+        expected[k] = decimateInSteps(meshes[k], steps[k], 1, expectedRemoved[k]);
+    }
+    for (int round = 0; round < 2; ++round) {
+        std::latch start(2);
+        std::thread others[2];
+        for (int k = 0; k < 2; ++k) {
+            removed[k].clear();
+            others[k] = std::thread([&, k] {
+                start.arrive_and_wait();
+                actual[k] = decimateInSteps(meshes[k], steps[k], 0, removed[k]);
+            });
+        }
+        for (std::thread& t : others)
+            t.join();
+        for (int k = 0; k < 2; ++k) {
+            const std::string name = "mesh " + std::to_string(k) + " in round " + std::to_string(round);
+            EXPECT_EQ(removed[k], expectedRemoved[k]) << name;
+            ASSERT_EQ(actual[k].size(), expected[k].size()) << name;
+            for (std::size_t s = 0; s < actual[k].size(); ++s)
+                expectSameFaces(actual[k][s], expected[k][s], name + " after step " + std::to_string(s));
+        }
+    }
+}
+
+TEST(MeshDecimatorConcurrencyTest, HeldSharedThreadsLeaveTheCallerOnItsOwnThread) {
+    // Held elsewhere for the whole decimation: every batch runs on the caller's thread, which
+    // neither waits for them nor starts threads of its own.
+    const Mesh mesh = gnrtest::heightField(160);
+    const std::vector<std::size_t> steps{mesh.vertices.size() / 5, mesh.vertices.size()};
+    std::vector<std::size_t> expectedRemoved, removed;
+    const std::vector<std::vector<Polygon>> expected = decimateInSteps(mesh, steps, 1, expectedRemoved);
+    std::vector<std::vector<Polygon>> actual;
+    const auto threadCount = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            ++n;
+        return n;
+    };
+    const std::size_t before = threadCount();
+    std::size_t most = 0;
+    {
+        const util::BatchThreads::Lease held = util::BatchThreads::tryShared();
+        ASSERT_TRUE(held);
+        std::atomic<bool> done{false};
+        std::thread watcher([&] {
+            while (!done)
+                most = std::max(most, threadCount());
+        });
+        actual = decimateInSteps(mesh, steps, 0, removed);
+        done = true;
+        watcher.join();
+    }
+    // The watcher is the only thread added.
+    EXPECT_LE(most, before + 1);
+    EXPECT_EQ(removed, expectedRemoved);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t s = 0; s < actual.size(); ++s)
+        expectSameFaces(actual[s], expected[s], "after step " + std::to_string(s));
 }
