@@ -51,7 +51,7 @@ std::uint64_t Geometry::reduce(float x) {
         const std::size_t n = mesh->vertices.size();
         const float kept = static_cast<float>(n) * (1.0f - x);
         const std::uint64_t target = std::max<std::uint64_t>(kept > 0.0f ? static_cast<std::uint64_t>(kept) : 0, 3);
-        if (target >= n)
+        if (target >= n || !MeshDecimator::fits(mesh->faces))
             continue;
         const Mesh::HoleMap holeMap(mesh->holes);
         MeshDecimator decimator(mesh->vertices, mesh->faces, holeMap);

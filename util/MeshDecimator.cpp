@@ -1458,6 +1458,18 @@ void MeshDecimator::writeBack() {
     mTouched.clear();
 }
 
+bool MeshDecimator::fits(const std::vector<Mesh::Polygon>& faces) {
+    std::uint64_t packed = 0;
+    for (const Mesh::Polygon& face : faces) {
+        const std::size_t n = face.indices.size();
+        if (n > FaceData::COUNT)
+            return false;
+        if (n > FaceData::INLINE)
+            packed += n;
+    }
+    return packed <= std::numeric_limits<std::uint32_t>::max();
+}
+
 std::size_t MeshDecimator::decimate(std::size_t n) {
     std::size_t removed = 0;
     try {

@@ -37,6 +37,10 @@ public:
     // Removes up to n vertices; returns the number removed.
     std::size_t decimate(std::size_t n);
 
+    // Whether the decimator can hold the faces: each of fewer than 2^30 corners, and fewer than
+    // 2^32 corners in the faces of more than four. Meshes beyond that are left as they are.
+    static bool fits(const std::vector<Mesh::Polygon>& faces);
+
     // The process-wide table of acos(i * s), s = 1 - cos(1 degree), built once.
     static const std::vector<float>& cornerAngleTable();
 
