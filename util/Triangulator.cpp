@@ -77,18 +77,6 @@ private:
     std::size_t* mSaved;
 };
 
-// Drops index lists that did not get one entry per corner (a hole lacking lists its outer face
-// has), so no face ever carries a list of the wrong length.
-void dropRaggedLists(Mesh::Polygon& p) {
-    const std::size_t n = p.indices.size();
-    if (!p.normalIndices.empty() && p.normalIndices.size() != n)
-        p.normalIndices.clear();
-    for (auto& list : p.uvIndices) {
-        if (!list.empty() && list.size() != n)
-            list.clear();
-    }
-}
-
 } // namespace
 
 // The first hole group each face heads, and which faces are holes.
@@ -278,21 +266,26 @@ void Triangulator::emitTriangle(const Record& a, const Record& b, const Record& 
         mOutIndices.push_back(c.corner);
         return;
     }
+    // A list goes with the triangle only when all three corners have it: a hole may lack lists its
+    // outer face has, and no face carries a list of the wrong length.
+    const Mesh::Polygon& pa = *a.polygon;
+    const Mesh::Polygon& pb = *b.polygon;
+    const Mesh::Polygon& pc = *c.polygon;
+    const auto list3 = [&](const auto& of) -> std::vector<std::uint32_t> {
+        const std::vector<std::uint32_t>& la = of(pa);
+        const std::vector<std::uint32_t>& lb = of(pb);
+        const std::vector<std::uint32_t>& lc = of(pc);
+        if (a.corner < la.size() && b.corner < lb.size() && c.corner < lc.size())
+            return {la[a.corner], lb[b.corner], lc[c.corner]};
+        return {};
+    };
     Mesh::Polygon triangle;
-    for (const Record* r : {&a, &b, &c}) {
-        const Mesh::Polygon& p = *r->polygon;
-        const std::uint32_t k = r->corner;
-        triangle.indices.push_back(p.indices[k]);
-        if (k < p.normalIndices.size())
-            triangle.normalIndices.push_back(p.normalIndices[k]);
-        for (std::size_t s = 0; s < UV_SET_COUNT; ++s) {
-            if (k < p.uvIndices[s].size())
-                triangle.uvIndices[s].push_back(p.uvIndices[s][k]);
-        }
-        triangle.normal = p.normal;
-        triangle.edgeNormals = p.edgeNormals;
-    }
-    dropRaggedLists(triangle);
+    triangle.indices = {pa.indices[a.corner], pb.indices[b.corner], pc.indices[c.corner]};
+    triangle.normalIndices = list3([](const Mesh::Polygon& p) -> const auto& { return p.normalIndices; });
+    for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
+        triangle.uvIndices[s] = list3([s](const Mesh::Polygon& p) -> const auto& { return p.uvIndices[s]; });
+    triangle.normal = pc.normal;
+    triangle.edgeNormals = pc.edgeNormals;
     mFaces.push_back(std::move(triangle));
     if (mFaceMap)
         mFaceMap->push_back(mFaceIndex);
@@ -499,6 +492,8 @@ bool Triangulator::tessellateLarge() {
         return false;
     mCombined.clear();
     mHasCombinedPolygon = false;
+    if (mMode != 1 && mFaces.capacity() - mFaces.size() < mTriangles.size())
+        mFaces.reserve(std::max(mFaces.size() + mTriangles.size(), 2 * mFaces.capacity()));
     for (const auto& t : mTriangles)
         emitTriangle(mRecords[t[0]], mRecords[t[1]], mRecords[t[2]]);
     return true;
@@ -549,6 +544,15 @@ std::unique_ptr<Mesh> Triangulator::triangulateMesh(const Mesh& mesh, std::vecto
         faceMap->reserve(mesh.faces.size());
     }
     const HoleIndex holeIndex(mesh);
+    // As many faces as a face of n corners and h holes of m corners each gives without corners
+    // added: n - 2 + sum(m + 2).
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < mesh.faces.size(); ++i) {
+        const std::size_t n = mesh.faces[i].indices.size();
+        if (n >= 3)
+            expected += holeIndex.isHole[i] ? n + 2 : n - 2;
+    }
+    mFaces.reserve(expected);
     for (std::size_t i = 0; i < mesh.faces.size(); ++i) {
         const auto f = static_cast<std::uint32_t>(i);
         const Mesh::Polygon& face = mesh.faces[i];
