@@ -204,9 +204,11 @@ validatedOptions(const wchar_t* encoderId, const std::function<void(gnr::Attribu
     return gnrtest::Owned<const gnr::AttributeMap>(validated);
 }
 
-// One generation of every shape with the encoder into a fresh folder; the bytes written.
+// One generation of every shape with the encoder into a fresh folder, with the generate options
+// given (none: no workers); the bytes written.
 inline std::uintmax_t generateInto(const World& world, const std::filesystem::path& folder, const wchar_t* encoder,
-                                   const gnr::AttributeMap* options, benchmark::State& state) {
+                                   const gnr::AttributeMap* options, benchmark::State& state,
+                                   const gnr::AttributeMap* generateOptions = nullptr) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     gnrtest::Owned<gnr::FileOutputCallbacks> output(
@@ -214,7 +216,7 @@ inline std::uintmax_t generateInto(const World& world, const std::filesystem::pa
     const gnr::AttributeMap* optionPointers[] = {options};
     const wchar_t* encoders[] = {encoder};
     const gnr::Status status = gnr::generate(world.pointers.data(), world.pointers.size(), nullptr, encoders, 1,
-                                             optionPointers, output.get(), nullptr, nullptr);
+                                             optionPointers, output.get(), nullptr, nullptr, generateOptions);
     output.reset();
     if (status != gnr::STATUS_OK)
         state.SkipWithError(gnr::getStatusDescription(status));

@@ -3,7 +3,9 @@
 // file output, merges all off and all on, and with the shape-buffer encoder. Beside it the same
 // generation with the print encoder only (the derivation's share), and assimp's OBJ exporter
 // writing the same triangles, normals and UVs from a scene built outside the timing; "vs_assimp"
-// is the ratio of the OBJ run's time to assimp's.
+// is the ratio of the OBJ run's time to assimp's. The OBJ cases run without workers and again with
+// 16 worker threads ("workers", the generate option "numberWorkerThreads"): with workers the trees
+// of the following lots are derived ahead while the encoder writes on the calling thread.
 //
 //     build/release/bench/gnr_obj_export_bench
 //
@@ -49,18 +51,27 @@ Owned<const gnr::AttributeMap> objOptions(bool merges, bool meshPerShape) {
     });
 }
 
-void OBJExport(benchmark::State& state) {
+Owned<const gnr::AttributeMap> workerOptions(std::int64_t workers) {
+    Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+    b->setInt(L"numberWorkerThreads", static_cast<std::int32_t>(workers));
+    return Owned<const gnr::AttributeMap>(b->createAttributeMap());
+}
+
+// Arguments: merges, meshPerShape and (with workers only) the worker count.
+void exportOBJ(benchmark::State& state, std::int64_t workers) {
     World& world = theWorld();
     if (!world.runtime) {
         state.SkipWithError("the runtime did not start");
         return;
     }
     const auto options = objOptions(state.range(0) != 0, state.range(1) != 0);
+    const auto generateOptions = workers != 0 ? workerOptions(workers) : Owned<const gnr::AttributeMap>();
     std::uintmax_t bytes = 0;
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        bytes = generateInto(world, world.dir / "obj", L"com.velk.gnr.codecs.OBJEncoder", options.get(), state);
+        bytes = generateInto(world, world.dir / "obj", L"com.velk.gnr.codecs.OBJEncoder", options.get(), state,
+                             generateOptions.get());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double perRun = seconds / double(state.iterations());
@@ -70,6 +81,14 @@ void OBJExport(benchmark::State& state) {
         benchmark::Counter(double(TRIANGLES) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["vs_assimp"] = perRun / world.assimpSeconds;
     state.counters["bytes"] = double(bytes);
+}
+
+void OBJExport(benchmark::State& state) {
+    exportOBJ(state, 0);
+}
+
+void OBJExportWorkers(benchmark::State& state) {
+    exportOBJ(state, state.range(2));
 }
 
 // The shape-buffer encoder on the same shapes (default options: one multipatch per shape).
@@ -122,6 +141,15 @@ BENCHMARK(OBJExport)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Args({1, 0}) // all merges over one mesh of a million triangles
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// The same with workers: "OBJExport/merges:M/meshPerShape:P/workers:16".
+benchmark::internal::Benchmark* const objExportWithWorkers = benchmark::RegisterBenchmark("OBJExport", OBJExportWorkers)
+    ->ArgNames({"merges", "meshPerShape", "workers"})
+    ->Args({0, 0, 16})
+    ->Args({0, 1, 16})
+    ->Args({1, 1, 16})
+    ->Args({1, 0, 16})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

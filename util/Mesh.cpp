@@ -229,6 +229,39 @@ void Mesh::appendTransformed(const Mesh& other, const Matrixf& m, bool mergeMate
     }
 }
 
+void Mesh::appendTransformed(const Mesh& other, const Matrixf& first, const Matrixf& second) {
+    if (&other == this) {
+        Mesh copy(other, first);
+        copy.transform(second);
+        append(copy, false);
+        return;
+    }
+    const std::size_t V = vertices.size(), F = faces.size(), P = points.size(), E = edges.size();
+    const bool flat = F > 0 && !normals.empty() && other.normals.empty();
+    const std::size_t flatBase = normals.size();
+    append(other, false);
+    for (std::size_t i = V; i < vertices.size(); ++i) {
+        Matrixf::transformPoint(first, vertices[i], vertices[i]);
+        Matrixf::transformPoint(second, vertices[i], vertices[i]);
+    }
+    if (!other.normals.empty() || !other.edges.empty() || !other.points.empty()) {
+        Matrixf c1, c2;
+        Matrixf::cofactors(first, c1);
+        Matrixf::cofactors(second, c2);
+        for (std::size_t i = P; i < points.size(); ++i)
+            points[i].normal = transformNormal(c2, transformNormal(c1, points[i].normal));
+        for (std::size_t i = E; i < edges.size(); ++i)
+            edges[i].normal = transformNormal(c2, transformNormal(c1, edges[i].normal));
+        for (std::size_t i = normals.size() - other.normals.size(); i < normals.size(); ++i)
+            normals[i] = transformNormal(c2, transformNormal(c1, normals[i]));
+    }
+    for (std::size_t j = F; j < faces.size(); ++j) {
+        computePolygonNormal(vertices, &faces[j].indices, faces[j].normal);
+        if (flat)
+            normals[flatBase + (j - F)] = faces[j].normal;
+    }
+}
+
 Mesh& Mesh::operator=(const Mesh& other) {
     material = other.material;
     if (this != &other) {

@@ -268,6 +268,11 @@ public:
     // primitives are copied once and the appended vertices, normals and face normals transformed
     // in place.
     void appendTransformed(const Mesh& other, const Matrixf& m, bool mergeMaterials);
+    // The same as append(Mesh(other, first), false) after the copy was transformed by second
+    // (transform(second)), without the intermediate copy: the appended vertices, normals and
+    // stored directions are transformed by first, then by second, and the face normals computed
+    // once. Materials are not reconciled.
+    void appendTransformed(const Mesh& other, const Matrixf& first, const Matrixf& second);
     void append(const std::vector<Vector3f>& vertices, const std::vector<Vector3f>& normals, const UVSets& uvs,
                 const std::vector<Polygon>& faces, const std::vector<Polygon>& points,
                 const std::vector<Polygon>& edges, const std::vector<std::uint32_t>& holes, const Material& material,

@@ -84,6 +84,12 @@ std::shared_ptr<gnrx::Geometry> GeometryConverter::getGeometry(util::GeometryPtr
     return geometry;
 }
 
+std::shared_ptr<gnrx::Geometry> GeometryConverter::findGeometry(const util::GeometryPtr& core) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    const auto it = mGeometries.find(core.get());
+    return it != mGeometries.end() ? it->second : nullptr;
+}
+
 bool GeometryConverter::hasGeometry(util::GeometryPtr core) {
     const std::lock_guard<std::mutex> lock(mLock);
     return mGeometries.count(core.get()) != 0;

@@ -35,6 +35,8 @@ public:
     // The entry for the core geometry, or a new geometry with an empty URI converted from it.
     std::shared_ptr<gnrx::Geometry> getGeometry(util::GeometryPtr core);
     bool hasGeometry(util::GeometryPtr core);
+    // The entry for the core geometry, or null (nothing is converted).
+    std::shared_ptr<gnrx::Geometry> findGeometry(const util::GeometryPtr& core);
     std::shared_ptr<gnrx::TrimPlane> getTrimPlane(const std::shared_ptr<util::TrimPlane>& trimPlane);
 
 private:

@@ -149,7 +149,15 @@ void EncodePreparatorImpl::addShape(gnr::Cache* cache, const std::shared_ptr<gnr
 
     util::GeometryPtr core;
     std::shared_ptr<gnrx::URI> uri;
-    if (const std::shared_ptr<gnrx::Geometry> geometry = view->getGeometry()) {
+    const util::GeometryPtr& own = view->getCoreShape().geometry;
+    std::shared_ptr<gnrx::Geometry> geometry;
+    if (own)
+        geometry = view->getDerivationContext()->geometryConverter.findGeometry(own);
+    if (own && !geometry) {
+        // What the shape's geometry would give (a conversion under the empty URI, which reads back
+        // this very core geometry without warnings), without converting it to encoder meshes.
+        core = own;
+    } else if (geometry) {
         uri = geometry->getURI();
         std::wstring warnings;
         if (const auto* impl = dynamic_cast<const GeometryImpl*>(geometry.get()))

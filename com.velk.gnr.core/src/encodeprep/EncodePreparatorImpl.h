@@ -73,6 +73,11 @@ public:
     // One mesh of the merge path, in the frame of its origin.
     struct MergeEntry {
         std::unique_ptr<util::Mesh> mesh;
+        // Instead of the mesh, until another mesh joins the entry: the source and its matrix, so
+        // that the merge copies the source once (Mesh::appendTransformed with two matrices).
+        const util::Mesh* source = nullptr;
+        const util::Material* sourceMaterial = nullptr;
+        util::Matrixf sourceMatrix;
         gnrx::uri::InternedString initialShapeName;
         gnrx::uri::InternedString shapeName;
         MeshTextureRegions regions;
@@ -165,10 +170,11 @@ public:
                           std::vector<MergedResult>& results, gnr::SimpleOutputCallbacks* callbacks);
     // Puts a transformed copy of one mesh of an instance into its group, as a new entry or merged
     // into the origin's last one. Translations beyond 10000 move into the origin first; empty
-    // meshes are skipped with a warning.
+    // meshes are skipped with a warning. With deferCopy a new entry of the merge by material
+    // keeps the mesh and material (both must outlive the groups) and the matrix instead of the copy.
     void addMeshToGroups(MergeGroups& groups, const util::Material& material, const util::Mesh& mesh,
                          const MeshTextureRegions* regions, Origin origin, std::array<double, 16> transformation,
-                         const PreparationFlags& flags, const Instance& instance) const;
+                         const PreparationFlags& flags, const Instance& instance, bool deferCopy = false) const;
     // Extends the region table of a mesh with a faces by that of an appended mesh with b faces
     // (none: its faces take region 0). Regions are matched exactly; records hold the default
     // region first.

@@ -133,8 +133,9 @@ template <class Origins> void reserveFor(util::Mesh& merged, const Origins& orig
     std::size_t faces = 0, vertices = 0;
     for (const auto& [origin, entries] : origins) {
         for (const auto& entry : entries) {
-            faces += entry.mesh->faces.size();
-            vertices += entry.mesh->vertices.size();
+            const util::Mesh& mesh = entry.source != nullptr ? *entry.source : *entry.mesh;
+            faces += mesh.faces.size();
+            vertices += mesh.vertices.size();
         }
     }
     merged.faces.reserve(faces);
@@ -209,7 +210,7 @@ void EncodePreparatorImpl::appendTextureRegions(MeshTextureRegions& table, std::
 void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Material& material,
                                            const util::Mesh& mesh, const MeshTextureRegions* regions, Origin origin,
                                            std::array<double, 16> t, const PreparationFlags& flags,
-                                           const Instance& instance) const {
+                                           const Instance& instance, bool deferCopy) const {
     if (mesh.faces.empty() && mesh.edges.empty() && mesh.points.empty()) {
         gnrx::LogFwd<1, gnr::LOG_WARNING>("EncodePreparator : ignoring empty mesh!");
         return;
@@ -235,7 +236,13 @@ void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Mate
     std::vector<MergeEntry>& entries = groups[GroupKey{material, primitiveKind(mesh)}][origin];
     if (action == gnrx::MeshMerging::NONE || entries.empty()) {
         MergeEntry entry;
-        entry.mesh = std::make_unique<util::Mesh>(mesh, m, &material);
+        if (deferCopy && action == gnrx::MeshMerging::MERGE_BY_MATERIAL) {
+            entry.source = &mesh;
+            entry.sourceMaterial = &material;
+            entry.sourceMatrix = m;
+        } else {
+            entry.mesh = std::make_unique<util::Mesh>(mesh, m, &material);
+        }
         if (regions != nullptr)
             entry.regions = *regions;
         entry.initialShapeName = instance.initialShapeName;
@@ -247,6 +254,10 @@ void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Mate
         return;
     }
     MergeEntry& last = entries.back();
+    if (last.source != nullptr) {
+        last.mesh = std::make_unique<util::Mesh>(*last.source, last.sourceMatrix, last.sourceMaterial);
+        last.source = nullptr;
+    }
     appendTextureRegions(last.regions, last.mesh->faces.size(), regions, mesh.faces.size());
     // Materials are not merged here, so the source's need no override.
     last.mesh->appendTransformed(mesh, m, false);
@@ -299,7 +310,7 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
                 const util::Material& material = instance->materials.at(j);
                 registerMaterial(material);
                 addMeshToGroups(groups, material, *meshes[j], nullptr, instance->origin, instance->transformation,
-                                flags, *instance);
+                                flags, *instance, true);
             }
         }
     }
@@ -347,10 +358,18 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
             for (auto& [origin, entries] : origins) {
                 const util::Matrixf m = translation(origin, centre);
                 for (MergeEntry& entry : entries) {
-                    entry.mesh->transform(m);
-                    appendTextureRegions(regions, merged->faces.size(), &entry.regions, entry.mesh->faces.size());
-                    merged->append(std::move(*entry.mesh), false);
-                    entry.mesh.reset();
+                    if (entry.source != nullptr) {
+                        appendTextureRegions(regions, merged->faces.size(), &entry.regions,
+                                             entry.source->faces.size());
+                        merged->appendTransformed(*entry.source, entry.sourceMatrix, m);
+                        entry.source = nullptr;
+                    } else {
+                        entry.mesh->transform(m);
+                        appendTextureRegions(regions, merged->faces.size(), &entry.regions,
+                                             entry.mesh->faces.size());
+                        merged->append(std::move(*entry.mesh), false);
+                        entry.mesh.reset();
+                    }
                     if (first) {
                         identity.take(entry.initialShapeName, entry.shapeName, entry.initialShapeIndex, entry.shapeId,
                                       entry.reports);

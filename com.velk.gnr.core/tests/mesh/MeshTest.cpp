@@ -494,6 +494,51 @@ TEST(MeshTest, AppendTransformedGivesTheAppendOfTheTransformedCopy) {
     expectSameMesh(self, expected);
 }
 
+// Appending a source under two matrices equals the merge of a transformed copy that was transformed
+// again (Mesh(s, first), transform(second), append taking it over, materials not reconciled), for
+// every case of the table and pairs of a turn, a mirror, a flattening matrix and a shift.
+TEST(MeshTest, AppendTransformedTwiceGivesTheAppendOfTheTwiceTransformedCopy) {
+    Matrixf turn = Matrixf::identity();
+    turn.m[0] = 0.0f;
+    turn.m[1] = 2.0f;
+    turn.m[4] = -2.0f;
+    turn.m[5] = 0.0f;
+    turn.m[10] = 0.5f;
+    turn.m[12] = 3.25f;
+    turn.m[13] = -1.0f;
+    turn.m[14] = 7.0f;
+    Matrixf mirror = Matrixf::identity();
+    mirror.m[0] = -1.0f;
+    mirror.m[13] = 0.1f;
+    Matrixf flat = Matrixf::identity();
+    flat.m[10] = 0.0f;
+    Matrixf shift = Matrixf::identity();
+    shift.m[12] = -1234.5f;
+    shift.m[13] = 0.3f;
+    shift.m[14] = 77.7f;
+    const std::pair<Matrixf, Matrixf> pairs[] = {{turn, shift}, {mirror, shift}, {flat, turn}, {shift, mirror}};
+    for (const auto& [first, second] : pairs) {
+        for (const AppendCase& c : appendCases()) {
+            SCOPED_TRACE(c.name);
+            Mesh copied = c.d();
+            Mesh copy(c.s(), first);
+            copy.transform(second);
+            copied.append(std::move(copy), false);
+            Mesh direct = c.d();
+            const Mesh source = c.s();
+            direct.appendTransformed(source, first, second);
+            expectSameMesh(direct, copied);
+        }
+    }
+    Mesh self = triangle();
+    Mesh expected = triangle();
+    Mesh copy(triangle(), turn);
+    copy.transform(shift);
+    expected.append(copy, false);
+    self.appendTransformed(self, turn, shift);
+    expectSameMesh(self, expected);
+}
+
 TEST(MeshTest, AppendToItself) {
     Mesh m = triangle();
     m.append(m, true);
