@@ -459,23 +459,36 @@ TEST(MeshTest, AppendTakingTheSourceOverGivesWhatTheCopyingAppendGives) {
     }
 }
 
+// The matrices the transformed appends are checked under: a turn with scale and shift, a mirror
+// and a flattening (singular) matrix.
+namespace {
+struct AppendMatrices {
+    AppendMatrices() {
+        turn.m[0] = 0.0f;
+        turn.m[1] = 2.0f;
+        turn.m[4] = -2.0f;
+        turn.m[5] = 0.0f;
+        turn.m[10] = 0.5f;
+        turn.m[12] = 3.25f;
+        turn.m[13] = -1.0f;
+        turn.m[14] = 7.0f;
+        mirror.m[0] = -1.0f;
+        mirror.m[13] = 0.1f;
+        flat.m[10] = 0.0f;
+    }
+    Matrixf turn = Matrixf::identity();
+    Matrixf mirror = Matrixf::identity();
+    Matrixf flat = Matrixf::identity();
+};
+} // namespace
+
 // Appending a transformed source in place equals appending its transformed copy, for every case
 // of the table and a turn with scale and shift, a mirror and a flattening (singular) matrix.
 TEST(MeshTest, AppendTransformedGivesTheAppendOfTheTransformedCopy) {
-    Matrixf turn = Matrixf::identity();
-    turn.m[0] = 0.0f;
-    turn.m[1] = 2.0f;
-    turn.m[4] = -2.0f;
-    turn.m[5] = 0.0f;
-    turn.m[10] = 0.5f;
-    turn.m[12] = 3.25f;
-    turn.m[13] = -1.0f;
-    turn.m[14] = 7.0f;
-    Matrixf mirror = Matrixf::identity();
-    mirror.m[0] = -1.0f;
-    mirror.m[13] = 0.1f;
-    Matrixf flat = Matrixf::identity();
-    flat.m[10] = 0.0f;
+    const AppendMatrices matrices;
+    const Matrixf& turn = matrices.turn;
+    const Matrixf& mirror = matrices.mirror;
+    const Matrixf& flat = matrices.flat;
     for (const Matrixf& m : {turn, mirror, flat}) {
         for (const AppendCase& c : appendCases()) {
             SCOPED_TRACE(c.name);
@@ -498,20 +511,10 @@ TEST(MeshTest, AppendTransformedGivesTheAppendOfTheTransformedCopy) {
 // again (Mesh(s, first), transform(second), append taking it over, materials not reconciled), for
 // every case of the table and pairs of a turn, a mirror, a flattening matrix and a shift.
 TEST(MeshTest, AppendTransformedTwiceGivesTheAppendOfTheTwiceTransformedCopy) {
-    Matrixf turn = Matrixf::identity();
-    turn.m[0] = 0.0f;
-    turn.m[1] = 2.0f;
-    turn.m[4] = -2.0f;
-    turn.m[5] = 0.0f;
-    turn.m[10] = 0.5f;
-    turn.m[12] = 3.25f;
-    turn.m[13] = -1.0f;
-    turn.m[14] = 7.0f;
-    Matrixf mirror = Matrixf::identity();
-    mirror.m[0] = -1.0f;
-    mirror.m[13] = 0.1f;
-    Matrixf flat = Matrixf::identity();
-    flat.m[10] = 0.0f;
+    const AppendMatrices matrices;
+    const Matrixf& turn = matrices.turn;
+    const Matrixf& mirror = matrices.mirror;
+    const Matrixf& flat = matrices.flat;
     Matrixf shift = Matrixf::identity();
     shift.m[12] = -1234.5f;
     shift.m[13] = 0.3f;
