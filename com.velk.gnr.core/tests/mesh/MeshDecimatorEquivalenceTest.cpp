@@ -370,6 +370,9 @@ TEST(MeshDecimatorConcurrencyTest, HeldSharedThreadsLeaveTheCallerOnItsOwnThread
             ++n;
         return n;
     };
+    // A sanitizer's runtime starts a thread of its own with the first thread made: it is there
+    // before the count.
+    std::thread([] {}).join();
     const std::size_t before = threadCount();
     std::size_t most = 0;
     {
