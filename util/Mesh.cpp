@@ -5,6 +5,7 @@
 #include "util/PolygonMath.h"
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 #include <cmath>
@@ -516,9 +517,15 @@ std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
     constexpr std::uint32_t GONE = HOLE_GROUP_END;
     if (removedFaces)
         removedFaces->clear();
+    std::size_t firstEmpty = 0;
+    while (firstEmpty < faces.size() && !faces[firstEmpty].indices.empty())
+        ++firstEmpty;
+    if (firstEmpty == faces.size())
+        return 0;
     std::vector<std::uint32_t> newIndex(faces.size(), GONE);
-    std::size_t kept = 0;
-    for (std::size_t f = 0; f < faces.size(); ++f) {
+    std::iota(newIndex.begin(), newIndex.begin() + static_cast<std::ptrdiff_t>(firstEmpty), std::uint32_t{0});
+    std::size_t kept = firstEmpty;
+    for (std::size_t f = firstEmpty; f < faces.size(); ++f) {
         if (faces[f].indices.empty()) {
             if (removedFaces)
                 removedFaces->push_back(static_cast<std::uint32_t>(f));
@@ -618,9 +625,15 @@ std::size_t Mesh::removeUnusedVertices(std::vector<bool>* selection) {
             }
         }
     }
+    std::size_t firstUnused = 0;
+    while (firstUnused < used.size() && used[firstUnused])
+        ++firstUnused;
+    if (firstUnused == used.size())
+        return 0;
     std::vector<std::uint32_t> newIndex(vertices.size(), 0);
-    std::size_t next = 0;
-    for (std::size_t v = 0; v < vertices.size(); ++v) {
+    std::iota(newIndex.begin(), newIndex.begin() + static_cast<std::ptrdiff_t>(firstUnused), std::uint32_t{0});
+    std::size_t next = firstUnused;
+    for (std::size_t v = firstUnused; v < vertices.size(); ++v) {
         if (!used[v])
             continue;
         newIndex[v] = static_cast<std::uint32_t>(next);

@@ -26,6 +26,18 @@ namespace {
 
 constexpr float SMALLEST_AREA = 1e-6f;
 
+// Bits of the index lists a polygon has: UV set s is bit s, the normal list NORMAL_LIST.
+constexpr std::uint32_t NORMAL_LIST = 1u << UV_SET_COUNT;
+
+std::uint32_t indexLists(const Mesh::Polygon& p) {
+    std::uint32_t lists = p.normalIndices.empty() ? 0 : NORMAL_LIST;
+    for (std::size_t s = 0; s < UV_SET_COUNT; ++s) {
+        if (!p.uvIndices[s].empty())
+            lists |= 1u << s;
+    }
+    return lists;
+}
+
 // GLU's sweep keeps its active edges in a list, so its time grows with corners times the edges a
 // sweep line crosses. Faces with at least this many corners whose rings some line parallel to a
 // projection axis crosses more than SWEEP_WIDTH times go to the constrained Delaunay
@@ -267,26 +279,28 @@ void Triangulator::emitTriangle(const Record& a, const Record& b, const Record& 
         return;
     }
     // A list goes with the triangle only when all three corners have it: a hole may lack lists its
-    // outer face has, and no face carries a list of the wrong length.
+    // outer face has, and no face carries a list of the wrong length. Lists no ring of the face
+    // has are not looked at.
     const Mesh::Polygon& pa = *a.polygon;
     const Mesh::Polygon& pb = *b.polygon;
     const Mesh::Polygon& pc = *c.polygon;
-    const auto list3 = [&](const auto& of) -> std::vector<std::uint32_t> {
+    const auto list3 = [&](const auto& of, std::vector<std::uint32_t>& out) {
         const std::vector<std::uint32_t>& la = of(pa);
         const std::vector<std::uint32_t>& lb = of(pb);
         const std::vector<std::uint32_t>& lc = of(pc);
         if (a.corner < la.size() && b.corner < lb.size() && c.corner < lc.size())
-            return {la[a.corner], lb[b.corner], lc[c.corner]};
-        return {};
+            out = {la[a.corner], lb[b.corner], lc[c.corner]};
     };
-    Mesh::Polygon triangle;
+    Mesh::Polygon& triangle = mFaces.emplace_back();
     triangle.indices = {pa.indices[a.corner], pb.indices[b.corner], pc.indices[c.corner]};
-    triangle.normalIndices = list3([](const Mesh::Polygon& p) -> const auto& { return p.normalIndices; });
-    for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
-        triangle.uvIndices[s] = list3([s](const Mesh::Polygon& p) -> const auto& { return p.uvIndices[s]; });
+    if (mFaceLists & NORMAL_LIST)
+        list3([](const Mesh::Polygon& p) -> const auto& { return p.normalIndices; }, triangle.normalIndices);
+    for (std::size_t s = 0; s < UV_SET_COUNT; ++s) {
+        if (mFaceLists & (1u << s))
+            list3([s](const Mesh::Polygon& p) -> const auto& { return p.uvIndices[s]; }, triangle.uvIndices[s]);
+    }
     triangle.normal = pc.normal;
     triangle.edgeNormals = pc.edgeNormals;
-    mFaces.push_back(std::move(triangle));
     if (mFaceMap)
         mFaceMap->push_back(mFaceIndex);
 }
@@ -569,9 +583,11 @@ std::unique_ptr<Mesh> Triangulator::triangulateMesh(const Mesh& mesh, std::vecto
             continue;
         mFace = &face;
         mFaceIndex = f;
+        mFaceLists = indexLists(face);
         for (std::size_t k = 0; k < face.indices.size(); ++k)
             mRecords.push_back(Record{&face, static_cast<std::uint32_t>(k)});
         for (std::uint32_t h : holes) {
+            mFaceLists |= indexLists(mesh.faces[h]);
             for (std::size_t k = 0; k < mesh.faces[h].indices.size(); ++k)
                 mRecords.push_back(Record{&mesh.faces[h], static_cast<std::uint32_t>(k)});
         }

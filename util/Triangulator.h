@@ -149,6 +149,8 @@ private:
     std::vector<Mesh::Polygon> mFaces;
     std::vector<std::uint32_t>* mFaceMap = nullptr;
     std::uint32_t mFaceIndex = 0;
+    // The index lists any ring of the face has (bits of indexLists).
+    std::uint32_t mFaceLists = 0;
     bool mHasCombinedPolygon = false;
     bool mHasPrivateCopies = false;
     Mesh::Polygon mCombinedPolygon;
