@@ -1,22 +1,51 @@
 #pragma once
 
-// Counts the bytes and the calls a benchmark allocates through operator new (gAllocatedBytes,
-// gAllocations): replaces the global operator new and delete, so include it in exactly one source
-// of a benchmark executable.
+// Counts the bytes and the calls a benchmark allocates through operator new
+// (benchalloc::allocatedBytes(), benchalloc::allocations(), over all threads): replaces the global
+// operator new and delete, so include it in exactly one source of a benchmark executable. Each
+// thread counts in a cache line of its own, so that counting does not make threads contend.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
 namespace benchalloc {
-inline std::atomic<std::uint64_t> gAllocatedBytes{0};
-inline std::atomic<std::uint64_t> gAllocations{0};
+
+struct alignas(64) Slot {
+    std::atomic<std::uint64_t> bytes{0};
+    std::atomic<std::uint64_t> calls{0};
+};
+inline constexpr std::size_t kSlots = 256; // threads beyond share slots (still exact)
+inline Slot gSlots[kSlots];
+inline std::atomic<std::size_t> gNextSlot{0};
+
+inline Slot& threadSlot() {
+    thread_local Slot* slot = &gSlots[gNextSlot.fetch_add(1, std::memory_order_relaxed) % kSlots];
+    return *slot;
+}
+
+inline std::uint64_t allocatedBytes() {
+    std::uint64_t sum = 0;
+    for (const Slot& slot : gSlots)
+        sum += slot.bytes.load(std::memory_order_relaxed);
+    return sum;
+}
+
+inline std::uint64_t allocations() {
+    std::uint64_t sum = 0;
+    for (const Slot& slot : gSlots)
+        sum += slot.calls.load(std::memory_order_relaxed);
+    return sum;
+}
+
 } // namespace benchalloc
 
 void* operator new(std::size_t n) {
-    benchalloc::gAllocatedBytes.fetch_add(n, std::memory_order_relaxed);
-    benchalloc::gAllocations.fetch_add(1, std::memory_order_relaxed);
+    benchalloc::Slot& slot = benchalloc::threadSlot();
+    slot.bytes.fetch_add(n, std::memory_order_relaxed);
+    slot.calls.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n == 0 ? 1 : n))
         return p;
     throw std::bad_alloc();

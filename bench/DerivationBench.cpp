@@ -10,7 +10,8 @@
 //   shape's tree (an assembled rule recursing with 3 successors to depth 5: 122 shapes, about 10
 //   arithmetic and report calls per shape; "tree" counts its entries). "us/shape" is the time per
 //   initial shape in microseconds (printed with the unit "s"), "cpu_us/shape" the CPU time of all
-//   threads per initial shape.
+//   threads per initial shape, "allocs/shape" the operator new calls of all threads per initial
+//   shape.
 // - Occlusion/<intra>/<query>/<W>: gnr::generate over 2 000 lots of a city grid extruded, each
 //   solid asking overlaps(inter) (query 1) or nothing (0) against a set of the 10 000 lots'
 //   solids; intra 1: each solid made ten floors of 3 m, each floor asking overlaps(intra), so
@@ -19,6 +20,7 @@
 // and S/W follow from the rows of one kind. "merge_us" is the caller's time per shape with 0 µs
 // scripted runs and no workers (an upper bound of the merge time: it includes the runs).
 
+#include "BenchAllocationCounter.h"
 #include "BenchLot.h"
 #include "cache/TypedTransientCacheEntry.h"
 #include "derivation/DerivationContext.h"
@@ -288,6 +290,7 @@ void Generate(benchmark::State& state) {
     const gnr::AttributeMap* encoderOptions[] = {setup.encoderOptions.get()};
     QuietCallbacks callbacks;
     const double cpuBefore = processCpuSeconds();
+    const std::uint64_t allocationsBefore = benchalloc::allocations();
     for (auto _ : state) {
         const gnr::Status status = gnr::generate(setup.pointers.data(), setup.pointers.size(), nullptr, ids, 1,
                                                  encoderOptions, &callbacks, setup.cache.get(), nullptr, options.get());
@@ -304,6 +307,8 @@ void Generate(benchmark::State& state) {
         benchmark::Counter(shapes * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // CPU time of every thread per initial shape: what the workers add over W = 0 is overhead.
     state.counters["cpu_us/shape"] = shapes > 0 ? (processCpuSeconds() - cpuBefore) * 1e6 / shapes : 0.0;
+    state.counters["allocs/shape"] =
+        shapes > 0 ? static_cast<double>(benchalloc::allocations() - allocationsBefore) / shapes : 0.0;
 }
 
 // The city grid of the occlusion cases: lots of 10 x 10 with 4 m streets, row by row.

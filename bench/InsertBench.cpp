@@ -80,7 +80,7 @@ void BM_Insert(benchmark::State& state) {
         state.SkipWithError("insert failed");
         return;
     }
-    const std::uint64_t before = benchalloc::gAllocatedBytes.load();
+    const std::uint64_t before = benchalloc::allocatedBytes();
     std::uint64_t runs = 0;
     for (auto _ : state) {
         insertAll();
@@ -91,7 +91,7 @@ void BM_Insert(benchmark::State& state) {
     state.counters["ns/insert"] =
         benchmark::Counter(double(SHAPES) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
                                                       benchmark::Counter::kInvert);
-    state.counters["bytes/insert"] = double(benchalloc::gAllocatedBytes.load() - before) / inserts;
+    state.counters["bytes/insert"] = double(benchalloc::allocatedBytes() - before) / inserts;
     state.counters["geometries"] = double(distinct.size());
 }
 BENCHMARK(BM_Insert)->ArgName("zUp")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

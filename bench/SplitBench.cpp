@@ -122,14 +122,14 @@ void splitMass(benchmark::State& state, bool withUVs) {
     b.run();
     if (b.leaves != static_cast<std::uint64_t>(LEAVES))
         state.SkipWithError("unexpected leaf count");
-    const std::uint64_t before = benchalloc::gAllocatedBytes.load();
+    const std::uint64_t before = benchalloc::allocatedBytes();
     std::uint64_t runs = 0;
     for (auto _ : state) {
         b.run();
         ++runs;
     }
     state.counters["leaves/s"] = benchmark::Counter(LEAVES, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes/leaf"] = double(benchalloc::gAllocatedBytes.load() - before) / double(runs) / LEAVES;
+    state.counters["bytes/leaf"] = double(benchalloc::allocatedBytes() - before) / double(runs) / LEAVES;
 }
 
 void BM_SplitPrism(benchmark::State& state) {
@@ -267,14 +267,14 @@ void BM_SplitProcessor(benchmark::State& state) {
         state.SkipWithError(message.c_str());
         return;
     }
-    const std::uint64_t before = benchalloc::gAllocatedBytes.load();
+    const std::uint64_t before = benchalloc::allocatedBytes();
     std::uint64_t runs = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(runOnce());
         ++runs;
     }
     state.counters["leaves/s"] = benchmark::Counter(LEAVES, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes/leaf"] = double(benchalloc::gAllocatedBytes.load() - before) / double(runs) / LEAVES;
+    state.counters["bytes/leaf"] = double(benchalloc::allocatedBytes() - before) / double(runs) / LEAVES;
 }
 BENCHMARK(BM_SplitProcessor)->Unit(benchmark::kMillisecond);
 
@@ -290,14 +290,14 @@ void BM_SplitDerivation(benchmark::State& state) {
         state.SkipWithError(("unexpected tree size " + std::to_string(shapes)).c_str());
         return;
     }
-    const std::uint64_t before = benchalloc::gAllocatedBytes.load();
+    const std::uint64_t before = benchalloc::allocatedBytes();
     std::uint64_t runs = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(deriveOnce());
         ++runs;
     }
     state.counters["leaves/s"] = benchmark::Counter(LEAVES, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes/leaf"] = double(benchalloc::gAllocatedBytes.load() - before) / double(runs) / LEAVES;
+    state.counters["bytes/leaf"] = double(benchalloc::allocatedBytes() - before) / double(runs) / LEAVES;
     state.counters["tree"] = static_cast<double>(shapes);
 }
 BENCHMARK(BM_SplitDerivation)->Unit(benchmark::kMillisecond)->UseRealTime();
