@@ -13,6 +13,9 @@ namespace {
 
 // How long a runner without jobs waits for the caller's next one before it ends.
 constexpr std::chrono::microseconds kLinger{50};
+// A clock read costs about as much as a pause: the lingering runner reads it once per this many
+// looks at the queue.
+constexpr unsigned kLooksPerClockRead = 16;
 
 inline void spinPause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -79,9 +82,13 @@ void TreeLookAhead::runJobs(WorkerSet& set) {
             lingered = true;
             set.destroyReleased();
             const auto until = std::chrono::steady_clock::now() + kLinger;
-            while (mQueued.load(std::memory_order_relaxed) == 0 && !mClosing.load(std::memory_order_relaxed) &&
-                   std::chrono::steady_clock::now() < until)
+            for (unsigned looks = 1; mQueued.load(std::memory_order_relaxed) == 0 &&
+                                     !mClosing.load(std::memory_order_relaxed);
+                 ++looks) {
+                if (looks % kLooksPerClockRead == 0 && std::chrono::steady_clock::now() >= until)
+                    break;
                 spinPause();
+            }
         }
         if (job->claim(Job::kOnWorker))
             job->derive(set);
