@@ -10,29 +10,6 @@ namespace core {
 
 namespace {
 
-// The memory of shapes this thread destroyed, linked through each block's first word. Under
-// AddressSanitizer nothing is kept, so that a use after destruction is still found.
-struct KeptShapes {
-    void* first = nullptr;
-    std::size_t count = 0;
-    ~KeptShapes() {
-        while (first != nullptr) {
-            void* next = *static_cast<void**>(first);
-            ::operator delete(first);
-            first = next;
-        }
-        count = Shape::kKeptPerThread; // shapes destroyed later in the thread's exit go back at once
-    }
-};
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepShapes = false;
-#else
-constexpr bool kKeepShapes = true;
-#endif
-
-thread_local KeptShapes tKept;
-
 float clampSize(float s) {
     if (s >= 0.0f && s < 1e-5f)
         return 1e-5f;
@@ -61,31 +38,6 @@ Shape::Shape(const Shape& other, Seeded seeded)
       ruleIndex(other.ruleIndex) {}
 
 Shape::~Shape() = default;
-
-void* Shape::operator new(std::size_t size) {
-    if (kKeepShapes && size == sizeof(Shape)) {
-        KeptShapes& kept = tKept;
-        if (void* memory = kept.first) {
-            kept.first = *static_cast<void**>(memory);
-            --kept.count;
-            return memory;
-        }
-    }
-    return ::operator new(size);
-}
-
-void Shape::operator delete(void* memory, std::size_t size) noexcept {
-    if (kKeepShapes && size == sizeof(Shape) && memory != nullptr) {
-        KeptShapes& kept = tKept;
-        if (kept.count < kKeptPerThread) {
-            *static_cast<void**>(memory) = kept.first;
-            kept.first = memory;
-            ++kept.count;
-            return;
-        }
-    }
-    ::operator delete(memory);
-}
 
 void Shape::translateScope(const util::Vector3f& v) {
     if (scopeRotation.x == 0.0f && scopeRotation.y == 0.0f && scopeRotation.z == 0.0f) {

@@ -14,7 +14,6 @@
 #include "util/Vector3.h"
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,13 +40,6 @@ public:
     Shape(Shape& parent, bool advanceSeed);
     Shape& operator=(const Shape&) = delete;
     ~Shape();
-
-    // A derivation makes and destroys shapes by the hundred: each thread keeps the memory of up
-    // to kKeptPerThread shapes it destroyed for the next ones it makes, instead of returning it
-    // to the allocator (which would coalesce it and split it again).
-    static void* operator new(std::size_t size);
-    static void operator delete(void* memory, std::size_t size) noexcept;
-    static constexpr std::size_t kKeptPerThread = 256;
 
     // The shape takes the geometry (null is accepted).
     void setGeometry(util::GeometryPtr g) { geometry = std::move(g); }

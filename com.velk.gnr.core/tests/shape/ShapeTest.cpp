@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <memory>
-#include <set>
 #include <vector>
 
 namespace {
@@ -41,43 +39,6 @@ TEST(ShapeTest, Defaults) {
     EXPECT_EQ(shape.treeState, 1);
     EXPECT_EQ(shape.depth, -1);
     EXPECT_EQ(shape.parent, nullptr);
-}
-
-// Shapes made after shapes were destroyed on the thread take the memory of the first ones
-// destroyed, up to the thread's bound (not under AddressSanitizer, which keeps none); every shape
-// made is a whole shape of its own.
-TEST(ShapeTest, MemoryOfDestroyedShapesIsTakenByTheNextOnes) {
-    constexpr std::size_t kept = core::Shape::kKeptPerThread;
-    core::Shape parent;
-    parent.ruleIndex = 5;
-    // Takes what earlier shapes of the thread left, so that the thread keeps none at first.
-    std::vector<std::unique_ptr<core::Shape>> earlier;
-    for (std::size_t i = 0; i < kept; ++i)
-        earlier.push_back(std::make_unique<core::Shape>());
-    std::vector<std::unique_ptr<core::Shape>> shapes;
-    for (std::size_t i = 0; i < kept + 40; ++i)
-        shapes.push_back(std::make_unique<core::Shape>(parent, true));
-    std::set<const void*> destroyedFirst;
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        if (i < kept)
-            destroyedFirst.insert(shapes[i].get());
-        shapes[i].reset();
-    }
-    std::set<const void*> made;
-    std::set<const void*> reused;
-    for (std::size_t i = 0; i < kept + 40; ++i) {
-        shapes[i] = std::make_unique<core::Shape>(parent, true);
-        EXPECT_TRUE(made.insert(shapes[i].get()).second) << "two live shapes share memory";
-        EXPECT_EQ(shapes[i]->ruleIndex, 5);
-        EXPECT_EQ(shapes[i]->geometry.get(), parent.geometry.get());
-        EXPECT_TRUE(shapes[i]->children.empty());
-        EXPECT_TRUE(shapes[i]->pendingArgs.empty());
-        if (i < kept)
-            reused.insert(shapes[i].get());
-    }
-#if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_EQ(reused, destroyedFirst);
-#endif
 }
 
 TEST(ShapeTest, CopiesAdvanceTheParentsSeed) {
