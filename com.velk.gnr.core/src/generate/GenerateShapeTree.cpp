@@ -16,6 +16,12 @@
 
 namespace core {
 
+namespace {
+
+constexpr std::size_t kReservedIdsAtMost = 1024;
+
+} // namespace
+
 ProcRunCmd::ProcRunCmd(std::unique_ptr<srb::Processor> processor) : processor(std::move(processor)) {}
 
 ProcRunCmd::~ProcRunCmd() = default;
@@ -112,6 +118,8 @@ std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor& executor, D
     if (work.workerCount() != executor.getWorkerCount())
         throw std::logic_error("the work set was made for another worker count");
     auto tree = std::make_unique<ShapeTree>(context);
+    // Bounded, so that a large tree does not make every small one after it hold its room.
+    tree->reserveIds(std::min<std::size_t>(work.lastTreeIds, kReservedIdsAtMost));
     if (!executor.isClear())
         gnrx::LogFormatter(gnr::LOG_ERROR, "ThreadExecutor was not in a clear state! Check for previous errors!");
 
@@ -133,6 +141,7 @@ std::unique_ptr<ShapeTree> generateShapeTree(util::ThreadedExecutor& executor, D
         rederiveQueryingShapes(*context, executor, freeCommands, threadCaches, batch, *tree, occluder,
                                           querying);
     }
+    work.lastTreeIds = static_cast<std::size_t>(tree->nextId);
     tree->finalize();
     return tree;
 }

@@ -75,6 +75,8 @@ public:
     std::vector<std::unique_ptr<srb::ProcRunCache>> caches;
     std::vector<util::ThreadedExecutor::ThreadCache*> threadCaches;
     std::vector<util::ThreadedExecutor::Command*> batch;
+    // How many ids the last derivation used: the next tree reserves that many (up to a bound).
+    std::size_t lastTreeIds = 0;
 
 private:
     std::size_t mWorkers;

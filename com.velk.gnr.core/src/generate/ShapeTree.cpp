@@ -57,6 +57,11 @@ Shape* ShapeTree::getShape(std::int32_t id) const {
     return shapesById[static_cast<std::size_t>(id)].get();
 }
 
+void ShapeTree::reserveIds(std::size_t ids) {
+    shapesById.reserve(ids);
+    mRecords.reserve(ids);
+}
+
 Shape* ShapeTree::setIdAndAddToMap(std::unique_ptr<Shape> shape) {
     // Tested before the increment, which would overflow.
     if (nextId == std::numeric_limits<std::int32_t>::max())

@@ -169,6 +169,9 @@ public:
 
     // The shape with the id, null for none.
     Shape* getShape(std::int32_t id) const;
+    // Room for the shapes and records of ids below `ids` before they grow one by one (a tree like
+    // the previous one of its work set then allocates its tables once).
+    void reserveIds(std::size_t ids);
 
     // Walks of a finalized tree (ShapeTreeVisits.cpp). From the root through the children lists:
     // breadth first, and depth first with each shape before its children.
@@ -191,8 +194,8 @@ public:
 
     std::int32_t nextId = 1;
     Shape* root = nullptr;
-    std::list<Shape*> pendingShapes;
-    std::list<Shape*> leafShapes;
+    std::deque<Shape*> pendingShapes;
+    std::vector<Shape*> leafShapes;
     std::vector<Shape*> occluderShapes;
     std::unordered_map<std::int32_t, std::shared_ptr<const std::wstring>> occluderLabels;
     // The shapes by id, owned (null for entry 0 and removed ids).

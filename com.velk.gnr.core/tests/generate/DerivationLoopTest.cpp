@@ -88,7 +88,7 @@ TEST(DerivationLoopTest, ScriptedRuns) {
             const core::Shape* leaf = r.tree->root->children[0];
             EXPECT_EQ(leaf->treeState, 2);
             EXPECT_EQ(r.tree->root->treeState, 0);
-            EXPECT_EQ(r.tree->leafShapes, std::list<core::Shape*>{const_cast<core::Shape*>(leaf)});
+            EXPECT_EQ(r.tree->leafShapes, std::vector<core::Shape*>{const_cast<core::Shape*>(leaf)});
             EXPECT_TRUE(leaf->children.empty());
         }
         {

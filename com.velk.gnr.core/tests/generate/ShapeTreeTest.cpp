@@ -61,7 +61,7 @@ TEST(ShapeTreeTest, NewTreeAndChildren) {
     EXPECT_EQ(tree.root->random.seed, l.shape()->random.seed);
     EXPECT_EQ(tree.levelCounts, std::vector<std::int32_t>{1});
     EXPECT_EQ(tree.derivationWidth, 1);
-    EXPECT_EQ(tree.pendingShapes, std::list<core::Shape*>{tree.root});
+    EXPECT_EQ(tree.pendingShapes, std::deque<core::Shape*>{tree.root});
     ASSERT_EQ(tree.shapesById.size(), 2u);
     EXPECT_EQ(tree.shapesById[0], nullptr);
     EXPECT_EQ(tree.getDepth(), 1);
@@ -187,7 +187,7 @@ TEST(ShapeTreeTest, QueriesAndSubtreeRemoval) {
     tree.setPrint(q2->id, L"gone");
     q->children.clear();
     tree.removeSubtreeShapes({q1, q2, q3});
-    EXPECT_EQ(tree.leafShapes, std::list<core::Shape*>{s});
+    EXPECT_EQ(tree.leafShapes, std::vector<core::Shape*>{s});
     EXPECT_EQ(tree.occluderShapes, std::vector<core::Shape*>{ofQ});
     EXPECT_EQ(tree.occluderLabels.count(11), 0u);
     EXPECT_EQ(tree.shapesById[11], nullptr);
