@@ -469,8 +469,7 @@ MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<
                              const Mesh::HoleMap& holeMap, unsigned threads)
     : mVertices(vertices), mFaces(faces), mFace(faces.size()), mAngles(faces.size()), mLocked(vertices.size(), 0),
       mVertex(vertices.size()), mLiveOrder(vertices.size(), 0), mInactive(vertices.size()), mFaceTouched(faces.size(), false),
-      mDirtyBits((vertices.size() + 63) / 64, 0),
-      mFacesChanged(vertices.size()) {
+      mDirtyBits(vertices.size()), mFacesChanged(vertices.size()) {
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
             mLocked[v] = 1;
@@ -1264,10 +1263,8 @@ void MeshDecimator::updateCost(Scratch& s, std::uint32_t u) {
 }
 
 void MeshDecimator::markDirty(std::uint32_t v) {
-    std::uint64_t& word = mDirtyBits[v / 64];
-    const std::uint64_t bit = std::uint64_t(1) << (v % 64);
-    if ((word & bit) == 0) {
-        word |= bit;
+    if (!mDirtyBits.test(v)) {
+        mDirtyBits.set(v);
         mDirty.push_back(v);
     }
 }
@@ -1281,10 +1278,11 @@ void MeshDecimator::dropLive(std::uint32_t u) {
 
 void MeshDecimator::updateDirtyCosts() {
     // In vertex order: read off the flags when they are many, else sorted.
-    if (mDirty.size() * 16 > mDirtyBits.size()) {
+    const std::vector<std::uint64_t>& words = mDirtyBits.words;
+    if (mDirty.size() * 16 > words.size()) {
         mDirty.clear();
-        for (std::size_t w = 0; w < mDirtyBits.size(); ++w) {
-            for (std::uint64_t bits = mDirtyBits[w]; bits != 0; bits &= bits - 1)
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
                 mDirty.push_back(static_cast<std::uint32_t>(w * 64 + std::size_t(std::countr_zero(bits))));
         }
     } else {
@@ -1309,7 +1307,7 @@ void MeshDecimator::updateDirtyCosts() {
     mEvaluate.clear();
     // A dirty vertex is active: it was when marked, and a pass never takes one.
     for (std::uint32_t u : mDirty) {
-        mDirtyBits[u / 64] &= ~(std::uint64_t(1) << (u % 64));
+        mDirtyBits.reset(u);
         push(u);
     }
     mDirty.clear();
@@ -1493,16 +1491,15 @@ void MeshDecimator::prefetchAhead() const {
     const auto inlineCount = [](const VertexData& data) {
         return data.count <= VertexData::INLINE ? data.count : 0u;
     };
-    const auto dirty = [this](std::uint32_t v) { return (mDirtyBits[v / 64] >> (v % 64) & 1) != 0; };
     const std::size_t left = mQueue.size() - mHead;
     if (left > PREFETCH_VERTEX) {
         const std::uint32_t u = mQueue[mHead + PREFETCH_VERTEX].vertex;
-        if (!dirty(u))
+        if (!mDirtyBits.test(u))
             __builtin_prefetch(&mVertex[u]);
     }
     if (left > PREFETCH_FACES) {
         const std::uint32_t u = mQueue[mHead + PREFETCH_FACES].vertex;
-        if (!dirty(u)) {
+        if (!mDirtyBits.test(u)) {
             const VertexData& ahead = mVertex[u];
             __builtin_prefetch(&mVertex[ahead.record.target]);
             for (std::uint32_t k = 0; k < inlineCount(ahead); ++k)
@@ -1511,7 +1508,7 @@ void MeshDecimator::prefetchAhead() const {
     }
     if (left > PREFETCH_TARGET_FACES) {
         const std::uint32_t u = mQueue[mHead + PREFETCH_TARGET_FACES].vertex;
-        if (!dirty(u)) {
+        if (!mDirtyBits.test(u)) {
             const VertexData& target = mVertex[mVertex[u].record.target];
             for (std::uint32_t k = 0; k < inlineCount(target); ++k)
                 __builtin_prefetch(&mFace[target.items[k]]);
@@ -1531,7 +1528,7 @@ std::size_t MeshDecimator::decimateFaces(std::size_t n) {
             prefetchAhead();
             const std::uint32_t u = mQueue[mHead++].vertex;
             dropLive(u);
-            if ((mDirtyBits[u / 64] >> (u % 64) & 1) != 0) {
+            if (mDirtyBits.test(u)) {
                 ++skipped;
                 continue;
             }
