@@ -29,8 +29,9 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr std::size_t THREADED_VERTICES = 10000;
 constexpr std::size_t PARALLEL_BATCH = 256;
 constexpr std::size_t BATCH_CHUNK = 32;
-// Faces per block when the constructor walks and packs them.
+// Faces per block when the constructor walks and packs them, and per chunk of the write-back.
 constexpr std::size_t PACK_BLOCK = 8192;
+constexpr std::size_t WRITE_CHUNK = 2048;
 
 // How far ahead of the queue's head prefetchAhead fetches a vertex, then its faces and target,
 // then its target's faces.
@@ -1441,18 +1442,26 @@ void MeshDecimator::writeBack() {
             if (mFaceTouched[f])
                 mTouched.push_back(f);
         }
+        std::fill(mFaceTouched.begin(), mFaceTouched.end(), false);
     } else {
         std::sort(mTouched.begin(), mTouched.end());
+        for (std::uint32_t f : mTouched)
+            mFaceTouched[f] = false;
     }
-    for (std::uint32_t f : mTouched) {
-        Mesh::Polygon& face = mFaces[f];
-        mFaceTouched[f] = false;
-        face.normal = mFace[f].normal;
-        if (mFace[f].size() == 0)
-            face.clear();
-        else
-            face.indices.assign(corners(f), corners(f) + mFace[f].size());
-    }
+    // Each face is written alone and none grows (a collapse only takes corners), so no list
+    // reallocates: blocks of faces go to the threads.
+    const auto write = [this](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::uint32_t f = mTouched[k];
+            Mesh::Polygon& face = mFaces[f];
+            face.normal = mFace[f].normal;
+            if (mFace[f].size() == 0)
+                face.clear();
+            else
+                face.indices.assign(corners(f), corners(f) + mFace[f].size());
+        }
+    };
+    forRange(mTouched.size(), WRITE_CHUNK, 2 * WRITE_CHUNK, write);
     mTouched.clear();
 }
 
