@@ -48,17 +48,20 @@ TEST(RemoveEmptyFacesTest, HoleTableFollowsTheRemovedFaces) {
 }
 
 TEST(RemoveEmptyFacesTest, SurvivorsKeepTheirOrderAndListsWhetherFewOrManyGo) {
-    // Few removed faces are closed up in place, many move into storage of their own: both keep
-    // every survivor whole and in order, and renumber the hole table alike.
+    // Few removed faces are closed up in place, many move into storage of their own (of exactly
+    // their number; a large block faulted in ahead on the batch threads): all keep every
+    // survivor whole and in order, and renumber the hole table alike.
     struct Case {
         const char* name;
         std::uint32_t every;
+        std::uint32_t nx, ny;
     };
-    const Case cases[] = {{"few (in place)", 9}, {"many (moved)", 2}};
+    const Case cases[] = {
+        {"few (in place)", 9, 8, 6}, {"many (moved)", 2, 8, 6}, {"many of a large mesh (moved)", 2, 320, 240}};
     const std::uint32_t END = util::HOLE_GROUP_END;
     for (const Case& c : cases) {
         std::mt19937 rng(11);
-        Mesh m = jitteredGrid(8, 6, 0.1f, 0.3f, rng);
+        Mesh m = jitteredGrid(c.nx, c.ny, 0.1f, 0.3f, rng);
         std::uint32_t next = 0;
         for (Polygon& f : m.faces) {
             for (std::size_t k = 0; k < f.indices.size(); ++k) {
@@ -83,6 +86,9 @@ TEST(RemoveEmptyFacesTest, SurvivorsKeepTheirOrderAndListsWhetherFewOrManyGo) {
         EXPECT_EQ(m.removeEmptyFaces(&removed), emptied.size()) << c.name;
         EXPECT_EQ(removed, emptied) << c.name;
         ASSERT_EQ(m.faces.size(), expected.size()) << c.name;
+        if (c.every == 2) {
+            EXPECT_EQ(m.faces.capacity(), m.faces.size()) << c.name;
+        }
         for (std::size_t f = 0; f < expected.size(); ++f) {
             EXPECT_EQ(m.faces[f].indices, expected[f].indices) << c.name << " face " << f;
             EXPECT_EQ(m.faces[f].normalIndices, expected[f].normalIndices) << c.name << " face " << f;
