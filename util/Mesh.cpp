@@ -17,26 +17,6 @@ namespace {
 
 constexpr float FLOAT_MAX = 3.4028235e38f;
 
-// Blocks from this size are faulted in on the shared batch threads before they are filled.
-constexpr std::size_t PREFAULT_FROM = std::size_t(8) << 20;
-
-// Writes a byte to each page of fresh storage that holds no objects yet, on the shared batch
-// threads: a large block is filled faster once its pages are in than when the filling thread
-// takes each page's fault in turn. Nothing when the threads are held elsewhere.
-void prefault(void* storage, std::size_t bytes) {
-    constexpr std::size_t PAGE = 4096;
-    if (bytes < PREFAULT_FROM)
-        return;
-    const BatchThreads::Lease threads = BatchThreads::tryShared();
-    if (!threads || threads->size() < 2)
-        return;
-    auto* const bytePtr = static_cast<volatile unsigned char*>(storage);
-    threads->run(bytes / PAGE, 64, [bytePtr](std::size_t begin, std::size_t end, unsigned) {
-        for (std::size_t page = begin; page < end; ++page)
-            bytePtr[page * PAGE] = 0;
-    });
-}
-
 UVSets toUVSets(const std::vector<std::vector<Vector2f>>& uvs) {
     UVSets sets;
     for (std::size_t k = 0; k < UV_SET_COUNT && k < uvs.size(); ++k)
@@ -554,7 +534,7 @@ std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
         // Many gone: the kept faces move once, straight into storage of their number.
         std::vector<Polygon> compact;
         compact.reserve(kept);
-        prefault(compact.data(), kept * sizeof(Polygon));
+        BatchThreads::faultIn(compact.data(), kept * sizeof(Polygon));
         for (Polygon& face : faces) {
             if (!face.indices.empty())
                 compact.push_back(std::move(face));

@@ -468,9 +468,16 @@ void MeshDecimator::forRange(std::size_t count, std::size_t chunk, std::size_t p
 
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap, unsigned threads)
-    : mVertices(vertices), mFaces(faces), mFace(faces.size()), mAngles(faces.size()), mLocked(vertices.size(), 0),
-      mVertex(vertices.size()), mLiveOrder(vertices.size(), 0), mInactive(vertices.size()), mFaceTouched(faces.size(), false),
+    : mVertices(vertices), mFaces(faces), mAngles(faces.size()), mLocked(vertices.size(), 0), mLiveOrder(vertices.size(), 0), mInactive(vertices.size()), mFaceTouched(faces.size(), false),
       mDirtyBits(vertices.size()), mFacesChanged(vertices.size()) {
+    // The two large arrays are faulted in on the threads, then filled here.
+    const auto makeSized = [](auto& array, std::size_t n) {
+        array.reserve(n);
+        BatchThreads::faultIn(array.data(), n * sizeof(*array.data()));
+        array.resize(n);
+    };
+    makeSized(mFace, faces.size());
+    makeSized(mVertex, vertices.size());
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
             mLocked[v] = 1;
