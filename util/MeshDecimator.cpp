@@ -1305,18 +1305,47 @@ void MeshDecimator::updateDirtyCosts() {
         mHead = 0;
         std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
     }
-    for (std::uint32_t u : mDirty) {
-        if (mFacesChanged.test(u))
-            mEvaluate.push_back(u);
-    }
-    updateCosts(mEvaluate);
-    for (std::uint32_t u : mEvaluate)
-        mFacesChanged.reset(u);
-    mEvaluate.clear();
-    // A dirty vertex is active: it was when marked, and a pass never takes one.
-    for (std::uint32_t u : mDirty) {
-        mDirtyBits.reset(u);
-        push(u);
+    // A dirty vertex is active: it was when marked, and a pass never takes one. Each is
+    // evaluated when its faces changed and queued with the next order in mDirty's order; the
+    // batch does both (an evaluation writes only its own record), and an entry takes its order
+    // from its place in the list.
+    if (mNextOrder <= 0xFFFFFFFFu - mDirty.size()) {
+        if (mParallel)
+            refreshAngles();
+        const std::size_t first = mIncoming.size();
+        const std::uint32_t base = mNextOrder;
+        mIncoming.resize(first + mDirty.size());
+        const auto evaluateAndQueue = [this, first, base](std::size_t begin, std::size_t end, unsigned slot) {
+            for (std::size_t k = begin; k < end; ++k) {
+                const std::uint32_t u = mDirty[k];
+                if (mFacesChanged.test(u))
+                    updateCost(mScratch[slot], u);
+                const auto order = static_cast<std::uint32_t>(base + k);
+                mLiveOrder[u] = order;
+                mIncoming[first + k] = {(std::uint64_t(sortKey(mVertex[u].record.cost)) << 32) | order, u};
+            }
+        };
+        forRange(mDirty.size(), BATCH_CHUNK, PARALLEL_BATCH, evaluateAndQueue);
+        mNextOrder = static_cast<std::uint32_t>(base + mDirty.size());
+        mLiveCount += mDirty.size();
+        for (std::uint32_t u : mDirty) {
+            mFacesChanged.reset(u);
+            mDirtyBits.reset(u);
+        }
+    } else {
+        // The orders run out within the list: evaluated first, then queued one by one.
+        for (std::uint32_t u : mDirty) {
+            if (mFacesChanged.test(u))
+                mEvaluate.push_back(u);
+        }
+        updateCosts(mEvaluate);
+        for (std::uint32_t u : mEvaluate)
+            mFacesChanged.reset(u);
+        mEvaluate.clear();
+        for (std::uint32_t u : mDirty) {
+            mDirtyBits.reset(u);
+            push(u);
+        }
     }
     mDirty.clear();
     settleQueue();
