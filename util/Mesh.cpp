@@ -6,6 +6,7 @@
 #include "util/PolygonMath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include <cmath>
@@ -611,12 +612,31 @@ std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
 }
 
 std::size_t Mesh::removeUnusedVertices(std::vector<bool>* selection) {
-    std::vector<bool> used(vertices.size(), false);
-    for (const auto* list : {&faces, &edges, &points}) {
+    // The passes over a large face list run in blocks on the shared batch threads when they are
+    // free: each face is read or renumbered alone, and a used mark is a relaxed byte store.
+    constexpr std::size_t FACE_BLOCK = 4096;
+    const BatchThreads::Lease threads =
+        faces.size() >= 16 * FACE_BLOCK ? BatchThreads::tryShared() : BatchThreads::Lease();
+    const auto overFaces = [this, &threads](const auto& work) {
+        if (threads)
+            threads->run(faces.size(), FACE_BLOCK, [&work](std::size_t begin, std::size_t end, unsigned) { work(begin, end); });
+        else
+            work(0, faces.size());
+    };
+    std::vector<std::uint8_t> used(vertices.size(), 0);
+    overFaces([this, &used](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f) {
+            for (std::uint32_t v : faces[f].indices) {
+                if (v < used.size())
+                    std::atomic_ref<std::uint8_t>(used[v]).store(1, std::memory_order_relaxed);
+            }
+        }
+    });
+    for (const auto* list : {&edges, &points}) {
         for (const Polygon& p : *list) {
             for (std::uint32_t v : p.indices) {
                 if (v < used.size())
-                    used[v] = true;
+                    used[v] = 1;
             }
         }
     }
@@ -637,7 +657,15 @@ std::size_t Mesh::removeUnusedVertices(std::vector<bool>* selection) {
     vertices.resize(next);
     if (selection && selection->size() > next)
         selection->resize(next);
-    for (auto* list : {&faces, &edges, &points}) {
+    overFaces([this, &newIndex](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f) {
+            for (std::uint32_t& v : faces[f].indices) {
+                if (v < newIndex.size())
+                    v = newIndex[v];
+            }
+        }
+    });
+    for (auto* list : {&edges, &points}) {
         for (Polygon& p : *list) {
             for (std::uint32_t& v : p.indices) {
                 if (v < newIndex.size())

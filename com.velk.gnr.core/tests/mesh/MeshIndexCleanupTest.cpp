@@ -206,3 +206,53 @@ TEST(PolygonCornersTest, RepeatedCorners) {
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[5], v[0]);
 }
+
+TEST(RemoveUnusedVerticesTest, UsedVerticesKeepTheirOrderAndEveryListIsRenumbered) {
+    // Every grid vertex gets an unused one after it; an edge and a point each hold one of those,
+    // which then stays. Small and large face lists (the latter worked in blocks on the batch
+    // threads) give the same result.
+    struct Case {
+        const char* name;
+        std::uint32_t nx, ny;
+    };
+    const Case cases[] = {{"small", 6, 5}, {"large", 300, 220}};
+    for (const Case& c : cases) {
+        std::mt19937 rng(13);
+        const Mesh grid = jitteredGrid(c.nx, c.ny, 0.1f, 0.3f, rng);
+        Mesh m = grid;
+        m.vertices.clear();
+        for (const Vector3f& p : grid.vertices) {
+            m.vertices.push_back(p);
+            m.vertices.push_back({p.x + 0.5f, p.y, 7.0f});
+        }
+        for (Polygon& f : m.faces) {
+            for (std::uint32_t& v : f.indices)
+                v *= 2;
+        }
+        const auto lastGrid = static_cast<std::uint32_t>(grid.vertices.size() - 1);
+        m.edges = {Polygon(2 * lastGrid, 3, Vector3f{1, 0, 0})};
+        m.points = {Polygon(2 * lastGrid + 1, Vector3f{0, 0, 1})};
+        // What stays: the grid's vertices and the two odd ones the edge and the point hold.
+        std::vector<Vector3f> expected;
+        const auto keptIndex = [](std::uint32_t gridVertex) { return gridVertex + (gridVertex >= 2 ? 1 : 0); };
+        for (std::uint32_t v = 0; v < grid.vertices.size(); ++v) {
+            expected.push_back(grid.vertices[v]);
+            if (v == 1 || v == lastGrid)
+                expected.push_back(m.vertices[2 * v + 1]);
+        }
+        EXPECT_EQ(m.removeUnusedVertices(), grid.vertices.size() - 2) << c.name;
+        ASSERT_EQ(m.vertices.size(), expected.size()) << c.name;
+        for (std::size_t v = 0; v < expected.size(); ++v) {
+            ASSERT_EQ(m.vertices[v].x, expected[v].x) << c.name << " vertex " << v;
+            ASSERT_EQ(m.vertices[v].z, expected[v].z) << c.name << " vertex " << v;
+        }
+        for (std::size_t f = 0; f < grid.faces.size(); ++f) {
+            std::vector<std::uint32_t> indices;
+            for (std::uint32_t v : grid.faces[f].indices)
+                indices.push_back(keptIndex(v));
+            ASSERT_EQ(m.faces[f].indices, indices) << c.name << " face " << f;
+        }
+        EXPECT_EQ(m.edges[0].indices, (std::vector<std::uint32_t>{keptIndex(lastGrid), 2})) << c.name;
+        EXPECT_EQ(m.points[0].indices, (std::vector<std::uint32_t>{keptIndex(lastGrid) + 1})) << c.name;
+    }
+}
