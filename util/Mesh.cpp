@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 #include <cmath>
 #include <limits>
@@ -17,6 +18,11 @@ namespace util {
 namespace {
 
 constexpr float FLOAT_MAX = 3.4028235e38f;
+
+// Face lists of this many blocks of FACE_BLOCK faces are worked in blocks on the shared batch
+// threads by removeEmptyFaces and removeUnusedVertices.
+constexpr std::size_t FACE_BLOCK = 4096;
+constexpr std::size_t PARALLEL_FACE_BLOCKS = 16;
 
 UVSets toUVSets(const std::vector<std::vector<Vector2f>>& uvs) {
     UVSets sets;
@@ -520,13 +526,45 @@ std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
         removedFaces->clear();
     std::vector<std::uint32_t> newIndex(faces.size(), GONE);
     std::size_t kept = 0;
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        if (faces[f].indices.empty()) {
-            if (removedFaces)
-                removedFaces->push_back(static_cast<std::uint32_t>(f));
-            continue;
+    {
+        // A large list is numbered in blocks on the shared batch threads: each block numbers
+        // its kept faces from 0, then adds the count of the blocks before it.
+        const std::size_t blocks = (faces.size() + FACE_BLOCK - 1) / FACE_BLOCK;
+        const BatchThreads::Lease threads = blocks >= PARALLEL_FACE_BLOCKS ? BatchThreads::tryShared() : BatchThreads::Lease();
+        if (threads) {
+            std::vector<std::uint32_t> blockStart(blocks, 0);
+            threads->run(blocks, 1, [this, &newIndex, &blockStart](std::size_t first, std::size_t last, unsigned) {
+                for (std::size_t b = first; b < last; ++b) {
+                    std::uint32_t count = 0;
+                    for (std::size_t f = b * FACE_BLOCK; f < std::min(faces.size(), (b + 1) * FACE_BLOCK); ++f) {
+                        if (!faces[f].indices.empty())
+                            newIndex[f] = count++;
+                    }
+                    blockStart[b] = count;
+                }
+            });
+            for (std::uint32_t& start : blockStart)
+                kept += std::exchange(start, static_cast<std::uint32_t>(kept));
+            threads->run(blocks, 1, [this, &newIndex, &blockStart](std::size_t first, std::size_t last, unsigned) {
+                for (std::size_t b = first; b < last; ++b) {
+                    for (std::size_t f = b * FACE_BLOCK; f < std::min(faces.size(), (b + 1) * FACE_BLOCK); ++f) {
+                        if (newIndex[f] != GONE)
+                            newIndex[f] += blockStart[b];
+                    }
+                }
+            });
+        } else {
+            for (std::size_t f = 0; f < faces.size(); ++f) {
+                if (!faces[f].indices.empty())
+                    newIndex[f] = static_cast<std::uint32_t>(kept++);
+            }
         }
-        newIndex[f] = static_cast<std::uint32_t>(kept++);
+    }
+    if (removedFaces) {
+        for (std::size_t f = 0; f < newIndex.size(); ++f) {
+            if (newIndex[f] == GONE)
+                removedFaces->push_back(static_cast<std::uint32_t>(f));
+        }
     }
     const std::size_t removed = faces.size() - kept;
     if (removed == 0)
@@ -614,9 +652,8 @@ std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
 std::size_t Mesh::removeUnusedVertices(std::vector<bool>* selection) {
     // The passes over a large face list run in blocks on the shared batch threads when they are
     // free: each face is read or renumbered alone, and a used mark is a relaxed byte store.
-    constexpr std::size_t FACE_BLOCK = 4096;
     const BatchThreads::Lease threads =
-        faces.size() >= 16 * FACE_BLOCK ? BatchThreads::tryShared() : BatchThreads::Lease();
+        faces.size() >= PARALLEL_FACE_BLOCKS * FACE_BLOCK ? BatchThreads::tryShared() : BatchThreads::Lease();
     const auto overFaces = [this, &threads](const auto& work) {
         if (threads)
             threads->run(faces.size(), FACE_BLOCK, [&work](std::size_t begin, std::size_t end, unsigned) { work(begin, end); });

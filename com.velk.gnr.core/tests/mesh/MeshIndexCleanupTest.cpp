@@ -69,8 +69,12 @@ TEST(RemoveEmptyFacesTest, SurvivorsKeepTheirOrderAndListsWhetherFewOrManyGo) {
                 f.uvIndices[2].push_back(next++ + 3);
             }
         }
-        // Face 0 with face 5 as its hole; neither is emptied.
+        // Face 0 with face 5 as its hole and, on the large mesh, one group far into the faces
+        // (numbered in a later block); none of them is emptied.
+        const bool large = c.nx * c.ny > 60000;
         m.holes = {0, 5, END};
+        if (large)
+            m.holes.insert(m.holes.end(), {60001, 70003, END});
         std::vector<Polygon> expected;
         std::vector<std::uint32_t> emptied;
         for (std::uint32_t f = 0; f < m.faces.size(); ++f) {
@@ -95,9 +99,14 @@ TEST(RemoveEmptyFacesTest, SurvivorsKeepTheirOrderAndListsWhetherFewOrManyGo) {
             EXPECT_EQ(m.faces[f].uvIndices[2], expected[f].uvIndices[2]) << c.name << " face " << f;
             EXPECT_EQ(m.faces[f].normal.z, expected[f].normal.z) << c.name << " face " << f;
         }
-        const auto holeNow = static_cast<std::uint32_t>(5 - std::count_if(emptied.begin(), emptied.end(),
-                                                                           [](std::uint32_t f) { return f < 5; }));
-        EXPECT_EQ(m.holes, (std::vector<std::uint32_t>{0, holeNow, END})) << c.name;
+        const auto now = [&emptied](std::uint32_t face) {
+            return static_cast<std::uint32_t>(
+                face - std::count_if(emptied.begin(), emptied.end(), [face](std::uint32_t f) { return f < face; }));
+        };
+        std::vector<std::uint32_t> holes = {0, now(5), END};
+        if (large)
+            holes.insert(holes.end(), {now(60001), now(70003), END});
+        EXPECT_EQ(m.holes, holes) << c.name;
     }
 }
 
