@@ -1,5 +1,7 @@
 #include "MeshCleanupSupport.h"
 
+#include "util/BatchThreads.h"
+
 #include <algorithm>
 
 using namespace meshtest;
@@ -263,5 +265,56 @@ TEST(RemoveUnusedVerticesTest, UsedVerticesKeepTheirOrderAndEveryListIsRenumbere
         }
         EXPECT_EQ(m.edges[0].indices, (std::vector<std::uint32_t>{keptIndex(lastGrid), 2})) << c.name;
         EXPECT_EQ(m.points[0].indices, (std::vector<std::uint32_t>{keptIndex(lastGrid) + 1})) << c.name;
+    }
+}
+
+TEST(MeshCleanupConcurrencyTest, LargeFaceListsGiveTheSameResultOnTheBatchThreadsAsOnTheCaller) {
+    // Seeded empty faces and hole groups on a large grid, cleaned up with the shared threads free
+    // (the face lists are worked in blocks on them) and held by the test (all on this thread):
+    // the same faces, holes, removed faces and vertices, and a face array of exactly its size.
+    std::mt19937 rng(17);
+    // Large enough that the faces left still go to the threads (from 65,536 faces).
+    Mesh source = jitteredGrid(360, 280, 0.1f, 0.3f, rng);
+    const std::uint32_t END = util::HOLE_GROUP_END;
+    for (std::uint32_t f = 0; f + 1 < source.faces.size(); f += 997)
+        source.holes.insert(source.holes.end(), {f, f + 1, END});
+    std::bernoulli_distribution empty(0.3);
+    for (Polygon& f : source.faces) {
+        if (empty(rng))
+            f.clear();
+    }
+    struct Result {
+        Mesh mesh;
+        std::vector<std::uint32_t> removedFaces;
+        std::size_t faceCount = 0;
+        std::size_t vertexCount = 0;
+    };
+    const auto cleanUp = [&source](bool holdThreads) {
+        Result r{source, {}, 0, 0};
+        const util::BatchThreads::Lease held =
+            holdThreads ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+        EXPECT_EQ(bool(held), holdThreads);
+        r.faceCount = r.mesh.removeEmptyFaces(&r.removedFaces);
+        r.vertexCount = r.mesh.removeUnusedVertices();
+        return r;
+    };
+    const Result threaded = cleanUp(false);
+    const Result alone = cleanUp(true);
+    EXPECT_GT(threaded.faceCount, 15u);
+    EXPECT_GT(threaded.vertexCount, 0u);
+    EXPECT_EQ(threaded.faceCount, alone.faceCount);
+    EXPECT_EQ(threaded.vertexCount, alone.vertexCount);
+    EXPECT_EQ(threaded.removedFaces, alone.removedFaces);
+    EXPECT_EQ(threaded.mesh.holes, alone.mesh.holes);
+    EXPECT_FALSE(alone.mesh.holes.empty());
+    EXPECT_EQ(threaded.mesh.faces.capacity(), threaded.mesh.faces.size());
+    EXPECT_GE(threaded.mesh.faces.size(), 65536u);
+    ASSERT_EQ(threaded.mesh.faces.size(), alone.mesh.faces.size());
+    for (std::size_t f = 0; f < alone.mesh.faces.size(); ++f)
+        ASSERT_EQ(threaded.mesh.faces[f].indices, alone.mesh.faces[f].indices) << "face " << f;
+    ASSERT_EQ(threaded.mesh.vertices.size(), alone.mesh.vertices.size());
+    for (std::size_t v = 0; v < alone.mesh.vertices.size(); ++v) {
+        ASSERT_EQ(threaded.mesh.vertices[v].x, alone.mesh.vertices[v].x) << "vertex " << v;
+        ASSERT_EQ(threaded.mesh.vertices[v].y, alone.mesh.vertices[v].y) << "vertex " << v;
     }
 }
