@@ -10,6 +10,8 @@ namespace util {
 namespace {
 
 constexpr unsigned SHARED_THREADS = 8;
+// Blocks from this size are faulted in on the shared threads (faultIn).
+constexpr std::size_t FAULT_IN_FROM = std::size_t(8) << 20;
 
 enum SharedState : int { SHARED_FREE, SHARED_HELD, SHARED_CLOSED };
 
@@ -62,6 +64,20 @@ BatchThreads::Lease BatchThreads::tryShared() {
 unsigned BatchThreads::sharedSize() {
     static const unsigned size = std::min(SHARED_THREADS, std::max(1u, std::thread::hardware_concurrency()));
     return size;
+}
+
+void BatchThreads::faultIn(void* storage, std::size_t bytes) {
+    constexpr std::size_t PAGE = 4096;
+    if (bytes < FAULT_IN_FROM)
+        return;
+    const Lease threads = tryShared();
+    if (!threads || threads->size() < 2)
+        return;
+    auto* const bytePtr = static_cast<volatile unsigned char*>(storage);
+    threads->run(bytes / PAGE, 64, [bytePtr](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t page = begin; page < end; ++page)
+            bytePtr[page * PAGE] = 0;
+    });
 }
 
 BatchThreads::BatchThreads(unsigned threads) : mSize(std::max(1u, threads)) {}

@@ -49,6 +49,10 @@ public:
     static Lease tryShared();
     // The shared threads' size(): min(8, the hardware's threads), at least 1.
     static unsigned sharedSize();
+    // Writes a byte to each page of storage that holds no objects yet (a vector's reserved room),
+    // on the shared threads when the block is large and they are free: filling a fresh block
+    // then does not take each page's fault in turn on the filling thread.
+    static void faultIn(void* storage, std::size_t bytes);
 
     // threads counts the calling thread too (at least 1; 1 runs everything on the caller).
     explicit BatchThreads(unsigned threads);

@@ -1,12 +1,15 @@
 #include "util/Mesh.h"
 
+#include "util/BatchThreads.h"
 #include "util/EdgeMap.h"
 #include "util/IndexList.h"
 #include "util/PolygonMath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
 
 #include <cmath>
 #include <limits>
@@ -16,6 +19,11 @@ namespace util {
 namespace {
 
 constexpr float FLOAT_MAX = 3.4028235e38f;
+
+// Face lists of this many blocks of FACE_BLOCK faces are worked in blocks on the shared batch
+// threads by removeEmptyFaces and removeUnusedVertices.
+constexpr std::size_t FACE_BLOCK = 4096;
+constexpr std::size_t PARALLEL_FACE_BLOCKS = 16;
 
 UVSets toUVSets(const std::vector<std::vector<Vector2f>>& uvs) {
     UVSets sets;
@@ -523,15 +531,46 @@ std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
     if (firstEmpty == faces.size())
         return 0;
     std::vector<std::uint32_t> newIndex(faces.size(), GONE);
-    std::iota(newIndex.begin(), newIndex.begin() + static_cast<std::ptrdiff_t>(firstEmpty), std::uint32_t{0});
-    std::size_t kept = firstEmpty;
-    for (std::size_t f = firstEmpty; f < faces.size(); ++f) {
-        if (faces[f].indices.empty()) {
-            if (removedFaces)
-                removedFaces->push_back(static_cast<std::uint32_t>(f));
-            continue;
+    std::size_t kept = 0;
+    {
+        // A large list is numbered in blocks on the shared batch threads: each block numbers
+        // its kept faces from 0, then adds the count of the blocks before it.
+        const std::size_t blocks = (faces.size() + FACE_BLOCK - 1) / FACE_BLOCK;
+        const BatchThreads::Lease threads = blocks >= PARALLEL_FACE_BLOCKS ? BatchThreads::tryShared() : BatchThreads::Lease();
+        if (threads) {
+            std::vector<std::uint32_t> blockStart(blocks, 0);
+            threads->run(blocks, 1, [this, &newIndex, &blockStart](std::size_t first, std::size_t last, unsigned) {
+                for (std::size_t b = first; b < last; ++b) {
+                    std::uint32_t count = 0;
+                    for (std::size_t f = b * FACE_BLOCK; f < std::min(faces.size(), (b + 1) * FACE_BLOCK); ++f) {
+                        if (!faces[f].indices.empty())
+                            newIndex[f] = count++;
+                    }
+                    blockStart[b] = count;
+                }
+            });
+            for (std::uint32_t& start : blockStart)
+                kept += std::exchange(start, static_cast<std::uint32_t>(kept));
+            threads->run(blocks, 1, [this, &newIndex, &blockStart](std::size_t first, std::size_t last, unsigned) {
+                for (std::size_t b = first; b < last; ++b) {
+                    for (std::size_t f = b * FACE_BLOCK; f < std::min(faces.size(), (b + 1) * FACE_BLOCK); ++f) {
+                        if (newIndex[f] != GONE)
+                            newIndex[f] += blockStart[b];
+                    }
+                }
+            });
+        } else {
+            for (std::size_t f = 0; f < faces.size(); ++f) {
+                if (!faces[f].indices.empty())
+                    newIndex[f] = static_cast<std::uint32_t>(kept++);
+            }
         }
-        newIndex[f] = static_cast<std::uint32_t>(kept++);
+    }
+    if (removedFaces) {
+        for (std::size_t f = 0; f < newIndex.size(); ++f) {
+            if (newIndex[f] == GONE)
+                removedFaces->push_back(static_cast<std::uint32_t>(f));
+        }
     }
     const std::size_t removed = faces.size() - kept;
     if (removed == 0)
@@ -540,6 +579,7 @@ std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
         // Many gone: the kept faces move once, straight into storage of their number.
         std::vector<Polygon> compact;
         compact.reserve(kept);
+        BatchThreads::faultIn(compact.data(), kept * sizeof(Polygon));
         for (Polygon& face : faces) {
             if (!face.indices.empty())
                 compact.push_back(std::move(face));
@@ -616,12 +656,30 @@ std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
 }
 
 std::size_t Mesh::removeUnusedVertices(std::vector<bool>* selection) {
-    std::vector<bool> used(vertices.size(), false);
-    for (const auto* list : {&faces, &edges, &points}) {
+    // The passes over a large face list run in blocks on the shared batch threads when they are
+    // free: each face is read or renumbered alone, and a used mark is a relaxed byte store.
+    const BatchThreads::Lease threads =
+        faces.size() >= PARALLEL_FACE_BLOCKS * FACE_BLOCK ? BatchThreads::tryShared() : BatchThreads::Lease();
+    const auto overFaces = [this, &threads](const auto& work) {
+        if (threads)
+            threads->run(faces.size(), FACE_BLOCK, [&work](std::size_t begin, std::size_t end, unsigned) { work(begin, end); });
+        else
+            work(0, faces.size());
+    };
+    std::vector<std::uint8_t> used(vertices.size(), 0);
+    overFaces([this, &used](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f) {
+            for (std::uint32_t v : faces[f].indices) {
+                if (v < used.size())
+                    std::atomic_ref<std::uint8_t>(used[v]).store(1, std::memory_order_relaxed);
+            }
+        }
+    });
+    for (const auto* list : {&edges, &points}) {
         for (const Polygon& p : *list) {
             for (std::uint32_t v : p.indices) {
                 if (v < used.size())
-                    used[v] = true;
+                    used[v] = 1;
             }
         }
     }
@@ -648,7 +706,15 @@ std::size_t Mesh::removeUnusedVertices(std::vector<bool>* selection) {
     vertices.resize(next);
     if (selection && selection->size() > next)
         selection->resize(next);
-    for (auto* list : {&faces, &edges, &points}) {
+    overFaces([this, &newIndex](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f) {
+            for (std::uint32_t& v : faces[f].indices) {
+                if (v < newIndex.size())
+                    v = newIndex[v];
+            }
+        }
+    });
+    for (auto* list : {&edges, &points}) {
         for (Polygon& p : *list) {
             for (std::uint32_t& v : p.indices) {
                 if (v < newIndex.size())

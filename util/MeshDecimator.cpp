@@ -29,8 +29,9 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr std::size_t THREADED_VERTICES = 10000;
 constexpr std::size_t PARALLEL_BATCH = 256;
 constexpr std::size_t BATCH_CHUNK = 32;
-// Faces per block when the constructor walks and packs them.
+// Faces per block when the constructor walks and packs them, and per chunk of the write-back.
 constexpr std::size_t PACK_BLOCK = 8192;
+constexpr std::size_t WRITE_CHUNK = 2048;
 
 // How far ahead of the queue's head prefetchAhead fetches a vertex, then its faces and target,
 // then its target's faces.
@@ -467,10 +468,16 @@ void MeshDecimator::forRange(std::size_t count, std::size_t chunk, std::size_t p
 
 MeshDecimator::MeshDecimator(const std::vector<Vector3f>& vertices, std::vector<Mesh::Polygon>& faces,
                              const Mesh::HoleMap& holeMap, unsigned threads)
-    : mVertices(vertices), mFaces(faces), mFace(faces.size()), mAngles(faces.size()), mLocked(vertices.size(), 0),
-      mVertex(vertices.size()), mLiveOrder(vertices.size(), 0), mInactive(vertices.size()), mFaceTouched(faces.size(), false),
-      mDirtyBits((vertices.size() + 63) / 64, 0),
-      mFacesChanged(vertices.size()) {
+    : mVertices(vertices), mFaces(faces), mAngles(faces.size()), mLocked(vertices.size(), 0), mLiveOrder(vertices.size(), 0), mInactive(vertices.size()), mFaceTouched(faces.size(), false),
+      mDirtyBits(vertices.size()), mFacesChanged(vertices.size()) {
+    // The two large arrays are faulted in on the threads, then filled here.
+    const auto makeSized = [](auto& array, std::size_t n) {
+        array.reserve(n);
+        BatchThreads::faultIn(array.data(), n * sizeof(*array.data()));
+        array.resize(n);
+    };
+    makeSized(mFace, faces.size());
+    makeSized(mVertex, vertices.size());
     const auto lock = [this](std::uint32_t v) {
         if (v < mLocked.size())
             mLocked[v] = 1;
@@ -1264,10 +1271,8 @@ void MeshDecimator::updateCost(Scratch& s, std::uint32_t u) {
 }
 
 void MeshDecimator::markDirty(std::uint32_t v) {
-    std::uint64_t& word = mDirtyBits[v / 64];
-    const std::uint64_t bit = std::uint64_t(1) << (v % 64);
-    if ((word & bit) == 0) {
-        word |= bit;
+    if (!mDirtyBits.test(v)) {
+        mDirtyBits.set(v);
         mDirty.push_back(v);
     }
 }
@@ -1281,10 +1286,11 @@ void MeshDecimator::dropLive(std::uint32_t u) {
 
 void MeshDecimator::updateDirtyCosts() {
     // In vertex order: read off the flags when they are many, else sorted.
-    if (mDirty.size() * 16 > mDirtyBits.size()) {
+    const std::vector<std::uint64_t>& words = mDirtyBits.words;
+    if (mDirty.size() * 16 > words.size()) {
         mDirty.clear();
-        for (std::size_t w = 0; w < mDirtyBits.size(); ++w) {
-            for (std::uint64_t bits = mDirtyBits[w]; bits != 0; bits &= bits - 1)
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
                 mDirty.push_back(static_cast<std::uint32_t>(w * 64 + std::size_t(std::countr_zero(bits))));
         }
     } else {
@@ -1299,18 +1305,47 @@ void MeshDecimator::updateDirtyCosts() {
         mHead = 0;
         std::erase_if(mQueue, [this](const Candidate& c) { return !isLive(c); });
     }
-    for (std::uint32_t u : mDirty) {
-        if (mFacesChanged.test(u))
-            mEvaluate.push_back(u);
-    }
-    updateCosts(mEvaluate);
-    for (std::uint32_t u : mEvaluate)
-        mFacesChanged.reset(u);
-    mEvaluate.clear();
-    // A dirty vertex is active: it was when marked, and a pass never takes one.
-    for (std::uint32_t u : mDirty) {
-        mDirtyBits[u / 64] &= ~(std::uint64_t(1) << (u % 64));
-        push(u);
+    // A dirty vertex is active: it was when marked, and a pass never takes one. Each is
+    // evaluated when its faces changed and queued with the next order in mDirty's order; the
+    // batch does both (an evaluation writes only its own record), and an entry takes its order
+    // from its place in the list.
+    if (mNextOrder <= 0xFFFFFFFFu - mDirty.size()) {
+        if (mParallel)
+            refreshAngles();
+        const std::size_t first = mIncoming.size();
+        const std::uint32_t base = mNextOrder;
+        mIncoming.resize(first + mDirty.size());
+        const auto evaluateAndQueue = [this, first, base](std::size_t begin, std::size_t end, unsigned slot) {
+            for (std::size_t k = begin; k < end; ++k) {
+                const std::uint32_t u = mDirty[k];
+                if (mFacesChanged.test(u))
+                    updateCost(mScratch[slot], u);
+                const auto order = static_cast<std::uint32_t>(base + k);
+                mLiveOrder[u] = order;
+                mIncoming[first + k] = {(std::uint64_t(sortKey(mVertex[u].record.cost)) << 32) | order, u};
+            }
+        };
+        forRange(mDirty.size(), BATCH_CHUNK, PARALLEL_BATCH, evaluateAndQueue);
+        mNextOrder = static_cast<std::uint32_t>(base + mDirty.size());
+        mLiveCount += mDirty.size();
+        for (std::uint32_t u : mDirty) {
+            mFacesChanged.reset(u);
+            mDirtyBits.reset(u);
+        }
+    } else {
+        // The orders run out within the list: evaluated first, then queued one by one.
+        for (std::uint32_t u : mDirty) {
+            if (mFacesChanged.test(u))
+                mEvaluate.push_back(u);
+        }
+        updateCosts(mEvaluate);
+        for (std::uint32_t u : mEvaluate)
+            mFacesChanged.reset(u);
+        mEvaluate.clear();
+        for (std::uint32_t u : mDirty) {
+            mDirtyBits.reset(u);
+            push(u);
+        }
     }
     mDirty.clear();
     settleQueue();
@@ -1443,18 +1478,26 @@ void MeshDecimator::writeBack() {
             if (mFaceTouched[f])
                 mTouched.push_back(f);
         }
+        std::fill(mFaceTouched.begin(), mFaceTouched.end(), false);
     } else {
         std::sort(mTouched.begin(), mTouched.end());
+        for (std::uint32_t f : mTouched)
+            mFaceTouched[f] = false;
     }
-    for (std::uint32_t f : mTouched) {
-        Mesh::Polygon& face = mFaces[f];
-        mFaceTouched[f] = false;
-        face.normal = mFace[f].normal;
-        if (mFace[f].size() == 0)
-            face.clear();
-        else
-            face.indices.assign(corners(f), corners(f) + mFace[f].size());
-    }
+    // Each face is written alone and none grows (a collapse only takes corners), so no list
+    // reallocates: blocks of faces go to the threads.
+    const auto write = [this](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::uint32_t f = mTouched[k];
+            Mesh::Polygon& face = mFaces[f];
+            face.normal = mFace[f].normal;
+            if (mFace[f].size() == 0)
+                face.clear();
+            else
+                face.indices.assign(corners(f), corners(f) + mFace[f].size());
+        }
+    };
+    forRange(mTouched.size(), WRITE_CHUNK, 2 * WRITE_CHUNK, write);
     mTouched.clear();
 }
 
@@ -1493,16 +1536,15 @@ void MeshDecimator::prefetchAhead() const {
     const auto inlineCount = [](const VertexData& data) {
         return data.count <= VertexData::INLINE ? data.count : 0u;
     };
-    const auto dirty = [this](std::uint32_t v) { return (mDirtyBits[v / 64] >> (v % 64) & 1) != 0; };
     const std::size_t left = mQueue.size() - mHead;
     if (left > PREFETCH_VERTEX) {
         const std::uint32_t u = mQueue[mHead + PREFETCH_VERTEX].vertex;
-        if (!dirty(u))
+        if (!mDirtyBits.test(u))
             __builtin_prefetch(&mVertex[u]);
     }
     if (left > PREFETCH_FACES) {
         const std::uint32_t u = mQueue[mHead + PREFETCH_FACES].vertex;
-        if (!dirty(u)) {
+        if (!mDirtyBits.test(u)) {
             const VertexData& ahead = mVertex[u];
             __builtin_prefetch(&mVertex[ahead.record.target]);
             for (std::uint32_t k = 0; k < inlineCount(ahead); ++k)
@@ -1511,7 +1553,7 @@ void MeshDecimator::prefetchAhead() const {
     }
     if (left > PREFETCH_TARGET_FACES) {
         const std::uint32_t u = mQueue[mHead + PREFETCH_TARGET_FACES].vertex;
-        if (!dirty(u)) {
+        if (!mDirtyBits.test(u)) {
             const VertexData& target = mVertex[mVertex[u].record.target];
             for (std::uint32_t k = 0; k < inlineCount(target); ++k)
                 __builtin_prefetch(&mFace[target.items[k]]);
@@ -1531,7 +1573,7 @@ std::size_t MeshDecimator::decimateFaces(std::size_t n) {
             prefetchAhead();
             const std::uint32_t u = mQueue[mHead++].vertex;
             dropLive(u);
-            if ((mDirtyBits[u / 64] >> (u % 64) & 1) != 0) {
+            if (mDirtyBits.test(u)) {
                 ++skipped;
                 continue;
             }

@@ -266,7 +266,7 @@ private:
     // Vertices with a live entry (a non-zero mLiveOrder).
     std::size_t mLiveCount = 0;
     // The dirty vertices: a bit per vertex and the list, in vertex order when it is worked off.
-    std::vector<std::uint64_t> mDirtyBits;
+    VertexBits mDirtyBits;
     std::vector<std::uint32_t> mDirty;
     // Whether a vertex's faces changed since its record was evaluated: a dirty vertex whose
     // faces did not (it only shares a face with the target of a collapse) keeps its record, as

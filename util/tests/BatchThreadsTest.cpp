@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -117,4 +119,48 @@ TEST(BatchThreadsConcurrencyTest, CallersRacingForTheSharedThreadsNeverShareThem
         t.join();
     EXPECT_FALSE(shared);
     EXPECT_GT(won.load(), 0);
+}
+
+TEST(BatchThreadsConcurrencyTest, FaultInWritesInsideALargeBlockOnlyWhenTheSharedThreadsAreFree) {
+    constexpr std::size_t PAGE = 4096;
+    constexpr unsigned char MARK = 0xAB;
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        bool hold;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a large block", (12u << 20) + 123, false, true},
+        {"a small block is left alone", 1u << 20, false, false},
+        {"a large block while the threads are held is left alone", 12u << 20, true, false},
+    };
+    for (const Case& c : cases) {
+        // A guard on either side, and the block starting off a page boundary.
+        const std::size_t guard = 2 * PAGE + 17;
+        std::vector<unsigned char> buffer(c.bytes + 2 * guard, MARK);
+        unsigned char* const block = buffer.data() + guard;
+        {
+            std::optional<util::BatchThreads::Lease> held;
+            if (c.hold) {
+                held.emplace(util::BatchThreads::tryShared());
+                ASSERT_TRUE(*held) << c.name;
+            }
+            util::BatchThreads::faultIn(block, c.bytes);
+        }
+        for (std::size_t k = 0; k < guard; ++k) {
+            ASSERT_EQ(buffer[k], MARK) << c.name << ": before the block at " << k;
+            ASSERT_EQ(buffer[guard + c.bytes + k], MARK) << c.name << ": after the block at " << k;
+        }
+        for (std::size_t k = 0; k < c.bytes; ++k) {
+            ASSERT_TRUE(block[k] == MARK || (c.written && block[k] == 0)) << c.name << ": byte " << k;
+        }
+        // Every whole page-sized span of a written block holds a written byte.
+        for (std::size_t span = 0; c.written && span + PAGE <= c.bytes; span += PAGE) {
+            ASSERT_NE(std::find(block + span, block + span + PAGE, 0), block + span + PAGE)
+                << c.name << ": span at " << span;
+        }
+        // The threads are free again afterwards.
+        EXPECT_TRUE(util::BatchThreads::tryShared()) << c.name;
+    }
 }

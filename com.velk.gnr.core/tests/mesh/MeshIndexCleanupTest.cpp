@@ -1,5 +1,7 @@
 #include "MeshCleanupSupport.h"
 
+#include "util/BatchThreads.h"
+
 #include <algorithm>
 
 using namespace meshtest;
@@ -48,17 +50,20 @@ TEST(RemoveEmptyFacesTest, HoleTableFollowsTheRemovedFaces) {
 }
 
 TEST(RemoveEmptyFacesTest, SurvivorsKeepTheirOrderAndListsWhetherFewOrManyGo) {
-    // Few removed faces are closed up in place, many move into storage of their own: both keep
-    // every survivor whole and in order, and renumber the hole table alike.
+    // Few removed faces are closed up in place, many move into storage of their own (of exactly
+    // their number; a large block faulted in ahead on the batch threads): all keep every
+    // survivor whole and in order, and renumber the hole table alike.
     struct Case {
         const char* name;
         std::uint32_t every;
+        std::uint32_t nx, ny;
     };
-    const Case cases[] = {{"few (in place)", 9}, {"many (moved)", 2}};
+    const Case cases[] = {
+        {"few (in place)", 9, 8, 6}, {"many (moved)", 2, 8, 6}, {"many of a large mesh (moved)", 2, 320, 240}};
     const std::uint32_t END = util::HOLE_GROUP_END;
     for (const Case& c : cases) {
         std::mt19937 rng(11);
-        Mesh m = jitteredGrid(8, 6, 0.1f, 0.3f, rng);
+        Mesh m = jitteredGrid(c.nx, c.ny, 0.1f, 0.3f, rng);
         std::uint32_t next = 0;
         for (Polygon& f : m.faces) {
             for (std::size_t k = 0; k < f.indices.size(); ++k) {
@@ -66,8 +71,12 @@ TEST(RemoveEmptyFacesTest, SurvivorsKeepTheirOrderAndListsWhetherFewOrManyGo) {
                 f.uvIndices[2].push_back(next++ + 3);
             }
         }
-        // Face 0 with face 5 as its hole; neither is emptied.
+        // Face 0 with face 5 as its hole and, on the large mesh, one group far into the faces
+        // (numbered in a later block); none of them is emptied.
+        const bool large = c.nx * c.ny > 60000;
         m.holes = {0, 5, END};
+        if (large)
+            m.holes.insert(m.holes.end(), {60001, 70003, END});
         std::vector<Polygon> expected;
         std::vector<std::uint32_t> emptied;
         for (std::uint32_t f = 0; f < m.faces.size(); ++f) {
@@ -83,15 +92,23 @@ TEST(RemoveEmptyFacesTest, SurvivorsKeepTheirOrderAndListsWhetherFewOrManyGo) {
         EXPECT_EQ(m.removeEmptyFaces(&removed), emptied.size()) << c.name;
         EXPECT_EQ(removed, emptied) << c.name;
         ASSERT_EQ(m.faces.size(), expected.size()) << c.name;
+        if (c.every == 2) {
+            EXPECT_EQ(m.faces.capacity(), m.faces.size()) << c.name;
+        }
         for (std::size_t f = 0; f < expected.size(); ++f) {
             EXPECT_EQ(m.faces[f].indices, expected[f].indices) << c.name << " face " << f;
             EXPECT_EQ(m.faces[f].normalIndices, expected[f].normalIndices) << c.name << " face " << f;
             EXPECT_EQ(m.faces[f].uvIndices[2], expected[f].uvIndices[2]) << c.name << " face " << f;
             EXPECT_EQ(m.faces[f].normal.z, expected[f].normal.z) << c.name << " face " << f;
         }
-        const auto holeNow = static_cast<std::uint32_t>(5 - std::count_if(emptied.begin(), emptied.end(),
-                                                                           [](std::uint32_t f) { return f < 5; }));
-        EXPECT_EQ(m.holes, (std::vector<std::uint32_t>{0, holeNow, END})) << c.name;
+        const auto now = [&emptied](std::uint32_t face) {
+            return static_cast<std::uint32_t>(
+                face - std::count_if(emptied.begin(), emptied.end(), [face](std::uint32_t f) { return f < face; }));
+        };
+        std::vector<std::uint32_t> holes = {0, now(5), END};
+        if (large)
+            holes.insert(holes.end(), {now(60001), now(70003), END});
+        EXPECT_EQ(m.holes, holes) << c.name;
     }
 }
 
@@ -199,4 +216,105 @@ TEST(PolygonCornersTest, RepeatedCorners) {
     EXPECT_EQ(figureEight.indices, (std::vector<std::uint32_t>{5, 1, 2, 0, 3, 4}));
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[5], v[0]);
+}
+
+TEST(RemoveUnusedVerticesTest, UsedVerticesKeepTheirOrderAndEveryListIsRenumbered) {
+    // Every grid vertex gets an unused one after it; an edge and a point each hold one of those,
+    // which then stays. Small and large face lists (the latter worked in blocks on the batch
+    // threads) give the same result.
+    struct Case {
+        const char* name;
+        std::uint32_t nx, ny;
+    };
+    const Case cases[] = {{"small", 6, 5}, {"large", 300, 220}};
+    for (const Case& c : cases) {
+        std::mt19937 rng(13);
+        const Mesh grid = jitteredGrid(c.nx, c.ny, 0.1f, 0.3f, rng);
+        Mesh m = grid;
+        m.vertices.clear();
+        for (const Vector3f& p : grid.vertices) {
+            m.vertices.push_back(p);
+            m.vertices.push_back({p.x + 0.5f, p.y, 7.0f});
+        }
+        for (Polygon& f : m.faces) {
+            for (std::uint32_t& v : f.indices)
+                v *= 2;
+        }
+        const auto lastGrid = static_cast<std::uint32_t>(grid.vertices.size() - 1);
+        m.edges = {Polygon(2 * lastGrid, 3, Vector3f{1, 0, 0})};
+        m.points = {Polygon(2 * lastGrid + 1, Vector3f{0, 0, 1})};
+        // What stays: the grid's vertices and the two odd ones the edge and the point hold.
+        std::vector<Vector3f> expected;
+        const auto keptIndex = [](std::uint32_t gridVertex) { return gridVertex + (gridVertex >= 2 ? 1 : 0); };
+        for (std::uint32_t v = 0; v < grid.vertices.size(); ++v) {
+            expected.push_back(grid.vertices[v]);
+            if (v == 1 || v == lastGrid)
+                expected.push_back(m.vertices[2 * v + 1]);
+        }
+        EXPECT_EQ(m.removeUnusedVertices(), grid.vertices.size() - 2) << c.name;
+        ASSERT_EQ(m.vertices.size(), expected.size()) << c.name;
+        for (std::size_t v = 0; v < expected.size(); ++v) {
+            ASSERT_EQ(m.vertices[v].x, expected[v].x) << c.name << " vertex " << v;
+            ASSERT_EQ(m.vertices[v].z, expected[v].z) << c.name << " vertex " << v;
+        }
+        for (std::size_t f = 0; f < grid.faces.size(); ++f) {
+            std::vector<std::uint32_t> indices;
+            for (std::uint32_t v : grid.faces[f].indices)
+                indices.push_back(keptIndex(v));
+            ASSERT_EQ(m.faces[f].indices, indices) << c.name << " face " << f;
+        }
+        EXPECT_EQ(m.edges[0].indices, (std::vector<std::uint32_t>{keptIndex(lastGrid), 2})) << c.name;
+        EXPECT_EQ(m.points[0].indices, (std::vector<std::uint32_t>{keptIndex(lastGrid) + 1})) << c.name;
+    }
+}
+
+TEST(MeshCleanupConcurrencyTest, LargeFaceListsGiveTheSameResultOnTheBatchThreadsAsOnTheCaller) {
+    // Seeded empty faces and hole groups on a large grid, cleaned up with the shared threads free
+    // (the face lists are worked in blocks on them) and held by the test (all on this thread):
+    // the same faces, holes, removed faces and vertices, and a face array of exactly its size.
+    std::mt19937 rng(17);
+    // Large enough that the faces left still go to the threads (from 65,536 faces).
+    Mesh source = jitteredGrid(360, 280, 0.1f, 0.3f, rng);
+    const std::uint32_t END = util::HOLE_GROUP_END;
+    for (std::uint32_t f = 0; f + 1 < source.faces.size(); f += 997)
+        source.holes.insert(source.holes.end(), {f, f + 1, END});
+    std::bernoulli_distribution empty(0.3);
+    for (Polygon& f : source.faces) {
+        if (empty(rng))
+            f.clear();
+    }
+    struct Result {
+        Mesh mesh;
+        std::vector<std::uint32_t> removedFaces;
+        std::size_t faceCount = 0;
+        std::size_t vertexCount = 0;
+    };
+    const auto cleanUp = [&source](bool holdThreads) {
+        Result r{source, {}, 0, 0};
+        const util::BatchThreads::Lease held =
+            holdThreads ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+        EXPECT_EQ(bool(held), holdThreads);
+        r.faceCount = r.mesh.removeEmptyFaces(&r.removedFaces);
+        r.vertexCount = r.mesh.removeUnusedVertices();
+        return r;
+    };
+    const Result threaded = cleanUp(false);
+    const Result alone = cleanUp(true);
+    EXPECT_GT(threaded.faceCount, 15u);
+    EXPECT_GT(threaded.vertexCount, 0u);
+    EXPECT_EQ(threaded.faceCount, alone.faceCount);
+    EXPECT_EQ(threaded.vertexCount, alone.vertexCount);
+    EXPECT_EQ(threaded.removedFaces, alone.removedFaces);
+    EXPECT_EQ(threaded.mesh.holes, alone.mesh.holes);
+    EXPECT_FALSE(alone.mesh.holes.empty());
+    EXPECT_EQ(threaded.mesh.faces.capacity(), threaded.mesh.faces.size());
+    EXPECT_GE(threaded.mesh.faces.size(), 65536u);
+    ASSERT_EQ(threaded.mesh.faces.size(), alone.mesh.faces.size());
+    for (std::size_t f = 0; f < alone.mesh.faces.size(); ++f)
+        ASSERT_EQ(threaded.mesh.faces[f].indices, alone.mesh.faces[f].indices) << "face " << f;
+    ASSERT_EQ(threaded.mesh.vertices.size(), alone.mesh.vertices.size());
+    for (std::size_t v = 0; v < alone.mesh.vertices.size(); ++v) {
+        ASSERT_EQ(threaded.mesh.vertices[v].x, alone.mesh.vertices[v].x) << "vertex " << v;
+        ASSERT_EQ(threaded.mesh.vertices[v].y, alone.mesh.vertices[v].y) << "vertex " << v;
+    }
 }
