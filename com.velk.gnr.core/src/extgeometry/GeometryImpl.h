@@ -48,11 +48,12 @@ public:
                                                                   const TextureRegions& regions,
                                                                   const double offset[3], MaterialCache* cache);
 
-    // The extension meshes as core geometry. Throws what the conversion throws.
+    // The extension meshes as core geometry. Throws what the conversion throws. Without log the
+    // clean-up reports only go into the warnings.
     static util::GeometryPtr convertToCoreGeometry(const std::wstring& name,
                                                    const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes,
                                                    double* centroid, std::wstring* warnings,
-                                                   std::vector<std::uint32_t>* cornerMap);
+                                                   std::vector<std::uint32_t>* cornerMap, bool log = true);
 
     gnrx::BoundingBox getBoundingBox() const override;
     // Converted once; the stored warnings are appended on every call. A failure is tried again
@@ -61,6 +62,12 @@ public:
     // Centred on the vertex centroid; with a corner map converted anew on every call.
     util::GeometryPtr getCenteredCoreGeometry(double& x, double& y, double& z, std::wstring* warnings,
                                               std::vector<std::uint32_t>* cornerMap) const;
+    // The same geometry for a caller that changes it: the kept one when there is one (own false);
+    // else at the first call a conversion for the caller alone (own true), kept from the second
+    // call on. So a geometry used once is neither kept nor copied, and one used again is converted
+    // once more and then kept. The log hears of a conversion once, as of the kept one.
+    util::GeometryPtr takeCenteredCoreGeometry(double& x, double& y, double& z, std::wstring* warnings,
+                                               bool& own) const;
 
     // A copy of the attributes (empty without a store).
     std::unique_ptr<AttributablePayload> copyAttributes() const;
@@ -69,6 +76,9 @@ public:
     const AttributablePayload& attributes() const;
 
 private:
+    // Converts and keeps the centred geometry unless it is kept; mLock held.
+    void keepCentered(const std::wstring& name) const;
+
     mutable std::mutex mLock;
     mutable bool mCoreDone = false;
     mutable util::GeometryPtr mCore;
@@ -78,6 +88,8 @@ private:
     mutable util::GeometryPtr mCentered;
     mutable std::wstring mCenteredWarnings;
     mutable double mCentroid[3] = {0, 0, 0};
+    mutable bool mCenteredTaken = false;
+    mutable bool mCenteredLogged = false;
     std::unique_ptr<AttributablePayload> mStore;
 };
 
