@@ -122,28 +122,30 @@ private:
 
 } // namespace
 
-std::size_t Mesh::collapseShortEdges(float length) {
-    if (length < 0.0f || faces.empty())
-        return 0;
+bool Mesh::hasShortEdge(float length) const {
+    if (length < 0.0f)
+        return false;
+    // The sides that enter the heap of collapseShortEdges, tested as it tests them.
     const float limit = length * length;
     const std::size_t vertexCount = vertices.size();
-    // Most meshes have no short edge: look for one side that would enter the heap below before
-    // the edge table is built.
-    const auto isCandidate = [&](std::uint64_t key) {
-        return lowOf(key) != highOf(key) && highOf(key) < vertexCount &&
-               squaredLength(vertices, lowOf(key), highOf(key)) <= limit;
-    };
-    const bool anyShort = std::any_of(faces.begin(), faces.end(), [&](const Polygon& p) {
+    return std::any_of(faces.begin(), faces.end(), [&](const Polygon& p) {
         const std::size_t n = p.indices.size();
         for (std::size_t k = 0; k < n; ++k) {
-            if (isCandidate(edgeKey(p.indices[k], p.indices[(k + 1) % n])))
+            const std::uint64_t key = edgeKey(p.indices[k], p.indices[k + 1 == n ? 0 : k + 1]);
+            if (lowOf(key) != highOf(key) && highOf(key) < vertexCount &&
+                squaredLength(vertices, lowOf(key), highOf(key)) <= limit)
                 return true;
         }
         return false;
     });
-    if (!anyShort)
+}
+
+std::size_t Mesh::collapseShortEdges(float length) {
+    if (length < 0.0f || faces.empty())
         return 0;
     const std::shared_ptr<const EdgeMap> connectivity = getConnectivity();
+    const float limit = length * length;
+    const std::size_t vertexCount = vertices.size();
 
     // Key 0 marks a removed edge; self-edges (a face repeating a corner) take no part, since
     // collapsing a vertex onto itself would drop its other edges.

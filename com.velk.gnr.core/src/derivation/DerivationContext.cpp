@@ -193,8 +193,9 @@ ConvertedGeometry convertInitialShapeGeometry(const gnrx::InitialShape& shape, b
     } else {
         const gnrx::URIPtr uri = geometry->getURI();
         double centroid[3] = {0.0, 0.0, 0.0};
-        converted.geometry = GeometryImpl::convertToCoreGeometry(
-            uri ? uri->getText() : std::wstring(), geometry->getMeshes(), centroid, &warnings, cornerMap);
+        converted.geometry =
+            GeometryImpl::convertToCoreGeometry(uri ? uri->getText() : std::wstring(), geometry->getMeshes(),
+                                                centroid, &warnings, cornerMap, {.kept = false});
         x = centroid[0];
         y = centroid[1];
         z = centroid[2];

@@ -105,7 +105,8 @@ util::GeometryPtr GeometryImpl::takeCenteredCoreGeometry(double& x, double& y, d
     }
     std::wstring converted;
     double c[3] = {0, 0, 0};
-    util::GeometryPtr result = convertToCoreGeometry(name, mMeshes, c, &converted, nullptr, !mCenteredLogged);
+    util::GeometryPtr result =
+        convertToCoreGeometry(name, mMeshes, c, &converted, nullptr, {.log = !mCenteredLogged, .kept = false});
     mCenteredLogged = true;
     mCenteredTaken = true;
     if (warnings != nullptr)
@@ -122,7 +123,7 @@ void GeometryImpl::keepCentered(const std::wstring& name) const {
         return;
     std::wstring converted;
     double c[3] = {0, 0, 0};
-    mCentered = convertToCoreGeometry(name, mMeshes, c, &converted, nullptr, !mCenteredLogged);
+    mCentered = convertToCoreGeometry(name, mMeshes, c, &converted, nullptr, {.log = !mCenteredLogged});
     mCenteredLogged = true;
     mCenteredWarnings = std::move(converted);
     for (int i = 0; i < 3; ++i)

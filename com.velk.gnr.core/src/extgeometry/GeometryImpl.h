@@ -30,6 +30,14 @@ struct TextureRegionRecord {
 using TextureRegions = std::vector<std::vector<TextureRegionRecord>>;
 using MaterialCache = std::map<util::Material, std::shared_ptr<gnrx::Material>>;
 
+// How the result of converting extension meshes is used. Without log the clean-up reports only
+// go into the warnings. A result that is not kept goes to a caller who changes it at once, which
+// drops the meshes' caches: the clean-up then builds no edge table it does not need.
+struct ConversionUse {
+    bool log = true;
+    bool kept = true;
+};
+
 // The runtime's geometry: extension meshes, their bounding box and attributes, and the core
 // geometry made from them on first request (once as given, once centred on the vertex centroid).
 class GeometryImpl : public ForwardingExtAttributable<GeometryImpl, gnrx::Geometry> {
@@ -48,12 +56,11 @@ public:
                                                                   const TextureRegions& regions,
                                                                   const double offset[3], MaterialCache* cache);
 
-    // The extension meshes as core geometry. Throws what the conversion throws. Without log the
-    // clean-up reports only go into the warnings.
+    // The extension meshes as core geometry. Throws what the conversion throws.
     static util::GeometryPtr convertToCoreGeometry(const std::wstring& name,
                                                    const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes,
                                                    double* centroid, std::wstring* warnings,
-                                                   std::vector<std::uint32_t>* cornerMap, bool log = true);
+                                                   std::vector<std::uint32_t>* cornerMap, ConversionUse use = {});
 
     gnrx::BoundingBox getBoundingBox() const override;
     // Converted once; the stored warnings are appended on every call. A failure is tried again

@@ -93,9 +93,13 @@ util::Material coreMaterial(const std::shared_ptr<gnrx::Material>& material) {
 }
 
 // The clean-up of one core mesh and its report.
-void cleanUp(util::Mesh& mesh, const std::wstring& geometryName, std::wstring* warnings, bool log) {
+void cleanUp(util::Mesh& mesh, const std::wstring& geometryName, std::wstring* warnings,
+             ConversionUse use) {
+    const bool log = use.log;
     const bool c = mesh.cleanupFaceIndices(false, false, nullptr, true);
-    std::size_t e = mesh.collapseShortEdges(8e-4f);
+    // The edge table the collapse builds stays in the mesh's cache; without a short edge only a
+    // kept mesh needs it.
+    std::size_t e = use.kept || mesh.hasShortEdge(8e-4f) ? mesh.collapseShortEdges(8e-4f) : 0;
     std::size_t lastAngles = removeZeroAngles(mesh, 0.002f);
     std::size_t a = lastAngles;
     while (lastAngles != 0) {
@@ -158,7 +162,8 @@ void cleanUp(util::Mesh& mesh, const std::wstring& geometryName, std::wstring* w
 util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
                                                       const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes,
                                                       double* centroid, std::wstring* warnings,
-                                                      std::vector<std::uint32_t>* cornerMap, bool log) {
+                                                      std::vector<std::uint32_t>* cornerMap, ConversionUse use) {
+    const bool log = use.log;
     double c[3] = {0, 0, 0};
     if (centroid != nullptr) {
         double sum[3] = {0, 0, 0};
@@ -389,7 +394,7 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
             core->faceMaterialStarts = rangeStarts;
         }
 
-        cleanUp(*core, name, warnings, log);
+        cleanUp(*core, name, warnings, use);
 
         if (core->vertices.empty()) {
             if (log)

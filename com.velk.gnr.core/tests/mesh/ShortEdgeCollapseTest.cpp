@@ -83,7 +83,7 @@ TEST(ShortEdgeCollapseTest, NothingShortChangesNothing) {
     EXPECT_EQ(m.faces.size(), before.faces.size());
 }
 
-TEST(ShortEdgeCollapseTest, OnlyRealShortSidesCount) {
+TEST(ShortEdgeCollapseTest, OnlyRealShortSidesCountAndAreFoundWithoutCollapsing) {
     struct Case {
         const char* name;
         std::vector<Vector3f> vertices;
@@ -107,6 +107,7 @@ TEST(ShortEdgeCollapseTest, OnlyRealShortSidesCount) {
         Mesh m("m", c.vertices, faces);
         m.updateFaceNormals();
         const Mesh before = m;
+        EXPECT_EQ(m.hasShortEdge(8e-4f), c.collapsed != 0);
         EXPECT_EQ(m.collapseShortEdges(8e-4f), c.collapsed);
         if (c.collapsed == 0) {
             EXPECT_EQ(m.vertices, before.vertices);
@@ -115,4 +116,8 @@ TEST(ShortEdgeCollapseTest, OnlyRealShortSidesCount) {
                 EXPECT_EQ(m.faces[f].indices, before.faces[f].indices);
         }
     }
+    Mesh m = flatGrid();
+    m.vertices[6] = m.vertices[2]; // an edge of length 0
+    EXPECT_FALSE(m.hasShortEdge(-1.0f));
+    EXPECT_TRUE(m.hasShortEdge(0.0f));
 }
