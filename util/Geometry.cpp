@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace util {
 
@@ -51,6 +52,28 @@ void Geometry::makeUnique(GeometryPtr& holder) {
     if (!g->mSharedContent && g->getRefCount() < 2)
         return;
     holder.reset(new Geometry(*g));
+}
+
+void Geometry::claim(GeometryPtr& holder) {
+    if (holder && holder->getRefCount() == 1)
+        holder->mSharedContent = false;
+}
+
+void Geometry::place(GeometryPtr& holder, const Matrixf& m) {
+    Geometry* g = holder.get();
+    if (!g)
+        return;
+    // The copy would make every mesh a plain Mesh: a subclass is copied as before.
+    const bool plain = std::all_of(g->mMeshes.begin(), g->mMeshes.end(),
+                                   [](const auto& mesh) { return !mesh || typeid(*mesh) == typeid(Mesh); });
+    if (g->mSharedContent || g->getRefCount() >= 2 || !plain) {
+        holder.reset(new Geometry(*g, m));
+        return;
+    }
+    for (const auto& mesh : g->mMeshes) {
+        if (mesh)
+            mesh->transform(m);
+    }
 }
 
 void Geometry::setFitBox(GeometryPtr& holder, const std::array<float, 3>& size, const std::array<float, 3>& offset) {

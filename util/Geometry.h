@@ -44,6 +44,12 @@ public:
 
     // Gives the holder a private geometry when it is shared content or held more than once.
     static void makeUnique(GeometryPtr& holder);
+    // Makes shared content that the holder alone references private (makeUnique then keeps it):
+    // for a geometry just made that nobody else has seen. Nothing when it is held more than once.
+    static void claim(GeometryPtr& holder);
+    // Leaves the holder with what Geometry(*holder, m) gives. A private geometry of plain meshes
+    // is transformed in place (the same values, the caches reset); any other is copied.
+    static void place(GeometryPtr& holder, const Matrixf& m);
     // Nothing when equal to the current box (exactly); otherwise makeUnique, then stores it.
     static void setFitBox(GeometryPtr& holder, const std::array<float, 3>& size, const std::array<float, 3>& offset);
     static bool hasDefaultFitBox(const GeometryPtr& holder);

@@ -363,6 +363,9 @@ public:
     // Collapses edges not longer than the length, shortest first, onto the end vertex of lower
     // quadric error (ShortEdgeCollapse.cpp). A negative length does nothing. Returns the count.
     std::size_t collapseShortEdges(float length);
+    // Whether collapseShortEdges(length) would collapse anything: a face side between two
+    // distinct vertices not longer than the length. Builds no edge table.
+    bool hasShortEdge(float length) const;
 
     // Degenerate corner clean-up (mesh/DegenerateCorners.cpp), each returning what it removed.
     // Merges consecutive corners of each face closer than the length (edges shorter than it are

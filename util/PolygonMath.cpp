@@ -15,9 +15,9 @@ bool computePolygonNormal(const std::vector<Vector3f>& vertices, const std::vect
     const auto corner = [&](std::size_t i) -> const Vector3f& { return vertices[indices ? (*indices)[i] : i]; };
     double nx = 0, ny = 0, nz = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const Vector3f& a = corner((i + n - 1) % n);
+        const Vector3f& a = corner(i == 0 ? n - 1 : i - 1);
         const Vector3f& c = corner(i);
-        const Vector3f& b = corner((i + 1) % n);
+        const Vector3f& b = corner(i + 1 == n ? 0 : i + 1);
         nx += double(c.y) * (double(b.z) - double(a.z));
         ny += double(c.z) * (double(b.x) - double(a.x));
         nz += double(c.x) * (double(b.y) - double(a.y));

@@ -2,6 +2,7 @@
 #include "util/Mesh.h"
 #include "util/PolygonMath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -120,6 +121,24 @@ private:
 };
 
 } // namespace
+
+bool Mesh::hasShortEdge(float length) const {
+    if (length < 0.0f)
+        return false;
+    // The sides that enter the heap of collapseShortEdges, tested as it tests them.
+    const float limit = length * length;
+    const std::size_t vertexCount = vertices.size();
+    return std::any_of(faces.begin(), faces.end(), [&](const Polygon& p) {
+        const std::size_t n = p.indices.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint64_t key = edgeKey(p.indices[k], p.indices[k + 1 == n ? 0 : k + 1]);
+            if (lowOf(key) != highOf(key) && highOf(key) < vertexCount &&
+                squaredLength(vertices, lowOf(key), highOf(key)) <= limit)
+                return true;
+        }
+        return false;
+    });
+}
 
 std::size_t Mesh::collapseShortEdges(float length) {
     if (length < 0.0f || faces.empty())

@@ -177,17 +177,30 @@ std::size_t Mesh::removeSpikes(float angleDegrees) {
         const std::size_t n = face.indices.size();
         std::size_t g = 0, shortEnd = 0, longEnd = 0;
         bool sameNeighbours = false, found = false;
+        // The way back from a corner is the way on from the corner before, reversed: b - a is
+        // exactly -(a - b), and the tests below do not see the sign of a zero. A way of length
+        // 0 is never looked at.
+        Vector3f lastOn;
+        float lastLength = 0;
         for (; g < n; ++g) {
-            const std::size_t prev = (g + n - 1) % n, next = (g + 1) % n;
+            const std::size_t prev = g == 0 ? n - 1 : g - 1, next = g + 1 == n ? 0 : g + 1;
             const Vector3f& tip = vertices.at(face.indices[g]);
             float fb = 0, fo = 0;
-            const Vector3f back = directionTo(tip, vertices.at(face.indices[prev]), fb);
+            Vector3f back;
+            if (g == 0) {
+                back = directionTo(tip, vertices.at(face.indices[prev]), fb);
+            } else {
+                back = -lastOn;
+                fb = lastLength;
+            }
             Vector3f on = back;
             sameNeighbours = face.indices[prev] == face.indices[next];
             if (sameNeighbours)
                 fo = fb;
             else
                 on = directionTo(tip, vertices.at(face.indices[next]), fo);
+            lastOn = on;
+            lastLength = fo;
             if (fb != 0.0f && fo != 0.0f && (sameNeighbours || (mayBeWithin(back, on) && angleBetween(back, on) <= threshold))) {
                 shortEnd = fb < fo ? prev : next;
                 longEnd = fb < fo ? next : prev;

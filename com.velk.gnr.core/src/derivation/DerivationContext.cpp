@@ -144,6 +144,11 @@ template <class T> void reindex(std::unordered_map<std::wstring, std::vector<T>>
     }
 }
 
+// One mesh of one face: the start shape is made by initFromLot.
+bool isLot(const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes) {
+    return meshes.size() == 1 && meshes.front() && meshes.front()->getFaceCount() == 1;
+}
+
 // The hash-combine step over 64-bit values.
 void combine(std::uint64_t& h, std::uint64_t value) { h ^= value + 0x9e3779b9u + (h << 6) + (h >> 2); }
 
@@ -176,23 +181,35 @@ ConvertedGeometry convertInitialShapeGeometry(const gnrx::InitialShape& shape, b
     double y = 0.0;
     double z = 0.0;
     if (const auto* impl = dynamic_cast<const GeometryImpl*>(geometry.get())) {
-        converted.geometry = impl->getCenteredCoreGeometry(x, y, z, &warnings, cornerMap);
+        if (cornerMap != nullptr) {
+            converted.geometry = impl->getCenteredCoreGeometry(x, y, z, &warnings, cornerMap);
+            converted.own = true;
+        } else if (isLot(impl->getMeshes())) {
+            // A lot's start shape is rebuilt from the geometry, which it leaves as it is.
+            converted.geometry = impl->getCenteredCoreGeometry(x, y, z, &warnings, nullptr);
+        } else {
+            converted.geometry = impl->takeCenteredCoreGeometry(x, y, z, &warnings, converted.own);
+        }
     } else {
         const gnrx::URIPtr uri = geometry->getURI();
         double centroid[3] = {0.0, 0.0, 0.0};
-        converted.geometry = GeometryImpl::convertToCoreGeometry(
-            uri ? uri->getText() : std::wstring(), geometry->getMeshes(), centroid, &warnings, cornerMap);
+        converted.geometry =
+            GeometryImpl::convertToCoreGeometry(uri ? uri->getText() : std::wstring(), geometry->getMeshes(),
+                                                centroid, &warnings, cornerMap, {.kept = false});
         x = centroid[0];
         y = centroid[1];
         z = centroid[2];
+        converted.own = true;
     }
     converted.originOffset = {x, y, z};
     return converted;
 }
 
-std::unique_ptr<Shape> createStartShape(const util::GeometryPtr& converted) {
+std::unique_ptr<Shape> createStartShape(util::GeometryPtr converted, bool own) {
     auto shape = std::make_unique<Shape>();
-    shape->setGeometry(converted);
+    shape->setGeometry(std::move(converted));
+    if (own)
+        util::Geometry::claim(shape->geometry);
     const util::GeometryPtr& geometry = shape->geometry;
     if (geometry && geometry->getMeshCount() == 1 && geometry->getMesh(0).faces.size() == 1)
         ops::initFromLot(*shape);
@@ -204,9 +221,9 @@ std::unique_ptr<Shape> createStartShape(const util::GeometryPtr& converted) {
 std::unique_ptr<Shape> createCoreShape(const gnrx::InitialShape& initialShape, std::array<double, 3>& origin,
                                        std::wstring& warnings) {
     warnings = initialShape.getWarnings();
-    const ConvertedGeometry converted = convertInitialShapeGeometry(initialShape, false, warnings);
+    ConvertedGeometry converted = convertInitialShapeGeometry(initialShape, false, warnings);
     origin = converted.originOffset;
-    return createStartShape(converted.geometry);
+    return createStartShape(std::move(converted.geometry), converted.own);
 }
 
 namespace {
@@ -376,7 +393,7 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
     ConvertedGeometry converted;
     if (data.convertGeometry)
         converted = data.convertGeometry(edgeBools || edgeFloats || edgeStrings, warnings);
-    initialShape = createStartShape(converted.geometry);
+    initialShape = createStartShape(std::move(converted.geometry), converted.own);
     if (!warnings.empty())
         assetErrors.push_back(
             std::make_shared<gnrx::AssetError>(gnrx::AssetError::LEVEL_WARNING, GEOMETRY_KEY, nullptr, warnings));

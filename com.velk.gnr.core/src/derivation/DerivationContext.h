@@ -56,6 +56,8 @@ struct ConvertedGeometry {
     // Per edge of the converted geometry, the index of the edge it came from (only when asked
     // for; may stay empty).
     std::vector<std::uint32_t> edgeIndices;
+    // Nobody else references the geometry: the start shape may take it as its own.
+    bool own = false;
 };
 
 // The initial shape's geometry as core geometry, moved to its local origin; conversion warnings
@@ -63,8 +65,9 @@ struct ConvertedGeometry {
 ConvertedGeometry convertInitialShapeGeometry(const gnrx::InitialShape& shape, bool wantEdgeIndices,
                                               std::wstring& warnings);
 // The start shape of a derivation on converted geometry: a single face is taken as a lot, any
-// other geometry gets its scope aligned to it. The pivot stays in the shape.
-std::unique_ptr<Shape> createStartShape(const util::GeometryPtr& geometry);
+// other geometry gets its scope aligned to it. The pivot stays in the shape. A geometry of its
+// own (own, and this the only handle) is placed in place rather than copied.
+std::unique_ptr<Shape> createStartShape(util::GeometryPtr geometry, bool own = false);
 // An initial shape as a new core shape, exactly as a derivation context starts from it: the
 // origin receives the offset of its coordinates, the warnings the initial shape's own warnings
 // followed by those of the conversion.

@@ -80,21 +80,55 @@ util::GeometryPtr GeometryImpl::getCenteredCoreGeometry(double& x, double& y, do
         return result;
     }
     std::lock_guard<std::mutex> lock(mLock);
-    if (!mCenteredDone) {
-        std::wstring converted;
-        double c[3] = {0, 0, 0};
-        mCentered = convertToCoreGeometry(name, mMeshes, c, &converted, nullptr);
-        mCenteredWarnings = std::move(converted);
-        for (int i = 0; i < 3; ++i)
-            mCentroid[i] = c[i];
-        mCenteredDone = true;
-    }
+    keepCentered(name);
     if (warnings != nullptr)
         *warnings += mCenteredWarnings;
     x = mCentroid[0];
     y = mCentroid[1];
     z = mCentroid[2];
     return mCentered;
+}
+
+util::GeometryPtr GeometryImpl::takeCenteredCoreGeometry(double& x, double& y, double& z, std::wstring* warnings,
+                                                         bool& own) const {
+    const std::wstring name = mURI ? mURI->getText() : std::wstring();
+    std::lock_guard<std::mutex> lock(mLock);
+    if (mCenteredDone || mCenteredTaken) {
+        keepCentered(name);
+        if (warnings != nullptr)
+            *warnings += mCenteredWarnings;
+        x = mCentroid[0];
+        y = mCentroid[1];
+        z = mCentroid[2];
+        own = false;
+        return mCentered;
+    }
+    std::wstring converted;
+    double c[3] = {0, 0, 0};
+    util::GeometryPtr result =
+        convertToCoreGeometry(name, mMeshes, c, &converted, nullptr, {.log = !mCenteredLogged, .kept = false});
+    mCenteredLogged = true;
+    mCenteredTaken = true;
+    if (warnings != nullptr)
+        *warnings += converted;
+    x = c[0];
+    y = c[1];
+    z = c[2];
+    own = true;
+    return result;
+}
+
+void GeometryImpl::keepCentered(const std::wstring& name) const {
+    if (mCenteredDone)
+        return;
+    std::wstring converted;
+    double c[3] = {0, 0, 0};
+    mCentered = convertToCoreGeometry(name, mMeshes, c, &converted, nullptr, {.log = !mCenteredLogged});
+    mCenteredLogged = true;
+    mCenteredWarnings = std::move(converted);
+    for (int i = 0; i < 3; ++i)
+        mCentroid[i] = c[i];
+    mCenteredDone = true;
 }
 
 std::unique_ptr<AttributablePayload> GeometryImpl::copyAttributes() const {

@@ -30,6 +30,14 @@ struct TextureRegionRecord {
 using TextureRegions = std::vector<std::vector<TextureRegionRecord>>;
 using MaterialCache = std::map<util::Material, std::shared_ptr<gnrx::Material>>;
 
+// How the result of converting extension meshes is used. Without log the clean-up reports only
+// go into the warnings. A result that is not kept goes to a caller who changes it at once, which
+// drops the meshes' caches: the clean-up then builds no edge table it does not need.
+struct ConversionUse {
+    bool log = true;
+    bool kept = true;
+};
+
 // The runtime's geometry: extension meshes, their bounding box and attributes, and the core
 // geometry made from them on first request (once as given, once centred on the vertex centroid).
 class GeometryImpl : public ForwardingExtAttributable<GeometryImpl, gnrx::Geometry> {
@@ -52,7 +60,7 @@ public:
     static util::GeometryPtr convertToCoreGeometry(const std::wstring& name,
                                                    const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes,
                                                    double* centroid, std::wstring* warnings,
-                                                   std::vector<std::uint32_t>* cornerMap);
+                                                   std::vector<std::uint32_t>* cornerMap, ConversionUse use = {});
 
     gnrx::BoundingBox getBoundingBox() const override;
     // Converted once; the stored warnings are appended on every call. A failure is tried again
@@ -61,6 +69,12 @@ public:
     // Centred on the vertex centroid; with a corner map converted anew on every call.
     util::GeometryPtr getCenteredCoreGeometry(double& x, double& y, double& z, std::wstring* warnings,
                                               std::vector<std::uint32_t>* cornerMap) const;
+    // The same geometry for a caller that changes it: the kept one when there is one (own false);
+    // else at the first call a conversion for the caller alone (own true), kept from the second
+    // call on. So a geometry used once is neither kept nor copied, and one used again is converted
+    // once more and then kept. The log hears of a conversion once, as of the kept one.
+    util::GeometryPtr takeCenteredCoreGeometry(double& x, double& y, double& z, std::wstring* warnings,
+                                               bool& own) const;
 
     // A copy of the attributes (empty without a store).
     std::unique_ptr<AttributablePayload> copyAttributes() const;
@@ -69,6 +83,9 @@ public:
     const AttributablePayload& attributes() const;
 
 private:
+    // Converts and keeps the centred geometry unless it is kept; mLock held.
+    void keepCentered(const std::wstring& name) const;
+
     mutable std::mutex mLock;
     mutable bool mCoreDone = false;
     mutable util::GeometryPtr mCore;
@@ -78,6 +95,8 @@ private:
     mutable util::GeometryPtr mCentered;
     mutable std::wstring mCenteredWarnings;
     mutable double mCentroid[3] = {0, 0, 0};
+    mutable bool mCenteredTaken = false;
+    mutable bool mCenteredLogged = false;
     std::unique_ptr<AttributablePayload> mStore;
 };
 

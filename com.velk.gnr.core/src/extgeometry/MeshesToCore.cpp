@@ -93,9 +93,13 @@ util::Material coreMaterial(const std::shared_ptr<gnrx::Material>& material) {
 }
 
 // The clean-up of one core mesh and its report.
-void cleanUp(util::Mesh& mesh, const std::wstring& geometryName, std::wstring* warnings) {
+void cleanUp(util::Mesh& mesh, const std::wstring& geometryName, std::wstring* warnings,
+             ConversionUse use) {
+    const bool log = use.log;
     const bool c = mesh.cleanupFaceIndices(false, false, nullptr, true);
-    std::size_t e = mesh.collapseShortEdges(8e-4f);
+    // The edge table the collapse builds stays in the mesh's cache; without a short edge only a
+    // kept mesh needs it.
+    std::size_t e = use.kept || mesh.hasShortEdge(8e-4f) ? mesh.collapseShortEdges(8e-4f) : 0;
     std::size_t lastAngles = removeZeroAngles(mesh, 0.002f);
     std::size_t a = lastAngles;
     while (lastAngles != 0) {
@@ -137,7 +141,8 @@ void cleanUp(util::Mesh& mesh, const std::wstring& geometryName, std::wstring* w
             s << a << L" 0-angles (removed); ";
         if (n != 0)
             s << n << L" 0-length vertex normals (all vertex normals removed).";
-        LogImpl::logMessage(L"mesh cleanup: " + s.str(), gnr::LOG_INFO);
+        if (log)
+            LogImpl::logMessage(L"mesh cleanup: " + s.str(), gnr::LOG_INFO);
         if (warnings != nullptr)
             *warnings += s.str() + L"\n";
     }
@@ -145,7 +150,8 @@ void cleanUp(util::Mesh& mesh, const std::wstring& geometryName, std::wstring* w
         auto s = classicStream();
         s << L"Geometry '" << geometryName << L"' contained (" << uv << L"/" << un << L"/" << ut
           << L") unreferenced vertices/vertex normals/texture coordinates, they were removed.";
-        LogImpl::logMessage(s.str(), gnr::LOG_INFO);
+        if (log)
+            LogImpl::logMessage(s.str(), gnr::LOG_INFO);
         if (warnings != nullptr)
             *warnings += s.str() + L"\n";
     }
@@ -156,7 +162,8 @@ void cleanUp(util::Mesh& mesh, const std::wstring& geometryName, std::wstring* w
 util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
                                                       const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes,
                                                       double* centroid, std::wstring* warnings,
-                                                      std::vector<std::uint32_t>* cornerMap) {
+                                                      std::vector<std::uint32_t>* cornerMap, ConversionUse use) {
+    const bool log = use.log;
     double c[3] = {0, 0, 0};
     if (centroid != nullptr) {
         double sum[3] = {0, 0, 0};
@@ -337,7 +344,8 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
                             auto s = classicStream();
                             s << L"mesh '" << meshName << L"': face " << k << L" has a hole " << hi[h]
                               << L" but materials differ. Can lead to incorrect hole handling.\n";
-                            LogImpl::logMessage(s.str(), gnr::LOG_WARNING);
+                            if (log)
+                                LogImpl::logMessage(s.str(), gnr::LOG_WARNING);
                             if (warnings != nullptr)
                                 *warnings += s.str();
                         }
@@ -386,19 +394,22 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
             core->faceMaterialStarts = rangeStarts;
         }
 
-        cleanUp(*core, name, warnings);
+        cleanUp(*core, name, warnings, use);
 
         if (core->vertices.empty()) {
-            LogImpl::logMessage(L"mesh '" + meshName + L"' does not contain any vertices after cleanup, it is ignored",
-                                gnr::LOG_WARNING);
+            if (log)
+                LogImpl::logMessage(
+                    L"mesh '" + meshName + L"' does not contain any vertices after cleanup, it is ignored",
+                    gnr::LOG_WARNING);
             if (warnings != nullptr)
                 *warnings += L"\nmesh '" + meshName + L"' does not contain any vertices after cleanup, it is ignored";
             continue;
         }
         if (core->faces.empty() && core->edges.empty() && core->points.empty()) {
-            LogImpl::logMessage(L"mesh '" + meshName +
-                                    L"' does not contain any faces, lines or points after cleanup, it is ignored",
-                                gnr::LOG_WARNING);
+            if (log)
+                LogImpl::logMessage(L"mesh '" + meshName +
+                                        L"' does not contain any faces, lines or points after cleanup, it is ignored",
+                                    gnr::LOG_WARNING);
             if (warnings != nullptr)
                 *warnings += L"\nmesh '" + meshName +
                              L"' does not contain any faces, lines or points after cleanup, it is ignored";

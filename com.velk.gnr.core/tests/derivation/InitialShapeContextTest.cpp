@@ -2,7 +2,10 @@
 // the cache holds under the URI a resolve map gives for the rule-file name.
 #include "derivation/DerivationContext.h"
 
+#include "../mesh/MeshTestSupport.h"
+
 #include "gnrtest/CachedRuleFile.h"
+#include "gnrtest/LogRecorder.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/CacheObject.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -191,6 +195,68 @@ TEST_F(InitialShapeContext, CoreShapeIsTheStartShapeWithItsPivot) {
         } else {
             EXPECT_EQ(warnings, L"");
         }
+    }
+}
+
+TEST_F(InitialShapeContext, EveryContextOfAnInitialShapeStartsAlike) {
+    // The first context takes the conversion as its own and places it in place, the second
+    // converts again and keeps that geometry, later ones place copies of the kept one.
+    Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
+    const Owned<const gnr::AttributeMap> attributes(builder->createAttributeMap());
+    const std::vector<double> lotAndWall{100, 5, 200, 110, 5, 200, 110, 5, 210, 100, 5, 210, 100, 8, 200, 110, 8, 200};
+    // The same with a corner 1e-4 beyond the lot's first one: a 0-length edge the conversion removes.
+    std::vector<double> shortEdge = lotAndWall;
+    shortEdge.insert(shortEdge.end(), {100.0001, 5, 200});
+    struct Case {
+        const char* name;
+        std::vector<double> coords;
+        std::vector<std::uint32_t> indices;
+        std::vector<std::uint32_t> counts;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"lot and wall", lotAndWall, {0, 3, 2, 1, 0, 1, 5, 4}, {4, 4}, false},
+        {"a 0-length edge removed", shortEdge, {0, 3, 2, 1, 6, 0, 1, 5, 4}, {5, 4}, true},
+        {"one face, placed as a lot", LOT, {0, 3, 2, 1}, {4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shape = makeShape(c.coords, c.indices, c.counts, attributes.get());
+        gnrtest::ScopedLogRecorder log;
+        const auto first = makeContext(*shape);
+        const util::Geometry* firstGeometry = first->initialShape->geometry.get();
+        const std::vector<util::Vector3f> firstVertices = first->initialShape->geometry->getMesh(0).vertices;
+        std::vector<std::unique_ptr<core::DerivationContext>> later;
+        for (int k = 0; k < 3; ++k)
+            later.push_back(makeContext(*shape));
+        for (const auto& dc : later) {
+            const core::Shape& a = *first->initialShape;
+            const core::Shape& b = *dc->initialShape;
+            EXPECT_NE(b.geometry.get(), firstGeometry);
+            EXPECT_EQ(dc->worldOrigin, first->worldOrigin);
+            EXPECT_EQ(dc->worldOrientation, first->worldOrientation);
+            EXPECT_EQ(b.pivotPosition, a.pivotPosition);
+            EXPECT_EQ(b.pivotRotation, a.pivotRotation);
+            EXPECT_EQ(b.scopeSize, a.scopeSize);
+            EXPECT_EQ(b.scopeTranslation, a.scopeTranslation);
+            EXPECT_EQ(b.scopeRotation, a.scopeRotation);
+            EXPECT_EQ(b.geometry->getFitSize(), a.geometry->getFitSize());
+            EXPECT_EQ(b.geometry->getFitOffset(), a.geometry->getFitOffset());
+            ASSERT_EQ(b.geometry->getMeshCount(), a.geometry->getMeshCount());
+            for (std::size_t i = 0; i < a.geometry->getMeshCount(); ++i)
+                meshtest::expectSameMesh(b.geometry->getMesh(i), a.geometry->getMesh(i));
+            ASSERT_EQ(dc->assetErrors.size(), first->assetErrors.size());
+            for (std::size_t i = 0; i < first->assetErrors.size(); ++i)
+                EXPECT_EQ(dc->assetErrors[i]->getMessage(), first->assetErrors[i]->getMessage());
+        }
+        // No later context changed the first one's geometry.
+        EXPECT_EQ(first->initialShape->geometry->getMesh(0).vertices, firstVertices);
+        EXPECT_EQ(first->assetErrors.size(), c.warns ? 1u : 0u);
+        // The log hears of the clean-up once, however often the geometry is converted.
+        const auto info = log.lines(gnr::LOG_INFO);
+        EXPECT_EQ(std::count_if(info.begin(), info.end(),
+                                [](const std::wstring& l) { return l.rfind(L"mesh cleanup: ", 0) == 0; }),
+                  c.warns ? 1 : 0);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ExtGeometrySupport.h"
+#include "../mesh/MeshTestSupport.h"
 
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/TestGeometry.h"
@@ -415,6 +416,70 @@ TEST(GeometryImpl, FailedConversionIsTriedAgain) {
             EXPECT_STREQ(e.what(), "no valid meshes remain in geometry after cleanup");
         }
         EXPECT_TRUE(warnings.empty()); // nothing stored
+    }
+}
+
+TEST(GeometryImpl, ATakenGeometryIsTheCallersOnceAndKeptFromTheSecondCall) {
+    // A zero-length edge: reported in the warnings and, once per geometry, in the log.
+    const std::vector<double> v{10, 0, 0, 14, 0, 0, 14, 0, 0.0001, 14, 0, 4, 10, 0, 4};
+    const std::wstring name = exttest::geometryOf({meshOf(v, {{0, 4, 3, 2, 1}})}, L"geo")->getURI()->getText();
+    std::wstring expectedWarnings;
+    double c[3];
+    const auto reference = core::GeometryImpl::convertToCoreGeometry(name, {meshOf(v, {{0, 4, 3, 2, 1}})}, c,
+                                                                     &expectedWarnings, nullptr);
+    ASSERT_FALSE(expectedWarnings.empty());
+    enum Call { TAKE, GET };
+    struct Case {
+        const char* name;
+        std::vector<Call> calls;
+        std::vector<bool> own; // per call: handed over, not kept
+    };
+    const Case cases[] = {
+        {"taken three times", {TAKE, TAKE, TAKE}, {true, false, false}},
+        {"kept first", {GET, TAKE, TAKE}, {false, false, false}},
+        {"taken, then read", {TAKE, GET, TAKE}, {true, false, false}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto geometry = exttest::geometryOf({meshOf(v, {{0, 4, 3, 2, 1}})}, L"geo");
+        const auto& g = exttest::impl(geometry);
+        gnrtest::ScopedLogRecorder log;
+        std::vector<util::GeometryPtr> results;
+        for (std::size_t i = 0; i < k.calls.size(); ++i) {
+            SCOPED_TRACE(i);
+            double x = 0, y = 0, z = 0;
+            std::wstring warnings = L"before\n";
+            bool own = false;
+            results.push_back(k.calls[i] == TAKE ? g.takeCenteredCoreGeometry(x, y, z, &warnings, own)
+                                                 : g.getCenteredCoreGeometry(x, y, z, &warnings, nullptr));
+            EXPECT_EQ(own, k.own[i]);
+            EXPECT_EQ(warnings, L"before\n" + expectedWarnings);
+            EXPECT_EQ(x, c[0]);
+            EXPECT_EQ(y, c[1]);
+            EXPECT_EQ(z, c[2]);
+            ASSERT_EQ(results.back()->getMeshCount(), 1u);
+            meshtest::expectSameMesh(results.back()->getMesh(0), reference->getMesh(0));
+        }
+        // What was handed over is no other call's; everything else is the one kept geometry.
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_EQ(results[i].get() == results[j].get(), !k.own[i] && !k.own[j]) << i << " " << j;
+        }
+        const auto cleanups = log.lines(gnr::LOG_INFO);
+        EXPECT_EQ(std::count_if(cleanups.begin(), cleanups.end(),
+                                [](const std::wstring& l) { return l.rfind(L"mesh cleanup: ", 0) == 0; }),
+                  1);
+    }
+}
+
+TEST(GeometryImpl, AFailedTakeIsTriedAgain) {
+    const auto geometry = exttest::geometryOf({meshOf({0, 0, 0, 0, 0, 0, 0, 0, 0}, {{0, 1, 2}})});
+    for (int call = 0; call < 2; ++call) {
+        std::wstring warnings;
+        double x, y, z;
+        bool own = false;
+        EXPECT_THROW(exttest::impl(geometry).takeCenteredCoreGeometry(x, y, z, &warnings, own), std::runtime_error);
+        EXPECT_TRUE(warnings.empty());
     }
 }
 

@@ -201,6 +201,108 @@ TEST(GeometryTest, RemoveFacelessMeshesKeepsTheOrderOfTheOthers) {
     EXPECT_EQ(&g->getMesh(0), first);
 }
 
+// Three meshes: faces with vertex normals and UVs, edges with stored directions, points.
+std::vector<std::unique_ptr<Mesh>> placeableMeshes() {
+    const std::vector<Vector3f> v = {{0, 0, 0}, {3, 0, 0}, {3, 1, 2}, {0, 1, 2}, {1, 5, 1}};
+    std::vector<Polygon> faces{face(v, {0, 1, 2, 3}), face(v, {3, 2, 4})};
+    faces[0].normalIndices = {0, 0, 1, 1};
+    faces[1].normalIndices = {1, 1, 1};
+    faces[0].uvIndices[0] = {0, 1, 2, 3};
+    faces[1].uvIndices[0] = {3, 2, 1};
+    auto surface = std::make_unique<Mesh>("surface", v, std::vector<Vector3f>{{0, 1, 0}, {0, 0.6f, 0.8f}},
+                                          std::vector<std::vector<util::Vector2f>>{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+                                          faces, util::Material());
+    auto lines = std::make_unique<Mesh>(
+        "lines", std::vector<Vector3f>{{1, 2, 3}, {4, 2, 7}, {4, 5, 7}},
+        std::vector<Polygon>{Polygon(0, 1, Vector3f{0, 1, 0}), Polygon(1, 2, Vector3f{1, 0, 0})},
+        std::vector<Polygon>{}, util::Material());
+    auto dots = std::make_unique<Mesh>("dots", std::vector<Vector3f>{{-1, 0, 2}, {2, 2, 2}}, std::vector<Polygon>{},
+                                       std::vector<Polygon>{Polygon(0, Vector3f{0, 0, 1}), Polygon(1, Vector3f{0, 1, 0})},
+                                       util::Material());
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    meshes.push_back(std::move(surface));
+    meshes.push_back(std::move(lines));
+    meshes.push_back(std::move(dots));
+    return meshes;
+}
+
+TEST(GeometryTest, PlaceGivesThePlacedCopyAndChangesOnlyAPrivateGeometry) {
+    Matrixf m;
+    Matrixf::fromEulerAngles(m, 30, -70, 10);
+    Matrixf::translate(m, Vector3f{4, -2, 9});
+    struct Case {
+        const char* name;
+        bool claim;       // the geometry is claimed by its single holder first
+        bool secondHolder; // another handle holds it when it is placed
+        bool trimPlane;    // a mesh subclass among the meshes
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"private", true, false, false, true},
+        {"shared content", false, false, false, false},
+        {"held twice", true, true, false, false},
+        {"mesh subclass", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto meshes = placeableMeshes();
+        if (c.trimPlane) {
+            const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+            meshes.push_back(std::make_unique<util::TrimPlane>("trim", v[0], v[1], v, Polygon({0, 1, 2, 3})));
+        }
+        GeometryPtr holder(new Geometry("placed", std::move(meshes)));
+        if (c.claim) {
+            Geometry::claim(holder);
+            Geometry* claimed = holder.get();
+            Geometry::setFitBox(holder, {2, 3, 4}, {1, 0, -1});
+            ASSERT_EQ(holder.get(), claimed); // private: changed in place
+        }
+        EXPECT_EQ(holder->isSharedContent(), !c.claim);
+        const GeometryPtr expected(new Geometry(*holder, m));
+        const GeometryPtr snapshot(new Geometry(*holder));
+        GeometryPtr other;
+        if (c.secondHolder)
+            other = holder;
+        (void)holder->getBoundingBox(); // a cached box must not survive the placing
+        Geometry* before = holder.get();
+        Geometry::place(holder, m);
+        EXPECT_EQ(holder.get() == before, c.inPlace);
+        EXPECT_FALSE(holder->isSharedContent());
+        EXPECT_EQ(holder->getName(), expected->getName());
+        EXPECT_EQ(holder->getFitSize(), expected->getFitSize());
+        EXPECT_EQ(holder->getFitOffset(), expected->getFitOffset());
+        EXPECT_EQ(holder->getBoundingBox(), expected->getBoundingBox());
+        ASSERT_EQ(holder->getMeshCount(), expected->getMeshCount());
+        for (std::size_t i = 0; i < expected->getMeshCount(); ++i) {
+            SCOPED_TRACE(i);
+            expectSameMesh(holder->getMesh(i), expected->getMesh(i));
+            EXPECT_EQ(dynamic_cast<const util::TrimPlane*>(&holder->getMesh(i)), nullptr);
+        }
+        if (other) {
+            ASSERT_EQ(other.get(), before);
+            for (std::size_t i = 0; i < snapshot->getMeshCount(); ++i)
+                expectSameMesh(other->getMesh(i), snapshot->getMesh(i));
+        }
+    }
+}
+
+TEST(GeometryTest, ClaimTakesOnlyASingleHoldersGeometry) {
+    GeometryPtr single(makeGeometry());
+    GeometryPtr twice(makeGeometry());
+    const GeometryPtr second = twice;
+    Geometry::claim(single);
+    Geometry::claim(twice);
+    EXPECT_FALSE(single->isSharedContent());
+    EXPECT_TRUE(twice->isSharedContent()); // the other holder may read it
+    Geometry* claimed = single.get();
+    Geometry::reverseNormals(single); // private now: changed in place
+    EXPECT_EQ(single.get(), claimed);
+    GeometryPtr null;
+    Geometry::claim(null);
+    Geometry::place(null, Matrixf::identity());
+    EXPECT_FALSE(null);
+}
+
 TEST(MeshCacheConcurrency, SharedGeometryReadFromManyThreads) {
     std::vector<std::unique_ptr<Mesh>> meshes;
     for (int i = 0; i < 4; ++i)

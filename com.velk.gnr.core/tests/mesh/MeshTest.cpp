@@ -415,33 +415,6 @@ TEST(MeshTest, AppendTable) {
     }
 }
 
-// Every list of two meshes, primitive by primitive.
-void expectSameMesh(const Mesh& a, const Mesh& b) {
-    EXPECT_EQ(a.vertices, b.vertices);
-    EXPECT_EQ(a.normals, b.normals);
-    for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
-        EXPECT_EQ(a.uvSets[k], b.uvSets[k]) << "uv set " << k;
-    const auto samePrimitives = [](const std::vector<Polygon>& x, const std::vector<Polygon>& y) {
-        ASSERT_EQ(x.size(), y.size());
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            EXPECT_EQ(x[i].indices, y[i].indices) << i;
-            EXPECT_EQ(x[i].normalIndices, y[i].normalIndices) << i;
-            EXPECT_EQ(x[i].uvIndices, y[i].uvIndices) << i;
-            EXPECT_EQ(x[i].normal, y[i].normal) << i;
-            EXPECT_EQ(x[i].edgeNormals, y[i].edgeNormals) << i;
-        }
-    };
-    samePrimitives(a.faces, b.faces);
-    samePrimitives(a.edges, b.edges);
-    samePrimitives(a.points, b.points);
-    EXPECT_EQ(a.holes, b.holes);
-    EXPECT_TRUE(a.material == b.material);
-    EXPECT_EQ(a.faceMaterials.size(), b.faceMaterials.size());
-    for (std::size_t i = 0; i < a.faceMaterials.size() && i < b.faceMaterials.size(); ++i)
-        EXPECT_TRUE(a.faceMaterials[i] == b.faceMaterials[i]) << i;
-    EXPECT_EQ(a.faceMaterialStarts, b.faceMaterialStarts);
-}
-
 TEST(MeshTest, AppendTakingTheSourceOverGivesWhatTheCopyingAppendGives) {
     for (const AppendCase& c : appendCases()) {
         SCOPED_TRACE(c.name);

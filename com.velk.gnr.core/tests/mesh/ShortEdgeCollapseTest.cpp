@@ -82,3 +82,42 @@ TEST(ShortEdgeCollapseTest, NothingShortChangesNothing) {
     EXPECT_EQ(m.vertices, before.vertices);
     EXPECT_EQ(m.faces.size(), before.faces.size());
 }
+
+TEST(ShortEdgeCollapseTest, OnlyRealShortSidesCountAndAreFoundWithoutCollapsing) {
+    struct Case {
+        const char* name;
+        std::vector<Vector3f> vertices;
+        std::vector<std::vector<std::uint32_t>> faces;
+        std::size_t collapsed;
+    };
+    const std::vector<Vector3f> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const std::vector<Case> cases{
+        {"a repeated corner is no edge", square, {{0, 1, 1, 2, 3}}, 0},
+        {"a corner beyond the vertices", square, {{0, 1, 2, 7}}, 0},
+        {"a one-corner face", square, {{0, 1, 2, 3}, {2}}, 0},
+        {"the closing side", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.0002f, 0.0001f, 0}}, {{0, 1, 2, 3}}, 1},
+        {"a side of the second face", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1.0003f, 1, 0}},
+         {{0, 1, 2, 3}, {1, 4, 2}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Polygon> faces;
+        for (const auto& indices : c.faces)
+            faces.push_back(Polygon(indices));
+        Mesh m("m", c.vertices, faces);
+        m.updateFaceNormals();
+        const Mesh before = m;
+        EXPECT_EQ(m.hasShortEdge(8e-4f), c.collapsed != 0);
+        EXPECT_EQ(m.collapseShortEdges(8e-4f), c.collapsed);
+        if (c.collapsed == 0) {
+            EXPECT_EQ(m.vertices, before.vertices);
+            ASSERT_EQ(m.faces.size(), before.faces.size());
+            for (std::size_t f = 0; f < m.faces.size(); ++f)
+                EXPECT_EQ(m.faces[f].indices, before.faces[f].indices);
+        }
+    }
+    Mesh m = flatGrid();
+    m.vertices[6] = m.vertices[2]; // an edge of length 0
+    EXPECT_FALSE(m.hasShortEdge(-1.0f));
+    EXPECT_TRUE(m.hasShortEdge(0.0f));
+}

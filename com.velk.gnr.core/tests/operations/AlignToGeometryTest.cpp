@@ -1,3 +1,5 @@
+#include "../mesh/MeshTestSupport.h"
+
 #include "operations/scope/AlignToGeometry.h"
 #include "shape/Shape.h"
 
@@ -156,12 +158,16 @@ TEST(ShapeAlignTest, ZeroAreaLotIsReported) {
     EXPECT_EQ(log.lines(gnr::LOG_WARNING), std::vector<std::wstring>{L"Initial Shape [Lot] has zero area!"});
 }
 
-TEST(ShapeAlignTest, GeometryStaysInPlace) {
-    struct Case {
-        const char* name;
-        std::function<GeometryPtr()> make;
-    };
-    const std::vector<Case> cases{
+namespace {
+
+struct GeometryCase {
+    const char* name;
+    std::function<GeometryPtr()> make;
+};
+
+// Geometries of every kind the alignment places: faces, meshes, holes, edges and points.
+std::vector<GeometryCase> placementCases() {
+    return {
         {"multi-face", [] { return geometryOf(mesh({{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3}, {0, 2, 0}, {4, 2, 0}},
                                                    {{0, 3, 2, 1}, {0, 1, 5, 4}})); }},
         {"two meshes",
@@ -194,13 +200,73 @@ TEST(ShapeAlignTest, GeometryStaysInPlace) {
                                                       std::vector<Mesh::Polygon>{}, points, util::Material()));
          }},
     };
-    for (const Case& c : cases) {
+}
+
+} // namespace
+
+TEST(ShapeAlignTest, GeometryStaysInPlace) {
+    const std::vector<GeometryCase> cases = placementCases();
+    for (const GeometryCase& c : cases) {
         SCOPED_TRACE(c.name);
         Shape s;
         s.setGeometry(c.make());
         const auto original = verticesOf(*s.geometry);
         ASSERT_TRUE(core::ops::alignScopeToGeometry(s, core::ops::UpAxis::Y, 0, 0, 0, Matrixf::identity(), false));
         expectInPlace(s, original);
+    }
+}
+
+TEST(ShapeAlignTest, AGeometryOfItsOwnIsPlacedInPlaceAsTheCopyWouldBe) {
+    using core::ops::UpAxis;
+    struct Alignment {
+        const char* name;
+        UpAxis up;
+        std::int32_t mode, face, edge;
+        bool applyReference;
+    };
+    const Alignment alignments[] = {
+        {"first face", UpAxis::Y, 0, 0, 0, false},
+        {"z up through the scope", UpAxis::Z, 0, 0, 1, true},
+        {"largest face, longest edge", UpAxis::Y, 3, -3, -2, false},
+        {"bottom edge of face 1", UpAxis::Y, 2, 1, -1, true},
+        {"hole frame", UpAxis::HOLE_Y, 0, 0, 2, false},
+    };
+    for (const GeometryCase& c : placementCases()) {
+        for (const Alignment& a : alignments) {
+            SCOPED_TRACE(std::string(c.name) + ", " + a.name);
+            Shape own, copied;
+            for (Shape* s : {&own, &copied}) {
+                s->pivotPosition = Vector3f{1, -2, 3};
+                s->pivotRotation = Vector3f{10, 35, -5};
+                s->scopeTranslation = Vector3f{0.5f, 0, -1};
+                s->scopeSize = Vector3f{2, 3, 4};
+                s->setGeometry(c.make());
+            }
+            util::Geometry::claim(own.geometry);
+            const GeometryPtr other = copied.geometry; // another holder of shared content
+            const GeometryPtr seen(new Geometry(*other));
+            const Geometry* ownBefore = own.geometry.get();
+            const bool aligned = core::ops::alignScopeToGeometry(own, a.up, a.mode, a.face, a.edge,
+                                                                 Matrixf::identity(), a.applyReference);
+            EXPECT_EQ(core::ops::alignScopeToGeometry(copied, a.up, a.mode, a.face, a.edge, Matrixf::identity(),
+                                                      a.applyReference),
+                      aligned);
+            EXPECT_EQ(own.geometry.get(), ownBefore);
+            EXPECT_EQ(copied.geometry.get() == other.get(), !aligned);
+            EXPECT_EQ(own.pivotPosition, copied.pivotPosition);
+            EXPECT_EQ(own.pivotRotation, copied.pivotRotation);
+            EXPECT_EQ(own.scopeTranslation, copied.scopeTranslation);
+            EXPECT_EQ(own.scopeRotation, copied.scopeRotation);
+            EXPECT_EQ(own.scopeSize, copied.scopeSize);
+            EXPECT_EQ(own.geometry->getFitSize(), copied.geometry->getFitSize());
+            EXPECT_EQ(own.geometry->getFitOffset(), copied.geometry->getFitOffset());
+            EXPECT_EQ(own.geometry->getBoundingBox(), copied.geometry->getBoundingBox());
+            ASSERT_EQ(own.geometry->getMeshCount(), copied.geometry->getMeshCount());
+            for (std::size_t i = 0; i < own.geometry->getMeshCount(); ++i) {
+                meshtest::expectSameMesh(own.geometry->getMesh(i), copied.geometry->getMesh(i));
+                meshtest::expectSameMesh(other->getMesh(i), seen->getMesh(i));
+            }
+        }
     }
 }
 

@@ -311,15 +311,15 @@ bool alignScopeToGeometry(Shape& shape, UpAxis upAxis, std::int32_t mode, std::i
     }
 
     // One work mesh of all meshes (the only mesh itself when there is one); the shape's geometry
-    // stays untouched and alive until the end, since the shape is given a placed copy below.
-    const util::GeometryPtr source = shape.geometry;
+    // stays untouched until it is placed at the end.
+    const util::Geometry& source = *shape.geometry;
     std::optional<Mesh> joined;
-    if (source->getMeshCount() > 1) {
-        joined.emplace(source->getMesh(0));
-        for (std::size_t i = 1; i < source->getMeshCount(); ++i)
-            joined->append(source->getMesh(i), true);
+    if (source.getMeshCount() > 1) {
+        joined.emplace(source.getMesh(0));
+        for (std::size_t i = 1; i < source.getMeshCount(); ++i)
+            joined->append(source.getMesh(i), true);
     }
-    const Mesh& W = joined ? *joined : source->getMesh(0);
+    const Mesh& W = joined ? *joined : source.getMesh(0);
 
     Matrixf worldE;
     Matrixf::multiply(worldE, world, E);
@@ -414,11 +414,11 @@ bool alignScopeToGeometry(Shape& shape, UpAxis upAxis, std::int32_t mode, std::i
 
     Matrixf K;
     Matrixf::multiply(K, inverseRotation(shape.pivotRotation), E);
-    util::GeometryPtr placed(new util::Geometry(*shape.geometry, K));
-    shape.setGeometry(std::move(placed));
+    // Read before the placing, which moves W's vertices or, copying, frees them.
+    const Vector3f anchor = mapPoint(K, W.vertices[anchorPrimitive->indices[anchorCorner]]);
+    util::Geometry::place(shape.geometry, K);
     shape.scopeTranslation = Vector3f{0, 0, 0};
     shape.fitScopeToGeometry();
-    const Vector3f anchor = mapPoint(K, W.vertices[anchorPrimitive->indices[anchorCorner]]);
     shape.scopeTranslation = shape.scopeTranslation - anchor;
     shape.transformTrimPlanes(oldPivot);
     return true;
