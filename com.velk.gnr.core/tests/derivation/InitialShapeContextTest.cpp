@@ -76,6 +76,17 @@ protected:
 
 // A 10 x 10 lot at y = 5, about (105, 5, 205), facing up.
 const std::vector<double> LOT{100, 5, 200, 110, 5, 200, 110, 5, 210, 100, 5, 210};
+// Two faces: the lot and a wall on its first edge.
+const std::vector<double> LOT_AND_WALL{100, 5, 200, 110, 5, 200, 110, 5, 210, 100, 5, 210, 100, 8, 200, 110, 8, 200};
+
+// An initial shape's geometry, and whether its conversion warns.
+struct GeometryCase {
+    const char* name;
+    std::vector<double> coords;
+    std::vector<std::uint32_t> indices;
+    std::vector<std::uint32_t> counts;
+    bool warns;
+};
 
 TEST_F(InitialShapeContext, TheStartShapeSitsOnTheCentredGeometry) {
     Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
@@ -155,21 +166,12 @@ TEST_F(InitialShapeContext, AnInitialShapeWithoutRuleFileIsRefused) {
 TEST_F(InitialShapeContext, CoreShapeIsTheStartShapeWithItsPivot) {
     Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
     const Owned<const gnr::AttributeMap> attributes(builder->createAttributeMap());
-    // Two faces: the lot and a wall on its first edge.
-    const std::vector<double> lotAndWall{100, 5, 200, 110, 5, 200, 110, 5, 210, 100, 5, 210, 100, 8, 200, 110, 8, 200};
-    struct Case {
-        const char* name;
-        std::vector<double> coords;
-        std::vector<std::uint32_t> indices;
-        std::vector<std::uint32_t> counts;
-        bool warns;
-    };
-    const Case cases[] = {
+    const GeometryCase cases[] = {
         {"one face, placed as a lot", LOT, {0, 3, 2, 1}, {4}, false},
-        {"two faces, scope aligned", lotAndWall, {0, 3, 2, 1, 0, 1, 5, 4}, {4, 4}, false},
+        {"two faces, scope aligned", LOT_AND_WALL, {0, 3, 2, 1, 0, 1, 5, 4}, {4, 4}, false},
         {"a line dropped with a warning", LOT, {0, 1, 0, 3, 2, 1}, {2, 4}, true},
     };
-    for (const Case& c : cases) {
+    for (const GeometryCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto shape = makeShape(c.coords, c.indices, c.counts, attributes.get());
         const auto dc = makeContext(*shape);
@@ -203,23 +205,15 @@ TEST_F(InitialShapeContext, EveryContextOfAnInitialShapeStartsAlike) {
     // converts again and keeps that geometry, later ones place copies of the kept one.
     Owned<gnr::AttributeMapBuilder> builder(gnr::AttributeMapBuilder::create());
     const Owned<const gnr::AttributeMap> attributes(builder->createAttributeMap());
-    const std::vector<double> lotAndWall{100, 5, 200, 110, 5, 200, 110, 5, 210, 100, 5, 210, 100, 8, 200, 110, 8, 200};
-    // The same with a corner 1e-4 beyond the lot's first one: a 0-length edge the conversion removes.
-    std::vector<double> shortEdge = lotAndWall;
+    // The two faces with a corner 1e-4 beyond the lot's first one: a 0-length edge the conversion removes.
+    std::vector<double> shortEdge = LOT_AND_WALL;
     shortEdge.insert(shortEdge.end(), {100.0001, 5, 200});
-    struct Case {
-        const char* name;
-        std::vector<double> coords;
-        std::vector<std::uint32_t> indices;
-        std::vector<std::uint32_t> counts;
-        bool warns;
-    };
-    const Case cases[] = {
-        {"lot and wall", lotAndWall, {0, 3, 2, 1, 0, 1, 5, 4}, {4, 4}, false},
+    const GeometryCase cases[] = {
+        {"lot and wall", LOT_AND_WALL, {0, 3, 2, 1, 0, 1, 5, 4}, {4, 4}, false},
         {"a 0-length edge removed", shortEdge, {0, 3, 2, 1, 6, 0, 1, 5, 4}, {5, 4}, true},
         {"one face, placed as a lot", LOT, {0, 3, 2, 1}, {4}, false},
     };
-    for (const Case& c : cases) {
+    for (const GeometryCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto shape = makeShape(c.coords, c.indices, c.counts, attributes.get());
         gnrtest::ScopedLogRecorder log;
