@@ -1,4 +1,5 @@
 #include "MeshCleanupSupport.h"
+#include "util/PolygonMath.h"
 
 #include <algorithm>
 
@@ -105,7 +106,12 @@ TEST(ShortEdgeCollapseTest, OnlyRealShortSidesCountAndAreFoundWithoutCollapsing)
         for (const auto& indices : c.faces)
             faces.push_back(Polygon(indices));
         Mesh m("m", c.vertices, faces);
-        m.updateFaceNormals();
+        // Normals read every corner's vertex: only for faces whose corners all name one.
+        for (Polygon& face : m.faces) {
+            if (std::all_of(face.indices.begin(), face.indices.end(),
+                            [&m](std::uint32_t v) { return v < m.vertices.size(); }))
+                util::computePolygonNormal(m.vertices, &face.indices, face.normal);
+        }
         const Mesh before = m;
         EXPECT_EQ(m.hasShortEdge(8e-4f), c.collapsed != 0);
         EXPECT_EQ(m.collapseShortEdges(8e-4f), c.collapsed);
