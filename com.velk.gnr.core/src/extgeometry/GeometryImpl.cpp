@@ -80,13 +80,7 @@ util::GeometryPtr GeometryImpl::getCenteredCoreGeometry(double& x, double& y, do
         return result;
     }
     std::lock_guard<std::mutex> lock(mLock);
-    keepCentered(name);
-    if (warnings != nullptr)
-        *warnings += mCenteredWarnings;
-    x = mCentroid[0];
-    y = mCentroid[1];
-    z = mCentroid[2];
-    return mCentered;
+    return keepCentered(name, x, y, z, warnings);
 }
 
 util::GeometryPtr GeometryImpl::takeCenteredCoreGeometry(double& x, double& y, double& z, std::wstring* warnings,
@@ -94,14 +88,8 @@ util::GeometryPtr GeometryImpl::takeCenteredCoreGeometry(double& x, double& y, d
     const std::wstring name = mURI ? mURI->getText() : std::wstring();
     std::lock_guard<std::mutex> lock(mLock);
     if (mCenteredDone || mCenteredTaken) {
-        keepCentered(name);
-        if (warnings != nullptr)
-            *warnings += mCenteredWarnings;
-        x = mCentroid[0];
-        y = mCentroid[1];
-        z = mCentroid[2];
         own = false;
-        return mCentered;
+        return keepCentered(name, x, y, z, warnings);
     }
     std::wstring converted;
     double c[3] = {0, 0, 0};
@@ -118,17 +106,24 @@ util::GeometryPtr GeometryImpl::takeCenteredCoreGeometry(double& x, double& y, d
     return result;
 }
 
-void GeometryImpl::keepCentered(const std::wstring& name) const {
-    if (mCenteredDone)
-        return;
-    std::wstring converted;
-    double c[3] = {0, 0, 0};
-    mCentered = convertToCoreGeometry(name, mMeshes, c, &converted, nullptr, {.log = !mCenteredLogged});
-    mCenteredLogged = true;
-    mCenteredWarnings = std::move(converted);
-    for (int i = 0; i < 3; ++i)
-        mCentroid[i] = c[i];
-    mCenteredDone = true;
+util::GeometryPtr GeometryImpl::keepCentered(const std::wstring& name, double& x, double& y, double& z,
+                                             std::wstring* warnings) const {
+    if (!mCenteredDone) {
+        std::wstring converted;
+        double c[3] = {0, 0, 0};
+        mCentered = convertToCoreGeometry(name, mMeshes, c, &converted, nullptr, {.log = !mCenteredLogged});
+        mCenteredLogged = true;
+        mCenteredWarnings = std::move(converted);
+        for (int i = 0; i < 3; ++i)
+            mCentroid[i] = c[i];
+        mCenteredDone = true;
+    }
+    if (warnings != nullptr)
+        *warnings += mCenteredWarnings;
+    x = mCentroid[0];
+    y = mCentroid[1];
+    z = mCentroid[2];
+    return mCentered;
 }
 
 std::unique_ptr<AttributablePayload> GeometryImpl::copyAttributes() const {

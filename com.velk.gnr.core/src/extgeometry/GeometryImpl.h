@@ -83,8 +83,10 @@ public:
     const AttributablePayload& attributes() const;
 
 private:
-    // Converts and keeps the centred geometry unless it is kept; mLock held.
-    void keepCentered(const std::wstring& name) const;
+    // The kept centred geometry, converted first when there is none, with its centroid and
+    // warnings appended; mLock held.
+    util::GeometryPtr keepCentered(const std::wstring& name, double& x, double& y, double& z,
+                                   std::wstring* warnings) const;
 
     mutable std::mutex mLock;
     mutable bool mCoreDone = false;
