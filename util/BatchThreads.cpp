@@ -92,16 +92,17 @@ BatchThreads::~BatchThreads() {
         t.join();
 }
 
-void BatchThreads::runBatch(std::size_t count, std::size_t chunk, Call call, void* context) {
+void BatchThreads::runBatch(std::size_t count, std::size_t chunk, unsigned threads, Call call, void* context) {
     if (count == 0)
         return;
     chunk = std::max<std::size_t>(1, chunk);
-    if (mSize == 1 || count <= chunk) {
+    threads = std::min(threads, mSize);
+    if (threads <= 1 || count <= chunk) {
         for (std::size_t begin = 0; begin < count; begin += chunk)
             call(context, begin, std::min(begin + chunk, count), 0);
         return;
     }
-    const Batch batch{call, context, count, chunk};
+    const Batch batch{call, context, count, chunk, threads};
     std::uint32_t generation;
     {
         const std::lock_guard<std::mutex> lock(mMutex);
@@ -131,6 +132,8 @@ void BatchThreads::runBatch(std::size_t count, std::size_t chunk, Call call, voi
 }
 
 void BatchThreads::take(std::uint32_t generation, const Batch& batch, unsigned slot) {
+    if (slot >= batch.threads)
+        return;
     const std::size_t count = batch.count, chunk = batch.chunk;
     for (;;) {
         std::uint64_t ticket = mTicket.load(std::memory_order_acquire);

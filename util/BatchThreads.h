@@ -69,10 +69,15 @@ public:
     // the first exception is rethrown here.
     template <class Work>
     void run(std::size_t count, std::size_t chunk, Work&& work) {
+        runOn(mSize, count, chunk, std::forward<Work>(work));
+    }
+    // The same on at most `threads` of them (the caller counted; 0 or 1 runs on the caller).
+    template <class Work>
+    void runOn(unsigned threads, std::size_t count, std::size_t chunk, Work&& work) {
         const auto call = [](void* context, std::size_t begin, std::size_t end, unsigned slot) {
             (*static_cast<std::remove_reference_t<Work>*>(context))(begin, end, slot);
         };
-        runBatch(count, chunk, call, const_cast<void*>(static_cast<const void*>(&work)));
+        runBatch(count, chunk, threads, call, const_cast<void*>(static_cast<const void*>(&work)));
     }
 
 private:
@@ -83,9 +88,10 @@ private:
         void* context = nullptr;
         std::size_t count = 0;
         std::size_t chunk = 1;
+        unsigned threads = 1; // slots from this one on take nothing
     };
 
-    void runBatch(std::size_t count, std::size_t chunk, Call call, void* context);
+    void runBatch(std::size_t count, std::size_t chunk, unsigned threads, Call call, void* context);
     // Takes chunks of the batch of the given generation (a copy made under the mutex) until none
     // is left.
     void take(std::uint32_t generation, const Batch& batch, unsigned slot);

@@ -41,6 +41,27 @@ TEST(BatchThreadsConcurrencyTest, EveryItemOnceOnANamedThread) {
     }
 }
 
+// A batch on fewer threads than the set has: only the first slots take items, all items get done.
+TEST(BatchThreadsConcurrencyTest, ABatchOnFewerThreadsUsesOnlyTheFirstSlots) {
+    util::BatchThreads threads(6);
+    for (const unsigned limit : {0u, 1u, 2u, 5u, 6u, 9u}) {
+        for (int batch = 0; batch < 10; ++batch) {
+            std::vector<std::atomic<int>> seen(5000);
+            std::atomic<unsigned> highestSlot{0};
+            threads.runOn(limit, seen.size(), 3, [&](std::size_t begin, std::size_t end, unsigned slot) {
+                unsigned high = highestSlot.load();
+                while (slot > high && !highestSlot.compare_exchange_weak(high, slot)) {
+                }
+                for (std::size_t k = begin; k < end; ++k)
+                    ++seen[k];
+            });
+            EXPECT_LT(highestSlot.load(), std::max(1u, std::min(limit, 6u))) << limit << " threads";
+            for (const auto& s : seen)
+                ASSERT_EQ(s.load(), 1) << limit << " threads";
+        }
+    }
+}
+
 TEST(BatchThreadsConcurrencyTest, AFailureStopsTheBatchAndIsRethrown) {
     util::BatchThreads threads(4);
     std::atomic<std::size_t> ran{0};

@@ -22,6 +22,7 @@
 #include "gnrx/Mesh.h"
 #include "gnrx/StatusException.h"
 
+#include "util/BatchThreads.h"
 #include "util/StringConversion.h"
 
 #include <algorithm>
@@ -67,16 +68,13 @@ common::WideTextWriter& operator<<(common::WideTextWriter& out, const wchar_t* t
     out.write(text);
     return out;
 }
-common::WideTextWriter& operator<<(common::WideTextWriter& out, std::uint64_t value) {
-    objformat::putUnsigned(out, value);
-    return out;
-}
 
 // One line of ASCII text built in place and handed to the writer at once: the writer then checks
-// its room once per line instead of once per number.
-class AsciiLine {
+// its room once per line instead of once per number. Writers take ASCII (writeAscii) and, for
+// the rare number the fast form cannot write, wide text (write).
+template <class Writer> class AsciiLine {
 public:
-    explicit AsciiLine(common::WideTextWriter& out) : mOut(out) {}
+    explicit AsciiLine(Writer& out) : mOut(out) {}
 
     void put(char c) { *mEnd++ = c; }
     void putUnsigned(std::uint64_t value) { mEnd = std::to_chars(mEnd, mEnd + 24, value).ptr; }
@@ -104,18 +102,31 @@ public:
     static constexpr std::size_t CORNER_ROOM = 4 + 3 * 24;
 
 private:
-    common::WideTextWriter& mOut;
+    Writer& mOut;
     char mText[1024];
     char* mEnd = mText;
 };
 
-// Lines of a coordinate block: the prefix, then the values of each tuple.
-void writeCoordinates(common::WideTextWriter& out, const char* prefix, const std::vector<double>& values,
-                      std::size_t width, std::size_t count, double precision) {
+// A writer into narrow text, for blocks formatted away from the file's writer (their text is
+// ASCII, the rare wide part included).
+struct AsciiText {
+    std::string text;
+
+    void writeAscii(const char* begin, const char* end) { text.append(begin, end); }
+    void write(const std::wstring& wide) {
+        for (const wchar_t c : wide)
+            text.push_back(static_cast<char>(c));
+    }
+};
+
+// Lines [begin, end) of a coordinate block: the prefix, then the values of each tuple.
+template <class Writer>
+void writeCoordinates(Writer& out, const char* prefix, const std::vector<double>& values, std::size_t width,
+                      std::size_t begin, std::size_t end, double precision) {
     const objformat::FixedFormat fixed(precision);
-    AsciiLine line(out);
-    for (std::size_t i = 0; i < count; ++i) {
-        line.makeRoom(8 + width * (AsciiLine::NUMBER_ROOM + 1));
+    AsciiLine<Writer> line(out);
+    for (std::size_t i = begin; i < end; ++i) {
+        line.makeRoom(8 + width * (AsciiLine<Writer>::NUMBER_ROOM + 1));
         for (const char* c = prefix; *c != '\0'; ++c)
             line.put(*c);
         for (std::size_t k = 0; k < width; ++k) {
@@ -126,6 +137,153 @@ void writeCoordinates(common::WideTextWriter& out, const char* prefix, const std
         line.put('\n');
     }
     line.flush();
+}
+
+// A run of lines of one mesh's block, and the text that goes before it.
+struct Piece {
+    enum Kind : std::uint8_t { TEXT_ONLY, VERTICES, NORMALS, TEXCOORDS, FACES };
+
+    std::wstring text;
+    Kind kind = TEXT_ONLY;
+    const gnrx::Mesh* mesh = nullptr;
+    std::size_t begin = 0, end = 0;
+    std::uint64_t vBase = 1, vtBase = 1, vnBase = 1; // faces: the index bases
+    bool uvs = false;                                // faces: the mesh's texture coordinates are written
+    std::string ascii;                               // the lines, when formatted ahead
+};
+
+// Lines [begin, end) of the face block ("f v/vt/vn ...").
+template <class Writer> void writeFaces(Writer& out, const Piece& p) {
+    const gnrx::Mesh& mesh = *p.mesh;
+    AsciiLine<Writer> line(out);
+    for (std::size_t face = p.begin; face < p.end; ++face) {
+        const auto f = static_cast<std::uint32_t>(face);
+        const std::uint32_t corners = mesh.getFaceVertexCount(f);
+        const std::uint32_t* vi = mesh.getFaceVertexIndices(f);
+        const bool withUVs = p.uvs && mesh.getFaceUVCount(f, 0) != 0;
+        const std::uint32_t* ti = withUVs ? mesh.getFaceUVIndices(f, 0) : nullptr;
+        const std::uint32_t uvCorners = withUVs ? mesh.getFaceUVCount(f, 0) : 0;
+        const std::uint32_t normalCorners = mesh.getFaceVertexNormalCount(f);
+        const std::uint32_t* ni = normalCorners != 0 ? mesh.getFaceVertexNormalIndices(f) : nullptr;
+        line.makeRoom(2);
+        line.put('f');
+        for (std::uint32_t c = 0; c < corners; ++c) {
+            line.makeRoom(AsciiLine<Writer>::CORNER_ROOM);
+            line.put(' ');
+            line.putUnsigned(p.vBase + vi[c]);
+            const bool uv = ti != nullptr && c < uvCorners;
+            if (uv) {
+                line.put('/');
+                line.putUnsigned(p.vtBase + ti[c]);
+            }
+            if (ni != nullptr && c < normalCorners) {
+                line.put('/');
+                if (!uv)
+                    line.put('/');
+                line.putUnsigned(p.vnBase + ni[c]);
+            }
+        }
+        line.makeRoom(1);
+        line.put('\n');
+    }
+    line.flush();
+}
+
+template <class Writer>
+void writeLines(Writer& out, const Piece& p, double vertexPrecision, double normalPrecision, double texcoordPrecision) {
+    switch (p.kind) {
+    case Piece::VERTICES:
+        writeCoordinates(out, "v ", p.mesh->getVertexCoords(), 3, p.begin, p.end, vertexPrecision);
+        break;
+    case Piece::NORMALS:
+        writeCoordinates(out, "vn ", p.mesh->getVertexNormalsCoords(), 3, p.begin, p.end, normalPrecision);
+        break;
+    case Piece::TEXCOORDS:
+        writeCoordinates(out, "vt ", p.mesh->getUVCoords(0), 2, p.begin, p.end, texcoordPrecision);
+        break;
+    case Piece::FACES: writeFaces(out, p); break;
+    case Piece::TEXT_ONLY: break;
+    }
+}
+
+// Builds the file's text as pieces: text and runs of at most PIECE_LINES lines of a block.
+class PieceList {
+public:
+    static constexpr std::size_t PIECE_LINES = 8192;
+
+    PieceList& operator<<(const std::wstring& text) {
+        pending.append(text);
+        return *this;
+    }
+    PieceList& operator<<(const wchar_t* text) {
+        pending.append(text);
+        return *this;
+    }
+    PieceList& operator<<(std::uint64_t value) {
+        pending.append(std::to_wstring(value));
+        return *this;
+    }
+    // The block's lines [0, count), after the text so far.
+    void lines(Piece::Kind kind, const gnrx::Mesh& mesh, std::size_t count, const Piece& bases = Piece()) {
+        for (std::size_t begin = 0; begin < count; begin += PIECE_LINES) {
+            Piece& p = pieces.emplace_back(bases);
+            p.text = std::move(pending);
+            pending.clear();
+            p.kind = kind;
+            p.mesh = &mesh;
+            p.begin = begin;
+            p.end = std::min(count, begin + PIECE_LINES);
+        }
+    }
+    // Ends the list with the text so far.
+    void close() {
+        if (!pending.empty())
+            pieces.emplace_back().text = std::move(pending);
+        pending.clear();
+    }
+
+    std::vector<Piece> pieces;
+
+private:
+    std::wstring pending;
+};
+
+// Writes the pieces in order. With worker threads the lines are formatted ahead, a window of
+// pieces at a time on the shared batch threads, and written in order on the calling thread.
+template <class Options>
+void writePieces(common::WideTextWriter& out, std::vector<Piece>& pieces, const Options& o, std::uint32_t workers) {
+    const auto lines = [&](auto& writer, const Piece& p) {
+        writeLines(writer, p, o.vertexPrecision, o.normalPrecision, o.texcoordPrecision);
+    };
+    const util::BatchThreads::Lease threads =
+        workers > 0 && pieces.size() > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+    if (!threads) {
+        for (const Piece& p : pieces) {
+            out.write(p.text);
+            lines(out, p);
+        }
+        return;
+    }
+    const unsigned count = static_cast<unsigned>(std::min<std::size_t>(threads->size(), std::size_t(workers) + 1));
+    // About 2^19 lines (some 20 MB of text) formatted ahead at a time.
+    constexpr std::size_t WINDOW_LINES = std::size_t(1) << 19;
+    for (std::size_t first = 0, last = 0; first < pieces.size(); first = last) {
+        for (std::size_t lines = 0; last < pieces.size() && lines < WINDOW_LINES; ++last)
+            lines += pieces[last].end - pieces[last].begin;
+        threads->runOn(count, last - first, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+            for (std::size_t i = first + begin; i < first + end; ++i) {
+                AsciiText formatted;
+                lines(formatted, pieces[i]);
+                pieces[i].ascii = std::move(formatted.text);
+            }
+        });
+        for (std::size_t i = first; i < last; ++i) {
+            Piece& p = pieces[i];
+            out.write(p.text);
+            out.writeAscii(p.ascii.data(), p.ascii.data() + p.ascii.size());
+            std::string().swap(p.ascii);
+        }
+    }
 }
 
 } // namespace
@@ -145,6 +303,7 @@ struct OBJEncoder::ExportState : obj::OBJOptions {
     double referencePoint[3] = {0, 0, 0};
     MaterialSet materials;
     std::wstring libraryName;
+    std::uint32_t workerThreads = 0; // the generate call's, for the fetch and the text
 };
 
 const std::wstring OBJEncoder::ID = L"com.velk.gnr.codecs.OBJEncoder";
@@ -160,8 +319,9 @@ bool checkErrorFallback(const OBJEncoder& encoder) {
     throw;
 }
 
-void OBJEncoder::init(gnrx::GenerateContext&) {
+void OBJEncoder::init(gnrx::GenerateContext& context) {
     readOptions();
+    mState->workerThreads = static_cast<std::uint32_t>(std::min<std::size_t>(context.getWorkerThreadCount(), 1024));
 }
 
 void OBJEncoder::readOptions() {
@@ -245,7 +405,8 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
         .mergeToleranceNormals(static_cast<float>(s.normalPrecision))
         .cleanupUVs(s.mergeTexcoords)
         .mergeToleranceUVs(static_cast<float>(s.texcoordPrecision))
-        .processHoles(static_cast<gnrx::HoleProcessor::Action>(s.facesWithHoles));
+        .processHoles(static_cast<gnrx::HoleProcessor::Action>(s.facesWithHoles))
+        .workerThreads(s.workerThreads);
 
     std::vector<gnrx::EncodePreparator::FinalizedInstance> instances;
     s.preparator->fetchFinalizedInstances(instances, flags, s.writeLog ? callbacks : nullptr);
@@ -307,6 +468,7 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
         std::vector<std::int32_t> meshPolygons;
         std::vector<std::wstring> meshMaterialNames;
         std::size_t meshIndex = 0;
+        PieceList text;
         for (const auto& instance : instances) {
             const auto& geometry = instance.getGeometry();
             if (!geometry)
@@ -315,29 +477,26 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
             const std::wstring uriText = uri ? uri->getText() : std::wstring();
             for (const auto& mesh : geometry->getMeshes()) {
                 const MaterialPtr& material = meshMaterials[meshIndex++];
-                out << L"# mesh '" << mesh->getName() << L"' from geometry '" << uriText << L"'\n";
+                text << L"# mesh '" << mesh->getName() << L"' from geometry '" << uriText << L"'\n";
 
-                const auto& vertices = mesh->getVertexCoords();
-                const std::size_t vertexCount = vertices.size() / 3;
-                writeCoordinates(out, "v ", vertices, 3, vertexCount, s.vertexPrecision);
-                out << L"# " << vertexCount << plural(vertexCount, L" vertex", L" vertices") << L"\n\n";
+                const std::size_t vertexCount = mesh->getVertexCoords().size() / 3;
+                text.lines(Piece::VERTICES, *mesh, vertexCount);
+                text << L"# " << vertexCount << plural(vertexCount, L" vertex", L" vertices") << L"\n\n";
 
-                const auto& normals = mesh->getVertexNormalsCoords();
-                const std::size_t normalCount = normals.size() / 3;
+                const std::size_t normalCount = mesh->getVertexNormalsCoords().size() / 3;
                 if (normalCount > 0) {
-                    writeCoordinates(out, "vn ", normals, 3, normalCount, s.normalPrecision);
-                    out << L"# " << normalCount << L" vertex " << plural(normalCount, L"normal", L"normals")
-                        << L"\n\n";
+                    text.lines(Piece::NORMALS, *mesh, normalCount);
+                    text << L"# " << normalCount << L" vertex " << plural(normalCount, L"normal", L"normals")
+                         << L"\n\n";
                 }
 
                 std::size_t uvCount = 0;
                 if (s.textureCoordinates == TEXCOORDS_FIRST && mesh->getUVSetsCount() > 0 &&
                     mesh->getUVCoords(0).size() >= 2) {
-                    const auto& uvs = mesh->getUVCoords(0);
-                    uvCount = uvs.size() / 2;
-                    writeCoordinates(out, "vt ", uvs, 2, uvCount, s.texcoordPrecision);
-                    out << L"# " << uvCount << L" texture " << plural(uvCount, L"coordinate", L"coordinates")
-                        << L"\n\n";
+                    uvCount = mesh->getUVCoords(0).size() / 2;
+                    text.lines(Piece::TEXCOORDS, *mesh, uvCount);
+                    text << L"# " << uvCount << L" texture " << plural(uvCount, L"coordinate", L"coordinates")
+                         << L"\n\n";
                 }
 
                 std::wstring groupName;
@@ -348,44 +507,19 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                 else
                     groupName = s.namePreparator.legalizedAndUniquified(material ? material->name() : std::wstring(),
                                                                         GROUP, s.groupNames);
-                out << L"g " << groupName << L"\n";
-                out << L"s off\n";
+                text << L"g " << groupName << L"\n";
+                text << L"s off\n";
                 if (s.includeMaterials && material)
-                    out << L"usemtl " << material->name() << L"\n";
+                    text << L"usemtl " << material->name() << L"\n";
 
                 const std::size_t faceCount = mesh->getFaceCount();
-                AsciiLine line(out);
-                for (std::uint32_t f = 0; f < faceCount; ++f) {
-                    const std::uint32_t corners = mesh->getFaceVertexCount(f);
-                    const std::uint32_t* vi = mesh->getFaceVertexIndices(f);
-                    const bool withUVs = uvCount > 0 && mesh->getFaceUVCount(f, 0) != 0;
-                    const std::uint32_t* ti = withUVs ? mesh->getFaceUVIndices(f, 0) : nullptr;
-                    const std::uint32_t uvCorners = withUVs ? mesh->getFaceUVCount(f, 0) : 0;
-                    const std::uint32_t normalCorners = mesh->getFaceVertexNormalCount(f);
-                    const std::uint32_t* ni = normalCorners != 0 ? mesh->getFaceVertexNormalIndices(f) : nullptr;
-                    line.makeRoom(2);
-                    line.put('f');
-                    for (std::uint32_t c = 0; c < corners; ++c) {
-                        line.makeRoom(AsciiLine::CORNER_ROOM);
-                        line.put(' ');
-                        line.putUnsigned(vBase + vi[c]);
-                        const bool uv = ti != nullptr && c < uvCorners;
-                        if (uv) {
-                            line.put('/');
-                            line.putUnsigned(vtBase + ti[c]);
-                        }
-                        if (ni != nullptr && c < normalCorners) {
-                            line.put('/');
-                            if (!uv)
-                                line.put('/');
-                            line.putUnsigned(vnBase + ni[c]);
-                        }
-                    }
-                    line.makeRoom(1);
-                    line.put('\n');
-                }
-                line.flush();
-                out << L"# " << faceCount << plural(faceCount, L" face", L" faces") << L"\n\n";
+                Piece bases;
+                bases.vBase = vBase;
+                bases.vtBase = vtBase;
+                bases.vnBase = vnBase;
+                bases.uvs = uvCount > 0;
+                text.lines(Piece::FACES, *mesh, faceCount, bases);
+                text << L"# " << faceCount << plural(faceCount, L" face", L" faces") << L"\n\n";
 
                 vBase += vertexCount;
                 vnBase += normalCount;
@@ -398,6 +532,8 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
                 }
             }
         }
+        text.close();
+        writePieces(out, text.pieces, s, s.workerThreads);
 
         if (s.writeLog) {
             std::unique_ptr<gnr::AttributeMapBuilder, gnrx::GNRUtils::ObjectDestroyer> builder(

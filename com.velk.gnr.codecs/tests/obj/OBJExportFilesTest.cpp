@@ -131,24 +131,46 @@ TEST_F(OBJExportFiles, ConcurrencyTwoGenerationsIntoTwoFolders) {
 }
 
 // Many lots of several rules (one failing) through the OBJ encoder: the same files, byte for byte
-// but for the creation date, for every worker count, and readable by an independent reader.
+// but for the creation date, for every worker count, and readable by an independent reader. The
+// grids give blocks longer than the encoder formats in one piece, the pentagon a face with a hole;
+// merged by material, one mesh per shape (finalized on the workers), and triangulated.
 TEST_F(OBJExportFiles, ConcurrencyManyLotsGiveTheSameFilesForEveryWorkerCount) {
     const wchar_t* rules[] = {L"Default$Lot", L"Default$FloorsY", L"Default$PartsX", L"Default$Fail"};
     ShapeSet shapes;
+    const Lot pentagon = threeLots()[1];
     for (std::size_t i = 0; i < 200; ++i) {
-        Lot lot = quad(L"lot" + std::to_wstring(i), 10, 20.0 * static_cast<double>(i));
-        lot.startRule = rules[i % 4];
+        Lot lot = i % 67 == 3 ? grid(L"grid" + std::to_wstring(i), 100, 20.0 * static_cast<double>(i))
+                  : i % 50 == 7 ? pentagon
+                                : quad(L"lot" + std::to_wstring(i), 10, 20.0 * static_cast<double>(i));
+        if (lot.counts.size() == 1)
+            lot.startRule = rules[i % 4];
         shapes.add(lot);
     }
-    const auto options = validatedOptions(OBJ_ID);
-    const FolderExport reference = exportToFolder(shapes, options.get(), 0, dir / "w0");
-    ASSERT_FALSE(reference.files.empty());
-    EXPECT_GE(readBack(dir / "w0" / "base_name_0.obj").faces, 150u);
-    for (const std::int32_t workers : {1, 2, 4, 16}) {
-        SCOPED_TRACE(workers);
-        const FolderExport run = exportToFolder(shapes, options.get(), workers, dir / ("w" + std::to_string(workers)));
-        EXPECT_EQ(run.status, reference.status);
-        EXPECT_EQ(run.files, reference.files);
+    const std::vector<std::pair<const char*, OptionEdit>> variants = {
+        {"by material", {}},
+        {"a mesh per shape", [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); }},
+        {"a triangulated mesh per shape",
+         [](gnr::AttributeMapBuilder& b) {
+             b.setString(L"meshGranularity", L"AS_GENERATED");
+             b.setBool(L"triangulateMeshes", true);
+             b.setString(L"vertexNormals", L"SET_ALL");
+         }},
+    };
+    for (const auto& [name, edit] : variants) {
+        SCOPED_TRACE(name);
+        const auto options = validatedOptions(OBJ_ID, edit);
+        const fs::path folder = dir / name;
+        const FolderExport reference = exportToFolder(shapes, options.get(), 0, folder / "w0");
+        ASSERT_FALSE(reference.files.empty());
+        const ReadCounts counts = readBack(folder / "w0" / "base_name_0.obj");
+        EXPECT_GE(counts.faces, 30000u);
+        EXPECT_EQ(counts.assimpFaces, counts.faces);
+        for (const std::int32_t workers : {1, 2, 4, 16}) {
+            SCOPED_TRACE(workers);
+            const FolderExport run = exportToFolder(shapes, options.get(), workers, folder / ("w" + std::to_string(workers)));
+            EXPECT_EQ(run.status, reference.status);
+            EXPECT_EQ(run.files, reference.files);
+        }
     }
 }
 

@@ -138,6 +138,10 @@ public:
         PreparationFlags& offset(const double* xyz);
         // The three stored doubles.
         const double* offset() const;
+        // Threads besides the caller's that a fetch may use (0, the default: the caller's only);
+        // the results are the same for every count.
+        PreparationFlags& workerThreads(std::uint32_t value);
+        std::uint32_t workerThreads() const;
 
     private:
         bool mInstancing;
@@ -161,6 +165,7 @@ public:
         float mMergeToleranceNormals;
         float mMergeToleranceUVs;
         double mOffset[3];
+        std::uint32_t mWorkerThreads;
     };
 
     // The data of one result; the preparator writes it, encoders read it through

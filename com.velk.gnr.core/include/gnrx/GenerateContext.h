@@ -30,6 +30,9 @@ public:
     gnr::Callbacks* getCallbacks();
     const gnr::Cache* getCache() const;
     const std::vector<const gnr::OcclusionSet*>& getOcclusionSets(std::size_t index) const;
+    // The call's "numberWorkerThreads": how many threads besides the caller's the call may keep
+    // busy. Encoders may spread their own work over as many (0: the calling thread only).
+    std::size_t getWorkerThreadCount() const;
 
 protected:
     // Everything empty; the implementation fills the fields.
@@ -53,6 +56,7 @@ protected:
     const gnr::Cache* mCache = nullptr;
     std::vector<std::vector<const gnr::OcclusionSet*>> mOcclusionSets; // one list per initial shape
     gnr::OcclusionSet* mOcclusionSet = nullptr; // the set an occluder generation fills
+    std::size_t mWorkerThreadCount = 0;
 };
 
 } // namespace gnrx

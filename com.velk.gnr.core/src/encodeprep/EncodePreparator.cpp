@@ -19,7 +19,7 @@ EncodePreparator::PreparationFlags::PreparationFlags()
       mMergeVertices(true), mCleanupVertexNormals(true), mCleanupUVs(true),
       mProcessVertexNormals(VertexNormalProcessor::PASS), mProcessHoles(HoleProcessor::PASS),
       mIndexSharing(INDICES_SEPARATE), mMergeToleranceVertices(0.001f), mMergeToleranceNormals(0.001f),
-      mMergeToleranceUVs(0.0001f), mOffset{0.0, 0.0, 0.0} {}
+      mMergeToleranceUVs(0.0001f), mOffset{0.0, 0.0, 0.0}, mWorkerThreads(0) {}
 
 EncodePreparator::PreparationFlags::PreparationFlags(const PreparationFlags& other) = default;
 EncodePreparator::PreparationFlags::PreparationFlags(PreparationFlags&& other) noexcept = default;
@@ -56,6 +56,7 @@ GNRX_FLAG_ACCESSORS(EncodePreparator::PreparationFlags::IndexSharing, indexShari
 GNRX_FLAG_ACCESSORS(float, mergeToleranceVertices, mMergeToleranceVertices)
 GNRX_FLAG_ACCESSORS(float, mergeToleranceNormals, mMergeToleranceNormals)
 GNRX_FLAG_ACCESSORS(float, mergeToleranceUVs, mMergeToleranceUVs)
+GNRX_FLAG_ACCESSORS(std::uint32_t, workerThreads, mWorkerThreads)
 
 #undef GNRX_FLAG_ACCESSORS
 

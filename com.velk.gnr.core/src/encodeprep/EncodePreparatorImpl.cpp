@@ -299,11 +299,15 @@ util::Triangulator& EncodePreparatorImpl::getTriangulator() {
 }
 
 void EncodePreparatorImpl::prepareMeshName(util::Mesh& mesh) {
-    std::wstring name = util::toUTF16FromUTF8(mesh.name);
-    mNamePreparator->legalizeAndUniquify(name, MESH_NAME_KIND, mMeshNamespace);
-    std::string encoded = util::toUTF8FromUTF16(name);
+    std::string encoded = preparedMeshName(mesh.name);
     if (encoded != mesh.name)
         mesh.name = std::move(encoded);
+}
+
+std::string EncodePreparatorImpl::preparedMeshName(const std::string& name) {
+    std::wstring wide = util::toUTF16FromUTF8(name);
+    mNamePreparator->legalizeAndUniquify(wide, MESH_NAME_KIND, mMeshNamespace);
+    return util::toUTF8FromUTF16(wide);
 }
 
 std::uint32_t EncodePreparatorImpl::getMeshProperties(const std::shared_ptr<gnrx::Mesh>& mesh) const {
@@ -317,7 +321,28 @@ std::uint32_t EncodePreparatorImpl::getMeshProperties(const std::shared_ptr<gnrx
 void EncodePreparatorImpl::addMeshToResults(std::unique_ptr<util::Mesh> mesh, MeshTextureRegions regions,
                                             const double position[3],
                                             std::vector<std::shared_ptr<gnrx::Geometry>>& results,
-                                            const PreparationFlags& flags, MaterialCache* materials) {
+                                            const PreparationFlags& flags, const MaterialCache* materials) {
+    keepFinalized(finalizeMesh(std::move(mesh), std::move(regions), position, flags, materials, getTriangulator()),
+                  results, flags);
+}
+
+void EncodePreparatorImpl::keepFinalized(FinalizedMesh made, std::vector<std::shared_ptr<gnrx::Geometry>>& results,
+                                         const PreparationFlags& flags) {
+    if (!made.geometry)
+        return;
+    results.push_back(made.geometry);
+    if (flags.determineMeshProperties() && !made.geometry->getMeshes().empty()) {
+        const std::shared_ptr<gnrx::Mesh>& mesh = made.geometry->getMeshes().front();
+        mMeshProperties[mesh.get()] = MeshPropertyEntry{mesh, made.word};
+    }
+}
+
+EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::unique_ptr<util::Mesh> mesh,
+                                                                       MeshTextureRegions regions,
+                                                                       const double position[3],
+                                                                       const PreparationFlags& flags,
+                                                                       const MaterialCache* materials,
+                                                                       util::Triangulator& triangulator) const {
     // 1. vertex merging
     if (flags.mergeVertices()) {
         std::vector<std::uint32_t> removedFaces;
@@ -329,7 +354,7 @@ void EncodePreparatorImpl::addMeshToResults(std::unique_ptr<util::Mesh> mesh, Me
     if (flags.triangulate()) {
         if (mesh->edges.empty() && mesh->points.empty()) {
             std::vector<std::uint32_t> faceMap;
-            mesh = getTriangulator().triangulate(*mesh, &faceMap, true);
+            mesh = triangulator.triangulate(*mesh, &faceMap, true);
             remapFaceEntries(regions, faceMap);
         } else {
             gnrx::LogFwd<1, gnr::LOG_WARNING>(
@@ -339,7 +364,7 @@ void EncodePreparatorImpl::addMeshToResults(std::unique_ptr<util::Mesh> mesh, Me
         switch (flags.processHoles()) {
         case gnrx::HoleProcessor::TRIANGULATE_FACES_WITH_HOLES: {
             std::vector<std::uint32_t> faceMap;
-            mesh = getTriangulator().triangulateFacesWithHoles(*mesh, &faceMap);
+            mesh = triangulator.triangulateFacesWithHoles(*mesh, &faceMap);
             remapFaceEntries(regions, faceMap);
             break;
         }
@@ -384,25 +409,20 @@ void EncodePreparatorImpl::addMeshToResults(std::unique_ptr<util::Mesh> mesh, Me
         mesh->unifyIndices((sharing & 1u) != 0, (sharing & 2u) != 0);
 
     // 9. the encoder geometry
+    FinalizedMesh made;
     if (mesh->isEmpty())
-        return;
-    std::uint32_t word = 0;
+        return made;
     if (flags.determineMeshProperties()) {
         if (mesh->isPlanar(PLANARITY_TOLERANCE_DEGREES))
-            word += 2;
+            made.word += 2;
         if (!mesh->isConcave())
-            word += 1;
+            made.word += 1;
     }
     std::string geometryName = mesh->name;
     util::GeometryPtr core(new util::Geometry(std::move(geometryName), std::move(mesh)));
     const TextureRegions tableOfOne{std::move(regions)};
-    std::shared_ptr<gnrx::Geometry> geometry =
-        GeometryImpl::createFromCoreGeometry(core, tableOfOne, position, materials);
-    results.push_back(geometry);
-    if (flags.determineMeshProperties() && !geometry->getMeshes().empty()) {
-        const std::shared_ptr<gnrx::Mesh>& made = geometry->getMeshes().front();
-        mMeshProperties[made.get()] = MeshPropertyEntry{made, word};
-    }
+    made.geometry = GeometryImpl::createFromCoreGeometry(core, tableOfOne, position, materials);
+    return made;
 }
 
 } // namespace core

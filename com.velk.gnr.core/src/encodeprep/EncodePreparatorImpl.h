@@ -149,9 +149,25 @@ public:
     // released on every path.
     void addMeshToResults(std::unique_ptr<util::Mesh> mesh, MeshTextureRegions regions, const double position[3],
                           std::vector<std::shared_ptr<gnrx::Geometry>>& results, const PreparationFlags& flags,
-                          MaterialCache* materials);
+                          const MaterialCache* materials);
+    // One mesh as addMeshToResults finalizes it: its geometry (null when the mesh ended empty)
+    // and its property word.
+    struct FinalizedMesh {
+        std::shared_ptr<gnrx::Geometry> geometry;
+        std::uint32_t word = 0;
+    };
+    // addMeshToResults' work without touching the preparator: several threads may finalize at
+    // once, each with its own triangulator, while nobody changes the material map.
+    FinalizedMesh finalizeMesh(std::unique_ptr<util::Mesh> mesh, MeshTextureRegions regions, const double position[3],
+                               const PreparationFlags& flags, const MaterialCache* materials,
+                               util::Triangulator& triangulator) const;
+    // Appends a finalized mesh's geometry to the results and keeps its property word.
+    void keepFinalized(FinalizedMesh made, std::vector<std::shared_ptr<gnrx::Geometry>>& results,
+                       const PreparationFlags& flags);
     // Legalizes the mesh name (kind 1) and makes it unique in the meshes namespace.
     void prepareMeshName(util::Mesh& mesh);
+    // The name prepareMeshName gives a mesh of this name.
+    std::string preparedMeshName(const std::string& name);
 
     // The shared extension material of a core material: equal materials share one, named once
     // (legalized, unique in the materials namespace) for the preparator's life.
@@ -170,11 +186,16 @@ public:
                           std::vector<MergedResult>& results, gnr::SimpleOutputCallbacks* callbacks);
     // Puts a transformed copy of one mesh of an instance into its group, as a new entry or merged
     // into the origin's last one. Translations beyond 10000 move into the origin first; empty
-    // meshes are skipped with a warning. With deferCopy a new entry of the merge by material
-    // keeps the mesh and material (both must outlive the groups) and the matrix instead of the copy.
+    // meshes are skipped with a warning. With deferCopy a new entry of the merge by material, and
+    // every entry when nothing is merged, keeps the mesh and material (both must outlive the
+    // groups) and the matrix instead of the copy.
     void addMeshToGroups(MergeGroups& groups, const util::Material& material, const util::Mesh& mesh,
                          const MeshTextureRegions* regions, Origin origin, std::array<double, 16> transformation,
                          const PreparationFlags& flags, const Instance& instance, bool deferCopy = false) const;
+    // The entries of the groups one by one (no merging), finalized on the caller and, with the
+    // flags' worker threads, on as many shared batch threads; results, names, mesh properties,
+    // log records and a failure come out in the entries' order either way.
+    void finalizeEntries(MergeGroups& groups, const PreparationFlags& flags, std::vector<MergedResult>& results);
     // Extends the region table of a mesh with a faces by that of an appended mesh with b faces
     // (none: its faces take region 0). Regions are matched exactly; records hold the default
     // region first.

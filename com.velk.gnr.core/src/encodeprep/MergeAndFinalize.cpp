@@ -5,8 +5,13 @@
 
 #include "encodeprep/atlas/TextureAtlasBuilder.h"
 
+#include "log/LogImpl.h"
+
 #include "gnrx/LogFormatter.h"
 #include "gnrx/Reports.h"
+
+#include "util/BatchThreads.h"
+#include "util/Triangulator.h"
 
 #include "util/BuiltinMaterialKeys.h"
 #include "util/MaterialRegistry.h"
@@ -15,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -236,7 +242,7 @@ void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Mate
     std::vector<MergeEntry>& entries = groups[GroupKey{material, primitiveKind(mesh)}][origin];
     if (action == gnrx::MeshMerging::NONE || entries.empty()) {
         MergeEntry entry;
-        if (deferCopy && action == gnrx::MeshMerging::MERGE_BY_MATERIAL) {
+        if (deferCopy && action != gnrx::MeshMerging::MERGE_ALL) {
             entry.source = &mesh;
             entry.sourceMaterial = &material;
             entry.sourceMatrix = m;
@@ -263,6 +269,82 @@ void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Mate
     last.mesh->appendTransformed(mesh, m, false);
     joinIdentity(last, instance.initialShapeIndex, instance.shapeId);
     joinReports(last.reports, last.ownsReports, instance.reports);
+}
+
+void EncodePreparatorImpl::finalizeEntries(MergeGroups& groups, const PreparationFlags& flags,
+                                           std::vector<MergedResult>& results) {
+    // One entry's finalization: what it needs (named on the caller, in order) and what it gives.
+    struct Task {
+        MergeEntry* entry;
+        const Origin* origin;
+        std::string name; // of a deferred copy
+        FinalizedMesh made;
+        LogImpl::HeldRecords records;
+        std::exception_ptr failure;
+    };
+    std::vector<Task> tasks;
+    for (auto& [key, origins] : groups) {
+        for (auto& [origin, entries] : origins) {
+            for (MergeEntry& entry : entries) {
+                Task& task = tasks.emplace_back(Task{&entry, &origin, {}, {}, {}, {}});
+                if (entry.mesh)
+                    prepareMeshName(*entry.mesh);
+                else
+                    task.name = preparedMeshName(entry.source->name);
+            }
+        }
+    }
+
+    const double* offset = flags.offset();
+    const auto finalizeTask = [&](Task& task, util::Triangulator& triangulator) {
+        MergeEntry& entry = *task.entry;
+        std::unique_ptr<util::Mesh> mesh = std::move(entry.mesh);
+        if (!mesh) {
+            mesh = std::make_unique<util::Mesh>(*entry.source, entry.sourceMatrix, entry.sourceMaterial);
+            mesh->name = std::move(task.name);
+        }
+        const Origin& at = *task.origin;
+        const double position[3] = {at[0] + offset[0], at[1] + offset[1], at[2] + offset[2]};
+        task.made = finalizeMesh(std::move(mesh), std::move(entry.regions), position, flags, &mMaterials, triangulator);
+    };
+
+    const util::BatchThreads::Lease threads =
+        flags.workerThreads() > 0 && tasks.size() > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+    if (threads) {
+        const unsigned count = static_cast<unsigned>(
+            std::min<std::size_t>(threads->size(), std::size_t(flags.workerThreads()) + 1));
+        std::vector<std::unique_ptr<util::Triangulator>> triangulators(count);
+        threads->runOn(count, tasks.size(), 1, [&](std::size_t begin, std::size_t end, unsigned slot) {
+            std::unique_ptr<util::Triangulator>& triangulator = triangulators[slot];
+            if (!triangulator && slot != 0)
+                triangulator = std::make_unique<util::Triangulator>();
+            for (std::size_t i = begin; i < end; ++i) {
+                Task& task = tasks[i];
+                const LogImpl::HoldRecords hold(task.records);
+                try {
+                    finalizeTask(task, slot == 0 ? getTriangulator() : *triangulator);
+                } catch (...) {
+                    task.failure = std::current_exception();
+                }
+            }
+        });
+    }
+
+    for (Task& task : tasks) {
+        if (threads) {
+            task.records.emit();
+            if (task.failure)
+                std::rethrow_exception(task.failure);
+        } else {
+            finalizeTask(task, getTriangulator());
+        }
+        std::vector<std::shared_ptr<gnrx::Geometry>> geometries;
+        keepFinalized(std::move(task.made), geometries, flags);
+        const MergeEntry& entry = *task.entry;
+        for (auto& geometry : geometries)
+            results.push_back(MergedResult{std::move(geometry), entry.initialShapeName, entry.shapeName,
+                                           entry.initialShapeIndex, entry.shapeId, entry.reports});
+    }
 }
 
 void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<Instance>>& mergeList,
@@ -328,17 +410,7 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
 
     switch (flags.meshMerging()) {
     case gnrx::MeshMerging::NONE:
-        for (auto& [key, origins] : groups) {
-            for (auto& [origin, entries] : origins) {
-                for (MergeEntry& entry : entries) {
-                    prepareMeshName(*entry.mesh);
-                    Identity identity;
-                    identity.take(entry.initialShapeName, entry.shapeName, entry.initialShapeIndex, entry.shapeId,
-                                  entry.reports);
-                    finalize(std::move(entry.mesh), std::move(entry.regions), origin, identity);
-                }
-            }
-        }
+        finalizeEntries(groups, flags, results);
         break;
     case gnrx::MeshMerging::MERGE_BY_MATERIAL:
         for (auto& [key, origins] : groups) {

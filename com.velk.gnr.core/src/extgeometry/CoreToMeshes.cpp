@@ -17,7 +17,7 @@ namespace core {
 
 namespace {
 
-std::shared_ptr<gnrx::Material> extensionMaterial(const util::Material& material, MaterialCache* cache) {
+std::shared_ptr<gnrx::Material> extensionMaterial(const util::Material& material, const MaterialCache* cache) {
     if (cache == nullptr)
         return std::make_shared<MaterialImpl>(material);
     const auto it = cache->find(material);
@@ -46,7 +46,7 @@ std::unordered_map<std::uint32_t, std::size_t> firstHoleGroups(const std::vector
 
 void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const TextureRegions& regions,
                                  const double offset[3], std::vector<std::shared_ptr<gnrx::Mesh>>& out,
-                                 MaterialCache* cache) {
+                                 const MaterialCache* cache) {
     const util::GeometryPtr core = coreRef; // held for the whole conversion
     if (!core)
         return;

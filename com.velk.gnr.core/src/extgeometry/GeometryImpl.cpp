@@ -46,7 +46,7 @@ GeometryImpl::~GeometryImpl() = default;
 
 std::shared_ptr<gnrx::Geometry> GeometryImpl::createFromCoreGeometry(const util::GeometryPtr& core,
                                                                      const TextureRegions& regions,
-                                                                     const double offset[3], MaterialCache* cache) {
+                                                                     const double offset[3], const MaterialCache* cache) {
     std::vector<std::shared_ptr<gnrx::Mesh>> meshes;
     convertCoreGeometryToMeshes(core, regions, offset, meshes, cache);
     const std::wstring name = core ? util::toUTF16FromUTF8(core->getName()) : std::wstring();

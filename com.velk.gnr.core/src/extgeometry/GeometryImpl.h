@@ -54,7 +54,7 @@ public:
     // not keep the core geometry.
     static std::shared_ptr<gnrx::Geometry> createFromCoreGeometry(const util::GeometryPtr& core,
                                                                   const TextureRegions& regions,
-                                                                  const double offset[3], MaterialCache* cache);
+                                                                  const double offset[3], const MaterialCache* cache);
 
     // The extension meshes as core geometry. Throws what the conversion throws.
     static util::GeometryPtr convertToCoreGeometry(const std::wstring& name,
@@ -104,7 +104,7 @@ private:
 
 // Appends one extension mesh per core mesh with faces, edges or points to the output.
 void convertCoreGeometryToMeshes(const util::GeometryPtr& core, const TextureRegions& regions, const double offset[3],
-                                 std::vector<std::shared_ptr<gnrx::Mesh>>& out, MaterialCache* cache);
+                                 std::vector<std::shared_ptr<gnrx::Mesh>>& out, const MaterialCache* cache);
 
 // Removes spike corners (util::Mesh::removeSpikes); returns their count.
 std::size_t removeZeroAngles(util::Mesh& mesh, float angleDegrees);

@@ -77,7 +77,9 @@ GenerateContextImpl::GenerateContextImpl(const gnr::InitialShape* const* initial
     : gnrx::GenerateContext(initialShapes, occlusionHandles, count, callbacks, cache, occlusionSets),
       mCacheShapeTrees(options.cacheShapeTree), mTrackAttributeAccessLocations(options.trackAttributeAccessLocations),
       mTrackReadAttributes(options.trackReadAttributes), mExecutor(borrowExecutor(options.workerCount)),
-      mRuleFiles(std::make_unique<RuleFileMemo>(cache)), mWritableCache(cache) {}
+      mRuleFiles(std::make_unique<RuleFileMemo>(cache)), mWritableCache(cache) {
+    mWorkerThreadCount = options.workerCount;
+}
 
 GenerateContextImpl::GenerateContextImpl(const gnr::InitialShape* const* initialShapes, std::size_t count,
                                          gnr::Callbacks* callbacks, gnr::Cache* cache,
@@ -85,7 +87,9 @@ GenerateContextImpl::GenerateContextImpl(const gnr::InitialShape* const* initial
     : gnrx::GenerateContext(initialShapes, count, callbacks, cache, occlusionSet),
       mCacheShapeTrees(options.cacheShapeTree), mTrackAttributeAccessLocations(options.trackAttributeAccessLocations),
       mTrackReadAttributes(options.trackReadAttributes), mExecutor(borrowExecutor(options.workerCount)),
-      mRuleFiles(std::make_unique<RuleFileMemo>(cache)), mWritableCache(cache) {}
+      mRuleFiles(std::make_unique<RuleFileMemo>(cache)), mWritableCache(cache) {
+    mWorkerThreadCount = options.workerCount;
+}
 
 GenerateContextImpl::~GenerateContextImpl() {
     mLookAhead.reset();

@@ -78,4 +78,8 @@ const std::vector<const gnr::OcclusionSet*>& GenerateContext::getOcclusionSets(s
     return mOcclusionSets[index];
 }
 
+std::size_t GenerateContext::getWorkerThreadCount() const {
+    return mWorkerThreadCount;
+}
+
 } // namespace gnrx

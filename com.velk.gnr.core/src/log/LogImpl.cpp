@@ -266,7 +266,32 @@ gnr::LogLevel getLevel() {
     return gState.level;
 }
 
+namespace {
+thread_local HeldRecords* tHeld = nullptr;
+} // namespace
+
+void HeldRecords::emit() noexcept {
+    std::vector<std::pair<std::wstring, gnr::LogLevel>> records = std::move(mRecords);
+    mRecords.clear();
+    for (const auto& [message, level] : records) {
+        try {
+            logMessage(message, level);
+        } catch (...) {
+        }
+    }
+}
+
+HoldRecords::HoldRecords(HeldRecords& into) : mPrevious(std::exchange(tHeld, &into)) {}
+
+HoldRecords::~HoldRecords() {
+    tHeld = mPrevious;
+}
+
 void logMessage(const std::wstring& message, gnr::LogLevel level) {
+    if (tHeld != nullptr) {
+        tHeld->mRecords.emplace_back(message, level);
+        return;
+    }
     Logger& logger = theLogger();
     logging::record record = logger.open_record(logging::keywords::severity = level);
     if (!record)

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The process-wide log core: one global level and one synchronous sink per registered handler.
 // A record passes the global level first, then each handler's own set of levels. Records are
@@ -20,8 +22,33 @@ void removeHandler(gnr::LogHandler* handler);
 void removeHandlerIfRegistered(const gnr::LogHandler* handler) noexcept;
 void setLevel(gnr::LogLevel level);
 gnr::LogLevel getLevel();
-// Emits one record; failures of a sink reach the caller.
+// Emits one record; failures of a sink reach the caller. While the thread holds its records
+// (HoldRecords) the record is kept instead.
 void logMessage(const std::wstring& message, gnr::LogLevel level);
+
+// Records kept back, in the order they came: work spread over threads keeps one per task and
+// emits them on the caller in task order, so the log reads as if the tasks ran there in turn.
+class HeldRecords {
+public:
+    // Emits the kept records in order and forgets them; a record a sink fails on is dropped.
+    void emit() noexcept;
+
+private:
+    friend void logMessage(const std::wstring& message, gnr::LogLevel level);
+    std::vector<std::pair<std::wstring, gnr::LogLevel>> mRecords;
+};
+
+// While it lives, the records its thread emits go into the given HeldRecords.
+class HoldRecords {
+public:
+    explicit HoldRecords(HeldRecords& into);
+    ~HoldRecords();
+    HoldRecords(const HoldRecords&) = delete;
+    HoldRecords& operator=(const HoldRecords&) = delete;
+
+private:
+    HeldRecords* mPrevious;
+};
 
 // "trace" ... "fatal", "none", or the signed number for other values.
 std::wstring levelWord(gnr::LogLevel level);

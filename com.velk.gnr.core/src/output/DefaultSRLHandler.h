@@ -5,7 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <cwchar>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace core {
 
@@ -70,6 +76,18 @@ public:
     // system code page (UTF-8, up to the first U+0000), 1 UTF-8, 2 UTF-16 little-endian units
     // (pairs above U+FFFF), any other encoding nothing.
     static std::string toNarrowLines(const wchar_t* text, std::int32_t encoding);
+    // The same bytes handed to sink(const char*, std::size_t) in pieces: ASCII text (encodings 0
+    // and 1) through a small buffer, the rest from its first other character on in one piece.
+    // Stops at the first piece the sink refuses (returns false) and returns false then.
+    template <class Sink> static bool forEachNarrowPiece(const wchar_t* text, std::int32_t encoding, Sink&& sink);
+
+private:
+    static constexpr std::size_t ASCII_RUN = 16;
+    // Writes the ASCII_RUN characters at text to out, each LF as CR LF, and returns the bytes
+    // written when all are ASCII; else writes nothing and returns 0.
+    static std::size_t narrowAsciiRun(const wchar_t* text, char* out);
+
+public:
 
 private:
     static std::uint64_t take(std::uint64_t& block) {
@@ -88,5 +106,96 @@ private:
     std::uint64_t mPrintBlock = 0;
     std::uint64_t mReportBlock = 0;
 };
+
+inline std::size_t DefaultSRLHandler::narrowAsciiRun(const wchar_t* text, char* out) {
+    static_assert(sizeof(wchar_t) == 4 && ASCII_RUN == 16);
+    char bytes[ASCII_RUN];
+    unsigned lineFeeds = 0; // bit i: character i is a LF
+#if defined(__SSE2__)
+    const __m128i notAscii = _mm_set1_epi32(~0x7F);
+    __m128i v[4];
+    __m128i wide = _mm_setzero_si128();
+    for (int g = 0; g < 4; ++g) {
+        v[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text) + g);
+        wide = _mm_or_si128(wide, _mm_and_si128(v[g], notAscii));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(wide, _mm_setzero_si128())) != 0xFFFF)
+        return 0;
+    // Every value is below 0x80: the saturating packs keep them as they are.
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), packed);
+    lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(packed, _mm_set1_epi8('\n'))));
+#else
+    for (std::size_t i = 0; i < ASCII_RUN; ++i) {
+        const auto u = static_cast<std::uint32_t>(text[i]);
+        if (u >= 0x80u)
+            return 0;
+        bytes[i] = static_cast<char>(u);
+        if (u == '\n')
+            lineFeeds |= 1u << i;
+    }
+#endif
+    if (lineFeeds == 0) {
+        std::memcpy(out, bytes, ASCII_RUN);
+        return ASCII_RUN;
+    }
+    char* o = out;
+    std::size_t from = 0;
+    while (lineFeeds != 0) {
+        const auto at = static_cast<std::size_t>(__builtin_ctz(lineFeeds));
+        lineFeeds &= lineFeeds - 1;
+        std::memcpy(o, bytes + from, at - from);
+        o += at - from;
+        *o++ = '\r';
+        *o++ = '\n';
+        from = at + 1;
+    }
+    std::memcpy(o, bytes + from, ASCII_RUN - from);
+    o += ASCII_RUN - from;
+    return static_cast<std::size_t>(o - out);
+}
+
+template <class Sink>
+bool DefaultSRLHandler::forEachNarrowPiece(const wchar_t* text, std::int32_t encoding, Sink&& sink) {
+    if (text == nullptr || (encoding != gnr::SimpleOutputCallbacks::SE_NATIVE &&
+                            encoding != gnr::SimpleOutputCallbacks::SE_UTF8)) {
+        const std::string bytes = toNarrowLines(text, encoding);
+        return bytes.empty() || sink(bytes.data(), bytes.size());
+    }
+    constexpr std::size_t ROOM = 16384;
+    char buffer[ROOM + 2 * ASCII_RUN];
+    char* out = buffer;
+    const wchar_t* c = text;
+    const wchar_t* const end = text + std::wcslen(text);
+    for (; c != end; ) {
+        if (out >= buffer + ROOM) {
+            if (!sink(buffer, static_cast<std::size_t>(out - buffer)))
+                return false;
+            out = buffer;
+        }
+        // Runs of ASCII are narrowed as a block.
+        if (end - c >= static_cast<std::ptrdiff_t>(ASCII_RUN)) {
+            if (const std::size_t written = narrowAsciiRun(c, out)) {
+                c += ASCII_RUN;
+                out += written;
+                continue;
+            }
+        }
+        const std::uint32_t u = static_cast<std::uint32_t>(*c);
+        if (u >= 0x80u)
+            break;
+        if (u == '\n')
+            *out++ = '\r';
+        *out++ = static_cast<char>(u);
+        ++c;
+    }
+    if (out != buffer && !sink(buffer, static_cast<std::size_t>(out - buffer)))
+        return false;
+    if (c == end)
+        return true;
+    // An ASCII character never ends a multi-unit sequence, so the rest converts on its own.
+    const std::string rest = toNarrowLines(c, encoding);
+    return rest.empty() || sink(rest.data(), rest.size());
+}
 
 } // namespace core

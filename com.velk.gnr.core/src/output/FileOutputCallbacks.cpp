@@ -78,11 +78,11 @@ public:
         FileBlock* block = find(handle);
         if (block == nullptr)
             return gnr::STATUS_FILE_WRITE_FAILED;
-        const std::string bytes = DefaultSRLHandler::toNarrowLines(text, block->encoding);
-        if (bytes.empty())
-            return gnr::STATUS_OK;
-        return std::fwrite(bytes.data(), 1, bytes.size(), block->stream) < bytes.size() ? gnr::STATUS_FILE_WRITE_FAILED
-                                                                                         : gnr::STATUS_OK;
+        const bool written = DefaultSRLHandler::forEachNarrowPiece(
+            text, block->encoding, [stream = block->stream](const char* bytes, std::size_t size) {
+                return std::fwrite(bytes, 1, size, stream) == size;
+            });
+        return written ? gnr::STATUS_OK : gnr::STATUS_FILE_WRITE_FAILED;
     }
 
     gnr::Status seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) override {

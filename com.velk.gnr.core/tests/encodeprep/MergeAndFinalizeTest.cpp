@@ -298,6 +298,65 @@ TEST_F(MergeTest, FarTranslationsTravelInTheOrigin) {
     preparator.clear();
 }
 
+// A fetch without merging finalizes its entries on the flags' worker threads: the results (order,
+// identity, names, geometry, properties) and the log records are those of the fetch on the caller.
+TEST_F(MergeTest, ConcurrencyWithoutMergingWorkerThreadsGiveTheSerialResultsAndLog) {
+    struct Run {
+        std::vector<std::wstring> results;
+        std::vector<std::pair<std::wstring, gnr::LogLevel>> log;
+    };
+    const auto run = [](std::uint32_t workers) {
+        gnrx::DefaultNamePreparator names;
+        EncodePreparatorImpl prep{true, names, names.newNamespace(), names.newNamespace(), nullptr};
+        for (std::int32_t i = 0; i < 60; ++i) {
+            const bool edgeMesh = i % 7 == 3;
+            const std::array<double, 3> origin{double(i % 5), 0, double(i / 5)};
+            auto geometry = geometryOf(edgeMesh ? edges() : quad(float(i)));
+            prep.addInstance(nullptr, geometry, nullptr, origin, translated(0.5 * i, 0, 0),
+                             *named(i % 3 == 0 ? L"a" : L"b", 0.5 + 0.01 * i), i / 4, L"lot", nullptr, i,
+                             L"shape " + std::to_wstring(i), nullptr);
+        }
+        Run r;
+        gnrtest::ScopedLogRecorder log;
+        std::vector<Finalized> out;
+        prep.fetchFinalizedInstances(out,
+                                     Flags()
+                                         .meshMerging(gnrx::MeshMerging::NONE)
+                                         .triangulate(true)
+                                         .determineMeshProperties(true)
+                                         .processVertexNormals(gnrx::VertexNormalProcessor::SET_ALL)
+                                         .workerThreads(workers),
+                                     nullptr);
+        for (const Finalized& f : out) {
+            std::wstring text = std::to_wstring(f.getShapeId()) + L" " + f.getShapeName() + L" " +
+                                std::to_wstring(f.getInitialShapeIndex());
+            for (const auto& mesh : f.getGeometry()->getMeshes()) {
+                text += L" " + mesh->getName() + L" " + std::to_wstring(mesh->getFaceCount()) + L" " +
+                        std::to_wstring(prep.getMeshProperties(mesh));
+                for (const double c : mesh->getVertexCoords())
+                    text += L" " + std::to_wstring(c);
+            }
+            for (const auto& material : f.getMaterials())
+                text += L" " + material->name();
+            r.results.push_back(std::move(text));
+        }
+        for (const auto& record : log.records)
+            r.log.emplace_back(record.first, record.second);
+        return r;
+    };
+    const Run serial = run(0);
+    ASSERT_EQ(serial.results.size(), 60u);
+    EXPECT_FALSE(serial.log.empty());
+    for (const std::uint32_t workers : {1u, 3u, 16u}) {
+        SCOPED_TRACE(workers);
+        for (int round = 0; round < 3; ++round) {
+            const Run threaded = run(workers);
+            EXPECT_EQ(threaded.results, serial.results);
+            EXPECT_EQ(threaded.log, serial.log);
+        }
+    }
+}
+
 TEST_F(MergeTest, EmptyMeshesAreSkippedWithAWarning) {
     auto empty = std::make_unique<Mesh>("nothing");
     gnrtest::ScopedLogRecorder log;

@@ -1,6 +1,7 @@
 #include "LogTestSupport.h"
 
 #include "gnrtest/OverlapProbe.h"
+#include "log/LogImpl.h"
 
 #include <gtest/gtest.h>
 
@@ -61,4 +62,42 @@ TEST(LogConcurrency, HandlerReceivesOneRecordAtATime) {
     ASSERT_EQ(handler.records().size(), 2u);
     EXPECT_EQ(handler.records()[0].first, L"first");
     EXPECT_EQ(handler.records()[1].first, L"second");
+}
+
+// Records held on worker threads reach the handler only when emitted, in each holder's order and
+// at the level filter of that moment; a thread without a hold logs as usual meanwhile.
+TEST(LogConcurrency, HeldRecordsOfWorkerThreadsArriveInTheOrderTheyAreEmitted) {
+    gnr::setLogLevel(gnr::LOG_TRACE);
+    logtest::RecordingHandler handler;
+    logtest::Registration registration(&handler);
+    constexpr int kTasks = 6;
+    std::vector<LogImpl::HeldRecords> held(kTasks);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kTasks; ++t) {
+        threads.emplace_back([t, &held] {
+            const LogImpl::HoldRecords hold(held[t]);
+            for (int i = 0; i < 3; ++i)
+                gnr::log((L"task " + std::to_wstring(t) + L" record " + std::to_wstring(i)).c_str(), gnr::LOG_INFO);
+            gnr::log(L"debug", gnr::LOG_DEBUG);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    gnr::log(L"not held", gnr::LOG_INFO);
+    ASSERT_EQ(handler.records().size(), 1u);
+    EXPECT_EQ(handler.records()[0].first, L"not held");
+
+    gnr::setLogLevel(gnr::LOG_INFO);
+    for (int t = kTasks - 1; t >= 0; --t)
+        held[t].emit();
+    held[0].emit(); // emitted once
+    std::vector<std::wstring> expected{L"not held"};
+    for (int t = kTasks - 1; t >= 0; --t)
+        for (int i = 0; i < 3; ++i)
+            expected.push_back(L"task " + std::to_wstring(t) + L" record " + std::to_wstring(i));
+    std::vector<std::wstring> got;
+    for (const auto& record : handler.records())
+        got.push_back(record.first);
+    EXPECT_EQ(got, expected);
+    gnr::setLogLevel(gnr::LOG_TRACE);
 }

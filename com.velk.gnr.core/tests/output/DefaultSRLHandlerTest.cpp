@@ -146,3 +146,42 @@ TEST(DefaultSRLHandler, TextToBytes) {
         EXPECT_EQ(core::DefaultSRLHandler::toNarrowLines(c.text, c.encoding), c.bytes)
             << "encoding " << c.encoding;
 }
+
+// The pieces a file write hands on join to the whole text's bytes, also for texts longer than
+// the piece buffer with a line break or a wider character at its edge; a refused piece ends it.
+TEST(DefaultSRLHandler, TextToBytesInPieces) {
+    std::vector<std::wstring> texts = {L"", L"a\nb", L"a\nb\u00FC\n", L"\xD800x", L"\U0001F600\n"};
+    for (const std::size_t n : {16383u, 16384u, 16385u, 40000u}) {
+        std::wstring line(n, L'x');
+        texts.push_back(line);
+        texts.push_back(line + L"\n\n");
+        texts.push_back(std::wstring(n - 1, L'y') + L"\n" + line);
+        texts.push_back(line + L"\u00FC\n" + line);
+    }
+    for (const std::wstring& text : texts) {
+        for (const std::int32_t encoding : {0, 1, 2, 3}) {
+            std::string joined;
+            std::size_t pieces = 0;
+            const bool done =
+                core::DefaultSRLHandler::forEachNarrowPiece(text.c_str(), encoding, [&](const char* b, std::size_t n) {
+                    EXPECT_GT(n, 0u);
+                    joined.append(b, n);
+                    ++pieces;
+                    return true;
+                });
+            EXPECT_TRUE(done);
+            EXPECT_EQ(joined, core::DefaultSRLHandler::toNarrowLines(text.c_str(), encoding))
+                << "length " << text.size() << ", encoding " << encoding;
+            if (encoding <= 1 && text.size() > 40000) {
+                EXPECT_GT(pieces, 1u);
+            }
+        }
+    }
+    std::size_t calls = 0;
+    const std::wstring longText(50000, L'z');
+    EXPECT_FALSE(core::DefaultSRLHandler::forEachNarrowPiece(longText.c_str(), 1, [&](const char*, std::size_t) {
+        ++calls;
+        return false;
+    }));
+    EXPECT_EQ(calls, 1u);
+}
