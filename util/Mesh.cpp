@@ -6,6 +6,7 @@
 #include "util/PolygonMath.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <numeric>
 #include <stdexcept>
@@ -269,6 +270,111 @@ void Mesh::appendTransformed(const Mesh& other, const Matrixf& first, const Matr
         if (flat)
             normals[flatBase + (j - F)] = faces[j].normal;
     }
+}
+
+bool Mesh::appendAllTransformed(const std::vector<TransformedSource>& sources, BatchThreads& batch,
+                                unsigned threads) {
+    if (!faces.empty() || !vertices.empty() || !normals.empty() || !points.empty() || !edges.empty() ||
+        !holes.empty())
+        return false;
+    for (const auto& set : uvSets)
+        if (!set.empty())
+            return false;
+    // The form in which appending is a concatenation with offsets.
+    const std::size_t count = sources.size();
+    std::array<bool, UV_SET_COUNT> withSet{};
+    for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+        withSet[k] = count != 0 && !sources[0].mesh->uvSets[k].empty();
+    const bool withNormals = count != 0 && !sources[0].mesh->normals.empty();
+    for (const TransformedSource& s : sources) {
+        const Mesh& m = *s.mesh;
+        if (&m == this || !m.points.empty() || !m.edges.empty() || m.normals.empty() == withNormals)
+            return false;
+        for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+            if (m.uvSets[k].empty() == withSet[k])
+                return false;
+        const auto vertexCount = static_cast<std::uint32_t>(m.vertices.size());
+        for (const Polygon& f : m.faces) {
+            for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+                if (withSet[k] && f.uvIndices[k].empty())
+                    return false;
+            for (const std::uint32_t i : f.indices)
+                if (i >= vertexCount)
+                    return false;
+        }
+    }
+
+    // Where each source goes. A UV set starts with the (0, 0) entry the first append adds.
+    struct Place {
+        std::size_t face, vertex, normal, hole;
+        std::array<std::size_t, UV_SET_COUNT> uv;
+    };
+    std::vector<Place> places(count);
+    Place end{0, 0, 0, 0, {}};
+    for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+        end.uv[k] = withSet[k] ? 1 : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Mesh& m = *sources[i].mesh;
+        places[i] = end;
+        end.face += m.faces.size();
+        end.vertex += m.vertices.size();
+        end.normal += m.normals.size();
+        end.hole += m.holes.size();
+        for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+            end.uv[k] += m.uvSets[k].size();
+    }
+    if (end.face > std::numeric_limits<std::uint32_t>::max() || end.vertex > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    faces.resize(end.face);
+    vertices.resize(end.vertex);
+    normals.resize(end.normal);
+    holes.resize(end.hole);
+    for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+        if (withSet[k])
+            uvSets[k].assign(end.uv[k], Vector2f{0, 0});
+
+    batch.runOn(threads, count, 1, [&](std::size_t begin, std::size_t last, unsigned) {
+        for (std::size_t i = begin; i < last; ++i) {
+            const Mesh& m = *sources[i].mesh;
+            const Place& at = places[i];
+            const Matrixf& first = sources[i].first;
+            const Matrixf& second = sources[i].second;
+            for (std::size_t v = 0; v < m.vertices.size(); ++v) {
+                Vector3f& target = vertices[at.vertex + v];
+                Matrixf::transformPoint(first, m.vertices[v], target);
+                Matrixf::transformPoint(second, target, target);
+            }
+            if (withNormals) {
+                Matrixf c1, c2;
+                Matrixf::cofactors(first, c1);
+                Matrixf::cofactors(second, c2);
+                for (std::size_t n = 0; n < m.normals.size(); ++n)
+                    normals[at.normal + n] = transformNormal(c2, transformNormal(c1, m.normals[n]));
+            }
+            for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+                std::copy(m.uvSets[k].begin(), m.uvSets[k].end(), uvSets[k].begin() + at.uv[k]);
+            const auto faceBase = static_cast<std::uint32_t>(at.face);
+            for (std::size_t h = 0; h < m.holes.size(); ++h)
+                holes[at.hole + h] = m.holes[h] == HOLE_GROUP_END ? m.holes[h] : m.holes[h] + faceBase;
+            const auto vertexBase = static_cast<std::uint32_t>(at.vertex);
+            const auto normalBase = static_cast<std::uint32_t>(at.normal);
+            for (std::size_t j = 0; j < m.faces.size(); ++j) {
+                Polygon& f = faces[at.face + j];
+                f = m.faces[j];
+                for (std::uint32_t& index : f.indices)
+                    index += vertexBase;
+                if (withNormals)
+                    for (std::uint32_t& index : f.normalIndices)
+                        index += normalBase;
+                for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+                    for (std::uint32_t& index : f.uvIndices[k])
+                        index += static_cast<std::uint32_t>(at.uv[k]);
+                computePolygonNormal(vertices, &f.indices, f.normal);
+            }
+        }
+    });
+    resetCache();
+    return true;
 }
 
 Mesh& Mesh::operator=(const Mesh& other) {

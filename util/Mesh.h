@@ -20,6 +20,8 @@
 
 namespace util {
 
+class BatchThreads;
+
 class MeshEdges;
 class MeshEdgesCache;
 
@@ -273,6 +275,18 @@ public:
     // stored directions are transformed by first, then by second, and the face normals computed
     // once. Materials are not reconciled.
     void appendTransformed(const Mesh& other, const Matrixf& first, const Matrixf& second);
+    // One mesh of appendAllTransformed with its two matrices.
+    struct TransformedSource {
+        const Mesh* mesh;
+        Matrixf first;
+        Matrixf second;
+    };
+    // appendTransformed(source, first, second) for every source in turn, with the same result,
+    // the sources copied and transformed on up to `threads` of the batch threads at once. Only
+    // for an empty mesh and sources of faces alone (no points or edges, vertex indices in range)
+    // that all have vertex normals or all have none, and where each UV set is on every face of
+    // every source or on no source; otherwise nothing changes and false is returned.
+    bool appendAllTransformed(const std::vector<TransformedSource>& sources, BatchThreads& batch, unsigned threads);
     void append(const std::vector<Vector3f>& vertices, const std::vector<Vector3f>& normals, const UVSets& uvs,
                 const std::vector<Polygon>& faces, const std::vector<Polygon>& points,
                 const std::vector<Polygon>& edges, const std::vector<std::uint32_t>& holes, const Material& material,

@@ -148,6 +148,33 @@ template <class Origins> void reserveFor(util::Mesh& merged, const Origins& orig
     merged.vertices.reserve(vertices);
 }
 
+// Appends every entry of the origins (all deferred copies) to the empty merged mesh on the
+// shared batch threads, as the entries' appendTransformed calls in turn would (each placed from
+// its origin to the centre); false, with the
+// mesh unchanged, when an entry holds its own mesh, the threads are taken or the meshes do not
+// have the form Mesh::appendAllTransformed takes.
+template <class Origins>
+bool appendAllOnBatchThreads(util::Mesh& merged, const Origins& origins, const EncodePreparatorImpl::Origin& centre,
+                             const gnrx::EncodePreparator::PreparationFlags& flags) {
+    std::vector<util::Mesh::TransformedSource> sources;
+    for (const auto& [origin, entries] : origins) {
+        const util::Matrixf m = translation(origin, centre);
+        for (const auto& entry : entries) {
+            if (entry.source == nullptr)
+                return false;
+            sources.push_back({entry.source, entry.sourceMatrix, m});
+        }
+    }
+    if (sources.size() < 2)
+        return false;
+    const util::BatchThreads::Lease threads = util::BatchThreads::tryShared();
+    if (!threads)
+        return false;
+    const auto count =
+        static_cast<unsigned>(std::min<std::size_t>(threads->size(), std::size_t(flags.workerThreads()) + 1));
+    return merged.appendAllTransformed(sources, *threads, count);
+}
+
 } // namespace
 
 std::int32_t EncodePreparatorImpl::primitiveKind(const util::Mesh& mesh) {
@@ -424,13 +451,19 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
             auto merged = std::make_unique<util::Mesh>("mesh_" + materialName(key.material), key.material);
             prepareMeshName(*merged);
             reserveFor(*merged, origins);
+            const bool appended = flags.workerThreads() > 0 && appendAllOnBatchThreads(*merged, origins, centre, flags);
             MeshTextureRegions regions;
             Identity identity;
             bool first = true;
+            std::size_t faces = 0;
             for (auto& [origin, entries] : origins) {
                 const util::Matrixf m = translation(origin, centre);
                 for (MergeEntry& entry : entries) {
-                    if (entry.source != nullptr) {
+                    if (appended) {
+                        appendTextureRegions(regions, faces, &entry.regions, entry.source->faces.size());
+                        faces += entry.source->faces.size();
+                        entry.source = nullptr;
+                    } else if (entry.source != nullptr) {
                         appendTextureRegions(regions, merged->faces.size(), &entry.regions,
                                              entry.source->faces.size());
                         merged->appendTransformed(*entry.source, entry.sourceMatrix, m);

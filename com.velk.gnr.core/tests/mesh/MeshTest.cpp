@@ -1,5 +1,6 @@
 #include "MeshTestSupport.h"
 
+#include "util/BatchThreads.h"
 #include "util/PolygonMath.h"
 
 #include <functional>
@@ -513,6 +514,100 @@ TEST(MeshTest, AppendTransformedTwiceGivesTheAppendOfTheTwiceTransformedCopy) {
     expected.append(copy, false);
     self.appendTransformed(self, turn, shift);
     expectSameMesh(self, expected);
+}
+
+// Appending many sources at once on batch threads equals appending them in turn, for sources
+// with and without vertex normals, with UV sets and holes, on one to four threads; sources of
+// another form, or a mesh that is not empty, leave the mesh unchanged.
+TEST(MeshConcurrencyTest, AppendAllTransformedEqualsAppendingInTurn) {
+    const AppendMatrices matrices;
+    const auto withNormals = [] {
+        Mesh s = triangle();
+        s.normals = {{0, 1, 0}, {0, 0, 1}};
+        s.faces[0].normalIndices = {0, 1, 0};
+        return s;
+    };
+    const auto withUVs = [](bool normals) {
+        Mesh s = holedPair();
+        if (normals) {
+            s.normals = {{0, 0, 1}};
+            for (Polygon& f : s.faces)
+                f.normalIndices.assign(f.indices.size(), 0);
+        }
+        for (const std::size_t k : {0u, 2u}) {
+            s.uvSets[k] = {{0.5f, 0.25f}, {1, 1}, {0, 1}};
+            for (Polygon& f : s.faces) {
+                f.uvIndices[k].clear();
+                for (std::size_t c = 0; c < f.indices.size(); ++c)
+                    f.uvIndices[k].push_back(static_cast<std::uint32_t>(c % 3));
+            }
+        }
+        return s;
+    };
+    const auto edgesOnly = [] {
+        Mesh s = triangle();
+        s.edges = {Polygon(0, 1, {0, 0, 1})};
+        return s;
+    };
+    const auto outOfRange = [] {
+        Mesh s = triangle();
+        s.faces[0].indices = {0, 1, 3};
+        return s;
+    };
+    const auto missingList = [&] {
+        Mesh s = withUVs(false);
+        s.faces[1].uvIndices[2].clear();
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::function<Mesh()>> kinds; // source i is kinds[i % size]
+        std::size_t count;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"faces and holes without normals", {[] { return triangle(); }, [] { return holedPair(); }, tenFaces}, 90, true},
+        {"vertex normals", {withNormals}, 40, true},
+        {"UV sets and holes", {[&] { return withUVs(false); }}, 40, true},
+        {"normals on all, UV sets on some", {[&] { return withUVs(true); }, withNormals}, 2, false},
+        {"UV sets, holes and vertex normals", {[&] { return withUVs(true); }}, 33, true},
+        {"one source", {withNormals}, 1, true},
+        {"some with normals", {[] { return triangle(); }, withNormals}, 6, false},
+        {"some with a UV set", {[&] { return withUVs(false); }, [] { return holedPair(); }}, 6, false},
+        {"a face without a UV list", {[&] { return withUVs(false); }, missingList}, 6, false},
+        {"edges", {[] { return triangle(); }, edgesOnly}, 6, false},
+        {"a vertex index out of range", {[] { return triangle(); }, outOfRange}, 6, false},
+    };
+    util::BatchThreads batch(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Mesh> meshes;
+        for (std::size_t i = 0; i < c.count; ++i)
+            meshes.push_back(c.kinds[i % c.kinds.size()]());
+        std::vector<Mesh::TransformedSource> sources;
+        for (std::size_t i = 0; i < meshes.size(); ++i) {
+            Matrixf shift = Matrixf::identity();
+            shift.m[12] = 0.37f * static_cast<float>(i);
+            shift.m[14] = -1.5f * static_cast<float>(i % 7);
+            const Matrixf& first = i % 3 == 0 ? matrices.turn : i % 3 == 1 ? matrices.mirror : matrices.flat;
+            sources.push_back({&meshes[i], first, shift});
+        }
+        Mesh expected("merged");
+        for (const auto& source : sources)
+            expected.appendTransformed(*source.mesh, source.first, source.second);
+        for (const unsigned threads : {1u, 3u, 4u}) {
+            Mesh merged("merged");
+            EXPECT_EQ(merged.appendAllTransformed(sources, batch, threads), c.taken);
+            if (c.taken)
+                expectSameMesh(merged, expected);
+            else
+                expectSameMesh(merged, Mesh("merged"));
+        }
+    }
+    Mesh notEmpty = triangle();
+    const Mesh source = triangle();
+    EXPECT_FALSE(notEmpty.appendAllTransformed({{&source, matrices.turn, matrices.mirror}}, batch, 4));
+    expectSameMesh(notEmpty, triangle());
 }
 
 TEST(MeshTest, AppendToItself) {
