@@ -323,10 +323,27 @@ struct FolderExport {
     std::map<std::string, std::string> files;
 };
 
-// Runs the OBJ encoder with the options over the shapes on that many worker threads into the folder
-// (created here).
+// 200 lots of several rules (every fourth quad fails), among them three grids of 10,000 quads and
+// pentagons with a hole: the set the worker-count comparisons export.
+inline ShapeSet manyLots() {
+    const wchar_t* rules[] = {L"Default$Lot", L"Default$FloorsY", L"Default$PartsX", L"Default$Fail"};
+    ShapeSet shapes;
+    const Lot pentagon = threeLots()[1];
+    for (std::size_t i = 0; i < 200; ++i) {
+        Lot lot = i % 67 == 3 ? grid(L"grid" + std::to_wstring(i), 100, 20.0 * static_cast<double>(i))
+                  : i % 50 == 7 ? pentagon
+                                : quad(L"lot" + std::to_wstring(i), 10, 20.0 * static_cast<double>(i));
+        if (lot.counts.size() == 1)
+            lot.startRule = rules[i % 4];
+        shapes.add(lot);
+    }
+    return shapes;
+}
+
+// Runs the encoder (the OBJ encoder unless told) with the options over the shapes on that many
+// worker threads into the folder (created here).
 inline FolderExport exportToFolder(const ShapeSet& shapes, const gnr::AttributeMap* options, std::int32_t workers,
-                                   const fs::path& folder) {
+                                   const fs::path& folder, const wchar_t* encoderId = OBJ_ID) {
     fs::create_directories(folder);
     FolderExport result;
     {
@@ -335,7 +352,7 @@ inline FolderExport exportToFolder(const ShapeSet& shapes, const gnr::AttributeM
         builder->setInt(L"numberWorkerThreads", workers);
         const Owned<const gnr::AttributeMap> generateOptions(builder->createAttributeMap());
         const gnr::AttributeMap* optionPointers[] = {options};
-        const wchar_t* encoders[] = {OBJ_ID};
+        const wchar_t* encoders[] = {encoderId};
         result.status = gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 1,
                                       optionPointers, output.get(), nullptr, nullptr, generateOptions.get());
     }

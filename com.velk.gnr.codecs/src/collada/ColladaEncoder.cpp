@@ -24,6 +24,7 @@
 #include <COLLADASWAsset.h>
 #include <COLLADASWStreamWriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -71,11 +72,12 @@ ColladaEncoder::ColladaEncoder(const std::wstring& id, const gnr::AttributeMap* 
 
 ColladaEncoder::~ColladaEncoder() = default;
 
-void ColladaEncoder::init(gnrx::GenerateContext&) {
+void ColladaEncoder::init(gnrx::GenerateContext& generateContext) {
     const gnr::AttributeMap* options = getOptions();
     auto context = std::make_unique<Context>();
     Context& c = *context;
     static_cast<ColladaOptions&>(c) = ColladaOptions::read(options);
+    c.workerThreads = static_cast<std::uint32_t>(std::min<std::size_t>(generateContext.getWorkerThreadCount(), 1024));
     c.applicationStringUTF8 = util::toUTF8FromUTF16(c.applicationString);
     c.authorUTF8 = util::toUTF8FromUTF16(c.author);
     c.skipExistingFiles = c.existingFiles == 1;
@@ -168,7 +170,8 @@ void ColladaEncoder::fetchInstances(Context& c, const gnrx::InitialShape* initia
         .mergeToleranceNormals(static_cast<float>(c.normalPrecision))
         .cleanupUVs(c.mergeTexcoords)
         .mergeToleranceUVs(static_cast<float>(c.texcoordPrecision))
-        .processHoles(static_cast<gnrx::HoleProcessor::Action>(c.facesWithHoles));
+        .processHoles(static_cast<gnrx::HoleProcessor::Action>(c.facesWithHoles))
+        .workerThreads(c.workerThreads);
     c.encodePreparator->fetchFinalizedInstances(batch.instances, flags, statistics);
     c.fetched = true;
 }

@@ -52,6 +52,7 @@ public:
     // Everything of one run, from init to finish. The options are those of the run, with the
     // fallbacks and clamps of ColladaOptions::read.
     struct Context : collada::ColladaOptions {
+        std::uint32_t workerThreads = 0; // the generate call's, for the fetch
         std::string applicationStringUTF8;
         std::string authorUTF8;
         std::uint64_t outputHandle = 0;

@@ -18,6 +18,7 @@
 
 #include "util/StringConversion.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -163,10 +164,11 @@ void GLTFEncoder::EncoderState::clearFile() {
     reports.reset();
 }
 
-void GLTFEncoder::init(gnrx::GenerateContext&) {
+void GLTFEncoder::init(gnrx::GenerateContext& context) {
     auto state = std::make_unique<EncoderState>();
     EncoderState& s = *state;
     static_cast<gltf::GLTFOptions&>(s) = gltf::GLTFOptions::read(getOptions());
+    s.workerThreads = static_cast<std::uint32_t>(std::min<std::size_t>(context.getWorkerThreadCount(), 1024));
     s.skipExisting = s.existingFiles == gltf::SKIP;
     s.namePreparator.setDelimiter(s.shapeNameDelimiter);
     s.namespaceA = s.namePreparator.newNamespace();
@@ -233,7 +235,8 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
         .offset(s.globalOffset[0], s.globalOffset[1], s.globalOffset[2])
         .mergeVertices(false)
         .cleanupVertexNormals(false)
-        .cleanupUVs(false);
+        .cleanupUVs(false)
+        .workerThreads(s.workerThreads);
     std::vector<gnrx::EncodePreparator::FinalizedInstance> instances;
     s.preparator->fetchFinalizedInstances(instances, flags, s.writeLog ? s.callbacks : nullptr);
     s.nothingPending = true;

@@ -232,6 +232,31 @@ TEST_F(ColladaEncoderTest, ConcurrencyTwoGenerationsWriteWhatTheyWriteAlone) {
     }
 }
 
+// Many lots as instanced and unmerged meshes: the same documents, time stamps aside, for 0 and 16
+// worker threads (the fetch then runs on the batch threads).
+TEST_F(ColladaEncoderTest, ConcurrencyManyLotsGiveTheSameDocumentsForEveryWorkerCount) {
+    const ShapeSet shapes = manyLots();
+    gnrtest::TempDir dir;
+    for (const wchar_t* granularity : {L"INSTANCED", L"AS_GENERATED"}) {
+        SCOPED_TRACE(util::toUTF8FromUTF16(granularity));
+        const auto options = validatedOptions(
+            COLLADA_ID, [granularity](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", granularity); });
+        std::map<std::string, std::string> reference;
+        for (const std::int32_t workers : {0, 16}) {
+            const fs::path folder = dir / (util::toUTF8FromUTF16(granularity) + std::to_string(workers));
+            const FolderExport run = exportToFolder(shapes, options.get(), workers, folder, COLLADA_ID);
+            ASSERT_FALSE(run.files.empty());
+            std::map<std::string, std::string> files;
+            for (const auto& [name, text] : run.files)
+                files[name] = masked(text);
+            if (workers == 0)
+                reference = files;
+            else
+                EXPECT_EQ(files, reference);
+        }
+    }
+}
+
 // --- names, ids, reports ---
 
 TEST(ColladaNamePreparator, UniqueNamesInACOLLADANamespace) {

@@ -13,6 +13,8 @@
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/Texture.h"
 #include "gnrx/URIUtils.h"
+#include "gnrtest/TempDir.h"
+#include "util/StringConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -724,6 +726,25 @@ TEST(GLTFDocumentWriter, RefusesWhatAReaderCouldNotUse) {
     EXPECT_EQ(glb.bin, (std::vector<std::uint8_t>{1, 2, 3, 0}));
     // A failing sink stops the write.
     EXPECT_FALSE(gltf::writeBinary(two, layout, [](const std::uint8_t*, std::size_t) { return false; }));
+}
+
+// Many lots as instanced and unmerged meshes: the same GLB, byte for byte, for 0 and 16 worker
+// threads (the fetch then runs on the batch threads).
+TEST_F(GLTFExport, ConcurrencyManyLotsGiveTheSameFilesForEveryWorkerCount) {
+    const objtest::ShapeSet shapes = objtest::manyLots();
+    gnrtest::TempDir dir;
+    for (const wchar_t* granularity : {L"INSTANCED", L"AS_GENERATED"}) {
+        SCOPED_TRACE(util::toUTF8FromUTF16(granularity));
+        const auto options = objtest::validatedOptions(
+            GLTF_ID, [granularity](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", granularity); });
+        const objtest::FolderExport reference = objtest::exportToFolder(
+            shapes, options.get(), 0, dir / (util::toUTF8FromUTF16(granularity) + "0"), GLTF_ID);
+        ASSERT_FALSE(reference.files.empty());
+        const objtest::FolderExport run = objtest::exportToFolder(
+            shapes, options.get(), 16, dir / (util::toUTF8FromUTF16(granularity) + "16"), GLTF_ID);
+        EXPECT_EQ(run.status, reference.status);
+        EXPECT_EQ(run.files, reference.files);
+    }
 }
 
 } // namespace

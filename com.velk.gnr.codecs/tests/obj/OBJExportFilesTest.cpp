@@ -135,17 +135,7 @@ TEST_F(OBJExportFiles, ConcurrencyTwoGenerationsIntoTwoFolders) {
 // grids give blocks longer than the encoder formats in one piece, the pentagon a face with a hole;
 // merged by material, one mesh per shape (finalized on the workers), and triangulated.
 TEST_F(OBJExportFiles, ConcurrencyManyLotsGiveTheSameFilesForEveryWorkerCount) {
-    const wchar_t* rules[] = {L"Default$Lot", L"Default$FloorsY", L"Default$PartsX", L"Default$Fail"};
-    ShapeSet shapes;
-    const Lot pentagon = threeLots()[1];
-    for (std::size_t i = 0; i < 200; ++i) {
-        Lot lot = i % 67 == 3 ? grid(L"grid" + std::to_wstring(i), 100, 20.0 * static_cast<double>(i))
-                  : i % 50 == 7 ? pentagon
-                                : quad(L"lot" + std::to_wstring(i), 10, 20.0 * static_cast<double>(i));
-        if (lot.counts.size() == 1)
-            lot.startRule = rules[i % 4];
-        shapes.add(lot);
-    }
+    const ShapeSet shapes = manyLots();
     const std::vector<std::pair<const char*, OptionEdit>> variants = {
         {"by material", {}},
         {"a mesh per shape", [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); }},
