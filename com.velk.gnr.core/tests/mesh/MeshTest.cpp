@@ -592,9 +592,12 @@ TEST(MeshConcurrencyTest, AppendAllTransformedEqualsAppendingInTurn) {
             const Matrixf& first = i % 3 == 0 ? matrices.turn : i % 3 == 1 ? matrices.mirror : matrices.flat;
             sources.push_back({&meshes[i], first, shift});
         }
+        // Appending in turn is the reference only for the sources it can take: an index out of range
+        // is read there.
         Mesh expected("merged");
-        for (const auto& source : sources)
-            expected.appendTransformed(*source.mesh, source.first, source.second);
+        if (c.taken)
+            for (const auto& source : sources)
+                expected.appendTransformed(*source.mesh, source.first, source.second);
         for (const unsigned threads : {1u, 3u, 4u}) {
             Mesh merged("merged");
             EXPECT_EQ(merged.appendAllTransformed(sources, batch, threads), c.taken);
