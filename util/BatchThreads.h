@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -61,6 +62,10 @@ public:
     BatchThreads& operator=(const BatchThreads&) = delete;
 
     unsigned size() const { return mSize; }
+    // The threads a batch runs on when it may take `helpers` threads besides the caller's.
+    unsigned threadsFor(std::size_t helpers) const {
+        return static_cast<unsigned>(std::min<std::size_t>(mSize, helpers + 1));
+    }
 
     // Calls work(begin, end, slot) for consecutive ranges of up to chunk items covering [0, count)
     // (count below 2^32)

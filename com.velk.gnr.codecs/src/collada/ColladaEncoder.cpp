@@ -24,7 +24,6 @@
 #include <COLLADASWAsset.h>
 #include <COLLADASWStreamWriter.h>
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -77,7 +76,7 @@ void ColladaEncoder::init(gnrx::GenerateContext& generateContext) {
     auto context = std::make_unique<Context>();
     Context& c = *context;
     static_cast<ColladaOptions&>(c) = ColladaOptions::read(options);
-    c.workerThreads = static_cast<std::uint32_t>(std::min<std::size_t>(generateContext.getWorkerThreadCount(), 1024));
+    c.workerThreads = common::workerThreadsOf(generateContext);
     c.applicationStringUTF8 = util::toUTF8FromUTF16(c.applicationString);
     c.authorUTF8 = util::toUTF8FromUTF16(c.author);
     c.skipExistingFiles = c.existingFiles == 1;

@@ -13,6 +13,7 @@
 #include "gnrx/NamePreparator.h"
 #include "gnrx/Reports.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,11 @@ std::wstring makeOutputFileName(const std::wstring& baseName, const wchar_t* ext
 
 // The first annotation of `key` named `name`, owned by the info; null when there is none.
 const gnr::Annotation* findAnnotation(const gnr::EncoderInfo& info, const wchar_t* key, const wchar_t* name);
+
+// The generate call's worker threads as the preparation flags take them (at most 1,024).
+inline std::uint32_t workerThreadsOf(const gnrx::GenerateContext& context) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(context.getWorkerThreadCount(), 1024));
+}
 
 // The runtime's text of the status, wide.
 std::wstring getStatusDescription(gnr::Status status);

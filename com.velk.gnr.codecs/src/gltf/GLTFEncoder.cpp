@@ -18,7 +18,6 @@
 
 #include "util/StringConversion.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -168,7 +167,7 @@ void GLTFEncoder::init(gnrx::GenerateContext& context) {
     auto state = std::make_unique<EncoderState>();
     EncoderState& s = *state;
     static_cast<gltf::GLTFOptions&>(s) = gltf::GLTFOptions::read(getOptions());
-    s.workerThreads = static_cast<std::uint32_t>(std::min<std::size_t>(context.getWorkerThreadCount(), 1024));
+    s.workerThreads = common::workerThreadsOf(context);
     s.skipExisting = s.existingFiles == gltf::SKIP;
     s.namePreparator.setDelimiter(s.shapeNameDelimiter);
     s.namespaceA = s.namePreparator.newNamespace();

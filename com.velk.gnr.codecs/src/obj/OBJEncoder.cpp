@@ -264,7 +264,7 @@ void writePieces(common::WideTextWriter& out, std::vector<Piece>& pieces, const 
         }
         return;
     }
-    const unsigned count = static_cast<unsigned>(std::min<std::size_t>(threads->size(), std::size_t(workers) + 1));
+    const unsigned count = threads->threadsFor(workers);
     // About 2^19 lines (some 20 MB of text) formatted ahead at a time.
     constexpr std::size_t WINDOW_LINES = std::size_t(1) << 19;
     for (std::size_t first = 0, last = 0; first < pieces.size(); first = last) {
@@ -321,7 +321,7 @@ bool checkErrorFallback(const OBJEncoder& encoder) {
 
 void OBJEncoder::init(gnrx::GenerateContext& context) {
     readOptions();
-    mState->workerThreads = static_cast<std::uint32_t>(std::min<std::size_t>(context.getWorkerThreadCount(), 1024));
+    mState->workerThreads = common::workerThreadsOf(context);
 }
 
 void OBJEncoder::readOptions() {

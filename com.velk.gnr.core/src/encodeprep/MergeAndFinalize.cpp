@@ -150,9 +150,8 @@ template <class Origins> void reserveFor(util::Mesh& merged, const Origins& orig
 
 // Appends every entry of the origins (all deferred copies) to the empty merged mesh on the
 // shared batch threads, as the entries' appendTransformed calls in turn would (each placed from
-// its origin to the centre); false, with the
-// mesh unchanged, when an entry holds its own mesh, the threads are taken or the meshes do not
-// have the form Mesh::appendAllTransformed takes.
+// its origin to the centre); false, with the mesh unchanged, when an entry holds its own mesh,
+// the threads are taken or the meshes do not have the form Mesh::appendAllTransformed takes.
 template <class Origins>
 bool appendAllOnBatchThreads(util::Mesh& merged, const Origins& origins, const EncodePreparatorImpl::Origin& centre,
                              const gnrx::EncodePreparator::PreparationFlags& flags) {
@@ -170,9 +169,7 @@ bool appendAllOnBatchThreads(util::Mesh& merged, const Origins& origins, const E
     const util::BatchThreads::Lease threads = util::BatchThreads::tryShared();
     if (!threads)
         return false;
-    const auto count =
-        static_cast<unsigned>(std::min<std::size_t>(threads->size(), std::size_t(flags.workerThreads()) + 1));
-    return merged.appendAllTransformed(sources, *threads, count);
+    return merged.appendAllTransformed(sources, *threads, threads->threadsFor(flags.workerThreads()));
 }
 
 } // namespace
@@ -338,8 +335,7 @@ void EncodePreparatorImpl::finalizeEntries(MergeGroups& groups, const Preparatio
     const util::BatchThreads::Lease threads =
         flags.workerThreads() > 0 && tasks.size() > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
     if (threads) {
-        const unsigned count = static_cast<unsigned>(
-            std::min<std::size_t>(threads->size(), std::size_t(flags.workerThreads()) + 1));
+        const unsigned count = threads->threadsFor(flags.workerThreads());
         std::vector<std::unique_ptr<util::Triangulator>> triangulators(count);
         threads->runOn(count, tasks.size(), 1, [&](std::size_t begin, std::size_t end, unsigned slot) {
             std::unique_ptr<util::Triangulator>& triangulator = triangulators[slot];

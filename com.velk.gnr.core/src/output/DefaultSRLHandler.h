@@ -87,9 +87,6 @@ private:
     // written when all are ASCII; else writes nothing and returns 0.
     static std::size_t narrowAsciiRun(const wchar_t* text, char* out);
 
-public:
-
-private:
     static std::uint64_t take(std::uint64_t& block) {
         const std::uint64_t handle = block;
         block = 0;
