@@ -67,14 +67,18 @@ unsigned BatchThreads::sharedSize() {
 }
 
 void BatchThreads::faultIn(void* storage, std::size_t bytes) {
-    constexpr std::size_t PAGE = 4096;
     if (bytes < FAULT_IN_FROM)
         return;
     const Lease threads = tryShared();
     if (!threads || threads->size() < 2)
         return;
+    threads->faultInOn(threads->size(), storage, bytes);
+}
+
+void BatchThreads::faultInOn(unsigned threads, void* storage, std::size_t bytes) {
+    constexpr std::size_t PAGE = 4096;
     auto* const bytePtr = static_cast<volatile unsigned char*>(storage);
-    threads->run(bytes / PAGE, 64, [bytePtr](std::size_t begin, std::size_t end, unsigned) {
+    runOn(threads, bytes / PAGE, 64, [bytePtr](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t page = begin; page < end; ++page)
             bytePtr[page * PAGE] = 0;
     });

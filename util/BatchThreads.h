@@ -54,6 +54,8 @@ public:
     // on the shared threads when the block is large and they are free: filling a fresh block
     // then does not take each page's fault in turn on the filling thread.
     static void faultIn(void* storage, std::size_t bytes);
+    // The same on at most `threads` of these threads (the caller counted), whatever the size.
+    void faultInOn(unsigned threads, void* storage, std::size_t bytes);
 
     // threads counts the calling thread too (at least 1; 1 runs everything on the caller).
     explicit BatchThreads(unsigned threads);

@@ -325,6 +325,10 @@ bool Mesh::appendAllTransformed(const std::vector<TransformedSource>& sources, B
     }
     if (end.face > std::numeric_limits<std::uint32_t>::max() || end.vertex > std::numeric_limits<std::uint32_t>::max())
         return false;
+    // Fresh room is faulted in on the threads first: the resize then only fills it.
+    if (faces.capacity() < end.face)
+        faces.reserve(end.face);
+    batch.faultInOn(threads, faces.data(), end.face * sizeof(Polygon));
     faces.resize(end.face);
     vertices.resize(end.vertex);
     normals.resize(end.normal);

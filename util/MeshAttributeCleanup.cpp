@@ -1,7 +1,11 @@
 #include "util/Mesh.h"
+#include "util/BatchThreads.h"
 #include "util/VertexMerge.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace util {
@@ -14,6 +18,68 @@ void remapFrom(std::vector<std::uint32_t>& indices, const std::vector<std::uint3
         if (i >= start && i - start < map.size())
             i = map[i - start];
     }
+}
+
+// Lists from which a pass over a mesh's primitives is spread over the batch threads.
+constexpr std::size_t PARALLEL_FROM = 65536;
+
+struct UVIndicesOf {
+    std::size_t set;
+    std::vector<std::uint32_t>& operator()(Mesh::Polygon& p) const { return p.uvIndices[set]; }
+};
+struct NormalIndicesOf {
+    std::vector<std::uint32_t>& operator()(Mesh::Polygon& p) const { return p.normalIndices; }
+};
+
+// Calls visit on every primitive of the list, on up to `threads` of the batch's threads when a
+// batch is given and the list is long.
+template <class Visit>
+void forEachPrimitive(std::vector<Mesh::Polygon>& list, BatchThreads* batch, unsigned threads, const Visit& visit) {
+    if (batch == nullptr || threads < 2 || list.size() < PARALLEL_FROM) {
+        for (Mesh::Polygon& p : list)
+            visit(p);
+        return;
+    }
+    batch->runOn(threads, list.size(), 4096, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t i = begin; i < end; ++i)
+            visit(list[i]);
+    });
+}
+
+// Drops the values that no index of the lists' primitives names (indices out of range are left
+// as they are), keeping the order of the rest, and renumbers the indices; the number dropped.
+template <class Value, class IndicesOf>
+std::size_t removeUnused(std::vector<Value>& values, std::initializer_list<std::vector<Mesh::Polygon>*> lists,
+                         const IndicesOf& indicesOf, BatchThreads* batch, unsigned threads) {
+    const std::size_t before = values.size();
+    if (before == 0)
+        return 0;
+    std::vector<std::uint8_t> used(before, 0);
+    for (auto* list : lists)
+        forEachPrimitive(*list, batch, threads, [&](Mesh::Polygon& p) {
+            for (const std::uint32_t i : indicesOf(p))
+                if (i < before)
+                    std::atomic_ref<std::uint8_t>(used[i]).store(1, std::memory_order_relaxed);
+        });
+    std::vector<std::uint32_t> newIndex(before, 0);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < before; ++i) {
+        if (used[i] == 0)
+            continue;
+        newIndex[i] = static_cast<std::uint32_t>(next);
+        values[next++] = values[i];
+    }
+    const std::size_t removed = before - next;
+    if (removed == 0)
+        return 0;
+    values.resize(next);
+    for (auto* list : lists)
+        forEachPrimitive(*list, batch, threads, [&](Mesh::Polygon& p) {
+            for (std::uint32_t& i : indicesOf(p))
+                if (i < before)
+                    i = newIndex[i];
+        });
+    return removed;
 }
 
 } // namespace
@@ -60,76 +126,29 @@ std::size_t Mesh::mergeDuplicateUVs(std::size_t uvSet, float tolerance, std::siz
 }
 
 std::size_t Mesh::removeUnusedUVs(std::size_t uvSet) {
-    std::vector<Vector2f>& uvs = uvSets.at(uvSet);
-    if (uvs.empty())
-        return 0;
-    std::vector<bool> used(uvs.size(), false);
-    for (const Polygon& f : faces) {
-        for (std::uint32_t i : f.uvIndices[uvSet]) {
-            if (i < used.size())
-                used[i] = true;
-        }
-    }
-    std::vector<std::uint32_t> newIndex(uvs.size(), 0);
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < uvs.size(); ++i) {
-        if (!used[i])
-            continue;
-        newIndex[i] = static_cast<std::uint32_t>(next);
-        uvs[next++] = uvs[i];
-    }
-    const std::size_t removed = uvs.size() - next;
-    if (removed == 0)
-        return 0;
-    uvs.resize(next);
-    for (Polygon& f : faces) {
-        for (std::uint32_t& i : f.uvIndices[uvSet]) {
-            if (i < newIndex.size())
-                i = newIndex[i];
-        }
-    }
-    return removed;
+    return removeUnused(uvSets.at(uvSet), {&faces}, UVIndicesOf{uvSet}, nullptr, 1);
+}
+
+std::size_t Mesh::removeUnusedUVs(std::size_t uvSet, BatchThreads& batch, unsigned threads) {
+    return removeUnused(uvSets.at(uvSet), {&faces}, UVIndicesOf{uvSet}, &batch, threads);
 }
 
 std::size_t Mesh::removeUnusedNormals() {
-    if (normals.empty())
-        return 0;
-    const std::size_t before = normals.size();
-    if (faces.empty() && edges.empty() && points.empty()) {
+    return removeUnusedNormalsOn(nullptr, 1);
+}
+
+std::size_t Mesh::removeUnusedNormals(BatchThreads& batch, unsigned threads) {
+    return removeUnusedNormalsOn(&batch, threads);
+}
+
+std::size_t Mesh::removeUnusedNormalsOn(BatchThreads* batch, unsigned threads) {
+    if (!normals.empty() && faces.empty() && edges.empty() && points.empty()) {
+        const std::size_t before = normals.size();
         normals.clear();
         return before;
     }
     // Every primitive kind counts: a mesh may hold faces and points at once.
-    std::vector<bool> used(before, false);
-    for (const auto* list : {&faces, &edges, &points}) {
-        for (const Polygon& p : *list) {
-            for (std::uint32_t i : p.normalIndices) {
-                if (i < before)
-                    used[i] = true;
-            }
-        }
-    }
-    std::vector<std::uint32_t> newIndex(before, 0);
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < before; ++i) {
-        if (!used[i])
-            continue;
-        newIndex[i] = static_cast<std::uint32_t>(next);
-        normals[next++] = normals[i];
-    }
-    const std::size_t removed = before - next;
-    if (removed == 0)
-        return 0;
-    normals.resize(next);
-    for (auto* list : {&faces, &edges, &points}) {
-        for (Polygon& p : *list) {
-            for (std::uint32_t& i : p.normalIndices) {
-                if (i < newIndex.size())
-                    i = newIndex[i];
-            }
-        }
-    }
-    return removed;
+    return removeUnused(normals, {&faces, &edges, &points}, NormalIndicesOf{}, batch, threads);
 }
 
 void Mesh::removeVertexNormals() {

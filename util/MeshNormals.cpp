@@ -2,7 +2,11 @@
 // adjacency and averaged normals the softening uses.
 #include "util/Mesh.h"
 
+#include "util/BatchThreads.h"
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace util {
 
@@ -155,6 +159,55 @@ void Mesh::fillMissingNormals() {
         normals.push_back(isHole(holeMap, f) ? negated(face.normal) : face.normal);
         face.normalIndices.assign(face.indices.size(), static_cast<std::uint32_t>(normals.size() - 1));
     }
+    for (auto* list : {&points, &edges}) {
+        for (Polygon& p : *list) {
+            if (!p.normalIndices.empty())
+                continue;
+            normals.push_back(p.normal);
+            p.normalIndices.assign(p.indices.size(), static_cast<std::uint32_t>(normals.size() - 1));
+        }
+    }
+}
+
+void Mesh::fillMissingNormals(BatchThreads& batch, unsigned threads) {
+    constexpr std::size_t CHUNK = 4096;
+    if (threads < 2 || faces.size() < 4 * CHUNK) {
+        fillMissingNormals();
+        return;
+    }
+    // Counted per chunk first: a face's normal goes where its turn in the serial loop puts it.
+    const HoleMap holeMap(holes);
+    const std::size_t chunks = (faces.size() + CHUNK - 1) / CHUNK;
+    std::vector<std::size_t> starts(chunks + 1, 0);
+    batch.runOn(threads, chunks, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t c = begin; c < end; ++c) {
+            std::size_t missing = 0;
+            for (std::size_t f = c * CHUNK; f < std::min(faces.size(), (c + 1) * CHUNK); ++f)
+                missing += faces[f].normalIndices.empty() ? 1 : 0;
+            starts[c + 1] = missing;
+        }
+    });
+    starts[0] = normals.size();
+    for (std::size_t c = 0; c < chunks; ++c)
+        starts[c + 1] += starts[c];
+    if (starts[chunks] > std::numeric_limits<std::uint32_t>::max()) {
+        fillMissingNormals();
+        return;
+    }
+    normals.resize(starts[chunks]);
+    batch.runOn(threads, chunks, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t c = begin; c < end; ++c) {
+            std::size_t next = starts[c];
+            for (std::size_t f = c * CHUNK; f < std::min(faces.size(), (c + 1) * CHUNK); ++f) {
+                Polygon& face = faces[f];
+                if (!face.normalIndices.empty())
+                    continue;
+                normals[next] = isHole(holeMap, f) ? negated(face.normal) : face.normal;
+                face.normalIndices.assign(face.indices.size(), static_cast<std::uint32_t>(next));
+                ++next;
+            }
+        }
+    });
     for (auto* list : {&points, &edges}) {
         for (Polygon& p : *list) {
             if (!p.normalIndices.empty())

@@ -13,6 +13,7 @@
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/Shape.h"
 
+#include "util/BatchThreads.h"
 #include "util/Geometry.h"
 #include "util/GeometryPtr.h"
 #include "util/StringConversion.h"
@@ -27,6 +28,8 @@ namespace {
 
 constexpr std::uint32_t MESH_NAME_KIND = 1;
 constexpr float PLANARITY_TOLERANCE_DEGREES = 0.25f;
+// Faces from which a finalized mesh spreads its passes over the batch threads.
+constexpr std::size_t LARGE_MESH_FACES = 65536;
 
 // Erases the entries of removed faces from every per-face region list, last first.
 void eraseFaceEntries(EncodePreparatorImpl::MeshTextureRegions& regions, std::vector<std::uint32_t> removed) {
@@ -79,27 +82,31 @@ std::uint64_t EncodePreparatorImpl::Prototype::getSize() {
     if (size >= 0)
         return static_cast<std::uint64_t>(size);
     std::uint64_t bytes = 0;
-    for (const auto& mesh : meshes) {
-        if (!mesh)
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        const util::Mesh* mesh = meshes[i].get();
+        if (mesh == nullptr)
             continue;
-        bytes += sizeof(util::Mesh) + mesh->name.capacity();
-        bytes += mesh->vertices.capacity() * sizeof(util::Vector3f);
-        bytes += mesh->normals.capacity() * sizeof(util::Vector3f);
+        // A copy reserves exactly the length of each list.
+        const bool asCopy = i < heldMeshes.size() && heldMeshes[i];
+        const auto reserved = [asCopy](const auto& list) { return asCopy ? list.size() : list.capacity(); };
+        bytes += sizeof(util::Mesh) + (asCopy ? std::string(mesh->name).capacity() : mesh->name.capacity());
+        bytes += reserved(mesh->vertices) * sizeof(util::Vector3f);
+        bytes += reserved(mesh->normals) * sizeof(util::Vector3f);
         bytes += sizeof(util::UVSets);
         for (const auto& uvs : mesh->uvSets)
-            bytes += uvs.capacity() * sizeof(util::Vector2f);
+            bytes += reserved(uvs) * sizeof(util::Vector2f);
         for (const auto* list : {&mesh->faces, &mesh->edges, &mesh->points}) {
-            bytes += list->capacity() * sizeof(util::Mesh::Polygon);
+            bytes += reserved(*list) * sizeof(util::Mesh::Polygon);
             for (const util::Mesh::Polygon& p : *list) {
-                std::size_t indices = p.indices.capacity() + p.normalIndices.capacity();
+                std::size_t indices = reserved(p.indices) + reserved(p.normalIndices);
                 for (const auto& uv : p.uvIndices)
-                    indices += uv.capacity();
+                    indices += reserved(uv);
                 bytes += indices * sizeof(std::uint32_t);
             }
         }
-        bytes += mesh->faceMaterials.capacity() * sizeof(util::Material);
-        bytes += mesh->faceMaterialStarts.capacity() * sizeof(std::uint32_t);
-        bytes += mesh->holes.capacity() * sizeof(std::uint32_t);
+        bytes += reserved(mesh->faceMaterials) * sizeof(util::Material);
+        bytes += reserved(mesh->faceMaterialStarts) * sizeof(std::uint32_t);
+        bytes += reserved(mesh->holes) * sizeof(std::uint32_t);
     }
     size = static_cast<std::int64_t>(bytes);
     return bytes;
@@ -206,19 +213,26 @@ void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPt
     const util::Material& shapeCore = shapeImpl->getCoreMaterial();
 
     // Split in geometry order: one mesh per material range, or the mesh whole.
-    std::vector<std::shared_ptr<util::Mesh>> meshes;
+    std::vector<std::shared_ptr<const util::Mesh>> meshes;
+    std::vector<bool> held;
     std::vector<util::Material> materials;
     if (geometry) {
+        std::shared_ptr<const util::GeometryPtr> holder;
         for (std::size_t i = 0; i < geometry->getMeshCount(); ++i) {
             const util::Mesh& mesh = geometry->getMesh(i);
             if (mesh.faceMaterialStarts.empty()) {
-                meshes.push_back(std::make_shared<util::Mesh>(mesh));
+                // The reference keeps the geometry alive and makes its holders copy before a change.
+                if (!holder)
+                    holder = std::make_shared<const util::GeometryPtr>(geometry);
+                meshes.emplace_back(holder, &mesh);
+                held.resize(meshes.size(), false);
+                held.back() = true;
                 continue;
             }
             std::vector<std::unique_ptr<util::Mesh>> parts;
             mesh.splitByMaterial(parts);
             for (auto& part : parts)
-                meshes.push_back(std::shared_ptr<util::Mesh>(std::move(part)));
+                meshes.push_back(std::shared_ptr<const util::Mesh>(std::move(part)));
         }
     }
     materials.reserve(meshes.size());
@@ -237,6 +251,7 @@ void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPt
         prototype = std::make_shared<Prototype>();
         prototype->uri = key;
         prototype->meshes = std::move(meshes);
+        prototype->heldMeshes = std::move(held);
         created = true;
     }
 
@@ -383,20 +398,38 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
         }
     }
 
+    // A large mesh (one merged by material) takes the shared batch threads where the call has
+    // worker threads and no one else holds them (a fetch finalizing its entries on them does).
+    const util::BatchThreads::Lease batch = flags.workerThreads() > 0 && mesh->faces.size() >= LARGE_MESH_FACES
+                                                ? util::BatchThreads::tryShared()
+                                                : util::BatchThreads::Lease();
+    const unsigned threads = batch ? batch->threadsFor(flags.workerThreads()) : 1;
+
     // 3. vertex normals
     const auto normalAction = flags.processVertexNormals();
     if (normalAction == gnrx::VertexNormalProcessor::NONE || normalAction == gnrx::VertexNormalProcessor::SET_ALL)
         removeAllVertexNormals(*mesh);
     if (normalAction == gnrx::VertexNormalProcessor::SET_MISSING ||
-        normalAction == gnrx::VertexNormalProcessor::SET_ALL)
-        mesh->fillMissingNormals();
+        normalAction == gnrx::VertexNormalProcessor::SET_ALL) {
+        if (batch)
+            mesh->fillMissingNormals(*batch, threads);
+        else
+            mesh->fillMissingNormals();
+    }
 
     // 4. - 7. clean-ups
-    mesh->removeUnusedNormals();
+    if (batch)
+        mesh->removeUnusedNormals(*batch, threads);
+    else
+        mesh->removeUnusedNormals();
     if (flags.cleanupVertexNormals())
         mesh->mergeDuplicateNormals(flags.mergeToleranceNormals(), 0);
-    for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s)
-        mesh->removeUnusedUVs(s);
+    for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s) {
+        if (batch)
+            mesh->removeUnusedUVs(s, *batch, threads);
+        else
+            mesh->removeUnusedUVs(s);
+    }
     if (flags.cleanupUVs())
         for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s)
             mesh->mergeDuplicateUVs(s, flags.mergeToleranceUVs(), 0);

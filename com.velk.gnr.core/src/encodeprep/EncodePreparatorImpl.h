@@ -38,15 +38,19 @@ class TextureAtlasBuilder;
 // world coordinates), and empties the instance list.
 class EncodePreparatorImpl : public gnrx::EncodePreparator {
 public:
-    // One distinct geometry: the split meshes of the first shape that brought it.
+    // One distinct geometry: the split meshes of the first shape that brought it. A mesh without
+    // material ranges is the shape's own, held with its geometry (which copies before any change
+    // while held); only copies of the meshes are ever changed.
     struct Prototype {
         std::shared_ptr<gnrx::URI> uri; // null: never shared
-        std::vector<std::shared_ptr<util::Mesh>> meshes;
+        std::vector<std::shared_ptr<const util::Mesh>> meshes;
+        std::vector<bool> heldMeshes; // per mesh: the shape's own
         std::shared_ptr<gnrx::Geometry> finalizedGeometry;
         std::set<std::size_t> droppedMeshIndices;
         std::int64_t size = -1;
 
-        // Bytes the meshes occupy (their records and reserved list capacities), computed once.
+        // Bytes the meshes occupy (their records and reserved list capacities; for a held mesh
+        // those a copy of it would reserve), computed once.
         std::uint64_t getSize();
     };
 

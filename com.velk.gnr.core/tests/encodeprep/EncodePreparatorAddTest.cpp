@@ -194,6 +194,47 @@ TEST_F(EncodePreparatorAdd, ACachedAssetIsOnePrototype) {
     EXPECT_EQ(unshared.getTotal(false), unshared.getTotal(true));
 }
 
+TEST_F(EncodePreparatorAdd, AShapesMeshIsHeldUnchangedAndCountedAsItsCopy) {
+    // A mesh with spare room in its lists, as a derivation leaves them.
+    util::GeometryPtr geometry = cube();
+    util::Mesh& mesh = geometry->getMesh(0);
+    mesh.name = "a mesh name longer than the short-string buffer";
+    mesh.vertices.reserve(64);
+    for (util::Mesh::Polygon& face : mesh.faces)
+        face.indices.reserve(16);
+    const std::vector<util::Vector3f> vertices = mesh.vertices;
+
+    const std::array<double, 3> origin{0, 0, 0};
+    std::array<double, 16> identity{};
+    identity[0] = identity[5] = identity[10] = identity[15] = 1;
+    const auto material = materialWith(0.5);
+    auto held = make();
+    held.addInstance(nullptr, geometry, nullptr, origin, identity, *material, 0, L"lot", nullptr, 1, L"A", nullptr);
+    const auto& prototype = *held.getInstances().front()->prototype;
+    ASSERT_EQ(prototype.meshes.size(), 1u);
+    EXPECT_EQ(prototype.meshes[0].get(), &mesh);
+
+    // The budget counts what a copy of the mesh reserves.
+    auto copied = make();
+    copied.addInstance(nullptr, util::GeometryPtr(new util::Geometry(*geometry)), nullptr, origin, identity, *material,
+                       0, L"lot", nullptr, 1, L"A", nullptr);
+    EXPECT_EQ(held.getTotal(true), copied.getTotal(true));
+
+    // The shape's holder copies before changing it, and the preparator keeps the mesh alive.
+    util::Matrixf shift = util::Matrixf::identity();
+    shift.m[12] = 5;
+    util::Geometry::place(geometry, shift);
+    EXPECT_NE(&geometry->getMesh(0), prototype.meshes[0].get());
+    geometry.reset();
+    EXPECT_EQ(prototype.meshes[0]->vertices, vertices);
+    std::vector<gnrx::EncodePreparator::FinalizedInstance> out;
+    held.fetchFinalizedInstances(out, gnrx::EncodePreparator::PreparationFlags().instancing(false), nullptr);
+    ASSERT_EQ(out.size(), 1u);
+    const std::vector<double>& coords = out[0].getGeometry()->getMeshes().at(0)->getVertexCoords();
+    ASSERT_EQ(coords.size(), 3 * vertices.size());
+    EXPECT_EQ(coords[3], 1.0); // the second corner (1, 0, 0), not moved
+}
+
 TEST_F(EncodePreparatorAdd, MaterialRangesTransformerAndUnmappedTextures) {
     // Two ranges of distinct materials: two meshes, two materials.
     const util::GeometryPtr geometry = cube();

@@ -461,7 +461,7 @@ TEST_F(AtlasHandOffTest, AtlasesAreSharedAcrossMeshesAndFetches) {
     const auto b = atlastest::texture(L"b", 64, 64);
     addTextured(a, nullptr, {0, 0, 1, 1}, {0, 0, 0}, 1);
     addTextured(b, nullptr, {0, 0, 1, 1}, {10, 0, 0}, 2);
-    const std::shared_ptr<Mesh> prototypeMesh = preparator.getInstances().front()->prototype->meshes.at(0);
+    const std::shared_ptr<const Mesh> prototypeMesh = preparator.getInstances().front()->prototype->meshes.at(0);
     const std::vector<util::Vector2f> prototypeUVs = prototypeMesh->uvSets[0];
     const util::Material prototypeMaterial = prototypeMesh->material;
     atlastest::StatsRecorder stats;

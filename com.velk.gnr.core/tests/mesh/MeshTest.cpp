@@ -613,6 +613,51 @@ TEST(MeshConcurrencyTest, AppendAllTransformedEqualsAppendingInTurn) {
     expectSameMesh(notEmpty, triangle());
 }
 
+// The normal and UV passes on batch threads give the serial results on a mesh long enough to be
+// spread: faces with and without normals, hole faces (whose filled normal is negated), unused
+// normals and UVs, and indices out of range (left as they are).
+TEST(MeshConcurrencyTest, NormalAndUVPassesOnBatchThreadsEqualTheSerialOnes) {
+    Mesh big("big");
+    for (int i = 0; i < 17000; ++i)
+        big.append(holedPair(), false); // 68,000 faces, a quarter of them holes
+    big.normals = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}};
+    big.uvSets[1] = {{0, 0}, {0.5f, 0}, {1, 1}, {0.25f, 0.75f}};
+    for (std::size_t f = 0; f < big.faces.size(); ++f) {
+        Polygon& face = big.faces[f];
+        if (f % 3 == 0)
+            face.normalIndices.assign(face.indices.size(), f % 7 == 0 ? 2u : 0u); // 1 and 3 stay unused
+        if (f % 5 != 0)
+            face.uvIndices[1].assign(face.indices.size(), f % 2 == 0 ? 2u : 3u); // 0 and 1 unused
+        if (f == 40001)
+            face.uvIndices[1][0] = 1000000;
+        if (f == 50001)
+            face.normalIndices.assign(face.indices.size(), 1000000u);
+    }
+    const auto passes = [](Mesh& m, util::BatchThreads* batch, unsigned threads, std::vector<std::size_t>& removed) {
+        if (batch != nullptr)
+            m.fillMissingNormals(*batch, threads);
+        else
+            m.fillMissingNormals();
+        removed.push_back(batch != nullptr ? m.removeUnusedNormals(*batch, threads) : m.removeUnusedNormals());
+        for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
+            removed.push_back(batch != nullptr ? m.removeUnusedUVs(k, *batch, threads) : m.removeUnusedUVs(k));
+    };
+    Mesh expected = big;
+    std::vector<std::size_t> expectedRemoved;
+    passes(expected, nullptr, 1, expectedRemoved);
+    ASSERT_EQ(expectedRemoved[0], 2u);
+    ASSERT_EQ(expectedRemoved[2], 2u);
+    util::BatchThreads batch(4);
+    for (const unsigned threads : {1u, 3u, 4u}) {
+        SCOPED_TRACE(threads);
+        Mesh m = big;
+        std::vector<std::size_t> removed;
+        passes(m, &batch, threads, removed);
+        EXPECT_EQ(removed, expectedRemoved);
+        expectSameMesh(m, expected);
+    }
+}
+
 TEST(MeshTest, AppendToItself) {
     Mesh m = triangle();
     m.append(m, true);

@@ -59,7 +59,7 @@ using TextureRegionTable = std::vector<AtlasRegions>;
 // The batch handed over by mesh merging: meshes and their materials, one material per mesh; the
 // position in the lists (the instance index) keys every output.
 struct AtlasBatch {
-    std::vector<std::shared_ptr<util::Mesh>> meshes;
+    std::vector<std::shared_ptr<const util::Mesh>> meshes;
     std::vector<util::Material> materials;
 };
 
