@@ -164,4 +164,24 @@ TEST_F(OBJExportFiles, ConcurrencyManyLotsGiveTheSameFilesForEveryWorkerCount) {
     }
 }
 
+// A text of several formatting windows (over 2^19 lines): with worker threads the calling thread
+// writes one window while the next is formatted; the file is the same as without workers.
+TEST_F(OBJExportFiles, ConcurrencyATextOfSeveralWindowsIsTheSameForEveryWorkerCount) {
+    ShapeSet shapes;
+    shapes.add(grid(L"north", 400, 0.0));
+    shapes.add(grid(L"south", 400, 500.0));
+    const auto options = validatedOptions(OBJ_ID, {});
+    const FolderExport reference = exportToFolder(shapes, options.get(), 0, dir / "w0");
+    ASSERT_EQ(reference.files.count("base_name_0.obj"), 1u);
+    const std::string& text = reference.files.at("base_name_0.obj");
+    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 1 << 19);
+    EXPECT_EQ(readBack(dir / "w0" / "base_name_0.obj").faces, 320000u);
+    for (const std::int32_t workers : {2, 16}) {
+        SCOPED_TRACE(workers);
+        const FolderExport run = exportToFolder(shapes, options.get(), workers, dir / ("w" + std::to_string(workers)));
+        EXPECT_EQ(run.status, reference.status);
+        EXPECT_EQ(run.files, reference.files);
+    }
+}
+
 } // namespace
