@@ -109,7 +109,8 @@ void ShapeBufferExport(benchmark::State& state) {
 }
 BENCHMARK(ShapeBufferExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The derivation alone: the same generation with the print encoder (the rule prints nothing).
+// The derivation alone: the same generation with the print encoder (the rule prints nothing);
+// "DerivationOnly/workers:W" with W worker threads.
 void DerivationOnly(benchmark::State& state) {
     World& world = theWorld();
     if (!world.runtime) {
@@ -117,12 +118,15 @@ void DerivationOnly(benchmark::State& state) {
         return;
     }
     const auto options = validatedOptions(L"com.velk.gnr.core.SRLPrintEncoder");
+    const std::int64_t workers = state.range(0);
+    const auto generateOptions = workers != 0 ? workerOptions(workers) : Owned<const gnr::AttributeMap>();
     for (auto _ : state)
-        generateInto(world, world.dir / "print", L"com.velk.gnr.core.SRLPrintEncoder", options.get(), state);
+        generateInto(world, world.dir / "print", L"com.velk.gnr.core.SRLPrintEncoder", options.get(), state,
+                     generateOptions.get());
     state.counters["triangles/s"] =
         benchmark::Counter(double(TRIANGLES) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(DerivationOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DerivationOnly)->ArgName("workers")->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // assimp's OBJ exporter on the same triangles (best of three, measured once at start-up).
 void AssimpObjExport(benchmark::State& state) {

@@ -13,6 +13,10 @@
 #include <stdexcept>
 #include <streambuf>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace common {
 
 // Collects characters in one large put area and hands them to an opened output entity as text,
@@ -168,8 +172,7 @@ public:
                 return;
             const std::size_t k =
                 std::min(static_cast<std::size_t>(end - begin), static_cast<std::size_t>(mLimit - mPos));
-            for (std::size_t i = 0; i < k; ++i)
-                mPos[i] = static_cast<wchar_t>(static_cast<unsigned char>(begin[i]));
+            widenAscii(begin, k, mPos);
             mPos += k;
             begin += k;
         }
@@ -204,6 +207,27 @@ public:
 private:
     // A full block goes out; false when nothing more may be written.
     bool makeRoom() { return !mFailed && flush(); }
+
+    // Each byte zero-extended to a wide character, 16 at a time where SSE2 is there.
+    static void widenAscii(const char* in, std::size_t n, wchar_t* out) {
+        static_assert(sizeof(wchar_t) == 4);
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+            const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+            auto* to = reinterpret_cast<__m128i*>(out + i);
+            _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
+            _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
+            _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
+            _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
+        }
+#endif
+        for (; i < n; ++i)
+            out[i] = static_cast<wchar_t>(static_cast<unsigned char>(in[i]));
+    }
 
     gnr::SimpleOutputCallbacks* mCallbacks;
     std::uint64_t mHandle;

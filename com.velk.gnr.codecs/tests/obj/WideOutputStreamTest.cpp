@@ -169,4 +169,29 @@ TEST_F(WideTextWriterTest, AsciiIsWidenedCStringsEndAtTheirNulAndAPutNulIsDroppe
     EXPECT_EQ(callbacks.calls, (std::vector<std::wstring>{L"seek 1 0 1", L"tell 1", L"write 1"}));
 }
 
+// Widening in runs of 16 gives every byte as its character, for lengths around the run and where a
+// block ends inside a run.
+TEST(WideTextWriter, AsciiRunsAreWidenedWhateverTheirLengthAndPlace) {
+    std::string ascii;
+    for (int i = 0; i < 100; ++i)
+        ascii.push_back(static_cast<char>(1 + (i * 37) % 127));
+    for (const std::size_t lead : {std::size_t(0), std::size_t(3), CAPACITY - 20, CAPACITY - 1}) {
+        SCOPED_TRACE(lead);
+        RecordingCallbacks callbacks;
+        const std::uint64_t h = callbacks.open(L"test", gnr::CT_GEOMETRY, L"out.obj",
+                                               gnr::SimpleOutputCallbacks::SE_UTF8,
+                                               gnr::SimpleOutputCallbacks::ALWAYS);
+        std::wstring expected(lead, L'a');
+        {
+            common::WideTextWriter out(&callbacks, h);
+            out.write(expected);
+            for (const std::size_t n : {1, 15, 16, 17, 31, 32, 33, 100}) {
+                out.writeAscii(ascii.data(), ascii.data() + n);
+                expected.append(ascii.begin(), ascii.begin() + static_cast<std::ptrdiff_t>(n));
+            }
+        }
+        EXPECT_TRUE(callbacks.entities[0].text == expected);
+    }
+}
+
 } // namespace
