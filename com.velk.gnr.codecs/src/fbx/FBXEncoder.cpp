@@ -113,7 +113,7 @@ FBXEncoder::FBXEncoder(const std::wstring& id, const gnr::AttributeMap* options,
 
 FBXEncoder::~FBXEncoder() = default;
 
-void FBXEncoder::init(gnrx::GenerateContext&) {
+void FBXEncoder::init(gnrx::GenerateContext& generateContext) {
     gnr::SimpleOutputCallbacks* callbacks = common::toSimpleOutputCallbacks(getCallbacks());
     auto context = std::make_unique<FBXEncoderContext>();
     const fbx::FBXOptions options = fbx::FBXOptions::read(getOptions());
@@ -121,6 +121,7 @@ void FBXEncoder::init(gnrx::GenerateContext&) {
         throw gnrx::StatusException(gnr::STATUS_ILLEGAL_CALLBACK_OBJECT);
     mContext.reset();
     context->readOptions(getOptions());
+    context->workerThreads = common::workerThreadsOf(generateContext);
     mContext = std::move(context);
 }
 

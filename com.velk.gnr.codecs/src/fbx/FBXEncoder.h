@@ -62,6 +62,7 @@ public:
     bool skipExisting = false;
 
     std::shared_ptr<gnrx::EncodePreparator> preparator;
+    std::uint32_t workerThreads = 0; // the generate call's, for the fetch
     // Every shape given to the preparator is in the scene already.
     bool nothingPending = true;
     // Created on the first texture written for embedding; lives for the run.

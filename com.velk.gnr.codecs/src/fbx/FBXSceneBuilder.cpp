@@ -58,7 +58,8 @@ gnrx::EncodePreparator::PreparationFlags preparationFlags(const FBXEncoderContex
         .mergeToleranceNormals(static_cast<float>(o.normalPrecision))
         .cleanupUVs(o.mergeTexcoords)
         .mergeToleranceUVs(static_cast<float>(o.texcoordPrecision))
-        .processHoles(static_cast<gnrx::HoleProcessor::Action>(o.facesWithHoles));
+        .processHoles(static_cast<gnrx::HoleProcessor::Action>(o.facesWithHoles))
+        .workerThreads(c.workerThreads);
     return flags;
 }
 
