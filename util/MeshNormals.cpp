@@ -28,6 +28,18 @@ const std::vector<Mesh::Polygon>& primitivesOf(const Mesh& mesh) {
     return mesh.faces;
 }
 
+// The flat normals of the points and edges without any, after those of the faces.
+void fillMissingPointAndEdgeNormals(Mesh& mesh) {
+    for (auto* list : {&mesh.points, &mesh.edges}) {
+        for (Mesh::Polygon& p : *list) {
+            if (!p.normalIndices.empty())
+                continue;
+            mesh.normals.push_back(p.normal);
+            p.normalIndices.assign(p.indices.size(), static_cast<std::uint32_t>(mesh.normals.size() - 1));
+        }
+    }
+}
+
 } // namespace
 
 Mesh::Polygon::Polygon(const std::vector<std::uint32_t>& vertexIndices, const Vector3f& faceNormal)
@@ -159,14 +171,7 @@ void Mesh::fillMissingNormals() {
         normals.push_back(isHole(holeMap, f) ? negated(face.normal) : face.normal);
         face.normalIndices.assign(face.indices.size(), static_cast<std::uint32_t>(normals.size() - 1));
     }
-    for (auto* list : {&points, &edges}) {
-        for (Polygon& p : *list) {
-            if (!p.normalIndices.empty())
-                continue;
-            normals.push_back(p.normal);
-            p.normalIndices.assign(p.indices.size(), static_cast<std::uint32_t>(normals.size() - 1));
-        }
-    }
+    fillMissingPointAndEdgeNormals(*this);
 }
 
 void Mesh::fillMissingNormals(BatchThreads& batch, unsigned threads) {
@@ -208,14 +213,7 @@ void Mesh::fillMissingNormals(BatchThreads& batch, unsigned threads) {
             }
         }
     });
-    for (auto* list : {&points, &edges}) {
-        for (Polygon& p : *list) {
-            if (!p.normalIndices.empty())
-                continue;
-            normals.push_back(p.normal);
-            p.normalIndices.assign(p.indices.size(), static_cast<std::uint32_t>(normals.size() - 1));
-        }
-    }
+    fillMissingPointAndEdgeNormals(*this);
 }
 
 } // namespace util
