@@ -399,8 +399,9 @@ public:
     std::size_t mergeDuplicateUVs(std::size_t uvSet, float tolerance, std::size_t start);
     // Removes the coordinates of the set that no face uses.
     std::size_t removeUnusedUVs(std::size_t uvSet);
-    // The same, a long face list's passes on up to `threads` of the batch threads.
-    std::size_t removeUnusedUVs(std::size_t uvSet, BatchThreads& batch, unsigned threads);
+    // The same, a long face list's passes on up to `threads` of the batch threads (all on the
+    // calling thread without a batch).
+    std::size_t removeUnusedUVs(std::size_t uvSet, BatchThreads* batch, unsigned threads);
     // Per vertex, the edge records (indices into the table) that end at it, in table order;
     // with a selection only selected vertices get entries.
     void getVertexEdges(std::vector<std::vector<std::int32_t>>& out, const MeshEdges& edgeTable,
@@ -419,9 +420,9 @@ public:
     void clearNormals();
     void softenNormals(double creaseAngle);
     void fillMissingNormals();
-    // The same, the faces' part on up to `threads` of the batch threads: the same normals in
-    // the same order.
-    void fillMissingNormals(BatchThreads& batch, unsigned threads);
+    // The same, the faces' part on up to `threads` of the batch threads (all on the calling
+    // thread without a batch): the same normals in the same order.
+    void fillMissingNormals(BatchThreads* batch, unsigned threads);
     // Per vertex, the primitives (points, else edges, else faces) using it, in order; holes of
     // the map and vertices outside the selection are skipped.
     void getVertexPrimitives(std::vector<std::vector<std::int32_t>>& out, const HoleMap* holeMap,
@@ -432,8 +433,9 @@ public:
                             std::vector<Vector3f>& out) const;
     // Removes the normals no face, edge or point uses (all of them without primitives).
     std::size_t removeUnusedNormals();
-    // The same, a long list's passes on up to `threads` of the batch threads.
-    std::size_t removeUnusedNormals(BatchThreads& batch, unsigned threads);
+    // The same, a long list's passes on up to `threads` of the batch threads (all on the
+    // calling thread without a batch).
+    std::size_t removeUnusedNormals(BatchThreads* batch, unsigned threads);
     // Empties the vertex normals and every normal index list; resets the cache.
     void removeVertexNormals();
     // The number of vertex normals shorter (in float) than the length.
@@ -706,8 +708,6 @@ private:
                     const Material& material, const std::vector<Material>& faceMaterials,
                     const std::vector<std::uint32_t>& faceMaterialStarts, bool mergeMaterials, Mesh* movable);
     std::array<float, 6> computeBoundingBox(const Matrixf* m) const;
-    // removeUnusedNormals on the batch's threads, or on the caller's without one.
-    std::size_t removeUnusedNormalsOn(BatchThreads* batch, unsigned threads);
     // The first group the face heads: the position after its head, or npos.
     std::size_t findHoleGroup(std::uint32_t face) const;
     // Expects the cache lock to be held.

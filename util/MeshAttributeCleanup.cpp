@@ -129,19 +129,15 @@ std::size_t Mesh::removeUnusedUVs(std::size_t uvSet) {
     return removeUnused(uvSets.at(uvSet), {&faces}, UVIndicesOf{uvSet}, nullptr, 1);
 }
 
-std::size_t Mesh::removeUnusedUVs(std::size_t uvSet, BatchThreads& batch, unsigned threads) {
-    return removeUnused(uvSets.at(uvSet), {&faces}, UVIndicesOf{uvSet}, &batch, threads);
+std::size_t Mesh::removeUnusedUVs(std::size_t uvSet, BatchThreads* batch, unsigned threads) {
+    return removeUnused(uvSets.at(uvSet), {&faces}, UVIndicesOf{uvSet}, batch, threads);
 }
 
 std::size_t Mesh::removeUnusedNormals() {
-    return removeUnusedNormalsOn(nullptr, 1);
+    return removeUnusedNormals(nullptr, 1);
 }
 
-std::size_t Mesh::removeUnusedNormals(BatchThreads& batch, unsigned threads) {
-    return removeUnusedNormalsOn(&batch, threads);
-}
-
-std::size_t Mesh::removeUnusedNormalsOn(BatchThreads* batch, unsigned threads) {
+std::size_t Mesh::removeUnusedNormals(BatchThreads* batch, unsigned threads) {
     if (!normals.empty() && faces.empty() && edges.empty() && points.empty()) {
         const std::size_t before = normals.size();
         normals.clear();

@@ -174,9 +174,9 @@ void Mesh::fillMissingNormals() {
     fillMissingPointAndEdgeNormals(*this);
 }
 
-void Mesh::fillMissingNormals(BatchThreads& batch, unsigned threads) {
+void Mesh::fillMissingNormals(BatchThreads* batch, unsigned threads) {
     constexpr std::size_t CHUNK = 4096;
-    if (threads < 2 || faces.size() < 4 * CHUNK) {
+    if (batch == nullptr || threads < 2 || faces.size() < 4 * CHUNK) {
         fillMissingNormals();
         return;
     }
@@ -184,7 +184,7 @@ void Mesh::fillMissingNormals(BatchThreads& batch, unsigned threads) {
     const HoleMap holeMap(holes);
     const std::size_t chunks = (faces.size() + CHUNK - 1) / CHUNK;
     std::vector<std::size_t> starts(chunks + 1, 0);
-    batch.runOn(threads, chunks, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+    batch->runOn(threads, chunks, 1, [&](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t c = begin; c < end; ++c) {
             std::size_t missing = 0;
             for (std::size_t f = c * CHUNK; f < std::min(faces.size(), (c + 1) * CHUNK); ++f)
@@ -200,7 +200,7 @@ void Mesh::fillMissingNormals(BatchThreads& batch, unsigned threads) {
         return;
     }
     normals.resize(starts[chunks]);
-    batch.runOn(threads, chunks, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+    batch->runOn(threads, chunks, 1, [&](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t c = begin; c < end; ++c) {
             std::size_t next = starts[c];
             for (std::size_t f = c * CHUNK; f < std::min(faces.size(), (c + 1) * CHUNK); ++f) {

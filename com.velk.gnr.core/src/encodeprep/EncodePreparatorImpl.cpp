@@ -225,14 +225,15 @@ void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPt
                 if (!holder)
                     holder = std::make_shared<const util::GeometryPtr>(geometry);
                 meshes.emplace_back(holder, &mesh);
-                held.resize(meshes.size(), false);
-                held.back() = true;
+                held.push_back(true);
                 continue;
             }
             std::vector<std::unique_ptr<util::Mesh>> parts;
             mesh.splitByMaterial(parts);
-            for (auto& part : parts)
+            for (auto& part : parts) {
                 meshes.push_back(std::shared_ptr<const util::Mesh>(std::move(part)));
+                held.push_back(false);
+            }
         }
     }
     materials.reserve(meshes.size());
@@ -403,6 +404,7 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
     const util::BatchThreads::Lease batch = flags.workerThreads() > 0 && mesh->faces.size() >= LARGE_MESH_FACES
                                                 ? util::BatchThreads::tryShared()
                                                 : util::BatchThreads::Lease();
+    util::BatchThreads* const batchThreads = batch ? &*batch : nullptr;
     const unsigned threads = batch ? batch->threadsFor(flags.workerThreads()) : 1;
 
     // 3. vertex normals
@@ -410,26 +412,15 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
     if (normalAction == gnrx::VertexNormalProcessor::NONE || normalAction == gnrx::VertexNormalProcessor::SET_ALL)
         removeAllVertexNormals(*mesh);
     if (normalAction == gnrx::VertexNormalProcessor::SET_MISSING ||
-        normalAction == gnrx::VertexNormalProcessor::SET_ALL) {
-        if (batch)
-            mesh->fillMissingNormals(*batch, threads);
-        else
-            mesh->fillMissingNormals();
-    }
+        normalAction == gnrx::VertexNormalProcessor::SET_ALL)
+        mesh->fillMissingNormals(batchThreads, threads);
 
     // 4. - 7. clean-ups
-    if (batch)
-        mesh->removeUnusedNormals(*batch, threads);
-    else
-        mesh->removeUnusedNormals();
+    mesh->removeUnusedNormals(batchThreads, threads);
     if (flags.cleanupVertexNormals())
         mesh->mergeDuplicateNormals(flags.mergeToleranceNormals(), 0);
-    for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s) {
-        if (batch)
-            mesh->removeUnusedUVs(s, *batch, threads);
-        else
-            mesh->removeUnusedUVs(s);
-    }
+    for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s)
+        mesh->removeUnusedUVs(s, batchThreads, threads);
     if (flags.cleanupUVs())
         for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s)
             mesh->mergeDuplicateUVs(s, flags.mergeToleranceUVs(), 0);

@@ -635,12 +635,12 @@ TEST(MeshConcurrencyTest, NormalAndUVPassesOnBatchThreadsEqualTheSerialOnes) {
     }
     const auto passes = [](Mesh& m, util::BatchThreads* batch, unsigned threads, std::vector<std::size_t>& removed) {
         if (batch != nullptr)
-            m.fillMissingNormals(*batch, threads);
+            m.fillMissingNormals(batch, threads);
         else
             m.fillMissingNormals();
-        removed.push_back(batch != nullptr ? m.removeUnusedNormals(*batch, threads) : m.removeUnusedNormals());
+        removed.push_back(batch != nullptr ? m.removeUnusedNormals(batch, threads) : m.removeUnusedNormals());
         for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
-            removed.push_back(batch != nullptr ? m.removeUnusedUVs(k, *batch, threads) : m.removeUnusedUVs(k));
+            removed.push_back(batch != nullptr ? m.removeUnusedUVs(k, batch, threads) : m.removeUnusedUVs(k));
     };
     Mesh expected = big;
     std::vector<std::size_t> expectedRemoved;
