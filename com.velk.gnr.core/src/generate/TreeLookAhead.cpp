@@ -13,14 +13,32 @@ namespace {
 
 // How long a runner without jobs waits for the caller's next one before it ends.
 constexpr std::chrono::microseconds kLinger{50};
-// A clock read costs about as much as a pause: the lingering runner reads it once per this many
-// looks at the queue.
+// How long the caller waits for a worker's tree before it sleeps: about two derivations of a small
+// tree. A sleeping caller costs the worker a wake-up and itself the time to be scheduled again,
+// while the other workers wait for the window to move.
+constexpr std::chrono::microseconds kCallerSpin{200};
+// With this many workers or fewer, the caller derives a queued shape itself rather than wait for a
+// worker's; with more, the time it spends on one holds up the window for all of them.
+constexpr std::size_t kCallerDerivesUpTo = 2;
+// A clock read costs about as much as a pause: a spinning thread reads it once per this many
+// looks.
 constexpr unsigned kLooksPerClockRead = 16;
 
 inline void spinPause() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+// Spins until done() is true or the time is up; returns done().
+template <class Done> bool spinFor(std::chrono::microseconds limit, Done done) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (unsigned looks = 1; !done(); ++looks) {
+        if (looks % kLooksPerClockRead == 0 && std::chrono::steady_clock::now() >= until)
+            return done();
+        spinPause();
+    }
+    return true;
 }
 
 } // namespace
@@ -37,7 +55,9 @@ struct TreeLookAhead::Job {
     Outcome outcome;
     enum : int { kQueued, kOnWorker, kHere, kCancelled };
     std::atomic<int> state{kQueued};
-    bool finished = false;    // under the owner's mutex: neither queued nor held by a worker
+    // Neither queued nor held by a worker: set under the owner's mutex, read without it by the
+    // spinning caller.
+    std::atomic<bool> finished{false};
     bool derivedHere = false; // the caller's
 
     bool claim(int by) {
@@ -81,14 +101,9 @@ void TreeLookAhead::runJobs(WorkerSet& set) {
             // The trees released meanwhile go first, not only with the next derivation.
             lingered = true;
             set.destroyReleased();
-            const auto until = std::chrono::steady_clock::now() + kLinger;
-            for (unsigned looks = 1; mQueued.load(std::memory_order_relaxed) == 0 &&
-                                     !mClosing.load(std::memory_order_relaxed);
-                 ++looks) {
-                if (looks % kLooksPerClockRead == 0 && std::chrono::steady_clock::now() >= until)
-                    break;
-                spinPause();
-            }
+            spinFor(kLinger, [this] {
+                return mQueued.load(std::memory_order_relaxed) != 0 || mClosing.load(std::memory_order_relaxed);
+            });
         }
         if (job->claim(Job::kOnWorker))
             job->derive(set);
@@ -368,8 +383,9 @@ void TreeLookAhead::deriveHere(Job* job) {
 }
 
 void TreeLookAhead::finish(Job* job) {
-    // Rather than wait, the caller derives what no worker has taken: this shape, else the first
-    // one queued after it.
+    // Rather than wait, the caller derives what no worker has taken: this shape, else (with few
+    // workers) the first one queued after it.
+    const bool derivesOthers = mWorkerSets.size() <= kCallerDerivesUpTo;
     for (;;) {
         if (job->derivedHere)
             return;
@@ -383,7 +399,7 @@ void TreeLookAhead::finish(Job* job) {
             std::lock_guard lock(mMutex);
             if (job->finished)
                 return;
-            for (auto at = mQueue.begin(); at != mQueue.end(); ++at) {
+            for (auto at = mQueue.begin(); derivesOthers && at != mQueue.end(); ++at) {
                 if ((*at)->claim(Job::kHere)) {
                     other = *at;
                     mQueue.erase(at);
@@ -397,9 +413,11 @@ void TreeLookAhead::finish(Job* job) {
             deriveHere(other);
             continue;
         }
+        if (spinFor(kCallerSpin, [job] { return job->finished.load(std::memory_order_acquire); }))
+            return;
         std::unique_lock lock(mMutex);
         mCallerWaits = true;
-        mFinished.wait(lock, [job] { return job->finished; });
+        mFinished.wait(lock, [job] { return job->finished.load(); });
         mCallerWaits = false;
         return;
     }

@@ -22,8 +22,9 @@ class ShapeTree;
 // on the current one: each tree whole on one worker (no batches of commands that wake workers),
 // at most `depth` derivations ahead. The shapes wait in one queue; a runner on each busy worker
 // takes them one after the other and lingers briefly for the next before it ends, so the caller
-// wakes a worker only when it had nothing to do. The caller takes the outcomes in its own order;
-// what it never takes is abandoned. Used from one thread; every derivation in flight and every
+// wakes a worker only when it had nothing to do. The caller takes the outcomes in its own order,
+// deriving a shape no worker has begun itself and otherwise waiting (spinning briefly first); what
+// it never takes is abandoned. Used from one thread; every derivation in flight and every
 // runner is collected before the look-ahead goes.
 class TreeLookAhead {
 public:
@@ -55,8 +56,9 @@ public:
     // Abandons what is ahead and derives from index on; the first with the given context when not
     // null.
     void start(std::size_t index, std::shared_ptr<DerivationContext> context);
-    // Waits for the held derivation of index (or derives it here when no worker has begun it)
-    // and returns its outcome, which stays held.
+    // Waits for the held derivation of index (or derives it here when no worker has begun it;
+    // with one or two workers, also a later shape no worker has begun) and returns its outcome,
+    // which stays held.
     Outcome& await(std::size_t index);
     // Waits for the held derivation of index and takes its outcome; those before it are abandoned
     // and the window moves on.
