@@ -13,11 +13,16 @@ namespace core {
 
 namespace {
 
-std::set<std::int32_t> rekey(const std::set<std::int32_t>& ids, const std::vector<std::unique_ptr<Shape>>& oldById) {
+template <class Reached>
+std::set<std::int32_t> rekey(const std::set<std::int32_t>& ids, const std::vector<std::unique_ptr<Shape>>& oldById,
+                             Reached reached) {
     std::set<std::int32_t> result;
     for (const std::int32_t id : ids) {
-        if (id > 0 && static_cast<std::size_t>(id) < oldById.size() && oldById[static_cast<std::size_t>(id)] != nullptr)
-            result.insert(oldById[static_cast<std::size_t>(id)]->id);
+        if (id <= 0 || static_cast<std::size_t>(id) >= oldById.size())
+            continue;
+        const Shape* shape = oldById[static_cast<std::size_t>(id)].get();
+        if (shape != nullptr && reached(shape))
+            result.insert(shape->id);
     }
     return result;
 }
@@ -242,23 +247,34 @@ void ShapeTree::finalize() {
             order.push_back(child);
     }
     order.insert(order.end(), occluderShapes.begin(), occluderShapes.end());
+    // A tree derived on one thread got its ids in this order already: nothing moves.
+    bool same = order.size() == shapesById.size();
+    for (std::size_t i = 0; same && i < order.size(); ++i)
+        same = order[i] == shapesById[i].get();
+    if (same)
+        return;
     for (std::size_t i = rootId; i < order.size(); ++i)
         order[i]->id = static_cast<std::int32_t>(i);
+    const auto reached = [&order](const Shape* shape) {
+        const auto id = static_cast<std::size_t>(shape->id);
+        return id < order.size() && order[id] == shape;
+    };
 
-    // shapesById still holds the old ids; each shape now carries its new one.
+    // shapesById still holds the old ids; each shape now carries its new one (those not reached
+    // keep an old one, which may be a reached shape's new id: their records go).
     Records records;
     records.reserve(order.size());
     for (std::size_t id = 0; id < shapesById.size(); ++id) {
         const Shape* shape = shapesById[id].get();
         const ShapeRecord* record = mRecords.find(static_cast<std::int32_t>(id));
-        if (shape != nullptr && record != nullptr)
+        if (shape != nullptr && record != nullptr && reached(shape))
             records.edit(shape->id) = std::move(mRecords.edit(static_cast<std::int32_t>(id)));
     }
     mRecords = std::move(records);
-    intraOcclusionQueryIds = rekey(intraOcclusionQueryIds, shapesById);
+    intraOcclusionQueryIds = rekey(intraOcclusionQueryIds, shapesById, reached);
     std::unordered_map<std::int32_t, std::shared_ptr<const std::wstring>> labels;
     for (auto& [id, label] : occluderLabels) {
-        if (const Shape* shape = getShape(id))
+        if (const Shape* shape = getShape(id); shape != nullptr && reached(shape))
             labels.emplace(shape->id, std::move(label));
     }
     occluderLabels = std::move(labels);
@@ -266,9 +282,8 @@ void ShapeTree::finalize() {
     for (auto& owned : shapesById) {
         if (owned == nullptr)
             continue;
-        const auto id = static_cast<std::size_t>(owned->id);
-        if (id < order.size() && order[id] == owned.get())
-            byId[id] = std::move(owned);
+        if (reached(owned.get()))
+            byId[static_cast<std::size_t>(owned->id)] = std::move(owned);
     }
     // Shapes the walk did not reach are no longer part of the tree.
     shapesById = std::move(byId);

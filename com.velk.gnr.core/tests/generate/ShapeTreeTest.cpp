@@ -156,6 +156,27 @@ TEST(ShapeTreeTest, FinalizeNumbersBreadthFirst) {
     EXPECT_EQ(*tree.occluderLabels.at(7), L"label");
 }
 
+TEST(ShapeTreeTest, FinalizeDropsWhatShapesNotReachedLeft) {
+    srbasm::RuleFile rf;
+    addLot(rf);
+    const Loaded l = load(rf);
+    core::ShapeTree tree(l.context);
+    core::Shape* a = newChild(tree, tree.root); // 2
+    core::Shape* b = newChild(tree, tree.root); // 3
+    core::Shape* cut = newChild(tree, a);       // 4, cut off below
+    core::Shape* b1 = newChild(tree, b);        // 5, numbered 4
+    tree.setPrint(cut->id, L"cut");
+    tree.intraOcclusionQueryIds = {cut->id};
+    a->children.clear();
+
+    tree.finalize();
+    EXPECT_EQ(ids({tree.root, a, b, b1}), (std::vector<std::int32_t>{1, 2, 3, 4}));
+    ASSERT_EQ(tree.shapesById.size(), 5u);
+    EXPECT_EQ(tree.record(b1->id), nullptr); // not the record of the shape cut off under that id
+    EXPECT_TRUE(tree.records().empty());
+    EXPECT_TRUE(tree.intraOcclusionQueryIds.empty());
+}
+
 TEST(ShapeTreeTest, QueriesAndSubtreeRemoval) {
     srbasm::RuleFile rf;
     addLot(rf);
