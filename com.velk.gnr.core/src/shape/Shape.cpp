@@ -5,6 +5,7 @@
 #include "util/Geometry.h"
 
 #include <algorithm>
+#include <new>
 
 namespace core {
 
@@ -38,6 +39,67 @@ Shape::Shape(const Shape& other, Seeded seeded)
       ruleIndex(other.ruleIndex) {}
 
 Shape::~Shape() = default;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kKeptPerThread = 0;
+#else
+constexpr std::size_t kKeptPerThread = 512;
+#endif
+
+// The freed shapes a thread keeps: plain data, so that reaching it costs no initialization check.
+struct KeptShapes {
+    struct Node {
+        Node* next;
+    };
+    Node* first = nullptr;
+    std::size_t count = 0;
+    bool registered = false;
+    bool closed = false; // the thread is ending: frees go to the allocator
+};
+thread_local KeptShapes tKept;
+
+// Frees what the thread kept when it ends (registered with the first shape kept).
+struct KeptShapesRelease {
+    ~KeptShapesRelease() {
+        tKept.closed = true;
+        while (KeptShapes::Node* node = tKept.first) {
+            tKept.first = node->next;
+            ::operator delete(node, sizeof(Shape));
+        }
+        tKept.count = 0;
+    }
+};
+
+} // namespace
+
+void* Shape::operator new(std::size_t size) {
+    if (size == sizeof(Shape) && tKept.first != nullptr) {
+        KeptShapes::Node* node = tKept.first;
+        tKept.first = node->next;
+        --tKept.count;
+        return node;
+    }
+    return ::operator new(size);
+}
+
+void Shape::operator delete(void* shape, std::size_t size) noexcept {
+    if (shape == nullptr)
+        return;
+    if (size == sizeof(Shape) && tKept.count < kKeptPerThread && !tKept.closed) {
+        if (!tKept.registered) {
+            thread_local KeptShapesRelease release;
+            tKept.registered = true;
+        }
+        auto* node = static_cast<KeptShapes::Node*>(shape);
+        node->next = tKept.first;
+        tKept.first = node;
+        ++tKept.count;
+        return;
+    }
+    ::operator delete(shape, size);
+}
 
 void Shape::translateScope(const util::Vector3f& v) {
     if (scopeRotation.x == 0.0f && scopeRotation.y == 0.0f && scopeRotation.z == 0.0f) {

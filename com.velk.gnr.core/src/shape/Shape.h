@@ -41,6 +41,12 @@ public:
     Shape& operator=(const Shape&) = delete;
     ~Shape();
 
+    // A tree makes and frees its shapes by the hundred on the thread that derives it: each
+    // thread keeps a few hundred freed ones for the next (not under the sanitizers, which check
+    // every allocation).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* shape, std::size_t size) noexcept;
+
     // The shape takes the geometry (null is accepted).
     void setGeometry(util::GeometryPtr g) { geometry = std::move(g); }
     // Moves the scope origin by v given in the scope's (unscaled) axes.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -18,6 +20,47 @@ using util::GeometryPtr;
 using util::Matrixf;
 using util::Mesh;
 using util::Vector3f;
+
+// Shapes made on one thread and freed on others, more than a thread keeps, the threads ending
+// with shapes kept: every shape made afterwards is whole, on the ending threads and here.
+TEST(ShapeConcurrency, ShapesFreedOnAnyThreadAreMadeAgainWhole) {
+    constexpr std::size_t kCount = 1500;
+    std::vector<std::unique_ptr<core::Shape>> made(kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        made[i] = std::make_unique<core::Shape>();
+        made[i]->compIndex = static_cast<std::int32_t>(i);
+        made[i]->children.resize(3);
+    }
+    const auto whole = [](const core::Shape& shape) {
+        return shape.compIndex == -1 && shape.children.empty() && shape.parent == nullptr &&
+               shape.pendingArgs.empty() && shape.attrIndexSet != nullptr && shape.scopeSize == Vector3f{1, 1, 1};
+    };
+    std::vector<std::thread> threads;
+    std::vector<int> faults(4, 0);
+    for (std::size_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t i = t; i < kCount; i += 4)
+                made[i].reset();
+            for (int round = 0; round < 3; ++round) {
+                std::vector<std::unique_ptr<core::Shape>> again;
+                for (int i = 0; i < 600; ++i) {
+                    again.push_back(std::make_unique<core::Shape>());
+                    faults[t] += whole(*again.back()) ? 0 : 1;
+                    again.back()->compIndex = i;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(faults, std::vector<int>(4, 0));
+    for (int i = 0; i < 1000; ++i) {
+        const auto shape = std::make_unique<core::Shape>();
+        ASSERT_TRUE(whole(*shape)) << i;
+        const core::Shape copy(*shape);
+        ASSERT_TRUE(whole(copy)) << i;
+    }
+}
 
 TEST(ShapeTest, Defaults) {
     const core::Shape shape;
