@@ -45,7 +45,7 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::size_t kKeptPerThread = 0;
 #else
-constexpr std::size_t kKeptPerThread = 512;
+constexpr std::size_t kKeptPerThread = 256;
 #endif
 
 // The freed shapes a thread keeps: plain data, so that reaching it costs no initialization check.

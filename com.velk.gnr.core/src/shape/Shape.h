@@ -42,8 +42,8 @@ public:
     ~Shape();
 
     // A tree makes and frees its shapes by the hundred on the thread that derives it: each
-    // thread keeps a few hundred freed ones for the next (not under the sanitizers, which check
-    // every allocation).
+    // thread keeps up to 256 freed ones (about a tree's) for the next (not under the
+    // sanitizers, which check every allocation).
     static void* operator new(std::size_t size);
     static void operator delete(void* shape, std::size_t size) noexcept;
 
