@@ -40,6 +40,18 @@ core::Shape* newOccluder(core::ShapeTree& tree, core::Shape* parent) {
     return kept;
 }
 
+// A tree of the lot rule whose root has two children: a (id 2) and b (3).
+struct TwoChildren {
+    static Loaded loadLot() {
+        srbasm::RuleFile rf;
+        return load(addLot(rf));
+    }
+    Loaded l = loadLot();
+    core::ShapeTree tree{l.context};
+    core::Shape* a = newChild(tree, tree.root);
+    core::Shape* b = newChild(tree, tree.root);
+};
+
 std::shared_ptr<gnrx::SRLError> error(const std::wstring& text) {
     return std::make_shared<gnrx::SRLError>(0, 1, 2, text);
 }
@@ -128,12 +140,10 @@ TEST(ShapeTreeTest, RecordsAndIds) {
 }
 
 TEST(ShapeTreeTest, FinalizeNumbersBreadthFirst) {
-    srbasm::RuleFile rf;
-    addLot(rf);
-    const Loaded l = load(rf);
-    core::ShapeTree tree(l.context);
-    core::Shape* a = newChild(tree, tree.root); // 2
-    core::Shape* b = newChild(tree, tree.root); // 3
+    TwoChildren t;
+    core::ShapeTree& tree = t.tree;
+    core::Shape* a = t.a;
+    core::Shape* b = t.b;
     // Results merged out of order: b's children and an occluder of a before a's child.
     core::Shape* b1 = newChild(tree, b); // 4
     core::Shape* occluder = newOccluder(tree, a); // 5
@@ -157,14 +167,12 @@ TEST(ShapeTreeTest, FinalizeNumbersBreadthFirst) {
 }
 
 TEST(ShapeTreeTest, FinalizeDropsWhatShapesNotReachedLeft) {
-    srbasm::RuleFile rf;
-    addLot(rf);
-    const Loaded l = load(rf);
-    core::ShapeTree tree(l.context);
-    core::Shape* a = newChild(tree, tree.root); // 2
-    core::Shape* b = newChild(tree, tree.root); // 3
-    core::Shape* cut = newChild(tree, a);       // 4, cut off below
-    core::Shape* b1 = newChild(tree, b);        // 5, numbered 4
+    TwoChildren t;
+    core::ShapeTree& tree = t.tree;
+    core::Shape* a = t.a;
+    core::Shape* b = t.b;
+    core::Shape* cut = newChild(tree, a); // 4, cut off below
+    core::Shape* b1 = newChild(tree, b);  // 5, numbered 4
     tree.setPrint(cut->id, L"cut");
     tree.intraOcclusionQueryIds = {cut->id};
     a->children.clear();
