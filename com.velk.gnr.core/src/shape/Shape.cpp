@@ -66,7 +66,7 @@ struct KeptShapesRelease {
         tKept.closed = true;
         while (KeptShapes::Node* node = tKept.first) {
             tKept.first = node->next;
-            ::operator delete(node, sizeof(Shape));
+            ::operator delete(node);
         }
         tKept.count = 0;
     }
@@ -98,7 +98,7 @@ void Shape::operator delete(void* shape, std::size_t size) noexcept {
         ++tKept.count;
         return;
     }
-    ::operator delete(shape, size);
+    ::operator delete(shape);
 }
 
 void Shape::translateScope(const util::Vector3f& v) {
