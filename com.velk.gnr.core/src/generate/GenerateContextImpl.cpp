@@ -255,8 +255,12 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::getShapeTree(std::size_t index) 
     checkIndex(index);
     if (mTree && mTreeIndex == index)
         return mTree;
-    if (mLookAhead && mTreeWorker != kDerivedHere)
+    if (mLookAhead && mTreeWorker != kDerivedHere) {
+        // The tree's context goes with it, so that the worker frees what it allocated.
+        if (mTree && mDerivationContext == mTree->derivationContext)
+            mDerivationContext.reset();
         mLookAhead->release(std::move(mTree), mTreeWorker);
+    }
     mTree.reset();
     mTreeWorker = kDerivedHere;
     std::shared_ptr<ShapeTree> tree;
