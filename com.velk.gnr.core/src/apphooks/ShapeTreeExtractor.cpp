@@ -336,7 +336,7 @@ void ShapeTreeExtractor::writeSymbol(const Shape& shape) {
     auto kinds = mParameterKinds.find(shape.ruleIndex);
     if (kinds == mParameterKinds.end())
         kinds = mParameterKinds.emplace(shape.ruleIndex, ruleParameterKinds(srb, shape.ruleIndex)).first;
-    std::wstring arguments = formatRuleArguments(shape.pendingArgs, kinds->second);
+    std::wstring arguments = formatRuleArguments(shape.pendingArgs.entries(), kinds->second);
     auto key = std::make_pair(shape.ruleIndex, std::move(arguments));
     auto symbol = mSymbols.find(key);
     if (symbol == mSymbols.end()) {

@@ -49,7 +49,7 @@ bool endsWith(std::wstring_view text, std::wstring_view end) {
 
 ShapeTree::ShapeTree(std::shared_ptr<DerivationContext> context) : derivationContext(std::move(context)) {
     auto copy = std::make_unique<Shape>(*derivationContext->initialShape);
-    derivationContext->initialShape->pendingArgs.appendTo(copy->pendingArgs);
+    copy->pendingArgs = derivationContext->initialShape->pendingArgs;
     root = addShape(nullptr, std::move(copy));
     pushPending(root);
 }

@@ -494,7 +494,7 @@ void Processor::successorCall() {
         return;
     }
     auto child = std::make_unique<core::Shape>(*current, true);
-    s.moveTopEntries(child->pendingArgs, args);
+    child->pendingArgs.takeTop(s, args);
     child->ruleIndex = s.popInt();
     const std::int32_t ruleIndex = child->ruleIndex;
     mOut.successors.push_back(std::move(child));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "values/OperandStack.h"
+#include "values/RuleArguments.h"
 #include "shape/ShapeRandom.h"
 #include "shapeattributes/AttributeStore.h"
 
@@ -107,7 +107,7 @@ public:
     std::int32_t id = 0;
     std::int32_t ruleIndex = -1;
     std::int32_t treeState = 1;
-    srb::OperandStack pendingArgs;
+    srb::RuleArguments pendingArgs;
     Shape* parent = nullptr;
     std::vector<Shape*> children;
     std::int32_t depth = -1;

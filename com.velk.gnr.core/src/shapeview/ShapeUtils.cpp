@@ -204,7 +204,7 @@ std::wstring ShapeUtils::getStyledRuleSignature(const Shape& shape) {
 
 std::wstring ShapeUtils::getRuleArguments(const Shape& shape) {
     const core::ShapeImpl& impl = implOf(shape);
-    return core::formatRuleArguments(impl.getCoreShape().pendingArgs,
+    return core::formatRuleArguments(impl.getCoreShape().pendingArgs.entries(),
                                      core::ruleParameterKinds(ruleFileOf(impl), impl.getRuleIndex()));
 }
 

@@ -285,9 +285,10 @@ TEST(ProcessorSuccessorTest, MovesArgumentsIntoTheNewShape) {
     ASSERT_EQ(p->successors.size(), 1u);
     const core::Shape& child = *p->successors[0];
     EXPECT_EQ(child.ruleIndex, rf.entryIndex(a));
-    EXPECT_EQ(child.pendingArgs.tags, (std::vector<std::int32_t>{1, 2}));
-    EXPECT_EQ(child.pendingArgs.floats, (std::vector<double>{1.5}));
-    EXPECT_EQ(*static_cast<const std::wstring*>(child.pendingArgs.references[0].ptr.get()), L"s");
+    const srb::OperandStack arguments = child.pendingArgs.entries();
+    EXPECT_EQ(arguments.tags, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(arguments.floats, (std::vector<double>{1.5}));
+    EXPECT_EQ(*static_cast<const std::wstring*>(arguments.references[0].ptr.get()), L"s");
     EXPECT_EQ((*p).operandStack.tags, (std::vector<std::int32_t>{1})); // entries below M untouched
     EXPECT_EQ((*p).operandStack.floats.back(), 7.0);
     // The parent's generator stepped once and the child was seeded from it.
