@@ -222,15 +222,20 @@ void measure(benchmark::State& state, const srb::SRB::MethodRecord& m, double ar
     srb::Processor p(r.context, false, false);
     core::Shape shape(*r.context->initialShape);
     double interpSeconds = 0, cppSeconds = 0;
+    volatile double opaqueArg = arg;
+    [[maybe_unused]] volatile double sink = 0; // written only
     for (auto _ : state) {
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(runInterpreter(p, shape, m, arg));
         const auto t1 = Clock::now();
         state.PauseTiming();
-        double input = arg;
-        benchmark::DoNotOptimize(input);
+        // The C++ function has no side effects: a volatile read of its input after c0 and a
+        // volatile store of its result before c1 keep it between the clock reads. (GCC 12 kept
+        // a DoNotOptimize'd input in a stack slot it reused across iterations, so the function
+        // ran on garbage.)
         const auto c0 = Clock::now();
-        benchmark::DoNotOptimize(cpp(input));
+        const double input = opaqueArg;
+        sink = cpp(input);
         const auto c1 = Clock::now();
         interpSeconds += std::chrono::duration<double>(t1 - t0).count();
         cppSeconds += std::chrono::duration<double>(c1 - c0).count();
