@@ -190,8 +190,7 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::treeAhead(std::size_t index) {
     if (!mLookAhead) {
         // One tree per worker ahead and one more: the runners take the next shape from the queue
         // as soon as they are done with one, while the caller encodes, and the memory held stays
-        // bounded (every tree ahead lives in its worker's
-        // allocator arena).
+        // bounded (every tree ahead lives in its worker's allocator arena).
         const std::size_t depth = mExecutor->getWorkerCount() + 1;
         mLookAhead = std::make_unique<TreeLookAhead>(
             *mExecutor, mInitialShapes.size(), depth,

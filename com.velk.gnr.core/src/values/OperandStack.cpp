@@ -20,6 +20,12 @@ const char* tagName(std::int32_t tag) {
 
 } // namespace
 
+std::array<std::int64_t, 3> OperandStack::countTop(std::size_t n) const {
+    const auto counts = countKinds(tags, tags.size() - n, tags.size());
+    return {static_cast<std::int64_t>(counts[INT]), static_cast<std::int64_t>(counts[FLOAT]),
+            static_cast<std::int64_t>(counts[REFERENCE])};
+}
+
 void OperandStack::throwWrongKind(std::int32_t tag) const {
     if (tags.empty())
         throwEmpty();

@@ -160,6 +160,8 @@ struct OperandStack {
     // The failure of a pop of `tag` (below `floor`, or of another kind).
     [[noreturn, gnu::cold]] void throwPopFailure(std::size_t floor, std::int32_t tag) const;
 
+    // How many of the top n entries (n at most size()) have each kind, indexed by tag.
+    std::array<std::int64_t, 3> countTop(std::size_t n) const;
     // Removes the top n entries whatever their kinds.
     void drop(std::size_t n);
     // Removes the top n entries, of which perKind[k] have kind k.

@@ -32,9 +32,7 @@ void RuleArguments::takeTop(OperandStack& stack, std::size_t n) {
         throw BadCode("move of more entries than the operand stack holds");
     clear();
     const std::size_t first = stack.size() - n;
-    std::array<std::int64_t, 3> perKind{0, 0, 0};
-    for (std::size_t i = first; i < stack.size(); ++i)
-        ++perKind[static_cast<std::size_t>(stack.tags[i])];
+    const std::array<std::int64_t, 3> perKind = stack.countTop(n);
     if (n > kInline || perKind[OperandStack::REFERENCE] != 0) {
         stack.moveTopEntries(spill(), n);
         return;
