@@ -9,25 +9,23 @@ namespace srb {
 
 namespace {
 
-// A run that reports mostly reports a few values: one allocation for them, not a doubling from one.
-template <class List, class Value> void append(List& list, const GC::RuleString& key, Value&& value) {
-    if (list.capacity() == 0)
-        list.reserve(4);
-    list.emplace_back(key, std::forward<Value>(value));
+template <class List, class Value> void append(List& list, GC::RuleString key, Value value) {
+    core::ShapeRecord::roomForReports(list);
+    list.emplace_back(std::move(key), std::move(value));
 }
 
 // Each appends (key, value) to the processor's report list of the value's type, keeping the
 // popped handles themselves.
-void reportBool(Processor& p, const GC::RuleString& key, bool value) {
-    append(p.out().record.boolReports, key, value);
+void reportBool(Processor& p, GC::RuleString key, bool value) {
+    append(p.out().record.boolReports, std::move(key), value);
 }
 
-void reportString(Processor& p, const GC::RuleString& key, const GC::RuleString& value) {
-    append(p.out().record.stringReports, key, value);
+void reportString(Processor& p, GC::RuleString key, GC::RuleString value) {
+    append(p.out().record.stringReports, std::move(key), std::move(value));
 }
 
-void reportFloat(Processor& p, const GC::RuleString& key, double value) {
-    append(p.out().record.floatReports, key, value);
+void reportFloat(Processor& p, GC::RuleString key, double value) {
+    append(p.out().record.floatReports, std::move(key), value);
 }
 
 } // namespace

@@ -119,7 +119,7 @@ void mergeRun(ShapeTree& tree, const srb::Processor& p, srb::RunOutput& out, Sha
             tree.leafShapes.push_back(child);
         }
     } else {
-        m->children.reserve(m->children.size() + out.successors.size());
+        m->reserveChildren(out.successors.size());
         for (auto& successor : out.successors)
             tree.pushPending(tree.addShape(m, std::move(successor)));
     }

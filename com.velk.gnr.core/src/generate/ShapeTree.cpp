@@ -3,6 +3,7 @@
 #include "derivation/DerivationContext.h"
 #include "gnrx/SRLError.h"
 
+#include "support/KeptVectors.h"
 #include "util/RuntimeErrorST.h"
 
 #include <algorithm>
@@ -45,16 +46,40 @@ bool endsWith(std::wstring_view text, std::wstring_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+// The tables of a tree of up to a thousand shapes: a worker drops a tree before it derives the next.
+constexpr std::size_t kKeptTables = 1;
+constexpr std::size_t kKeptTableIdsAtMost = 1024;
+using KeptIdTables = util::KeptVectors<std::vector<std::unique_ptr<Shape>>, kKeptTables, kKeptTableIdsAtMost>;
+using KeptRecordTables = util::KeptVectors<std::vector<ShapeRecord>, kKeptTables, kKeptTableIdsAtMost>;
+
 } // namespace
 
 ShapeTree::ShapeTree(std::shared_ptr<DerivationContext> context) : derivationContext(std::move(context)) {
+    KeptIdTables::take(shapesById);
+    mRecords.takeKeptTable();
     auto copy = std::make_unique<Shape>(*derivationContext->initialShape);
     copy->pendingArgs = derivationContext->initialShape->pendingArgs;
     root = addShape(nullptr, std::move(copy));
     pushPending(root);
 }
 
-ShapeTree::~ShapeTree() = default;
+ShapeTree::~ShapeTree() {
+    // The tables go back to the thread with their room, emptied.
+    mRecords.keepTable();
+    for (std::unique_ptr<Shape>& shape : shapesById)
+        shape.reset();
+    KeptIdTables::keep(shapesById);
+}
+
+void ShapeRecords::takeKeptTable() {
+    if (mById.empty())
+        KeptRecordTables::take(mById);
+}
+
+void ShapeRecords::keepTable() {
+    mById.clear();
+    KeptRecordTables::keep(mById);
+}
 
 Shape* ShapeTree::getShape(std::int32_t id) const {
     if (id <= 0 || static_cast<std::size_t>(id) >= shapesById.size())
@@ -85,6 +110,7 @@ Shape* ShapeTree::addShape(Shape* parent, std::unique_ptr<Shape> owned) {
     Shape* child = setIdAndAddToMap(std::move(owned));
     if (parent != nullptr) {
         child->parent = parent;
+        parent->reserveChildren(1);
         parent->children.push_back(child);
         child->depth = parent->depth + 1;
     } else {

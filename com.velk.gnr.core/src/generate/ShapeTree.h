@@ -106,6 +106,10 @@ public:
             mById[i] = ShapeRecord();
     }
     void reserve(std::size_t ids) { mById.reserve(ids); }
+    // The table of an empty set takes the room of one this thread dropped before; keepTable
+    // clears the records and keeps the table's room for the thread.
+    void takeKeptTable();
+    void keepTable();
 
 private:
     static constexpr std::size_t kInitialCapacity = 32;

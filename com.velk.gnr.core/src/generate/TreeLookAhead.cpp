@@ -4,6 +4,7 @@
 #include "derivation/DerivationContext.h"
 #include "generate/ShapeTree.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -13,13 +14,16 @@ namespace {
 
 // How long a runner without jobs waits for the caller's next one before it ends.
 constexpr std::chrono::microseconds kLinger{50};
-// How long the caller waits for a worker's tree before it sleeps: about two derivations of a small
-// tree. A sleeping caller costs the worker a wake-up and itself the time to be scheduled again,
-// while the other workers wait for the window to move.
-constexpr std::chrono::microseconds kCallerSpin{200};
 // With this many workers or fewer, the caller derives a queued shape itself rather than wait for a
 // worker's; with more, the time it spends on one holds up the window for all of them.
 constexpr std::size_t kCallerDerivesUpTo = 2;
+// How long such a caller waits for a worker's tree before it sleeps: about two derivations of a
+// small tree. With more workers the caller sleeps at once: the window has room for the workers to
+// go on meanwhile, and a spinning caller takes a core from them.
+constexpr std::chrono::microseconds kCallerSpin{200};
+// With more workers, a sleeping caller waits for this many trees in a row for each worker or
+// fewer, so that it is woken once for several shapes.
+constexpr std::size_t kWorkersPerAwaitedTree = 4;
 // A clock read costs about as much as a pause: a spinning thread reads it once per this many
 // looks.
 constexpr unsigned kLooksPerClockRead = 16;
@@ -59,6 +63,7 @@ struct TreeLookAhead::Job {
     // spinning caller.
     std::atomic<bool> finished{false};
     bool derivedHere = false; // the caller's
+    bool awaited = false;     // the caller sleeps for it (under the owner's mutex)
 
     bool claim(int by) {
         int expected = kQueued;
@@ -112,7 +117,12 @@ void TreeLookAhead::runJobs(WorkerSet& set) {
             std::lock_guard lock(mMutex);
             job->finished = true;
             --mOnWorkers;
-            wake = mCallerWaits;
+            // The caller sleeps for some jobs, or for all of them as the look-ahead goes.
+            if (job->awaited) {
+                job->awaited = false;
+                wake = --mAwaitedLeft == 0;
+            }
+            wake = wake || (mAwaitsAll && mOnWorkers == 0);
         }
         if (wake)
             mFinished.notify_one();
@@ -133,6 +143,12 @@ void TreeLookAhead::WorkerSet::destroyReleased() {
         released.swap(trees); // keeps the capacity
 }
 
+TreeLookAhead::WorkerSet::Tools& TreeLookAhead::WorkerSet::own() {
+    if (!tools)
+        tools = std::make_unique<Tools>();
+    return *tools;
+}
+
 void TreeLookAhead::Job::derive(WorkerSet& set) {
     outcome.worker = set.worker;
     std::shared_ptr<DerivationContext> context = std::move(given);
@@ -147,7 +163,8 @@ void TreeLookAhead::Job::derive(WorkerSet& set) {
     }
     outcome.context = context;
     try {
-        outcome.tree = generateShapeTree(set.inlineExecutor, set.work, context, owner.mTrackReadAttributes,
+        WorkerSet::Tools& tools = set.own();
+        outcome.tree = generateShapeTree(tools.inlineExecutor, tools.work, context, owner.mTrackReadAttributes,
                                          owner.mTrackAccessLocations, &IntraOccluderPreparation::instance());
     } catch (...) {
         outcome.failure = std::current_exception();
@@ -175,9 +192,9 @@ TreeLookAhead::~TreeLookAhead() {
         abandonWindow();
         {
             std::unique_lock lock(mMutex);
-            mCallerWaits = true;
+            mAwaitsAll = true;
             mFinished.wait(lock, [this] { return mOnWorkers == 0; });
-            mCallerWaits = false;
+            mAwaitsAll = false;
         }
         while (mRunnersOut > 0)
             reapRunners(true);
@@ -245,6 +262,7 @@ void TreeLookAhead::queue(std::size_t index, std::shared_ptr<DerivationContext> 
     job->state.store(Job::kQueued, std::memory_order_relaxed);
     job->finished = false;
     job->derivedHere = false;
+    job->awaited = false;
     try {
         mWindow.push_back(job);
     } catch (...) {
@@ -413,12 +431,25 @@ void TreeLookAhead::finish(Job* job) {
             deriveHere(other);
             continue;
         }
-        if (spinFor(kCallerSpin, [job] { return job->finished.load(std::memory_order_acquire); }))
+        if (derivesOthers && spinFor(kCallerSpin, [job] { return job->finished.load(std::memory_order_acquire); }))
             return;
         std::unique_lock lock(mMutex);
-        mCallerWaits = true;
-        mFinished.wait(lock, [job] { return job->finished.load(); });
-        mCallerWaits = false;
+        if (job->finished)
+            return;
+        // Sleeps until this job and the next ones that workers hold are done.
+        const std::size_t awaited = std::max<std::size_t>(1, mWorkerSets.size() / kWorkersPerAwaitedTree);
+        mAwaitedLeft = 0;
+        std::size_t looked = 0;
+        for (auto at = std::find(mWindow.begin(), mWindow.end(), job); at != mWindow.end() && looked < awaited;
+             ++at, ++looked) {
+            Job* next = *at;
+            // A queued job is left out: no runner may be left to take it.
+            if (next == job || (!next->finished && next->state.load(std::memory_order_relaxed) == Job::kOnWorker)) {
+                next->awaited = true;
+                ++mAwaitedLeft;
+            }
+        }
+        mFinished.wait(lock, [this] { return mAwaitedLeft == 0; });
         return;
     }
 }
@@ -454,7 +485,8 @@ TreeLookAhead::Outcome TreeLookAhead::take(std::size_t index) {
 std::unique_ptr<ShapeTree> TreeLookAhead::deriveHere(const std::shared_ptr<DerivationContext>& context) {
     if (!mHere)
         mHere = std::make_unique<WorkerSet>();
-    return generateShapeTree(mHere->inlineExecutor, mHere->work, context, mTrackReadAttributes,
+    WorkerSet::Tools& tools = mHere->own();
+    return generateShapeTree(tools.inlineExecutor, tools.work, context, mTrackReadAttributes,
                              mTrackAccessLocations, &IntraOccluderPreparation::instance());
 }
 

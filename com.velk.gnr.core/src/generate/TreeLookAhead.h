@@ -23,8 +23,9 @@ class ShapeTree;
 // at most `depth` derivations ahead. The shapes wait in one queue; a runner on each busy worker
 // takes them one after the other and lingers briefly for the next before it ends, so the caller
 // wakes a worker only when it had nothing to do. The caller takes the outcomes in its own order,
-// deriving a shape no worker has begun itself and otherwise waiting (spinning briefly first); what
-// it never takes is abandoned. Used from one thread; every derivation in flight and every
+// deriving a shape no worker has begun itself and otherwise waiting: with few workers it spins
+// briefly first, with more it sleeps until a few trees in a row are done. What it never takes is
+// abandoned. Used from one thread; every derivation in flight and every
 // runner is collected before the look-ahead goes.
 class TreeLookAhead {
 public:
@@ -74,15 +75,21 @@ public:
 private:
     struct Job;
     struct Runner;
-    // A worker's derivation tools: an executor without threads and one command.
-    struct WorkerSet : util::ThreadedExecutor::ThreadCache {
+    // A worker's derivation tools: an executor without threads and one command, made by the
+    // thread that derives with them, so that they lie in its allocator arena rather than beside
+    // other workers' tools. A cache line of its own: the caller and the worker both lock it.
+    struct alignas(64) WorkerSet : util::ThreadedExecutor::ThreadCache {
+        struct Tools {
+            util::ThreadedExecutor inlineExecutor{0};
+            DerivationWorkSet work{0};
+        };
         std::size_t worker = 0;
-        util::ThreadedExecutor inlineExecutor{0};
-        DerivationWorkSet work{0};
+        std::unique_ptr<Tools> tools;
         // Trees released to this worker, destroyed around its next derivation.
         std::mutex releasedMutex;
         std::vector<std::shared_ptr<ShapeTree>> released;
         void destroyReleased();
+        Tools& own();
     };
 
     Job* find(std::size_t index) const;
@@ -121,7 +128,7 @@ private:
     std::vector<Job*> mAbandoned; // recycled once no worker holds them
     std::deque<Job*> mWindow;     // ascending initial shape index
     // Shared with the runners (under mMutex): the jobs no worker has taken yet, in index order,
-    // which workers run a runner, how many jobs a worker holds, and whether the caller waits.
+    // which workers run a runner, how many jobs workers hold, and what the caller sleeps for.
     mutable std::mutex mMutex;
     std::condition_variable mFinished;
     std::deque<Job*> mQueue;
@@ -129,7 +136,8 @@ private:
     std::atomic<bool> mClosing{false};
     std::vector<char> mRunning;
     std::size_t mOnWorkers = 0;
-    bool mCallerWaits = false;
+    std::size_t mAwaitedLeft = 0; // the jobs the caller sleeps for that are not finished
+    bool mAwaitsAll = false;       // the caller sleeps until no worker holds a job
     // Runner commands: those not handed out and how many are out (back through collect).
     std::vector<std::unique_ptr<Runner>> mRunners;
     std::vector<Runner*> mFreeRunners;

@@ -202,15 +202,15 @@ template <BuiltinId Id, std::size_t... K> void callHandler(Processor& p, std::in
     constexpr std::size_t n = sizeof...(K);
     requireArguments(p, Id, n);
     // Arguments are held here until the result has been pushed, the last first: the braced list
-    // pops them in order.
+    // pops them in order. A handler that receives them by value takes them over.
     std::tuple<typename ArgTraits<Id, n - 1 - K>::Held...> reversed{popArgument<Id, n - 1 - K>(p)...};
     const auto handler = reinterpret_cast<typename Sig::Fn>(gHandlerSlots[Id]);
     if (handler == nullptr)
         notYetBuilt(p, Id);
     if constexpr (Sig::result == ValueCode::Void)
-        handler(p, std::get<n - 1 - K>(reversed)...);
+        handler(p, std::move(std::get<n - 1 - K>(reversed))...);
     else
-        pushResult<Sig::result>(p, Id, handler(p, std::get<n - 1 - K>(reversed)...));
+        pushResult<Sig::result>(p, Id, handler(p, std::move(std::get<n - 1 - K>(reversed))...));
 }
 
 template <BuiltinId Id> void thunk(Processor& p) {

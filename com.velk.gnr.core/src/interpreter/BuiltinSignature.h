@@ -211,10 +211,21 @@ template <> struct ValueTraits<ValueCode::FloatArrayVector> : SharedValue<RefVec
 template <> struct ValueTraits<ValueCode::BoolArrayVector> : SharedValue<RefVector> {};
 template <> struct ValueTraits<ValueCode::StringArrayVector> : SharedValue<RefVector> {};
 
-// The C++ types of argument K of built-in Id: those of its value kind, and for a selector
-// sel::Selector of the type its class names.
+// Built-ins that keep their arguments (the reports) receive them by value, moved in from the
+// operand stack: the handles they store cost no reference-count changes.
+template <BuiltinId Id> inline constexpr bool kKeepsArguments = false;
+template <> inline constexpr bool kKeepsArguments<builtinId("report", "(S,Z)V")> = true;
+template <> inline constexpr bool kKeepsArguments<builtinId("report", "(S,D)V")> = true;
+template <> inline constexpr bool kKeepsArguments<builtinId("report", "(S,S)V")> = true;
+
+// The C++ types of argument K of built-in Id: those of its value kind (received by value by a
+// built-in that keeps its arguments), and for a selector sel::Selector of the type its class
+// names.
 template <BuiltinId Id, std::size_t K, ValueCode C = builtin_detail::argCode(BuiltinTable[Id].descriptor, K)>
-struct ArgTraits : ValueTraits<C> {};
+struct ArgTraits : ValueTraits<C> {
+    using Param =
+        std::conditional_t<kKeepsArguments<Id>, typename ValueTraits<C>::Held, typename ValueTraits<C>::Param>;
+};
 template <BuiltinId Id, std::size_t K> struct ArgTraits<Id, K, ValueCode::Selector> {
     static constexpr std::string_view typeName = builtin_detail::argClass(BuiltinTable[Id].descriptor, K);
     using Held = sel::Selector<sel::TypeName<typeName.size() + 1>(typeName)>;

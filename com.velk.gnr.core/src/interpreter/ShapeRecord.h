@@ -22,6 +22,18 @@ struct ShapeRecord {
     using FloatReports = std::vector<std::pair<Key, double>>;
     using StringReports = std::vector<std::pair<Key, std::shared_ptr<const std::wstring>>>;
 
+    ShapeRecord() = default;
+    ShapeRecord(const ShapeRecord&) = default;
+    ShapeRecord(ShapeRecord&&) noexcept = default;
+    ShapeRecord& operator=(const ShapeRecord&) = default;
+    ShapeRecord& operator=(ShapeRecord&&) noexcept = default;
+    // The room of the report lists stays with the thread for its next runs' reports.
+    ~ShapeRecord();
+
+    // Gives an empty report list the room of one dropped before on this thread, else room for a
+    // few reports: a run that reports mostly reports a few values.
+    template <class List> static void roomForReports(List& list);
+
     ErrorList srlErrors;
     std::wstring print;
     BoolReports boolReports;

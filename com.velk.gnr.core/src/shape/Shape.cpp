@@ -2,6 +2,7 @@
 
 #include "shape/DefaultGeometry.h"
 
+#include "support/KeptVectors.h"
 #include "util/Geometry.h"
 
 #include <algorithm>
@@ -38,7 +39,23 @@ Shape::Shape(const Shape& other, Seeded seeded)
       splitIndex(other.splitIndex), splitTotal(other.splitTotal), random(seeded.seed), attrIndexSet(other.attrIndexSet),
       ruleIndex(other.ruleIndex) {}
 
-Shape::~Shape() = default;
+namespace {
+
+// About the children lists of a tree of a hundred shapes.
+using KeptChildren = util::KeptVectors<std::vector<Shape*>, 128, 64>;
+
+} // namespace
+
+Shape::~Shape() {
+    KeptChildren::keep(children);
+}
+
+void Shape::reserveChildren(std::size_t more) {
+    KeptChildren::take(children);
+    const std::size_t needed = children.size() + more;
+    if (needed > children.capacity())
+        children.reserve(std::max(needed, 2 * children.capacity())); // grows as push_back would
+}
 
 namespace {
 

@@ -39,6 +39,7 @@ public:
     // and pending arguments are not copied.
     Shape(Shape& parent, bool advanceSeed);
     Shape& operator=(const Shape&) = delete;
+    // The room of the children list stays with the thread for its next shapes' children.
     ~Shape();
 
     // A tree makes and frees its shapes by the hundred on the thread that derives it: each
@@ -46,6 +47,10 @@ public:
     // sanitizers, which check every allocation).
     static void* operator new(std::size_t size);
     static void operator delete(void* shape, std::size_t size) noexcept;
+
+    // Room for more children (growing as push_back would), taken from a list dropped before on
+    // this thread when the shape has none.
+    void reserveChildren(std::size_t more);
 
     // The shape takes the geometry (null is accepted).
     void setGeometry(util::GeometryPtr g) { geometry = std::move(g); }

@@ -58,6 +58,29 @@ std::shared_ptr<gnrx::SRLError> error(const std::wstring& text) {
 
 } // namespace
 
+// The tables and lists a tree drops go on to the thread's next tree: that tree starts as a new
+// one, with none of the first tree's shapes, records or children.
+TEST(ShapeTreeTest, ATreeAfterAnotherStartsAsANewOne) {
+    const Loaded l = TwoChildren::loadLot();
+    {
+        TwoChildren first;
+        first.tree.setFloatReports(first.a->id, {{std::make_shared<const std::wstring>(L"h"), 3.5}});
+        first.tree.setPrint(first.b->id, L"printed");
+        newChild(first.tree, first.a);
+    }
+    core::ShapeTree tree(l.context);
+    ASSERT_EQ(tree.shapesById.size(), 2u);
+    EXPECT_TRUE(tree.records().empty());
+    EXPECT_EQ(tree.record(2), nullptr);
+    EXPECT_TRUE(tree.root->children.empty());
+    core::Shape* a = newChild(tree, tree.root);
+    core::Shape* b = newChild(tree, tree.root);
+    EXPECT_EQ(tree.root->children, (std::vector<core::Shape*>{a, b}));
+    EXPECT_TRUE(a->children.empty());
+    EXPECT_EQ(tree.record(a->id), nullptr);
+    EXPECT_EQ(tree.record(b->id), nullptr);
+}
+
 TEST(ShapeTreeTest, NewTreeAndChildren) {
     srbasm::RuleFile rf;
     addLot(rf);
