@@ -12,7 +12,6 @@
 
 #include "util/StringConversion.h"
 
-#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -189,12 +188,12 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::treeAhead(std::size_t index) {
     if (mInitialShapes[index] == nullptr)
         return deriveTree(index); // fails as on demand
     if (!mLookAhead) {
-        // One tree per worker and half as many again queued: a worker done with one takes the
-        // next from the queue even while the oldest tree, which the caller waits for, is still
-        // being derived; and the memory held stays bounded (every tree ahead lives in its worker's
-        // allocator arena).
+        // One tree per worker, and half as many again and two more queued: a worker done with
+        // one takes the next from the queue even while the oldest tree, which the caller waits
+        // for, is still being derived; and the memory held stays bounded (every tree ahead lives
+        // in its worker's allocator arena).
         const std::size_t workers = mExecutor->getWorkerCount();
-        const std::size_t depth = workers + std::max<std::size_t>(1, workers / 2);
+        const std::size_t depth = workers + workers / 2 + 2;
         mLookAhead = std::make_unique<TreeLookAhead>(
             *mExecutor, mInitialShapes.size(), depth,
             [this](std::size_t i) { return makeDerivationContext(i); },
