@@ -72,8 +72,7 @@ ShapeTree::~ShapeTree() {
 }
 
 void ShapeRecords::takeKeptTable() {
-    if (mById.empty())
-        KeptRecordTables::take(mById);
+    KeptRecordTables::take(mById);
 }
 
 void ShapeRecords::keepTable() {

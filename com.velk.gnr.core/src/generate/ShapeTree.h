@@ -106,7 +106,7 @@ public:
             mById[i] = ShapeRecord();
     }
     void reserve(std::size_t ids) { mById.reserve(ids); }
-    // The table of an empty set takes the room of one this thread dropped before; keepTable
+    // A table without room takes the room of one this thread dropped before; keepTable
     // clears the records and keeps the table's room for the thread.
     void takeKeptTable();
     void keepTable();

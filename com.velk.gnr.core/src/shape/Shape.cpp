@@ -12,6 +12,9 @@ namespace core {
 
 namespace {
 
+// About the children lists of a tree of a hundred shapes.
+using KeptChildren = util::KeptVectors<std::vector<Shape*>, 128, 64>;
+
 float clampSize(float s) {
     if (s >= 0.0f && s < 1e-5f)
         return 1e-5f;
@@ -38,13 +41,6 @@ Shape::Shape(const Shape& other, Seeded seeded)
       compSelector(other.compSelector), compIndex(other.compIndex), compTotal(other.compTotal),
       splitIndex(other.splitIndex), splitTotal(other.splitTotal), random(seeded.seed), attrIndexSet(other.attrIndexSet),
       ruleIndex(other.ruleIndex) {}
-
-namespace {
-
-// About the children lists of a tree of a hundred shapes.
-using KeptChildren = util::KeptVectors<std::vector<Shape*>, 128, 64>;
-
-} // namespace
 
 Shape::~Shape() {
     KeptChildren::keep(children);

@@ -22,8 +22,10 @@ public:
 
     // Gives v, which has no room, the room of a kept vector (v stays empty) when the thread has one.
     static void take(Vector& v) noexcept {
+        if (v.capacity() != 0)
+            return;
         Stock& stock = tStock;
-        if (stock.count == 0 || v.capacity() != 0)
+        if (stock.count == 0)
             return;
         Vector* kept = stock.at(--stock.count);
         v.swap(*kept);
