@@ -595,6 +595,10 @@ void Processor::step(CallFrame*& frameRef) {
     auto local = [&](std::int64_t kindBase) SRB_ALWAYS_INLINE -> std::size_t {
         return static_cast<std::size_t>(kindBase + insn->operand);
     };
+    // The float local of a fused instruction.
+    auto fusedLocal = [&](std::int64_t kindBase) SRB_ALWAYS_INLINE -> std::size_t {
+        return static_cast<std::size_t>(kindBase + insn->local);
+    };
     auto s4at = [&](std::uint64_t at) SRB_ALWAYS_INLINE -> std::int32_t {
         if (at + 4 > size)
             badCode("instruction truncated by the end of the code");
@@ -685,6 +689,15 @@ void Processor::step(CallFrame*& frameRef) {
             s.pushInt(unordered);
         else
             s.pushInt(a > b ? 1 : a == b ? 0 : -1);
+    };
+    // The fused compare (insn) and the branch after it (at pc) on a and b.
+    auto compareAndBranch = [&](double a, double b) SRB_ALWAYS_INLINE {
+        const int result = a > b ? 1 : a == b ? 0 : a < b ? -1 : (insn->spare & 0b1000) != 0 ? 1 : -1;
+        // The branch is the instruction now: its pc for the tracker and any fault.
+        mInstructionPc = pc;
+        frame.pc = pc;
+        pc += insns[pc].length;
+        branch(((insn->spare >> (result + 1)) & 1) != 0);
     };
     auto intBranch = [&](auto taken) SRB_ALWAYS_INLINE {
         const std::int32_t t = popI();
@@ -987,12 +1000,46 @@ void Processor::step(CallFrame*& frameRef) {
             }
             const double b = s.takeFloat();
             const double a = s.takeFloat();
-            const int result = a > b ? 1 : a == b ? 0 : a < b ? -1 : (insn->spare & 0b1000) != 0 ? 1 : -1;
-            // The branch is the instruction now: its pc for the tracker and any fault.
-            mInstructionPc = pc;
-            frame.pc = pc;
-            pc += insns[pc].length;
-            branch(((insn->spare >> (result + 1)) & 1) != 0);
+            compareAndBranch(a, b);
+            SRB_NEXT_INSTRUCTION();
+        }
+        // Fused with float locals (MethodCode.h): the locals are floats, so these never fall back.
+        case Handler::LocalConstAdd:
+        h_LocalConstAdd: {
+            const double v = s.floats[fusedLocal(floatBase)] + std::bit_cast<double>(insn->operand);
+            s.pushFloat(v);
+            pc += 1;
+            SRB_NEXT_INSTRUCTION();
+        }
+        case Handler::LocalConstSub:
+        h_LocalConstSub: {
+            const double v = s.floats[fusedLocal(floatBase)] - std::bit_cast<double>(insn->operand);
+            s.pushFloat(v);
+            pc += 1;
+            SRB_NEXT_INSTRUCTION();
+        }
+        case Handler::LocalConstMul:
+        h_LocalConstMul: {
+            const double v = s.floats[fusedLocal(floatBase)] * std::bit_cast<double>(insn->operand);
+            s.pushFloat(v);
+            pc += 1;
+            SRB_NEXT_INSTRUCTION();
+        }
+        case Handler::LocalConstDiv:
+        h_LocalConstDiv: {
+            const double v = s.floats[fusedLocal(floatBase)] / std::bit_cast<double>(insn->operand);
+            s.pushFloat(v);
+            pc += 1;
+            SRB_NEXT_INSTRUCTION();
+        }
+        case Handler::LocalsCompareBranch:
+        h_LocalsCompareBranch: {
+            const double a = s.floats[fusedLocal(floatBase)];
+            const double b = s.floats[static_cast<std::size_t>(floatBase + insn->operand)];
+            // On to the fused compare, which holds the branch.
+            insn = insns + pc;
+            pc += insn->length;
+            compareAndBranch(a, b);
             SRB_NEXT_INSTRUCTION();
         }
         // Conditional branches: the top entry against zero, then the top against the one below.

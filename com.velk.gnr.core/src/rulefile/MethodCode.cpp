@@ -4,6 +4,7 @@
 #include "rulefile/SRB.h"
 
 #include <bit>
+#include <limits>
 
 namespace srb {
 
@@ -228,6 +229,40 @@ void fusePairs(std::vector<DecodedInsn>& insns, const std::vector<std::uint8_t>&
     }
 }
 
+// After the pairs: a float local before a fused constant operation, and two float locals before
+// a fused compare and branch, become one instruction at the local's offset. The instructions
+// after the first keep their entries, for branches that land on them.
+void fuseLocals(std::vector<DecodedInsn>& insns) {
+    const std::size_t size = insns.size();
+    for (std::size_t pc = 0; pc < size; ++pc) {
+        DecodedInsn& first = insns[pc];
+        const std::size_t next = pc + first.length;
+        if (first.handler != Handler::DLoad || next >= size || first.operand > std::numeric_limits<std::int32_t>::max())
+            continue;
+        const DecodedInsn& second = insns[next];
+        Handler fused = Handler::Unhandled;
+        switch (second.handler) {
+        case Handler::FloatConstAdd: fused = Handler::LocalConstAdd; break;
+        case Handler::FloatConstSub: fused = Handler::LocalConstSub; break;
+        case Handler::FloatConstMul: fused = Handler::LocalConstMul; break;
+        case Handler::FloatConstDiv: fused = Handler::LocalConstDiv; break;
+        case Handler::DLoad: {
+            const std::size_t third = next + second.length;
+            if (third < size && insns[third].handler == Handler::FloatCompareBranch)
+                fused = Handler::LocalsCompareBranch;
+            break;
+        }
+        default: break;
+        }
+        if (fused == Handler::Unhandled)
+            continue;
+        first.local = static_cast<std::int32_t>(first.operand);
+        first.operand = second.operand;
+        first.length = static_cast<std::uint16_t>(first.length + second.length);
+        first.handler = fused;
+    }
+}
+
 } // namespace
 
 std::size_t instructionLength(const std::vector<std::uint8_t>& code, std::size_t pc) {
@@ -377,8 +412,10 @@ std::unique_ptr<MethodCode> MethodCode::decode(const std::vector<std::uint8_t>& 
             }
         }
     }
-    if (pool != nullptr)
+    if (pool != nullptr) {
         fusePairs(m.insns, code);
+        fuseLocals(m.insns);
+    }
     return out;
 }
 

@@ -81,7 +81,16 @@ class SRB;
     X(FloatConstDiv) \
     /* dcmpl or dcmpg, then ifeq..ifle (operand: the branch target; spare: per result -1, 0, 1 */ \
     /* whether the branch is taken, bit 3 set for dcmpg); without two floats on top: dcmp only. */ \
-    X(FloatCompareBranch)
+    X(FloatCompareBranch) \
+    /* A float local, then one of the fused constant operations (local: the local's index, */ \
+    /* operand: the constant's bits); pc is at the operation. */ \
+    X(LocalConstAdd) \
+    X(LocalConstSub) \
+    X(LocalConstMul) \
+    X(LocalConstDiv) \
+    /* Two float locals, then a fused compare and branch (local, operand: the locals' indices); */ \
+    /* pc is at the compare, which holds the branch. */ \
+    X(LocalsCompareBranch)
 
 enum class Handler : std::uint8_t {
 #define SRB_HANDLER_ENUMERATOR(name) name,
@@ -98,12 +107,15 @@ struct DecodedInsn {
     Handler handler = Handler::Unhandled;
     std::uint8_t spare = 0;
     std::uint16_t length = 1; // bytes of the instruction (tableswitch: its opcode byte only)
+    // The float local of the fused instructions that start with one.
+    std::int32_t local = 0;
     // The immediate (constant pushes, newarray's type, an integer or float pool constant resolved
     // while decoding), pool index (ldc*, getstatic, putstatic, invokestatic, anewarray), a
     // local's index among the locals of its kind, or an absolute branch target (-1 outside the
     // code).
     std::int64_t operand = 0;
 };
+static_assert(sizeof(DecodedInsn) == 16);
 
 // A method's code decoded for the interpreter: its local layout and, per byte offset, the
 // instruction that starts there (a branch may land anywhere, so every offset is decoded).

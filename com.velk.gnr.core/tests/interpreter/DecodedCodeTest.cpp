@@ -131,7 +131,9 @@ TEST(DecodedCodeTest, FusedPairsFaultAndLandAsTheirParts) {
 }
 
 // Fused pairs compute what their two instructions do: float constants from the pool and from
-// dconst in arithmetic, and every float compare with NaN, as C++ does.
+// dconst in arithmetic, and every float compare with NaN, as C++ does; so do a float local fused
+// with a constant operation and two float locals fused with a compare and branch, also where a
+// branch lands inside them.
 TEST(DecodedCodeTest, FusedPairsGiveTheResultsOfTheirParts) {
     using srbasm::Cmp;
     using srbasm::VT;
@@ -151,8 +153,35 @@ TEST(DecodedCodeTest, FusedPairsGiveTheResultsOfTheirParts) {
         auto yes = c.label();
         c.load(f.param(0)).pushFloat(0.5).jumpIfFloat(cmp, yes).pushFloat(0).ret();
         c.bind(yes).pushFloat(1).ret();
+        auto& g = rf.function(std::string(name) + "Locals", {{"x", {VT::Float}}, {"y", {VT::Float}}}, {VT::Float});
+        auto& d = g.code();
+        auto taken = d.label();
+        d.load(g.param(0)).load(g.param(1)).jumpIfFloat(cmp, taken).pushFloat(0).ret();
+        d.bind(taken).pushFloat(1).ret();
+    }
+    {
+        // Each local with each constant operation, chained.
+        auto& f = rf.function("localArith", {{"x", {VT::Float}}}, {VT::Float});
+        auto& c = f.code();
+        c.load(f.param(0)).pushFloat(0.9999999).mul().load(f.param(0)).pushFloat(0.5).add().add();
+        c.load(f.param(0)).pushFloat(0.25).sub().add().load(f.param(0)).pushFloat(3).div().add().ret();
+    }
+    {
+        // 5 * 3 when x < y (the branch lands on the constant after the local), else x * 3.
+        auto& f = rf.function("landOnConstant", {{"x", {VT::Float}}, {"y", {VT::Float}}}, {VT::Float});
+        auto& c = f.code();
+        auto onConstant = c.label();
+        c.pushFloat(5).load(f.param(0)).load(f.param(1)).jumpIfFloat(Cmp::Lt, onConstant);
+        c.pop().load(f.param(0));
+        c.bind(onConstant).pushFloat(3).mul().ret();
     }
     const Loaded l = load(rf);
+    const auto runningHandler = [&](const std::string& name, const char* descriptor, std::size_t pc) {
+        return l.method("Default$" + name, descriptor)->decoded(l.srb.get()).insns.at(pc).handler;
+    };
+    EXPECT_EQ(runningHandler("arith", "(D)D", 0), srb::Handler::LocalConstMul);
+    EXPECT_EQ(runningHandler("localArith", "(D)D", 0), srb::Handler::LocalConstMul);
+    EXPECT_EQ(runningHandler("ltLocals", "(DD)D", 0), srb::Handler::LocalsCompareBranch);
     srb::Processor proc(l.context, false, false);
     core::Shape shape(*l.shape());
     const auto call = [&](const char* name, double x) {
@@ -161,6 +190,14 @@ TEST(DecodedCodeTest, FusedPairsGiveTheResultsOfTheirParts) {
         const srb::RunOutput out = proc.run(&shape, l.method(std::string("Default$") + name, "(D)D"), nullptr, 1);
         EXPECT_EQ(out.error, 0) << name;
         return proc.operandStack.floats.empty() ? -99.0 : proc.operandStack.floats.back();
+    };
+    const auto call2 = [&](const std::string& name, double x, double y) {
+        shape.pendingArgs.clear();
+        shape.pendingArgs.pushFloat(x);
+        shape.pendingArgs.pushFloat(y);
+        const srb::RunOutput out = proc.run(&shape, l.method("Default$" + name, "(DD)D"), nullptr, 1);
+        EXPECT_EQ(out.error, 0) << name;
+        return proc.operandStack.floats.size() != 1 ? -99.0 : proc.operandStack.floats.back();
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const double x : {-2.0, 0.5, 3.0, nan}) {
@@ -177,5 +214,26 @@ TEST(DecodedCodeTest, FusedPairsGiveTheResultsOfTheirParts) {
         EXPECT_EQ(call("ge", x), x >= 0.5 ? 1 : 0);
         EXPECT_EQ(call("gt", x), x > 0.5 ? 1 : 0);
         EXPECT_EQ(call("le", x), x <= 0.5 ? 1 : 0);
+        const double local = x * 0.9999999 + (x + 0.5) + (x - 0.25) + x / 3;
+        if (std::isnan(x))
+            EXPECT_TRUE(std::isnan(call("localArith", x)));
+        else
+            EXPECT_EQ(call("localArith", x), local);
+        for (const double y : {0.5, nan}) {
+            SCOPED_TRACE(y);
+            EXPECT_EQ(call2("eqLocals", x, y), x == y ? 1 : 0);
+            EXPECT_EQ(call2("neLocals", x, y), x != y ? 1 : 0);
+            EXPECT_EQ(call2("ltLocals", x, y), x < y ? 1 : 0);
+            EXPECT_EQ(call2("geLocals", x, y), x >= y ? 1 : 0);
+            EXPECT_EQ(call2("gtLocals", x, y), x > y ? 1 : 0);
+            EXPECT_EQ(call2("leLocals", x, y), x <= y ? 1 : 0);
+            const double landed = call2("landOnConstant", x, y);
+            if (x < y)
+                EXPECT_EQ(landed, 15.0);
+            else if (std::isnan(x))
+                EXPECT_TRUE(std::isnan(landed));
+            else
+                EXPECT_EQ(landed, x * 3);
+        }
     }
 }
