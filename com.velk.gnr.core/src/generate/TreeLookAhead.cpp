@@ -99,6 +99,7 @@ void TreeLookAhead::runJobs(WorkerSet& set) {
                 }
                 if (lingered) {
                     mRunning[set.worker] = 0;
+                    --mRunningCount;
                     return;
                 }
             }
@@ -183,6 +184,7 @@ TreeLookAhead::TreeLookAhead(util::ThreadedExecutor& executor, std::size_t count
         mThreadCaches.push_back(mWorkerSets.back().get());
     }
     mRunning.assign(executor.getWorkerCount(), 0);
+    mStarting.reserve(executor.getWorkerCount());
     mBack.reserve(executor.getWorkerCount());
 }
 
@@ -292,37 +294,40 @@ void TreeLookAhead::refill() {
 
 void TreeLookAhead::wakeRunners() {
     reapRunners(false);
-    for (std::size_t worker = 0; worker < mWorkerSets.size(); ++worker) {
-        {
-            std::lock_guard lock(mMutex);
-            // A runner between two jobs takes the next one itself: runners are started only for
-            // the jobs beyond those.
-            std::size_t running = 0;
-            for (const char r : mRunning)
-                running += r != 0;
-            if (mQueue.size() <= running - mOnWorkers)
-                return;
+    {
+        std::lock_guard lock(mMutex);
+        // A runner between two jobs takes the next one itself: runners are started only for the
+        // jobs beyond those.
+        std::size_t idle = mRunningCount - mOnWorkers;
+        for (std::size_t worker = 0; worker < mRunning.size() && mQueue.size() > idle; ++worker) {
             if (mRunning[worker] != 0)
                 continue;
             mRunning[worker] = 1;
+            ++mRunningCount;
+            ++idle;
+            mStarting.push_back(worker); // has room for every worker
         }
-        Runner* runner = nullptr;
-        try {
+    }
+    std::size_t started = 0;
+    try {
+        for (; started < mStarting.size(); ++started) {
             if (mFreeRunners.empty()) {
                 mRunners.push_back(std::make_unique<Runner>(*this));
                 mFreeRunners.push_back(mRunners.back().get());
             }
-            runner = mFreeRunners.back();
-            mExecutor.submitTo(runner, worker, mThreadCaches);
+            mExecutor.submitTo(mFreeRunners.back(), mStarting[started], mThreadCaches);
             mFreeRunners.pop_back();
             ++mRunnersOut;
-        } catch (...) {
-            // The jobs wait for another runner, or for the caller.
-            std::lock_guard lock(mMutex);
-            mRunning[worker] = 0;
-            return;
+        }
+    } catch (...) {
+        // The jobs wait for another runner, or for the caller.
+        std::lock_guard lock(mMutex);
+        for (; started < mStarting.size(); ++started) {
+            mRunning[mStarting[started]] = 0;
+            --mRunningCount;
         }
     }
+    mStarting.clear();
 }
 
 void TreeLookAhead::reapRunners(bool wait) {

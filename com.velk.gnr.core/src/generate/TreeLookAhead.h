@@ -135,6 +135,7 @@ private:
     std::atomic<std::size_t> mQueued{0}; // mQueue's size, read without the lock
     std::atomic<bool> mClosing{false};
     std::vector<char> mRunning;
+    std::size_t mRunningCount = 0; // of mRunning
     std::size_t mOnWorkers = 0;
     std::size_t mAwaitedLeft = 0; // the jobs the caller sleeps for that are not finished
     bool mAwaitsAll = false;       // the caller sleeps until no worker holds a job
@@ -143,6 +144,7 @@ private:
     std::vector<Runner*> mFreeRunners;
     std::size_t mRunnersOut = 0;
     std::vector<util::ThreadedExecutor::Command*> mBack;
+    std::vector<std::size_t> mStarting; // the workers wakeRunners starts a runner on (the caller's)
     std::size_t mNext = 0; // the next index to derive ahead
     std::size_t mPosition = 0;
     bool mStarted = false;
