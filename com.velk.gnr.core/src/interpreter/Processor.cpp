@@ -1032,6 +1032,15 @@ void Processor::step(CallFrame*& frameRef) {
             pc += 1;
             SRB_NEXT_INSTRUCTION();
         }
+        case Handler::LocalConstCompareBranch:
+        h_LocalConstCompareBranch: {
+            const double a = s.floats[fusedLocal(floatBase)];
+            const double b = std::bit_cast<double>(insn->operand);
+            insn = insns + pc;
+            pc += insn->length;
+            compareAndBranch(a, b);
+            SRB_NEXT_INSTRUCTION();
+        }
         case Handler::LocalsCompareBranch:
         h_LocalsCompareBranch: {
             const double a = s.floats[fusedLocal(floatBase)];

@@ -229,9 +229,10 @@ void fusePairs(std::vector<DecodedInsn>& insns, const std::vector<std::uint8_t>&
     }
 }
 
-// After the pairs: a float local before a fused constant operation, and two float locals before
-// a fused compare and branch, become one instruction at the local's offset. The instructions
-// after the first keep their entries, for branches that land on them.
+// After the pairs: a float local before a fused constant operation, and a float local before
+// another or a float constant before a fused compare and branch, become one instruction at the
+// local's offset. The instructions after the first keep their entries, for branches that land on
+// them.
 void fuseLocals(std::vector<DecodedInsn>& insns) {
     const std::size_t size = insns.size();
     for (std::size_t pc = 0; pc < size; ++pc) {
@@ -246,10 +247,13 @@ void fuseLocals(std::vector<DecodedInsn>& insns) {
         case Handler::FloatConstSub: fused = Handler::LocalConstSub; break;
         case Handler::FloatConstMul: fused = Handler::LocalConstMul; break;
         case Handler::FloatConstDiv: fused = Handler::LocalConstDiv; break;
-        case Handler::DLoad: {
+        case Handler::DLoad:
+        case Handler::PushFloat:
+        case Handler::PushFloatBits: {
             const std::size_t third = next + second.length;
             if (third < size && insns[third].handler == Handler::FloatCompareBranch)
-                fused = Handler::LocalsCompareBranch;
+                fused = second.handler == Handler::DLoad ? Handler::LocalsCompareBranch
+                                                         : Handler::LocalConstCompareBranch;
             break;
         }
         default: break;
@@ -257,7 +261,9 @@ void fuseLocals(std::vector<DecodedInsn>& insns) {
         if (fused == Handler::Unhandled)
             continue;
         first.local = static_cast<std::int32_t>(first.operand);
-        first.operand = second.operand;
+        first.operand = second.handler == Handler::PushFloat
+                            ? std::bit_cast<std::int64_t>(static_cast<double>(second.operand))
+                            : second.operand;
         first.length = static_cast<std::uint16_t>(first.length + second.length);
         first.handler = fused;
     }

@@ -90,7 +90,10 @@ class SRB;
     X(LocalConstDiv) \
     /* Two float locals, then a fused compare and branch (local, operand: the locals' indices); */ \
     /* pc is at the compare, which holds the branch. */ \
-    X(LocalsCompareBranch)
+    X(LocalsCompareBranch) \
+    /* A float local and a float constant, then a fused compare and branch (local: the local's */ \
+    /* index, operand: the constant's bits); pc is at the compare, which holds the branch. */ \
+    X(LocalConstCompareBranch)
 
 enum class Handler : std::uint8_t {
 #define SRB_HANDLER_ENUMERATOR(name) name,

@@ -160,6 +160,14 @@ TEST(DecodedCodeTest, FusedPairsGiveTheResultsOfTheirParts) {
         d.bind(taken).pushFloat(1).ret();
     }
     {
+        // A dconst operand rather than a pool constant.
+        auto& f = rf.function("gtOne", {{"x", {VT::Float}}}, {VT::Float});
+        auto& c = f.code();
+        auto yes = c.label();
+        c.load(f.param(0)).pushFloat(1).jumpIfFloat(Cmp::Gt, yes).pushFloat(0).ret();
+        c.bind(yes).pushFloat(1).ret();
+    }
+    {
         // Each local with each constant operation, chained.
         auto& f = rf.function("localArith", {{"x", {VT::Float}}}, {VT::Float});
         auto& c = f.code();
@@ -182,6 +190,8 @@ TEST(DecodedCodeTest, FusedPairsGiveTheResultsOfTheirParts) {
     EXPECT_EQ(runningHandler("arith", "(D)D", 0), srb::Handler::LocalConstMul);
     EXPECT_EQ(runningHandler("localArith", "(D)D", 0), srb::Handler::LocalConstMul);
     EXPECT_EQ(runningHandler("ltLocals", "(DD)D", 0), srb::Handler::LocalsCompareBranch);
+    EXPECT_EQ(runningHandler("lt", "(D)D", 0), srb::Handler::LocalConstCompareBranch);
+    EXPECT_EQ(runningHandler("gtOne", "(D)D", 0), srb::Handler::LocalConstCompareBranch);
     srb::Processor proc(l.context, false, false);
     core::Shape shape(*l.shape());
     const auto call = [&](const char* name, double x) {
@@ -214,6 +224,7 @@ TEST(DecodedCodeTest, FusedPairsGiveTheResultsOfTheirParts) {
         EXPECT_EQ(call("ge", x), x >= 0.5 ? 1 : 0);
         EXPECT_EQ(call("gt", x), x > 0.5 ? 1 : 0);
         EXPECT_EQ(call("le", x), x <= 0.5 ? 1 : 0);
+        EXPECT_EQ(call("gtOne", x), x > 1 ? 1 : 0);
         const double local = x * 0.9999999 + (x + 0.5) + (x - 0.25) + x / 3;
         if (std::isnan(x))
             EXPECT_TRUE(std::isnan(call("localArith", x)));
