@@ -25,8 +25,11 @@ namespace srb {
 // One loaded compiled rule file: its resolved constant pool, the records of its callable
 // methods, its rule file info, versions, declared attribute types and the problems found while
 // loading. Filled once by load(), then shared by every worker thread and only read; the two
-// lazily filled caches (import paths, attribute-initialiser calls) have a mutex each.
-class SRB {
+// lazily filled caches (import paths, attribute-initialiser calls) have a mutex each. Starts on a
+// cache line of its own: the interpreter reads the pool on every constant, and a handle made by
+// make_shared keeps its reference count just before the object, where every copy of the handle on
+// any thread writes.
+class alignas(64) SRB {
 public:
     // A selector value.
     using Enum = SelectorValue;
