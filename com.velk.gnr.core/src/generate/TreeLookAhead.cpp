@@ -116,7 +116,6 @@ void TreeLookAhead::runJobs(WorkerSet& set) {
         bool wake = false;
         {
             std::lock_guard lock(mMutex);
-            job->finished = true;
             --mOnWorkers;
             // The caller sleeps for some jobs, or for all of them as the look-ahead goes.
             if (job->awaited) {
@@ -124,6 +123,8 @@ void TreeLookAhead::runJobs(WorkerSet& set) {
                 wake = --mAwaitedLeft == 0;
             }
             wake = wake || (mAwaitsAll && mOnWorkers == 0);
+            // The last touch of the job: the caller may recycle it as soon as it sees the flag.
+            job->finished.store(true, std::memory_order_release);
         }
         if (wake)
             mFinished.notify_one();
@@ -185,6 +186,7 @@ TreeLookAhead::TreeLookAhead(util::ThreadedExecutor& executor, std::size_t count
     }
     mRunning.assign(executor.getWorkerCount(), 0);
     mStarting.reserve(executor.getWorkerCount());
+    mStaged.reserve(mDepth + 1);
     mBack.reserve(executor.getWorkerCount());
 }
 
@@ -253,8 +255,7 @@ bool TreeLookAhead::unqueue(Job* job) {
 }
 
 bool TreeLookAhead::finished(const Job* job) const {
-    std::lock_guard lock(mMutex);
-    return job->finished;
+    return job->finished.load(std::memory_order_acquire);
 }
 
 void TreeLookAhead::queue(std::size_t index, std::shared_ptr<DerivationContext> context) {
@@ -272,9 +273,7 @@ void TreeLookAhead::queue(std::size_t index, std::shared_ptr<DerivationContext> 
         throw;
     }
     try {
-        std::lock_guard lock(mMutex);
-        mQueue.push_back(job);
-        mQueued.store(mQueue.size(), std::memory_order_relaxed);
+        mStaged.push_back(job); // has room for a full window
     } catch (...) {
         mWindow.pop_back();
         recycle(job);
@@ -293,9 +292,20 @@ void TreeLookAhead::refill() {
 }
 
 void TreeLookAhead::wakeRunners() {
-    reapRunners(false);
     {
         std::lock_guard lock(mMutex);
+        // The jobs queued since the last call go to the workers in one go.
+        std::size_t published = 0;
+        try {
+            for (; published < mStaged.size(); ++published)
+                mQueue.push_back(mStaged[published]);
+        } catch (...) {
+            // No worker sees the rest: the caller derives them when their turn comes.
+            for (std::size_t i = published; i < mStaged.size(); ++i)
+                mStaged[i]->finished = true;
+        }
+        mStaged.clear();
+        mQueued.store(mQueue.size(), std::memory_order_relaxed);
         // A runner between two jobs takes the next one itself: runners are started only for the
         // jobs beyond those.
         std::size_t idle = mRunningCount - mOnWorkers;
@@ -311,6 +321,8 @@ void TreeLookAhead::wakeRunners() {
     std::size_t started = 0;
     try {
         for (; started < mStarting.size(); ++started) {
+            if (mFreeRunners.empty())
+                reapRunners(false); // the runners that ended, else a new one
             if (mFreeRunners.empty()) {
                 mRunners.push_back(std::make_unique<Runner>(*this));
                 mFreeRunners.push_back(mRunners.back().get());
@@ -417,6 +429,8 @@ void TreeLookAhead::finish(Job* job) {
             deriveHere(job);
             return;
         }
+        if (finished(job))
+            return;
         Job* other = nullptr;
         {
             std::lock_guard lock(mMutex);

@@ -96,11 +96,12 @@ private:
     void finish(Job* job);
     void deriveHere(Job* job);
     Job* freeJob();
-    // Puts the initial shape's job in the window and the workers' queue.
+    // Puts the initial shape's job in the window; the next wakeRunners queues it for the workers.
     void queue(std::size_t index, std::shared_ptr<DerivationContext> context);
     // Queues the following shapes until the window is full and starts runners for them.
     void refill();
-    // Starts a runner on every idle worker while jobs wait; takes back the runners that ended.
+    // Queues the jobs put in the window since the last call and starts a runner on every idle
+    // worker while jobs wait, taking back the runners that ended when it needs one.
     void wakeRunners();
     void reapRunners(bool wait);
     // True (and the job finished) when it still waited in the queue: no worker will see it.
@@ -127,6 +128,7 @@ private:
     std::vector<Job*> mFreeJobs;
     std::vector<Job*> mAbandoned; // recycled once no worker holds them
     std::deque<Job*> mWindow;     // ascending initial shape index
+    std::vector<Job*> mStaged;    // in the window, not yet in the queue (wakeRunners puts them there)
     // Shared with the runners (under mMutex): the jobs no worker has taken yet, in index order,
     // which workers run a runner, how many jobs workers hold, and what the caller sleeps for.
     mutable std::mutex mMutex;
