@@ -99,10 +99,11 @@ gnr::Status encodeLoop(core::GenerateContextImpl& context, EncoderList& encoders
     std::size_t failed = 0;
     float progress = 0.0f;
     for (std::size_t v = 0; v < count; ++v) {
-        const std::wstring shape = std::to_wstring(v);
+        // Named in messages only: formatted when one is made.
+        const auto shape = [v] { return std::to_wstring(v); };
         bool shapeFailed = false;
         if (context.getInitialShape(v) == nullptr) {
-            const std::wstring message = wideCallName + L": shape " + shape + ofCount + L" is nullptr, ignoring.";
+            const std::wstring message = wideCallName + L": shape " + shape() + ofCount + L" is nullptr, ignoring.";
             callbacks->generateError(v, gnr::STATUS_NO_INITIAL_SHAPE, message.c_str());
             shapeFailed = true;
         } else {
@@ -112,7 +113,7 @@ gnr::Status encodeLoop(core::GenerateContextImpl& context, EncoderList& encoders
                         encoder->encode(context, v);
                     } else {
                         const std::wstring message = wideCallName + L": encoder " + encoder->getID() + L": shape " +
-                                                     shape + ofCount + L" is incompatible with encoder.";
+                                                     shape() + ofCount + L" is incompatible with encoder.";
                         callbacks->generateError(v, gnr::STATUS_INITIAL_SHAPE_NOT_COMPATIBLE, message.c_str());
                         gnrx::LogFormatter(gnr::LOG_WARNING, "initial shape %1% is not compatible with encoder '%2%'")
                             % v % encoder->getID();
