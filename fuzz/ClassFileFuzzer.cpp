@@ -20,6 +20,11 @@ bool isFloatArithmetic(srb::Handler h) {
     return h == srb::Handler::DAdd || h == srb::Handler::DSub || h == srb::Handler::DMul || h == srb::Handler::DDiv;
 }
 
+bool isLocalConstOperation(srb::Handler h) {
+    return h == srb::Handler::LocalConstAdd || h == srb::Handler::LocalConstSub || h == srb::Handler::LocalConstMul ||
+           h == srb::Handler::LocalConstDiv;
+}
+
 void checkRunningForm(const srb::SRB& file, const srb::SRB::MethodRecord& record) {
     using srb::Handler;
     const srb::MethodCode& m = record.decoded(&file);
@@ -47,7 +52,7 @@ void checkRunningForm(const srb::SRB& file, const srb::SRB::MethodRecord& record
         case Handler::LocalConstDiv:
             if (!isFloatArithmetic(after(next)))
                 gnrfuzz::fail("fused constant operation without its arithmetic");
-            if (insn.handler >= Handler::LocalConstAdd && !isFloatLocal(insn.local))
+            if (isLocalConstOperation(insn.handler) && !isFloatLocal(insn.local))
                 gnrfuzz::fail("fused float local outside the method's float locals");
             break;
         case Handler::LocalsCompareBranch:
