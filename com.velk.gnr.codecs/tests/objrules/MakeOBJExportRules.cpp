@@ -14,7 +14,7 @@
 //
 // and the start rules of each family of operations, listed at the top of its file
 // (objrules/<Family>Rules.cpp). A new family is a file with its add<Family>Rules function
-// (declared in ObjRules.h) and a row of kFamilies.
+// (declared in ObjRules.h) and a row of FAMILIES.
 #include "ObjRules.h"
 
 #include "srbasm/RuleFile.h"
@@ -28,7 +28,7 @@
 namespace {
 
 // The families, in the order their rules enter the file.
-constexpr objrules::AddRules kFamilies[] = {
+constexpr objrules::AddRules FAMILIES[] = {
     objrules::addExtrudeRules,  objrules::addSplitRules,    objrules::addScopeRules,
     objrules::addGeometryRules, objrules::addInsertRules,   objrules::addReportRules,
     objrules::addMaterialRules, objrules::addUVRules,       objrules::addQueryRules,
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         c.builtin("NIL", "()V");
         c.ret();
     }
-    for (const objrules::AddRules addRules : kFamilies)
+    for (const objrules::AddRules addRules : FAMILIES)
         addRules(rules, leaf);
     return write(argv[1], rules.build()) && write(argv[2], srbasm::workedExample()->build()) ? 0 : 1;
 }
