@@ -14,7 +14,7 @@ namespace {
 
 using namespace objtest;
 
-// The L of the setback rows: 10 x 3 and 4 x 3.
+// An L of 10 x 3 and 4 x 3, as in the setback rows.
 Lot lLot() {
     Lot l;
     l.name = L"L";

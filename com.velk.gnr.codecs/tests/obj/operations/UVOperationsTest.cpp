@@ -1,7 +1,5 @@
 #include "obj/operations/OperationsTestSupport.h"
 
-#include "cgaltest/MeshOracles.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
