@@ -71,5 +71,6 @@ void addSetbackRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 void addAreaSplitRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 void addEnvelopeRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 void addScatterRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
+void addHouseRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 
 } // namespace objrules
