@@ -1,5 +1,7 @@
 #include "textures/RasterConversion.h"
 
+#include "textures/DecodeBudget.h"
+
 #include "gnrx/LogFormatter.h"
 
 #include "util/StringConversion.h"
@@ -52,24 +54,29 @@ struct BandInfo {
     std::wstring unit;
 };
 
-// Expands the indices of a single Byte band through its colour table; the indices stay when the
-// interpretation is none of Gray, RGB, CMYK, HLS.
-void expandColourTable(GDALColorTableH table, RasterPixels& raster) {
+// The channels a colour table expands a single Byte band into: 3, 4 for an RGB table with an
+// entry whose alpha is below 255, 0 when the interpretation is none of Gray, RGB, CMYK, HLS (the
+// indices stay).
+int colourTableChannels(GDALColorTableH table) {
     const GDALPaletteInterp interpretation = GDALGetPaletteInterpretation(table);
-    const int count = GDALGetColorEntryCount(table);
     if (interpretation != GPI_Gray && interpretation != GPI_RGB && interpretation != GPI_CMYK &&
         interpretation != GPI_HLS)
-        return;
-    bool alpha = false;
+        return 0;
     if (interpretation == GPI_RGB)
-        for (int i = count - 1; i >= 0; --i) {
+        for (int i = GDALGetColorEntryCount(table) - 1; i >= 0; --i) {
             const GDALColorEntry* entry = GDALGetColorEntry(table, i);
-            if (entry != nullptr && entry->c4 < 255) {
-                alpha = true;
-                break;
-            }
+            if (entry != nullptr && entry->c4 < 255)
+                return 4;
         }
-    const int channels = alpha ? 4 : 3;
+    return 3;
+}
+
+// Expands the indices of a single Byte band through its colour table into `channels` (3 or 4,
+// colourTableChannels) bytes per pixel.
+void expandColourTable(GDALColorTableH table, int channels, RasterPixels& raster) {
+    const GDALPaletteInterp interpretation = GDALGetPaletteInterpretation(table);
+    const int count = GDALGetColorEntryCount(table);
+    const bool alpha = channels == 4;
     // One entry per index value, built once.
     std::array<std::array<std::uint8_t, 4>, 256> lookup{};
     for (int index = 0; index < 256; ++index) {
@@ -103,8 +110,6 @@ void expandColourTable(GDALColorTableH table, RasterPixels& raster) {
         }
     }
     const std::uint64_t pixelCount = std::uint64_t(raster.width) * raster.height;
-    if (pixelCount * channels > MAX_TEXTURE_BYTES)
-        throw std::runtime_error("GDALCodec: raster too large for a texture.");
     std::unique_ptr<std::uint8_t[]> expanded(new std::uint8_t[pixelCount * channels]);
     const std::uint8_t* indices = raster.pixels.get();
     std::uint8_t* out = expanded.get();
@@ -195,7 +200,8 @@ std::array<std::uint8_t, 3> hsvToRGB(float h, float s, float v) {
     }
 }
 
-RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& builder, bool flip) {
+RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& builder, bool flip,
+                                  std::uint64_t budget) {
     const int bandCount = GDALGetRasterCount(dataset);
     if (bandCount <= 0)
         throw std::runtime_error("GDALCodec encountered a raster without bands.");
@@ -212,8 +218,24 @@ RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& bu
     raster.format = format->format;
     const std::uint64_t pixelCount = std::uint64_t(raster.width) * raster.height;
     const std::uint64_t bytes = pixelCount * static_cast<std::uint64_t>(format->bytesPerPixel);
-    if (bytes > MAX_TEXTURE_BYTES)
+    // Every pixel buffer of the conversion, checked before the first is allocated: the read, and
+    // the colour-table expansion of a single Byte band (or the scaled path's Float32 read).
+    const std::uint64_t bandsRead = std::uint64_t(format->bandsRead);
+    GDALColorTableH table = nullptr;
+    int expandedChannels = 0;
+    if (!format->scaled && bandsRead == 1 && format->bytesPerPixel == 1) {
+        table = GDALGetRasterColorTable(first);
+        expandedChannels = table != nullptr ? colourTableChannels(table) : 0;
+    }
+    if (pixelCount * std::uint64_t(std::max(format->bytesPerPixel, expandedChannels)) > MAX_TEXTURE_BYTES)
         throw std::runtime_error("GDALCodec: raster too large for a texture.");
+    if (format->scaled)
+        checkDecodeBudget("GDALCodec", {{raster.width, raster.height, bandsRead, 4}}, budget);
+    else
+        checkDecodeBudget("GDALCodec",
+                          {{raster.width, raster.height, bandsRead, std::uint64_t(format->bytesPerPixel) / bandsRead},
+                           {raster.width, raster.height, std::uint64_t(expandedChannels), 1}},
+                          budget);
 
     std::array<BandInfo, 3> info;
     std::array<double, 4> noData{};
@@ -252,11 +274,8 @@ RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& bu
             logFailedRead();
             std::memset(raster.pixels.get(), 0, bytes);
         }
-        if (b == 1 && p == 1) {
-            GDALColorTableH table = GDALGetRasterColorTable(first);
-            if (table != nullptr)
-                expandColourTable(table, raster);
-        }
+        if (expandedChannels != 0)
+            expandColourTable(table, expandedChannels, raster);
     } else {
         const std::uint64_t samples = pixelCount * b;
         std::unique_ptr<float[]> values(new float[samples]);
