@@ -28,6 +28,8 @@ constexpr std::uint64_t FILE_RECORD_BYTES = 4;
 constexpr std::uint64_t NAMELESS_FILES = 16;
 constexpr std::uint64_t ENCODED_HEADER_FLOOR = std::uint64_t(1) << 20;
 constexpr std::uint64_t ENCODED_HEADER_RATIO = 64;
+// No header, plain or unpacked, is larger.
+constexpr std::uint64_t HEADER_MAX = std::uint64_t(256) << 20;
 constexpr std::uint64_t DICTIONARY_FLOOR = std::uint64_t(64) << 20;
 constexpr std::size_t READ_CHUNK = 64 * 1024;
 
@@ -523,12 +525,16 @@ std::string decodeHeader(const FirstFolder& coder, std::uint64_t offset, std::ui
     if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
         damaged("the header's coder cannot be set up");
     std::unique_ptr<lzma_stream, LzmaEnd> guard(&stream);
-    out.resize(std::size_t(size));
-    stream.next_out = reinterpret_cast<std::uint8_t*>(out.data());
-    stream.avail_out = out.size();
+    // The output grows with what decodes, never to the declared size on its word alone.
     std::string chunk;
     std::uint64_t consumed = 0;
-    while (stream.avail_out > 0) {
+    while (out.size() < size || stream.avail_out > 0) {
+        if (stream.avail_out == 0) {
+            const std::size_t done = out.size();
+            out.resize(std::size_t(std::min<std::uint64_t>(size, done + READ_CHUNK * 4)));
+            stream.next_out = reinterpret_cast<std::uint8_t*>(out.data()) + done;
+            stream.avail_out = out.size() - done;
+        }
         if (stream.avail_in == 0 && consumed < packedSize) {
             const std::size_t n = std::size_t(std::min<std::uint64_t>(READ_CHUNK, packedSize - consumed));
             chunk = read(offset + consumed, n);
@@ -544,7 +550,7 @@ std::string decodeHeader(const FirstFolder& coder, std::uint64_t offset, std::ui
         if (result != LZMA_OK || (last && stream.avail_in == 0 && stream.avail_out == before))
             break;
     }
-    if (stream.avail_out != 0)
+    if (stream.avail_out != 0 || out.size() != size)
         damaged("the encoded header decodes to fewer bytes than it declares");
     return out;
 }
@@ -585,7 +591,7 @@ std::uint64_t encodedHeaderLimit(std::uint64_t fileSize) {
         fileSize > std::numeric_limits<std::uint64_t>::max() / ENCODED_HEADER_RATIO
             ? std::numeric_limits<std::uint64_t>::max()
             : fileSize * ENCODED_HEADER_RATIO;
-    return std::max(ENCODED_HEADER_FLOOR, relative);
+    return std::min(HEADER_MAX, std::max(ENCODED_HEADER_FLOOR, relative));
 }
 
 std::string sevenZipHeaderDamage(std::uint64_t fileSize, const ArchiveBytes& read) {
@@ -607,6 +613,8 @@ std::string sevenZipHeaderDamage(std::uint64_t fileSize, const ArchiveBytes& rea
             __builtin_add_overflow(START_HEADER_SIZE + offset, size, &end) || end > fileSize)
             damaged("a next header of " + std::to_string(size) + " bytes at offset " + std::to_string(offset) +
                     " beyond the end of a file of " + std::to_string(fileSize) + " bytes");
+        if (size > HEADER_MAX)
+            damaged("a next header of " + std::to_string(size) + " bytes");
         const std::string next = read(START_HEADER_SIZE + offset, std::size_t(size));
         const auto* bytes = reinterpret_cast<const unsigned char*>(next.data());
         if (next.size() != size || crcOf(bytes, next.size()) != le32(p + 28))

@@ -11,15 +11,16 @@
 // missing, so a package of a few hundred bytes could make it ask for gigabytes. The check walks
 // the headers as libarchive parses them and refuses a header that declares more than its bytes
 // can hold:
-// - the start header: its CRC, and a next header that lies inside the file;
+// - the start header: its CRC, and a next header that lies inside the file (and is at most
+//   256 MiB, as is any header unpacked);
 // - the next header: its CRC, and every count of elements at most the bytes left to hold them
 //   (files at most one per 4 header bytes, the least a named file takes; coders, streams and
 //   folders at most one per byte; a coder at most 64 streams);
 // - an encoded header: a single copy, LZMA or LZMA2 coder (anything else, encrypted headers
-//   included, is refused: "unsupported 7-Zip header coding (...)"), its packed bytes before the next
-//   header, an unpacked size of at most max(1 MiB, 64 x the file's size) and a dictionary of at
-//   most max(that size, 64 MiB); it is decoded (its CRC checked when it has one) and walked as a
-//   plain header.
+//   included, is refused: "unsupported 7-Zip header coding (...)"), its packed bytes before the
+//   next header, an unpacked size of at most min(256 MiB, max(1 MiB, 64 x the file's size)) and
+//   a dictionary of at most max(that size, 64 MiB); it is decoded (its CRC checked when it has
+//   one) and walked as a plain header.
 namespace adaptors {
 
 // The largest unpacked size of an encoded header in a file of `fileSize` bytes.
