@@ -12,6 +12,7 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -228,6 +229,18 @@ TEST(SevenZipHeaders, DamagedHeadersAreRefused) {
         EXPECT_EQ(thrownText<std::runtime_error>([&] { readPackaged(dir / "d.rpk", "a.txt"); }),
                   "error while reading 7zip archive: " + damage);
     }
+
+    // A next header of 300 MiB inside a file of 400 MiB is refused before it is read.
+    const std::string fields = le(0, 8) + le(300 << 20, 8) + le(0, 4);
+    const std::string start = "7z\xBC\xAF\x27\x1C\x00\x04"s + le(crcOf(fields), 4) + fields;
+    std::uint64_t largestRead = 0;
+    EXPECT_EQ(adaptors::sevenZipHeaderDamage(std::uint64_t(400) << 20,
+                                             [&](std::uint64_t offset, std::size_t size) {
+                                                 largestRead = std::max<std::uint64_t>(largestRead, size);
+                                                 return offset == 0 ? start.substr(0, size) : std::string(size, '\0');
+                                             }),
+              "Damaged 7-Zip archive: a next header of 314572800 bytes");
+    EXPECT_EQ(largestRead, 32u);
 
     // Header coders other than one copy, LZMA or LZMA2 coder are not followed: refused as
     // unsupported, as are encrypted headers.
