@@ -119,8 +119,12 @@ void expandColourTable(GDALColorTableH table, int channels, RasterPixels& raster
     raster.format = alpha ? PF::RGBA8 : PF::RGB8;
 }
 
-void logFailedRead() {
-    gnrx::LogFormatter(gnr::LOG_ERROR, "detected gdal error: %s") % CPLGetLastErrorMsg();
+// A read that fails ends the decode: its pixels would be zeros of the declared size, which a
+// raster of a few bytes makes as large as the budget allows.
+[[noreturn]] void failedRead() {
+    const std::string message = CPLGetLastErrorMsg();
+    gnrx::LogFormatter(gnr::LOG_ERROR, "detected gdal error: %s") % message;
+    throw std::runtime_error("GDALCodec: the raster could not be read: " + message);
 }
 
 // The scaled path's range: fixed for UInt16 and Int16, else scanned over the samples that are
@@ -262,18 +266,15 @@ RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& bu
     if (!format->scaled) {
         const GSpacing p = format->bytesPerPixel;
         const GSpacing line = p * width;
-        // A successful read writes every byte; after a failed one the pixels are zeros, never
-        // stale memory.
+        // A successful read writes every byte.
         raster.pixels.reset(new std::uint8_t[bytes]);
         std::uint8_t* start = raster.pixels.get();
         if (flip && height > 0)
             start += (std::uint64_t(raster.height) - 1) * static_cast<std::uint64_t>(line);
         if (pixelCount > 0 &&
             GDALDatasetRasterIOEx(dataset, GF_Read, 0, 0, width, height, start, width, height, format->bufferType, b,
-                                  bandMap, p, flip ? -line : line, p / b, nullptr) != CE_None) {
-            logFailedRead();
-            std::memset(raster.pixels.get(), 0, bytes);
-        }
+                                  bandMap, p, flip ? -line : line, p / b, nullptr) != CE_None)
+            failedRead();
         if (expandedChannels != 0)
             expandColourTable(table, expandedChannels, raster);
     } else {
@@ -286,10 +287,8 @@ RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& bu
             start += (std::uint64_t(raster.height) - 1) * static_cast<std::uint64_t>(line);
         if (pixelCount > 0 &&
             GDALDatasetRasterIOEx(dataset, GF_Read, 0, 0, width, height, start, width, height, GDT_Float32, b, bandMap,
-                                  p, flip ? -line : line, 4, nullptr) != CE_None) {
-            logFailedRead();
-            std::fill(values.get(), values.get() + samples, 0.0f);
-        }
+                                  p, flip ? -line : line, 4, nullptr) != CE_None)
+            failedRead();
         double min = 0.0;
         double max = 0.0;
         sampleRange(GDALGetRasterDataType(first), values.get(), samples, b, noData, min, max);

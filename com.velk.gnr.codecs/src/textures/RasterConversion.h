@@ -43,7 +43,8 @@ inline constexpr std::uint64_t MAX_TEXTURE_BYTES = 0xFFFFFFFFull;
 
 // Reads the whole dataset. std::runtime_error "GDALCodec encountered a raster without bands.",
 // "GDALCodec encountered unknown raster data type." or "GDALCodec: raster too large for a
-// texture."; a failed read is logged ("detected gdal error: %s") and leaves zero pixels. Before
+// texture."; a failed read is logged ("detected gdal error: %s") and fails the decode
+// ("GDALCodec: the raster could not be read: <GDAL's message>"). Before
 // any pixel is allocated, every buffer of the conversion (the read, the colour-table expansion,
 // the scaled bytes) is checked against `budget` (DecodeBudgetError, DecodeBudget.h).
 RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& builder, bool flip,
