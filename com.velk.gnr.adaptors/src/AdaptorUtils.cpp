@@ -5,6 +5,7 @@
 
 #include "gnrx/URIUtils.h"
 #include "util/LowerCaseASCII.h"
+#include "util/PercentEncoding.h"
 
 #include <stdexcept>
 
@@ -62,21 +63,9 @@ void refuseNulCharacter(const std::wstring& path) {
 }
 
 std::wstring itemURIPath(const std::wstring& name) {
-    const std::wstring encoded = gnrx::URIUtils::percentEncode(name);
-    std::wstring path = L"/";
-    path.reserve(encoded.size() + 1);
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        const wchar_t c = encoded[i];
-        if (c == L'#')
-            path += L"%23";
-        else if (c == L'?')
-            path += L"%3F";
-        else if (c == L'!')
-            path += L"%21";
-        else if (c == L'/' && i == 0)
-            path += L"%2F";
-        else
-            path += c;
-    }
-    return path;
+    const std::wstring encoded = util::percentEncodeMemberPath(name);
+    // A name that starts with "/" keeps it as "%2F": "//name" would read as an authority.
+    if (encoded.starts_with(L'/'))
+        return L"/%2F" + encoded.substr(1);
+    return L"/" + encoded;
 }

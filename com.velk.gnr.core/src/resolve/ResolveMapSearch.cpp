@@ -1,9 +1,12 @@
 #include "resolve/ResolveMapSearch.h"
 
+#include "resolve/TermRegexCheck.h"
+
 #include "gnrx/LogFormatter.h"
 #include "util/LowerCaseASCII.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace resolve {
 
@@ -182,9 +185,16 @@ std::wstring termPatternText(const QueryTerm& term, const std::wstring& projectN
     return L"(assets/" + v + L")|([^/]" + v + L")|(" + v + L")";
 }
 
-TermPattern compileTermPattern(const std::wstring& patternText) {
+std::vector<TermPattern> compileTermPatterns(const std::wstring& patternText) {
+    const RegexCheck check = checkTermRegex(patternText);
     try {
-        return TermPattern(patternText);
+        if (!check.refused.empty())
+            throw boost::regex_error("refused: " + check.refused, boost::regex_constants::error_bad_pattern);
+        std::vector<TermPattern> patterns;
+        patterns.reserve(check.alternatives.size());
+        for (const std::wstring& alternative : check.alternatives)
+            patterns.emplace_back(alternative);
+        return patterns;
     } catch (const boost::regex_error&) {
         gnrx::LogFormatter(gnr::LOG_ERROR, L"The regexp %ls is invalid!") % patternText;
         throw;
@@ -261,7 +271,9 @@ bool globMatch(const Glob& glob, const std::wstring& key) {
 
 TermMatcher::TermMatcher(const QueryTerm& term, const std::wstring& projectName) {
     if (!term.value.empty() && term.value.front() == L'$') {
-        mRegex = compileTermPattern(termPatternText(term, projectName));
+        mRegexText = termPatternText(term, projectName);
+        mRegexes = compileTermPatterns(mRegexText);
+        mIsRegex = true;
         return;
     }
     const std::wstring& v = term.value;
@@ -284,8 +296,16 @@ TermMatcher::TermMatcher(const QueryTerm& term, const std::wstring& projectName)
 }
 
 bool TermMatcher::matches(const std::wstring& key) const {
-    if (mRegex)
-        return boost::regex_match(key, *mRegex);
+    if (mIsRegex) {
+        try {
+            return std::any_of(mRegexes.begin(), mRegexes.end(),
+                               [&key](const TermPattern& regex) { return boost::regex_match(key, regex); });
+        } catch (const std::runtime_error&) { // the complexity limit, or the matcher's memory
+            gnrx::LogFormatter(gnr::LOG_ERROR, L"The regexp %ls is too complex to match the key %ls") %
+                mRegexText % key;
+            throw;
+        }
+    }
     return std::any_of(mGlobs.begin(), mGlobs.end(), [&key](const Glob& glob) { return globMatch(glob, key); });
 }
 

@@ -90,8 +90,10 @@ std::vector<QueryTerm> parseQuery(const std::wstring& query);
 // The text of the regular expression of one term. The project name is escaped, so its
 // characters always stand for themselves.
 std::wstring termPatternText(const QueryTerm& term, const std::wstring& projectName);
-// Compiled (Perl syntax, case-sensitive); an invalid pattern is logged and the error thrown.
-TermPattern compileTermPattern(const std::wstring& patternText);
+// Compiled (Perl syntax, case-sensitive), one expression per top-level alternative. A pattern
+// that Boost.Regex refuses or that fails the check of TermRegexCheck.h is logged as invalid and
+// a boost::regex_error thrown.
+std::vector<TermPattern> compileTermPatterns(const std::wstring& patternText);
 
 // One element of a wildcard pattern: one given character, any one character, one character
 // other than "/", or any run of characters.
@@ -110,15 +112,19 @@ bool globMatch(const Glob& glob, const std::wstring& key);
 class TermMatcher {
 public:
     // A "$" value whose expression is invalid is logged and the error thrown, as
-    // compileTermPattern does.
+    // compileTermPatterns does.
     TermMatcher(const QueryTerm& term, const std::wstring& projectName);
+    // A regular expression whose match on the key exceeds Boost.Regex's complexity limit is
+    // logged and its error (std::runtime_error) thrown.
     bool matches(const std::wstring& key) const;
     // The alternatives of a wildcard term (empty for a regular expression).
     const std::vector<Glob>& globs() const { return mGlobs; }
 
 private:
     std::vector<Glob> mGlobs; // the key matches one of them
-    std::optional<TermPattern> mRegex;
+    std::vector<TermPattern> mRegexes; // a "$" value: the key matches one of them
+    std::wstring mRegexText;           // the whole expression, for messages
+    bool mIsRegex = false;
 };
 // A backslash before each of . [ ] { } ( ) \ * + ? | ^ $.
 std::wstring escapeRegex(const std::wstring& text);

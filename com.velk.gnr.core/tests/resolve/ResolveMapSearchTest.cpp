@@ -3,6 +3,10 @@
 #include "ResolveTestSupport.h"
 
 #include "resolve/ResolveMapImpl.h"
+#include "resolve/TermRegexCheck.h"
+#include "util/StringConversion.h"
+
+#include <boost/regex.hpp>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +254,109 @@ TEST(ResolveMapSearch, InvalidPatternFailsAndIsNotCached) {
     EXPECT_EQ(impl(map.get()).searchCacheSize(), 0u);
     EXPECT_THROW(resolvetest::ext(map.get()).searchKey(L"", L"Path=$a["), std::exception);
     EXPECT_EQ(impl(map.get()).searchCacheSize(), 0u);
+}
+
+// Only a plain subset of the Perl syntax reaches Boost.Regex; the rest gets the invalid-pattern
+// answer before Boost.Regex sees it.
+TEST(ResolveMapSearch, RegexCheckRefusesWhatBoostMishandles) {
+    const std::pair<std::wstring, std::string> refused[] = {
+        // the two constructs Boost.Regex 1.74 read uninitialised memory on and looped on
+        {L"(?x:D++#\r+)", "a \"(?\" group other than \"(?:\""},
+        {L"a++(?#)|x", "a possessive quantifier"},
+        {L"a*+", "a possessive quantifier"},
+        {L"a?+b", "a possessive quantifier"},
+        {L"a{2}+", "a possessive quantifier"},
+        {L"(?#note)a", "a \"(?\" group other than \"(?:\""},
+        {L"(?i)a", "a \"(?\" group other than \"(?:\""},
+        {L"(?=a)a", "a \"(?\" group other than \"(?:\""},
+        {L"(?<n>a)", "a \"(?\" group other than \"(?:\""},
+        {L"(?>a+)", "a \"(?\" group other than \"(?:\""},
+        {L"(*ACCEPT)", "a quantifier with nothing to repeat"},
+        {L"(a)\\1", "an escape other than the plain ones (\\1)"},
+        {L"\\Qa\\E", "an escape other than the plain ones (\\Q)"},
+        {L"\\p{L}", "an escape other than the plain ones (\\p)"},
+        {L"\\<a", "an escape other than the plain ones (\\<)"},
+        {L"[\\b]", "in a class an escape other than the plain ones (\\b)"},
+        {L"a\u00E9\\\u00E9", "an escape other than the plain ones (\\...)"},
+        {L"a**", "a quantifier after a quantifier"},
+        {L"a{2}{3}", "a quantifier after a quantifier"},
+        {L"^*a", "a quantifier after an assertion"},
+        {L"\\b+", "a quantifier after an assertion"},
+        {L"*a", "a quantifier with nothing to repeat"},
+        {L"a|+", "a quantifier with nothing to repeat"},
+        {L"a{", "a \"{\" that is no repeat count"},
+        {L"a{,3}", "a \"{\" that is no repeat count"},
+        {L"a{1001}", "a repeat count above 1000"},
+        {L"a{3,2}", "a repeat count whose upper bound is below its lower one"},
+        {L"a}", "an unescaped \"{\", \"}\" or \"]\" outside a quantifier or class"},
+        {L"0|]", "an unescaped \"{\", \"}\" or \"]\" outside a quantifier or class"},
+        {L"[a", "an unterminated class"},
+        {L"[[a]", "a \"[\" inside a class that opens no [:name:] class"},
+        {L"[[=a=]]", "a \"[\" inside a class that opens no [:name:] class"},
+        {L"[[:nothing:]]", "an unknown [:name:] class"},
+        {L"[\\d-z]", "a range from a class"},
+        {L"[a-\\w]", "a range to a class"},
+        {L"(a", "an unbalanced \"(\""},
+        {L"a)", "an unbalanced \")\""},
+        {L"a\\", "a trailing backslash"},
+        {std::wstring(L"a") + wchar_t(0xD800), "a character that is no Unicode scalar value"},
+        {std::wstring(L"a") + wchar_t(0x110000), "a character that is no Unicode scalar value"},
+        {std::wstring(17, L'(') + L"a" + std::wstring(17, L')'), "groups nested deeper than 16"},
+        {std::wstring(1025, L'a'), "an expression longer than 1024 characters"},
+    };
+    for (const auto& [pattern, reason] : refused)
+        EXPECT_EQ(resolve::checkTermRegex(pattern).refused, reason) << util::toUTF8FromUTF16(pattern);
+
+    const std::pair<std::wstring, std::vector<std::wstring>> accepted[] = {
+        {L".*roof.*", {L".*roof.*"}},
+        {L"(assets/a+)|([^/]a+)|(a+)", {L"(assets/a+)", L"([^/]a+)", L"(a+)"}},
+        {L"(?:a|b)*?c{2,}d{1,1000}e{3}f??", {L"(?:a|b)*?c{2,}d{1,1000}e{3}f??"}},
+        {L"^\\d\\D\\w\\W\\s\\S\\bx\\B\\t\\n\\r\\f\\v\\a\\e\\x41\\.\\#\\ \\]$", {}},
+        {L"[]a-z\\]\\-[:alpha:][:word:]\\x7f\\d-]|[^]]|[a-]", {L"[]a-z\\]\\-[:alpha:][:word:]\\x7f\\d-]", L"[^]]", L"[a-]"}},
+        {L"\u00E9+\u4E2D#'!:|", {L"\u00E9+\u4E2D#'!:", L""}},
+        {std::wstring(16, L'(') + L"a" + std::wstring(16, L')'), {}},
+        {std::wstring(1024, L'a'), {std::wstring(1024, L'a')}},
+    };
+    for (const auto& [pattern, alternatives] : accepted) {
+        const resolve::RegexCheck check = resolve::checkTermRegex(pattern);
+        EXPECT_EQ(check.refused, "") << util::toUTF8FromUTF16(pattern);
+        if (!alternatives.empty())
+            EXPECT_EQ(check.alternatives, alternatives) << util::toUTF8FromUTF16(pattern);
+        EXPECT_NO_THROW(boost::wregex(pattern)) << util::toUTF8FromUTF16(pattern);
+    }
+}
+
+TEST(ResolveMapSearch, RefusedAndTooComplexPatternsFailTheSearch) {
+    const std::vector<std::wstring> refused = {
+        L"$?x':D++#\r+", // the query's term is "$?x:D++#\r+"
+        L"$0|]++(?#]s",
+    };
+    const std::wstring longKey(30, L'a');
+    const MapGuard map(makeMap(keys({L"a.jpg", L"x:D", longKey})));
+    for (const std::wstring& query : refused) {
+        exttest::RecordingHandler log;
+        gnr::Status status = gnr::STATUS_OK;
+        wchar_t buffer[8] = {L'x'};
+        std::size_t size = 8;
+        EXPECT_EQ(map->searchKey(L"", query.c_str(), buffer, &size, &status), nullptr);
+        EXPECT_EQ(status, gnr::STATUS_UNSPECIFIED_ERROR);
+        EXPECT_EQ(buffer[0], L'\0');
+        const std::vector<std::wstring> errors = log.lines(gnr::LOG_ERROR);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_TRUE(errors[0].starts_with(L"The regexp ") && errors[0].ends_with(L" is invalid!")) << errors[0];
+    }
+    // Boost.Regex's own limit on the work of one match ends the search too.
+    exttest::RecordingHandler log;
+    gnr::Status status = gnr::STATUS_OK;
+    std::size_t size = 0;
+    EXPECT_EQ(map->searchKey(L"", L"Path=$(a*)*b", nullptr, &size, &status), nullptr);
+    EXPECT_EQ(status, gnr::STATUS_UNSPECIFIED_ERROR);
+    const std::vector<std::wstring> errors = log.lines(gnr::LOG_ERROR);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0], L"The regexp (a*)*b is too complex to match the key " + longKey);
+    EXPECT_EQ(impl(map.get()).searchCacheSize(), 0u);
+    // Accepted patterns still search.
+    EXPECT_EQ(resolvetest::ext(map.get()).searchKey(L"", L"$(?:x|y):[A-Z]"), L"x:D;");
 }
 
 TEST(ResolveMapSearch, CacheKeepsTheSixtyFourMostRecentQueries) {
