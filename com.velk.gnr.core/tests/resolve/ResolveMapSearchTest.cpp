@@ -320,9 +320,10 @@ TEST(ResolveMapSearch, RegexCheckRefusesWhatBoostMishandles) {
     for (const auto& [pattern, alternatives] : accepted) {
         const resolve::RegexCheck check = resolve::checkTermRegex(pattern);
         EXPECT_EQ(check.refused, "") << util::toUTF8FromUTF16(pattern);
-        if (!alternatives.empty())
+        if (!alternatives.empty()) {
             EXPECT_EQ(check.alternatives, alternatives) << util::toUTF8FromUTF16(pattern);
-        EXPECT_NO_THROW(boost::wregex(pattern)) << util::toUTF8FromUTF16(pattern);
+        }
+        EXPECT_NO_THROW(boost::wregex{pattern}) << util::toUTF8FromUTF16(pattern);
     }
 }
 

@@ -91,8 +91,9 @@ TEST(URIUtilsCreate, MemberPathsKeepTheirNesting) {
         SCOPED_TRACE(narrow(c.name));
         EXPECT_EQ(util::percentEncodeMemberPath(c.name), c.encoded);
         EXPECT_EQ(util::toUTF8FromUTF16(c.encoded), util::percentEncodeMemberPath(util::toUTF8FromUTF16(c.name)));
-        if (c.name.find_first_of(L"!#?:") == std::wstring::npos)
+        if (c.name.find_first_of(L"!#?:") == std::wstring::npos) {
             EXPECT_EQ(util::percentEncodeMemberPath(c.name), URIUtils::percentEncode(c.name));
+        }
         const URIPtr item = URIUtils::createCompositeURI(archive, L"rpk", c.encoded);
         ASSERT_TRUE(item->isComposite());
         EXPECT_EQ(item->getPath(), c.name);
