@@ -108,8 +108,9 @@ gnrx::URIPtr resolveGLTFBufferURI(const gnrx::URIPtr& uri) {
     const std::wstring mimeType = uri->getFragmentValue(L"mimetype");
     if (offset.empty() || length.empty() || mimeType.empty())
         return uri;
-    const gnrx::URIPtr inner = gnrx::URIUtils::createCompositeURI(uri->getNestedURI(), uri->getScheme(),
-                                                                  util::percentEncodeMemberPath(uri->getPath()));
+    // The item as it stands, without the fragment (its path re-encoded from getPath would lose
+    // the leading "/" of a name whose third character is ":", which getPath reads as a drive).
+    const gnrx::URIPtr inner = gnrx::URIUtils::removeFragment(uri);
     const std::wstring path = L"/" + offset + L"/" + length + L"/" + uri->getBaseName() +
                               fromOSNarrow(extensionForMimeType(toOSNarrow(mimeType)));
     return gnrx::URIUtils::createCompositeURI(inner, adaptors::SCHEME_GLTF, util::percentEncodeMemberPath(path));
@@ -218,16 +219,16 @@ gnrx::URIPtr SevenZipResolveMapProvider::createRpkURI(const std::string& value, 
 }
 
 gnrx::URIPtr SevenZipResolveMapProvider::documentValueURI(const std::string& value, const gnrx::URIPtr& packageURI) {
-    gnrx::URIPtr item;
+    gnrx::URIPtr resolved;
     try {
-        item = createRpkURI(value, packageURI);
+        const gnrx::URIPtr item = createRpkURI(value, packageURI);
+        if (!item)
+            return nullptr; // logged by createRpkURI
+        resolved = resolveGLTFBufferURI(item);
     } catch (const std::invalid_argument&) { // a URI that cannot be made
         logCannotParse(value, packageURI);
         return nullptr;
     }
-    if (!item)
-        return nullptr; // logged by createRpkURI
-    const gnrx::URIPtr resolved = resolveGLTFBufferURI(item);
     if (!isInside(resolved, packageURI)) {
         logCannotParse(value, packageURI);
         return nullptr;
