@@ -41,8 +41,10 @@ bool isZipArchiveFile(const gnrx::URIPtr& uri) {
 }
 
 std::wstring entryName(const gnrx::URIPtr& uri) {
+    // A composite URI's path starts with "/"; getPath leaves it out where the name's second
+    // character is ":" (the native form of "/C:/..."), so the name is then the whole path.
     const std::wstring path = uri->getPath();
-    return path.empty() ? path : path.substr(1);
+    return path.starts_with(L'/') ? path.substr(1) : path;
 }
 
 std::string couldNotReadItemMessage(const std::wstring& path, const std::wstring& archive) {

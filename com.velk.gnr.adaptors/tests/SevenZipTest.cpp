@@ -191,7 +191,8 @@ TEST(SevenZipDocument, ListedSevenZipArchiveUsesItsOwnScheme) {
 
 // Values keep their nesting: "!", "?" and ":" of a name are name characters, "#" starts the
 // fragment (a glTF buffer's), and a value that gives no URI inside the package is logged and
-// left out, never thrown.
+// left out, never thrown. A value whose text before its first ":" is a scheme ("c:d.txt") is a
+// nested form, and without its "!" one that cannot be parsed.
 TEST(SevenZipDocument, ValuesKeepTheirNesting) {
     gnrtest::TempDir dir;
     makeArchive(dir / "p.rpk", {{".resolvemap.xml", R"(<resolvemap>
@@ -199,12 +200,13 @@ TEST(SevenZipDocument, ValuesKeepTheirNesting) {
   <entry key="hashes" value="##"/>
   <entry key="colonBang" value="&amp;:!/"/>
   <entry key="question" value="q?x.txt"/>
-  <entry key="colon" value="c:d.txt"/>
+  <entry key="colon" value="dir/c:d.txt"/>
+  <entry key="schemeLike" value="c:d.txt"/>
   <entry key="bangColon" value="a!b:c"/>
   <entry key="tooDeep" value="gltf:zip:a/t.zip!/b.glb!/0/4/b.png"/>
 </resolvemap>)"},
                                 {"q?x.txt", "question"},
-                                {"c:d.txt", "colon"},
+                                {"dir/c:d.txt", "colon"},
                                 {"a!b:c", "both"}});
     ErrorLog log;
     MapPtr map = provide(dir / "p.rpk");
@@ -215,7 +217,7 @@ TEST(SevenZipDocument, ValuesKeepTheirNesting) {
     EXPECT_EQ(listed, (Map{{L"hashes", base + L"#%23"},
                            {L"colonBang", base + L"&%3A%21/"},
                            {L"question", base + L"q%3Fx.txt"},
-                           {L"colon", base + L"c%3Ad.txt"},
+                           {L"colon", base + L"dir/c%3Ad.txt"},
                            {L"bangColon", base + L"a%21b%3Ac"}}));
     for (const auto& [key, value] : listed) {
         const gnrx::URIPtr uri = gnrx::URI::create(value);
@@ -230,7 +232,7 @@ TEST(SevenZipDocument, ValuesKeepTheirNesting) {
                L"'.";
     };
     EXPECT_EQ(log.messages(),
-              (std::vector<std::wstring>{cannotParse(L"a:b!c"), cannotParse(L"zip:a/t.zip")}));
+              (std::vector<std::wstring>{cannotParse(L"a:b!c"), cannotParse(L"c:d.txt"), cannotParse(L"zip:a/t.zip")}));
 }
 
 TEST(SevenZipDocument, WithoutResolveMapElement) {

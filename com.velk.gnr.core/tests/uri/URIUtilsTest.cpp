@@ -87,6 +87,10 @@ TEST(URIUtilsCreate, MemberPathsKeepTheirNesting) {
         {L"/@$&'()*+,;=~", L"/@$&'()*+,;=~"},
     };
     const URIPtr archive = URIUtils::createFileURI(L"/data/p.rpk");
+    // getPath gives the native form, without the "/" before a drive-like "C:".
+    const auto nativePath = [](const std::wstring& path) {
+        return path.size() >= 3 && path[2] == L':' ? path.substr(1) : path;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(narrow(c.name));
         EXPECT_EQ(util::percentEncodeMemberPath(c.name), c.encoded);
@@ -96,17 +100,17 @@ TEST(URIUtilsCreate, MemberPathsKeepTheirNesting) {
         }
         const URIPtr item = URIUtils::createCompositeURI(archive, L"rpk", c.encoded);
         ASSERT_TRUE(item->isComposite());
-        EXPECT_EQ(item->getPath(), c.name);
+        EXPECT_EQ(item->getPath(), nativePath(c.name));
         EXPECT_FALSE(item->hasQuery());
         EXPECT_FALSE(item->hasFragment());
         // Parsed again from its text, and as the container of a further member.
         const URIPtr reparsed = URI::create(item->getText());
         ASSERT_TRUE(reparsed->isComposite());
-        EXPECT_EQ(reparsed->getPath(), c.name);
+        EXPECT_EQ(reparsed->getPath(), nativePath(c.name));
         EXPECT_EQ(reparsed->getNestedURI()->getText(), archive->getText());
         const URIPtr inner = URI::create(URIUtils::createCompositeURI(item, L"zip", c.encoded)->getText());
         ASSERT_TRUE(inner->isComposite());
-        EXPECT_EQ(inner->getPath(), c.name);
+        EXPECT_EQ(inner->getPath(), nativePath(c.name));
         EXPECT_EQ(inner->getNestedURI()->getText(), item->getText());
     }
 }
