@@ -12,9 +12,21 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace core {
+
+// A status exception whose message is the text of the standard exception it replaces, as it
+// was (callers show it as the asset's error). Caught as gnrx::StatusException.
+class ExtensionFailure final : public gnrx::StatusException {
+public:
+    ExtensionFailure(gnr::Status status, std::string text) : StatusException(status), mText(std::move(text)) {}
+    const char* what() const noexcept override { return mText.c_str(); }
+
+private:
+    std::string mText;
+};
 
 // Runs `work`; a gnrx::StatusException passes unchanged, std::bad_alloc becomes status 2 and
 // any other std::exception status 1 with the exception's text.
@@ -26,7 +38,7 @@ template <typename Work> decltype(auto) withStatusFailures(Work&& work) {
     } catch (const std::bad_alloc&) {
         throw gnrx::StatusException(gnr::STATUS_OUT_OF_MEM);
     } catch (const std::exception& e) {
-        throw gnrx::StatusException(gnr::STATUS_UNSPECIFIED_ERROR, e.what());
+        throw ExtensionFailure(gnr::STATUS_UNSPECIFIED_ERROR, e.what());
     }
 }
 
