@@ -40,3 +40,26 @@ std::string percentEncode(const std::string& text) {
 }
 
 } // namespace util
+
+namespace util {
+
+std::string percentEncodeMemberPath(const std::string& path) {
+    const std::string encoded = percentEncode(path);
+    std::string out;
+    out.reserve(encoded.size());
+    for (const char c : encoded) {
+        if (c == '!' || c == '#' || c == '?' || c == ':') {
+            out.push_back('%');
+            out += byteToHex(static_cast<unsigned char>(c));
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::wstring percentEncodeMemberPath(const std::wstring& path) {
+    return toUTF16FromUTF8(percentEncodeMemberPath(toUTF8FromUTF16(path)));
+}
+
+} // namespace util

@@ -1,6 +1,7 @@
 #include "extension/ExtensionManagerImpl.h"
 
 #include "constants/RuntimeConstants.h"
+#include "extension/GuardedExtensions.h"
 #include "extension/SRBDecoderFactory.h"
 
 #include "gnr/Version.h"
@@ -193,7 +194,7 @@ std::shared_ptr<gnrx::StreamAdaptor> ExtensionManagerImpl::createStreamAdaptor(g
     if (adaptor == nullptr)
         throw std::runtime_error("Resolving URI '" + uriText(uri) + "': could not create stream adaptor '" +
                                  util::toOSNarrow(id) + "'");
-    return std::shared_ptr<gnrx::StreamAdaptor>(std::move(adaptor));
+    return std::make_shared<GuardedStreamAdaptor>(std::move(adaptor));
 }
 
 std::shared_ptr<gnrx::ResolveMapProvider> ExtensionManagerImpl::createResolveMapProvider(gnrx::URIPtr uri) const {
@@ -205,7 +206,7 @@ std::shared_ptr<gnrx::ResolveMapProvider> ExtensionManagerImpl::createResolveMap
     if (provider == nullptr)
         throw std::runtime_error("Resolving URI '" + uriText(uri) + "': could not create resolve map provider '" +
                                  util::toOSNarrow(id) + "'");
-    return std::shared_ptr<gnrx::ResolveMapProvider>(std::move(provider));
+    return std::make_shared<GuardedResolveMapProvider>(std::move(provider));
 }
 
 std::wstring ExtensionManagerImpl::findBestFactoryId(gnrx::Extension::ExtensionType extensionType,
