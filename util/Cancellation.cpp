@@ -12,7 +12,9 @@ thread_local const std::atomic<bool>* tFlag = nullptr;
 
 CancelScope::CancelScope(const std::atomic<bool>* flag) : mSaved(std::exchange(tFlag, flag)) {}
 
-CancelScope::~CancelScope() { tFlag = mSaved; }
+CancelScope::~CancelScope() {
+    tFlag = mSaved;
+}
 
 bool cancelRequested() {
     const std::atomic<bool>* flag = tFlag;

@@ -135,9 +135,8 @@ std::size_t Mesh::removeDuplicateFaces(int mode, bool compareAttributes, std::ve
         bool paired = false;
         for (std::size_t l = 0; l < lists && !paired; ++l) {
             const std::uint64_t hash = hashes[l];
-            auto e = static_cast<std::uint32_t>(
-                std::lower_bound(byHash.begin(), byHash.end(), std::make_pair(hash, static_cast<std::uint32_t>(a + 1))) -
-                byHash.begin());
+            const auto from = std::make_pair(hash, static_cast<std::uint32_t>(a + 1));
+            auto e = static_cast<std::uint32_t>(std::lower_bound(byHash.begin(), byHash.end(), from) - byHash.begin());
             for (e = live(e); e < byHash.size() && byHash[e].first == hash; e = live(e + 1)) {
                 const std::uint32_t b = byHash[e].second;
                 const std::vector<std::uint32_t>& B = faces[b].indices;

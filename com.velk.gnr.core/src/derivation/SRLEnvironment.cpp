@@ -22,9 +22,12 @@ constexpr Row<double> FLOAT_DEFAULTS[] = {
     {nullptr, 0.0},
 };
 constexpr Row<std::int32_t> INT_DEFAULTS[] = {
-    {L"/srlenv/maxDerivationDepth", 1024}, {L"/srlenv/maxDerivationWidth", 100000},
-    {L"/srlenv/maxFuncCallDepth", 1024},   {L"/srlenv/floatCheck", 2},
-    {L"/srlenv/maxArraySize", 100000},     {L"/srlenv/maxGeometryFaces", DEFAULT_MAX_GEOMETRY_FACES},
+    {L"/srlenv/maxDerivationDepth", 1024},
+    {L"/srlenv/maxDerivationWidth", 100000},
+    {L"/srlenv/maxFuncCallDepth", 1024},
+    {L"/srlenv/floatCheck", 2},
+    {L"/srlenv/maxArraySize", 100000},
+    {L"/srlenv/maxGeometryFaces", DEFAULT_MAX_GEOMETRY_FACES},
     {nullptr, 0},
 };
 

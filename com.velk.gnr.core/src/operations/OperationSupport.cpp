@@ -69,8 +69,9 @@ void checkGeometryBudget(OperationContext& context, const std::string& operation
     const std::uint64_t budget = geometryBudget(context);
     if (faces <= budget)
         return;
-    context.addSRLError(L"the result would hold " + std::to_wstring(faces) + L" faces, more than the geometry budget of " +
-                        std::to_wstring(budget) + L" faces per shape (/srlenv/maxGeometryFaces); the shape ends here.");
+    context.addSRLError(L"the result would hold " + std::to_wstring(faces) +
+                        L" faces, more than the geometry budget of " + std::to_wstring(budget) +
+                        L" faces per shape (/srlenv/maxGeometryFaces); the shape ends here.");
     throw std::runtime_error(operation + ": geometry budget exceeded");
 }
 

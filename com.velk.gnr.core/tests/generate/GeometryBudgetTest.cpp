@@ -139,7 +139,8 @@ TEST(GeometryBudgetGenerate, AnOperationBeyondTheBudgetEndsTheShapeWithARuleErro
         EXPECT_EQ(g.leafFaces, c.leafFaces);
         ASSERT_EQ(g.messages.size(), c.messages.size());
         for (std::size_t i = 0; i < c.messages.size(); ++i)
-            EXPECT_NE(g.messages[i].find(c.messages[i]), std::wstring::npos) << std::string(g.messages[i].begin(), g.messages[i].end());
+            EXPECT_NE(g.messages[i].find(c.messages[i]), std::wstring::npos)
+                << std::string(g.messages[i].begin(), g.messages[i].end());
     }
 }
 

@@ -311,8 +311,8 @@ TEST(RemoveDuplicateFaces, PairsAsTheVertexWalkOnStackedCopies) {
             }
             faces.push_back(p);
             if (k % 9 == 4) { // a hole of its own
-                holes.insert(holes.end(), {static_cast<std::uint32_t>(faces.size() - 1),
-                                           static_cast<std::uint32_t>(faces.size())});
+                holes.insert(holes.end(),
+                             {static_cast<std::uint32_t>(faces.size() - 1), static_cast<std::uint32_t>(faces.size())});
                 holes.push_back(util::HOLE_GROUP_END);
                 faces.push_back(Mesh::Polygon(cycles[pick(random)]));
             }

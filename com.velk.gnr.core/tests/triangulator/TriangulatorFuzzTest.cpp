@@ -222,7 +222,8 @@ TEST(TriangulatorNonFiniteTest, EveryPathRefusesTheFaceWhereverTheCornerIs) {
         const std::size_t n = face.outer.size();
         for (const std::size_t corner : {std::size_t{0}, n / 2, n - 1}) {
             for (const float bad : {nan, inf, -inf}) {
-                SCOPED_TRACE(std::string(face.name) + ", corner " + std::to_string(corner) + ", " + std::to_string(bad));
+                SCOPED_TRACE(std::string(face.name) + ", corner " + std::to_string(corner) + ", " +
+                             std::to_string(bad));
                 MeshBuilder b;
                 b.addFace(rect(10, 0, 11, 1));
                 const std::uint32_t f = b.addFace(face.outer, face.holes);

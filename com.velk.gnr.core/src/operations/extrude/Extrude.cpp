@@ -197,7 +197,8 @@ std::unique_ptr<Mesh> extrudeMesh(const Mesh& mesh, Extrusion& x, bool& lowTopVe
 
 std::uint64_t extrudedFaceCount(const Shape& shape, double distance, ExtrusionMode mode) {
     const auto d = static_cast<float>(distance);
-    if (!shape.geometry || !std::isfinite(distance) || (mode != ExtrusionMode::WORLD_Y_FLAT_TOP && std::fabs(d) < MIN_DISTANCE))
+    if (!shape.geometry || !std::isfinite(distance) ||
+        (mode != ExtrusionMode::WORLD_Y_FLAT_TOP && std::fabs(d) < MIN_DISTANCE))
         return 0;
     std::uint64_t faces = 0;
     for (std::size_t i = 0; i < shape.geometry->getMeshCount(); ++i) {
