@@ -88,26 +88,45 @@ std::size_t Mesh::removeDuplicateFaces(int mode, bool compareAttributes, std::ve
         h ^= h >> 31;
         return h * 0xBF58476D1CE4E5B9ull;
     };
-    std::vector<std::uint64_t> forward(faces.size(), 0), backward(faces.size(), 0);
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byHash;
+    // A face's hash and its reversal's, 32 bits each: a collision only costs a comparison.
+    std::vector<std::uint32_t> forward(faces.size(), 0), backward(faces.size(), 0);
+    // Entries hash << 32 | face, and the searches reversal's hash << 32 | face, both sorted.
+    std::vector<std::uint64_t> byHash, searches;
     for (std::size_t f = 0; f < faces.size(); ++f) {
+        if (leftOut[f])
+            continue;
         const std::vector<std::uint32_t>& A = faces[f].indices;
         // A face none of whose vertices is a candidate is never looked at.
         bool candidate = false;
         for (std::uint32_t v : A)
             candidate = candidate || isCandidate(v);
-        if (leftOut[f] || !candidate) {
+        if (!candidate) {
             leftOut[f] = true;
             continue;
         }
+        std::uint64_t there = 0, back = 0;
         for (std::size_t i = 0; i < A.size(); ++i) {
             const std::uint32_t next = A[(i + 1) % A.size()];
-            forward[f] += edgeHash(A[i], next);
-            backward[f] += edgeHash(next, A[i]);
+            there += edgeHash(A[i], next);
+            back += edgeHash(next, A[i]);
         }
-        byHash.emplace_back(forward[f], static_cast<std::uint32_t>(f));
+        forward[f] = static_cast<std::uint32_t>(there >> 32);
+        backward[f] = static_cast<std::uint32_t>(back >> 32);
+        byHash.push_back(std::uint64_t{forward[f]} << 32 | f);
+        searches.push_back(std::uint64_t{backward[f]} << 32 | f);
     }
     std::sort(byHash.begin(), byHash.end());
+    std::sort(searches.begin(), searches.end());
+    // Where a face's search starts: the first entry after (hash, face) under its reversal's hash
+    // (one merge of the two sorted lists) and under its own hash (right after its own entry).
+    std::vector<std::uint32_t> reversedFrom(faces.size(), 0), ownFrom(faces.size(), 0);
+    for (std::size_t e = 0; e < byHash.size(); ++e)
+        ownFrom[static_cast<std::uint32_t>(byHash[e])] = static_cast<std::uint32_t>(e + 1);
+    for (std::size_t q = 0, e = 0; q < searches.size(); ++q) {
+        while (e < byHash.size() && byHash[e] <= searches[q])
+            ++e;
+        reversedFrom[static_cast<std::uint32_t>(searches[q])] = static_cast<std::uint32_t>(e);
+    }
     // The next entry at or after a position whose face is still there (entries of removed faces
     // are skipped once, then jumped over).
     std::vector<std::uint32_t> nextEntry(byHash.size() + 1);
@@ -130,21 +149,22 @@ std::size_t Mesh::removeDuplicateFaces(int mode, bool compareAttributes, std::ve
             continue;
         const std::vector<std::uint32_t>& A = faces[a].indices;
         const std::size_t n = A.size();
-        const std::uint64_t hashes[2] = {backward[a], forward[a]};
+        const std::uint32_t hashes[2] = {backward[a], forward[a]};
         const std::size_t lists = !sameWinding || forward[a] == backward[a] ? 1 : 2;
         bool paired = false;
         for (std::size_t l = 0; l < lists && !paired; ++l) {
-            const std::uint64_t hash = hashes[l];
-            const auto from = std::make_pair(hash, static_cast<std::uint32_t>(a + 1));
-            auto e = static_cast<std::uint32_t>(std::lower_bound(byHash.begin(), byHash.end(), from) - byHash.begin());
-            for (e = live(e); e < byHash.size() && byHash[e].first == hash; e = live(e + 1)) {
-                const std::uint32_t b = byHash[e].second;
+            const std::uint32_t hash = hashes[l];
+            std::uint32_t e = l == 0 ? reversedFrom[a] : ownFrom[a];
+            for (e = live(e); e < byHash.size() && byHash[e] >> 32 == hash; e = live(e + 1)) {
+                const auto b = static_cast<std::uint32_t>(byHash[e]);
+                if (keys[b] != keys[a])
+                    continue;
                 const std::vector<std::uint32_t>& B = faces[b].indices;
                 if (B.empty()) {
                     nextEntry[e] = e + 1;
                     continue;
                 }
-                if (keys[b] != keys[a] || B.size() != n)
+                if (B.size() != n)
                     continue;
                 std::size_t i = 0;
                 while (i < n && A[i] != B[0])
