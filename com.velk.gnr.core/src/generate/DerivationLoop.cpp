@@ -8,6 +8,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/SRLError.h"
 
+#include "util/Cancellation.h"
 #include "util/RuntimeErrorST.h"
 
 #include <cstdio>
@@ -190,6 +191,8 @@ bool deriveShapeTree(const DerivationContext& context, ThreadedExecutor& executo
             freeCommands.push_back(command);
         }
         batch.clear();
+        // A derivation given up ends between runs; a run under way ends at its next long pass.
+        util::throwIfCancelled();
         if (!abort) {
             while (!freeCommands.empty()) {
                 Shape* next = tree.popPending();

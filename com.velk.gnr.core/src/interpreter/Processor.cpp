@@ -12,6 +12,7 @@
 #include "localedits/SRTracker.h"
 #include "operations/OperationSupport.h"
 
+#include "util/Cancellation.h"
 #include "util/Geometry.h"
 #include "util/RuntimeErrorST.h"
 #include "util/StringConversion.h"
@@ -186,6 +187,10 @@ RunOutput Processor::run(core::Shape* shape, const SRB::MethodRecord* method, Pr
         if (trackerPtr)
             trackerPtr->beginRun();
         execute();
+    } catch (const util::Cancelled&) {
+        // Not a failure of the rule: the derivation this run belongs to was given up.
+        runCache = remembered;
+        throw;
     } catch (const util::RuntimeErrorST& e) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "Processor::run() failed, exception caught: '%s'") % e.what();
         mOut.error = -1;

@@ -2,6 +2,7 @@
 
 #include "cgaltest/MeshOracles.h"
 
+#include "util/Cancellation.h"
 #include "util/Mesh.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,172 @@ TEST(RemoveDuplicateFaces, AgreesWithCgalOnSeededSoups) {
             EXPECT_EQ(cyclesOf(m.vertices, ours), cyclesOf(points, kept)) << "mode " << mode;
         }
     }
+}
+
+// The pairing as a walk over the vertices: at each selected vertex, in ascending order, each face
+// through it (ascending, holes left out) against the later faces through it, alike when they run
+// through the same cycle from the first place the other face's first corner has in it (the walk
+// the pass made before it looked faces up by their edges). The faces it removes, in face order.
+// `pairs` counts the faces removed as duplicates (their holes go along uncounted).
+std::vector<bool> removedByVertexWalk(const Mesh& m, int mode, bool compare, const std::vector<bool>* selection,
+                                      std::size_t& pairs) {
+    const Mesh::HoleMap holeMap(m.holes);
+    std::vector<bool> removed(m.faces.size(), false);
+    pairs = 0;
+    const auto remove = [&](std::uint32_t f) {
+        ++pairs;
+        removed[f] = true;
+        if (const auto* holes = holeMap.getHoles(f))
+            for (std::uint32_t h : *holes)
+                removed[h] = true;
+    };
+    for (std::uint32_t v = 0; v < m.vertices.size(); ++v) {
+        if (selection != nullptr && !(v < selection->size() && (*selection)[v]))
+            continue;
+        std::vector<std::uint32_t> group;
+        for (std::uint32_t f = 0; f < m.faces.size(); ++f) {
+            if (holeMap.getOuter(f) >= 0)
+                continue;
+            for (std::uint32_t c : m.faces[f].indices)
+                if (c == v)
+                    group.push_back(f);
+        }
+        for (std::size_t ga = 0; ga < group.size(); ++ga) {
+            const std::uint32_t a = group[ga];
+            if (removed[a])
+                continue;
+            for (std::size_t gb = ga + 1; gb < group.size(); ++gb) {
+                const std::uint32_t b = group[gb];
+                const List& A = m.faces[a].indices;
+                const List& B = m.faces[b].indices;
+                const std::size_t n = A.size();
+                if (b == a || removed[b] || B.size() != n || n == 0)
+                    continue;
+                std::size_t i = 0;
+                while (i < n && A[i] != B[0])
+                    ++i;
+                if (i == n)
+                    continue;
+                const auto matches = [&](bool same) {
+                    for (std::size_t k = 0; k < n; ++k) {
+                        const std::size_t at = same ? (i + k) % n : (i + n - k % n) % n;
+                        if (B[k] != A[at] || (compare && !m.cornerAttributesMatch(a, b, at, k)))
+                            return false;
+                    }
+                    return true;
+                };
+                if (!((mode == 2 && matches(true)) || ((mode == 0 || mode == 2) && matches(false))))
+                    continue;
+                remove(b);
+                if (mode == 0) {
+                    remove(a);
+                    break;
+                }
+            }
+        }
+    }
+    return removed;
+}
+
+// Soups of a few cycles over few vertices, each copied many times with any start and winding,
+// some with a repeated corner, some with a hole, UVs that agree or not, and a vertex selection:
+// the pass removes the faces the vertex walk removes.
+TEST(RemoveDuplicateFaces, PairsAsTheVertexWalkOnStackedCopies) {
+    std::mt19937 random(136);
+    for (int iteration = 0; iteration < 150; ++iteration) {
+        SCOPED_TRACE(iteration);
+        const int mode = iteration % 3;
+        const bool compare = iteration % 4 == 1;
+        std::vector<Vector3f> points;
+        for (std::uint32_t i = 0; i < 12; ++i)
+            points.push_back(Vector3f{float(i % 4), float(i / 4), float((i * 5) % 3) * 0.25f});
+        std::uniform_int_distribution<std::uint32_t> vertex(0, 11), cornerCount(3, 5), pick(0, 5), coin(0, 1);
+        std::vector<List> cycles;
+        for (int c = 0; c < 6; ++c) {
+            List cycle;
+            const std::uint32_t n = cornerCount(random);
+            while (cycle.size() < n) {
+                const std::uint32_t v = vertex(random);
+                if (std::find(cycle.begin(), cycle.end(), v) == cycle.end())
+                    cycle.push_back(v);
+            }
+            if (c == 5)
+                cycle.insert(cycle.begin() + 2, cycle[0]); // a corner repeated
+            cycles.push_back(cycle);
+        }
+        std::vector<Mesh::Polygon> faces;
+        std::vector<std::uint32_t> holes;
+        std::vector<util::Vector2f> uvs;
+        std::uniform_int_distribution<int> copies(20, 60);
+        const int total = copies(random);
+        for (int k = 0; k < total; ++k) {
+            List f = cycles[pick(random)];
+            if (coin(random) == 1)
+                std::reverse(f.begin(), f.end());
+            std::rotate(f.begin(), f.begin() + static_cast<long>(pick(random) % f.size()), f.end());
+            Mesh::Polygon p(f);
+            for (std::uint32_t v : f) {
+                p.uvIndices[0].push_back(static_cast<std::uint32_t>(uvs.size()));
+                uvs.push_back(util::Vector2f{float(v), coin(random) == 1 && k % 7 == 0 ? 0.5f : 0.0f});
+            }
+            faces.push_back(p);
+            if (k % 9 == 4) { // a hole of its own
+                holes.insert(holes.end(),
+                             {static_cast<std::uint32_t>(faces.size() - 1), static_cast<std::uint32_t>(faces.size())});
+                holes.push_back(util::HOLE_GROUP_END);
+                faces.push_back(Mesh::Polygon(cycles[pick(random)]));
+            }
+        }
+        Mesh m("stack", points, faces, holes);
+        m.uvSets[0] = uvs;
+        m.updateFaceNormals();
+        std::vector<bool> selection(points.size(), true);
+        const bool selected = iteration % 5 == 2;
+        if (selected)
+            for (std::size_t v = 0; v < selection.size(); v += 3)
+                selection[v] = false;
+
+        std::size_t pairs = 0;
+        const std::vector<bool> removed = removedByVertexWalk(m, mode, compare, selected ? &selection : nullptr, pairs);
+        std::vector<std::vector<Vector3f>> expected;
+        for (std::size_t f = 0; f < m.faces.size(); ++f) {
+            if (removed[f])
+                continue;
+            std::vector<Vector3f> ring;
+            for (std::uint32_t v : m.faces[f].indices)
+                ring.push_back(m.vertices[v]);
+            expected.push_back(ring);
+        }
+        const std::size_t count = m.removeDuplicateFaces(mode, compare, selected ? &selection : nullptr);
+        EXPECT_EQ(count, pairs);
+        std::vector<std::vector<Vector3f>> kept;
+        for (const Mesh::Polygon& f : m.faces) {
+            std::vector<Vector3f> ring;
+            for (std::uint32_t v : f.indices)
+                ring.push_back(m.vertices[v]);
+            kept.push_back(ring);
+        }
+        ASSERT_EQ(kept.size(), expected.size());
+        for (std::size_t f = 0; f < kept.size(); ++f) {
+            ASSERT_EQ(kept[f].size(), expected[f].size()) << "face " << f;
+            for (std::size_t k = 0; k < kept[f].size() && k < expected[f].size(); ++k)
+                EXPECT_TRUE(kept[f][k].x == expected[f][k].x && kept[f][k].y == expected[f][k].y &&
+                            kept[f][k].z == expected[f][k].z)
+                    << "face " << f << " corner " << k;
+        }
+    }
+}
+
+// Given up before it starts, the pass stops without touching the mesh.
+TEST(RemoveDuplicateFaces, StopsWhenItsTaskIsCancelled) {
+    Mesh m = quadAnd({1, 0, 3, 2});
+    const std::atomic<bool> cancelled{true};
+    {
+        const util::CancelScope scope(&cancelled);
+        EXPECT_THROW(m.removeDuplicateFaces(0, false, nullptr), util::Cancelled);
+    }
+    EXPECT_EQ(m.faces.size(), 2u);
+    EXPECT_EQ(m.removeDuplicateFaces(0, false, nullptr), 2u);
 }
 
 } // namespace
