@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Visibility.h"
+#include "util/base/Visibility.h"
 
 #include <string>
 

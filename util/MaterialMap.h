@@ -1,9 +1,9 @@
 #pragma once
 
-#include "util/HashCombine.h"
 #include "util/Texture.h"
-#include "util/UTF16.h"
-#include "util/Visibility.h"
+#include "util/base/HashCombine.h"
+#include "util/base/UTF16.h"
+#include "util/base/Visibility.h"
 
 #include <algorithm>
 #include <bit>

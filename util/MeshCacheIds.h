@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Visibility.h"
+#include "util/base/Visibility.h"
 
 #include <cstdint>
 #include <mutex>

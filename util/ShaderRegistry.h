@@ -2,7 +2,7 @@
 
 #include "util/InternTable.h"
 #include "util/ShaderContainer.h"
-#include "util/Visibility.h"
+#include "util/base/Visibility.h"
 
 #include <cstddef>
 #include <memory>

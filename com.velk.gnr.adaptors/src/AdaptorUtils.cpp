@@ -4,7 +4,7 @@
 #include "TextConversion.h"
 
 #include "gnrx/URIUtils.h"
-#include "util/LowerCaseASCII.h"
+#include "util/base/LowerCaseASCII.h"
 
 #include <stdexcept>
 

@@ -11,8 +11,8 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/URIUtils.h"
 
-#include "util/LowerCaseASCII.h"
-#include "util/MimeTypes.h"
+#include "util/base/LowerCaseASCII.h"
+#include "util/base/MimeTypes.h"
 
 #include <array>
 #include <fstream>

@@ -650,7 +650,7 @@ private:
 } // namespace objtest
 
 #include "RecordingCallbacks.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 namespace objtest {
 

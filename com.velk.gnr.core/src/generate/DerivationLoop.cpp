@@ -8,7 +8,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/SRLError.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <cstdio>
 #include <cstring>

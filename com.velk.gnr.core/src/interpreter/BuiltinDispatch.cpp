@@ -6,11 +6,11 @@
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/Processor.h"
 
-#include "values/GCArray.h"
-#include "shape/SplitNode.h"
 #include "rulefile/SelectorValue.h"
+#include "shape/SplitNode.h"
+#include "values/GCArray.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <array>
 #include <string>

@@ -1,7 +1,7 @@
 #include "resolve/ResolveMapSearch.h"
 
 #include "gnrx/LogFormatter.h"
-#include "util/LowerCaseASCII.h"
+#include "util/base/LowerCaseASCII.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "ReferenceMeshDecimator.h"
 #include "SolidMeshes.h"
 
-#include "util/BatchThreads.h"
 #include "util/MeshDecimator.h"
+#include "util/base/BatchThreads.h"
 
 #include "gnrtest/TestMeshes.h"
 

@@ -1,6 +1,6 @@
 #include "MeshCleanupSupport.h"
 
-#include "util/BatchThreads.h"
+#include "util/base/BatchThreads.h"
 
 #include <algorithm>
 

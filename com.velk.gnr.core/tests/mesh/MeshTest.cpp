@@ -1,7 +1,7 @@
 #include "MeshTestSupport.h"
 
-#include "util/BatchThreads.h"
 #include "util/PolygonMath.h"
+#include "util/base/BatchThreads.h"
 
 #include <functional>
 #include <utility>

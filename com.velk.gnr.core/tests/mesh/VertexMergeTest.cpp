@@ -1,6 +1,6 @@
 #include "MeshCleanupSupport.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <cmath>
 #include <limits>

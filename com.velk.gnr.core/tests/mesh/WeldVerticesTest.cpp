@@ -1,7 +1,7 @@
-#include "util/Mesh.h"
-#include "util/RuntimeErrorST.h"
-#include "util/VertexMerge.h"
 #include "util/polygon/WeldVertices.h"
+#include "util/Mesh.h"
+#include "util/VertexMerge.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "gnrtest/LogRecorder.h"
 #include "util/HoleSplitHelper.h"
 #include "util/PolygonPredicates.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 namespace {
 

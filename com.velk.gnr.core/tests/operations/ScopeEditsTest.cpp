@@ -5,8 +5,8 @@
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
-#include "util/RuntimeErrorST.h"
 #include "util/TrimPlane.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

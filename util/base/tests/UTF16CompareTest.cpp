@@ -1,4 +1,4 @@
-#include "util/UTF16.h"
+#include "util/base/UTF16.h"
 
 #include <gtest/gtest.h>
 

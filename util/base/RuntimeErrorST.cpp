@@ -1,7 +1,7 @@
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
-#include "util/StackTrace.h"
-#include "util/StringConversion.h"
+#include "util/base/StackTrace.h"
+#include "util/base/StringConversion.h"
 
 namespace util {
 

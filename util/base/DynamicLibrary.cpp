@@ -1,6 +1,6 @@
-#include "util/DynamicLibrary.h"
+#include "util/base/DynamicLibrary.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cstdint>
 #include <cstring>

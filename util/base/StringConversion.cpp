@@ -1,4 +1,4 @@
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <boost/locale/encoding_errors.hpp>
 

@@ -1,4 +1,4 @@
-#include "util/BatchThreads.h"
+#include "util/base/BatchThreads.h"
 
 #include <algorithm>
 #include <new>

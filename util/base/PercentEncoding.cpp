@@ -1,6 +1,6 @@
-#include "util/PercentEncoding.h"
+#include "util/base/PercentEncoding.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <array>
 

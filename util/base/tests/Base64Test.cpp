@@ -1,4 +1,4 @@
-#include "util/Base64.h"
+#include "util/base/Base64.h"
 
 #include <gtest/gtest.h>
 
@@ -78,5 +78,48 @@ TEST(Base64Test, StrictDecoderRefusesMalformedText) {
         std::vector<std::uint8_t> out{9};
         EXPECT_EQ(util::decodeBase64Strict(c.text, out), c.valid) << c.text;
         EXPECT_EQ(out, c.bytes) << c.text;
+    }
+}
+
+TEST(Base64Test, LenientDecoderSkipsWhiteSpaceAndAppends) {
+    struct Case {
+        const char* text;
+        bool valid;
+        std::vector<std::uint8_t> bytes; // after the 9 already in the output
+    };
+    const Case cases[] = {
+        {"QUJD", true, {'A', 'B', 'C'}},
+        {" QU\nJ\r\tD ", true, {'A', 'B', 'C'}},
+        {"QUI=", true, {'A', 'B'}},
+        {"QQ==", true, {'A'}},
+        {"QQ", true, {'A'}},
+        {"QUI", true, {'A', 'B'}},
+        {"QQ= =", true, {'A'}},
+        {"QUJD=", true, {'A', 'B', 'C'}},
+        {"", true, {}},
+        {"Q", false, {}},
+        {"QUJDR", false, {'A', 'B', 'C'}},
+        {"QQ===", false, {'A'}},
+        {"QQ=Q", false, {'A'}},
+        {"QU*D", false, {'A'}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> out{9};
+        EXPECT_EQ(util::decodeBase64Lenient(c.text, out), c.valid) << c.text;
+        std::vector<std::uint8_t> expected{9};
+        expected.insert(expected.end(), c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ(out, expected) << c.text;
+    }
+}
+
+TEST(Base64Test, LenientDecoderReadsWhatTheEncoderWrites) {
+    std::mt19937 random(11);
+    for (std::size_t length = 0; length < 40; ++length) {
+        std::vector<std::uint8_t> bytes(length);
+        for (auto& b : bytes)
+            b = static_cast<std::uint8_t>(random());
+        std::vector<std::uint8_t> back;
+        ASSERT_TRUE(util::decodeBase64Lenient(util::encodeBase64(bytes.data(), bytes.size()), back)) << length;
+        EXPECT_EQ(back, bytes) << length;
     }
 }

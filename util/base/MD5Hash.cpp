@@ -1,4 +1,4 @@
-#include "util/MD5Hash.h"
+#include "util/base/MD5Hash.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "util/StackTrace.h"
+#include "util/base/StackTrace.h"
 
 namespace util {
 

@@ -1,6 +1,6 @@
-#include "util/StringConversion.h"
-#include "util/PercentEncoding.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/StringConversion.h"
+#include "util/base/PercentEncoding.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <boost/locale/encoding_errors.hpp>
 #include <gtest/gtest.h>

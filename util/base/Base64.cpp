@@ -1,4 +1,4 @@
-#include "util/Base64.h"
+#include "util/base/Base64.h"
 
 #include <array>
 #include <cstdint>
@@ -82,6 +82,31 @@ bool decodeBase64Strict(std::string_view text, std::vector<std::uint8_t>& out) {
         out.push_back(static_cast<std::uint8_t>(acc >> 2));
     }
     return true;
+}
+
+bool decodeBase64Lenient(std::string_view text, std::vector<std::uint8_t>& out) {
+    std::uint32_t acc = 0;
+    int bits = 0;
+    int pad = 0;
+    out.reserve(out.size() + text.size() / 4 * 3);
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+            continue;
+        if (c == '=') {
+            ++pad;
+            continue;
+        }
+        const int d = DECODE[static_cast<unsigned char>(c)];
+        if (d < 0 || pad > 0)
+            return false;
+        acc = (acc << 6) | static_cast<std::uint32_t>(d);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
+        }
+    }
+    return pad <= 2 && bits < 6;
 }
 
 } // namespace util

@@ -1,4 +1,4 @@
-#include "util/LRUCache.h"
+#include "util/base/LRUCache.h"
 
 #include <gtest/gtest.h>
 

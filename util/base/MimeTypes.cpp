@@ -1,4 +1,4 @@
-#include "util/MimeTypes.h"
+#include "util/base/MimeTypes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
-#include "util/UTF16.h"
-#include "util/HashCombine.h"
+#include "util/base/UTF16.h"
+#include "util/base/HashCombine.h"
 
 #include <gtest/gtest.h>
 

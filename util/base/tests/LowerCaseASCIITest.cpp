@@ -1,4 +1,4 @@
-#include "util/LowerCaseASCII.h"
+#include "util/base/LowerCaseASCII.h"
 
 #include <gtest/gtest.h>
 

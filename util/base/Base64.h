@@ -27,4 +27,11 @@ char* encodeBase64(const void* bytes, std::size_t length, char* out);
 // `out` and returns true; on any fault returns false and leaves `out` empty.
 bool decodeBase64Strict(std::string_view text, std::vector<std::uint8_t>& out);
 
+// Lenient standard base64, as text files carry it: white space (space, tab, CR, LF) is skipped,
+// padding is optional, and "=" may stand anywhere after the last character of the alphabet.
+// Appends the bytes to `out` (bits of an unfinished group that make no whole byte are dropped) and
+// returns true; false on a character outside the alphabet, one of the alphabet after a "=", more
+// than two "=" or a lone last character, `out` then holding what came before the fault.
+bool decodeBase64Lenient(std::string_view text, std::vector<std::uint8_t>& out);
+
 } // namespace util

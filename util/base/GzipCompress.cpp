@@ -1,4 +1,4 @@
-#include "util/GzipCompress.h"
+#include "util/base/GzipCompress.h"
 
 #include <zlib.h>
 
