@@ -1,9 +1,8 @@
-// The process-wide material intern table and the shared values of the material model. They
-// live here, in the runtime library, behind the exported accessors of util/MaterialRegistry.h,
-// so that every library's copy of util interns into this one table.
+// The process-wide material intern table and the shared values of the material model, behind
+// the accessors of util/MaterialRegistry.h, which the runtime exports: every library's copy of
+// util interns into this one table.
 #include "util/MaterialRegistry.h"
 #include "util/SimpleTexture.h"
-
 
 namespace util::detail {
 

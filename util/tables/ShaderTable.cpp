@@ -1,6 +1,5 @@
-// The process-wide shader intern table. It lives here, in the runtime library, behind the
-// exported accessors of util/ShaderRegistry.h, so that every library's copy of util interns
-// into this one table.
+// The process-wide shader intern table, behind the accessors of util/ShaderRegistry.h, which
+// the runtime exports: every library's copy of util interns into this one table.
 #include "util/Shader.h"
 #include "util/ShaderRegistry.h"
 
