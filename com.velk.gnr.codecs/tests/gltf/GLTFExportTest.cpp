@@ -10,11 +10,11 @@
 #include "gltf/GLTFDocumentWriter.h"
 #include "gltf/GLTFEncoder.h"
 
+#include "gnrtest/TempDir.h"
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/Texture.h"
 #include "gnrx/URIUtils.h"
-#include "gnrtest/TempDir.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 
