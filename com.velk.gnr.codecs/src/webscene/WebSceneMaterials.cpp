@@ -8,7 +8,7 @@
 #include "common/MaterialTextureHelpers.h"
 #include "common/raster/TextureEncoderOptions.h"
 #include "textures/DxtEncoder.h"
-#include "textures/TextureEncoders.h"
+#include "textures/TextureEncoderIds.h"
 
 #include "gnr/AttributeMap.h"
 #include "gnr/AttributeMapBuilder.h"

@@ -9,6 +9,7 @@
 #include "common/EncoderUtils.h"
 #include "gltf/GLTFDocumentWriter.h"
 #include "gltf/GLTFEncoder.h"
+#include "gltf/GLTFEncoderInfo.h"
 
 #include "gnrtest/TempDir.h"
 #include "gnrx/MaterialBuilder.h"

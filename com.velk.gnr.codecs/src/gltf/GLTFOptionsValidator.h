@@ -1,6 +1,6 @@
 #pragma once
 
-// Options validators of encoders whose info is built in common/EncoderInfos.cpp.
+// The glTF encoder's options validator (defined in GLTFOptions.cpp).
 
 #include "gnrx/EncodeOptionsValidator.h"
 #include "gnrx/NamePreparator.h"
