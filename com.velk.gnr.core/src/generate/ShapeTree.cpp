@@ -206,13 +206,13 @@ void ShapeTree::clearShapeRecords(std::int32_t id) {
 }
 
 void ShapeTree::removeSubtreeShapes(const std::vector<Shape*>& shapes) {
-    std::unordered_set<Shape*> leaves(leafShapes.begin(), leafShapes.end());
+    std::unordered_set<const Shape*> removedLeaves;
     std::unordered_set<const Shape*> occluderParents;
     for (const Shape* occluder : occluderShapes)
         occluderParents.insert(occluder->parent);
     for (Shape* shape : shapes) {
         if (shape->treeState == 2)
-            leaves.erase(shape);
+            removedLeaves.insert(shape);
         clearShapeRecords(shape->id);
         occluderParents.erase(shape);
         if (shape->depth >= 0 && static_cast<std::size_t>(shape->depth) < levelCounts.size())
@@ -230,7 +230,8 @@ void ShapeTree::removeSubtreeShapes(const std::vector<Shape*>& shapes) {
         destroy(occluder);
     }
     occluderShapes = std::move(kept);
-    leafShapes.assign(leaves.begin(), leaves.end());
+    // The leaves left keep their order (removed shapes are only compared, never read).
+    std::erase_if(leafShapes, [&removedLeaves](const Shape* leaf) { return removedLeaves.count(leaf) != 0; });
 }
 
 void ShapeTree::removeOccluderShapesOf(std::int32_t id) {
@@ -272,12 +273,18 @@ void ShapeTree::finalize() {
             order.push_back(child);
     }
     order.insert(order.end(), occluderShapes.begin(), occluderShapes.end());
+    // Leaves go to encoders by ascending id, the order one thread merges them in: workers merge
+    // in the order their runs end.
+    const auto idLess = [](const Shape* l, const Shape* r) { return l->id < r->id; };
     // A tree derived on one thread got its ids in this order already: nothing moves.
     bool same = order.size() == shapesById.size();
     for (std::size_t i = 0; same && i < order.size(); ++i)
         same = order[i] == shapesById[i].get();
-    if (same)
+    if (same) {
+        if (!std::is_sorted(leafShapes.begin(), leafShapes.end(), idLess))
+            std::sort(leafShapes.begin(), leafShapes.end(), idLess);
         return;
+    }
     for (std::size_t i = rootId; i < order.size(); ++i)
         order[i]->id = static_cast<std::int32_t>(i);
     const auto reached = [&order](const Shape* shape) {
@@ -310,6 +317,8 @@ void ShapeTree::finalize() {
         if (reached(owned.get()))
             byId[static_cast<std::size_t>(owned->id)] = std::move(owned);
     }
+    std::erase_if(leafShapes, [&reached](const Shape* leaf) { return !reached(leaf); });
+    std::sort(leafShapes.begin(), leafShapes.end(), idLess);
     // Shapes the walk did not reach are no longer part of the tree.
     shapesById = std::move(byId);
 }

@@ -119,6 +119,11 @@ std::wstring describe(const core::ShapeTree& tree) {
     ids(L"floats", idsWith(tree, &core::ShapeRecord::floatReports));
     ids(L"bools", idsWith(tree, &core::ShapeRecord::boolReports));
     ids(L"strings", idsWith(tree, &core::ShapeRecord::stringReports));
+    // Encoders see the leaves in this order.
+    out << L"leaves";
+    for (const core::Shape* leaf : tree.leafShapes)
+        out << L" " << leaf->id;
+    out << L"\n";
     return out.str();
 }
 
