@@ -4,6 +4,7 @@
 #include "util/PolygonMath.h"
 #include "util/TrimPlane.h"
 #include "util/mesh/FaceCut.h"
+#include "util/mesh/PieceVertices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,13 +210,13 @@ TrimResult trimFace(Mesh& mesh, std::size_t face, const std::vector<TrimPlane>& 
             replacements->push_back(static_cast<std::uint32_t>(face));
         return TrimResult::Unchanged;
     }
-    Mesh::mergePieceVertices(firstNew, vertices, caches, kept, true);
+    util::mesh::mergePieceVertices(firstNew, vertices, caches, kept, true);
     if (kept.empty()) {
         faces[face].clear();
         return TrimResult::Removed;
     }
     std::vector<std::uint32_t> pieceHoles;
-    Mesh::rebuildPiecesWithHoles(vertices, kept, pieceHoles);
+    util::mesh::rebuildPiecesWithHoles(vertices, kept, pieceHoles);
     if (kept.empty()) {
         faces[face].clear();
         return TrimResult::Removed;

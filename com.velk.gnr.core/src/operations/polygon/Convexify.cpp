@@ -5,6 +5,7 @@
 
 #include "util/FaceFrames.h"
 #include "util/Geometry.h"
+#include "util/mesh/SingleFaceMeshes.h"
 #include "util/polygon/FaceAttributeInterpolator.h"
 #include "util/polygon/Polygon2DUtils.h"
 #include "util/polygon/Polygon2d.h"
@@ -138,7 +139,7 @@ bool splitToConvexPolys(OperationContext& context, core::Shape& shape, double ma
             const std::vector<std::uint32_t>* faceHoles = holes.getHoles(fj);
             const bool hasHoles = faceHoles && !faceHoles->empty();
             if (!hasHoles && !isConcaveFace(copy, face)) {
-                out->append(*copy.extractFaceWithoutHoles(j), true);
+                out->append(*util::mesh::extractFaceWithoutHoles(copy, j), true);
                 continue;
             }
 
@@ -160,7 +161,7 @@ bool splitToConvexPolys(OperationContext& context, core::Shape& shape, double ma
                 continue;
             }
 
-            const std::unique_ptr<Mesh> source = copy.extractFace(holes, j);
+            const std::unique_ptr<Mesh> source = util::mesh::extractFace(copy, holes, j);
             const util::FaceAttributeInterpolator interpolator(context.getCachedTriangulator(), *source, 0);
             auto rebuilt = std::make_unique<Mesh>(source->name, source->material);
             const Matrixf back = Matrixf::transposed(frame);
