@@ -12,6 +12,7 @@
 #include "util/Geometry.h"
 #include "util/mesh/CollinearCorners.h"
 #include "util/mesh/DuplicateFaces.h"
+#include "util/mesh/StraightVertices.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_2.h>
@@ -293,7 +294,7 @@ void BM_RemoveStraightVertices(benchmark::State& state) {
         state.PauseTiming();
         Mesh m(source);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(m.removeStraightVertices(2.0f, true, nullptr, false));
+        benchmark::DoNotOptimize(util::mesh::removeStraightVertices(m, 2.0f, true, nullptr, false));
     }
     state.counters["faces"] =
         benchmark::Counter(double(source.faces.size()), benchmark::Counter::kIsIterationInvariantRate);

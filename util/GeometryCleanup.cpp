@@ -3,6 +3,7 @@
 #include "util/MeshDecimator.h"
 #include "util/mesh/DuplicateFaces.h"
 #include "util/mesh/MergeFaces.h"
+#include "util/mesh/StraightVertices.h"
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ std::uint64_t Geometry::mergeVertices(float tolerance) {
 std::uint64_t Geometry::removeStraightVertices(float angleDegrees) {
     std::uint64_t sum = 0;
     for (const auto& mesh : mMeshes)
-        sum += mesh->removeStraightVertices(angleDegrees, true, nullptr, false);
+        sum += util::mesh::removeStraightVertices(*mesh, angleDegrees, true, nullptr, false);
     return sum;
 }
 

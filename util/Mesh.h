@@ -375,9 +375,6 @@ public:
                               bool keepFaces = false, std::vector<std::uint32_t>* removedFaces = nullptr,
                               bool holeMode = false, std::vector<bool>* marks = nullptr);
 
-    // Collapses edges not longer than the length, shortest first, onto the end vertex of lower
-    // quadric error (ShortEdgeCollapse.cpp). A negative length does nothing. Returns the count.
-    std::size_t collapseShortEdges(float length);
     // Whether collapseShortEdges(length) would collapse anything: a face side between two
     // distinct vertices not longer than the length. Builds no edge table.
     bool hasShortEdge(float length) const;
@@ -432,19 +429,10 @@ public:
     // Sets the material and drops the per-face materials.
     void setMaterial(const Material& m);
 
-    // UV set operations (MeshUVs.cpp). None resets the cache.
-    void projectUVs(std::size_t uvSet, const Matrixf& m);
-    void translateUVs(std::size_t uvSet, float du, float dv);
-    void scaleUVs(std::size_t uvSet, float su, float sv);
-    void deleteUVs(std::size_t uvSet);
     // Range of component (0 u, 1 v) of the coordinates the faces' index lists of the set
     // reference; from (3.4028235e38, -3.4028235e38) when no face references one. Nothing is
     // written when the set has no coordinates. Indices beyond the set are skipped.
     void getUVBounds(std::size_t uvSet, int component, float& min, float& max) const;
-    // Mode 0 both axes onto 0 ... 1, 1 aspect kept, 2 u only, 3 v only; scope 0 per face with its
-    // holes, 1 the whole set. False (with a message in scope 1) for a degenerate set or an
-    // unknown mode or scope.
-    bool normalizeUVs(std::size_t uvSet, int mode, int scope, std::wstring* message = nullptr);
 
     // --- face measures for scope fitting (MeshFaceMeasures.cpp); edge k of a face runs from
     // corner k to corner k + 1 (cyclically), positions are carried by m ---
@@ -499,29 +487,11 @@ public:
     // across it), 0 or 2 caps (util::mesh::isPrismAlongAxis with planar sides).
     bool isSlab(int axis, float t, float c, float e) const;
 
-    // --- shared vertex indices (MeshIndexUnify.cpp) ---
-    // Every distinct combination of vertex, normal (when included and the mesh has normals) and
-    // first-set UV index (when included and the set has coordinates) becomes one new vertex,
-    // numbered in order of first use over faces, edges and points; the corners' included index
-    // lists then equal their vertex lists. A missing index gives a zero normal or coordinate.
-    void unifyIndices(bool includeNormals, bool includeFirstUVSet);
-    // The same over the normals and every UV set that has coordinates.
-    void unifyAllIndices();
-
     // One new mesh per distinct face material range material, in material order, appended to
     // the list: the faces of its ranges, the holes among them, all vertices trimmed to the used
     // ones. Named after this mesh, with "_" and the list's new length when there are several.
     // A mesh without face material ranges gives nothing.
     void splitByMaterial(std::vector<std::unique_ptr<Mesh>>& out) const;
-    // Removes, mesh-wide, the corners of vertices that have exactly two incident edges meeting
-    // within toleranceDegrees of a straight line, from every face on both sides (a triangle
-    // that would lose one is emptied and removed). With checkUVs a corner whose UVs are not the
-    // edge-length interpolation of its neighbours' (within 0.001) stays; with a selection only
-    // selected vertices are candidates; keepBoundary keeps vertices on edges used by fewer than
-    // two faces. Returns the number of corners removed; removedFaces, when given, receives the
-    // indices (before the call, ascending) of the faces removed.
-    std::size_t removeStraightVertices(float toleranceDegrees, bool checkUVs, std::vector<bool>* selection,
-                                       bool keepBoundary, std::vector<std::uint32_t>* removedFaces = nullptr);
     // Whether the face turns by less than maxDegrees at the corner: the angle between the unit
     // directions of its incoming and outgoing edges (each (0, 1, 0) when not longer than 1e-25).
     bool isStraightCorner(const Polygon& face, std::size_t corner, float maxDegrees) const;

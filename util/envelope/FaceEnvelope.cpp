@@ -6,6 +6,7 @@
 #include "util/envelope/EnvelopeSteps.h"
 #include "util/mesh/Imprint.h"
 #include "util/mesh/SingleFaceMeshes.h"
+#include "util/mesh/StraightVertices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +82,7 @@ void cleanEnvelopeMesh(Mesh& mesh) {
             return;
         }
     }
-    mesh.removeStraightVertices(2.0f, false, nullptr, false);
+    util::mesh::removeStraightVertices(mesh, 2.0f, false, nullptr, false);
 }
 
 std::unique_ptr<Mesh> buildFaceEnvelope(const Mesh& source, std::size_t face, const Mesh::HoleMap& holeMap,

@@ -8,6 +8,7 @@
 #include "util/mesh/FaceCut.h"
 #include "util/mesh/PieceVertices.h"
 #include "util/mesh/SingleFaceMeshes.h"
+#include "util/mesh/StraightVertices.h"
 
 #include <algorithm>
 #include <array>
@@ -236,7 +237,7 @@ ImprintResult imprint(Mesh& mesh, const Mesh& cutter, const ImprintParams& param
         unmarkCutterEdgeVertices(cutter, vertices, marks);
         if (!holes.empty())
             moveHoleCornerMarks(mesh, marks);
-        const std::size_t straight = mesh.removeStraightVertices(STRAIGHT_DEGREES, true, &marks, false);
+        const std::size_t straight = util::mesh::removeStraightVertices(mesh, STRAIGHT_DEGREES, true, &marks, false);
         const std::size_t unused = mesh.removeUnusedVertices();
         mesh.removeEmptyFaces();
         if (merged > 0 || straight > 0 || unused > 0)

@@ -5,6 +5,7 @@
 #include "util/TrimPlane.h"
 #include "util/mesh/FaceCut.h"
 #include "util/mesh/PieceVertices.h"
+#include "util/mesh/StraightVertices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -272,7 +273,7 @@ TrimResult trimByPlanes(Mesh& mesh, const std::vector<std::vector<TrimPlane>>& g
         mesh.mergeVertices(8e-4f, firstNew, 0, true, nullptr, false, nullptr);
         mesh.removeFacesBelowArea(1e-6f, false);
         mesh.removeUnusedVertices();
-        mesh.removeStraightVertices(0.5f, true, nullptr, false);
+        util::mesh::removeStraightVertices(mesh, 0.5f, true, nullptr, false);
         mesh.removeEmptyFaces();
         mesh.resetCache();
         return TrimResult::Rebuilt;

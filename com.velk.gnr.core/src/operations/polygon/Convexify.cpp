@@ -6,6 +6,7 @@
 #include "util/FaceFrames.h"
 #include "util/Geometry.h"
 #include "util/mesh/SingleFaceMeshes.h"
+#include "util/mesh/StraightVertices.h"
 #include "util/polygon/FaceAttributeInterpolator.h"
 #include "util/polygon/Polygon2DUtils.h"
 #include "util/polygon/Polygon2d.h"
@@ -181,7 +182,7 @@ bool splitToConvexPolys(OperationContext& context, core::Shape& shape, double ma
             interpolator.apply(rebuilt);
             out->append(*rebuilt, true);
         }
-        out->removeStraightVertices(2.0f, false, nullptr, false);
+        util::mesh::removeStraightVertices(*out, 2.0f, false, nullptr, false);
         out->mergeVertices(8e-4f);
         out->removeFacesBelowArea(1e-6f, false);
         results.push_back(std::move(out));

@@ -13,6 +13,7 @@
 #include "util/mesh/CollinearCorners.h"
 #include "util/mesh/DegenerateCorners.h"
 #include "util/mesh/FaceLoops.h"
+#include "util/mesh/StraightVertices.h"
 #include "util/polygon/WeldVertices.h"
 
 #include <cstdio>
@@ -204,7 +205,7 @@ void footprint(OperationContext& context) {
     util::mesh::removeCollinearCorners(*result, WELD_TOLERANCE, nullptr);
     result->mergeVertices(WELD_TOLERANCE);
     util::mesh::removeSharpCorners(*result, 0.26f);
-    result->removeStraightVertices(0.2f, false, nullptr, false);
+    util::mesh::removeStraightVertices(*result, 0.2f, false, nullptr, false);
     if (result->isEmpty()) {
         context.addSRLError(L"Geometry is empty. Keeping original geometry.");
         return;

@@ -8,6 +8,7 @@
 #include "util/mesh/Imprint.h"
 #include "util/mesh/OverlappingEdgeMerge.h"
 #include "util/mesh/SingleFaceMeshes.h"
+#include "util/mesh/StraightVertices.h"
 #include "util/polygon/FaceAttributeInterpolator.h"
 
 #include <algorithm>
@@ -558,7 +559,7 @@ std::unique_ptr<util::Mesh> SetbackFace::buildRemainderMesh() const {
         polygonSetToMesh(mMesh.name, mMesh.getFaceMaterial(mFace), *mRemainder, mMeanHeight);
     std::vector<bool> isNew = cleanRounding(*mesh);
     util::mesh::removeCollinearCorners(*mesh, COLLINEAR_TOLERANCE, &isNew);
-    mesh->removeStraightVertices(STRAIGHT_VERTEX_DEGREES, false, &isNew, false);
+    util::mesh::removeStraightVertices(*mesh, STRAIGHT_VERTEX_DEGREES, false, &isNew, false);
     if (mesh->isEmpty())
         return nullptr;
     orderFaces(*mesh, {});
@@ -641,7 +642,7 @@ std::unique_ptr<util::Mesh> SetbackFace::buildSelectorMesh(std::int32_t group, c
         mesh->updateFaceNormals();
         mesh->resetCache();
     }
-    mesh->removeStraightVertices(STRAIGHT_VERTEX_DEGREES, false, &isNew, false);
+    util::mesh::removeStraightVertices(*mesh, STRAIGHT_VERTEX_DEGREES, false, &isNew, false);
     if (mesh->isEmpty())
         return nullptr;
     std::sort(edges.begin(), edges.end());
