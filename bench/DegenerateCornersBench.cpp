@@ -3,6 +3,7 @@
 #include "cgaltest/MeshOracles.h"
 
 #include "util/Mesh.h"
+#include "util/mesh/DegenerateCorners.h"
 #include "util/mesh/HoleRepair.h"
 
 #include <benchmark/benchmark.h>
@@ -134,7 +135,7 @@ void BM_RemoveSpikes(benchmark::State& state) {
     const Mesh source = triangleGrid(707, state.range(0) != 0);
     for (auto _ : state) {
         Mesh m(source);
-        benchmark::DoNotOptimize(m.removeSpikes(0.002f));
+        benchmark::DoNotOptimize(util::mesh::removeSpikes(m, 0.002f));
     }
     state.counters["faces/s"] =
         benchmark::Counter(double(source.faces.size()) * double(state.iterations()), benchmark::Counter::kIsRate);

@@ -10,6 +10,9 @@
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/CollinearCorners.h"
+#include "util/mesh/DuplicateFaces.h"
+#include "util/mesh/StraightVertices.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_2.h>
@@ -189,7 +192,7 @@ void BM_RemoveDuplicateFaces(benchmark::State& state) {
         state.PauseTiming();
         Mesh m(source);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(m.removeDuplicateFaces(2, false, nullptr));
+        benchmark::DoNotOptimize(util::mesh::removeDuplicateFaces(m, 2, false, nullptr));
     }
     state.counters["faces"] = benchmark::Counter(double(cycles.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -291,7 +294,7 @@ void BM_RemoveStraightVertices(benchmark::State& state) {
         state.PauseTiming();
         Mesh m(source);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(m.removeStraightVertices(2.0f, true, nullptr, false));
+        benchmark::DoNotOptimize(util::mesh::removeStraightVertices(m, 2.0f, true, nullptr, false));
     }
     state.counters["faces"] =
         benchmark::Counter(double(source.faces.size()), benchmark::Counter::kIsIterationInvariantRate);
@@ -304,7 +307,7 @@ void BM_RemoveCollinearCorners(benchmark::State& state) {
         state.PauseTiming();
         Mesh m(source);
         state.ResumeTiming();
-        m.removeCollinearCorners(0.0008f, nullptr);
+        util::mesh::removeCollinearCorners(m, 0.0008f, nullptr);
         benchmark::DoNotOptimize(m.vertices.size());
     }
     state.counters["faces"] =

@@ -4,6 +4,7 @@
 #include "util/Mesh.h"
 #include "util/Triangulator.h"
 #include "util/mesh/Imprint.h"
+#include "util/mesh/SingleFaceMeshes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +52,7 @@ std::unique_ptr<Mesh> slantedBand(std::uint32_t columns, std::uint32_t rows) {
                                   {float(columns) + 1, high + rise, 0}, {-1, high, 0}};
     Mesh base("band", v, Mesh::Polygon({0, 1, 2, 3}));
     base.updateFaceNormals();
-    return base.extrudeFaceToPrism(0, {0, 0, 1}, -1, 1);
+    return util::mesh::extrudeFaceToPrism(base, 0, {0, 0, 1}, -1, 1);
 }
 
 void BM_Imprint(benchmark::State& state) {

@@ -1,5 +1,6 @@
 // Face merging over a coplanar grid of quads, in faces per second.
 #include "util/Mesh.h"
+#include "util/mesh/MergeFaces.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +32,7 @@ void mergeGrid(benchmark::State& state, float angle) {
         state.PauseTiming();
         util::Mesh m = grid;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(m.mergeFaces(angle, false, false, nullptr, true));
+        benchmark::DoNotOptimize(util::mesh::mergeFaces(m, angle, false, false, nullptr, true));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * side * side);
 }

@@ -5,6 +5,8 @@
 #include "cgaltest/SurfaceOracles.h"
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/OrientFaces.h"
+#include "util/mesh/OverlappingEdgeMerge.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +69,7 @@ void BM_OrientFaces(benchmark::State& state) {
     for (auto _ : state) {
         Mesh m(source);
         const auto start = std::chrono::steady_clock::now();
-        m.orientFaces(util::Matrixf::identity());
+        util::mesh::orientFaces(m, util::Matrixf::identity());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * soup.faces.size()));
@@ -155,7 +157,7 @@ void BM_MergeAlongOverlappingEdges(benchmark::State& state) {
         state.PauseTiming();
         Mesh m(source);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(m.mergeFacesAlongOverlappingEdges({group}, 0.0008f, 3.1372292f));
+        benchmark::DoNotOptimize(util::mesh::mergeFacesAlongOverlappingEdges(m, {group}, 0.0008f, 3.1372292f));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
 }

@@ -18,6 +18,7 @@
 #include "util/Mesh.h"
 #include "util/base/Base64.h"
 #include "util/mesh/Imprint.h"
+#include "util/mesh/SingleFaceMeshes.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -225,7 +226,7 @@ struct RemainderCase {
 void BM_RemainderImprint(benchmark::State& state) {
     const RemainderCase c(static_cast<int>(state.range(0)));
     const Vector3f normal = c.rectangle.faces[0].normal;
-    const std::unique_ptr<Mesh> prism = c.rectangle.extrudeFaceToPrism(0, normal, -1.0f, 1.0f);
+    const std::unique_ptr<Mesh> prism = util::mesh::extrudeFaceToPrism(c.rectangle, 0, normal, -1.0f, 1.0f);
     util::mesh::ImprintParams params;
     params.direction = normal;
     params.offsetBottom = -30.0f;

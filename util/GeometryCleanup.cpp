@@ -1,6 +1,9 @@
 // Clean-up and reduction passes over every mesh of a geometry, and the clean-up driver.
 #include "util/Geometry.h"
 #include "util/MeshDecimator.h"
+#include "util/mesh/DuplicateFaces.h"
+#include "util/mesh/MergeFaces.h"
+#include "util/mesh/StraightVertices.h"
 
 #include <algorithm>
 
@@ -18,21 +21,21 @@ std::uint64_t Geometry::mergeVertices(float tolerance) {
 std::uint64_t Geometry::removeStraightVertices(float angleDegrees) {
     std::uint64_t sum = 0;
     for (const auto& mesh : mMeshes)
-        sum += mesh->removeStraightVertices(angleDegrees, true, nullptr, false);
+        sum += util::mesh::removeStraightVertices(*mesh, angleDegrees, true, nullptr, false);
     return sum;
 }
 
 std::uint64_t Geometry::mergeCoplanarFaces(float angleDegrees) {
     std::uint64_t sum = 0;
     for (const auto& mesh : mMeshes)
-        sum += mesh->mergeFaces(angleDegrees, true, false, nullptr, false);
+        sum += util::mesh::mergeFaces(*mesh, angleDegrees, true, false, nullptr, false);
     return sum;
 }
 
 std::uint64_t Geometry::removeDuplicateFaces() {
     std::uint64_t sum = 0;
     for (const auto& mesh : mMeshes)
-        sum += mesh->removeDuplicateFaces(2, true, nullptr);
+        sum += util::mesh::removeDuplicateFaces(*mesh, 2, true, nullptr);
     return sum;
 }
 

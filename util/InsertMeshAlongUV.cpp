@@ -2,6 +2,7 @@
 
 #include "util/PolygonPredicates.h"
 #include "util/UVMappers.h"
+#include "util/mesh/DuplicateFaces.h"
 #include "util/polygon/Rect2f.h"
 
 #include <algorithm>
@@ -333,7 +334,7 @@ std::unique_ptr<Mesh> insertMeshAlongUV(const Mesh& asset, const Matrixf& assetM
         result->reverseNormals();
     result->mergeVertices(MERGE_TOLERANCE, 0, 0, false, nullptr, false, &resultMask);
     if (hasHeight)
-        result->removeDuplicateFaces(0, false, &resultMask);
+        util::mesh::removeDuplicateFaces(*result, 0, false, &resultMask);
     if (result->isEmpty())
         return nullptr;
     return result;

@@ -80,7 +80,8 @@ struct DirectedEdge {
 //
 // A mesh is changed by one thread at a time; only the cached properties may be asked for from
 // several threads at once. Every operation that changes vertices, faces or holes resets the
-// cache before it returns.
+// cache before it returns. Passes over a mesh (clean-up, merging, orientation, clipping, meshes
+// derived from its faces) are free functions of util::mesh, one header each in util/mesh/.
 class Mesh : public MeshBase {
 public:
     // One face, edge (two corners) or point (one corner).
@@ -374,24 +375,9 @@ public:
                               bool keepFaces = false, std::vector<std::uint32_t>* removedFaces = nullptr,
                               bool holeMode = false, std::vector<bool>* marks = nullptr);
 
-    // Collapses edges not longer than the length, shortest first, onto the end vertex of lower
-    // quadric error (ShortEdgeCollapse.cpp). A negative length does nothing. Returns the count.
-    std::size_t collapseShortEdges(float length);
     // Whether collapseShortEdges(length) would collapse anything: a face side between two
     // distinct vertices not longer than the length. Builds no edge table.
     bool hasShortEdge(float length) const;
-
-    // Degenerate corner clean-up (mesh/DegenerateCorners.cpp), each returning what it removed.
-    // Merges consecutive corners of each face closer than the length (edges shorter than it are
-    // removed from an edge mesh); a mesh with points is left alone.
-    std::size_t collapseShortEdgesPerFace(float length);
-    // Removes corners whose angle between the edges is below the angle in degrees; a triangle
-    // with such a corner goes whole and counts 3.
-    std::size_t removeSharpCorners(float angleDegrees);
-    // Removes spike tips (corners whose edges fold back within the angle, clamped to 59 degrees;
-    // a negative angle does nothing), inserting the shorter edge's end into each neighbour along
-    // the longer edge so no T-junction opens.
-    std::size_t removeSpikes(float angleDegrees);
 
     // Normal and UV clean-up (MeshAttributeCleanup.cpp): the merges map entries from start on
     // within the tolerance of an earlier one onto it; entries below start stay.
@@ -443,19 +429,10 @@ public:
     // Sets the material and drops the per-face materials.
     void setMaterial(const Material& m);
 
-    // UV set operations (MeshUVs.cpp). None resets the cache.
-    void projectUVs(std::size_t uvSet, const Matrixf& m);
-    void translateUVs(std::size_t uvSet, float du, float dv);
-    void scaleUVs(std::size_t uvSet, float su, float sv);
-    void deleteUVs(std::size_t uvSet);
     // Range of component (0 u, 1 v) of the coordinates the faces' index lists of the set
     // reference; from (3.4028235e38, -3.4028235e38) when no face references one. Nothing is
     // written when the set has no coordinates. Indices beyond the set are skipped.
     void getUVBounds(std::size_t uvSet, int component, float& min, float& max) const;
-    // Mode 0 both axes onto 0 ... 1, 1 aspect kept, 2 u only, 3 v only; scope 0 per face with its
-    // holes, 1 the whole set. False (with a message in scope 1) for a degenerate set or an
-    // unknown mode or scope.
-    bool normalizeUVs(std::size_t uvSet, int mode, int scope, std::wstring* message = nullptr);
 
     // --- face measures for scope fitting (MeshFaceMeasures.cpp); edge k of a face runs from
     // corner k to corner k + 1 (cyclically), positions are carried by m ---
@@ -510,55 +487,15 @@ public:
     // across it), 0 or 2 caps (util::mesh::isPrismAlongAxis with planar sides).
     bool isSlab(int axis, float t, float c, float e) const;
 
-    // --- display proxies (util/mesh/DisplayProxies.cpp): one placement per edge or point,
-    // positions and stored directions carried by m ---
-    // Places the unit cube along each edge, thickness wide across it and its stored normal.
-    void getEdgeBoxTrafos(const Matrixf& m, float thickness, std::vector<Matrixf>& out) const;
-    // Places the marker sphere (getPointMarkerMesh) on each point, size wide, turned to its normal.
-    void getPointMarkerTrafos(const Matrixf& m, float size, std::vector<Matrixf>& out) const;
-
-    // --- orientation (util/mesh/OrientFaces.cpp) ---
-    // Makes the windings of each connected component (faces joined by sides used by exactly two
-    // faces, and by the hole table) agree and turns the component to face away from a point one
-    // unit below it, measured on the vertices carried by m. Vertex normals are removed.
-    void orientFaces(const Matrixf& m);
-
-    // --- shared vertex indices (MeshIndexUnify.cpp) ---
-    // Every distinct combination of vertex, normal (when included and the mesh has normals) and
-    // first-set UV index (when included and the set has coordinates) becomes one new vertex,
-    // numbered in order of first use over faces, edges and points; the corners' included index
-    // lists then equal their vertex lists. A missing index gives a zero normal or coordinate.
-    void unifyIndices(bool includeNormals, bool includeFirstUVSet);
-    // The same over the normals and every UV set that has coordinates.
-    void unifyAllIndices();
-
     // One new mesh per distinct face material range material, in material order, appended to
     // the list: the faces of its ranges, the holes among them, all vertices trimmed to the used
     // ones. Named after this mesh, with "_" and the list's new length when there are several.
     // A mesh without face material ranges gives nothing.
     void splitByMaterial(std::vector<std::unique_ptr<Mesh>>& out) const;
-    // Removes, mesh-wide, the corners of vertices that have exactly two incident edges meeting
-    // within toleranceDegrees of a straight line, from every face on both sides (a triangle
-    // that would lose one is emptied and removed). With checkUVs a corner whose UVs are not the
-    // edge-length interpolation of its neighbours' (within 0.001) stays; with a selection only
-    // selected vertices are candidates; keepBoundary keeps vertices on edges used by fewer than
-    // two faces. Returns the number of corners removed; removedFaces, when given, receives the
-    // indices (before the call, ascending) of the faces removed.
-    std::size_t removeStraightVertices(float toleranceDegrees, bool checkUVs, std::vector<bool>* selection,
-                                       bool keepBoundary, std::vector<std::uint32_t>* removedFaces = nullptr);
     // Whether the face turns by less than maxDegrees at the corner: the angle between the unit
     // directions of its incoming and outgoing edges (each (0, 1, 0) when not longer than 1e-25).
     bool isStraightCorner(const Polygon& face, std::size_t corner, float maxDegrees) const;
     bool isFaceRectangular(std::size_t face, double toleranceDegrees) const;
-    // Face by face, removes corners whose neighbours lie within the distance of the line through
-    // the corner, most collinear first (with a selection only selected vertices); faces left
-    // below three corners go, indices are cleaned as after a vertex merge.
-    void removeCollinearCorners(float tolerance, std::vector<bool>* selection);
-    // Removes faces running through the same vertex cycle as an earlier face, holes never
-    // compared and removed with their outer face. Mode 0: pairs of opposite winding, both go;
-    // mode 2: either winding, the later one goes; any other mode finds nothing. With
-    // compareAttributes the corners must also match in material and UVs. Returns the count.
-    std::size_t removeDuplicateFaces(int mode, bool compareAttributes, std::vector<bool>* selection);
 
     // --- cutting along a field (MeshCut.cpp; util/mesh/FaceCut.h cuts single faces); a field
     // holds one value per vertex, or per UV coordinate of one set; 0 lies on the cut, the sign
@@ -579,16 +516,6 @@ public:
     bool cutByField(const std::vector<float>& field, bool cap, std::unique_ptr<Mesh>* newMesh, bool keepNegative,
                     std::optional<std::size_t> uvSet, bool merge, float mergeTolerance, bool dropSmallFaces,
                     std::vector<bool>* marks);
-    // Inserts a corner into the face at every split position (arc length along the run of
-    // consecutive corners starting at run[0]; runEnds[k] is the arc length at the end of the edge
-    // leaving run[k]) and lists, per segment between splits, the positions of its corners in the
-    // new face (util/mesh/PerimeterSplits.cpp). Splits within 8e-4 of a corner add none. The face
-    // keeps its first corner. std::out_of_range "perimeter run corner out of range" for a run
-    // entry not below the corner count, std::invalid_argument when runEnds is shorter than the
-    // run; the face is unchanged then.
-    void insertPerimeterSplits(std::size_t face, const std::vector<std::uint32_t>& run,
-                               const std::vector<float>& runEnds, const std::vector<float>& splits,
-                               std::vector<std::vector<std::uint32_t>>& segments);
     // Cuts every face into pieces by a per-vertex field; both sides stay in the mesh.
     void cutByFieldInPlace(const std::vector<float>& field);
     // Keeps the non-negative side of the plane (no caps).
@@ -610,86 +537,8 @@ public:
     // become holes.
     void addCapFaces(std::list<DirectedEdge>& edges);
 
-    // --- face merging (util/mesh/MergeFaces.cpp) ---
-    // Joins faces across shared edges, flattest edges first: pairs whose normals differ by less
-    // than the angle, any pair at 180 degrees or more, or with a negative angle only adjacent
-    // holes of one outer face. Merges that would flip a face are undone; one that makes a face
-    // visit a vertex twice is undone at first and split into an outer face and holes (with
-    // removeSpikes passed on) once nothing else merges. Returns the merge measure (0: unchanged).
-    std::uint64_t mergeFaces(float angleDegrees, bool compareAttributes, bool keepEmptyFaces,
-                             std::vector<bool>* selection, bool removeSpikes);
-    // Within each group of faces, splices a face into another whose edge it runs along in the
-    // opposite direction (a T-junction: the overlap longer than the tolerance at both ends, edges
-    // not longer than it ignored, an edge off the line by more than it only when the two run
-    // within angleLimit radians of opposite). A hole and a face that is none never merge; a merge
-    // that makes a face visit a vertex twice is undone. The scan of a group restarts after every
-    // merge. Holes of merged-away faces move to the faces that absorbed them; the mesh is tidied
-    // as after a merge. Returns the number of merges (util/mesh/OverlappingEdgeMerge.cpp).
-    std::uint64_t mergeFacesAlongOverlappingEdges(const std::vector<std::vector<std::uint32_t>>& groups,
-                                                  float tolerance, float angleLimit);
-    // Gives hole loops their own vertices, nudged 0.0016 into the face, where they touch faces
-    // they do not belong to.
-    void separateHoleVertices(std::vector<bool>* selection);
-
-    // --- single-face meshes (util/mesh/SingleFaceMeshes.cpp), owned by the caller ---
-    // The face alone with its own copy of every corner's vertex, normal and UVs, the face's
-    // material, no holes.
-    std::unique_ptr<Mesh> extractFaceWithoutHoles(std::size_t face) const;
-    // The same, its vertices then transformed by the matrix.
-    std::unique_ptr<Mesh> extractFaceOutline(std::size_t face, const Matrixf& m) const;
-    // The face and its holes (hole table 0, 1, ..., k, -1) the same way; null for a hole face.
-    std::unique_ptr<Mesh> extractFace(const HoleMap& holeMap, std::size_t face) const;
-    // The closed prism between the face moved by first * direction and by second * direction:
-    // both caps wound like the face, then one quad per edge. No normals, UVs or material.
-    std::unique_ptr<Mesh> extrudeFaceToPrism(std::size_t face, const Vector3f& direction, float first,
-                                             float second) const;
     // The number of corners of all faces.
     std::size_t getFaceCornerCount() const;
-
-    // --- components (util/mesh/FaceInFrame.cpp) ---
-    // The other face on the edge (a, c) of face f, the first in the edge's face list, through the
-    // cache's edge table of this mesh; null when the edge has one face or is not in the table.
-    const Polygon* findNeighbourFace(std::uint32_t face, std::uint32_t a, std::uint32_t c,
-                                     MeshEdgesCache& cache) const;
-    // Face f and its holes as a new mesh in the frame pivot (a translation and rotation): every
-    // corner's vertex v becomes R(pivot)^T (sourceFrame v - origin), each corner its own vertex
-    // and UV coordinates; outer ring face 0, hole k face k + 1, the face's material.
-    std::unique_ptr<Mesh> extractFaceInFrame(std::uint32_t face, const Matrixf& pivot, const Matrixf& sourceFrame,
-                                             const Vector3f& origin) const;
-
-    // --- clipping one face by a plane (util/mesh/ClipFaceByPlane.cpp) ---
-    // Clips the face to the side of the polygon's plane its normal points to (the other side
-    // with flip); the polygon's first vertex is read from the other mesh.
-    void splitByFacePlane(std::size_t face, const Mesh& other, const Polygon& polygon, bool flip);
-    // Keeps the part of the face where the field (per vertex) is not negative: one polygon of the
-    // kept corners in order with the crossings of the plane n . p + d = 0 inserted (new vertices,
-    // interpolated normals and UVs). A face wholly on the other side, or left with less than
-    // 1e-6 area, is emptied; one left with fewer than three corners stays as it was in a mesh of
-    // several faces. True when the clipped face has a corner or an edge on the plane.
-    bool clipFaceByPlane(std::size_t face, const Vector3f& normal, float d, const std::vector<float>& field,
-                         Polygon& scratch);
-
-    // --- pieces: free-standing polygons indexing a vertex list (util/mesh/PieceVertices.cpp) ---
-    // Welds, within 8e-4, the vertices the pieces use from firstNew on into all vertices the
-    // pieces use; nothing below firstNew is renumbered. When a vertex was welded, every cache is
-    // cut back to firstNew entries and, with dropEmpty, pieces left without corners go. Returns
-    // the number of vertices welded away; std::out_of_range for a corner beyond the vertices.
-    static std::size_t mergePieceVertices(std::uint32_t firstNew, std::vector<Vector3f>& vertices,
-                                          std::vector<std::vector<float>>& caches, std::vector<Polygon>& pieces,
-                                          bool dropEmpty);
-    // Joins the pieces across their shared edges (any angle, holes extracted), drops the emptied
-    // ones and gives back the vertices, the joined pieces and their hole table.
-    static void rebuildPiecesWithHoles(std::vector<Vector3f>& vertices, std::vector<Polygon>& pieces,
-                                       std::vector<std::uint32_t>& holeTable);
-
-    // --- whole-mesh derivations (util/mesh/), new meshes owned by the caller ---
-    // A copy moved onto the plane of face 0 (normal of face 0, at the mean height of all
-    // vertices along it); name, normals, UVs, faces, material and holes copied, face normals
-    // recomputed. std::invalid_argument for a mesh without faces.
-    std::unique_ptr<Mesh> flattenToFirstFacePlane() const;
-    // A copy with one vertex per corner, each moved inward along its corner's bisector by amount
-    // times the largest absolute coordinate of the bounding box; face normals not recomputed.
-    std::unique_ptr<Mesh> insetFaceCorners(double amount) const;
 
     std::vector<Polygon> faces;
     std::vector<Polygon> edges;

@@ -1,5 +1,6 @@
-#include "util/Mesh.h"
 #include "util/VertexMerge.h"
+#include "util/Mesh.h"
+#include "util/mesh/MergeFaces.h"
 #include "util/mesh/MergeGuards.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ constexpr std::uint32_t NO_GROUP = NO_MERGE_GROUP;
 
 // Welding in hole mode ends by joining holes of one outer face that now share an edge.
 void mergeFacesAfterHoleWeld(Mesh& mesh, bool keepFaces, std::vector<bool>* marks) {
-    mesh.mergeFaces(-1.0f, false, keepFaces, marks, false);
+    util::mesh::mergeFaces(mesh, -1.0f, false, keepFaces, marks, false);
 }
 
 } // namespace

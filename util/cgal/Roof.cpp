@@ -2,6 +2,7 @@
 #include "util/cgal/SkeletonLinks.h"
 
 #include "util/PolygonMath.h"
+#include "util/mesh/StraightVertices.h"
 #include "util/polygon/WeldVertices.h"
 
 #include <algorithm>
@@ -492,7 +493,7 @@ Outcome attempt(int number, const util::Mesh& mesh, std::size_t f, const std::ve
         out->removeUnusedVertices();
     if (number == 0) {
         // Straight corners of gable walls empty them: the gable indices follow here too.
-        out->removeStraightVertices(0.5f, true, nullptr, false, &removed);
+        util::mesh::removeStraightVertices(*out, 0.5f, true, nullptr, false, &removed);
         followRemovedFaces(removed, gableFaces);
     }
     if (out->faces.size() <= 1) {

@@ -1,6 +1,7 @@
 #include "util/envelope/EnvelopeSlabs.h"
 
 #include "util/FaceFrames.h"
+#include "util/mesh/SingleFaceMeshes.h"
 
 #include <cmath>
 #include <numeric>
@@ -24,7 +25,7 @@ const Matrixf& getEnvelopeRotation() {
 FlatFace extractFlatFace(const Mesh& source, std::size_t face) {
     Matrixf m;
     Matrixf::multiply(m, getEnvelopeRotation(), getFaceTrafo(source, face));
-    std::unique_ptr<Mesh> outline = source.extractFaceOutline(face, m);
+    std::unique_ptr<Mesh> outline = util::mesh::extractFaceOutline(source, face, m);
 
     float lowest = 3.4028235e38f;
     for (const Vector3f& v : outline->vertices)

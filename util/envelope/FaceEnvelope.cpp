@@ -5,6 +5,8 @@
 #include "util/base/StringConversion.h"
 #include "util/envelope/EnvelopeSteps.h"
 #include "util/mesh/Imprint.h"
+#include "util/mesh/SingleFaceMeshes.h"
+#include "util/mesh/StraightVertices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +82,7 @@ void cleanEnvelopeMesh(Mesh& mesh) {
             return;
         }
     }
-    mesh.removeStraightVertices(2.0f, false, nullptr, false);
+    util::mesh::removeStraightVertices(mesh, 2.0f, false, nullptr, false);
 }
 
 std::unique_ptr<Mesh> buildFaceEnvelope(const Mesh& source, std::size_t face, const Mesh::HoleMap& holeMap,
@@ -183,7 +185,7 @@ std::unique_ptr<Mesh> buildFaceEnvelope(const Mesh& source, std::size_t face, co
         const float reach = (hi - lo) * 1.5f + 1.0f;
         const float top = reach + maxHeight;
         for (std::uint32_t h : *holeFaces) {
-            std::unique_ptr<Mesh> prism = source.extrudeFaceToPrism(h, direction, -reach, top);
+            std::unique_ptr<Mesh> prism = util::mesh::extrudeFaceToPrism(source, h, direction, -reach, top);
             mesh::ImprintParams params;
             params.direction = direction;
             params.offsetBottom = -reach;

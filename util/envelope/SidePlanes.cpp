@@ -3,6 +3,7 @@
 
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
+#include "util/mesh/ClipFaceByPlane.h"
 
 #include <cmath>
 #include <sstream>
@@ -102,10 +103,10 @@ std::unique_ptr<Mesh> bicut(const Mesh& base, const Mesh& planes, float threshol
         const Vector3f& nPrev = planes.faces[prev].normal;
         if (threshold < std::fabs(dot(nc, nNext))) {
             const Mesh quad = makeCornerQuad(base, planes, next);
-            trimmed->splitByFacePlane(c, quad, quad.faces[0], true);
+            util::mesh::splitByFacePlane(*trimmed, c, quad, quad.faces[0], true);
         } else {
             const bool reflex = next < baseFace.indices.size() && isReflexCorner(base.vertices, baseFace, next);
-            trimmed->splitByFacePlane(c, planes, planes.faces[next], !reflex);
+            util::mesh::splitByFacePlane(*trimmed, c, planes, planes.faces[next], !reflex);
         }
         if (trimmed->faces[c].isEmpty()) {
             failed.push_back(static_cast<std::uint32_t>(c));
@@ -113,10 +114,10 @@ std::unique_ptr<Mesh> bicut(const Mesh& base, const Mesh& planes, float threshol
         }
         if (threshold < std::fabs(dot(nPrev, nc))) {
             const Mesh quad = makeCornerQuad(base, planes, c);
-            trimmed->splitByFacePlane(c, quad, quad.faces[0], false);
+            util::mesh::splitByFacePlane(*trimmed, c, quad, quad.faces[0], false);
         } else {
             const bool reflex = c < baseFace.indices.size() && isReflexCorner(base.vertices, baseFace, c);
-            trimmed->splitByFacePlane(c, planes, planes.faces[prev], !reflex);
+            util::mesh::splitByFacePlane(*trimmed, c, planes, planes.faces[prev], !reflex);
         }
         if (trimmed->faces[c].isEmpty())
             failed.push_back(static_cast<std::uint32_t>(c));

@@ -1,4 +1,5 @@
-#include "util/Mesh.h"
+#include "util/mesh/ClipFaceByPlane.h"
+
 #include "util/PolygonMath.h"
 #include "util/mesh/FaceRecords.h"
 
@@ -37,7 +38,11 @@ void copyList(const std::vector<std::uint32_t>& from, std::vector<std::uint32_t>
 
 } // namespace
 
-void Mesh::splitByFacePlane(std::size_t face, const Mesh& other, const Polygon& polygon, bool flip) {
+namespace mesh {
+
+using Polygon = Mesh::Polygon;
+
+void splitByFacePlane(Mesh& mesh, std::size_t face, const Mesh& other, const Polygon& polygon, bool flip) {
     Vector3f n = polygon.normal;
     if (flip)
         n = Vector3f{-n.x, -n.y, -n.z};
@@ -45,14 +50,18 @@ void Mesh::splitByFacePlane(std::size_t face, const Mesh& other, const Polygon& 
     const float d = -Vector3f::dot(n, first);
     const float plane[4] = {n.x, n.y, n.z, d};
     std::vector<float> field;
-    getPlaneDistances(field, plane, ZERO_FIELD);
+    mesh.getPlaneDistances(field, plane, ZERO_FIELD);
     Polygon scratch;
-    clipFaceByPlane(face, n, d, field, scratch);
-    resetCache();
+    clipFaceByPlane(mesh, face, n, d, field, scratch);
+    mesh.resetCache();
 }
 
-bool Mesh::clipFaceByPlane(std::size_t face, const Vector3f& normal, float d, const std::vector<float>& field,
-                           Polygon& scratch) {
+bool clipFaceByPlane(Mesh& mesh, std::size_t face, const Vector3f& normal, float d, const std::vector<float>& field,
+                     Polygon& scratch) {
+    auto& vertices = mesh.vertices;
+    auto& normals = mesh.normals;
+    auto& uvSets = mesh.uvSets;
+    auto& faces = mesh.faces;
     Polygon& f = faces.at(face);
     const std::size_t count = f.indices.size();
     enum class Side { Undecided, NonNegative, NonPositive, Mixed } side = Side::Undecided;
@@ -160,5 +169,7 @@ bool Mesh::clipFaceByPlane(std::size_t face, const Vector3f& normal, float d, co
     }
     return onPlane;
 }
+
+} // namespace mesh
 
 } // namespace util

@@ -85,7 +85,13 @@ bool removeCollinearFaceCorners(const std::vector<Vector3f>& vertices, Mesh::Pol
     return true;
 }
 
-void Mesh::removeCollinearCorners(float tolerance, std::vector<bool>* selection) {
+namespace mesh {
+
+using Polygon = Mesh::Polygon;
+
+void removeCollinearCorners(Mesh& mesh, float tolerance, std::vector<bool>* selection) {
+    auto& vertices = mesh.vertices;
+    auto& faces = mesh.faces;
     const double squared = double(tolerance) * double(tolerance);
     bool changed = false;
     for (Polygon& face : faces) {
@@ -94,10 +100,12 @@ void Mesh::removeCollinearCorners(float tolerance, std::vector<bool>* selection)
     }
     if (!changed)
         return;
-    cleanupFaceIndices(false, true, nullptr, false);
-    removeUnusedVertices(selection);
-    updateFaceNormals();
-    resetCache();
+    mesh.cleanupFaceIndices(false, true, nullptr, false);
+    mesh.removeUnusedVertices(selection);
+    mesh.updateFaceNormals();
+    mesh.resetCache();
 }
+
+} // namespace mesh
 
 } // namespace util

@@ -44,3 +44,12 @@ bool removeCollinearFaceCorners(const std::vector<Vector3f>& vertices, Mesh::Pol
                                 const std::vector<bool>* selection);
 
 } // namespace util
+
+namespace util::mesh {
+
+// Face by face, removes corners whose neighbours lie within the distance of the line through
+// the corner, most collinear first (with a selection only selected vertices); faces left
+// below three corners go, indices are cleaned as after a vertex merge.
+void removeCollinearCorners(Mesh& mesh, float tolerance, std::vector<bool>* selection);
+
+} // namespace util::mesh

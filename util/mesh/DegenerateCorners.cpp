@@ -1,5 +1,6 @@
 // Clean-up of corners that make faces degenerate: short edges per face, sharp corners and spikes.
-#include "util/Mesh.h"
+#include "util/mesh/DegenerateCorners.h"
+
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
 
@@ -39,7 +40,18 @@ void updateNormalWithoutRepeats(const std::vector<Vector3f>& vertices, Mesh::Pol
 
 } // namespace
 
-std::size_t Mesh::collapseShortEdgesPerFace(float length) {
+namespace mesh {
+
+using Polygon = Mesh::Polygon;
+
+std::size_t collapseShortEdgesPerFace(Mesh& mesh, float length) {
+    auto& vertices = mesh.vertices;
+    auto& faces = mesh.faces;
+    auto& edges = mesh.edges;
+    auto& points = mesh.points;
+    auto& material = mesh.material;
+    auto& faceMaterials = mesh.faceMaterials;
+    auto& faceMaterialStarts = mesh.faceMaterialStarts;
     if (!points.empty())
         return 0;
     const float l2 = length * length;
@@ -71,10 +83,10 @@ std::size_t Mesh::collapseShortEdgesPerFace(float length) {
                 updateNormalWithoutRepeats(vertices, face);
         }
         if (s > 0) {
-            cleanupFaceIndices(false, true, nullptr, false);
-            removeFacesBelowArea(1e-6f, false);
-            removeUnusedVertices();
-            resetCache();
+            mesh.cleanupFaceIndices(false, true, nullptr, false);
+            mesh.removeFacesBelowArea(1e-6f, false);
+            mesh.removeUnusedVertices();
+            mesh.resetCache();
         }
         return s;
     }
@@ -97,7 +109,7 @@ std::size_t Mesh::collapseShortEdgesPerFace(float length) {
         if (edges[e].isEmpty())
             continue;
         if (!faceMaterials.empty()) {
-            const Material& m = getFaceMaterial(e);
+            const Material& m = mesh.getFaceMaterial(e);
             if (materials.empty() || !(m == materials.back())) {
                 materials.push_back(m);
                 starts.push_back(static_cast<std::uint32_t>(kept.size()));
@@ -116,12 +128,14 @@ std::size_t Mesh::collapseShortEdgesPerFace(float length) {
             faceMaterialStarts = std::move(starts);
         }
     }
-    removeUnusedVertices();
-    resetCache();
+    mesh.removeUnusedVertices();
+    mesh.resetCache();
     return removed;
 }
 
-std::size_t Mesh::removeSharpCorners(float angleDegrees) {
+std::size_t removeSharpCorners(Mesh& mesh, float angleDegrees) {
+    auto& vertices = mesh.vertices;
+    auto& faces = mesh.faces;
     std::size_t s = 0;
     std::vector<float> angles;
     for (Polygon& face : faces) {
@@ -144,14 +158,19 @@ std::size_t Mesh::removeSharpCorners(float angleDegrees) {
         }
     }
     if (s > 0) {
-        removeEmptyFaces();
-        removeUnusedVertices();
-        resetCache();
+        mesh.removeEmptyFaces();
+        mesh.removeUnusedVertices();
+        mesh.resetCache();
     }
     return s;
 }
 
-std::size_t Mesh::removeSpikes(float angleDegrees) {
+std::size_t removeSpikes(Mesh& mesh, float angleDegrees) {
+    auto& vertices = mesh.vertices;
+    auto& normals = mesh.normals;
+    auto& uvSets = mesh.uvSets;
+    auto& faces = mesh.faces;
+    auto& holes = mesh.holes;
     if (angleDegrees < 0.0f)
         return 0;
     const float threshold = std::min(angleDegrees, 59.0f) * 0.017453292f;
@@ -265,12 +284,14 @@ std::size_t Mesh::removeSpikes(float angleDegrees) {
             if (changed[f])
                 faces[f].detachRepeatedCorners(vertices);
         }
-        removeInvalidHoles(faces, vertices, holes);
-        removeEmptyFaces();
-        removeUnusedVertices();
-        resetCache();
+        Mesh::removeInvalidHoles(faces, vertices, holes);
+        mesh.removeEmptyFaces();
+        mesh.removeUnusedVertices();
+        mesh.resetCache();
     }
     return count;
 }
+
+} // namespace mesh
 
 } // namespace util

@@ -1,5 +1,5 @@
 // Placements of the unit cube on edge primitives and of the marker sphere on point primitives.
-#include "util/Mesh.h"
+#include "util/mesh/DisplayProxies.h"
 
 #include <cmath>
 
@@ -55,9 +55,12 @@ Matrixf place(const Vector3f& p, const Vector3f& x, const Vector3f& y, const Vec
 
 } // namespace
 
-void Mesh::getEdgeBoxTrafos(const Matrixf& m, float thickness, std::vector<Matrixf>& out) const {
+namespace mesh {
+
+void getEdgeBoxTrafos(const Mesh& mesh, const Matrixf& m, float thickness, std::vector<Matrixf>& out) {
+    const auto& edges = mesh.edges;
     std::vector<Vector3f> positions, directions;
-    prepare(*this, edges, m, positions, directions, out);
+    prepare(mesh, edges, m, positions, directions, out);
     for (std::size_t i = 0; i < edges.size(); ++i) {
         const std::vector<std::uint32_t>& idx = edges[i].indices;
         if (idx.size() < 2)
@@ -74,9 +77,10 @@ void Mesh::getEdgeBoxTrafos(const Matrixf& m, float thickness, std::vector<Matri
     }
 }
 
-void Mesh::getPointMarkerTrafos(const Matrixf& m, float size, std::vector<Matrixf>& out) const {
+void getPointMarkerTrafos(const Mesh& mesh, const Matrixf& m, float size, std::vector<Matrixf>& out) {
+    const auto& points = mesh.points;
     std::vector<Vector3f> positions, directions;
-    prepare(*this, points, m, positions, directions, out);
+    prepare(mesh, points, m, positions, directions, out);
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (points[i].indices.empty())
             continue;
@@ -92,6 +96,8 @@ void Mesh::getPointMarkerTrafos(const Matrixf& m, float size, std::vector<Matrix
         out[i] = place(positions[points[i].indices[0]], e1, n, e2, {size, size, size}, {-0.5f, -0.5f, -0.5f});
     }
 }
+
+} // namespace mesh
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Faces that run through the same vertex cycle as an earlier face.
-#include "util/Mesh.h"
+#include "util/mesh/DuplicateFaces.h"
 
 #include "util/Cancellation.h"
 
@@ -23,7 +23,14 @@ void removeWithHoles(std::vector<Mesh::Polygon>& faces, const Mesh::HoleMap& hol
 
 } // namespace
 
-std::size_t Mesh::removeDuplicateFaces(int mode, bool compareAttributes, std::vector<bool>* selection) {
+namespace mesh {
+
+using HoleMap = Mesh::HoleMap;
+
+std::size_t removeDuplicateFaces(Mesh& mesh, int mode, bool compareAttributes, std::vector<bool>* selection) {
+    auto& vertices = mesh.vertices;
+    auto& faces = mesh.faces;
+    auto& holes = mesh.holes;
     if (faces.empty())
         return 0;
     // Mode 1 is not a detection of its own: neither winding is enabled.
@@ -176,7 +183,7 @@ std::size_t Mesh::removeDuplicateFaces(int mode, bool compareAttributes, std::ve
                         const std::size_t at = same ? (i + k) % n : (i + n - k % n) % n;
                         if (B[k] != A[at])
                             return false;
-                        if (compareAttributes && !cornerAttributesMatch(a, b, at, k))
+                        if (compareAttributes && !mesh.cornerAttributesMatch(a, b, at, k))
                             return false;
                     }
                     return true;
@@ -197,11 +204,13 @@ std::size_t Mesh::removeDuplicateFaces(int mode, bool compareAttributes, std::ve
         }
     }
     if (count != 0) {
-        removeEmptyFaces();
-        removeUnusedVertices(selection);
-        resetCache();
+        mesh.removeEmptyFaces();
+        mesh.removeUnusedVertices(selection);
+        mesh.resetCache();
     }
     return count;
 }
+
+} // namespace mesh
 
 } // namespace util

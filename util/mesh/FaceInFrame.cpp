@@ -1,13 +1,19 @@
-#include "util/Mesh.h"
+#include "util/mesh/FaceInFrame.h"
+
 #include "util/MeshEdges.h"
 
 namespace util {
 
-const Mesh::Polygon* Mesh::findNeighbourFace(std::uint32_t face, std::uint32_t a, std::uint32_t c,
-                                             MeshEdgesCache& cache) const {
+namespace mesh {
+
+using HoleMap = Mesh::HoleMap;
+
+const Mesh::Polygon* findNeighbourFace(const Mesh& mesh, std::uint32_t face, std::uint32_t a, std::uint32_t c,
+                                       MeshEdgesCache& cache) {
+    const auto& faces = mesh.faces;
     // An edge of the face is always in the table of an unchanged mesh; a stale or foreign edge
     // counts as having no neighbour.
-    const MeshEdges::Edge* edge = cache.get(*this).find(a, c);
+    const MeshEdges::Edge* edge = cache.get(mesh).find(a, c);
     if (edge == nullptr || edge->faces.size() < 2)
         return nullptr;
     for (std::uint32_t f : edge->faces) {
@@ -16,6 +22,8 @@ const Mesh::Polygon* Mesh::findNeighbourFace(std::uint32_t face, std::uint32_t a
     }
     return nullptr;
 }
+
+} // namespace mesh
 
 Mesh::Polygon Mesh::Polygon::copyInFrame(const Mesh& source, const Matrixf& sourceFrame, const Vector3f& origin,
                                          const Matrixf& rotationT, Mesh& target) const {
@@ -42,20 +50,25 @@ Mesh::Polygon Mesh::Polygon::copyInFrame(const Mesh& source, const Matrixf& sour
     return ring;
 }
 
-std::unique_ptr<Mesh> Mesh::extractFaceInFrame(std::uint32_t face, const Matrixf& pivot, const Matrixf& sourceFrame,
-                                               const Vector3f& origin) const {
+namespace mesh {
+
+std::unique_ptr<Mesh> extractFaceInFrame(const Mesh& mesh, std::uint32_t face, const Matrixf& pivot,
+                                         const Matrixf& sourceFrame, const Vector3f& origin) {
+    const auto& name = mesh.name;
+    const auto& faces = mesh.faces;
+    const auto& holes = mesh.holes;
     // The transposed rotation of the pivot frame is its inverse rotation.
     Matrixf rotationT = Matrixf::identity();
     for (int c = 0; c < 3; ++c) {
         for (int r = 0; r < 3; ++r)
             rotationT.m[4 * c + r] = pivot.m[4 * r + c];
     }
-    auto out = std::make_unique<Mesh>(name, getFaceMaterial(face));
-    out->faces.push_back(faces.at(face).copyInFrame(*this, sourceFrame, origin, rotationT, *out));
+    auto out = std::make_unique<Mesh>(name, mesh.getFaceMaterial(face));
+    out->faces.push_back(faces.at(face).copyInFrame(mesh, sourceFrame, origin, rotationT, *out));
     const HoleMap holeMap(holes);
     if (const std::vector<std::uint32_t>* faceHoles = holeMap.getHoles(face)) {
         for (std::uint32_t h : *faceHoles)
-            out->faces.push_back(faces.at(h).copyInFrame(*this, sourceFrame, origin, rotationT, *out));
+            out->faces.push_back(faces.at(h).copyInFrame(mesh, sourceFrame, origin, rotationT, *out));
         for (std::size_t k = 0; k <= faceHoles->size(); ++k)
             out->holes.push_back(static_cast<std::uint32_t>(k));
         out->holes.push_back(HOLE_GROUP_END);
@@ -63,5 +76,7 @@ std::unique_ptr<Mesh> Mesh::extractFaceInFrame(std::uint32_t face, const Matrixf
     out->updateFaceNormals();
     return out;
 }
+
+} // namespace mesh
 
 } // namespace util

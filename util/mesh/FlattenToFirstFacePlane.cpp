@@ -1,3 +1,5 @@
+#include "util/mesh/FlattenToFirstFacePlane.h"
+
 #include "util/FaceFrames.h"
 #include "util/Matrix.h"
 #include "util/Mesh.h"
@@ -7,11 +9,20 @@
 
 namespace util {
 
-std::unique_ptr<Mesh> Mesh::flattenToFirstFacePlane() const {
+namespace mesh {
+
+std::unique_ptr<Mesh> flattenToFirstFacePlane(const Mesh& mesh) {
+    const auto& name = mesh.name;
+    const auto& vertices = mesh.vertices;
+    const auto& normals = mesh.normals;
+    const auto& uvSets = mesh.uvSets;
+    const auto& faces = mesh.faces;
+    const auto& material = mesh.material;
+    const auto& holes = mesh.holes;
     if (faces.empty())
         throw std::invalid_argument("flattenToFirstFacePlane: the mesh has no faces.");
     Matrixf r;
-    Matrixf::multiply(r, rotationMinus90AboutX(), getFaceTrafo(*this, 0));
+    Matrixf::multiply(r, rotationMinus90AboutX(), getFaceTrafo(mesh, 0));
 
     std::vector<Vector3f> rotated(vertices.size());
     double sum = 0.0;
@@ -38,5 +49,7 @@ std::unique_ptr<Mesh> Mesh::flattenToFirstFacePlane() const {
     out->updateFaceNormals();
     return out;
 }
+
+} // namespace mesh
 
 } // namespace util

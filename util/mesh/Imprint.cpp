@@ -6,6 +6,9 @@
 #include "util/TriangleMesh.h"
 #include "util/Triangulator.h"
 #include "util/mesh/FaceCut.h"
+#include "util/mesh/PieceVertices.h"
+#include "util/mesh/SingleFaceMeshes.h"
+#include "util/mesh/StraightVertices.h"
 
 #include <algorithm>
 #include <array>
@@ -227,14 +230,14 @@ ImprintResult imprint(Mesh& mesh, const Mesh& cutter, const ImprintParams& param
             holes.insert(holes.end(), list.begin(), list.end());
             holes.push_back(HOLE_GROUP_END);
         }
-        const std::size_t merged = Mesh::mergePieceVertices(v0, vertices, caches, faces, false);
+        const std::size_t merged = util::mesh::mergePieceVertices(v0, vertices, caches, faces, false);
         std::vector<bool> marks(vertices.size(), false);
         for (std::size_t v = v0; v < marks.size(); ++v)
             marks[v] = true;
         unmarkCutterEdgeVertices(cutter, vertices, marks);
         if (!holes.empty())
             moveHoleCornerMarks(mesh, marks);
-        const std::size_t straight = mesh.removeStraightVertices(STRAIGHT_DEGREES, true, &marks, false);
+        const std::size_t straight = util::mesh::removeStraightVertices(mesh, STRAIGHT_DEGREES, true, &marks, false);
         const std::size_t unused = mesh.removeUnusedVertices();
         mesh.removeEmptyFaces();
         if (merged > 0 || straight > 0 || unused > 0)
@@ -314,10 +317,10 @@ ImprintResult imprintFace(Mesh& mesh, std::size_t face, const Mesh& cutter, cons
                 std::uint32_t localFirst = firstNew;
                 std::vector<Vector3f> scratch = gatherPieceVertices(vertices, pieces, localFirst);
                 std::vector<std::vector<float>> noCaches;
-                Mesh::mergePieceVertices(localFirst, scratch, noCaches, pieces, true);
+                util::mesh::mergePieceVertices(localFirst, scratch, noCaches, pieces, true);
                 std::vector<std::uint32_t> pieceHoles;
                 if (!pieces.empty())
-                    Mesh::rebuildPiecesWithHoles(scratch, pieces, pieceHoles);
+                    util::mesh::rebuildPiecesWithHoles(scratch, pieces, pieceHoles);
                 if (!pieceHoles.empty()) {
                     // The cutter lies inside the hole without touching it.
                     recordOwnHoles();
@@ -325,7 +328,8 @@ ImprintResult imprintFace(Mesh& mesh, std::size_t face, const Mesh& cutter, cons
                 }
             }
             Prism prism;
-            prism.mesh = mesh.extrudeFaceToPrism(h, params.direction, params.offsetBottom, params.offsetTop);
+            prism.mesh =
+                util::mesh::extrudeFaceToPrism(mesh, h, params.direction, params.offsetBottom, params.offsetTop);
             prism.triangles = closedTriangles(triangulator, *prism.mesh);
             prisms.push_back(std::move(prism));
             affected.push_back(h);
@@ -353,14 +357,14 @@ ImprintResult imprintFace(Mesh& mesh, std::size_t face, const Mesh& cutter, cons
     }
     for (const Prism& prism : prisms)
         removePiecesInside(mesh, *prism.triangles, pieces);
-    Mesh::mergePieceVertices(firstNew, vertices, caches, pieces, true);
+    util::mesh::mergePieceVertices(firstNew, vertices, caches, pieces, true);
     if (pieces.empty()) {
         faces[a].clear();
         return ImprintResult::Removed;
     }
 
     std::vector<std::uint32_t> pieceHoles;
-    Mesh::rebuildPiecesWithHoles(vertices, pieces, pieceHoles);
+    util::mesh::rebuildPiecesWithHoles(vertices, pieces, pieceHoles);
     if (pieces.size() > 1 && !mesh.faceMaterials.empty()) {
         // The appended pieces keep the material of the face they came from.
         const Material own = mesh.getFaceMaterial(a);

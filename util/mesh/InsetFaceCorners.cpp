@@ -1,3 +1,5 @@
+#include "util/mesh/InsetFaceCorners.h"
+
 #include "util/FaceFrames.h"
 #include "util/Mesh.h"
 
@@ -6,8 +8,19 @@
 
 namespace util {
 
-std::unique_ptr<Mesh> Mesh::insetFaceCorners(double amount) const {
-    const std::array<float, 6> box = getBoundingBox();
+namespace mesh {
+
+using Polygon = Mesh::Polygon;
+
+std::unique_ptr<Mesh> insetFaceCorners(const Mesh& mesh, double amount) {
+    const auto& name = mesh.name;
+    const auto& vertices = mesh.vertices;
+    const auto& normals = mesh.normals;
+    const auto& uvSets = mesh.uvSets;
+    const auto& faces = mesh.faces;
+    const auto& material = mesh.material;
+    const auto& holes = mesh.holes;
+    const std::array<float, 6> box = mesh.getBoundingBox();
     float g = 0.0f;
     for (float c : box)
         g = std::max(g, std::fabs(c));
@@ -41,5 +54,7 @@ std::unique_ptr<Mesh> Mesh::insetFaceCorners(double amount) const {
     }
     return out;
 }
+
+} // namespace mesh
 
 } // namespace util

@@ -3,6 +3,7 @@
 #include "util/Matrix.h"
 #include "util/PolygonPredicates.h"
 #include "util/mesh/FaceLoops.h"
+#include "util/mesh/SeparateHoleVertices.h"
 
 #include <algorithm>
 #include <set>
@@ -372,8 +373,12 @@ std::vector<std::uint32_t> orderMergeEdges(const MergeEdgeAngles& angles) {
     return out;
 }
 
-std::uint64_t Mesh::mergeFaces(float angleDegrees, bool compareAttributes, bool keepEmptyFaces,
-                               std::vector<bool>* selection, bool removeSpikes) {
+namespace mesh {
+
+std::uint64_t mergeFaces(Mesh& mesh, float angleDegrees, bool compareAttributes, bool keepEmptyFaces,
+                         std::vector<bool>* selection, bool removeSpikes) {
+    auto& faces = mesh.faces;
+    auto& holes = mesh.holes;
     if (faces.size() < 2)
         return 0;
     if (angleDegrees < 0.0f && holes.empty())
@@ -382,21 +387,23 @@ std::uint64_t Mesh::mergeFaces(float angleDegrees, bool compareAttributes, bool 
     std::uint64_t total = 0;
     for (int phase = 1; phase <= 2; ++phase) {
         for (;;) {
-            MergePass pass(*this, redirect, angleDegrees, compareAttributes, selection, removeSpikes, phase);
+            MergePass pass(mesh, redirect, angleDegrees, compareAttributes, selection, removeSpikes, phase);
             const std::uint64_t measure = pass.run();
             if (measure == 0)
                 break;
             total += measure;
         }
     }
-    resetCache();
+    mesh.resetCache();
     if (!keepEmptyFaces) {
-        removeEmptyFaces();
-        removeUnusedVertices(selection);
+        mesh.removeEmptyFaces();
+        mesh.removeUnusedVertices(selection);
     }
     if (angleDegrees >= 0.0f)
-        separateHoleVertices(selection);
+        separateHoleVertices(mesh, selection);
     return total;
 }
+
+} // namespace mesh
 
 } // namespace util

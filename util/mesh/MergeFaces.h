@@ -46,3 +46,15 @@ std::vector<std::uint32_t> collectMergeEdges(const Mesh& mesh, const MeshEdges& 
 std::vector<std::uint32_t> orderMergeEdges(const MergeEdgeAngles& angles);
 
 } // namespace util
+
+namespace util::mesh {
+
+// Joins faces across shared edges, flattest edges first: pairs whose normals differ by less
+// than the angle, any pair at 180 degrees or more, or with a negative angle only adjacent
+// holes of one outer face. Merges that would flip a face are undone; one that makes a face
+// visit a vertex twice is undone at first and split into an outer face and holes (with
+// removeSpikes passed on) once nothing else merges. Returns the merge measure (0: unchanged).
+std::uint64_t mergeFaces(Mesh& mesh, float angleDegrees, bool compareAttributes, bool keepEmptyFaces,
+                         std::vector<bool>* selection, bool removeSpikes);
+
+} // namespace util::mesh

@@ -1,5 +1,6 @@
 // Consistent face winding, each connected component turned to face away from a point below it.
-#include "util/Mesh.h"
+#include "util/mesh/OrientFaces.h"
+
 #include "util/PolygonMath.h"
 
 #include <algorithm>
@@ -87,11 +88,18 @@ bool runsSameWay(const std::vector<std::uint32_t>& b, const std::vector<std::uin
 
 } // namespace
 
-void Mesh::orientFaces(const Matrixf& m) {
-    clearNormals();
+namespace mesh {
+
+using HoleMap = Mesh::HoleMap;
+
+void orientFaces(Mesh& mesh, const Matrixf& m) {
+    auto& vertices = mesh.vertices;
+    auto& faces = mesh.faces;
+    auto& holes = mesh.holes;
+    mesh.clearNormals();
     const std::size_t faceCount = faces.size();
     if (faceCount == 0) {
-        resetCache();
+        mesh.resetCache();
         return;
     }
     std::vector<Vector3f> world(vertices.size());
@@ -193,7 +201,9 @@ void Mesh::orientFaces(const Matrixf& m) {
                 faces[f].reverse();
         }
     }
-    resetCache();
+    mesh.resetCache();
 }
+
+} // namespace mesh
 
 } // namespace util

@@ -1,5 +1,7 @@
 // Faces joined where one runs along part of another's edge without sharing its vertices.
-#include "util/Mesh.h"
+#include "util/mesh/OverlappingEdgeMerge.h"
+
+#include "util/mesh/DegenerateCorners.h"
 #include "util/mesh/FaceLoops.h"
 
 #include <algorithm>
@@ -29,8 +31,16 @@ bool visitsAVertexTwice(const std::vector<std::uint32_t>& indices) {
 
 } // namespace
 
-std::uint64_t Mesh::mergeFacesAlongOverlappingEdges(const std::vector<std::vector<std::uint32_t>>& groups,
-                                                    float tolerance, float angleLimit) {
+namespace mesh {
+
+using Polygon = Mesh::Polygon;
+using HoleMap = Mesh::HoleMap;
+
+std::uint64_t mergeFacesAlongOverlappingEdges(Mesh& mesh, const std::vector<std::vector<std::uint32_t>>& groups,
+                                              float tolerance, float angleLimit) {
+    auto& vertices = mesh.vertices;
+    auto& faces = mesh.faces;
+    auto& holes = mesh.holes;
     const float a = tolerance;
     const HoleMap holeMap(holes);
     const auto isHole = [&holeMap](std::uint32_t f) { return holeMap.getOuter(f) >= 0; };
@@ -106,12 +116,14 @@ std::uint64_t Mesh::mergeFacesAlongOverlappingEdges(const std::vector<std::vecto
         std::vector<std::uint32_t> rebuilt;
         rebuildHoleTableAfterMerges(mergedInto, holes, vertices, faces, rebuilt);
         holes = std::move(rebuilt);
-        removeEmptyFaces();
-        updateFaceNormals();
-        collapseShortEdgesPerFace(0.0008f);
-        resetCache();
+        mesh.removeEmptyFaces();
+        mesh.updateFaceNormals();
+        collapseShortEdgesPerFace(mesh, 0.0008f);
+        mesh.resetCache();
     }
     return count;
 }
+
+} // namespace mesh
 
 } // namespace util

@@ -1,6 +1,7 @@
 // Corners inserted along a run of a face's boundary at given arc lengths, with the corners of
 // each segment between them.
-#include "util/Mesh.h"
+#include "util/mesh/PerimeterSplits.h"
+
 #include "util/PolygonMath.h"
 #include "util/mesh/FaceCut.h"
 
@@ -12,9 +13,15 @@ namespace {
 constexpr float ON_CORNER = 8e-4f;
 }
 
-void Mesh::insertPerimeterSplits(std::size_t faceIndex, const std::vector<std::uint32_t>& run,
-                                 const std::vector<float>& runEnds, const std::vector<float>& splits,
-                                 std::vector<std::vector<std::uint32_t>>& segments) {
+namespace mesh {
+
+using Polygon = Mesh::Polygon;
+
+void insertPerimeterSplits(Mesh& mesh, std::size_t faceIndex, const std::vector<std::uint32_t>& run,
+                           const std::vector<float>& runEnds, const std::vector<float>& splits,
+                           std::vector<std::vector<std::uint32_t>>& segments) {
+    auto& vertices = mesh.vertices;
+    auto& faces = mesh.faces;
     segments.clear();
     if (run.empty())
         return;
@@ -67,7 +74,7 @@ void Mesh::insertPerimeterSplits(std::size_t faceIndex, const std::vector<std::u
         const float prev = k > 0 ? runEnds[k - 1] : 0.0f;
         const float e = runEnds[k];
         if (s - prev > ON_CORNER && e - s > ON_CORNER) {
-            mesh::addCrossingCorner(*this, result, source, run[k], (s - prev) / (e - prev));
+            mesh::addCrossingCorner(mesh, result, source, run[k], (s - prev) / (e - prev));
             segments[j + 1].push_back(static_cast<std::uint32_t>(result.indices.size() - 1));
         } else if (s - prev <= ON_CORNER && !segments[j].empty()) {
             segments[j + 1].push_back(segments[j].back());
@@ -89,7 +96,9 @@ void Mesh::insertPerimeterSplits(std::size_t faceIndex, const std::vector<std::u
     result.edgeNormals = source.edgeNormals;
     computePolygonNormal(vertices, &result.indices, result.normal);
     faces[faceIndex] = std::move(result);
-    resetCache();
+    mesh.resetCache();
 }
+
+} // namespace mesh
 
 } // namespace util

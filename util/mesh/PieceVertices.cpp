@@ -1,5 +1,7 @@
-#include "util/Mesh.h"
+#include "util/mesh/PieceVertices.h"
+
 #include "util/mesh/FaceLoops.h"
+#include "util/mesh/MergeFaces.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -13,9 +15,12 @@ constexpr float PIECE_WELD_TOLERANCE = 8e-4f;
 
 } // namespace
 
-std::size_t Mesh::mergePieceVertices(std::uint32_t firstNew, std::vector<Vector3f>& vertices,
-                                     std::vector<std::vector<float>>& caches, std::vector<Polygon>& pieces,
-                                     bool dropEmpty) {
+namespace mesh {
+
+using Polygon = Mesh::Polygon;
+
+std::size_t mergePieceVertices(std::uint32_t firstNew, std::vector<Vector3f>& vertices,
+                               std::vector<std::vector<float>>& caches, std::vector<Polygon>& pieces, bool dropEmpty) {
     // The weld runs over the vertices the pieces use only, gathered in index order into a list
     // of their own: unused vertices never take part, and the relative order decides the
     // groups, so the result is that of a weld over the whole list at a fraction of its cost.
@@ -98,16 +103,18 @@ std::size_t Mesh::mergePieceVertices(std::uint32_t firstNew, std::vector<Vector3
     return merged;
 }
 
-void Mesh::rebuildPiecesWithHoles(std::vector<Vector3f>& vertices, std::vector<Polygon>& pieces,
-                                  std::vector<std::uint32_t>& holeTable) {
+void rebuildPiecesWithHoles(std::vector<Vector3f>& vertices, std::vector<Polygon>& pieces,
+                            std::vector<std::uint32_t>& holeTable) {
     Mesh tmp("tmpMesh");
     tmp.vertices = std::move(vertices);
     tmp.faces = std::move(pieces);
-    tmp.mergeFaces(180.0f, false, true, nullptr, true);
+    util::mesh::mergeFaces(tmp, 180.0f, false, true, nullptr, true);
     tmp.removeEmptyFaces();
     vertices = std::move(tmp.vertices);
     pieces = std::move(tmp.faces);
     holeTable = std::move(tmp.holes);
 }
+
+} // namespace mesh
 
 } // namespace util

@@ -1,4 +1,5 @@
-#include "util/Mesh.h"
+#include "util/mesh/SeparateHoleVertices.h"
+
 #include "util/PolygonMath.h"
 #include "util/mesh/FaceLoops.h"
 
@@ -6,7 +7,15 @@
 
 namespace util {
 
-void Mesh::separateHoleVertices(std::vector<bool>* selection) {
+namespace mesh {
+
+using Polygon = Mesh::Polygon;
+using HoleMap = Mesh::HoleMap;
+
+void separateHoleVertices(Mesh& mesh, std::vector<bool>* selection) {
+    auto& vertices = mesh.vertices;
+    auto& faces = mesh.faces;
+    auto& holes = mesh.holes;
     if (holes.empty())
         return;
     const HoleMap holeMap(holes);
@@ -87,7 +96,9 @@ void Mesh::separateHoleVertices(std::vector<bool>* selection) {
             }
         }
     }
-    resetCache();
+    mesh.resetCache();
 }
+
+} // namespace mesh
 
 } // namespace util

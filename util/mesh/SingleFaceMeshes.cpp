@@ -1,4 +1,5 @@
-#include "util/Mesh.h"
+#include "util/mesh/SingleFaceMeshes.h"
+
 #include "util/mesh/FaceRecords.h"
 
 #include <algorithm>
@@ -40,30 +41,39 @@ Mesh::Mesh(const Mesh& source, std::size_t face, const Matrixf& m) : Mesh(source
     updateFaceNormals();
 }
 
-std::unique_ptr<Mesh> Mesh::extractFaceWithoutHoles(std::size_t face) const {
-    auto out = std::make_unique<Mesh>(name, getFaceMaterial(face));
+namespace mesh {
+
+using Polygon = Mesh::Polygon;
+using HoleMap = Mesh::HoleMap;
+
+std::unique_ptr<Mesh> extractFaceWithoutHoles(const Mesh& mesh, std::size_t face) {
+    const auto& name = mesh.name;
+    const auto& faces = mesh.faces;
+    auto out = std::make_unique<Mesh>(name, mesh.getFaceMaterial(face));
     Polygon copy = faces.at(face);
-    appendOwnCorners(*this, copy, *out);
+    appendOwnCorners(mesh, copy, *out);
     out->faces.push_back(std::move(copy));
     return out;
 }
 
-std::unique_ptr<Mesh> Mesh::extractFaceOutline(std::size_t face, const Matrixf& m) const {
-    std::unique_ptr<Mesh> out = extractFaceWithoutHoles(face);
+std::unique_ptr<Mesh> extractFaceOutline(const Mesh& mesh, std::size_t face, const Matrixf& m) {
+    std::unique_ptr<Mesh> out = extractFaceWithoutHoles(mesh, face);
     out->transform(m);
     return out;
 }
 
-std::unique_ptr<Mesh> Mesh::extractFace(const HoleMap& holeMap, std::size_t face) const {
+std::unique_ptr<Mesh> extractFace(const Mesh& mesh, const HoleMap& holeMap, std::size_t face) {
+    const auto& name = mesh.name;
+    const auto& faces = mesh.faces;
     if (holeMap.getOuter(static_cast<std::uint32_t>(face)) >= 0)
         return nullptr;
-    auto out = std::make_unique<Mesh>(name, getFaceMaterial(face));
+    auto out = std::make_unique<Mesh>(name, mesh.getFaceMaterial(face));
     std::vector<std::size_t> collected{face};
     if (const std::vector<std::uint32_t>* list = holeMap.getHoles(static_cast<std::uint32_t>(face)))
         collected.insert(collected.end(), list->begin(), list->end());
     for (std::size_t f : collected) {
         Polygon copy = faces.at(f);
-        appendOwnCorners(*this, copy, *out);
+        appendOwnCorners(mesh, copy, *out);
         out->faces.push_back(std::move(copy));
     }
     if (collected.size() > 1) {
@@ -74,8 +84,11 @@ std::unique_ptr<Mesh> Mesh::extractFace(const HoleMap& holeMap, std::size_t face
     return out;
 }
 
-std::unique_ptr<Mesh> Mesh::extrudeFaceToPrism(std::size_t face, const Vector3f& direction, float first,
-                                               float second) const {
+std::unique_ptr<Mesh> extrudeFaceToPrism(const Mesh& mesh, std::size_t face, const Vector3f& direction, float first,
+                                         float second) {
+    const auto& name = mesh.name;
+    const auto& vertices = mesh.vertices;
+    const auto& faces = mesh.faces;
     const Polygon& f = faces.at(face);
     const auto n = static_cast<std::uint32_t>(f.indices.size());
     std::vector<Vector3f> v(2 * static_cast<std::size_t>(n));
@@ -98,6 +111,8 @@ std::unique_ptr<Mesh> Mesh::extrudeFaceToPrism(std::size_t face, const Vector3f&
     out->updateFaceNormals();
     return out;
 }
+
+} // namespace mesh
 
 std::size_t Mesh::getFaceCornerCount() const {
     std::size_t count = 0;

@@ -4,6 +4,8 @@
 #include "util/PolygonMath.h"
 #include "util/TrimPlane.h"
 #include "util/mesh/FaceCut.h"
+#include "util/mesh/PieceVertices.h"
+#include "util/mesh/StraightVertices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,13 +211,13 @@ TrimResult trimFace(Mesh& mesh, std::size_t face, const std::vector<TrimPlane>& 
             replacements->push_back(static_cast<std::uint32_t>(face));
         return TrimResult::Unchanged;
     }
-    Mesh::mergePieceVertices(firstNew, vertices, caches, kept, true);
+    util::mesh::mergePieceVertices(firstNew, vertices, caches, kept, true);
     if (kept.empty()) {
         faces[face].clear();
         return TrimResult::Removed;
     }
     std::vector<std::uint32_t> pieceHoles;
-    Mesh::rebuildPiecesWithHoles(vertices, kept, pieceHoles);
+    util::mesh::rebuildPiecesWithHoles(vertices, kept, pieceHoles);
     if (kept.empty()) {
         faces[face].clear();
         return TrimResult::Removed;
@@ -271,7 +273,7 @@ TrimResult trimByPlanes(Mesh& mesh, const std::vector<std::vector<TrimPlane>>& g
         mesh.mergeVertices(8e-4f, firstNew, 0, true, nullptr, false, nullptr);
         mesh.removeFacesBelowArea(1e-6f, false);
         mesh.removeUnusedVertices();
-        mesh.removeStraightVertices(0.5f, true, nullptr, false);
+        util::mesh::removeStraightVertices(mesh, 0.5f, true, nullptr, false);
         mesh.removeEmptyFaces();
         mesh.resetCache();
         return TrimResult::Rebuilt;

@@ -16,6 +16,7 @@
 #include "util/Geometry.h"
 #include "util/GeometryPtr.h"
 #include "util/MaterialRegistry.h"
+#include "util/mesh/DisplayProxies.h"
 
 #include <algorithm>
 #include <deque>
@@ -241,14 +242,14 @@ bool EncodeCmd::execute() {
         const util::Mesh& mesh = geometry->getMesh(i);
         if (!mesh.edges.empty()) {
             instances.clear();
-            mesh.getEdgeBoxTrafos(b, data.edgesSize, instances);
+            util::mesh::getEdgeBoxTrafos(mesh, b, data.edgesSize, instances);
             const util::Mesh& box = edgeMesh();
             const util::Material material = makeRenderMaterial(box, leaf.material, cache.materials, data.editModel);
             for (const util::Matrixf& instance : instances)
                 mData->addRenderMesh(box, material, product(a, instance), cache.triangulator);
         } else if (!mesh.points.empty()) {
             instances.clear();
-            mesh.getPointMarkerTrafos(b, data.verticesSize, instances);
+            util::mesh::getPointMarkerTrafos(mesh, b, data.verticesSize, instances);
             const util::Mesh& marker = util::getPointMarkerMesh();
             const util::Material material =
                 makeRenderMaterial(marker, leaf.material, cache.materials, data.editModel);

@@ -17,6 +17,7 @@
 #include "util/GeometryPtr.h"
 #include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
+#include "util/mesh/UnifyIndices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -428,9 +429,9 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
     // 8. index sharing, read as bits
     const auto sharing = static_cast<std::uint32_t>(flags.indexSharing());
     if ((sharing & 6u) == 6u)
-        mesh->unifyAllIndices();
+        util::mesh::unifyAllIndices(*mesh);
     else if ((sharing & 3u) != 0)
-        mesh->unifyIndices((sharing & 1u) != 0, (sharing & 2u) != 0);
+        util::mesh::unifyIndices(*mesh, (sharing & 1u) != 0, (sharing & 2u) != 0);
 
     // 9. the encoder geometry
     FinalizedMesh made;

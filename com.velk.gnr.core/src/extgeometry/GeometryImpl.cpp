@@ -2,6 +2,7 @@
 
 #include "util/Geometry.h"
 #include "util/base/StringConversion.h"
+#include "util/mesh/DegenerateCorners.h"
 #include "util/mesh/HoleRepair.h"
 
 #include <stdexcept>
@@ -132,8 +133,9 @@ std::unique_ptr<AttributablePayload> GeometryImpl::copyAttributes() const {
 
 const AttributablePayload& GeometryImpl::attributes() const { return mStore ? *mStore : emptyStore(); }
 
-
-std::size_t removeZeroAngles(util::Mesh& mesh, float angleDegrees) { return mesh.removeSpikes(angleDegrees); }
+std::size_t removeZeroAngles(util::Mesh& mesh, float angleDegrees) {
+    return util::mesh::removeSpikes(mesh, angleDegrees);
+}
 
 void repairHoles(util::Mesh& mesh, std::size_t& illegal, std::size_t& outside, std::size_t& wrongOrder) {
     const util::mesh::HoleRepairCounts counts = util::mesh::repairHoles(mesh, {.normalise = true});

@@ -106,7 +106,7 @@ private:
 void convertCoreGeometryToMeshes(const util::GeometryPtr& core, const TextureRegions& regions, const double offset[3],
                                  std::vector<std::shared_ptr<gnrx::Mesh>>& out, const MaterialCache* cache);
 
-// Removes spike corners (util::Mesh::removeSpikes); returns their count.
+// Removes spike corners (util::mesh::removeSpikes); returns their count.
 std::size_t removeZeroAngles(util::Mesh& mesh, float angleDegrees);
 // Hole repair with the table normalised (util::mesh::repairHoles).
 void repairHoles(util::Mesh& mesh, std::size_t& illegal, std::size_t& outside, std::size_t& wrongOrder);

@@ -10,6 +10,7 @@
 #include "util/Texture.h"
 #include "util/TextureHeader.h"
 #include "util/base/StringConversion.h"
+#include "util/mesh/ShortEdgeCollapse.h"
 
 #include <algorithm>
 #include <array>
@@ -99,11 +100,12 @@ void cleanUp(util::Mesh& mesh, const std::wstring& geometryName, std::wstring* w
     const bool c = mesh.cleanupFaceIndices(false, false, nullptr, true);
     // The edge table the collapse builds stays in the mesh's cache; without a short edge only a
     // kept mesh needs it.
-    std::size_t e = use.kept || mesh.hasShortEdge(8e-4f) ? mesh.collapseShortEdges(8e-4f) : 0;
+    std::size_t e = use.kept || mesh.hasShortEdge(8e-4f) ? util::mesh::collapseShortEdges(mesh, 8e-4f) : 0;
     std::size_t lastAngles = removeZeroAngles(mesh, 0.002f);
     std::size_t a = lastAngles;
     while (lastAngles != 0) {
-        for (std::size_t n = mesh.collapseShortEdges(8e-4f); n != 0; n = mesh.collapseShortEdges(8e-4f))
+        for (std::size_t n = util::mesh::collapseShortEdges(mesh, 8e-4f); n != 0;
+             n = util::mesh::collapseShortEdges(mesh, 8e-4f))
             e += n;
         lastAngles = removeZeroAngles(mesh, 0.002f);
         a += lastAngles;

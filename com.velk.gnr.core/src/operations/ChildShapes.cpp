@@ -1,6 +1,7 @@
 #include "operations/OperationSupport.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/SingleFaceMeshes.h"
 
 #include <stdexcept>
 #include <string>
@@ -34,7 +35,7 @@ void addMeshToChildList(std::vector<std::unique_ptr<util::Mesh>>& list, std::uni
         return;
     }
     for (std::size_t f = 0; f < mesh->faces.size(); ++f)
-        if (std::unique_ptr<util::Mesh> face = mesh->extractFace(holeMap, f))
+        if (std::unique_ptr<util::Mesh> face = util::mesh::extractFace(*mesh, holeMap, f))
             list.push_back(std::move(face));
 }
 

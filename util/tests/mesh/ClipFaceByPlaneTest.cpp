@@ -1,6 +1,7 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/Mesh.h"
+#include "util/mesh/ClipFaceByPlane.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ Mesh planeMesh(const Vector3f& n, const Vector3f& p) {
 TEST(ClipFaceByPlane, CentreCutInterpolatesNormalsAndUVs) {
     Mesh m = square();
     const Mesh plane = planeMesh({1, 0, 0}, {1, 0, 0});
-    m.splitByFacePlane(0, plane, plane.faces[0], false);
+    util::mesh::splitByFacePlane(m, 0, plane, plane.faces[0], false);
     const Mesh::Polygon& f = m.faces[0];
     ASSERT_EQ(f.indices, (Indices{4, 1, 2, 5}));
     EXPECT_EQ(m.vertices[4], (Vector3f{1, 0, 0}));
@@ -54,7 +55,7 @@ TEST(ClipFaceByPlane, CentreCutInterpolatesNormalsAndUVs) {
 
     // With flip the other half stays.
     Mesh other = square();
-    other.splitByFacePlane(0, plane, plane.faces[0], true);
+    util::mesh::splitByFacePlane(other, 0, plane, plane.faces[0], true);
     EXPECT_EQ(other.faces[0].indices, (Indices{0, 4, 5, 3}));
     EXPECT_NEAR(other.getArea(), 2.0, 1e-9);
 }
@@ -72,7 +73,7 @@ TEST(ClipFaceByPlane, CrossingNearTheKeptEndAddsNoCorner) {
     m.getPlaneDistances(field, plane, 0.0f);
     ASSERT_GT(field[1], 0.0f);
     Mesh::Polygon scratch;
-    EXPECT_TRUE(m.clipFaceByPlane(0, n, d, field, scratch));
+    EXPECT_TRUE(util::mesh::clipFaceByPlane(m, 0, n, d, field, scratch));
     ASSERT_EQ(m.faces[0].indices.size(), 3u);
     EXPECT_EQ(m.faces[0].indices[0], 1u);
     EXPECT_EQ(m.faces[0].indices[1], 2u);
@@ -84,25 +85,25 @@ TEST(ClipFaceByPlane, SidesAndDegenerateResults) {
     // In the plane: unchanged, not reported on the plane.
     Mesh flat = square();
     const Mesh inPlane = planeMesh({0, 0, 1}, {0, 0, 0});
-    flat.splitByFacePlane(0, inPlane, inPlane.faces[0], false);
+    util::mesh::splitByFacePlane(flat, 0, inPlane, inPlane.faces[0], false);
     EXPECT_EQ(flat.faces[0].indices, (Indices{0, 1, 2, 3}));
     std::vector<float> zero(4, 0.0f);
     Mesh::Polygon scratch;
-    EXPECT_FALSE(flat.clipFaceByPlane(0, {0, 0, 1}, 0.0f, zero, scratch));
+    EXPECT_FALSE(util::mesh::clipFaceByPlane(flat, 0, {0, 0, 1}, 0.0f, zero, scratch));
 
     // Wholly on the kept side with an edge on the plane: unchanged, reported; wholly on the
     // other side: emptied.
     Mesh kept = square();
-    EXPECT_TRUE(kept.clipFaceByPlane(0, {1, 0, 0}, 0.0f, {0, 2, 2, 0}, scratch));
+    EXPECT_TRUE(util::mesh::clipFaceByPlane(kept, 0, {1, 0, 0}, 0.0f, {0, 2, 2, 0}, scratch));
     EXPECT_EQ(kept.faces[0].indices.size(), 4u);
     Mesh gone = square();
-    EXPECT_FALSE(gone.clipFaceByPlane(0, {1, 0, 0}, -3.0f, {-3, -1, -1, -3}, scratch));
+    EXPECT_FALSE(util::mesh::clipFaceByPlane(gone, 0, {1, 0, 0}, -3.0f, {-3, -1, -1, -3}, scratch));
     EXPECT_TRUE(gone.faces[0].isEmpty());
 
     // The first edge wholly outside: the clipped list starts with its last corner.
     Mesh rotated = square({1, 2, 3, 0});
     const Mesh left = planeMesh({-1, 0, 0}, {1, 0, 0});
-    rotated.splitByFacePlane(0, left, left.faces[0], false);
+    util::mesh::splitByFacePlane(rotated, 0, left, left.faces[0], false);
     const Mesh::Polygon& r = rotated.faces[0];
     ASSERT_EQ(r.indices.size(), 4u);
     EXPECT_EQ(rotated.vertices[r.indices[0]], (Vector3f{1, 0, 0}));
@@ -118,10 +119,10 @@ TEST(ClipFaceByPlane, SidesAndDegenerateResults) {
     const std::vector<float> sliver{-1.9995f, 5e-4f, 5e-4f, -1.9995f};
     Mesh two = square();
     two.faces.push_back(two.faces[0]);
-    EXPECT_FALSE(two.clipFaceByPlane(0, {1, 0, 0}, -1.9995f, sliver, scratch));
+    EXPECT_FALSE(util::mesh::clipFaceByPlane(two, 0, {1, 0, 0}, -1.9995f, sliver, scratch));
     EXPECT_EQ(two.faces[0].indices, (Indices{0, 1, 2, 3}));
     Mesh one = square();
-    EXPECT_FALSE(one.clipFaceByPlane(0, {1, 0, 0}, -1.9995f, sliver, scratch));
+    EXPECT_FALSE(util::mesh::clipFaceByPlane(one, 0, {1, 0, 0}, -1.9995f, sliver, scratch));
     EXPECT_TRUE(one.faces[0].isEmpty());
 }
 

@@ -46,7 +46,7 @@ TEST(RemoveCollinearCorners, DistanceAgainstTolerance) {
         const Vector3f& n = m.vertices[2];
         const double value = std::min(util::pointLineDistanceSquared(n, c, p), util::pointLineDistanceSquared(p, c, n));
         EXPECT_NEAR(std::sqrt(value), r.distance, 1e-6);
-        m.removeCollinearCorners(TOLERANCE, nullptr);
+        util::mesh::removeCollinearCorners(m, TOLERANCE, nullptr);
         meshtest::expectValidMesh(m, "collinear");
         EXPECT_EQ(m.faces[0].indices.size(), r.removed ? 4u : 5u);
         EXPECT_EQ(m.vertices.size(), r.removed ? 4u : 5u);
@@ -70,7 +70,7 @@ TEST(RemoveCollinearCorners, SmallerValueFirstThenNeighbourReevaluated) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Mesh m = squareWithBottomCorners(r.extra);
-        m.removeCollinearCorners(TOLERANCE, nullptr);
+        util::mesh::removeCollinearCorners(m, TOLERANCE, nullptr);
         meshtest::expectValidMesh(m, r.name);
         ASSERT_EQ(m.faces.size(), 1u);
         ASSERT_EQ(m.faces[0].indices.size(), 4u + r.kept.size());
@@ -83,7 +83,7 @@ TEST(RemoveCollinearCorners, SelectionAndCollapsedFaces) {
     // Only selected vertices are candidates; the selection is compacted with the vertices.
     Mesh m = squareWithBottomCorners({{1, 0, 0}, {2, 0, 0}});
     std::vector<bool> selection{false, false, true, false, false, false};
-    m.removeCollinearCorners(TOLERANCE, &selection);
+    util::mesh::removeCollinearCorners(m, TOLERANCE, &selection);
     EXPECT_EQ(m.faces[0].indices.size(), 5u);
     EXPECT_EQ(m.vertices.size(), 5u);
     EXPECT_EQ(selection, (std::vector<bool>{false, false, false, false, false}));
@@ -92,7 +92,7 @@ TEST(RemoveCollinearCorners, SelectionAndCollapsedFaces) {
     const std::vector<Vector3f> v{{0, 0, 0}, {1, 0.0001f, 0}, {2, 0, 0}, {2, 2, 0}};
     Mesh sliver("m", v, {Mesh::Polygon({0, 1, 2}), Mesh::Polygon({0, 2, 3})});
     sliver.updateFaceNormals();
-    sliver.removeCollinearCorners(TOLERANCE, nullptr);
+    util::mesh::removeCollinearCorners(sliver, TOLERANCE, nullptr);
     meshtest::expectValidMesh(sliver, "sliver");
     ASSERT_EQ(sliver.faces.size(), 1u);
     EXPECT_EQ(sliver.faces[0].indices.size(), 3u);

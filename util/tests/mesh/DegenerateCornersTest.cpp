@@ -2,6 +2,7 @@
 
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
+#include "util/mesh/DegenerateCorners.h"
 
 #include <cmath>
 #include <utility>
@@ -139,13 +140,13 @@ TEST(RemoveSpikes, DeadEndsAndTheirRepeatedCornerGo) {
     const std::vector<Vector3f> v = {{0, 0, 0}, {-1, -1, 0}, {2, 0, 0}, {0, 2, 0}};
     {
         Mesh m = planarMesh(v, {{0, 1, 0, 2, 3}});
-        EXPECT_EQ(m.removeSpikes(0.002f), 1u);
+        EXPECT_EQ(util::mesh::removeSpikes(m, 0.002f), 1u);
         ASSERT_EQ(m.faces.size(), 1u);
         EXPECT_EQ(cornerPositions(m, 0), (std::vector<Vector3f>{v[0], v[2], v[3]}));
     }
     {
         Mesh m = planarMesh(v, {{0, 1, 0, 2}});
-        EXPECT_EQ(m.removeSpikes(0.002f), 1u);
+        EXPECT_EQ(util::mesh::removeSpikes(m, 0.002f), 1u);
         EXPECT_TRUE(m.faces.empty());
         EXPECT_TRUE(m.vertices.empty());
     }
@@ -161,7 +162,7 @@ TEST(RemoveSpikes, AngleIsClampedAndNegativeDoesNothing) {
     } cases[] = {{-1.0f, false}, {30.0f, false}, {59.0f, true}, {80.0f, true}};
     for (const auto& c : cases) {
         Mesh m = planarMesh(v, {{0, 1, 2}});
-        const std::size_t count = m.removeSpikes(c.angle);
+        const std::size_t count = util::mesh::removeSpikes(m, c.angle);
         EXPECT_EQ(count != 0, c.removed) << c.angle;
         if (!c.removed) {
             EXPECT_EQ(m.faces.size(), 1u) << c.angle;
@@ -169,7 +170,7 @@ TEST(RemoveSpikes, AngleIsClampedAndNegativeDoesNothing) {
     }
     // 45 degrees is within 59, 60-degree corners of an equilateral triangle are not.
     Mesh equilateral = planarMesh({{0, 0, 0}, {2, 0, 0}, {1, std::sqrt(3.0f), 0}}, {{0, 1, 2}});
-    EXPECT_EQ(equilateral.removeSpikes(80.0f), 0u);
+    EXPECT_EQ(util::mesh::removeSpikes(equilateral, 80.0f), 0u);
 }
 
 TEST(RemoveSpikes, TipJustWithinTheAngleGoesJustBeyondStays) {
@@ -180,7 +181,7 @@ TEST(RemoveSpikes, TipJustWithinTheAngleGoesJustBeyondStays) {
         const std::vector<Vector3f> v = {{0, 0, 0}, {10, 0, 0}, {10 * std::cos(radians), 10 * std::sin(radians), 0}};
         for (const auto& [threshold, removed] : {std::pair{degrees * 1.01f, true}, std::pair{degrees * 0.99f, false}}) {
             Mesh m = planarMesh(v, {{0, 1, 2}});
-            EXPECT_EQ(m.removeSpikes(threshold) != 0, removed) << degrees << " at " << threshold;
+            EXPECT_EQ(util::mesh::removeSpikes(m, threshold) != 0, removed) << degrees << " at " << threshold;
         }
     }
 }
@@ -192,7 +193,7 @@ TEST(RemoveSpikes, NeighbourAlongTheLongerEdgeTakesTheShorterEdgesEnd) {
     const std::uint32_t A = 0, L = 1, T = 2, S = 3, B = 4;
     Mesh m = planarMesh(v, {{A, L, T, S}, {L, B, T}});
     m.updateFaceNormals();
-    EXPECT_EQ(m.removeSpikes(1.0f), 1u);
+    EXPECT_EQ(util::mesh::removeSpikes(m, 1.0f), 1u);
     ASSERT_EQ(m.faces.size(), 2u);
     EXPECT_EQ(cornerPositions(m, 0), (std::vector<Vector3f>{v[A], v[L], v[S]}));
     EXPECT_EQ(cornerPositions(m, 1), (std::vector<Vector3f>{v[L], v[B], v[T], v[S]}));
@@ -210,7 +211,7 @@ TEST(RemoveSpikes, NeighbourKeepsItsListsParallel) {
         Polygon& carrier = m.faces[spikeHasAttributes ? 0 : 1];
         carrier.normalIndices.assign(carrier.indices.size(), 0);
         carrier.uvIndices[0] = carrier.indices;
-        EXPECT_EQ(m.removeSpikes(1.0f), 1u);
+        EXPECT_EQ(util::mesh::removeSpikes(m, 1.0f), 1u);
         ASSERT_EQ(m.faces.size(), 2u);
         const Polygon& w = m.faces[1];
         ASSERT_EQ(w.indices.size(), 4u);
@@ -261,10 +262,10 @@ TEST(RemoveSpikes, InjectedSpikesAreAllRemoved) {
         }
         m.updateFaceNormals();
         const std::string where = "seed " + std::to_string(seed);
-        EXPECT_GT(m.removeSpikes(1.0f), 0u) << where;
+        EXPECT_GT(util::mesh::removeSpikes(m, 1.0f), 0u) << where;
         expectValidMesh(m, where);
         Mesh again(m);
-        EXPECT_EQ(again.removeSpikes(1.0f), 0u) << where;
+        EXPECT_EQ(util::mesh::removeSpikes(again, 1.0f), 0u) << where;
         for (const Polygon& f : m.faces) {
             std::vector<float> angles;
             util::getCornerAngles(f, m.vertices, angles);
@@ -279,19 +280,19 @@ TEST(RemoveSharpCorners, ThinCornersGoAndThinTrianglesVanish) {
         const float y = 10.0f * std::tan(0.1f * 0.017453292f);
         Mesh m = planarMesh({{0, 0, 0}, {10, 0, 0}, {10, y, 0}, {20, 20, 0}, {21, 20, 0}, {20, 21, 0}},
                             {{0, 1, 2}, {3, 4, 5}});
-        EXPECT_EQ(m.removeSharpCorners(0.26f), 3u);
+        EXPECT_EQ(util::mesh::removeSharpCorners(m, 0.26f), 3u);
         ASSERT_EQ(m.faces.size(), 1u);
         EXPECT_EQ(m.vertices.size(), 3u);
     }
     {   // A quad with one thin corner loses it.
         Mesh m = planarMesh({{0, 0, 0}, {10, 0, 0}, {1, 0.03f, 0}, {0, 5, 0}}, {{0, 1, 2, 3}});
-        EXPECT_EQ(m.removeSharpCorners(0.26f), 1u);
+        EXPECT_EQ(util::mesh::removeSharpCorners(m, 0.26f), 1u);
         ASSERT_EQ(m.faces.size(), 1u);
         EXPECT_EQ(cornerPositions(m, 0), (std::vector<Vector3f>{{0, 0, 0}, {1, 0.03f, 0}, {0, 5, 0}}));
     }
     {   // Nothing below the angle: nothing changes.
         Mesh m = square();
-        EXPECT_EQ(m.removeSharpCorners(0.26f), 0u);
+        EXPECT_EQ(util::mesh::removeSharpCorners(m, 0.26f), 0u);
         EXPECT_EQ(m.faces[0].indices, (Indices{0, 1, 2, 3}));
     }
 }
@@ -299,7 +300,7 @@ TEST(RemoveSharpCorners, ThinCornersGoAndThinTrianglesVanish) {
 TEST(CollapseShortEdgesPerFace, FacesEdgesAndPoints) {
     {   // Corners 1 and 2 of a quad 0.01 apart at 0.1: a triangle.
         Mesh m = planarMesh({{0, 0, 0}, {1, 0, 0}, {1, 0.01f, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
-        EXPECT_EQ(m.collapseShortEdgesPerFace(0.1f), 1u);
+        EXPECT_EQ(util::mesh::collapseShortEdgesPerFace(m, 0.1f), 1u);
         ASSERT_EQ(m.faces.size(), 1u);
         EXPECT_EQ(m.faces[0].indices.size(), 3u);
         EXPECT_EQ(m.vertices.size(), 3u);
@@ -308,14 +309,14 @@ TEST(CollapseShortEdgesPerFace, FacesEdgesAndPoints) {
         Mesh m = planarMesh({{0, 0, 0}, {0.01f, 0, 0}, {0.01f, 0.01f, 0}, {0, 0.01f, 0}, {5, 5, 0}, {6, 5, 0},
                              {5, 6, 0}},
                             {{0, 1, 2, 3}, {4, 5, 6}});
-        EXPECT_EQ(m.collapseShortEdgesPerFace(0.1f), 4u);
+        EXPECT_EQ(util::mesh::collapseShortEdgesPerFace(m, 0.1f), 4u);
         EXPECT_EQ(m.faces.size(), 1u);
         EXPECT_EQ(m.vertices.size(), 3u);
     }
     {   // Point primitives: untouched.
         Mesh m("p", {{0, 0, 0}, {0.001f, 0, 0}}, {}, {Polygon(0, {0, 1, 0}), Polygon(1, {0, 1, 0})},
                util::Material());
-        EXPECT_EQ(m.collapseShortEdgesPerFace(0.1f), 0u);
+        EXPECT_EQ(util::mesh::collapseShortEdgesPerFace(m, 0.1f), 0u);
         EXPECT_EQ(m.points.size(), 2u);
         EXPECT_EQ(m.vertices.size(), 2u);
     }
@@ -328,7 +329,7 @@ TEST(CollapseShortEdgesPerFace, FacesEdgesAndPoints) {
                {}, A);
         m.faceMaterials = {A, B};
         m.faceMaterialStarts = {0, 2};
-        EXPECT_EQ(m.collapseShortEdgesPerFace(0.1f), 1u);
+        EXPECT_EQ(util::mesh::collapseShortEdgesPerFace(m, 0.1f), 1u);
         EXPECT_EQ(m.edges.size(), 3u);
         EXPECT_EQ(m.faceMaterialStarts, (Indices{0, 1}));
         ASSERT_EQ(m.faceMaterials.size(), 2u);

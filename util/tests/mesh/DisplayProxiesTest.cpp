@@ -1,6 +1,8 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/BasicCubeMesh.h"
+#include "util/mesh/DisplayProxies.h"
+#include "util/mesh/OrientFaces.h"
 
 #include <atomic>
 #include <thread>
@@ -23,7 +25,7 @@ Mesh edgeMesh(const std::vector<Vector3f>& v, const Vector3f& normal) {
 TEST(DisplayProxiesTest, EdgeBoxes) {
     const Vector3f p0{1, 2, 3};
     std::vector<Matrixf> out;
-    edgeMesh({p0, {3, 2, 3}}, {0, 0, 1}).getEdgeBoxTrafos(Matrixf::identity(), 0.1f, out);
+    util::mesh::getEdgeBoxTrafos(edgeMesh({p0, {3, 2, 3}}, {0, 0, 1}), Matrixf::identity(), 0.1f, out);
     ASSERT_EQ(out.size(), 1u);
     expectNear(apply(out[0], {0, 0, 0}), {1, 1.95f, 2.95f});
     expectNear(apply(out[0], {1, 1, 1}), {3, 2.05f, 3.05f});
@@ -31,11 +33,11 @@ TEST(DisplayProxiesTest, EdgeBoxes) {
     // Carried by the matrix: the edge doubles in length, its normal stays +z.
     Matrixf twice = Matrixf::identity();
     twice.m[0] = twice.m[5] = twice.m[10] = 2;
-    edgeMesh({{0, 0, 0}, {1, 0, 0}}, {0, 0, 1}).getEdgeBoxTrafos(twice, 0.1f, out);
+    util::mesh::getEdgeBoxTrafos(edgeMesh({{0, 0, 0}, {1, 0, 0}}, {0, 0, 1}), twice, 0.1f, out);
     expectNear(apply(out[0], {1, 1, 1}), {2, 0.05f, 0.05f});
 
     // A zero-length edge: a box of length 0 along (0, 1, 0), thickness across it.
-    edgeMesh({p0, p0}, {0, 0, 1}).getEdgeBoxTrafos(Matrixf::identity(), 0.1f, out);
+    util::mesh::getEdgeBoxTrafos(edgeMesh({p0, p0}, {0, 0, 1}), Matrixf::identity(), 0.1f, out);
     ASSERT_EQ(out.size(), 1u);
     expectNear(apply(out[0], {0, 0.5f, 0.5f}), p0);
     expectNear(apply(out[0], {1, 0.5f, 0.5f}), p0);
@@ -44,7 +46,7 @@ TEST(DisplayProxiesTest, EdgeBoxes) {
 
     // A sloped edge: the box runs from P0 to P1 and is thickness wide along the normal.
     const Vector3f q0{0, 0, 0}, q1{1, 2, 2};
-    edgeMesh({q0, q1}, {0, 0, 1}).getEdgeBoxTrafos(Matrixf::identity(), 0.2f, out);
+    util::mesh::getEdgeBoxTrafos(edgeMesh({q0, q1}, {0, 0, 1}), Matrixf::identity(), 0.2f, out);
     expectNear(apply(out[0], {0, 0.5f, 0.5f}), q0);
     expectNear(apply(out[0], {1, 0.5f, 0.5f}), q1);
 }
@@ -53,7 +55,7 @@ TEST(DisplayProxiesTest, PointMarkers) {
     const Vector3f p{1, 2, 3};
     Mesh points("points", {p}, {}, {Polygon(0, Vector3f{0, 0, 1})}, util::Material());
     std::vector<Matrixf> out;
-    points.getPointMarkerTrafos(Matrixf::identity(), 0.5f, out);
+    util::mesh::getPointMarkerTrafos(points, Matrixf::identity(), 0.5f, out);
     ASSERT_EQ(out.size(), 1u);
     // Frame (e1, n, e2) = ((0, 1, 0), (0, 0, 1), (1, 0, 0)): marker x along world y, and so on.
     expectNear(apply(out[0], {0.5f, 0.5f, 0.5f}), p);
@@ -63,9 +65,9 @@ TEST(DisplayProxiesTest, PointMarkers) {
 
     // Neither edges nor points: an empty list.
     out.assign(3, Matrixf::identity());
-    square().getPointMarkerTrafos(Matrixf::identity(), 1.0f, out);
+    util::mesh::getPointMarkerTrafos(square(), Matrixf::identity(), 1.0f, out);
     EXPECT_TRUE(out.empty());
-    square().getEdgeBoxTrafos(Matrixf::identity(), 1.0f, out);
+    util::mesh::getEdgeBoxTrafos(square(), Matrixf::identity(), 1.0f, out);
     EXPECT_TRUE(out.empty());
 }
 
@@ -93,7 +95,7 @@ TEST(DisplayProxiesTest, MarkerSphere) {
         EXPECT_GT(f.normal.x * (a.x - 0.5f) + f.normal.y * (a.y - 0.5f) + f.normal.z * (a.z - 0.5f), 0.0f);
     }
     Mesh copy(sphere);
-    copy.orientFaces(Matrixf::identity());
+    util::mesh::orientFaces(copy, Matrixf::identity());
     for (std::size_t f = 0; f < copy.faces.size(); ++f)
         EXPECT_EQ(copy.faces[f].indices, sphere.faces[f].indices) << "face " << f;
 }

@@ -4,6 +4,7 @@
 
 #include "util/Cancellation.h"
 #include "util/Mesh.h"
+#include "util/mesh/DuplicateFaces.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST(RemoveDuplicateFaces, TableOfPairs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Mesh m = c.mesh();
-        EXPECT_EQ(m.removeDuplicateFaces(c.mode, c.compare, nullptr), c.removed);
+        EXPECT_EQ(util::mesh::removeDuplicateFaces(m, c.mode, c.compare, nullptr), c.removed);
         meshtest::expectValidMesh(m, c.name);
         std::vector<List> remaining;
         for (const Mesh::Polygon& f : m.faces)
@@ -101,7 +102,7 @@ TEST(RemoveDuplicateFaces, HolesAreNeverComparedAndGoWithTheirOuterFace) {
             Mesh::Polygon({4, 7, 6, 5}), Mesh::Polygon({8, 10, 9})},
            {0, 1, util::HOLE_GROUP_END, 2, 3, util::HOLE_GROUP_END});
     m.updateFaceNormals();
-    EXPECT_EQ(m.removeDuplicateFaces(0, false, nullptr), 2u);
+    EXPECT_EQ(util::mesh::removeDuplicateFaces(m, 0, false, nullptr), 2u);
     meshtest::expectValidMesh(m, "holes");
     ASSERT_EQ(m.faces.size(), 1u);
     EXPECT_TRUE(m.holes.empty());
@@ -111,7 +112,7 @@ TEST(RemoveDuplicateFaces, HolesAreNeverComparedAndGoWithTheirOuterFace) {
     Mesh holeCopy("m", v, {Mesh::Polygon({4, 5, 6, 7}), Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 7, 6, 5})},
                   {1, 2, util::HOLE_GROUP_END});
     holeCopy.updateFaceNormals();
-    EXPECT_EQ(holeCopy.removeDuplicateFaces(2, false, nullptr), 0u);
+    EXPECT_EQ(util::mesh::removeDuplicateFaces(holeCopy, 2, false, nullptr), 0u);
     EXPECT_EQ(holeCopy.faces.size(), 3u);
 }
 
@@ -192,7 +193,7 @@ TEST(RemoveDuplicateFaces, AgreesWithCgalOnSeededSoups) {
                 polygons.emplace_back(f);
             Mesh m("soup", points, polygons);
             m.updateFaceNormals();
-            const std::size_t removed = m.removeDuplicateFaces(mode, false, nullptr);
+            const std::size_t removed = util::mesh::removeDuplicateFaces(m, mode, false, nullptr);
             meshtest::expectValidMesh(m, "soup");
             EXPECT_EQ(removed, faces.size() - kept.size()) << "mode " << mode;
             std::vector<List> ours;

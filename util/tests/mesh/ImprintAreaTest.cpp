@@ -4,6 +4,7 @@
 #include "util/Mesh.h"
 #include "util/Triangulator.h"
 #include "util/mesh/Imprint.h"
+#include "util/mesh/SingleFaceMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ std::unique_ptr<Mesh> prismOver(const Rect& r) {
     const std::uint32_t b = addRect(v, r);
     Mesh base("base", v, Mesh::Polygon({b, b + 1, b + 2, b + 3}));
     base.updateFaceNormals();
-    return base.extrudeFaceToPrism(0, {0, 0, 1}, -1, 1);
+    return util::mesh::extrudeFaceToPrism(base, 0, {0, 0, 1}, -1, 1);
 }
 
 cgaltest::TriangleMesh surfaceOf(const Mesh& m) {

@@ -2,6 +2,7 @@
 
 #include "util/Mesh.h"
 #include "util/mesh/Imprint.h"
+#include "util/mesh/SingleFaceMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ std::unique_ptr<Mesh> prism(const Ring& footprint) {
     }
     Mesh base("base", v, Mesh::Polygon(idx));
     base.updateFaceNormals();
-    return base.extrudeFaceToPrism(0, {0, 0, 1}, -1, 1);
+    return util::mesh::extrudeFaceToPrism(base, 0, {0, 0, 1}, -1, 1);
 }
 
 // Axis-aligned rectangles in z = 0: the outer one counter-clockwise, holes clockwise.

@@ -3,6 +3,7 @@
 #include "util/Mesh.h"
 #include "util/MeshEdges.h"
 #include "util/mesh/MergeFaces.h"
+#include "util/mesh/SeparateHoleVertices.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ Mesh quadRow(std::uint32_t count) {
 
 TEST(MergeFaces, CoplanarNeighboursAndAngles) {
     Mesh two = quadRow(2);
-    EXPECT_EQ(two.mergeFaces(1.0f, false, false, nullptr, true), 1u);
+    EXPECT_EQ(util::mesh::mergeFaces(two, 1.0f, false, false, nullptr, true), 1u);
     ASSERT_EQ(two.faces.size(), 1u);
     EXPECT_EQ(two.faces[0].indices.size(), 6u);
     EXPECT_EQ(cornerSet(two.faces[0]).size(), 6u);
@@ -53,22 +54,22 @@ TEST(MergeFaces, CoplanarNeighboursAndAngles) {
     bent.vertices[5] = {1 + std::cos(a), 1, std::sin(a)};
     bent.updateFaceNormals();
     Mesh wider = bent;
-    EXPECT_EQ(bent.mergeFaces(0.5f, false, false, nullptr, true), 0u);
+    EXPECT_EQ(util::mesh::mergeFaces(bent, 0.5f, false, false, nullptr, true), 0u);
     EXPECT_EQ(bent.faces.size(), 2u);
-    EXPECT_EQ(wider.mergeFaces(2.0f, false, false, nullptr, true), 1u);
+    EXPECT_EQ(util::mesh::mergeFaces(wider, 2.0f, false, false, nullptr, true), 1u);
     EXPECT_EQ(wider.faces.size(), 1u);
 
     // Three in a row: equal angles go by edge index, the second merge reaches the first face
     // through the redirect map.
     Mesh three = quadRow(3);
-    EXPECT_EQ(three.mergeFaces(1.0f, false, false, nullptr, true), 2u);
+    EXPECT_EQ(util::mesh::mergeFaces(three, 1.0f, false, false, nullptr, true), 2u);
     ASSERT_EQ(three.faces.size(), 1u);
     EXPECT_EQ(three.faces[0].indices.size(), 8u);
     EXPECT_GT(three.faces[0].normal.z, 0.99f);
 
     // Empty faces kept: the merged-away faces stay, emptied.
     Mesh kept = quadRow(3);
-    EXPECT_EQ(kept.mergeFaces(1.0f, false, true, nullptr, true), 2u);
+    EXPECT_EQ(util::mesh::mergeFaces(kept, 1.0f, false, true, nullptr, true), 2u);
     ASSERT_EQ(kept.faces.size(), 3u);
     EXPECT_EQ(kept.faces[0].indices.size(), 8u);
     EXPECT_TRUE(kept.faces[1].isEmpty());
@@ -81,7 +82,7 @@ TEST(MergeFaces, FlippingMergeIsUndone) {
     const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-3, -3, 0}};
     Mesh m = withNormals(Mesh("m", v, {Mesh::Polygon({0, 1, 2}), Mesh::Polygon({2, 1, 3})}));
     const Mesh before = m;
-    EXPECT_EQ(m.mergeFaces(180.0f, false, false, nullptr, true), 0u);
+    EXPECT_EQ(util::mesh::mergeFaces(m, 180.0f, false, false, nullptr, true), 0u);
     ASSERT_EQ(m.faces.size(), 2u);
     EXPECT_EQ(m.faces[0].indices, before.faces[0].indices);
     EXPECT_EQ(m.faces[1].indices, before.faces[1].indices);
@@ -95,7 +96,7 @@ TEST(MergeFaces, RingAroundOpeningBecomesFaceWithHole) {
     Mesh m = withNormals(Mesh("ring", v,
                               {Mesh::Polygon({0, 1, 5, 4}), Mesh::Polygon({1, 2, 6, 5}), Mesh::Polygon({2, 3, 7, 6}),
                                Mesh::Polygon({3, 0, 4, 7})}));
-    EXPECT_GT(m.mergeFaces(1.0f, false, false, nullptr, true), 0u);
+    EXPECT_GT(util::mesh::mergeFaces(m, 1.0f, false, false, nullptr, true), 0u);
     ASSERT_EQ(m.faces.size(), 2u);
     EXPECT_EQ(m.holes, (Indices{0, 1, util::HOLE_GROUP_END}));
     EXPECT_EQ(cornerSet(m.faces[0]), (std::set<std::uint32_t>{0, 1, 2, 3}));
@@ -122,7 +123,7 @@ Mesh twoHolesAndNeighbour() {
 
 TEST(MergeFaces, NegativeToleranceJoinsOnlyAdjacentHoles) {
     Mesh m = twoHolesAndNeighbour();
-    EXPECT_EQ(m.mergeFaces(-1.0f, false, false, nullptr, false), 1u);
+    EXPECT_EQ(util::mesh::mergeFaces(m, -1.0f, false, false, nullptr, false), 1u);
     ASSERT_EQ(m.faces.size(), 3u);
     EXPECT_EQ(m.faces[0].indices, (Indices{0, 1, 2, 3}));
     EXPECT_EQ(cornerSet(m.faces[1]), (std::set<std::uint32_t>{4, 5, 6, 7, 8, 9}));
@@ -133,7 +134,7 @@ TEST(MergeFaces, NegativeToleranceJoinsOnlyAdjacentHoles) {
 
     // Without a hole table nothing happens at all.
     Mesh plain = quadRow(2);
-    EXPECT_EQ(plain.mergeFaces(-1.0f, false, false, nullptr, false), 0u);
+    EXPECT_EQ(util::mesh::mergeFaces(plain, -1.0f, false, false, nullptr, false), 0u);
     EXPECT_EQ(plain.faces.size(), 2u);
 }
 
@@ -144,9 +145,9 @@ TEST(MergeFaces, AttributeComparisonKeepsFacesWithDifferentUVsApart) {
     m.faces[0].uvIndices[0] = {0, 1, 2, 3};
     m.faces[1].uvIndices[0] = {4, 1, 2, 5};
     Mesh compared = m;
-    EXPECT_EQ(compared.mergeFaces(1.0f, true, false, nullptr, true), 0u);
+    EXPECT_EQ(util::mesh::mergeFaces(compared, 1.0f, true, false, nullptr, true), 0u);
     EXPECT_EQ(compared.faces.size(), 2u);
-    EXPECT_EQ(m.mergeFaces(1.0f, false, false, nullptr, true), 1u);
+    EXPECT_EQ(util::mesh::mergeFaces(m, 1.0f, false, false, nullptr, true), 1u);
     ASSERT_EQ(m.faces.size(), 1u);
     EXPECT_EQ(m.faces[0].uvIndices[0].size(), 6u);
     meshtest::expectValidMesh(m, "uv");
@@ -208,7 +209,7 @@ TEST(SeparateHoleVertices, HoleLeavesTheCornerOfItsOwnFace) {
         SCOPED_TRACE(withSelection ? "selection" : "no selection");
         Mesh m = holeTouchingItsFace();
         std::vector<bool> selection{false, true, false, false, false, false, false};
-        m.separateHoleVertices(withSelection ? &selection : nullptr);
+        util::mesh::separateHoleVertices(m, withSelection ? &selection : nullptr);
         ASSERT_EQ(m.vertices.size(), 8u);
         EXPECT_EQ(m.faces[0].indices, (Indices{0, 1, 2, 3, 4}));
         EXPECT_EQ(m.faces[1].indices, (Indices{7, 5, 6}));
@@ -235,13 +236,13 @@ TEST(SeparateHoleVertices, SharedCornersWithoutOwnOuterFaceStay) {
                               {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6}), Mesh::Polygon({4, 7, 8})},
                               {0, 1, util::HOLE_GROUP_END}));
     const Mesh before = m;
-    m.separateHoleVertices(nullptr);
+    util::mesh::separateHoleVertices(m, nullptr);
     EXPECT_EQ(m.vertices, before.vertices);
     EXPECT_EQ(m.faces[1].indices, before.faces[1].indices);
     EXPECT_EQ(m.faces[2].indices, before.faces[2].indices);
     Mesh plain = quadRow(3);
     const std::size_t count = plain.vertices.size();
-    plain.separateHoleVertices(nullptr);
+    util::mesh::separateHoleVertices(plain, nullptr);
     EXPECT_EQ(plain.vertices.size(), count);
 }
 
@@ -266,7 +267,7 @@ TEST(MergeFaces, NewHoleInsideAJoinedHoleRingMovesToItsIsland) {
                                  Mesh::Polygon({8, 9, 5, 4}), Mesh::Polygon({9, 10, 6, 5}),
                                  Mesh::Polygon({10, 11, 7, 6}), Mesh::Polygon({11, 8, 4, 7})};
     Mesh m = withNormals(Mesh("island", v, f, {0, 1, 3, 4, 5, 6, util::HOLE_GROUP_END}));
-    EXPECT_GT(m.mergeFaces(180.0f, false, false, nullptr, true), 0u);
+    EXPECT_GT(util::mesh::mergeFaces(m, 180.0f, false, false, nullptr, true), 0u);
     meshtest::expectValidMesh(m, "island");
 
     const Mesh::HoleMap holes(m.holes);

@@ -1,6 +1,7 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/MeshDecimator.h"
+#include "util/mesh/ShortEdgeCollapse.h"
 
 #include <algorithm>
 
@@ -94,7 +95,7 @@ TEST(MeshCleanupPropertyTest, CollapsingShortEdges) {
             addHolesAndRanges(m, rng);
         const std::size_t vertexCount = m.vertices.size();
         const bool withHoles = !m.holes.empty();
-        const std::size_t collapsed = m.collapseShortEdges(0.02f);
+        const std::size_t collapsed = util::mesh::collapseShortEdges(m, 0.02f);
         const std::string where = "seed " + std::to_string(seed);
         EXPECT_GT(collapsed, 0u) << where;
         // Holes that no longer fit their changed outer face go with their vertices.
@@ -112,7 +113,7 @@ TEST(MeshCleanupPropertyTest, CollapsingShortEdges) {
                 EXPECT_GT(m.faces[f].normal.z, 0.0f) << where << " face " << f;
             }
         }
-        EXPECT_EQ(m.collapseShortEdges(0.02f), 0u) << where;
+        EXPECT_EQ(util::mesh::collapseShortEdges(m, 0.02f), 0u) << where;
     }
 }
 

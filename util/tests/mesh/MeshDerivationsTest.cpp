@@ -2,6 +2,7 @@
 #include "MeshTestSupport.h"
 
 #include "util/MaterialRegistry.h"
+#include "util/mesh/UnifyIndices.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +77,9 @@ TEST(MeshUnifyIndicesTest, CubeCounts) {
         Mesh m = uvCube();
         const auto before = corners(m);
         if (c.all)
-            m.unifyAllIndices();
+            util::mesh::unifyAllIndices(m);
         else
-            m.unifyIndices(c.normals, c.uvs);
+            util::mesh::unifyIndices(m, c.normals, c.uvs);
         EXPECT_EQ(m.vertices.size(), c.vertices);
         EXPECT_EQ(corners(m), before); // every corner still reads the same values
         for (const Polygon& p : m.faces) {
@@ -102,7 +103,7 @@ TEST(MeshUnifyIndicesTest, UnusedPositionsGoAndMissingNormalsAreZero) {
     withNormals.normalIndices = {0, 0, 0};
     Polygon without = face(v, {1, 3, 4});
     Mesh m("m", v, {Vector3f{0, 0, 1}}, {withNormals, without});
-    m.unifyIndices(true, false);
+    util::mesh::unifyIndices(m, true, false);
     // First-use order: 1, 2, 3 with normal 0, then 1 and 3 again without a normal, then 4.
     ASSERT_EQ(m.vertices.size(), 6u);
     EXPECT_EQ(m.vertices[0], (Vector3f{0, 0, 0}));
@@ -116,9 +117,9 @@ TEST(MeshUnifyIndicesTest, UnusedPositionsGoAndMissingNormalsAreZero) {
 TEST(MeshUnifyIndicesTest, NothingToShareLeavesTheMesh) {
     Mesh m = square();
     m.vertices.push_back(Vector3f{5, 5, 5}); // unused, and kept
-    m.unifyIndices(true, true);
+    util::mesh::unifyIndices(m, true, true);
     EXPECT_EQ(m.vertices.size(), 5u);
-    m.unifyAllIndices();
+    util::mesh::unifyAllIndices(m);
     EXPECT_EQ(m.vertices.size(), 5u);
 }
 
@@ -131,7 +132,7 @@ TEST(MeshUnifyIndicesTest, AllSetsShareOneIndexList) {
     }
     // Edges and points are unified too, after the faces.
     m.points.push_back(Polygon(7, Vector3f{0, 1, 0}));
-    m.unifyAllIndices();
+    util::mesh::unifyAllIndices(m);
     EXPECT_EQ(m.vertices.size(), 25u);
     EXPECT_EQ(m.uvSets[2].size(), 25u);
     EXPECT_EQ(m.uvSets[0].size(), 25u);

@@ -1,4 +1,5 @@
 #include "MeshCleanupSupport.h"
+#include "util/mesh/UVSets.h"
 
 using namespace meshtest;
 using util::Vector2f;
@@ -47,7 +48,7 @@ TEST(MeshUVsTest, Normalize) {
     for (const Case& c : cases) {
         Mesh m = twoSquares();
         std::wstring message;
-        EXPECT_EQ(m.normalizeUVs(1, c.mode, c.scope, &message), c.result) << c.name;
+        EXPECT_EQ(util::mesh::normalizeUVs(m, 1, c.mode, c.scope, &message), c.result) << c.name;
         EXPECT_TRUE(message.empty()) << c.name;
         EXPECT_EQ(cornerUVs(m, 0), c.face0) << c.name;
         EXPECT_EQ(cornerUVs(m, 1), c.face1) << c.name;
@@ -76,19 +77,19 @@ TEST(MeshUVsTest, DegenerateSetsAreReported) {
             uv.x = 3;
         m.uvSets[1].push_back({9, 9}); // unused: removed before the bounds are taken
         std::wstring message = L">";
-        EXPECT_EQ(m.normalizeUVs(1, c.mode, 1, &message), c.result) << c.mode;
+        EXPECT_EQ(util::mesh::normalizeUVs(m, 1, c.mode, 1, &message), c.result) << c.mode;
         EXPECT_EQ(message, std::wstring(L">") + c.message) << c.mode;
         EXPECT_EQ(m.uvSets[1].size(), 6u);
-        EXPECT_TRUE(m.normalizeUVs(1, c.mode, 0)); // per face a degenerate face is copied as it is
+        EXPECT_TRUE(util::mesh::normalizeUVs(m, 1, c.mode, 0)); // per face a degenerate face is copied as it is
         EXPECT_EQ(cornerUVs(m, 0)[0].x, 3.0f);
     }
     Mesh flatV = twoSquares();
     for (Vector2f& uv : flatV.uvSets[1])
         uv.y = 1.5f;
     std::wstring message;
-    EXPECT_FALSE(flatV.normalizeUVs(1, 0, 1, &message));
+    EXPECT_FALSE(util::mesh::normalizeUVs(flatV, 1, 0, 1, &message));
     EXPECT_EQ(message, L"Cannot normalize UVs, delta v is too small: 0.000000");
-    EXPECT_FALSE(flatV.normalizeUVs(1, 0, 1)); // no message string
+    EXPECT_FALSE(util::mesh::normalizeUVs(flatV, 1, 0, 1)); // no message string
 }
 
 TEST(MeshUVsTest, HoleFollowsItsFace) {
@@ -99,7 +100,7 @@ TEST(MeshUVsTest, HoleFollowsItsFace) {
     m.faces[0].uvIndices[1] = {0, 1, 2, 3};
     m.faces[1].uvIndices[1] = {4, 5, 6, 7};
     // Per face, the hole is normalised over the bounds of its outer face.
-    EXPECT_TRUE(m.normalizeUVs(1, 0, 0));
+    EXPECT_TRUE(util::mesh::normalizeUVs(m, 1, 0, 0));
     EXPECT_EQ(cornerUVs(m, 1), (std::vector<Vector2f>{{0.25f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}, {0.75f, 0.25f}}));
     EXPECT_EQ(cornerUVs(m, 0)[2], (Vector2f{1, 1}));
 }
@@ -107,7 +108,7 @@ TEST(MeshUVsTest, HoleFollowsItsFace) {
 TEST(MeshUVsTest, ProjectTranslateScaleDelete) {
     Mesh m = twoSquares();
     m.vertices[2].z = 0.5f;
-    m.projectUVs(3, util::Matrixf::identity());
+    util::mesh::projectUVs(m, 3, util::Matrixf::identity());
     ASSERT_EQ(m.uvSets[3].size(), 8u);
     EXPECT_EQ(m.faces[1].uvIndices[3], (std::vector<std::uint32_t>{4, 5, 6, 7}));
     for (std::size_t f = 0; f < 2; ++f) {
@@ -119,14 +120,14 @@ TEST(MeshUVsTest, ProjectTranslateScaleDelete) {
     util::Matrixf shift = util::Matrixf::identity();
     shift[12] = 10; // x + 10
     shift[14] = 1;  // z + 1
-    m.projectUVs(3, shift);
+    util::mesh::projectUVs(m, 3, shift);
     EXPECT_EQ(m.uvSets[3][0], (Vector2f{9, 0}));
 
-    m.translateUVs(3, 1, -1);
+    util::mesh::translateUVs(m, 3, 1, -1);
     EXPECT_EQ(m.uvSets[3][0], (Vector2f{10, -1}));
-    m.scaleUVs(3, 0.5f, 2);
+    util::mesh::scaleUVs(m, 3, 0.5f, 2);
     EXPECT_EQ(m.uvSets[3][0], (Vector2f{5, -2}));
-    m.deleteUVs(3);
+    util::mesh::deleteUVs(m, 3);
     EXPECT_TRUE(m.uvSets[3].empty());
     EXPECT_TRUE(m.faces[0].uvIndices[3].empty());
     EXPECT_EQ(m.uvSets[1].size(), 6u);

@@ -2,6 +2,7 @@
 
 #include "cgaltest/SurfaceOracles.h"
 #include "util/PolygonMath.h"
+#include "util/mesh/OrientFaces.h"
 
 #include <random>
 
@@ -21,7 +22,7 @@ std::vector<bool> turnedFaces(Mesh m, const Matrixf& matrix = Matrixf::identity(
     std::vector<Vector3f> before;
     for (std::size_t f = 0; f < m.faces.size(); ++f)
         before.push_back(windingNormal(m, f));
-    m.orientFaces(matrix);
+    util::mesh::orientFaces(m, matrix);
     std::vector<bool> turned;
     for (std::size_t f = 0; f < m.faces.size(); ++f)
         turned.push_back(Vector3f::dot(before[f], windingNormal(m, f)) < 0);
@@ -86,7 +87,7 @@ TEST(OrientFacesTest, TurnsTheFacesTheCasesExpect) {
 
 TEST(OrientFacesTest, ThreeFacesOnOneEdgeAreSeparateComponents) {
     Mesh m = threeFacesOnOneEdge();
-    m.orientFaces(Matrixf::identity());
+    util::mesh::orientFaces(m, Matrixf::identity());
     // Each lone face faces away from the point below the mesh's centre in x and z.
     const Vector3f reference{0.5f, -1.0f, 0.0f};
     for (std::size_t f = 0; f < m.faces.size(); ++f) {
@@ -103,9 +104,9 @@ TEST(OrientFacesTest, ZeroSumReversesTheSeedEveryCall) {
     // A vertical face through the centre of its own mesh has no outward side.
     Mesh m = singleFace({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
     const Vector3f before = windingNormal(m, 0);
-    m.orientFaces(Matrixf::identity());
+    util::mesh::orientFaces(m, Matrixf::identity());
     EXPECT_LT(Vector3f::dot(before, windingNormal(m, 0)), 0.0f);
-    m.orientFaces(Matrixf::identity());
+    util::mesh::orientFaces(m, Matrixf::identity());
     EXPECT_GT(Vector3f::dot(before, windingNormal(m, 0)), 0.0f);
 }
 
@@ -115,7 +116,7 @@ TEST(OrientFacesTest, RemovesVertexNormalsAndSkipsHoleEntriesNamingNoFace) {
     for (Polygon& f : m.faces)
         f.normalIndices.assign(f.indices.size(), 0);
     m.holes = {0, 99, util::HOLE_GROUP_END, 98, 1, util::HOLE_GROUP_END};
-    m.orientFaces(Matrixf::identity());
+    util::mesh::orientFaces(m, Matrixf::identity());
     EXPECT_TRUE(m.normals.empty());
     for (const Polygon& f : m.faces)
         EXPECT_TRUE(f.normalIndices.empty());
@@ -145,7 +146,7 @@ TEST(OrientFacesTest, SeededSolidsComeOutConsistentAndOutward) {
         for (Polygon& f : m.faces)
             if (flip(rng))
                 f.reverse();
-        m.orientFaces(Matrixf::identity());
+        util::mesh::orientFaces(m, Matrixf::identity());
         std::vector<cgaltest::Point3> points;
         for (const Vector3f& p : m.vertices)
             points.push_back({p.x, p.y, p.z});

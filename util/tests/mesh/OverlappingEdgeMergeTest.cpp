@@ -2,6 +2,7 @@
 
 #include "cgaltest/SurfaceOracles.h"
 #include "util/mesh/FaceLoops.h"
+#include "util/mesh/OverlappingEdgeMerge.h"
 
 #include <random>
 
@@ -47,7 +48,7 @@ TEST(OverlappingEdgeMergeTest, SquareStandingOnARectangleIsSplicedIntoItsEdge) {
     b.add(rect(0, 0, 10, h));
     b.add(rect(4, h, 5, h + 1));
     Mesh m = b.mesh();
-    EXPECT_EQ(m.mergeFacesAlongOverlappingEdges({{0, 1}}, TOLERANCE, ANGLE_LIMIT), 1u);
+    EXPECT_EQ(util::mesh::mergeFacesAlongOverlappingEdges(m, {{0, 1}}, TOLERANCE, ANGLE_LIMIT), 1u);
     expectValidMesh(m, "merged");
     ASSERT_EQ(m.faces.size(), 1u);
     const std::vector<std::array<float, 2>> expected = {{0, 0}, {10, 0}, {10, h}, {5, h},
@@ -77,7 +78,7 @@ TEST(OverlappingEdgeMergeTest, CasesThatDoNotMerge) {
         b.add(c.other);
         Mesh m = b.mesh();
         const Mesh before = m;
-        EXPECT_EQ(m.mergeFacesAlongOverlappingEdges({{0, 1}}, TOLERANCE, ANGLE_LIMIT), 0u);
+        EXPECT_EQ(util::mesh::mergeFacesAlongOverlappingEdges(m, {{0, 1}}, TOLERANCE, ANGLE_LIMIT), 0u);
         EXPECT_EQ(m.faces.size(), 2u);
         EXPECT_EQ(m.faces[0].indices, before.faces[0].indices);
     }
@@ -93,7 +94,7 @@ TEST(OverlappingEdgeMergeTest, MergeVisitingAVertexTwiceIsUndone) {
     b.faces.push_back(face(b.vertices, {4, 5, 6, 0}));
     Mesh m = b.mesh();
     const Mesh before = m;
-    EXPECT_EQ(m.mergeFacesAlongOverlappingEdges({{0, 1}}, TOLERANCE, ANGLE_LIMIT), 0u);
+    EXPECT_EQ(util::mesh::mergeFacesAlongOverlappingEdges(m, {{0, 1}}, TOLERANCE, ANGLE_LIMIT), 0u);
     ASSERT_EQ(m.faces.size(), 2u);
     EXPECT_EQ(m.faces[0].indices, before.faces[0].indices);
     EXPECT_EQ(m.faces[1].indices, before.faces[1].indices);
@@ -109,8 +110,8 @@ TEST(OverlappingEdgeMergeTest, HolesMergeOnlyWithHoles) {
     Mesh holes = b.mesh();
     holes.holes = {0, 1, 2, util::HOLE_GROUP_END};
     Mesh plain = holes;
-    EXPECT_EQ(plain.mergeFacesAlongOverlappingEdges({{0, 2}, {2, 0}}, TOLERANCE, ANGLE_LIMIT), 0u);
-    EXPECT_EQ(holes.mergeFacesAlongOverlappingEdges({{1, 2}}, TOLERANCE, ANGLE_LIMIT), 1u);
+    EXPECT_EQ(util::mesh::mergeFacesAlongOverlappingEdges(plain, {{0, 2}, {2, 0}}, TOLERANCE, ANGLE_LIMIT), 0u);
+    EXPECT_EQ(util::mesh::mergeFacesAlongOverlappingEdges(holes, {{1, 2}}, TOLERANCE, ANGLE_LIMIT), 1u);
     expectValidMesh(holes, "holes merged");
     ASSERT_EQ(holes.faces.size(), 2u);
     EXPECT_EQ(holes.faces[1].indices.size(), 8u);
@@ -123,7 +124,7 @@ TEST(OverlappingEdgeMergeTest, HolesMergeOnlyWithHoles) {
     c.add(rect(2, 2, 3, 3));
     Mesh mixed = c.mesh();
     mixed.holes = {0, 1, util::HOLE_GROUP_END};
-    EXPECT_EQ(mixed.mergeFacesAlongOverlappingEdges({{1, 2}, {2, 1}}, TOLERANCE, ANGLE_LIMIT), 0u);
+    EXPECT_EQ(util::mesh::mergeFacesAlongOverlappingEdges(mixed, {{1, 2}, {2, 1}}, TOLERANCE, ANGLE_LIMIT), 0u);
 }
 
 TEST(OverlappingEdgeMergeTest, HolesOfAMergedAwayFaceMoveToTheAbsorbingFace) {
@@ -133,7 +134,7 @@ TEST(OverlappingEdgeMergeTest, HolesOfAMergedAwayFaceMoveToTheAbsorbingFace) {
     b.add({{4.5f, 3.5f}, {4.5f, 4.5f}, {5.5f, 4.5f}, {5.5f, 3.5f}}); // 2, hole of 1
     Mesh m = b.mesh();
     m.holes = {1, 2, util::HOLE_GROUP_END};
-    EXPECT_EQ(m.mergeFacesAlongOverlappingEdges({{0, 1}}, TOLERANCE, ANGLE_LIMIT), 1u);
+    EXPECT_EQ(util::mesh::mergeFacesAlongOverlappingEdges(m, {{0, 1}}, TOLERANCE, ANGLE_LIMIT), 1u);
     expectValidMesh(m, "hole moved");
     ASSERT_EQ(m.faces.size(), 2u);
     EXPECT_EQ(m.holes, (std::vector<std::uint32_t>{0, 1, util::HOLE_GROUP_END}));
@@ -221,7 +222,7 @@ TEST(OverlappingEdgeMergeTest, SeededSquaresOnRectanglesGiveSimpleOutlines) {
         }
         std::shuffle(group.begin() + 1, group.end(), rng);
         Mesh m = b.mesh();
-        EXPECT_EQ(m.mergeFacesAlongOverlappingEdges({group}, TOLERANCE, ANGLE_LIMIT), group.size() - 1);
+        EXPECT_EQ(util::mesh::mergeFacesAlongOverlappingEdges(m, {group}, TOLERANCE, ANGLE_LIMIT), group.size() - 1);
         expectValidMesh(m, "merged");
         ASSERT_EQ(m.faces.size(), 1u);
         std::vector<cgaltest::Point2> ring;

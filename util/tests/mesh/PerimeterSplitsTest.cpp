@@ -1,3 +1,4 @@
+#include "util/mesh/PerimeterSplits.h"
 #include "MeshCleanupSupport.h"
 
 #include <stdexcept>
@@ -49,7 +50,7 @@ TEST(PerimeterSplitsTest, SplitsAlongTheRun) {
         SCOPED_TRACE(c.name);
         Mesh m = square10();
         Segments segments = {{99}};
-        m.insertPerimeterSplits(0, c.run, c.ends, c.splits, segments);
+        util::mesh::insertPerimeterSplits(m, 0, c.run, c.ends, c.splits, segments);
         EXPECT_EQ(segments, c.segments);
         EXPECT_EQ(corners(m), c.corners);
         expectValidMesh(m, c.name);
@@ -68,14 +69,14 @@ TEST(PerimeterSplitsTest, RunCornerOutOfRangeLeavesTheFace) {
     Mesh m = square10();
     Segments segments;
     try {
-        m.insertPerimeterSplits(0, {3, 4}, {10, 20}, {5, 15}, segments);
+        util::mesh::insertPerimeterSplits(m, 0, {3, 4}, {10, 20}, {5, 15}, segments);
         FAIL() << "no exception";
     } catch (const std::out_of_range& e) {
         EXPECT_STREQ(e.what(), "perimeter run corner out of range");
     }
     EXPECT_EQ(m.faces[0].indices, (std::vector<std::uint32_t>{0, 1, 2, 3}));
     EXPECT_EQ(m.vertices.size(), 4u);
-    EXPECT_THROW(m.insertPerimeterSplits(0, {0, 1}, {10}, {5}, segments), std::invalid_argument);
+    EXPECT_THROW(util::mesh::insertPerimeterSplits(m, 0, {0, 1}, {10}, {5}, segments), std::invalid_argument);
     EXPECT_EQ(m.faces[0].indices, (std::vector<std::uint32_t>{0, 1, 2, 3}));
 }
 

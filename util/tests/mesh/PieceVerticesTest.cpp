@@ -1,6 +1,7 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/Mesh.h"
+#include "util/mesh/PieceVertices.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST(MergePieceVertices, WeldsNewVerticesAndCutsCachesBack) {
     for (const bool dropEmpty : {false, true}) {
         SCOPED_TRACE(dropEmpty ? "drop empty" : "keep empty");
         CutPieces c;
-        EXPECT_EQ(Mesh::mergePieceVertices(4, c.vertices, c.caches, c.pieces, dropEmpty), 2u);
+        EXPECT_EQ(util::mesh::mergePieceVertices(4, c.vertices, c.caches, c.pieces, dropEmpty), 2u);
         ASSERT_EQ(c.vertices.size(), 7u);
         // Nothing below the first new vertex moved or was renumbered; the unused twin of vertex 0
         // was not welded to it.
@@ -55,7 +56,7 @@ TEST(MergePieceVertices, NothingWeldedLeavesEverything) {
     c.vertices[6] = {1.01f, 0, 0};
     c.vertices[7] = {1.01f, 1, 0};
     c.pieces.resize(2);
-    EXPECT_EQ(Mesh::mergePieceVertices(4, c.vertices, c.caches, c.pieces, true), 0u);
+    EXPECT_EQ(util::mesh::mergePieceVertices(4, c.vertices, c.caches, c.pieces, true), 0u);
     EXPECT_EQ(c.vertices.size(), 9u);
     EXPECT_EQ(c.pieces[1].indices, (Indices{6, 1, 2, 7}));
     EXPECT_EQ(c.caches[0].size(), 9u);
@@ -82,7 +83,7 @@ TEST(RebuildPiecesWithHoles, RingOfPiecesBecomesFaceWithHole) {
     pieces = normals.faces;
 
     Indices holes;
-    Mesh::rebuildPiecesWithHoles(v, pieces, holes);
+    util::mesh::rebuildPiecesWithHoles(v, pieces, holes);
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[0].indices.size(), 12u);
     EXPECT_EQ(pieces[1].indices, (Indices{16, 17, 18, 19}));
@@ -133,7 +134,7 @@ TEST(MergePieceVertices, EqualsAWeldOverTheWholeList) {
         const std::size_t expected = whole.mergeVertices(8e-4f, firstNew, 0, true, nullptr, false, &marks);
 
         std::vector<std::vector<float>> caches{std::vector<float>(60, 0.0f)};
-        EXPECT_EQ(Mesh::mergePieceVertices(firstNew, v, caches, pieces, false), expected);
+        EXPECT_EQ(util::mesh::mergePieceVertices(firstNew, v, caches, pieces, false), expected);
         ASSERT_EQ(v, whole.vertices);
         ASSERT_EQ(pieces.size(), whole.faces.size());
         for (std::size_t k = 0; k < pieces.size(); ++k) {
@@ -150,7 +151,7 @@ TEST(MergePieceVertices, CornerBeyondTheVerticesIsRefused) {
     std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     std::vector<Mesh::Polygon> pieces{Mesh::Polygon({0, 1, 5})};
     std::vector<std::vector<float>> caches;
-    EXPECT_THROW(Mesh::mergePieceVertices(0, v, caches, pieces, true), std::out_of_range);
+    EXPECT_THROW(util::mesh::mergePieceVertices(0, v, caches, pieces, true), std::out_of_range);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "util/mesh/ShortEdgeCollapse.h"
 #include "MeshCleanupSupport.h"
 #include "util/PolygonMath.h"
 
@@ -25,7 +26,7 @@ TEST(ShortEdgeCollapseTest, SurvivorKeepsTheFaceAndBorderPlanes) {
     const std::vector<Vector3f> v = {{0, 0, 0}, {0, 1, 0},          {1, 0, 0}, {1, 1, 0},
                                      {1.0001f, 0, 0.0001f}, {1.5f, 1, 0.5f}, {2, 0, 1}, {2, 1, 1}};
     Mesh m("strip", v, {face(v, {0, 2, 3, 1}), face(v, {2, 4, 5, 3}), face(v, {4, 6, 7, 5})});
-    EXPECT_EQ(m.collapseShortEdges(8e-4f), 1u);
+    EXPECT_EQ(util::mesh::collapseShortEdges(m, 8e-4f), 1u);
     EXPECT_EQ(m.vertices.size(), 7u);
     EXPECT_TRUE(hasVertex(m, {1, 0, 0}));
     EXPECT_FALSE(hasVertex(m, {1.0001f, 0, 0.0001f}));
@@ -39,7 +40,7 @@ TEST(ShortEdgeCollapseTest, InteriorVertexCollapsesOntoTheBorder) {
     m.vertices[5] = {1, 0.0003f, 0}; // interior vertex next to border vertex 1
     m.updateFaceNormals();
     m.resetCache();
-    EXPECT_EQ(m.collapseShortEdges(8e-4f), 1u);
+    EXPECT_EQ(util::mesh::collapseShortEdges(m, 8e-4f), 1u);
     EXPECT_EQ(m.vertices.size(), 15u);
     EXPECT_TRUE(hasVertex(m, {1, 0, 0}));
     EXPECT_FALSE(hasVertex(m, {1, 0.0003f, 0}));
@@ -55,10 +56,10 @@ TEST(ShortEdgeCollapseTest, LengthLimits) {
     m.updateFaceNormals();
     m.resetCache();
     const Mesh before = m;
-    EXPECT_EQ(m.collapseShortEdges(-1.0f), 0u);
+    EXPECT_EQ(util::mesh::collapseShortEdges(m, -1.0f), 0u);
     EXPECT_EQ(m.vertices, before.vertices);
     EXPECT_EQ(m.faces[1].indices, before.faces[1].indices);
-    EXPECT_EQ(m.collapseShortEdges(0.0f), 1u);
+    EXPECT_EQ(util::mesh::collapseShortEdges(m, 0.0f), 1u);
     EXPECT_EQ(m.vertices.size(), 15u);
     EXPECT_TRUE(hasVertex(m, {1, 0.0003f, 0}));
     expectValidMesh(m, "zero length");
@@ -69,7 +70,7 @@ TEST(ShortEdgeCollapseTest, EdgesMadeIdenticalStayOne) {
     const std::vector<Vector3f> v = {{0, 0, 0}, {0.0001f, 0, 0}, {0.00005f, 0.0005f, 0}, {3, 0, 0}, {0, 3, 0}};
     Mesh m("tiny", v, {face(v, {0, 1, 2}), face(v, {1, 3, 4, 2})});
     // The first collapse turns the two other edges into one edge; it collapses once more.
-    EXPECT_EQ(m.collapseShortEdges(8e-4f), 2u);
+    EXPECT_EQ(util::mesh::collapseShortEdges(m, 8e-4f), 2u);
     EXPECT_EQ(m.vertices.size(), 3u);
     ASSERT_EQ(m.faces.size(), 1u);
     EXPECT_EQ(m.faces[0].indices.size(), 3u);
@@ -79,7 +80,7 @@ TEST(ShortEdgeCollapseTest, EdgesMadeIdenticalStayOne) {
 TEST(ShortEdgeCollapseTest, NothingShortChangesNothing) {
     Mesh m = flatGrid();
     const Mesh before = m;
-    EXPECT_EQ(m.collapseShortEdges(0.5f), 0u);
+    EXPECT_EQ(util::mesh::collapseShortEdges(m, 0.5f), 0u);
     EXPECT_EQ(m.vertices, before.vertices);
     EXPECT_EQ(m.faces.size(), before.faces.size());
 }
@@ -114,7 +115,7 @@ TEST(ShortEdgeCollapseTest, OnlyRealShortSidesCountAndAreFoundWithoutCollapsing)
         }
         const Mesh before = m;
         EXPECT_EQ(m.hasShortEdge(8e-4f), c.collapsed != 0);
-        EXPECT_EQ(m.collapseShortEdges(8e-4f), c.collapsed);
+        EXPECT_EQ(util::mesh::collapseShortEdges(m, 8e-4f), c.collapsed);
         if (c.collapsed == 0) {
             EXPECT_EQ(m.vertices, before.vertices);
             ASSERT_EQ(m.faces.size(), before.faces.size());

@@ -2,6 +2,7 @@
 
 #include "util/Mesh.h"
 #include "util/mesh/FaceRecords.h"
+#include "util/mesh/SingleFaceMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,9 @@ Mesh squareWithHole() {
 TEST(SingleFaceMeshes, ExtractFaceWithAndWithoutHoles) {
     const Mesh m = squareWithHole();
     const Mesh::HoleMap holeMap(m.holes);
-    EXPECT_EQ(m.extractFace(holeMap, 1), nullptr);
+    EXPECT_EQ(util::mesh::extractFace(m, holeMap, 1), nullptr);
 
-    const std::unique_ptr<Mesh> withHole = m.extractFace(holeMap, 0);
+    const std::unique_ptr<Mesh> withHole = util::mesh::extractFace(m, holeMap, 0);
     ASSERT_NE(withHole, nullptr);
     ASSERT_EQ(withHole->faces.size(), 2u);
     EXPECT_EQ(withHole->holes, (Indices{0, 1, util::HOLE_GROUP_END}));
@@ -45,13 +46,13 @@ TEST(SingleFaceMeshes, ExtractFaceWithAndWithoutHoles) {
     EXPECT_NEAR(withHole->getArea(), 12.0, 1e-9);
     meshtest::expectValidMesh(*withHole, "with hole");
 
-    const std::unique_ptr<Mesh> triangle = m.extractFace(holeMap, 2);
+    const std::unique_ptr<Mesh> triangle = util::mesh::extractFace(m, holeMap, 2);
     EXPECT_TRUE(triangle->holes.empty());
     EXPECT_EQ(triangle->faces.size(), 1u);
     EXPECT_TRUE(triangle->normals.empty());
 
     // Every corner gets its own normal and UVs; sets the face does not use stay empty.
-    const std::unique_ptr<Mesh> alone = m.extractFaceWithoutHoles(0);
+    const std::unique_ptr<Mesh> alone = util::mesh::extractFaceWithoutHoles(m, 0);
     ASSERT_EQ(alone->faces.size(), 1u);
     EXPECT_TRUE(alone->holes.empty());
     EXPECT_EQ(alone->normals.size(), 4u);
@@ -75,7 +76,7 @@ TEST(SingleFaceMeshes, FaceUnderMatrixAndPrism) {
     EXPECT_GT(moved.faces[0].normal.z, 0.99f);
     EXPECT_EQ(moved.name, "src");
 
-    const std::unique_ptr<Mesh> prism = m.extrudeFaceToPrism(2, Vector3f{0, 0, 1}, -1.0f, 1.0f);
+    const std::unique_ptr<Mesh> prism = util::mesh::extrudeFaceToPrism(m, 2, Vector3f{0, 0, 1}, -1.0f, 1.0f);
     ASSERT_EQ(prism->vertices.size(), 6u);
     ASSERT_EQ(prism->faces.size(), 5u);
     EXPECT_EQ(prism->vertices[3], (Vector3f{5, 0, 1}));

@@ -2,6 +2,7 @@
 
 #include "util/Mesh.h"
 #include "util/PolygonMath.h"
+#include "util/mesh/StraightVertices.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ Mesh twoSquares() {
 
 TEST(RemoveStraightVertices, SharedMidEdgeVertexLeavesBothFacesAndTheVertexList) {
     Mesh m = twoSquares();
-    EXPECT_EQ(m.removeStraightVertices(2.0f, true, nullptr, false), 2u);
+    EXPECT_EQ(util::mesh::removeStraightVertices(m, 2.0f, true, nullptr, false), 2u);
     EXPECT_EQ(m.vertices.size(), 6u);
     EXPECT_EQ(m.faces[0].indices.size(), 4u);
     EXPECT_EQ(m.faces[1].indices.size(), 4u);
@@ -31,26 +32,26 @@ TEST(RemoveStraightVertices, BoundaryAndBranchingVerticesStay) {
     // A mid-edge vertex on an open boundary edge stays when boundary vertices are kept.
     const std::vector<Vector3f> v{{0, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     Mesh open("m", v, {Mesh::Polygon({0, 1, 2, 3, 4})});
-    EXPECT_EQ(open.removeStraightVertices(2.0f, true, nullptr, true), 0u);
-    EXPECT_EQ(open.removeStraightVertices(2.0f, true, nullptr, false), 1u);
+    EXPECT_EQ(util::mesh::removeStraightVertices(open, 2.0f, true, nullptr, true), 0u);
+    EXPECT_EQ(util::mesh::removeStraightVertices(open, 2.0f, true, nullptr, false), 1u);
     // Vertex 4 of the two squares has three edges: never removed.
     Mesh m = twoSquares();
-    m.removeStraightVertices(2.0f, true, nullptr, false);
+    util::mesh::removeStraightVertices(m, 2.0f, true, nullptr, false);
     EXPECT_EQ(m.vertices.size(), 6u);
 }
 
 TEST(RemoveStraightVertices, QualifyingTriangleIsRemoved) {
     const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {2, 0.001f, 0}, {1, 1, 0}};
     Mesh m("m", v, {Mesh::Polygon({0, 1, 2}), Mesh::Polygon({0, 2, 3})});
-    EXPECT_GE(m.removeStraightVertices(2.0f, false, nullptr, false), 1u);
+    EXPECT_GE(util::mesh::removeStraightVertices(m, 2.0f, false, nullptr, false), 1u);
     EXPECT_EQ(m.faces.size(), 1u);
     // The removed faces are reported by their indices before the call.
     Mesh again("m", v, {Mesh::Polygon({0, 2, 3}), Mesh::Polygon({0, 1, 2})});
     std::vector<std::uint32_t> removed{7};
-    again.removeStraightVertices(2.0f, false, nullptr, false, &removed);
+    util::mesh::removeStraightVertices(again, 2.0f, false, nullptr, false, &removed);
     EXPECT_EQ(removed, std::vector<std::uint32_t>{1});
     Mesh none = twoSquares();
-    none.removeStraightVertices(2.0f, true, nullptr, false, &removed);
+    util::mesh::removeStraightVertices(none, 2.0f, true, nullptr, false, &removed);
     EXPECT_TRUE(removed.empty());
 }
 
@@ -69,7 +70,7 @@ TEST(RemoveStraightVertices, AngleTolerance) {
     };
     for (const Row& r : {Row{178.5, 2}, Row{177.5, 0}, Row{180.0, 2}}) {
         Mesh m = twoSquaresBentAt(r.degrees);
-        EXPECT_EQ(m.removeStraightVertices(2.0f, false, nullptr, false), r.removed) << r.degrees;
+        EXPECT_EQ(util::mesh::removeStraightVertices(m, 2.0f, false, nullptr, false), r.removed) << r.degrees;
         meshtest::expectValidMesh(m, "bent");
     }
 }
@@ -82,11 +83,11 @@ TEST(RemoveStraightVertices, UVsOffInOneFaceKeepTheVertexInBoth) {
     m.faces[1].uvIndices[0] = {1, 1, 3, 3, 5};
     ASSERT_TRUE(m.isCornerUVLinear(m.faces[0], 2));
     ASSERT_FALSE(m.isCornerUVLinear(m.faces[1], 4));
-    EXPECT_EQ(m.removeStraightVertices(2.0f, true, nullptr, false), 0u);
+    EXPECT_EQ(util::mesh::removeStraightVertices(m, 2.0f, true, nullptr, false), 0u);
     EXPECT_EQ(m.faces[0].indices.size(), 5u);
     EXPECT_EQ(m.faces[1].indices.size(), 5u);
     // Unchecked, the UVs do not matter.
-    EXPECT_EQ(m.removeStraightVertices(2.0f, false, nullptr, false), 2u);
+    EXPECT_EQ(util::mesh::removeStraightVertices(m, 2.0f, false, nullptr, false), 2u);
     meshtest::expectValidMesh(m, "unchecked");
 }
 
@@ -97,7 +98,7 @@ TEST(RemoveStraightVertices, SelectionLimitsCandidatesAndIsRenumbered) {
     Mesh m("m", v, {Mesh::Polygon({0, 1, 4, 5, 6}), Mesh::Polygon({1, 2, 7, 3, 4})});
     m.updateFaceNormals();
     std::vector<bool> selection{false, false, false, false, false, false, false, true};
-    EXPECT_EQ(m.removeStraightVertices(2.0f, false, &selection, false), 1u);
+    EXPECT_EQ(util::mesh::removeStraightVertices(m, 2.0f, false, &selection, false), 1u);
     EXPECT_EQ(m.vertices.size(), 7u);
     EXPECT_EQ(selection, (std::vector<bool>(7, false)));
     EXPECT_EQ(m.faces[0].indices.size(), 5u);
@@ -110,7 +111,7 @@ TEST(RemoveStraightVertices, SelectionLimitsCandidatesAndIsRenumbered) {
     Mesh branched("m", w, {Mesh::Polygon({0, 1, 6, 7}), Mesh::Polygon({7, 6, 4, 5}), Mesh::Polygon({1, 2, 3, 4, 6})});
     branched.updateFaceNormals();
     std::vector<bool> some{false, true, false, false, true, false, true, false};
-    EXPECT_EQ(branched.removeStraightVertices(2.0f, false, &some, false), 0u);
+    EXPECT_EQ(util::mesh::removeStraightVertices(branched, 2.0f, false, &some, false), 0u);
     for (const Mesh::Polygon& f : branched.faces)
         EXPECT_NE(std::find(f.indices.begin(), f.indices.end(), 6u), f.indices.end());
 }

@@ -1,6 +1,8 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/Mesh.h"
+#include "util/mesh/FlattenToFirstFacePlane.h"
+#include "util/mesh/InsetFaceCorners.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +31,7 @@ TEST(FlattenToFirstFacePlane, PlanarMeshKeepsItsCoordinates) {
                                   {2, 0.5f, 2}, {1, 0.25f, 2}};
     Mesh m("plane", v, {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 7, 6, 5})}, {0, 1, util::HOLE_GROUP_END});
     m.updateFaceNormals();
-    const std::unique_ptr<Mesh> flat = m.flattenToFirstFacePlane();
+    const std::unique_ptr<Mesh> flat = util::mesh::flattenToFirstFacePlane(m);
     ASSERT_EQ(flat->vertices.size(), v.size());
     for (std::size_t i = 0; i < v.size(); ++i) {
         EXPECT_NEAR(flat->vertices[i].x, v[i].x, 2e-6f) << i;
@@ -44,7 +46,7 @@ TEST(FlattenToFirstFacePlane, PlanarMeshKeepsItsCoordinates) {
 
 TEST(FlattenToFirstFacePlane, BoxWithBottomFirstCollapsesToHalfHeight) {
     const Mesh box = boxBottomFirst();
-    const std::unique_ptr<Mesh> flat = box.flattenToFirstFacePlane();
+    const std::unique_ptr<Mesh> flat = util::mesh::flattenToFirstFacePlane(box);
     for (std::size_t i = 0; i < box.vertices.size(); ++i) {
         EXPECT_NEAR(flat->vertices[i].y, 1.0f, 1e-6f) << i;
         EXPECT_NEAR(flat->vertices[i].x, box.vertices[i].x, 1e-6f) << i;
@@ -56,12 +58,12 @@ TEST(FlattenToFirstFacePlane, BoxWithBottomFirstCollapsesToHalfHeight) {
 
 TEST(FlattenToFirstFacePlane, MeshWithoutFacesIsRefused) {
     const Mesh empty("e", {{0, 0, 0}}, std::vector<Mesh::Polygon>{});
-    EXPECT_THROW(empty.flattenToFirstFacePlane(), std::invalid_argument);
+    EXPECT_THROW(util::mesh::flattenToFirstFacePlane(empty), std::invalid_argument);
 }
 
 TEST(InsetFaceCorners, ZeroAmountGivesOneVertexPerCornerAtTheOldPositions) {
     const Mesh box = boxBottomFirst();
-    const std::unique_ptr<Mesh> inset = box.insetFaceCorners(0.0);
+    const std::unique_ptr<Mesh> inset = util::mesh::insetFaceCorners(box, 0.0);
     ASSERT_EQ(inset->vertices.size(), 24u);
     std::uint32_t next = 0;
     for (std::size_t f = 0; f < box.faces.size(); ++f) {
@@ -81,7 +83,7 @@ TEST(InsetFaceCorners, CornersMoveInwardAlongTheBisectorByTheStep) {
     Mesh m("sq", v, {Mesh::Polygon({0, 1, 2, 3})});
     m.updateFaceNormals();
     ASSERT_GT(m.faces[0].normal.y, 0.9f);
-    const std::unique_ptr<Mesh> inset = m.insetFaceCorners(0.01);
+    const std::unique_ptr<Mesh> inset = util::mesh::insetFaceCorners(m, 0.01);
     const float d = 0.02f / std::sqrt(2.0f);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_NEAR(std::fabs(inset->vertices[i].x), 2.0f - d, 1e-6f) << i;

@@ -9,6 +9,7 @@
 
 #include "util/BuiltinMaterialKeys.h"
 #include "util/MaterialRegistry.h"
+#include "util/mesh/UVSets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,15 +255,15 @@ void TextureAtlasBuilder::remapUVSet(const AtlasBatch& batch, std::size_t instan
             if (found == entry.regions.end())
                 entry.regions.push_back(region);
             entry.faceRegions.resize(mesh.faces.size(), r);
-            mesh.translateUVs(layer, -place.ulo, -place.vlo);
-            mesh.scaleUVs(layer, du < 1e-25f ? 1.0f : 1.0f / du, dv < 1e-25f ? 1.0f : 1.0f / dv);
+            util::mesh::translateUVs(mesh, layer, -place.ulo, -place.vlo);
+            util::mesh::scaleUVs(mesh, layer, du < 1e-25f ? 1.0f : 1.0f / du, dv < 1e-25f ? 1.0f : 1.0f / dv);
         } else {
             const float tu = getUnitShift(uMin, uMax) - place.ulo;
             const float tv = getUnitShift(vMin, vMax) - place.vlo;
             if (tu != 0.0f || tv != 0.0f)
-                mesh.translateUVs(layer, tu, tv);
-            mesh.scaleUVs(layer, ws / wa, hs / ha);
-            mesh.translateUVs(layer, x / wa, y / ha);
+                util::mesh::translateUVs(mesh, layer, tu, tv);
+            util::mesh::scaleUVs(mesh, layer, ws / wa, hs / ha);
+            util::mesh::translateUVs(mesh, layer, x / wa, y / ha);
         }
     }
 

@@ -3,6 +3,8 @@
 #include "util/FaceFrames.h"
 #include "util/Geometry.h"
 #include "util/Vector3.h"
+#include "util/mesh/DegenerateCorners.h"
+#include "util/mesh/InsetFaceCorners.h"
 #include "util/poly2d/PropertyDataVector.h"
 
 #include <algorithm>
@@ -117,7 +119,7 @@ bool splitAreaToPolygons(const core::Shape& shape, int axis, p2::MultiPolygonLis
     copy.transform(rotation);
     std::unique_ptr<Mesh> insetCopy;
     if (copy.faces.size() >= 2 && inset > 0.0f)
-        insetCopy = copy.insetFaceCorners(inset);
+        insetCopy = util::mesh::insetFaceCorners(copy, inset);
     const Mesh& work = insetCopy ? *insetCopy : copy;
 
     // The 2D pair: the axis and the wider of the two other split-space coordinates.
@@ -268,7 +270,7 @@ void polygonsToMeshes(std::vector<std::unique_ptr<Mesh>>& meshes, const util::Ge
         }
         mesh->updateFaceNormals();
         mesh->removeFacesBelowArea(1e-8f, false);
-        mesh->collapseShortEdgesPerFace(8e-4f);
+        util::mesh::collapseShortEdgesPerFace(*mesh, 8e-4f);
         mesh->resetCache();
         meshes.push_back(std::move(mesh));
     }

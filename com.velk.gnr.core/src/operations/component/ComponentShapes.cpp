@@ -11,6 +11,8 @@
 #include "util/PolygonPredicates.h"
 #include "util/Shader.h"
 #include "util/base/RuntimeErrorST.h"
+#include "util/mesh/ClipFaceByPlane.h"
+#include "util/mesh/FaceInFrame.h"
 
 #include <cmath>
 #include <memory>
@@ -75,10 +77,11 @@ void clipLimitedPlanes(std::vector<std::shared_ptr<util::TrimPlane>>& planes, co
         const util::TrimPlane* before = planes[previous].get();
         const util::TrimPlane* after = planes[next].get();
         if (before != nullptr && before->isLimited && !before->faces.empty())
-            plane->splitByFacePlane(0, *before, before->faces.front(), util::isReflexCorner(mesh.vertices, face, i));
+            util::mesh::splitByFacePlane(*plane, 0, *before, before->faces.front(),
+                                         util::isReflexCorner(mesh.vertices, face, i));
         if (after != nullptr && after->isLimited && !after->faces.empty() && plane->faces.front().indices.size() >= 3)
-            plane->splitByFacePlane(0, *after, after->faces.front(),
-                                    util::isReflexCorner(mesh.vertices, face, next));
+            util::mesh::splitByFacePlane(*plane, 0, *after, after->faces.front(),
+                                         util::isReflexCorner(mesh.vertices, face, next));
         if (plane->faces.front().indices.size() < 3) {
             gnrx::LogFormatter(gnr::LOG_DEBUG, "Some trim planes could not be generated!");
             planes[i].reset();
@@ -97,7 +100,7 @@ namespace {
 std::shared_ptr<util::TrimPlane> trimPlaneBetween(const Mesh& mesh, std::uint32_t face, std::uint32_t a,
                                                   std::uint32_t c, const Matrixf& d, const Matrixf& normalFrame,
                                                   double b, util::MeshEdgesCache& cache) {
-    const Mesh::Polygon* neighbour = mesh.findNeighbourFace(face, a, c, cache);
+    const Mesh::Polygon* neighbour = util::mesh::findNeighbourFace(mesh, face, a, c, cache);
     if (neighbour == nullptr)
         return nullptr;
     const Vector3f e0 = mapPoint(d, mesh.vertices.at(c));
@@ -179,7 +182,7 @@ std::unique_ptr<Shape> polyToShape(Shape& parent, const Mesh& source, const Mesh
                 shape->trimPlanes.push_back(std::move(plane));
         }
     }
-    shape->geometry = componentGeometry(source.extractFaceInFrame(face, pivot, u, shape->pivotPosition));
+    shape->geometry = componentGeometry(util::mesh::extractFaceInFrame(source, face, pivot, u, shape->pivotPosition));
     return shape;
 }
 

@@ -9,6 +9,7 @@
 #include "shape/AxisFrame.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/DuplicateFaces.h"
 
 #include <cmath>
 #include <memory>
@@ -293,7 +294,7 @@ bool extrude(Shape& shape, double distance, const Matrixf& w, std::wstring* erro
             mesh->removeFacesBelowArea(1e-6f, false);
         }
         if (severalFaces)
-            mesh->removeDuplicateFaces(0, false, nullptr);
+            util::mesh::removeDuplicateFaces(*mesh, 0, false, nullptr);
         meshes.push_back(std::move(mesh));
     }
 

@@ -7,6 +7,7 @@
 
 #include "util/Geometry.h"
 #include "util/Matrix.h"
+#include "util/mesh/OrientFaces.h"
 #include "util/mesh/Rectify.h"
 
 #include <cmath>
@@ -132,7 +133,7 @@ void setNormals(OperationContext& context, srb::sel::Selector<"NormalsMode"> mod
         for (std::size_t i = 0; i < shape.geometry->getMeshCount(); ++i) {
             util::Mesh& mesh = shape.geometry->getMesh(i);
             if (mode == Mode::of("conform"))
-                mesh.orientFaces(m);
+                util::mesh::orientFaces(mesh, m);
             else
                 mesh.clearNormals();
             mesh.resetCache();

@@ -5,6 +5,8 @@
 
 #include "util/FaceFrames.h"
 #include "util/Geometry.h"
+#include "util/mesh/SingleFaceMeshes.h"
+#include "util/mesh/StraightVertices.h"
 #include "util/polygon/FaceAttributeInterpolator.h"
 #include "util/polygon/Polygon2DUtils.h"
 #include "util/polygon/Polygon2d.h"
@@ -138,7 +140,7 @@ bool splitToConvexPolys(OperationContext& context, core::Shape& shape, double ma
             const std::vector<std::uint32_t>* faceHoles = holes.getHoles(fj);
             const bool hasHoles = faceHoles && !faceHoles->empty();
             if (!hasHoles && !isConcaveFace(copy, face)) {
-                out->append(*copy.extractFaceWithoutHoles(j), true);
+                out->append(*util::mesh::extractFaceWithoutHoles(copy, j), true);
                 continue;
             }
 
@@ -160,7 +162,7 @@ bool splitToConvexPolys(OperationContext& context, core::Shape& shape, double ma
                 continue;
             }
 
-            const std::unique_ptr<Mesh> source = copy.extractFace(holes, j);
+            const std::unique_ptr<Mesh> source = util::mesh::extractFace(copy, holes, j);
             const util::FaceAttributeInterpolator interpolator(context.getCachedTriangulator(), *source, 0);
             auto rebuilt = std::make_unique<Mesh>(source->name, source->material);
             const Matrixf back = Matrixf::transposed(frame);
@@ -180,7 +182,7 @@ bool splitToConvexPolys(OperationContext& context, core::Shape& shape, double ma
             interpolator.apply(rebuilt);
             out->append(*rebuilt, true);
         }
-        out->removeStraightVertices(2.0f, false, nullptr, false);
+        util::mesh::removeStraightVertices(*out, 2.0f, false, nullptr, false);
         out->mergeVertices(8e-4f);
         out->removeFacesBelowArea(1e-6f, false);
         results.push_back(std::move(out));

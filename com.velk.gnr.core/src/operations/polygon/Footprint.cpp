@@ -10,7 +10,10 @@
 #include "util/MeshEdges.h"
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
+#include "util/mesh/CollinearCorners.h"
+#include "util/mesh/DegenerateCorners.h"
 #include "util/mesh/FaceLoops.h"
+#include "util/mesh/StraightVertices.h"
 #include "util/polygon/WeldVertices.h"
 
 #include <cstdio>
@@ -199,10 +202,10 @@ void footprint(OperationContext& context) {
     }
 
     std::unique_ptr<Mesh> result = core::polygonSetToMesh(name, util::Material(), accumulator, 0.0f);
-    result->removeCollinearCorners(WELD_TOLERANCE, nullptr);
+    util::mesh::removeCollinearCorners(*result, WELD_TOLERANCE, nullptr);
     result->mergeVertices(WELD_TOLERANCE);
-    result->removeSharpCorners(0.26f);
-    result->removeStraightVertices(0.2f, false, nullptr, false);
+    util::mesh::removeSharpCorners(*result, 0.26f);
+    util::mesh::removeStraightVertices(*result, 0.2f, false, nullptr, false);
     if (result->isEmpty()) {
         context.addSRLError(L"Geometry is empty. Keeping original geometry.");
         return;

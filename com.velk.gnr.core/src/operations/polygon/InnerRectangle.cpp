@@ -8,6 +8,7 @@
 #include "util/Geometry.h"
 #include "util/PolygonPredicates.h"
 #include "util/mesh/Imprint.h"
+#include "util/mesh/SingleFaceMeshes.h"
 #include "util/polygon/ConvexRectangle.h"
 #include "util/polygon/FaceAttributeInterpolator.h"
 #include "util/polygon/LargestRectangleDanielsFast.h"
@@ -241,7 +242,8 @@ bool computeInnerRectangles(OperationContext& context, core::Shape& shape, int s
                     if (shapeList)
                         context.addSRLWarning(L"innerRectangle(): Face almost vertical. No inner rectangle generated.");
                     if (remainderList)
-                        addMeshToChildList(*remainderList, mesh.extractFace(holeMap, f), slot, slotCount, remainderMerge);
+                        addMeshToChildList(*remainderList, util::mesh::extractFace(mesh, holeMap, f), slot, slotCount,
+                                           remainderMerge);
                     continue;
                 }
                 util::getPlaneTrafo(frame, axis, 0);
@@ -288,12 +290,13 @@ bool computeInnerRectangles(OperationContext& context, core::Shape& shape, int s
             const Polygon2d* rectangle = chooseRectangle(rectangles);
             if (!rectangle) {
                 if (shapeList)
-                    addMeshToChildList(*shapeList, mesh.extractFace(holeMap, f), slot, slotCount, shapeMerge);
+                    addMeshToChildList(*shapeList, util::mesh::extractFace(mesh, holeMap, f), slot, slotCount,
+                                       shapeMerge);
                 ok = false;
                 continue;
             }
 
-            const std::unique_ptr<Mesh> extracted = mesh.extractFace(holeMap, f);
+            const std::unique_ptr<Mesh> extracted = util::mesh::extractFace(mesh, holeMap, f);
             const util::FaceAttributeInterpolator interpolator(context.getCachedTriangulator(), *extracted,
                                                                projectionMode);
             std::vector<Vector3f> corners;
@@ -314,7 +317,8 @@ bool computeInnerRectangles(OperationContext& context, core::Shape& shape, int s
                     v.z = depth;
                 flat->updateFaceNormals();
                 const Vector3f normal = rectangleMesh.faces[0].normal;
-                const std::unique_ptr<Mesh> prism = rectangleMesh.extrudeFaceToPrism(0, normal, -1.0f, 1.0f);
+                const std::unique_ptr<Mesh> prism =
+                    util::mesh::extrudeFaceToPrism(rectangleMesh, 0, normal, -1.0f, 1.0f);
                 const double before = flat->getArea();
                 util::mesh::ImprintParams params;
                 params.direction = normal;

@@ -11,6 +11,7 @@
 #include "util/Matrix.h"
 #include "util/Mesh.h"
 #include "util/cgal/Offset.h"
+#include "util/mesh/SingleFaceMeshes.h"
 #include "util/polygon/FaceAttributeInterpolator.h"
 
 #include <cmath>
@@ -41,7 +42,7 @@ std::int32_t componentTag(srb::sel::Selector<"OffsetSelector"> selector) {
 // skeleton gives nothing.
 std::unique_ptr<Mesh> offsetFace(OperationContext& context, const Mesh& work, const Mesh::HoleMap& holeMap,
                                  std::size_t face, double distance) {
-    const std::unique_ptr<Mesh> extracted = work.extractFace(holeMap, face);
+    const std::unique_ptr<Mesh> extracted = util::mesh::extractFace(work, holeMap, face);
     if (!extracted)
         return nullptr;
     const util::FaceAttributeInterpolator interpolator(context.getCachedTriangulator(), *extracted, 0);

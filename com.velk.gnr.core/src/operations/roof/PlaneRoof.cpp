@@ -8,6 +8,7 @@
 #include "util/Mesh.h"
 #include "util/Vector3.h"
 #include "util/cgal/Roof.h"
+#include "util/mesh/ClipFaceByPlane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,7 @@ bool cutPlanesAgainstEachOther(Mesh& mesh, std::size_t n) {
             if (k == i)
                 continue;
             const Polygon plane = mesh.faces[k];
-            mesh.splitByFacePlane(i, mesh, plane, true);
+            util::mesh::splitByFacePlane(mesh, i, mesh, plane, true);
             if (mesh.faces[i].isEmpty())
                 return false;
         }

@@ -8,6 +8,8 @@
 #include "util/Matrix.h"
 #include "util/Mesh.h"
 #include "util/Vector3.h"
+#include "util/mesh/DuplicateFaces.h"
+#include "util/mesh/SingleFaceMeshes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,7 +256,7 @@ bool buildShedRoof(OperationContext& context, double farAngle, double nearAngle,
                 continue;
             if (isZero(referenceNormal))
                 referenceNormal = mesh->faces[j].normal;
-            std::unique_ptr<Mesh> face = mesh->extractFace(holeMap, j);
+            std::unique_ptr<Mesh> face = util::mesh::extractFace(*mesh, holeMap, j);
             Matrixf frame;
             if (edge)
                 frame = util::getEdgeTrafo(*mesh, j, *edge);
@@ -284,7 +286,7 @@ bool buildShedRoof(OperationContext& context, double farAngle, double nearAngle,
             roofs.mergeVertices(TOLERANCE);
             walls.mergeVertices(TOLERANCE);
             // Walls between adjacent faces come in opposite-winding pairs: both go.
-            walls.removeDuplicateFaces(0, false, nullptr);
+            util::mesh::removeDuplicateFaces(walls, 0, false, nullptr);
         }
         mesh->reverseNormals();
         if (hasPrimitivesOf(roofs))

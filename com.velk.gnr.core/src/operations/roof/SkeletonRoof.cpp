@@ -9,6 +9,7 @@
 #include "util/Matrix.h"
 #include "util/Mesh.h"
 #include "util/Vector3.h"
+#include "util/mesh/DuplicateFaces.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -164,7 +165,7 @@ void cleanClass(Mesh& mesh) {
     mesh.updateFaceNormals();
     mesh.mergeVertices(0.001f);
     mesh.removeFacesBelowArea(1e-6f, false);
-    mesh.removeDuplicateFaces(0, false, nullptr);
+    util::mesh::removeDuplicateFaces(mesh, 0, false, nullptr);
 }
 
 bool isZero(const Vector3f& v) {

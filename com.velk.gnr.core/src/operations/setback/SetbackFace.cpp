@@ -2,7 +2,13 @@
 
 #include "util/FaceFrames.h"
 #include "util/Triangulator.h"
+#include "util/mesh/CollinearCorners.h"
+#include "util/mesh/DegenerateCorners.h"
+#include "util/mesh/FlattenToFirstFacePlane.h"
 #include "util/mesh/Imprint.h"
+#include "util/mesh/OverlappingEdgeMerge.h"
+#include "util/mesh/SingleFaceMeshes.h"
+#include "util/mesh/StraightVertices.h"
 #include "util/polygon/FaceAttributeInterpolator.h"
 
 #include <algorithm>
@@ -246,17 +252,18 @@ SetbackFace::SetbackFace(const util::Mesh& mesh, const util::Mesh::HoleMap& hole
             mFaceRing.clear();
     }
 
-    std::unique_ptr<util::Mesh> faceMesh = mesh.extractFace(holeMap, face);
+    std::unique_ptr<util::Mesh> faceMesh = util::mesh::extractFace(mesh, holeMap, face);
     if (!faceMesh)
         throw std::invalid_argument("SetbackFace: face " + std::to_string(face) + " is a hole");
     const std::vector<std::uint32_t>* holes = holeMap.getHoles(static_cast<std::uint32_t>(face));
     if (holes != nullptr && !holes->empty()) {
-        const std::unique_ptr<util::Mesh> flat = faceMesh->flattenToFirstFacePlane();
+        const std::unique_ptr<util::Mesh> flat = util::mesh::flattenToFirstFacePlane(*faceMesh);
         mHoleDirection = flat->faces.at(0).normal;
         const util::Mesh::HoleMap flatHoles(flat->holes);
         if (const std::vector<std::uint32_t>* flatList = flatHoles.getHoles(0)) {
             for (std::uint32_t h : *flatList)
-                mHolePrisms.push_back(flat->extrudeFaceToPrism(h, mHoleDirection, -HOLE_PRISM_REACH, HOLE_PRISM_REACH));
+                mHolePrisms.push_back(
+                    util::mesh::extrudeFaceToPrism(*flat, h, mHoleDirection, -HOLE_PRISM_REACH, HOLE_PRISM_REACH));
         }
     }
     mInterpolator = std::make_unique<util::FaceAttributeInterpolator>(triangulator, *faceMesh, 0);
@@ -522,8 +529,8 @@ std::vector<bool> SetbackFace::cleanRounding(util::Mesh& mesh) const {
     groups[0].reserve(mesh.faces.size());
     for (std::size_t f = 0; f < mesh.faces.size(); ++f)
         groups[0].push_back(static_cast<std::uint32_t>(f));
-    mesh.mergeFacesAlongOverlappingEdges(groups, COLLINEAR_TOLERANCE, OVERLAP_ANGLE_LIMIT);
-    mesh.removeSharpCorners(SHARP_CORNER_DEGREES);
+    util::mesh::mergeFacesAlongOverlappingEdges(mesh, groups, COLLINEAR_TOLERANCE, OVERLAP_ANGLE_LIMIT);
+    util::mesh::removeSharpCorners(mesh, SHARP_CORNER_DEGREES);
     // Vertices that keep an outline corner are never removed as collinear or straight.
     std::vector<bool> isNew(mesh.vertices.size(), true);
     for (const Point& p : mOutline) {
@@ -551,8 +558,8 @@ std::unique_ptr<util::Mesh> SetbackFace::buildRemainderMesh() const {
     std::unique_ptr<util::Mesh> mesh =
         polygonSetToMesh(mMesh.name, mMesh.getFaceMaterial(mFace), *mRemainder, mMeanHeight);
     std::vector<bool> isNew = cleanRounding(*mesh);
-    mesh->removeCollinearCorners(COLLINEAR_TOLERANCE, &isNew);
-    mesh->removeStraightVertices(STRAIGHT_VERTEX_DEGREES, false, &isNew, false);
+    util::mesh::removeCollinearCorners(*mesh, COLLINEAR_TOLERANCE, &isNew);
+    util::mesh::removeStraightVertices(*mesh, STRAIGHT_VERTEX_DEGREES, false, &isNew, false);
     if (mesh->isEmpty())
         return nullptr;
     orderFaces(*mesh, {});
@@ -630,12 +637,12 @@ std::unique_ptr<util::Mesh> SetbackFace::buildSelectorMesh(std::int32_t group, c
     std::unique_ptr<util::Mesh> mesh = polygonSetToMesh(mMesh.name, mMesh.getFaceMaterial(mFace), united, mMeanHeight);
     std::vector<bool> isNew = cleanRounding(*mesh);
     const std::size_t before = mesh->vertices.size();
-    mesh->removeCollinearCorners(COLLINEAR_TOLERANCE, &isNew);
+    util::mesh::removeCollinearCorners(*mesh, COLLINEAR_TOLERANCE, &isNew);
     if (mesh->vertices.size() != before) {
         mesh->updateFaceNormals();
         mesh->resetCache();
     }
-    mesh->removeStraightVertices(STRAIGHT_VERTEX_DEGREES, false, &isNew, false);
+    util::mesh::removeStraightVertices(*mesh, STRAIGHT_VERTEX_DEGREES, false, &isNew, false);
     if (mesh->isEmpty())
         return nullptr;
     std::sort(edges.begin(), edges.end());

@@ -6,6 +6,7 @@
 
 #include "util/Geometry.h"
 #include "util/mesh/PerimeterEdgeMesh.h"
+#include "util/mesh/PerimeterSplits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,7 +206,7 @@ void splitAndSetbackFace(OperationContext& context, util::Mesh& mesh, const util
     // One piece per cut; what follows the last cut belongs to no leaf.
     std::vector<std::vector<std::uint32_t>> pieces;
     if (!cuts.cuts.empty()) {
-        mesh.insertPerimeterSplits(face, run, runEnds, cuts.cuts, pieces);
+        util::mesh::insertPerimeterSplits(mesh, face, run, runEnds, cuts.cuts, pieces);
         pieces.resize(cuts.cuts.size());
     }
     const std::size_t pieceCount = pieces.size();

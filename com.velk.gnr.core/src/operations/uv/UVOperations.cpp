@@ -4,6 +4,7 @@
 
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/UVSets.h"
 #include "util/polygon/UVUnwarper.h"
 
 #include <cmath>
@@ -159,19 +160,19 @@ void projectUV(OperationContext& context, double uvSet) {
     util::Matrixf::multiplyInPlace(x, shape.geometry->getFitTrafo());
     util::Geometry* geometry = uniqueGeometry(shape);
     for (std::size_t i = 0; i < geometry->getMeshCount(); ++i)
-        geometry->getMesh(i).projectUVs(set, x);
+        util::mesh::projectUVs(geometry->getMesh(i), set, x);
 }
 
 void translateUVs(core::Shape& shape, std::size_t uvSet, float du, float dv) {
     util::Geometry* geometry = uniqueGeometry(shape);
     for (std::size_t i = 0; geometry != nullptr && i < geometry->getMeshCount(); ++i)
-        geometry->getMesh(i).translateUVs(uvSet, du, dv);
+        util::mesh::translateUVs(geometry->getMesh(i), uvSet, du, dv);
 }
 
 void scaleUVs(core::Shape& shape, std::size_t uvSet, float su, float sv) {
     util::Geometry* geometry = uniqueGeometry(shape);
     for (std::size_t i = 0; geometry != nullptr && i < geometry->getMeshCount(); ++i)
-        geometry->getMesh(i).scaleUVs(uvSet, su, sv);
+        util::mesh::scaleUVs(geometry->getMesh(i), uvSet, su, sv);
 }
 
 bool normalizeUVs(core::Shape& shape, std::size_t uvSet, int meshMode, bool collective, std::wstring& message) {
@@ -194,7 +195,7 @@ bool normalizeUVs(core::Shape& shape, std::size_t uvSet, int meshMode, bool coll
         for (const util::Mesh::Polygon& f : mesh.faces)
             s.indices.push_back(f.uvIndices[uvSet]);
         saved.push_back(std::move(s));
-        if (mesh.normalizeUVs(uvSet, meshMode, collective ? 1 : 0, &message))
+        if (util::mesh::normalizeUVs(mesh, uvSet, meshMode, collective ? 1 : 0, &message))
             continue;
         for (std::size_t j = 0; j <= i; ++j) {
             util::Mesh& restored = geometry->getMesh(j);
@@ -300,7 +301,7 @@ void deleteUV(OperationContext& context, double uvSet) {
         return;
     util::Geometry* geometry = uniqueGeometry(shape);
     for (std::size_t i = 0; geometry != nullptr && i < geometry->getMeshCount(); ++i)
-        geometry->getMesh(i).deleteUVs(set);
+        util::mesh::deleteUVs(geometry->getMesh(i), set);
 }
 
 double uvExtent(OperationContext& context, double uvSet, int direction, SurfaceParameterization space) {

@@ -1,4 +1,5 @@
-#include "util/Mesh.h"
+#include "util/mesh/StraightVertices.h"
+
 #include "util/MeshEdges.h"
 
 #include <cmath>
@@ -21,16 +22,22 @@ bool Mesh::isStraightCorner(const Polygon& face, std::size_t corner, float maxDe
     return angleBetween(in, out) * 57.29578f < maxDegrees;
 }
 
-std::size_t Mesh::removeStraightVertices(float toleranceDegrees, bool checkUVs, std::vector<bool>* selection,
-                                         bool keepBoundary, std::vector<std::uint32_t>* removedFaces) {
+namespace mesh {
+
+using Polygon = Mesh::Polygon;
+
+std::size_t removeStraightVertices(Mesh& mesh, float toleranceDegrees, bool checkUVs, std::vector<bool>* selection,
+                                   bool keepBoundary, std::vector<std::uint32_t>* removedFaces) {
+    auto& vertices = mesh.vertices;
+    auto& faces = mesh.faces;
     if (removedFaces)
         removedFaces->clear();
     // Every edge with a selected end counts: a selected vertex with a third edge to an
     // unselected one must see that edge, or its faces would be torn.
-    const MeshEdges edgeTable(*this, selection, 0);
+    const MeshEdges edgeTable(mesh, selection, 0);
     const std::vector<MeshEdges::Edge>& edges = edgeTable.getEdges();
     std::vector<std::vector<std::int32_t>> incident;
-    getVertexEdges(incident, edgeTable, selection);
+    mesh.getVertexEdges(incident, edgeTable, selection);
     if (keepBoundary)
         for (const MeshEdges::Edge& e : edges)
             if (e.faces.size() < 2) {
@@ -69,7 +76,7 @@ std::size_t Mesh::removeStraightVertices(float toleranceDegrees, bool checkUVs, 
             if (checkUVs) {
                 const Polygon& face = faces.at(f);
                 for (std::size_t c = 0; c < face.indices.size(); ++c)
-                    if (face.indices[c] == j && !isCornerUVLinear(face, c)) {
+                    if (face.indices[c] == j && !mesh.isCornerUVLinear(face, c)) {
                         blocked[list[0]] = true;
                         blocked[list[1]] = true;
                     }
@@ -94,13 +101,15 @@ std::size_t Mesh::removeStraightVertices(float toleranceDegrees, bool checkUVs, 
         }
     }
     if (count != 0) {
-        removeUnusedVertices(selection);
-        resetCache();
-        updateFaceNormals();
+        mesh.removeUnusedVertices(selection);
+        mesh.resetCache();
+        mesh.updateFaceNormals();
         if (emptied)
-            removeEmptyFaces(removedFaces);
+            mesh.removeEmptyFaces(removedFaces);
     }
     return count;
 }
+
+} // namespace mesh
 
 } // namespace util

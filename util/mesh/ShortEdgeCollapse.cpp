@@ -1,3 +1,5 @@
+#include "util/mesh/ShortEdgeCollapse.h"
+
 #include "util/EdgeMap.h"
 #include "util/Mesh.h"
 #include "util/PolygonMath.h"
@@ -32,10 +34,16 @@ double quadricError(const Quadric& q, const Vector3f& position) {
            2.0 * (q[6] * x + q[7] * y + q[8] * z) + q[9];
 }
 
-Vector3d toDouble(const Vector3f& v) { return {v.x, v.y, v.z}; }
+Vector3d toDouble(const Vector3f& v) {
+    return {v.x, v.y, v.z};
+}
 
-std::uint32_t lowOf(std::uint64_t key) { return static_cast<std::uint32_t>(key & 0xFFFFFFFFu); }
-std::uint32_t highOf(std::uint64_t key) { return static_cast<std::uint32_t>(key >> 32); }
+std::uint32_t lowOf(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key & 0xFFFFFFFFu);
+}
+std::uint32_t highOf(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key >> 32);
+}
 
 float squaredLength(const std::vector<Vector3f>& vertices, std::uint32_t a, std::uint32_t b) {
     const float dx = vertices[a].x - vertices[b].x;
@@ -140,10 +148,17 @@ bool Mesh::hasShortEdge(float length) const {
     });
 }
 
-std::size_t Mesh::collapseShortEdges(float length) {
+namespace mesh {
+
+using Polygon = Mesh::Polygon;
+
+std::size_t collapseShortEdges(Mesh& mesh, float length) {
+    auto& vertices = mesh.vertices;
+    auto& faces = mesh.faces;
+    auto& holes = mesh.holes;
     if (length < 0.0f || faces.empty())
         return 0;
-    const std::shared_ptr<const EdgeMap> connectivity = getConnectivity();
+    const std::shared_ptr<const EdgeMap> connectivity = mesh.getConnectivity();
     const float limit = length * length;
     const std::size_t vertexCount = vertices.size();
 
@@ -297,11 +312,13 @@ std::size_t Mesh::collapseShortEdges(float length) {
         f.detachRepeatedCorners(vertices);
         computePolygonNormal(vertices, &f.indices, f.normal);
     }
-    removeInvalidHoles(faces, vertices, holes);
-    removeEmptyFaces();
-    removeUnusedVertices();
-    resetCache();
+    Mesh::removeInvalidHoles(faces, vertices, holes);
+    mesh.removeEmptyFaces();
+    mesh.removeUnusedVertices();
+    mesh.resetCache();
     return collapsed;
 }
+
+} // namespace mesh
 
 } // namespace util

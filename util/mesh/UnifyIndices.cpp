@@ -1,4 +1,4 @@
-#include "util/Mesh.h"
+#include "util/mesh/UnifyIndices.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -13,8 +13,7 @@ constexpr std::uint32_t NONE = 0xFFFFFFFFu;
 // and compares the keys they stand for.
 class KeyTable {
 public:
-    KeyTable(std::size_t length, std::size_t expected)
-        : mLength(length), mKeys(0, Hash{this}, Equal{this}) {
+    KeyTable(std::size_t length, std::size_t expected) : mLength(length), mKeys(0, Hash{this}, Equal{this}) {
         mStore.reserve(expected * length);
         mKeys.reserve(expected);
     }
@@ -133,15 +132,21 @@ void unify(Mesh& mesh, bool includeNormals, const std::vector<std::size_t>& sets
 
 } // namespace
 
-void Mesh::unifyIndices(bool includeNormals, bool includeFirstUVSet) {
+namespace mesh {
+
+void unifyIndices(Mesh& mesh, bool includeNormals, bool includeFirstUVSet) {
+    auto& normals = mesh.normals;
+    auto& uvSets = mesh.uvSets;
     const bool n = includeNormals && !normals.empty();
     const bool u = includeFirstUVSet && !uvSets[0].empty();
     if (!n && !u)
         return;
-    unify(*this, n, u ? std::vector<std::size_t>{0} : std::vector<std::size_t>{});
+    unify(mesh, n, u ? std::vector<std::size_t>{0} : std::vector<std::size_t>{});
 }
 
-void Mesh::unifyAllIndices() {
+void unifyAllIndices(Mesh& mesh) {
+    auto& normals = mesh.normals;
+    auto& uvSets = mesh.uvSets;
     std::vector<std::size_t> sets;
     for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
         if (!uvSets[s].empty())
@@ -149,10 +154,12 @@ void Mesh::unifyAllIndices() {
     if (normals.empty() && sets.empty())
         return;
     if (sets.empty() || (sets.size() == 1 && sets[0] == 0)) {
-        unifyIndices(true, true);
+        unifyIndices(mesh, true, true);
         return;
     }
-    unify(*this, !normals.empty(), sets);
+    unify(mesh, !normals.empty(), sets);
 }
+
+} // namespace mesh
 
 } // namespace util

@@ -1,4 +1,4 @@
-#include "util/Mesh.h"
+#include "util/mesh/UVSets.h"
 
 #include <cmath>
 #include <iomanip>
@@ -30,7 +30,9 @@ struct UVBounds {
 
 constexpr float TINY = 1e-25f;
 
-bool knownMode(int mode) { return mode >= 0 && mode <= 3; }
+bool knownMode(int mode) {
+    return mode >= 0 && mode <= 3;
+}
 
 // The normalisation of a mode over the bounds; a degenerate axis stays as it is.
 UVTransform transformFor(int mode, const UVBounds& b) {
@@ -67,7 +69,15 @@ std::wstring extentText(float extent) {
 
 } // namespace
 
-void Mesh::projectUVs(std::size_t uvSet, const Matrixf& m) {
+namespace mesh {
+
+using Polygon = Mesh::Polygon;
+using HoleMap = Mesh::HoleMap;
+
+void projectUVs(Mesh& mesh, std::size_t uvSet, const Matrixf& m) {
+    auto& vertices = mesh.vertices;
+    auto& uvSets = mesh.uvSets;
+    auto& faces = mesh.faces;
     std::vector<Vector2f>& uvs = uvSets.at(uvSet);
     uvs.clear();
     for (Polygon& f : faces) {
@@ -84,19 +94,23 @@ void Mesh::projectUVs(std::size_t uvSet, const Matrixf& m) {
     }
 }
 
-void Mesh::translateUVs(std::size_t uvSet, float du, float dv) {
+void translateUVs(Mesh& mesh, std::size_t uvSet, float du, float dv) {
+    auto& uvSets = mesh.uvSets;
     for (Vector2f& uv : uvSets.at(uvSet)) {
         uv.x += du;
         uv.y += dv;
     }
 }
 
-void Mesh::scaleUVs(std::size_t uvSet, float su, float sv) {
+void scaleUVs(Mesh& mesh, std::size_t uvSet, float su, float sv) {
+    auto& uvSets = mesh.uvSets;
     for (Vector2f& uv : uvSets.at(uvSet)) {
         uv.x *= su;
         uv.y *= sv;
     }
 }
+
+} // namespace mesh
 
 void Mesh::getUVBounds(std::size_t uvSet, int component, float& min, float& max) const {
     const std::vector<Vector2f>& uvs = uvSets.at(uvSet);
@@ -115,16 +129,23 @@ void Mesh::getUVBounds(std::size_t uvSet, int component, float& min, float& max)
     }
 }
 
-void Mesh::deleteUVs(std::size_t uvSet) {
+namespace mesh {
+
+void deleteUVs(Mesh& mesh, std::size_t uvSet) {
+    auto& uvSets = mesh.uvSets;
+    auto& faces = mesh.faces;
     uvSets.at(uvSet).clear();
     for (Polygon& f : faces)
         f.uvIndices[uvSet].clear();
 }
 
-bool Mesh::normalizeUVs(std::size_t uvSet, int mode, int scope, std::wstring* message) {
+bool normalizeUVs(Mesh& mesh, std::size_t uvSet, int mode, int scope, std::wstring* message) {
+    auto& uvSets = mesh.uvSets;
+    auto& faces = mesh.faces;
+    auto& holes = mesh.holes;
     std::vector<Vector2f>& uvs = uvSets.at(uvSet);
     if (scope == 1) {
-        removeUnusedUVs(uvSet);
+        mesh.removeUnusedUVs(uvSet);
         UVBounds b;
         for (const Vector2f& uv : uvs)
             b.add(uv);
@@ -134,7 +155,8 @@ bool Mesh::normalizeUVs(std::size_t uvSet, int mode, int scope, std::wstring* me
         const bool checkU = mode != 3, checkV = mode != 2;
         const auto fail = [message](const wchar_t* axis, float extent) {
             if (message)
-                *message += std::wstring(L"Cannot normalize UVs, delta ") + axis + L" is too small: " + extentText(extent);
+                *message +=
+                    std::wstring(L"Cannot normalize UVs, delta ") + axis + L" is too small: " + extentText(extent);
             return false;
         };
         if (checkU && std::fabs(du) < TINY)
@@ -169,8 +191,8 @@ bool Mesh::normalizeUVs(std::size_t uvSet, int mode, int scope, std::wstring* me
                 b.add(coordinate(i));
         }
         const float du = b.uMax - b.uMin, dv = b.vMax - b.vMin;
-        const bool degenerate = mode <= 1 ? (std::fabs(du) < TINY || std::fabs(dv) < TINY)
-                                          : std::fabs(mode == 2 ? du : dv) < TINY;
+        const bool degenerate =
+            mode <= 1 ? (std::fabs(du) < TINY || std::fabs(dv) < TINY) : std::fabs(mode == 2 ? du : dv) < TINY;
         const UVTransform t = degenerate ? UVTransform{} : transformFor(mode, b);
         for (std::uint32_t g : group) {
             for (std::uint32_t& i : faces[g].uvIndices[uvSet]) {
@@ -183,5 +205,7 @@ bool Mesh::normalizeUVs(std::size_t uvSet, int mode, int scope, std::wstring* me
     uvs = std::move(rewritten);
     return true;
 }
+
+} // namespace mesh
 
 } // namespace util
