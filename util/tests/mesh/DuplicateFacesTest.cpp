@@ -338,7 +338,7 @@ TEST(RemoveDuplicateFaces, PairsAsTheVertexWalkOnStackedCopies) {
                 ring.push_back(m.vertices[v]);
             expected.push_back(ring);
         }
-        const std::size_t count = m.removeDuplicateFaces(mode, compare, selected ? &selection : nullptr);
+        const std::size_t count = util::mesh::removeDuplicateFaces(m, mode, compare, selected ? &selection : nullptr);
         EXPECT_EQ(count, pairs);
         std::vector<std::vector<Vector3f>> kept;
         for (const Mesh::Polygon& f : m.faces) {
@@ -364,10 +364,10 @@ TEST(RemoveDuplicateFaces, StopsWhenItsTaskIsCancelled) {
     const std::atomic<bool> cancelled{true};
     {
         const util::CancelScope scope(&cancelled);
-        EXPECT_THROW(m.removeDuplicateFaces(0, false, nullptr), util::Cancelled);
+        EXPECT_THROW(util::mesh::removeDuplicateFaces(m, 0, false, nullptr), util::Cancelled);
     }
     EXPECT_EQ(m.faces.size(), 2u);
-    EXPECT_EQ(m.removeDuplicateFaces(0, false, nullptr), 2u);
+    EXPECT_EQ(util::mesh::removeDuplicateFaces(m, 0, false, nullptr), 2u);
 }
 
 } // namespace
