@@ -22,9 +22,9 @@
 #include "gnrx/StatusException.h"
 #include "gnrx/URI.h"
 #include "gnrx/URIUtils.h"
-#include "util/Base64.h"
-#include "util/PercentEncoding.h"
-#include "util/StringConversion.h"
+#include "util/base/Base64.h"
+#include "util/base/PercentEncoding.h"
+#include "util/base/StringConversion.h"
 
 #include <cstddef>
 #include <cstdint>

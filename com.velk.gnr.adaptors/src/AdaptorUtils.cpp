@@ -4,8 +4,8 @@
 #include "TextConversion.h"
 
 #include "gnrx/URIUtils.h"
-#include "util/LowerCaseASCII.h"
-#include "util/PercentEncoding.h"
+#include "util/base/LowerCaseASCII.h"
+#include "util/base/PercentEncoding.h"
 
 #include <stdexcept>
 

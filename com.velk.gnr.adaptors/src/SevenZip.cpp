@@ -11,9 +11,9 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/URIUtils.h"
 
-#include "util/LowerCaseASCII.h"
-#include "util/MimeTypes.h"
-#include "util/PercentEncoding.h"
+#include "util/base/LowerCaseASCII.h"
+#include "util/base/MimeTypes.h"
+#include "util/base/PercentEncoding.h"
 
 #include <array>
 #include <fstream>

@@ -9,7 +9,7 @@
 
 #include "gnrx/LogFormatter.h"
 #include "gnrx/URIUtils.h"
-#include "util/PercentEncoding.h"
+#include "util/base/PercentEncoding.h"
 
 #include <unzip.h>
 

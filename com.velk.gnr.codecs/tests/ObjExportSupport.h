@@ -683,7 +683,7 @@ private:
 } // namespace objtest
 
 #include "RecordingCallbacks.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 namespace objtest {
 

@@ -5,7 +5,7 @@
 #include "gnrx/StatusException.h"
 #include "gnrx/StreamAdaptor.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

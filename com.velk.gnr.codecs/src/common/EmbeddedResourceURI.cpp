@@ -2,7 +2,7 @@
 
 #include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
-#include "util/PercentEncoding.h"
+#include "util/base/PercentEncoding.h"
 
 namespace common {
 

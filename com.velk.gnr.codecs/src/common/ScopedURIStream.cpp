@@ -4,7 +4,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <stdexcept>
 

@@ -9,8 +9,8 @@
 #include "gnrx/ResolveMap.h"
 #include "gnrx/StatusException.h"
 
-#include "util/MimeTypes.h"
-#include "util/StringConversion.h"
+#include "util/base/MimeTypes.h"
+#include "util/base/StringConversion.h"
 
 #include <cpl_error.h>
 #include <zlib.h>

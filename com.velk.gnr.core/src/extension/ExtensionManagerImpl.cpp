@@ -9,9 +9,9 @@
 #include "gnrx/EncoderFactory.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
-#include "util/DynamicLibrary.h"
-#include "util/LowerCaseASCII.h"
-#include "util/StringConversion.h"
+#include "util/base/DynamicLibrary.h"
+#include "util/base/LowerCaseASCII.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <limits>

@@ -9,7 +9,7 @@
 #include "gnrx/SRLError.h"
 
 #include "util/Cancellation.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,11 +7,11 @@
 #include "interpreter/Processor.h"
 #include "operations/OperationSupport.h"
 
-#include "values/GCArray.h"
-#include "shape/SplitNode.h"
 #include "rulefile/SelectorValue.h"
+#include "shape/SplitNode.h"
+#include "values/GCArray.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <array>
 #include <string>

@@ -2,21 +2,21 @@
 
 #include "constants/Opcodes.h"
 #include "derivation/DerivationContext.h"
-#include "values/GCArray.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/SRLError.h"
-#include "rulefile/BuiltinTable.h"
-#include "rulefile/SRLEnums.h"
-#include "shape/Shape.h"
 #include "localedits/AccessLocations.h"
 #include "localedits/SRTracker.h"
 #include "operations/OperationSupport.h"
+#include "rulefile/BuiltinTable.h"
+#include "rulefile/SRLEnums.h"
+#include "shape/Shape.h"
+#include "values/GCArray.h"
 
 #include "util/Cancellation.h"
 #include "util/Geometry.h"
-#include "util/RuntimeErrorST.h"
-#include "util/StringConversion.h"
 #include "util/Triangulator.h"
+#include "util/base/RuntimeErrorST.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <bit>

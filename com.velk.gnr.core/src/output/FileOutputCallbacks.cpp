@@ -1,14 +1,14 @@
 #include "gnr/FileOutputCallbacks.h"
 
-#include "support/ApiException.h"
-#include "support/BufferProtocol.h"
-#include "support/StatusOut.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 #include "output/DefaultSRLHandler.h"
 #include "output/OutputPaths.h"
 #include "output/SRLOutputCallbacks.h"
-#include "util/StringConversion.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
+#include "support/StatusOut.h"
+#include "util/base/StringConversion.h"
 #include "xml/XMLWriters.h"
 
 #include <sys/types.h>

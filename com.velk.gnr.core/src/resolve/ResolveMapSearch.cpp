@@ -3,8 +3,8 @@
 #include "resolve/TermRegexCheck.h"
 
 #include "gnrx/LogFormatter.h"
-#include "util/LowerCaseASCII.h"
-#include "util/StringConversion.h"
+#include "util/base/LowerCaseASCII.h"
+#include "util/base/StringConversion.h"
 
 #include <boost/regex.hpp>
 #include <re2/re2.h>

@@ -4,7 +4,7 @@
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/TempDir.h"
 #include "output/OutputPaths.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "resolve/ResolveMapImpl.h"
 #include "resolve/TermRegexCheck.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <boost/regex.hpp>
 #include <re2/re2.h>

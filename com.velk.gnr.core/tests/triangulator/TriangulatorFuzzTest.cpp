@@ -1,4 +1,5 @@
-#include "TriangulatorTestSupport.h"
+// A runtime test: it reads util's warnings through a handler of the runtime's log (gnr/Log.h).
+#include "util/tests/triangulator/TriangulatorTestSupport.h"
 
 #include "gnr/Log.h"
 

@@ -1,7 +1,7 @@
 #include "gnrx/URIUtils.h"
 #include "gnrx/URI.h"
-#include "util/PercentEncoding.h"
-#include "util/StringConversion.h"
+#include "util/base/PercentEncoding.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

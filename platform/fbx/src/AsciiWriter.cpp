@@ -1,5 +1,6 @@
 #include "FormatDetails.h"
 #include "fbxrec/RecordWriter.h"
+#include "util/base/Base64.h"
 
 #include <algorithm>
 #include <charconv>
@@ -198,7 +199,7 @@ private:
                     appendQuoted(m_text, v);
                 } else if constexpr (std::is_same_v<T, RawBytes>) {
                     m_text += '"';
-                    m_text += detail::base64Encode(v.bytes.data(), v.bytes.size());
+                    m_text += util::encodeBase64(v.bytes.data(), v.bytes.size());
                     m_text += '"';
                 } else {
                     putArray(v);
