@@ -46,16 +46,30 @@ std::uint32_t randomHighHalf() {
     return value != 0 ? value : 0x5A4E4156u;
 }
 
+// The device open at `node`, under the registry's lock. An entry whose node no longer names the
+// file it has open (the device was unplugged and the node made again) is dropped: its id is
+// served no more.
+std::optional<OpenedDevice> findOpen(Registry& r, const std::string& node) {
+    for (auto it = r.byId.begin(); it != r.byId.end(); ++it) {
+        if (it->second.node == node) {
+            if (it->second.device.isOpenAt(node.c_str())) {
+                return it->second.opened;
+            }
+            r.byId.erase(it);
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<OpenedDevice> openDevice(const hidinput::DeviceInfo& device) {
     Registry& r = registry();
     {
         std::lock_guard<std::mutex> lock(r.mutex);
-        for (const auto& [id, entry] : r.byId) {
-            if (entry.node == device.node) {
-                return entry.opened;
-            }
+        if (const std::optional<OpenedDevice> open = findOpen(r, device.node)) {
+            return open;
         }
     }
     int error = 0;
@@ -75,10 +89,8 @@ std::optional<OpenedDevice> openDevice(const hidinput::DeviceInfo& device) {
     }
 
     std::lock_guard<std::mutex> lock(r.mutex);
-    for (const auto& [id, entry] : r.byId) {
-        if (entry.node == device.node) {
-            return entry.opened; // opened meanwhile by another init; ours closes
-        }
+    if (const std::optional<OpenedDevice> open = findOpen(r, device.node)) {
+        return open; // opened meanwhile by another init; ours closes
     }
     if (r.high == 0) {
         r.high = randomHighHalf();

@@ -21,8 +21,10 @@ struct OpenedDevice {
 // is a per-process random high half with a sequence number in the low half, whose top bit is
 // always set. Thread-safe.
 
-// Opens `device` read-only and non-blocking, or finds it opened already (by its node): the same id
-// again. A node that cannot be opened is skipped with a warning through the library's Log.
+// Opens `device` read-only and non-blocking, or finds it opened already (by its node, while the
+// node names the file open): the same id again. A node made again since (another device plugged
+// in after this one left) is opened anew under a new id, and the old id is served no more. A
+// node that cannot be opened is skipped with a warning through the library's Log.
 std::optional<OpenedDevice> openDevice(const hidinput::DeviceInfo& device);
 
 // Reads at most one pending report of the device `id` into `buffer`. False for an id init did not

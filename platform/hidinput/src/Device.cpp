@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,13 @@ std::optional<std::pair<std::uint16_t, std::uint16_t>> Device::rawInfo() const {
     }
     // The kernel holds both as __s16: read as signed, an id above 0x7FFF would sign-extend.
     return std::make_pair(static_cast<std::uint16_t>(info.vendor), static_cast<std::uint16_t>(info.product));
+}
+
+bool Device::isOpenAt(const char* node) const {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(mFd, &opened) == 0 && ::stat(node, &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
 
 } // namespace hidinput

@@ -120,6 +120,21 @@ TEST(Device, ReadsOneReportAtATimeFromAFifo) {
     EXPECT_EQ(moved.readReport(buffer, sizeof buffer, size), hidinput::Device::Read::NONE);
 }
 
+TEST(Device, IsOpenAtItsNodeUntilTheNodeIsMadeAgain) {
+    gnrtest::TempDir dir;
+    const std::string node = (dir / "hidraw0").string();
+    ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
+    int error = 0;
+    std::optional<hidinput::Device> device = hidinput::Device::open(node.c_str(), error);
+    ASSERT_TRUE(device) << error;
+    EXPECT_TRUE(device->isOpenAt(node.c_str()));
+    EXPECT_FALSE(device->isOpenAt((dir / "hidraw1").string().c_str())) << "no such node";
+    ASSERT_EQ(::unlink(node.c_str()), 0);
+    EXPECT_FALSE(device->isOpenAt(node.c_str())) << "node removed";
+    ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
+    EXPECT_FALSE(device->isOpenAt(node.c_str())) << "node made again";
+}
+
 TEST(Device, ANodeThatCannotBeOpenedGivesItsError) {
     gnrtest::TempDir dir;
     int error = 0;

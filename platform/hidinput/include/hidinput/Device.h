@@ -28,6 +28,10 @@ public:
     // Vendor and product from HIDIOCGRAWINFO; empty when the node answers no such query.
     std::optional<std::pair<std::uint16_t, std::uint16_t>> rawInfo() const;
 
+    // Whether `node` still names the file this device has open. False once the device was
+    // unplugged and its node made again (for the next device) or removed.
+    bool isOpenAt(const char* node) const;
+
 private:
     explicit Device(int fd) : mFd(fd) {}
 

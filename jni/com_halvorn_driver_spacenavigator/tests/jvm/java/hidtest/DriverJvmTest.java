@@ -162,6 +162,31 @@ public final class DriverJvmTest {
         checkEvent(expected(new int[] {0, 9, 1, 9, 2, 9, 15, 2}), e, "the report after the refused ids");
     }
 
+    /** A device unplugged and another plugged in at its node: a new handle, the old one refused. */
+    private static void replug(String root) throws IOException {
+        FakeHid.addDevice(root, 0, FakeHid.MULTI_AXIS, 0x1234, 0x0001, true);
+        FakeHid.useRoot(root);
+        long[] handles = new long[4];
+        long[] ids = new long[4];
+        check(SpaceNavigatorDriver.init(0, handles, ids), "init");
+        long old = handles[1];
+
+        Files.delete(Path.of(root, "dev", "hidraw0"));
+        FakeHid.addDevice(root, 0, FakeHid.MULTI_AXIS, 0x1234, 0x0002, true);
+        check(SpaceNavigatorDriver.init(0, handles, ids), "init after the replug");
+        checkEquals(2L, handles[0], "count");
+        checkEquals(id(0x1234, 0x0002), ids[2], "the new device");
+        check(handles[2] != old, "the new device has a handle of its own");
+
+        check(FakeHid.writeReport(root, 0, bytes(1, 9, 0, 9, 0, 9, 0)), "write");
+        int[] e = event(old);
+        SpaceNavigatorDriver.getDeviceEvent(e);
+        checkEvent(expected(new int[] {}), e, "the old handle is refused");
+        e = event(handles[2]);
+        SpaceNavigatorDriver.getDeviceEvent(e);
+        checkEvent(expected(new int[] {0, 9, 1, 9, 2, 9, 15, 2}), e, "the new handle reads the new device");
+    }
+
     /** No device list, and no qualifying device. */
     private static void missing(String root) {
         FakeHid.useRoot(root + "/nothing here");
@@ -221,6 +246,9 @@ public final class DriverJvmTest {
                     break;
                 case "events":
                     events(root.toString());
+                    break;
+                case "replug":
+                    replug(root.toString());
                     break;
                 case "missing":
                     missing(root.toString());
