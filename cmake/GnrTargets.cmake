@@ -40,16 +40,18 @@ function(gnr_add_plugin name)
 endfunction()
 
 # One GoogleTest executable per area. Tests whose full name contains "Concurrency" get the CTest
-# label `concurrency` (the tsan preset runs those).
-#   gnr_add_test(<name> SOURCES ... [LIBS ...])
+# label `concurrency` (the tsan preset runs those). PROPERTIES are more CTest properties of every
+# test of the executable (name value pairs; values without ";").
+#   gnr_add_test(<name> SOURCES ... [LIBS ...] [PROPERTIES <name> <value>...])
 # The tests are declared at the end of the calling directory, once every source is known (see
 # _gnr_declare_gtests).
 function(gnr_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   gnr_target_defaults(${name})
   target_link_libraries(${name} PRIVATE gnr_testing GTest::gtest_main GTest::gmock ${ARG_LIBS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
+    GNR_TEST_PROPERTIES "${ARG_PROPERTIES}")
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _gnr_declare_gtests [[${name}]])")
 endfunction()
 
@@ -98,6 +100,10 @@ endfunction()
 
 function(_gnr_declare_gtests name)
   _gnr_concurrency_sources(${name} concurrency_sources support_sources)
+  get_target_property(extra ${name} GNR_TEST_PROPERTIES)
+  if(NOT extra)
+    set(extra "")
+  endif()
   if(GNR_TSAN_SELECTION)
     if(concurrency_sources)
       set_property(TARGET ${name} PROPERTY SOURCES ${concurrency_sources} ${support_sources})
@@ -105,18 +111,18 @@ function(_gnr_declare_gtests name)
       gtest_discover_tests(${name}
         TEST_FILTER "*Concurrency*"
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300 LABELS concurrency)
+        PROPERTIES TIMEOUT 300 LABELS concurrency ${extra})
     endif()
     return()
   endif()
   gtest_discover_tests(${name}
     TEST_FILTER "-*Concurrency*"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 ${extra})
   gtest_discover_tests(${name}
     TEST_FILTER "*Concurrency*"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS concurrency)
+    PROPERTIES TIMEOUT 300 LABELS concurrency ${extra})
   set(selected "")
   if(concurrency_sources)
     get_target_property(source_dir ${name} SOURCE_DIR)
@@ -149,4 +155,59 @@ cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _gnr_add_concurrency_s
 function(gnr_add_exports_test target allow_list)
   add_test(NAME ${target}_exports
     COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/check-exports.sh" "$<TARGET_FILE:${target}>" "${allow_list}")
+endfunction()
+
+# The environment a Java VM needs to load this build's libraries, as NAME=value items: under
+# AddressSanitizer the sanitizer runtime is preloaded (an uninstrumented java process loads
+# instrumented libraries only so), with libstdc++ (the sanitizer finds the C++ runtime functions
+# it intercepts, such as __cxa_throw, only in libraries loaded before it starts), the VM keeps
+# SIGSEGV, SIGBUS and SIGFPE, which it uses itself, and leaks are not looked for (the VM keeps its
+# memory until exit; the library code's leaks are checked by the tests without a VM).
+set(GNR_JVM_SANITIZER_ENVIRONMENT "")
+if(GNR_SANITIZE MATCHES "address")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE _gnr_libasan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so
+                  OUTPUT_VARIABLE _gnr_libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(GNR_JVM_ASAN_OPTIONS "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:detect_leaks=0:abort_on_error=1")
+  set(GNR_JVM_SANITIZER_ENVIRONMENT
+    "LD_PRELOAD=${_gnr_libasan}:${_gnr_libstdcxx}"
+    "ASAN_OPTIONS=${GNR_JVM_ASAN_OPTIONS}"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
+# A test that compiles Java classes with the pinned JDK's javac and runs one under
+# `java -Xcheck:jni`, with the folders of the given library targets as java.library.path and the
+# sanitizer environment above. It fails on a non-zero exit or on any line of the VM's standard
+# error that holds "WARNING" (what -Xcheck:jni reports). Label it as its folder says (`jvm`).
+#   gnr_add_jvm_test(<name> SOURCES <.java>... MAIN <class> [LIBRARIES <targets>] [ARGS <args>...]
+#                    [TIMEOUT <seconds>])
+function(gnr_add_jvm_test name)
+  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT" "SOURCES;LIBRARIES;ARGS" ${ARGN})
+  set(sources "")
+  foreach(source IN LISTS ARG_SOURCES)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE path)
+    list(APPEND sources "${path}")
+  endforeach()
+  set(library_dirs "")
+  foreach(library IN LISTS ARG_LIBRARIES)
+    list(APPEND library_dirs "$<TARGET_FILE_DIR:${library}>")
+  endforeach()
+  # Lists travel to the script as "|"-separated text.
+  string(REPLACE ";" "|" sources "${sources}")
+  string(REPLACE ";" "|" args "${ARG_ARGS}")
+  string(REPLACE ";" "|" environment "${GNR_JVM_SANITIZER_ENVIRONMENT}")
+  list(REMOVE_DUPLICATES library_dirs)
+  string(JOIN ":" library_path ${library_dirs})
+  add_test(NAME ${name}
+    COMMAND "${CMAKE_COMMAND}"
+      "-DGNR_JAVA=${GNR_JAVA}" "-DGNR_JAVAC=${GNR_JAVAC}"
+      "-DGNR_JVM_SOURCES=${sources}" "-DGNR_JVM_MAIN=${ARG_MAIN}" "-DGNR_JVM_ARGS=${args}"
+      "-DGNR_JVM_LIBRARY_PATH=${library_path}" "-DGNR_JVM_ENVIRONMENT=${environment}"
+      "-DGNR_JVM_WORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}"
+      -P "${PROJECT_SOURCE_DIR}/cmake/RunJvmTest.cmake")
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()

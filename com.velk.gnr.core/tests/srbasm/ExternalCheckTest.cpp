@@ -43,12 +43,12 @@ std::string write(const gnrtest::TempDir& dir, const std::string& name, RuleFile
 class SrbasmExternalCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        const Outcome javac = run(mDir, "javac -d '" + mDir.path().string() + "' '" + kHarnessSource + "'");
+        const Outcome javac = run(mDir, "'" GNR_JAVAC "' -d '" + mDir.path().string() + "' '" + kHarnessSource + "'");
         ASSERT_EQ(javac.status, 0) << javac.output;
     }
 
     Outcome verify(const std::string& files) {
-        return run(mDir, "java -XX:+UnlockDiagnosticVMOptions -XX:+BytecodeVerificationLocal "
+        return run(mDir, "'" GNR_JAVA "' -XX:+UnlockDiagnosticVMOptions -XX:+BytecodeVerificationLocal "
                          "-XX:+BytecodeVerificationRemote -Xshare:auto -cp '" +
                              mDir.path().string() + "' VerifyHarness " + files);
     }
@@ -61,7 +61,7 @@ TEST_F(SrbasmExternalCheck, EveryFixtureIsAcceptedByJavapAndTheVerifier) {
     for (const Fixture& fixture : fixtures()) {
         SCOPED_TRACE(fixture.name);
         const std::string path = write(mDir, fixture.name, *fixture.make());
-        const Outcome javap = run(mDir, "javap -v -p '" + path + "'");
+        const Outcome javap = run(mDir, "'" GNR_JAVAP "' -v -p '" + path + "'");
         EXPECT_EQ(javap.status, 0) << javap.output;
         EXPECT_NE(javap.output.find("major version: 49"), std::string::npos) << javap.output;
         EXPECT_EQ(javap.output.find("Error"), std::string::npos) << javap.output;
