@@ -155,6 +155,14 @@ public:
         getNode(index).items.push_back(Item{box, value});
     }
 
+    // Stores the item in the root node whatever its box: for boxes the cells cannot place (a NaN
+    // or infinite coordinate), which must neither move nor grow the cube.
+    void insertIntoRoot(const Box& box, const T& value) {
+        Node& root = getNode(0);
+        ++root.count;
+        root.items.push_back(Item{box, value});
+    }
+
     // Removes the first item of the box's node holding the value; false (nothing changed) when
     // there is none. A node left with a count of 0 is deleted.
     bool remove(const Box& box, const T& value) {
@@ -257,6 +265,15 @@ public:
         return out;
     }
 
+    // The nodes with items whose cells pass the test, pre-order with children in octant order:
+    // test(centre, halfSize) decides for a cell and, when it fails, for everything below it;
+    // subtrees without items are not visited.
+    template <class CellTest> std::vector<std::size_t> queryNodesWhere(const CellTest& test) const {
+        std::vector<std::size_t> out;
+        visitCellsWhere(0, 0, mCentre, mHalfSize, test, out);
+        return out;
+    }
+
     // Every node with a non-zero count, pre-order with children in octant order.
     std::vector<std::size_t> collectNodes() const {
         std::vector<std::size_t> out;
@@ -317,6 +334,24 @@ private:
             const std::size_t child = Base::childIndex(index, i);
             if (getNode(child).count != 0)
                 visitCells(child, level + 1, childCentre(c, half, i), half, box, out);
+        }
+    }
+
+    template <class CellTest>
+    void visitCellsWhere(std::size_t index, std::uint32_t level, const Point& c, Real h, const CellTest& test,
+                         std::vector<std::size_t>& out) const {
+        if (!test(c, h))
+            return;
+        const Node& node = getNode(index);
+        if (!node.items.empty())
+            out.push_back(index);
+        if (level + 1 >= this->getDepth())
+            return;
+        const Real half = h * Real(0.5);
+        for (unsigned i = 0; i < 8; ++i) {
+            const std::size_t child = Base::childIndex(index, i);
+            if (getNode(child).count != 0)
+                visitCellsWhere(child, level + 1, childCentre(c, half, i), half, test, out);
         }
     }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <stdexcept>
 
@@ -150,4 +151,32 @@ TEST(BBoxOctree, QueriesMatchBruteForce) {
             EXPECT_EQ(t.countExistingNodes(), nodesBefore) << "queries create no node";
         }
     }
+}
+
+TEST(BBoxOctree, CellTestWalkPrunesAndRootHoldsUnplaceableBoxes) {
+    Tree t(3, {0, 0, 0}, 8);
+    t.insert(cube(6, 6, 6, 0.5f), 1);   // octant 7, then its octant 7
+    t.insert(cube(-4, -4, -4, 0.5f), 2); // octant 0
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    t.insertIntoRoot({nan, 0, 0, nan, 1, 1}, 3);
+    EXPECT_EQ(t.getCentre(), (Tree::Point{0, 0, 0}));
+    EXPECT_EQ(t.getHalfSize(), 8.0f);
+
+    // Every cell passes: the same nodes as collectNodes, minus those without items of their own.
+    std::vector<std::pair<Tree::Point, float>> cells;
+    const auto all = t.queryNodesWhere([&](const Tree::Point& c, float h) {
+        cells.emplace_back(c, h);
+        return true;
+    });
+    EXPECT_EQ(all, (std::vector<std::size_t>{0, 1, 8 * 8 + 1 + 7}));
+    // The walk visits the root, then only children with items below them, with their cells.
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_EQ(cells[1], (std::pair<Tree::Point, float>{{-4, -4, -4}, 4.0f}));
+    EXPECT_EQ(cells[3], (std::pair<Tree::Point, float>{{6, 6, 6}, 2.0f}));
+    // A failing cell hides its subtree.
+    const auto upper = t.queryNodesWhere([](const Tree::Point& c, float) { return c[0] >= 0; });
+    EXPECT_EQ(upper, (std::vector<std::size_t>{0, 8 * 8 + 1 + 7}));
+    EXPECT_TRUE(t.queryNodesWhere([](const Tree::Point&, float) { return false; }).empty());
+    EXPECT_EQ(t.getNode(std::size_t{0}).count, 3u);
+    EXPECT_EQ(t.collectValues(), (std::vector<int>{3, 2, 1}));
 }
