@@ -156,7 +156,8 @@ public:
     }
 
     // Stores the item in the root node whatever its box: for boxes the cells cannot place (a NaN
-    // or infinite coordinate), which must neither move nor grow the cube.
+    // or infinite coordinate), which must neither move nor grow the cube. Growing the cube and
+    // refitting leave such items out of the bounds and put them back into the root.
     void insertIntoRoot(const Box& box, const T& value) {
         Node& root = getNode(0);
         ++root.count;
@@ -224,9 +225,18 @@ public:
         return out;
     }
 
+    // Inserts the items again; those with a NaN or infinite coordinate go into the root.
     void reinsert(const std::vector<Item>& items) {
-        for (const Item& item : items)
-            insert(item.box, item.value);
+        for (const Item& item : items) {
+            if (isFinite(item.box))
+                insert(item.box, item.value);
+            else
+                insertIntoRoot(item.box, item.value);
+        }
+    }
+
+    static bool isFinite(const Box& box) {
+        return std::all_of(box.begin(), box.end(), [](Real c) { return std::isfinite(c); });
     }
 
     // Adds every edge of the polygon (vertex i to i + 1, the last closing to the first) under its
@@ -296,6 +306,8 @@ private:
         constexpr Real HUGE_R = Real(1.7976931348623157e308);
         Box b = {HUGE_R, HUGE_R, HUGE_R, -HUGE_R, -HUGE_R, -HUGE_R};
         for (const Item& item : items) {
+            if (!isFinite(item.box))
+                continue; // kept in the root, never placed by the cube
             for (unsigned a = 0; a < 3; ++a) {
                 b[a] = std::min(b[a], item.box[a]);
                 b[3 + a] = std::max(b[3 + a], item.box[3 + a]);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -179,4 +180,15 @@ TEST(BBoxOctree, CellTestWalkPrunesAndRootHoldsUnplaceableBoxes) {
     EXPECT_TRUE(t.queryNodesWhere([](const Tree::Point&, float) { return false; }).empty());
     EXPECT_EQ(t.getNode(std::size_t{0}).count, 3u);
     EXPECT_EQ(t.collectValues(), (std::vector<int>{3, 2, 1}));
+
+    // Growing the cube leaves the unplaceable box out of the bounds and puts it back in the root.
+    const Tree::Box far = cube(30, 0, 0, 1);
+    t.ensureContains(far);
+    t.insert(far, 4);
+    EXPECT_TRUE(std::isfinite(t.getHalfSize()));
+    EXPECT_TRUE(std::isfinite(t.getCentre()[0]));
+    EXPECT_EQ(t.getHalfSize(), 32.0f);
+    ASSERT_FALSE(t.getNode(std::size_t{0}).items.empty());
+    EXPECT_EQ(t.getNode(std::size_t{0}).items.front().value, 3);
+    EXPECT_EQ(t.collectValues().size(), 4u);
 }
