@@ -22,16 +22,6 @@ using namespace toolboxtest;
 using toolbox::OctreePicker;
 using toolbox::TriIntersector;
 
-// The orthographic clip matrix that maps the box lo..hi onto the cube from -1 to 1.
-Floats16 boxClip(const Point& lo, const Point& hi) {
-    Floats16 m = identity();
-    for (int a = 0; a < 3; ++a) {
-        m[5 * a] = float(2 / (hi[a] - lo[a]));
-        m[12 + a] = float(-(hi[a] + lo[a]) / (hi[a] - lo[a]));
-    }
-    return m;
-}
-
 std::unique_ptr<util::Mesh> triangleMesh(const Vector3f& a, const Vector3f& b, const Vector3f& c) {
     return gnrtest::meshOf({a, b, c}, {{0, 1, 2}});
 }

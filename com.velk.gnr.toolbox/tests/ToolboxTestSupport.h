@@ -31,6 +31,16 @@ inline Floats16 translation(float x, float y, float z) {
     return m;
 }
 
+// The orthographic clip matrix that maps the box lo..hi onto the cube from -1 to 1.
+inline Floats16 boxClip(const Point& lo, const Point& hi) {
+    Floats16 m = identity();
+    for (int a = 0; a < 3; ++a) {
+        m[5 * a] = float(2 / (hi[a] - lo[a]));
+        m[12 + a] = float(-(hi[a] + lo[a]) / (hi[a] - lo[a]));
+    }
+    return m;
+}
+
 // a x b, column-major, in double, rounded to float.
 inline Floats16 multiply(const Floats16& a, const Floats16& b) {
     Floats16 out{};
