@@ -206,34 +206,50 @@ std::int64_t OctreePicker::getIntersectingShapes(std::uint64_t handle, const flo
     const std::vector<std::size_t> nodes = octree.queryNodesWhere(
         [&region](const PickableOctree::Point& c, float h) { return region.meetsBox({c[0], c[1], c[2]}, {h, h, h}); });
 
-    const Matrixf clip = toMatrix(clipMatrix);
-    std::vector<float> scratch;
-    std::vector<std::int32_t> found;
-    const auto test = [&](const PickableOctree::Item& item, bool finite) {
+    // Candidates: the entries whose boxes meet the region, in walk order.
+    std::vector<const Pickable*> candidates;
+    const auto isFinite = [](const PickableOctree::Box& b) {
+        return std::all_of(b.begin(), b.end(), [](float c) { return std::isfinite(c); });
+    };
+    const auto consider = [&](const PickableOctree::Item& item) {
         const auto& b = item.box;
-        if (finite) {
+        if (isFinite(b)) {
             const Vector3f centre{(b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2};
             const Vector3f half{(b[3] - b[0]) / 2, (b[4] - b[1]) / 2, (b[5] - b[2]) / 2};
             if (!region.meetsBox(centre, half))
                 return;
         }
-        if (pickableInRegion(*item.value, clip, fullyInside, scratch))
-            found.push_back(item.value->id);
-    };
-    const auto isFinite = [](const PickableOctree::Box& b) {
-        return std::all_of(b.begin(), b.end(), [](float c) { return std::isfinite(c); });
+        candidates.push_back(item.value.get());
     };
     // Entries the cells could not place sit in the root; the exact test sees them whatever the
     // walk found.
     if (nodes.empty() || nodes.front() != 0) {
         for (const PickableOctree::Item& item : octree.getNode(std::size_t{0}).items) {
             if (!isFinite(item.box))
-                test(item, false);
+                candidates.push_back(item.value.get());
         }
     }
     for (std::size_t node : nodes) {
         for (const PickableOctree::Item& item : octree.getNode(node).items)
-            test(item, isFinite(item.box));
+            consider(item);
+    }
+
+    // The exact test. The walk visits entries in space order, scattered in memory: each entry
+    // and its mesh list are fetched ahead of their turn.
+    const Matrixf clip = toMatrix(clipMatrix);
+    std::vector<float> scratch;
+    std::vector<std::int32_t> found;
+    constexpr std::size_t AHEAD = 8;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (i + 2 * AHEAD < candidates.size()) {
+            const char* ahead = reinterpret_cast<const char*>(candidates[i + 2 * AHEAD]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(Pickable) - 1);
+        }
+        if (i + AHEAD < candidates.size())
+            __builtin_prefetch(candidates[i + AHEAD]->meshes.data());
+        if (pickableInRegion(*candidates[i], clip, fullyInside, scratch))
+            found.push_back(candidates[i]->id);
     }
 
     const auto count = static_cast<std::int64_t>(found.size());
