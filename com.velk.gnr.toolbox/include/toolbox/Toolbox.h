@@ -1,7 +1,8 @@
 #pragma once
 
 // The mesh toolbox: the shape picker and the intersector that answer the viewport's selection,
-// ray, snap and lasso queries over the meshes the runtime generates. Both take their changes as
+// ray, snap and lasso queries over the meshes the runtime generates, and the clean-up of plain
+// mesh records. Both take their changes as
 // queued commands from any thread and apply them in order when the application processes their
 // queue or runs a query.
 //
@@ -12,6 +13,9 @@
 // applied to column vectors; points are three floats.
 
 #include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #define TOOLBOX_API __attribute__((visibility("default")))
@@ -134,3 +138,71 @@ protected:
     Intersector(const Intersector&) = default;
     Intersector& operator=(const Intersector&) = default;
 };
+
+// Repairs of a polygon mesh handed over as a plain record of flat arrays. Each operation converts
+// the record into a mesh, runs one pass and returns a new record (the input is only read), or
+// null when no vertex data came in, nothing is left, or the record is inconsistent (an index out
+// of range, corner counts beyond the index arrays, a negative count, missing arrays or start
+// faces). Returned records are released by freeMeshData alone. Exceptions of the passes ("illegal
+// hole index.", the vertex merge's failure, "unknown shader key: <key>", allocation failures)
+// reach the caller with everything made so far released.
+class TOOLBOX_API Cleanup {
+public:
+    // The record; its layout is shared with the bridge. Counts are element counts: mVCCount floats
+    // (three per vertex), mTCCount floats (two per UV pair), one mTCIndices entry per mIndices
+    // entry, mCounts corners per face. Faces take their indices in order; textures name ranges of
+    // faces from mTexturesStartFaces on (all from face 0 when it is null) and are read only with
+    // texture coordinates. The hole table is groups of an outer face, its hole faces and
+    // 0xFFFFFFFF. Names are UTF-8. mLog carries the conversion's message in returned records.
+    struct MeshData {
+        char* mName;
+        float* mVertexCoords;
+        std::int32_t mVCCount;
+        std::uint32_t* mIndices;
+        std::int32_t mIndexCount;
+        float* mTexCoords;
+        std::int32_t mTCCount;
+        std::uint32_t* mTCIndices;
+        std::int32_t mTCIndexCount;
+        std::int32_t* mCounts;
+        std::int32_t mCountCount;
+        char** mTextures;
+        std::int32_t mTexturesCount;
+        std::uint32_t* mTexturesStartFaces;
+        std::int32_t mTexturesStartFacesCount;
+        std::uint32_t* mHoles;
+        std::int32_t mHolesCount;
+        char* mLog;
+    };
+
+    Cleanup& operator=(const Cleanup& other);
+    Cleanup& operator=(Cleanup&& other) noexcept;
+
+    // Merges vertices closer than the tolerance.
+    static MeshData* mergeVertices(float tolerance, const MeshData& data);
+    // Removes vertices on straight lines (within the angle in degrees) between exactly two
+    // neighbours; keepTextureMapping keeps those whose UVs bend there.
+    static MeshData* removeVerticesColinear(float angle, bool keepTextureMapping, const MeshData& data);
+    // Merges faces across edges where their normals differ by less than the angle in degrees;
+    // compareAttributes only where material and UVs agree.
+    static MeshData* removeEdgesCoplanar(float angle, bool compareAttributes, const MeshData& data);
+    // Removes the later of two faces over the same vertex cycle, in either winding.
+    static MeshData* removeFacesDouble(bool compareAttributes, const MeshData& data);
+    // Removes faces of an area below the threshold, then the vertices left unused.
+    static MeshData* removeFacesZero(float area, const MeshData& data);
+    // Collapses face edges shorter than the length (its absolute value), then the unused vertices.
+    static MeshData* removeEdgesZero(float length, const MeshData& data);
+    // Gives the faces of each connected group one winding, facing away from a point below it.
+    static MeshData* conformNormals(const MeshData& data);
+    // Releases a record an operation returned; null does nothing.
+    static void freeMeshData(MeshData* data);
+
+    // The record as a new mesh (null without vertex data or for an inconsistent record); message
+    // receives the constructor's note on dropped faces.
+    static std::unique_ptr<util::Mesh> toUtilMesh(const MeshData& data, std::string& message);
+    // The mesh as a new record (null without vertices or faces), the message in mLog when not empty.
+    static MeshData* fromUtilMesh(const util::Mesh& mesh, const std::string& message);
+};
+
+// The record's fields, one a line, with the texture names in brackets.
+TOOLBOX_API std::wostream& operator<<(std::wostream& out, const Cleanup::MeshData& data);
