@@ -183,8 +183,9 @@ std::unique_ptr<util::Mesh> Cleanup::toUtilMesh(const MeshData& d, std::string& 
                                        d.mTCIndices, d.mCountCount, d.mCounts, d.mHoles, d.mHolesCount, nullptr,
                                        nullptr, &message);
     } else {
-        util::Shader shader;
-        shader.setName(toolbox::SHADER_NAME);
+        // From an empty key set: the default shader carries the built-in keys once the runtime
+        // is initialised.
+        util::Shader shader = util::Shader::intern(util::detail::ShaderContainer(toolbox::SHADER_NAME));
         const std::uint64_t key = shader.addKey(toolbox::TEXTURE_KEY, util::SKT_TEXTURE, 1);
         std::vector<util::Material> materials;
         std::vector<std::uint32_t> starts;

@@ -3,10 +3,13 @@
 #include "cgaltest/OcclusionOracles.h"
 #include "cgaltest/SurfaceOracles.h"
 
+#include "util/MaterialRegistry.h"
 #include "util/Mesh.h"
+#include "util/Shader.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <random>
@@ -285,8 +288,8 @@ TEST(ToolboxCleanup, ConformNormalsTurnsEveryFaceOutward) {
     }
 }
 
-// Records through the conversion and back.
-TEST(ToolboxCleanup, ConversionRoundTrips) {
+// Records through the conversion and back (conversionTable), with and without the built-in shader.
+static void conversionTable() {
     std::string message;
     {
         Record r;
@@ -453,6 +456,22 @@ TEST(ToolboxCleanup, ConversionRoundTrips) {
         EXPECT_EQ(Result(Cleanup::removeFacesDouble(false, d)), nullptr);
     }
     Cleanup::freeMeshData(nullptr);
+}
+
+TEST(ToolboxCleanup, ConversionRoundTrips) { conversionTable(); }
+
+// After the runtime's start-up the empty shader is the built-in one; the cleaned records come
+// back alike. In a child process, which alone defines the built-in shader.
+TEST(ToolboxCleanup, ConversionRoundTripsWithTheBuiltinShader) {
+    EXPECT_EXIT(
+        {
+            const util::Shader& builtin = util::detail::builtinShader();
+            if (!(util::Shader::getEmptyShader() == builtin))
+                std::exit(2);
+            conversionTable();
+            std::exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // Inconsistent records give null and are never read out of bounds.
