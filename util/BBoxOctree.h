@@ -155,6 +155,15 @@ public:
         getNode(index).items.push_back(Item{box, value});
     }
 
+    // Stores the item in the root node whatever its box: for boxes the cells cannot place (a NaN
+    // or infinite coordinate), which must neither move nor grow the cube. Growing the cube and
+    // refitting leave such items out of the bounds and put them back into the root.
+    void insertIntoRoot(const Box& box, const T& value) {
+        Node& root = getNode(0);
+        ++root.count;
+        root.items.push_back(Item{box, value});
+    }
+
     // Removes the first item of the box's node holding the value; false (nothing changed) when
     // there is none. A node left with a count of 0 is deleted.
     bool remove(const Box& box, const T& value) {
@@ -216,9 +225,18 @@ public:
         return out;
     }
 
+    // Inserts the items again; those with a NaN or infinite coordinate go into the root.
     void reinsert(const std::vector<Item>& items) {
-        for (const Item& item : items)
-            insert(item.box, item.value);
+        for (const Item& item : items) {
+            if (isFinite(item.box))
+                insert(item.box, item.value);
+            else
+                insertIntoRoot(item.box, item.value);
+        }
+    }
+
+    static bool isFinite(const Box& box) {
+        return std::all_of(box.begin(), box.end(), [](Real c) { return std::isfinite(c); });
     }
 
     // Adds every edge of the polygon (vertex i to i + 1, the last closing to the first) under its
@@ -257,6 +275,15 @@ public:
         return out;
     }
 
+    // The nodes with items whose cells pass the test, pre-order with children in octant order:
+    // test(centre, halfSize) decides for a cell and, when it fails, for everything below it;
+    // subtrees without items are not visited.
+    template <class CellTest> std::vector<std::size_t> queryNodesWhere(const CellTest& test) const {
+        std::vector<std::size_t> out;
+        visitCellsWhere(0, 0, mCentre, mHalfSize, test, out);
+        return out;
+    }
+
     // Every node with a non-zero count, pre-order with children in octant order.
     std::vector<std::size_t> collectNodes() const {
         std::vector<std::size_t> out;
@@ -279,6 +306,8 @@ private:
         constexpr Real HUGE_R = Real(1.7976931348623157e308);
         Box b = {HUGE_R, HUGE_R, HUGE_R, -HUGE_R, -HUGE_R, -HUGE_R};
         for (const Item& item : items) {
+            if (!isFinite(item.box))
+                continue; // kept in the root, never placed by the cube
             for (unsigned a = 0; a < 3; ++a) {
                 b[a] = std::min(b[a], item.box[a]);
                 b[3 + a] = std::max(b[3 + a], item.box[3 + a]);
@@ -317,6 +346,24 @@ private:
             const std::size_t child = Base::childIndex(index, i);
             if (getNode(child).count != 0)
                 visitCells(child, level + 1, childCentre(c, half, i), half, box, out);
+        }
+    }
+
+    template <class CellTest>
+    void visitCellsWhere(std::size_t index, std::uint32_t level, const Point& c, Real h, const CellTest& test,
+                         std::vector<std::size_t>& out) const {
+        if (!test(c, h))
+            return;
+        const Node& node = getNode(index);
+        if (!node.items.empty())
+            out.push_back(index);
+        if (level + 1 >= this->getDepth())
+            return;
+        const Real half = h * Real(0.5);
+        for (unsigned i = 0; i < 8; ++i) {
+            const std::size_t child = Base::childIndex(index, i);
+            if (getNode(child).count != 0)
+                visitCellsWhere(child, level + 1, childCentre(c, half, i), half, test, out);
         }
     }
 

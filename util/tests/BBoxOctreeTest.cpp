@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <stdexcept>
 
@@ -150,4 +152,43 @@ TEST(BBoxOctree, QueriesMatchBruteForce) {
             EXPECT_EQ(t.countExistingNodes(), nodesBefore) << "queries create no node";
         }
     }
+}
+
+TEST(BBoxOctree, CellTestWalkPrunesAndRootHoldsUnplaceableBoxes) {
+    Tree t(3, {0, 0, 0}, 8);
+    t.insert(cube(6, 6, 6, 0.5f), 1);   // octant 7, then its octant 7
+    t.insert(cube(-4, -4, -4, 0.5f), 2); // octant 0
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    t.insertIntoRoot({nan, 0, 0, nan, 1, 1}, 3);
+    EXPECT_EQ(t.getCentre(), (Tree::Point{0, 0, 0}));
+    EXPECT_EQ(t.getHalfSize(), 8.0f);
+
+    // Every cell passes: the same nodes as collectNodes, minus those without items of their own.
+    std::vector<std::pair<Tree::Point, float>> cells;
+    const auto all = t.queryNodesWhere([&](const Tree::Point& c, float h) {
+        cells.emplace_back(c, h);
+        return true;
+    });
+    EXPECT_EQ(all, (std::vector<std::size_t>{0, 1, 8 * 8 + 1 + 7}));
+    // The walk visits the root, then only children with items below them, with their cells.
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_EQ(cells[1], (std::pair<Tree::Point, float>{{-4, -4, -4}, 4.0f}));
+    EXPECT_EQ(cells[3], (std::pair<Tree::Point, float>{{6, 6, 6}, 2.0f}));
+    // A failing cell hides its subtree.
+    const auto upper = t.queryNodesWhere([](const Tree::Point& c, float) { return c[0] >= 0; });
+    EXPECT_EQ(upper, (std::vector<std::size_t>{0, 8 * 8 + 1 + 7}));
+    EXPECT_TRUE(t.queryNodesWhere([](const Tree::Point&, float) { return false; }).empty());
+    EXPECT_EQ(t.getNode(std::size_t{0}).count, 3u);
+    EXPECT_EQ(t.collectValues(), (std::vector<int>{3, 2, 1}));
+
+    // Growing the cube leaves the unplaceable box out of the bounds and puts it back in the root.
+    const Tree::Box far = cube(30, 0, 0, 1);
+    t.ensureContains(far);
+    t.insert(far, 4);
+    EXPECT_TRUE(std::isfinite(t.getHalfSize()));
+    EXPECT_TRUE(std::isfinite(t.getCentre()[0]));
+    EXPECT_EQ(t.getHalfSize(), 32.0f);
+    ASSERT_FALSE(t.getNode(std::size_t{0}).items.empty());
+    EXPECT_EQ(t.getNode(std::size_t{0}).items.front().value, 3);
+    EXPECT_EQ(t.collectValues().size(), 4u);
 }

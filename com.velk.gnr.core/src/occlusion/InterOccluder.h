@@ -101,7 +101,7 @@ private:
     mutable ReaderWriterLock mLock;
     util::BBoxOctree<ShapeTreeEntry*, double> mOctree;
     std::map<std::uint64_t, std::unique_ptr<ShapeTreeEntry>> mEntries;
-    TriangleMeshCache mTriangleMeshes;
+    util::TriangleMeshCache mTriangleMeshes;
 };
 
 } // namespace core

@@ -71,7 +71,7 @@ private:
 
     Octree mOctree;
     std::map<std::uint64_t, std::unique_ptr<ShapeEntry>> mEntries;
-    TriangleMeshCache mTriangleMeshes;
+    util::TriangleMeshCache mTriangleMeshes;
 };
 
 } // namespace core

@@ -103,9 +103,9 @@ TEST(VertexOffsetDirections, JoinedGroupsMergeIntoTheEarlierOne) {
 
 TEST(OccluderMeshCaches, OneTriangleMeshPerMeshAndKindWithOneIdPerKind) {
     const auto mesh = occltest::boxMesh({0, 0, 0, 1, 1, 1});
-    core::TriangleMeshCache first(core::INTER_OCCLUDER_CACHE_KIND);
-    core::TriangleMeshCache second(core::INTER_OCCLUDER_CACHE_KIND);
-    core::TriangleMeshCache intra(core::INTRA_OCCLUDER_CACHE_KIND);
+    util::TriangleMeshCache first(core::INTER_OCCLUDER_CACHE_KIND);
+    util::TriangleMeshCache second(core::INTER_OCCLUDER_CACHE_KIND);
+    util::TriangleMeshCache intra(core::INTRA_OCCLUDER_CACHE_KIND);
     const auto a = first.get(*mesh);
     EXPECT_EQ(first.get(*mesh), a); // one triangle mesh for every request
     const auto b = second.get(*mesh);
