@@ -7,7 +7,12 @@
 #include "util/Shader.h"
 #include "util/SimpleTexture.h"
 #include "util/base/StringConversion.h"
+#include "util/mesh/DegenerateCorners.h"
+#include "util/mesh/DuplicateFaces.h"
 #include "util/mesh/HoleRepair.h"
+#include "util/mesh/MergeFaces.h"
+#include "util/mesh/OrientFaces.h"
+#include "util/mesh/StraightVertices.h"
 
 #include <cstring>
 #include <functional>
@@ -121,15 +126,15 @@ Cleanup::MeshData* Cleanup::mergeVertices(float tolerance, const MeshData& data)
 }
 
 Cleanup::MeshData* Cleanup::removeVerticesColinear(float angle, bool keepTextureMapping, const MeshData& data) {
-    return clean(data, [&](util::Mesh& mesh) { mesh.removeStraightVertices(angle, keepTextureMapping, nullptr, false); });
+    return clean(data, [&](util::Mesh& mesh) { util::mesh::removeStraightVertices(mesh, angle, keepTextureMapping, nullptr, false); });
 }
 
 Cleanup::MeshData* Cleanup::removeEdgesCoplanar(float angle, bool compareAttributes, const MeshData& data) {
-    return clean(data, [&](util::Mesh& mesh) { mesh.mergeFaces(angle, compareAttributes, false, nullptr, false); });
+    return clean(data, [&](util::Mesh& mesh) { util::mesh::mergeFaces(mesh, angle, compareAttributes, false, nullptr, false); });
 }
 
 Cleanup::MeshData* Cleanup::removeFacesDouble(bool compareAttributes, const MeshData& data) {
-    return clean(data, [&](util::Mesh& mesh) { mesh.removeDuplicateFaces(2, compareAttributes, nullptr); });
+    return clean(data, [&](util::Mesh& mesh) { util::mesh::removeDuplicateFaces(mesh, 2, compareAttributes, nullptr); });
 }
 
 Cleanup::MeshData* Cleanup::removeFacesZero(float area, const MeshData& data) {
@@ -142,13 +147,13 @@ Cleanup::MeshData* Cleanup::removeFacesZero(float area, const MeshData& data) {
 
 Cleanup::MeshData* Cleanup::removeEdgesZero(float length, const MeshData& data) {
     return clean(data, [&](util::Mesh& mesh) {
-        if (mesh.collapseShortEdgesPerFace(length) != 0)
+        if (util::mesh::collapseShortEdgesPerFace(mesh, length) != 0)
             mesh.removeUnusedVertices();
     });
 }
 
 Cleanup::MeshData* Cleanup::conformNormals(const MeshData& data) {
-    return clean(data, [](util::Mesh& mesh) { mesh.orientFaces(util::Matrixf::identity()); });
+    return clean(data, [](util::Mesh& mesh) { util::mesh::orientFaces(mesh, util::Matrixf::identity()); });
 }
 
 void Cleanup::freeMeshData(MeshData* data) {
