@@ -1,8 +1,14 @@
 // The render material's rules that need no GL: rounding and the slot table.
+#include "glstate/StateTracker.h"
 #include "rendermaterials/RenderMaterial.h"
+#include "renderer/Renderer.h"
+#include "util/Material.h"
 #include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -30,6 +36,24 @@ TEST(RenderMaterialRules, SlotKeysFollowTheBuiltinTable) {
             EXPECT_EQ(std::string(e.what()), "unknown legacy texture " + std::to_string(bad));
         }
     }
+}
+
+// The built-in key table is built once per process from the first material that asks, so the
+// case runs in a process of its own. No GL call comes before the keys are looked up.
+TEST(RenderMaterialRules, AShaderWithoutTheBuiltinKeysIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            renderer::StateTracker tracker;
+            const RenderOptions options{};
+            try {
+                renderer::makeRenderMaterial(tracker, options, util::Material());
+                std::exit(2);
+            } catch (const std::invalid_argument& e) {
+                std::exit(std::string(e.what()) == "unknown shader key: name" ? 0 : 3);
+            }
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
