@@ -26,6 +26,7 @@ void GLCallLog::reset() {
     counts.fill(0);
     stateCalls.clear();
     scriptedErrors.clear();
+    refuseMapBuffer = false;
 }
 
 GLCallLog& glCallLog() {
@@ -60,6 +61,10 @@ void wrapGLCalls(renderer::GLCalls& calls) {
         const unsigned code = script.front();
         script.pop_front();
         return code;
+    };
+    calls.MapBuffer = [](GLenum target, GLenum access) -> void* {
+        gltest::count(GLCallId::MapBuffer);
+        return gltest::glCallLog().refuseMapBuffer ? nullptr : original.MapBuffer(target, access);
     };
     calls.Enable = [](GLenum cap) {
         gltest::count(GLCallId::Enable);

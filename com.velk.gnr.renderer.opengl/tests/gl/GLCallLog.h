@@ -26,6 +26,8 @@ struct GLCallLog {
     std::vector<StateCall> stateCalls;
     // Answered by glGetError before GL is asked (GL is not asked while codes remain).
     std::deque<unsigned> scriptedErrors;
+    // glMapBuffer answers null without asking GL.
+    bool refuseMapBuffer = false;
 
     std::size_t count(renderer::GLCallId id) const { return counts[static_cast<std::size_t>(id)]; }
     std::size_t total() const;
