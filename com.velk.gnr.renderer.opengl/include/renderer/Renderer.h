@@ -139,7 +139,8 @@ public:
 
     // A new renderer; the caller deletes it.
     static Renderer* createRenderer();
-    // The renderer stored first in the handle's record; null for 0. Nothing else is checked.
+    // The renderer that made the handle; null for 0 and for a value that is no live handle (never
+    // made, or disposed).
     static Renderer* getAssociatedRenderer(std::uint64_t handle);
 
     // The colour of the render bits' top 24 bits: red in bits 24-31, green 16-23, blue 8-15.

@@ -99,7 +99,7 @@ void throwIfOutOfMemory() {
         throw std::bad_alloc();
 }
 
-GLMesh::GLMesh(std::unique_ptr<util::TriangleMesh> d, bool s)
+GLMesh::GLMesh(std::shared_ptr<util::TriangleMesh> d, bool s)
     : id(nextMeshId.fetch_add(1, std::memory_order_relaxed)), shared(s), data(std::move(d)) {}
 
 GLMesh::~GLMesh() {

@@ -51,7 +51,7 @@ struct GLMeshBuffers {
 class GLMesh {
 public:
     // shared: the mesh has more vertices than the pre-transform threshold (a unique unit draws it).
-    GLMesh(std::unique_ptr<util::TriangleMesh> data, bool shared);
+    GLMesh(std::shared_ptr<util::TriangleMesh> data, bool shared);
     GLMesh(const GLMesh&) = delete;
     GLMesh& operator=(const GLMesh&) = delete;
     // Deletes the buffers when uploaded; GL thread.
@@ -64,7 +64,7 @@ public:
     // Unique in the process, in the order made, from 0.
     const std::uint64_t id;
     const bool shared;
-    std::unique_ptr<util::TriangleMesh> data;
+    std::shared_ptr<util::TriangleMesh> data;
     std::unique_ptr<GLMeshBuffers> buffers;
 };
 
