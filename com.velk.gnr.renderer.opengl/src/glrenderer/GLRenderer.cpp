@@ -226,7 +226,15 @@ void GLRenderer::applyAddEntry(StateTracker& tracker, const RenderOptions& optio
     const std::size_t list = unitListFor(name ? std::wstring_view(*name) : std::wstring_view(), *rm);
     MaterialGroup* group = mLists.lists[list]->getMaterialGroup(std::move(rm));
     const auto value = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&handle));
-    std::shared_ptr<GLRenderUnit> unit = group->addEntry(options, value, matrix, mesh, &handle.frameBits);
+    std::shared_ptr<GLRenderUnit> unit;
+    try {
+        unit = group->addEntry(options, value, matrix, mesh, &handle.frameBits);
+    } catch (...) {
+        // A group made for this entry alone goes again.
+        if (group->units().empty())
+            mLists.lists[list]->removeMaterialGroup(group);
+        throw;
+    }
     handle.units.try_emplace(unit.get(), RenderHandle::HeldUnit{unit, group});
     handle.faceCount += faces;
     addFaces(handle.frameBits, faces, mFaces, mSelectedFaces, mSelected2Faces);

@@ -27,6 +27,7 @@ void GLCallLog::reset() {
     stateCalls.clear();
     scriptedErrors.clear();
     refuseMapBuffer = false;
+    bufferDataUntilOutOfMemory = -1;
 }
 
 GLCallLog& glCallLog() {
@@ -65,6 +66,13 @@ void wrapGLCalls(renderer::GLCalls& calls) {
     calls.MapBuffer = [](GLenum target, GLenum access) -> void* {
         gltest::count(GLCallId::MapBuffer);
         return gltest::glCallLog().refuseMapBuffer ? nullptr : original.MapBuffer(target, access);
+    };
+    calls.BufferData = [](GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+        gltest::count(GLCallId::BufferData);
+        original.BufferData(target, size, data, usage);
+        gltest::GLCallLog& log = gltest::glCallLog();
+        if (log.bufferDataUntilOutOfMemory > 0 && --log.bufferDataUntilOutOfMemory == 0)
+            log.scriptedErrors.push_back(GL_OUT_OF_MEMORY);
     };
     calls.Enable = [](GLenum cap) {
         gltest::count(GLCallId::Enable);

@@ -28,6 +28,9 @@ struct GLCallLog {
     std::deque<unsigned> scriptedErrors;
     // glMapBuffer answers null without asking GL.
     bool refuseMapBuffer = false;
+    // When it reaches 0 with a glBufferData call, GL_OUT_OF_MEMORY is pending afterwards; counts
+    // down with every call while above 0.
+    int bufferDataUntilOutOfMemory = -1;
 
     std::size_t count(renderer::GLCallId id) const { return counts[static_cast<std::size_t>(id)]; }
     std::size_t total() const;

@@ -381,6 +381,84 @@ TEST_F(GLRendererGL, DisposedMaterialsLeaveTheInternTable) {
     EXPECT_EQ(util::detail::materialTableSize(), before);
 }
 
+// What a batch and a frame must give back whatever happens inside them.
+struct HostState {
+    GLint depthFunc, src, dst, pack, unpack, arrayBuffer, elementBuffer;
+    bool operator==(const HostState&) const = default;
+};
+
+HostState hostState() {
+    HostState s{};
+    glGetIntegerv(GL_DEPTH_FUNC, &s.depthFunc);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &s.src);
+    glGetIntegerv(GL_BLEND_DST_RGB, &s.dst);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &s.pack);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &s.unpack);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s.arrayBuffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &s.elementBuffer);
+    return s;
+}
+
+TEST_F(GLRendererGL, OutOfMemoryInARunOrAFrameLeavesTheHostsStateAndTheRestOfTheQueue) {
+    glDepthFunc(GL_GREATER);
+    glBlendFunc(GL_CONSTANT_COLOR, GL_ONE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 2);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    const HostState host = hostState();
+    ASSERT_EQ(host.arrayBuffer, 0);
+
+    const std::uint64_t h = renderer->createHandle();
+    for (double opacity : {1.0, 0.5, 0.25})
+        add(h, rectangle(0, 0, 1, 1), blueMaterial(nullptr, opacity));
+    // The second addition's first buffer allocation runs out of memory.
+    glCallLog().bufferDataUntilOutOfMemory = 4;
+    EXPECT_THROW(renderer->processQueue(options), std::bad_alloc);
+    EXPECT_EQ(hostState(), host);
+    EXPECT_EQ(renderer->getQueueSize(), 1u) << "the command that threw is gone, the rest stays";
+    std::vector<std::size_t> counts;
+    renderer->getMaterialGroupCounts(counts);
+    EXPECT_EQ(counts, (std::vector<std::size_t>{1, 0})) << "no group is left without a unit";
+
+    // In a frame's own batch: the same, and the frame bits are back at 0.
+    rc.mProcessQueue = true;
+    glCallLog().bufferDataUntilOutOfMemory = 1;
+    const std::uint32_t bits = Renderer::ENABLED | Renderer::SELECTED;
+    int faces = -1, selected = -1;
+    EXPECT_THROW(renderer->render(&h, &bits, 1, options, rc, &faces, &selected), std::bad_alloc);
+    EXPECT_EQ(hostState(), host);
+    EXPECT_EQ(renderer::liveHandle(h)->frameBits, 0u);
+    glCallLog().reset();
+
+    // Afterwards the renderer works on.
+    add(h, rectangle(-1, -1, 0, 0), blueMaterial());
+    rc.mProcessQueue = false;
+    renderer->processQueue(options);
+    bool ok = false;
+    frame({h}, {Renderer::ENABLED}, &ok);
+    EXPECT_TRUE(ok) << renderer->getLastError();
+    EXPECT_EQ(context->pixel(16, 16), BLUE);
+    EXPECT_EQ(hostState(), host);
+}
+
+TEST_F(GLRendererGL, AThousandHandlesOfOneMaterialDrawInOneCallPerCombinedUnit) {
+    const util::Mesh box = rectangle(0, 0, 0.01f, 0.01f);
+    const util::Material material = blueMaterial();
+    std::vector<std::uint64_t> handles(1000);
+    for (std::uint64_t& h : handles) {
+        h = renderer->createHandle();
+        add(h, box, material);
+    }
+    renderer->processQueue(options);
+    std::vector<std::int32_t> buffers;
+    renderer->getBufferNames(buffers);
+    const std::size_t units = buffers.size() / 3;
+    const std::vector<std::uint32_t> bits(handles.size(), Renderer::ENABLED);
+    glCallLog().reset();
+    frame(handles, bits);
+    EXPECT_EQ(glCallLog().count(GLCallId::DrawElements), units);
+    EXPECT_LT(units, 10u);
+}
+
 } // namespace
 
 namespace testseams {
