@@ -6,6 +6,7 @@
 #include "util/Material.h"
 #include "util/MaterialRegistry.h"
 #include "util/Mesh.h"
+#include "util/SimpleTexture.h"
 #include "util/Triangulator.h"
 
 #include <GL/glew.h>
@@ -457,6 +458,73 @@ TEST_F(GLRendererGL, AThousandHandlesOfOneMaterialDrawInOneCallPerCombinedUnit) 
     frame(handles, bits);
     EXPECT_EQ(glCallLog().count(GLCallId::DrawElements), units);
     EXPECT_LT(units, 10u);
+}
+
+TEST_F(GLRendererGL, WhichPassesRun) {
+    const std::uint64_t h = renderer->createHandle();
+    add(h, rectangle(-1, -1, 0, 0), blueMaterial());                          // list 0
+    add(h, rectangle(0, -1, 1, 0), blueMaterial(nullptr, 0.5));               // list 1
+    add(h, rectangle(-1, 0, 0, 1), blueMaterial(L"/qn/specialAlpha", 0.5));   // list 8
+    add(h, rectangle(0, 0, 1, 1), blueMaterial(L"/qn/decoration/trimPlane")); // list 5
+    add(h, rectangle(-0.5f, -0.5f, 0.5f, 0.5f), blueMaterial(L"/qn/decoration/scope"));
+    renderer->processQueue(options);
+    const std::uint32_t E = Renderer::ENABLED;
+
+    // Only the transparent part: lists 1 and 8 and the trim planes, no lines.
+    rc.mode = 1;
+    rc.mRenderOpaque = false;
+    glCallLog().reset();
+    frame({h}, {E});
+    EXPECT_EQ(glCallLog().count(GLCallId::DrawElements), 3u);
+    EXPECT_EQ(context->pixel(16, 16), BLACK) << "list 0 is opaque";
+    const Pixel halfBlue{0, 0, 255, 128}; // opacity 0.5, written without blending
+    EXPECT_EQ(context->pixel(48, 16), halfBlue);
+    EXPECT_EQ(context->pixel(16, 48), halfBlue);
+    EXPECT_EQ(context->pixel(56, 56), BLUE);
+
+    // Mode 0 with one program for both: the overlay only, and no program is bound.
+    rc.mode = 0;
+    rc.mRenderOpaque = true;
+    rc.mRenderTransparent = true;
+    rc.mNativeShaderBasic = rc.mNativeShader;
+    glUseProgram(shaded);
+    glCallLog().reset();
+    frame({h}, {E});
+    EXPECT_EQ(glCallLog().count(GLCallId::UseProgram), 0u);
+    EXPECT_EQ(glCallLog().count(GLCallId::DrawElements), 3u) << "the lines of lists 0, 1 and 8";
+    glUseProgram(0);
+
+    // With two programs mode 0 also draws the decorations: the scope's lines and the trim plane.
+    rc.mNativeShaderBasic = static_cast<int>(line);
+    glCallLog().reset();
+    frame({h}, {E});
+    EXPECT_EQ(glCallLog().count(GLCallId::DrawElements), 5u);
+}
+
+TEST_F(GLRendererGL, LargeMeshesAreSharedPerTextureChannels) {
+    const util::Mesh mesh = rectangle(0, 0, 0.5f, 0.5f);
+    util::Material textured = blueMaterial();
+    textured.setValue(Keys::get(textured.getOwnValues())[Keys::DIFFUSE_MAP], 0,
+                      std::make_shared<util::SimpleTexture>(L"t.png", 1, 1, 3, std::make_unique<std::uint8_t[]>(3)),
+                      L"t.png");
+    const std::uint64_t h = renderer->createHandle();
+    add(h, mesh, blueMaterial(), IDENTITY, 3);
+    add(h, mesh, blueMaterial(), IDENTITY, 3);
+    EXPECT_EQ(gl().meshCacheSize(), 1u);
+    add(h, mesh, textured, IDENTITY, 3);
+    EXPECT_EQ(gl().meshCacheSize(), 2u);
+    renderer->processQueue(options);
+    renderer->disposeGroupEntries(h);
+    renderer->processQueue(options);
+    EXPECT_EQ(gl().meshCacheSize(), 0u);
+
+    // A disposed handle passed to a frame is skipped, not read.
+    int faces = -1, selected = -1;
+    const std::uint32_t bits = Renderer::ENABLED | Renderer::SELECTED;
+    EXPECT_TRUE(renderer->render(&h, &bits, 1, options, rc, &faces, &selected));
+    EXPECT_EQ(faces, 0);
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(Renderer::getAssociatedRenderer(h), nullptr);
 }
 
 } // namespace
