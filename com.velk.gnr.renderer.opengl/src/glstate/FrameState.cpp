@@ -58,7 +58,9 @@ FrameState::~FrameState() {
         tracker.pop();
     tracker.markNotApplied();
     tracker.apply();
+    mCurrentLocs = nullptr;
     mShaderLocs.clear();
+    mLargeNameLocs.clear();
     for (std::size_t i = 0; i < mSavedAttribArrays.size(); ++i) {
         if (mSavedAttribArrays[i] != 0)
             gl().EnableVertexAttribArray(static_cast<GLuint>(i));
@@ -69,25 +71,27 @@ FrameState::~FrameState() {
 
 void FrameState::useShaderLocs(ShaderKind kind, GLuint program) {
     const auto name = static_cast<GLint>(program);
-    if (name == mCurrentProgram)
+    if (name == mCurrentProgram && mCurrentLocs)
         return;
-    if (mShaderLocs.size() <= program)
-        mShaderLocs.resize(static_cast<std::size_t>(program) + 1);
-    std::unique_ptr<ShaderLocs>& entry = mShaderLocs[program];
-    if (!entry)
-        entry = makeLocs(kind, program);
-    if (mCurrentProgram > 0) {
-        if (const ShaderLocs* previous = mShaderLocs[static_cast<std::size_t>(mCurrentProgram)].get())
-            enableArrays(*previous, false);
+    std::unique_ptr<ShaderLocs>* entry = nullptr;
+    if (program < DIRECT_PROGRAM_NAMES) {
+        if (mShaderLocs.size() <= program)
+            mShaderLocs.resize(static_cast<std::size_t>(program) + 1);
+        entry = &mShaderLocs[program];
+    } else {
+        entry = &mLargeNameLocs[program];
     }
+    if (!*entry)
+        *entry = makeLocs(kind, program);
+    if (mCurrentProgram > 0 && mCurrentLocs)
+        enableArrays(*mCurrentLocs, false);
     mCurrentProgram = name;
-    enableArrays(*entry, true);
+    mCurrentLocs = entry->get();
+    enableArrays(*mCurrentLocs, true);
 }
 
 const ShaderLocs* FrameState::locs() const {
-    if (mCurrentProgram < 0 || static_cast<std::size_t>(mCurrentProgram) >= mShaderLocs.size())
-        return nullptr;
-    return mShaderLocs[static_cast<std::size_t>(mCurrentProgram)].get();
+    return mCurrentLocs;
 }
 
 const ShaderLocsShadedMinimal* FrameState::shadedLocs() const {

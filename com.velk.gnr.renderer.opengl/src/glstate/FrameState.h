@@ -7,6 +7,7 @@
 
 #include <GL/glew.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
     void setMatrices() const;
 
     GLint currentProgram() const { return mCurrentProgram; }
+    // Program names up to this one index the cache directly; larger ones (-1 passed as a name,
+    // for one) are kept aside, so that no name sizes the vector.
+    static constexpr GLuint DIRECT_PROGRAM_NAMES = 1u << 16;
     // The per-program cache, indexed by program name.
     const std::vector<std::unique_ptr<ShaderLocs>>& shaderLocsCache() const { return mShaderLocs; }
     const std::vector<GLint>& savedAttribArrays() const { return mSavedAttribArrays; }
@@ -56,6 +60,8 @@ public:
 private:
     GLint mCurrentProgram = -1;
     std::vector<std::unique_ptr<ShaderLocs>> mShaderLocs;
+    std::map<GLuint, std::unique_ptr<ShaderLocs>> mLargeNameLocs;
+    const ShaderLocs* mCurrentLocs = nullptr;
     std::vector<GLint> mSavedAttribArrays;
 };
 

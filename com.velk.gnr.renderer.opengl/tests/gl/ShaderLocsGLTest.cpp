@@ -138,6 +138,15 @@ TEST_F(ShaderLocsGL, ALargerProgramNameGrowsTheCacheAndKeepsEarlierRecords) {
     // Back to the first program: its record serves again, not a new one.
     frame.useShaderLocs(ShaderKind::Wireframe, small);
     EXPECT_EQ(frame.locs(), smallRecord);
+
+    // -1 passed as a name sizes nothing: it is kept aside, and GL reports the name.
+    frame.useShaderLocs(ShaderKind::Wireframe, static_cast<GLuint>(RenderContext::INVALID_GL_NAME));
+    EXPECT_EQ(frame.shaderLocsCache().size(), large + 1);
+    ASSERT_NE(frame.locs(), nullptr);
+    EXPECT_EQ(frame.locs()->position, -1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE));
+    while (glGetError() != GL_NO_ERROR) {
+    }
 }
 
 std::array<float, 16> uniformMatrix(GLuint program, GLint location) {
