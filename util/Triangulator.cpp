@@ -692,8 +692,10 @@ void Triangulator::appendFlatCorner(const Mesh& mesh, const Mesh::Polygon& polyg
             uv = &mesh.uvSets[s].at(polygon.uvIndices[s].at(k));
         else if (s > 0 && mTextureFlags[s] && !polygon.uvIndices[0].empty())
             uv = &mesh.uvSets[0].at(polygon.uvIndices[0].at(k));
-        if (uv)
-            mOutUVs[s]->insert(mOutUVs[s]->end(), {uv->x, uv->y});
+        // A corner without coordinates in a present set gets (0, 0): each set keeps two floats
+        // per output vertex, aligned with the positions.
+        const Vector2f zero{0, 0};
+        mOutUVs[s]->insert(mOutUVs[s]->end(), {(uv ? *uv : zero).x, (uv ? *uv : zero).y});
     }
     const auto out = static_cast<std::uint32_t>(mOutVertices.size() / 3 - 1);
     mLastOutput[v] = out;

@@ -78,6 +78,31 @@ TEST(FlatTriangleMeshTest, BumpMapReadsSetZeroCoordinatesInSetOne) {
     EXPECT_FALSE(triangulator.triangulateToTriangleMesh(mesh, mesh.material, 10)->uvSets[1].has_value());
 }
 
+// A face without coordinates in a present set: its corners read (0, 0), and the next face's
+// corners keep their own coordinates.
+TEST(FlatTriangleMeshTest, ACornerWithoutCoordinatesKeepsTheSetAligned) {
+    MeshBuilder b;
+    b.addFace(rect(0, 0, 1, 1));
+    b.addFace(rect(2, 0, 3, 1));
+    Mesh mesh = b.build();
+    for (const Vector3f& v : mesh.vertices)
+        mesh.uvSets[0].push_back(util::Vector2f{v.x, v.y + 10});
+    mesh.faces[1].uvIndices[0] = mesh.faces[1].indices;
+    Triangulator triangulator;
+    const auto tm = triangulator.triangulateToTriangleMesh(mesh, mesh.material, 10);
+    ASSERT_TRUE(tm->uvSets[0].has_value());
+    const std::vector<float>& uv = *tm->uvSets[0];
+    ASSERT_EQ(uv.size(), 2 * tm->getVertexCount());
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(uv[2 * i], 0.0f);
+        EXPECT_EQ(uv[2 * i + 1], 0.0f);
+    }
+    for (std::size_t i = 4; i < tm->getVertexCount(); ++i) {
+        EXPECT_EQ(uv[2 * i], tm->vertices[3 * i]);
+        EXPECT_EQ(uv[2 * i + 1], tm->vertices[3 * i + 1] + 10);
+    }
+}
+
 TEST(FlatTriangleMeshTest, TwoCornerFacesGiveOneDegenerateTriangle) {
     const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
     const Mesh mesh("edges", v, {Polygon({0, 1}), Polygon({1, 2})});
