@@ -1,4 +1,5 @@
 #include "ArchiveState.h"
+#include "SpookyHash.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +13,6 @@ constexpr std::int32_t LIBRARY_VERSION = 10808;
 constexpr std::size_t METADATA_TABLE_MAX = 254;
 constexpr std::uint32_t INFO_CONSTANT = 0x800;
 constexpr std::uint32_t INFO_HOMOGENEOUS = 0x400;
-constexpr std::size_t HASH_BYTES = 32;
 
 std::size_t podSize(Pod pod) {
   switch (pod) {
@@ -48,6 +48,16 @@ unsigned sizeHint(std::uint64_t largest) {
   return largest <= 0xff ? 0 : largest <= 0xffff ? 1 : 2;
 }
 
+// The default time sampling as the hashes take it: 1.0 per cycle, one stored time 0.0.
+void appendDefaultTimeSampling(std::vector<std::byte>& out) {
+  const double timePerCycle = 1.0;
+  const std::uint32_t storedTimes = 1;
+  const double time0 = 0.0;
+  append(out, &timePerCycle, 8);
+  append(out, &storedTimes, 4);
+  append(out, &time0, 8);
+}
+
 void checkString(std::string_view s) {
   if (s.find('\0') != std::string_view::npos)
     throw std::runtime_error("string value holds a NUL character");
@@ -74,11 +84,13 @@ void ArchiveState::checkOpen() const {
   if (closed) throw std::runtime_error("archive is closed");
 }
 
-std::uint64_t ArchiveState::writeSample(Pod pod, std::span<const std::span<const std::byte>> parts) {
+std::uint64_t ArchiveState::writeSample(Pod pod, std::span<const std::span<const std::byte>> parts,
+                                        detail::Digest& digest) {
   std::uint64_t size = 0;
   for (const auto& part : parts) size += part.size();
+  digest = {};
   if (size == 0) return ogawa::EMPTY_DATA;
-  const detail::Digest digest = detail::murmur3(parts);
+  digest = detail::murmur3(parts);
   std::string key(sizeof size + 1 + digest.size(), '\0');
   std::memcpy(key.data(), &size, sizeof size);
   key[sizeof size] = static_cast<char>(pod == Pod::STRING || pod == Pod::WSTRING ? pod : Pod::INT8);
@@ -116,6 +128,7 @@ struct Compound::Property {
   bool homogeneous = true;
   std::uint64_t data = ogawa::EMPTY_DATA;
   std::uint64_t dims = ogawa::EMPTY_DATA;
+  detail::Digest hash{};
 };
 
 Compound::Compound(ArchiveState& archive, std::string name, std::string metadata)
@@ -163,9 +176,26 @@ void Compound::addSample(std::string_view name, Pod pod, std::uint8_t extent, bo
   property->homogeneous = !array || count == count * extent;
   properties_.reserve(properties_.size() + 1);
   names_.reserve(names_.size() + 1);
-  property->data = archive_.writeSample(pod, parts);
+  detail::Digest digest;
+  property->data = archive_.writeSample(pod, parts, digest);
   if (array && property->data != ogawa::EMPTY_DATA && !dims.empty())
     property->dims = archive_.writer.writeData(std::as_bytes(dims));
+  // The property's hash: its header fields and the time sampling, then the sample's key (for
+  // arrays, the digest hashed after the dimensions).
+  std::vector<std::byte> key;
+  if (array) {
+    append(key, &count, sizeof count);
+    append(key, digest.data(), digest.size());
+    digest = detail::spooky(key);
+  }
+  std::vector<std::byte> hashed;
+  append(hashed, property->name.data(), property->name.size());
+  append(hashed, property->metadata.data(), property->metadata.size());
+  const std::uint8_t podExtent[3] = {static_cast<std::uint8_t>(pod), extent, 0};
+  append(hashed, podExtent, array ? 2 : 3);
+  appendDefaultTimeSampling(hashed);
+  append(hashed, digest.data(), digest.size());
+  property->hash = detail::spooky(hashed);
   archive_.anySample = true;
   names_.insert(property->name);
   properties_.push_back(std::move(property));
@@ -271,7 +301,13 @@ void Compound::addStringArray(std::string_view name, std::span<const std::string
 
 std::uint64_t Compound::freeze() {
   frozen_ = true;
-  if (properties_.empty()) return ogawa::EMPTY_GROUP;
+  std::vector<std::byte> hashed;
+  if (properties_.empty()) {
+    append(hashed, name_.data(), name_.size());
+    append(hashed, metadata_.data(), metadata_.size());
+    hash_ = detail::spooky(hashed);
+    return ogawa::EMPTY_GROUP;
+  }
   std::vector<std::uint64_t> children;
   children.reserve(properties_.size() + 1);
   std::vector<std::byte> headers;
@@ -281,6 +317,7 @@ std::uint64_t Compound::freeze() {
     const std::uint64_t mdSize = inlineMd ? p->metadata.size() : 0;
     if (p->compound) {
       children.push_back(p->compound->freeze());
+      p->hash = p->compound->hash_;
       const unsigned hint = sizeHint(std::max<std::uint64_t>(p->name.size(), mdSize));
       const std::uint32_t info = (hint << 2) | (std::uint32_t(mdIndex) << 20);
       append(headers, &info, 4);
@@ -307,7 +344,17 @@ std::uint64_t Compound::freeze() {
     }
   }
   children.push_back(archive_.writer.writeData(headers));
+  for (const auto& p : properties_) append(hashed, p->hash.data(), p->hash.size());
+  append(hashed, name_.data(), name_.size());
+  append(hashed, metadata_.data(), metadata_.size());
+  hash_ = detail::spooky(hashed);
   return archive_.writer.writeGroup(children);
+}
+
+detail::Digest Compound::childrenHash() const {
+  std::vector<std::byte> hashed;
+  for (const auto& p : properties_) append(hashed, p->hash.data(), p->hash.size());
+  return detail::spooky(hashed);
 }
 
 // ---- Object ----
@@ -353,8 +400,18 @@ std::uint64_t Object::freeze() {
       append(headers, child->metadata_.data(), mdSize);
     }
   }
-  // The properties and children hashes, which no reader checks.
-  headers.resize(headers.size() + HASH_BYTES);
+  // The properties and children hashes, which no reader checks; the object's own hash goes on
+  // from the children's.
+  const detail::Digest propertiesHash = properties_.childrenHash();
+  std::vector<std::byte> hashed;
+  for (const auto& child : children_) append(hashed, child->hash_.data(), child->hash_.size());
+  const detail::Digest childrenHash = children_.empty() ? detail::Digest{} : detail::spooky(hashed);
+  append(headers, propertiesHash.data(), propertiesHash.size());
+  append(headers, childrenHash.data(), childrenHash.size());
+  append(hashed, propertiesHash.data(), propertiesHash.size());
+  append(hashed, metadata_.data(), metadata_.size());
+  append(hashed, name_.data(), name_.size());
+  hash_ = detail::spooky(hashed);
   group.push_back(archive_.writer.writeData(headers));
   return archive_.writer.writeGroup(group);
 }

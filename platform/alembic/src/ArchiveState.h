@@ -16,7 +16,9 @@ struct ArchiveState {
 
   // Writes a sample block (digest and payload) or returns the block an identical sample already
   // has: the key is the byte count, the POD (every numeric POD counts as one) and the digest.
-  std::uint64_t writeSample(Pod pod, std::span<const std::span<const std::byte>> parts);
+  // Also gives the sample's digest (zeros for an empty sample).
+  std::uint64_t writeSample(Pod pod, std::span<const std::span<const std::byte>> parts,
+                            detail::Digest& digest);
   // 0 for empty metadata, 1..254 for a table entry, 255 when the text goes inline.
   std::uint8_t metadataIndex(const std::string& md);
   void checkOpen() const;

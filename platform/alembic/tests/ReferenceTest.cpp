@@ -61,6 +61,21 @@ TEST(ReferenceArchives, IdenticalSamplesShareBlocksAsTheReferenceDoes) {
   }
 }
 
+void expectSameHashes(const abcr::Object& ours, const abcr::Object& theirs) {
+  EXPECT_EQ(ours.hashes, theirs.hashes) << theirs.fullName;
+  ASSERT_EQ(ours.children.size(), theirs.children.size()) << theirs.fullName;
+  for (std::size_t i = 0; i < ours.children.size(); ++i)
+    expectSameHashes(ours.children[i], theirs.children[i]);
+}
+
+TEST(ReferenceArchives, ObjectAndPropertyHashesMatchTheReference) {
+  for (const auto& ref : REFERENCES) {
+    SCOPED_TRACE(ref.archive);
+    expectSameHashes(abcr::read(abctest::writeArchive(ref.build)).top,
+                     abcr::read(abctest::readReference(ref.archive)).top);
+  }
+}
+
 TEST(ReferenceArchives, MissingReferenceFileNamesThePath) {
   try {
     abctest::readReference("no-such-archive.abc");

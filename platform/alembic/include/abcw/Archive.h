@@ -4,6 +4,7 @@
 // set; the object and property tree (names, metadata, positions) is kept until close, when the
 // groups are written children first. Refused names and values throw std::runtime_error and leave
 // nothing behind.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -80,10 +81,12 @@ private:
                  std::span<const std::span<const std::byte>> parts, std::uint64_t count,
                  std::span<const std::uint64_t> dims, const Metadata& md);
   std::uint64_t freeze();
+  std::array<std::byte, 16> childrenHash() const;
 
   ArchiveState& archive_;
   std::string name_;
   std::string metadata_;
+  std::array<std::byte, 16> hash_{};
   std::vector<std::unique_ptr<Property>> properties_;
   std::unordered_set<std::string> names_;
   bool frozen_ = false;
@@ -112,6 +115,7 @@ private:
   std::string name_;
   std::string fullName_;
   std::string metadata_;
+  std::array<std::byte, 16> hash_{};
   Compound properties_;
   std::vector<std::unique_ptr<Object>> children_;
   std::unordered_set<std::string> childNames_;

@@ -184,6 +184,7 @@ private:
     if (g.children.empty()) fail("object group without children", ref);
     const Data headers = f_.data(g.children.back());
     if (headers.size < 32) fail("object headers shorter than their hashes", headers.pos);
+    std::memcpy(o.hashes.data(), headers.bytes + headers.size - 32, 32);
     Data names = headers;
     names.size -= 32;
     Cursor c(names);

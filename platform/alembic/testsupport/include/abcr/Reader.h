@@ -37,6 +37,7 @@ struct Object {
   std::string metadata;
   std::vector<Property> properties; // the top compound's
   std::vector<Object> children;
+  std::array<std::uint8_t, 32> hashes{}; // the properties and children hashes after the headers
 };
 
 struct Archive {
