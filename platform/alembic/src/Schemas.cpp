@@ -85,10 +85,25 @@ PolyMesh PolyMesh::create(Object& parent, std::string_view name) {
   return PolyMesh(object, schema);
 }
 
+namespace {
+
+// Checked before anything is written, so that a refused sample leaves no property behind.
+void checkComponents(std::span<const float> values, std::size_t extent, const char* what) {
+  if (values.size() % extent != 0)
+    throw std::runtime_error(std::string(what) + ": " + std::to_string(values.size()) +
+                             " values are not a whole number of " + std::to_string(extent) +
+                             "-component elements");
+}
+
+} // namespace
+
 void PolyMesh::set(const PolyMeshSample& s) {
   for (const char* name : {".selfBnds", "P", ".faceIndices", ".faceCounts", "uv", "N"})
     if (schema_->contains(name))
       throw std::runtime_error("Already have a property named: " + std::string(name));
+  checkComponents(s.positions, 3, "P");
+  checkComponents(s.uvs, 2, "uv");
+  checkComponents(s.normals, 3, "N");
   schema_->addDoubles(".selfBnds", s.selfBounds, BOX);
   schema_->addFloatArray("P", s.positions, 3, {{"geoScope", "vtx"}, {"interpretation", "point"}});
   schema_->addInt32Array(".faceIndices", s.faceIndices);
@@ -118,6 +133,7 @@ void Points::set(const Box& selfBounds, std::span<const float> positions,
   for (const char* name : {".selfBnds", "P", ".pointIds"})
     if (schema_->contains(name))
       throw std::runtime_error("Already have a property named: " + std::string(name));
+  checkComponents(positions, 3, "P");
   schema_->addDoubles(".selfBnds", selfBounds, BOX);
   schema_->addFloatArray("P", positions, 3, {{"geoScope", "var"}, {"interpretation", "point"}});
   schema_->addUint64Array(".pointIds", ids, {{"geoScope", "var"}});

@@ -87,6 +87,22 @@ TEST(NamingRules, ARefusedSchemaSampleWritesNone) {
   EXPECT_NE(dump.find(".vals pod=float64_t ext=3 md={} n=1 v=1,2,3"), std::string::npos) << dump;
 }
 
+TEST(NamingRules, AMeshSampleOfBrokenArraysWritesNone) {
+  const std::vector<float> twoAndAHalfPoints{0, 0, 0, 1, 1, 1, 2, 2};
+  const auto bytes = abctest::writeArchive([&](abcw::Archive& ar) {
+    abcw::PolyMesh mesh = abcw::PolyMesh::create(ar.top(), "m");
+    EXPECT_THROW(mesh.set({{}, twoAndAHalfPoints, {}, {}, {}, {}}), std::runtime_error);
+    abcw::Points points = abcw::Points::create(ar.top(), "p");
+    EXPECT_THROW(points.set({}, twoAndAHalfPoints, {}), std::runtime_error);
+  });
+  const abcr::Archive read = abcr::read(bytes);
+  ASSERT_EQ(read.top.children.size(), 2u);
+  for (const auto& o : read.top.children) {
+    ASSERT_EQ(o.properties.size(), 1u);
+    EXPECT_TRUE(o.properties[0].children.empty()) << o.fullName;
+  }
+}
+
 TEST(ChildBounds, SetAfterAThousandChildrenLandsOnTheirTransform) {
   const auto bytes = abctest::writeArchive([](abcw::Archive& ar) {
     abcw::Xform parent = abcw::Xform::create(ar.top(), "parent");
