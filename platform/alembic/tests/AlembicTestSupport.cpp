@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -49,8 +48,14 @@ void keep(const std::string& name, const std::vector<std::uint8_t>& bytes) {
 }
 
 std::string withVersion(std::string dump, const std::string& version) {
-  static const std::regex KEY("_ai_AlembicVersion=[^};]*");
-  return std::regex_replace(dump, KEY, "_ai_AlembicVersion=" + version);
+  static const std::string KEY = "_ai_AlembicVersion=";
+  for (std::size_t at = dump.find(KEY); at != std::string::npos; at = dump.find(KEY, at)) {
+    at += KEY.size();
+    const std::size_t end = dump.find_first_of(";}", at);
+    dump.replace(at, end == std::string::npos ? std::string::npos : end - at, version);
+    at += version.size();
+  }
+  return dump;
 }
 
 void buildReference(abcw::Archive& archive) {
