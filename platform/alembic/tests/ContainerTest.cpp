@@ -138,7 +138,7 @@ TEST(OgawaWriter, NothingIsAddedAfterClose) {
   EXPECT_THROW(a.properties().addBool("c", true), std::runtime_error);
 }
 
-TEST(SampleDigest, IsMurmurHash3OverTheValueBytesInAnySplit) {
+TEST(AlembicSampleDigest, IsMurmurHash3OverTheValueBytesInAnySplit) {
   const std::byte one[] = {std::byte{1}};
   const std::span<const std::byte> single[] = {one};
   const auto d = abcw::detail::murmur3(single);

@@ -14,7 +14,7 @@ void base(abcw::Archive& archive) {
   archive.top().properties().addInt32("p", 1);
 }
 
-TEST(NamingRules, RefusalsRaiseTheirTextAndLeaveNothingBehind) {
+TEST(AlembicNamingRules, RefusalsRaiseTheirTextAndLeaveNothingBehind) {
   struct Case {
     const char* what;
     std::function<void(abcw::Archive&)> refused;
@@ -64,7 +64,7 @@ TEST(NamingRules, RefusalsRaiseTheirTextAndLeaveNothingBehind) {
   }
 }
 
-TEST(NamingRules, EmptyChildNameNamesTheParentsFullName) {
+TEST(AlembicNamingRules, EmptyChildNameNamesTheParentsFullName) {
   abctest::writeArchive([](abcw::Archive& ar) {
     abcw::Object& b = ar.top().addChild("a").addChild("b");
     try {
@@ -76,7 +76,7 @@ TEST(NamingRules, EmptyChildNameNamesTheParentsFullName) {
   });
 }
 
-TEST(NamingRules, ARefusedSchemaSampleWritesNone) {
+TEST(AlembicNamingRules, ARefusedSchemaSampleWritesNone) {
   const auto bytes = abctest::writeArchive([](abcw::Archive& ar) {
     abcw::Xform x = abcw::Xform::create(ar.top(), "x");
     x.setTranslation({1, 2, 3});
@@ -87,7 +87,7 @@ TEST(NamingRules, ARefusedSchemaSampleWritesNone) {
   EXPECT_NE(dump.find(".vals pod=float64_t ext=3 md={} n=1 v=1,2,3"), std::string::npos) << dump;
 }
 
-TEST(NamingRules, AMeshSampleOfBrokenArraysWritesNone) {
+TEST(AlembicNamingRules, AMeshSampleOfBrokenArraysWritesNone) {
   const std::vector<float> twoAndAHalfPoints{0, 0, 0, 1, 1, 1, 2, 2};
   const auto bytes = abctest::writeArchive([&](abcw::Archive& ar) {
     abcw::PolyMesh mesh = abcw::PolyMesh::create(ar.top(), "m");
@@ -103,7 +103,7 @@ TEST(NamingRules, AMeshSampleOfBrokenArraysWritesNone) {
   }
 }
 
-TEST(ChildBounds, SetAfterAThousandChildrenLandsOnTheirTransform) {
+TEST(AlembicChildBounds, SetAfterAThousandChildrenLandsOnTheirTransform) {
   const auto bytes = abctest::writeArchive([](abcw::Archive& ar) {
     abcw::Xform parent = abcw::Xform::create(ar.top(), "parent");
     parent.setTranslation({1, 0, 0});
@@ -134,7 +134,7 @@ TEST(ChildBounds, SetAfterAThousandChildrenLandsOnTheirTransform) {
             std::string::npos);
 }
 
-TEST(Metadata, LongTextGoesInlineAndBadPairsAreRefused) {
+TEST(AlembicMetadata, LongTextGoesInlineAndBadPairsAreRefused) {
   const std::string longValue(300, 'v');
   const auto bytes = abctest::writeArchive([&](abcw::Archive& ar) {
     abcw::Object& o = ar.top().addChild("o", {{"long", longValue}, {"empty", ""}});

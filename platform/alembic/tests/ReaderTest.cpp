@@ -17,7 +17,7 @@ std::string refusal(const std::vector<std::uint8_t>& bytes) {
   return "accepted";
 }
 
-TEST(TestReader, RefusesBrokenContainersNamingThePosition) {
+TEST(AlembicTestReader, RefusesBrokenContainersNamingThePosition) {
   const auto ref = abctest::readReference("ref2.abc");
   struct Case {
     const char* what;
@@ -41,7 +41,7 @@ TEST(TestReader, RefusesBrokenContainersNamingThePosition) {
   }
 }
 
-TEST(TestReader, EveryTruncationIsRefusedAndNoneReadsOutside) {
+TEST(AlembicTestReader, EveryTruncationIsRefusedAndNoneReadsOutside) {
   const auto ref = abctest::readReference("ref.abc");
   for (std::size_t size = 0; size < ref.size(); ++size) {
     // A copy of exactly `size` bytes: the sanitizers catch a read past it.
@@ -50,7 +50,7 @@ TEST(TestReader, EveryTruncationIsRefusedAndNoneReadsOutside) {
   }
 }
 
-TEST(TestReader, RefusesAGroupThatIsItsOwnAncestor) {
+TEST(AlembicTestReader, RefusesAGroupThatIsItsOwnAncestor) {
   auto bytes = abctest::readReference("ref2.abc");
   std::uint64_t root;
   std::memcpy(&root, bytes.data() + 8, 8);

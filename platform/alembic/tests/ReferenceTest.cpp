@@ -19,14 +19,14 @@ const Reference REFERENCES[] = {
     {"ref2.abc", "ref2-dump.txt", abctest::buildReference2},
 };
 
-TEST(ReferenceArchives, TestReaderReproducesTheReferenceDumps) {
+TEST(AlembicReferenceArchives, TestReaderReproducesTheReferenceDumps) {
   for (const auto& ref : REFERENCES) {
     SCOPED_TRACE(ref.archive);
     EXPECT_EQ(abctest::dumpOf(abctest::readReference(ref.archive)), abctest::referenceText(ref.dump));
   }
 }
 
-TEST(ReferenceArchives, WriterWritesTheReferenceTreesAndDigests) {
+TEST(AlembicReferenceArchives, WriterWritesTheReferenceTreesAndDigests) {
   for (const auto& ref : REFERENCES) {
     SCOPED_TRACE(ref.archive);
     const auto ours = abctest::writeArchive(ref.build);
@@ -47,7 +47,7 @@ TEST(ReferenceArchives, WriterWritesTheReferenceTreesAndDigests) {
   }
 }
 
-TEST(ReferenceArchives, IdenticalSamplesShareBlocksAsTheReferenceDoes) {
+TEST(AlembicReferenceArchives, IdenticalSamplesShareBlocksAsTheReferenceDoes) {
   // Equal child bounds of several transforms, and the mesh's uv beside the arbitrary uv1, are
   // stored once: the writer shares the same samples the reference library shares.
   for (const auto& ref : REFERENCES) {
@@ -68,7 +68,7 @@ void expectSameHashes(const abcr::Object& ours, const abcr::Object& theirs) {
     expectSameHashes(ours.children[i], theirs.children[i]);
 }
 
-TEST(ReferenceArchives, ObjectAndPropertyHashesMatchTheReference) {
+TEST(AlembicReferenceArchives, ObjectAndPropertyHashesMatchTheReference) {
   for (const auto& ref : REFERENCES) {
     SCOPED_TRACE(ref.archive);
     expectSameHashes(abcr::read(abctest::writeArchive(ref.build)).top,
@@ -76,7 +76,7 @@ TEST(ReferenceArchives, ObjectAndPropertyHashesMatchTheReference) {
   }
 }
 
-TEST(ReferenceArchives, MissingReferenceFileNamesThePath) {
+TEST(AlembicReferenceArchives, MissingReferenceFileNamesThePath) {
   try {
     abctest::readReference("no-such-archive.abc");
     FAIL() << "no error";

@@ -47,7 +47,7 @@ private:
   std::uint64_t end_ = 0;
 };
 
-TEST(Streaming, AMillionPointMeshReachesTheStreamWhenSet) {
+TEST(AlembicStreaming, AMillionPointMeshReachesTheStreamWhenSet) {
   constexpr std::size_t POINTS = 1000000;
   std::vector<float> positions(POINTS * 3);
   std::iota(positions.begin(), positions.end(), 0.0f);

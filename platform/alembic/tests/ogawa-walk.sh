@@ -6,7 +6,7 @@ set -u
 tests=$1 python=$2 walk=$3 kept=$4
 [ -f "$walk" ] || { echo "missing checker: $walk"; exit 1; }
 rm -rf "$kept"
-GNR_ALEMBIC_KEEP=$kept "$tests" --gtest_filter='ReferenceArchives.*:ChildBounds.*:Metadata.*' >/dev/null || { echo "the writing tests failed"; exit 1; }
+GNR_ALEMBIC_KEEP=$kept "$tests" --gtest_filter='AlembicReferenceArchives.*:AlembicChildBounds.*:AlembicMetadata.*' >/dev/null || { echo "the writing tests failed"; exit 1; }
 count=0
 for f in "$kept"/*.abc; do
   [ -f "$f" ] || continue
