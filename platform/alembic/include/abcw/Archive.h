@@ -2,8 +2,8 @@
 // Alembic archives in the Ogawa layout: objects, compound properties and one sample per scalar or
 // array property, at the default time sampling. Samples are written to the stream when they are
 // set; the object and property tree (names, metadata, positions) is kept until close, when the
-// groups are written children first. Refused names and values throw std::runtime_error and leave
-// nothing behind.
+// groups are written children first. References to objects and compounds stay valid until the
+// archive dies. Refused names and values throw std::runtime_error and leave nothing behind.
 #include <array>
 #include <cstddef>
 #include <cstdint>
