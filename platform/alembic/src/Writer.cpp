@@ -1,0 +1,77 @@
+#include "ogawa/Writer.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+static_assert(std::endian::native == std::endian::little, "the container is written little-endian");
+
+namespace ogawa {
+
+Writer::Writer(std::ostream& out) : out_(out) {
+  const std::streamoff pos = out_.tellp();
+  if (pos < 0 || !out_.good()) {
+    good_ = false;
+    return;
+  }
+  start_ = pos;
+  const std::array<unsigned char, HEADER_SIZE> header{'O', 'g', 'a', 'w', 'a', 0x00, 0x00, 0x01};
+  put(header.data(), header.size());
+}
+
+void Writer::put(const void* bytes, std::size_t n) {
+  if (!good_ || n == 0) return;
+  out_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(n));
+  if (!out_.good()) {
+    good_ = false;
+    return;
+  }
+  end_ += n;
+}
+
+std::uint64_t Writer::writeData(std::span<const std::span<const std::byte>> parts) {
+  std::uint64_t size = 0;
+  for (const auto& part : parts) size += part.size();
+  if (size == 0) return EMPTY_DATA;
+  const std::uint64_t pos = end_;
+  put(&size, sizeof size);
+  for (const auto& part : parts) put(part.data(), part.size());
+  return DATA_BIT | pos;
+}
+
+std::uint64_t Writer::writeData(std::span<const std::byte> bytes) {
+  const std::span<const std::byte> parts[1] = {bytes};
+  return writeData(parts);
+}
+
+std::uint64_t Writer::writeGroup(std::span<const std::uint64_t> children) {
+  if (children.empty()) return EMPTY_GROUP;
+  const std::uint64_t pos = end_;
+  const std::uint64_t count = children.size();
+  put(&count, sizeof count);
+  put(children.data(), children.size_bytes());
+  return pos;
+}
+
+bool Writer::close(std::uint64_t rootGroup) {
+  if (closed_) return closeResult_;
+  closed_ = true;
+  if (!good_) return closeResult_ = false;
+  out_.flush();
+  out_.seekp(start_ + 8);
+  if (out_.good()) out_.write(reinterpret_cast<const char*>(&rootGroup), sizeof rootGroup);
+  if (out_.good()) out_.flush();
+  // The frozen byte goes last, once everything else reached the stream.
+  if (out_.good()) {
+    out_.seekp(start_ + 5);
+    const char frozen = static_cast<char>(0xff);
+    if (out_.good()) out_.write(&frozen, 1);
+  }
+  if (out_.good()) out_.seekp(start_ + static_cast<std::streamoff>(end_));
+  if (out_.good()) out_.flush();
+  good_ = out_.good();
+  return closeResult_ = good_;
+}
+
+} // namespace ogawa
