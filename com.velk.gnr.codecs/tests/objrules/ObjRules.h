@@ -6,8 +6,10 @@
 
 #include "srbasm/RuleFile.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace objrules {
 
@@ -71,5 +73,8 @@ void addSetbackRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 void addAreaSplitRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 void addEnvelopeRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 void addScatterRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
+
+// The city rule file of the export benches and concurrency tests (start rule Lot, CityRules.cpp).
+std::vector<std::uint8_t> cityRuleFile();
 
 } // namespace objrules
