@@ -101,7 +101,8 @@ public:
     };
     // Origins compare exactly, by x, then y, then z.
     using Origin = std::array<double, 3>;
-    using MergeGroups = std::map<GroupKey, std::map<Origin, std::vector<MergeEntry>>>;
+    using MergeOrigins = std::map<Origin, std::vector<MergeEntry>>;
+    using MergeGroups = std::map<GroupKey, MergeOrigins>;
 
     // One geometry of the merge path with the names, indices and reports of what went into it.
     struct MergedResult {
@@ -200,6 +201,13 @@ public:
     // flags' worker threads, on as many shared batch threads; results, names, mesh properties,
     // log records and a failure come out in the entries' order either way.
     void finalizeEntries(MergeGroups& groups, const PreparationFlags& flags, std::vector<MergedResult>& results);
+    // The merge by material of one group whose merged mesh is its origins' pieces one after the
+    // other: each origin's entries appended to a piece and, when no two pieces come within the
+    // vertex tolerance, each piece welded, on the shared batch threads; then the pieces are
+    // concatenated into the merged mesh (named, with the group's material), which is finalized
+    // as the merge would finalize it, and appended to the results.
+    void mergePieces(std::unique_ptr<util::Mesh> merged, MergeOrigins& origins, const Origin& centre,
+                     const PreparationFlags& flags, std::vector<MergedResult>& results);
     // Extends the region table of a mesh with a faces by that of an appended mesh with b faces
     // (none: its faces take region 0). Regions are matched exactly; records hold the default
     // region first.

@@ -19,6 +19,7 @@
 #include "util/StringConversion.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -170,6 +171,213 @@ bool appendAllOnBatchThreads(util::Mesh& merged, const Origins& origins, const E
     if (!threads)
         return false;
     return merged.appendAllTransformed(sources, *threads, threads->threadsFor(flags.workerThreads()));
+}
+
+// --- merging by material as pieces ---
+
+// One origin's part of a mesh merged by material: its entries appended to an empty mesh, placed
+// from the origin to the centre, and the box of its vertices.
+struct Piece {
+    std::unique_ptr<util::Mesh> mesh;
+    std::array<float, 6> box{};
+    LogImpl::HeldRecords records;
+    std::exception_ptr failure;
+};
+
+const util::Mesh& entryMesh(const EncodePreparatorImpl::MergeEntry& entry) {
+    return entry.source != nullptr ? *entry.source : *entry.mesh;
+}
+
+// Whether the merged mesh of the origins is their pieces one after the other with offsets (a UV
+// set's leading (0, 0), which the first append to an empty mesh adds, from the first piece only):
+// meshes of faces alone, no texture regions, vertex normals and each UV set on the mesh of every
+// entry or on none (appending then never gives flat normals or shared (0, 0) coordinates that
+// depend on what came before).
+template <class Origins> bool mergesAsPieces(const Origins& origins, std::int32_t kind) {
+    if (kind != 1 || origins.size() < 2)
+        return false;
+    const util::Mesh* first = nullptr;
+    for (const auto& [origin, entries] : origins) {
+        for (const auto& entry : entries) {
+            if (!entry.regions.empty())
+                return false;
+            const util::Mesh& mesh = entryMesh(entry);
+            if (!mesh.points.empty() || !mesh.edges.empty() || mesh.faces.empty())
+                return false;
+            if (first == nullptr) {
+                first = &mesh;
+                continue;
+            }
+            if (mesh.normals.empty() != first->normals.empty())
+                return false;
+            for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
+                if (mesh.uvSets[k].empty() != first->uvSets[k].empty())
+                    return false;
+        }
+    }
+    return first != nullptr;
+}
+
+// The origin's entries appended as the merge appends them to the merged mesh, to an empty mesh.
+void buildPiece(Piece& piece, std::vector<EncodePreparatorImpl::MergeEntry>& entries, const util::Matrixf& m) {
+    auto mesh = std::make_unique<util::Mesh>(std::string());
+    std::size_t faces = 0, vertices = 0;
+    for (const auto& entry : entries) {
+        faces += entryMesh(entry).faces.size();
+        vertices += entryMesh(entry).vertices.size();
+    }
+    mesh->faces.reserve(faces);
+    mesh->vertices.reserve(vertices);
+    for (auto& entry : entries) {
+        if (entry.source != nullptr) {
+            mesh->appendTransformed(*entry.source, entry.sourceMatrix, m);
+            entry.source = nullptr;
+        } else {
+            entry.mesh->transform(m);
+            mesh->append(std::move(*entry.mesh), false);
+            entry.mesh.reset();
+        }
+    }
+    std::array<float, 6> box{FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const util::Vector3f& v : mesh->vertices) {
+        box[0] = std::min(box[0], v.x);
+        box[1] = std::min(box[1], v.y);
+        box[2] = std::min(box[2], v.z);
+        box[3] = std::max(box[3], v.x);
+        box[4] = std::max(box[4], v.y);
+        box[5] = std::max(box[5], v.z);
+    }
+    piece.box = box;
+    piece.mesh = std::move(mesh);
+}
+
+// Whether no vertex of one piece lies within the tolerance of a vertex of another: any two boxes
+// lie further apart than the tolerance along some axis. Vertex welding then joins vertices of one
+// piece only, and welding the merged mesh is welding each piece.
+bool piecesApart(const std::vector<Piece>& pieces, float tolerance) {
+    const double reach = double(tolerance) * (1.0 + 1e-6) + 1e-30;
+    const auto gap = [](const std::array<float, 6>& a, const std::array<float, 6>& b, int axis) {
+        return std::max(double(b[axis]) - double(a[axis + 3]), double(a[axis]) - double(b[axis + 3]));
+    };
+    std::vector<std::size_t> order(pieces.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return pieces[a].box[0] < pieces[b].box[0];
+    });
+    std::vector<std::size_t> open; // the pieces whose x range may still reach the next ones
+    for (const std::size_t i : order) {
+        const auto& box = pieces[i].box;
+        std::size_t kept = 0;
+        for (const std::size_t j : open) {
+            const auto& other = pieces[j].box;
+            if (double(box[0]) - double(other[3]) > reach)
+                continue; // and for every later piece
+            open[kept++] = j;
+            if (gap(box, other, 1) <= reach && gap(box, other, 2) <= reach)
+                return false;
+        }
+        open.resize(kept);
+        open.push_back(i);
+    }
+    return true;
+}
+
+// Appends the pieces, in order, to the empty merged mesh: vertices, normals, UV sets (without the
+// leading (0, 0) of all but the first piece), holes and faces with their indices offset. The
+// pieces are emptied.
+void concatenatePieces(util::Mesh& merged, std::vector<Piece>& pieces, util::BatchThreads* batch, unsigned threads) {
+    struct Place {
+        std::size_t face = 0, vertex = 0, normal = 0, hole = 0;
+        std::array<std::size_t, util::UV_SET_COUNT> uv{};
+    };
+    std::vector<Place> places(pieces.size());
+    Place end;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const util::Mesh& m = *pieces[i].mesh;
+        places[i] = end;
+        end.face += m.faces.size();
+        end.vertex += m.vertices.size();
+        end.normal += m.normals.size();
+        end.hole += m.holes.size();
+        for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
+            if (!m.uvSets[k].empty())
+                end.uv[k] += m.uvSets[k].size() - (i == 0 ? 0 : 1);
+    }
+    merged.faces.resize(end.face);
+    merged.vertices.resize(end.vertex);
+    merged.normals.resize(end.normal);
+    merged.holes.resize(end.hole);
+    for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
+        merged.uvSets[k].resize(end.uv[k]);
+    const auto copy = [&](std::size_t i) {
+        util::Mesh& m = *pieces[i].mesh;
+        const Place& at = places[i];
+        std::copy(m.vertices.begin(), m.vertices.end(), merged.vertices.begin() + at.vertex);
+        std::copy(m.normals.begin(), m.normals.end(), merged.normals.begin() + at.normal);
+        // A piece's UV index u is u + the set's offset in the merged list, less the leading (0, 0)
+        // it drops.
+        std::array<std::int64_t, util::UV_SET_COUNT> uvShift{};
+        for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
+            const std::size_t skip = i == 0 || m.uvSets[k].empty() ? 0 : 1;
+            std::copy(m.uvSets[k].begin() + static_cast<std::ptrdiff_t>(skip), m.uvSets[k].end(),
+                      merged.uvSets[k].begin() + static_cast<std::ptrdiff_t>(at.uv[k]));
+            uvShift[k] = static_cast<std::int64_t>(at.uv[k]) - static_cast<std::int64_t>(skip);
+        }
+        const auto faceBase = static_cast<std::uint32_t>(at.face);
+        for (std::size_t h = 0; h < m.holes.size(); ++h)
+            merged.holes[at.hole + h] = m.holes[h] == util::HOLE_GROUP_END ? m.holes[h] : m.holes[h] + faceBase;
+        const auto vertexBase = static_cast<std::uint32_t>(at.vertex);
+        const auto normalBase = static_cast<std::uint32_t>(at.normal);
+        for (std::size_t j = 0; j < m.faces.size(); ++j) {
+            util::Mesh::Polygon& f = merged.faces[at.face + j];
+            f = std::move(m.faces[j]);
+            for (std::uint32_t& index : f.indices)
+                index += vertexBase;
+            for (std::uint32_t& index : f.normalIndices)
+                index += normalBase;
+            for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
+                for (std::uint32_t& index : f.uvIndices[k])
+                    index = static_cast<std::uint32_t>(index + uvShift[k]);
+        }
+        pieces[i].mesh.reset();
+    };
+    if (batch != nullptr && threads > 1) {
+        batch->runOn(threads, pieces.size(), 1, [&](std::size_t begin, std::size_t last, unsigned) {
+            for (std::size_t i = begin; i < last; ++i)
+                copy(i);
+        });
+    } else {
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            copy(i);
+    }
+    merged.resetCache();
+}
+
+// Runs work(i) for every piece, on the batch threads when given; each piece's log records and
+// failure come out in piece order as on the calling thread.
+template <class Work>
+void forEachPiece(std::vector<Piece>& pieces, util::BatchThreads* batch, unsigned threads, const Work& work) {
+    if (batch == nullptr || threads < 2) {
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            work(i);
+        return;
+    }
+    batch->runOn(threads, pieces.size(), 1, [&](std::size_t begin, std::size_t last, unsigned) {
+        for (std::size_t i = begin; i < last; ++i) {
+            const LogImpl::HoldRecords hold(pieces[i].records);
+            try {
+                work(i);
+            } catch (...) {
+                pieces[i].failure = std::current_exception();
+            }
+        }
+    });
+    for (Piece& piece : pieces) {
+        piece.records.emit();
+        if (piece.failure)
+            std::rethrow_exception(piece.failure);
+    }
 }
 
 } // namespace
@@ -370,6 +578,57 @@ void EncodePreparatorImpl::finalizeEntries(MergeGroups& groups, const Preparatio
     }
 }
 
+void EncodePreparatorImpl::mergePieces(std::unique_ptr<util::Mesh> merged, MergeOrigins& origins, const Origin& centre,
+                                       const PreparationFlags& flags, std::vector<MergedResult>& results) {
+    // The pieces are made and welded on the shared batch threads where the call has worker
+    // threads; what they give is what appending every entry to the merged mesh and welding it
+    // would give.
+    const util::BatchThreads::Lease lease =
+        flags.workerThreads() > 0 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+    util::BatchThreads* const batch = lease ? &*lease : nullptr;
+    const unsigned threads = lease ? lease->threadsFor(flags.workerThreads()) : 1;
+
+    std::vector<Piece> pieces(origins.size());
+    std::vector<std::pair<const Origin*, std::vector<MergeEntry>*>> parts;
+    parts.reserve(origins.size());
+    for (auto& [origin, entries] : origins)
+        parts.emplace_back(&origin, &entries);
+    forEachPiece(pieces, batch, threads,
+                 [&](std::size_t i) { buildPiece(pieces[i], *parts[i].second, translation(*parts[i].first, centre)); });
+
+    Identity identity;
+    bool first = true;
+    for (auto& [origin, entries] : origins) {
+        for (MergeEntry& entry : entries) {
+            if (first) {
+                identity.take(entry.initialShapeName, entry.shapeName, entry.initialShapeIndex, entry.shapeId,
+                              entry.reports);
+                first = false;
+            } else {
+                joinIdentity(identity, entry.initialShapeIndex, entry.shapeId);
+                joinReports(identity.reports, identity.ownsReports, entry.reports);
+            }
+        }
+    }
+
+    PreparationFlags rest = flags;
+    if (flags.mergeVertices() && piecesApart(pieces, flags.mergeToleranceVertices())) {
+        forEachPiece(pieces, batch, threads, [&](std::size_t i) {
+            pieces[i].mesh->mergeVertices(flags.mergeToleranceVertices(), 0, 0, false, nullptr);
+        });
+        rest.mergeVertices(false);
+    }
+    concatenatePieces(*merged, pieces, batch, threads);
+
+    const double* offset = flags.offset();
+    const double position[3] = {centre[0] + offset[0], centre[1] + offset[1], centre[2] + offset[2]};
+    std::vector<std::shared_ptr<gnrx::Geometry>> geometries;
+    addMeshToResults(std::move(merged), {}, position, geometries, rest, &mMaterials);
+    for (auto& geometry : geometries)
+        results.push_back(MergedResult{std::move(geometry), identity.initialShapeName, identity.shapeName,
+                                       identity.initialShapeIndex, identity.shapeId, identity.reports});
+}
+
 void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<Instance>>& mergeList,
                                             const PreparationFlags& flags, std::vector<MergedResult>& results,
                                             gnr::SimpleOutputCallbacks* callbacks) {
@@ -446,6 +705,10 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
 
             auto merged = std::make_unique<util::Mesh>("mesh_" + materialName(key.material), key.material);
             prepareMeshName(*merged);
+            if (mergesAsPieces(origins, key.kind)) {
+                mergePieces(std::move(merged), origins, centre, flags, results);
+                continue;
+            }
             reserveFor(*merged, origins);
             const bool appended = flags.workerThreads() > 0 && appendAllOnBatchThreads(*merged, origins, centre, flags);
             MeshTextureRegions regions;
