@@ -34,7 +34,7 @@ constexpr objrules::AddRules FAMILIES[] = {
     objrules::addMaterialRules, objrules::addUVRules,       objrules::addQueryRules,
     objrules::addRoofRules,     objrules::addPolygonRules,  objrules::addComponentRules,
     objrules::addSetbackRules,  objrules::addAreaSplitRules, objrules::addEnvelopeRules,
-    objrules::addScatterRules,
+    objrules::addScatterRules,  objrules::addHouseRules,
 };
 
 bool write(const char* path, const std::vector<std::uint8_t>& bytes) {

@@ -73,6 +73,7 @@ void addSetbackRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 void addAreaSplitRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 void addEnvelopeRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 void addScatterRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
+void addHouseRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 
 // The city rule file of the export benches and concurrency tests (start rule Lot, CityRules.cpp).
 std::vector<std::uint8_t> cityRuleFile();

@@ -94,8 +94,15 @@ public:
             first = false;
             putProperty(p);
         }
-        m_open.push_back({properties.empty(), false});
+        m_open.push_back({properties.empty(), false, false});
         maybeFlush();
+    }
+
+    void nestedList() override
+    {
+        if (m_open.empty())
+            fail("nested list of a record that was not begun");
+        m_open.back().hasList = true;
     }
 
     void end() override
@@ -107,7 +114,7 @@ public:
         if (rec.hasChildren) {
             indent(m_open.size());
             m_text += "}\n";
-        } else if (rec.noProperties) {
+        } else if (rec.noProperties || rec.hasList) {
             m_text += " {\n";
             indent(m_open.size());
             m_text += "}\n";
@@ -130,6 +137,7 @@ private:
     struct Open {
         bool noProperties;
         bool hasChildren;
+        bool hasList; // asked for by nestedList
     };
 
     void indent(std::size_t depth) { m_text.append(depth, '\t'); }
