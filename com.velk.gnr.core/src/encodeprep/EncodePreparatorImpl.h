@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -25,8 +26,13 @@ namespace gnr {
 class SimpleOutputCallbacks;
 }
 
+namespace gnrx {
+class GenerateContext;
+}
+
 namespace core {
 
+class ShapeTree;
 class TextureAtlasBuilder;
 
 // The runtime's encode preparator. Like its name preparator, triangulator and namespaces it
@@ -54,6 +60,8 @@ public:
         std::uint64_t getSize();
     };
 
+    struct PreparedLot;
+
     // One added shape.
     struct Instance {
         virtual ~Instance();
@@ -69,6 +77,12 @@ public:
         // One per mesh of the prototype, in its order.
         std::vector<util::Material> materials;
         std::shared_ptr<gnrx::Reports> reports;
+        // Prepared ahead for the merge by material: the initial shape's merge entries, shared by
+        // its instances, which then hold no meshes (only their prototype's size), and the box
+        // their meshes had.
+        std::shared_ptr<PreparedLot> lot;
+        bool hasBox = false;
+        std::array<double, 6> box{}; // min x, y, z, max x, y, z in world coordinates
     };
 
     // Texture region records of one mesh, one per UV set (may be none).
@@ -104,6 +118,20 @@ public:
     using MergeOrigins = std::map<Origin, std::vector<MergeEntry>>;
     using MergeGroups = std::map<GroupKey, MergeOrigins>;
 
+    // The merge entries of one initial shape's leaves as the merge by material makes them from
+    // its instances (each entry's own mesh made), per group and origin; the materials of their
+    // meshes in the order of first use; the count of the empty meshes the merge skips.
+    struct PreparedLot {
+        struct Entry {
+            GroupKey key;
+            Origin origin{};
+            MergeEntry entry;
+        };
+        std::vector<Entry> entries;
+        std::vector<util::Material> materials;
+        std::size_t emptyMeshes = 0;
+    };
+
     // One geometry of the merge path with the names, indices and reports of what went into it.
     struct MergedResult {
         std::shared_ptr<gnrx::Geometry> geometry;
@@ -125,11 +153,44 @@ public:
     void addShape(gnr::Cache* cache, const std::shared_ptr<gnrx::Shape>& shape,
                   const gnr::AttributeMap* initialShapeAttributes,
                   const std::shared_ptr<gnrx::Reports>& reports) override;
+    std::size_t addLeafShapes(gnr::Cache* cache, gnrx::GenerateContext& context,
+                              std::size_t initialShapeIndex) override;
+    void prepareAhead(gnrx::GenerateContext& context, const PreparationFlags& fetchFlags) override;
     void fetchFinalizedInstances(std::vector<FinalizedInstance>& instances, const PreparationFlags& flags,
                                  gnr::SimpleOutputCallbacks* callbacks) override;
     void getBoundingBox(gnrx::BoundingBox& box) const override;
     std::uint64_t getTotal(bool perInstance) const override;
     void clear() override;
+
+    // What an add gives before it touches the preparator's tables: the instance, and a prototype
+    // of its own geometry (with its size) that it takes unless the key finds one.
+    struct PreparedShape {
+        std::shared_ptr<Instance> instance;
+        std::shared_ptr<gnrx::URI> key; // null: never shared
+        std::uint64_t size = 0;         // of the instance's own prototype
+    };
+    // The leaf shapes of one initial shape prepared in leaf order, and the failure that stopped
+    // the preparation (the leaves before it are there).
+    struct PreparedLeaves {
+        std::vector<PreparedShape> shapes;
+        std::exception_ptr failure;
+    };
+    // The merge entries of the prepared leaves (when the settings merge ahead and the leaves were
+    // all prepared), which then let go of their merged instances' meshes.
+    static void prepareLot(PreparedLeaves& leaves, bool instancing);
+    // What adds are made with: they read nothing else of the preparator, so that preparing runs
+    // on any thread.
+    struct Settings {
+        bool removeTexturesWithoutUVs = false;
+        const gnrx::MaterialTransformer* materialTransformer = nullptr;
+        // Prepared leaves also get their merge entries (the fetches merge by material, without
+        // texture atlases), for instances that are merged (all, or without instancing those
+        // without a cached geometry).
+        bool mergeAhead = false;
+        bool instancing = false;
+    };
+    // Interned names, kept for one initial shape's leaves.
+    class NameCache;
 
     // The common end of both adds. The geometry is shared only when the URI is valid and the
     // cache holds geometry content for it. The instance is appended last, so a throwing call
@@ -144,6 +205,25 @@ public:
     util::Material combineMaterials(const util::Mesh& mesh, const util::Material& meshMaterial,
                                     const util::Material& shapeMaterial,
                                     const gnr::AttributeMap* initialShapeAttributes) const;
+    // addInstance's and addShape's work up to the preparator's tables.
+    static PreparedShape prepareInstance(const Settings& settings, gnr::Cache* cache, const util::GeometryPtr& geometry,
+                                         const std::shared_ptr<gnrx::URI>& uri, const std::array<double, 3>& origin,
+                                         const std::array<double, 16>& transformation,
+                                         const gnrx::Material& shapeMaterial, std::int32_t initialShapeIndex,
+                                         const gnrx::uri::InternedString& initialShapeName,
+                                         const gnr::AttributeMap* initialShapeAttributes, std::int32_t shapeId,
+                                         const gnrx::uri::InternedString& shapeName,
+                                         const std::shared_ptr<gnrx::Reports>& reports);
+    static PreparedShape prepareShape(const Settings& settings, gnr::Cache* cache, const gnrx::Shape& shape,
+                                      const gnr::AttributeMap* initialShapeAttributes,
+                                      const std::shared_ptr<gnrx::Reports>& reports, NameCache* names);
+    // Every leaf of the tree prepared as addShape prepares it (no reports).
+    static PreparedLeaves prepareLeaves(const Settings& settings, gnr::Cache* cache,
+                                        const std::shared_ptr<ShapeTree>& tree,
+                                        const gnr::AttributeMap* initialShapeAttributes);
+    // The end of every add: the prototype the key finds (else the shape's own, filed under it),
+    // the instance appended, the totals counted.
+    void commit(PreparedShape prepared);
     // The instances added since the last fetch or clear, in order.
     const std::vector<std::shared_ptr<Instance>>& getInstances() const { return mInstances; }
 
@@ -194,9 +274,12 @@ public:
     // meshes are skipped with a warning. With deferCopy a new entry of the merge by material, and
     // every entry when nothing is merged, keeps the mesh and material (both must outlive the
     // groups) and the matrix instead of the copy.
-    void addMeshToGroups(MergeGroups& groups, const util::Material& material, const util::Mesh& mesh,
-                         const MeshTextureRegions* regions, Origin origin, std::array<double, 16> transformation,
-                         const PreparationFlags& flags, const Instance& instance, bool deferCopy = false) const;
+    static void addMeshToGroups(MergeGroups& groups, const util::Material& material, const util::Mesh& mesh,
+                                const MeshTextureRegions* regions, Origin origin, std::array<double, 16> transformation,
+                                const PreparationFlags& flags, const Instance& instance, bool deferCopy = false);
+    // Registers a prepared lot's materials and puts its entries into the groups as its instances'
+    // meshes would go there (an entry joins the last one of its group and origin, if any).
+    void addLotToGroups(MergeGroups& groups, PreparedLot& lot);
     // The entries of the groups one by one (no merging), finalized on the caller and, with the
     // flags' worker threads, on as many shared batch threads; results, names, mesh properties,
     // log records and a failure come out in the entries' order either way.
@@ -229,11 +312,13 @@ private:
 
     std::map<std::shared_ptr<gnrx::URI>, std::shared_ptr<Prototype>> mPrototypes; // by pointer value
     std::vector<std::shared_ptr<Instance>> mInstances;
-    bool mRemoveTexturesWithoutUVs;
+    Settings mSettings;
+    // The generate context whose look-ahead prepares the leaves, and the slot of that work.
+    const gnrx::GenerateContext* mAheadContext = nullptr;
+    std::size_t mAheadSlot = 0;
     gnrx::NamePreparator* mNamePreparator;
     gnrx::NamePreparator::NamespaceInfoPtr mMeshNamespace;
     gnrx::NamePreparator::NamespaceInfoPtr mMaterialNamespace;
-    const gnrx::MaterialTransformer* mMaterialTransformer;
     MaterialCache mMaterials; // core material as it came -> its named extension material
     std::unique_ptr<TextureAtlasBuilder> mAtlasBuilder;
     std::unique_ptr<util::Triangulator> mTriangulator;

@@ -448,7 +448,7 @@ void EncodePreparatorImpl::appendTextureRegions(MeshTextureRegions& table, std::
 void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Material& material,
                                            const util::Mesh& mesh, const MeshTextureRegions* regions, Origin origin,
                                            std::array<double, 16> t, const PreparationFlags& flags,
-                                           const Instance& instance, bool deferCopy) const {
+                                           const Instance& instance, bool deferCopy) {
     if (mesh.faces.empty() && mesh.edges.empty() && mesh.points.empty()) {
         gnrx::LogFwd<1, gnr::LOG_WARNING>("EncodePreparator : ignoring empty mesh!");
         return;
@@ -501,6 +501,32 @@ void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Mate
     last.mesh->appendTransformed(mesh, m, false);
     joinIdentity(last, instance.initialShapeIndex, instance.shapeId);
     joinReports(last.reports, last.ownsReports, instance.reports);
+}
+
+void EncodePreparatorImpl::addLotToGroups(MergeGroups& groups, PreparedLot& lot) {
+    for (const util::Material& material : lot.materials)
+        registerMaterial(material);
+    for (std::size_t i = 0; i < lot.emptyMeshes; ++i)
+        gnrx::LogFwd<1, gnr::LOG_WARNING>("EncodePreparator : ignoring empty mesh!");
+    for (PreparedLot::Entry& item : lot.entries) {
+        std::vector<MergeEntry>& entries = groups[item.key][item.origin];
+        if (entries.empty()) {
+            entries.push_back(std::move(item.entry));
+            continue;
+        }
+        // Another initial shape at the same origin: its meshes join the last entry, as they would
+        // one by one.
+        MergeEntry& last = entries.back();
+        if (last.source != nullptr) {
+            last.mesh = std::make_unique<util::Mesh>(*last.source, last.sourceMatrix, last.sourceMaterial);
+            last.source = nullptr;
+        }
+        appendTextureRegions(last.regions, last.mesh->faces.size(), nullptr, item.entry.mesh->faces.size());
+        last.mesh->append(std::move(*item.entry.mesh), false);
+        joinIdentity(last, item.entry.initialShapeIndex, item.entry.shapeId);
+        joinReports(last.reports, last.ownsReports, item.entry.reports);
+    }
+    lot.entries.clear();
 }
 
 void EncodePreparatorImpl::finalizeEntries(MergeGroups& groups, const PreparationFlags& flags,
@@ -668,7 +694,15 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
             }
         }
     } else {
+        const PreparedLot* lastLot = nullptr;
         for (const auto& instance : mergeList) {
+            if (instance->lot) {
+                // The instances of one prepared lot follow each other: the lot goes in once.
+                if (instance->lot.get() != lastLot)
+                    addLotToGroups(groups, *instance->lot);
+                lastLot = instance->lot.get();
+                continue;
+            }
             const auto& meshes = instance->prototype->meshes;
             for (std::size_t j = 0; j < meshes.size(); ++j) {
                 const util::Material& material = instance->materials.at(j);
