@@ -221,6 +221,7 @@ EncodePreparatorImpl::PreparedLeaves EncodePreparatorImpl::prepareLeaves(const S
         for (Shape* leaf : tree->leafShapes)
             visitor.visit(leaf);
         prepared.shapes.reserve(leaves.size());
+        prepared.leaves = leaves.size();
         NameCache names;
         static const std::shared_ptr<gnrx::Reports> noReports;
         for (const Shape* leaf : leaves) {
@@ -281,14 +282,54 @@ void EncodePreparatorImpl::prepareLot(PreparedLeaves& leaves, bool instancing) {
         for (auto& [origin, entries] : origins)
             for (MergeEntry& entry : entries)
                 lot->entries.push_back(PreparedLot::Entry{key, origin, std::move(entry)});
-    // The entries hold copies now: the merged instances let go of their meshes.
-    for (PreparedShape& shape : leaves.shapes) {
-        if (instancing && shape.key)
+
+    // The entries hold copies now: the merged instances let go of their meshes. Those that share
+    // no prototype become one instance of the lot, in the place of the first, which counts their
+    // sizes and spans their boxes; those with a cached geometry stay, for the prototype table.
+    auto merged = std::make_shared<Instance>();
+    merged->prototype = std::make_shared<Prototype>();
+    merged->lot = lot;
+    merged->box = {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+    std::uint64_t size = 0;
+    std::size_t at = leaves.shapes.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < leaves.shapes.size(); ++i) {
+        PreparedShape& shape = leaves.shapes[i];
+        Instance& instance = *shape.instance;
+        const auto keep = [&] {
+            if (kept != i)
+                leaves.shapes[kept] = std::move(shape);
+            ++kept;
+        };
+        if (instancing && shape.key) {
+            keep();
             continue;
-        shape.instance->lot = lot;
-        shape.instance->prototype->meshes.clear();
-        shape.instance->prototype->heldMeshes.clear();
+        }
+        instance.prototype->meshes.clear();
+        instance.prototype->heldMeshes.clear();
+        if (shape.key) {
+            instance.lot = lot;
+            keep();
+            continue;
+        }
+        if (at == leaves.shapes.size()) {
+            at = kept;
+            ++kept; // its place
+        }
+        size += shape.size;
+        if (instance.hasBox) {
+            merged->hasBox = true;
+            for (std::size_t a = 0; a < 3; ++a) {
+                merged->box[a] = std::min(merged->box[a], instance.box[a]);
+                merged->box[3 + a] = std::max(merged->box[3 + a], instance.box[3 + a]);
+            }
+        }
     }
+    if (at != leaves.shapes.size()) {
+        merged->prototype->size = static_cast<std::int64_t>(size);
+        leaves.shapes[at] = PreparedShape{std::move(merged), nullptr, size};
+    }
+    leaves.shapes.resize(kept);
 }
 
 std::size_t EncodePreparatorImpl::addLeafShapes(gnr::Cache* cache, gnrx::GenerateContext& context,
@@ -303,14 +344,11 @@ std::size_t EncodePreparatorImpl::addLeafShapes(gnr::Cache* cache, gnrx::Generat
         prepared = std::make_shared<PreparedLeaves>(prepareLeaves(
             mSettings, cache, tree, initialShape != nullptr ? initialShape->getAttributeMap() : nullptr));
     }
-    std::size_t added = 0;
-    for (PreparedShape& shape : prepared->shapes) {
+    for (PreparedShape& shape : prepared->shapes)
         commit(std::move(shape));
-        ++added;
-    }
     if (prepared->failure)
         std::rethrow_exception(prepared->failure);
-    return added;
+    return prepared->leaves;
 }
 
 void EncodePreparatorImpl::prepareAhead(gnrx::GenerateContext& context, const PreparationFlags& fetchFlags) {

@@ -171,8 +171,11 @@ public:
     };
     // The leaf shapes of one initial shape prepared in leaf order, and the failure that stopped
     // the preparation (the leaves before it are there).
+    // Merged by material ahead, the leaves whose geometry shares no prototype are one instance of
+    // the lot; `leaves` counts the leaves.
     struct PreparedLeaves {
         std::vector<PreparedShape> shapes;
+        std::size_t leaves = 0;
         std::exception_ptr failure;
     };
     // The merge entries of the prepared leaves (when the settings merge ahead and the leaves were
