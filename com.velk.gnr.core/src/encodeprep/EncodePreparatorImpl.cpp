@@ -574,6 +574,22 @@ void EncodePreparatorImpl::keepFinalized(FinalizedMesh made, std::vector<std::sh
     }
 }
 
+void EncodePreparatorImpl::processNormals(util::Mesh& mesh, const PreparationFlags& flags, util::BatchThreads* batch,
+                                          unsigned threads) {
+    const auto normalAction = flags.processVertexNormals();
+    if (normalAction == gnrx::VertexNormalProcessor::NONE || normalAction == gnrx::VertexNormalProcessor::SET_ALL)
+        removeAllVertexNormals(mesh);
+    if (normalAction == gnrx::VertexNormalProcessor::SET_MISSING ||
+        normalAction == gnrx::VertexNormalProcessor::SET_ALL)
+        mesh.fillMissingNormals(batch, threads);
+    mesh.removeUnusedNormals(batch, threads);
+}
+
+void EncodePreparatorImpl::removeUnusedUVs(util::Mesh& mesh, util::BatchThreads* batch, unsigned threads) {
+    for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s)
+        mesh.removeUnusedUVs(s, batch, threads);
+}
+
 EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::unique_ptr<util::Mesh> mesh,
                                                                        MeshTextureRegions regions,
                                                                        const double position[3],
@@ -628,20 +644,11 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
     util::BatchThreads* const batchThreads = batch ? &*batch : nullptr;
     const unsigned threads = batch ? batch->threadsFor(flags.workerThreads()) : 1;
 
-    // 3. vertex normals
-    const auto normalAction = flags.processVertexNormals();
-    if (normalAction == gnrx::VertexNormalProcessor::NONE || normalAction == gnrx::VertexNormalProcessor::SET_ALL)
-        removeAllVertexNormals(*mesh);
-    if (normalAction == gnrx::VertexNormalProcessor::SET_MISSING ||
-        normalAction == gnrx::VertexNormalProcessor::SET_ALL)
-        mesh->fillMissingNormals(batchThreads, threads);
-
-    // 4. - 7. clean-ups
-    mesh->removeUnusedNormals(batchThreads, threads);
+    // 3. vertex normals, 4. - 7. clean-ups
+    processNormals(*mesh, flags, batchThreads, threads);
     if (flags.cleanupVertexNormals())
         mesh->mergeDuplicateNormals(flags.mergeToleranceNormals(), 0);
-    for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s)
-        mesh->removeUnusedUVs(s, batchThreads, threads);
+    removeUnusedUVs(*mesh, batchThreads, threads);
     if (flags.cleanupUVs())
         for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s)
             mesh->mergeDuplicateUVs(s, flags.mergeToleranceUVs(), 0);

@@ -30,6 +30,10 @@ namespace gnrx {
 class GenerateContext;
 }
 
+namespace util {
+class BatchThreads;
+}
+
 namespace core {
 
 class ShapeTree;
@@ -249,6 +253,12 @@ public:
     FinalizedMesh finalizeMesh(std::unique_ptr<util::Mesh> mesh, MeshTextureRegions regions, const double position[3],
                                const PreparationFlags& flags, const MaterialCache* materials,
                                util::Triangulator& triangulator) const;
+    // finalizeMesh's steps 3 and 4: vertex normals removed or set by the flags, then the unused
+    // ones removed.
+    static void processNormals(util::Mesh& mesh, const PreparationFlags& flags, util::BatchThreads* batch,
+                               unsigned threads);
+    // finalizeMesh's step 6: the unused coordinates of every UV set removed.
+    static void removeUnusedUVs(util::Mesh& mesh, util::BatchThreads* batch, unsigned threads);
     // Appends a finalized mesh's geometry to the results and keeps its property word.
     void keepFinalized(FinalizedMesh made, std::vector<std::shared_ptr<gnrx::Geometry>>& results,
                        const PreparationFlags& flags);

@@ -4,6 +4,7 @@
 #include "encodeprep/EncodePreparatorImpl.h"
 
 #include "encodeprep/atlas/TextureAtlasBuilder.h"
+#include "extgeometry/GeometryImpl.h"
 
 #include "log/LogImpl.h"
 
@@ -354,6 +355,29 @@ void concatenatePieces(util::Mesh& merged, std::vector<Piece>& pieces, util::Bat
     merged.resetCache();
 }
 
+// Whether the finalization left after welding may run piece by piece up to the merges of normals
+// and UVs: no welding, triangulation, hole processing, index sharing or mesh properties left, and
+// vertex normals that are set where missing only where no piece has any or every face has some
+// (the new ones then go in face order, as on the merged mesh).
+bool finishesAsPieces(const std::vector<Piece>& pieces, const gnrx::EncodePreparator::PreparationFlags& flags) {
+    if (flags.mergeVertices() || flags.triangulate() || flags.determineMeshProperties() ||
+        flags.indexSharing() != gnrx::EncodePreparator::PreparationFlags::INDICES_SEPARATE)
+        return false;
+    bool existing = false, missing = false;
+    for (const Piece& piece : pieces) {
+        const util::Mesh& mesh = *piece.mesh;
+        if (!mesh.holes.empty() && flags.processHoles() != gnrx::HoleProcessor::PASS)
+            return false;
+        existing = existing || !mesh.normals.empty();
+        for (const util::Mesh::Polygon& face : mesh.faces)
+            if (face.normalIndices.empty()) {
+                missing = true;
+                break;
+            }
+    }
+    return !(existing && missing && flags.processVertexNormals() == gnrx::VertexNormalProcessor::SET_MISSING);
+}
+
 // Runs work(i) for every piece, on the batch threads when given; each piece's log records and
 // failure come out in piece order as on the calling thread.
 template <class Work>
@@ -644,10 +668,50 @@ void EncodePreparatorImpl::mergePieces(std::unique_ptr<util::Mesh> merged, Merge
         });
         rest.mergeVertices(false);
     }
-    concatenatePieces(*merged, pieces, batch, threads);
-
     const double* offset = flags.offset();
     const double position[3] = {centre[0] + offset[0], centre[1] + offset[1], centre[2] + offset[2]};
+
+    if (finishesAsPieces(pieces, rest)) {
+        // The vertex normal steps and the removal of unused coordinates, piece by piece.
+        forEachPiece(pieces, batch, threads, [&](std::size_t i) {
+            processNormals(*pieces[i].mesh, rest, nullptr, 1);
+            removeUnusedUVs(*pieces[i].mesh, nullptr, 1);
+        });
+        rest.processVertexNormals(gnrx::VertexNormalProcessor::PASS);
+        bool normals = false, uvs = false, faces = false;
+        for (const Piece& piece : pieces) {
+            normals = normals || !piece.mesh->normals.empty();
+            faces = faces || !piece.mesh->faces.empty();
+            for (const auto& set : piece.mesh->uvSets)
+                uvs = uvs || !set.empty();
+        }
+        // Nothing left to merge across pieces: the mesh is converted piece by piece.
+        if (!(normals && rest.cleanupVertexNormals()) && !(uvs && rest.cleanupUVs())) {
+            std::shared_ptr<gnrx::Mesh> mesh;
+            if (faces) {
+                std::vector<const util::Mesh*> meshes;
+                meshes.reserve(pieces.size());
+                for (const Piece& piece : pieces)
+                    meshes.push_back(piece.mesh.get());
+                mesh = convertPiecesToMesh(meshes, merged->name, merged->material, position, &mMaterials, batch,
+                                           threads);
+            }
+            if (mesh || !faces) {
+                forEachPiece(pieces, batch, threads, [&](std::size_t i) { pieces[i].mesh.reset(); });
+                if (mesh) {
+                    auto geometry = std::make_shared<GeometryImpl>(
+                        gnrx::URI::create(util::toUTF16FromUTF8(merged->name)),
+                        std::vector<std::shared_ptr<gnrx::Mesh>>{std::move(mesh)}, nullptr);
+                    results.push_back(MergedResult{std::move(geometry), identity.initialShapeName,
+                                                   identity.shapeName, identity.initialShapeIndex, identity.shapeId,
+                                                   identity.reports});
+                }
+                return;
+            }
+        }
+    }
+    concatenatePieces(*merged, pieces, batch, threads);
+
     std::vector<std::shared_ptr<gnrx::Geometry>> geometries;
     addMeshToResults(std::move(merged), {}, position, geometries, rest, &mMaterials);
     for (auto& geometry : geometries)
