@@ -10,6 +10,7 @@
 #include "util/GeometryPtr.h"
 #include "util/Material.h"
 #include "util/Mesh.h"
+#include "util/TestSeam.h"
 #include "util/Triangulator.h"
 
 #include <array>
@@ -344,3 +345,9 @@ private:
 };
 
 } // namespace core
+
+namespace testseams {
+// Defined by a test: while it answers true, the merge by material appends every entry to the
+// merged mesh one after the other (never as pieces), for comparing the two ways.
+GNR_TEST_SEAM bool mergesEntryByEntry();
+} // namespace testseams

@@ -180,6 +180,9 @@ bool appendAllOnBatchThreads(util::Mesh& merged, const Origins& origins, const E
 // from the origin to the centre, and the box of its vertices.
 struct Piece {
     std::unique_ptr<util::Mesh> mesh;
+    // Made by appending to an empty mesh: each UV set it has starts with the (0, 0) the first
+    // append adds. Else the piece is its origin's one entry itself.
+    bool leadingUVs = true;
     std::array<float, 6> box{};
     LogImpl::HeldRecords records;
     std::exception_ptr failure;
@@ -219,25 +222,52 @@ template <class Origins> bool mergesAsPieces(const Origins& origins, std::int32_
     return first != nullptr;
 }
 
-// The origin's entries appended as the merge appends them to the merged mesh, to an empty mesh.
-void buildPiece(Piece& piece, std::vector<EncodePreparatorImpl::MergeEntry>& entries, const util::Matrixf& m) {
-    auto mesh = std::make_unique<util::Mesh>(std::string());
+// The entries appended to the mesh as the merge appends them, placed by m.
+void appendEntries(util::Mesh& mesh, std::vector<EncodePreparatorImpl::MergeEntry>& entries, const util::Matrixf& m) {
     std::size_t faces = 0, vertices = 0;
     for (const auto& entry : entries) {
         faces += entryMesh(entry).faces.size();
         vertices += entryMesh(entry).vertices.size();
     }
-    mesh->faces.reserve(faces);
-    mesh->vertices.reserve(vertices);
+    mesh.faces.reserve(faces);
+    mesh.vertices.reserve(vertices);
     for (auto& entry : entries) {
         if (entry.source != nullptr) {
-            mesh->appendTransformed(*entry.source, entry.sourceMatrix, m);
+            mesh.appendTransformed(*entry.source, entry.sourceMatrix, m);
             entry.source = nullptr;
         } else {
             entry.mesh->transform(m);
-            mesh->append(std::move(*entry.mesh), false);
+            mesh.append(std::move(*entry.mesh), false);
             entry.mesh.reset();
         }
+    }
+}
+
+// Whether every face of the mesh has indices into each UV set the mesh has (appending it to an
+// empty mesh then only adds the leading (0, 0) of each set).
+bool facesHaveAllUVs(const util::Mesh& mesh) {
+    for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
+        if (mesh.uvSets[k].empty())
+            continue;
+        for (const util::Mesh::Polygon& face : mesh.faces)
+            if (face.uvIndices[k].empty())
+                return false;
+    }
+    return true;
+}
+
+// The origin's entries appended as the merge appends them to the merged mesh, to an empty mesh;
+// one entry of its own mesh is the piece, placed, where appending would only add the leading
+// (0, 0) of each UV set.
+void buildPiece(Piece& piece, std::vector<EncodePreparatorImpl::MergeEntry>& entries, const util::Matrixf& m) {
+    std::unique_ptr<util::Mesh> mesh;
+    if (entries.size() == 1 && entries.front().mesh && facesHaveAllUVs(*entries.front().mesh)) {
+        mesh = std::move(entries.front().mesh);
+        mesh->transform(m);
+        piece.leadingUVs = false;
+    } else {
+        mesh = std::make_unique<util::Mesh>(std::string());
+        appendEntries(*mesh, entries, m);
     }
     std::array<float, 6> box{FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (const util::Vector3f& v : mesh->vertices) {
@@ -284,9 +314,9 @@ bool piecesApart(const std::vector<Piece>& pieces, float tolerance) {
     return true;
 }
 
-// Appends the pieces, in order, to the empty merged mesh: vertices, normals, UV sets (without the
-// leading (0, 0) of all but the first piece), holes and faces with their indices offset. The
-// pieces are emptied.
+// Appends the pieces, in order, to the empty merged mesh: vertices, normals, UV sets (starting
+// with one (0, 0), as the first append to the merged mesh adds it, and without the leading one of
+// other pieces), holes and faces with their indices offset. The pieces are emptied.
 void concatenatePieces(util::Mesh& merged, std::vector<Piece>& pieces, util::BatchThreads* batch, unsigned threads) {
     struct Place {
         std::size_t face = 0, vertex = 0, normal = 0, hole = 0;
@@ -301,16 +331,20 @@ void concatenatePieces(util::Mesh& merged, std::vector<Piece>& pieces, util::Bat
         end.vertex += m.vertices.size();
         end.normal += m.normals.size();
         end.hole += m.holes.size();
-        for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
-            if (!m.uvSets[k].empty())
-                end.uv[k] += m.uvSets[k].size() - (i == 0 ? 0 : 1);
+        for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
+            if (m.uvSets[k].empty())
+                continue;
+            if (i == 0 && !pieces[i].leadingUVs)
+                places[i].uv[k] = end.uv[k] = 1; // after the (0, 0) the merged mesh starts with
+            end.uv[k] += m.uvSets[k].size() - (i != 0 && pieces[i].leadingUVs ? 1 : 0);
+        }
     }
     merged.faces.resize(end.face);
     merged.vertices.resize(end.vertex);
     merged.normals.resize(end.normal);
     merged.holes.resize(end.hole);
     for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
-        merged.uvSets[k].resize(end.uv[k]);
+        merged.uvSets[k].assign(end.uv[k], util::Vector2f{0, 0});
     const auto copy = [&](std::size_t i) {
         util::Mesh& m = *pieces[i].mesh;
         const Place& at = places[i];
@@ -320,7 +354,7 @@ void concatenatePieces(util::Mesh& merged, std::vector<Piece>& pieces, util::Bat
         // it drops.
         std::array<std::int64_t, util::UV_SET_COUNT> uvShift{};
         for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
-            const std::size_t skip = i == 0 || m.uvSets[k].empty() ? 0 : 1;
+            const std::size_t skip = i == 0 || m.uvSets[k].empty() || !pieces[i].leadingUVs ? 0 : 1;
             std::copy(m.uvSets[k].begin() + static_cast<std::ptrdiff_t>(skip), m.uvSets[k].end(),
                       merged.uvSets[k].begin() + static_cast<std::ptrdiff_t>(at.uv[k]));
             uvShift[k] = static_cast<std::int64_t>(at.uv[k]) - static_cast<std::int64_t>(skip);
@@ -676,6 +710,7 @@ void EncodePreparatorImpl::mergePieces(std::unique_ptr<util::Mesh> merged, Merge
         forEachPiece(pieces, batch, threads, [&](std::size_t i) {
             processNormals(*pieces[i].mesh, rest, nullptr, 1);
             removeUnusedUVs(*pieces[i].mesh, nullptr, 1);
+            pieces[i].leadingUVs = false; // a leading (0, 0) is used by no face: it went
         });
         rest.processVertexNormals(gnrx::VertexNormalProcessor::PASS);
         bool normals = false, uvs = false, faces = false;
@@ -803,7 +838,8 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
 
             auto merged = std::make_unique<util::Mesh>("mesh_" + materialName(key.material), key.material);
             prepareMeshName(*merged);
-            if (mergesAsPieces(origins, key.kind)) {
+            const bool entryByEntry = testseams::mergesEntryByEntry && testseams::mergesEntryByEntry();
+            if (!entryByEntry && mergesAsPieces(origins, key.kind)) {
                 mergePieces(std::move(merged), origins, centre, flags, results);
                 continue;
             }
