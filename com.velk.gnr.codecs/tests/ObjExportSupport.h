@@ -7,6 +7,7 @@
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
+#include "gnrtest/CityLots.h"
 #include "gnrtest/OwnedObject.h"
 #include "gnrx/GenerateContext.h"
 
@@ -61,6 +62,8 @@ public:
     const std::wstring& ruleFile() const { return mRuleFile; }
     // The assembler's worked example (start rule "Default$Lot").
     const std::wstring& workedExampleFile() const { return mWorkedExample; }
+    // The city of the export benches (start rule "Default$Lot", objrules/CityRules.cpp).
+    const std::wstring& cityFile() const { return mCity; }
     const gnr::AttributeMap* noAttributes() const { return mNoAttributes.get(); }
 
 private:
@@ -72,6 +75,8 @@ private:
         mRuleFile = L"file:" + (mDir / "objexport.srb").wstring();
         fs::copy_file(GNR_WORKED_EXAMPLE_RULES, mDir / "workedexample.srb");
         mWorkedExample = L"file:" + (mDir / "workedexample.srb").wstring();
+        fs::copy_file(GNR_CITY_RULES, mDir / "city.srb");
+        mCity = L"file:" + (mDir / "city.srb").wstring();
         const std::wstring adaptors = fs::path(GNR_ADAPTORS_PLUGIN).wstring();
         const std::wstring codecs = fs::path(GNR_CODECS_PLUGIN).wstring();
         const wchar_t* paths[] = {adaptors.c_str(), codecs.c_str()};
@@ -89,6 +94,7 @@ private:
     fs::path mDir;
     std::wstring mRuleFile;
     std::wstring mWorkedExample;
+    std::wstring mCity;
     gnr::Status mStatus = gnr::STATUS_OK;
     Owned<const gnr::Object> mRuntime;
     Owned<const gnr::AttributeMap> mNoAttributes;
@@ -335,6 +341,22 @@ inline ShapeSet manyLots() {
                                 : quad(L"lot" + std::to_wstring(i), 10, 20.0 * static_cast<double>(i));
         if (lot.counts.size() == 1)
             lot.startRule = rules[i % 4];
+        shapes.add(lot);
+    }
+    return shapes;
+}
+
+// The n x n lots of the city rule file (gnrtest/CityLots.h), each named lot<k>.
+inline ShapeSet cityLots(std::size_t n) {
+    ShapeSet shapes;
+    for (std::size_t k = 0; k < n * n; ++k) {
+        const auto corners = gnrtest::cityLotCorners(n, k);
+        Lot lot;
+        lot.name = gnrtest::cityLotName(k);
+        lot.vertices.assign(corners.begin(), corners.end());
+        lot.indices.assign(gnrtest::CITY_LOT_INDICES.begin(), gnrtest::CITY_LOT_INDICES.end());
+        lot.counts = {4};
+        lot.ruleFile = World::get().cityFile();
         shapes.add(lot);
     }
     return shapes;

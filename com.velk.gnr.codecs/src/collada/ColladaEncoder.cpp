@@ -71,6 +71,34 @@ ColladaEncoder::ColladaEncoder(const std::wstring& id, const gnr::AttributeMap* 
 
 ColladaEncoder::~ColladaEncoder() = default;
 
+namespace {
+
+// The flags of every fetch of the run's preparator (with the offset of the last file).
+gnrx::EncodePreparator::PreparationFlags fetchFlags(const ColladaEncoder::Context& c) {
+    gnrx::EncodePreparator::PreparationFlags flags;
+    flags.instancing(c.meshGranularity == collada::INSTANCED)
+        .meshMerging(c.meshGranularity == collada::PER_MATERIAL || c.meshGranularity == collada::INSTANCED
+                         ? gnrx::MeshMerging::MERGE_BY_MATERIAL
+                         : gnrx::MeshMerging::NONE)
+        .createTextureAtlases(c.createTextureAtlases)
+        .maxAtlasDim(c.maxAtlasDim)
+        .atlasAddWrapBorder(c.atlasAddWrapBorder)
+        .triangulate(c.triangulateMeshes)
+        .offset(c.offsetVector[0], c.offsetVector[1], c.offsetVector[2])
+        .processVertexNormals(static_cast<gnrx::VertexNormalProcessor::Action>(c.vertexNormals))
+        .mergeVertices(c.mergeVertices)
+        .mergeToleranceVertices(static_cast<float>(c.vertexPrecision))
+        .cleanupVertexNormals(c.mergeNormals)
+        .mergeToleranceNormals(static_cast<float>(c.normalPrecision))
+        .cleanupUVs(c.mergeTexcoords)
+        .mergeToleranceUVs(static_cast<float>(c.texcoordPrecision))
+        .processHoles(static_cast<gnrx::HoleProcessor::Action>(c.facesWithHoles))
+        .workerThreads(c.workerThreads);
+    return flags;
+}
+
+} // namespace
+
 void ColladaEncoder::init(gnrx::GenerateContext& generateContext) {
     const gnr::AttributeMap* options = getOptions();
     auto context = std::make_unique<Context>();
@@ -88,6 +116,8 @@ void ColladaEncoder::init(gnrx::GenerateContext& generateContext) {
     c.documentFileNamespace = c.namePreparator.newNamespace();
     c.encodePreparator =
         gnrx::EncodePreparator::create(true, c.namePreparator, c.meshNamespace, c.materialNamespace, nullptr);
+    if (c.reportMode != collada::PROPAGATE_TO_LEAF)
+        c.encodePreparator->prepareAhead(generateContext, fetchFlags(c));
     c.fetched = true;
     c.fileIndex = 0;
     c.totalSize = 0;
@@ -152,25 +182,7 @@ void ColladaEncoder::fetchInstances(Context& c, const gnrx::InitialShape* initia
     for (int a = 0; a < 3; ++a)
         c.offsetVector[a] = c.globalOffset[a] - c.localOffsetVector[a];
 
-    gnrx::EncodePreparator::PreparationFlags flags;
-    flags.instancing(c.meshGranularity == collada::INSTANCED)
-        .meshMerging(c.meshGranularity == collada::PER_MATERIAL || c.meshGranularity == collada::INSTANCED
-                         ? gnrx::MeshMerging::MERGE_BY_MATERIAL
-                         : gnrx::MeshMerging::NONE)
-        .createTextureAtlases(c.createTextureAtlases)
-        .maxAtlasDim(c.maxAtlasDim)
-        .atlasAddWrapBorder(c.atlasAddWrapBorder)
-        .triangulate(c.triangulateMeshes)
-        .offset(c.offsetVector[0], c.offsetVector[1], c.offsetVector[2])
-        .processVertexNormals(static_cast<gnrx::VertexNormalProcessor::Action>(c.vertexNormals))
-        .mergeVertices(c.mergeVertices)
-        .mergeToleranceVertices(static_cast<float>(c.vertexPrecision))
-        .cleanupVertexNormals(c.mergeNormals)
-        .mergeToleranceNormals(static_cast<float>(c.normalPrecision))
-        .cleanupUVs(c.mergeTexcoords)
-        .mergeToleranceUVs(static_cast<float>(c.texcoordPrecision))
-        .processHoles(static_cast<gnrx::HoleProcessor::Action>(c.facesWithHoles))
-        .workerThreads(c.workerThreads);
+    const gnrx::EncodePreparator::PreparationFlags flags = fetchFlags(c);
     c.encodePreparator->fetchFinalizedInstances(batch.instances, flags, statistics);
     c.fetched = true;
 }

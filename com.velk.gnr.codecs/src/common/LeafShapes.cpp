@@ -27,15 +27,18 @@ bool addLeafShapes(gnrx::GenerateContext& context, std::size_t initialShapeIndex
     gnr::Cache* cache = const_cast<gnr::Cache*>(context.getCache());
     bool added = false;
     try {
-        static const std::shared_ptr<gnrx::Reports> noReports;
-        std::shared_ptr<gnrx::ReportingStrategy> strategy;
-        if (leafReports)
-            strategy = gnrx::LeafShapeReportingStrategy::create(context, initialShapeIndex,
-                                                                gnrx::WriteFirstReportsAccumulator::create());
+        if (!leafReports) {
+            // The preparator adds them, prepared on the look-ahead's workers where the encoder
+            // asked for it (prepareAhead).
+            if (preparator.addLeafShapes(cache, context, initialShapeIndex) != 0)
+                added = true;
+            return added;
+        }
+        const std::shared_ptr<gnrx::ReportingStrategy> strategy = gnrx::LeafShapeReportingStrategy::create(
+            context, initialShapeIndex, gnrx::WriteFirstReportsAccumulator::create());
         const std::shared_ptr<gnrx::LeafIterator> leaves = gnrx::LeafIterator::create(context, initialShapeIndex);
         for (auto shape = leaves->getNext(); shape; shape = leaves->getNext()) {
-            preparator.addShape(cache, shape, initialShape.getAttributeMap(),
-                                strategy ? strategy->getReports(shape->getID()) : noReports);
+            preparator.addShape(cache, shape, initialShape.getAttributeMap(), strategy->getReports(shape->getID()));
             added = true;
         }
     } catch (...) {

@@ -122,6 +122,7 @@ void FBXEncoder::init(gnrx::GenerateContext& generateContext) {
     mContext.reset();
     context->readOptions(getOptions());
     context->workerThreads = common::workerThreadsOf(generateContext);
+    context->preparator->prepareAhead(generateContext, context->preparationFlags());
     mContext = std::move(context);
 }
 

@@ -114,6 +114,8 @@ public:
     void rollBack();
     // The file's statistics lists emptied.
     void clearStatistics();
+    // The flags of the preparator's fetches (with the effective offset of the file).
+    gnrx::EncodePreparator::PreparationFlags preparationFlags() const;
 };
 
 // Which step of a file the encoder begins.

@@ -40,8 +40,10 @@ void setDocumentInfo(const FBXEncoderContext& c, fbxrec::DocumentInfo& info, con
         info.author = c.author;
 }
 
-gnrx::EncodePreparator::PreparationFlags preparationFlags(const FBXEncoderContext& c) {
-    const fbx::FBXOptions& o = c.options;
+} // namespace
+
+gnrx::EncodePreparator::PreparationFlags FBXEncoderContext::preparationFlags() const {
+    const fbx::FBXOptions& o = options;
     gnrx::EncodePreparator::PreparationFlags flags;
     flags.instancing(o.meshGranularity == fbx::INSTANCED)
         .meshMerging(o.meshGranularity == fbx::AS_GENERATED ? gnrx::MeshMerging::NONE
@@ -50,7 +52,7 @@ gnrx::EncodePreparator::PreparationFlags preparationFlags(const FBXEncoderContex
         .maxAtlasDim(o.maxAtlasDim)
         .atlasAddWrapBorder(o.atlasAddWrapBorder)
         .triangulate(o.triangulateMeshes)
-        .offset(c.effectiveOffset.data())
+        .offset(effectiveOffset.data())
         .processVertexNormals(static_cast<gnrx::VertexNormalProcessor::Action>(o.vertexNormals))
         .mergeVertices(o.mergeVertices)
         .mergeToleranceVertices(static_cast<float>(o.vertexPrecision))
@@ -59,11 +61,9 @@ gnrx::EncodePreparator::PreparationFlags preparationFlags(const FBXEncoderContex
         .cleanupUVs(o.mergeTexcoords)
         .mergeToleranceUVs(static_cast<float>(o.texcoordPrecision))
         .processHoles(static_cast<gnrx::HoleProcessor::Action>(o.facesWithHoles))
-        .workerThreads(c.workerThreads);
+        .workerThreads(workerThreads);
     return flags;
 }
-
-} // namespace
 
 std::string FBXEncoder::makeNodeName(FBXEncoderContext& c, const std::wstring& name) {
     return util::toUTF8FromUTF16(c.namePreparator.legalizedAndUniquified(name, NODE_ENTITY, c.nodeNames));
@@ -122,7 +122,7 @@ void FBXEncoder::buildScene(FBXEncoderContext& c, gnrx::GenerateContext& context
 
     gnr::SimpleOutputCallbacks* callbacks = common::toSimpleOutputCallbacks(getCallbacks());
     std::vector<gnrx::EncodePreparator::FinalizedInstance> instances;
-    c.preparator->fetchFinalizedInstances(instances, preparationFlags(c), o.writeLog ? callbacks : nullptr);
+    c.preparator->fetchFinalizedInstances(instances, c.preparationFlags(), o.writeLog ? callbacks : nullptr);
     c.nothingPending = true;
 
     createMaterials(c, instances);

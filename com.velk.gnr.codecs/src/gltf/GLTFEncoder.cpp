@@ -141,6 +141,25 @@ void warnSkipped(const std::wstring& name) {
 
 } // namespace
 
+namespace {
+
+// The flags of every fetch of the state's preparator.
+gnrx::EncodePreparator::PreparationFlags fetchFlags(const GLTFEncoder::EncoderState& s) {
+    gnrx::EncodePreparator::PreparationFlags flags;
+    flags.instancing(s.meshGranularity == gltf::INSTANCED)
+        .meshMerging(s.meshGranularity == gltf::AS_GENERATED ? gnrx::MeshMerging::NONE
+                                                             : gnrx::MeshMerging::MERGE_BY_MATERIAL)
+        .triangulate(true)
+        .offset(s.globalOffset[0], s.globalOffset[1], s.globalOffset[2])
+        .mergeVertices(false)
+        .cleanupVertexNormals(false)
+        .cleanupUVs(false)
+        .workerThreads(s.workerThreads);
+    return flags;
+}
+
+} // namespace
+
 const std::wstring GLTFEncoder::ID = L"com.velk.gnr.codecs.GLTFEncoder";
 
 const gnrx::FileExtensions& GLTFEncoder::fileExtensions() {
@@ -176,6 +195,7 @@ void GLTFEncoder::init(gnrx::GenerateContext& context) {
     s.bufferFiles = s.namePreparator.newNamespace();
     s.textureFiles = s.namePreparator.newNamespace();
     s.preparator = gnrx::EncodePreparator::create(true, s.namePreparator, s.namespaceB, s.namespaceA, nullptr);
+    s.preparator->prepareAhead(context, fetchFlags(s));
     s.nothingPending = true;
     s.fileCounter = 0;
     mState = std::move(state);
@@ -226,16 +246,7 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
     s.callbacks = common::toSimpleOutputCallbacks(getCallbacks());
     s.fileSuffix = suffix;
 
-    gnrx::EncodePreparator::PreparationFlags flags;
-    flags.instancing(s.meshGranularity == gltf::INSTANCED)
-        .meshMerging(s.meshGranularity == gltf::AS_GENERATED ? gnrx::MeshMerging::NONE
-                                                             : gnrx::MeshMerging::MERGE_BY_MATERIAL)
-        .triangulate(true)
-        .offset(s.globalOffset[0], s.globalOffset[1], s.globalOffset[2])
-        .mergeVertices(false)
-        .cleanupVertexNormals(false)
-        .cleanupUVs(false)
-        .workerThreads(s.workerThreads);
+    const gnrx::EncodePreparator::PreparationFlags flags = fetchFlags(s);
     std::vector<gnrx::EncodePreparator::FinalizedInstance> instances;
     s.preparator->fetchFinalizedInstances(instances, flags, s.writeLog ? s.callbacks : nullptr);
     s.nothingPending = true;

@@ -320,6 +320,34 @@ struct OBJEncoder::ExportState : obj::OBJOptions {
     std::uint32_t workerThreads = 0; // the generate call's, for the fetch and the text
 };
 
+namespace {
+
+// The flags of every fetch of the export state's preparator.
+gnrx::EncodePreparator::PreparationFlags fetchFlags(const OBJEncoder::ExportState& s) {
+    gnrx::EncodePreparator::PreparationFlags flags;
+    flags.instancing(false)
+        .meshMerging(s.meshGranularity == PER_MATERIAL ? gnrx::MeshMerging::MERGE_BY_MATERIAL
+                                                       : gnrx::MeshMerging::NONE)
+        .createTextureAtlases(s.createTextureAtlases)
+        .maxAtlasDim(s.maxAtlasDim)
+        .atlasAddWrapBorder(s.atlasAddWrapBorder)
+        .triangulate(s.triangulateMeshes)
+        .offset(s.globalOffset[0] - s.referencePoint[0], s.globalOffset[1] - s.referencePoint[1],
+                s.globalOffset[2] - s.referencePoint[2])
+        .processVertexNormals(static_cast<gnrx::VertexNormalProcessor::Action>(s.vertexNormals))
+        .mergeVertices(s.mergeVertices)
+        .mergeToleranceVertices(static_cast<float>(s.vertexPrecision))
+        .cleanupVertexNormals(s.mergeNormals)
+        .mergeToleranceNormals(static_cast<float>(s.normalPrecision))
+        .cleanupUVs(s.mergeTexcoords)
+        .mergeToleranceUVs(static_cast<float>(s.texcoordPrecision))
+        .processHoles(static_cast<gnrx::HoleProcessor::Action>(s.facesWithHoles))
+        .workerThreads(s.workerThreads);
+    return flags;
+}
+
+} // namespace
+
 const std::wstring OBJEncoder::ID = L"com.velk.gnr.codecs.OBJEncoder";
 
 OBJEncoder::OBJEncoder(const std::wstring& id, const gnr::AttributeMap* options, gnr::Callbacks* callbacks)
@@ -336,6 +364,7 @@ bool checkErrorFallback(const OBJEncoder& encoder) {
 void OBJEncoder::init(gnrx::GenerateContext& context) {
     readOptions();
     mState->workerThreads = common::workerThreadsOf(context);
+    mState->preparator->prepareAhead(context, fetchFlags(*mState));
 }
 
 void OBJEncoder::readOptions() {
@@ -401,26 +430,7 @@ void OBJEncoder::finish(gnrx::GenerateContext&) {
 
 void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
     gnr::SimpleOutputCallbacks* callbacks = common::toSimpleOutputCallbacks(getCallbacks());
-
-    gnrx::EncodePreparator::PreparationFlags flags;
-    flags.instancing(false)
-        .meshMerging(s.meshGranularity == PER_MATERIAL ? gnrx::MeshMerging::MERGE_BY_MATERIAL
-                                                       : gnrx::MeshMerging::NONE)
-        .createTextureAtlases(s.createTextureAtlases)
-        .maxAtlasDim(s.maxAtlasDim)
-        .atlasAddWrapBorder(s.atlasAddWrapBorder)
-        .triangulate(s.triangulateMeshes)
-        .offset(s.globalOffset[0] - s.referencePoint[0], s.globalOffset[1] - s.referencePoint[1],
-                s.globalOffset[2] - s.referencePoint[2])
-        .processVertexNormals(static_cast<gnrx::VertexNormalProcessor::Action>(s.vertexNormals))
-        .mergeVertices(s.mergeVertices)
-        .mergeToleranceVertices(static_cast<float>(s.vertexPrecision))
-        .cleanupVertexNormals(s.mergeNormals)
-        .mergeToleranceNormals(static_cast<float>(s.normalPrecision))
-        .cleanupUVs(s.mergeTexcoords)
-        .mergeToleranceUVs(static_cast<float>(s.texcoordPrecision))
-        .processHoles(static_cast<gnrx::HoleProcessor::Action>(s.facesWithHoles))
-        .workerThreads(s.workerThreads);
+    const gnrx::EncodePreparator::PreparationFlags flags = fetchFlags(s);
 
     std::vector<gnrx::EncodePreparator::FinalizedInstance> instances;
     s.preparator->fetchFinalizedInstances(instances, flags, s.writeLog ? callbacks : nullptr);

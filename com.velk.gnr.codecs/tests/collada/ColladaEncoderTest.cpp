@@ -257,6 +257,33 @@ TEST_F(ColladaEncoderTest, ConcurrencyManyLotsGiveTheSameDocumentsForEveryWorker
     }
 }
 
+// The city of 4 x 4 houses: the same documents, time stamps aside, for every worker count,
+// instanced (the default: the houses' meshes merged by material) and unmerged.
+TEST_F(ColladaEncoderTest, ConcurrencyCityGivesTheSameDocumentsForEveryWorkerCount) {
+    const ShapeSet shapes = cityLots(4);
+    gnrtest::TempDir dir;
+    for (const wchar_t* granularity : {L"INSTANCED", L"AS_GENERATED"}) {
+        SCOPED_TRACE(util::toUTF8FromUTF16(granularity));
+        const auto options = validatedOptions(
+            COLLADA_ID, [granularity](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", granularity); });
+        std::map<std::string, std::string> reference;
+        for (const std::int32_t workers : {0, 1, 2, 4, 16}) {
+            SCOPED_TRACE(workers);
+            const fs::path folder = dir / (util::toUTF8FromUTF16(granularity) + std::to_string(workers));
+            const FolderExport run = exportToFolder(shapes, options.get(), workers, folder, COLLADA_ID);
+            EXPECT_EQ(run.status, gnr::STATUS_OK);
+            ASSERT_FALSE(run.files.empty());
+            std::map<std::string, std::string> files;
+            for (const auto& [name, text] : run.files)
+                files[name] = masked(text);
+            if (workers == 0)
+                reference = files;
+            else
+                EXPECT_EQ(files, reference);
+        }
+    }
+}
+
 // --- names, ids, reports ---
 
 TEST(ColladaNamePreparator, UniqueNamesInACOLLADANamespace) {

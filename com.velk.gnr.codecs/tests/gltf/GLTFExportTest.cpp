@@ -748,4 +748,28 @@ TEST_F(GLTFExport, ConcurrencyManyLotsGiveTheSameFilesForEveryWorkerCount) {
     }
 }
 
+// The city of 4 x 4 houses: the same GLB, byte for byte, for every worker count, instanced (the
+// default: the houses' meshes merged by material) and unmerged; tinygltf reads it.
+TEST_F(GLTFExport, ConcurrencyCityGivesTheSameFilesForEveryWorkerCount) {
+    const objtest::ShapeSet shapes = objtest::cityLots(4);
+    gnrtest::TempDir dir;
+    for (const wchar_t* granularity : {L"INSTANCED", L"AS_GENERATED"}) {
+        const std::string name = util::toUTF8FromUTF16(granularity);
+        SCOPED_TRACE(name);
+        const auto options = objtest::validatedOptions(
+            GLTF_ID, [granularity](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", granularity); });
+        const objtest::FolderExport reference = objtest::exportToFolder(shapes, options.get(), 0, dir / (name + "0"), GLTF_ID);
+        ASSERT_EQ(reference.status, gnr::STATUS_OK);
+        ASSERT_EQ(reference.files.count("base_name_0.glb"), 1u);
+        EXPECT_FALSE(readWithTinyGLTF(dir / (name + "0") / "base_name_0.glb").meshes.empty());
+        for (const std::int32_t workers : {1, 2, 4, 16}) {
+            SCOPED_TRACE(workers);
+            const objtest::FolderExport run =
+                objtest::exportToFolder(shapes, options.get(), workers, dir / (name + std::to_string(workers)), GLTF_ID);
+            EXPECT_EQ(run.status, reference.status);
+            EXPECT_EQ(run.files, reference.files);
+        }
+    }
+}
+
 } // namespace

@@ -164,6 +164,33 @@ TEST_F(OBJExportFiles, ConcurrencyManyLotsGiveTheSameFilesForEveryWorkerCount) {
     }
 }
 
+// The city of 4 x 4 houses (green strips touching between lots, five colours, shutters extruded
+// from the facades): the same files, byte for byte but for the creation date, for every worker
+// count, merged by material (the default) and a mesh per shape; read back by both readers.
+TEST_F(OBJExportFiles, ConcurrencyCityGivesTheSameFilesForEveryWorkerCount) {
+    const ShapeSet shapes = cityLots(4);
+    const std::vector<std::pair<const char*, OptionEdit>> variants = {
+        {"by material", {}},
+        {"a mesh per shape", [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); }},
+    };
+    for (const auto& [name, edit] : variants) {
+        SCOPED_TRACE(name);
+        const auto options = validatedOptions(OBJ_ID, edit);
+        const fs::path folder = dir / "city" / name;
+        const FolderExport reference = exportToFolder(shapes, options.get(), 0, folder / "w0");
+        ASSERT_EQ(reference.status, gnr::STATUS_OK);
+        const ReadCounts counts = readBack(folder / "w0" / "base_name_0.obj");
+        EXPECT_GE(counts.faces, 16u * 2000u);
+        EXPECT_EQ(counts.assimpFaces, counts.faces);
+        for (const std::int32_t workers : {1, 2, 4, 16}) {
+            SCOPED_TRACE(workers);
+            const FolderExport run = exportToFolder(shapes, options.get(), workers, folder / ("w" + std::to_string(workers)));
+            EXPECT_EQ(run.status, reference.status);
+            EXPECT_EQ(run.files, reference.files);
+        }
+    }
+}
+
 // A text of several formatting windows (over 2^19 lines): with worker threads the calling thread
 // writes one window while the next is formatted; the file is the same as without workers.
 TEST_F(OBJExportFiles, ConcurrencyATextOfSeveralWindowsIsTheSameForEveryWorkerCount) {

@@ -6,8 +6,10 @@
 
 #include "srbasm/RuleFile.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace objrules {
 
@@ -72,5 +74,8 @@ void addAreaSplitRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 void addEnvelopeRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 void addScatterRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 void addHouseRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
+
+// The city rule file of the export benches and concurrency tests (start rule Lot, CityRules.cpp).
+std::vector<std::uint8_t> cityRuleFile();
 
 } // namespace objrules

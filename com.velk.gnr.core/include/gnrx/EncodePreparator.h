@@ -19,6 +19,7 @@ class SimpleOutputCallbacks;
 namespace gnrx {
 
 class BoundingBox;
+class GenerateContext;
 class Geometry;
 class InitialShape;
 class Material;
@@ -247,6 +248,20 @@ public:
     // transformer, the reports (may be null) the results.
     virtual void addShape(gnr::Cache* cache, const std::shared_ptr<Shape>& shape,
                           const gnr::AttributeMap* initialShapeAttributes, const std::shared_ptr<Reports>& reports) = 0;
+    // Adds every leaf shape of the initial shape's tree in the order of its leaf iterator, as
+    // addShape with the initial shape's attribute map and no reports adds them one after the
+    // other, and answers how many it added; when one cannot be added the failure passes and the
+    // leaves before it stay added.
+    virtual std::size_t addLeafShapes(gnr::Cache* cache, GenerateContext& context, std::size_t initialShapeIndex);
+    // Lets the context prepare what addLeafShapes adds for each initial shape on the thread that
+    // derives its tree ahead, while the calling thread encodes earlier ones; what is added, and
+    // every log record, failure and callback, stays the same. The flags are those of the coming
+    // fetches: when they merge by material without texture atlases, the leaves' meshes are
+    // merged per initial shape ahead too, and a fetch that merges otherwise (or instances
+    // otherwise) throws std::logic_error. Call it once, at the encoder's init, before the first
+    // tree is asked for. Nothing is prepared for a preparator with a material transformer (that
+    // runs on the calling thread only).
+    virtual void prepareAhead(GenerateContext& context, const PreparationFlags& fetchFlags);
     // Appends the finalized instances of everything added since the last fetch and forgets it.
     // The callbacks (may be null) receive the texture atlas statistics.
     virtual void fetchFinalizedInstances(std::vector<FinalizedInstance>& instances, const PreparationFlags& flags,

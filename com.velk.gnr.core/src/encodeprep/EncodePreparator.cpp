@@ -2,9 +2,12 @@
 
 #include "encodeprep/EncodePreparatorImpl.h"
 
+#include "gnrx/GenerateContext.h"
 #include "gnrx/Geometry.h"
+#include "gnrx/InitialShape.h"
 #include "gnrx/Material.h"
 #include "gnrx/Reports.h"
+#include "gnrx/ShapeIterator.h"
 
 namespace gnrx {
 
@@ -183,6 +186,21 @@ std::uint32_t EncodePreparator::getInitialShapePseudoShapeId(std::size_t initial
 }
 
 EncodePreparator::~EncodePreparator() = default;
+
+std::size_t EncodePreparator::addLeafShapes(gnr::Cache* cache, GenerateContext& context, std::size_t initialShapeIndex) {
+    const InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
+    const gnr::AttributeMap* attributes = initialShape != nullptr ? initialShape->getAttributeMap() : nullptr;
+    static const std::shared_ptr<Reports> noReports;
+    const std::shared_ptr<LeafIterator> leaves = LeafIterator::create(context, initialShapeIndex);
+    std::size_t added = 0;
+    for (auto shape = leaves->getNext(); shape; shape = leaves->getNext()) {
+        addShape(cache, shape, attributes, noReports);
+        ++added;
+    }
+    return added;
+}
+
+void EncodePreparator::prepareAhead(GenerateContext&, const PreparationFlags&) {}
 
 EncodePreparator::FinalizedInstanceBase& EncodePreparator::getBase(FinalizedInstance& instance) {
     return instance.getBase();

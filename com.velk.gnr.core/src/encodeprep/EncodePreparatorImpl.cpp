@@ -2,6 +2,9 @@
 
 #include "derivation/DerivationContext.h"
 #include "encodeprep/atlas/TextureAtlasBuilder.h"
+#include "generate/GenerateContextImpl.h"
+#include "generate/ShapeTree.h"
+#include "generate/ShapeVisitor.h"
 #include "material/MaterialImpl.h"
 #include "shape/Shape.h"
 #include "shapeview/ShapeImpl.h"
@@ -20,6 +23,7 @@
 #include "util/mesh/UnifyIndices.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <stdexcept>
 
@@ -71,9 +75,8 @@ EncodePreparatorImpl::EncodePreparatorImpl(bool removeTexturesWithoutUVs, gnrx::
                                            const gnrx::NamePreparator::NamespaceInfoPtr& meshNamespace,
                                            const gnrx::NamePreparator::NamespaceInfoPtr& materialNamespace,
                                            const gnrx::MaterialTransformer* materialTransformer)
-    : mRemoveTexturesWithoutUVs(removeTexturesWithoutUVs), mNamePreparator(&namePreparator),
-      mMeshNamespace(meshNamespace), mMaterialNamespace(materialNamespace),
-      mMaterialTransformer(materialTransformer) {}
+    : mSettings{removeTexturesWithoutUVs, materialTransformer}, mNamePreparator(&namePreparator),
+      mMeshNamespace(meshNamespace), mMaterialNamespace(materialNamespace) {}
 
 EncodePreparatorImpl::~EncodePreparatorImpl() = default;
 
@@ -130,10 +133,35 @@ void EncodePreparatorImpl::addInitialShape(gnr::Cache* cache, const gnrx::Initia
                 static_cast<std::int32_t>(getInitialShapePseudoShapeId(initialShapeIndex)), L"<none>", nullptr);
 }
 
+// Interned rule names by text, and the initial shape's name: one look-up in the process-wide
+// table per distinct name of an initial shape's leaves.
+class EncodePreparatorImpl::NameCache {
+public:
+    const gnrx::uri::InternedString& get(const std::wstring& name) {
+        const auto found = mNames.find(name);
+        if (found != mNames.end())
+            return found->second;
+        return mNames.emplace(name, gnrx::uri::InternedString(name)).first->second;
+    }
+
+private:
+    std::map<std::wstring, gnrx::uri::InternedString, std::less<>> mNames;
+};
+
 void EncodePreparatorImpl::addShape(gnr::Cache* cache, const std::shared_ptr<gnrx::Shape>& shape,
                                     const gnr::AttributeMap* initialShapeAttributes,
                                     const std::shared_ptr<gnrx::Reports>& reports) {
-    const auto* view = dynamic_cast<const ShapeImpl*>(shape.get());
+    if (!shape)
+        throw std::invalid_argument("EncodePreparator::addShape(): not a shape of this runtime");
+    commit(prepareShape(mSettings, cache, *shape, initialShapeAttributes, reports, nullptr));
+}
+
+EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Settings& settings, gnr::Cache* cache,
+                                                                       const gnrx::Shape& shape,
+                                                                       const gnr::AttributeMap* initialShapeAttributes,
+                                                                       const std::shared_ptr<gnrx::Reports>& reports,
+                                                                       NameCache* names) {
+    const auto* view = dynamic_cast<const ShapeImpl*>(&shape);
     if (view == nullptr)
         throw std::invalid_argument("EncodePreparator::addShape(): not a shape of this runtime");
     const std::wstring shapeName = gnrx::ShapeUtils::getRuleName(*view);
@@ -174,28 +202,204 @@ void EncodePreparatorImpl::addShape(gnr::Cache* cache, const std::shared_ptr<gnr
             gnrx::LogFwd<1, gnr::LOG_WARNING>("%s") % warnings;
     }
     const std::shared_ptr<gnrx::Material> material = view->getMaterial();
-    addInstance(cache, core, uri, origin, trafo.m, *material, static_cast<std::int32_t>(context.initialShapeIndex),
-                context.initialShapeName, initialShapeAttributes, static_cast<std::int32_t>(view->getID()), shapeName,
-                reports);
+    const gnrx::uri::InternedString initialShapeName =
+        names != nullptr ? names->get(context.initialShapeName) : gnrx::uri::InternedString(context.initialShapeName);
+    const gnrx::uri::InternedString ruleName =
+        names != nullptr ? names->get(shapeName) : gnrx::uri::InternedString(shapeName);
+    return prepareInstance(settings, cache, core, uri, origin, trafo.m, *material,
+                           static_cast<std::int32_t>(context.initialShapeIndex), initialShapeName,
+                           initialShapeAttributes, static_cast<std::int32_t>(view->getID()), ruleName, reports);
 }
 
-util::Material EncodePreparatorImpl::combineMaterials(const util::Mesh& mesh, const util::Material& meshMaterial,
-                                                      const util::Material& shapeMaterial,
-                                                      const gnr::AttributeMap* initialShapeAttributes) const {
+EncodePreparatorImpl::PreparedLeaves EncodePreparatorImpl::prepareLeaves(const Settings& settings, gnr::Cache* cache,
+                                                                         const std::shared_ptr<ShapeTree>& tree,
+                                                                         const gnr::AttributeMap* initialShapeAttributes) {
+    PreparedLeaves prepared;
+    try {
+        // The leaves in the order of the leaf iterator, each seen through a view as it sees it.
+        std::vector<Shape*> leaves;
+        CollectLeafShapesVisitor visitor(&leaves);
+        for (Shape* leaf : tree->leafShapes)
+            visitor.visit(leaf);
+        prepared.shapes.reserve(leaves.size());
+        prepared.leaves = leaves.size();
+        NameCache names;
+        static const std::shared_ptr<gnrx::Reports> noReports;
+        for (const Shape* leaf : leaves) {
+            const ShapeImpl view(*leaf, tree->derivationContext, tree);
+            prepared.shapes.push_back(prepareShape(settings, cache, view, initialShapeAttributes, noReports, &names));
+        }
+        if (settings.mergeAhead)
+            prepareLot(prepared, settings.instancing);
+    } catch (...) {
+        prepared.failure = std::current_exception();
+    }
+    return prepared;
+}
+
+void EncodePreparatorImpl::prepareLot(PreparedLeaves& leaves, bool instancing) {
+    auto lot = std::make_shared<PreparedLot>();
+    MergeGroups groups;
+    PreparationFlags byMaterial;
+    byMaterial.meshMerging(gnrx::MeshMerging::MERGE_BY_MATERIAL);
+    std::vector<util::Material> seen; // sorted
+    for (PreparedShape& shape : leaves.shapes) {
+        Instance& instance = *shape.instance;
+        // Instanced at the fetch: kept as it is.
+        if (instancing && shape.key)
+            continue;
+        const Prototype& prototype = *instance.prototype;
+        util::Matrixf m;
+        for (std::size_t i = 0; i < 16; ++i)
+            m.m[i] = static_cast<float>(instance.transformation[i]);
+        std::array<double, 6> box{DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+        for (std::size_t j = 0; j < prototype.meshes.size(); ++j) {
+            const util::Mesh& mesh = *prototype.meshes[j];
+            const util::Material& material = instance.materials.at(j);
+            const auto at = std::lower_bound(seen.begin(), seen.end(), material);
+            if (at == seen.end() || material < *at) {
+                seen.insert(at, material);
+                lot->materials.push_back(material);
+            }
+            // Both corners as the points getBoundingBox adds.
+            const std::array<float, 6> b = mesh.getBoundingBox(m);
+            for (std::size_t a = 0; a < 3; ++a) {
+                for (const double c : {b[a] + instance.origin[a], b[3 + a] + instance.origin[a]}) {
+                    box[a] = std::min(box[a], c);
+                    box[3 + a] = std::max(box[3 + a], c);
+                }
+            }
+            if (mesh.isEmpty()) {
+                ++lot->emptyMeshes;
+                continue;
+            }
+            addMeshToGroups(groups, material, mesh, nullptr, instance.origin, instance.transformation, byMaterial,
+                            instance, false);
+        }
+        instance.hasBox = !prototype.meshes.empty();
+        instance.box = box;
+    }
+    for (auto& [key, origins] : groups)
+        for (auto& [origin, entries] : origins)
+            for (MergeEntry& entry : entries)
+                lot->entries.push_back(PreparedLot::Entry{key, origin, std::move(entry)});
+
+    // The entries hold copies now: the merged instances let go of their meshes. Those that share
+    // no prototype become one instance of the lot, in the place of the first, which counts their
+    // sizes and spans their boxes; those with a cached geometry stay, for the prototype table.
+    auto merged = std::make_shared<Instance>();
+    merged->prototype = std::make_shared<Prototype>();
+    merged->lot = lot;
+    merged->box = {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+    std::uint64_t size = 0;
+    std::size_t at = leaves.shapes.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < leaves.shapes.size(); ++i) {
+        PreparedShape& shape = leaves.shapes[i];
+        Instance& instance = *shape.instance;
+        const auto keep = [&] {
+            if (kept != i)
+                leaves.shapes[kept] = std::move(shape);
+            ++kept;
+        };
+        if (instancing && shape.key) {
+            keep();
+            continue;
+        }
+        instance.prototype->meshes.clear();
+        instance.prototype->heldMeshes.clear();
+        if (shape.key) {
+            instance.lot = lot;
+            keep();
+            continue;
+        }
+        if (at == leaves.shapes.size()) {
+            at = kept;
+            ++kept; // its place
+        }
+        size += shape.size;
+        if (instance.hasBox) {
+            merged->hasBox = true;
+            for (std::size_t a = 0; a < 3; ++a) {
+                merged->box[a] = std::min(merged->box[a], instance.box[a]);
+                merged->box[3 + a] = std::max(merged->box[3 + a], instance.box[3 + a]);
+            }
+        }
+    }
+    if (at != leaves.shapes.size()) {
+        merged->prototype->size = static_cast<std::int64_t>(size);
+        leaves.shapes[at] = PreparedShape{std::move(merged), nullptr, size};
+    }
+    leaves.shapes.resize(kept);
+}
+
+std::size_t EncodePreparatorImpl::addLeafShapes(gnr::Cache* cache, gnrx::GenerateContext& context,
+                                                std::size_t initialShapeIndex) {
+    GenerateContextImpl& impl = GenerateContextImpl::of(context);
+    std::shared_ptr<PreparedLeaves> prepared;
+    if (mAheadContext == &context) {
+        prepared = std::static_pointer_cast<PreparedLeaves>(impl.takeAheadWork(mAheadSlot, initialShapeIndex));
+    } else {
+        const std::shared_ptr<ShapeTree> tree = impl.getShapeTree(initialShapeIndex);
+        const gnrx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
+        prepared = std::make_shared<PreparedLeaves>(prepareLeaves(
+            mSettings, cache, tree, initialShape != nullptr ? initialShape->getAttributeMap() : nullptr));
+    }
+    for (PreparedShape& shape : prepared->shapes)
+        commit(std::move(shape));
+    if (prepared->failure)
+        std::rethrow_exception(prepared->failure);
+    return prepared->leaves;
+}
+
+void EncodePreparatorImpl::prepareAhead(gnrx::GenerateContext& context, const PreparationFlags& fetchFlags) {
+    // A material transformer is the encoder's: it is called on the calling thread only.
+    if (mSettings.materialTransformer != nullptr || mAheadContext != nullptr)
+        return;
+    mSettings.mergeAhead = fetchFlags.meshMerging() == gnrx::MeshMerging::MERGE_BY_MATERIAL &&
+                           !fetchFlags.createTextureAtlases() && !fetchFlags.cutoutTextures();
+    mSettings.instancing = fetchFlags.instancing();
+    // Another implementation's context has no look-ahead: its leaves are prepared when added.
+    auto* impl = dynamic_cast<GenerateContextImpl*>(&context);
+    if (impl == nullptr)
+        return;
+    gnr::Cache* cache = const_cast<gnr::Cache*>(context.getCache());
+    const Settings settings = mSettings;
+    mAheadSlot = impl->addAheadWork([settings, cache](const std::shared_ptr<ShapeTree>& tree) {
+        return std::static_pointer_cast<void>(
+            std::make_shared<PreparedLeaves>(prepareLeaves(settings, cache, tree, nullptr)));
+    });
+    mAheadContext = &context;
+}
+
+namespace {
+
+util::Material combinedMaterial(const EncodePreparatorImpl::Settings& settings, const util::Mesh& mesh,
+                                const util::Material& meshMaterial, const util::Material& shapeMaterial,
+                                const gnr::AttributeMap* initialShapeAttributes) {
     util::Material combined = meshMaterial;
     if (shapeMaterial.getOwnValues().hasValues())
         combined = util::Material::merge(meshMaterial, shapeMaterial.getOwnValues());
-    if (mMaterialTransformer != nullptr) {
+    if (settings.materialTransformer != nullptr) {
         gnrx::MaterialBuilder builder;
-        mMaterialTransformer->transform(initialShapeAttributes, std::make_shared<MaterialImpl>(combined), builder);
+        settings.materialTransformer->transform(initialShapeAttributes, std::make_shared<MaterialImpl>(combined),
+                                                builder);
         const std::shared_ptr<gnrx::Material> changes = builder.createShared();
         const util::Material& set = static_cast<const MaterialImpl&>(*changes).getCoreMaterial();
         if (set.getOwnValues().hasValues())
             combined = util::Material::merge(combined, set.getOwnValues());
     }
-    if (mRemoveTexturesWithoutUVs)
+    if (settings.removeTexturesWithoutUVs)
         combined.clearTexturesWithoutUVs(mesh);
     return combined;
+}
+
+} // namespace
+
+util::Material EncodePreparatorImpl::combineMaterials(const util::Mesh& mesh, const util::Material& meshMaterial,
+                                                      const util::Material& shapeMaterial,
+                                                      const gnr::AttributeMap* initialShapeAttributes) const {
+    return combinedMaterial(mSettings, mesh, meshMaterial, shapeMaterial, initialShapeAttributes);
 }
 
 void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPtr& geometry,
@@ -204,9 +408,20 @@ void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPt
                                        std::int32_t initialShapeIndex, const std::wstring& initialShapeName,
                                        const gnr::AttributeMap* initialShapeAttributes, std::int32_t shapeId,
                                        const std::wstring& shapeName, const std::shared_ptr<gnrx::Reports>& reports) {
-    std::shared_ptr<gnrx::URI> key;
+    commit(prepareInstance(mSettings, cache, geometry, uri, origin, transformation, shapeMaterial, initialShapeIndex,
+                           gnrx::uri::InternedString(initialShapeName), initialShapeAttributes, shapeId,
+                           gnrx::uri::InternedString(shapeName), reports));
+}
+
+EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareInstance(
+    const Settings& settings, gnr::Cache* cache, const util::GeometryPtr& geometry,
+    const std::shared_ptr<gnrx::URI>& uri, const std::array<double, 3>& origin,
+    const std::array<double, 16>& transformation, const gnrx::Material& shapeMaterial, std::int32_t initialShapeIndex,
+    const gnrx::uri::InternedString& initialShapeName, const gnr::AttributeMap* initialShapeAttributes,
+    std::int32_t shapeId, const gnrx::uri::InternedString& shapeName, const std::shared_ptr<gnrx::Reports>& reports) {
+    PreparedShape prepared;
     if (uri && uri->isValid() && cache != nullptr && gnrx::DataBackend::isCached(cache, gnr::CT_GEOMETRY, uri))
-        key = uri;
+        prepared.key = uri;
 
     const auto* shapeImpl = dynamic_cast<const MaterialImpl*>(&shapeMaterial);
     if (shapeImpl == nullptr)
@@ -214,8 +429,9 @@ void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPt
     const util::Material& shapeCore = shapeImpl->getCoreMaterial();
 
     // Split in geometry order: one mesh per material range, or the mesh whole.
-    std::vector<std::shared_ptr<const util::Mesh>> meshes;
-    std::vector<bool> held;
+    auto prototype = std::make_shared<Prototype>();
+    std::vector<std::shared_ptr<const util::Mesh>>& meshes = prototype->meshes;
+    std::vector<bool>& held = prototype->heldMeshes;
     std::vector<util::Material> materials;
     if (geometry) {
         std::shared_ptr<const util::GeometryPtr> holder;
@@ -239,41 +455,41 @@ void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPt
     }
     materials.reserve(meshes.size());
     for (const auto& mesh : meshes)
-        materials.push_back(combineMaterials(*mesh, mesh->material, shapeCore, initialShapeAttributes));
-
-    std::shared_ptr<Prototype> prototype;
-    bool created = false;
-    if (key) {
-        const auto found = mPrototypes.find(key);
-        if (found != mPrototypes.end()) {
-            prototype = found->second;
-        }
-    }
-    if (!prototype) {
-        prototype = std::make_shared<Prototype>();
-        prototype->uri = key;
-        prototype->meshes = std::move(meshes);
-        prototype->heldMeshes = std::move(held);
-        created = true;
-    }
+        materials.push_back(combinedMaterial(settings, *mesh, mesh->material, shapeCore, initialShapeAttributes));
+    prototype->uri = prepared.key;
+    prepared.size = prototype->getSize();
 
     auto instance = std::make_shared<Instance>();
-    instance->prototype = prototype;
-    instance->initialShapeName = gnrx::uri::InternedString(initialShapeName);
-    instance->shapeName = gnrx::uri::InternedString(shapeName);
+    instance->prototype = std::move(prototype);
+    instance->initialShapeName = initialShapeName;
+    instance->shapeName = shapeName;
     instance->initialShapeIndex = initialShapeIndex;
     instance->shapeId = shapeId;
     instance->origin = origin;
     instance->transformation = transformation;
     instance->materials = std::move(materials);
     instance->reports = reports;
+    prepared.instance = std::move(instance);
+    return prepared;
+}
 
+void EncodePreparatorImpl::commit(PreparedShape prepared) {
+    Instance& instance = *prepared.instance;
+    bool created = true;
+    std::uint64_t size = prepared.size;
+    if (prepared.key) {
+        const auto found = mPrototypes.find(prepared.key);
+        if (found != mPrototypes.end()) {
+            instance.prototype = found->second;
+            size = instance.prototype->getSize();
+            created = false;
+        }
+    }
     // Nothing below throws but the allocations; the map entry first, so a failing append leaves
     // at most a prototype that a later add reuses.
-    const std::uint64_t size = prototype->getSize();
-    if (created && key)
-        mPrototypes.emplace(key, prototype);
-    mInstances.push_back(std::move(instance));
+    if (created && prepared.key)
+        mPrototypes.emplace(prepared.key, instance.prototype);
+    mInstances.push_back(std::move(prepared.instance));
     if (created)
         mTotalPerPrototype += size;
     mTotalPerInstance += size;
@@ -284,6 +500,11 @@ void EncodePreparatorImpl::getBoundingBox(gnrx::BoundingBox& box) const {
     if (!mBoxValid) {
         mBox = gnrx::BoundingBox();
         for (const auto& instance : mInstances) {
+            if (instance->hasBox) {
+                mBox.add(instance->box[0], instance->box[1], instance->box[2]);
+                mBox.add(instance->box[3], instance->box[4], instance->box[5]);
+                continue;
+            }
             util::Matrixf m;
             for (std::size_t i = 0; i < 16; ++i)
                 m.m[i] = static_cast<float>(instance->transformation[i]);
@@ -354,6 +575,22 @@ void EncodePreparatorImpl::keepFinalized(FinalizedMesh made, std::vector<std::sh
     }
 }
 
+void EncodePreparatorImpl::processNormals(util::Mesh& mesh, const PreparationFlags& flags, util::BatchThreads* batch,
+                                          unsigned threads) {
+    const auto normalAction = flags.processVertexNormals();
+    if (normalAction == gnrx::VertexNormalProcessor::NONE || normalAction == gnrx::VertexNormalProcessor::SET_ALL)
+        removeAllVertexNormals(mesh);
+    if (normalAction == gnrx::VertexNormalProcessor::SET_MISSING ||
+        normalAction == gnrx::VertexNormalProcessor::SET_ALL)
+        mesh.fillMissingNormals(batch, threads);
+    mesh.removeUnusedNormals(batch, threads);
+}
+
+void EncodePreparatorImpl::removeUnusedUVs(util::Mesh& mesh, util::BatchThreads* batch, unsigned threads) {
+    for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s)
+        mesh.removeUnusedUVs(s, batch, threads);
+}
+
 EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::unique_ptr<util::Mesh> mesh,
                                                                        MeshTextureRegions regions,
                                                                        const double position[3],
@@ -408,20 +645,11 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
     util::BatchThreads* const batchThreads = batch ? &*batch : nullptr;
     const unsigned threads = batch ? batch->threadsFor(flags.workerThreads()) : 1;
 
-    // 3. vertex normals
-    const auto normalAction = flags.processVertexNormals();
-    if (normalAction == gnrx::VertexNormalProcessor::NONE || normalAction == gnrx::VertexNormalProcessor::SET_ALL)
-        removeAllVertexNormals(*mesh);
-    if (normalAction == gnrx::VertexNormalProcessor::SET_MISSING ||
-        normalAction == gnrx::VertexNormalProcessor::SET_ALL)
-        mesh->fillMissingNormals(batchThreads, threads);
-
-    // 4. - 7. clean-ups
-    mesh->removeUnusedNormals(batchThreads, threads);
+    // 3. vertex normals, 4. - 7. clean-ups
+    processNormals(*mesh, flags, batchThreads, threads);
     if (flags.cleanupVertexNormals())
         mesh->mergeDuplicateNormals(flags.mergeToleranceNormals(), 0);
-    for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s)
-        mesh->removeUnusedUVs(s, batchThreads, threads);
+    removeUnusedUVs(*mesh, batchThreads, threads);
     if (flags.cleanupUVs())
         for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s)
             mesh->mergeDuplicateUVs(s, flags.mergeToleranceUVs(), 0);

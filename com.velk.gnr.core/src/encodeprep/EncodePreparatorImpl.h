@@ -10,10 +10,12 @@
 #include "util/GeometryPtr.h"
 #include "util/Material.h"
 #include "util/Mesh.h"
+#include "util/base/TestSeam.h"
 #include "util/Triangulator.h"
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -25,8 +27,17 @@ namespace gnr {
 class SimpleOutputCallbacks;
 }
 
+namespace gnrx {
+class GenerateContext;
+}
+
+namespace util {
+class BatchThreads;
+}
+
 namespace core {
 
+class ShapeTree;
 class TextureAtlasBuilder;
 
 // The runtime's encode preparator. Like its name preparator, triangulator and namespaces it
@@ -54,6 +65,8 @@ public:
         std::uint64_t getSize();
     };
 
+    struct PreparedLot;
+
     // One added shape.
     struct Instance {
         virtual ~Instance();
@@ -69,6 +82,12 @@ public:
         // One per mesh of the prototype, in its order.
         std::vector<util::Material> materials;
         std::shared_ptr<gnrx::Reports> reports;
+        // Prepared ahead for the merge by material: the initial shape's merge entries, shared by
+        // its instances, which then hold no meshes (only their prototype's size), and the box
+        // their meshes had.
+        std::shared_ptr<PreparedLot> lot;
+        bool hasBox = false;
+        std::array<double, 6> box{}; // min x, y, z, max x, y, z in world coordinates
     };
 
     // Texture region records of one mesh, one per UV set (may be none).
@@ -101,7 +120,22 @@ public:
     };
     // Origins compare exactly, by x, then y, then z.
     using Origin = std::array<double, 3>;
-    using MergeGroups = std::map<GroupKey, std::map<Origin, std::vector<MergeEntry>>>;
+    using MergeOrigins = std::map<Origin, std::vector<MergeEntry>>;
+    using MergeGroups = std::map<GroupKey, MergeOrigins>;
+
+    // The merge entries of one initial shape's leaves as the merge by material makes them from
+    // its instances (each entry's own mesh made), per group and origin; the materials of their
+    // meshes in the order of first use; the count of the empty meshes the merge skips.
+    struct PreparedLot {
+        struct Entry {
+            GroupKey key;
+            Origin origin{};
+            MergeEntry entry;
+        };
+        std::vector<Entry> entries;
+        std::vector<util::Material> materials;
+        std::size_t emptyMeshes = 0;
+    };
 
     // One geometry of the merge path with the names, indices and reports of what went into it.
     struct MergedResult {
@@ -124,11 +158,47 @@ public:
     void addShape(gnr::Cache* cache, const std::shared_ptr<gnrx::Shape>& shape,
                   const gnr::AttributeMap* initialShapeAttributes,
                   const std::shared_ptr<gnrx::Reports>& reports) override;
+    std::size_t addLeafShapes(gnr::Cache* cache, gnrx::GenerateContext& context,
+                              std::size_t initialShapeIndex) override;
+    void prepareAhead(gnrx::GenerateContext& context, const PreparationFlags& fetchFlags) override;
     void fetchFinalizedInstances(std::vector<FinalizedInstance>& instances, const PreparationFlags& flags,
                                  gnr::SimpleOutputCallbacks* callbacks) override;
     void getBoundingBox(gnrx::BoundingBox& box) const override;
     std::uint64_t getTotal(bool perInstance) const override;
     void clear() override;
+
+    // What an add gives before it touches the preparator's tables: the instance, and a prototype
+    // of its own geometry (with its size) that it takes unless the key finds one.
+    struct PreparedShape {
+        std::shared_ptr<Instance> instance;
+        std::shared_ptr<gnrx::URI> key; // null: never shared
+        std::uint64_t size = 0;         // of the instance's own prototype
+    };
+    // The leaf shapes of one initial shape prepared in leaf order, and the failure that stopped
+    // the preparation (the leaves before it are there).
+    // Merged by material ahead, the leaves whose geometry shares no prototype are one instance of
+    // the lot; `leaves` counts the leaves.
+    struct PreparedLeaves {
+        std::vector<PreparedShape> shapes;
+        std::size_t leaves = 0;
+        std::exception_ptr failure;
+    };
+    // The merge entries of the prepared leaves (when the settings merge ahead and the leaves were
+    // all prepared), which then let go of their merged instances' meshes.
+    static void prepareLot(PreparedLeaves& leaves, bool instancing);
+    // What adds are made with: they read nothing else of the preparator, so that preparing runs
+    // on any thread.
+    struct Settings {
+        bool removeTexturesWithoutUVs = false;
+        const gnrx::MaterialTransformer* materialTransformer = nullptr;
+        // Prepared leaves also get their merge entries (the fetches merge by material, without
+        // texture atlases), for instances that are merged (all, or without instancing those
+        // without a cached geometry).
+        bool mergeAhead = false;
+        bool instancing = false;
+    };
+    // Interned names, kept for one initial shape's leaves.
+    class NameCache;
 
     // The common end of both adds. The geometry is shared only when the URI is valid and the
     // cache holds geometry content for it. The instance is appended last, so a throwing call
@@ -143,6 +213,25 @@ public:
     util::Material combineMaterials(const util::Mesh& mesh, const util::Material& meshMaterial,
                                     const util::Material& shapeMaterial,
                                     const gnr::AttributeMap* initialShapeAttributes) const;
+    // addInstance's and addShape's work up to the preparator's tables.
+    static PreparedShape prepareInstance(const Settings& settings, gnr::Cache* cache, const util::GeometryPtr& geometry,
+                                         const std::shared_ptr<gnrx::URI>& uri, const std::array<double, 3>& origin,
+                                         const std::array<double, 16>& transformation,
+                                         const gnrx::Material& shapeMaterial, std::int32_t initialShapeIndex,
+                                         const gnrx::uri::InternedString& initialShapeName,
+                                         const gnr::AttributeMap* initialShapeAttributes, std::int32_t shapeId,
+                                         const gnrx::uri::InternedString& shapeName,
+                                         const std::shared_ptr<gnrx::Reports>& reports);
+    static PreparedShape prepareShape(const Settings& settings, gnr::Cache* cache, const gnrx::Shape& shape,
+                                      const gnr::AttributeMap* initialShapeAttributes,
+                                      const std::shared_ptr<gnrx::Reports>& reports, NameCache* names);
+    // Every leaf of the tree prepared as addShape prepares it (no reports).
+    static PreparedLeaves prepareLeaves(const Settings& settings, gnr::Cache* cache,
+                                        const std::shared_ptr<ShapeTree>& tree,
+                                        const gnr::AttributeMap* initialShapeAttributes);
+    // The end of every add: the prototype the key finds (else the shape's own, filed under it),
+    // the instance appended, the totals counted.
+    void commit(PreparedShape prepared);
     // The instances added since the last fetch or clear, in order.
     const std::vector<std::shared_ptr<Instance>>& getInstances() const { return mInstances; }
 
@@ -165,6 +254,12 @@ public:
     FinalizedMesh finalizeMesh(std::unique_ptr<util::Mesh> mesh, MeshTextureRegions regions, const double position[3],
                                const PreparationFlags& flags, const MaterialCache* materials,
                                util::Triangulator& triangulator) const;
+    // finalizeMesh's steps 3 and 4: vertex normals removed or set by the flags, then the unused
+    // ones removed.
+    static void processNormals(util::Mesh& mesh, const PreparationFlags& flags, util::BatchThreads* batch,
+                               unsigned threads);
+    // finalizeMesh's step 6: the unused coordinates of every UV set removed.
+    static void removeUnusedUVs(util::Mesh& mesh, util::BatchThreads* batch, unsigned threads);
     // Appends a finalized mesh's geometry to the results and keeps its property word.
     void keepFinalized(FinalizedMesh made, std::vector<std::shared_ptr<gnrx::Geometry>>& results,
                        const PreparationFlags& flags);
@@ -193,13 +288,23 @@ public:
     // meshes are skipped with a warning. With deferCopy a new entry of the merge by material, and
     // every entry when nothing is merged, keeps the mesh and material (both must outlive the
     // groups) and the matrix instead of the copy.
-    void addMeshToGroups(MergeGroups& groups, const util::Material& material, const util::Mesh& mesh,
-                         const MeshTextureRegions* regions, Origin origin, std::array<double, 16> transformation,
-                         const PreparationFlags& flags, const Instance& instance, bool deferCopy = false) const;
+    static void addMeshToGroups(MergeGroups& groups, const util::Material& material, const util::Mesh& mesh,
+                                const MeshTextureRegions* regions, Origin origin, std::array<double, 16> transformation,
+                                const PreparationFlags& flags, const Instance& instance, bool deferCopy = false);
+    // Registers a prepared lot's materials and puts its entries into the groups as its instances'
+    // meshes would go there (an entry joins the last one of its group and origin, if any).
+    void addLotToGroups(MergeGroups& groups, PreparedLot& lot);
     // The entries of the groups one by one (no merging), finalized on the caller and, with the
     // flags' worker threads, on as many shared batch threads; results, names, mesh properties,
     // log records and a failure come out in the entries' order either way.
     void finalizeEntries(MergeGroups& groups, const PreparationFlags& flags, std::vector<MergedResult>& results);
+    // The merge by material of one group whose merged mesh is its origins' pieces one after the
+    // other: each origin's entries appended to a piece and, when no two pieces come within the
+    // vertex tolerance, each piece welded, on the shared batch threads; then the pieces are
+    // concatenated into the merged mesh (named, with the group's material), which is finalized
+    // as the merge would finalize it, and appended to the results.
+    void mergePieces(std::unique_ptr<util::Mesh> merged, MergeOrigins& origins, const Origin& centre,
+                     const PreparationFlags& flags, std::vector<MergedResult>& results);
     // Extends the region table of a mesh with a faces by that of an appended mesh with b faces
     // (none: its faces take region 0). Regions are matched exactly; records hold the default
     // region first.
@@ -221,11 +326,13 @@ private:
 
     std::map<std::shared_ptr<gnrx::URI>, std::shared_ptr<Prototype>> mPrototypes; // by pointer value
     std::vector<std::shared_ptr<Instance>> mInstances;
-    bool mRemoveTexturesWithoutUVs;
+    Settings mSettings;
+    // The generate context whose look-ahead prepares the leaves, and the slot of that work.
+    const gnrx::GenerateContext* mAheadContext = nullptr;
+    std::size_t mAheadSlot = 0;
     gnrx::NamePreparator* mNamePreparator;
     gnrx::NamePreparator::NamespaceInfoPtr mMeshNamespace;
     gnrx::NamePreparator::NamespaceInfoPtr mMaterialNamespace;
-    const gnrx::MaterialTransformer* mMaterialTransformer;
     MaterialCache mMaterials; // core material as it came -> its named extension material
     std::unique_ptr<TextureAtlasBuilder> mAtlasBuilder;
     std::unique_ptr<util::Triangulator> mTriangulator;
@@ -238,3 +345,9 @@ private:
 };
 
 } // namespace core
+
+namespace testseams {
+// Defined by a test: while it answers true, the merge by material appends every entry to the
+// merged mesh one after the other (never as pieces), for comparing the two ways.
+GNR_TEST_SEAM bool mergesEntryByEntry();
+} // namespace testseams

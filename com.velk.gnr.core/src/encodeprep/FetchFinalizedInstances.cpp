@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace core {
@@ -49,6 +50,13 @@ std::vector<std::uint32_t> propertyWords(const EncodePreparatorImpl& preparator,
 void EncodePreparatorImpl::fetchFinalizedInstances(std::vector<FinalizedInstance>& instances,
                                                    const PreparationFlags& flags,
                                                    gnr::SimpleOutputCallbacks* callbacks) {
+    // Instances whose meshes went into entries made ahead merge by material, as prepareAhead was told.
+    const bool mergesAsPrepared = flags.meshMerging() == gnrx::MeshMerging::MERGE_BY_MATERIAL &&
+                                  !flags.createTextureAtlases() && !flags.cutoutTextures() &&
+                                  flags.instancing() == mSettings.instancing;
+    for (const auto& instance : mInstances)
+        if (instance->lot && !mergesAsPrepared)
+            throw std::logic_error("EncodePreparator: a fetch with other merging than prepareAhead was told");
     instances.reserve(instances.size() + mInstances.size());
     SharedNames names;
     std::map<const Prototype*, std::int32_t> prototypeIndices;

@@ -4,6 +4,7 @@
 #include "encodeprep/EncodePreparatorImpl.h"
 
 #include "encodeprep/atlas/TextureAtlasBuilder.h"
+#include "extgeometry/GeometryImpl.h"
 
 #include "log/LogImpl.h"
 
@@ -19,6 +20,7 @@
 #include "util/base/StringConversion.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -172,6 +174,270 @@ bool appendAllOnBatchThreads(util::Mesh& merged, const Origins& origins, const E
     return merged.appendAllTransformed(sources, *threads, threads->threadsFor(flags.workerThreads()));
 }
 
+// --- merging by material as pieces ---
+
+// One origin's part of a mesh merged by material: its entries appended to an empty mesh, placed
+// from the origin to the centre, and the box of its vertices.
+struct Piece {
+    std::unique_ptr<util::Mesh> mesh;
+    // Made by appending to an empty mesh: each UV set it has starts with the (0, 0) the first
+    // append adds. Else the piece is its origin's one entry itself.
+    bool leadingUVs = true;
+    std::array<float, 6> box{};
+    LogImpl::HeldRecords records;
+    std::exception_ptr failure;
+};
+
+const util::Mesh& entryMesh(const EncodePreparatorImpl::MergeEntry& entry) {
+    return entry.source != nullptr ? *entry.source : *entry.mesh;
+}
+
+// Whether the merged mesh of the origins is their pieces one after the other with offsets (a UV
+// set's leading (0, 0), which the first append to an empty mesh adds, from the first piece only):
+// meshes of faces alone, no texture regions, vertex normals and each UV set on the mesh of every
+// entry or on none (appending then never gives flat normals or shared (0, 0) coordinates that
+// depend on what came before).
+template <class Origins> bool mergesAsPieces(const Origins& origins, std::int32_t kind) {
+    if (kind != 1 || origins.size() < 2)
+        return false;
+    const util::Mesh* first = nullptr;
+    for (const auto& [origin, entries] : origins) {
+        for (const auto& entry : entries) {
+            if (!entry.regions.empty())
+                return false;
+            const util::Mesh& mesh = entryMesh(entry);
+            if (!mesh.points.empty() || !mesh.edges.empty() || mesh.faces.empty())
+                return false;
+            if (first == nullptr) {
+                first = &mesh;
+                continue;
+            }
+            if (mesh.normals.empty() != first->normals.empty())
+                return false;
+            for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
+                if (mesh.uvSets[k].empty() != first->uvSets[k].empty())
+                    return false;
+        }
+    }
+    return first != nullptr;
+}
+
+// The entries appended to the mesh as the merge appends them, placed by m.
+void appendEntries(util::Mesh& mesh, std::vector<EncodePreparatorImpl::MergeEntry>& entries, const util::Matrixf& m) {
+    std::size_t faces = 0, vertices = 0;
+    for (const auto& entry : entries) {
+        faces += entryMesh(entry).faces.size();
+        vertices += entryMesh(entry).vertices.size();
+    }
+    mesh.faces.reserve(faces);
+    mesh.vertices.reserve(vertices);
+    for (auto& entry : entries) {
+        if (entry.source != nullptr) {
+            mesh.appendTransformed(*entry.source, entry.sourceMatrix, m);
+            entry.source = nullptr;
+        } else {
+            entry.mesh->transform(m);
+            mesh.append(std::move(*entry.mesh), false);
+            entry.mesh.reset();
+        }
+    }
+}
+
+// Whether every face of the mesh has indices into each UV set the mesh has (appending it to an
+// empty mesh then only adds the leading (0, 0) of each set).
+bool facesHaveAllUVs(const util::Mesh& mesh) {
+    for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
+        if (mesh.uvSets[k].empty())
+            continue;
+        for (const util::Mesh::Polygon& face : mesh.faces)
+            if (face.uvIndices[k].empty())
+                return false;
+    }
+    return true;
+}
+
+// The origin's entries appended as the merge appends them to the merged mesh, to an empty mesh;
+// one entry of its own mesh is the piece, placed, where appending would only add the leading
+// (0, 0) of each UV set.
+void buildPiece(Piece& piece, std::vector<EncodePreparatorImpl::MergeEntry>& entries, const util::Matrixf& m) {
+    std::unique_ptr<util::Mesh> mesh;
+    if (entries.size() == 1 && entries.front().mesh && facesHaveAllUVs(*entries.front().mesh)) {
+        mesh = std::move(entries.front().mesh);
+        mesh->transform(m);
+        piece.leadingUVs = false;
+    } else {
+        mesh = std::make_unique<util::Mesh>(std::string());
+        appendEntries(*mesh, entries, m);
+    }
+    std::array<float, 6> box{FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const util::Vector3f& v : mesh->vertices) {
+        box[0] = std::min(box[0], v.x);
+        box[1] = std::min(box[1], v.y);
+        box[2] = std::min(box[2], v.z);
+        box[3] = std::max(box[3], v.x);
+        box[4] = std::max(box[4], v.y);
+        box[5] = std::max(box[5], v.z);
+    }
+    piece.box = box;
+    piece.mesh = std::move(mesh);
+}
+
+// Whether no vertex of one piece lies within the tolerance of a vertex of another: any two boxes
+// lie further apart than the tolerance along some axis. Vertex welding then joins vertices of one
+// piece only, and welding the merged mesh is welding each piece.
+bool piecesApart(const std::vector<Piece>& pieces, float tolerance) {
+    const double reach = double(tolerance) * (1.0 + 1e-6) + 1e-30;
+    const auto gap = [](const std::array<float, 6>& a, const std::array<float, 6>& b, int axis) {
+        return std::max(double(b[axis]) - double(a[axis + 3]), double(a[axis]) - double(b[axis + 3]));
+    };
+    std::vector<std::size_t> order(pieces.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return pieces[a].box[0] < pieces[b].box[0];
+    });
+    std::vector<std::size_t> open; // the pieces whose x range may still reach the next ones
+    for (const std::size_t i : order) {
+        const auto& box = pieces[i].box;
+        std::size_t kept = 0;
+        for (const std::size_t j : open) {
+            const auto& other = pieces[j].box;
+            if (double(box[0]) - double(other[3]) > reach)
+                continue; // and for every later piece
+            open[kept++] = j;
+            if (gap(box, other, 1) <= reach && gap(box, other, 2) <= reach)
+                return false;
+        }
+        open.resize(kept);
+        open.push_back(i);
+    }
+    return true;
+}
+
+// Appends the pieces, in order, to the empty merged mesh: vertices, normals, UV sets (starting
+// with one (0, 0), as the first append to the merged mesh adds it, and without the leading one of
+// other pieces), holes and faces with their indices offset. The pieces are emptied.
+void concatenatePieces(util::Mesh& merged, std::vector<Piece>& pieces, util::BatchThreads* batch, unsigned threads) {
+    struct Place {
+        std::size_t face = 0, vertex = 0, normal = 0, hole = 0;
+        std::array<std::size_t, util::UV_SET_COUNT> uv{};
+    };
+    std::vector<Place> places(pieces.size());
+    Place end;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const util::Mesh& m = *pieces[i].mesh;
+        places[i] = end;
+        end.face += m.faces.size();
+        end.vertex += m.vertices.size();
+        end.normal += m.normals.size();
+        end.hole += m.holes.size();
+        for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
+            if (m.uvSets[k].empty())
+                continue;
+            if (i == 0 && !pieces[i].leadingUVs)
+                places[i].uv[k] = end.uv[k] = 1; // after the (0, 0) the merged mesh starts with
+            end.uv[k] += m.uvSets[k].size() - (i != 0 && pieces[i].leadingUVs ? 1 : 0);
+        }
+    }
+    merged.faces.resize(end.face);
+    merged.vertices.resize(end.vertex);
+    merged.normals.resize(end.normal);
+    merged.holes.resize(end.hole);
+    for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
+        merged.uvSets[k].assign(end.uv[k], util::Vector2f{0, 0});
+    const auto copy = [&](std::size_t i) {
+        util::Mesh& m = *pieces[i].mesh;
+        const Place& at = places[i];
+        std::copy(m.vertices.begin(), m.vertices.end(), merged.vertices.begin() + at.vertex);
+        std::copy(m.normals.begin(), m.normals.end(), merged.normals.begin() + at.normal);
+        // A piece's UV index u is u + the set's offset in the merged list, less the leading (0, 0)
+        // it drops.
+        std::array<std::int64_t, util::UV_SET_COUNT> uvShift{};
+        for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
+            const std::size_t skip = i == 0 || m.uvSets[k].empty() || !pieces[i].leadingUVs ? 0 : 1;
+            std::copy(m.uvSets[k].begin() + static_cast<std::ptrdiff_t>(skip), m.uvSets[k].end(),
+                      merged.uvSets[k].begin() + static_cast<std::ptrdiff_t>(at.uv[k]));
+            uvShift[k] = static_cast<std::int64_t>(at.uv[k]) - static_cast<std::int64_t>(skip);
+        }
+        const auto faceBase = static_cast<std::uint32_t>(at.face);
+        for (std::size_t h = 0; h < m.holes.size(); ++h)
+            merged.holes[at.hole + h] = m.holes[h] == util::HOLE_GROUP_END ? m.holes[h] : m.holes[h] + faceBase;
+        const auto vertexBase = static_cast<std::uint32_t>(at.vertex);
+        const auto normalBase = static_cast<std::uint32_t>(at.normal);
+        for (std::size_t j = 0; j < m.faces.size(); ++j) {
+            util::Mesh::Polygon& f = merged.faces[at.face + j];
+            f = std::move(m.faces[j]);
+            for (std::uint32_t& index : f.indices)
+                index += vertexBase;
+            for (std::uint32_t& index : f.normalIndices)
+                index += normalBase;
+            for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
+                for (std::uint32_t& index : f.uvIndices[k])
+                    index = static_cast<std::uint32_t>(index + uvShift[k]);
+        }
+        pieces[i].mesh.reset();
+    };
+    if (batch != nullptr && threads > 1) {
+        batch->runOn(threads, pieces.size(), 1, [&](std::size_t begin, std::size_t last, unsigned) {
+            for (std::size_t i = begin; i < last; ++i)
+                copy(i);
+        });
+    } else {
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            copy(i);
+    }
+    merged.resetCache();
+}
+
+// Whether the finalization left after welding may run piece by piece up to the merges of normals
+// and UVs: no welding, triangulation, hole processing, index sharing or mesh properties left, and
+// vertex normals that are set where missing only where no piece has any or every face has some
+// (the new ones then go in face order, as on the merged mesh).
+bool finishesAsPieces(const std::vector<Piece>& pieces, const gnrx::EncodePreparator::PreparationFlags& flags) {
+    if (flags.mergeVertices() || flags.triangulate() || flags.determineMeshProperties() ||
+        flags.indexSharing() != gnrx::EncodePreparator::PreparationFlags::INDICES_SEPARATE)
+        return false;
+    bool existing = false, missing = false;
+    for (const Piece& piece : pieces) {
+        const util::Mesh& mesh = *piece.mesh;
+        if (!mesh.holes.empty() && flags.processHoles() != gnrx::HoleProcessor::PASS)
+            return false;
+        existing = existing || !mesh.normals.empty();
+        for (const util::Mesh::Polygon& face : mesh.faces)
+            if (face.normalIndices.empty()) {
+                missing = true;
+                break;
+            }
+    }
+    return !(existing && missing && flags.processVertexNormals() == gnrx::VertexNormalProcessor::SET_MISSING);
+}
+
+// Runs work(i) for every piece, on the batch threads when given; each piece's log records and
+// failure come out in piece order as on the calling thread.
+template <class Work>
+void forEachPiece(std::vector<Piece>& pieces, util::BatchThreads* batch, unsigned threads, const Work& work) {
+    if (batch == nullptr || threads < 2) {
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            work(i);
+        return;
+    }
+    batch->runOn(threads, pieces.size(), 1, [&](std::size_t begin, std::size_t last, unsigned) {
+        for (std::size_t i = begin; i < last; ++i) {
+            const LogImpl::HoldRecords hold(pieces[i].records);
+            try {
+                work(i);
+            } catch (...) {
+                pieces[i].failure = std::current_exception();
+            }
+        }
+    });
+    for (Piece& piece : pieces) {
+        piece.records.emit();
+        if (piece.failure)
+            std::rethrow_exception(piece.failure);
+    }
+}
+
 } // namespace
 
 std::int32_t EncodePreparatorImpl::primitiveKind(const util::Mesh& mesh) {
@@ -240,7 +506,7 @@ void EncodePreparatorImpl::appendTextureRegions(MeshTextureRegions& table, std::
 void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Material& material,
                                            const util::Mesh& mesh, const MeshTextureRegions* regions, Origin origin,
                                            std::array<double, 16> t, const PreparationFlags& flags,
-                                           const Instance& instance, bool deferCopy) const {
+                                           const Instance& instance, bool deferCopy) {
     if (mesh.faces.empty() && mesh.edges.empty() && mesh.points.empty()) {
         gnrx::LogFwd<1, gnr::LOG_WARNING>("EncodePreparator : ignoring empty mesh!");
         return;
@@ -293,6 +559,32 @@ void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Mate
     last.mesh->appendTransformed(mesh, m, false);
     joinIdentity(last, instance.initialShapeIndex, instance.shapeId);
     joinReports(last.reports, last.ownsReports, instance.reports);
+}
+
+void EncodePreparatorImpl::addLotToGroups(MergeGroups& groups, PreparedLot& lot) {
+    for (const util::Material& material : lot.materials)
+        registerMaterial(material);
+    for (std::size_t i = 0; i < lot.emptyMeshes; ++i)
+        gnrx::LogFwd<1, gnr::LOG_WARNING>("EncodePreparator : ignoring empty mesh!");
+    for (PreparedLot::Entry& item : lot.entries) {
+        std::vector<MergeEntry>& entries = groups[item.key][item.origin];
+        if (entries.empty()) {
+            entries.push_back(std::move(item.entry));
+            continue;
+        }
+        // Another initial shape at the same origin: its meshes join the last entry, as they would
+        // one by one.
+        MergeEntry& last = entries.back();
+        if (last.source != nullptr) {
+            last.mesh = std::make_unique<util::Mesh>(*last.source, last.sourceMatrix, last.sourceMaterial);
+            last.source = nullptr;
+        }
+        appendTextureRegions(last.regions, last.mesh->faces.size(), nullptr, item.entry.mesh->faces.size());
+        last.mesh->append(std::move(*item.entry.mesh), false);
+        joinIdentity(last, item.entry.initialShapeIndex, item.entry.shapeId);
+        joinReports(last.reports, last.ownsReports, item.entry.reports);
+    }
+    lot.entries.clear();
 }
 
 void EncodePreparatorImpl::finalizeEntries(MergeGroups& groups, const PreparationFlags& flags,
@@ -370,6 +662,98 @@ void EncodePreparatorImpl::finalizeEntries(MergeGroups& groups, const Preparatio
     }
 }
 
+void EncodePreparatorImpl::mergePieces(std::unique_ptr<util::Mesh> merged, MergeOrigins& origins, const Origin& centre,
+                                       const PreparationFlags& flags, std::vector<MergedResult>& results) {
+    // The pieces are made and welded on the shared batch threads where the call has worker
+    // threads; what they give is what appending every entry to the merged mesh and welding it
+    // would give.
+    const util::BatchThreads::Lease lease =
+        flags.workerThreads() > 0 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+    util::BatchThreads* const batch = lease ? &*lease : nullptr;
+    const unsigned threads = lease ? lease->threadsFor(flags.workerThreads()) : 1;
+
+    std::vector<Piece> pieces(origins.size());
+    std::vector<std::pair<const Origin*, std::vector<MergeEntry>*>> parts;
+    parts.reserve(origins.size());
+    for (auto& [origin, entries] : origins)
+        parts.emplace_back(&origin, &entries);
+    forEachPiece(pieces, batch, threads,
+                 [&](std::size_t i) { buildPiece(pieces[i], *parts[i].second, translation(*parts[i].first, centre)); });
+
+    Identity identity;
+    bool first = true;
+    for (auto& [origin, entries] : origins) {
+        for (MergeEntry& entry : entries) {
+            if (first) {
+                identity.take(entry.initialShapeName, entry.shapeName, entry.initialShapeIndex, entry.shapeId,
+                              entry.reports);
+                first = false;
+            } else {
+                joinIdentity(identity, entry.initialShapeIndex, entry.shapeId);
+                joinReports(identity.reports, identity.ownsReports, entry.reports);
+            }
+        }
+    }
+
+    PreparationFlags rest = flags;
+    if (flags.mergeVertices() && piecesApart(pieces, flags.mergeToleranceVertices())) {
+        forEachPiece(pieces, batch, threads, [&](std::size_t i) {
+            pieces[i].mesh->mergeVertices(flags.mergeToleranceVertices(), 0, 0, false, nullptr);
+        });
+        rest.mergeVertices(false);
+    }
+    const double* offset = flags.offset();
+    const double position[3] = {centre[0] + offset[0], centre[1] + offset[1], centre[2] + offset[2]};
+
+    if (finishesAsPieces(pieces, rest)) {
+        // The vertex normal steps and the removal of unused coordinates, piece by piece.
+        forEachPiece(pieces, batch, threads, [&](std::size_t i) {
+            processNormals(*pieces[i].mesh, rest, nullptr, 1);
+            removeUnusedUVs(*pieces[i].mesh, nullptr, 1);
+            pieces[i].leadingUVs = false; // a leading (0, 0) is used by no face: it went
+        });
+        rest.processVertexNormals(gnrx::VertexNormalProcessor::PASS);
+        bool normals = false, uvs = false, faces = false;
+        for (const Piece& piece : pieces) {
+            normals = normals || !piece.mesh->normals.empty();
+            faces = faces || !piece.mesh->faces.empty();
+            for (const auto& set : piece.mesh->uvSets)
+                uvs = uvs || !set.empty();
+        }
+        // Nothing left to merge across pieces: the mesh is converted piece by piece.
+        if (!(normals && rest.cleanupVertexNormals()) && !(uvs && rest.cleanupUVs())) {
+            std::shared_ptr<gnrx::Mesh> mesh;
+            if (faces) {
+                std::vector<const util::Mesh*> meshes;
+                meshes.reserve(pieces.size());
+                for (const Piece& piece : pieces)
+                    meshes.push_back(piece.mesh.get());
+                mesh = convertPiecesToMesh(meshes, merged->name, merged->material, position, &mMaterials, batch,
+                                           threads);
+            }
+            if (mesh || !faces) {
+                forEachPiece(pieces, batch, threads, [&](std::size_t i) { pieces[i].mesh.reset(); });
+                if (mesh) {
+                    auto geometry = std::make_shared<GeometryImpl>(
+                        gnrx::URI::create(util::toUTF16FromUTF8(merged->name)),
+                        std::vector<std::shared_ptr<gnrx::Mesh>>{std::move(mesh)}, nullptr);
+                    results.push_back(MergedResult{std::move(geometry), identity.initialShapeName,
+                                                   identity.shapeName, identity.initialShapeIndex, identity.shapeId,
+                                                   identity.reports});
+                }
+                return;
+            }
+        }
+    }
+    concatenatePieces(*merged, pieces, batch, threads);
+
+    std::vector<std::shared_ptr<gnrx::Geometry>> geometries;
+    addMeshToResults(std::move(merged), {}, position, geometries, rest, &mMaterials);
+    for (auto& geometry : geometries)
+        results.push_back(MergedResult{std::move(geometry), identity.initialShapeName, identity.shapeName,
+                                       identity.initialShapeIndex, identity.shapeId, identity.reports});
+}
+
 void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<Instance>>& mergeList,
                                             const PreparationFlags& flags, std::vector<MergedResult>& results,
                                             gnr::SimpleOutputCallbacks* callbacks) {
@@ -409,7 +793,15 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
             }
         }
     } else {
+        const PreparedLot* lastLot = nullptr;
         for (const auto& instance : mergeList) {
+            if (instance->lot) {
+                // The instances of one prepared lot follow each other: the lot goes in once.
+                if (instance->lot.get() != lastLot)
+                    addLotToGroups(groups, *instance->lot);
+                lastLot = instance->lot.get();
+                continue;
+            }
             const auto& meshes = instance->prototype->meshes;
             for (std::size_t j = 0; j < meshes.size(); ++j) {
                 const util::Material& material = instance->materials.at(j);
@@ -446,6 +838,11 @@ void EncodePreparatorImpl::mergeAndFinalize(const std::vector<std::shared_ptr<In
 
             auto merged = std::make_unique<util::Mesh>("mesh_" + materialName(key.material), key.material);
             prepareMeshName(*merged);
+            const bool entryByEntry = testseams::mergesEntryByEntry && testseams::mergesEntryByEntry();
+            if (!entryByEntry && mergesAsPieces(origins, key.kind)) {
+                mergePieces(std::move(merged), origins, centre, flags, results);
+                continue;
+            }
             reserveFor(*merged, origins);
             const bool appended = flags.workerThreads() > 0 && appendAllOnBatchThreads(*merged, origins, centre, flags);
             MeshTextureRegions regions;

@@ -4,11 +4,15 @@
 #include "material/MaterialImpl.h"
 
 #include "gnrx/MeshBuilder.h"
+#include "mesh/MeshImpl.h"
 
+#include "util/base/BatchThreads.h"
 #include "util/Geometry.h"
 #include "util/base/RuntimeErrorST.h"
 #include "util/base/StringConversion.h"
 
+#include <algorithm>
+#include <array>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
@@ -163,6 +167,243 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
         if (!warnings.empty())
             LogImpl::logMessage(L"convertCoreGeometryToMeshes() : " + warnings, gnr::LOG_DEBUG);
     }
+}
+
+namespace {
+
+// What one piece contributes to the converted mesh, counted first.
+struct PieceCounts {
+    std::size_t vertices = 0, normals = 0, faces = 0, corners = 0, normalCorners = 0, holes = 0;
+    std::array<std::size_t, util::UV_SET_COUNT> uvs{}, uvCorners{};
+    std::size_t keptSets = 0; // one more than the piece's last UV set with coordinates
+    std::size_t uvLists = 0;  // the most UV index lists a face carries
+    bool valid = true;
+};
+
+// The UV index lists of a face up to its last non-empty one.
+std::size_t faceUVLists(const util::Mesh::Polygon& face) {
+    std::size_t lists = 0;
+    for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
+        if (!face.uvIndices[k].empty())
+            lists = k + 1;
+    return lists;
+}
+
+template <class Values> std::uint32_t maxOf(const Values& values) {
+    return *std::max_element(values.begin(), values.end());
+}
+
+// The counts of the piece and whether the mesh builder takes its faces as they are (the checks of
+// its clean-up, within the piece).
+PieceCounts countPiece(const util::Mesh& m) {
+    PieceCounts c;
+    c.vertices = m.vertices.size();
+    c.normals = m.normals.size();
+    c.faces = m.faces.size();
+    for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
+        c.uvs[k] = m.uvSets[k].size();
+        if (c.uvs[k] != 0)
+            c.keptSets = k + 1;
+    }
+    if (!m.edges.empty() || !m.points.empty() || !m.faceMaterials.empty())
+        c.valid = false;
+    for (const util::Vector3f& n : m.normals) {
+        const double x = n.x, y = n.y, z = n.z;
+        if (x * x + y * y + z * z < 0.001)
+            c.valid = false;
+    }
+    const auto groups = firstHoleGroups(m.holes);
+    for (std::size_t j = 0; j < m.faces.size() && c.valid; ++j) {
+        const util::Mesh::Polygon& f = m.faces[j];
+        if (f.indices.empty() || maxOf(f.indices) >= c.vertices) {
+            c.valid = false;
+            break;
+        }
+        c.corners += f.indices.size();
+        if (!f.normalIndices.empty()) {
+            if (f.normalIndices.size() != f.indices.size() || maxOf(f.normalIndices) >= c.normals)
+                c.valid = false;
+            c.normalCorners += f.normalIndices.size();
+        }
+        const std::size_t lists = faceUVLists(f);
+        c.uvLists = std::max(c.uvLists, lists);
+        for (std::size_t k = 0; k < lists; ++k) {
+            const auto& uv = f.uvIndices[k];
+            if (uv.empty())
+                continue;
+            if (uv.size() != f.indices.size() || maxOf(uv) >= c.uvs[k])
+                c.valid = false;
+            c.uvCorners[k] += uv.size();
+        }
+        if (const auto group = groups.find(static_cast<std::uint32_t>(j)); group != groups.end()) {
+            for (std::size_t k = group->second; k < m.holes.size() && m.holes[k] != util::HOLE_GROUP_END; ++k) {
+                if (m.holes[k] >= c.faces)
+                    c.valid = false;
+                ++c.holes;
+            }
+        }
+    }
+    return c;
+}
+
+template <class Work> void onPieces(std::size_t count, util::BatchThreads* batch, unsigned threads, const Work& work) {
+    if (batch == nullptr || threads < 2 || count < 2) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    batch->runOn(threads, count, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t i = begin; i < end; ++i)
+            work(i);
+    });
+}
+
+} // namespace
+
+std::shared_ptr<gnrx::Mesh> convertPiecesToMesh(const std::vector<const util::Mesh*>& pieces, const std::string& name,
+                                                const util::Material& material, const double offset[3],
+                                                const MaterialCache* cache, util::BatchThreads* batch,
+                                                unsigned threads) {
+    const std::size_t count = pieces.size();
+    std::vector<PieceCounts> counts(count);
+    onPieces(count, batch, threads, [&](std::size_t i) { counts[i] = countPiece(*pieces[i]); });
+    // Where each piece starts in every list of the mesh.
+    std::vector<PieceCounts> starts(count + 1);
+    std::size_t keptSets = 0, uvLists = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PieceCounts& c = counts[i];
+        if (!c.valid)
+            return nullptr;
+        keptSets = std::max(keptSets, c.keptSets);
+        uvLists = std::max(uvLists, c.uvLists);
+        PieceCounts& next = starts[i + 1];
+        next = starts[i];
+        next.vertices += c.vertices;
+        next.normals += c.normals;
+        next.faces += c.faces;
+        next.corners += c.corners;
+        next.normalCorners += c.normalCorners;
+        next.holes += c.holes;
+        for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
+            next.uvs[k] += c.uvs[k];
+            next.uvCorners[k] += c.uvCorners[k];
+        }
+    }
+    const PieceCounts& total = starts[count];
+    // A face's UV lists beyond the kept sets are refused by the builder; no faces, no mesh.
+    if (uvLists > keptSets || total.faces == 0 || total.faces > UINT32_MAX || total.corners > UINT32_MAX)
+        return nullptr;
+    const std::shared_ptr<gnrx::Material> extension = [&]() -> std::shared_ptr<gnrx::Material> {
+        if (cache == nullptr)
+            return std::make_shared<MaterialImpl>(material);
+        const auto it = cache->find(material);
+        return it != cache->end() ? it->second : nullptr;
+    }();
+    if (!extension)
+        return nullptr; // the conversion reports the missing material
+
+    auto payload = std::make_unique<gnrx::Mesh::Payload>();
+    gnrx::Mesh::Payload& p = *payload;
+    p.name = util::toUTF16FromUTF8(name);
+    p.materials.push_back(extension);
+    p.coords.resize(2 + 2 * keptSets);
+    p.indices.resize(4 + 2 * keptSets);
+    p.counts.resize(3 + keptSets);
+    p.offsets.resize(3 + keptSets);
+    const std::size_t faces = total.faces;
+    p.coords[0].resize(3 * total.vertices);
+    p.coords[1].resize(3 * total.normals);
+    for (std::size_t k = 0; k < keptSets; ++k) {
+        p.coords[2 + 2 * k].resize(2 * total.uvs[k]);
+        p.coords[3 + 2 * k] = {0.0, 0.0, 1.0, 1.0};
+        p.indices[4 + 2 * k].resize(total.uvCorners[k]);
+        p.indices[5 + 2 * k].assign(faces, 0u);
+        p.counts[3 + k].resize(faces);
+        p.offsets[3 + k].resize(faces);
+    }
+    p.indices[0].resize(total.corners);
+    p.indices[1].resize(total.holes);
+    p.indices[2].assign(faces, 0u);
+    p.indices[3].resize(total.normalCorners);
+    for (std::size_t l = 0; l < 3; ++l) {
+        p.counts[l].resize(faces);
+        p.offsets[l].resize(faces);
+    }
+    p.encircling.assign(faces, -1);
+    std::vector<gnrx::BoundingBox> boxes(count);
+
+    onPieces(count, batch, threads, [&](std::size_t i) {
+        const util::Mesh& m = *pieces[i];
+        const PieceCounts& at = starts[i];
+        for (std::size_t v = 0; v < m.vertices.size(); ++v) {
+            double* out = p.coords[0].data() + 3 * (at.vertices + v);
+            out[0] = static_cast<double>(m.vertices[v].x) + offset[0];
+            out[1] = static_cast<double>(m.vertices[v].y) + offset[1];
+            out[2] = static_cast<double>(m.vertices[v].z) + offset[2];
+        }
+        for (std::size_t n = 0; n < m.normals.size(); ++n) {
+            double* out = p.coords[1].data() + 3 * (at.normals + n);
+            out[0] = m.normals[n].x;
+            out[1] = m.normals[n].y;
+            out[2] = m.normals[n].z;
+        }
+        for (std::size_t k = 0; k < keptSets; ++k) {
+            double* out = p.coords[2 + 2 * k].data() + 2 * at.uvs[k];
+            for (const util::Vector2f& uv : m.uvSets[k]) {
+                *out++ = uv.x;
+                *out++ = uv.y;
+            }
+        }
+        const auto groups = firstHoleGroups(m.holes);
+        std::size_t corner = at.corners, normalCorner = at.normalCorners, hole = at.holes;
+        std::array<std::size_t, util::UV_SET_COUNT> uvCorner = at.uvCorners;
+        const auto vertexBase = static_cast<std::uint32_t>(at.vertices);
+        const auto normalBase = static_cast<std::uint32_t>(at.normals);
+        const auto faceBase = static_cast<std::uint32_t>(at.faces);
+        gnrx::BoundingBox& box = boxes[i];
+        for (std::size_t j = 0; j < m.faces.size(); ++j) {
+            const util::Mesh::Polygon& f = m.faces[j];
+            const std::size_t face = at.faces + j;
+            p.offsets[0][face] = static_cast<std::uint32_t>(corner);
+            p.counts[0][face] = static_cast<std::uint32_t>(f.indices.size());
+            for (const std::uint32_t v : f.indices) {
+                p.indices[0][corner++] = v + vertexBase;
+                const double* c = p.coords[0].data() + 3 * (std::size_t{v} + at.vertices);
+                box.add(c[0], c[1], c[2]);
+            }
+            p.offsets[1][face] = static_cast<std::uint32_t>(hole);
+            std::uint32_t holes = 0;
+            if (const auto group = groups.find(static_cast<std::uint32_t>(j)); group != groups.end()) {
+                for (std::size_t k = group->second; k < m.holes.size() && m.holes[k] != util::HOLE_GROUP_END; ++k) {
+                    p.indices[1][hole++] = m.holes[k] + faceBase;
+                    ++holes;
+                }
+            }
+            p.counts[1][face] = holes;
+            p.offsets[2][face] = static_cast<std::uint32_t>(normalCorner);
+            p.counts[2][face] = static_cast<std::uint32_t>(f.normalIndices.size());
+            for (const std::uint32_t n : f.normalIndices)
+                p.indices[3][normalCorner++] = n + normalBase;
+            for (std::size_t k = 0; k < keptSets; ++k) {
+                p.offsets[3 + k][face] = static_cast<std::uint32_t>(uvCorner[k]);
+                p.counts[3 + k][face] = static_cast<std::uint32_t>(f.uvIndices[k].size());
+                const auto uvBase = static_cast<std::uint32_t>(at.uvs[k]);
+                for (const std::uint32_t u : f.uvIndices[k])
+                    p.indices[4 + 2 * k][uvCorner[k]++] = u + uvBase;
+            }
+        }
+        // A hole names a face of its piece: the later encircling face wins, as the builder does.
+        for (std::size_t j = 0; j < m.faces.size(); ++j) {
+            const std::size_t face = at.faces + j;
+            const std::uint32_t first = p.offsets[1][face];
+            for (std::uint32_t e = first; e < first + p.counts[1][face]; ++e)
+                p.encircling[p.indices[1][e]] = static_cast<std::int32_t>(face);
+        }
+    });
+    p.boundingBox.reset();
+    for (const gnrx::BoundingBox& box : boxes)
+        p.boundingBox.add(box);
+    return std::make_shared<MeshImpl>(payload.release());
 }
 
 } // namespace core

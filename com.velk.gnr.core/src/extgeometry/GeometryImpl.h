@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace util {
+class BatchThreads;
+}
+
 namespace core {
 
 // Texture regions of one UV set of a core mesh: the region coordinates (four per region, the
@@ -105,6 +109,18 @@ private:
 // Appends one extension mesh per core mesh with faces, edges or points to the output.
 void convertCoreGeometryToMeshes(const util::GeometryPtr& core, const TextureRegions& regions, const double offset[3],
                                  std::vector<std::shared_ptr<gnrx::Mesh>>& out, const MaterialCache* cache);
+
+// The extension mesh convertCoreGeometryToMeshes makes of one core mesh that is the pieces one
+// after the other (their vertices, normals, UV sets and hole tables in order, the indices of each
+// offset by the pieces before it), named `name`, with the one material: filled piece by piece, on
+// up to `threads` of the batch threads when given. The pieces have faces only and no face
+// materials, and at least one face. Null when the conversion would not give the same mesh this
+// way (a face the mesh builder refuses, a normal it drops, an index outside its piece): then the
+// caller converts the concatenation.
+std::shared_ptr<gnrx::Mesh> convertPiecesToMesh(const std::vector<const util::Mesh*>& pieces, const std::string& name,
+                                                const util::Material& material, const double offset[3],
+                                                const MaterialCache* cache, util::BatchThreads* batch,
+                                                unsigned threads);
 
 // Removes spike corners (util::mesh::removeSpikes); returns their count.
 std::size_t removeZeroAngles(util::Mesh& mesh, float angleDegrees);

@@ -194,11 +194,13 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::treeAhead(std::size_t index) {
         // in its worker's allocator arena).
         const std::size_t workers = mExecutor->getWorkerCount();
         const std::size_t depth = workers + workers / 2 + 2;
+        if (!mAheadWorks.empty())
+            mAheadStarted = std::make_shared<const TreeLookAhead::AheadWorks>(mAheadWorks);
         mLookAhead = std::make_unique<TreeLookAhead>(
             *mExecutor, mInitialShapes.size(), depth,
             [this](std::size_t i) { return makeDerivationContext(i); },
             [this](std::size_t i) { return mInitialShapes[i] != nullptr; }, mTrackReadAttributes,
-            mTrackAttributeAccessLocations);
+            mTrackAttributeAccessLocations, mAheadStarted);
     }
     if (!mLookAhead->holds(index)) {
         if (mLookAhead->isBehind(index)) {
@@ -221,6 +223,7 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::treeAhead(std::size_t index) {
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);
     mTreeWorker = outcome.worker;
+    mAhead = std::move(outcome.ahead);
     return std::move(outcome.tree);
 }
 
@@ -263,6 +266,7 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::getShapeTree(std::size_t index) 
         mLookAhead->release(std::move(mTree), mTreeWorker);
     }
     mTree.reset();
+    mAhead.clear();
     mTreeWorker = kDerivedHere;
     std::shared_ptr<ShapeTree> tree;
     if (mCacheShapeTrees && mWritableCache != nullptr)
@@ -274,6 +278,26 @@ std::shared_ptr<ShapeTree> GenerateContextImpl::getShapeTree(std::size_t index) 
     mTree = std::move(tree);
     mTreeIndex = index;
     return mTree;
+}
+
+std::size_t GenerateContextImpl::addAheadWork(TreeLookAhead::AheadWork work) {
+    mAheadWorks.push_back(std::move(work));
+    return mAheadWorks.size() - 1;
+}
+
+std::shared_ptr<void> GenerateContextImpl::takeAheadWork(std::size_t slot, std::size_t index) {
+    if (slot >= mAheadWorks.size())
+        throw std::out_of_range("no ahead work in slot " + std::to_string(slot));
+    const std::shared_ptr<ShapeTree> tree = getShapeTree(index);
+    if (slot < mAhead.size() && mAhead[slot].made) {
+        TreeLookAhead::AheadResult result = std::move(mAhead[slot]);
+        mAhead[slot] = TreeLookAhead::AheadResult();
+        result.records.emit();
+        if (result.failure)
+            std::rethrow_exception(result.failure);
+        return std::move(result.value);
+    }
+    return mAheadWorks[slot](tree);
 }
 
 std::shared_ptr<DerivationContext> createDerivationContext(const gnrx::InitialShape& initialShape,

@@ -3,6 +3,7 @@
 #include "derivation/DerivationContext.h"
 #include "generate/RuleFileMemo.h"
 #include "generate/ShapeTree.h"
+#include "generate/TreeLookAhead.h"
 #include "support/ThreadedExecutor.h"
 
 #include "gnrx/GenerateContext.h"
@@ -20,7 +21,6 @@ namespace core {
 
 class DerivationWorkSet;
 class ExecutorPool;
-class TreeLookAhead;
 
 // The generate options the context reads.
 struct GenerateOptions {
@@ -62,6 +62,15 @@ public:
     // Generation errors pass; nothing is held or cached then.
     std::shared_ptr<ShapeTree> getShapeTree(std::size_t index);
 
+    // Work on an initial shape's finalized tree whose result the caller takes with
+    // takeAheadWork: with a look-ahead it runs on the thread that derived the tree, right after the
+    // derivation (so it must touch nothing of the context and be safe on any thread), else when
+    // taken. Only work added before the first tree is asked for runs ahead. Returns its slot.
+    std::size_t addAheadWork(TreeLookAhead::AheadWork work);
+    // The result of the slot's work on the initial shape's tree, made ahead or else now; the log
+    // records it made come out here and its failure passes, as does a failed derivation.
+    std::shared_ptr<void> takeAheadWork(std::size_t slot, std::size_t index);
+
     // The occlusion set an occluder generation fills; null for other generations.
     gnr::OcclusionSet* getOcclusionSet() const { return mOcclusionSet; }
     bool cachesShapeTrees() const { return mCacheShapeTrees; }
@@ -102,6 +111,11 @@ private:
     std::unique_ptr<RuleFileMemo> mRuleFiles;
     // Made on first use and bound to each tree derived on demand.
     std::unique_ptr<DerivationWorkSet> mWorkSet;
+    // The ahead works, and the part of them the look-ahead runs (those added before it started).
+    std::vector<TreeLookAhead::AheadWork> mAheadWorks;
+    std::shared_ptr<const TreeLookAhead::AheadWorks> mAheadStarted;
+    // What the ahead works gave on the held tree (of mTreeIndex) and have not been taken.
+    std::vector<TreeLookAhead::AheadResult> mAhead;
     // Goes before the held tree and context and the executor: it collects what is in flight.
     std::unique_ptr<TreeLookAhead> mLookAhead;
     // The caller's cache: the base keeps it read-only, shape trees are filed in it.

@@ -175,15 +175,33 @@ void TreeLookAhead::Job::derive(WorkerSet& set) {
                                          owner.mTrackAccessLocations, &IntraOccluderPreparation::instance());
     } catch (...) {
         outcome.failure = std::current_exception();
+        return;
+    }
+    if (!owner.mWorks || owner.mWorks->empty())
+        return;
+    try {
+        outcome.ahead.resize(owner.mWorks->size());
+    } catch (...) {
+        return; // the caller does the work when it takes the tree
+    }
+    for (std::size_t i = 0; i < outcome.ahead.size(); ++i) {
+        AheadResult& result = outcome.ahead[i];
+        const LogImpl::HoldRecords hold(result.records);
+        try {
+            result.value = (*owner.mWorks)[i](outcome.tree);
+        } catch (...) {
+            result.failure = std::current_exception();
+        }
+        result.made = true;
     }
 }
 
 TreeLookAhead::TreeLookAhead(util::ThreadedExecutor& executor, std::size_t count, std::size_t depth,
                              ContextMaker makeContext, Admission admits, bool trackReadAttributes,
-                             bool trackAccessLocations)
+                             bool trackAccessLocations, std::shared_ptr<const AheadWorks> works)
     : mExecutor(executor), mCount(count), mDepth(depth == 0 ? 1 : depth), mMakeContext(std::move(makeContext)),
       mAdmits(std::move(admits)), mTrackReadAttributes(trackReadAttributes),
-      mTrackAccessLocations(trackAccessLocations) {
+      mTrackAccessLocations(trackAccessLocations), mWorks(std::move(works)) {
     for (std::size_t i = 0; i < executor.getWorkerCount(); ++i) {
         mWorkerSets.push_back(std::make_unique<WorkerSet>());
         mWorkerSets.back()->worker = i;

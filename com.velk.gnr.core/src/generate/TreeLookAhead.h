@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generate/GenerateShapeTree.h"
+#include "log/LogImpl.h"
 #include "support/ThreadedExecutor.h"
 
 #include <atomic>
@@ -29,6 +30,17 @@ class ShapeTree;
 // runner is collected before the look-ahead goes.
 class TreeLookAhead {
 public:
+    // Work of the caller's on a derived tree, run right after the derivation by the thread that
+    // derived it; it must touch neither the look-ahead nor the generate context.
+    using AheadWork = std::function<std::shared_ptr<void>(const std::shared_ptr<ShapeTree>& tree)>;
+    using AheadWorks = std::vector<AheadWork>;
+    // What one ahead work gave: its result or failure and the log records it made meanwhile.
+    struct AheadResult {
+        std::shared_ptr<void> value;
+        LogImpl::HeldRecords records;
+        std::exception_ptr failure;
+        bool made = false;
+    };
     // What the derivation of one initial shape gave.
     struct Outcome {
         std::shared_ptr<DerivationContext> context; // null when it could not be made
@@ -36,6 +48,7 @@ public:
         std::exception_ptr failure;                 // of making the context, or of the derivation
         bool contextFailed = false;
         std::size_t worker = 0; // the worker that derived it, kHere for the calling thread
+        std::vector<AheadResult> ahead; // per ahead work, when the tree was derived
     };
     static constexpr std::size_t kHere = ~std::size_t{0};
     // Makes the derivation context of an initial shape; called on worker threads.
@@ -43,8 +56,10 @@ public:
     // Whether the initial shape may be derived ahead (one that is missing is not).
     using Admission = std::function<bool(std::size_t index)>;
 
+    // The ahead works (may be null) run on every tree the look-ahead derives.
     TreeLookAhead(util::ThreadedExecutor& executor, std::size_t count, std::size_t depth, ContextMaker makeContext,
-                  Admission admits, bool trackReadAttributes, bool trackAccessLocations);
+                  Admission admits, bool trackReadAttributes, bool trackAccessLocations,
+                  std::shared_ptr<const AheadWorks> works = nullptr);
     TreeLookAhead(const TreeLookAhead&) = delete;
     TreeLookAhead& operator=(const TreeLookAhead&) = delete;
     // Abandons what is ahead and waits for the derivations still running.
@@ -121,6 +136,7 @@ private:
     const Admission mAdmits;
     const bool mTrackReadAttributes;
     const bool mTrackAccessLocations;
+    const std::shared_ptr<const AheadWorks> mWorks;
     std::vector<std::unique_ptr<WorkerSet>> mWorkerSets;
     std::vector<util::ThreadedExecutor::ThreadCache*> mThreadCaches;
     std::unique_ptr<WorkerSet> mHere;

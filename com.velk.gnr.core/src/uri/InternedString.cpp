@@ -10,8 +10,9 @@ namespace gnrx::uri {
 struct InternedString::Entry {
     explicit Entry(std::wstring_view v) : value(v) {}
     const std::wstring value;
-    // Raised without the lock only by a holder, so it never climbs back from zero; lowered and
-    // tested under the lock, so a look-up never finds an entry on its way out.
+    // Raised without the lock only by a holder, so it never climbs back from zero; lowered
+    // without the lock only while another holder stays, and to zero only under the lock, so a
+    // look-up never finds an entry on its way out.
     std::atomic<std::size_t> refs{1};
 };
 
@@ -72,6 +73,11 @@ void InternedString::release() noexcept {
         return;
     Entry* const entry = mEntry;
     mEntry = nullptr;
+    // Not the last holder: no look-up can be affected, the table's lock is not needed.
+    for (std::size_t refs = entry->refs.load(std::memory_order_relaxed); refs > 1;) {
+        if (entry->refs.compare_exchange_weak(refs, refs - 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            return;
+    }
     Table& t = table();
     {
         std::lock_guard lock(t.mutex);
