@@ -1,6 +1,7 @@
 #include "collada/ColladaDecoder.h"
 
 #include "Icons.h"
+#include "collada/ColladaDocumentCheck.h"
 #include "collada/OCDAEImportWriter.h"
 
 #include "gnrx/BoolFromString.h"
@@ -85,15 +86,39 @@ private:
     COLLADASaxFWL::Loader* mLoader;
 };
 
-std::string composeFirstPassError(const std::string& what, const ValidationErrorHandler& errors,
-                                  const OCDAEImportWriter& writer, const std::string& documentName) {
+constexpr const char* VERSION_FAILURE = "cannot read COLLADA files other than versions 1.4.x and 1.5.0";
+
+std::string composeFirstPassError(const std::string& what, const std::string& errors, const std::wstring& warnings,
+                                  const std::string& documentName) {
     std::string text = "ColladaDecoder exception occurred: '" + what;
-    if (!errors.errors().empty())
-        text += "'; collada errors: '" + errors.errors();
-    if (!writer.warnings.messages.empty())
-        text += "'; collada warnings: '" + util::toUTF8FromUTF16(writer.joinWarnings());
+    if (!errors.empty())
+        text += "'; collada errors: '" + errors;
+    if (!warnings.empty())
+        text += "'; collada warnings: '" + util::toUTF8FromUTF16(warnings);
     text += "'; uri = " + documentName;
     return text;
+}
+
+std::string composeFirstPassError(const std::string& what, const ValidationErrorHandler& errors,
+                                  const OCDAEImportWriter& writer, const std::string& documentName) {
+    return composeFirstPassError(what, errors.errors(),
+                                 writer.warnings.messages.empty() ? std::wstring() : writer.joinWarnings(), documentName);
+}
+
+// The loader reads only what the document check accepts, without its animations (the decoder reads
+// none); the refusals read as the loader's own failures: its version failure, or a failed load.
+void prepareForLoader(std::string& document, const std::string& documentName) {
+    const DocumentCheck check = checkDocument(document);
+    switch (check.verdict) {
+    case DocumentCheck::Verdict::Loadable:
+        blankAnimationLibraries(document, check);
+        return;
+    case DocumentCheck::Verdict::NotCollada:
+        throw std::runtime_error(composeFirstPassError(VERSION_FAILURE, check.reason, std::wstring(), documentName));
+    case DocumentCheck::Verdict::Damaged:
+        break;
+    }
+    throw std::runtime_error("failed to load COLLADA file at URI '" + documentName + "': " + check.reason);
 }
 
 } // namespace
@@ -257,6 +282,7 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results
     const std::string documentName = uri->getTextUTF8();
     std::string document = readDocument(stream);
     repairTextureReferences(document);
+    prepareForLoader(document, documentName);
 
     ValidationErrorHandler errorHandler;
     ExtraDataCallbackHandler extraData;
@@ -285,7 +311,7 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results
             gnrx::LogFormatter(gnr::LOG_DEBUG, "detected collada version 1.5.0");
             break;
         default:
-            throw std::runtime_error("cannot read COLLADA files other than versions 1.4.x and 1.5.0");
+            throw std::runtime_error(VERSION_FAILURE);
         }
     } catch (const std::exception& e) {
         throw std::runtime_error(composeFirstPassError(e.what(), errorHandler, writer, documentName));

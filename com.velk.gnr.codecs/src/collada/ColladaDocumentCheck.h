@@ -1,0 +1,64 @@
+#pragma once
+
+// A pass over a COLLADA document before OpenCOLLADA's loader sees it. libxml2 reads the text as
+// the loader's parser does (SAX callbacks of the same kind, entities replaced, nothing external
+// loaded), and the pass refuses every shape the loader is known not to survive: it crashes, reads
+// uninitialised memory, asks for a huge allocation or leaks what it has built when its parse stops
+// early. The loader reads only documents this pass accepts.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace collada {
+
+struct DocumentCheck {
+    enum class Verdict {
+        Loadable,   // the loader may read the document
+        NotCollada, // no element at all, or a root the loader takes for no COLLADA version
+        Damaged,    // not well-formed, or a shape the loader cannot survive
+    };
+    Verdict verdict = Verdict::Loadable;
+    // Damaged: what is wrong, with its line: "COLLADA parsing error: line 3: ..." for XML errors,
+    // "COLLADA document check: line 7: ..." for the loader's shapes. NotCollada: the XML error met
+    // before the root, if any.
+    std::string reason;
+    // Loadable: the byte ranges [first, second) of the root's `library_animations` elements (when
+    // the document is read without an encoding conversion). The loader parses animations for the
+    // scene and, asked for no animations, loses every curve it makes without freeing it.
+    std::vector<std::pair<std::size_t, std::size_t>> animationLibraries;
+};
+
+// What the loader would meet in `document` (at most 2147483647 bytes: the loader's limit too).
+// The refused shapes, each the loader's fault named after it:
+// - any error libxml2 reports (cut short, not well-formed, an undefined entity): the loader stops
+//   and leaks its part loaders;
+// - an `input` without `semantic` or `source`, a `bind_vertex_input` without `semantic`, an effect
+//   `texture` without `texture`, an accessor's `param` without `type`: the loader makes a string
+//   of the missing value (a null strlen, or an exception through libxml2 that leaks the loader's
+//   parser with the libxml2 one, about 2.3 MB);
+// - a `float_array` whose `count` is missing, not a decimal number or not the number of its values
+//   (the loader allocates `count` values first, uninitialised when it cannot read it);
+// - a geometry of two meshes (or splines, breps), a source of two arrays, a scene of two visual
+//   scene instances: the loader drops the first without freeing it;
+// - in a mesh: a primitive `VERTEX` input before `vertices` with an input (an index before the
+//   start of an empty list); a primitive's first `p` without a position input, naming a source
+//   that is not a source of the mesh read before it, with an array and a stride of 3 (a null
+//   pointer, or a stop that leaks the primitive); a `TEXCOORD` or `COLOR` input naming a source of
+//   stride 0 (a division by zero); a primitive `count` far beyond its index values (an allocation
+//   of `count` indices);
+// - in a `profile_COMMON`: a `texture` naming no `sampler2D` parameter of its profile or effect
+//   (a leak), or one whose sampler has no image and whose `source` names no `surface` parameter
+//   (an array slot left uninitialised, read and deleted later); a second `sampler2D` parameter of
+//   one sid in an effect or profile (a leak).
+// Elements inside `extra` are the loader's extra data, not checked by its parser: only their
+// effect textures count.
+DocumentCheck checkDocument(std::string_view document);
+
+// Turns the animation libraries the check found into white space, line ends kept: the loader reads
+// the same lines at the same offsets and no animation.
+void blankAnimationLibraries(std::string& document, const DocumentCheck& check);
+
+} // namespace collada
