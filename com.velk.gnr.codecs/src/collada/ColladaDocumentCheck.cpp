@@ -33,6 +33,7 @@ constexpr std::uint64_t PRIMITIVE_COUNT_SLACK = std::uint64_t{1} << 16;
 // The elements the rules look at; every other element is Other.
 enum class Tag : std::uint8_t {
     Other,
+    COLLADA,
     IDREF_array,
     Name_array,
     SIDREF_array,
@@ -50,6 +51,7 @@ enum class Tag : std::uint8_t {
     instance_image,
     instance_visual_scene,
     int_array,
+    library,            // every library_* but the animations'
     library_animations,
     lines,
     linestrips,
@@ -74,6 +76,7 @@ enum class Tag : std::uint8_t {
     tristrips,
     vcount,
     vertices,
+    Count
 };
 
 struct TagName {
@@ -83,6 +86,7 @@ struct TagName {
 
 // Sorted by name (checked below).
 constexpr std::array TAG_NAMES{
+    TagName{"COLLADA", Tag::COLLADA},
     TagName{"IDREF_array", Tag::IDREF_array},
     TagName{"Name_array", Tag::Name_array},
     TagName{"SIDREF_array", Tag::SIDREF_array},
@@ -144,8 +148,11 @@ std::string_view localName(const char* name) {
 Tag tagOf(std::string_view name) {
     const auto* at = std::lower_bound(TAG_NAMES.begin(), TAG_NAMES.end(), name,
                                       [](const TagName& entry, std::string_view n) { return entry.name < n; });
-    return at != TAG_NAMES.end() && at->name == name ? at->tag : Tag::Other;
+    if (at != TAG_NAMES.end() && at->name == name)
+        return at->tag;
+    return name.rfind("library_", 0) == 0 ? Tag::library : Tag::Other;
 }
+
 
 bool isPrimitive(Tag tag) {
     switch (tag) {
@@ -182,6 +189,34 @@ bool isArray(Tag tag) {
         return true;
     default:
         return false;
+    }
+}
+
+// The kinds of element whose loader state a second one inside the first would replace: each
+// primitive, geometric element or array stands for its family.
+Tag stateKind(Tag tag) {
+    if (isPrimitive(tag))
+        return Tag::triangles;
+    if (isGeometricElement(tag))
+        return Tag::mesh;
+    if (isArray(tag))
+        return Tag::float_array;
+    switch (tag) {
+    case Tag::geometry:
+    case Tag::source:
+    case Tag::vertices:
+    case Tag::effect:
+    case Tag::profile_COMMON:
+    case Tag::newparam:
+    case Tag::sampler2D:
+    case Tag::surface:
+    case Tag::scene:
+        return tag;
+    case Tag::library:
+    case Tag::library_animations:
+        return Tag::library;
+    default:
+        return Tag::Other;
     }
 }
 
@@ -338,10 +373,8 @@ private:
         return false;
     }
 
-    // Where the parser stands in the document's bytes: only while no encoding is converted.
+    // Where the parser stands in the document's bytes.
     std::optional<std::size_t> position() const {
-        if (mContext->input == nullptr || mContext->input->buf == nullptr || mContext->input->buf->encoder != nullptr)
-            return std::nullopt;
         const long consumed = xmlByteConsumed(mContext);
         if (consumed <= 0 || static_cast<std::size_t>(consumed) > mDocument.size())
             return std::nullopt;
@@ -392,24 +425,41 @@ private:
     void start(const char* name, const char** attributes) {
         if (stopped())
             return;
-        const Tag tag = tagOf(localName(name));
+        const std::string_view local = localName(name);
+        const Tag tag = tagOf(local);
         if (!mRootSeen) {
             root(name, attributes);
+            ++mOpenOfKind[static_cast<std::size_t>(stateKind(tag))];
             mStack.push_back({tag, false});
             return;
         }
         // Extra data and profile techniques hold any content; the loader's parser hands it on.
         const bool inOpaque = opaque() || tag == Tag::extra ||
                               (tag == Tag::technique && attribute(attributes, "profile") != nullptr);
-        if (!inOpaque)
-            open(tag, attributes);
-        else if (tag == Tag::texture && mInProfile)
+        if (!inOpaque) {
+            open(tag, local, name, attributes);
+            ++mOpenOfKind[static_cast<std::size_t>(stateKind(tag))];
+        } else if (tag == Tag::texture && mInProfile) {
             extraTexture(attributes);
+        }
         mStack.push_back({tag, inOpaque});
     }
 
-    void open(Tag tag, const char** attributes) {
+    // `name` is the element's local name, `qualified` its name as written.
+    void open(Tag tag, std::string_view name, std::string_view qualified, const char** attributes) {
         const Tag up = openTag(0);
+        // The loader reads elements by name wherever they stand: a document inside the document,
+        // a library inside another or a state-keeping element inside one of its kind would start
+        // the loader's state again inside the first.
+        if (tag == Tag::COLLADA || ((tag == Tag::library || tag == Tag::library_animations) && mStack.size() != 1)) {
+            refuse("a " + std::string(name) + " below the root");
+            return;
+        }
+        const Tag kind = stateKind(tag);
+        if (kind != Tag::Other && mOpenOfKind[static_cast<std::size_t>(kind)] > 0) {
+            refuse("a " + std::string(name) + " inside an element of its kind");
+            return;
+        }
         // The loader keeps one mesh per geometry and one array per source: it drops the first
         // of two without freeing it.
         if (isGeometricElement(tag) && up == Tag::geometry && ++mGeometricElements > 1) {
@@ -426,8 +476,12 @@ private:
         }
         switch (tag) {
         case Tag::library_animations:
-            if (mStack.size() == 1)
+            // Only where the document's bytes are the tag's (not through a two-byte encoding).
+            if (mStack.size() == 1) {
                 mAnimationsBegin = startTagBegin();
+                if (mAnimationsBegin && mDocument.compare(*mAnimationsBegin + 1, qualified.size(), qualified) != 0)
+                    mAnimationsBegin.reset();
+            }
             break;
         case Tag::geometry:
             mGeometricElements = 0;
@@ -655,6 +709,7 @@ private:
         mStack.pop_back();
         if (frame.opaque)
             return;
+        --mOpenOfKind[static_cast<std::size_t>(stateKind(frame.tag))];
         const Tag up = openTag(0);
         switch (frame.tag) {
         case Tag::library_animations:
@@ -734,6 +789,7 @@ private:
     int mGeometricElements = 0; // of the open geometry
     int mSourceArrays = 0;      // of the open source
     int mSceneInstances = 0;    // visual scenes the scene instantiates
+    std::array<int, static_cast<std::size_t>(Tag::Count)> mOpenOfKind{}; // open elements of each kind, outside extra data
     std::string_view mDocument;
     std::optional<std::size_t> mAnimationsBegin; // of the open library_animations of the root
 

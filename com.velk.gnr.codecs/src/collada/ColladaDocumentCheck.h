@@ -25,9 +25,9 @@ struct DocumentCheck {
     // "COLLADA document check: line 7: ..." for the loader's shapes. NotCollada: the XML error met
     // before the root, if any.
     std::string reason;
-    // Loadable: the byte ranges [first, second) of the root's `library_animations` elements (when
-    // the document is read without an encoding conversion). The loader parses animations for the
-    // scene and, asked for no animations, loses every curve it makes without freeing it.
+    // Loadable: the byte ranges [first, second) of the root's `library_animations` elements (in an
+    // encoding whose bytes hold the tags as written: not UTF-16). The loader parses animations for
+    // the scene and, asked for no animations, loses every curve it makes without freeing it.
     std::vector<std::pair<std::size_t, std::size_t>> animationLibraries;
 };
 
@@ -35,6 +35,10 @@ struct DocumentCheck {
 // The refused shapes, each the loader's fault named after it:
 // - any error libxml2 reports (cut short, not well-formed, an undefined entity): the loader stops
 //   and leaks its part loaders;
+// - a COLLADA element below the root, a library below another element, or an element that keeps
+//   loader state (a geometry, mesh, source, primitive, array, effect, profile, parameter, scene)
+//   inside one of its kind: the loader reads elements by name wherever they stand and would
+//   start its state again inside the first;
 // - an `input` without `semantic` or `source`, a `bind_vertex_input` without `semantic`, an effect
 //   `texture` without `texture`, an accessor's `param` without `type`: the loader makes a string
 //   of the missing value (a null strlen, or an exception through libxml2 that leaks the loader's

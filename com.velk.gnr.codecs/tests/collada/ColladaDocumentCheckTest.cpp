@@ -170,6 +170,17 @@ TEST_F(ColladaDocumentCheckTest, RefusesWhatTheLoaderCannotSurvive) {
         {"two arrays in a source",
          replaced(triangle, "</float_array>", "</float_array><float_array id=\"b\" count=\"1\">0</float_array>"),
          "check: a source of more than one array"},
+        // Loader states begun again inside themselves.
+        {"a document inside the document",
+         replaced(triangle, "</technique_common>", "<COLLADA xmlns=\"x\"><asset/></COLLADA></technique_common>"),
+         "check: a COLLADA below the root"},
+        {"a library inside another", replaced(triangle, "</technique_common>", "<library_geometries/></technique_common>"),
+         "check: a library_geometries below the root"},
+        {"a primitive inside a primitive",
+         meshDocument("<polylist count=\"1\">" + vertexInput("g") + TRIANGLES + "<vcount>3</vcount><p>0 1 2</p></polylist>"),
+         "check: a triangles inside an element of its kind"},
+        {"a source inside a source", replaced(triangle, "</technique_common>", "</technique_common><source id=\"x\"/>"),
+         "check: a source inside an element of its kind"},
         // Effects: an unresolved sampler leaks; a sampler without its surface leaves a slot of the
         // profile's sampler array unset, read by the conversion and deleted by the loader.
         {"texture naming no sampler", effectDocument(SURFACE + SAMPLER, "<texture texture=\"nope\" texcoord=\"UV0\"/>"),
@@ -279,10 +290,20 @@ TEST_F(ColladaDocumentCheckTest, AnimationLibrariesAreBlankedBeforeTheLoader) {
     ASSERT_EQ(ours.error, "");
     EXPECT_EQ(corners(*objdecodetest::geometryOf(ours)), corners(*objdecodetest::geometryOf(decode(plain))));
 
-    // Read through an encoding conversion the offsets are not the document's: nothing is blanked.
+    // Through a conversion of a one-byte encoding the ranges are the same; in UTF-16 the bytes
+    // are not the tags: nothing is blanked there.
     const std::string latin1 = replaced(animated, "encoding=\"utf-8\"", "encoding=\"ISO-8859-1\"");
-    EXPECT_TRUE(collada::checkDocument(latin1).animationLibraries.empty());
+    const DocumentCheck converted = collada::checkDocument(latin1);
+    ASSERT_EQ(converted.animationLibraries.size(), 1u);
+    const auto [from, to] = converted.animationLibraries[0];
+    EXPECT_EQ(latin1.substr(from, to - from), animated.substr(begin, end - begin));
     EXPECT_EQ(decode(latin1).error, "");
+    std::string utf16 = "\xff\xfe";
+    for (const char c : replaced(animated, "encoding=\"utf-8\"", "encoding=\"UTF-16\""))
+        utf16 += std::string{c, '\0'};
+    const DocumentCheck wide = collada::checkDocument(utf16);
+    EXPECT_EQ(wide.verdict, DocumentCheck::Verdict::Loadable) << wide.reason;
+    EXPECT_TRUE(wide.animationLibraries.empty());
 }
 
 // Shapes the loader reads: each passes, and its decode is the landed one.
