@@ -252,18 +252,28 @@ std::string fragmentOf(const char* reference) {
     return hash == nullptr ? std::string() : std::string(hash + 1);
 }
 
-// Counts white-space separated values over text pieces.
+// Counts white-space separated values over text pieces (the start of each, without branches:
+// arrays and index lists are most of a document's bytes).
 struct ValueCounter {
     std::uint64_t values = 0;
     bool inValue = false;
 
+    static bool space(char c) { return (c == ' ') | (c == '\t') | (c == '\n') | (c == '\r'); }
+
     void add(const char* text, std::size_t length) {
-        for (std::size_t i = 0; i < length; ++i) {
-            const bool space = isSpace(text[i]);
-            if (!space && !inValue)
-                ++values;
-            inValue = !space;
+        if (length == 0)
+            return;
+        std::uint64_t starts = !inValue && !space(text[0]) ? 1 : 0;
+        // In blocks whose byte sums cannot overflow, which the compiler can vectorise.
+        for (std::size_t block = 1; block < length; block += 255) {
+            const std::size_t blockEnd = std::min(length, block + 255);
+            std::uint8_t blockStarts = 0;
+            for (std::size_t i = block; i < blockEnd; ++i)
+                blockStarts = static_cast<std::uint8_t>(blockStarts + (space(text[i - 1]) & !space(text[i])));
+            starts += blockStarts;
         }
+        values += starts;
+        inValue = !space(text[length - 1]);
     }
     void end() { inValue = false; }
 };

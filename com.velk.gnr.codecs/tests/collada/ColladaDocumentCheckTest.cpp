@@ -345,6 +345,21 @@ TEST(ColladaDocumentCheck, PassesWhatTheLoaderReads) {
     }
 }
 
+// Values are counted over the text pieces libxml2 hands on (a few hundred bytes each).
+TEST(ColladaDocumentCheck, CountsTheValuesOfLongArrays) {
+    std::vector<double> positions(30000);
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = static_cast<double>(i % 7) - 3.5;
+    const std::string text = document(geometries(geometry("g", positions, TRIANGLES)) + visualScene(node("n", instanceGeometry("g"))));
+    EXPECT_EQ(collada::checkDocument(text).verdict, DocumentCheck::Verdict::Loadable);
+    for (const char* count : {"29999", "30001"}) {
+        const DocumentCheck check = collada::checkDocument(replaced(text, "count=\"30000\"", std::string("count=\"") + count + "\""));
+        EXPECT_EQ(check.verdict, DocumentCheck::Verdict::Damaged);
+        EXPECT_NE(check.reason.find(std::string("a float_array count of ") + count + " for 30000 values"), std::string::npos)
+            << check.reason;
+    }
+}
+
 TEST(ColladaDocumentCheck, PassesTheGoldenDocuments) {
     namespace fs = std::filesystem;
     for (const char* name : {"model_1_4_1.dae", "model_1_5_0.dae"}) {
