@@ -105,13 +105,14 @@ std::string composeFirstPassError(const std::string& what, const ValidationError
                                  writer.warnings.messages.empty() ? std::wstring() : writer.joinWarnings(), documentName);
 }
 
-// The loader reads only what the document check accepts, without its animations (the decoder reads
-// none); the refusals read as the loader's own failures: its version failure, or a failed load.
+// The loader reads only what the document check accepts, without the parts the decoder does not
+// read (animations, profiles but the common one); the refusals read as the loader's own failures:
+// its version failure, or a failed load.
 void prepareForLoader(std::string& document, const std::string& documentName) {
     const DocumentCheck check = checkDocument(document);
     switch (check.verdict) {
     case DocumentCheck::Verdict::Loadable:
-        blankAnimationLibraries(document, check);
+        blankUnreadParts(document, check);
         return;
     case DocumentCheck::Verdict::NotCollada:
         throw std::runtime_error(composeFirstPassError(VERSION_FAILURE, check.reason, std::wstring(), documentName));

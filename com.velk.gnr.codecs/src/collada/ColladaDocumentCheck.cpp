@@ -53,6 +53,7 @@ enum class Tag : std::uint8_t {
     int_array,
     library,            // every library_* but the animations'
     library_animations,
+    profile_other,      // every profile_* of an effect but the common one
     lines,
     linestrips,
     mesh,
@@ -150,7 +151,9 @@ Tag tagOf(std::string_view name) {
                                       [](const TagName& entry, std::string_view n) { return entry.name < n; });
     if (at != TAG_NAMES.end() && at->name == name)
         return at->tag;
-    return name.rfind("library_", 0) == 0 ? Tag::library : Tag::Other;
+    if (name.rfind("library_", 0) == 0)
+        return Tag::library;
+    return name.rfind("profile_", 0) == 0 ? Tag::profile_other : Tag::Other;
 }
 
 
@@ -409,6 +412,17 @@ private:
         return at;
     }
 
+    // At the start tag of a part the decoder does not read (none open yet): where it begins, if the
+    // document's bytes there are the tag's (not so in a two-byte encoding).
+    void beginUnread(std::string_view qualified) {
+        if (mUnreadBegin)
+            return;
+        mUnreadBegin = startTagBegin();
+        if (mUnreadBegin && mDocument.compare(*mUnreadBegin + 1, qualified.size(), qualified) != 0)
+            mUnreadBegin.reset();
+        mUnreadDepth = mStack.size();
+    }
+
     // The open element `depth` steps below the innermost (0: the innermost).
     Tag openTag(std::size_t depth) const {
         return depth < mStack.size() ? mStack[mStack.size() - 1 - depth].tag : Tag::Other;
@@ -417,14 +431,15 @@ private:
 
     void root(const char* name, const char** attributes) {
         mRootSeen = true;
-        bool collada = localName(name) == "COLLADA";
-        if (collada) {
-            collada = false;
-            for (const char** a = attributes; a != nullptr && a[0] != nullptr; a += 2) {
-                const std::string_view key(a[0]);
-                if ((key == "xmlns" || key.rfind("xmlns:", 0) == 0) && a[1] != nullptr &&
-                    (NAMESPACE_14 == a[1] || NAMESPACE_15 == a[1]))
-                    collada = true;
+        bool collada = false;
+        // The first namespace of either version decides, as for the loader.
+        for (const char** a = attributes; a != nullptr && a[0] != nullptr && !collada && localName(name) == "COLLADA";
+             a += 2) {
+            const std::string_view key(a[0]);
+            if ((key == "xmlns" || key.rfind("xmlns:", 0) == 0) && a[1] != nullptr &&
+                (NAMESPACE_14 == a[1] || NAMESPACE_15 == a[1])) {
+                collada = true;
+                mVersion15 = NAMESPACE_15 == a[1];
             }
         }
         // The loader reads nothing of another root.
@@ -486,12 +501,11 @@ private:
         }
         switch (tag) {
         case Tag::library_animations:
-            // Only where the document's bytes are the tag's (not through a two-byte encoding).
-            if (mStack.size() == 1) {
-                mAnimationsBegin = startTagBegin();
-                if (mAnimationsBegin && mDocument.compare(*mAnimationsBegin + 1, qualified.size(), qualified) != 0)
-                    mAnimationsBegin.reset();
-            }
+            beginUnread(qualified);
+            break;
+        case Tag::profile_other:
+            if (up == Tag::effect)
+                beginUnread(qualified);
             break;
         case Tag::geometry:
             mGeometricElements = 0;
@@ -572,7 +586,8 @@ private:
                 mSampler = Sampler();
             break;
         case Tag::instance_image:
-            if (up == Tag::sampler2D && mSampler) {
+            // A sampler's image is of 1.5 only: the 1.4 parser does not read it.
+            if (up == Tag::sampler2D && mSampler && mVersion15) {
                 const char* url = attribute(attributes, "url");
                 mSampler->hasImage = url != nullptr && *url != '\0';
             }
@@ -675,12 +690,17 @@ private:
                 mEffect->textures.emplace_back(sid);
     }
 
-    // The loader fills the profile's sampler array: a sampler without an image needs its surface.
+    // The loader fills the profile's sampler array: a sampler without an image needs its surface
+    // (a parameter of 1.4 only: the 1.5 parser reads no surface).
     void endProfile() {
         for (const std::string& sid : mEffect->textures) {
             const Sampler* sampler = findSampler(sid);
             if (sampler == nullptr || sampler->hasImage)
                 continue;
+            if (mVersion15) {
+                refuse("sampler '" + sid + "' without an image");
+                return;
+            }
             if (mEffect->profile.surfaces.count(sampler->source) == 0 && mEffect->effect.surfaces.count(sampler->source) == 0) {
                 refuse("sampler '" + sid + "' naming '" + sampler->source + "', no surface parameter of its effect");
                 return;
@@ -723,10 +743,11 @@ private:
         const Tag up = openTag(0);
         switch (frame.tag) {
         case Tag::library_animations:
-            if (mAnimationsBegin && mStack.size() == 1) {
+        case Tag::profile_other:
+            if (mUnreadBegin && mUnreadDepth == mStack.size()) {
                 if (const std::optional<std::size_t> end = tagEnd())
-                    mResult.animationLibraries.emplace_back(*mAnimationsBegin, *end);
-                mAnimationsBegin.reset();
+                    mResult.unreadParts.emplace_back(*mUnreadBegin, *end);
+                mUnreadBegin.reset();
             }
             break;
         case Tag::float_array:
@@ -795,13 +816,15 @@ private:
     xmlParserCtxtPtr mContext;
     DocumentCheck mResult;
     bool mRootSeen = false;
+    bool mVersion15 = false; // the loader's 1.5 parser, else its 1.4 one
     std::vector<Frame> mStack;
     int mGeometricElements = 0; // of the open geometry
     int mSourceArrays = 0;      // of the open source
     int mSceneInstances = 0;    // visual scenes the scene instantiates
     std::array<int, static_cast<std::size_t>(Tag::Count)> mOpenOfKind{}; // open elements of each kind, outside extra data
     std::string_view mDocument;
-    std::optional<std::size_t> mAnimationsBegin; // of the open library_animations of the root
+    std::optional<std::size_t> mUnreadBegin; // of the open part the decoder does not read
+    std::size_t mUnreadDepth = 0;            // the open elements around it
 
     std::optional<std::uint64_t> mArrayCount; // of the open float_array, when readable
     ValueCounter mArrayValues;
@@ -820,8 +843,8 @@ private:
 
 } // namespace
 
-void blankAnimationLibraries(std::string& document, const DocumentCheck& check) {
-    for (const auto& [begin, end] : check.animationLibraries)
+void blankUnreadParts(std::string& document, const DocumentCheck& check) {
+    for (const auto& [begin, end] : check.unreadParts)
         for (std::size_t i = begin; i < end && i < document.size(); ++i)
             if (document[i] != '\n' && document[i] != '\r')
                 document[i] = ' ';

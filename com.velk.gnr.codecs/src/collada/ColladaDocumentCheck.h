@@ -25,10 +25,12 @@ struct DocumentCheck {
     // "COLLADA document check: line 7: ..." for the loader's shapes. NotCollada: the XML error met
     // before the root, if any.
     std::string reason;
-    // Loadable: the byte ranges [first, second) of the root's `library_animations` elements (in an
-    // encoding whose bytes hold the tags as written: not UTF-16). The loader parses animations for
-    // the scene and, asked for no animations, loses every curve it makes without freeing it.
-    std::vector<std::pair<std::size_t, std::size_t>> animationLibraries;
+    // Loadable: the byte ranges [first, second) of the parts the decoder does not read and the
+    // loader leaks on (in an encoding whose bytes hold the tags as written: not UTF-16):
+    // `library_animations` (parsed for the scene; asked for no animations, the loader loses every
+    // curve it makes) and an effect's profiles other than `profile_COMMON` (the 1.5 parser loses
+    // their samplers).
+    std::vector<std::pair<std::size_t, std::size_t>> unreadParts;
 };
 
 // What the loader would meet in `document` (at most 2147483647 bytes: the loader's limit too).
@@ -55,14 +57,15 @@ struct DocumentCheck {
 //   of `count` indices);
 // - in a `profile_COMMON`: a `texture` naming no `sampler2D` parameter of its profile or effect
 //   (a leak), or one whose sampler has no image and whose `source` names no `surface` parameter
-//   (an array slot left uninitialised, read and deleted later); a second `sampler2D` parameter of
-//   one sid in an effect or profile (a leak).
+//   (an array slot left uninitialised, read and deleted later; in a 1.5 document, whose parser
+//   reads no surface, any sampler without an image); a second `sampler2D` parameter of one sid in
+//   an effect or profile (a leak).
 // Elements inside `extra` are the loader's extra data, not checked by its parser: only their
 // effect textures count.
 DocumentCheck checkDocument(std::string_view document);
 
-// Turns the animation libraries the check found into white space, line ends kept: the loader reads
-// the same lines at the same offsets and no animation.
-void blankAnimationLibraries(std::string& document, const DocumentCheck& check);
+// Turns the unread parts the check found into white space, line ends kept: the loader reads the
+// same lines at the same offsets, without them.
+void blankUnreadParts(std::string& document, const DocumentCheck& check);
 
 } // namespace collada

@@ -195,6 +195,11 @@ TEST_F(ColladaDocumentCheckTest, RefusesWhatTheLoaderCannotSurvive) {
          "check: a second sampler2D parameter 'samp'"},
         {"1.5 sampler image without url",
          effectDocument("<newparam sid=\"samp\"><sampler2D><instance_image/></sampler2D></newparam>", TEXTURE, "1.5.0"),
+         "check: sampler 'samp' without an image"},
+        {"1.5 sampler of a surface", effectDocument(SURFACE + SAMPLER, TEXTURE, "1.5.0"),
+         "check: sampler 'samp' without an image"},
+        {"1.4 sampler of an image",
+         effectDocument("<newparam sid=\"samp\"><sampler2D><instance_image url=\"#img\"/></sampler2D></newparam>", TEXTURE),
          "check: sampler 'samp' naming '', no surface parameter of its effect"},
         // Not well-formed: the loader stops and leaks the part loaders it has begun.
         {"visual scene cut inside a node", triangle.substr(0, triangle.find("</node>")),
@@ -274,11 +279,11 @@ TEST_F(ColladaDocumentCheckTest, AnimationLibrariesAreBlankedBeforeTheLoader) {
 
     const DocumentCheck check = collada::checkDocument(animated);
     ASSERT_EQ(check.verdict, DocumentCheck::Verdict::Loadable) << check.reason;
-    ASSERT_EQ(check.animationLibraries.size(), 1u);
-    const auto [begin, end] = check.animationLibraries[0];
+    ASSERT_EQ(check.unreadParts.size(), 1u);
+    const auto [begin, end] = check.unreadParts[0];
     EXPECT_EQ(animated.substr(begin, end - begin), animations.substr(0, animations.size() - 1));
     std::string blanked = animated;
-    collada::blankAnimationLibraries(blanked, check);
+    collada::blankUnreadParts(blanked, check);
     ASSERT_EQ(blanked.size(), animated.size());
     EXPECT_EQ(blanked.substr(0, begin), animated.substr(0, begin));
     EXPECT_EQ(blanked.substr(end), animated.substr(end));
@@ -294,8 +299,8 @@ TEST_F(ColladaDocumentCheckTest, AnimationLibrariesAreBlankedBeforeTheLoader) {
     // are not the tags: nothing is blanked there.
     const std::string latin1 = replaced(animated, "encoding=\"utf-8\"", "encoding=\"ISO-8859-1\"");
     const DocumentCheck converted = collada::checkDocument(latin1);
-    ASSERT_EQ(converted.animationLibraries.size(), 1u);
-    const auto [from, to] = converted.animationLibraries[0];
+    ASSERT_EQ(converted.unreadParts.size(), 1u);
+    const auto [from, to] = converted.unreadParts[0];
     EXPECT_EQ(latin1.substr(from, to - from), animated.substr(begin, end - begin));
     EXPECT_EQ(decode(latin1).error, "");
     std::string utf16 = "\xff\xfe";
@@ -303,7 +308,28 @@ TEST_F(ColladaDocumentCheckTest, AnimationLibrariesAreBlankedBeforeTheLoader) {
         utf16 += std::string{c, '\0'};
     const DocumentCheck wide = collada::checkDocument(utf16);
     EXPECT_EQ(wide.verdict, DocumentCheck::Verdict::Loadable) << wide.reason;
-    EXPECT_TRUE(wide.animationLibraries.empty());
+    EXPECT_TRUE(wide.unreadParts.empty());
+}
+
+// The 1.5 parser loses the samplers of profiles other than the common one, which the decoder
+// does not read: they are blanked, the common profile's material stays.
+TEST_F(ColladaDocumentCheckTest, OtherProfilesAreBlankedBeforeTheLoader) {
+    const std::string glsl = "<profile_GLSL><newparam sid=\"g1\"><sampler2D><instance_image url=\"#img\"/></sampler2D>"
+                             "</newparam><newparam sid=\"g2\"><sampler2D><instance_image url=\"#img\"/></sampler2D>"
+                             "</newparam><technique sid=\"g\"><pass sid=\"p\"/></technique></profile_GLSL>";
+    const std::string plain = effectDocument("", "<color>1 0 0 1</color>", "1.5.0");
+    const std::string withGLSL = replaced(plain, "</profile_COMMON>", "</profile_COMMON>" + glsl);
+    const DocumentCheck check = collada::checkDocument(withGLSL);
+    ASSERT_EQ(check.verdict, DocumentCheck::Verdict::Loadable) << check.reason;
+    ASSERT_EQ(check.unreadParts.size(), 1u);
+    EXPECT_EQ(withGLSL.substr(check.unreadParts[0].first, check.unreadParts[0].second - check.unreadParts[0].first), glsl);
+
+    const Outcome o = decode(withGLSL);
+    ASSERT_EQ(o.error, "");
+    const auto geometry = objdecodetest::geometryOf(o);
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->getMeshes().at(0)->getMaterials().at(0)->diffuseColor(), (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(corners(*geometry), corners(*objdecodetest::geometryOf(decode(plain))));
 }
 
 // Shapes the loader reads: each passes, and its decode is the landed one.
