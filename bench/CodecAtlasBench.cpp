@@ -23,9 +23,9 @@
 #include "gnrx/Texture.h"
 #include "gnrx/URIUtils.h"
 
-#include "util/GzipCompress.h"
 #include "util/OrientedBoundingBox.h"
 #include "util/TexturePacker.h"
+#include "util/base/GzipCompress.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/optimal_bounding_box.h>

@@ -7,7 +7,7 @@
 #include "webscene/WebSceneGeometry.h"
 
 #include "gnrx/Mesh.h"
-#include "util/Base64.h"
+#include "util/base/Base64.h"
 
 #include <benchmark/benchmark.h>
 

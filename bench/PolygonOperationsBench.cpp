@@ -14,9 +14,9 @@
 #include "cgaltest/ExactPolygonSet.h"
 #include "gnrtest/FakeOperationContext.h"
 
-#include "util/Base64.h"
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/base/Base64.h"
 #include "util/mesh/Imprint.h"
 
 #include <benchmark/benchmark.h>

@@ -16,7 +16,7 @@
 #include "gnr/SimpleOutputCallbacks.h"
 #include "gnrtest/NullCallbacks.h"
 #include "gnrtest/OwnedObject.h"
-#include "util/GzipCompress.h"
+#include "util/base/GzipCompress.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

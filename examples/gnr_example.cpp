@@ -1,8 +1,9 @@
 // Example host program: starts the runtime with the adaptors plug-in, reports which runtime it
 // talks to and which encoders and decoders it offers, opens the example rule package (made by the
 // build) as a resolve map and lists its keys, generates the building of the package's rule file on
-// a 10 x 10 lot on four worker threads, one output folder per format, prints per format the files
-// written and what they hold, and shuts the runtime down. Exits 1 when an encoder failed.
+// a 10 x 10 lot (shape buffers: on each lot of a block of nine) on four worker threads, one output
+// folder per format, prints per format the files written and what they hold, and shuts the runtime
+// down. Exits 1 when an encoder failed.
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
@@ -130,6 +131,8 @@ struct Format {
     std::vector<std::pair<const wchar_t*, const wchar_t*>> options = {};
     // String arrays of one entry each, set on the first encoder's defaults.
     std::vector<std::pair<const wchar_t*, const wchar_t*>> arrayOptions = {};
+    // Generated on the block of nine lots, each its own initial shape, instead of the one lot.
+    bool cityBlock = false;
 };
 
 // The layer of the web scene document, named in its options and in the lot's attributes.
@@ -369,7 +372,8 @@ const std::vector<Format>& formats() {
         {"OBJ", L"obj", {L"com.velk.gnr.codecs.OBJEncoder"}, &countObjTriangles},
         {"COLLADA", L"collada", {L"com.velk.gnr.codecs.ColladaEncoder"}, &countColladaTriangles},
         {"glTF", L"gltf", {L"com.velk.gnr.codecs.GLTFEncoder"}, &countGlbTriangles},
-        {"shape buffers", L"shapebuffer", {L"com.velk.gnr.codecs.ShapeBufferEncoder"}, &countShapeBufferTriangles},
+        {"shape buffers", L"shapebuffer", {L"com.velk.gnr.codecs.ShapeBufferEncoder"}, &countShapeBufferTriangles, {}, {},
+         true},
         {"FBX", L"fbx", {L"com.velk.gnr.codecs.FBXEncoder"}, &countFbxTriangles, {{L"fileType", L"TEXT"}}},
         {"web scene", L"webscene", {L"com.velk.gnr.codecs.WebSceneEncoder"}, &countWebSceneTriangles, {{L"baseName", L"building"}},
          {{L"layerUID", WEB_SCENE_LAYER}, {L"layerName", L"Building"}}},
@@ -411,10 +415,11 @@ gnr::Status validatedOptions(const Format& format, std::vector<Owned<const gnr::
 
 constexpr int WORKERS = 4;
 
-// Generates the shape with the format's encoders into its folder and prints one line: the files
-// with their sizes and what was encoded, or "failed: " and the status text. False on failure.
-bool writeFormat(const Format& format, const gnr::InitialShape& shape, const std::filesystem::path& outputDir,
-                 const gnr::AttributeMap& generateOptions) {
+// Generates the shapes with the format's encoders into its folder and prints one line: the files
+// with their sizes (the first two and a count when there are more than four) and what was
+// encoded, or "failed: " and the status text. False on failure.
+bool writeFormat(const Format& format, const std::vector<const gnr::InitialShape*>& shapes,
+                 const std::filesystem::path& outputDir, const gnr::AttributeMap& generateOptions) {
     const std::filesystem::path folder = outputDir / format.folder;
     std::filesystem::create_directories(folder);
     std::vector<Owned<const gnr::AttributeMap>> options;
@@ -427,9 +432,9 @@ bool writeFormat(const Format& format, const gnr::InitialShape& shape, const std
             std::vector<const gnr::AttributeMap*> pointers;
             for (const auto& o : options)
                 pointers.push_back(o.get());
-            const gnr::InitialShape* shapes[] = {&shape};
-            status = gnr::generate(shapes, 1, nullptr, format.encoderIds.data(), format.encoderIds.size(),
-                                   pointers.data(), output.get(), nullptr, nullptr, &generateOptions);
+            status = gnr::generate(shapes.data(), shapes.size(), nullptr, format.encoderIds.data(),
+                                   format.encoderIds.size(), pointers.data(), output.get(), nullptr, nullptr,
+                                   &generateOptions);
         }
         if (status != gnr::STATUS_OK)
             failedId = format.encoderIds.front();
@@ -445,44 +450,68 @@ bool writeFormat(const Format& format, const gnr::InitialShape& shape, const std
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     std::string line;
-    std::uint64_t triangles = 0;
-    for (const auto& file : files) {
-        line += (line.empty() ? "" : ", ") + file.lexically_relative(outputDir).string() + " (" +
-                std::to_string(std::filesystem::file_size(file)) + " bytes)";
+    std::uintmax_t triangles = 0, moreBytes = 0;
+    constexpr std::size_t listed = 2;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::uintmax_t size = std::filesystem::file_size(files[i]);
+        if (files.size() <= 4 || i < listed)
+            line += (line.empty() ? "" : ", ") + files[i].lexically_relative(outputDir).string() + " (" +
+                    std::to_string(size) + " bytes)";
+        else
+            moreBytes += size;
         if (format.countTriangles != nullptr)
-            triangles += format.countTriangles(file);
+            triangles += format.countTriangles(files[i]);
     }
+    if (files.size() > 4)
+        line += " and " + std::to_string(files.size() - listed) + " more (" + std::to_string(moreBytes) + " bytes)";
     std::printf("  %-13s %s", format.name, files.empty() ? "(no files)" : line.c_str());
     if (format.countTriangles != nullptr)
-        std::printf("; 1 shape, %ju triangles", static_cast<std::uintmax_t>(triangles));
+        std::printf("; %zu shape%s, %ju triangles", shapes.size(), shapes.size() == 1 ? "" : "s", triangles);
     std::printf("\n");
     return true;
 }
 
-// The lot, a 10 x 10 quad with the package's rule file, written in every format; false when an
+// A 10 x 10 lot with its corner at (x, z), with the package's rule file and the attributes.
+Owned<const gnr::InitialShape> makeLot(const wchar_t* name, double x, double z, const gnr::AttributeMap& attributes,
+                                       const gnr::ResolveMap& package) {
+    const double quad[] = {x, 0, z, x + 10, 0, z, x + 10, 0, z + 10, x, 0, z + 10};
+    const uint32_t indices[] = {0, 3, 2, 1};
+    const uint32_t faceCounts[] = {4};
+    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+    builder->setAttributes(L"rules/main.srb", L"Default$Lot", 42, name, &attributes, &package);
+    builder->setGeometry(quad, 12, indices, 4, faceCounts, 1);
+    gnr::Status status = gnr::STATUS_OK;
+    Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset(&status));
+    if (shape == nullptr)
+        std::printf("  initial shape %s: failed: %s\n", utf8(name).c_str(), gnr::getStatusDescription(status));
+    return shape;
+}
+
+// The lot, a 10 x 10 quad with the package's rule file, written in every format; the shape
+// buffers of the block of nine such lots (three rows of three, 5 apart) beside it. False when an
 // encoder failed.
 bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path& outputDir) {
     std::error_code ignored;
     std::filesystem::remove_all(outputDir, ignored);
     std::filesystem::create_directories(outputDir);
 
-    const double quad[] = {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10};
-    const uint32_t indices[] = {0, 3, 2, 1};
-    const uint32_t faceCounts[] = {4};
     // The web scene document's layer and elevation mode; other encoders pass them by.
     Owned<gnr::AttributeMapBuilder> attributes(gnr::AttributeMapBuilder::create());
     attributes->setString(L"/enc/layerUID", WEB_SCENE_LAYER);
     attributes->setString(L"/enc/layerName", L"Building");
     attributes->setString(L"/enc/com.velk.gnr.codecs.WebSceneEncoder/elevationMode", L"relativeToGround");
     const Owned<const gnr::AttributeMap> shapeAttributes(attributes->createAttributeMap());
-    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
-    builder->setAttributes(L"rules/main.srb", L"Default$Lot", 42, L"example lot", shapeAttributes.get(), &package);
-    builder->setGeometry(quad, 12, indices, 4, faceCounts, 1);
-    gnr::Status status = gnr::STATUS_OK;
-    const Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset(&status));
-    if (shape == nullptr) {
-        std::printf("  initial shape: failed: %s\n", gnr::getStatusDescription(status));
-        return false;
+    std::vector<Owned<const gnr::InitialShape>> owned;
+    owned.push_back(makeLot(L"example lot", 0, 0, *shapeAttributes, package));
+    for (int i = 0; i < 9; ++i) {
+        const std::wstring name = L"lot " + std::to_wstring(i + 1);
+        owned.push_back(makeLot(name.c_str(), 15.0 * (i % 3), 15.0 * (i / 3), *shapeAttributes, package));
+    }
+    std::vector<const gnr::InitialShape*> lot, block;
+    for (const auto& shape : owned) {
+        if (shape == nullptr)
+            return false;
+        (lot.empty() ? lot : block).push_back(shape.get());
     }
 
     Owned<gnr::AttributeMapBuilder> options(gnr::AttributeMapBuilder::create());
@@ -492,7 +521,7 @@ bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path
     bool ok = true;
     const auto start = std::chrono::steady_clock::now();
     for (const Format& format : formats())
-        ok = writeFormat(format, *shape, outputDir, *generateOptions) && ok;
+        ok = writeFormat(format, format.cityBlock ? block : lot, outputDir, *generateOptions) && ok;
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     std::printf("  generated in %.1f ms on %d worker threads\n", elapsed.count(), WORKERS);
     return ok;

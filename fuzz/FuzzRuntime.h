@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "gnr/API.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // Shared helpers of the libFuzzer harnesses: the input as bytes, text and lines, and a scratch
 // folder of the process.
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cerrno>
 #include <csignal>

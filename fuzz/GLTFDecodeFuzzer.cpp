@@ -22,8 +22,9 @@
 #include "gnrx/StatusException.h"
 #include "gnrx/URI.h"
 #include "gnrx/URIUtils.h"
-#include "util/Base64.h"
-#include "util/StringConversion.h"
+#include "util/base/Base64.h"
+#include "util/base/PercentEncoding.h"
+#include "util/base/StringConversion.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -88,8 +89,10 @@ void list(const std::uint8_t* data, std::size_t size, const wchar_t* extension) 
     map->destroy();
 }
 
-// The input as a resource path under a composite URI of the input itself.
-void servePath(const std::uint8_t* data, std::size_t size) {
+// The input as a resource path under a composite URI of the input itself, its text encoded as
+// `encode` gives it (a member path keeps its nesting; a plain percent-encoding may not, and the
+// adaptor must then fail with a status all the same).
+void servePath(const std::uint8_t* data, std::size_t size, std::wstring (*encode)(const std::wstring&)) {
     const std::wstring path = gnrfuzz::text(data, size);
     try {
         gltf::parseResourcePath(path);
@@ -100,7 +103,7 @@ void servePath(const std::uint8_t* data, std::size_t size) {
     gnrx::URIPtr uri;
     try {
         uri = gnrx::URIUtils::createCompositeURI(gnrx::URIUtils::createMemoryURI(data, size, L".bin"), L"gltf",
-                                                 L"/" + gnrx::URIUtils::percentEncode(path));
+                                                 L"/" + encode(path));
     } catch (const std::invalid_argument&) {
         return;
     }
@@ -146,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     list(data, size, L".glb");
     list(data, size, L".gltf");
-    servePath(data, size);
+    servePath(data, size, gnrx::URIUtils::percentEncode);
+    servePath(data, size, util::percentEncodeMemberPath);
     GLTFDecoder decoder;
     gnrfuzz::checkDecode(decoder, data, size, data[0] == 'g' ? L"asset.glb" : L"asset.gltf", resolveMap);
     return 0;

@@ -1,9 +1,10 @@
 // The LERC texture decoder on outside bytes: bit 0 of the first input byte picks the row order
 // (set: "flipH=false"), the rest is the stream. Must hold: a decode gives one FLOAT32 texture
 // whose buffer is width x height floats, or throws std::runtime_error with one of the decoder's
-// three texts; nothing else escapes.
+// three texts, or the decode budget's refusal (textures::DecodeBudgetError); nothing else escapes.
 #include "FuzzSupport.h"
 
+#include "textures/DecodeBudget.h"
 #include "textures/LercEncoder.h"
 
 #include "gnrx/Texture.h"
@@ -30,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::wstring warnings;
     try {
         LercDecoder().decode(results, stream, nullptr, key, nullptr, warnings);
+    } catch (const textures::DecodeBudgetError&) {
+        return 0;
     } catch (const std::runtime_error& e) {
         const char* texts[] = {"lerc decoder: failed to decode metadata", "lerc decoder: unsupported datatype",
                                "lerc decoder: failed to decode encoded lerc data"};

@@ -42,17 +42,11 @@ void readAsPackageDocument(const std::string& xml) {
     const gnrx::URIPtr package = gnrx::URI::create(L"file:/fuzz/package.rpk");
     std::vector<MapEntry> entries;
     for (const DocumentEntry& entry : *document) {
-        try {
-            const std::wstring value = util::toUTF16FromUTF8(gnrx::URIUtils::percentEncode(entry.value));
-            const gnrx::URIPtr item = SevenZipResolveMapProvider::createRpkURI(value, package);
-            if (item == nullptr)
-                continue;
-            const gnrx::URIPtr resolved = resolveGLTFBufferURI(item);
-            gnrfuzz::checkPackageValue(resolved->getText(), package->getText());
-            entries.push_back({entry.key, resolved->getText()});
-        } catch (const std::exception&) {
-            // a value the provider refuses
-        }
+        const gnrx::URIPtr resolved = SevenZipResolveMapProvider::documentValueURI(entry.value, package);
+        if (resolved == nullptr)
+            continue; // a value the provider refuses
+        gnrfuzz::checkPackageValue(resolved->getText(), package->getText());
+        entries.push_back({entry.key, resolved->getText()});
     }
     MapPtr map(buildResolveMap(entries, true));
 }

@@ -3,7 +3,7 @@
 // offset, roof and toolbox entry points. Only null, empty results and the specified
 // "skeleton computation failed!" may come back.
 #include "util/Mesh.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 #include "util/cgal/Offset.h"
 #include "util/cgal/Roof.h"
 #include "util/cgal/Toolbox.h"

@@ -2,7 +2,7 @@
 
 #include "util/Log.h"
 #include "util/PolygonPredicates.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <algorithm>
 #include <cmath>

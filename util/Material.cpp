@@ -4,8 +4,8 @@
 
 #include "util/BuiltinMaterialKeys.h"
 #include "util/MaterialRegistry.h"
-#include "util/RuntimeErrorST.h"
 #include "util/Texture.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <string>
 #include <utility>

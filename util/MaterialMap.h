@@ -1,9 +1,9 @@
 #pragma once
 
-#include "util/HashCombine.h"
 #include "util/Texture.h"
-#include "util/UTF16.h"
-#include "util/Visibility.h"
+#include "util/base/HashCombine.h"
+#include "util/base/UTF16.h"
+#include "util/base/Visibility.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,8 +19,8 @@
 
 namespace util::detail {
 
-// The texture without data that fills texture keys; owned by the runtime library, one per
-// process.
+// The texture without data that fills texture keys; one per process (util's tables,
+// util/tables/MaterialTable.cpp).
 UTIL_VISIBLE const std::shared_ptr<const Texture>& emptyTexture();
 
 inline std::uint64_t pointerHash(const void* p) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "util/Vector3.h"
-#include "util/Visibility.h"
+#include "util/base/Visibility.h"
 
 #include <array>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "util/Mesh.h"
 
-#include "util/BatchThreads.h"
 #include "util/EdgeMap.h"
 #include "util/IndexList.h"
 #include "util/PolygonMath.h"
+#include "util/base/BatchThreads.h"
 
 #include <algorithm>
 #include <array>

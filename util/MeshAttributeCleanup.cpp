@@ -1,6 +1,6 @@
 #include "util/Mesh.h"
-#include "util/BatchThreads.h"
 #include "util/VertexMerge.h"
+#include "util/base/BatchThreads.h"
 
 #include <atomic>
 #include <cmath>

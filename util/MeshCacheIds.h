@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Visibility.h"
+#include "util/base/Visibility.h"
 
 #include <cstdint>
 #include <mutex>
@@ -14,8 +14,9 @@ struct MeshCacheIdGenerator {
     std::uint64_t next = 1;
 };
 
-// The process-wide generator of the kind; defined only by the runtime library, so every copy of
-// util draws from the same counters. std::out_of_range for a kind above 4.
+// The process-wide generator of the kind (util's tables, util/tables/MeshCacheIds.cpp): the
+// runtime exports it, so every copy of util draws from the same counters. std::out_of_range for a
+// kind above 4.
 UTIL_VISIBLE MeshCacheIdGenerator& meshCacheIdGenerator(unsigned kind);
 
 } // namespace util

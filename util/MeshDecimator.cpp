@@ -1,13 +1,13 @@
 #include "util/MeshDecimator.h"
 
-#include "util/BatchThreads.h"
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
+#include "util/base/BatchThreads.h"
 
 #include <algorithm>
-#include <iterator>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numeric>
 

@@ -2,7 +2,7 @@
 // adjacency and averaged normals the softening uses.
 #include "util/Mesh.h"
 
-#include "util/BatchThreads.h"
+#include "util/base/BatchThreads.h"
 
 #include <algorithm>
 #include <cmath>

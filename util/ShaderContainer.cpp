@@ -1,8 +1,8 @@
 #include "util/ShaderContainer.h"
 
-#include "util/HashCombine.h"
 #include "util/ShaderRegistry.h"
-#include "util/StringConversion.h"
+#include "util/base/HashCombine.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include "util/InternTable.h"
 #include "util/ShaderContainer.h"
-#include "util/Visibility.h"
+#include "util/base/Visibility.h"
 
 #include <cstddef>
 #include <memory>
@@ -19,9 +19,10 @@ struct InternedShader : InternEntry<ShaderContainer> {
     using InternEntry::InternEntry;
 };
 
-// The shader intern table and its shared values belong to the runtime library: every library
-// of the process compiles its own hidden copy of util, and these exported accessors, defined
-// only by the runtime, make all copies intern into one table.
+// The shader intern table and its shared values are util's process-wide tables
+// (util/tables/, target gnr_util_tables): the runtime links them whole and exports these
+// accessors, so every library's hidden copy of util interns into the runtime's one table; a
+// program without the runtime links the tables itself (gnr_util_standalone).
 
 // Finds the entry equal to the container or inserts a copy of it; the returned entry carries
 // one more handle.
@@ -29,7 +30,8 @@ UTIL_VISIBLE InternedShader* internShader(const ShaderContainer& container);
 // Gives up one handle; the last one erases the entry.
 UTIL_VISIBLE void releaseShader(InternedShader* entry);
 // The process-wide default shader: "EmptyShader" without keys (made on first use) until the
-// runtime defines the built-in shader, then that one. Neither object is ever destroyed.
+// runtime publishes the built-in shader (publishBuiltinShaderModel), then that one. Neither
+// object is ever destroyed.
 UTIL_VISIBLE const Shader& emptyShader();
 UTIL_VISIBLE const std::shared_ptr<const ShaderKeyMap>& emptyShaderKeyMap();
 UTIL_VISIBLE const std::shared_ptr<const ShaderKeyTypes>& emptyShaderKeyTypes();

@@ -1,7 +1,7 @@
 #include "util/SimpleTexture.h"
 
-#include "util/MD5Hash.h"
 #include "util/TextureHeader.h"
+#include "util/base/MD5Hash.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "util/TextureHeader.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cstring>

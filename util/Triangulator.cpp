@@ -73,6 +73,33 @@ std::size_t sweepWidth(const std::vector<std::array<double, 2>>& points, const s
     return width;
 }
 
+// True when no corner of the ring has a non-finite coordinate. An index beyond the vertices is
+// left to the path that reads it: only the corners that name a vertex are looked at.
+bool finiteCorners(const std::vector<std::uint32_t>& indices, const std::vector<Vector3f>& vertices) {
+    for (std::uint32_t v : indices) {
+        if (v < vertices.size() &&
+            !(std::isfinite(vertices[v].x) && std::isfinite(vertices[v].y) && std::isfinite(vertices[v].z)))
+            return false;
+    }
+    return true;
+}
+
+// The same over a list of three floats per vertex.
+bool finiteCorners(const std::vector<std::uint32_t>& indices, const std::vector<float>& positions) {
+    for (std::uint32_t v : indices) {
+        if (3 * std::size_t{v} + 2 < positions.size() &&
+            !(std::isfinite(positions[3 * std::size_t{v}]) && std::isfinite(positions[3 * std::size_t{v} + 1]) &&
+              std::isfinite(positions[3 * std::size_t{v} + 2])))
+            return false;
+    }
+    return true;
+}
+
+void warnNonFinite(std::uint32_t face) {
+    logWarning(L"Triangulator: face " + std::to_wstring(face) +
+               L" has a non-finite vertex coordinate and is not triangulated.");
+}
+
 // The triangulator whose polygon is being tessellated on this thread: the error callback gets no
 // polygon data, yet its errors are counted per triangulator.
 thread_local std::size_t* tErrorCounter = nullptr;
@@ -438,8 +465,7 @@ bool Triangulator::prepare(const Mesh& mesh, std::uint32_t face, const std::vect
         finite = ring(holes[k]);
     if (!finite) {
         ++mSkippedFaces;
-        logWarning(L"Triangulator: face " + std::to_wstring(face) +
-                   L" has a non-finite vertex coordinate and is not triangulated.");
+        warnNonFinite(face);
         return false;
     }
     mRecords.reserve(mCoords.size());
@@ -574,6 +600,13 @@ std::unique_ptr<Mesh> Triangulator::triangulateMesh(const Mesh& mesh, std::vecto
             continue;
         const std::vector<std::uint32_t>& holes = holeIndex.holesOf(f);
         if (holes.empty() && (face.indices.size() == 3 || onlyFacesWithHoles)) {
+            // A triangle is output as it is, but refused like a tessellated face; a face only
+            // copied (faces without holes of triangulateFacesWithHoles) stays as it is.
+            if (!onlyFacesWithHoles && !finiteCorners(face.indices, mesh.vertices)) {
+                ++mSkippedFaces;
+                warnNonFinite(f);
+                continue;
+            }
             mFaces.push_back(face);
             if (faceMap)
                 faceMap->push_back(f);
@@ -709,6 +742,11 @@ std::shared_ptr<TriangleMesh> Triangulator::triangulateToTriangleMesh(const Mesh
         const std::vector<std::uint32_t>& holes = holeIndex.holesOf(f);
         const auto base = static_cast<std::uint32_t>(mOutVertices.size() / 3);
         if (holes.empty() && n == 3) {
+            if (!finiteCorners(face.indices, mesh.vertices)) {
+                ++mSkippedFaces;
+                warnNonFinite(f);
+                continue;
+            }
             for (std::size_t k = 0; k < 3; ++k)
                 appendFlatCorner(mesh, face, k, false);
             mOutIndices.insert(mOutIndices.end(), {base, base + 1, base + 2});
@@ -772,6 +810,11 @@ std::shared_ptr<TriangleMesh> Triangulator::triangulateFace(const Mesh& mesh, st
         if (holeIndex.isHole[i] || face.indices.size() < 3)
             continue;
         if (face.indices.size() == 3) {
+            if (!finiteCorners(face.indices, mOutVertices)) {
+                ++mSkippedFaces;
+                warnNonFinite(f);
+                continue;
+            }
             mOutIndices.insert(mOutIndices.end(), face.indices.begin(), face.indices.end());
             continue;
         }

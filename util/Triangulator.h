@@ -24,8 +24,10 @@ namespace util {
 // Faces listed as holes are tessellated with their outer face; faces of fewer than three corners
 // give nothing. Faces of a thousand corners or more on which the tessellator's sweep would be
 // slow (many edges side by side: stars, combs, many holes) get a constrained Delaunay
-// triangulation of the same region instead, unless their rings cross, touch or repeat a corner. A tessellated face with a non-finite coordinate (in its own corners or in a hole)
-// is skipped with a warning in the log, since the tessellator cannot handle it.
+// triangulation of the same region instead, unless their rings cross, touch or repeat a corner.
+// A face with a non-finite coordinate (in its own corners or in a hole) gives no triangle and a
+// warning in the log, whether it is tessellated or, as a triangle, output as it is; only the faces
+// triangulateFacesWithHoles copies whole stay as they are.
 //
 // One thread at a time: callers make one triangulator per task and reuse it across calls.
 class Triangulator {

@@ -1,6 +1,6 @@
 #include "util/PointOctree.h"
-#include "util/RuntimeErrorST.h"
 #include "util/VertexMerge.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <algorithm>
 #include <bit>

@@ -4,7 +4,8 @@
 #include "TextConversion.h"
 
 #include "gnrx/URIUtils.h"
-#include "util/LowerCaseASCII.h"
+#include "util/base/LowerCaseASCII.h"
+#include "util/base/PercentEncoding.h"
 
 #include <stdexcept>
 
@@ -40,8 +41,10 @@ bool isZipArchiveFile(const gnrx::URIPtr& uri) {
 }
 
 std::wstring entryName(const gnrx::URIPtr& uri) {
+    // A composite URI's path starts with "/"; getPath leaves it out where the name's second
+    // character is ":" (the native form of "/C:/..."), so the name is then the whole path.
     const std::wstring path = uri->getPath();
-    return path.empty() ? path : path.substr(1);
+    return path.starts_with(L'/') ? path.substr(1) : path;
 }
 
 std::string couldNotReadItemMessage(const std::wstring& path, const std::wstring& archive) {
@@ -62,21 +65,9 @@ void refuseNulCharacter(const std::wstring& path) {
 }
 
 std::wstring itemURIPath(const std::wstring& name) {
-    const std::wstring encoded = gnrx::URIUtils::percentEncode(name);
-    std::wstring path = L"/";
-    path.reserve(encoded.size() + 1);
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        const wchar_t c = encoded[i];
-        if (c == L'#')
-            path += L"%23";
-        else if (c == L'?')
-            path += L"%3F";
-        else if (c == L'!')
-            path += L"%21";
-        else if (c == L'/' && i == 0)
-            path += L"%2F";
-        else
-            path += c;
-    }
-    return path;
+    const std::wstring encoded = util::percentEncodeMemberPath(name);
+    // A name that starts with "/" keeps it as "%2F": "//name" would read as an authority.
+    if (encoded.starts_with(L'/'))
+        return L"/%2F" + encoded.substr(1);
+    return L"/" + encoded;
 }

@@ -31,7 +31,8 @@ std::string couldNotReadItemMessage(const std::wstring& path, const std::wstring
 // "%00") for a path or name that holds one: the file system would see only the part before it.
 void refuseNulCharacter(const std::wstring& path);
 
-// The path of an item URI for an item's name: "/" and the name percent-encoded, with "#", "?"
-// and "!" encoded too so that they stay part of the name, and a leading "/" of the name as
-// "%2F" (the URI's path would otherwise start with "//", an authority).
+// The path of an item URI for an item's name: "/" and the name encoded by
+// util::percentEncodeMemberPath ("!", "#", "?" and ":" encoded too, so that they stay part of
+// the name), and a leading "/" of the name as "%2F" (the URI's path would otherwise start with
+// "//", an authority).
 std::wstring itemURIPath(const std::wstring& name);

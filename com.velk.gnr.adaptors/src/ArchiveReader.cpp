@@ -2,7 +2,12 @@
 
 #include "AdaptorUtils.h"
 #include "ItemLimits.h"
+#include "SevenZipHeader.h"
 #include "TextConversion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -40,6 +45,44 @@ constexpr std::size_t CHUNK = 64 * 1024;
 constexpr std::size_t DIRECT_READ = 1024 * 1024;
 const std::string ERROR_PREFIX = "error while reading 7zip archive: ";
 
+// Closes a file descriptor.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Whether the file starts with the 7-Zip signature; if so, why its headers are refused (empty
+// when they are not). A file that cannot be read is left to libarchive to report.
+bool checkSevenZip(const std::string& path, std::string& damage) {
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat status {};
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const std::string_view signature = SIGNATURES[0].bytes;
+    char head[8] = {};
+    if (::pread(file.fd, head, signature.size(), 0) != static_cast<ssize_t>(signature.size()) ||
+        std::string_view(head, signature.size()) != signature)
+        return false;
+    damage = adaptors::sevenZipHeaderDamage(static_cast<std::uint64_t>(status.st_size),
+                                            [&](std::uint64_t offset, std::size_t size) {
+                                                std::string bytes(size, '\0');
+                                                std::size_t done = 0;
+                                                while (done < size) {
+                                                    const ssize_t n = ::pread(file.fd, bytes.data() + done,
+                                                                              size - done, off_t(offset + done));
+                                                    if (n <= 0)
+                                                        break;
+                                                    done += static_cast<std::size_t>(n);
+                                                }
+                                                bytes.resize(done);
+                                                return bytes;
+                                            });
+    return true;
+}
+
 } // namespace
 
 ArchiveKind identifyArchiveHeader(const unsigned char* bytes, std::size_t size) {
@@ -55,7 +98,14 @@ SevenZipReader::SevenZipReader(const std::string& path) : mArchive(nullptr, arch
     mArchive.reset(archive_read_new());
     if (!mArchive)
         fail("out of memory");
-    archive_read_support_format_7zip(mArchive.get());
+    // The 7-Zip format only for a file that starts with its signature, once its headers have passed
+    // the check of SevenZipHeader.h (libarchive would also look for one behind an executable).
+    std::string damage;
+    if (checkSevenZip(path, damage)) {
+        if (!damage.empty())
+            fail(damage);
+        archive_read_support_format_7zip(mArchive.get());
+    }
     archive_read_support_format_zip(mArchive.get());
     if (archive_read_open_filename(mArchive.get(), path.c_str(), CHUNK) < ARCHIVE_WARN)
         failWithReaderText();

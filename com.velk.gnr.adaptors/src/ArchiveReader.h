@@ -25,7 +25,9 @@ public:
 // An open archive, positioned at its first item. Every failure throws std::runtime_error
 // "error while reading 7zip archive: " followed by the reader's text; the archive is closed by
 // the destructor, also while such an exception unwinds. Use it inside the package's lock
-// (PackageStore.h) and a UTF8LocaleGuard.
+// (PackageStore.h) and a UTF8LocaleGuard. A file is read as a 7-Zip archive only when it starts
+// with the 7-Zip signature and its headers pass SevenZipHeader.h's check (otherwise the failure
+// text is "Damaged 7-Zip archive: <reason>"); any other file only as a ZIP archive.
 class SevenZipReader {
 public:
     // `path` in UTF-8. A path in UNC form is never opened.

@@ -11,8 +11,9 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/URIUtils.h"
 
-#include "util/LowerCaseASCII.h"
-#include "util/MimeTypes.h"
+#include "util/base/LowerCaseASCII.h"
+#include "util/base/MimeTypes.h"
+#include "util/base/PercentEncoding.h"
 
 #include <array>
 #include <fstream>
@@ -20,12 +21,25 @@
 
 namespace {
 
-// Only "!": "#" and "?" of a document value keep their meaning (a glTF buffer's fragment).
-std::wstring encodeEntryDelimiter(const std::wstring& text) {
+// RFC 3986: a letter, then letters, digits, "+", "-" and ".".
+bool isScheme(const std::string& text) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (text.empty() || !letter(text.front()))
+        return false;
+    for (const char c : text)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            return false;
+    return true;
+}
+
+// The text after a value's "#" as one fragment: percent-encoded, and a "#" or "!" inside it
+// encoded too ("!" would split the URI).
+std::wstring encodeFragment(const std::string& text) {
     std::wstring out;
-    out.reserve(text.size());
-    for (const wchar_t c : text) {
-        if (c == L'!')
+    for (const wchar_t c : toUTF16FromUTF8(gnrx::URIUtils::percentEncode(text))) {
+        if (c == L'#')
+            out += L"%23";
+        else if (c == L'!')
             out += L"%21";
         else
             out += c;
@@ -33,10 +47,11 @@ std::wstring encodeEntryDelimiter(const std::wstring& text) {
     return out;
 }
 
-void logCannotParse(const std::wstring& value, const gnrx::URIPtr& packageURI) {
+// The value as the provider has always shown it: percent-encoded.
+void logCannotParse(const std::string& value, const gnrx::URIPtr& packageURI) {
     gnrx::LogFormatter(gnr::LOG_ERROR,
                        "SevenZipResolveMapProvider::createRpkURI() : Cannot parse path '%1%' in '%2%'.") %
-        value % packageURI->getText();
+        toUTF16FromUTF8(gnrx::URIUtils::percentEncode(value)) % packageURI->getText();
 }
 
 // Whether the URI names something inside the package: every level composite, none under a
@@ -93,11 +108,12 @@ gnrx::URIPtr resolveGLTFBufferURI(const gnrx::URIPtr& uri) {
     const std::wstring mimeType = uri->getFragmentValue(L"mimetype");
     if (offset.empty() || length.empty() || mimeType.empty())
         return uri;
-    const gnrx::URIPtr inner = gnrx::URIUtils::createCompositeURI(uri->getNestedURI(), uri->getScheme(),
-                                                                  gnrx::URIUtils::percentEncode(uri->getPath()));
+    // The item as it stands, without the fragment (its path re-encoded from getPath would lose
+    // the leading "/" of a name whose third character is ":", which getPath reads as a drive).
+    const gnrx::URIPtr inner = gnrx::URIUtils::removeFragment(uri);
     const std::wstring path = L"/" + offset + L"/" + length + L"/" + uri->getBaseName() +
                               fromOSNarrow(extensionForMimeType(toOSNarrow(mimeType)));
-    return gnrx::URIUtils::createCompositeURI(inner, adaptors::SCHEME_GLTF, gnrx::URIUtils::percentEncode(path));
+    return gnrx::URIUtils::createCompositeURI(inner, adaptors::SCHEME_GLTF, util::percentEncodeMemberPath(path));
 }
 
 std::istream* SevenZipStreamAdaptor::createStream(gnrx::URIPtr uri) const {
@@ -144,16 +160,9 @@ gnr::ResolveMap* SevenZipResolveMapProvider::createResolveMap(gnrx::URIPtr uri) 
     }
     std::vector<MapEntry> entries;
     for (const DocumentEntry& entry : *document) {
-        const std::wstring value = toUTF16FromUTF8(gnrx::URIUtils::percentEncode(entry.value));
-        const gnrx::URIPtr item = createRpkURI(value, uri);
-        if (!item)
-            continue; // logged by createRpkURI
-        const gnrx::URIPtr resolved = resolveGLTFBufferURI(item);
-        if (!isInside(resolved, uri)) {
-            logCannotParse(value, uri);
-            continue;
-        }
-        entries.push_back({entry.key, resolved->getText()});
+        const gnrx::URIPtr item = documentValueURI(entry.value, uri);
+        if (item)
+            entries.push_back({entry.key, item->getText()});
     }
     return buildResolveMap(entries, true);
 }
@@ -174,22 +183,55 @@ gnr::ResolveMap* SevenZipResolveMapProvider::createResolveMapFromItems(const gnr
 }
 
 gnrx::URIPtr SevenZipResolveMapProvider::createRpkURI(const std::wstring& value, const gnrx::URIPtr& packageURI) {
-    const std::size_t colon = value.find(gnrx::URI::DELIM_SCHEME);
-    // A "!" inside a name would split the item URI at the wrong place (and could name another
-    // archive): inside names it is encoded.
-    if (colon == std::wstring::npos)
-        return gnrx::URIUtils::createCompositeURI(packageURI, gnrx::URI::SCHEME_RPK,
-                                                  L"/" + encodeEntryDelimiter(value));
-    const std::size_t entry = value.find(gnrx::URI::DELIM_ENTRY);
-    const std::wstring scheme = value.substr(0, colon);
-    // "a!b:c" has no scheme part before its "!"; an entry under a "file" or "unc" scheme would be
-    // opened as a file outside the package.
-    if (entry == std::wstring::npos || entry < colon || scheme == gnrx::URI::SCHEME_FILE ||
-        scheme == gnrx::URI::SCHEME_UNC) {
+    return createRpkURI(toUTF8FromUTF16(value), packageURI);
+}
+
+gnrx::URIPtr SevenZipResolveMapProvider::createRpkURI(const std::string& value, const gnrx::URIPtr& packageURI) {
+    const std::size_t colon = value.find(':');
+    if (colon == std::string::npos || !isScheme(value.substr(0, colon))) {
+        // A name, and after a "#" the fragment.
+        const std::size_t hash = value.find('#');
+        std::string name = util::percentEncodeMemberPath(value.substr(0, hash));
+        if (name.starts_with('/')) // as itemURIPath: "//name" would read as an authority
+            name = "%2F" + name.substr(1);
+        const std::wstring path = L"/" + toUTF16FromUTF8(name);
+        const std::wstring fragment = hash == std::string::npos ? std::wstring() : encodeFragment(value.substr(hash + 1));
+        return gnrx::URIUtils::createCompositeURI(packageURI, gnrx::URI::SCHEME_RPK, path, L"", fragment);
+    }
+    const std::size_t entry = value.find('!');
+    const std::string scheme = value.substr(0, colon);
+    const std::string path = entry == std::string::npos ? std::string() : value.substr(entry + 1);
+    // An entry under a "file" or "unc" scheme would be opened as a file outside the package; the
+    // entry's path is absolute.
+    if (entry == std::string::npos || scheme == "file" || scheme == "unc" || !path.starts_with('/')) {
         logCannotParse(value, packageURI);
         return nullptr;
     }
-    // A nested value that cannot be parsed is logged, and the composite URI then refuses it.
     const gnrx::URIPtr nested = createRpkURI(value.substr(colon + 1, entry - colon - 1), packageURI);
-    return gnrx::URIUtils::createCompositeURI(nested, scheme, encodeEntryDelimiter(value.substr(entry + 1)));
+    if (!nested)
+        return nullptr;
+    if (!nested->isValid()) {
+        logCannotParse(value, packageURI);
+        return nullptr;
+    }
+    return gnrx::URIUtils::createCompositeURI(nested, toUTF16FromUTF8(scheme),
+                                              toUTF16FromUTF8(util::percentEncodeMemberPath(path)));
+}
+
+gnrx::URIPtr SevenZipResolveMapProvider::documentValueURI(const std::string& value, const gnrx::URIPtr& packageURI) {
+    gnrx::URIPtr resolved;
+    try {
+        const gnrx::URIPtr item = createRpkURI(value, packageURI);
+        if (!item)
+            return nullptr; // logged by createRpkURI
+        resolved = resolveGLTFBufferURI(item);
+    } catch (const std::invalid_argument&) { // a URI that cannot be made
+        logCannotParse(value, packageURI);
+        return nullptr;
+    }
+    if (!isInside(resolved, packageURI)) {
+        logCannotParse(value, packageURI);
+        return nullptr;
+    }
+    return resolved;
 }

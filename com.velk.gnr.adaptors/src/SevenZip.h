@@ -47,10 +47,17 @@ public:
 
     // One entry per named item: key = the name after the ".ws/" rule, value = the item URI.
     static gnr::ResolveMap* createResolveMapFromItems(const gnrx::URIPtr& packageURI);
-    // The item URI a document value designates: a plain name ("rules/a.srb") is an "rpk" item
-    // of the package; "scheme:inner!/path" is an entry inside the item that `inner` designates
-    // ("!" inside names and paths is encoded). A value with a scheme but no "!" after it, or
-    // with a "file" or "unc" scheme (a file outside the package), is logged and gives null; URIs
-    // that cannot be made throw std::invalid_argument.
+    // The item URI a document value (UTF-8, as written) designates: a plain name ("rules/a.srb")
+    // is an "rpk" item of the package, its text after a first "#" the URI's fragment (a glTF
+    // buffer's "off", "len" and "mimetype"); "scheme:inner!/path", where the text before the
+    // first ":" is a URI scheme, is an entry inside the item that `inner` designates. Names and
+    // paths are encoded as member paths (itemURIPath, util::percentEncodeMemberPath), so "!",
+    // "?", ":" and, in paths, "#" stay name characters. A value with a scheme but no "!" after
+    // it, with a "file" or "unc" scheme (a file outside the package), or whose URI cannot be made
+    // is logged and gives null.
+    static gnrx::URIPtr createRpkURI(const std::string& value, const gnrx::URIPtr& packageURI);
     static gnrx::URIPtr createRpkURI(const std::wstring& value, const gnrx::URIPtr& packageURI);
+    // The entry value of a document value: createRpkURI, then resolveGLTFBufferURI; null (and
+    // logged) when it designates nothing inside the package.
+    static gnrx::URIPtr documentValueURI(const std::string& value, const gnrx::URIPtr& packageURI);
 };

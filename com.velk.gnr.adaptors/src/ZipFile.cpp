@@ -9,6 +9,7 @@
 
 #include "gnrx/LogFormatter.h"
 #include "gnrx/URIUtils.h"
+#include "util/base/PercentEncoding.h"
 
 #include <unzip.h>
 
@@ -72,26 +73,17 @@ std::string readCurrentEntry(unzFile file, std::uint64_t size) {
 }
 
 // A document value as the path of an entry URI. Values are used as written, "%XX" sequences
-// included; only characters that may not stand in a URI at all (space, non-ASCII, ...) are
-// percent-encoded, so such a value still names its entry instead of giving an empty URI. A value
-// that already formed a URI is unchanged.
-// "#", "?" and "!" are encoded as well: in an entry name they are name characters, and a "!"
-// left as it is would split the URI into another nested URI. A leading "/" goes (relative name).
+// included; the text between them is encoded as a member path (util::percentEncodeMemberPath:
+// characters that may not stand in a URI, and "!", "#", "?" and ":", which in an entry name are
+// name characters), so such a value still names its entry instead of giving an empty URI or
+// splitting the URI. A value that already formed a URI of plain characters is unchanged. A
+// leading "/" goes (relative name).
 std::wstring documentValuePath(const std::string& value) {
     const std::string text = relativeName(toUTF8FromUTF16(toUTF16FromUTF8(value))); // ill-formed bytes dropped
     std::string path = "/";
     for (std::size_t start = 0;;) {
         const std::size_t percent = text.find('%', start);
-        for (const char c : gnrx::URIUtils::percentEncode(text.substr(start, percent - start))) {
-            if (c == '#')
-                path += "%23";
-            else if (c == '?')
-                path += "%3F";
-            else if (c == '!')
-                path += "%21";
-            else
-                path += c;
-        }
+        path += util::percentEncodeMemberPath(text.substr(start, percent - start));
         if (percent == std::string::npos)
             break;
         path += '%';

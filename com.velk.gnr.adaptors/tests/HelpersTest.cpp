@@ -116,18 +116,19 @@ TEST(AdaptorHelpers, RpkURIs) {
               L"zip:rpk:file:/d/p.rpk!/assets/t.zip!/a.obj");
     EXPECT_TRUE(log.messages().empty());
     EXPECT_EQ(SevenZipResolveMapProvider::createRpkURI(L"a:b", package), nullptr);
-    EXPECT_EQ(SevenZipResolveMapProvider::createRpkURI(L"a!b:c", package), nullptr);
+    // Text before the first ":" that is no scheme makes a name: "!" and ":" are name characters.
+    EXPECT_EQ(SevenZipResolveMapProvider::createRpkURI(L"a!b:c", package)->getText(),
+              L"rpk:file:/d/p.rpk!/a%21b%3Ac");
+    // A path that is not absolute, and an inner value that cannot be parsed (one level of
+    // nesting: the first "!" ends the inner value): logged, no URI.
+    EXPECT_EQ(SevenZipResolveMapProvider::createRpkURI(L"a:b!c", package), nullptr);
+    EXPECT_EQ(SevenZipResolveMapProvider::createRpkURI(L"gltf:zip:a/t.zip!/b.glb!/0/4/b.png", package), nullptr);
     EXPECT_EQ(log.messages(),
               (std::vector<std::wstring>{
                   L"SevenZipResolveMapProvider::createRpkURI() : Cannot parse path 'a:b' in 'file:/d/p.rpk'.",
-                  L"SevenZipResolveMapProvider::createRpkURI() : Cannot parse path 'a!b:c' in "
+                  L"SevenZipResolveMapProvider::createRpkURI() : Cannot parse path 'a:b!c' in 'file:/d/p.rpk'.",
+                  L"SevenZipResolveMapProvider::createRpkURI() : Cannot parse path 'zip:a/t.zip' in "
                   L"'file:/d/p.rpk'."}));
-    EXPECT_EQ(thrownText<std::invalid_argument>([&] { SevenZipResolveMapProvider::createRpkURI(L"a:b!c", package); }),
-              "Outer URI path must be absolute, i.e. start with a forward slash.");
-    // Only one level of nesting: the first "!" ends the inner value, which here cannot be parsed.
-    EXPECT_EQ(thrownText<std::invalid_argument>(
-                  [&] { SevenZipResolveMapProvider::createRpkURI(L"gltf:zip:a/t.zip!/b.glb!/0/4/b.png", package); }),
-              "Cannot create composite URI from invalid nested URI.");
 }
 
 TEST(AdaptorHelpers, GLTFBufferURIs) {

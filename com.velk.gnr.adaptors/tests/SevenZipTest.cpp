@@ -189,12 +189,50 @@ TEST(SevenZipDocument, ListedSevenZipArchiveUsesItsOwnScheme) {
     EXPECT_EQ(readItem(base + L"models/a.obj"), "v 0 0 0\n");
 }
 
-TEST(SevenZipDocument, ValueThatIsNoURIThrows) {
+// Values keep their nesting: "!", "?" and ":" of a name are name characters, "#" starts the
+// fragment (a glTF buffer's), and a value that gives no URI inside the package is logged and
+// left out, never thrown. A value whose text before its first ":" is a scheme ("c:d.txt") is a
+// nested form, and without its "!" one that cannot be parsed.
+TEST(SevenZipDocument, ValuesKeepTheirNesting) {
     gnrtest::TempDir dir;
-    makeArchive(dir / "p.rpk",
-                {{".resolvemap.xml", R"(<resolvemap><entry key="k" value="a:b!c"/></resolvemap>)"}, {"b", "x"}});
-    EXPECT_EQ(thrownText<std::invalid_argument>([&] { provide(dir / "p.rpk"); }),
-              "Outer URI path must be absolute, i.e. start with a forward slash.");
+    makeArchive(dir / "p.rpk", {{".resolvemap.xml", R"(<resolvemap>
+  <entry key="noURI" value="a:b!c"/>
+  <entry key="hashes" value="##"/>
+  <entry key="colonBang" value="&amp;:!/"/>
+  <entry key="question" value="q?x.txt"/>
+  <entry key="colon" value="dir/c:d.txt"/>
+  <entry key="schemeLike" value="c:d.txt"/>
+  <entry key="bangColon" value="a!b:c"/>
+  <entry key="tooDeep" value="gltf:zip:a/t.zip!/b.glb!/0/4/b.png"/>
+</resolvemap>)"},
+                                {"q?x.txt", "question"},
+                                {"dir/c:d.txt", "colon"},
+                                {"a!b:c", "both"}});
+    ErrorLog log;
+    MapPtr map = provide(dir / "p.rpk");
+    ASSERT_NE(map, nullptr);
+    const std::wstring package = text(fileURI(dir / "p.rpk"));
+    const std::wstring base = L"rpk:" + package + L"!/";
+    const Map listed = entries(*map);
+    EXPECT_EQ(listed, (Map{{L"hashes", base + L"#%23"},
+                           {L"colonBang", base + L"&%3A%21/"},
+                           {L"question", base + L"q%3Fx.txt"},
+                           {L"colon", base + L"dir/c%3Ad.txt"},
+                           {L"bangColon", base + L"a%21b%3Ac"}}));
+    for (const auto& [key, value] : listed) {
+        const gnrx::URIPtr uri = gnrx::URI::create(value);
+        ASSERT_TRUE(uri->isComposite()) << value;
+        EXPECT_EQ(uri->getNestedURI()->getText(), package) << value;
+    }
+    EXPECT_EQ(readItem(listed.at(L"question")), "question");
+    EXPECT_EQ(readItem(listed.at(L"colon")), "colon");
+    EXPECT_EQ(readItem(listed.at(L"bangColon")), "both");
+    const auto cannotParse = [&](const std::wstring& value) {
+        return L"SevenZipResolveMapProvider::createRpkURI() : Cannot parse path '" + value + L"' in '" + package +
+               L"'.";
+    };
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::wstring>{cannotParse(L"a:b!c"), cannotParse(L"c:d.txt"), cannotParse(L"zip:a/t.zip")}));
 }
 
 TEST(SevenZipDocument, WithoutResolveMapElement) {
@@ -386,20 +424,21 @@ TEST(SevenZipItems, EveryNameIsReadable) {
     gnrtest::TempDir dir;
     const std::vector<Item> items{{"a#b.txt", "hash"},      {"q?x.txt", "question"}, {"x!y.txt", "bang"},
                                   {"100%.txt", "percent"},  {"d", "", true},         {"d/empty.txt", ""},
-                                  {"sp ace/#!?.txt", "all"}};
+                                  {"sp ace/#!?.txt", "all"}, {"c:d.txt", "colon"}};
     makeArchive(dir / "p.rpk", items);
     MapPtr map = provide(dir / "p.rpk");
     ASSERT_NE(map, nullptr);
     const Map listed = entries(*map);
     const std::wstring base = L"rpk:" + text(fileURI(dir / "p.rpk")) + L"!/";
-    // Keys keep the names' text; item URIs encode "#", "?" and "!".
+    // Keys keep the names' text; item URIs encode "#", "?", "!" and ":".
     EXPECT_EQ(listed, (Map{{L"a#b.txt", base + L"a%23b.txt"},
                            {L"q?x.txt", base + L"q%3Fx.txt"},
                            {L"x!y.txt", base + L"x%21y.txt"},
                            {L"100%.txt", base + L"100%25.txt"},
                            {L"d", base + L"d"},
                            {L"d/empty.txt", base + L"d/empty.txt"},
-                           {L"sp ace/#!?.txt", base + L"sp%20ace/%23%21%3F.txt"}}));
+                           {L"sp ace/#!?.txt", base + L"sp%20ace/%23%21%3F.txt"},
+                           {L"c:d.txt", base + L"c%3Ad.txt"}}));
     for (const Item& item : items) {
         const std::wstring value = listed.at(toUTF16FromUTF8(item.name));
         const gnrx::URIPtr uri = gnrx::URI::create(value);

@@ -184,7 +184,12 @@ TEST(ZipEntries, EveryNameIsReadableAndRelative) {
     // Names as stored: an entry with a leading "/" is the entry of the relative name.
     makeZip(
         dir / "t.zip",
-        {{"a#b.txt", "hash"}, {"q?x.txt", "question"}, {"x!y.txt", "bang"}, {"/abs/z.txt", "rooted"}, {"e.txt", ""}});
+        {{"a#b.txt", "hash"},
+         {"q?x.txt", "question"},
+         {"x!y.txt", "bang"},
+         {"c:d.txt", "colon"},
+         {"/abs/z.txt", "rooted"},
+         {"e.txt", ""}});
     MapPtr map = provide(dir / "t.zip");
     ASSERT_NE(map, nullptr);
     const std::wstring base = L"zip:" + text(fileURI(dir / "t.zip")) + L"!/";
@@ -192,11 +197,13 @@ TEST(ZipEntries, EveryNameIsReadableAndRelative) {
     EXPECT_EQ(listed, (Map{{L"a#b.txt", base + L"a%23b.txt"},
                            {L"q?x.txt", base + L"q%3Fx.txt"},
                            {L"x!y.txt", base + L"x%21y.txt"},
+                           {L"c:d.txt", base + L"c%3Ad.txt"},
                            {L"abs/z.txt", base + L"abs/z.txt"},
                            {L"e.txt", base + L"e.txt"}}));
     EXPECT_EQ(readEntry(listed.at(L"a#b.txt")), "hash");
     EXPECT_EQ(readEntry(listed.at(L"q?x.txt")), "question");
     EXPECT_EQ(readEntry(listed.at(L"x!y.txt")), "bang");
+    EXPECT_EQ(readEntry(listed.at(L"c:d.txt")), "colon");
     EXPECT_EQ(readEntry(listed.at(L"abs/z.txt")), "rooted");
     EXPECT_EQ(readEntry(listed.at(L"e.txt")), "");
 }

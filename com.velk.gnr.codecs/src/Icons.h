@@ -1,7 +1,8 @@
 #pragma once
 
 // The factories' icons: each the Base64 text of a 64 x 64 PNG with 8-bit RGBA samples, defined in
-// the folder of its codec (<format>/<Format>Icon.cpp); Icons.cpp holds those of codecs to come.
+// the folder of its codec (<format>/<Format>Icon.cpp); Icons.cpp holds those that codecs of several
+// folders show (the target gnr_codecs_icons, which those codecs link).
 
 namespace codecs {
 

@@ -5,8 +5,8 @@
 
 #include "gnrx/StatusException.h"
 
-#include "util/RuntimeErrorST.h"
-#include "util/StringConversion.h"
+#include "util/base/RuntimeErrorST.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "EncoderFactorySingleton.h"
 #include "common/EncoderBase.h"
 #include "common/EncoderInfos.h"
+#include "shapebuffer/ShapeBufferEncoderInfo.h"
 
 #include "gnrx/EncodeOptionsAnnotator.h"
 #include "gnrx/EncoderInfoBuilder.h"

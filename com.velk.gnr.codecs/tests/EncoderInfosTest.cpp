@@ -3,6 +3,9 @@
 #include "Icons.h"
 #include "common/EncoderInfos.h"
 #include "common/EncoderOptions.h"
+#include "obj/OBJEncoderInfo.h"
+#include "shapebuffer/ShapeBufferEncoderInfo.h"
+#include "srlmat/SRLMatEncoderInfo.h"
 
 #include "gnrx/GNRUtils.h"
 

@@ -20,7 +20,8 @@
 //  10  the global CntZImage::read from memory likewise (its messages silenced)
 //  11  the global CntZImage::read from a C stream over the input, blob after blob
 //  12  the global TImage<CntZ>::read from a stream over the input
-// Blobs whose headers announce more than MAX_DECODE_PIXELS pixels are skipped by 6 to 12.
+// Blobs whose headers announce more than MAX_DECODE_PIXELS pixels are skipped by 7 to 12 (6 reads
+// every blob: the blob information keeps no raster of a blob's pixels).
 
 #include "lerc/BitStuffer2.h"
 #include "lerc/HuffmanCoder.h"
@@ -173,7 +174,7 @@ inline bool smallBlob(const LercNS::Byte* p, std::size_t size) {
 }
 
 inline void exerciseBlobInfo(const LercNS::Byte* p, std::size_t size) {
-    if (size == 0 || !smallBlob(p, size))
+    if (size == 0)
         return;
     unsigned int info[7];
     double range[3];

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -138,6 +141,98 @@ TEST(LercRobustness, MutatedInputsStayInsideTheirBuffers) {
             exercise(input.data(), input.size());
         }
     }
+}
+
+// The blob information of a LERC1 series as reads of whole bands into a CntZImage give it (the
+// reference the information's scan without rasters is held to): code, info array, range array.
+struct Lerc1Info {
+    unsigned rc = 0;
+    unsigned info[7] = {};
+    double range[3] = {};
+};
+
+Lerc1Info lerc1InfoByFullReads(const Byte* blob, std::size_t size) {
+    Lerc1Info r;
+    double zMin = FLT_MAX, zMax = -FLT_MAX;
+    LercNS::CntZImage img;
+    const Byte* p = blob;
+    std::size_t left = size;
+    if (size < 67 || !img.read(&p, left, 1e12, true, false)) {
+        r.rc = 1;
+        return r;
+    }
+    const int height = LercNS::detail::loadI32(blob + 18), width = LercNS::detail::loadI32(blob + 22);
+    if (height > 20000 || width > 20000) {
+        r.rc = 1;
+        return r;
+    }
+    unsigned bands = 0, validCount = 0, blobSize = 0;
+    if (size > 67) {
+        p = blob;
+        left = size;
+        while (left >= (bands == 0 ? 67u : 50u)) {
+            if (!img.read(&p, left, 1e12, false, bands > 0)) {
+                if (bands == 0)
+                    r.rc = 1;
+                break;
+            }
+            ++bands;
+            blobSize = unsigned(p - blob);
+            float bandMin = FLT_MAX, bandMax = -FLT_MAX;
+            validCount = 0;
+            for (int k = 0; k < img.getSize(); ++k)
+                if (img.getData()[k].cnt > 0) {
+                    ++validCount;
+                    bandMin = std::min(bandMin, img.getData()[k].z);
+                    bandMax = std::max(bandMax, img.getData()[k].z);
+                }
+            zMin = std::min(zMin, double(bandMin));
+            zMax = std::max(zMax, double(bandMax));
+        }
+    }
+    const unsigned info[7] = {0, 6, unsigned(width), unsigned(height), bands, validCount, blobSize};
+    std::copy(info, info + 7, r.info);
+    r.range[0] = zMin;
+    r.range[1] = zMax;
+    r.range[2] = LercNS::detail::loadF64(blob + 26);
+    return r;
+}
+
+TEST(LercRobustness, Lerc1BlobInformationEqualsFullReads) {
+    auto gen = generator(1405);
+    std::vector<Bytes> blobs;
+    for (const Seed& seed : seedInputs())
+        if (seed.input.size() > 11 && std::memcmp(seed.input.data() + 1, "CntZImage ", 10) == 0)
+            blobs.emplace_back(seed.input.begin() + 1, seed.input.end());
+    ASSERT_GE(blobs.size(), 4u);
+    int compared = 0;
+    for (const Bytes& seed : blobs) {
+        Bytes selected = {0};
+        selected.insert(selected.end(), seed.begin(), seed.end());
+        for (int round = 0; round < 3000; ++round) {
+            const Bytes mutated = round == 0 ? selected : mutate(selected, gen);
+            const Bytes blob(mutated.begin() + 1, mutated.end());
+            // The reference reads rasters: only blobs that announce a small one.
+            if (!smallBlob(blob.data(), blob.size()) || blob.size() < 26 ||
+                std::int64_t(LercNS::detail::loadI32(blob.data() + 18)) * LercNS::detail::loadI32(blob.data() + 22) >
+                    MAX_DECODE_PIXELS)
+                continue;
+            Lerc1Info scanned;
+            scanned.rc = gnr_lerc_getBlobInfo(blob.data(), unsigned(blob.size()), scanned.info, scanned.range, 7, 3);
+            const Lerc1Info expected = lerc1InfoByFullReads(blob.data(), blob.size());
+            ASSERT_EQ(scanned.rc, expected.rc) << toHex(blob);
+            if (scanned.rc != 0)
+                continue;
+            ++compared;
+            ASSERT_EQ(std::vector<unsigned>(scanned.info, scanned.info + 7),
+                      std::vector<unsigned>(expected.info, expected.info + 7))
+                << toHex(blob);
+            ASSERT_EQ(std::memcmp(scanned.range, expected.range, sizeof scanned.range), 0)
+                << toHex(blob) << " " << scanned.range[0] << " " << expected.range[0] << " " << scanned.range[1]
+                << " " << expected.range[1];
+        }
+    }
+    EXPECT_GT(compared, 1000);
 }
 
 } // namespace

@@ -604,6 +604,39 @@ inline Measures measure(const fs::path& objFile) {
     return m;
 }
 
+// A city block: nine 10 x 10 lots in rows of three with streets of 5 between them, each its own
+// initial shape ("lot 1" to "lot 9", row by row) with the start rule (a house by default).
+inline std::vector<Lot> cityBlock(const std::wstring& startRule = L"Default$House") {
+    std::vector<Lot> lots;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            Lot lot = quad(L"lot " + std::to_wstring(lots.size() + 1), 10, 15.0 * column);
+            for (std::size_t z = 2; z < lot.vertices.size(); z += 3)
+                lot.vertices[z] += 15.0 * row;
+            lot.startRule = startRule;
+            lots.push_back(std::move(lot));
+        }
+    return lots;
+}
+
+// The triangles of the lots' OBJ export (default options) into the folder: n - 2 per face of n
+// corners, as both readers read the files (each face without holes).
+inline std::size_t objTriangles(const std::vector<Lot>& lots, const fs::path& folder) {
+    fs::create_directories(folder);
+    {
+        auto output = fileOutput(folder);
+        EXPECT_EQ(exportLots(lots, output.get()), gnr::STATUS_OK);
+    }
+    std::size_t triangles = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".obj") {
+            const ReadCounts counts = readBack(entry.path());
+            EXPECT_EQ(counts.assimpCorners - 2 * counts.assimpFaces, counts.corners - 2 * counts.faces);
+            triangles += counts.corners - 2 * counts.faces;
+        }
+    return triangles;
+}
+
 // Start rules run by gnr::generate on lots, each export written as generated (vertex precision
 // 1e-5) into a folder of its own and measured by both readers, which must agree on the faces, the
 // volume and (unless `compareBoxes` is off) the box.
@@ -650,7 +683,7 @@ private:
 } // namespace objtest
 
 #include "RecordingCallbacks.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 namespace objtest {
 

@@ -5,7 +5,7 @@
 #include "gnrx/StatusException.h"
 #include "gnrx/StreamAdaptor.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +98,14 @@ TEST_F(ScopedURIStreamTest, FailedStreamIsStatusEightAndOneRecord) {
     }
 }
 
-TEST_F(ScopedURIStreamTest, NoAdaptorPassesTheManagersError) {
-    EXPECT_THROW(common::ScopedURIStream(gnrx::URI::create(L"nowhere:/thing")), std::invalid_argument);
+TEST_F(ScopedURIStreamTest, NoAdaptorIsStatusSeventeen) {
+    try {
+        common::ScopedURIStream holder(gnrx::URI::create(L"nowhere:/thing"));
+        ADD_FAILURE() << "no exception";
+    } catch (const gnrx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), gnr::STATUS_STREAMADAPTOR_NOT_FOUND);
+        EXPECT_TRUE(std::string(e.what()).find("could not find a stream adaptor") != std::string::npos) << e.what();
+    }
 }
 
 } // namespace

@@ -219,12 +219,15 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
     EXPECT_EQ(printed.find("failed"), std::string::npos) << printed;
 
     const std::size_t triangles = 4 * 4 * 4 * 3 * 2 + 2 + 4;
-    // Every geometry format's line counts the building's triangles in the files it wrote.
+    // Every geometry format's line counts the building's triangles in the files it wrote; the
+    // shape buffers hold the block of nine lots.
     for (const std::string format : {"OBJ ", "COLLADA ", "glTF ", "shape buffers ", "FBX ", "web scene ", "scene layer "}) {
         const std::size_t line = printed.find("\n  " + format);
         ASSERT_NE(line, std::string::npos) << format << printed;
         const std::string text = printed.substr(line + 1, printed.find('\n', line + 1) - line - 1);
-        EXPECT_NE(text.find("; 1 shape, " + std::to_string(triangles) + " triangles"), std::string::npos) << text;
+        const std::string shapes = format == "shape buffers " ? "9 shapes, " + std::to_string(9 * triangles)
+                                                              : "1 shape, " + std::to_string(triangles);
+        EXPECT_NE(text.find("; " + shapes + " triangles"), std::string::npos) << text;
     }
     EXPECT_NE(printed.find("generated in "), std::string::npos) << printed;
 
@@ -243,14 +246,26 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
         EXPECT_NEAR(b.volume, 10 * 10 * 12 + roofVolume(30), 1e-2);
     }
     {
+        // Every lot of the block in a file of its own: the encoder names each lot's model block
+        // "-1_model", the file output numbers the repeats in the order of the lots.
         SCOPED_TRACE("shape buffers");
-        const Building b = readShapeBufferBuilding(output / "shapebuffer" / "-1_model");
-        EXPECT_EQ(b.triangles, triangles);
-        const std::array<double, 3> min{0, 0, 0}, max{10, 12 + roofHeight(30), 10};
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(b.min[k], min[k], 1e-3) << k;
-            EXPECT_NEAR(b.max[k], max[k], 1e-3) << k;
+        for (int lot = 0; lot < 9; ++lot) {
+            SCOPED_TRACE(lot);
+            const std::string name = lot == 0 ? "-1_model" : "-1_model_" + std::to_string(lot);
+            ASSERT_TRUE(fs::is_regular_file(output / "shapebuffer" / name)) << printed;
+            const Building b = readShapeBufferBuilding(output / "shapebuffer" / name);
+            EXPECT_EQ(b.triangles, triangles);
+            const double x = 15.0 * (lot % 3), z = 15.0 * (lot / 3);
+            const std::array<double, 3> min{x, 0, z}, max{x + 10, 12 + roofHeight(30), z + 10};
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(b.min[k], min[k], 1e-3) << k;
+                EXPECT_NEAR(b.max[k], max[k], 1e-3) << k;
+            }
         }
+        EXPECT_FALSE(fs::exists(output / "shapebuffer" / "-1_model_9"));
+        // The lots' reports, one block each, named by the lot.
+        for (int lot = 1; lot <= 9; ++lot)
+            EXPECT_TRUE(fs::is_regular_file(output / "shapebuffer" / ("lot " + std::to_string(lot)))) << lot;
     }
     {
         SCOPED_TRACE("web scene document");

@@ -4,7 +4,7 @@
 
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <CGAL/Polygon_2_algorithms.h>
 #include <CGAL/assertions_behaviour.h>

@@ -2,7 +2,7 @@
 // back onto the face and punched by its holes.
 #include "util/envelope/FaceEnvelope.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 #include "util/envelope/EnvelopeSteps.h"
 #include "util/mesh/Imprint.h"
 

@@ -1,6 +1,11 @@
 // Faces that run through the same vertex cycle as an earlier face.
 #include "util/Mesh.h"
 
+#include "util/Cancellation.h"
+
+#include <algorithm>
+#include <utility>
+
 namespace util {
 
 namespace {
@@ -27,13 +32,11 @@ std::size_t Mesh::removeDuplicateFaces(int mode, bool compareAttributes, std::ve
     if (!sameWinding && !oppositeWinding)
         return 0;
     const HoleMap holeMap(holes);
-    // The faces per vertex in ascending order (holes skipped), as flat arrays: offsets into one
-    // list, so a large mesh costs no allocation per vertex.
+    // Only faces with a selected vertex take part (all faces without a selection).
     auto isCandidate = [&](std::uint32_t v) {
         return v < vertices.size() && (selection == nullptr || (v < selection->size() && (*selection)[v]));
     };
-    std::vector<std::uint32_t> offsets(vertices.size() + 1, 0);
-    // Faces kept out of the vertex lists: holes, and faces no other face can pair with.
+    // Faces kept out: holes, and faces no other face can pair with.
     std::vector<bool> leftOut(faces.size(), false);
     for (const auto& [hole, outer] : holeMap.outerByHole) {
         if (hole < faces.size())
@@ -48,7 +51,7 @@ std::size_t Mesh::removeDuplicateFaces(int mode, bool compareAttributes, std::ve
         keys[f] = key;
     }
     // Only faces whose key another face shares can pair, and pairs never join faces of different
-    // keys: leaving the others out of the vertex lists keeps the order in which pairs are met.
+    // keys: leaving the others out keeps the order in which pairs are met.
     {
         std::size_t capacity = 16;
         while (capacity < 2 * faces.size())
@@ -74,45 +77,94 @@ std::size_t Mesh::removeDuplicateFaces(int mode, bool compareAttributes, std::ve
                 leftOut[f] = true;
         }
     }
+    // A face pairs only with a later face of the same vertex cycle, which runs through the same
+    // directed edges (same winding) or through them reversed (opposite winding): faces are listed
+    // by a rotation-free hash of their directed edges, and each face looks only among the later
+    // faces listed under its own hash or that of its reversal. Faces meet their partners in
+    // ascending order, as a walk over the vertices' face lists would, so the same faces pair; yet
+    // a vertex shared by thousands of stacked faces costs no comparison of every two of them.
+    const auto edgeHash = [](std::uint32_t from, std::uint32_t to) {
+        std::uint64_t h = (std::uint64_t{from} << 32 | to) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 31;
+        return h * 0xBF58476D1CE4E5B9ull;
+    };
+    // A face's hash and its reversal's, 32 bits each: a collision only costs a comparison.
+    std::vector<std::uint32_t> forward(faces.size(), 0), backward(faces.size(), 0);
+    // Entries hash << 32 | face, and the searches reversal's hash << 32 | face, both sorted.
+    std::vector<std::uint64_t> byHash, searches;
     for (std::size_t f = 0; f < faces.size(); ++f) {
         if (leftOut[f])
             continue;
-        for (std::uint32_t v : faces[f].indices) {
-            if (isCandidate(v))
-                ++offsets[v + 1];
+        const std::vector<std::uint32_t>& A = faces[f].indices;
+        // A face none of whose vertices is a candidate is never looked at.
+        bool candidate = false;
+        for (std::uint32_t v : A)
+            candidate = candidate || isCandidate(v);
+        if (!candidate) {
+            leftOut[f] = true;
+            continue;
         }
-    }
-    for (std::size_t v = 0; v < vertices.size(); ++v)
-        offsets[v + 1] += offsets[v];
-    std::vector<std::uint32_t> groupFaces(offsets.back());
-    {
-        std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
-        for (std::size_t f = 0; f < faces.size(); ++f) {
-            if (leftOut[f])
-                continue;
-            for (std::uint32_t v : faces[f].indices) {
-                if (isCandidate(v))
-                    groupFaces[fill[v]++] = static_cast<std::uint32_t>(f);
-            }
+        std::uint64_t there = 0, back = 0;
+        for (std::size_t i = 0; i < A.size(); ++i) {
+            const std::uint32_t next = A[(i + 1) % A.size()];
+            there += edgeHash(A[i], next);
+            back += edgeHash(next, A[i]);
         }
+        forward[f] = static_cast<std::uint32_t>(there >> 32);
+        backward[f] = static_cast<std::uint32_t>(back >> 32);
+        byHash.push_back(std::uint64_t{forward[f]} << 32 | f);
+        searches.push_back(std::uint64_t{backward[f]} << 32 | f);
     }
+    std::sort(byHash.begin(), byHash.end());
+    std::sort(searches.begin(), searches.end());
+    // Where a face's search starts: the first entry after (hash, face) under its reversal's hash
+    // (one merge of the two sorted lists) and under its own hash (right after its own entry).
+    std::vector<std::uint32_t> reversedFrom(faces.size(), 0), ownFrom(faces.size(), 0);
+    for (std::size_t e = 0; e < byHash.size(); ++e)
+        ownFrom[static_cast<std::uint32_t>(byHash[e])] = static_cast<std::uint32_t>(e + 1);
+    for (std::size_t q = 0, e = 0; q < searches.size(); ++q) {
+        while (e < byHash.size() && byHash[e] <= searches[q])
+            ++e;
+        reversedFrom[static_cast<std::uint32_t>(searches[q])] = static_cast<std::uint32_t>(e);
+    }
+    // The next entry at or after a position whose face is still there (entries of removed faces
+    // are skipped once, then jumped over).
+    std::vector<std::uint32_t> nextEntry(byHash.size() + 1);
+    for (std::size_t i = 0; i < nextEntry.size(); ++i)
+        nextEntry[i] = static_cast<std::uint32_t>(i);
+    const auto live = [&nextEntry](std::uint32_t i) {
+        std::uint32_t root = i;
+        while (nextEntry[root] != root)
+            root = nextEntry[root];
+        while (nextEntry[i] != root)
+            i = std::exchange(nextEntry[i], root);
+        return root;
+    };
 
     std::size_t count = 0;
-    for (std::size_t v = 0; v < vertices.size(); ++v) {
-        const std::uint32_t* group = groupFaces.data() + offsets[v];
-        const std::size_t groupSize = offsets[v + 1] - offsets[v];
-        for (std::size_t ga = 0; ga < groupSize; ++ga) {
-            const std::uint32_t a = group[ga];
-            if (faces[a].isEmpty())
-                continue;
-            for (std::size_t gb = ga + 1; gb < groupSize; ++gb) {
-                const std::uint32_t b = group[gb];
-                if (b == a || keys[b] != keys[a])
+    for (std::size_t a = 0; a < faces.size(); ++a) {
+        if ((a & 4095) == 0)
+            throwIfCancelled();
+        if (leftOut[a] || faces[a].isEmpty())
+            continue;
+        const std::vector<std::uint32_t>& A = faces[a].indices;
+        const std::size_t n = A.size();
+        const std::uint32_t hashes[2] = {backward[a], forward[a]};
+        const std::size_t lists = !sameWinding || forward[a] == backward[a] ? 1 : 2;
+        bool paired = false;
+        for (std::size_t l = 0; l < lists && !paired; ++l) {
+            const std::uint32_t hash = hashes[l];
+            std::uint32_t e = l == 0 ? reversedFrom[a] : ownFrom[a];
+            for (e = live(e); e < byHash.size() && byHash[e] >> 32 == hash; e = live(e + 1)) {
+                const auto b = static_cast<std::uint32_t>(byHash[e]);
+                if (keys[b] != keys[a])
                     continue;
-                const std::vector<std::uint32_t>& A = faces[a].indices;
                 const std::vector<std::uint32_t>& B = faces[b].indices;
-                const std::size_t n = A.size();
-                if (B.size() != n || n == 0)
+                if (B.empty()) {
+                    nextEntry[e] = e + 1;
+                    continue;
+                }
+                if (B.size() != n)
                     continue;
                 std::size_t i = 0;
                 while (i < n && A[i] != B[0])
@@ -133,10 +185,12 @@ std::size_t Mesh::removeDuplicateFaces(int mode, bool compareAttributes, std::ve
                 if (!found)
                     continue;
                 removeWithHoles(faces, holeMap, b);
+                nextEntry[e] = e + 1;
                 ++count;
                 if (mode == 0) {
-                    removeWithHoles(faces, holeMap, a);
+                    removeWithHoles(faces, holeMap, static_cast<std::uint32_t>(a));
                     ++count;
+                    paired = true;
                     break;
                 }
             }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "util/Mesh.h"
-#include "util/TestSeam.h"
+#include "util/base/TestSeam.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "util/poly2d/EdgeGraph.h"
 
-#include "util/HashCombine.h"
+#include "util/base/HashCombine.h"
 #include "util/poly2d/InputSpaceVertices.h"
 #include "util/poly2d/MultiPolygon.h"
 #include "util/poly2d/PolygonPointTransformer.h"

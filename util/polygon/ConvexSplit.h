@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/TestSeam.h"
 #include "util/Vector2.h"
+#include "util/base/TestSeam.h"
 #include "util/polygon/Polygon2d.h"
 
 #include <memory>

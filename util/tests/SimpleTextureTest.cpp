@@ -1,6 +1,6 @@
 #include "util/SimpleTexture.h"
-#include "util/MD5Hash.h"
 #include "util/TextureHeader.h"
+#include "util/base/MD5Hash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "util/RuntimeErrorST.h"
 #include "util/VertexMerge.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "gnrx/URI.h"
 #include "gnrx/URIUtils.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <COLLADASaxFWLLoader.h>
 #include <COLLADASaxFWLSaxFWLError.h>

@@ -19,7 +19,7 @@
 #include "gnrx/StatusException.h"
 #include "gnrx/Texture.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <COLLADASWAsset.h>
 #include <COLLADASWStreamWriter.h>

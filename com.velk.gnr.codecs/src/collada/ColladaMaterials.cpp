@@ -14,7 +14,7 @@
 #include "gnrx/Texture.h"
 #include "gnrx/URI.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <COLLADABUIDList.h>
 #include <COLLADABUURI.h>

@@ -13,7 +13,7 @@
 #include "gnrx/Reports.h"
 #include "gnrx/StatusException.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <COLLADABUIDList.h>
 #include <COLLADASWExtra.h>

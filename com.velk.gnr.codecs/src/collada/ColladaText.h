@@ -2,7 +2,7 @@
 
 // Small text helpers of the document writers.
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <COLLADABUURI.h>
 

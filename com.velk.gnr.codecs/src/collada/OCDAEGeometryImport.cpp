@@ -6,7 +6,7 @@
 
 #include "gnrx/LogFormatter.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <COLLADAFWGeometry.h>
 #include <COLLADAFWMesh.h>

@@ -4,8 +4,9 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/Material.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
+#include <COLLADAFWEffect.h>
 #include <COLLADAFWFileInfo.h>
 #include <COLLADAFWGeometry.h>
 #include <COLLADAFWInstanceGeometry.h>
@@ -13,7 +14,6 @@
 #include <COLLADAFWInstanceVisualScene.h>
 #include <COLLADAFWLibraryNodes.h>
 #include <COLLADAFWMaterial.h>
-#include <COLLADAFWEffect.h>
 #include <COLLADAFWScene.h>
 #include <COLLADAFWVisualScene.h>
 

@@ -9,7 +9,7 @@
 #include "gnrx/Texture.h"
 #include "gnrx/URIUtils.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <COLLADAFWEffect.h>
 #include <COLLADAFWEffectCommon.h>

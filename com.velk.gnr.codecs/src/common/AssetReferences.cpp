@@ -3,7 +3,7 @@
 #include "gnrx/ResolveMap.h"
 #include "gnrx/URI.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <stdexcept>
 

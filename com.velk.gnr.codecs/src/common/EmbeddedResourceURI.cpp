@@ -2,24 +2,12 @@
 
 #include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
+#include "util/base/PercentEncoding.h"
 
 namespace common {
 
 std::wstring encodeResourcePath(const std::wstring& path) {
-    const std::wstring encoded = gnrx::URIUtils::percentEncode(path);
-    std::wstring out;
-    out.reserve(encoded.size() + 3);
-    for (const wchar_t c : encoded) {
-        if (c == L'#')
-            out += L"%23";
-        else if (c == L'?')
-            out += L"%3F";
-        else if (c == L'!')
-            out += L"%21";
-        else
-            out += c;
-    }
-    return out;
+    return util::percentEncodeMemberPath(path);
 }
 
 gnrx::URIPtr embeddedResourceURI(const gnrx::URIPtr& container, const std::wstring& scheme, const std::wstring& path) {

@@ -14,8 +14,8 @@
 
 namespace common {
 
-// `path` as a URI path: percent-encoded, with "#", "?" and "!" encoded too so that a name
-// holding them stays the name.
+// `path` as a URI path: util::percentEncodeMemberPath ("!", "#", "?" and ":" encoded too, so
+// that a name holding them stays the name).
 std::wstring encodeResourcePath(const std::wstring& path);
 
 // The composite URI of `container` under `scheme` whose path is `path` encoded, with a leading

@@ -1,10 +1,5 @@
 #include "common/EncoderInfos.h"
 
-#include "Icons.h"
-#include "common/OptionsValidators.h"
-#include "gltf/GLTFEncoder.h"
-#include "gltf/GLTFOptions.h"
-
 #include "gnrx/EncodeOptionsAnnotator.h"
 
 namespace common {
@@ -26,18 +21,6 @@ void setOptionTable(gnrx::EncoderInfoBuilder& info, std::span<const OptionRow> r
 
 EncoderInfoPtr createInfo(gnrx::EncoderInfoBuilder& info) {
     return EncoderInfoPtr(info.create());
-}
-
-EncoderInfoPtr createGLTFEncoderInfo() {
-    gnrx::EncoderInfoBuilder info;
-    info.setType(gnr::CT_GEOMETRY);
-    info.setID(GLTFEncoder::ID);
-    info.setName(L"Khronos Group glTF");
-    info.setDescription(L"Encodes geometry into the Khronos Group glTF 2.0 format.");
-    info.setExtensions(GLTFEncoder::fileExtensions());
-    info.setIcon(codecs::ICON_GLTF);
-    setOptionTable(info, gltf::GLTFOptions::rows(), std::make_shared<GLTFEncoderOptionsValidator>());
-    return createInfo(info);
 }
 
 } // namespace common

@@ -2,7 +2,9 @@
 
 // What the codecs' info builders share: the owner of a built info, and the steps that make an
 // info's default options, validator and annotations from the codec's option table. Each codec's
-// builder lives in its folder (<format>/<Format>EncoderInfo.cpp).
+// builder lives in its folder (<format>/<Format>EncoderInfo.cpp); the builders and ids of the
+// encoders that came before the folders keep their names in namespace common, declared in their
+// folder's <Format>EncoderInfo.h.
 
 #include "common/OptionTable.h"
 
@@ -14,7 +16,6 @@
 
 #include <memory>
 #include <span>
-#include <string>
 
 namespace common {
 
@@ -30,19 +31,5 @@ void setOptionTable(gnrx::EncoderInfoBuilder& info, std::span<const OptionRow> r
 
 // The info of the builder, owned.
 EncoderInfoPtr createInfo(gnrx::EncoderInfoBuilder& info);
-
-// The builders and ids of the encoders that came before each codec had its folder, under the
-// names their callers know; each is defined in its codec's folder. Later codecs declare theirs
-// in their folder only.
-EncoderInfoPtr createOBJEncoderInfo();
-EncoderInfoPtr createMTLEncoderInfo();
-EncoderInfoPtr createShapeBufferEncoderInfo();
-EncoderInfoPtr createSRLMatEncoderInfo();
-// The glTF encoder's: geometry, ".glb" then ".gltf", icon G, its option table and validator.
-EncoderInfoPtr createGLTFEncoderInfo();
-extern const std::wstring& OBJ_ENCODER_ID;
-extern const std::wstring& MTL_ENCODER_ID;
-extern const std::wstring& SHAPEBUFFER_ENCODER_ID;
-extern const std::wstring& SRLMAT_ENCODER_ID;
 
 } // namespace common

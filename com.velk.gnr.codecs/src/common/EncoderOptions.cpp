@@ -17,125 +17,6 @@ namespace common {
 #undef GNR_SHARED_OPTION
 #undef GNR_SHARED_TEXT
 
-const gnrx::StringEnum& getFileGranularityEnum() {
-    static const gnrx::StringEnum::PodItem items[] = {
-        {0, L"MEMORY_BUDGET", L"One file as long as Memory Budget is not exceeded"},
-        {1, L"START_SHAPE", L"One file per start shape"},
-    };
-    static const gnrx::StringEnum value(items);
-    return value;
-}
-
-const gnrx::StringEnum& getMeshGranularityEnum() {
-    static const gnrx::StringEnum::PodItem items[] = {
-        {0, L"AS_GENERATED", L"Do not merge any meshes"},
-        {1, L"PER_MATERIAL", L"Merge meshes by material"},
-        {2, L"INSTANCED", L"Reuse asset instances, merge generated meshes by material"},
-    };
-    static const gnrx::StringEnum value(items);
-    return value;
-}
-
-const gnrx::StringEnum& getVertexIndexingEnum() {
-    static const gnrx::StringEnum::PodItem items[] = {
-        {0, L"INDEXED", L"Allow shared vertices"},
-        {1, L"SEPARATED", L"Force separated vertices"},
-    };
-    static const gnrx::StringEnum value(items);
-    return value;
-}
-
-const gnrx::StringEnum& getVertexNormalsEnum() {
-    static const gnrx::StringEnum::PodItem items[] = {
-        {0, L"PASS", L"Write vertex normals"},
-        {1, L"NONE", L"Do not write any vertex normals"},
-        {2, L"SET_MISSING", L"Write face normal if vertex normal is missing"},
-        {3, L"SET_ALL", L"Always write face normal"},
-    };
-    static const gnrx::StringEnum value(items);
-    return value;
-}
-
-const gnrx::StringEnum& getNormalsIndexingEnum() {
-    static const gnrx::StringEnum::PodItem items[] = {
-        {0, L"INDEXED", L"Allow shared normals"},
-        {1, L"SEPARATED", L"Force separated normals"},
-    };
-    static const gnrx::StringEnum value(items);
-    return value;
-}
-
-const gnrx::StringEnum& getTextureCoordinatesEnum() {
-    static const gnrx::StringEnum::PodItem items[] = {
-        {0, L"NONE", L"Do not write any UVs"},
-        {1, L"FIRST", L"Only write first layer of UVs"},
-        {2, L"ALL", L"Write all UV layers"},
-    };
-    static const gnrx::StringEnum value(items);
-    return value;
-}
-
-const gnrx::StringEnum& getOffsetEnum() {
-    static const gnrx::StringEnum::PodItem items[] = {
-        {0, L"NONE", L"None"},
-        {1, L"MODEL_CENTROID", L"Model Centroid"},
-        {2, L"MODEL_CENTROID_BOTTOM", L"Model Centroid Bottom"},
-        {3, L"SHAPE_CENTROID", L"Shape Centroid"},
-        {4, L"SHAPE_CENTROID_BOTTOM", L"Shape Centroid Bottom"},
-    };
-    static const gnrx::StringEnum value(items);
-    return value;
-}
-
-const gnrx::StringEnum& getFileTypeEnum() {
-    static const gnrx::StringEnum::PodItem items[] = {
-        {0, L"TEXT", L"Text"},
-        {1, L"BINARY", L"Binary"},
-    };
-    static const gnrx::StringEnum value(items);
-    return value;
-}
-
-const gnrx::StringEnum& getExistingFilesEnum() {
-    static const gnrx::StringEnum::PodItem items[] = {
-        {0, L"OVERWRITE", L"Overwrite existing files"},
-        {1, L"SKIP", L"Skip existing files"},
-    };
-    static const gnrx::StringEnum value(items);
-    return value;
-}
-
-const gnrx::StringEnum& getFacesWithHolesEnum() {
-    static const gnrx::StringEnum::PodItem items[] = {
-        {0, L"PASS", L"Write as holes"},
-        {1, L"TRIANGULATE_FACES_WITH_HOLES", L"Triangulate faces with holes"},
-        {2, L"DISCARD_HOLES", L"Discard holes"},
-        {3, L"CONVERT_HOLES_TO_FACES", L"Convert holes to faces"},
-    };
-    static const gnrx::StringEnum value(items);
-    return value;
-}
-
-const gnrx::StringEnum& getFacesWithHolesNoPassEnum() {
-    static const int ids[] = {1, 2, 3};
-    static const gnrx::StringEnum value(getFacesWithHolesEnum(), ids);
-    return value;
-}
-
-const gnrx::StringEnum& getGroupEnum() {
-    static const gnrx::StringEnum::PodItem items[] = {
-        {0, L"General Settings", L"Generally used settings like file name, etc."},
-        {1, L"Granularity Settings", L"Settings which influence the granularity of the exported data."},
-        {2, L"Geometry Settings", L"Geometry processing options."},
-        {3, L"Material Settings", L"Material processing options."},
-        {4, L"Texture Settings", L"Texture processing options."},
-        {5, L"Advanced Settings", L"Advanced or rarely used settings."},
-        {6, L"Layer Settings", L"Per-layer settings."},
-    };
-    static const gnrx::StringEnum value(items);
-    return value;
-}
-
 namespace {
 
 // Made when the library is loaded, before any accessor can run.
@@ -196,36 +77,32 @@ void getBaseNameOption(const gnr::AttributeMap* options, std::wstring& baseName)
     baseName = getBaseNameDefault();
 }
 
-int getFileGranularityOption(const gnr::AttributeMap* options) {
-    return readEnumOption(options, getFileGranularityKey(), getFileGranularityEnum(), 0);
-}
-
-int getMeshGranularityOption(const gnr::AttributeMap* options) {
-    return readEnumOption(options, getMeshGranularityKey(), getMeshGranularityEnum(), 2);
-}
-
-int getVertexIndexingOption(const gnr::AttributeMap* options) {
-    return readEnumOption(options, getVertexIndexingKey(), getVertexIndexingEnum(), 0);
-}
-
-int getTextureCoordinatesOption(const gnr::AttributeMap* options) {
-    return readEnumOption(options, getTextureCoordinatesKey(), getTextureCoordinatesEnum(), 2);
-}
-
-int getLocalOffsetOption(const gnr::AttributeMap* options) {
-    return readEnumOption(options, getLocalOffsetKey(), getOffsetEnum(), 0);
-}
-
-int getFacesWithHolesOption(const gnr::AttributeMap* options) {
-    return readEnumOption(options, getFacesWithHolesKey(), getFacesWithHolesEnum(), 0);
-}
-
-int getVertexNormalsOption(const gnr::AttributeMap* options) {
-    return readEnumOption(options, getVertexNormalsKey(), getVertexNormalsEnum(), 0);
-}
-
-int getExistingFilesOption(const gnr::AttributeMap* options) {
-    return readEnumOption(options, getExistingFilesKey(), getExistingFilesEnum(), 0);
-}
+// The enumerations and readers of common/SharedEnums.def.
+#define GNR_SHARED_ENUM(Name, reader, ...)                                                                             \
+    const gnrx::StringEnum& get##Name##Enum() {                                                                        \
+        static const gnrx::StringEnum::PodItem items[] = {__VA_ARGS__};                                                \
+        static const gnrx::StringEnum value(items);                                                                    \
+        return value;                                                                                                  \
+    }                                                                                                                  \
+    GNR_SHARED_ENUM_READER_DEFINITION(Name, GNR_OPTION_UNPAREN reader)
+#define GNR_SHARED_ENUM_SUBSET(Name, Of, ...)                                                                          \
+    const gnrx::StringEnum& get##Name##Enum() {                                                                        \
+        static const int ids[] = {__VA_ARGS__};                                                                        \
+        static const gnrx::StringEnum value(get##Of##Enum(), ids);                                                     \
+        return value;                                                                                                  \
+    }
+#define GNR_SHARED_ENUM_READER_DEFINITION(Name, ...) GNR_SHARED_ENUM_READER_DEFINITION_I(Name, __VA_ARGS__)
+#define GNR_SHARED_ENUM_READER_DEFINITION_I(Name, ...)                                                                 \
+    __VA_OPT__(GNR_SHARED_ENUM_READER_DEFINITION_II(Name, __VA_ARGS__))
+#define GNR_SHARED_ENUM_READER_DEFINITION_II(Name, Reader, fallback)                                                   \
+    int get##Reader##Option(const gnr::AttributeMap* options) {                                                        \
+        return readEnumOption(options, get##Reader##Key(), get##Name##Enum(), fallback);                               \
+    }
+#include "common/SharedEnums.def"
+#undef GNR_SHARED_ENUM
+#undef GNR_SHARED_ENUM_SUBSET
+#undef GNR_SHARED_ENUM_READER_DEFINITION
+#undef GNR_SHARED_ENUM_READER_DEFINITION_I
+#undef GNR_SHARED_ENUM_READER_DEFINITION_II
 
 } // namespace common

@@ -24,24 +24,21 @@ namespace common {
 #include "common/SharedOptions.def"
 #undef GNR_SHARED_OPTION
 
-// The enumerations of the enumerated shared options.
-const gnrx::StringEnum& getFileGranularityEnum();
-const gnrx::StringEnum& getMeshGranularityEnum();
-const gnrx::StringEnum& getVertexIndexingEnum();
-const gnrx::StringEnum& getVertexNormalsEnum();
-const gnrx::StringEnum& getNormalsIndexingEnum();
-const gnrx::StringEnum& getTextureCoordinatesEnum();
-const gnrx::StringEnum& getOffsetEnum(); // the enumeration of localOffset
-const gnrx::StringEnum& getFileTypeEnum();
-const gnrx::StringEnum& getExistingFilesEnum();
-const gnrx::StringEnum& getFacesWithHolesEnum();
-
-// The facesWithHoles items 1 to 3 (no PASS), for encoders that cannot write holes.
-const gnrx::StringEnum& getFacesWithHolesNoPassEnum();
-
-// The seven option groups: the value of an item is the group's name, its label the group's
-// description, its id the group order.
-const gnrx::StringEnum& getGroupEnum();
+// The enumerations of the enumerated shared options and of the option groups, and the readers
+// of the enumerated options (common/SharedEnums.def): get<Name>Enum() per row, get<Option>Option
+// where the row names a reader.
+#define GNR_SHARED_ENUM(Name, reader, ...)                                                                             \
+    const gnrx::StringEnum& get##Name##Enum();                                                                         \
+    GNR_SHARED_ENUM_READER_DECLARATION reader
+#define GNR_SHARED_ENUM_SUBSET(Name, Of, ...) const gnrx::StringEnum& get##Name##Enum();
+#define GNR_SHARED_ENUM_READER_DECLARATION(...) __VA_OPT__(GNR_SHARED_ENUM_READER_DECLARATION_I(__VA_ARGS__))
+#define GNR_SHARED_ENUM_READER_DECLARATION_I(Reader, fallback)                                                         \
+    int get##Reader##Option(const gnr::AttributeMap* options);
+#include "common/SharedEnums.def"
+#undef GNR_SHARED_ENUM
+#undef GNR_SHARED_ENUM_SUBSET
+#undef GNR_SHARED_ENUM_READER_DECLARATION
+#undef GNR_SHARED_ENUM_READER_DECLARATION_I
 
 enum OptionGroup : int {
     GROUP_GENERAL = 0,
@@ -62,16 +59,8 @@ const std::wstring& getPolygonOffsetAttributeKey();
 // What an encoder assumes for a shape without a layer UID: empty.
 const std::wstring& getLayerUIDDefault();
 
-// Readers: the enumerant id of the option's string value (exact comparison). An absent key, a
-// value of another type, a text that is no enumerant or a null map give the fallback.
-void getBaseNameOption(const gnr::AttributeMap* options, std::wstring& baseName); // "base_name"
-int getFileGranularityOption(const gnr::AttributeMap* options);                   // 0 MEMORY_BUDGET
-int getMeshGranularityOption(const gnr::AttributeMap* options);                   // 2 INSTANCED
-int getVertexIndexingOption(const gnr::AttributeMap* options);                    // 0 INDEXED
-int getTextureCoordinatesOption(const gnr::AttributeMap* options);                // 2 ALL
-int getLocalOffsetOption(const gnr::AttributeMap* options);                       // 0 NONE
-int getFacesWithHolesOption(const gnr::AttributeMap* options);                    // 0 PASS (full enumeration)
-int getVertexNormalsOption(const gnr::AttributeMap* options);                     // 0 PASS
-int getExistingFilesOption(const gnr::AttributeMap* options);                     // 0 OVERWRITE
+// The option's string value; getBaseNameDefault() for a null map, an absent key or a value of
+// another type.
+void getBaseNameOption(const gnr::AttributeMap* options, std::wstring& baseName);
 
 } // namespace common

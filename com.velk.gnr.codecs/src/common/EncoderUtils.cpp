@@ -7,7 +7,7 @@
 #include "gnrx/Geometry.h"
 #include "gnrx/InitialShape.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -1,6 +1,6 @@
 #include "common/JsonWriter.h"
 
-#include "util/Base64.h"
+#include "util/base/Base64.h"
 
 #include <array>
 #include <charconv>

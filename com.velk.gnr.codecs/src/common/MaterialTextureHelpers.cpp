@@ -13,7 +13,7 @@
 #include "gnrx/URI.h"
 #include "gnrx/URIUtils.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <limits>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include "gnrx/StatusException.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 namespace common {
 

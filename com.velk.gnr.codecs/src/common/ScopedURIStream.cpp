@@ -4,7 +4,9 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
+
+#include <stdexcept>
 
 namespace common {
 
@@ -12,7 +14,11 @@ ScopedURIStream::ScopedURIStream(const gnrx::URIPtr& uri) {
     gnrx::ExtensionManager* manager = gnrx::ExtensionManager::instance();
     if (manager == nullptr)
         throw gnrx::StatusException(gnr::STATUS_NOT_INITIALIZED);
-    mAdaptor = manager->createStreamAdaptor(uri);
+    try {
+        mAdaptor = manager->createStreamAdaptor(uri);
+    } catch (const std::invalid_argument& e) { // the manager's answer that no adaptor handles the URI
+        throw gnrx::StatusException(gnr::STATUS_STREAMADAPTOR_NOT_FOUND, e.what());
+    }
     if (mAdaptor)
         mStream = mAdaptor->createStream(uri);
     if (mStream != nullptr && mStream->rdstate() == std::ios_base::goodbit)

@@ -13,9 +13,10 @@ namespace common {
 
 class ScopedURIStream {
 public:
-    // No adaptor for the URI: the manager's exception passes. A missing or failed stream: one
-    // error record, the stream handed back, gnrx::StatusException 8. No running runtime:
-    // gnrx::StatusException 34.
+    // No adaptor for the URI: gnrx::StatusException 17 with the manager's text. A missing or
+    // failed stream: one error record, the stream handed back, gnrx::StatusException 8. No
+    // running runtime: gnrx::StatusException 34. The adaptor's own failures are status
+    // exceptions (the manager's adaptors fail only so).
     explicit ScopedURIStream(const gnrx::URIPtr& uri);
     ~ScopedURIStream();
     ScopedURIStream(const ScopedURIStream&) = delete;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Base64.h"
+#include "util/base/Base64.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 #include "fbx/FBXDecoder.h"
 
+#include "Icons.h"
 #include "fbx/FBXEmbeddedMedia.h"
 #include "fbx/FBXSceneImport.h"
 #include "fbx/FBXStreamReader.h"
-#include "Icons.h"
 
 #include "fbxrec/Scene.h"
 #include "fbxrec/SceneIO.h"
@@ -11,7 +11,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/ResolveMap.h"
 #include "gnrx/URIUtils.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cmath>
 #include <filesystem>

@@ -7,7 +7,7 @@
 
 #include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cctype>

@@ -112,7 +112,7 @@ inline constexpr gnrplugin::FactoryDescriptor PROVIDER_FACTORY{PROVIDER_ID, PROV
 // The key of a stored medium name: "\" turned into "/", as wide text.
 std::wstring embeddedKey(const std::string& storedName);
 // The composite URI text of a medium's key inside `fbxFile`: "fbx:" + file + "!" + the key's
-// percent-encoded path ("#", "?" and "!" encoded too), "/" in front unless it starts with one.
+// member path ("!", "#", "?" and ":" encoded too), "/" in front unless it starts with one.
 std::wstring embeddedValue(const gnrx::URIPtr& fbxFile, const std::wstring& key);
 
 gnrx::ExtensionFactory* makeAdaptorFactory();

@@ -11,7 +11,7 @@
 #include "gnrx/EncodePreparator.h"
 #include "gnrx/GNRUtils.h"
 #include "gnrx/NamePreparator.h"
-#include "util/TestSeam.h"
+#include "util/base/TestSeam.h"
 
 #include <array>
 #include <cstddef>

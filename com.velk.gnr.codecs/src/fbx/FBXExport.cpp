@@ -9,7 +9,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "gnrx/DataBackend.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/URIUtils.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cmath>
 #include <exception>

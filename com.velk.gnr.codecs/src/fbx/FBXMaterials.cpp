@@ -11,7 +11,7 @@
 #include "gnrx/Texture.h"
 #include "gnrx/URI.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <filesystem>
 

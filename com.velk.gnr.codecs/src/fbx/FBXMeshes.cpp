@@ -5,7 +5,7 @@
 #include "gnrx/Geometry.h"
 #include "gnrx/Mesh.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 namespace {
 

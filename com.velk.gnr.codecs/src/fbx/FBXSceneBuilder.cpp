@@ -2,14 +2,14 @@
 
 #include "gnr/SimpleOutputCallbacks.h"
 #include "gnrx/DataBackend.h"
-#include "gnrx/Geometry.h"
-#include "gnrx/Material.h"
 #include "gnrx/GenerateContext.h"
+#include "gnrx/Geometry.h"
 #include "gnrx/InitialShape.h"
 #include "gnrx/LogFormatter.h"
+#include "gnrx/Material.h"
 #include "gnrx/StatusException.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <map>

@@ -5,7 +5,7 @@
 #include "gnrx/GeometryBuilder.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/MaterialBuilder.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "gltf/GLTFDecoder.h"
 
+#include "Icons.h"
 #include "gltf/GLTFDocument.h"
 #include "gltf/GLTFMaterials.h"
-#include "Icons.h"
 
 #include "gnrx/DataBackend.h"
 #include "gnrx/GeometryBuilder.h"
@@ -11,7 +11,7 @@
 #include "gnrx/ResolveMap.h"
 #include "gnrx/URIUtils.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "gltf/GLTFDocument.h"
 
-#include "util/Base64.h"
+#include "util/base/Base64.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,14 +1,14 @@
 #include "gltf/GLTFEncoder.h"
 
-#include "common/LeafShapes.h"
 #include "common/EncoderUtils.h"
+#include "common/LeafShapes.h"
 #include "gltf/GLTFDocumentWriter.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/InitialShape.h"
 #include "gnr/SimpleOutputCallbacks.h"
-#include "gnrx/Geometry.h"
 #include "gnrx/GenerateContext.h"
+#include "gnrx/Geometry.h"
 #include "gnrx/InitialShape.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/Material.h"
@@ -16,7 +16,7 @@
 #include "gnrx/Mesh.h"
 #include "gnrx/StatusException.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <array>
 #include <cmath>

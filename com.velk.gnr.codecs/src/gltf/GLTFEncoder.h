@@ -2,9 +2,9 @@
 
 #include "common/EncoderBase.h"
 #include "common/OutputCallbacksCast.h"
-#include "common/OptionsValidators.h"
 #include "gltf/GLTFDocument.h"
 #include "gltf/GLTFOptions.h"
+#include "gltf/GLTFOptionsValidator.h"
 
 #include "gnrx/EncodePreparator.h"
 #include "gnrx/FileExtensions.h"

@@ -1,6 +1,6 @@
 #include "gltf/GLTFEncoderFactory.h"
 
-#include "common/EncoderInfos.h"
+#include "gltf/GLTFEncoderInfo.h"
 
 namespace gltf {
 

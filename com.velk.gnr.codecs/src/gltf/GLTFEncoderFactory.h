@@ -3,8 +3,8 @@
 // The glTF encoder's factory and the maker of its registration row.
 
 #include "EncoderFactorySingleton.h"
-#include "common/OptionsValidators.h"
 #include "gltf/GLTFEncoder.h"
+#include "gltf/GLTFOptionsValidator.h"
 
 class GLTFEncoderFactory : public EncoderFactorySingleton<GLTFEncoderFactory, GLTFEncoder, GLTFEncoderOptionsValidator> {
 public:

@@ -12,7 +12,7 @@
 #include "gnrx/Texture.h"
 #include "gnrx/URI.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/URIUtils.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "common/EncoderUtils.h"
 #include "common/MaterialTextureHelpers.h"
-#include "common/OptionsValidators.h"
+#include "gltf/GLTFOptionsValidator.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnrx/OptionStates.h"

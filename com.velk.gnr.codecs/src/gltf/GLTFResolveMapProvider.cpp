@@ -8,9 +8,8 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
-#include "util/MimeTypes.h"
-#include "util/StringConversion.h"
-
+#include "util/base/MimeTypes.h"
+#include "util/base/StringConversion.h"
 
 namespace gltf {
 

@@ -86,7 +86,7 @@ bool CntZImage::read(const Byte** ppByte, std::size_t& nBytesRemaining, double m
         return false; // no counts to read values for
     }
 
-    detail::Lerc1Decoder<CntZ> decoder{m_data, m_width, m_height, m_tmpDataVec, false, nullptr};
+    detail::Lerc1PixelDecoder<CntZ> decoder{{m_data, m_width, m_height}, m_tmpDataVec, false, nullptr};
     for (int part = valuesOnly ? 1 : 0; part < 2; ++part) {
         detail::Lerc1PartHeader ph;
         if (left < detail::LERC1_PART_HEADER_SIZE)
@@ -110,6 +110,17 @@ bool CntZImage::read(const Byte** ppByte, std::size_t& nBytesRemaining, double m
 
 bool BitStuffer::read(const Byte** ppByte, std::size_t& nBytesRemaining, std::vector<unsigned int>& dataVec,
                       std::size_t expectedCount) {
+    bool allZero = false;
+    if (!read(ppByte, nBytesRemaining, dataVec, expectedCount, allZero))
+        return false;
+    if (allZero)
+        dataVec.assign(expectedCount, 0);
+    return true;
+}
+
+bool BitStuffer::read(const Byte** ppByte, std::size_t& nBytesRemaining, std::vector<unsigned int>& dataVec,
+                      std::size_t expectedCount, bool& allZero) {
+    allZero = false;
     if (ppByte == nullptr || *ppByte == nullptr || nBytesRemaining < 1)
         return false;
     const Byte* p = *ppByte;
@@ -135,8 +146,9 @@ bool BitStuffer::read(const Byte** ppByte, std::size_t& nBytesRemaining, std::ve
     if (count != expectedCount)
         return false;
 
-    dataVec.assign(count, 0);
-    if (numBits > 0 && count > 0) {
+    if (numBits == 0 || count == 0) {
+        allZero = true;
+    } else {
         const std::uint64_t totalBits = std::uint64_t(count) * std::uint64_t(numBits);
         const std::size_t numWords = std::size_t((totalBits + 31) / 32);
         const unsigned r = unsigned(totalBits % 32);
@@ -144,6 +156,7 @@ bool BitStuffer::read(const Byte** ppByte, std::size_t& nBytesRemaining, std::ve
         const std::size_t numBytes = numWords * 4 - tail;
         if (numBytes > left)
             return false;
+        dataVec.assign(count, 0);
 
         auto word = [&](std::size_t w) -> std::uint32_t {
             if (w + 1 < numWords || tail == 0)

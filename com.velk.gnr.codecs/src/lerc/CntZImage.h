@@ -91,6 +91,10 @@ public:
     // advance past it.
     static bool read(const Byte** ppByte, std::size_t& nBytesRemaining, std::vector<unsigned int>& dataVec,
                      std::size_t expectedCount);
+    // The same, but a block whose elements are all 0 (no bits per element, or no element) sets
+    // allZero and leaves dataVec as it is: a tile of one value needs no array of its size.
+    static bool read(const Byte** ppByte, std::size_t& nBytesRemaining, std::vector<unsigned int>& dataVec,
+                     std::size_t expectedCount, bool& allZero);
 };
 
 } // namespace gnrcodecs

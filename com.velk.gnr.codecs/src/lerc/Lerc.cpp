@@ -1,6 +1,7 @@
 #include "Lerc.h"
 
 #include "CntZImage.h"
+#include "Lerc1Scan.h"
 #include "Lerc2.h"
 #include "Lerc2Tiles.h"
 
@@ -313,25 +314,17 @@ ResultCode getBlobInfo(const Byte* blob, unsigned int blobSize, BlobInfo& info) 
     p = blob;
     left = blobSize;
     // A further band is read wherever its headers fit; its own sizes are checked by the read.
+    // The scan keeps no raster of the bands' pixels: what a blob declares allocates at most one
+    // validity bit per pixel.
+    detail::Lerc1Scan scan;
     while (left >= (info.bands == 0 ? LERC1_VOID_BLOB_SIZE : LERC1_BAND_HEADERS_SIZE)) {
-        if (!zImg.read(&p, left, LERC1_MAX_Z_ERROR, false, info.bands > 0))
+        if (!scan.readBand(&p, left, LERC1_MAX_Z_ERROR, info.bands > 0))
             return info.bands == 0 ? ResultCode::Failure : ResultCode::Success;
         ++info.bands;
         info.blobSize = int(p - blob);
-        float zMin = FLT_MAX, zMax = -FLT_MAX;
-        int numValid = 0;
-        const CntZ* px = zImg.getData();
-        const int n = zImg.getSize();
-        for (int k = 0; k < n; ++k) {
-            if (px[k].cnt > 0) {
-                ++numValid;
-                zMin = std::min(zMin, px[k].z);
-                zMax = std::max(zMax, px[k].z);
-            }
-        }
-        info.validCount = numValid;
-        info.zMin = std::min(info.zMin, double(zMin));
-        info.zMax = std::max(info.zMax, double(zMax));
+        info.validCount = scan.validCount();
+        info.zMin = std::min(info.zMin, double(scan.zMin()));
+        info.zMax = std::max(info.zMax, double(scan.zMax()));
     }
     return ResultCode::Success;
 }

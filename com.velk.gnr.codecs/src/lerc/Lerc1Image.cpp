@@ -411,7 +411,7 @@ bool CntZImage::read(FILE* file, const Byte** ppByte, std::size_t* nBytesRemaini
         return false;
     }
 
-    lerc::Lerc1Decoder<CntZ> decoder{m_data, m_width, m_height, m_tmpDataVec, false, &report};
+    lerc::Lerc1PixelDecoder<CntZ> decoder{{m_data, m_width, m_height}, m_tmpDataVec, false, &report};
     for (int part = valuesOnly ? 1 : 0; part < 2; ++part) {
         Byte partHeader[lerc::LERC1_PART_HEADER_SIZE];
         if (take(file, &p, left, partHeader, sizeof partHeader) != sizeof partHeader) {

@@ -1,7 +1,9 @@
 #pragma once
 
-// Decoding of LERC1 parts, shared by the library's silent reader (LercNS::CntZImage) and the
-// reporting global reader (::CntZImage). Both pixel types hold float cnt and float z.
+// Decoding of LERC1 parts, shared by the library's silent reader (LercNS::CntZImage), the
+// reporting global reader (::CntZImage) and the blob-information scan (Lerc1Scan.h). The decoder
+// writes through a raster: CntZRaster over an array of pixels holding float cnt and float z, or
+// the scan's validity bits.
 
 #include "BitMask.h"
 #include "CntZImage.h"
@@ -115,16 +117,67 @@ template <class F> bool lerc1ForEachTile(int height, int width, int numTilesVert
     return true;
 }
 
-// One raster being decoded: its pixels, scratch array and reporting.
-template <class Pixel> struct Lerc1Decoder {
+// Pixels of type Pixel (float cnt, float z) in a row-major array: the raster the readers fill.
+template <class Pixel> struct CntZRaster {
     Pixel* data;
     int width;
     int height;
+
+    Pixel& at(int i, int j) { return data[std::size_t(i) * std::size_t(width) + std::size_t(j)]; }
+
+    bool valid(int i, int j) { return at(i, j).cnt > 0; }
+    std::size_t countValid(int i0, int i1, int j0, int j1) {
+        std::size_t n = 0;
+        for (int i = i0; i < i1; ++i)
+            for (int j = j0; j < j1; ++j)
+                if (at(i, j).cnt > 0)
+                    ++n;
+        return n;
+    }
+    void setCount(int i, int j, float cnt) { at(i, j).cnt = cnt; }
+    // Every pixel of the tile gets the count; clearValue also sets its value to 0.
+    void fillCounts(int i0, int i1, int j0, int j1, float cnt, bool clearValue) {
+        for (int i = i0; i < i1; ++i)
+            for (int j = j0; j < j1; ++j) {
+                at(i, j).cnt = cnt;
+                if (clearValue)
+                    at(i, j).z = 0.0f;
+            }
+    }
+    void fillAllCounts(float cnt) {
+        const std::size_t n = std::size_t(width) * std::size_t(height);
+        for (std::size_t k = 0; k < n; ++k)
+            data[k].cnt = cnt;
+    }
+    // Counts 1 and 0 from a validity mask of (width x height + 7) / 8 bytes, run-length coded.
+    bool setCountsFromMask(const Byte* rle, std::size_t nBytes) {
+        BitMask mask;
+        std::size_t decoded = 0;
+        if (!mask.setSize(width, height) || !RLE::decode(rle, nBytes, mask.bits(), mask.size(), &decoded) ||
+            decoded != mask.size())
+            return false;
+        const std::size_t n = std::size_t(width) * std::size_t(height);
+        for (std::size_t k = 0; k < n; ++k)
+            data[k].cnt = mask.isValid(int(k)) ? 1.0f : 0.0f;
+        return true;
+    }
+    void setValue(int i, int j, float z) { at(i, j).z = z; }
+    // The value of every pixel of the tile that is valid (every pixel with allPixels).
+    void fillValues(int i0, int i1, int j0, int j1, float z, bool allPixels) {
+        for (int i = i0; i < i1; ++i)
+            for (int j = j0; j < j1; ++j)
+                if (allPixels || at(i, j).cnt > 0)
+                    at(i, j).z = z;
+    }
+};
+
+// One raster being decoded through `raster` (CntZRaster or the scan's), with the scratch array
+// of bit-stuffed blocks and the reporting.
+template <class Raster> struct Lerc1Decoder {
+    Raster raster;
     std::vector<unsigned int>& scratch;
     bool allPixelsValid; // every count is the constant count part's maxValue > 0
     Lerc1Report report;
-
-    Pixel& at(int i, int j) { return data[std::size_t(i) * std::size_t(width) + std::size_t(j)]; }
 
     void fail(const char* prefix, const char* text) const {
         if (report != nullptr)
@@ -136,21 +189,13 @@ template <class Pixel> struct Lerc1Decoder {
     bool decodePart(bool zPart, const Lerc1PartHeader& h, double maxZErrorInFile, const Byte* bArr,
                     std::size_t nBytes) {
         if (!zPart && h.tileRows == 0 && h.tileCols == 0) {
-            const std::size_t n = std::size_t(width) * std::size_t(height);
             if (h.dataBytes == 0) {
-                for (std::size_t k = 0; k < n; ++k)
-                    data[k].cnt = h.maxValue;
+                raster.fillAllCounts(h.maxValue);
                 allPixelsValid = h.maxValue > 0;
                 return true;
             }
-            BitMask mask;
-            std::size_t decoded = 0;
-            if (!mask.setSize(width, height) || !RLE::decode(bArr, nBytes, mask.bits(), mask.size(), &decoded) ||
-                decoded != mask.size())
-                return false; // silently, as the format's readers do
-            for (std::size_t k = 0; k < n; ++k)
-                data[k].cnt = mask.isValid(int(k)) ? 1.0f : 0.0f;
-            return true;
+            // Silently, as the format's readers do.
+            return raster.setCountsFromMask(bArr, nBytes);
         }
         if (!readTiles(zPart, maxZErrorInFile, h.tileRows, h.tileCols, h.maxValue, bArr, nBytes)) {
             fail("Error in CntZImage::read(...): ", "decode from buffer failed");
@@ -165,13 +210,15 @@ template <class Pixel> struct Lerc1Decoder {
             return false; // no tile grid
         const Byte* p = bArr;
         std::size_t left = nBytes;
-        return lerc1ForEachTile(height, width, numTilesVert, numTilesHori, [&](int i0, int i1, int j0, int j1) {
-            const bool ok = zPart ? readZTile(&p, left, i0, i1, j0, j1, maxZErrorInFile, maxValInImg)
-                                  : readCntTile(&p, left, i0, i1, j0, j1);
-            if (!ok)
-                fail("Error in CntZImage::readTiles(...): ", "read tile failed");
-            return ok;
-        });
+        return lerc1ForEachTile(raster.height, raster.width, numTilesVert, numTilesHori,
+                                [&](int i0, int i1, int j0, int j1) {
+                                    const bool ok = zPart ? readZTile(&p, left, i0, i1, j0, j1, maxZErrorInFile,
+                                                                      maxValInImg)
+                                                          : readCntTile(&p, left, i0, i1, j0, j1);
+                                    if (!ok)
+                                        fail("Error in CntZImage::readTiles(...): ", "read tile failed");
+                                    return ok;
+                                });
     }
 
     bool readCntTile(const Byte** ppByte, std::size_t& nBytesRemaining, int i0, int i1, int j0, int j1) {
@@ -187,17 +234,13 @@ template <class Pixel> struct Lerc1Decoder {
         if (flag == 2) {
             // counts stay as they are
         } else if (flag == 3 || flag == 4) {
-            for (int i = i0; i < i1; ++i)
-                for (int j = j0; j < j1; ++j) {
-                    at(i, j).cnt = flag == 3 ? -1.0f : 1.0f;
-                    at(i, j).z = 0.0f;
-                }
+            raster.fillCounts(i0, i1, j0, j1, flag == 3 ? -1.0f : 1.0f, true);
         } else if (flag == 0) {
             if (numPixel * 4 > left)
                 return false;
             for (int i = i0; i < i1; ++i)
                 for (int j = j0; j < j1; ++j, p += 4)
-                    at(i, j).cnt = loadF32(p);
+                    raster.setCount(i, j, loadF32(p));
             left -= numPixel * 4;
         } else {
             if ((flag & 63) > 4) {
@@ -207,14 +250,19 @@ template <class Pixel> struct Lerc1Decoder {
             float offset = 0;
             if (!lerc1ReadFlt(&p, left, offset, lerc1OffsetBytes(flag)))
                 return false;
-            if (!BitStuffer::read(&p, left, scratch, numPixel)) {
+            bool allZero = false;
+            if (!BitStuffer::read(&p, left, scratch, numPixel, allZero)) {
                 fail(PREFIX, "BitStuffer::read(...) failed");
                 return false;
             }
-            std::size_t k = 0;
-            for (int i = i0; i < i1; ++i)
-                for (int j = j0; j < j1; ++j)
-                    at(i, j).cnt = offset + float(scratch[k++]);
+            if (allZero) {
+                raster.fillCounts(i0, i1, j0, j1, offset + 0.0f, false);
+            } else {
+                std::size_t k = 0;
+                for (int i = i0; i < i1; ++i)
+                    for (int j = j0; j < j1; ++j)
+                        raster.setCount(i, j, offset + float(scratch[k++]));
+            }
         }
         *ppByte = p;
         nBytesRemaining = left;
@@ -236,24 +284,17 @@ template <class Pixel> struct Lerc1Decoder {
             return false;
         }
 
-        std::size_t numValid = 0;
-        for (int i = i0; i < i1; ++i)
-            for (int j = j0; j < j1; ++j)
-                if (at(i, j).cnt > 0)
-                    ++numValid;
+        const std::size_t numValid = raster.countValid(i0, i1, j0, j1);
 
         if (m == 2) {
-            for (int i = i0; i < i1; ++i)
-                for (int j = j0; j < j1; ++j)
-                    if (at(i, j).cnt > 0)
-                        at(i, j).z = 0;
+            raster.fillValues(i0, i1, j0, j1, 0.0f, false);
         } else if (m == 0) {
             if (numValid * 4 > left)
                 return false;
             for (int i = i0; i < i1; ++i)
                 for (int j = j0; j < j1; ++j)
-                    if (at(i, j).cnt > 0) {
-                        at(i, j).z = loadF32(p);
+                    if (raster.valid(i, j)) {
+                        raster.setValue(i, j, loadF32(p));
                         p += 4;
                     }
             left -= numValid * 4;
@@ -262,27 +303,31 @@ template <class Pixel> struct Lerc1Decoder {
             if (!lerc1ReadFlt(&p, left, offset, lerc1OffsetBytes(flag)))
                 return false;
             if (m == 3) {
-                for (int i = i0; i < i1; ++i)
-                    for (int j = j0; j < j1; ++j)
-                        if (at(i, j).cnt > 0)
-                            at(i, j).z = offset;
+                raster.fillValues(i0, i1, j0, j1, offset, false);
             } else {
                 const std::size_t numElements =
                     allPixelsValid ? std::size_t(i1 - i0) * std::size_t(j1 - j0) : numValid;
-                if (!BitStuffer::read(&p, left, scratch, numElements)) {
+                bool allZero = false;
+                if (!BitStuffer::read(&p, left, scratch, numElements, allZero)) {
                     fail(PREFIX, "BitStuffer::read(...) failed");
                     return false;
                 }
                 const double invScale = 2 * maxZErrorInFile;
-                std::size_t k = 0;
-                for (int i = i0; i < i1; ++i)
-                    for (int j = j0; j < j1; ++j) {
-                        Pixel& cz = at(i, j);
-                        if (!allPixelsValid && !(cz.cnt > 0))
-                            continue;
-                        const float z = float(double(scratch[k++]) * invScale + double(offset));
-                        cz.z = z > maxZInImg ? maxZInImg : z;
-                    }
+                const auto value = [&](unsigned int element) {
+                    const float z = float(double(element) * invScale + double(offset));
+                    return z > maxZInImg ? maxZInImg : z;
+                };
+                if (allZero) {
+                    raster.fillValues(i0, i1, j0, j1, value(0), allPixelsValid);
+                } else {
+                    std::size_t k = 0;
+                    for (int i = i0; i < i1; ++i)
+                        for (int j = j0; j < j1; ++j) {
+                            if (!allPixelsValid && !raster.valid(i, j))
+                                continue;
+                            raster.setValue(i, j, value(scratch[k++]));
+                        }
+                }
             }
         }
         *ppByte = p;
@@ -290,6 +335,9 @@ template <class Pixel> struct Lerc1Decoder {
         return true;
     }
 };
+
+// The decoder of the two readers, over their pixel arrays.
+template <class Pixel> using Lerc1PixelDecoder = Lerc1Decoder<CntZRaster<Pixel>>;
 
 } // namespace detail
 } // namespace gnrcodecs

@@ -10,7 +10,7 @@
 #include "gnrx/ResolveMap.h"
 #include "gnrx/Texture.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -12,7 +12,7 @@
 #include "gnrx/ResolveMap.h"
 #include "gnrx/StatusException.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,8 +3,8 @@
 #include "common/EncodeFailure.h"
 #include "common/EncoderOptions.h"
 #include "common/EncoderUtils.h"
-#include "common/LeafShapes.h"
 #include "common/FixedNumberFormat.h"
+#include "common/LeafShapes.h"
 #include "common/MaterialTextureHelpers.h"
 #include "common/OutputCallbacksCast.h"
 #include "common/WideOutputStream.h"
@@ -22,8 +22,8 @@
 #include "gnrx/Mesh.h"
 #include "gnrx/StatusException.h"
 
-#include "util/BatchThreads.h"
-#include "util/StringConversion.h"
+#include "util/base/BatchThreads.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <charconv>

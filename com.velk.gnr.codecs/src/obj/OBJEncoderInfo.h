@@ -16,3 +16,11 @@ common::EncoderInfoPtr createOBJEncoderInfo();
 common::EncoderInfoPtr createMTLEncoderInfo();
 
 } // namespace obj
+
+// The names the callers of the encoders before the codec folders know.
+namespace common {
+EncoderInfoPtr createOBJEncoderInfo();
+EncoderInfoPtr createMTLEncoderInfo();
+extern const std::wstring& OBJ_ENCODER_ID;
+extern const std::wstring& MTL_ENCODER_ID;
+} // namespace common

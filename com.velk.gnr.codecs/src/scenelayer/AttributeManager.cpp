@@ -5,7 +5,7 @@
 
 #include "common/JsonWriter.h"
 #include "gnrx/Reports.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/UTF16.h"
+#include "util/base/UTF16.h"
 
 #include <cstdint>
 #include <map>

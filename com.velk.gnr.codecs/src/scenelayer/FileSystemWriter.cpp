@@ -1,7 +1,7 @@
 #include "scenelayer/FileSystemWriter.h"
 
 #include "gnr/SimpleOutputCallbacks.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <stdexcept>
 

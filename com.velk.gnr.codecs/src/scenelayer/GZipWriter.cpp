@@ -2,7 +2,7 @@
 
 #include "scenelayer/MemberPipeline.h"
 
-#include "util/GzipCompress.h"
+#include "util/base/GzipCompress.h"
 
 #include <algorithm>
 #include <limits>

@@ -21,7 +21,7 @@
 #include "gnrx/ShapeIterator.h"
 #include "gnrx/StatusException.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <filesystem>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "gnr/Attributable.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "scenelayer/TreeNode.h"
 
 #include "common/JsonWriter.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid.hpp>

@@ -1,7 +1,7 @@
 #include "scenelayer/PackageWriter.h"
 
 #include "gnr/SimpleOutputCallbacks.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <minizip/zip.h>
 

@@ -14,3 +14,9 @@ inline const std::wstring ENCODER_ID = L"com.velk.gnr.codecs.ShapeBufferEncoder"
 common::EncoderInfoPtr createEncoderInfo();
 
 } // namespace shapebuffer
+
+// The names the callers of the encoders before the codec folders know.
+namespace common {
+EncoderInfoPtr createShapeBufferEncoderInfo();
+extern const std::wstring& SHAPEBUFFER_ENCODER_ID;
+} // namespace common

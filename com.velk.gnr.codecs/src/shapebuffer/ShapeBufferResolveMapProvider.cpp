@@ -2,6 +2,7 @@
 
 #include "shapebuffer/ShapeBufferTextures.h"
 
+#include "common/EmbeddedResourceURI.h"
 #include "common/ScopedURIStream.h"
 
 #include "gnr/ResolveMapBuilder.h"
@@ -53,7 +54,7 @@ gnrx::URIPtr textureURI(const gnrx::URIPtr& shapeBuffer, std::size_t number,
     const std::wstring path = L"/" + std::to_wstring(texture.dataOffset) + L"/" + std::to_wstring(texture.size) + L"/" +
                               base + L"_" + std::to_wstring(number) + extension;
     const gnrx::URIPtr uri =
-        gnrx::URIUtils::createCompositeURI(shapeBuffer, SHP_SCHEME, gnrx::URIUtils::percentEncode(path));
+        gnrx::URIUtils::createCompositeURI(shapeBuffer, SHP_SCHEME, common::encodeResourcePath(path));
     return query.empty() ? uri : gnrx::URIUtils::addQuery(uri, query);
 }
 

@@ -8,7 +8,7 @@
 #include "gnr/AttributeMap.h"
 #include "gnrx/GNRUtils.h"
 
-#include "util/LRUCache.h"
+#include "util/base/LRUCache.h"
 
 #include <cstdint>
 #include <memory>

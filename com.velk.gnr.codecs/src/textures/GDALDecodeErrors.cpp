@@ -2,7 +2,7 @@
 
 #include "gnrx/LogFormatter.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cstring>
 

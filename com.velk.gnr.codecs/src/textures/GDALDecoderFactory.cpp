@@ -2,7 +2,7 @@
 
 #include "textures/GDALTextureDecoder.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cpl_string.h>
 

@@ -3,7 +3,7 @@
 #include "common/raster/TextureEncoderOptions.h"
 
 #include "gnrx/LogFormatter.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cpl_conv.h>
 #include <cpl_string.h>

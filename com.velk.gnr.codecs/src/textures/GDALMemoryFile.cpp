@@ -1,6 +1,6 @@
 #include "textures/GDALMemoryFile.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 GDALMemoryFile::GDALMemoryFile(const std::wstring& extension, const std::uint8_t* bytes, std::size_t size)
     : mName("/vsimem/tmp_" + std::to_string(reinterpret_cast<std::uintptr_t>(bytes)) +

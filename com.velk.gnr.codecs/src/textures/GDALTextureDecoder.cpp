@@ -1,5 +1,6 @@
 #include "textures/GDALTextureDecoder.h"
 
+#include "textures/DecodeBudget.h"
 #include "textures/GDALDecodeErrors.h"
 #include "textures/GDALMemoryFile.h"
 #include "textures/GDALRegistration.h"
@@ -8,8 +9,8 @@
 #include "gnrx/ResolveMap.h"
 #include "gnrx/StatusException.h"
 
-#include "util/MimeTypes.h"
-#include "util/StringConversion.h"
+#include "util/base/MimeTypes.h"
+#include "util/base/StringConversion.h"
 
 #include <cpl_error.h>
 #include <zlib.h>
@@ -111,7 +112,8 @@ void readWholeStream(std::istream& stream, std::vector<std::uint8_t>& buffer) {
 }
 
 RasterPixels decodeRasterTexture(gnrx::TextureBuilder& builder, const gnrx::URIPtr& uri, std::istream& stream,
-                                 std::vector<std::uint8_t>& buffer, std::wstring& warnings, bool flip) {
+                                 std::vector<std::uint8_t>& buffer, std::wstring& warnings, bool flip,
+                                 std::uint64_t budget) {
     if (CPLGetLastErrorNo() != 0) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "texture decoder: unexpected error detected: '%1%'") % CPLGetLastErrorMsg();
         CPLErrorReset();
@@ -153,13 +155,19 @@ RasterPixels decodeRasterTexture(gnrx::TextureBuilder& builder, const gnrx::URIP
         if (lercCompressed(dataset.get()))
             failOpen(uri, LERC_REFUSAL);
     }
-    RasterPixels raster = convertRasterDataset(dataset.get(), builder, flip);
+    RasterPixels raster = convertRasterDataset(dataset.get(), builder, flip, budget);
     dataset.reset(); // before the memory file it reads
     return raster;
 }
 
-void mergeAlphaMask(RasterPixels& raster, const std::uint8_t* mask, std::size_t maskSize, bool flip) {
+void mergeAlphaMask(RasterPixels& raster, const std::uint8_t* mask, std::size_t maskSize, bool flip,
+                    std::uint64_t budget) {
     const std::uint64_t pixelCount = std::uint64_t(raster.width) * raster.height;
+    if (raster.format == gnrx::Texture::GREY8 || raster.format == gnrx::Texture::RGB8) {
+        if (pixelCount * 4 > MAX_TEXTURE_BYTES)
+            throw std::runtime_error("GDALCodec: raster too large for a texture.");
+        checkDecodeBudget("GDALCodec", {{raster.width, raster.height, 4, 1}}, budget);
+    }
     if (raster.format == gnrx::Texture::GREY8) {
         std::unique_ptr<std::uint8_t[]> rgb(new std::uint8_t[pixelCount * 3]);
         for (std::uint64_t p = 0; p < pixelCount; ++p)
@@ -172,8 +180,6 @@ void mergeAlphaMask(RasterPixels& raster, const std::uint8_t* mask, std::size_t 
                            "texture decoder: alpha mask ignored for a texture that is neither RGB8 nor GREY8");
         return;
     }
-    if (pixelCount * 4 > MAX_TEXTURE_BYTES)
-        throw std::runtime_error("GDALCodec: raster too large for a texture.");
     std::unique_ptr<std::uint8_t[]> alpha(new std::uint8_t[pixelCount]());
     uLongf inflated = static_cast<uLongf>(pixelCount);
     const int code = uncompress(alpha.get(), &inflated, mask, static_cast<uLong>(maskSize));
@@ -203,8 +209,9 @@ GDALTextureDecoder::GDALTextureDecoder() = default;
 GDALTextureDecoder::~GDALTextureDecoder() = default;
 
 void GDALTextureDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream,
-                                gnr::Cache* /*cache*/, const std::wstring& key, const gnrx::ResolveMap* resolveMap,
+                                gnr::Cache* cache, const std::wstring& key, const gnrx::ResolveMap* resolveMap,
                                 std::wstring& warnings) {
+    const std::uint64_t budget = gnr::CacheObject::decodeBudgetOf(cache);
     const gnrx::URIPtr uri = gnrx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key);
     std::vector<std::uint8_t> buffer;
     buffer.reserve(BUFFER_RESERVE);
@@ -213,8 +220,9 @@ void GDALTextureDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& res
     gnrx::TextureBuilder builder;
     if (maskOffset != 0)
         textures::readWholeStream(stream, buffer);
-    textures::RasterPixels raster = textures::decodeRasterTexture(builder, uri, stream, buffer, warnings, flip);
+    textures::RasterPixels raster =
+        textures::decodeRasterTexture(builder, uri, stream, buffer, warnings, flip, budget);
     if (maskOffset != 0 && maskOffset < buffer.size())
-        textures::mergeAlphaMask(raster, buffer.data() + maskOffset, buffer.size() - maskOffset, flip);
+        textures::mergeAlphaMask(raster, buffer.data() + maskOffset, buffer.size() - maskOffset, flip, budget);
     results.push_back(builder.createTexture(uri, raster.width, raster.height, raster.format, raster.pixels.release()));
 }

@@ -1,6 +1,7 @@
 #include "textures/LercEncoder.h"
 
 #include "Icons.h"
+#include "textures/DecodeBudget.h"
 
 #include "lerc/LercCApi.h"
 
@@ -133,7 +134,7 @@ std::vector<std::uint8_t> readLercStream(std::istream& stream) {
     return bytes;
 }
 
-LercFloats decodeLercFloats(const std::uint8_t* blob, std::size_t size, bool flip) {
+LercFloats decodeLercFloats(const std::uint8_t* blob, std::size_t size, bool flip, std::uint64_t budget) {
     unsigned int info[7] = {};
     double range[3] = {};
     if (size == 0 || size > MAX_BYTES || gnr_lerc_getBlobInfo(blob, unsigned(size), info, range, 7, 3) != 0)
@@ -150,6 +151,14 @@ LercFloats decodeLercFloats(const std::uint8_t* blob, std::size_t size, bool fli
     const std::uint64_t floats = pixels * std::max<std::uint64_t>(result.bands, 1);
     if (pixels * 4 > MAX_BYTES || floats * 4 > MAX_BYTES)
         metadataFailed();
+    // info[0] is the format version, 0 for LERC1.
+    const std::uint64_t bands = std::max<std::uint64_t>(result.bands, 1);
+    const std::uint64_t typeSize = type == 0 || type == 1 ? 1 : type < 4 ? 2 : type < 7 ? 4 : 8;
+    checkDecodeBudget("lerc decoder",
+                      {{result.width, result.height, bands, 4},
+                       {result.width, result.height, result.bands, typeSize},
+                       {result.width, result.height, info[0] == 0 && result.bands > 0 ? 1u : 0u, 8}},
+                      budget);
     if (result.bands == 0) {
         result.floats.reset(new std::uint8_t[std::size_t(floats) * 4]());
         return result;
@@ -190,12 +199,13 @@ LercDecoder::LercDecoder() = default;
 LercDecoder::~LercDecoder() = default;
 
 void LercDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream,
-                         gnr::Cache* /*cache*/, const std::wstring& key, const gnrx::ResolveMap* resolveMap,
+                         gnr::Cache* cache, const std::wstring& key, const gnrx::ResolveMap* resolveMap,
                          std::wstring& /*warnings*/) {
     const gnrx::URIPtr uri = gnrx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key);
     const bool flip = uri->getQueryValue(QUERY_FLIP_H) != L"false";
     const std::vector<std::uint8_t> blob = textures::readLercStream(stream);
-    textures::LercFloats floats = textures::decodeLercFloats(blob.data(), blob.size(), flip);
+    textures::LercFloats floats =
+        textures::decodeLercFloats(blob.data(), blob.size(), flip, gnr::CacheObject::decodeBudgetOf(cache));
     if (floats.bands > 1) {
         // The texture shows the first band; the other bands are not kept.
         const std::size_t bytes = std::size_t(floats.width) * floats.height * 4;

@@ -5,6 +5,7 @@
 
 #include "textures/LercConverter.h"
 
+#include "gnr/CacheObject.h"
 #include "gnrx/Decoder.h"
 #include "gnrx/DecoderFactory.h"
 #include "gnrx/EncodeOptionsValidator.h"
@@ -47,7 +48,8 @@ public:
 
     // std::runtime_error "lerc decoder: failed to decode metadata" (no blob, or a raster above
     // 4 GiB - 1 bytes of floats), "lerc decoder: unsupported datatype", "lerc decoder: failed to
-    // decode encoded lerc data".
+    // decode encoded lerc data"; textures::DecodeBudgetError (a std::runtime_error) for a blob
+    // whose decode needs a buffer above the cache's decode budget (decodeLercFloats).
     void decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache* cache,
                 const std::wstring& key, const gnrx::ResolveMap* resolveMap, std::wstring& warnings) override;
 };
@@ -70,14 +72,18 @@ inline const std::wstring LERC_ENCODER_ID = L"com.velk.gnr.codecs.LercEncoder";
 inline const std::wstring LERC_DECODER_ID = L"com.velk.gnr.codecs.LercDecoder";
 
 // The blob's pixels as W x H x bands floats (band after band), NaN where invalid, rows reversed
-// when flipped; a blob of no band gives W x H zeros. Fails as LercDecoder::decode does.
+// when flipped; a blob of no band gives W x H zeros. Fails as LercDecoder::decode does. Before
+// anything is allocated, each buffer of the decode is held to `budget`: the floats (W x H x
+// bands x 4), the values of an integer or double blob in their own type, and for a LERC1 blob the
+// decoder's raster of counts and values (W x H x 8).
 struct LercFloats {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t bands = 0;
     std::unique_ptr<std::uint8_t[]> floats; // width x height x max(bands, 1) floats
 };
-LercFloats decodeLercFloats(const std::uint8_t* blob, std::size_t size, bool flip);
+LercFloats decodeLercFloats(const std::uint8_t* blob, std::size_t size, bool flip,
+                            std::uint64_t budget = gnr::CacheObject::DEFAULT_DECODE_BUDGET);
 
 // The stream from its position to its end; std::runtime_error "lerc decoder: failed to decode
 // metadata" once it holds more than 4 GiB - 1 bytes.

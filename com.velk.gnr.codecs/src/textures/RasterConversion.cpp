@@ -1,8 +1,10 @@
 #include "textures/RasterConversion.h"
 
+#include "textures/DecodeBudget.h"
+
 #include "gnrx/LogFormatter.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cpl_error.h>
 
@@ -52,24 +54,29 @@ struct BandInfo {
     std::wstring unit;
 };
 
-// Expands the indices of a single Byte band through its colour table; the indices stay when the
-// interpretation is none of Gray, RGB, CMYK, HLS.
-void expandColourTable(GDALColorTableH table, RasterPixels& raster) {
+// The channels a colour table expands a single Byte band into: 3, 4 for an RGB table with an
+// entry whose alpha is below 255, 0 when the interpretation is none of Gray, RGB, CMYK, HLS (the
+// indices stay).
+int colourTableChannels(GDALColorTableH table) {
     const GDALPaletteInterp interpretation = GDALGetPaletteInterpretation(table);
-    const int count = GDALGetColorEntryCount(table);
     if (interpretation != GPI_Gray && interpretation != GPI_RGB && interpretation != GPI_CMYK &&
         interpretation != GPI_HLS)
-        return;
-    bool alpha = false;
+        return 0;
     if (interpretation == GPI_RGB)
-        for (int i = count - 1; i >= 0; --i) {
+        for (int i = GDALGetColorEntryCount(table) - 1; i >= 0; --i) {
             const GDALColorEntry* entry = GDALGetColorEntry(table, i);
-            if (entry != nullptr && entry->c4 < 255) {
-                alpha = true;
-                break;
-            }
+            if (entry != nullptr && entry->c4 < 255)
+                return 4;
         }
-    const int channels = alpha ? 4 : 3;
+    return 3;
+}
+
+// Expands the indices of a single Byte band through its colour table into `channels` (3 or 4,
+// colourTableChannels) bytes per pixel.
+void expandColourTable(GDALColorTableH table, int channels, RasterPixels& raster) {
+    const GDALPaletteInterp interpretation = GDALGetPaletteInterpretation(table);
+    const int count = GDALGetColorEntryCount(table);
+    const bool alpha = channels == 4;
     // One entry per index value, built once.
     std::array<std::array<std::uint8_t, 4>, 256> lookup{};
     for (int index = 0; index < 256; ++index) {
@@ -103,8 +110,6 @@ void expandColourTable(GDALColorTableH table, RasterPixels& raster) {
         }
     }
     const std::uint64_t pixelCount = std::uint64_t(raster.width) * raster.height;
-    if (pixelCount * channels > MAX_TEXTURE_BYTES)
-        throw std::runtime_error("GDALCodec: raster too large for a texture.");
     std::unique_ptr<std::uint8_t[]> expanded(new std::uint8_t[pixelCount * channels]);
     const std::uint8_t* indices = raster.pixels.get();
     std::uint8_t* out = expanded.get();
@@ -114,8 +119,12 @@ void expandColourTable(GDALColorTableH table, RasterPixels& raster) {
     raster.format = alpha ? PF::RGBA8 : PF::RGB8;
 }
 
-void logFailedRead() {
-    gnrx::LogFormatter(gnr::LOG_ERROR, "detected gdal error: %s") % CPLGetLastErrorMsg();
+// A read that fails ends the decode: its pixels would be zeros of the declared size, which a
+// raster of a few bytes makes as large as the budget allows.
+[[noreturn]] void failedRead() {
+    const std::string message = CPLGetLastErrorMsg();
+    gnrx::LogFormatter(gnr::LOG_ERROR, "detected gdal error: %s") % message;
+    throw std::runtime_error("GDALCodec: the raster could not be read: " + message);
 }
 
 // The scaled path's range: fixed for UInt16 and Int16, else scanned over the samples that are
@@ -195,7 +204,8 @@ std::array<std::uint8_t, 3> hsvToRGB(float h, float s, float v) {
     }
 }
 
-RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& builder, bool flip) {
+RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& builder, bool flip,
+                                  std::uint64_t budget) {
     const int bandCount = GDALGetRasterCount(dataset);
     if (bandCount <= 0)
         throw std::runtime_error("GDALCodec encountered a raster without bands.");
@@ -212,8 +222,24 @@ RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& bu
     raster.format = format->format;
     const std::uint64_t pixelCount = std::uint64_t(raster.width) * raster.height;
     const std::uint64_t bytes = pixelCount * static_cast<std::uint64_t>(format->bytesPerPixel);
-    if (bytes > MAX_TEXTURE_BYTES)
+    // Every pixel buffer of the conversion, checked before the first is allocated: the read, and
+    // the colour-table expansion of a single Byte band (or the scaled path's Float32 read).
+    const std::uint64_t bandsRead = std::uint64_t(format->bandsRead);
+    GDALColorTableH table = nullptr;
+    int expandedChannels = 0;
+    if (!format->scaled && bandsRead == 1 && format->bytesPerPixel == 1) {
+        table = GDALGetRasterColorTable(first);
+        expandedChannels = table != nullptr ? colourTableChannels(table) : 0;
+    }
+    if (pixelCount * std::uint64_t(std::max(format->bytesPerPixel, expandedChannels)) > MAX_TEXTURE_BYTES)
         throw std::runtime_error("GDALCodec: raster too large for a texture.");
+    if (format->scaled)
+        checkDecodeBudget("GDALCodec", {{raster.width, raster.height, bandsRead, 4}}, budget);
+    else
+        checkDecodeBudget("GDALCodec",
+                          {{raster.width, raster.height, bandsRead, std::uint64_t(format->bytesPerPixel) / bandsRead},
+                           {raster.width, raster.height, std::uint64_t(expandedChannels), 1}},
+                          budget);
 
     std::array<BandInfo, 3> info;
     std::array<double, 4> noData{};
@@ -240,23 +266,17 @@ RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& bu
     if (!format->scaled) {
         const GSpacing p = format->bytesPerPixel;
         const GSpacing line = p * width;
-        // A successful read writes every byte; after a failed one the pixels are zeros, never
-        // stale memory.
+        // A successful read writes every byte.
         raster.pixels.reset(new std::uint8_t[bytes]);
         std::uint8_t* start = raster.pixels.get();
         if (flip && height > 0)
             start += (std::uint64_t(raster.height) - 1) * static_cast<std::uint64_t>(line);
         if (pixelCount > 0 &&
             GDALDatasetRasterIOEx(dataset, GF_Read, 0, 0, width, height, start, width, height, format->bufferType, b,
-                                  bandMap, p, flip ? -line : line, p / b, nullptr) != CE_None) {
-            logFailedRead();
-            std::memset(raster.pixels.get(), 0, bytes);
-        }
-        if (b == 1 && p == 1) {
-            GDALColorTableH table = GDALGetRasterColorTable(first);
-            if (table != nullptr)
-                expandColourTable(table, raster);
-        }
+                                  bandMap, p, flip ? -line : line, p / b, nullptr) != CE_None)
+            failedRead();
+        if (expandedChannels != 0)
+            expandColourTable(table, expandedChannels, raster);
     } else {
         const std::uint64_t samples = pixelCount * b;
         std::unique_ptr<float[]> values(new float[samples]);
@@ -267,10 +287,8 @@ RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& bu
             start += (std::uint64_t(raster.height) - 1) * static_cast<std::uint64_t>(line);
         if (pixelCount > 0 &&
             GDALDatasetRasterIOEx(dataset, GF_Read, 0, 0, width, height, start, width, height, GDT_Float32, b, bandMap,
-                                  p, flip ? -line : line, 4, nullptr) != CE_None) {
-            logFailedRead();
-            std::fill(values.get(), values.get() + samples, 0.0f);
-        }
+                                  p, flip ? -line : line, 4, nullptr) != CE_None)
+            failedRead();
         double min = 0.0;
         double max = 0.0;
         sampleRange(GDALGetRasterDataType(first), values.get(), samples, b, noData, min, max);

@@ -5,6 +5,7 @@
 // colour tables expanded, wide multi-band types scaled to bytes, and the raster metadata set on
 // the texture builder.
 
+#include "gnr/CacheObject.h"
 #include "gnrx/Texture.h"
 
 #include <gdal.h>
@@ -42,8 +43,12 @@ inline constexpr std::uint64_t MAX_TEXTURE_BYTES = 0xFFFFFFFFull;
 
 // Reads the whole dataset. std::runtime_error "GDALCodec encountered a raster without bands.",
 // "GDALCodec encountered unknown raster data type." or "GDALCodec: raster too large for a
-// texture."; a failed read is logged ("detected gdal error: %s") and leaves zero pixels.
-RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& builder, bool flip);
+// texture."; a failed read is logged ("detected gdal error: %s") and fails the decode
+// ("GDALCodec: the raster could not be read: <GDAL's message>"). Before
+// any pixel is allocated, every buffer of the conversion (the read, the colour-table expansion,
+// the scaled bytes) is checked against `budget` (DecodeBudgetError, DecodeBudget.h).
+RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& builder, bool flip,
+                                  std::uint64_t budget = gnr::CacheObject::DEFAULT_DECODE_BUDGET);
 
 // HSV to bytes in single precision; the integer part of each channel (0 when it is no number or
 // does not fit an int), low eight bits kept.

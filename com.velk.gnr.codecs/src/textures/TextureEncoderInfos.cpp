@@ -6,11 +6,6 @@
 
 namespace textures {
 
-const std::wstring JPG_ENCODER_ID = L"com.velk.gnr.codecs.JPGEncoder";
-const std::wstring PNG_ENCODER_ID = L"com.velk.gnr.codecs.PNGEncoder";
-const std::wstring TIFF_ENCODER_ID = L"com.velk.gnr.codecs.TIFFEncoder";
-const std::wstring RAW_ENCODER_ID = L"com.velk.gnr.codecs.RAWEncoder";
-
 namespace {
 
 void setIdentity(gnrx::EncoderInfoBuilder& info, const std::wstring& id, const wchar_t* name,

@@ -6,18 +6,12 @@
 #include "EncoderFactorySingleton.h"
 #include "common/EncoderInfos.h"
 #include "textures/GDALEncoder.h"
+#include "textures/TextureEncoderIds.h"
 #include "textures/TextureOptionsValidators.h"
 
 #include "gnrx/ExtensionFactory.h"
 
 #include <string>
-
-namespace textures {
-extern const std::wstring JPG_ENCODER_ID;  // "com.velk.gnr.codecs.JPGEncoder"
-extern const std::wstring PNG_ENCODER_ID;  // "com.velk.gnr.codecs.PNGEncoder"
-extern const std::wstring TIFF_ENCODER_ID; // "com.velk.gnr.codecs.TIFFEncoder"
-extern const std::wstring RAW_ENCODER_ID;  // "com.velk.gnr.codecs.RAWEncoder"
-} // namespace textures
 
 // Per texture: the lossless rewriting of its source JPEG, else the copy or encode path; a null
 // element is skipped.

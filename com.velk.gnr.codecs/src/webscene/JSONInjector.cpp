@@ -4,7 +4,7 @@
 
 #include "gnr/AttributeMap.h"
 #include "gnrx/LogFormatter.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <rapidjson/error/en.h>
 

@@ -19,7 +19,7 @@
 #include "gnrx/Texture.h"
 #include "gnrx/URI.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <map>
 #include <utility>

@@ -18,8 +18,8 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 
-#include "util/GzipCompress.h"
-#include "util/StringConversion.h"
+#include "util/base/GzipCompress.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include "gnrx/Mesh.h"
 #include "gnrx/StatusException.h"
-#include "util/Base64.h"
+#include "util/base/Base64.h"
 
 #include <algorithm>
 #include <bit>

@@ -8,7 +8,7 @@
 #include "common/MaterialTextureHelpers.h"
 #include "common/raster/TextureEncoderOptions.h"
 #include "textures/DxtEncoder.h"
-#include "textures/TextureEncoders.h"
+#include "textures/TextureEncoderIds.h"
 
 #include "gnr/AttributeMap.h"
 #include "gnr/AttributeMapBuilder.h"
@@ -25,7 +25,7 @@
 #include "gnrx/URI.h"
 #include "gnrx/URIUtils.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <stdexcept>
 

@@ -17,7 +17,7 @@
 #include "gnrx/Shape.h"
 #include "gnrx/StatusException.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -26,7 +26,7 @@
 #include "gnrx/Texture.h"
 #include "gnrx/URI.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cmath>
 #include <cstdint>

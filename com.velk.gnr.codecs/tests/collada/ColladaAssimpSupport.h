@@ -7,7 +7,7 @@
 
 #include "gnrx/Texture.h"
 #include "gnrx/URI.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>

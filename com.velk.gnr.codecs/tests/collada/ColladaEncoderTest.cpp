@@ -1,18 +1,18 @@
 // The COLLADA encoder's run: files and their cutting, the fallback, names, reports, options, the
 // document frame (validated against the COLLADA schemas by xmllint) and the output copy.
 
-#include "collada/ColladaDocumentFile.h"
 #include "collada/ColladaEncoder.h"
+#include "ColladaTestSupport.h"
+#include "collada/ColladaDocumentFile.h"
 #include "collada/ColladaEncoderFactory.h"
 #include "collada/ColladaNamePreparator.h"
-#include "ColladaTestSupport.h"
 #include "obj/LogRecorder.h"
 
 #include "gnrtest/TempDir.h"
 #include "gnrx/ExtensionManager.h"
 #include "gnrx/Reports.h"
 #include "gnrx/StatusException.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <COLLADASWStreamWriter.h>
 #include <libxml/parser.h>
@@ -22,9 +22,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <optional>
-#include <fstream>
 #include <set>
 #include <thread>
 

@@ -7,7 +7,7 @@
 #include "RecordingCallbacks.h"
 
 #include "gnrtest/TempDir.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -24,6 +24,9 @@ TEST(EmbeddedResourceURI, NamesSurviveAsThePath) {
         {L"my wall.png", L"my%20wall.png", L"/my wall.png"},
         {L"wall#1?v=2!.png", L"wall%231%3Fv=2%21.png", L"/wall#1?v=2!.png"},
         {L"/0/16/tree#a!_0.png", L"/0/16/tree%23a%21_0.png", L"/0/16/tree#a!_0.png"},
+        // getPath gives the native form of a drive-like "/C:" (without the "/").
+        {L"C:/textures/a:b.png", L"C%3A/textures/a%3Ab.png", L"C:/textures/a:b.png"},
+        {L"/0/4/a!b_0.png", L"/0/4/a%21b_0.png", L"/0/4/a!b_0.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));

@@ -56,7 +56,8 @@ TEST_F(FBXDecoderEmbeddedMedia, DriveLetterNamesListInOrderAndOpen) {
     EXPECT_EQ(entries.begin()->first, L"C:/tex/brick.png");
     EXPECT_EQ(std::next(entries.begin())->first, L"C:/tex/roof.png");
     const std::wstring& value = entries.at(L"C:/tex/brick.png");
-    EXPECT_EQ(value, L"fbx:" + fileURIOf(file)->getText() + L"!/C:/tex/brick.png");
+    // ":" is encoded like the other delimiters; the URI's path is the name all the same.
+    EXPECT_EQ(value, L"fbx:" + fileURIOf(file)->getText() + L"!/C%3A/tex/brick.png");
     EXPECT_EQ(served(gnrx::URI::create(value)), "brick bytes");
     EXPECT_EQ(served(gnrx::URI::create(entries.at(L"C:/tex/roof.png"))), "roof bytes");
     // A name that is not embedded.

@@ -19,25 +19,25 @@
 
 #include "gnr/ResolveMap.h"
 #include "gnr/ResolveMapBuilder.h"
+#include "gnrtest/TempDir.h"
 #include "gnrx/Geometry.h"
 #include "gnrx/Mesh.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/Texture.h"
 #include "gnrx/URI.h"
 #include "gnrx/URIUtils.h"
-#include "gnrtest/TempDir.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>

@@ -7,7 +7,9 @@
 #include "fbxrec/SceneIO.h"
 #include "fbxrec/Stream.h"
 
+#include <assimp/DefaultLogger.hpp>
 #include <assimp/Importer.hpp>
+#include <assimp/LogStream.hpp>
 #include <assimp/scene.h>
 
 #include <algorithm>
@@ -106,6 +108,8 @@ ReadBack readWithAssimp(const std::vector<std::uint8_t>& bytes) {
             const aiMatrix4x4 world = parent * n->mTransformation;
             for (unsigned i = 0; i < n->mNumMeshes; ++i) {
                 const aiMesh* mesh = scene->mMeshes[n->mMeshes[i]];
+                for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+                    r.triangles += mesh->mFaces[f].mNumIndices >= 3 ? mesh->mFaces[f].mNumIndices - 2 : 0;
                 for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
                     const aiVector3D p = world * mesh->mVertices[v];
                     const double xyz[3] = {p.x, p.y, p.z};
@@ -121,6 +125,42 @@ ReadBack readWithAssimp(const std::vector<std::uint8_t>& bytes) {
     } walk{scene, r};
     walk.node(scene->mRootNode, aiMatrix4x4());
     return r;
+}
+
+namespace {
+
+// Collects what assimp logs at one severity.
+class CollectingStream : public Assimp::LogStream {
+public:
+    explicit CollectingStream(std::vector<std::string>& messages) : mMessages(messages) {}
+    void write(const char* message) override { mMessages.emplace_back(message); }
+
+private:
+    std::vector<std::string>& mMessages;
+};
+
+} // namespace
+
+AssimpLog::AssimpLog() {
+    Assimp::DefaultLogger::create("", Assimp::Logger::NORMAL, 0);
+    Assimp::DefaultLogger::get()->attachStream(new CollectingStream(errors), Assimp::Logger::Err);
+    Assimp::DefaultLogger::get()->attachStream(new CollectingStream(warnings), Assimp::Logger::Warn);
+}
+
+AssimpLog::~AssimpLog() {
+    Assimp::DefaultLogger::kill(); // deletes the streams
+}
+
+std::vector<std::string> AssimpLog::linkWarnings() const {
+    std::vector<std::string> found;
+    for (const std::string& w : warnings) {
+        std::string lower = w;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
+        if (lower.find("link") != std::string::npos)
+            found.push_back(w);
+    }
+    return found;
 }
 
 bool blenderOnPath() {

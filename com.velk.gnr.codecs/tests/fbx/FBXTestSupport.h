@@ -73,12 +73,27 @@ struct ReadBack {
     bool read = false;
     std::string error;
     unsigned meshes = 0, faces = 0, materials = 0, embeddedTextures = 0;
+    std::size_t triangles = 0; // n - 2 per face of n corners, of every mesh of every node
     std::array<double, 6> box{}; // min x, y, z, max x, y, z over every mesh vertex in world coordinates
     std::vector<std::vector<std::uint8_t>> embedded;
 };
 
 // assimp, no post-processing, from memory.
 ReadBack readWithAssimp(const std::vector<std::uint8_t>& bytes);
+
+// While it lives, assimp's log goes here (one at a time per process): its error-level messages
+// and its warnings.
+class AssimpLog {
+public:
+    AssimpLog();
+    ~AssimpLog();
+    AssimpLog(const AssimpLog&) = delete;
+    AssimpLog& operator=(const AssimpLog&) = delete;
+
+    std::vector<std::string> errors, warnings;
+    // The warnings that speak of links (of objects a connection names).
+    std::vector<std::string> linkWarnings() const;
+};
 
 // Blender (headless) on a binary file written to the folder: distinct meshes, faces of the
 // distinct meshes, materials and the world box mapped back from Blender's Z-up frame. `read`

@@ -9,12 +9,13 @@
 #include "common/EncoderUtils.h"
 #include "gltf/GLTFDocumentWriter.h"
 #include "gltf/GLTFEncoder.h"
+#include "gltf/GLTFEncoderInfo.h"
 
+#include "gnrtest/TempDir.h"
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/Texture.h"
 #include "gnrx/URIUtils.h"
-#include "gnrtest/TempDir.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -279,10 +279,11 @@ TEST_F(GLTFResolveMapProviderTest, PackageItemNamesStayWhole) {
                            {"bufferViews", {{{"buffer", 0}, {"byteOffset", 4}, {"byteLength", 8}}}},
                            {"images", {{{"bufferView", 0}, {"mimeType", "image/png"}}}}};
     const std::string glb = glbOf(document, bin);
-    write7z(dir / "p.rpk", {{"models/tree#a!.glb", glb}, {"models/tree.glb", glb}});
+    write7z(dir / "p.rpk", {{"models/tree#a!.glb", glb}, {"models/c:d?.glb", glb}, {"models/tree.glb", glb}});
     const gnrx::URIPtr package = fileURIOf(dir / "p.rpk");
     const std::wstring offset = std::to_wstring(jsonChunkLength(glb) + 28 + 4);
     for (const auto& [item, stem] : {std::pair<std::wstring, std::wstring>{L"/models/tree%23a%21.glb", L"tree#a!"},
+                                     {L"/models/c%3Ad%3F.glb", L"c:d?"},
                                      {L"/models/tree.glb", L"tree"}}) {
         SCOPED_TRACE(util::toUTF8FromUTF16(item));
         const gnrx::URIPtr uri = gnrx::URIUtils::createCompositeURI(package, L"rpk", item);

@@ -11,7 +11,7 @@
 
 #include "gnrx/Geometry.h"
 #include "gnrx/Mesh.h"
-#include "util/Base64.h"
+#include "util/base/Base64.h"
 
 #include <nlohmann/json.hpp>
 

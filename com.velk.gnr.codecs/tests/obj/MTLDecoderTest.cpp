@@ -4,7 +4,7 @@
 
 #include "gnrtest/TempDir.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "ObjExportSupport.h"
 #include "RecordingCallbacks.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // an initial shape read from an exported file, generated and exported again.
 #include "obj/OBJDecodeSupport.h"
 
-#include "gnrx/DataBackend.h"
 #include "gnrtest/TempDir.h"
+#include "gnrx/DataBackend.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <assimp/material.h>
 

@@ -4,7 +4,7 @@
 #include "scenelayer/Layer.h"
 
 #include "common/JsonWriter.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>

@@ -9,7 +9,7 @@
 #include "scenelayer/PackageWriter.h"
 
 #include "gnrx/Reports.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

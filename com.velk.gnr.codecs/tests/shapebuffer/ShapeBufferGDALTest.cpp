@@ -1,5 +1,5 @@
-// GDAL as an independent writer and reader of multipatch records: its shape-bin functions are
-// exported by libgdal, but their header is not installed, so their prototypes are declared here.
+// GDAL as an independent writer and reader of multipatch records.
+#include "ShapeBufferGDALSupport.h"
 #include "ShapeBufferTestSupport.h"
 
 #include "CodecsTestSupport.h"
@@ -15,79 +15,10 @@
 
 #include <algorithm>
 
-OGRErr OGRCreateFromShapeBin(GByte* shape, OGRGeometry** geometry, int bytes);
-OGRErr OGRWriteMultiPatchToShapeBin(const OGRGeometry* geometry, GByte** shape, int* bytes);
-
 namespace {
 
 using namespace sbtest;
 namespace mpr = common::mpr;
-
-using Point = std::array<double, 3>;
-using Ring = std::vector<Point>;
-// An outer ring and its holes, each in a canonical rotation and direction.
-using Polygon = std::pair<Ring, std::vector<Ring>>;
-
-// Without repeated neighbours and the closing point, starting at its least point, in the
-// direction whose second point is less.
-Ring canonical(Ring ring) {
-    Ring unique;
-    for (const Point& p : ring)
-        if (unique.empty() || unique.back() != p)
-            unique.push_back(p);
-    while (unique.size() > 1 && unique.front() == unique.back())
-        unique.pop_back();
-    Ring best;
-    for (int direction = 0; direction < 2; ++direction) {
-        Ring r = unique;
-        if (direction == 1)
-            std::reverse(r.begin(), r.end());
-        std::rotate(r.begin(), std::min_element(r.begin(), r.end()), r.end());
-        if (best.empty() || r < best)
-            best = r;
-    }
-    return best;
-}
-
-Polygon polygon(const Ring& outer, std::vector<Ring> holes) {
-    for (Ring& hole : holes)
-        hole = canonical(hole);
-    std::sort(holes.begin(), holes.end());
-    return {canonical(outer), holes};
-}
-
-Point rounded(double x, double y, double z) {
-    auto r = [](double v) { return std::round(v * 1e6) / 1e6 + 0.0; };
-    return {r(x), r(y), r(z)};
-}
-
-Ring ringOf(const OGRLinearRing& ring) {
-    Ring points;
-    for (int i = 0; i < ring.getNumPoints(); ++i)
-        points.push_back(rounded(ring.getX(i), ring.getY(i), ring.getZ(i)));
-    return points;
-}
-
-void collect(const OGRGeometry& geometry, std::vector<Polygon>& out) {
-    const OGRwkbGeometryType type = wkbFlatten(geometry.getGeometryType());
-    if (type == wkbPolygon || type == wkbTriangle) {
-        const auto& poly = static_cast<const OGRPolygon&>(geometry);
-        std::vector<Ring> holes;
-        for (int i = 0; i < poly.getNumInteriorRings(); ++i)
-            holes.push_back(ringOf(*poly.getInteriorRing(i)));
-        out.push_back(polygon(ringOf(*poly.getExteriorRing()), holes));
-    } else if (type == wkbPolyhedralSurface || type == wkbTIN) {
-        const auto& surface = static_cast<const OGRPolyhedralSurface&>(geometry);
-        for (int i = 0; i < surface.getNumGeometries(); ++i)
-            collect(*surface.getGeometryRef(i), out);
-    } else if (OGR_GT_IsSubClassOf(type, wkbGeometryCollection)) {
-        const auto& collection = static_cast<const OGRGeometryCollection&>(geometry);
-        for (int i = 0; i < collection.getNumGeometries(); ++i)
-            collect(*collection.getGeometryRef(i), out);
-    } else {
-        ADD_FAILURE() << "unexpected geometry " << OGRGeometryTypeToName(type);
-    }
-}
 
 // The faces of the decoded mesh in the record's axes (mesh (x, y, z) is stored (x, -z, y)).
 std::vector<Polygon> polygonsOf(const gnrx::Mesh& mesh) {

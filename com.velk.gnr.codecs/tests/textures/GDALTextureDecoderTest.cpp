@@ -70,6 +70,20 @@ TEST(GDALTextureDecoder, UnreadableBytesFailWithTheCollectedFailures) {
     CSLDestroy(files);
 }
 
+// A raster whose pixels cannot be read (a strip shorter than its rows) fails the decode: no
+// texture of zeros of the size the header declares.
+TEST(GDALTextureDecoder, ARasterThatCannotBeReadFails) {
+    codecstest::LogCapture log;
+    try {
+        decodeBytes(handWrittenTIFF(64, 64, 1, std::vector<std::uint8_t>(10, 7)), L"memory://1/short.tif");
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("GDALCodec: the raster could not be read: ", 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(contains(log.messages(gnr::LOG_ERROR), L"detected gdal error: "));
+    EXPECT_EQ(CPLGetLastErrorNo(), 0);
+}
+
 TEST(GDALTextureDecoder, PendingErrorIsReportedAndReset) {
     codecstest::LogCapture log;
     const std::vector<std::uint8_t> png = written("PNG", "a.png", 3, 2, 1);

@@ -1,7 +1,7 @@
 #include "WebSceneExportSupport.h"
 
-#include "common/EncoderUtils.h"
 #include "EncoderFactorySingleton.h"
+#include "common/EncoderUtils.h"
 #include "webscene/WebSceneEncoder.h"
 #include "webscene/WebSceneObjectEncoder.h"
 
@@ -11,16 +11,16 @@
 #include "gnrx/StatusException.h"
 #include "gnrx/Texture.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <functional>
 #include <string>
 #include <vector>
 

@@ -11,7 +11,7 @@
 #include "gnrx/StatusException.h"
 #include "gnrx/Texture.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 
 namespace {
 

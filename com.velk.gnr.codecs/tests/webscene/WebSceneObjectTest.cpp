@@ -1,5 +1,5 @@
-#include "WebSceneTestSupport.h"
 #include "RecordingCallbacks.h"
+#include "WebSceneTestSupport.h"
 
 #include "common/JsonWriter.h"
 #include "common/NameRegistry.h"
@@ -11,7 +11,7 @@
 #include "gnrx/GeometryBuilder.h"
 #include "gnrx/StatusException.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

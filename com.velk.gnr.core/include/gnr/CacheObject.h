@@ -4,6 +4,8 @@
 #include "gnr/Export.h"
 #include "gnr/Object.h"
 
+#include <cstdint>
+
 namespace gnr {
 
 // The runtime's own cache. The caller owns it, releases it with destroy(), and keeps it alive
@@ -19,6 +21,17 @@ public:
 
     // A new cache of that type; null for any other value.
     static CacheObject* create(CacheType type);
+
+    // The decode budget: a texture decoded through this cache whose pixel buffers would hold more
+    // bytes than this (one buffer: width x height x bands x bytes per sample) is refused before
+    // any of them is allocated; the asset error names the size and the budget. 0 restores the
+    // default. Set it before the cache is used; decodes already running keep the value they read.
+    static constexpr std::uint64_t DEFAULT_DECODE_BUDGET = std::uint64_t(1) << 30; // 1 GiB
+    void setDecodeBudget(std::uint64_t bytes);
+    std::uint64_t getDecodeBudget() const;
+    // The budget of decodes through `cache`: its own for a cache made by create(), the default
+    // for any other cache and for none.
+    static std::uint64_t decodeBudgetOf(const Cache* cache);
 
 protected:
     CacheObject();

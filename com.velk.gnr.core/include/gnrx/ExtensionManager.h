@@ -23,7 +23,10 @@ namespace gnrx {
 // The registry of extension factories. Extension libraries receive it in
 // registerExtensionFactories and add their factories; everyone else creates extensions through
 // it, by id or by the merit of the factories that accept a URI. Extensions come as new objects
-// in shared pointers and do not keep their factory alive.
+// in shared pointers and do not keep their factory alive. Stream adaptors and resolve-map
+// providers come wrapped: a standard exception from the extension inside leaves as
+// gnrx::StatusException (std::bad_alloc status 2, any other status 1 with its text); so does one
+// from a decoder run by gnrx::StreamAdaptor::resolve.
 class GNR_API ExtensionManager {
 public:
     virtual ~ExtensionManager();

@@ -1,9 +1,9 @@
 // The generate entry points: argument checks, the generate context with its borrowed executor,
 // and the encode loop that drives the encoders over the initial shapes.
-#include "support/ApiException.h"
 #include "generate/GenerateContextImpl.h"
 #include "generate/OcclusionHandles.h"
 #include "runtime/RuntimeState.h"
+#include "support/ApiException.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/Generate.h"
@@ -13,7 +13,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cstdint>
 #include <memory>

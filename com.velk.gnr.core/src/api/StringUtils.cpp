@@ -2,8 +2,8 @@
 
 #include "support/ApiException.h"
 #include "support/BufferProtocol.h"
-#include "util/PercentEncoding.h"
-#include "util/StringConversion.h"
+#include "util/base/PercentEncoding.h"
+#include "util/base/StringConversion.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #include "gnr/Version.h"
 
 #include "gnr_build_info.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cstring>
 #include <cwchar>

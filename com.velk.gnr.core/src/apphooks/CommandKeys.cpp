@@ -1,6 +1,6 @@
 #include "apphooks/CommandKeys.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <array>
 #include <string_view>

@@ -5,7 +5,7 @@
 #include "shapeview/ShapeImpl.h"
 
 #include "qn/QNCodecs.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <stdexcept>
 #include <string>

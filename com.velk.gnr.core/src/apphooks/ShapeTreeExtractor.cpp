@@ -10,9 +10,9 @@
 #include "values/RuleText.h"
 
 #include "util/Geometry.h"
-#include "util/RuntimeErrorST.h"
-#include "util/StringConversion.h"
-#include "util/UTF16.h"
+#include "util/base/RuntimeErrorST.h"
+#include "util/base/StringConversion.h"
+#include "util/base/UTF16.h"
 
 #include <cmath>
 #include <limits>

@@ -1,13 +1,13 @@
 #include "assets/AssetResolution.h"
 
+#include "constants/BuiltinAssetNames.h"
 #include "decoders/CSVDecoder.h"
 #include "decoders/TextDecoder.h"
-#include "constants/BuiltinAssetNames.h"
 #include "texture/TextureImpl.h"
 
 #include "gnrx/ResolveMap.h"
 #include "gnrx/URIUtils.h"
-#include "util/LowerCaseASCII.h"
+#include "util/base/LowerCaseASCII.h"
 
 #include <string_view>
 

@@ -12,7 +12,7 @@
 #include "util/MaterialRegistry.h"
 #include "util/Matrix.h"
 #include "util/SimpleTexture.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 #include "util/polygon/PrimitiveMeshes.h"
 
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "gnrx/URI.h"
 #include "util/Material.h"
 #include "util/Mesh.h"
-#include "util/TestSeam.h"
+#include "util/base/TestSeam.h"
 
 #include <cstdint>
 #include <map>

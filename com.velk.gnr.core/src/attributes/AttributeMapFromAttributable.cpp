@@ -1,6 +1,6 @@
 #include "attributes/AttributableBuilderImpl.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cstdio>
 #include <memory>

@@ -19,7 +19,7 @@
 #include "gnrx/StreamAdaptor.h"
 #include "gnrx/Table.h"
 #include "gnrx/Texture.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <mutex>
 #include <stdexcept>

@@ -3,7 +3,7 @@
 #include "interpreter/Processor.h"
 #include "operations/areasplit/SplitArea.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <memory>
 

@@ -5,15 +5,15 @@
 #include "constants/RuntimeConstants.h"
 #include "derivation/DerivationContext.h"
 #include "interpreter/BuiltinFamilies.h"
-#include "operations/OperationSupport.h"
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/Processor.h"
+#include "localedits/SRTracker.h"
+#include "operations/OperationSupport.h"
 #include "rulefile/BuiltinTable.h"
 #include "rulefile/SRLEnums.h"
 #include "shape/Shape.h"
-#include "localedits/SRTracker.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "operations/component/ComponentSplit.h"
 #include "values/GCArray.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <memory>
 

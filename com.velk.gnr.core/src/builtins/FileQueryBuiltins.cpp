@@ -21,7 +21,7 @@
 #include "gnrx/URIUtils.h"
 
 #include "util/Geometry.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <array>

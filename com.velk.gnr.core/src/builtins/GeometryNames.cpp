@@ -5,7 +5,7 @@
 #include "util/Geometry.h"
 #include "util/Material.h"
 #include "util/Mesh.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <memory>

@@ -10,7 +10,7 @@
 #include "operations/setback/SplitAndSetbackPerimeter.h"
 #include "values/GCArray.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <memory>
 

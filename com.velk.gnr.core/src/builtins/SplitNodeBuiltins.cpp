@@ -2,7 +2,7 @@
 
 #include "interpreter/BuiltinFamilies.h"
 #include "interpreter/BuiltinHandlers.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <utility>
 

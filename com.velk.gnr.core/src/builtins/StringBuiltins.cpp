@@ -13,7 +13,7 @@
 #include "values/RuleText.h"
 #include "values/StringToFloat.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <boost/regex.hpp>
 

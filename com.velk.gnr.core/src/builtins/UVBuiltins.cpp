@@ -6,7 +6,7 @@
 #include "operations/uv/SplitUV.h"
 #include "operations/uv/UVOperations.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <memory>
 

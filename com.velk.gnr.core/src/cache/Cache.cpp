@@ -31,4 +31,19 @@ CacheObject* CacheObject::create(CacheType type) {
     }
 }
 
+void CacheObject::setDecodeBudget(std::uint64_t bytes) {
+    if (auto* cache = dynamic_cast<core::DefaultCache*>(this))
+        cache->setDecodeBudget(bytes == 0 ? DEFAULT_DECODE_BUDGET : bytes);
+}
+
+std::uint64_t CacheObject::getDecodeBudget() const {
+    const auto* cache = dynamic_cast<const core::DefaultCache*>(this);
+    return cache != nullptr ? cache->decodeBudget() : DEFAULT_DECODE_BUDGET;
+}
+
+std::uint64_t CacheObject::decodeBudgetOf(const Cache* cache) {
+    const auto* own = dynamic_cast<const core::DefaultCache*>(cache);
+    return own != nullptr ? own->decodeBudget() : DEFAULT_DECODE_BUDGET;
+}
+
 } // namespace gnr

@@ -8,7 +8,7 @@
 #include "support/BufferProtocol.h"
 #include "xml/XMLWriters.h"
 
-#include "util/HashCombine.h"
+#include "util/base/HashCombine.h"
 
 #include <cstring>
 #include <locale>

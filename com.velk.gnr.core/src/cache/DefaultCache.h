@@ -3,6 +3,7 @@
 #include "gnr/CacheObject.h"
 
 #include <array>
+#include <atomic>
 #include <boost/functional/hash.hpp>
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +60,9 @@ public:
 
     std::string toXMLText() const;
 
+    std::uint64_t decodeBudget() const { return mDecodeBudget.load(std::memory_order_relaxed); }
+    void setDecodeBudget(std::uint64_t bytes) { mDecodeBudget.store(bytes, std::memory_order_relaxed); }
+
     // Inspection for tests and diagnostics; empty for unknown types and keys.
     struct TransientState {
         std::uint64_t id;
@@ -81,6 +85,7 @@ private:
 
     std::array<std::unique_ptr<ContentTypeCache>, CONTENT_TYPE_COUNT> mLayers;
     bool mNonRedundant;
+    std::atomic<std::uint64_t> mDecodeBudget{DEFAULT_DECODE_BUDGET};
 };
 
 // The bytes of one persistent blob type, each copied once per key (or, non-redundant, once per

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Base64.h"
+#include "util/base/Base64.h"
 
 #include <array>
 #include <cstddef>
@@ -72,7 +72,7 @@ inline constexpr std::array<std::int32_t, 4> ENVELOPE_SIDES = {26, 29, 27, 28};
 // Per-vertex 2D position column of the area-split polygons.
 inline constexpr std::string_view POLYGON_POSITION_2D = "position 2D";
 
-// Alphabet of standard Base64: the geometry library's (util/Base64.h), which owns it.
+// Alphabet of standard Base64: the geometry library's (util/base/Base64.h), which owns it.
 inline constexpr std::string_view BASE64_ALPHABET = util::BASE64_ALPHABET;
 
 // Slots of the properties a mesh computes lazily: each hands out increasing values, starting

@@ -1,7 +1,7 @@
 #include "constants/SpherePath.h"
 
 #include "constants/TextureConstants.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 namespace constants {
 

@@ -5,7 +5,7 @@
 #include "gnrx/StatusException.h"
 #include "gnrx/Texture.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,22 +1,22 @@
 #include "derivation/DerivationContext.h"
 
+#include "extgeometry/GeometryImpl.h"
 #include "gnr/AttributeMap.h"
 #include "gnr/LogLevel.h"
-#include "extgeometry/GeometryImpl.h"
 #include "gnrx/DataBackend.h"
 #include "gnrx/InitialShape.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/ResolveMap.h"
 #include "gnrx/SRLError.h"
+#include "gnrx/StatusException.h"
 #include "occlusion/OcclusionSetImpl.h"
 #include "operations/scope/AlignToGeometry.h"
-#include "gnrx/StatusException.h"
 #include "rulefile/SRBImpl.h"
 
 #include "util/Geometry.h"
-#include "util/RuntimeErrorST.h"
-#include "util/StringConversion.h"
-#include "util/UTF16.h"
+#include "util/base/RuntimeErrorST.h"
+#include "util/base/StringConversion.h"
+#include "util/base/UTF16.h"
 
 #include <algorithm>
 #include <map>

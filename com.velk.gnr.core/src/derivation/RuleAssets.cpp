@@ -12,7 +12,7 @@
 
 #include "util/Geometry.h"
 #include "util/Material.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <boost/format.hpp>
 

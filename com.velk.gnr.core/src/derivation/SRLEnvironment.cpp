@@ -22,9 +22,13 @@ constexpr Row<double> FLOAT_DEFAULTS[] = {
     {nullptr, 0.0},
 };
 constexpr Row<std::int32_t> INT_DEFAULTS[] = {
-    {L"/srlenv/maxDerivationDepth", 1024}, {L"/srlenv/maxDerivationWidth", 100000},
-    {L"/srlenv/maxFuncCallDepth", 1024},   {L"/srlenv/floatCheck", 2},
-    {L"/srlenv/maxArraySize", 100000},     {nullptr, 0},
+    {L"/srlenv/maxDerivationDepth", 1024},
+    {L"/srlenv/maxDerivationWidth", 100000},
+    {L"/srlenv/maxFuncCallDepth", 1024},
+    {L"/srlenv/floatCheck", 2},
+    {L"/srlenv/maxArraySize", 100000},
+    {L"/srlenv/maxGeometryFaces", DEFAULT_MAX_GEOMETRY_FACES},
+    {nullptr, 0},
 };
 
 template <class T, class Map> void fill(const Row<T>* rows, Map& map) {
@@ -57,6 +61,7 @@ std::unique_ptr<const SRLSettings> SRLEnvironment::createDefaults() {
     settings->maxFuncCallDepth = intSettings[INT_DEFAULTS[2].key];
     settings->floatCheck = intSettings[INT_DEFAULTS[3].key];
     settings->maxArraySize = intSettings[INT_DEFAULTS[4].key];
+    settings->maxGeometryFaces = intSettings[INT_DEFAULTS[5].key];
     return settings;
 }
 

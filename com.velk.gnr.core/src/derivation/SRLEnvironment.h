@@ -7,7 +7,12 @@
 
 namespace core {
 
-// The interpreter's limits and switches of one derivation, frozen: the thirteen "/srlenv/"
+// The default of "/srlenv/maxGeometryFaces": the most faces (holes included, over all meshes) an
+// operation may give one shape. A face costs about 330 bytes with its index lists, so a shape at
+// the budget holds about 350 MB; an operation that would build more ends the shape's rule run.
+inline constexpr std::int32_t DEFAULT_MAX_GEOMETRY_FACES = 1 << 20;
+
+// The interpreter's limits and switches of one derivation, frozen: the fourteen "/srlenv/"
 // settings, fields in the order of the key table.
 struct SRLSettings {
     bool generateTrimPlanes;
@@ -23,6 +28,7 @@ struct SRLSettings {
     std::int32_t maxFuncCallDepth;
     std::int32_t floatCheck;
     std::int32_t maxArraySize;
+    std::int32_t maxGeometryFaces;
 };
 
 // The editable "/srlenv/" settings while a derivation context is built: one map per type, keyed

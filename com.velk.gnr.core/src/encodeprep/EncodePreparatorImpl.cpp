@@ -13,10 +13,10 @@
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/Shape.h"
 
-#include "util/BatchThreads.h"
 #include "util/Geometry.h"
 #include "util/GeometryPtr.h"
-#include "util/StringConversion.h"
+#include "util/base/BatchThreads.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cmath>

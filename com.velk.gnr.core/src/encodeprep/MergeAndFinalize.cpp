@@ -10,13 +10,13 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/Reports.h"
 
-#include "util/BatchThreads.h"
 #include "util/Triangulator.h"
+#include "util/base/BatchThreads.h"
 
 #include "util/BuiltinMaterialKeys.h"
 #include "util/MaterialRegistry.h"
 #include "util/ShaderContainer.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cmath>

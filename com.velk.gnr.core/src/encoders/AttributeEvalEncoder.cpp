@@ -5,7 +5,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/ShapeIterator.h"
 #include "gnrx/StatusException.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cstdint>
 #include <memory>

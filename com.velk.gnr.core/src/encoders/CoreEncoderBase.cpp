@@ -6,7 +6,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/StringEnum.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cstdint>
 #include <memory>

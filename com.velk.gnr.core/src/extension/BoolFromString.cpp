@@ -1,6 +1,6 @@
 #include "gnrx/BoolFromString.h"
 
-#include "util/LowerCaseASCII.h"
+#include "util/base/LowerCaseASCII.h"
 
 namespace gnrx {
 

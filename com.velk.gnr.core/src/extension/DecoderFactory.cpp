@@ -2,7 +2,7 @@
 
 #include "extension/DecoderInfoImpl.h"
 
-#include "util/LowerCaseASCII.h"
+#include "util/base/LowerCaseASCII.h"
 
 #include <memory>
 #include <stdexcept>

@@ -1,19 +1,19 @@
 #include "extension/EncoderInfoImpl.h"
 
-#include "support/ApiException.h"
-#include "support/BufferProtocol.h"
-#include "support/StatusOut.h"
 #include "attributes/AttributableXML.h"
 #include "attributes/AttributeUtils.h"
 #include "constants/ExtensionTables.h"
-#include "rulefile/AnnotationImpl.h"
 #include "extension/OptionStatesImpl.h"
+#include "rulefile/AnnotationImpl.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
+#include "support/StatusOut.h"
 #include "xml/DescriptionXML.h"
 #include "xml/XMLWriters.h"
 
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cwchar>
 #include <locale>

@@ -9,7 +9,7 @@
 #include "gnrx/FileExtensions.h"
 #include "gnrx/GNRUtils.h"
 #include "gnrx/OptionStates.h"
-#include "util/UTF16.h"
+#include "util/base/UTF16.h"
 
 #include <map>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "gnr/Version.h"
 #include "gnrx/ExtensionManager.h"
 #include "gnrx/LogFormatter.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <array>
 #include <filesystem>

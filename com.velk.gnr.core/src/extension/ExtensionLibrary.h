@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/DynamicLibrary.h"
+#include "util/base/DynamicLibrary.h"
 
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "extension/ExtensionManagerImpl.h"
 
 #include "constants/RuntimeConstants.h"
+#include "extension/GuardedExtensions.h"
 #include "extension/SRBDecoderFactory.h"
 
 #include "gnr/Version.h"
@@ -8,9 +9,9 @@
 #include "gnrx/EncoderFactory.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
-#include "util/DynamicLibrary.h"
-#include "util/LowerCaseASCII.h"
-#include "util/StringConversion.h"
+#include "util/base/DynamicLibrary.h"
+#include "util/base/LowerCaseASCII.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <limits>
@@ -193,7 +194,7 @@ std::shared_ptr<gnrx::StreamAdaptor> ExtensionManagerImpl::createStreamAdaptor(g
     if (adaptor == nullptr)
         throw std::runtime_error("Resolving URI '" + uriText(uri) + "': could not create stream adaptor '" +
                                  util::toOSNarrow(id) + "'");
-    return std::shared_ptr<gnrx::StreamAdaptor>(std::move(adaptor));
+    return std::make_shared<GuardedStreamAdaptor>(std::move(adaptor));
 }
 
 std::shared_ptr<gnrx::ResolveMapProvider> ExtensionManagerImpl::createResolveMapProvider(gnrx::URIPtr uri) const {
@@ -205,7 +206,7 @@ std::shared_ptr<gnrx::ResolveMapProvider> ExtensionManagerImpl::createResolveMap
     if (provider == nullptr)
         throw std::runtime_error("Resolving URI '" + uriText(uri) + "': could not create resolve map provider '" +
                                  util::toOSNarrow(id) + "'");
-    return std::shared_ptr<gnrx::ResolveMapProvider>(std::move(provider));
+    return std::make_shared<GuardedResolveMapProvider>(std::move(provider));
 }
 
 std::wstring ExtensionManagerImpl::findBestFactoryId(gnrx::Extension::ExtensionType extensionType,

@@ -4,7 +4,7 @@
 
 #include "gnr/Export.h"
 #include "gnrx/ExtensionManager.h"
-#include "util/UTF16.h"
+#include "util/base/UTF16.h"
 
 #include <cstddef>
 #include <filesystem>

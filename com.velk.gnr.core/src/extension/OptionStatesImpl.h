@@ -2,7 +2,7 @@
 
 #include "gnrx/OptionStates.h"
 
-#include "util/UTF16.h"
+#include "util/base/UTF16.h"
 
 #include <map>
 #include <string>

@@ -1,5 +1,6 @@
 #include "gnrx/StreamAdaptor.h"
 
+#include "extension/GuardedExtensions.h"
 #include "extension/StreamReturn.h"
 #include "gnrx/Decoder.h"
 #include "gnrx/ExtensionManager.h"
@@ -25,7 +26,7 @@ void StreamAdaptor::resolve(std::vector<std::shared_ptr<Content>>& results, gnr:
     if (manager == nullptr)
         throw std::runtime_error("StreamAdaptor::resolve() : no extension manager");
     const std::shared_ptr<Decoder> decoder = manager->createDecoder(type, uri);
-    decoder->decode(results, *stream, cache, key, resolveMap, warnings);
+    core::withStatusFailures([&] { decoder->decode(results, *stream, cache, key, resolveMap, warnings); });
 }
 
 } // namespace gnrx

@@ -7,7 +7,7 @@
 
 #include "util/BuiltinMeshes.h"
 #include "util/Geometry.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <memory>
 

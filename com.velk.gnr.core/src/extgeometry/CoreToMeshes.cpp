@@ -6,8 +6,8 @@
 #include "gnrx/MeshBuilder.h"
 
 #include "util/Geometry.h"
-#include "util/RuntimeErrorST.h"
-#include "util/StringConversion.h"
+#include "util/base/RuntimeErrorST.h"
+#include "util/base/StringConversion.h"
 
 #include <sstream>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 #include "extgeometry/GeometryImpl.h"
 
 #include "util/Geometry.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 #include "util/mesh/HoleRepair.h"
 
 #include <stdexcept>

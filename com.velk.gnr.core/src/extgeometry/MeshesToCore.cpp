@@ -7,9 +7,9 @@
 #include "util/Geometry.h"
 #include "util/MaterialRegistry.h"
 #include "util/PolygonMath.h"
-#include "util/StringConversion.h"
 #include "util/Texture.h"
 #include "util/TextureHeader.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <array>

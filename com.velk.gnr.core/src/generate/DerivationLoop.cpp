@@ -8,7 +8,8 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/SRLError.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/Cancellation.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <cstdio>
 #include <cstring>
@@ -190,6 +191,8 @@ bool deriveShapeTree(const DerivationContext& context, ThreadedExecutor& executo
             freeCommands.push_back(command);
         }
         batch.clear();
+        // A derivation given up ends between runs; a run under way ends at its next long pass.
+        util::throwIfCancelled();
         if (!abort) {
             while (!freeCommands.empty()) {
                 Shape* next = tree.popPending();

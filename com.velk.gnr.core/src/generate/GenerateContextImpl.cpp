@@ -10,7 +10,7 @@
 #include "gnr/Cache.h"
 #include "gnrx/InitialShape.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <mutex>
 #include <stdexcept>

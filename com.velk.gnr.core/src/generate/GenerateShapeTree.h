@@ -5,11 +5,11 @@
 #include "support/ThreadedExecutor.h"
 
 #include "util/Matrix.h"
-#include "util/TestSeam.h"
+#include "util/base/TestSeam.h"
 
 #include <array>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 

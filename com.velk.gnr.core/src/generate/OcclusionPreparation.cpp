@@ -9,7 +9,7 @@
 
 #include "util/Geometry.h"
 #include "util/Mesh.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <deque>

@@ -4,7 +4,7 @@
 #include "gnrx/SRLError.h"
 
 #include "support/KeptVectors.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <algorithm>
 #include <limits>

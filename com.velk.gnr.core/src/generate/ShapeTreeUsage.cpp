@@ -3,7 +3,7 @@
 
 #include "derivation/DerivationContext.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -2,7 +2,7 @@
 #include "generate/ShapeTree.h"
 #include "generate/ShapeVisitor.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <deque>
 #include <set>

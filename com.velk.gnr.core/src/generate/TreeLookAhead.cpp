@@ -4,6 +4,8 @@
 #include "derivation/DerivationContext.h"
 #include "generate/ShapeTree.h"
 
+#include "util/Cancellation.h"
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -59,6 +61,8 @@ struct TreeLookAhead::Job {
     Outcome outcome;
     enum : int { kQueued, kOnWorker, kHere, kCancelled };
     std::atomic<int> state{kQueued};
+    // Set when the job is abandoned: a derivation under way polls it and stops early.
+    std::atomic<bool> cancelled{false};
     // Neither queued nor held by a worker: set under the owner's mutex, read without it by the
     // spinning caller.
     std::atomic<bool> finished{false};
@@ -152,6 +156,7 @@ TreeLookAhead::WorkerSet::Tools& TreeLookAhead::WorkerSet::own() {
 }
 
 void TreeLookAhead::Job::derive(WorkerSet& set) {
+    const util::CancelScope cancelScope(&cancelled);
     outcome.worker = set.worker;
     std::shared_ptr<DerivationContext> context = std::move(given);
     if (!context) {
@@ -361,6 +366,7 @@ void TreeLookAhead::reapRunners(bool wait) {
 }
 
 void TreeLookAhead::abandon(Job* job) {
+    job->cancelled.store(true, std::memory_order_relaxed);
     job->claim(Job::kCancelled);
     if (unqueue(job) || finished(job))
         recycle(job);
@@ -375,6 +381,7 @@ void TreeLookAhead::abandonWindow() {
 }
 
 void TreeLookAhead::recycle(Job* job) {
+    job->cancelled.store(false, std::memory_order_relaxed);
     job->derivedHere = false;
     job->given.reset();
     job->outcome = Outcome();

@@ -14,7 +14,7 @@
 #include "gnrx/TrimPlane.h"
 #include "gnrx/URI.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "gnrx/StatusException.h"
 
-#include "util/StringConversion.h"
 #include "util/TextureHeader.h"
+#include "util/base/StringConversion.h"
 
 #include <array>
 #include <string_view>

@@ -5,12 +5,13 @@
 
 #include "interpreter/BuiltinHandlers.h"
 #include "interpreter/Processor.h"
+#include "operations/OperationSupport.h"
 
-#include "values/GCArray.h"
-#include "shape/SplitNode.h"
 #include "rulefile/SelectorValue.h"
+#include "shape/SplitNode.h"
+#include "values/GCArray.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <array>
 #include <string>
@@ -197,6 +198,31 @@ void requireArguments(const Processor& p, BuiltinId id, std::size_t n) {
         missingArguments(id);
 }
 
+// The current shape and its geometry before a built-in without result (every shape operation)
+// runs: a geometry the built-in installs on that shape is held to the geometry budget, so that no
+// operation has to remember it. A geometry edited in place keeps its faces.
+class InstalledGeometry {
+public:
+    explicit InstalledGeometry(const Processor& p)
+        : mShape(p.shapeStack.empty() ? nullptr : p.shapeStack.back().get()),
+          mGeometry(mShape != nullptr ? mShape->geometry.get() : nullptr) {}
+
+    void check(Processor& p, BuiltinId id) const {
+        if (mShape != nullptr && !p.shapeStack.empty() && p.shapeStack.back().get() == mShape &&
+            mShape->geometry.get() != mGeometry)
+            checkBudget(p, id);
+    }
+
+private:
+    [[gnu::cold]] void checkBudget(Processor& p, BuiltinId id) const {
+        core::ops::checkGeometryBudget(p, std::string(BuiltinTable[static_cast<std::size_t>(id)].name),
+                                       core::ops::budgetedFaces(mShape->geometry.get()));
+    }
+
+    const core::Shape* mShape;
+    const util::Geometry* mGeometry;
+};
+
 template <BuiltinId Id, std::size_t... K> void callHandler(Processor& p, std::index_sequence<K...>) {
     using Sig = BuiltinSignature<Id>;
     constexpr std::size_t n = sizeof...(K);
@@ -207,9 +233,11 @@ template <BuiltinId Id, std::size_t... K> void callHandler(Processor& p, std::in
     const auto handler = reinterpret_cast<typename Sig::Fn>(gHandlerSlots[Id]);
     if (handler == nullptr)
         notYetBuilt(p, Id);
-    if constexpr (Sig::result == ValueCode::Void)
+    if constexpr (Sig::result == ValueCode::Void) {
+        const InstalledGeometry installed(p);
         handler(p, std::move(std::get<n - 1 - K>(reversed))...);
-    else
+        installed.check(p, Id);
+    } else
         pushResult<Sig::result>(p, Id, handler(p, std::move(std::get<n - 1 - K>(reversed))...));
 }
 

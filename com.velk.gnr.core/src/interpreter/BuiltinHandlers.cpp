@@ -14,38 +14,10 @@ constexpr BuiltinId kInlineBool = builtinId("bool", "(Z)Z");
 constexpr BuiltinId kInlineFloat = builtinId("_$float", "(D)D");
 static_assert(kInlineBool == 23 && kInlineFloat == 616);
 
+// Every family of BuiltinFamilies.def, in its row order.
 bool registerFamilies() {
-    registerSplitTreeBuiltins();
-    registerArrayAccessBuiltins();
-    registerArrayAssignmentBuiltins();
-    registerArrayConstructionBuiltins();
-    registerArraySortBuiltins();
-    registerOperatorBuiltins();
-    registerMathBuiltins();
-    registerStringBuiltins();
-    registerSplitBuiltins();
-    registerReportBuiltins();
-    registerAttributeBuiltins();
-    registerMaterialGetterBuiltins();
-    registerScopeBuiltins();
-    registerExtrudeBuiltins();
-    registerGeometryEditBuiltins();
-    registerInsertBuiltins();
-    registerPrimitiveBuiltins();
-    registerMaterialBuiltins();
-    registerCoordinateBuiltins();
-    registerComponentBuiltins();
-    registerUVBuiltins();
-    registerGeometryQueryBuiltins();
-    registerEdgeAttributeBuiltins();
-    registerFileQueryBuiltins();
-    registerRoofBuiltins();
-    registerPolygonOperationBuiltins();
-    registerSetbackBuiltins();
-    registerContextQueryBuiltins();
-    registerAreaSplitBuiltins();
-    registerScatterBuiltins();
-    registerEnvelopeBuiltins();
+#define GNR_BUILTIN_FAMILY(name) register##name##Builtins();
+#include "interpreter/BuiltinFamilies.def"
     return true;
 }
 

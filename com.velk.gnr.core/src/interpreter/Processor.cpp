@@ -2,20 +2,21 @@
 
 #include "constants/Opcodes.h"
 #include "derivation/DerivationContext.h"
-#include "values/GCArray.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/SRLError.h"
-#include "rulefile/BuiltinTable.h"
-#include "rulefile/SRLEnums.h"
-#include "shape/Shape.h"
 #include "localedits/AccessLocations.h"
 #include "localedits/SRTracker.h"
 #include "operations/OperationSupport.h"
+#include "rulefile/BuiltinTable.h"
+#include "rulefile/SRLEnums.h"
+#include "shape/Shape.h"
+#include "values/GCArray.h"
 
+#include "util/Cancellation.h"
 #include "util/Geometry.h"
-#include "util/RuntimeErrorST.h"
-#include "util/StringConversion.h"
 #include "util/Triangulator.h"
+#include "util/base/RuntimeErrorST.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <bit>
@@ -186,6 +187,10 @@ RunOutput Processor::run(core::Shape* shape, const SRB::MethodRecord* method, Pr
         if (trackerPtr)
             trackerPtr->beginRun();
         execute();
+    } catch (const util::Cancelled&) {
+        // Not a failure of the rule: the derivation this run belongs to was given up.
+        runCache = remembered;
+        throw;
     } catch (const util::RuntimeErrorST& e) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "Processor::run() failed, exception caught: '%s'") % e.what();
         mOut.error = -1;

@@ -122,7 +122,8 @@ public:
     // its own run cache included.
     void bind(std::shared_ptr<core::DerivationContext> context, bool trackReadAttributes, bool trackAccessLocations);
 
-    // Runs the method on the shape and returns what it emitted. Never throws.
+    // Runs the method on the shape and returns what it emitted. A failure of the run is recorded in
+    // the output; only util::Cancelled (the derivation was given up) leaves it.
     RunOutput run(core::Shape* shape, const SRB::MethodRecord* method, ProcRunCache* cache, std::int32_t derivationRun);
     // Starts a fresh output and clears the stacks, frames and everything else of the last run.
     void reset();

@@ -6,7 +6,7 @@
 #include "gnrx/URI.h"
 
 #include "log/LogImpl.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <boost/format.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "support/ApiException.h"
 #include "support/BufferProtocol.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 #include "xml/XMLWriters.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>

@@ -4,8 +4,8 @@
 #include "texture/TextureImpl.h"
 
 #include "util/MaterialRegistry.h"
-#include "util/StringConversion.h"
-#include "util/UTF16.h"
+#include "util/base/StringConversion.h"
+#include "util/base/UTF16.h"
 
 #include <algorithm>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "material/MaterialAttributes.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <stdexcept>
 

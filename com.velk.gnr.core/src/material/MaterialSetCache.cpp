@@ -1,7 +1,7 @@
 #include "material/MaterialSetCache.h"
 
-#include "util/HashCombine.h"
-#include "util/UTF16.h"
+#include "util/base/HashCombine.h"
+#include "util/base/UTF16.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 // the edit would produce again.
 #include "values/GCArray.h"
 
-#include "util/LRUCache.h"
 #include "util/Material.h"
 #include "util/MaterialMap.h"
+#include "util/base/LRUCache.h"
 
 #include <cstddef>
 #include <cstdint>

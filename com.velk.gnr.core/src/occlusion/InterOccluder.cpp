@@ -6,8 +6,8 @@
 #include "gnrx/LogFormatter.h"
 #include "util/Mesh.h"
 #include "util/OBB.h"
-#include "util/StringConversion.h"
 #include "util/TriangleMesh.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,10 +2,10 @@
 
 #include "occlusion/VertexOffsetDirections.h"
 
-#include "util/HashCombine.h"
 #include "util/Mesh.h"
 #include "util/MeshCacheIds.h"
 #include "util/TriangleMesh.h"
+#include "util/base/HashCombine.h"
 
 #include <cmath>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "operations/MeshHoleRepair.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 #include "util/mesh/HoleRepair.h"
 
 #include <string>

@@ -1,5 +1,7 @@
 #include "operations/OperationSupport.h"
 
+#include "derivation/SRLEnvironment.h"
+
 #include "util/Geometry.h"
 #include "util/Matrix.h"
 
@@ -48,6 +50,29 @@ util::GeometryPtr scopeMetricCopy(const core::Shape& shape) {
 void installScopeMetric(core::Shape& shape, util::GeometryPtr geometry) {
     shape.setGeometry(std::move(geometry));
     shape.fitScopeToGeometry();
+}
+
+std::uint64_t geometryBudget(const OperationContext& context) {
+    const core::SRLSettings* settings = context.settings();
+    const std::int32_t budget = settings != nullptr ? settings->maxGeometryFaces : core::DEFAULT_MAX_GEOMETRY_FACES;
+    return budget > 0 ? static_cast<std::uint64_t>(budget) : 0;
+}
+
+std::uint64_t budgetedFaces(const util::Geometry* geometry) {
+    std::uint64_t faces = 0;
+    for (std::size_t i = 0; geometry != nullptr && i < geometry->getMeshCount(); ++i)
+        faces += geometry->getMesh(i).faces.size();
+    return faces;
+}
+
+void checkGeometryBudget(OperationContext& context, const std::string& operation, std::uint64_t faces) {
+    const std::uint64_t budget = geometryBudget(context);
+    if (faces <= budget)
+        return;
+    context.addSRLError(L"the result would hold " + std::to_wstring(faces) +
+                        L" faces, more than the geometry budget of " + std::to_wstring(budget) +
+                        L" faces per shape (/srlenv/maxGeometryFaces); the shape ends here.");
+    throw std::runtime_error(operation + ": geometry budget exceeded");
 }
 
 double resolveScaleValue(int axis, const util::Vector3f& size, srb::sel::Selector<"Scale"> mode, double value) {

@@ -38,6 +38,17 @@ util::GeometryPtr scopeMetricCopy(const core::Shape& shape);
 // (Shape::fitScopeToGeometry; a geometry without vertices keeps the scope).
 void installScopeMetric(core::Shape& shape, util::GeometryPtr geometry);
 
+// The geometry budget of the running derivation: "/srlenv/maxGeometryFaces" (0 when negative;
+// core::DEFAULT_MAX_GEOMETRY_FACES without settings).
+std::uint64_t geometryBudget(const OperationContext& context);
+// The faces the budget counts: every face of every mesh, holes included (0 for null).
+std::uint64_t budgetedFaces(const util::Geometry* geometry);
+// Ends the rule run when an operation would give the current shape more faces than the geometry
+// budget: a rule error (the context names the running built-in) with both counts, then
+// std::runtime_error naming `operation`. Operations call it before building what they can
+// count ahead; the built-in dispatch calls it for every geometry an operation installs.
+void checkGeometryBudget(OperationContext& context, const std::string& operation, std::uint64_t faces);
+
 // The Scale rule of one (mode, value) pair for a scope axis (0, 1, 2) against the scope size:
 // ABS the value, REL size x value, FLT the size divided into the nearest whole number of parts
 // (the signed size for |value| <= 1e-25), RATIO 0. A mode outside the table gives the value.

@@ -1,7 +1,7 @@
 #include "operations/PolygonSet.h"
 
 #include "util/Mesh.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <boost/polygon/polygon.hpp>
 

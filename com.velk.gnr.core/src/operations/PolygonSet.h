@@ -9,7 +9,7 @@
 #include <boost/polygon/polygon_data.hpp>
 #include <boost/polygon/polygon_with_holes_data.hpp>
 
-#include "util/TestSeam.h"
+#include "util/base/TestSeam.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "output/DefaultSRLHandler.h"
 
 #include "gnrx/StatusException.h"
-#include "util/StringConversion.h"
-#include "util/UTF16.h"
+#include "util/base/StringConversion.h"
+#include "util/base/UTF16.h"
 
 #include <boost/format.hpp>
 

@@ -1,14 +1,14 @@
 #include "gnr/FileOutputCallbacks.h"
 
-#include "support/ApiException.h"
-#include "support/BufferProtocol.h"
-#include "support/StatusOut.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 #include "output/DefaultSRLHandler.h"
 #include "output/OutputPaths.h"
 #include "output/SRLOutputCallbacks.h"
-#include "util/StringConversion.h"
+#include "support/ApiException.h"
+#include "support/BufferProtocol.h"
+#include "support/StatusOut.h"
+#include "util/base/StringConversion.h"
 #include "xml/XMLWriters.h"
 
 #include <sys/types.h>
@@ -23,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace core {
 namespace {
@@ -151,7 +153,14 @@ private:
             util::setStatus(status, gnr::STATUS_COULD_NOT_OPEN_FILE);
             return 0;
         }
-        const std::wstring path = joinBlockPath(mBaseDir, blockName);
+        std::wstring path;
+        std::string key;
+        if (!reservePath(blockName, openMode, path, key)) {
+            util::setStatus(status, gnr::STATUS_FILE_ALREADY_EXISTS);
+            return 0;
+        }
+        // Released again when no file is made there.
+        ReservedPath reservation{*this, key};
         const std::filesystem::path filePath(util::toOSNarrow(path));
 
         std::error_code error;
@@ -195,8 +204,58 @@ private:
             const std::lock_guard lock(mMutex);
             mBlocks.emplace(handle, std::move(block));
         }
+        reservation.keep();
         util::setStatus(status, gnr::STATUS_OK);
         return handle;
+    }
+
+    // A path taken by `reservePath`, given back at the end of the scope unless kept.
+    class ReservedPath {
+    public:
+        ReservedPath(FileOutputCallbacksImpl& owner, std::string key) : mOwner(owner), mKey(std::move(key)) {}
+        ReservedPath(const ReservedPath&) = delete;
+        ReservedPath& operator=(const ReservedPath&) = delete;
+        ~ReservedPath() {
+            if (!mKept) {
+                const std::lock_guard lock(mOwner.mMutex);
+                mOwner.mWritten.erase(mKey);
+            }
+        }
+        void keep() { mKept = true; }
+
+    private:
+        FileOutputCallbacksImpl& mOwner;
+        const std::string mKey;
+        bool mKept = false;
+    };
+
+    // The path of a file for the block name that this object has not written yet, taken for it:
+    // a repeated name gets the first free "_<n>" suffix (mode ALWAYS), or is refused (mode
+    // IF_NOT_EXISTING: the file exists, this object wrote it). Paths are compared in their
+    // lexically normal form, so "a/./b" repeats "a/b".
+    bool reservePath(const std::wstring& blockName, OpenMode openMode, std::wstring& path, std::string& key) {
+        path = joinBlockPath(mBaseDir, blockName);
+        key = pathKey(path);
+        std::wstring name;
+        {
+            const std::lock_guard lock(mMutex);
+            if (mWritten.insert(key).second)
+                return true;
+            if (openMode == IF_NOT_EXISTING)
+                return false;
+            std::uint64_t& next = mNextSuffix[key];
+            do {
+                name = suffixedBlockName(blockName, ++next);
+                path = joinBlockPath(mBaseDir, name);
+                key = pathKey(path);
+            } while (!mWritten.insert(key).second);
+        }
+        gnrx::LogFormatter(gnr::LOG_DEBUG, "Block name '%s' was written before: writing '%s'") % blockName % name;
+        return true;
+    }
+
+    static std::string pathKey(const std::wstring& path) {
+        return std::filesystem::path(util::toOSNarrow(path)).lexically_normal().string();
     }
 
     // The open block of a handle, null for an unknown or closed one.
@@ -209,6 +268,10 @@ private:
     const std::wstring mBaseDir;
     mutable std::mutex mMutex;
     std::map<std::uint64_t, std::unique_ptr<FileBlock>> mBlocks; // by handle, the block's address
+    // Every path this object opened a file at (or is opening one at), and per repeated path the
+    // last suffix number it gave.
+    std::unordered_set<std::string> mWritten;
+    std::unordered_map<std::string, std::uint64_t> mNextSuffix;
 };
 
 } // namespace

@@ -39,4 +39,16 @@ std::wstring joinBlockPath(const std::wstring& baseDir, const std::wstring& name
     return separated ? baseDir + name : baseDir + L"/" + name;
 }
 
+std::wstring suffixedBlockName(const std::wstring& name, std::uint64_t number) {
+    const std::size_t slash = name.find_last_of(L'/');
+    const std::size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+    const std::size_t dot = name.find_last_of(L'.');
+    const std::size_t at = dot != std::wstring::npos && dot > start ? dot : name.size();
+    std::wstring result = name.substr(0, at);
+    result += L'_';
+    result += std::to_wstring(number);
+    result.append(name, at);
+    return result;
+}
+
 } // namespace core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // How file output turns block names into paths.
@@ -15,5 +16,10 @@ bool leavesBaseDirectory(const std::wstring& baseDir, const std::wstring& name);
 // The name itself for an empty base; else base + "/" + name, without the "/" when the name
 // starts with one or the base ends with "/", "\" or ":". An absolute name is appended too.
 std::wstring joinBlockPath(const std::wstring& baseDir, const std::wstring& name);
+
+// The name with "_" and the number before the extension of its last component: "a/b.obj" and 2
+// give "a/b_2.obj", "-1_model" and 1 give "-1_model_1". The extension starts at the last "." of
+// that component unless the "." leads it (".log" has none).
+std::wstring suffixedBlockName(const std::wstring& name, std::uint64_t number);
 
 } // namespace core

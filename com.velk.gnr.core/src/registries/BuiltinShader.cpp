@@ -1,13 +1,12 @@
-// The process-wide default shader, the default values of core materials and the built-in
-// material tables. Until defineBuiltinShader runs (a step of gnr::init) the default shader is
-// "EmptyShader" without keys and the defaults container is its empty container; afterwards
-// both are the built-in shader's, published at once through one pointer.
+// The built-in material model: the built-in shader, the default values of core materials and
+// the built-in material tables, built by defineBuiltinShader (a step of gnr::init) and published
+// at once through util's one pointer (util/tables/DefaultShader.cpp), which answers the default
+// shader and defaults container before and after.
 #include "material/MaterialAttributes.h"
 
 #include "util/MaterialRegistry.h"
 #include "util/ShaderRegistry.h"
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,35 +17,14 @@ namespace {
 
 using util::Material;
 using util::Shader;
-using util::detail::InternedMaterial;
 using util::detail::MaterialContainer;
 using util::detail::ShaderContainer;
 
-// Everything defineBuiltinShader makes. Never destroyed: callers may hold references to the
-// shader and the tables for the whole run.
-struct BuiltinModel {
-    Shader shader;
-    InternedMaterial* defaults = nullptr;
-    std::array<std::uint64_t, 33> keyIndex{};
+// Everything defineBuiltinShader makes: util's model and the runtime's tables. Never destroyed:
+// callers may hold references to the shader and the tables for the whole run.
+struct BuiltinModel : util::detail::BuiltinShaderModel {
     MaterialAttributeTables tables;
 };
-
-constinit std::atomic<const BuiltinModel*> published{nullptr};
-
-// The state before start-up, made on first use and kept for the whole run.
-struct KeylessDefaults {
-    Shader shader;
-    InternedMaterial* defaults;
-};
-
-const KeylessDefaults& keyless() {
-    static const KeylessDefaults* const instance = [] {
-        Shader shader = Shader::intern(ShaderContainer(L"EmptyShader"));
-        InternedMaterial* defaults = util::detail::internPinnedMaterial(MaterialContainer(shader));
-        return new KeylessDefaults{shader, defaults};
-    }();
-    return *instance;
-}
 
 const MaterialAttributeTables& emptyTables() {
     static const auto* const instance = new MaterialAttributeTables;
@@ -116,8 +94,9 @@ BuiltinModel* build() {
     return model.release();
 }
 
+// Only defineBuiltinShader publishes a model, and always a BuiltinModel.
 const BuiltinModel* current() {
-    return published.load(std::memory_order_acquire);
+    return static_cast<const BuiltinModel*>(util::detail::builtinShaderModel());
 }
 
 } // namespace
@@ -127,12 +106,12 @@ void defineBuiltinShader() {
         return;
     static constinit std::mutex defineLock;
     std::lock_guard lock(defineLock);
-    if (published.load(std::memory_order_relaxed))
+    if (current())
         return;
-    // The keyless state is made first, so a reader that saw it keeps a valid object. The
-    // replaced default shader is never deleted.
-    keyless();
-    published.store(build(), std::memory_order_release);
+    // The keyless state (the default shader until now) is made first, so a reader that saw it
+    // keeps a valid object. The replaced default shader is never deleted.
+    static_cast<void>(util::detail::emptyShader());
+    util::detail::publishBuiltinShaderModel(build());
 }
 
 const std::array<std::uint64_t, 33>& builtinShaderKeyIndex() {
@@ -148,40 +127,9 @@ const MaterialAttributeTables& materialAttributeTables() {
 
 namespace util::detail {
 
-const Shader& emptyShader() {
-    const core::BuiltinModel* model = core::current();
-    return model ? model->shader : core::keyless().shader;
-}
-
-InternedMaterial* defaultMaterialEntry() {
-    const core::BuiltinModel* model = core::current();
-    return model ? model->defaults : core::keyless().defaults;
-}
-
 const Shader& builtinShader() {
     core::defineBuiltinShader();
     return core::current()->shader;
-}
-
-const std::array<std::uint64_t, 33>& builtinShaderKeyIndex() {
-    static constexpr std::array<std::uint64_t, 33> zeros{};
-    const core::BuiltinModel* model = core::current();
-    return model ? model->keyIndex : zeros;
-}
-
-const BuiltinMaterialKeys& builtinMaterialKeyTable(const MaterialContainer& container) {
-    // Callers during the build wait on the lock. A build that throws publishes nothing and
-    // releases the lock, so the next caller builds again. Never destroyed.
-    static constinit std::atomic<const BuiltinMaterialKeys*> table{nullptr};
-    if (const BuiltinMaterialKeys* built = table.load(std::memory_order_acquire))
-        return *built;
-    static constinit std::mutex buildLock;
-    std::lock_guard lock(buildLock);
-    if (const BuiltinMaterialKeys* built = table.load(std::memory_order_relaxed))
-        return *built;
-    const auto* built = new BuiltinMaterialKeys(BuiltinMaterialKeys::build(container.getContainer()));
-    table.store(built, std::memory_order_release);
-    return *built;
 }
 
 } // namespace util::detail

@@ -1,16 +1,20 @@
+// The geometry library's log lines go to the runtime's log.
 #include "util/Log.h"
 
 #include "gnr/Log.h"
 
-namespace util {
+namespace core {
 
-void logWarning(const std::wstring& message) {
+namespace {
+
+void runtimeLog(util::LogLevel level, const std::wstring& message) noexcept {
     // gnr::log reports its own failures only through its status: a warning must never throw.
-    gnr::log(message.c_str(), gnr::LOG_WARNING);
+    gnr::log(message.c_str(), level == util::LogLevel::WARNING ? gnr::LOG_WARNING : gnr::LOG_DEBUG);
 }
 
-void logDebug(const std::wstring& message) {
-    gnr::log(message.c_str(), gnr::LOG_DEBUG);
-}
+// Installed when the runtime is loaded (a store of one pointer, which cannot fail).
+[[maybe_unused]] const bool installed = (util::setLogSink(&runtimeLog), true);
 
-} // namespace util
+} // namespace
+
+} // namespace core

@@ -6,7 +6,7 @@
 #include "gnrx/Reports.h"
 #include "gnrx/ReportsAccumulator.h"
 
-#include "util/UTF16.h"
+#include "util/base/UTF16.h"
 
 #include <cstdint>
 #include <map>

@@ -1,15 +1,15 @@
 #include "resolve/ResolveMapBuilderImpl.h"
 
+#include "extension/ExtensionManagerImpl.h"
+#include "resolve/ResolveMapImpl.h"
 #include "support/ApiException.h"
 #include "support/BufferProtocol.h"
 #include "support/StatusOut.h"
-#include "extension/ExtensionManagerImpl.h"
-#include "resolve/ResolveMapImpl.h"
 
 #include "gnrx/ResolveMap.h"
 #include "gnrx/StatusException.h"
 
-#include "util/LowerCaseASCII.h"
+#include "util/base/LowerCaseASCII.h"
 
 #include <memory>
 #include <stdexcept>

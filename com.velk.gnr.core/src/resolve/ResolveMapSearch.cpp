@@ -1,9 +1,17 @@
 #include "resolve/ResolveMapSearch.h"
 
+#include "resolve/TermRegexCheck.h"
+
 #include "gnrx/LogFormatter.h"
-#include "util/LowerCaseASCII.h"
+#include "util/base/LowerCaseASCII.h"
+#include "util/base/StringConversion.h"
+
+#include <boost/regex.hpp>
+#include <re2/re2.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 
 namespace resolve {
 
@@ -182,9 +190,21 @@ std::wstring termPatternText(const QueryTerm& term, const std::wstring& projectN
     return L"(assets/" + v + L")|([^/]" + v + L")|(" + v + L")";
 }
 
-TermPattern compileTermPattern(const std::wstring& patternText) {
+TermRegex compileTermRegex(const std::wstring& patternText) {
+    const RegexCheck check = checkTermRegex(patternText);
     try {
-        return TermPattern(patternText);
+        if (!check.refused.empty())
+            throw boost::regex_error("refused: " + check.refused, boost::regex_constants::error_bad_pattern);
+        // Boost.Regex has the last word on what is valid Perl syntax; it never matches.
+        const boost::wregex checked(patternText);
+        re2::RE2::Options options;
+        options.set_dot_nl(true); // Boost.Regex's "." matches line separators too
+        options.set_log_errors(false);
+        auto linear = std::make_shared<const re2::RE2>(check.linear, options);
+        if (!linear->ok()) // beyond RE2's program size, such as nested counted repeats
+            throw boost::regex_error("refused: too large for the linear-time matcher (" + linear->error() + ")",
+                                     boost::regex_constants::error_complexity);
+        return {patternText, std::move(linear), check.lineAnchors};
     } catch (const boost::regex_error&) {
         gnrx::LogFormatter(gnr::LOG_ERROR, L"The regexp %ls is invalid!") % patternText;
         throw;
@@ -261,7 +281,7 @@ bool globMatch(const Glob& glob, const std::wstring& key) {
 
 TermMatcher::TermMatcher(const QueryTerm& term, const std::wstring& projectName) {
     if (!term.value.empty() && term.value.front() == L'$') {
-        mRegex = compileTermPattern(termPatternText(term, projectName));
+        mRegex = compileTermRegex(termPatternText(term, projectName));
         return;
     }
     const std::wstring& v = term.value;
@@ -284,8 +304,18 @@ TermMatcher::TermMatcher(const QueryTerm& term, const std::wstring& projectName)
 }
 
 bool TermMatcher::matches(const std::wstring& key) const {
-    if (mRegex)
-        return boost::regex_match(key, *mRegex);
+    if (mRegex) {
+        for (const wchar_t c : key) {
+            const auto value = static_cast<std::uint32_t>(c);
+            const bool scalar = value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+            if (!scalar || (mRegex->lineAnchors && isBoostLineSeparator(c))) {
+                gnrx::LogFormatter(gnr::LOG_ERROR, L"The regexp %ls cannot be matched against the key %ls") %
+                    mRegex->text % key;
+                throw std::runtime_error("a key the regular expression cannot be matched against");
+            }
+        }
+        return re2::RE2::FullMatch(util::toUTF8FromUTF16(key), *mRegex->linear);
+    }
     return std::any_of(mGlobs.begin(), mGlobs.end(), [&key](const Glob& glob) { return globMatch(glob, key); });
 }
 

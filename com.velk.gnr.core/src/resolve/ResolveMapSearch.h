@@ -1,7 +1,5 @@
 #pragma once
 
-#include <boost/regex.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -13,6 +11,10 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace re2 {
+class RE2;
+}
 
 namespace resolve {
 
@@ -82,7 +84,6 @@ struct QueryTerm {
     bool operator==(const QueryTerm&) const = default;
 };
 
-using TermPattern = boost::wregex;
 
 // Splits a query into terms. Terms with neither field nor value (from repeated or leading
 // blanks) are dropped.
@@ -90,8 +91,16 @@ std::vector<QueryTerm> parseQuery(const std::wstring& query);
 // The text of the regular expression of one term. The project name is escaped, so its
 // characters always stand for themselves.
 std::wstring termPatternText(const QueryTerm& term, const std::wstring& projectName);
-// Compiled (Perl syntax, case-sensitive); an invalid pattern is logged and the error thrown.
-TermPattern compileTermPattern(const std::wstring& patternText);
+// A "$" term's expression, compiled: valid when it passes the check of TermRegexCheck.h and
+// Boost.Regex compiles it (Perl syntax, case-sensitive); matched by RE2, in time linear in the
+// key, with the meaning Boost.Regex gives it. An invalid expression is logged as invalid and a
+// boost::regex_error thrown.
+struct TermRegex {
+    std::wstring text;
+    std::shared_ptr<const re2::RE2> linear;
+    bool lineAnchors = false; // "^" or "$": keys holding a line separator cannot be matched
+};
+TermRegex compileTermRegex(const std::wstring& patternText);
 
 // One element of a wildcard pattern: one given character, any one character, one character
 // other than "/", or any run of characters.
@@ -110,15 +119,18 @@ bool globMatch(const Glob& glob, const std::wstring& key);
 class TermMatcher {
 public:
     // A "$" value whose expression is invalid is logged and the error thrown, as
-    // compileTermPattern does.
+    // compileTermPatterns does.
     TermMatcher(const QueryTerm& term, const std::wstring& projectName);
+    // A regular expression meets a key it cannot be matched against (a unit that is no Unicode
+    // scalar value; a line separator, for an expression with "^" or "$"): logged, and
+    // std::runtime_error thrown.
     bool matches(const std::wstring& key) const;
     // The alternatives of a wildcard term (empty for a regular expression).
     const std::vector<Glob>& globs() const { return mGlobs; }
 
 private:
     std::vector<Glob> mGlobs; // the key matches one of them
-    std::optional<TermPattern> mRegex;
+    std::optional<TermRegex> mRegex; // a "$" value
 };
 // A backslash before each of . [ ] { } ( ) \ * + ? | ^ $.
 std::wstring escapeRegex(const std::wstring& text);

@@ -7,8 +7,8 @@
 #include "gnrx/StatusException.h"
 #include "gnrx/StreamAdaptor.h"
 #include "gnrx/URIUtils.h"
-#include "util/MimeTypes.h"
-#include "util/StringConversion.h"
+#include "util/base/MimeTypes.h"
+#include "util/base/StringConversion.h"
 
 #include <filesystem>
 #include <fstream>

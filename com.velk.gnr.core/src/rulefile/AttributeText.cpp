@@ -3,7 +3,7 @@
 
 #include "rulefile/ConstantPool.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <ostream>
 

@@ -6,7 +6,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <bit>
 #include <charconv>

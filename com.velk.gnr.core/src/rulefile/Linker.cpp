@@ -8,7 +8,7 @@
 #include "rulefile/RuleFileInfoBuilder.h"
 #include "rulefile/SRB.h"
 #include "rulefile/SRLEnums.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <map>
 #include <string_view>

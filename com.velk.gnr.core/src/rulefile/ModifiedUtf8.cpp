@@ -1,7 +1,7 @@
 #include "rulefile/ClassFileInput.h"
 #include "rulefile/ConstantPool.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <stdexcept>
 

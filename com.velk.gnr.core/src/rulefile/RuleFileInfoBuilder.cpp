@@ -6,8 +6,8 @@
 #include "gnrx/StatusException.h"
 #include "rulefile/ClassInfo.h"
 #include "rulefile/SRB.h"
-#include "util/StringConversion.h"
-#include "util/UTF16.h"
+#include "util/base/StringConversion.h"
+#include "util/base/UTF16.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,8 +7,8 @@
 #include "rulefile/ClassInfo.h"
 #include "rulefile/Linker.h"
 #include "rulefile/RuleFileInfoBuilder.h"
-#include "util/RuntimeErrorST.h"
-#include "util/StringConversion.h"
+#include "util/base/RuntimeErrorST.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <optional>

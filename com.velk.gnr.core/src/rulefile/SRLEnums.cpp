@@ -1,7 +1,7 @@
 #include "rulefile/SRLEnums.h"
 #include "rulefile/SelectorTable.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/TestSeam.h"
+#include "util/base/TestSeam.h"
 
 namespace runtime {
 

@@ -1,6 +1,6 @@
 #include "shape/SplitNode.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "shapeview/ShapeImpl.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <stdexcept>

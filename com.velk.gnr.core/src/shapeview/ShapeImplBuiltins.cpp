@@ -5,7 +5,7 @@
 #include "rulefile/SRLEnums.h"
 
 #include "util/HexColor.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <cmath>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
-#include "util/RuntimeErrorST.h"
-#include "util/StringConversion.h"
+#include "util/base/RuntimeErrorST.h"
+#include "util/base/StringConversion.h"
 
 #include <boost/format.hpp>
 

@@ -2,8 +2,8 @@
 
 #include "constants/UriConstants.h"
 #include "support/HexDigit.h"
-#include "util/PercentEncoding.h"
-#include "util/StringConversion.h"
+#include "util/base/PercentEncoding.h"
+#include "util/base/StringConversion.h"
 
 #include <array>
 #include <charconv>

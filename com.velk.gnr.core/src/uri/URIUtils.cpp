@@ -4,9 +4,9 @@
 #include "constants/UriConstants.h"
 #include "uri/URIImpl.h"
 #include "uri/URIText.h"
-#include "util/Base64.h"
-#include "util/StringConversion.h"
-#include "util/UTF16.h"
+#include "util/base/Base64.h"
+#include "util/base/StringConversion.h"
+#include "util/base/UTF16.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "values/ArrayIndex.h"
 
 #include "constants/SharedValues.h"
-#include "util/UTF16.h"
+#include "util/base/UTF16.h"
 
 #include <algorithm>
 #include <stdexcept>

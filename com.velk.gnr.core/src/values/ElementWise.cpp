@@ -3,7 +3,7 @@
 #include "values/FloatText.h"
 #include "values/RuleText.h"
 
-#include "util/UTF16.h"
+#include "util/base/UTF16.h"
 
 #include <cmath>
 #include <stdexcept>

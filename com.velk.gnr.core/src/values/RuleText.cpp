@@ -4,7 +4,7 @@
 #include "values/FloatText.h"
 #include "values/OperandStack.h"
 
-#include "util/UTF16.h"
+#include "util/base/UTF16.h"
 
 namespace GC {
 

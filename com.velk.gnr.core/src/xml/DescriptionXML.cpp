@@ -1,7 +1,7 @@
 #include "xml/DescriptionXML.h"
 
 #include "gnrx/Extension.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 #include "xml/XMLWriters.h"
 
 #include <locale>

@@ -1,6 +1,6 @@
 #include "xml/XMLWriters.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cmath>
 #include <cstring>

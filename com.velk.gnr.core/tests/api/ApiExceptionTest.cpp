@@ -1,8 +1,8 @@
 #include "../log/LogTestSupport.h"
 
-#include "support/ApiException.h"
 #include "gnrx/StatusException.h"
-#include "util/RuntimeErrorST.h"
+#include "support/ApiException.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

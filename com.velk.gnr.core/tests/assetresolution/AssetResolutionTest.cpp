@@ -2,7 +2,7 @@
 
 #include "assets/BuiltinAssets.h"
 #include "gnrtest/TempDir.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include "gnrx/URIUtils.h"
 

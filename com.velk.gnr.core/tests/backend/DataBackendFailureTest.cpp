@@ -161,7 +161,14 @@ TEST_F(DataBackendFailure, TextureThatDecodesToNothingGives21AndPublishesNothing
 
 TEST_F(DataBackendFailure, DecoderExceptionLeavesTheLockFree) {
     script.during = [](const std::wstring&) { throw std::domain_error("decoder failed"); };
-    EXPECT_THROW(DataBackend::resolveGeometry(cache.get(), L"test:/d.tst", nullptr, nullptr), std::domain_error);
+    // The decoder's standard exception leaves the adaptor's resolve as a status, its text kept.
+    try {
+        DataBackend::resolveGeometry(cache.get(), L"test:/d.tst", nullptr, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const gnrx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), gnr::STATUS_UNSPECIFIED_ERROR);
+        EXPECT_STREQ(e.what(), "decoder failed");
+    }
     EXPECT_TRUE(lockIsFree(backend::dataBackendGeometryLock));
     EXPECT_EQ(cache->transientEntryCount(gnr::CT_GEOMETRY), 0u);
     script.during = nullptr;
@@ -198,7 +205,7 @@ TEST_F(DataBackendFailure, DecoderResolvingUncachedContentOfItsOwnKindIsRefused)
         try {
             row.outer();
             ADD_FAILURE() << "no exception";
-        } catch (const std::logic_error& e) {
+        } catch (const gnrx::StatusException& e) { // out of the outer decoder: a status, the text kept
             EXPECT_STREQ(e.what(), "recursive resolve of the same content kind");
         }
         EXPECT_TRUE(lockIsFree(*row.lock));

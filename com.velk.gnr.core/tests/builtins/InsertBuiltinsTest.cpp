@@ -15,8 +15,8 @@
 #include "util/Geometry.h"
 #include "util/Matrix.h"
 #include "util/Mesh.h"
-#include "util/StringConversion.h"
 #include "util/TrimPlane.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "decoders/CSVDecoder.h"
 #include "decoders/TextStream.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

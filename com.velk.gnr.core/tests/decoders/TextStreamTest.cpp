@@ -1,7 +1,7 @@
 // Reading text assets: byte-order marks, strict UTF-8, UTF-16 units and the normalisation.
 #include "decoders/TextStream.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "srbasm/RuleFile.h"
 
 #include "util/Geometry.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

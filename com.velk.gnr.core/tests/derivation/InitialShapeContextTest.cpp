@@ -2,7 +2,7 @@
 // the cache holds under the URI a resolve map gives for the rule-file name.
 #include "derivation/DerivationContext.h"
 
-#include "../mesh/MeshTestSupport.h"
+#include "util/tests/mesh/MeshTestSupport.h"
 
 #include "gnrtest/CachedRuleFile.h"
 #include "gnrtest/LogRecorder.h"

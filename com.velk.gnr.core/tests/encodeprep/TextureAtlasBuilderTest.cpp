@@ -1,7 +1,7 @@
 #include "AtlasTestSupport.h"
 
 #include "gnrx/StatusException.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

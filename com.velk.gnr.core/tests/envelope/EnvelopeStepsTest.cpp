@@ -1,4 +1,5 @@
-#include "EnvelopeTestSupport.h"
+// A runtime test: it reads util's debug lines from the runtime's log (gnrtest::LogRecorder).
+#include "util/tests/envelope/EnvelopeTestSupport.h"
 
 #include "gnrtest/LogRecorder.h"
 #include "util/envelope/EnvelopeSteps.h"

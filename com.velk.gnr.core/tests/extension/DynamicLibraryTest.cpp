@@ -1,6 +1,6 @@
 // The loading layer: probing extension libraries without running them, loading, unloading and
 // the path of the own module.
-#include "util/DynamicLibrary.h"
+#include "util/base/DynamicLibrary.h"
 
 #include "gnrtest/TempDir.h"
 

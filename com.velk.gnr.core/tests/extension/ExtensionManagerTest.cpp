@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <limits>
 #include <sstream>
 
@@ -282,6 +285,86 @@ TEST(ExtensionManagerLifetime, DestructionClearsTheInstanceOnlyWhileItIsThisMana
 TEST(ExtensionManagerLifetime, NullFactoryIsRefused) {
     core::ExtensionManagerImpl manager;
     EXPECT_THROW(manager.addFactory(nullptr), std::invalid_argument);
+}
+
+} // namespace
+
+namespace {
+
+// An adaptor and a provider that fail with the standard exception a test gives.
+using Thrower = void (*)();
+class ThrowingAdaptor final : public gnrx::StreamAdaptor {
+public:
+    explicit ThrowingAdaptor(Thrower thrower) : mThrower(thrower) {}
+    std::istream* createStream(gnrx::URIPtr) const override {
+        mThrower();
+        return nullptr;
+    }
+    void destroyStream(std::istream* stream) const override { delete stream; }
+
+private:
+    Thrower mThrower;
+};
+
+class ThrowingProvider final : public gnrx::ResolveMapProvider {
+public:
+    explicit ThrowingProvider(Thrower thrower) : mThrower(thrower) {}
+    gnr::ResolveMap* createResolveMap(gnrx::URIPtr) const override {
+        mThrower();
+        return nullptr;
+    }
+
+private:
+    Thrower mThrower;
+};
+
+template <typename Base, typename Product> class ThrowingFactory final : public Base {
+public:
+    ThrowingFactory(std::wstring id, Thrower thrower) : mID(std::move(id)), mThrower(thrower) {}
+    gnrx::Extension* create() const override { return new Product(mThrower); }
+    const std::wstring& getID() const override { return mID; }
+    const std::wstring& getName() const override { return mID; }
+    const std::wstring& getDescription() const override { return mID; }
+    bool canHandleURI(gnrx::URIPtr uri) const override { return uri->getScheme() == L"throws"; }
+
+private:
+    std::wstring mID;
+    Thrower mThrower;
+};
+
+// Whatever standard exception an adaptor or provider throws, the manager's callers see a status.
+TEST(ExtensionManagerGuards, AdaptorAndProviderFailuresLeaveAsStatuses) {
+    struct Case {
+        Thrower thrower;
+        gnr::Status status;
+        std::string text;
+    };
+    const Case cases[] = {
+        {[] { throw std::invalid_argument("cannot parse memory URI"); }, gnr::STATUS_UNSPECIFIED_ERROR,
+         "cannot parse memory URI"},
+        {[] { throw std::runtime_error("error while reading 7zip archive"); }, gnr::STATUS_UNSPECIFIED_ERROR,
+         "error while reading 7zip archive"},
+        {[] { throw std::bad_alloc(); }, gnr::STATUS_OUT_OF_MEM, ""},
+        {[] { throw gnrx::StatusException(gnr::STATUS_ILLEGAL_VALUE, "as it was"); }, gnr::STATUS_ILLEGAL_VALUE,
+         "as it was"},
+    };
+    const gnrx::URIPtr uri = gnrx::URI::create(L"throws:/x");
+    for (const Case& c : cases) {
+        core::ExtensionManagerImpl manager;
+        manager.addFactory(new ThrowingFactory<gnrx::StreamAdaptorFactory, ThrowingAdaptor>(L"a", c.thrower));
+        manager.addFactory(new ThrowingFactory<gnrx::ResolveMapProviderFactory, ThrowingProvider>(L"p", c.thrower));
+        const auto check = [&](const std::function<void()>& call) {
+            try {
+                call();
+                ADD_FAILURE() << "no exception";
+            } catch (const gnrx::StatusException& e) {
+                EXPECT_EQ(e.getStatus(), c.status);
+                EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+            }
+        };
+        check([&] { manager.createStreamAdaptor(uri)->createStream(uri); });
+        check([&] { manager.createResolveMapProvider(uri)->createResolveMap(uri); });
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "gnr/Log.h"
 
+#include "gnrx/StatusException.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,8 +63,14 @@ TEST_F(StreamAdaptorResolve, InvalidStreamIsLoggedThrownAndHandedBack) {
 TEST_F(StreamAdaptorResolve, StreamIsHandedBackWhenTheDecoderThrowsOrNoneFits) {
     decoders->action = [](std::istream&) { throw std::domain_error("decoder failed"); };
     const CountingAdaptor adaptor("a,b");
-    EXPECT_THROW(adaptor.resolve(results, nullptr, L"file:/data/t.csv", gnr::CT_TABLE, nullptr, warnings),
-                 std::domain_error);
+    // The decoder's standard exception leaves as a status, with its text.
+    try {
+        adaptor.resolve(results, nullptr, L"file:/data/t.csv", gnr::CT_TABLE, nullptr, warnings);
+        ADD_FAILURE() << "no exception";
+    } catch (const gnrx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), gnr::STATUS_UNSPECIFIED_ERROR);
+        EXPECT_NE(std::string(e.what()).find("decoder failed"), std::string::npos) << e.what();
+    }
     EXPECT_EQ(adaptor.destroyed, 1);
     EXPECT_THROW(adaptor.resolve(results, nullptr, L"file:/data/t.txt", gnr::CT_TABLE, nullptr, warnings),
                  std::invalid_argument);

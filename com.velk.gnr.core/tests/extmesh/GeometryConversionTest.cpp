@@ -1,5 +1,5 @@
+#include "util/tests/mesh/MeshTestSupport.h"
 #include "ExtGeometrySupport.h"
-#include "../mesh/MeshTestSupport.h"
 
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/TestGeometry.h"
@@ -7,7 +7,7 @@
 #include "gnrx/GeometryBuilder.h"
 
 #include "material/MaterialImpl.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
 #include "gnr/MemoryOutputCallbacks.h"
-#include "gnrx/StatusException.h"
-#include "gnrx/URI.h"
-#include "util/StringConversion.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/TempDir.h"
+#include "gnrx/StatusException.h"
+#include "gnrx/URI.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

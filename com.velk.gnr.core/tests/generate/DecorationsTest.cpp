@@ -8,8 +8,8 @@
 #include "util/BuiltinMaterialKeys.h"
 #include "util/Geometry.h"
 #include "util/MaterialRegistry.h"
-#include "util/RuntimeErrorST.h"
 #include "util/TrimPlane.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "gnrtest/LogRecorder.h"
 #include "gnrx/SRLError.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

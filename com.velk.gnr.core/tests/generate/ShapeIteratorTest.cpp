@@ -5,7 +5,7 @@
 #include "generate/ShapeVisitor.h"
 #include "gnrx/ShapeIterator.h"
 #include "shapeview/ShapeImpl.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "util/BuiltinMaterialKeys.h"
 #include "util/Geometry.h"
 #include "util/MaterialRegistry.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

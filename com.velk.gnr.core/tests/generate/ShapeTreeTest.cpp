@@ -3,7 +3,7 @@
 #include "generate/ShapeVisitor.h"
 #include "gnrx/SRLError.h"
 #include "localedits/AccessLocations.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // built-in attribute getters.
 #include "GenerateTestSupport.h"
 
-#include "material/MaterialAttributes.h"
 #include "material/BuiltinMaterialSetters.h"
+#include "material/MaterialAttributes.h"
 #include "rulefile/SRLEnums.h"
 #include "shapeview/ShapeImpl.h"
 
 #include "gnrx/SRLError.h"
 #include "gnrx/Shape.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

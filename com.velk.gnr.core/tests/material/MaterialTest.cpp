@@ -1,8 +1,8 @@
 #include "util/Material.h"
 #include "util/BuiltinMaterialKeys.h"
 #include "util/MaterialRegistry.h"
-#include "util/MimeTypes.h"
 #include "util/SimpleTexture.h"
+#include "util/base/MimeTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// A runtime test: it checks the runtime's cached texture (texture/CachedTexture.h) over a gnrx::Texture.
 #include "texture/CachedTexture.h"
 
 #include "gnrx/Texture.h"

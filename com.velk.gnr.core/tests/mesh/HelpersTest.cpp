@@ -1,4 +1,5 @@
-#include "MeshTestSupport.h"
+// A runtime test: it uses the runtime's shapes and the public mesh helpers (gnrx/MeshUtils.h).
+#include "util/tests/mesh/MeshTestSupport.h"
 
 #include "gnrx/BoundingBox.h"
 #include "gnrx/MeshUtils.h"

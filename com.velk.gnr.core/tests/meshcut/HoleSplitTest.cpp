@@ -1,10 +1,11 @@
+// A runtime test: it reads util's warnings from the runtime's log (gnrtest::LogRecorder).
 // Hole tables after a cut and the walk along the cut line that merges opened holes.
-#include "CutTestSupport.h"
+#include "util/tests/meshcut/CutTestSupport.h"
 
 #include "gnrtest/LogRecorder.h"
 #include "util/HoleSplitHelper.h"
 #include "util/PolygonPredicates.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "TrimTestSupport.h"
 
 #include "util/MeshEdges.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

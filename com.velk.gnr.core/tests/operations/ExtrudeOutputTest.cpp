@@ -6,7 +6,7 @@
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
-#include "util/MD5Hash.h"
+#include "util/base/MD5Hash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "../mesh/MeshTestSupport.h"
+#include "util/tests/mesh/MeshTestSupport.h"
 
 #include "operations/extrude/Extrude.h"
 #include "shape/Shape.h"

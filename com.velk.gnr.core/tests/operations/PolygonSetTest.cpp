@@ -4,7 +4,7 @@
 
 #include "util/Material.h"
 #include "util/Mesh.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "util/BuiltinMeshes.h"
 #include "util/Geometry.h"
 #include "util/Matrix.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "../mesh/MeshTestSupport.h"
+#include "util/tests/mesh/MeshTestSupport.h"
 
 #include "operations/scope/ScopeEdits.h"
 #include "shape/AxisFrame.h"
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
-#include "util/RuntimeErrorST.h"
 #include "util/TrimPlane.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "../mesh/MeshTestSupport.h"
+#include "util/tests/mesh/MeshTestSupport.h"
 
 #include "operations/scope/SetPivot.h"
 #include "shape/Shape.h"

@@ -1,4 +1,4 @@
-#include "../mesh/MeshTestSupport.h"
+#include "util/tests/mesh/MeshTestSupport.h"
 #include "TrimTestSupport.h"
 
 #include "gnrtest/LogRecorder.h"

@@ -4,6 +4,7 @@
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/TempDir.h"
 #include "output/OutputPaths.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,123 @@ TEST(FileOutputCallbacks, OpenModeIfNotExistingKeepsAnExistingFile) {
     EXPECT_EQ(out->write(replaced, L"new"), gnr::STATUS_OK);
     EXPECT_EQ(out->close(replaced), gnr::STATUS_OK);
     EXPECT_EQ(readFile(dir / "kept.txt"), "new");
+}
+
+// One object never writes a file twice: a repeated name gets the next free "_<n>" before its
+// extension, also when an earlier suffixed file took the name a later block asks for.
+TEST(FileOutputCallbacks, RepeatedNamesGetTheNextFreeSuffix) {
+    struct Case {
+        const wchar_t* name;
+        const char* file;
+    };
+    const std::vector<Case> cases = {
+        {L"-1_model", "-1_model"},     {L"-1_model", "-1_model_1"},   {L"-1_model", "-1_model_2"},
+        {L"a/b.obj", "a/b.obj"},       {L"a\\b.obj", "a/b_1.obj"},    {L"a/./b.obj", "a/b_2.obj"},
+        {L"x_1", "x_1"},               {L"x", "x"},                   {L"x", "x_2"},
+        {L"x_2", "x_2_1"},             {L".log", ".log"},             {L".log", ".log_1"},
+        {L"v.1/name", "v.1/name"},     {L"v.1/name", "v.1/name_1"},   {L"t.tar.gz", "t.tar.gz"},
+        {L"t.tar.gz", "t.tar_1.gz"},
+    };
+    gnrtest::TempDir dir;
+    auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+        const auto handle = openBlock(*out, cases[i].name, &status);
+        ASSERT_EQ(status, gnr::STATUS_OK) << i;
+        EXPECT_EQ(out->write(handle, std::to_wstring(i).c_str()), gnr::STATUS_OK);
+        EXPECT_EQ(out->close(handle), gnr::STATUS_OK);
+    }
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(readFile(dir / cases[i].file), std::to_string(i)) << cases[i].file;
+
+    // Suffixes are given at open: two blocks of one name may be open at once.
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    const auto first = openBlock(*out, L"open", &status);
+    const auto second = openBlock(*out, L"open", &status);
+    EXPECT_EQ(out->write(second, L"2"), gnr::STATUS_OK);
+    EXPECT_EQ(out->write(first, L"1"), gnr::STATUS_OK);
+    EXPECT_EQ(out->close(first), gnr::STATUS_OK);
+    EXPECT_EQ(out->close(second), gnr::STATUS_OK);
+    EXPECT_EQ(readFile(dir / "open"), "1");
+    EXPECT_EQ(readFile(dir / "open_1"), "2");
+
+    // The report blocks the handler opens by name count as repeats too.
+    for (const char* text : {"first", "second"}) {
+        ASSERT_EQ(out->openSRLReport(L"lot"), gnr::STATUS_OK);
+        EXPECT_EQ(out->srlReportString(0, 1, L"k", util::fromOSNarrow(text).c_str()), gnr::STATUS_OK);
+        EXPECT_EQ(out->closeSRLReport(), gnr::STATUS_OK);
+    }
+    EXPECT_NE(readFile(dir / "lot").find("first"), std::string::npos);
+    EXPECT_NE(readFile(dir / "lot_1").find("second"), std::string::npos);
+}
+
+// Mode IF_NOT_EXISTING refuses a name this object wrote; mode ALWAYS gives a name that mode
+// IF_NOT_EXISTING opened a suffix; another object replaces the files in the order of its opens.
+TEST(FileOutputCallbacks, RepeatsAcrossModesAndObjects) {
+    gnrtest::TempDir dir;
+    const auto writeBlock = [](gnr::FileOutputCallbacks& out, const wchar_t* name, const wchar_t* text,
+                               SimpleOutputCallbacks::OpenMode mode) {
+        gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+        const auto handle = openBlock(out, name, &status, SimpleOutputCallbacks::SE_UTF8, mode);
+        if (handle != 0) {
+            EXPECT_EQ(out.write(handle, text), gnr::STATUS_OK);
+            EXPECT_EQ(out.close(handle), gnr::STATUS_OK);
+        }
+        return status;
+    };
+    {
+        auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+        EXPECT_EQ(writeBlock(*out, L"m", L"a", SimpleOutputCallbacks::ALWAYS), gnr::STATUS_OK);
+        EXPECT_EQ(writeBlock(*out, L"m", L"b", SimpleOutputCallbacks::IF_NOT_EXISTING),
+                  gnr::STATUS_FILE_ALREADY_EXISTS);
+        EXPECT_EQ(writeBlock(*out, L"k", L"c", SimpleOutputCallbacks::IF_NOT_EXISTING), gnr::STATUS_OK);
+        EXPECT_EQ(writeBlock(*out, L"k", L"d", SimpleOutputCallbacks::ALWAYS), gnr::STATUS_OK);
+        EXPECT_EQ(writeBlock(*out, L"m", L"e", SimpleOutputCallbacks::ALWAYS), gnr::STATUS_OK);
+    }
+    EXPECT_EQ(readFile(dir / "m"), "a");
+    EXPECT_EQ(readFile(dir / "k"), "c");
+    EXPECT_EQ(readFile(dir / "k_1"), "d");
+    EXPECT_EQ(readFile(dir / "m_1"), "e");
+    {
+        auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+        EXPECT_EQ(writeBlock(*out, L"m", L"f", SimpleOutputCallbacks::ALWAYS), gnr::STATUS_OK);
+        EXPECT_EQ(writeBlock(*out, L"m", L"g", SimpleOutputCallbacks::ALWAYS), gnr::STATUS_OK);
+        EXPECT_EQ(writeBlock(*out, L"k", L"h", SimpleOutputCallbacks::IF_NOT_EXISTING),
+                  gnr::STATUS_FILE_ALREADY_EXISTS);
+    }
+    EXPECT_EQ(readFile(dir / "m"), "f");
+    EXPECT_EQ(readFile(dir / "m_1"), "g");
+    EXPECT_EQ(readFile(dir / "k"), "c");
+
+    // A failed open leaves its name free for the next.
+    auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+    {
+        std::ofstream(dir / "plainfile") << "x";
+    }
+    gnrtest::ScopedLogRecorder log;
+    EXPECT_EQ(writeBlock(*out, L"plainfile/x", L"i", SimpleOutputCallbacks::ALWAYS), gnr::STATUS_COULD_NOT_OPEN_FILE);
+    fs::remove(dir / "plainfile");
+    EXPECT_EQ(writeBlock(*out, L"plainfile/x", L"j", SimpleOutputCallbacks::ALWAYS), gnr::STATUS_OK);
+    EXPECT_EQ(readFile(dir / "plainfile" / "x"), "j");
+}
+
+TEST(FileOutputCallbacks, SuffixGoesBeforeTheExtensionOfTheLastComponent) {
+    struct Case {
+        const wchar_t* name;
+        std::uint64_t number;
+        const wchar_t* suffixed;
+    };
+    const std::vector<Case> cases = {
+        {L"-1_model", 1, L"-1_model_1"}, {L"base_0.obj", 2, L"base_0_2.obj"}, {L"a.b/c", 1, L"a.b/c_1"},
+        {L"a.b/c.d", 3, L"a.b/c_3.d"},   {L".log", 1, L".log_1"},             {L"d/.log", 1, L"d/.log_1"},
+        {L"x.", 1, L"x_1."},             {L"", 1, L"_1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::suffixedBlockName(c.name, c.number), c.suffixed) << c.name;
 }
 
 TEST(FileOutputCallbacks, TextBytesByEncoding) {

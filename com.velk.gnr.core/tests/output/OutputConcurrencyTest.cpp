@@ -71,6 +71,41 @@ TEST(OutputCallbacksConcurrency, FileBlocksOfSixteenThreads) {
     EXPECT_EQ(countReportLines(outputtest::readFile(dir / "SRLReport.txt")), size_t(kThreads * kRounds));
 }
 
+// Sixteen threads opening one name: every block gets a file of its own.
+TEST(OutputCallbacksConcurrency, OneNameFromSixteenThreads) {
+    gnrtest::TempDir dir;
+    outputtest::FileOutputPtr out(gnr::FileOutputCallbacks::create(dir.path().wstring().c_str(),
+                                                                    SimpleOutputCallbacks::SE_UTF8));
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&out, &failures, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const std::wstring text = std::to_wstring(t * kRounds + round);
+                gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+                const auto handle = out->open(L"test.Encoder", gnr::CT_GEOMETRY, L"-1_model",
+                                              SimpleOutputCallbacks::SE_UTF8, SimpleOutputCallbacks::ALWAYS, &status);
+                if (status != gnr::STATUS_OK || out->write(handle, text.c_str()) != gnr::STATUS_OK ||
+                    out->close(handle) != gnr::STATUS_OK)
+                    ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::vector<bool> seen(kThreads * kRounds, false);
+    for (int i = 0; i < kThreads * kRounds; ++i) {
+        const std::string name = i == 0 ? "-1_model" : "-1_model_" + std::to_string(i);
+        const std::string text = outputtest::readFile(dir / name);
+        ASSERT_FALSE(text.empty()) << name;
+        const int value = std::stoi(text);
+        ASSERT_TRUE(value >= 0 && value < kThreads * kRounds) << name;
+        EXPECT_FALSE(seen[value]) << name;
+        seen[value] = true;
+    }
+}
+
 TEST(OutputCallbacksConcurrency, MemoryBlocksOfSixteenThreads) {
     outputtest::MemoryOutputPtr out(gnr::MemoryOutputCallbacks::create(SimpleOutputCallbacks::SE_UTF8));
     ASSERT_EQ(out->openSRLReport(L"SRLReport.txt"), gnr::STATUS_OK);

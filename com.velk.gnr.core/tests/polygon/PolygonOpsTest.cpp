@@ -1,3 +1,4 @@
+// A runtime test: it checks the polygon tools the runtime exports (coretoolbox/PolygonOps.h).
 // The exported polygon tools: the largest convex part, offsets and skeleton faces of rings.
 
 #include "coretoolbox/PolygonOps.h"

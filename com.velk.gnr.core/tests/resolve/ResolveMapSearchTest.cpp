@@ -3,9 +3,15 @@
 #include "ResolveTestSupport.h"
 
 #include "resolve/ResolveMapImpl.h"
+#include "resolve/TermRegexCheck.h"
+#include "util/base/StringConversion.h"
+
+#include <boost/regex.hpp>
+#include <re2/re2.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <locale>
 #include <stdexcept>
 
@@ -250,6 +256,169 @@ TEST(ResolveMapSearch, InvalidPatternFailsAndIsNotCached) {
     EXPECT_EQ(impl(map.get()).searchCacheSize(), 0u);
     EXPECT_THROW(resolvetest::ext(map.get()).searchKey(L"", L"Path=$a["), std::exception);
     EXPECT_EQ(impl(map.get()).searchCacheSize(), 0u);
+}
+
+// Only a plain subset of the Perl syntax reaches Boost.Regex; the rest gets the invalid-pattern
+// answer before Boost.Regex sees it.
+TEST(ResolveMapSearch, RegexCheckRefusesWhatBoostMishandles) {
+    const std::pair<std::wstring, std::string> refused[] = {
+        // the two constructs Boost.Regex 1.74 read uninitialised memory on and looped on
+        {L"(?x:D++#\r+)", "a \"(?\" group other than \"(?:\""},
+        {L"a++(?#)|x", "a possessive quantifier"},
+        {L"a*+", "a possessive quantifier"},
+        {L"a?+b", "a possessive quantifier"},
+        {L"a{2}+", "a possessive quantifier"},
+        {L"(?#note)a", "a \"(?\" group other than \"(?:\""},
+        {L"(?i)a", "a \"(?\" group other than \"(?:\""},
+        {L"(?=a)a", "a \"(?\" group other than \"(?:\""},
+        {L"(?<n>a)", "a \"(?\" group other than \"(?:\""},
+        {L"(?>a+)", "a \"(?\" group other than \"(?:\""},
+        {L"(*ACCEPT)", "a quantifier with nothing to repeat"},
+        {L"(a)\\1", "an escape other than the plain ones (\\1)"},
+        {L"\\Qa\\E", "an escape other than the plain ones (\\Q)"},
+        {L"\\p{L}", "an escape other than the plain ones (\\p)"},
+        {L"\\<a", "an escape other than the plain ones (\\<)"},
+        {L"a\\vb", "an escape other than the plain ones (\\v)"},
+        {L"[z-a]", "a range whose end is below its start"},
+        {L"[\\b]", "in a class an escape other than the plain ones (\\b)"},
+        {L"a\u00E9\\\u00E9", "an escape other than the plain ones (\\...)"},
+        {L"a**", "a quantifier after a quantifier"},
+        {L"a{2}{3}", "a quantifier after a quantifier"},
+        {L"^*a", "a quantifier after an assertion"},
+        {L"\\b+", "a quantifier after an assertion"},
+        {L"*a", "a quantifier with nothing to repeat"},
+        {L"a|+", "a quantifier with nothing to repeat"},
+        {L"a{", "a \"{\" that is no repeat count"},
+        {L"a{,3}", "a \"{\" that is no repeat count"},
+        {L"a{1001}", "a repeat count above 1000"},
+        {L"a{3,2}", "a repeat count whose upper bound is below its lower one"},
+        {L"a}", "an unescaped \"{\", \"}\" or \"]\" outside a quantifier or class"},
+        {L"0|]", "an unescaped \"{\", \"}\" or \"]\" outside a quantifier or class"},
+        {L"[a", "an unterminated class"},
+        {L"[[a]", "a \"[\" inside a class that opens no [:name:] class"},
+        {L"[[=a=]]", "a \"[\" inside a class that opens no [:name:] class"},
+        {L"[[:nothing:]]", "an unknown [:name:] class"},
+        {L"[\\d-z]", "a range from a class"},
+        {L"[a-\\w]", "a range to a class"},
+        {L"(a", "an unbalanced \"(\""},
+        {L"a)", "an unbalanced \")\""},
+        {L"a\\", "a trailing backslash"},
+        {std::wstring(L"a") + wchar_t(0xD800), "a character that is no Unicode scalar value"},
+        {std::wstring(L"a") + wchar_t(0x110000), "a character that is no Unicode scalar value"},
+        {std::wstring(17, L'(') + L"a" + std::wstring(17, L')'), "groups nested deeper than 16"},
+        {std::wstring(1025, L'a'), "an expression longer than 1024 characters"},
+    };
+    for (const auto& [pattern, reason] : refused)
+        EXPECT_EQ(resolve::checkTermRegex(pattern).refused, reason) << util::toUTF8FromUTF16(pattern);
+
+    const std::pair<std::wstring, std::string> accepted[] = {
+        {L".*roof.*", ".*\\x{72}\\x{6F}\\x{6F}\\x{66}.*"},
+        {L"(a+)|[^/]a*?", "(?:\\x{61}+)|[^\\x{2F}]\\x{61}*?"},
+        {L"(?:a|b){2,}c{1,1000}d{3}e??", "(?:\\x{61}|\\x{62}){2,}\\x{63}{1,1000}\\x{64}{3}\\x{65}??"},
+        {L"^\\d\\D\\w\\W\\s\\S\\bx\\B$", "^[0-9][\\x{0}-\\x{2F}\\x{3A}-\\x{10FFFF}][0-9A-Z_a-z][\\x{0}-\\x{2F}\\x{3A}-\\x{40}"
+                                         "\\x{5B}-\\x{5E}\\x{60}\\x{7B}-\\x{10FFFF}][\\x{9}-\\x{D} ][\\x{0}-\\x{8}\\x{E}-"
+                                         "\\x{1F}\\x{21}-\\x{10FFFF}]\\b\\x{78}\\B$"},
+        {L"\\t\\n\\r\\f\\a\\e\\x41\\.\\#\\ \\]", "\\x{9}\\x{A}\\x{D}\\x{C}\\x{7}\\x{1B}\\x{41}\\x{2E}\\x{23}\\x{20}\\x{5D}"},
+        {L"[]a-z\\]\\-[:blank:]\\d-]", "[\\x{5D}\\x{61}-\\x{7A}\\x{5D}\\x{2D}\\x{9}\\x{B} 0-9\\x{2D}]"},
+        {L"\u00E9+\u4E2D#'!:|", "\\x{E9}+\\x{4E2D}\\x{23}\\x{27}\\x{21}\\x{3A}|"},
+        {std::wstring(16, L'(') + L"a" + std::wstring(16, L')'), ""},
+        {std::wstring(1024, L'a'), ""},
+    };
+    for (const auto& [pattern, linear] : accepted) {
+        const resolve::RegexCheck check = resolve::checkTermRegex(pattern);
+        EXPECT_EQ(check.refused, "") << util::toUTF8FromUTF16(pattern);
+        if (!linear.empty()) {
+            EXPECT_EQ(check.linear, linear) << util::toUTF8FromUTF16(pattern);
+        }
+        EXPECT_NO_THROW(boost::wregex{pattern}) << util::toUTF8FromUTF16(pattern);
+    }
+}
+
+// RE2 gives an accepted expression the answers Boost.Regex gives it, the class escapes and
+// POSIX classes over every character of the first planes included.
+TEST(ResolveMapSearch, LinearMatcherMeansWhatBoostRegexMeans) {
+    const std::vector<std::wstring> classes = {
+        L"\\d", L"\\D", L"\\w", L"\\W", L"\\s", L"\\S", L".", L"[^a]", L"[\\dz-]x?", L"[^\\W]",
+        L"[[:alnum:]]", L"[[:alpha:]]", L"[[:blank:]]", L"[[:cntrl:]]", L"[[:digit:]]", L"[[:graph:]]", L"[[:lower:]]",
+        L"[[:print:]]", L"[[:punct:]]", L"[[:space:]]", L"[[:upper:]]", L"[[:xdigit:]]", L"[[:word:]]", L"[^[:alpha:]]",
+    };
+    for (const std::wstring& pattern : classes) {
+        const resolve::TermRegex regex = resolve::compileTermRegex(pattern);
+        const boost::wregex boost(pattern);
+        for (std::uint32_t c = 0; c < 0x30000; c = c < 0x3000 ? c + 1 : c + 37) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const std::wstring key(1, static_cast<wchar_t>(c));
+            ASSERT_EQ(re2::RE2::FullMatch(util::toUTF8FromUTF16(key), *regex.linear), boost::regex_match(key, boost))
+                << util::toUTF8FromUTF16(pattern) << " U+" << std::hex << c;
+        }
+    }
+    const std::vector<std::wstring> patterns = {
+        L".*roof.*", L"a|ab", L"(a|ab)(c|bcd)(d*)", L"(?:x|y)+?z{2,3}", L"\\bab\\b.*", L"a\\Bb", L"^a.*b$",
+        L"(assets/[^/]+)|([^/]a\\.png)|(a\\.png)", L"\u00E9[\u00E0-\u00FF]+", L"(a*)*b", L"[]\\]-]+", L"a{0}b",
+    };
+    const std::vector<std::wstring> keys = {
+        L"", L"a", L"ab", L"abcd", L"abcdd", L"xyzz", L"xxyzzz", L"ab cd", L"ab_c", L"a b", L"/City/roof.jpg",
+        L"assets/x.png", L"xa.png", L"a.png", L"\u00E9\u00E8\u00FF", L"\u00E9\u0100", std::wstring(40, L'a'), L"]-]",
+        L"b", L"a\tb", std::wstring(L"a\0b", 3),
+    };
+    for (const std::wstring& pattern : patterns) {
+        const resolve::TermRegex regex = resolve::compileTermRegex(pattern);
+        const boost::wregex boost(pattern);
+        for (const std::wstring& key : keys) {
+            bool expected = false;
+            try {
+                expected = boost::regex_match(key, boost);
+            } catch (const std::runtime_error&) { // Boost.Regex's complexity limit: (a*)*b on 40 a's
+                expected = false;
+            }
+            EXPECT_EQ(re2::RE2::FullMatch(util::toUTF8FromUTF16(key), *regex.linear), expected)
+                << util::toUTF8FromUTF16(pattern) << " on " << util::toUTF8FromUTF16(key);
+        }
+    }
+}
+
+TEST(ResolveMapSearch, RefusedPatternsAndUnmatchableKeysFailTheSearch) {
+    const std::vector<std::wstring> refused = {
+        L"$?x':D++#\r+", // the query's term is "$?x:D++#\r+"
+        L"$0|]++(?#]s",
+        L"Path=$(?:a{1000}){1000}", // beyond RE2's program size
+        L"Path=$[z-a]",
+    };
+    const MapGuard map(makeMap(keys({L"a.jpg", L"x:D", std::wstring(5000, L'a')})));
+    for (const std::wstring& query : refused) {
+        exttest::RecordingHandler log;
+        gnr::Status status = gnr::STATUS_OK;
+        wchar_t buffer[8] = {L'x'};
+        std::size_t size = 8;
+        EXPECT_EQ(map->searchKey(L"", query.c_str(), buffer, &size, &status), nullptr);
+        EXPECT_EQ(status, gnr::STATUS_UNSPECIFIED_ERROR);
+        EXPECT_EQ(buffer[0], L'\0');
+        const std::vector<std::wstring> errors = log.lines(gnr::LOG_ERROR);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_TRUE(errors[0].starts_with(L"The regexp ") && errors[0].ends_with(L" is invalid!")) << errors[0];
+    }
+    EXPECT_EQ(impl(map.get()).searchCacheSize(), 0u);
+    // Expressions on which Boost.Regex backtracks without end are answered in linear time.
+    EXPECT_EQ(resolvetest::ext(map.get()).searchKey(L"", L"Path=$(a*)*b"), L"");
+    EXPECT_EQ(resolvetest::ext(map.get()).searchKey(L"", L"Path=$(a|aa)*"), std::wstring(5000, L'a') + L";");
+    EXPECT_EQ(resolvetest::ext(map.get()).searchKey(L"", L"$(?:x|y):[A-Z]"), L"x:D;");
+
+    // A key with a line separator cannot meet "^" or "$" (Boost.Regex's are multi-line); a key
+    // with a unit that is no Unicode scalar value cannot meet any expression.
+    const MapGuard lineBreak(makeMap(keys({L"a\rb"})));
+    const MapGuard surrogate(makeMap(keys({std::wstring(L"c") + wchar_t(0xD800)})));
+    EXPECT_EQ(resolvetest::ext(lineBreak.get()).searchKey(L"", L"Path=$a.b"), L"a\rb;");
+    for (const auto& [map, query] : {std::pair{lineBreak.get(), L"Path=$^a.b"}, std::pair{surrogate.get(), L"Path=$c."}}) {
+        exttest::RecordingHandler log;
+        gnr::Status status = gnr::STATUS_OK;
+        std::size_t size = 0;
+        EXPECT_EQ(map->searchKey(L"", query, nullptr, &size, &status), nullptr);
+        EXPECT_EQ(status, gnr::STATUS_UNSPECIFIED_ERROR);
+        const std::vector<std::wstring> errors = log.lines(gnr::LOG_ERROR);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_TRUE(errors[0].find(L" cannot be matched against the key ") != std::wstring::npos) << errors[0];
+    }
 }
 
 TEST(ResolveMapSearch, CacheKeepsTheSixtyFourMostRecentQueries) {

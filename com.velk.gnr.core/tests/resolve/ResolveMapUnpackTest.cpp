@@ -3,7 +3,7 @@
 
 #include "gnrtest/TempDir.h"
 #include "gnrx/URIUtils.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

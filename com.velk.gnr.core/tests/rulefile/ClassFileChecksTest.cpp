@@ -2,7 +2,7 @@
 
 #include "gnr/Log.h"
 #include "gnrx/StatusException.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include "gnrtest/LogRecorder.h"
 

@@ -1,7 +1,7 @@
 #include "rulefile/SRLEnums.h"
 #include "rulefile/SelectorValue.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "decoders/CSVDecoder.h"
 #include "decoders/TextDecoder.h"
 #include "runtime/BuiltinFactories.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include "gnr/API.h"
 #include "gnrx/ExtensionManager.h"

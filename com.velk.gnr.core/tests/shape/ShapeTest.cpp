@@ -1,4 +1,4 @@
-#include "../mesh/MeshTestSupport.h"
+#include "util/tests/mesh/MeshTestSupport.h"
 
 #include "shape/Shape.h"
 #include "shape/DefaultGeometry.h"

@@ -2,7 +2,7 @@
 
 #include "operations/split/SplitNodeLE2.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "constants/SharedValues.h"
 #include "srbasm/RuleFile.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "extension/SRBDecoderFactory.h"
 #include "gnrx/StatusException.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 

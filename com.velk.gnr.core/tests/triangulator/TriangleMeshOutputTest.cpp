@@ -1,4 +1,5 @@
-#include "TriangulatorTestSupport.h"
+// A runtime test: it needs the runtime's built-in shader (util::detail::builtinShader).
+#include "util/tests/triangulator/TriangulatorTestSupport.h"
 
 #include "util/MaterialRegistry.h"
 #include "util/SimpleTexture.h"

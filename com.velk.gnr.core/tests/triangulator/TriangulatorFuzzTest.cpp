@@ -1,4 +1,5 @@
-#include "TriangulatorTestSupport.h"
+// A runtime test: it reads util's warnings through a handler of the runtime's log (gnr/Log.h).
+#include "util/tests/triangulator/TriangulatorTestSupport.h"
 
 #include "gnr/Log.h"
 
@@ -183,6 +184,96 @@ TEST(TriangulatorNonFiniteTest, FaceIsSkippedAndTheRestTriangulated) {
                 positions.insert(positions.end(), {p.x, p.y, p.z});
             EXPECT_EQ(triangulator.triangulateFace(mesh, positions, 0)->getTriangleCount(), 6u);
             EXPECT_EQ(triangulator.getSkippedFaceCount(), 1u);
+        }
+    }
+}
+
+// Every path refuses a face with a non-finite corner wherever the corner sits: triangles (output
+// as they are), small faces for the tessellator, large ones for either large-face method, and a
+// face with a hole in triangulateFacesWithHoles.
+TEST(TriangulatorNonFiniteTest, EveryPathRefusesTheFaceWhereverTheCornerIs) {
+    Ring star, ellipse;
+    for (std::size_t i = 0; i < 1200; ++i) {
+        const double a = 2 * std::numbers::pi * double(i) / 1200.0;
+        const double radius = i % 2 == 0 ? 100.0 : 60.0;
+        star.push_back({radius * std::cos(a), radius * std::sin(a)});
+    }
+    for (std::size_t i = 0; i < 1500; ++i) {
+        const double a = 2 * std::numbers::pi * double(i) / 1500.0;
+        ellipse.push_back({300 * std::cos(a), 40 * std::sin(a)});
+    }
+    struct Face {
+        const char* name;
+        Ring outer;
+        std::vector<Ring> holes;
+    };
+    const std::vector<Face> faces = {
+        {"triangle", {{0, 0}, {1, 0}, {0, 1}}, {}},
+        {"quad", rect(0, 0, 1, 1), {}},
+        {"L", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, {}},
+        {"square with hole", rect(0, 0, 4, 4), {rectHole(1, 1, 3, 3)}},
+        {"star of 1200 (large-face method)", star, {}},
+        {"ellipse of 1500 (tessellator)", ellipse, {}},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    gnr::setLogLevel(gnr::LOG_TRACE);
+    Triangulator triangulator;
+    for (const Face& face : faces) {
+        const std::size_t n = face.outer.size();
+        for (const std::size_t corner : {std::size_t{0}, n / 2, n - 1}) {
+            for (const float bad : {nan, inf, -inf}) {
+                SCOPED_TRACE(std::string(face.name) + ", corner " + std::to_string(corner) + ", " +
+                             std::to_string(bad));
+                MeshBuilder b;
+                b.addFace(rect(10, 0, 11, 1));
+                const std::uint32_t f = b.addFace(face.outer, face.holes);
+                b.addFace({{20, 0}, {22, 0}, {22, 1}, {21, 1}, {21, 2}, {20, 2}});
+                Mesh mesh = b.build();
+                mesh.vertices[mesh.faces[f].indices[corner]].x = bad;
+                const auto after = static_cast<std::uint32_t>(mesh.faces.size() - 1);
+                const std::wstring warning = L"Triangulator: face " + std::to_wstring(f) +
+                                             L" has a non-finite vertex coordinate and is not triangulated.";
+
+                Warnings warnings;
+                std::vector<std::uint32_t> faceMap;
+                const auto result = triangulator.triangulate(mesh, &faceMap);
+                EXPECT_EQ(triangulator.getSkippedFaceCount(), 1u);
+                EXPECT_EQ(std::count(faceMap.begin(), faceMap.end(), f), 0);
+                EXPECT_EQ(std::count(faceMap.begin(), faceMap.end(), 0u), 2);
+                EXPECT_EQ(std::count(faceMap.begin(), faceMap.end(), after), 4);
+                for (const Polygon& t : result->faces) {
+                    for (std::uint32_t v : t.indices)
+                        EXPECT_TRUE(std::isfinite(result->vertices[v].x));
+                }
+
+                const auto flat = triangulator.triangulateToTriangleMesh(mesh, mesh.material, 10);
+                EXPECT_EQ(triangulator.getSkippedFaceCount(), 1u);
+                EXPECT_EQ(flat->getTriangleCount(), 6u);
+                for (float c : flat->vertices)
+                    EXPECT_TRUE(std::isfinite(c));
+
+                std::vector<float> positions;
+                for (const Vector3f& p : mesh.vertices)
+                    positions.insert(positions.end(), {p.x, p.y, p.z});
+                const auto indexed = triangulator.triangulateFace(mesh, positions, 0);
+                EXPECT_EQ(triangulator.getSkippedFaceCount(), 1u);
+                EXPECT_EQ(indexed->getTriangleCount(), 6u);
+                for (std::uint32_t v : indexed->indices) {
+                    for (int a = 0; a < 3; ++a)
+                        EXPECT_TRUE(std::isfinite(indexed->vertices[3 * std::size_t{v} + a]));
+                }
+
+                // Only faces with holes are tessellated there; the others are copied whole.
+                faceMap.clear();
+                triangulator.triangulateFacesWithHoles(mesh, &faceMap);
+                EXPECT_EQ(triangulator.getSkippedFaceCount(), face.holes.empty() ? 0u : 1u);
+                EXPECT_EQ(std::count(faceMap.begin(), faceMap.end(), f), face.holes.empty() ? 1 : 0);
+
+                ASSERT_EQ(warnings.messages.size(), face.holes.empty() ? 3u : 4u);
+                for (const std::wstring& message : warnings.messages)
+                    EXPECT_EQ(message, warning);
+            }
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "gnrx/URIUtils.h"
 #include "gnrx/URI.h"
+#include "util/base/PercentEncoding.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,54 @@ TEST(URIUtilsCreate, FileURIs) {
         EXPECT_EQ(uri->getText(), c.text);
         EXPECT_EQ(uri->getHost(), c.host);
         EXPECT_EQ(uri->getPath(), c.uriPath);
+    }
+}
+
+// Member paths of composite URIs: "!", "#", "?" and ":" stay data, one and two levels deep;
+// a name without them encodes exactly as percentEncode does, so stored texts keep their form.
+TEST(URIUtilsCreate, MemberPathsKeepTheirNesting) {
+    struct Case {
+        std::wstring name;
+        std::wstring encoded;
+    };
+    const std::vector<Case> cases = {
+        {L"/rules/main.srb", L"/rules/main.srb"},
+        {L"/assets/a b/\u00E4.jpg", L"/assets/a%20b/%C3%A4.jpg"},
+        {L"/100%.txt", L"/100%25.txt"},
+        {L"/a!b", L"/a%21b"},
+        {L"/##", L"/%23%23"},
+        {L"/q?x=1", L"/q%3Fx=1"},
+        {L"/C:/x.png", L"/C%3A/x.png"},
+        {L"/&:!/", L"/&%3A%21/"},
+        {L"/a!b#c?d:e!", L"/a%21b%23c%3Fd%3Ae%21"},
+        {L"/@$&'()*+,;=~", L"/@$&'()*+,;=~"},
+    };
+    const URIPtr archive = URIUtils::createFileURI(L"/data/p.rpk");
+    // getPath gives the native form, without the "/" before a drive-like "C:".
+    const auto nativePath = [](const std::wstring& path) {
+        return path.size() >= 3 && path[2] == L':' ? path.substr(1) : path;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.name));
+        EXPECT_EQ(util::percentEncodeMemberPath(c.name), c.encoded);
+        EXPECT_EQ(util::toUTF8FromUTF16(c.encoded), util::percentEncodeMemberPath(util::toUTF8FromUTF16(c.name)));
+        if (c.name.find_first_of(L"!#?:") == std::wstring::npos) {
+            EXPECT_EQ(util::percentEncodeMemberPath(c.name), URIUtils::percentEncode(c.name));
+        }
+        const URIPtr item = URIUtils::createCompositeURI(archive, L"rpk", c.encoded);
+        ASSERT_TRUE(item->isComposite());
+        EXPECT_EQ(item->getPath(), nativePath(c.name));
+        EXPECT_FALSE(item->hasQuery());
+        EXPECT_FALSE(item->hasFragment());
+        // Parsed again from its text, and as the container of a further member.
+        const URIPtr reparsed = URI::create(item->getText());
+        ASSERT_TRUE(reparsed->isComposite());
+        EXPECT_EQ(reparsed->getPath(), nativePath(c.name));
+        EXPECT_EQ(reparsed->getNestedURI()->getText(), archive->getText());
+        const URIPtr inner = URI::create(URIUtils::createCompositeURI(item, L"zip", c.encoded)->getText());
+        ASSERT_TRUE(inner->isComposite());
+        EXPECT_EQ(inner->getPath(), nativePath(c.name));
+        EXPECT_EQ(inner->getNestedURI()->getText(), item->getText());
     }
 }
 

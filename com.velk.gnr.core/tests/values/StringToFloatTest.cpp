@@ -1,7 +1,7 @@
 // The rule language's text-to-number conversion.
 #include "values/StringToFloat.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 

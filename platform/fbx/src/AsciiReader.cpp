@@ -1,5 +1,6 @@
 #include "FormatDetails.h"
 #include "fbxrec/RecordReader.h"
+#include "util/base/Base64.h"
 
 #include <charconv>
 #include <limits>
@@ -188,7 +189,7 @@ private:
                 return;
         RawBytes raw;
         for (const Property& p : record.properties)
-            if (!detail::base64Decode(*p.get<std::string>(), raw.bytes))
+            if (!util::decodeBase64Lenient(*p.get<std::string>(), raw.bytes))
                 fail("bad base64 in Content");
         record.properties.clear();
         record.properties.emplace_back(std::move(raw));

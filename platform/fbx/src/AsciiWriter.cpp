@@ -1,5 +1,6 @@
 #include "FormatDetails.h"
 #include "fbxrec/RecordWriter.h"
+#include "util/base/Base64.h"
 
 #include <algorithm>
 #include <charconv>
@@ -94,8 +95,15 @@ public:
             first = false;
             putProperty(p);
         }
-        m_open.push_back({properties.empty(), false});
+        m_open.push_back({properties.empty(), false, false});
         maybeFlush();
+    }
+
+    void nestedList() override
+    {
+        if (m_open.empty())
+            fail("nested list of a record that was not begun");
+        m_open.back().hasList = true;
     }
 
     void end() override
@@ -107,7 +115,7 @@ public:
         if (rec.hasChildren) {
             indent(m_open.size());
             m_text += "}\n";
-        } else if (rec.noProperties) {
+        } else if (rec.noProperties || rec.hasList) {
             m_text += " {\n";
             indent(m_open.size());
             m_text += "}\n";
@@ -130,6 +138,7 @@ private:
     struct Open {
         bool noProperties;
         bool hasChildren;
+        bool hasList; // asked for by nestedList
     };
 
     void indent(std::size_t depth) { m_text.append(depth, '\t'); }
@@ -190,7 +199,7 @@ private:
                     appendQuoted(m_text, v);
                 } else if constexpr (std::is_same_v<T, RawBytes>) {
                     m_text += '"';
-                    m_text += detail::base64Encode(v.bytes.data(), v.bytes.size());
+                    m_text += util::encodeBase64(v.bytes.data(), v.bytes.size());
                     m_text += '"';
                 } else {
                     putArray(v);

@@ -41,7 +41,7 @@ public:
             fail("record name of " + std::to_string(name.size()) + " bytes is longer than 255");
         if (!m_open.empty())
             m_open.back().hasChildren = true;
-        Open rec{position(), properties.size(), 0, false};
+        Open rec{position(), properties.size(), 0, false, false};
         const std::uint8_t zeros[24] = {};
         append(zeros, m_wide ? 24 : 12);
         put<std::uint8_t>(static_cast<std::uint8_t>(name.size()));
@@ -53,13 +53,20 @@ public:
         m_open.push_back(rec);
     }
 
+    void nestedList() override
+    {
+        if (m_open.empty())
+            fail("nested list of a record that was not begun");
+        m_open.back().hasList = true;
+    }
+
     void end() override
     {
         if (m_open.empty())
             fail("record ended that was not begun");
         const Open rec = m_open.back();
         m_open.pop_back();
-        if (m_options.nullRecords && (rec.hasChildren || rec.propertyCount == 0))
+        if (m_options.nullRecords && (rec.hasChildren || rec.hasList || rec.propertyCount == 0))
             putNull();
         patchHeader(rec);
     }
@@ -89,6 +96,7 @@ private:
         std::uint64_t propertyCount;
         std::uint64_t propertyBytes;
         bool hasChildren;
+        bool hasList; // asked for by nestedList
     };
 
     std::uint64_t position() const { return m_flushed + m_buffer.size(); }

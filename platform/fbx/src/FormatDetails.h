@@ -1,7 +1,7 @@
 #pragma once
 
 // What the readers and writers of both forms share: the binary signature and footer, element
-// sizes, little-endian access, base64 and the error texts.
+// sizes, little-endian access and the error texts.
 
 #include "fbxrec/Record.h"
 
@@ -56,9 +56,5 @@ template <typename T> inline T loadLE(const std::uint8_t* p)
 template <typename T> inline void storeLE(std::uint8_t* p, T v) { std::memcpy(p, &v, sizeof(T)); }
 
 [[noreturn]] inline void fail(const std::string& what) { throw std::runtime_error("FBX: " + what); }
-
-std::string base64Encode(const std::uint8_t* data, std::size_t size);
-// False on a character outside the alphabet or a bad length; white space is skipped.
-bool base64Decode(std::string_view text, std::vector<std::uint8_t>& out);
 
 } // namespace fbxrec::detail

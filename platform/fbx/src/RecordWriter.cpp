@@ -12,6 +12,15 @@ void RecordWriter::write(const Record& record)
     end();
 }
 
+void RecordWriter::writeWithList(const Record& record)
+{
+    begin(record.name, record.properties);
+    nestedList();
+    for (const Record& child : record.children)
+        write(child);
+    end();
+}
+
 void RecordWriter::write(std::span<const Record> records)
 {
     for (const Record& r : records)

@@ -327,6 +327,8 @@ private:
         m_w.write(defs);
     }
 
+    // Every object record is written with a nested list, the animation layer's empty: readers
+    // of the format refuse an object record without one.
     void objects()
     {
         m_w.begin("Objects", {});
@@ -348,9 +350,10 @@ private:
         }
         m_stackId = static_cast<std::int64_t>(m_nextId++);
         m_layerId = static_cast<std::int64_t>(m_nextId++);
-        m_w.write(Record("AnimationStack", {m_stackId, name(m_scene.animationStackName, "AnimStack"), ""},
-                         {Record("Properties70")}));
-        m_w.write(Record("AnimationLayer", {m_layerId, name(m_scene.animationLayerName, "AnimLayer"), ""}));
+        m_w.writeWithList(Record("AnimationStack", {m_stackId, name(m_scene.animationStackName, "AnimStack"), ""},
+                                 {Record("Properties70")}));
+        // No children: the empty list all the same.
+        m_w.writeWithList(Record("AnimationLayer", {m_layerId, name(m_scene.animationLayerName, "AnimLayer"), ""}));
         m_w.end();
     }
 
@@ -395,9 +398,9 @@ private:
         p.push_back(pLcl("Lcl Rotation", r));
         p.push_back(pLcl("Lcl Scaling", s));
         p.push_back(pEnum("ShadingMode", static_cast<std::int32_t>(n.shadingMode)));
-        m_w.write(Record("Model", {id(&n), name(n.name(), "Model"), typeName},
-                         {Record("Version", {std::int32_t(232)}), std::move(props), Record("Shading", {true}),
-                          Record("Culling", {"CullingOff"})}));
+        m_w.writeWithList(Record("Model", {id(&n), name(n.name(), "Model"), typeName},
+                                 {Record("Version", {std::int32_t(232)}), std::move(props), Record("Shading", {true}),
+                                  Record("Culling", {"CullingOff"})}));
     }
 
     void attribute(const NodeAttribute& a)
@@ -411,7 +414,7 @@ private:
                     P("Thresholds|Level" + std::to_string(i), "Distance", "", {lod->thresholds()[i]}));
         }
         r.children.push_back(std::move(props));
-        m_w.write(r);
+        m_w.writeWithList(r);
     }
 
     template <typename E> Record elementHeader(const char* type, int typedIndex, const E& e)
@@ -430,6 +433,7 @@ private:
     void geometry(const Mesh& mesh)
     {
         m_w.begin("Geometry", std::vector<Property>{id(&mesh), name(mesh.name(), "Geometry"), "Mesh"});
+        m_w.nestedList();
         {
             std::vector<double> v;
             v.reserve(mesh.controlPointCount() * 3);
@@ -516,9 +520,9 @@ private:
         Record props("Properties70");
         for (const ObjectProperty& p : m.properties())
             props.children.push_back(objectProperty(p));
-        m_w.write(Record("Material", {id(&m), name(m.name(), "Material"), ""},
-                         {Record("Version", {std::int32_t(102)}), Record("ShadingModel", {lower(m.shadingModel())}),
-                          Record("MultiLayer", {std::int32_t(0)}), std::move(props)}));
+        m_w.writeWithList(Record("Material", {id(&m), name(m.name(), "Material"), ""},
+                                 {Record("Version", {std::int32_t(102)}), Record("ShadingModel", {lower(m.shadingModel())}),
+                                  Record("MultiLayer", {std::int32_t(0)}), std::move(props)}));
     }
 
     void fileTexture(const FileTexture& t)
@@ -552,7 +556,7 @@ private:
         r.children.push_back(Record("ModelUVScaling", {1.0, 1.0}));
         r.children.push_back(Record("Texture_Alpha_Source", {"None"}));
         r.children.push_back(Record("Cropping", {std::int32_t(0), std::int32_t(0), std::int32_t(0), std::int32_t(0)}));
-        m_w.write(r);
+        m_w.writeWithList(r);
     }
 
     struct VideoEntry {
@@ -568,11 +572,11 @@ private:
         } catch (const std::runtime_error&) {
             throw ExportFailure{"FBX export: cannot read texture file '" + file + "'"};
         }
-        m_w.write(Record("Video", {v.id, name(v.name, "Video"), "Clip"},
-                         {Record("Type", {"Clip"}),
-                          Record("Properties70", {}, {pString("Path", file), pString("RelativeFilename", relative)}),
-                          Record("UseMipMap", {std::int32_t(0)}), Record("Filename", {file}),
-                          Record("RelativeFilename", {relative}), Record("Content", {std::move(content)})}));
+        m_w.writeWithList(Record("Video", {v.id, name(v.name, "Video"), "Clip"},
+                                 {Record("Type", {"Clip"}),
+                                  Record("Properties70", {}, {pString("Path", file), pString("RelativeFilename", relative)}),
+                                  Record("UseMipMap", {std::int32_t(0)}), Record("Filename", {file}),
+                                  Record("RelativeFilename", {relative}), Record("Content", {std::move(content)})}));
     }
 
     void layeredTexture(const LayeredTexture& t)
@@ -587,9 +591,9 @@ private:
         Record props("Properties70");
         for (const ObjectProperty& p : t.properties())
             props.children.push_back(objectProperty(p));
-        m_w.write(Record("LayeredTexture", {id(&t), name(t.name(), "LayeredTexture"), ""},
-                         {Record("LayeredTexture", {std::int32_t(1)}), std::move(blend), std::move(alphas),
-                          std::move(props)}));
+        m_w.writeWithList(Record("LayeredTexture", {id(&t), name(t.name(), "LayeredTexture"), ""},
+                                 {Record("LayeredTexture", {std::int32_t(1)}), std::move(blend), std::move(alphas),
+                                  std::move(props)}));
     }
 
     void connections()

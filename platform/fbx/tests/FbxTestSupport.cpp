@@ -1,5 +1,6 @@
 #include "FbxTestSupport.h"
 
+#include <cstring>
 #include <limits>
 
 namespace fbxtest {
@@ -130,5 +131,70 @@ std::vector<Record> boxRecordSet(bool binaryNames, std::uint32_t version)
 }
 
 std::string fixturePath(const std::string& name) { return std::string(GNR_FBX_FIXTURES) + "/" + name; }
+
+std::vector<std::string> objectRecordsWithoutList(const Bytes& file)
+{
+    std::vector<std::string> found;
+    static constexpr char kBinary[] = "Kaydara FBX Binary  ";
+    if (file.size() > 27 && std::memcmp(file.data(), kBinary, sizeof kBinary - 1) == 0) {
+        std::uint32_t version = 0;
+        std::memcpy(&version, file.data() + 23, 4);
+        const std::size_t width = version >= 7500 ? 8 : 4;
+        // End offset, property count, property bytes, name length, name.
+        struct Header {
+            std::uint64_t end = 0, propertyBytes = 0, nameLength = 0;
+            std::string name;
+            std::uint64_t propertiesEnd = 0;
+        };
+        const auto header = [&](std::uint64_t at) {
+            Header h;
+            const auto field = [&](std::size_t k) {
+                std::uint64_t v = 0;
+                std::memcpy(&v, file.data() + at + k * width, width);
+                return v;
+            };
+            if (at + 3 * width + 1 > file.size())
+                return h;
+            h.end = field(0);
+            h.propertyBytes = field(2);
+            h.nameLength = file[at + 3 * width];
+            if (at + 3 * width + 1 + h.nameLength <= file.size())
+                h.name.assign(reinterpret_cast<const char*>(file.data() + at + 3 * width + 1), h.nameLength);
+            h.propertiesEnd = at + 3 * width + 1 + h.nameLength + h.propertyBytes;
+            return h;
+        };
+        for (std::uint64_t at = 27; at < file.size();) {
+            const Header top = header(at);
+            if (top.end == 0 || top.end <= at)
+                break;
+            if (top.name == "Objects")
+                for (std::uint64_t child = top.propertiesEnd; child < top.end;) {
+                    const Header h = header(child);
+                    if (h.end == 0 || h.end <= child)
+                        break; // the NULL record closing the list
+                    if (h.end == h.propertiesEnd)
+                        found.push_back(h.name);
+                    child = h.end;
+                }
+            at = top.end;
+        }
+        return found;
+    }
+    const std::string text(file.begin(), file.end());
+    std::size_t at = text.find("\nObjects: ");
+    if (at == std::string::npos)
+        return found;
+    at = text.find('\n', at + 1);
+    while (at != std::string::npos && at + 1 < text.size() && text[at + 1] != '}') {
+        const std::size_t end = text.find('\n', at + 1);
+        const std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        // A record directly in Objects: one tab, a name and its colon.
+        if (line.size() > 1 && line[0] == '\t' && line[1] != '\t' && line[1] != '}' && line.find(':') != std::string::npos &&
+            line.substr(line.size() - 2) != " {")
+            found.push_back(line.substr(1, line.find(':') - 1));
+        at = end;
+    }
+    return found;
+}
 
 } // namespace fbxtest

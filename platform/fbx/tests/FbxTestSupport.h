@@ -216,4 +216,9 @@ inline constexpr unsigned kBoxPolygons = 6;
 
 std::string fixturePath(const std::string& name);
 
+// The names of the records directly in the top-level "Objects" of a file that end with their
+// properties, without a nested list: by their end offsets in binary files, by their lines (no
+// " {" at the end) in text files, read from the bytes as they are.
+std::vector<std::string> objectRecordsWithoutList(const Bytes& file);
+
 } // namespace fbxtest

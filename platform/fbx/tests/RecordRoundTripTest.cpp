@@ -112,6 +112,54 @@ TEST(FbxRecordRoundTrip, BinaryLayoutHasSignatureNullRecordsAndFooter)
     }
 }
 
+// A record with properties and no children, written with an empty nested list (the NULL record
+// in binary, an empty body in text) or without one (it ends with its properties): each form
+// reads back to the same records, the one that follows it included.
+TEST(FbxRecordRoundTrip, EmptyNestedListIsWrittenOnRequestAndReadEitherWay)
+{
+    const Record layer("AnimationLayer", {std::int64_t(9), "AnimLayer::a", ""});
+    const Record next("Model", {std::int64_t(10), "Model::m", "Null"}, {Record("Version", {std::int32_t(232)})});
+    const std::vector<Record> expected = {Record("Objects", {}, {layer, next})};
+    for (Form form : {Form::Binary74, Form::Binary75, Form::Ascii}) {
+        for (bool withList : {true, false}) {
+            SCOPED_TRACE(std::string(formName(form)) + (withList ? " with the list" : " without"));
+            MemoryStream out;
+            WriteOptions options;
+            options.version = form == Form::Binary74 ? 7400 : 7500;
+            auto writer = form == Form::Ascii ? makeAsciiWriter(out, options) : makeBinaryWriter(out, options);
+            writer->begin("Objects", {});
+            if (withList)
+                writer->writeWithList(layer);
+            else
+                writer->write(layer);
+            writer->write(next);
+            writer->end();
+            writer->finish();
+            const Bytes b = out.bytes();
+            if (form == Form::Ascii) {
+                const std::string s(b.begin(), b.end());
+                const std::string line = "\tAnimationLayer: 9, \"AnimLayer::a\", \"\"";
+                EXPECT_NE(s.find(line + (withList ? " {\n\t}\n\tModel: " : "\n\tModel: ")), std::string::npos) << s;
+                expectSameTrees(widenedForText(expected), readDocument(b).records, "ascii");
+            } else {
+                // Objects' header and name, then the layer's header: its end offset is its
+                // properties' end, or that and a NULL record.
+                const std::size_t header = form == Form::Binary74 ? 13 : 25;
+                const std::size_t layerAt = 27 + header + 7;
+                const std::size_t propertiesEnd = layerAt + header + 14 + (1 + 8) + (1 + 4 + 12) + (1 + 4);
+                std::uint64_t end = 0;
+                std::memcpy(&end, b.data() + layerAt, form == Form::Binary74 ? 4 : 8);
+                EXPECT_EQ(end, propertiesEnd + (withList ? header : 0));
+                for (std::size_t i = propertiesEnd; i < end; ++i)
+                    EXPECT_EQ(b[i], 0) << i;
+                expectSameTrees(expected, readDocument(b).records, formName(form));
+            }
+            EXPECT_EQ(objectRecordsWithoutList(b), withList ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{"AnimationLayer"});
+        }
+    }
+}
+
 TEST(FbxRecordRoundTrip, ArraysAboveTheThresholdAreDeflated)
 {
     struct Case {

@@ -127,6 +127,7 @@ TEST(FbxSceneIndependent, AssimpReadsTheBinaryAndTextFilesWithTheLayersCountsAnd
     for (int writer : {kBinaryWriterId, kAsciiWriterId}) {
         const bool binary = writer == kBinaryWriterId;
         const Bytes bytes = exportToBytes(*s.scene, writer, binary);
+        EXPECT_EQ(objectRecordsWithoutList(bytes), std::vector<std::string>{}) << writer; // the Video's too
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "fbx");
         ASSERT_NE(scene, nullptr) << writer << ": " << importer.GetErrorString();

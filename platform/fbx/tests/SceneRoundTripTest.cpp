@@ -216,6 +216,32 @@ TEST_P(FbxSceneRoundTrip, KeepsWhatTheSceneHolds)
 
 INSTANTIATE_TEST_SUITE_P(Forms, FbxSceneRoundTrip, ::testing::Values(kBinaryWriterId, kAsciiWriterId));
 
+// Every object record has a nested list (the animation layer's empty), as readers of the format
+// expect; the text form shows the empty one as an empty body.
+TEST(FbxSceneExport, EveryObjectRecordCarriesANestedList)
+{
+    for (int writer : {kBinaryWriterId, kAsciiWriterId}) {
+        const Bytes bytes = exportToBytes(*richScene().scene, writer);
+        EXPECT_EQ(objectRecordsWithoutList(bytes), std::vector<std::string>{}) << writer;
+        const Document doc = readDocument(bytes);
+        std::vector<std::string> kinds;
+        for (const Record& r : doc.find("Objects")->children)
+            if (kinds.empty() || kinds.back() != r.name)
+                kinds.push_back(r.name);
+        EXPECT_EQ(kinds, (std::vector<std::string>{"Model", "Geometry", "NodeAttribute", "Material", "Texture",
+                                                   "LayeredTexture", "AnimationStack", "AnimationLayer"}))
+            << writer;
+        EXPECT_TRUE(doc.find("Objects")->child("AnimationLayer")->children.empty());
+        if (writer == kAsciiWriterId) {
+            const std::string text(bytes.begin(), bytes.end());
+            const std::size_t at = text.find("\tAnimationLayer: ");
+            ASSERT_NE(at, std::string::npos);
+            const std::size_t lineEnd = text.find('\n', at);
+            EXPECT_EQ(text.substr(lineEnd - 2, 7), " {\n\t}\n}") << text.substr(at, 80);
+        }
+    }
+}
+
 TEST(FbxSceneExport, EqualScenesGiveEqualBytesAndNoFileClaimsAnotherCreator)
 {
     for (int writer : {kBinaryWriterId, kAsciiWriterId}) {

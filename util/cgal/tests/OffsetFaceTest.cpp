@@ -1,7 +1,7 @@
 #include "util/cgal/Offset.h"
 #include "util/cgal/tests/SkeletonTestSupport.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <CGAL/create_offset_polygons_from_polygon_with_holes_2.h>
 #include <CGAL/create_straight_skeleton_2.h>

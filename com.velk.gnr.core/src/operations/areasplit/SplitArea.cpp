@@ -5,7 +5,7 @@
 #include "operations/areasplit/SplitSpace.h"
 
 #include "util/Geometry.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 #include "util/poly2d/AreaSplit.h"
 #include "util/poly2d/AreaSplitValidation.h"
 

@@ -9,8 +9,8 @@
 
 #include "util/Geometry.h"
 #include "util/PolygonPredicates.h"
-#include "util/RuntimeErrorST.h"
 #include "util/Shader.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <cmath>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "gnr/LogLevel.h"
 #include "gnrx/LogFormatter.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cstdint>
 #include <string>

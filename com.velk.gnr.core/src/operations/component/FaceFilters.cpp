@@ -4,7 +4,7 @@
 
 #include "util/Geometry.h"
 #include "util/PolygonMath.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <memory>
 #include <string>

@@ -195,6 +195,21 @@ std::unique_ptr<Mesh> extrudeMesh(const Mesh& mesh, Extrusion& x, bool& lowTopVe
 
 } // namespace
 
+std::uint64_t extrudedFaceCount(const Shape& shape, double distance, ExtrusionMode mode) {
+    const auto d = static_cast<float>(distance);
+    if (!shape.geometry || !std::isfinite(distance) ||
+        (mode != ExtrusionMode::WORLD_Y_FLAT_TOP && std::fabs(d) < MIN_DISTANCE))
+        return 0;
+    std::uint64_t faces = 0;
+    for (std::size_t i = 0; i < shape.geometry->getMeshCount(); ++i) {
+        for (const Mesh::Polygon& f : shape.geometry->getMesh(i).faces) {
+            if (f.indices.size() >= 3)
+                faces += 2 + f.indices.size();
+        }
+    }
+    return faces;
+}
+
 bool extrude(Shape& shape, double distance, const Matrixf& w, std::wstring* error, ExtrusionMode extrusionMode) {
     const auto mode = static_cast<std::int32_t>(extrusionMode);
     if (mode < 0 || mode > 5)

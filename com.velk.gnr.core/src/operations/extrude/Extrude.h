@@ -27,4 +27,9 @@ enum class ExtrusionMode : std::int32_t {
 // unchanged when it throws.
 bool extrude(Shape& shape, double distance, const util::Matrixf& w, std::wstring* error, ExtrusionMode mode);
 
+// The faces extrude builds for the shape before shared walls are removed (a bottom, a top and a
+// wall per edge for every face or hole of three corners or more); 0 when the call changes nothing
+// (a distance not finite or too small).
+std::uint64_t extrudedFaceCount(const Shape& shape, double distance, ExtrusionMode mode);
+
 } // namespace core::ops

@@ -20,6 +20,9 @@ void run(OperationContext& context, double distance, const util::Matrixf& frame,
         context.addSRLWarning(L"Processor::extrude(): empty mesh encountered, aborting execution.");
         return;
     }
+    // The prisms are counted before any is built: a rule that extrudes its own prisms again
+    // multiplies its faces with every call.
+    checkGeometryBudget(context, "extrude", extrudedFaceCount(shape, static_cast<float>(distance), mode));
     std::wstring error;
     if (!extrude(shape, static_cast<float>(distance), frame, &error, mode))
         context.addSRLError(L"Extrude failed : " + error);

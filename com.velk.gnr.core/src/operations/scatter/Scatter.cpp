@@ -10,8 +10,8 @@
 #include "util/Mesh.h"
 #include "util/PointInsideTriangleMesh.h"
 #include "util/PolygonMath.h"
-#include "util/RuntimeErrorST.h"
 #include "util/Triangulator.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "shape/AxisFrame.h"
 
 #include "util/Geometry.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 #include "util/polygon/MinAreaRect.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "shape/SplitNode.h"
 
 #include "util/Geometry.h"
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <cmath>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "shape/SplitNode.h"
 #include "values/GCArray.h"
 
-#include "util/TestSeam.h"
+#include "util/base/TestSeam.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "operations/setback/Setback.h"
 #include "operations/setback/SetbackFace.h"
 
-#include "util/StringConversion.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "operations/OperationContext.h"
 #include "shape/SplitNode.h"
 
-#include "util/TestSeam.h"
+#include "util/base/TestSeam.h"
 
 #include <cstdint>
 #include <memory>

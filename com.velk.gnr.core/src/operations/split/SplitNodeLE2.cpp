@@ -2,7 +2,7 @@
 
 #include "operations/OperationContext.h"
 
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 
 #include <algorithm>
 #include <limits>

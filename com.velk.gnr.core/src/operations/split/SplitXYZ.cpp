@@ -4,7 +4,7 @@
 #include "operations/split/SplitLeaves.h"
 
 #include "util/Geometry.h"
-#include "util/RuntimeErrorST.h"
+#include "util/base/RuntimeErrorST.h"
 #include "util/mesh/IsPrismAlongAxis.h"
 
 #include <array>

@@ -31,12 +31,18 @@ class RecordWriter {
 public:
     virtual ~RecordWriter();
     virtual void begin(std::string_view name, std::span<const Property> properties) = 0;
+    // Gives the record begun last a nested list even when no child follows: an empty `{ }` body
+    // in text, the NULL record in binary. Readers of the format expect one on every object
+    // record; a record without it that has properties ends with them.
+    virtual void nestedList() = 0;
     virtual void end() = 0;
     // Ends the top-level list and writes what follows it; every begun record must be ended.
     virtual void finish() = 0;
 
     // A record with all its children.
     void write(const Record& record);
+    // The same with a nested list, empty when it has no children.
+    void writeWithList(const Record& record);
     void write(std::span<const Record> records);
 };
 

@@ -1,0 +1,3 @@
+#include "api/Api.h"
+
+int plugin() { return api(); }

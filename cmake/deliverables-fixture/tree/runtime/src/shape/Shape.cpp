@@ -1,0 +1,3 @@
+#include "shape/Shape.h"
+
+int api() { return base(); }

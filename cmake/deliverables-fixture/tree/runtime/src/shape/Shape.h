@@ -1,0 +1,5 @@
+#pragma once
+
+#include "api/Api.h"
+
+struct Shape {};

@@ -1,0 +1,4 @@
+#include "shape/Shape.h"
+#include "testsupport/Temp.h"
+
+int main() { return api() - 1; }

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "api/Api.h"
+#include "shape/Shape.h"
+
+inline int temp() { return 0; }

@@ -1,9 +1,0 @@
-#include "util/StackTrace.h"
-
-namespace util {
-
-std::string getStackTrace() {
-    return "<Stacktrace not available>";
-}
-
-} // namespace util
