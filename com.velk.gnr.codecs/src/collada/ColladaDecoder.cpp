@@ -25,6 +25,7 @@
 #include <istream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace collada {
@@ -109,7 +110,21 @@ std::string composeFirstPassError(const std::string& what, const ValidationError
 // read (animations, profiles but the common one); the refusals read as the loader's own failures:
 // its version failure, or a failed load.
 void prepareForLoader(std::string& document, const std::string& documentName) {
-    const DocumentCheck check = checkDocument(document);
+    DocumentCheck check = checkDocument(document);
+    // Parts whose bytes are not their tags (UTF-16, UTF-7): the loader reads the document in
+    // UTF-8, repaired as UTF-8 documents are.
+    if (check.verdict == DocumentCheck::Verdict::Loadable && check.unlocatedParts) {
+        std::optional<std::string> utf8 = documentInUTF8(document);
+        if (utf8) {
+            document = std::move(*utf8);
+            repairTextureReferences(document);
+            check = checkDocument(document);
+        }
+        if (check.verdict == DocumentCheck::Verdict::Loadable && (!utf8 || check.unlocatedParts)) {
+            check.verdict = DocumentCheck::Verdict::Damaged;
+            check.reason = "COLLADA document check: the parts the decoder does not read cannot be left out";
+        }
+    }
     switch (check.verdict) {
     case DocumentCheck::Verdict::Loadable:
         blankUnreadParts(document, check);

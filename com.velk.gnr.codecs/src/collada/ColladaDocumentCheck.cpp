@@ -8,6 +8,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/tree.h>
 
 #include <algorithm>
 #include <array>
@@ -420,6 +421,8 @@ private:
         mUnreadBegin = startTagBegin();
         if (mUnreadBegin && mDocument.compare(*mUnreadBegin + 1, qualified.size(), qualified) != 0)
             mUnreadBegin.reset();
+        if (!mUnreadBegin)
+            mResult.unlocatedParts = true;
         mUnreadDepth = mStack.size();
     }
 
@@ -747,6 +750,8 @@ private:
             if (mUnreadBegin && mUnreadDepth == mStack.size()) {
                 if (const std::optional<std::size_t> end = tagEnd())
                     mResult.unreadParts.emplace_back(*mUnreadBegin, *end);
+                else
+                    mResult.unlocatedParts = true;
                 mUnreadBegin.reset();
             }
             break;
@@ -848,6 +853,24 @@ void blankUnreadParts(std::string& document, const DocumentCheck& check) {
         for (std::size_t i = begin; i < end && i < document.size(); ++i)
             if (document[i] != '\n' && document[i] != '\r')
                 document[i] = ' ';
+}
+
+std::optional<std::string> documentInUTF8(std::string_view document) {
+    xmlInitParser();
+    // Read as the check reads it (no network, entity references kept for the loader to meet).
+    const xmlDocPtr tree = xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, nullptr,
+                                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (tree == nullptr)
+        return std::nullopt;
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(tree, &text, &size, "UTF-8");
+    xmlFreeDoc(tree);
+    if (text == nullptr)
+        return std::nullopt;
+    std::string utf8(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+    xmlFree(text);
+    return utf8;
 }
 
 DocumentCheck checkDocument(std::string_view document) {

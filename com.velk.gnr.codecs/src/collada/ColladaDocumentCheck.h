@@ -7,6 +7,7 @@
 // early. The loader reads only documents this pass accepts.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,11 +27,15 @@ struct DocumentCheck {
     // before the root, if any.
     std::string reason;
     // Loadable: the byte ranges [first, second) of the parts the decoder does not read and the
-    // loader leaks on (in an encoding whose bytes hold the tags as written: not UTF-16):
+    // loader leaks on, where the document's bytes hold their tags as written (UTF-8, ASCII, the
+    // ISO-8859 encodings; not UTF-16 or UTF-7, see `unlocatedParts`):
     // `library_animations` (parsed for the scene; asked for no animations, the loader loses every
     // curve it makes) and an effect's profiles other than `profile_COMMON` (the 1.5 parser loses
     // their samplers).
     std::vector<std::pair<std::size_t, std::size_t>> unreadParts;
+    // Loadable: some such part is not in `unreadParts`, its bytes not being its tags: the document
+    // goes through `documentInUTF8` and the check again.
+    bool unlocatedParts = false;
 };
 
 // What the loader would meet in `document` (at most 2147483647 bytes: the loader's limit too).
@@ -67,5 +72,10 @@ DocumentCheck checkDocument(std::string_view document);
 // Turns the unread parts the check found into white space, line ends kept: the loader reads the
 // same lines at the same offsets, without them.
 void blankUnreadParts(std::string& document, const DocumentCheck& check);
+
+// The document written out again in UTF-8 (declared so) from libxml2's tree of it, for a document
+// whose unread parts the check cannot find in its bytes; nullopt when libxml2 cannot read it.
+// Elements, attributes and text stay; white space inside tags may not, so lines may shift.
+std::optional<std::string> documentInUTF8(std::string_view document);
 
 } // namespace collada

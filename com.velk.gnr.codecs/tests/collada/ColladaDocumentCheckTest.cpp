@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -295,20 +296,35 @@ TEST_F(ColladaDocumentCheckTest, AnimationLibrariesAreBlankedBeforeTheLoader) {
     ASSERT_EQ(ours.error, "");
     EXPECT_EQ(corners(*objdecodetest::geometryOf(ours)), corners(*objdecodetest::geometryOf(decode(plain))));
 
-    // Through a conversion of a one-byte encoding the ranges are the same; in UTF-16 the bytes
-    // are not the tags: nothing is blanked there.
+    // Through a conversion of a one-byte encoding the ranges are the same; in UTF-16 and UTF-7
+    // (found by fuzzing: the loader lost its curves) the bytes are not the tags or their places
+    // are unknown: the document is read in UTF-8, blanked there.
     const std::string latin1 = replaced(animated, "encoding=\"utf-8\"", "encoding=\"ISO-8859-1\"");
     const DocumentCheck converted = collada::checkDocument(latin1);
     ASSERT_EQ(converted.unreadParts.size(), 1u);
+    EXPECT_FALSE(converted.unlocatedParts);
     const auto [from, to] = converted.unreadParts[0];
     EXPECT_EQ(latin1.substr(from, to - from), animated.substr(begin, end - begin));
     EXPECT_EQ(decode(latin1).error, "");
     std::string utf16 = "\xff\xfe";
     for (const char c : replaced(animated, "encoding=\"utf-8\"", "encoding=\"UTF-16\""))
         utf16 += std::string{c, '\0'};
-    const DocumentCheck wide = collada::checkDocument(utf16);
-    EXPECT_EQ(wide.verdict, DocumentCheck::Verdict::Loadable) << wide.reason;
-    EXPECT_TRUE(wide.unreadParts.empty());
+    const std::string utf7 = replaced(animated, "encoding=\"utf-8\"", "encoding=\"UTF-7\"");
+    for (const std::string& other : {utf16, utf7}) {
+        const DocumentCheck wide = collada::checkDocument(other);
+        EXPECT_EQ(wide.verdict, DocumentCheck::Verdict::Loadable) << wide.reason;
+        EXPECT_TRUE(wide.unreadParts.empty());
+        EXPECT_TRUE(wide.unlocatedParts);
+        const std::optional<std::string> utf8 = collada::documentInUTF8(other);
+        ASSERT_TRUE(utf8);
+        EXPECT_EQ(utf8->rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << *utf8;
+        const DocumentCheck again = collada::checkDocument(*utf8);
+        EXPECT_EQ(again.unreadParts.size(), 1u);
+        EXPECT_FALSE(again.unlocatedParts);
+        const Outcome o = decode(other);
+        ASSERT_EQ(o.error, "");
+        EXPECT_EQ(corners(*objdecodetest::geometryOf(o)), corners(*objdecodetest::geometryOf(decode(plain))));
+    }
 }
 
 // The 1.5 parser loses the samplers of profiles other than the common one, which the decoder
