@@ -52,11 +52,12 @@ enum class Tag : std::uint8_t {
     instance_image,
     instance_visual_scene,
     int_array,
-    library,            // every library_* but the animations'
+    library, // every library_* but the animations'
     library_animations,
-    profile_other,      // every profile_* of an effect but the common one
+    profile_other, // every profile_* of an effect but the common one
     lines,
     linestrips,
+    matrix,
     mesh,
     newparam,
     p,
@@ -65,6 +66,7 @@ enum class Tag : std::uint8_t {
     polylist,
     profile_COMMON,
     sampler2D,
+    scale,
     scene,
     source,
     spline,
@@ -73,6 +75,7 @@ enum class Tag : std::uint8_t {
     technique_common,
     texture,
     token_array,
+    translate,
     triangles,
     trifans,
     tristrips,
@@ -109,6 +112,7 @@ constexpr std::array TAG_NAMES{
     TagName{"library_animations", Tag::library_animations},
     TagName{"lines", Tag::lines},
     TagName{"linestrips", Tag::linestrips},
+    TagName{"matrix", Tag::matrix},
     TagName{"mesh", Tag::mesh},
     TagName{"newparam", Tag::newparam},
     TagName{"p", Tag::p},
@@ -117,6 +121,7 @@ constexpr std::array TAG_NAMES{
     TagName{"polylist", Tag::polylist},
     TagName{"profile_COMMON", Tag::profile_COMMON},
     TagName{"sampler2D", Tag::sampler2D},
+    TagName{"scale", Tag::scale},
     TagName{"scene", Tag::scene},
     TagName{"source", Tag::source},
     TagName{"spline", Tag::spline},
@@ -125,6 +130,7 @@ constexpr std::array TAG_NAMES{
     TagName{"technique_common", Tag::technique_common},
     TagName{"texture", Tag::texture},
     TagName{"token_array", Tag::token_array},
+    TagName{"translate", Tag::translate},
     TagName{"triangles", Tag::triangles},
     TagName{"trifans", Tag::trifans},
     TagName{"tristrips", Tag::tristrips},
@@ -221,6 +227,20 @@ Tag stateKind(Tag tag) {
         return Tag::library;
     default:
         return Tag::Other;
+    }
+}
+
+// The values the loader stores of a transformation it writes by index (more go past its end);
+// 0 for every other element.
+std::uint64_t transformationValues(Tag tag) {
+    switch (tag) {
+    case Tag::matrix:
+        return 16;
+    case Tag::translate:
+    case Tag::scale:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -527,6 +547,11 @@ private:
             if (up == Tag::accessor)
                 required(attributes, "an accessor param", "type");
             break;
+        case Tag::matrix:
+        case Tag::translate:
+        case Tag::scale:
+            mTransformationValues = ValueCounter();
+            break;
         case Tag::float_array:
             // The loader reserves `count` values of an array of a source before it reads one.
             if (up != Tag::source)
@@ -720,6 +745,11 @@ private:
             if (mArrayCount)
                 mArrayValues.add(text, length);
             break;
+        case Tag::matrix:
+        case Tag::translate:
+        case Tag::scale:
+            mTransformationValues.add(text, length);
+            break;
         case Tag::p:
         case Tag::h:
         case Tag::vcount:
@@ -754,6 +784,15 @@ private:
                     mResult.unlocatedParts = true;
                 mUnreadBegin.reset();
             }
+            break;
+        case Tag::matrix:
+        case Tag::translate:
+        case Tag::scale:
+            if (mTransformationValues.values > transformationValues(frame.tag))
+                refuse(std::string(frame.tag == Tag::matrix  ? "a matrix"
+                                   : frame.tag == Tag::scale ? "a scale"
+                                                             : "a translate") +
+                       " of " + std::to_string(mTransformationValues.values) + " values");
             break;
         case Tag::float_array:
             if (mArrayCount && *mArrayCount != mArrayValues.values)
@@ -833,6 +872,7 @@ private:
 
     std::optional<std::uint64_t> mArrayCount; // of the open float_array, when readable
     ValueCounter mArrayValues;
+    ValueCounter mTransformationValues; // of the open matrix, translate or scale
 
     std::optional<MeshFacts> mMesh;
     std::string mOpenSourceId;

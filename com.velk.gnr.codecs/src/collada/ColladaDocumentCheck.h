@@ -65,6 +65,8 @@ struct DocumentCheck {
 //   (an array slot left uninitialised, read and deleted later; in a 1.5 document, whose parser
 //   reads no surface, any sampler without an image); a second `sampler2D` parameter of one sid in
 //   an effect or profile (a leak).
+// - a `matrix` of more than 16 values, a `translate` or `scale` of more than 3: the loader writes
+//   them by index into its transformation, past its end;
 // Elements inside `extra` are the loader's extra data, not checked by its parser: only their
 // effect textures count.
 DocumentCheck checkDocument(std::string_view document);

@@ -111,8 +111,9 @@ TEST_F(ColladaDocumentCheckTest, RefusesWhatTheLoaderCannotSurvive) {
         {"vertices input without source",
          replaced(triangle, "<input semantic=\"POSITION\" source=\"#g-p\"/>", "<input semantic=\"POSITION\"/>"),
          "check: an input without source"},
-        {"primitive input without semantic", meshDocument("<triangles count=\"1\"><input source=\"#g-v\" offset=\"0\"/>"
-                                                          "<p>0 1 2</p></triangles>"),
+        {"primitive input without semantic",
+         meshDocument("<triangles count=\"1\"><input source=\"#g-v\" offset=\"0\"/>"
+                      "<p>0 1 2</p></triangles>"),
          "check: an input without semantic"},
         {"bind_vertex_input without semantic",
          replaced(effectDocument(SURFACE + SAMPLER, TEXTURE), "<instance_material symbol=\"sm\" target=\"#M\"/>",
@@ -122,13 +123,11 @@ TEST_F(ColladaDocumentCheckTest, RefusesWhatTheLoaderCannotSurvive) {
         {"texture without texture", effectDocument(SURFACE + SAMPLER, "<texture texcoord=\"UV0\"/>"),
          "check: a texture without texture"},
         // Arrays: `count` values are reserved first, from an unread count when it is not a number.
-        {"float_array count far beyond its values",
-         replaced(triangle, "count=\"9\"", "count=\"4000000000000\""),
+        {"float_array count far beyond its values", replaced(triangle, "count=\"9\"", "count=\"4000000000000\""),
          "check: a float_array count of 4000000000000 for 9 values"},
         {"float_array count below its values", replaced(triangle, "count=\"9\"", "count=\"8\""),
          "check: a float_array count of 8 for 9 values"},
-        {"float_array without count", replaced(triangle, " count=\"9\"", ""),
-         "check: a float_array without count"},
+        {"float_array without count", replaced(triangle, " count=\"9\"", ""), "check: a float_array without count"},
         {"float_array count with a sign", replaced(triangle, "count=\"9\"", "count=\"+9\""),
          "check: a float_array count that is not a decimal number"},
         {"float_array count beyond 64 bits", replaced(triangle, "count=\"9\"", "count=\"18446744073709551625\""),
@@ -142,15 +141,18 @@ TEST_F(ColladaDocumentCheckTest, RefusesWhatTheLoaderCannotSurvive) {
          "check: a VERTEX input before the mesh's vertices have an input"},
         {"fan without input: null position input", meshDocument("<trifans count=\"1\"><p>0 1 2</p></trifans>"),
          "check: a primitive without a position input"},
-        {"polygon hole without input", meshDocument("<polygons count=\"1\"><ph><p>0 1 2</p><h>0 1 2</h></ph></polygons>"),
+        {"polygon hole without input",
+         meshDocument("<polygons count=\"1\"><ph><p>0 1 2</p><h>0 1 2</h></ph></polygons>"),
          "check: a primitive without a position input"},
         {"vertices of normals only",
-         replaced(triangle, "<input semantic=\"POSITION\" source=\"#g-p\"/>", "<input semantic=\"NORMAL\" source=\"#g-p\"/>"),
+         replaced(triangle, "<input semantic=\"POSITION\" source=\"#g-p\"/>",
+                  "<input semantic=\"NORMAL\" source=\"#g-p\"/>"),
          "check: a primitive without a position input"},
         {"VERTEX input after the index list",
          meshDocument("<triangles count=\"1\"><p>0 1 2</p>" + vertexInput("g") + "</triangles>"),
          "check: a primitive without a position input"},
-        {"positions naming no source", replaced(triangle, "source=\"#g-p\"/></vertices>", "source=\"#nowhere\"/></vertices>"),
+        {"positions naming no source",
+         replaced(triangle, "source=\"#g-p\"/></vertices>", "source=\"#nowhere\"/></vertices>"),
          "check: positions naming 'nowhere', no source with an array read before them"},
         {"positions of stride 2", replaced(triangle, "stride=\"3\"", "stride=\"2\""),
          "check: positions of stride 2, not 3"},
@@ -161,12 +163,14 @@ TEST_F(ColladaDocumentCheckTest, RefusesWhatTheLoaderCannotSurvive) {
                           "<input semantic=\"TEXCOORD\" source=\"#uv\" offset=\"0\"/><p>0 1 2</p></triangles>",
                       "<source id=\"uv\"><float_array id=\"uv-a\" count=\"2\">0 1</float_array></source>"),
          "check: an input naming 'uv', a source of stride 0"},
-        {"primitive count far beyond its indices", replaced(triangle, "<triangles count=\"1\">", "<triangles count=\"400000000\">"),
+        {"primitive count far beyond its indices",
+         replaced(triangle, "<triangles count=\"1\">", "<triangles count=\"400000000\">"),
          "check: a primitive count of 400000000 for 3 index values"},
         {"two meshes in a geometry", replaced(triangle, "</mesh>", "</mesh><mesh/>"),
          "check: a geometry of more than one mesh, convex_mesh, spline or brep"},
         {"two visual scene instances",
-         replaced(triangle, "<instance_visual_scene url=\"#s\"/>", "<instance_visual_scene url=\"#s\"/><instance_visual_scene url=\"#s\"/>"),
+         replaced(triangle, "<instance_visual_scene url=\"#s\"/>",
+                  "<instance_visual_scene url=\"#s\"/><instance_visual_scene url=\"#s\"/>"),
          "check: a scene of more than one instance_visual_scene"},
         {"two arrays in a source",
          replaced(triangle, "</float_array>", "</float_array><float_array id=\"b\" count=\"1\">0</float_array>"),
@@ -175,10 +179,12 @@ TEST_F(ColladaDocumentCheckTest, RefusesWhatTheLoaderCannotSurvive) {
         {"a document inside the document",
          replaced(triangle, "</technique_common>", "<COLLADA xmlns=\"x\"><asset/></COLLADA></technique_common>"),
          "check: a COLLADA below the root"},
-        {"a library inside another", replaced(triangle, "</technique_common>", "<library_geometries/></technique_common>"),
+        {"a library inside another",
+         replaced(triangle, "</technique_common>", "<library_geometries/></technique_common>"),
          "check: a library_geometries below the root"},
         {"a primitive inside a primitive",
-         meshDocument("<polylist count=\"1\">" + vertexInput("g") + TRIANGLES + "<vcount>3</vcount><p>0 1 2</p></polylist>"),
+         meshDocument("<polylist count=\"1\">" + vertexInput("g") + TRIANGLES +
+                      "<vcount>3</vcount><p>0 1 2</p></polylist>"),
          "check: a triangles inside an element of its kind"},
         {"a source inside a source", replaced(triangle, "</technique_common>", "</technique_common><source id=\"x\"/>"),
          "check: a source inside an element of its kind"},
@@ -188,7 +194,8 @@ TEST_F(ColladaDocumentCheckTest, RefusesWhatTheLoaderCannotSurvive) {
          "check: a texture naming 'nope', no sampler2D parameter of its effect"},
         {"sampler naming no surface", effectDocument(replaced(SURFACE, "surf", "other") + SAMPLER, TEXTURE),
          "check: sampler 'samp' naming 'surf', no surface parameter of its effect"},
-        {"sampler naming its surface with spaces", effectDocument(SURFACE + replaced(SAMPLER, ">surf<", "> surf <"), TEXTURE),
+        {"sampler naming its surface with spaces",
+         effectDocument(SURFACE + replaced(SAMPLER, ">surf<", "> surf <"), TEXTURE),
          "check: sampler 'samp' naming ' surf ', no surface parameter of its effect"},
         {"surface parameter without sid", effectDocument(replaced(SURFACE, " sid=\"surf\"", "") + SAMPLER, TEXTURE),
          "check: sampler 'samp' naming 'surf', no surface parameter of its effect"},
@@ -200,7 +207,8 @@ TEST_F(ColladaDocumentCheckTest, RefusesWhatTheLoaderCannotSurvive) {
         {"1.5 sampler of a surface", effectDocument(SURFACE + SAMPLER, TEXTURE, "1.5.0"),
          "check: sampler 'samp' without an image"},
         {"1.4 sampler of an image",
-         effectDocument("<newparam sid=\"samp\"><sampler2D><instance_image url=\"#img\"/></sampler2D></newparam>", TEXTURE),
+         effectDocument("<newparam sid=\"samp\"><sampler2D><instance_image url=\"#img\"/></sampler2D></newparam>",
+                        TEXTURE),
          "check: sampler 'samp' naming '', no surface parameter of its effect"},
         // Not well-formed: the loader stops and leaks the part loaders it has begun.
         {"visual scene cut inside a node", triangle.substr(0, triangle.find("</node>")),
@@ -209,8 +217,18 @@ TEST_F(ColladaDocumentCheckTest, RefusesWhatTheLoaderCannotSurvive) {
          "XML: Opening and ending tag mismatch: library_geometries"},
         {"undefined entity in a library", replaced(triangle, "<p>0 1 2</p>", "<p>0 1 &x;</p>"),
          "XML: Entity 'x' not defined"},
-        {"1.5 document cut short", v15.substr(0, v15.find("<asset>") + 7),
-         "XML: Premature end of data in tag asset"},
+        {"1.5 document cut short", v15.substr(0, v15.find("<asset>") + 7), "XML: Premature end of data in tag asset"},
+        // Transformations the loader writes by index: a value more goes past their end (found by
+        // fuzzing: a heap overwrite in the uninstrumented loader).
+        {"matrix of 17 values",
+         replaced(triangle, "<instance_geometry",
+                  "<matrix>1 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix><instance_geometry"),
+         "check: a matrix of 17 values"},
+        {"translate of 4 values",
+         replaced(triangle, "<instance_geometry", "<translate sid=\"t\">1 2 3\n4</translate><instance_geometry"),
+         "check: a translate of 4 values"},
+        {"scale of 4 values", replaced(v15, "<instance_geometry", "<scale>1 1 1 1</scale><instance_geometry"),
+         "check: a scale of 4 values"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,6 +236,13 @@ TEST_F(ColladaDocumentCheckTest, RefusesWhatTheLoaderCannotSurvive) {
         EXPECT_TRUE(o.results.empty());
         EXPECT_EQ(failure(o.error).substr(0, c.reason.size()), c.reason) << o.error;
     }
+    // Full transformations pass.
+    const Outcome placed =
+        decode(replaced(triangle, "<instance_geometry",
+                        "<matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix><translate>1 2 3</translate>"
+                        "<scale>1 1 1</scale><instance_geometry"));
+    EXPECT_EQ(placed.error, "");
+    EXPECT_EQ(placed.results.size(), 1u);
     // The line is the refused element's.
     EXPECT_EQ(decode(replaced(triangle, "<param name=\"X\" type=\"float\"/>", "\n<param name=\"X\"/>")).error,
               "failed to load COLLADA file at URI 'file:/nowhere/model.dae': COLLADA document check: line 5: "
