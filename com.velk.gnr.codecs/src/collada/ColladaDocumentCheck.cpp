@@ -627,8 +627,12 @@ private:
         default:
             if (isPrimitive(tag) && isMesh(up) && mMesh) {
                 mPrimitive = PrimitiveFacts();
-                if (const char* count = attribute(attributes, "count"))
+                // The loader reads any count (one beyond 64 bits wraps round to a huge one).
+                if (const char* count = attribute(attributes, "count")) {
                     mPrimitive->count = decimal(count);
+                    if (!mPrimitive->count)
+                        refuse("a primitive count that is not a decimal number");
+                }
             }
             break;
         }

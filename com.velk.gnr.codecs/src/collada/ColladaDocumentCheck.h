@@ -58,8 +58,8 @@ struct DocumentCheck {
 //   start of an empty list); a primitive's first `p` without a position input, naming a source
 //   that is not a source of the mesh read before it, with an array and a stride of 3 (a null
 //   pointer, or a stop that leaks the primitive); a `TEXCOORD` or `COLOR` input naming a source of
-//   stride 0 (a division by zero); a primitive `count` far beyond its index values (an allocation
-//   of `count` indices);
+//   stride 0 (a division by zero); a primitive `count` far beyond its index values or not a
+//   decimal number of 64 bits (an allocation of `count` indices);
 // - in a `profile_COMMON`: a `texture` naming no `sampler2D` parameter of its profile or effect
 //   (a leak), or one whose sampler has no image and whose `source` names no `surface` parameter
 //   (an array slot left uninitialised, read and deleted later; in a 1.5 document, whose parser
