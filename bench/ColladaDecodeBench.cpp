@@ -1,8 +1,9 @@
 // The COLLADA decoder on a document of about one million triangles with normals and texture
 // coordinates (a grid written by assimp's COLLADA exporter at start-up), decoded from memory,
 // beside assimp's importer reading the same bytes without post-processing. The loader passes
-// alone show their share of a decode.
+// and the document check before them alone show their share of a decode.
 #include "collada/ColladaDecoder.h"
+#include "collada/ColladaDocumentCheck.h"
 #include "collada/OCDAEImportWriter.h"
 
 #include "BenchGridDecode.h"
@@ -41,6 +42,15 @@ void BM_ColladaLoaderPass(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * grid.bytes.size()));
 }
 BENCHMARK(BM_ColladaLoaderPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The libxml2 pass that decides whether the loader may read the document.
+void BM_ColladaDocumentCheck(benchmark::State& state) {
+    const decodebench::GridAsset& grid = asset();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(collada::checkDocument(grid.bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * grid.bytes.size()));
+}
+BENCHMARK(BM_ColladaDocumentCheck)->Unit(benchmark::kMillisecond);
 
 void BM_AssimpImporter(benchmark::State& state) { decodebench::timeAssimpImporter(state, asset(), "dae"); }
 BENCHMARK(BM_AssimpImporter)->Unit(benchmark::kMillisecond);

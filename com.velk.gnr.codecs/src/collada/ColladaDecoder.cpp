@@ -1,6 +1,7 @@
 #include "collada/ColladaDecoder.h"
 
 #include "Icons.h"
+#include "collada/ColladaDocumentCheck.h"
 #include "collada/OCDAEImportWriter.h"
 
 #include "gnrx/BoolFromString.h"
@@ -24,6 +25,7 @@
 #include <istream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace collada {
@@ -85,15 +87,54 @@ private:
     COLLADASaxFWL::Loader* mLoader;
 };
 
-std::string composeFirstPassError(const std::string& what, const ValidationErrorHandler& errors,
-                                  const OCDAEImportWriter& writer, const std::string& documentName) {
+constexpr const char* VERSION_FAILURE = "cannot read COLLADA files other than versions 1.4.x and 1.5.0";
+
+std::string composeFirstPassError(const std::string& what, const std::string& errors, const std::wstring& warnings,
+                                  const std::string& documentName) {
     std::string text = "ColladaDecoder exception occurred: '" + what;
-    if (!errors.errors().empty())
-        text += "'; collada errors: '" + errors.errors();
-    if (!writer.warnings.messages.empty())
-        text += "'; collada warnings: '" + util::toUTF8FromUTF16(writer.joinWarnings());
+    if (!errors.empty())
+        text += "'; collada errors: '" + errors;
+    if (!warnings.empty())
+        text += "'; collada warnings: '" + util::toUTF8FromUTF16(warnings);
     text += "'; uri = " + documentName;
     return text;
+}
+
+std::string composeFirstPassError(const std::string& what, const ValidationErrorHandler& errors,
+                                  const OCDAEImportWriter& writer, const std::string& documentName) {
+    return composeFirstPassError(what, errors.errors(),
+                                 writer.warnings.messages.empty() ? std::wstring() : writer.joinWarnings(), documentName);
+}
+
+// The loader reads only what the document check accepts, without the parts the decoder does not
+// read (animations, profiles but the common one); the refusals read as the loader's own failures:
+// its version failure, or a failed load.
+void prepareForLoader(std::string& document, const std::string& documentName) {
+    DocumentCheck check = checkDocument(document);
+    // Parts whose bytes are not their tags (UTF-16, UTF-7): the loader reads the document in
+    // UTF-8, repaired as UTF-8 documents are.
+    if (check.verdict == DocumentCheck::Verdict::Loadable && check.unlocatedParts) {
+        std::optional<std::string> utf8 = documentInUTF8(document);
+        if (utf8) {
+            document = std::move(*utf8);
+            repairTextureReferences(document);
+            check = checkDocument(document);
+        }
+        if (check.verdict == DocumentCheck::Verdict::Loadable && (!utf8 || check.unlocatedParts)) {
+            check.verdict = DocumentCheck::Verdict::Damaged;
+            check.reason = "COLLADA document check: the parts the decoder does not read cannot be left out";
+        }
+    }
+    switch (check.verdict) {
+    case DocumentCheck::Verdict::Loadable:
+        blankUnreadParts(document, check);
+        return;
+    case DocumentCheck::Verdict::NotCollada:
+        throw std::runtime_error(composeFirstPassError(VERSION_FAILURE, check.reason, std::wstring(), documentName));
+    case DocumentCheck::Verdict::Damaged:
+        break;
+    }
+    throw std::runtime_error("failed to load COLLADA file at URI '" + documentName + "': " + check.reason);
 }
 
 } // namespace
@@ -257,6 +298,7 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results
     const std::string documentName = uri->getTextUTF8();
     std::string document = readDocument(stream);
     repairTextureReferences(document);
+    prepareForLoader(document, documentName);
 
     ValidationErrorHandler errorHandler;
     ExtraDataCallbackHandler extraData;
@@ -285,7 +327,7 @@ void ColladaDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results
             gnrx::LogFormatter(gnr::LOG_DEBUG, "detected collada version 1.5.0");
             break;
         default:
-            throw std::runtime_error("cannot read COLLADA files other than versions 1.4.x and 1.5.0");
+            throw std::runtime_error(VERSION_FAILURE);
         }
     } catch (const std::exception& e) {
         throw std::runtime_error(composeFirstPassError(e.what(), errorHandler, writer, documentName));

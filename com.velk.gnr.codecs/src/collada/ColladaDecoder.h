@@ -2,7 +2,8 @@
 
 // The COLLADA 1.4.x / 1.5.0 geometry decoder (".dae") and its factory: two passes of the
 // OpenCOLLADA loader over the document text with one import writer, the loader's error and
-// extra-data handlers, and the texture repair pass run before the loader.
+// extra-data handlers, and the texture repair pass run before the loader (then the document
+// check of ColladaDocumentCheck.h: the loader reads only what it accepts).
 
 #include "gnrx/Decoder.h"
 #include "gnrx/DecoderFactory.h"
