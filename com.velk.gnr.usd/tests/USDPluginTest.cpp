@@ -5,6 +5,7 @@
 #include "decoder/USDDecoder.h"
 #include "encoder/USDEncoder.h"
 #include "library/USDConstants.h"
+#include "library/USDDiagnosticDelegate.h"
 #include "library/USDRegistration.h"
 #include "usdz/USDAdaptor.h"
 #include "usdz/USDResolveMapProvider.h"
@@ -16,6 +17,7 @@
 #include "gnrtest/TempDir.h"
 #include "gnrx/ExtensionLibraryExports.h"
 #include "gnrx/URIUtils.h"
+#include "usdl/Diagnostics.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,33 @@ TEST(USDRegistration, AFailureLeavesTheFactoriesBeforeItAndOneErrorRecord) {
         EXPECT_EQ(log.records[0].first, c.message);
         EXPECT_EQ(log.records[0].second, gnr::LOG_ERROR);
     }
+}
+
+// The delegate comes before the factories, also when a factory fails, and takes every diagnostic
+// of the USD layer without a log record.
+TEST(USDRegistration, TheDiagnosticDelegateDropsTheLayersDiagnostics) {
+    usdl::TfDiagnosticMgr& diagnostics = usdl::TfDiagnosticMgr::GetInstance();
+    diagnostics.RemoveDelegate(&usd::diagnosticDelegate());
+    failure = Failure::OTHER;
+    {
+        gnrtest::ScopedLogRecorder log;
+        RecordingManager manager;
+        registerExtensionFactories(&manager);
+        EXPECT_EQ(log.records.size(), 1u);
+    }
+    failure = Failure::NONE;
+    EXPECT_TRUE(diagnostics.HasDelegate(&usd::diagnosticDelegate()));
+
+    RecordingManager manager;
+    registerExtensionFactories(&manager); // added again: still once
+    gnrtest::ScopedLogRecorder log;
+    diagnostics.PostError("layer error");
+    diagnostics.PostFatalError("layer fatal error");
+    diagnostics.PostStatus("layer status");
+    diagnostics.PostWarning("layer warning");
+    EXPECT_TRUE(log.records.empty());
+    diagnostics.RemoveDelegate(&usd::diagnosticDelegate());
+    EXPECT_FALSE(diagnostics.HasDelegate(&usd::diagnosticDelegate()));
 }
 
 TEST(USDFactories, URITests) {

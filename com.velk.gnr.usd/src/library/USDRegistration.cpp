@@ -2,6 +2,7 @@
 
 #include "decoder/USDDecoder.h"
 #include "encoder/USDEncoderFactory.h"
+#include "library/USDDiagnosticDelegate.h"
 #include "usdz/USDAdaptor.h"
 #include "usdz/USDResolveMapProvider.h"
 
@@ -29,6 +30,8 @@ const std::array<FactoryMaker, FACTORY_COUNT>& factoryMakers() {
 
 void registerFactories(gnrx::ExtensionManager& manager) {
     try {
+        // Added on every call; adding it again changes nothing.
+        usdl::TfDiagnosticMgr::GetInstance().AddDelegate(&diagnosticDelegate());
         for (std::size_t i = 0; i < MAKERS.size(); ++i) {
             if (&testseams::usdBeforeFactory != nullptr)
                 testseams::usdBeforeFactory(i);

@@ -20,7 +20,8 @@ inline constexpr std::size_t FACTORY_COUNT = 4;
 // Encoder, decoder, resolve-map provider, adaptor.
 const std::array<FactoryMaker, FACTORY_COUNT>& factoryMakers();
 
-// Makes each factory in turn and hands it to manager.addFactory. An exception ends the
+// Adds the library's diagnostic delegate to the USD layer's diagnostic manager, then makes each
+// factory in turn and hands it to manager.addFactory. An exception ends the
 // registration at the failing factory and is logged as an error; the factories before it stay
 // registered and nothing is thrown.
 void registerFactories(gnrx::ExtensionManager& manager);
