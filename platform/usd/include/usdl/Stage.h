@@ -36,6 +36,7 @@ public:
     bool IsValid() const;
     explicit operator bool() const { return IsValid(); }
     const SdfPath& GetPath() const { return mPath; }
+    UsdStage* GetStage() const { return mStage; }
     // False, and the layer unchanged, for a value of another type than the attribute's (or an
     // invalid attribute); a block (None) is taken by every attribute.
     bool Set(const VtValue& value) const;
