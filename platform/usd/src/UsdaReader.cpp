@@ -34,8 +34,10 @@ public:
         SdfLayerData layer;
         if (mLexer.peek().is('('))
             layerMetadata(layer);
-        while (mLexer.peek().kind != TokenKind::END)
-            layer.rootPrims.push_back(prim(1));
+        while (mLexer.peek().kind != TokenKind::END) {
+            layer.rootPrims.emplace_back();
+            prim(layer.rootPrims.back(), 1);
+        }
         return layer;
     }
 
@@ -544,30 +546,32 @@ private:
         return list;
     }
 
-    SdfPrimSpec prim(int depth) {
-        const Token specifier = expectName();
-        if (depth > MAX_PRIM_DEPTH)
-            fail(specifier, "prims nested deeper than " + std::to_string(MAX_PRIM_DEPTH));
-        SdfPrimSpec result;
-        if (specifier.text == "def")
-            result.specifier = SdfSpecifier::DEF;
-        else if (specifier.text == "over")
-            result.specifier = SdfSpecifier::OVER;
-        else if (specifier.text == "class")
-            result.specifier = SdfSpecifier::CLASS;
-        else
-            fail(specifier, "expected def, over or class" + found(specifier));
-        if (mLexer.peek().kind == TokenKind::NAME)
-            result.typeName = mLexer.next().text;
-        const Token name = expectString();
-        if (!text::isIdentifier(name.text))
-            fail(name, "invalid prim name \"" + name.text + "\"");
-        result.name = name.text;
+    // Reads a prim into `result`, which the caller has placed in its list already: nothing of a
+    // prim's size lives on the stack of the recursion, which goes 1,000 prims deep.
+    void prim(SdfPrimSpec& result, int depth) {
+        {
+            const Token specifier = expectName();
+            if (depth > MAX_PRIM_DEPTH)
+                fail(specifier, "prims nested deeper than " + std::to_string(MAX_PRIM_DEPTH));
+            if (specifier.text == "def")
+                result.specifier = SdfSpecifier::DEF;
+            else if (specifier.text == "over")
+                result.specifier = SdfSpecifier::OVER;
+            else if (specifier.text == "class")
+                result.specifier = SdfSpecifier::CLASS;
+            else
+                fail(specifier, "expected def, over or class" + found(specifier));
+            if (mLexer.peek().kind == TokenKind::NAME)
+                result.typeName = mLexer.next().text;
+            const Token name = expectString();
+            if (!text::isIdentifier(name.text))
+                fail(name, "invalid prim name \"" + name.text + "\"");
+            result.name = name.text;
+        }
         if (takePunct('('))
             primMetadata(result);
         expectPunct('{');
         body(result, depth);
-        return result;
     }
 
     // After "{" of a prim or variant: properties, variant sets and children up to "}".
@@ -577,7 +581,9 @@ private:
             if (t.kind == TokenKind::END)
                 fail(t, "expected '}'" + found(t));
             if (t.isName("def") || t.isName("over") || t.isName("class")) {
-                prim.children.push_back(this->prim(depth + 1));
+                // The parent's list is not touched again until this child is read.
+                prim.children.emplace_back();
+                this->prim(prim.children.back(), depth + 1);
                 continue;
             }
             if (t.isName("variantSet")) {
@@ -595,7 +601,8 @@ private:
         expectPunct('=');
         expectPunct('{');
         while (!takePunct('}')) {
-            SdfPrimSpec variant;
+            set.variants.emplace_back();
+            SdfPrimSpec& variant = set.variants.back();
             variant.name = expectString().text;
             if (takePunct('('))
                 primMetadata(variant);
@@ -603,7 +610,6 @@ private:
             if (depth + 1 > MAX_PRIM_DEPTH)
                 fail(open, "prims nested deeper than " + std::to_string(MAX_PRIM_DEPTH));
             body(variant, depth + 1);
-            set.variants.push_back(std::move(variant));
         }
         prim.variantSets.push_back(std::move(set));
     }

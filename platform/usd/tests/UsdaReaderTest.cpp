@@ -247,6 +247,11 @@ TEST(UsdaReader, MalformedInputIsAPositionedError) {
         deep += "def \"p\" {\n";
     deep += std::string(1001, '}');
     EXPECT_EQ(errorOf(deep), "t.usda:1002:1: prims nested deeper than 1000");
+    std::string variants = "#usda 1.0\ndef \"p\" {\n";
+    for (int i = 0; i < 1000; ++i)
+        variants += "variantSet \"v\" = { \"x\" {\n";
+    variants += std::string(2000, '}') + "}";
+    EXPECT_EQ(errorOf(variants), "t.usda:1002:24: prims nested deeper than 1000");
     std::string fine = "#usda 1.0\n";
     for (int i = 0; i < 1000; ++i)
         fine += "def \"p\" {\n";
