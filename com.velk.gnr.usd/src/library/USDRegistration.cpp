@@ -1,0 +1,49 @@
+#include "library/USDRegistration.h"
+
+#include "decoder/USDDecoder.h"
+#include "encoder/USDEncoderFactory.h"
+#include "library/USDDiagnosticDelegate.h"
+#include "usdz/USDAdaptor.h"
+#include "usdz/USDResolveMapProvider.h"
+
+#include "gnrx/LogFormatter.h"
+
+#include <exception>
+#include <memory>
+
+namespace usd {
+
+namespace {
+
+constexpr std::array<FactoryMaker, FACTORY_COUNT> MAKERS{
+    &makeEncoderFactory,
+    &makeDecoderFactory,
+    &makeResolveMapProviderFactory,
+    &makeAdaptorFactory,
+};
+
+} // namespace
+
+const std::array<FactoryMaker, FACTORY_COUNT>& factoryMakers() {
+    return MAKERS;
+}
+
+void registerFactories(gnrx::ExtensionManager& manager) {
+    try {
+        // Added on every call; adding it again changes nothing.
+        usdl::TfDiagnosticMgr::GetInstance().AddDelegate(&diagnosticDelegate());
+        for (std::size_t i = 0; i < MAKERS.size(); ++i) {
+            if (&testseams::usdBeforeFactory != nullptr)
+                testseams::usdBeforeFactory(i);
+            std::unique_ptr<gnrx::ExtensionFactory> factory(MAKERS[i]());
+            manager.addFactory(factory.get());
+            factory.release(); // the manager owns it now
+        }
+    } catch (const std::exception& e) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "caught exception during USD extension registration: ", e);
+    } catch (...) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "%1%") % "caught unknown exception during USD extension registration";
+    }
+}
+
+} // namespace usd

@@ -1,0 +1,41 @@
+#pragma once
+
+// Opens the members of a USD package, addressed by composite URIs of scheme "usd". Until the
+// package reader exists it opens nothing.
+
+#include "gnrplugin/DescribedFactory.h"
+#include "gnrx/StreamAdaptor.h"
+
+#include <string>
+
+class USDAdaptor : public gnrx::StreamAdaptor {
+public:
+    USDAdaptor() = default;
+    ~USDAdaptor() override = default;
+
+    // Null: no stream yet.
+    std::istream* createStream(gnrx::URIPtr uri) const override;
+    // Deletes the stream; null is ignored.
+    void destroyStream(std::istream* stream) const override;
+};
+
+namespace usd {
+
+inline const std::wstring ADAPTOR_ID = L"com.velk.gnr.codecs.USDAdaptor";
+inline const std::wstring ADAPTOR_NAME = L"USD Adaptor";
+inline const std::wstring ADAPTOR_DESCRIPTION = L"Resolves embedded resources within USD archives.";
+inline constexpr float ADAPTOR_MERIT = 2.0f;
+
+inline constexpr gnrplugin::FactoryDescriptor ADAPTOR_FACTORY{ADAPTOR_ID, ADAPTOR_NAME, ADAPTOR_DESCRIPTION,
+                                                              ADAPTOR_MERIT};
+
+gnrx::ExtensionFactory* makeAdaptorFactory();
+
+} // namespace usd
+
+// Accepts a composite URI whose scheme is exactly "usd".
+class USDAdaptorFactory final
+    : public gnrplugin::DescribedFactory<gnrx::StreamAdaptorFactory, USDAdaptor, usd::ADAPTOR_FACTORY> {
+public:
+    bool canHandleURI(gnrx::URIPtr uri) const override;
+};
