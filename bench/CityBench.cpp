@@ -25,6 +25,7 @@
 // LD_LIBRARY_PATH naming the runtime library that goes with them), and GNR_CITY_BENCH_OPTIONS
 // sets encoder options over the defaults ("s:meshGranularity=AS_GENERATED;b:triangulateMeshes=true",
 // s, b and i for text, bool and int).
+#include "BenchChild.h"
 #include "gnrtest/CityLots.h"
 #include "gnrtest/OwnedObject.h"
 
@@ -45,9 +46,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -57,11 +56,10 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -229,47 +227,13 @@ int runOnce(std::size_t n, std::int32_t workers, std::size_t encoder, const fs::
 
 // This program again, as a child running one generation; its result.
 RunResult runChild(std::size_t n, std::int64_t workers, std::size_t encoder, const fs::path& dir) {
-    int pipeEnds[2];
     RunResult r;
-    if (::pipe(pipeEnds) != 0)
-        return r;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> args = {self,
-                                     "--run",
-                                     std::to_string(n),
-                                     std::to_string(workers),
-                                     std::to_string(encoder),
-                                     dir.string()};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeEnds[0]);
-    if (spawned != 0)
-        return r;
-    int waitStatus = 0;
-    ::waitpid(child, &waitStatus, 0);
+    const std::optional<std::string> line = benchchild::runSelf(
+        {"--run", std::to_string(n), std::to_string(workers), std::to_string(encoder), dir.string()});
     unsigned long long triangles = 0;
     std::uintmax_t bytes = 0;
-    // The result is the last line the child printed.
-    const std::size_t end = text.find_last_not_of('\n');
-    const std::size_t before = end == std::string::npos ? std::string::npos : text.rfind('\n', end);
-    const std::size_t line = before == std::string::npos ? 0 : before + 1;
-    if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0 &&
-        std::sscanf(text.c_str() + line, "%lf %ju %llu %lf %d", &r.seconds, &bytes, &triangles, &r.peakMB,
-                    &r.status) == 5) {
+    if (line && std::sscanf(line->c_str(), "%lf %ju %llu %lf %d", &r.seconds, &bytes, &triangles, &r.peakMB,
+                            &r.status) == 5) {
         r.bytes = bytes;
         r.triangles = triangles;
     }

@@ -8,6 +8,7 @@
 // the generate call's. "nodes" is the package's node count ("nodeCount" of its metadata.json).
 //
 //     build/release/bench/gnr_i3s_export_bench
+#include "BenchChild.h"
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
@@ -22,9 +23,7 @@
 #include <cstdio> // before jpeglib.h, which needs FILE
 #include <jpeglib.h>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,10 +31,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -185,39 +183,13 @@ int runOnce(const wchar_t* encoder, const fs::path& dir) {
 
 // This program again, as a child running one generation; its result.
 RunResult runChild(const char* encoderName, const fs::path& dir) {
-    int pipeEnds[2];
     RunResult r;
-    if (::pipe(pipeEnds) != 0)
-        return r;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string runArg = std::string("--run=") + encoderName, dirArg = "--dir=" + dir.string();
-    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(runArg.c_str()),
-                    const_cast<char*>(dirArg.c_str()), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeEnds[0]);
-    if (spawned != 0)
-        return r;
-    int waitStatus = 0;
-    ::waitpid(child, &waitStatus, 0);
+    const std::optional<std::string> line =
+        benchchild::runSelf({std::string("--run=") + encoderName, "--dir=" + dir.string()});
     unsigned long long nodes = 0;
     std::uintmax_t bytes = 0;
-    // The result is the last line the child printed.
-    const std::size_t end = text.find_last_not_of('\n');
-    const std::size_t before = end == std::string::npos ? std::string::npos : text.rfind('\n', end);
-    const std::size_t line = before == std::string::npos ? 0 : before + 1;
-    if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0 &&
-        std::sscanf(text.c_str() + line, "%lf %ju %llu %lf %d", &r.seconds, &bytes, &nodes, &r.peakRssMB, &r.status) == 5) {
+    if (line && std::sscanf(line->c_str(), "%lf %ju %llu %lf %d", &r.seconds, &bytes, &nodes, &r.peakRssMB,
+                            &r.status) == 5) {
         r.bytes = bytes;
         r.nodes = nodes;
     }
