@@ -48,20 +48,15 @@ links=${3:-}
 [ -f "$layers" ] || { echo "check-deliverables: no file $layers" >&2; exit 2; }
 [ -z "$links" ] || [ -f "$links" ] || { echo "check-deliverables: no file $links" >&2; exit 2; }
 
-declare -A layerOf=() layerName=() sameLayer=() inside=() support=()
+# shellcheck source=layers-file.sh
+source "$(dirname "${BASH_SOURCE[0]}")/layers-file.sh"
+declare -A inside=() support=()
 declare -A ownerOf=() kindOf=() homeOf=()
-declare -a publicPrefixes=() folderPaths=() folderOwners=() folderTests=() skips=()
+declare -a folderPaths=() folderOwners=() folderTests=() skips=()
 declare -a globOwners=() globPaths=()
-declare -a allowWho=() allowWhat=() allowFrom=() allowTo=()
+declare -a allowFrom=() allowTo=()
 declare -A allowUsed=() allowLinkUsed=()
-errors=0
-layer=-1
 lineNo=0
-
-fail_layers() {
-    echo "$layers:$lineNo: $1"
-    errors=$((errors + 1))
-}
 
 # Deliverable named by a line: it must have been declared.
 known() {
@@ -88,16 +83,8 @@ while IFS= read -r raw || [ -n "$raw" ]; do
     [ ${#words[@]} -eq 0 ] && continue
     key=${words[0]}
     case "$key" in
-    public)
-        publicPrefixes+=("${words[@]:1}")
-        ;;
     skip)
         skips+=("${words[@]:1}")
-        ;;
-    layer)
-        [ ${#words[@]} -eq 2 ] || { fail_layers "a layer line names one layer"; continue; }
-        layer=$((layer + 1))
-        layerName[$layer]=${words[1]}
         ;;
     folder | tests | headers | internal | targets | inside)
         [ ${#words[@]} -ge 3 ] || { fail_layers "a $key line names a deliverable and what it has"; continue; }
@@ -136,33 +123,13 @@ while IFS= read -r raw || [ -n "$raw" ]; do
             known "$value" && support[$value]=1
         done
         ;;
-    allow)
-        [ ${#words[@]} -eq 3 ] || { fail_layers "an allow line names a file or folder and an include prefix"; continue; }
-        allowWho+=("${words[1]}")
-        allowWhat+=("${words[2]}")
-        ;;
     allow-link)
         [ ${#words[@]} -eq 3 ] || { fail_layers "an allow-link line names two targets"; continue; }
         allowFrom+=("${words[1]}")
         allowTo+=("${words[2]}")
         ;;
     *)
-        [ "$layer" -ge 0 ] || { fail_layers "deliverable ${key%:} before the first layer line"; continue; }
-        d=${key%:}
-        if [ -n "${layerOf[$d]+x}" ]; then
-            fail_layers "deliverable $d declared twice"
-            continue
-        fi
-        if [ ${#words[@]} -gt 1 ] && [ "$key" = "$d" ]; then
-            fail_layers "deliverable $d: a colon goes before the deliverables it may use"
-        fi
-        for other in "${words[@]:1}"; do
-            if [ "${layerOf[$other]-}" != "$layer" ]; then
-                fail_layers "$d may use $other only if $other is declared above it in layer ${layerName[$layer]}"
-            fi
-            sameLayer["$d $other"]=1
-        done
-        layerOf[$d]=$layer
+        layers_line deliverable "deliverables it may use" use
         ;;
     esac
 done <"$layers"

@@ -24,58 +24,17 @@ layers=${2:-$src/LAYERS}
 [ -d "$src" ] || { echo "check-layers: no folder $src" >&2; exit 2; }
 [ -f "$layers" ] || { echo "check-layers: no file $layers" >&2; exit 2; }
 
-declare -A layerOf=()     # folder -> layer number
-declare -A layerName=()   # layer number -> name
-declare -A sameLayer=()   # "folder include" -> 1 when the folder may include that folder of its layer
-declare -a publicPrefixes=()
-declare -a allowWho=() allowWhat=()
-errors=0
-layer=-1
+# shellcheck source=layers-file.sh
+source "$(dirname "${BASH_SOURCE[0]}")/layers-file.sh"
+checked=0
 lineNo=0
-
-fail_layers() {
-    echo "$layers:$lineNo: $1"
-    errors=$((errors + 1))
-}
 
 while IFS= read -r raw || [ -n "$raw" ]; do
     lineNo=$((lineNo + 1))
     line=${raw%%#*}
     read -r -a words <<<"$line" || true
     [ ${#words[@]} -eq 0 ] && continue
-    case "${words[0]}" in
-    public)
-        publicPrefixes+=("${words[@]:1}")
-        ;;
-    layer)
-        [ ${#words[@]} -eq 2 ] || { fail_layers "a layer line names one layer"; continue; }
-        layer=$((layer + 1))
-        layerName[$layer]=${words[1]}
-        ;;
-    allow)
-        [ ${#words[@]} -eq 3 ] || { fail_layers "an allow line names a file or folder and an include prefix"; continue; }
-        allowWho+=("${words[1]}")
-        allowWhat+=("${words[2]}")
-        ;;
-    *)
-        [ "$layer" -ge 0 ] || { fail_layers "folder ${words[0]} before the first layer line"; continue; }
-        folder=${words[0]%:}
-        if [ -n "${layerOf[$folder]+x}" ]; then
-            fail_layers "folder $folder declared twice"
-            continue
-        fi
-        if [ ${#words[@]} -gt 1 ] && [ "${words[0]}" = "$folder" ]; then
-            fail_layers "folder $folder: a colon goes before the folders it may include"
-        fi
-        for other in "${words[@]:1}"; do
-            if [ "${layerOf[$other]-}" != "$layer" ]; then
-                fail_layers "$folder may include $other only if $other is declared above it in layer ${layerName[$layer]}"
-            fi
-            sameLayer["$folder $other"]=1
-        done
-        layerOf[$folder]=$layer
-        ;;
-    esac
+    layers_line folder "folders it may include" include
 done <"$layers"
 
 # Every folder that holds code has a layer.
@@ -98,7 +57,6 @@ allowed_by_exception() {
     return 1
 }
 
-checked=0
 while IFS= read -r hit; do
     path=${hit%%:*}
     rest=${hit#*:}
