@@ -1,9 +1,9 @@
 // Example host program: starts the runtime with the adaptors plug-in, reports which runtime it
 // talks to and which encoders and decoders it offers, opens the example rule package (made by the
-// build) as a resolve map and lists its keys, generates the building of the package's rule file on
-// a 10 x 10 lot (shape buffers: on each lot of a block of nine) on four worker threads, one output
-// folder per format, prints per format the files written and what they hold, and shuts the runtime
-// down. Exits 1 when an encoder failed.
+// build) as a resolve map and lists its keys, generates the buildings of the package's rule file on
+// a block of nine 20 x 20 lots on four worker threads, one output folder per format, prints per
+// format the files written and what they hold, and shuts the runtime down. Exits 1 when an encoder
+// failed.
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
@@ -131,8 +131,6 @@ struct Format {
     std::vector<std::pair<const wchar_t*, const wchar_t*>> options = {};
     // String arrays of one entry each, set on the first encoder's defaults.
     std::vector<std::pair<const wchar_t*, const wchar_t*>> arrayOptions = {};
-    // Generated on the block of nine lots, each its own initial shape, instead of the one lot.
-    bool cityBlock = false;
 };
 
 // The layer of the web scene document, named in its options and in the lot's attributes.
@@ -372,8 +370,7 @@ const std::vector<Format>& formats() {
         {"OBJ", L"obj", {L"com.velk.gnr.codecs.OBJEncoder"}, &countObjTriangles},
         {"COLLADA", L"collada", {L"com.velk.gnr.codecs.ColladaEncoder"}, &countColladaTriangles},
         {"glTF", L"gltf", {L"com.velk.gnr.codecs.GLTFEncoder"}, &countGlbTriangles},
-        {"shape buffers", L"shapebuffer", {L"com.velk.gnr.codecs.ShapeBufferEncoder"}, &countShapeBufferTriangles, {}, {},
-         true},
+        {"shape buffers", L"shapebuffer", {L"com.velk.gnr.codecs.ShapeBufferEncoder"}, &countShapeBufferTriangles},
         {"FBX", L"fbx", {L"com.velk.gnr.codecs.FBXEncoder"}, &countFbxTriangles, {{L"fileType", L"TEXT"}}},
         {"web scene", L"webscene", {L"com.velk.gnr.codecs.WebSceneEncoder"}, &countWebSceneTriangles, {{L"baseName", L"building"}},
          {{L"layerUID", WEB_SCENE_LAYER}, {L"layerName", L"Building"}}},
@@ -466,15 +463,27 @@ bool writeFormat(const Format& format, const std::vector<const gnr::InitialShape
         line += " and " + std::to_string(files.size() - listed) + " more (" + std::to_string(moreBytes) + " bytes)";
     std::printf("  %-13s %s", format.name, files.empty() ? "(no files)" : line.c_str());
     if (format.countTriangles != nullptr)
-        std::printf("; %zu shape%s, %ju triangles", shapes.size(), shapes.size() == 1 ? "" : "s", triangles);
+        std::printf("; %zu lot%s, %ju triangles", shapes.size(), shapes.size() == 1 ? "" : "s", triangles);
     std::printf("\n");
     return true;
 }
 
-// A 10 x 10 lot with its corner at (x, z), with the package's rule file and the attributes.
+// The block: three rows of three 20 x 20 lots, 5 apart, in the order of the rows.
+constexpr int LOTS = 9;
+constexpr double LOT_SIZE = 20, LOT_PITCH = 25;
+
+// Three buildings of the rule, told apart by their start attributes; each row of the block starts
+// one further along, so no two neighbours are alike.
+struct LotStyle {
+    double height, floorHeight, tileWidth, roofAngle;
+};
+constexpr LotStyle LOT_STYLES[] = {{12, 3, 2.5, 30}, {18, 3.6, 4, 35}, {27, 3, 2.5, 25}};
+const LotStyle& styleOfLot(int lot) { return LOT_STYLES[(lot % 3 + lot / 3) % 3]; }
+
+// A lot with its corner at (x, z), with the package's rule file and the attributes.
 Owned<const gnr::InitialShape> makeLot(const wchar_t* name, double x, double z, const gnr::AttributeMap& attributes,
                                        const gnr::ResolveMap& package) {
-    const double quad[] = {x, 0, z, x + 10, 0, z, x + 10, 0, z + 10, x, 0, z + 10};
+    const double quad[] = {x, 0, z, x + LOT_SIZE, 0, z, x + LOT_SIZE, 0, z + LOT_SIZE, x, 0, z + LOT_SIZE};
     const uint32_t indices[] = {0, 3, 2, 1};
     const uint32_t faceCounts[] = {4};
     Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
@@ -487,31 +496,33 @@ Owned<const gnr::InitialShape> makeLot(const wchar_t* name, double x, double z, 
     return shape;
 }
 
-// The lot, a 10 x 10 quad with the package's rule file, written in every format; the shape
-// buffers of the block of nine such lots (three rows of three, 5 apart) beside it. False when an
-// encoder failed.
+// The block of nine lots, each its own initial shape with its style's rule attributes, written in
+// every format. False when an encoder failed.
 bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path& outputDir) {
     std::error_code ignored;
     std::filesystem::remove_all(outputDir, ignored);
     std::filesystem::create_directories(outputDir);
 
-    // The web scene document's layer and elevation mode; other encoders pass them by.
-    Owned<gnr::AttributeMapBuilder> attributes(gnr::AttributeMapBuilder::create());
-    attributes->setString(L"/enc/layerUID", WEB_SCENE_LAYER);
-    attributes->setString(L"/enc/layerName", L"Building");
-    attributes->setString(L"/enc/com.velk.gnr.codecs.WebSceneEncoder/elevationMode", L"relativeToGround");
-    const Owned<const gnr::AttributeMap> shapeAttributes(attributes->createAttributeMap());
-    std::vector<Owned<const gnr::InitialShape>> owned;
-    owned.push_back(makeLot(L"example lot", 0, 0, *shapeAttributes, package));
-    for (int i = 0; i < 9; ++i) {
+    std::vector<Owned<const gnr::AttributeMap>> lotAttributes;
+    std::vector<Owned<const gnr::InitialShape>> lots;
+    std::vector<const gnr::InitialShape*> block;
+    for (int i = 0; i < LOTS; ++i) {
+        const LotStyle& style = styleOfLot(i);
+        Owned<gnr::AttributeMapBuilder> attributes(gnr::AttributeMapBuilder::create());
+        attributes->setFloat(L"height", style.height);
+        attributes->setFloat(L"floorHeight", style.floorHeight);
+        attributes->setFloat(L"tileWidth", style.tileWidth);
+        attributes->setFloat(L"roofAngle", style.roofAngle);
+        // The web scene document's layer and elevation mode; other encoders pass them by.
+        attributes->setString(L"/enc/layerUID", WEB_SCENE_LAYER);
+        attributes->setString(L"/enc/layerName", L"Building");
+        attributes->setString(L"/enc/com.velk.gnr.codecs.WebSceneEncoder/elevationMode", L"relativeToGround");
+        lotAttributes.emplace_back(attributes->createAttributeMap());
         const std::wstring name = L"lot " + std::to_wstring(i + 1);
-        owned.push_back(makeLot(name.c_str(), 15.0 * (i % 3), 15.0 * (i / 3), *shapeAttributes, package));
-    }
-    std::vector<const gnr::InitialShape*> lot, block;
-    for (const auto& shape : owned) {
-        if (shape == nullptr)
+        lots.push_back(makeLot(name.c_str(), LOT_PITCH * (i % 3), LOT_PITCH * (i / 3), *lotAttributes.back(), package));
+        if (lots.back() == nullptr)
             return false;
-        (lot.empty() ? lot : block).push_back(shape.get());
+        block.push_back(lots.back().get());
     }
 
     Owned<gnr::AttributeMapBuilder> options(gnr::AttributeMapBuilder::create());
@@ -521,7 +532,7 @@ bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path
     bool ok = true;
     const auto start = std::chrono::steady_clock::now();
     for (const Format& format : formats())
-        ok = writeFormat(format, format.cityBlock ? block : lot, outputDir, *generateOptions) && ok;
+        ok = writeFormat(format, block, outputDir, *generateOptions) && ok;
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     std::printf("  generated in %.1f ms on %d worker threads\n", elapsed.count(), WORKERS);
     return ok;

@@ -201,14 +201,41 @@ protected:
     fs::path mDir;
 };
 
-// The hip roof on the 10 x 10 top face at `angle` degrees: its height and volume
-// (tan(angle) b^2 (3a - b) / 12 for a = b = 10).
-double roofHeight(double angle) { return 5 * std::tan(angle * 0.017453292519943295); }
-double roofVolume(double angle) { return std::tan(angle * 0.017453292519943295) * 100 * 20 / 12; }
+// The hip roof on a square top face of side `side` at `angle` degrees: its height and volume
+// (tan(angle) b^2 (3a - b) / 12 for a = b = side).
+double roofHeight(double angle, double side = 10) { return side / 2 * std::tan(angle * 0.017453292519943295); }
+double roofVolume(double angle, double side = 10) {
+    return std::tan(angle * 0.017453292519943295) * side * side * 2 * side / 12;
+}
 
-// Default attributes: height 12, floors of 3, tiles of 2.5 (a wall, window and wall part each),
-// four facades, a hip roof of 30 degrees (its bottom and four triangles).
-TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
+// The block the host generates: three rows of three 20 x 20 lots, 25 apart, in three styles
+// (height, floor height, tile width, roof angle), each row one style further along.
+struct Lot {
+    double x, z, height, floorHeight, tileWidth, roofAngle;
+    // Four facades of floors of tiles, each tile a wall, window and wall part (two triangles
+    // each); the hip roof's bottom and its four triangles.
+    std::size_t triangles() const {
+        const auto floors = static_cast<std::size_t>(std::lround(height / floorHeight));
+        const auto tiles = static_cast<std::size_t>(std::lround(20 / tileWidth));
+        return 4 * floors * tiles * 3 * 2 + 2 + 4;
+    }
+    double top() const { return height + roofHeight(roofAngle, 20); }
+    double volume() const { return 20 * 20 * height + roofVolume(roofAngle, 20); }
+};
+
+std::vector<Lot> block() {
+    const double styles[3][4] = {{12, 3, 2.5, 30}, {18, 3.6, 4, 35}, {27, 3, 2.5, 25}};
+    std::vector<Lot> lots;
+    for (int i = 0; i < 9; ++i) {
+        const double* s = styles[(i % 3 + i / 3) % 3];
+        lots.push_back({25.0 * (i % 3), 25.0 * (i / 3), s[0], s[1], s[2], s[3]});
+    }
+    return lots;
+}
+
+// Every format holds the block of nine lots of three styles; each lot's building reads back with
+// its own height, roof and triangles.
+TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
     const fs::path output(GNR_EXAMPLE_OUTPUT);
     FILE* host = popen(GNR_EXAMPLE_HOST " 2>&1", "r");
     ASSERT_NE(host, nullptr);
@@ -218,16 +245,20 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
     EXPECT_EQ(pclose(host), 0) << printed;
     EXPECT_EQ(printed.find("failed"), std::string::npos) << printed;
 
-    const std::size_t triangles = 4 * 4 * 4 * 3 * 2 + 2 + 4;
-    // Every geometry format's line counts the building's triangles in the files it wrote; the
-    // shape buffers hold the block of nine lots.
+    const std::vector<Lot> lots = block();
+    std::size_t triangles = 0;
+    double top = 0, volume = 0;
+    for (const Lot& lot : lots) {
+        triangles += lot.triangles();
+        top = std::max(top, lot.top());
+        volume += lot.volume();
+    }
+    // Every geometry format's line counts the block's triangles in the files it wrote.
     for (const std::string format : {"OBJ ", "COLLADA ", "glTF ", "shape buffers ", "FBX ", "web scene ", "scene layer "}) {
         const std::size_t line = printed.find("\n  " + format);
         ASSERT_NE(line, std::string::npos) << format << printed;
         const std::string text = printed.substr(line + 1, printed.find('\n', line + 1) - line - 1);
-        const std::string shapes = format == "shape buffers " ? "9 shapes, " + std::to_string(9 * triangles)
-                                                              : "1 shape, " + std::to_string(triangles);
-        EXPECT_NE(text.find("; " + shapes + " triangles"), std::string::npos) << text;
+        EXPECT_NE(text.find("; 9 lots, " + std::to_string(triangles) + " triangles"), std::string::npos) << text;
     }
     EXPECT_NE(printed.find("generated in "), std::string::npos) << printed;
 
@@ -238,25 +269,25 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBuildingReadsBack) {
         ASSERT_FALSE(file.empty()) << printed;
         const Building b = readBuilding(file);
         EXPECT_EQ(b.triangles, triangles);
-        const std::array<double, 3> min{0, 0, 0}, max{10, 12 + roofHeight(30), 10};
+        const std::array<double, 3> min{0, 0, 0}, max{70, top, 70};
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(b.min[k], min[k], 1e-3) << k;
             EXPECT_NEAR(b.max[k], max[k], 1e-3) << k;
         }
-        EXPECT_NEAR(b.volume, 10 * 10 * 12 + roofVolume(30), 1e-2);
+        EXPECT_NEAR(b.volume, volume, volume * 1e-5); // vertices in float precision
     }
     {
         // Every lot of the block in a file of its own: the encoder names each lot's model block
         // "-1_model", the file output numbers the repeats in the order of the lots.
         SCOPED_TRACE("shape buffers");
-        for (int lot = 0; lot < 9; ++lot) {
-            SCOPED_TRACE(lot);
-            const std::string name = lot == 0 ? "-1_model" : "-1_model_" + std::to_string(lot);
+        for (int i = 0; i < 9; ++i) {
+            SCOPED_TRACE(i);
+            const Lot& lot = lots[i];
+            const std::string name = i == 0 ? "-1_model" : "-1_model_" + std::to_string(i);
             ASSERT_TRUE(fs::is_regular_file(output / "shapebuffer" / name)) << printed;
             const Building b = readShapeBufferBuilding(output / "shapebuffer" / name);
-            EXPECT_EQ(b.triangles, triangles);
-            const double x = 15.0 * (lot % 3), z = 15.0 * (lot / 3);
-            const std::array<double, 3> min{x, 0, z}, max{x + 10, 12 + roofHeight(30), z + 10};
+            EXPECT_EQ(b.triangles, lot.triangles());
+            const std::array<double, 3> min{lot.x, 0, lot.z}, max{lot.x + 20, lot.top(), lot.z + 20};
             for (int k = 0; k < 3; ++k) {
                 EXPECT_NEAR(b.min[k], min[k], 1e-3) << k;
                 EXPECT_NEAR(b.max[k], max[k], 1e-3) << k;
@@ -292,8 +323,8 @@ print(triangles, ' '.join('%.3f' % v for v in lo + hi), list(doc['layers']))
             read += buffer;
         EXPECT_EQ(pclose(reader), 0) << read;
         char expected[128];
-        std::snprintf(expected, sizeof expected, "%zu 0.000 0.000 0.000 10.000 %.3f 10.000 ['Building']\n", triangles,
-                      12 + roofHeight(30));
+        std::snprintf(expected, sizeof expected, "%zu 0.000 0.000 0.000 70.000 %.3f 70.000 ['Building']\n", triangles,
+                      top);
         EXPECT_EQ(read, expected);
     }
     EXPECT_TRUE(fs::is_regular_file(output / "reports" / "SRLReport.txt"));
