@@ -294,7 +294,24 @@ void Material::clearTextureWithoutUVs(std::uint64_t key, std::size_t element, co
         clearTexture(key, element);
 }
 
+namespace {
+
+// Whether a texture of the map's keys is valid (elements a widening left behind are not looked at).
+template <class Map> bool holdsValidTexture(const Map& map) {
+    for (const auto& [key, range] : map.ranges())
+        for (std::size_t i = 0; i < range.second; ++i)
+            if (const auto& texture = map.data()[range.first + i]; texture && texture->isValid())
+                return true;
+    return false;
+}
+
+} // namespace
+
 void Material::clearTexturesWithoutUVs(const Mesh& mesh) {
+    // Most materials hold no texture at all: then no key needs looking up.
+    if (!mesh.uvSets[0].empty() || mesh.faces.empty() ||
+        (!holdsValidTexture(*getOwnValues().textureValues) && !holdsValidTexture(*getDefaultValues().textureValues)))
+        return;
     const auto& keyIndex = detail::builtinShaderKeyIndex();
     for (std::size_t s = 0; s < UV_SET_COUNT; ++s) {
         const auto& use = BuiltinMaterialKeys::UV_SET_TEXTURES[s];

@@ -23,8 +23,11 @@
 #include "util/mesh/UnifyIndices.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace core {
@@ -133,9 +136,10 @@ void EncodePreparatorImpl::addInitialShape(gnr::Cache* cache, const gnrx::Initia
                 static_cast<std::int32_t>(getInitialShapePseudoShapeId(initialShapeIndex)), L"<none>", nullptr);
 }
 
-// Interned rule names by text, and the initial shape's name: one look-up in the process-wide
-// table per distinct name of an initial shape's leaves.
-class EncodePreparatorImpl::NameCache {
+// What an initial shape's leaves share as they are prepared: interned rule names by text, and the
+// initial shape's name (one look-up in the process-wide table per distinct name), and the
+// materials last combined.
+class EncodePreparatorImpl::LeafCache {
 public:
     const gnrx::uri::InternedString& get(const std::wstring& name) {
         const auto found = mNames.find(name);
@@ -144,8 +148,33 @@ public:
         return mNames.emplace(name, gnrx::uri::InternedString(name)).first->second;
     }
 
+    // The material `combine` makes of a mesh's and a shape's material, remembered for the next
+    // leaves: a lot's leaves mostly repeat a few pairs (a wall, a window, a wall, ...).
+    // `meshKind` tells apart meshes whose differences change the result (their UV sets, whether
+    // they have faces).
+    template <class Combine>
+    const util::Material& combined(const util::Material& mesh, const util::Material& shape, std::uint32_t meshKind,
+                                   const Combine& combine) {
+        for (const std::optional<Combination>& c : mCombinations)
+            if (c && c->mesh == mesh && &c->mesh.getDefaultValues() == &mesh.getDefaultValues() &&
+                c->shape == shape && c->meshKind == meshKind)
+                return c->combined;
+        std::optional<Combination>& slot = mCombinations[mNextCombination];
+        mNextCombination = (mNextCombination + 1) % mCombinations.size();
+        slot.emplace(Combination{mesh, shape, meshKind, combine()});
+        return slot->combined;
+    }
+
 private:
+    struct Combination {
+        util::Material mesh, shape;
+        std::uint32_t meshKind;
+        util::Material combined;
+    };
+
     std::map<std::wstring, gnrx::uri::InternedString, std::less<>> mNames;
+    std::array<std::optional<Combination>, 4> mCombinations;
+    std::size_t mNextCombination = 0;
 };
 
 void EncodePreparatorImpl::addShape(gnr::Cache* cache, const std::shared_ptr<gnrx::Shape>& shape,
@@ -160,7 +189,7 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
                                                                        const gnrx::Shape& shape,
                                                                        const gnr::AttributeMap* initialShapeAttributes,
                                                                        const std::shared_ptr<gnrx::Reports>& reports,
-                                                                       NameCache* names) {
+                                                                       LeafCache* names) {
     const auto* view = dynamic_cast<const ShapeImpl*>(&shape);
     if (view == nullptr)
         throw std::invalid_argument("EncodePreparator::addShape(): not a shape of this runtime");
@@ -208,7 +237,7 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
         names != nullptr ? names->get(shapeName) : gnrx::uri::InternedString(shapeName);
     return prepareInstance(settings, cache, core, uri, origin, trafo.m, *material,
                            static_cast<std::int32_t>(context.initialShapeIndex), initialShapeName,
-                           initialShapeAttributes, static_cast<std::int32_t>(view->getID()), ruleName, reports);
+                           initialShapeAttributes, static_cast<std::int32_t>(view->getID()), ruleName, reports, names);
 }
 
 EncodePreparatorImpl::PreparedLeaves EncodePreparatorImpl::prepareLeaves(const Settings& settings, gnr::Cache* cache,
@@ -223,7 +252,7 @@ EncodePreparatorImpl::PreparedLeaves EncodePreparatorImpl::prepareLeaves(const S
             visitor.visit(leaf);
         prepared.shapes.reserve(leaves.size());
         prepared.leaves = leaves.size();
-        NameCache names;
+        LeafCache names;
         static const std::shared_ptr<gnrx::Reports> noReports;
         for (const Shape* leaf : leaves) {
             const ShapeImpl view(*leaf, tree->derivationContext, tree);
@@ -394,6 +423,15 @@ util::Material combinedMaterial(const EncodePreparatorImpl::Settings& settings, 
     return combined;
 }
 
+// What of a mesh changes the material combinedMaterial makes of it: which UV sets it has, and
+// whether it has faces.
+std::uint32_t meshKindOf(const util::Mesh& mesh) {
+    std::uint32_t kind = mesh.faces.empty() ? 1u : 0u;
+    for (std::size_t s = 0; s < mesh.uvSets.size(); ++s)
+        kind |= mesh.uvSets[s].empty() ? 0u : 2u << s;
+    return kind;
+}
+
 } // namespace
 
 util::Material EncodePreparatorImpl::combineMaterials(const util::Mesh& mesh, const util::Material& meshMaterial,
@@ -418,7 +456,8 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareInstance(
     const std::shared_ptr<gnrx::URI>& uri, const std::array<double, 3>& origin,
     const std::array<double, 16>& transformation, const gnrx::Material& shapeMaterial, std::int32_t initialShapeIndex,
     const gnrx::uri::InternedString& initialShapeName, const gnr::AttributeMap* initialShapeAttributes,
-    std::int32_t shapeId, const gnrx::uri::InternedString& shapeName, const std::shared_ptr<gnrx::Reports>& reports) {
+    std::int32_t shapeId, const gnrx::uri::InternedString& shapeName, const std::shared_ptr<gnrx::Reports>& reports,
+    LeafCache* names) {
     PreparedShape prepared;
     if (uri && uri->isValid() && cache != nullptr && gnrx::DataBackend::isCached(cache, gnr::CT_GEOMETRY, uri))
         prepared.key = uri;
@@ -454,8 +493,16 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareInstance(
         }
     }
     materials.reserve(meshes.size());
-    for (const auto& mesh : meshes)
-        materials.push_back(combinedMaterial(settings, *mesh, mesh->material, shapeCore, initialShapeAttributes));
+    for (const auto& mesh : meshes) {
+        const auto combine = [&] {
+            return combinedMaterial(settings, *mesh, mesh->material, shapeCore, initialShapeAttributes);
+        };
+        // A transformer sees the initial shape's attributes: its results are not remembered.
+        if (names == nullptr || settings.materialTransformer != nullptr)
+            materials.push_back(combine());
+        else
+            materials.push_back(names->combined(mesh->material, shapeCore, meshKindOf(*mesh), combine));
+    }
     prototype->uri = prepared.key;
     prepared.size = prototype->getSize();
 

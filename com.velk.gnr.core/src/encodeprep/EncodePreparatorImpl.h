@@ -197,8 +197,8 @@ public:
         bool mergeAhead = false;
         bool instancing = false;
     };
-    // Interned names, kept for one initial shape's leaves.
-    class NameCache;
+    // Interned names and the last combined material, kept for one initial shape's leaves.
+    class LeafCache;
 
     // The common end of both adds. The geometry is shared only when the URI is valid and the
     // cache holds geometry content for it. The instance is appended last, so a throwing call
@@ -221,10 +221,10 @@ public:
                                          const gnrx::uri::InternedString& initialShapeName,
                                          const gnr::AttributeMap* initialShapeAttributes, std::int32_t shapeId,
                                          const gnrx::uri::InternedString& shapeName,
-                                         const std::shared_ptr<gnrx::Reports>& reports);
+                                         const std::shared_ptr<gnrx::Reports>& reports, LeafCache* names = nullptr);
     static PreparedShape prepareShape(const Settings& settings, gnr::Cache* cache, const gnrx::Shape& shape,
                                       const gnr::AttributeMap* initialShapeAttributes,
-                                      const std::shared_ptr<gnrx::Reports>& reports, NameCache* names);
+                                      const std::shared_ptr<gnrx::Reports>& reports, LeafCache* names);
     // Every leaf of the tree prepared as addShape prepares it (no reports).
     static PreparedLeaves prepareLeaves(const Settings& settings, gnr::Cache* cache,
                                         const std::shared_ptr<ShapeTree>& tree,
