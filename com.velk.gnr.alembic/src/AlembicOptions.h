@@ -9,7 +9,12 @@
 
 #include <span>
 
+#include <string>
+
 namespace alembic {
+
+// The encoder's own option; the others are keys of the shared option set.
+inline const std::wstring CELL_SIZE_KEY = L"cellSize";
 
 struct AlembicOptions {
 #define GNR_OPTION GNR_OPTION_FIELD
