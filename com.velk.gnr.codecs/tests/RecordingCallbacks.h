@@ -37,6 +37,7 @@ public:
         std::vector<std::uint64_t> closedIndices;
         bool closed = false;
         std::size_t byteWrites = 0; // calls of the byte write, refused ones included
+        std::vector<std::size_t> byteWriteSizes; // the size of each of those calls
     };
     struct Stats {
         std::uint64_t handle = 0;
@@ -102,6 +103,7 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         Entity& e = entities.at(handle - 1);
         ++e.byteWrites;
+        e.byteWriteSizes.push_back(size);
         if (auto it = writeStatus.find(e.name); it != writeStatus.end() && it->second != gnr::STATUS_OK)
             return it->second;
         e.bytes.insert(e.bytes.end(), bytes, bytes + size);

@@ -1,12 +1,13 @@
 #!/bin/sh
 # Writes the archives the tests keep, checks each with the independent Ogawa checker, and checks
 # that the checker refuses a truncated copy.
-#   ogawa-walk.sh <gnr_alembic_tests> <python3> <ogawa_walk.py> <kept folder>
+#   ogawa-walk.sh <tests> <python3> <ogawa_walk.py> <kept folder> [<gtest filter of the writing tests>]
 set -u
 tests=$1 python=$2 walk=$3 kept=$4
+filter=${5:-'AlembicReferenceArchives.*:AlembicChildBounds.*:AlembicMetadata.*'}
 [ -f "$walk" ] || { echo "missing checker: $walk"; exit 1; }
 rm -rf "$kept"
-GNR_ALEMBIC_KEEP=$kept "$tests" --gtest_filter='AlembicReferenceArchives.*:AlembicChildBounds.*:AlembicMetadata.*' >/dev/null || { echo "the writing tests failed"; exit 1; }
+GNR_ALEMBIC_KEEP=$kept "$tests" --gtest_filter="$filter" >/dev/null || { echo "the writing tests failed"; exit 1; }
 count=0
 for f in "$kept"/*.abc; do
   [ -f "$f" ] || continue

@@ -1,0 +1,100 @@
+#pragma once
+
+// Everything of one generation of the Alembic encoder, from init to finish: the options as read,
+// the encode preparation, names, the output stream and archive, bounds, the texture and material
+// tables and the statistics.
+
+#include "AlembicNamePreparator.h"
+
+#include "abcw/Schemas.h"
+#include "common/ByteOutputStream.h"
+#include "common/OutputCallbacksCast.h"
+
+#include "gnr/AttributeMap.h"
+#include "gnr/SimpleOutputCallbacks.h"
+#include "gnrx/BoundingBox.h"
+#include "gnrx/EncodePreparator.h"
+#include "gnrx/GNRUtils.h"
+#include "gnrx/Material.h"
+#include "gnrx/NamePreparator.h"
+#include "gnrx/Texture.h"
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AbcGrid;
+
+class AlembicEncoderState {
+public:
+    using TextureNames = std::map<std::shared_ptr<gnrx::Texture>, std::wstring, common::ContentLess>;
+    using MaterialAttributes = std::map<std::shared_ptr<gnrx::Material>,
+                                        gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap>, common::ContentLess>;
+
+    // The callbacks are not owned.
+    explicit AlembicEncoderState(gnr::SimpleOutputCallbacks* callbacks);
+    ~AlembicEncoderState();
+    AlembicEncoderState(const AlembicEncoderState&) = delete;
+    AlembicEncoderState& operator=(const AlembicEncoderState&) = delete;
+
+    std::wstring applicationString;
+    std::wstring author;
+    std::wstring baseName;
+    int existingFiles = 0; // 0 OVERWRITE, 1 SKIP
+    bool skipExisting = false;
+    int localOffset = 0; // id of the offset enumeration
+    std::array<double, 3> globalOffset{0.0, 0.0, 0.0};
+
+    // The preparation settings.
+    bool mergeVertices = true;
+    bool cleanupVertexNormals = true;
+    bool cleanupUVs = true;
+    double vertexMergeTolerance = 0.001;
+    double normalMergeTolerance = 0.001;
+    double uvMergeTolerance = 0.0001;
+    bool triangulateMeshes = false;
+    int facesWithHoles = 1; // id of the faces-with-holes enumeration
+    bool createTextureAtlases = false;
+    int maxAtlasDim = 11; // 4 to 16
+    bool atlasAddWrapBorder = true;
+
+    std::wstring shapeNameDelimiter = L"_";
+    bool writeLog = false;
+
+    std::shared_ptr<gnrx::EncodePreparator> encodePreparator;
+    gnrx::EncodePreparator::PreparationFlags preparationFlags;
+
+    // In encode order.
+    std::vector<std::size_t> encodedIndices;
+
+    AlembicNamePreparator namePreparator;
+    gnrx::NamePreparator::NamespaceInfoPtr shapesNamespace;
+    gnrx::NamePreparator::NamespaceInfoPtr initialShapesNamespace;
+    gnrx::NamePreparator::NamespaceInfoPtr materialsNamespace;
+    gnrx::NamePreparator::NamespaceInfoPtr texturesNamespace;
+    gnrx::NamePreparator::NamespaceInfoPtr meshesNamespace;
+    gnrx::NamePreparator::NamespaceInfoPtr filesNamespace;
+
+    gnr::SimpleOutputCallbacks* callbacks;
+    std::unique_ptr<common::ByteOutputStream> output; // knows the output handle
+    std::shared_ptr<abcw::Archive> archive;
+
+    // Of every encoded initial shape, after its offset.
+    gnrx::BoundingBox totalBoundingBox;
+
+    std::shared_ptr<abcw::Xform> root;
+    std::unique_ptr<AbcGrid> grid;
+
+    TextureNames textureNames;
+    MaterialAttributes materialAttributes;
+
+    // The statistics, in write order.
+    std::vector<std::wstring> meshNames;
+    std::vector<int> meshPolygonCounts;
+
+    // The output exists and existingFiles is SKIP: nothing is written.
+    bool skip = false;
+};
