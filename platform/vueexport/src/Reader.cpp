@@ -129,9 +129,17 @@ File readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         fail("cannot open " + path.string());
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (!in.good() && !in.eof())
+        fail("cannot read " + path.string());
+    return readText(content.str());
+}
+
+File readText(std::string_view content) {
     Json root;
     try {
-        root = Json::parse(in);
+        root = Json::parse(content);
     } catch (const Json::exception& e) {
         fail(std::string("no JSON: ") + e.what());
     }

@@ -161,4 +161,57 @@ TEST_F(KitErrors, FailedWritesLeaveNoFile) {
     EXPECT_EQ(vxp::readFile(dir / "o.vob").meshes.size(), 1u);
 }
 
+// The reader refuses containers whose parts disagree; each case breaks one part of a good file.
+TEST(KitReader, RefusesInconsistentContainers) {
+    const std::string head = R"({"format":"vxp-standin-object","version":1,"notice":"","unitToMeters":1,"keepYZ":true,)";
+    const std::string material = R"({"name":"m","diffuse":[1,1,1],"specular":[0,0,0],"specularShine":0,)"
+                                 R"("specularStrength":0,"opacity":1,"ior":1,"layers":[]})";
+    // One triangle: 3 vertices (36 bytes of positions and normals), 3 indices (12 bytes).
+    const std::string floats9 = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+    const std::string indices3 = "AAAAAAEAAAACAAAA";
+    auto file = [&](const std::string& mesh, const std::string& materials, const std::string& nodes) {
+        return head + R"("object":{"name":"o","materials":[)" + materials + R"(],"nodes":[)" + nodes +
+               R"(]},"meshes":[)" + mesh + "]}";
+    };
+    auto mesh = [&](const std::string& positions, const std::string& indices, const std::string& subMesh) {
+        return R"({"vertexCount":3,"faceCount":1,"flags":0,"positions":")" + positions + R"(","normals":")" +
+               floats9 + R"(","uvCoords":null,"indices":")" + indices + R"(","subMeshes":[)" + subMesh + "]}";
+    };
+    const std::string goodSub = R"({"firstIndex":0,"indexCount":3,"firstVertex":0,"vertexCount":3,"material":0})";
+    const std::string node = R"({"name":"n","mesh":0})";
+    const std::string good = file(mesh(floats9, indices3, goodSub), material, node);
+    EXPECT_EQ(vxp::readText(good).meshes.size(), 1u);
+
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"not JSON", "{"},
+        {"empty", ""},
+        {"other format", R"({"format":"x","version":1})"},
+        {"other version", R"({"format":"vxp-standin-object","version":2})"},
+        {"short positions", file(mesh(floats9.substr(4), indices3, goodSub), material, node)},
+        {"bad base64", file(mesh(floats9.substr(0, 47) + "!", indices3, goodSub), material, node)},
+        {"long indices", file(mesh(floats9, indices3 + "AAAA", goodSub), material, node)},
+        {"material beyond", file(mesh(floats9, indices3, goodSub), "", node)},
+        {"sub-mesh beyond",
+         file(mesh(floats9, indices3,
+                   R"({"firstIndex":1,"indexCount":3,"firstVertex":0,"vertexCount":3,"material":0})"),
+              material, node)},
+        {"node mesh beyond", file(mesh(floats9, indices3, goodSub), material, R"({"name":"n","mesh":1})")},
+        {"name not a string", file(mesh(floats9, indices3, goodSub), material, R"({"name":3,"mesh":0})")},
+        {"count out of range",
+         file(R"({"vertexCount":-1,"faceCount":1,"flags":0,"positions":"","normals":"","uvCoords":null,)"
+              R"("indices":"","subMeshes":[]})",
+              material, node)},
+        {"huge count, no data",
+         file(R"({"vertexCount":4294967295,"faceCount":4294967295,"flags":0,"positions":"","normals":"",)"
+              R"("uvCoords":null,"indices":"","subMeshes":[]})",
+              material, node)},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(vxp::readText(c.text), vxp::ReadError) << c.name;
+}
+
 } // namespace

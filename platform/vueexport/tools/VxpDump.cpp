@@ -41,6 +41,14 @@ void printTree(const vxp::File& file) {
     }
 }
 
+// A node name as one OBJ word: white space and control characters become "_".
+std::string groupName(std::string name) {
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) <= ' ')
+            c = '_';
+    return name.empty() ? "_" : name;
+}
+
 bool writeOBJ(const vxp::File& file, const std::string& path) {
     std::ofstream out(path);
     out.imbue(std::locale::classic());
@@ -51,7 +59,7 @@ bool writeOBJ(const vxp::File& file, const std::string& path) {
         if (!n.mesh)
             continue;
         const vxp::Mesh& m = file.meshes[*n.mesh];
-        out << "g " << n.name << "\n";
+        out << "g " << groupName(n.name) << "\n";
         for (std::size_t v = 0; v < m.vertexCount; ++v) {
             out << "v " << m.positions[3 * v] << ' ' << m.positions[3 * v + 1] << ' ' << m.positions[3 * v + 2] << "\n";
             out << "vn " << m.normals[3 * v] << ' ' << m.normals[3 * v + 1] << ' ' << m.normals[3 * v + 2] << "\n";

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vxp {
@@ -78,5 +79,7 @@ public:
 // The file's content; ReadError for a file that cannot be read, is no container of this kit's
 // format and version, or whose arrays, counts or references disagree.
 File readFile(const std::filesystem::path& path);
+// The same for the container's text.
+File readText(std::string_view text);
 
 } // namespace vxp
