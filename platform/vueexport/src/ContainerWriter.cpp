@@ -9,7 +9,6 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <map>
 
 namespace vueexport {
@@ -62,140 +61,107 @@ template <class T> void appendInteger(std::string& out, T value) {
     out.append(buffer, result.ptr);
 }
 
-template <class T> void appendBase64(std::string& out, const std::vector<T>& values) {
-    static_assert(sizeof(T) == 4);
-    const std::size_t bytes = values.size() * sizeof(T);
-    out += '"';
-    const std::size_t at = out.size();
-    out.resize(at + util::base64Length(bytes));
-    util::encodeBase64(values.data(), bytes, out.data() + at);
-    out += '"';
-}
+// One JSON object or array being written: separators between its members, the closing bracket
+// at the end of its scope.
+class Scope {
+public:
+    Scope(std::string& out, char open) : mOut(out), mClose(open == '{' ? '}' : ']') { mOut += open; }
+    ~Scope() { mOut += mClose; }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
 
-void appendKey(std::string& out, const char* key) {
-    out += '"';
-    out += key;
-    out += "\":";
-}
-
-void appendColour(std::string& out, const std::array<float, 3>& colour) {
-    out += '[';
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (i > 0)
-            out += ',';
-        appendFloat(out, colour[i]);
+    // Starts a member of an object; the value follows.
+    std::string& key(const char* name) {
+        next();
+        mOut += '"';
+        mOut += name;
+        mOut += "\":";
+        return mOut;
     }
-    out += ']';
-}
+    // Starts an element of an array.
+    std::string& element() {
+        next();
+        return mOut;
+    }
+    void text(const char* name, const std::string& value) { appendString(key(name), value); }
+    void number(const char* name, float value) { appendFloat(key(name), value); }
+    template <class T> void integer(const char* name, T value) { appendInteger(key(name), value); }
+    void boolean(const char* name, bool value) { key(name) += value ? "true" : "false"; }
+    void colour(const char* name, const std::array<float, 3>& value) {
+        key(name);
+        Scope items(mOut, '[');
+        for (const float v : value)
+            appendFloat(items.element(), v);
+    }
+    template <class T> void base64(const char* name, const std::vector<T>& values) {
+        static_assert(sizeof(T) == 4);
+        std::string& out = key(name);
+        const std::size_t bytes = values.size() * sizeof(T);
+        out += '"';
+        const std::size_t at = out.size();
+        out.resize(at + util::base64Length(bytes));
+        util::encodeBase64(values.data(), bytes, out.data() + at);
+        out += '"';
+    }
+
+private:
+    void next() {
+        if (mMembers++ > 0)
+            mOut += ',';
+    }
+
+    std::string& mOut;
+    char mClose;
+    std::size_t mMembers = 0;
+};
 
 void appendLayer(std::string& out, const LayerData& l) {
-    out += '{';
-    appendKey(out, "type");
-    appendInteger(out, l.type);
-    out += ',';
-    appendKey(out, "texture");
-    appendString(out, l.texture);
-    out += ',';
-    appendKey(out, "strength");
-    appendFloat(out, l.strength);
-    out += ',';
-    appendKey(out, "uOffset");
-    appendFloat(out, l.uOffset);
-    out += ',';
-    appendKey(out, "vOffset");
-    appendFloat(out, l.vOffset);
-    out += ',';
-    appendKey(out, "uTiling");
-    appendFloat(out, l.uTiling);
-    out += ',';
-    appendKey(out, "vTiling");
-    appendFloat(out, l.vTiling);
-    out += '}';
+    Scope o(out, '{');
+    o.integer("type", l.type);
+    o.text("texture", l.texture);
+    o.number("strength", l.strength);
+    o.number("uOffset", l.uOffset);
+    o.number("vOffset", l.vOffset);
+    o.number("uTiling", l.uTiling);
+    o.number("vTiling", l.vTiling);
 }
 
-void appendMaterial(std::string& out, const Store& store, const MaterialData& m) {
-    out += '{';
-    appendKey(out, "name");
-    appendString(out, m.name);
-    out += ',';
-    appendKey(out, "diffuse");
-    appendColour(out, m.diffuse);
-    out += ',';
-    appendKey(out, "specular");
-    appendColour(out, m.specular);
-    out += ',';
-    appendKey(out, "specularShine");
-    appendFloat(out, m.specularShine);
-    out += ',';
-    appendKey(out, "specularStrength");
-    appendFloat(out, m.specularStrength);
-    out += ',';
-    appendKey(out, "opacity");
-    appendFloat(out, m.opacity);
-    out += ',';
-    appendKey(out, "ior");
-    appendFloat(out, m.ior);
-    out += ',';
-    appendKey(out, "layers");
-    out += '[';
-    for (std::size_t i = 0; i < m.layers.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        appendLayer(out, *store.find<LayerData>(m.layers[i]));
-    }
-    out += "]}";
+void appendMaterial(std::string& out, const Store& store, const MaterialData& material) {
+    const vxp::Material& m = material.values;
+    Scope o(out, '{');
+    o.text("name", m.name);
+    o.colour("diffuse", m.diffuse);
+    o.colour("specular", m.specular);
+    o.number("specularShine", m.specularShine);
+    o.number("specularStrength", m.specularStrength);
+    o.number("opacity", m.opacity);
+    o.number("ior", m.ior);
+    Scope layers(o.key("layers"), '[');
+    for (const std::uint64_t layer : material.layers)
+        appendLayer(layers.element(), *store.find<LayerData>(layer));
 }
 
 void appendMesh(std::string& out, const MeshData& m) {
-    out += '{';
-    appendKey(out, "vertexCount");
-    appendInteger(out, m.vertexCount);
-    out += ',';
-    appendKey(out, "faceCount");
-    appendInteger(out, m.faceCount);
-    out += ',';
-    appendKey(out, "flags");
-    appendInteger(out, m.flags);
-    out += ',';
-    appendKey(out, "positions");
-    appendBase64(out, m.positions);
-    out += ',';
-    appendKey(out, "normals");
-    appendBase64(out, m.normals);
-    out += ',';
-    appendKey(out, "uvCoords");
-    if (m.withUVCoords)
-        appendBase64(out, m.uvCoords);
+    Scope o(out, '{');
+    o.integer("vertexCount", m.vertexCount);
+    o.integer("faceCount", m.faceCount);
+    o.integer("flags", m.flags);
+    o.base64("positions", m.positions);
+    o.base64("normals", m.normals);
+    if (m.hasUVCoords)
+        o.base64("uvCoords", m.uvCoords);
     else
-        out += "null";
-    out += ',';
-    appendKey(out, "indices");
-    appendBase64(out, m.indices);
-    out += ',';
-    appendKey(out, "subMeshes");
-    out += '[';
-    for (std::size_t i = 0; i < m.subMeshes.size(); ++i) {
-        const SubMeshData& s = m.subMeshes[i];
-        if (i > 0)
-            out += ',';
-        out += '{';
-        appendKey(out, "firstIndex");
-        appendInteger(out, s.firstIndex);
-        out += ',';
-        appendKey(out, "indexCount");
-        appendInteger(out, s.indexCount);
-        out += ',';
-        appendKey(out, "firstVertex");
-        appendInteger(out, s.firstVertex);
-        out += ',';
-        appendKey(out, "vertexCount");
-        appendInteger(out, s.vertexCount);
-        out += ',';
-        appendKey(out, "material");
-        appendInteger(out, s.material);
-        out += '}';
+        o.key("uvCoords") += "null";
+    o.base64("indices", m.indices);
+    Scope subMeshes(o.key("subMeshes"), '[');
+    for (const SubMeshData& s : m.subMeshes) {
+        Scope sub(subMeshes.element(), '{');
+        sub.integer("firstIndex", s.firstIndex);
+        sub.integer("indexCount", s.indexCount);
+        sub.integer("firstVertex", s.firstVertex);
+        sub.integer("vertexCount", s.vertexCount);
+        sub.integer("material", s.material);
     }
-    out += "]}";
 }
 
 } // namespace
@@ -218,61 +184,34 @@ bool writeContainer(const Store& store, const ObjectData& object, std::string& o
     }
 
     out.clear();
-    out += '{';
-    appendKey(out, "format");
-    appendString(out, CONTAINER_FORMAT);
-    out += ',';
-    appendKey(out, "version");
-    appendInteger(out, CONTAINER_VERSION);
-    out += ',';
-    appendKey(out, "notice");
-    appendString(out, CONTAINER_NOTICE);
-    out += ',';
-    appendKey(out, "unitToMeters");
-    appendFloat(out, store.unitToMeters);
-    out += ',';
-    appendKey(out, "keepYZ");
-    out += store.keepYZ ? "true" : "false";
-    out += ',';
-    appendKey(out, "object");
-    out += '{';
-    appendKey(out, "name");
-    appendString(out, object.name);
-    out += ',';
-    appendKey(out, "materials");
-    out += '[';
-    for (std::size_t i = 0; i < object.materials.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        appendMaterial(out, store, *store.find<MaterialData>(object.materials[i]));
+    Scope root(out, '{');
+    root.text("format", CONTAINER_FORMAT);
+    root.integer("version", CONTAINER_VERSION);
+    root.text("notice", CONTAINER_NOTICE);
+    root.number("unitToMeters", store.unitToMeters);
+    root.boolean("keepYZ", store.keepYZ);
+    {
+        Scope o(root.key("object"), '{');
+        o.text("name", object.name);
+        {
+            Scope materials(o.key("materials"), '[');
+            for (const std::uint64_t material : object.materials)
+                appendMaterial(materials.element(), store, *store.find<MaterialData>(material));
+        }
+        Scope nodes(o.key("nodes"), '[');
+        for (const std::uint64_t node : object.nodes) {
+            const NodeData& n = *store.find<NodeData>(node);
+            Scope item(nodes.element(), '{');
+            item.text("name", n.name);
+            if (n.mesh == 0)
+                item.key("mesh") += "null";
+            else
+                item.integer("mesh", meshNumbers.at(n.mesh));
+        }
     }
-    out += "],";
-    appendKey(out, "nodes");
-    out += '[';
-    for (std::size_t i = 0; i < object.nodes.size(); ++i) {
-        const NodeData& n = *store.find<NodeData>(object.nodes[i]);
-        if (i > 0)
-            out += ',';
-        out += '{';
-        appendKey(out, "name");
-        appendString(out, n.name);
-        out += ',';
-        appendKey(out, "mesh");
-        if (n.mesh == 0)
-            out += "null";
-        else
-            appendInteger(out, meshNumbers.at(n.mesh));
-        out += '}';
-    }
-    out += "]},";
-    appendKey(out, "meshes");
-    out += '[';
-    for (std::size_t i = 0; i < meshes.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        appendMesh(out, *meshes[i]);
-    }
-    out += "]}";
+    Scope list(root.key("meshes"), '[');
+    for (const MeshData* m : meshes)
+        appendMesh(list.element(), *m);
     return true;
 }
 

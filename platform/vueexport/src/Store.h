@@ -4,7 +4,8 @@
 // process-wide counter and are never reused, so a freed handle or one of another thread is
 // simply not found.
 
-#include <array>
+#include "vueexport/Reader.h"
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -13,45 +14,14 @@
 
 namespace vueexport {
 
-struct LayerData {
-    std::int32_t type = 0;
-    std::string texture;
-    float strength = 1.0f;
-    float uOffset = 0.0f;
-    float vOffset = 0.0f;
-    float uTiling = 1.0f;
-    float vTiling = 1.0f;
-};
+// Layers, sub-meshes and meshes are the reader's values; a material adds its layers' handles.
+using LayerData = vxp::Layer;
+using SubMeshData = vxp::SubMesh;
+using MeshData = vxp::Mesh;
 
 struct MaterialData {
-    std::string name;
-    std::array<float, 3> diffuse{1.0f, 1.0f, 1.0f};
-    std::array<float, 3> specular{0.0f, 0.0f, 0.0f};
-    float specularShine = 0.0f;
-    float specularStrength = 0.0f;
-    float opacity = 1.0f;
-    float ior = 1.0f;
+    vxp::Material values; // its layers stay empty: `layers` holds them
     std::vector<std::uint64_t> layers;
-};
-
-struct SubMeshData {
-    std::uint32_t firstIndex = 0;
-    std::uint32_t indexCount = 0;
-    std::uint32_t firstVertex = 0;
-    std::uint32_t vertexCount = 0;
-    std::int32_t material = 0;
-};
-
-struct MeshData {
-    std::uint32_t vertexCount = 0;
-    std::uint32_t faceCount = 0;
-    std::int32_t flags = 0;
-    bool withUVCoords = false;
-    std::vector<float> positions;
-    std::vector<float> normals;
-    std::vector<float> uvCoords;
-    std::vector<std::uint32_t> indices;
-    std::vector<SubMeshData> subMeshes;
 };
 
 struct NodeData {

@@ -147,7 +147,7 @@ VXPMeshHandle VXPMeshCreate(uint32_t vertexCount, uint32_t faceCount, bool withU
         mesh.vertexCount = vertexCount;
         mesh.faceCount = faceCount;
         mesh.flags = flags;
-        mesh.withUVCoords = withUVCoords;
+        mesh.hasUVCoords = withUVCoords;
         const std::uint64_t n = vertexCount;
         mesh.positions.resize(3 * n);
         mesh.normals.resize(3 * n);
@@ -174,7 +174,7 @@ float* VXPMeshGetNormals(VXPMeshHandle mesh) {
 
 float* VXPMeshGetUVCoords(VXPMeshHandle mesh) {
     MeshData* m = find<MeshData>(mesh);
-    return m == nullptr || !m->withUVCoords ? nullptr : m->uvCoords.data();
+    return m == nullptr || !m->hasUVCoords ? nullptr : m->uvCoords.data();
 }
 
 uint32_t* VXPMeshGetIndices(VXPMeshHandle mesh) {
@@ -204,7 +204,11 @@ VXPMaterialHandle VXPMaterialCreateUTF16(const wchar_t* name) {
         return nullptr;
     try {
         MaterialData material;
-        material.name = util::toUTF8FromUTF16(name);
+        vxp::Material& v = material.values;
+        v.name = util::toUTF8FromUTF16(name);
+        v.diffuse = {1.0f, 1.0f, 1.0f};
+        v.opacity = 1.0f;
+        v.ior = 1.0f;
         return add<VXPMaterialHandle>(std::move(material));
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -212,27 +216,27 @@ VXPMaterialHandle VXPMaterialCreateUTF16(const wchar_t* name) {
 }
 
 VXPResult VXPMaterialSetDiffuse(VXPMaterialHandle material, float red, float green, float blue) {
-    return update<MaterialData>(material, [&](MaterialData& m) { m.diffuse = {red, green, blue}; });
+    return update<MaterialData>(material, [&](MaterialData& m) { m.values.diffuse = {red, green, blue}; });
 }
 
 VXPResult VXPMaterialSetSpecular(VXPMaterialHandle material, float red, float green, float blue) {
-    return update<MaterialData>(material, [&](MaterialData& m) { m.specular = {red, green, blue}; });
+    return update<MaterialData>(material, [&](MaterialData& m) { m.values.specular = {red, green, blue}; });
 }
 
 VXPResult VXPMaterialSetSpecularShine(VXPMaterialHandle material, float shine) {
-    return update<MaterialData>(material, [&](MaterialData& m) { m.specularShine = shine; });
+    return update<MaterialData>(material, [&](MaterialData& m) { m.values.specularShine = shine; });
 }
 
 VXPResult VXPMaterialSetSpecularStrength(VXPMaterialHandle material, float strength) {
-    return update<MaterialData>(material, [&](MaterialData& m) { m.specularStrength = strength; });
+    return update<MaterialData>(material, [&](MaterialData& m) { m.values.specularStrength = strength; });
 }
 
 VXPResult VXPMaterialSetOpacity(VXPMaterialHandle material, float opacity) {
-    return update<MaterialData>(material, [&](MaterialData& m) { m.opacity = opacity; });
+    return update<MaterialData>(material, [&](MaterialData& m) { m.values.opacity = opacity; });
 }
 
 VXPResult VXPMaterialSetIOR(VXPMaterialHandle material, float ior) {
-    return update<MaterialData>(material, [&](MaterialData& m) { m.ior = ior; });
+    return update<MaterialData>(material, [&](MaterialData& m) { m.values.ior = ior; });
 }
 
 VXPMaterialLayerHandle VXPMaterialLayerCreateUTF16(int32_t type, const wchar_t* texture, float strength) {
@@ -243,6 +247,8 @@ VXPMaterialLayerHandle VXPMaterialLayerCreateUTF16(int32_t type, const wchar_t* 
         layer.type = type;
         layer.texture = util::toUTF8FromUTF16(texture);
         layer.strength = strength;
+        layer.uTiling = 1.0f;
+        layer.vTiling = 1.0f;
         return add<VXPMaterialLayerHandle>(std::move(layer));
     } catch (const std::bad_alloc&) {
         return nullptr;
