@@ -5,15 +5,11 @@
 #include <vector>
 
 const gnrx::StringEnum& getOBJMeshGranularityEnum() {
-    static const int ids[] = {0, 1};
-    static const gnrx::StringEnum items(common::getMeshGranularityEnum(), ids);
-    return items;
+    return common::getMeshGranularityNoInstancedEnum();
 }
 
 const gnrx::StringEnum& getOBJTextureCoordinatesEnum() {
-    static const int ids[] = {0, 1};
-    static const gnrx::StringEnum items(common::getTextureCoordinatesEnum(), ids);
-    return items;
+    return common::getTextureCoordinatesNoAllEnum();
 }
 
 int getOBJMeshGranularityOption(const gnr::AttributeMap* options) {
