@@ -10,6 +10,8 @@
 #include "gnrx/GenerateContext.h"
 #include "gnrx/StatusException.h"
 
+#include "util/base/StringConversion.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>

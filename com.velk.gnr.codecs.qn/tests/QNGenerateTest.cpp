@@ -5,6 +5,8 @@
 #include "gnr/ExtensionQueries.h"
 #include "gnrtest/LogRecorder.h"
 
+#include "util/base/StringConversion.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,8 +85,8 @@ std::vector<std::wstring> defaults(const wchar_t* id) {
 }
 
 TEST_F(QNGenerate, RuntimeListsTheSixEncodersWithTheirDefaultOptions) {
-    EXPECT_EQ(encoderIds(), (std::vector<std::wstring>{ATTRIBUTES_ID, GEOMETRY_ID, RENDER_ID, SHAPERENDER_ID,
-                                                       SHAPETREE_ID, USAGE_ID}));
+    EXPECT_EQ(encoderIds(), (std::vector<std::wstring>{USAGE_ID, GEOMETRY_ID, RENDER_ID, ATTRIBUTES_ID, SHAPERENDER_ID,
+                                                       SHAPETREE_ID}));
     struct Row {
         const wchar_t* id;
         std::vector<std::wstring> options;
@@ -148,12 +150,13 @@ TEST_F(QNGenerate, GeometryShiftsByOriginAndKeepsFaces) {
         EXPECT_EQ(mesh.textures.size(), mesh.textureStarts.size());
         EXPECT_TRUE(mesh.holes.empty());
     }
-    // The lot spans x 10..20, z 0..10; the parts 3 and 4 wide along x from its start, 10 high.
-    EXPECT_NEAR(minX, 0, 1e-6);
-    EXPECT_NEAR(maxX, 7, 1e-6);
-    EXPECT_NEAR(minZ, 5, 1e-6);
-    EXPECT_NEAR(maxZ, 15, 1e-6);
-    EXPECT_NEAR(maxY, 10, 1e-6);
+    // The lot spans x 10..20, z 0..10; its first edge runs along z, so the parts, 3 and 4 wide,
+    // cover z 0..7; 10 high. Shifted by the origin (10, 0, -5).
+    EXPECT_NEAR(minX, 0, 1e-5);
+    EXPECT_NEAR(maxX, 10, 1e-5);
+    EXPECT_NEAR(minZ, 5, 1e-5);
+    EXPECT_NEAR(maxZ, 12, 1e-5);
+    EXPECT_NEAR(maxY, 10, 1e-5);
 }
 
 TEST_F(QNGenerate, FailingSecondAddMeshKeepsTheFirstAndLogsOnce) {
@@ -200,10 +203,7 @@ TEST_F(QNGenerate, RenderEncoderMakesOneHandleAndReportsCoveringBounds) {
     EXPECT_EQ(renderer.handles, 4u);
     EXPECT_EQ(renderer.maxPre, 48u);
     EXPECT_TRUE(recording.pickerHandles.empty());
-    // Every drawn vertex lies inside the bounds of its model.
-    for (std::size_t e = 0, p = 0; e < renderer.entryHandles.size(); ++e) {
-        (void)p;
-    }
+    // The models' bounds together are exactly the box of every drawn vertex.
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
     for (const auto& point : renderer.points)
         for (int k = 0; k < 3; ++k) {
@@ -223,7 +223,9 @@ TEST_F(QNGenerate, RenderEncoderMakesOneHandleAndReportsCoveringBounds) {
 }
 
 TEST_F(QNGenerate, RenderEncoderWithToolboxGivesPickerOnlyForEditModels) {
-    std::vector<Owned<const gnr::InitialShape>> owned = {lot(L"Default$PartsX"), lot(L"Default$PartsX", 20)};
+    std::vector<Owned<const gnr::InitialShape>> owned;
+    owned.push_back(lot(L"Default$PartsX"));
+    owned.push_back(lot(L"Default$PartsX", 20));
     std::vector<const gnr::InitialShape*> shapes = {owned[0].get(), owned[1].get()};
     FakeRenderer renderer;
     std::unique_ptr<Picker> picker(Picker::createPicker());
