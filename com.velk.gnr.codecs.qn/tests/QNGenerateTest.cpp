@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -159,6 +160,55 @@ TEST_F(QNGenerate, GeometryShiftsByOriginAndKeepsFaces) {
     EXPECT_NEAR(maxY, 10, 1e-5);
 }
 
+TEST_F(QNGenerate, HoleFacesAreReorderedAndListed) {
+    // A pentagon with a square hole (face 1), kept as it is by the start rule.
+    const auto shape = soup(L"Default$Lot",
+                            {20, 0, 0, 30, 0, 0, 32, 0, 6, 25, 0, 10, 18, 0, 6, 23, 0, 3, 23, 0, 6, 27, 0, 6, 27, 0, 3},
+                            {0, 4, 3, 2, 1, 5, 6, 7, 8}, {5, 4}, {0, 1, 0xFFFFFFFFu});
+    Recording recording;
+    const auto options = qntest::options(GEOMETRY_ID);
+    ASSERT_EQ(generate({shape.get()}, GEOMETRY_ID, options.get(), &recording), gnr::STATUS_OK);
+    ASSERT_EQ(recording.meshes.size(), 1u);
+    const MeshCall& mesh = recording.meshes[0];
+    ASSERT_EQ(mesh.counts, (std::vector<std::uint32_t>{5, 4}));
+    EXPECT_EQ(mesh.holes, (std::vector<std::uint32_t>{0, 1, 0xFFFFFFFFu}));
+    // The hole's ring: its four corners, each step along one side of the square.
+    const std::vector<std::uint32_t> ring(mesh.indices.begin() + 5, mesh.indices.end());
+    ASSERT_EQ(ring.size(), 4u);
+    auto c = [&](std::uint32_t v, int k) { return std::round(mesh.coords[3 * v + k] * 1000) / 1000; };
+    std::set<std::array<double, 3>> corners;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint32_t a = ring[i], b = ring[(i + 1) % 4];
+        corners.insert({c(a, 0), c(a, 1), c(a, 2)});
+        const bool sameX = c(a, 0) == c(b, 0);
+        const bool sameZ = c(a, 2) == c(b, 2);
+        EXPECT_NE(sameX, sameZ);
+    }
+    EXPECT_EQ(corners, (std::set<std::array<double, 3>>{{23, 0, 3}, {23, 0, 6}, {27, 0, 6}, {27, 0, 3}}));
+    // No UV sets: no UVs at all.
+    EXPECT_TRUE(mesh.uvs.empty());
+    EXPECT_TRUE(mesh.uvIndices.empty());
+}
+
+TEST_F(QNGenerate, UVsOfSetZeroArriveWithTheirIndices) {
+    const auto shape = soup(L"Default$Lot", {40, 0, 0, 50, 0, 0, 45, 0, 8}, {0, 2, 1}, {3}, {}, {0, 0, 1, 0, 0.5, 1},
+                            {0, 2, 1});
+    Recording recording;
+    const auto options = qntest::options(GEOMETRY_ID);
+    ASSERT_EQ(generate({shape.get()}, GEOMETRY_ID, options.get(), &recording), gnr::STATUS_OK);
+    ASSERT_EQ(recording.meshes.size(), 1u);
+    const MeshCall& mesh = recording.meshes[0];
+    ASSERT_EQ(mesh.uvIndices.size(), mesh.indices.size());
+    for (std::size_t i = 0; i < mesh.indices.size(); ++i) {
+        const double u = mesh.uvs[2 * mesh.uvIndices[i]];
+        const double x = mesh.coords[3 * mesh.indices[i]];
+        // u follows x: 40 -> 0, 50 -> 1, 45 -> 0.5.
+        EXPECT_NEAR(u, (x - 40) / 10, 1e-6);
+    }
+    EXPECT_EQ(mesh.textures.size(), 1u);
+    EXPECT_EQ(mesh.textureStarts, (std::vector<std::uint32_t>{0}));
+}
+
 TEST_F(QNGenerate, FailingSecondAddMeshKeepsTheFirstAndLogsOnce) {
     const auto shape = lot(L"Default$PartsX");
     Recording recording;
@@ -219,6 +269,39 @@ TEST_F(QNGenerate, RenderEncoderMakesOneHandleAndReportsCoveringBounds) {
     for (int k = 0; k < 3; ++k) {
         EXPECT_FLOAT_EQ(blo[k], lo[k]);
         EXPECT_FLOAT_EQ(bhi[k], hi[k]);
+    }
+}
+
+// Leaves drawn from 1 and 8 workers: one render handle and at most one intersector handle per
+// initial shape, each made once.
+TEST_F(QNGenerate, RenderConcurrencyOneHandleEach) {
+    for (int workers : {1, 8}) {
+        SCOPED_TRACE(workers);
+        std::vector<Owned<const gnr::InitialShape>> owned;
+        std::vector<const gnr::InitialShape*> shapes;
+        for (int i = 0; i < 6; ++i) {
+            owned.push_back(lot(L"Default$FloorsY", 20.0 * i));
+            shapes.push_back(owned.back().get());
+        }
+        FakeRenderer renderer;
+        std::unique_ptr<Intersector> intersector(Intersector::createIntersector());
+        Recording recording;
+        recording.renderer = &renderer;
+        recording.intersector = intersector.get();
+        const auto options = qntest::options(RENDER_ID);
+        ASSERT_EQ(generate(shapes, RENDER_ID, options.get(), &recording, workers), gnr::STATUS_OK);
+        ASSERT_EQ(recording.models.size(), shapes.size());
+        std::set<std::uint64_t> renders, intersectors;
+        for (const ModelCall& model : recording.models) {
+            renders.insert(model.render);
+            intersectors.insert(model.intersector);
+        }
+        EXPECT_EQ(renders.size(), shapes.size());
+        EXPECT_EQ(intersectors.size(), shapes.size());
+        EXPECT_EQ(renderer.handles, shapes.size());
+        std::set<std::uint64_t> used(renderer.entryHandles.begin(), renderer.entryHandles.end());
+        EXPECT_EQ(used, renders);
+        intersector->processQueue();
     }
 }
 

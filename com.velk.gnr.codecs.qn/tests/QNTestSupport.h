@@ -93,6 +93,29 @@ inline Owned<const gnr::InitialShape> lot(const std::wstring& startRule, double 
     return Owned<const gnr::InitialShape>(builder->createInitialShapeAndReset());
 }
 
+// A polygon soup as one initial shape of the start rule.
+inline Owned<const gnr::InitialShape> soup(const std::wstring& startRule, const std::vector<double>& vertices,
+                                           const std::vector<std::uint32_t>& indices,
+                                           const std::vector<std::uint32_t>& counts,
+                                           const std::vector<std::uint32_t>& holes = {},
+                                           const std::vector<double>& uvs = {},
+                                           const std::vector<std::uint32_t>& uvIndices = {}) {
+    World& world = World::get();
+    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+    EXPECT_EQ(builder->setAttributes(world.ruleFile().c_str(), startRule.c_str(), 1, L"soup", world.noAttributes(),
+                                     nullptr),
+              gnr::STATUS_OK);
+    EXPECT_EQ(builder->setGeometry(vertices.data(), vertices.size(), indices.data(), indices.size(), counts.data(),
+                                   counts.size(), holes.empty() ? nullptr : holes.data(), holes.size()),
+              gnr::STATUS_OK);
+    if (!uvs.empty()) {
+        EXPECT_EQ(builder->setUVs(uvs.data(), uvs.size(), uvIndices.data(), uvIndices.size(), counts.data(),
+                                  counts.size(), 0),
+                  gnr::STATUS_OK);
+    }
+    return Owned<const gnr::InitialShape>(builder->createInitialShapeAndReset());
+}
+
 using OptionEdit = std::function<void(gnr::AttributeMapBuilder&)>;
 
 // The encoder's default options, then the edit.
@@ -112,13 +135,16 @@ inline Owned<const gnr::AttributeMap> options(const wchar_t* id, const OptionEdi
     return Owned<const gnr::AttributeMap>(builder->createAttributeMap());
 }
 
-// gnr::generate of the lots through one encoder.
+// gnr::generate of the lots through one encoder, with the worker threads given.
 inline gnr::Status generate(const std::vector<const gnr::InitialShape*>& shapes, const wchar_t* id,
-                            const gnr::AttributeMap* encoderOptions, gnr::Callbacks* callbacks) {
+                            const gnr::AttributeMap* encoderOptions, gnr::Callbacks* callbacks, int workers = 0) {
     const gnr::AttributeMap* optionPointers[] = {encoderOptions};
     const wchar_t* encoders[] = {id};
+    Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+    b->setInt(L"numberWorkerThreads", workers);
+    const Owned<const gnr::AttributeMap> generateOptions(b->createAttributeMap());
     return gnr::generate(shapes.data(), shapes.size(), nullptr, encoders, 1, optionPointers, callbacks, nullptr,
-                         nullptr);
+                         nullptr, generateOptions.get());
 }
 
 // Output stream operations that swallow everything.
