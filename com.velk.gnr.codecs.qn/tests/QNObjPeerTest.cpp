@@ -61,7 +61,9 @@ TEST(QNObjPeer, GeometryMatchesTheOBJEncodersFile) {
             objFile = entry.path();
     ASSERT_FALSE(objFile.empty());
     tinyobj::ObjReader reader;
-    ASSERT_TRUE(reader.ParseFromFile(objFile.string())) << reader.Error();
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = false;
+    ASSERT_TRUE(reader.ParseFromFile(objFile.string(), config)) << reader.Error();
     const auto& attrib = reader.GetAttrib();
 
     std::set<Point> objPoints, qnPoints;
