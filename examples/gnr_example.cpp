@@ -2,8 +2,9 @@
 // talks to and which encoders and decoders it offers, opens the example rule package (made by the
 // build) as a resolve map and lists its keys, generates the buildings of the package's rule file on
 // a block of nine 20 x 20 lots on four worker threads, one output folder per format, prints per
-// format the files written and what they hold, and shuts the runtime down. Exits 1 when an encoder
-// failed.
+// format the files written and what they hold, draws the block into picture/block.png with the
+// viewport renderer, and shuts the runtime down. Exits 1 when an encoder failed.
+#include "BlockPicture.h"
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
@@ -534,6 +535,13 @@ bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path
     for (const Format& format : formats())
         ok = writeFormat(format, block, outputDir, *generateOptions) && ok;
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    // The block once more, drawn: the picture's line says why when no GL context could be had.
+    const example::PictureSize size;
+    const std::string why = example::drawPicture(block, *generateOptions, outputDir / "picture" / "block.png", size);
+    if (why.empty())
+        std::printf("  %-13s picture/block.png (%d x %d)\n", "picture", size.width, size.height);
+    else
+        std::printf("  %-13s not drawn: %s.\n", "picture", why.c_str());
     std::printf("  generated in %.1f ms on %d worker threads\n", elapsed.count(), WORKERS);
     return ok;
 }
@@ -542,8 +550,8 @@ bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path
 
 int main() {
     gnr::Status status = gnr::STATUS_OK;
-    const wchar_t* const pluginPaths[] = {GNR_EXAMPLE_PLUGIN, GNR_EXAMPLE_CODECS_PLUGIN};
-    const gnr::Object* runtime = gnr::init(pluginPaths, 2, gnr::LOG_WARNING, &status);
+    const wchar_t* const pluginPaths[] = {GNR_EXAMPLE_PLUGIN, GNR_EXAMPLE_CODECS_PLUGIN, GNR_EXAMPLE_QN_PLUGIN};
+    const gnr::Object* runtime = gnr::init(pluginPaths, 3, gnr::LOG_WARNING, &status);
     if (runtime == nullptr) {
         std::fprintf(stderr, "gnr::init failed: %s\n", gnr::getStatusDescription(status));
         return 1;
