@@ -32,7 +32,11 @@ std::unique_ptr<LocalizedTable> readLocalizedTable(const std::filesystem::path& 
         return nullptr;
     std::stringstream text;
     text << in.rdbuf();
-    const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    return parseLocalizedTable(text.str());
+}
+
+std::unique_ptr<LocalizedTable> parseLocalizedTable(std::string_view text) {
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
         return nullptr;
     auto table = std::make_unique<LocalizedTable>();

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 // Texts by number: the built-in table, localized tables read from data files, and the resource
@@ -16,7 +17,9 @@ struct LocalizedTable {
     std::unordered_map<UINT, std::u16string> texts;
 };
 
-// A JSON object from number to text; null when the file cannot be read or is not such an object.
+// A JSON object from number to text; null when the text or file is not such an object. Members
+// whose name is not a number or whose value is not a text are skipped.
+std::unique_ptr<LocalizedTable> parseLocalizedTable(std::string_view text);
 std::unique_ptr<LocalizedTable> readLocalizedTable(const std::filesystem::path& file);
 
 // The built-in text of a number; empty when there is none.
