@@ -64,7 +64,7 @@ TEST(DebugLog, TimeStampIsTheCLibraryDateForm) {
     WriteToLog(u"y \t", true, true);
     // Python reads the UTF-16LE file and parses the stamp with the C locale's "%c".
     const std::string script =
-        "python3 -c 'import sys,time,locale; locale.setlocale(locale.LC_ALL, \"C\");"
+        std::string(GNR_PYTHON3) + " -c 'import sys,time,locale; locale.setlocale(locale.LC_ALL, \"C\");"
         " t=open(sys.argv[1],\"rb\").read().decode(\"utf-16-le\");"
         " assert t.endswith(\" : y\\r\\n\"), repr(t);"
         " s=time.mktime(time.strptime(t[:-6], \"%c\"));"
