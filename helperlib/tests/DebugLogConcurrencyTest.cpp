@@ -1,6 +1,6 @@
 #include <TervixFileHelperLibEx/Utilities.h>
 
-#include "../util/DebugLog.h"
+#include "helperlib/util/DebugLog.h"
 #include "ChildProcess.h"
 #include "DebugLogReader.h"
 

@@ -1,8 +1,8 @@
 #include <TervixFileHelperLibEx/Utilities.h>
 #include <TervixFileHelperLibEx/VELKLocale.h>
 
-#include "../util/Locale.h"
-#include "../util/StringTable.h"
+#include "helperlib/util/Locale.h"
+#include "helperlib/util/StringTable.h"
 #include "ChildProcess.h"
 
 #include "gnrtest/TempDir.h"

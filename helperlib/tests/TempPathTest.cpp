@@ -1,6 +1,6 @@
 #include <TervixFileHelperLibEx/VelkOSDir.h>
 
-#include "../util/FileTree.h"
+#include "helperlib/util/FileTree.h"
 #include "ChildProcess.h"
 
 #include "gnrtest/TempDir.h"

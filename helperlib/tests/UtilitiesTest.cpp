@@ -1,7 +1,7 @@
 #include <TervixFileHelperLibEx/Utilities.h>
 
-#include "../util/FormatMask.h"
-#include "../util/StringTable.h"
+#include "helperlib/util/FormatMask.h"
+#include "helperlib/util/StringTable.h"
 
 #include <gtest/gtest.h>
 
