@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -175,6 +176,8 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& text)
 // Loads the user's store under its lock, lets `edit` change it and writes it back.
 template <class Edit> bool update(Edit&& edit) {
     const std::filesystem::path path = storePath(Hive::CurrentUser);
+    if (path.empty())
+        return false;
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     ::chmod(path.parent_path().c_str(), 0700);
@@ -223,12 +226,19 @@ std::filesystem::path storePath(Hive hive) {
         return MACHINE_STORE;
     }
     std::filesystem::path base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/')
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
         base = config;
-    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0)
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
         base = std::filesystem::path(home) / ".config";
-    else
-        base = "/tmp";
+    } else {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        char buffer[4096];
+        if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr ||
+            found->pw_dir == nullptr || found->pw_dir[0] != '/')
+            return {}; // no home: no store (never a shared folder)
+        base = std::filesystem::path(found->pw_dir) / ".config";
+    }
     return base / "velk" / "settings.json";
 }
 
