@@ -4,7 +4,7 @@
 // consumer would. It parses the scene file without network access, validates it against
 // udatasmith-standin.xsd, resolves every reference, checks that every file exists, and opens every
 // mesh file with assimp (no post-processing) to compare its levels, face counts, UV channels and
-// colours with the scene file. Test support only.
+// colours with the scene file.
 
 #include <array>
 #include <map>
