@@ -188,14 +188,14 @@ TEST_F(DatasmithSceneExport, EveryElementKindPassesTheCheckerAndXmllint) {
 }
 
 TEST_F(DatasmithSceneExport, AwkwardNamesReadBackUnchanged) {
-  const std::wstring name = L"a<b&c\"d'e\x01" L"f\U0001F600";
+  const std::wstring name = L"a<b&c\"d'e\x01" L"f\U0001F600\t\n";
   fillEveryKind(name);
   ASSERT_TRUE(mExporter.Export(mScene, true));
   const auto result = datasmithcheck::checkScene(sceneFile().string());
   for (const auto& finding : result.findings)
     ADD_FAILURE() << finding;
   EXPECT_EQ(datasmithtest::xmllint(sceneFile()), 0);
-  const std::string expected = util::toOSNarrow(std::wstring(L"a<b&c\"d'e\uFFFD" L"f\U0001F600"));
+  const std::string expected = util::toOSNarrow(std::wstring(L"a<b&c\"d'e\uFFFD" L"f\U0001F600\t\n"));
   ASSERT_EQ(result.model.actors.count(expected), 1u);
   EXPECT_EQ(result.model.actors.at(expected).label, expected);
   EXPECT_EQ(result.model.metadata.count(expected), 1u);
