@@ -359,6 +359,7 @@ private:
     attr("kind", std::string(actorKindName(actor.kind())));
     attr("name", actor.name());
     attr("label", actor.label());
+    attr("displayName", actor.displayName());
     attr("topLevel", std::string(mTopLevel.count(&actor) ? "true" : "false"));
     vector("Translation", actor.translation().data(), 3);
     vector("Rotation", actor.rotation().data(), 4);

@@ -103,6 +103,7 @@ protected:
     auto root = FDatasmithSceneFactory::CreateActor(actorName.c_str());
     root->SetTranslation(1.5f, -2.0f, 3.0f);
     root->SetLabel(actorName.c_str());
+    root->SetDisplayName(actorName.c_str());
     auto meshActor = FDatasmithSceneFactory::CreateMeshActor(L"boxActor");
     meshActor->SetStaticMeshPathName(L"box");
     meshActor->AddMaterialOverride(L"MI_master", 0);
@@ -198,6 +199,7 @@ TEST_F(DatasmithSceneExport, AwkwardNamesReadBackUnchanged) {
   const std::string expected = util::toOSNarrow(std::wstring(L"a<b&c\"d'e\uFFFD" L"f\U0001F600\t\n"));
   ASSERT_EQ(result.model.actors.count(expected), 1u);
   EXPECT_EQ(result.model.actors.at(expected).label, expected);
+  EXPECT_EQ(result.model.actors.at(expected).displayName, expected);
   EXPECT_EQ(result.model.metadata.count(expected), 1u);
 }
 

@@ -5,7 +5,8 @@
 //   scene: SetLabel, SetHost, SetVendor, SetProductName, SetProductVersion (the five texts),
 //     AddMesh, AddActor, AddMetaData, AddTexture, AddMaterial, AddLevelVariantSets;
 //   any element: GetName, SetLabel;
-//   actor: SetTranslation, SetScale, SetRotation, AddChild, GetChildrenCount;
+//   actor: SetTranslation, SetScale, SetRotation, AddChild, GetChildrenCount, SetDisplayName (the
+//     actor interface's own text setter, beside the element's SetLabel);
 //   mesh actor: SetStaticMeshPathName, AddMaterialOverride;
 //   hierarchical instanced actor: AddInstance; landscape: SetHeightmap, SetMaterial;
 //   mesh element: SetMaterial (material slot);
@@ -68,8 +69,10 @@ public:
   void SetRotation(float x, float y, float z, float w) { mRotation = {x, y, z, w}; }
   void AddChild(const TSharedPtr<IDatasmithActorElement>& child, int32_t rule) { mChildren.push_back({child, rule}); }
   int32_t GetChildrenCount() const { return static_cast<int32_t>(mChildren.size()); }
+  void SetDisplayName(const TCHAR* text) { mDisplayName = text ? text : L""; }
 
   EDatasmithActorKind kind() const { return mKind; }
+  const std::wstring& displayName() const { return mDisplayName; }
   const std::array<float, 3>& translation() const { return mTranslation; }
   const std::array<float, 4>& rotation() const { return mRotation; }
   const std::array<float, 3>& scale() const { return mScale; }
@@ -77,6 +80,7 @@ public:
 
 private:
   EDatasmithActorKind mKind;
+  std::wstring mDisplayName;
   std::array<float, 3> mTranslation{0, 0, 0};
   std::array<float, 4> mRotation{0, 0, 0, 1};
   std::array<float, 3> mScale{1, 1, 1};

@@ -234,6 +234,7 @@ CheckResult checkScene(const std::string& sceneFile) {
     actor.kind = attr(node, "kind");
     actor.name = attr(node, "name");
     actor.label = attr(node, "label");
+    actor.displayName = attr(node, "displayName");
     actor.topLevel = attr(node, "topLevel") == "true";
     vector(child(node, "Translation"), actor.translation);
     vector(child(node, "Rotation"), actor.rotation);

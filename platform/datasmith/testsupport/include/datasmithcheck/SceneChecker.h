@@ -15,7 +15,7 @@
 namespace datasmithcheck {
 
 struct ActorInfo {
-  std::string kind, name, label;
+  std::string kind, name, label, displayName;
   bool topLevel = false;
   std::array<float, 3> translation{}, scale{};
   std::array<float, 4> rotation{};
