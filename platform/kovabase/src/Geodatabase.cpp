@@ -200,8 +200,9 @@ std::vector<const detail::CatalogItem*> related(const detail::Catalog& catalog, 
 }
 
 OGRLayer* layerByPath(GDALDataset& dataset, const std::string& path) {
+    // A name with a NUL names no table (GDAL would read it cut at the NUL).
     const std::string name = baseName(path);
-    return name.empty() ? nullptr : dataset.GetLayerByName(name.c_str());
+    return name.empty() || name.find('\0') != std::string::npos ? nullptr : dataset.GetLayerByName(name.c_str());
 }
 
 int layerIndex(GDALDataset& dataset, OGRLayer* layer) {
