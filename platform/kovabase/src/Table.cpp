@@ -520,10 +520,15 @@ EnumRows::EnumRows() = default;
 EnumRows::~EnumRows() = default;
 
 int EnumRows::Next(Row& row) {
-    row.impl_.reset();
     detail::Cursor* cursor = cursor_.get();
     if (cursor == nullptr || cursor->store == nullptr) {
+        row.impl_.reset();
         return E_INVALID_HANDLE;
+    }
+    // The row's former value goes; its inside is reused for the next one.
+    if (row.impl_ != nullptr) {
+        delete row.impl_->feature;
+        row.impl_->feature = nullptr;
     }
     std::lock_guard lock(cursor->store->mutex);
     if (cursor->done) {
@@ -542,11 +547,14 @@ int EnumRows::Next(Row& row) {
         return CPLGetLastErrorType() >= CE_Failure ? E_GDAL_FAILURE : E_END_OF_ROWS;
     }
     cursor->lastFid = feature->GetFID();
-    auto impl = std::make_unique<Row::Impl>();
-    impl->store = cursor->store;
-    impl->layer = cursor->sqlResult ? nullptr : cursor->layer;
-    impl->feature = feature;
-    row.impl_ = std::move(impl);
+    if (row.impl_ == nullptr) {
+        row.impl_ = std::make_unique<Row::Impl>();
+    }
+    if (row.impl_->store != cursor->store) {
+        row.impl_->store = cursor->store;
+    }
+    row.impl_->layer = cursor->sqlResult ? nullptr : cursor->layer;
+    row.impl_->feature = feature;
     return S_OK;
 }
 
