@@ -136,6 +136,23 @@ constexpr ShapeName SHAPE_NAMES[] = {
 
 } // namespace
 
+void describeOgrField(const FieldSpec& field, OGRFieldDefn& definition) {
+    switch (field.type) {
+    case fieldTypeSmallInteger: definition.SetType(OFTInteger); definition.SetSubType(OFSTInt16); break;
+    case fieldTypeInteger: definition.SetType(OFTInteger); break;
+    case fieldTypeSingle: definition.SetType(OFTReal); definition.SetSubType(OFSTFloat32); break;
+    case fieldTypeDouble: definition.SetType(OFTReal); break;
+    case fieldTypeDate: definition.SetType(OFTDateTime); break;
+    case fieldTypeBlob: definition.SetType(OFTBinary); break;
+    case fieldTypeString: definition.SetWidth(field.length); break;
+    default: break;
+    }
+    definition.SetNullable(field.nullable);
+    if (!field.alias.empty()) {
+        definition.SetAlternativeName(field.alias.c_str());
+    }
+}
+
 const char* fieldTypeName(FieldType type) {
     for (const TypeName& entry : TYPE_NAMES) {
         if (entry.type == type) {

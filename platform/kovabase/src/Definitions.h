@@ -43,6 +43,10 @@ int parseDomainDefinition(const std::string& xml, std::unique_ptr<OGRFieldDomain
 // The fields a stored definition lists, in its order.
 std::vector<FieldSpec> definitionFields(const std::string& xml);
 
+// Gives an OGR field the type, width, nullability and alias of a field of the subset (GUID,
+// GlobalID and XML are OGR strings).
+void describeOgrField(const FieldSpec& field, OGRFieldDefn& definition);
+
 const char* fieldTypeName(FieldType type);
 bool fieldTypeFromName(const std::string& name, FieldType& type);
 

@@ -266,18 +266,25 @@ Catalog readCatalog(GDALDataset& updated) {
     return catalog;
 }
 
+bool specialRequest(GDALDataset& dataset, OGRLayer& layer, const char* request, std::string& out) {
+    const std::string sql = std::string(request) + " " + layer.GetName();
+    OGRLayer* result = dataset.ExecuteSQL(sql.c_str(), nullptr, nullptr);
+    if (result == nullptr) {
+        return false;
+    }
+    if (OGRFeature* feature = result->GetNextFeature()) {
+        if (feature->IsFieldSetAndNotNull(0)) {
+            out = feature->GetFieldAsString(0);
+        }
+        delete feature;
+    }
+    dataset.ReleaseResultSet(result);
+    return true;
+}
+
 std::string layerDefinition(GDALDataset& dataset, OGRLayer& layer) {
     std::string out;
-    const std::string sql = std::string("GetLayerDefinition ") + layer.GetName();
-    if (OGRLayer* result = dataset.ExecuteSQL(sql.c_str(), nullptr, nullptr)) {
-        if (OGRFeature* feature = result->GetNextFeature()) {
-            if (feature->IsFieldSetAndNotNull(0)) {
-                out = feature->GetFieldAsString(0);
-            }
-            delete feature;
-        }
-        dataset.ReleaseResultSet(result);
-    }
+    specialRequest(dataset, layer, "GetLayerDefinition", out);
     return out;
 }
 
@@ -440,20 +447,7 @@ int Geodatabase::CreateTable(const std::string& tableDefinition, const WString& 
         }
         for (const detail::FieldSpec& field : spec.fields) {
             OGRFieldDefn definition(field.name.c_str(), OFTString);
-            switch (field.type) {
-            case fieldTypeSmallInteger: definition.SetType(OFTInteger); definition.SetSubType(OFSTInt16); break;
-            case fieldTypeInteger: definition.SetType(OFTInteger); break;
-            case fieldTypeSingle: definition.SetType(OFTReal); definition.SetSubType(OFSTFloat32); break;
-            case fieldTypeDouble: definition.SetType(OFTReal); break;
-            case fieldTypeDate: definition.SetType(OFTDateTime); break;
-            case fieldTypeBlob: definition.SetType(OFTBinary); break;
-            case fieldTypeString: definition.SetWidth(field.length); break;
-            default: break;
-            }
-            definition.SetNullable(field.nullable);
-            if (!field.alias.empty()) {
-                definition.SetAlternativeName(field.alias.c_str());
-            }
+            detail::describeOgrField(field, definition);
             if (layer->CreateField(&definition) != OGRERR_NONE) {
                 return E_GDAL_FAILURE;
             }
@@ -606,28 +600,30 @@ int Geodatabase::Rename(const WString& path, const WString& datasetType, const W
     });
 }
 
-int Geodatabase::GetDatasetDefinition(const WString& path, const WString& datasetType, std::string& definition) {
-    return withDataset(store_, [&](GDALDataset& dataset) {
+namespace {
+
+// One text of the item at `path`: its definition or its documentation.
+int itemText(const std::shared_ptr<Store>& store, const WString& path, const WString& datasetType,
+             std::string detail::CatalogItem::*member, std::string& out) {
+    return withDataset(store, [&](GDALDataset& dataset) {
         const detail::Catalog catalog = detail::readCatalog(dataset);
         const detail::CatalogItem* item = findItem(catalog, toUtf8(path), toUtf8(datasetType));
         if (item == nullptr) {
             return E_NOT_FOUND;
         }
-        definition = item->definition;
+        out = item->*member;
         return S_OK;
     });
 }
 
+} // namespace
+
+int Geodatabase::GetDatasetDefinition(const WString& path, const WString& datasetType, std::string& definition) {
+    return itemText(store_, path, datasetType, &detail::CatalogItem::definition, definition);
+}
+
 int Geodatabase::GetDatasetDocumentation(const WString& path, const WString& datasetType, std::string& documentation) {
-    return withDataset(store_, [&](GDALDataset& dataset) {
-        const detail::Catalog catalog = detail::readCatalog(dataset);
-        const detail::CatalogItem* item = findItem(catalog, toUtf8(path), toUtf8(datasetType));
-        if (item == nullptr) {
-            return E_NOT_FOUND;
-        }
-        documentation = item->documentation;
-        return S_OK;
-    });
+    return itemText(store_, path, datasetType, &detail::CatalogItem::documentation, documentation);
 }
 
 namespace {

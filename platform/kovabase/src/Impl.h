@@ -45,6 +45,9 @@ struct Catalog {
 Catalog readCatalog(GDALDataset& dataset);
 // A read-only opening of the same geodatabase, after a flush of the open one.
 std::unique_ptr<GDALDataset> openReader(GDALDataset& updated);
+// One of the driver's special requests on a table ("GetLayerDefinition", "GetLayerMetadata"):
+// the text of its one row; false when the driver refused it.
+bool specialRequest(GDALDataset& dataset, OGRLayer& layer, const char* request, std::string& out);
 // The table's current definition (the driver's "GetLayerDefinition").
 std::string layerDefinition(GDALDataset& dataset, OGRLayer& layer);
 

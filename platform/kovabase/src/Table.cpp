@@ -245,20 +245,7 @@ int addField(Table::Impl* impl, const detail::FieldSpec& field, bool alter) {
             return E_NOT_SUPPORTED;
         }
         OGRFieldDefn definition(field.name.c_str(), OFTString);
-        switch (field.type) {
-        case fieldTypeSmallInteger: definition.SetType(OFTInteger); definition.SetSubType(OFSTInt16); break;
-        case fieldTypeInteger: definition.SetType(OFTInteger); break;
-        case fieldTypeSingle: definition.SetType(OFTReal); definition.SetSubType(OFSTFloat32); break;
-        case fieldTypeDouble: definition.SetType(OFTReal); break;
-        case fieldTypeDate: definition.SetType(OFTDateTime); break;
-        case fieldTypeBlob: definition.SetType(OFTBinary); break;
-        case fieldTypeString: definition.SetWidth(field.length); break;
-        default: break;
-        }
-        definition.SetNullable(field.nullable);
-        if (!field.alias.empty()) {
-            definition.SetAlternativeName(field.alias.c_str());
-        }
+        detail::describeOgrField(field, definition);
         const int index = layer.GetLayerDefn()->GetFieldIndex(field.name.c_str());
         if (!alter) {
             if (field.type == fieldTypeGUID || field.type == fieldTypeXML) {
@@ -486,19 +473,7 @@ namespace {
 
 int specialRequest(const Table::Impl* impl, const char* request, std::string& out) {
     return withTable(impl, [&](GDALDataset& dataset, OGRLayer& layer) {
-        const std::string sql = std::string(request) + " " + layer.GetName();
-        OGRLayer* result = dataset.ExecuteSQL(sql.c_str(), nullptr, nullptr);
-        if (result == nullptr) {
-            return E_GDAL_FAILURE;
-        }
-        if (OGRFeature* feature = result->GetNextFeature()) {
-            if (feature->IsFieldSetAndNotNull(0)) {
-                out = feature->GetFieldAsString(0);
-            }
-            delete feature;
-        }
-        dataset.ReleaseResultSet(result);
-        return S_OK;
+        return detail::specialRequest(dataset, layer, request, out) ? S_OK : E_GDAL_FAILURE;
     });
 }
 
