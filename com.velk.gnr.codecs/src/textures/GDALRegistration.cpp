@@ -64,13 +64,16 @@ void noteDrivers(int before, const char* name) {
         ownDrivers.push_back(driver);
 }
 
+// A later registration keeps the list of the first (a function may register several drivers,
+// which a lookup by its name would miss).
 void registerDrivers() {
-    ownDrivers.clear();
+    const bool noting = ownDrivers.empty();
 #define GNR_GDAL_DRIVER(name)                                                                      \
     {                                                                                              \
         const int before = GDALGetDriverCount();                                                   \
         GDALRegister_##name();                                                                     \
-        noteDrivers(before, #name);                                                                \
+        if (noting)                                                                                \
+            noteDrivers(before, #name);                                                            \
     }
 #include "textures/GDALDrivers.def"
 #undef GNR_GDAL_DRIVER
