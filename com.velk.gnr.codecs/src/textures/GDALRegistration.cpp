@@ -99,14 +99,18 @@ void registerGDALTextureDecoders(gnrx::ExtensionManager& manager) {
     CPLSetErrorHandler(globalGDALErrorHandler);
     registerDrivers();
     std::vector<std::string> names;
-    for (GDALDriverH driver : ownDrivers) {
-        if (driver == nullptr || !gdalDriverQualifies(driver))
+    // Last registered first: the manager keeps the later of two factories sharing an id, which
+    // is then the first registered driver's.
+    for (int i = GDALGetDriverCount() - 1; i >= 0; --i) {
+        GDALDriverH driver = GDALGetDriver(i);
+        if (driver == nullptr || std::find(ownDrivers.begin(), ownDrivers.end(), driver) == ownDrivers.end() ||
+            !gdalDriverQualifies(driver))
             continue;
         const char* shortName = GDALGetDriverShortName(driver);
         // VRT datasets name other files and URLs; rule assets never open as VRT.
         if (std::strcmp(shortName, "VRT") == 0)
             continue;
-        names.push_back(shortName);
+        names.insert(names.begin(), shortName);
         auto factory = std::make_unique<GDALDecoderFactory>(driver);
         manager.addFactory(factory.get());
         factory.release(); // the manager owns it now
