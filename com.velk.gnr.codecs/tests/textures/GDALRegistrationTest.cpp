@@ -6,7 +6,13 @@
 
 #include "gnrx/FileExtensions.h"
 
+#include <gnrtest/TempDir.h>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -174,6 +180,62 @@ TEST(GDALRegistration, LastUnregistrationDestroysTheDrivers) {
             std::exit(kept && destroyed && again ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The child of the test below: 0 when all holds.
+int sharedGDALChild() {
+    gnrtest::TempDir dir;
+    RegisterOGROpenFileGDB();
+    GDALDriver* gdb = GetGDALDriverManager()->GetDriverByName("OpenFileGDB");
+    const std::string path = (dir / "kept.gdb").string();
+    GDALDataset* made = gdb != nullptr ? gdb->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+    OGRLayer* layer = made != nullptr ? made->CreateLayer("rows", nullptr, wkbNone, nullptr) : nullptr;
+    OGRFeature row(layer != nullptr ? layer->GetLayerDefn() : new OGRFeatureDefn());
+    const bool written = layer != nullptr && layer->CreateFeature(&row) == OGRERR_NONE;
+    GDALClose(made);
+    const char* const only[] = {"OpenFileGDB", nullptr};
+    GDALDataset* held = GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR, only, nullptr, nullptr);
+
+    codecstest::RecordingManager manager;
+    registerGDALTextureDecoders(manager);
+    bool noGdbDecoder = true;
+    for (const auto& factory : manager.factories()) {
+        const auto* gdal = dynamic_cast<const GDALDecoderFactory*>(factory.get());
+        noGdbDecoder = noGdbDecoder && gdal != nullptr &&
+                       std::strcmp(GDALGetDriverShortName(gdal->driver()), "OpenFileGDB") != 0 &&
+                       factory->getID().find(L"GDB") == std::wstring::npos;
+    }
+    GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", 4, 3, 3, GDT_Byte, nullptr);
+    GDALDatasetH png = GDALCreateCopy(GDALGetDriverByName("PNG"), (dir / "small.png").c_str(), mem, FALSE,
+                                      nullptr, nullptr, nullptr);
+    GDALClose(png);
+    GDALClose(mem);
+    GDALTextureDecoder decoder;
+    std::vector<std::shared_ptr<gnrx::Content>> results;
+    std::wstring warnings;
+    std::ifstream in(dir / "small.png", std::ios::binary);
+    decoder.decode(results, in, nullptr, texturetest::fileURI(dir / "small.png"), nullptr, warnings);
+    const bool decoded = results.size() == 1;
+    results.clear();
+    unregisterGDALTextureDecoders();
+
+    const bool kept = GDALGetDriverByName("OpenFileGDB") != nullptr;
+    const bool heldReads = held != nullptr && held->GetLayerByName("rows") != nullptr &&
+                           held->GetLayerByName("rows")->GetFeatureCount() == 1;
+    GDALClose(held);
+    GDALDataset* again = GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR, only, nullptr, nullptr);
+    const bool reopened = again != nullptr && again->GetLayerCount() >= 1;
+    GDALClose(again);
+    return written && noGdbDecoder && decoded && kept && heldReads && reopened ? 0 : 1;
+}
+
+// Another library of the process (the file geodatabase library) registered OpenFileGDB first and
+// holds a geodatabase open: the plug-in registers its own drivers beside it, makes no decoder of
+// it, decodes, and at its last unregistration leaves the driver manager alone. In a child, as
+// the process's GDAL must start empty.
+TEST(GDALRegistration, AnotherLibrarysDriverStaysAndGetsNoDecoder) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(sharedGDALChild()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,0 +1,4 @@
+package com.velk.kovabaseapi;
+
+public class FieldInfo extends KovabaseObject {
+}

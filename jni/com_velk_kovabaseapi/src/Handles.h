@@ -1,0 +1,74 @@
+#pragma once
+
+// The live native objects handed to Java, with their types. A handle is the object's address;
+// one that is unknown, freed or of another type answers nothing.
+
+#include "JNIHelper.h"
+
+#include <kovabase/KovabaseAPI.h>
+
+#include <jni.h>
+
+#include <new>
+#include <utility>
+
+namespace jnikovabase {
+
+enum class Kind { ByteArray, ShapeBuffer, Row, EnumRows, Envelope, FieldInfo, FieldDef, Table, Geodatabase };
+
+template <class T> struct KindOf;
+template <> struct KindOf<KovabaseAPI::ByteArray> { static constexpr Kind VALUE = Kind::ByteArray; };
+template <> struct KindOf<KovabaseAPI::ShapeBuffer> { static constexpr Kind VALUE = Kind::ShapeBuffer; };
+template <> struct KindOf<KovabaseAPI::Row> { static constexpr Kind VALUE = Kind::Row; };
+template <> struct KindOf<KovabaseAPI::EnumRows> { static constexpr Kind VALUE = Kind::EnumRows; };
+template <> struct KindOf<KovabaseAPI::Envelope> { static constexpr Kind VALUE = Kind::Envelope; };
+template <> struct KindOf<KovabaseAPI::FieldInfo> { static constexpr Kind VALUE = Kind::FieldInfo; };
+template <> struct KindOf<KovabaseAPI::FieldDef> { static constexpr Kind VALUE = Kind::FieldDef; };
+template <> struct KindOf<KovabaseAPI::Table> { static constexpr Kind VALUE = Kind::Table; };
+template <> struct KindOf<KovabaseAPI::Geodatabase> { static constexpr Kind VALUE = Kind::Geodatabase; };
+
+void registerObject(const void* object, Kind kind);
+bool isLive(const void* object, Kind kind);
+// Removes the object when it is live with that kind; whether it was.
+bool unregisterObject(const void* object, Kind kind);
+
+// A new object of T, registered, as a handle.
+template <class T> T* newObject() {
+    T* object = new T();
+    try {
+        registerObject(object, KindOf<T>::VALUE);
+    } catch (...) {
+        delete object;
+        throw;
+    }
+    return object;
+}
+
+template <class T> jlong toHandle(T* object) {
+    return static_cast<jlong>(reinterpret_cast<intptr_t>(object));
+}
+
+// The live object of T the wrapper's handle holds, or null.
+template <class T> T* objectOf(JNIEnv* env, jobject wrapper) {
+    if (wrapper == nullptr) {
+        return nullptr;
+    }
+    T* object = reinterpret_cast<T*>(static_cast<intptr_t>(handleOf(env, wrapper)));
+    return object != nullptr && isLive(object, KindOf<T>::VALUE) ? object : nullptr;
+}
+
+// Frees the object of `code` (the Dispose codes) when the handle is live with that type.
+void disposeObject(jint code, jlong handle);
+
+// Runs a native's body: nothing thrown reaches the VM.
+template <class F> jint guarded(F&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return KovabaseAPI::E_OUT_OF_MEMORY;
+    } catch (...) {
+        return KovabaseAPI::E_GDAL_FAILURE;
+    }
+}
+
+} // namespace jnikovabase

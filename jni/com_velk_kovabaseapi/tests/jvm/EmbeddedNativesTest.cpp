@@ -1,0 +1,113 @@
+// The conversions and Dispose in an embedded VM (no classes of the package needed).
+
+#include "Handles.h"
+#include "JNIHelper.h"
+
+#include <jvmtest/EmbeddedVM.h>
+
+#include <gtest/gtest.h>
+
+extern "C" JNIEXPORT void JNICALL Java_com_velk_kovabaseapi_KovabaseObject_Dispose(JNIEnv*, jobject, jint, jlong);
+
+using namespace KovabaseAPI;
+using namespace jnikovabase;
+
+namespace {
+
+jcharArray charArray(JNIEnv* env, const std::u16string& units) {
+    jcharArray array = env->NewCharArray(static_cast<jsize>(units.size()));
+    env->SetCharArrayRegion(array, 0, static_cast<jsize>(units.size()), reinterpret_cast<const jchar*>(units.data()));
+    return array;
+}
+
+} // namespace
+
+TEST(KovabaseEmbeddedVM, TextConversions) {
+    JNIEnv* env = jvmtest::env();
+    ASSERT_NE(env, nullptr);
+    struct Case {
+        std::u16string in;
+        std::u16string toJava;
+    };
+    const Case cases[] = {
+        {std::u16string(u"ab\0cd", 5), u"ab"},
+        {u"", u""},
+        {std::u16string(u"\0x", 2), u""},
+        {u"\u00e9\u4e2d\U0001F600", u"\u00e9\u4e2d\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        // A char[] reaches the library whole.
+        EXPECT_EQ(toWideString(env, charArray(env, c.in)), c.in);
+        jcharArray array = newCharArray(env, c.in);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(env->GetArrayLength(array), static_cast<jsize>(c.toJava.size()));
+        env->DeleteLocalRef(array);
+        jstring string = newJavaString(env, c.in);
+        ASSERT_NE(string, nullptr);
+        const jchar* chars = env->GetStringChars(string, nullptr);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(chars), env->GetStringLength(string)), c.toJava);
+        env->ReleaseStringChars(string, chars);
+        env->DeleteLocalRef(string);
+    }
+    jstring utf8 = env->NewStringUTF("plain text");
+    EXPECT_EQ(toUtf8String(env, utf8), "plain text");
+    env->DeleteLocalRef(utf8);
+}
+
+TEST(KovabaseEmbeddedVM, DatesAndGuidsThroughIntArrays) {
+    JNIEnv* env = jvmtest::env();
+    ASSERT_NE(env, nullptr);
+    jintArray date = env->NewIntArray(9);
+    const jint fields[9] = {5, 4, 3, 2, 1, 120, 6, 31, 0};
+    env->SetIntArrayRegion(date, 0, 9, fields);
+    std::tm tm{};
+    ASSERT_TRUE(readDate(env, date, tm));
+    jintArray back = env->NewIntArray(9);
+    writeDate(env, back, tm);
+    jint read[9];
+    env->GetIntArrayRegion(back, 0, 9, read);
+    EXPECT_TRUE(std::equal(fields, fields + 9, read));
+
+    jintArray guid = env->NewIntArray(11);
+    const jint parts[11] = {-1, 0x12345, -1, 0x1ff, 2, 3, 4, 5, 6, 7, -2};
+    env->SetIntArrayRegion(guid, 0, 11, parts);
+    Guid value;
+    ASSERT_TRUE(readGuid(env, guid, value));
+    EXPECT_EQ(value.data1, 0xffffffffu);
+    EXPECT_EQ(value.data2, 0x2345);
+    EXPECT_EQ(value.data3, 0xffff);
+    EXPECT_EQ(value.data4[0], 0xff);
+    EXPECT_EQ(value.data4[7], 0xfe);
+    writeGuid(env, guid, value);
+    jint out[11];
+    env->GetIntArrayRegion(guid, 0, 11, out);
+    EXPECT_EQ(out[1], 0x2345);
+    EXPECT_EQ(out[2], 65535);
+    EXPECT_EQ(out[3], 255);
+    EXPECT_EQ(out[10], 254);
+    jintArray shortArray = env->NewIntArray(3);
+    EXPECT_FALSE(readGuid(env, shortArray, value));
+    EXPECT_FALSE(readDate(env, shortArray, tm));
+}
+
+TEST(KovabaseEmbeddedVM, DisposeFreesOnlyLiveObjectsOfItsType) {
+    JNIEnv* env = jvmtest::env();
+    ASSERT_NE(env, nullptr);
+    Table* table = newObject<Table>();
+    const jlong handle = toHandle(table);
+    for (const jint code : {0, 14, -1, 13, 11, 2}) {
+        Java_com_velk_kovabaseapi_KovabaseObject_Dispose(env, nullptr, code, handle);
+        EXPECT_TRUE(isLive(table, Kind::Table)) << code;
+    }
+    Java_com_velk_kovabaseapi_KovabaseObject_Dispose(env, nullptr, 12, 0);
+    Java_com_velk_kovabaseapi_KovabaseObject_Dispose(env, nullptr, 12, handle);
+    EXPECT_FALSE(isLive(table, Kind::Table));
+    // A second Dispose of the freed address does nothing (ASan would report a double free).
+    Java_com_velk_kovabaseapi_KovabaseObject_Dispose(env, nullptr, 12, handle);
+    for (const jint code : {2, 3, 4, 5, 6}) {
+        ShapeBuffer* buffer = code == 2 ? static_cast<ShapeBuffer*>(new PointShapeBuffer(16)) : new MultiPatchShapeBuffer(8);
+        registerObject(buffer, Kind::ShapeBuffer);
+        Java_com_velk_kovabaseapi_KovabaseObject_Dispose(env, nullptr, code, toHandle(buffer));
+        EXPECT_FALSE(isLive(buffer, Kind::ShapeBuffer)) << code;
+    }
+}

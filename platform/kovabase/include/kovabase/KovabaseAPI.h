@@ -1,0 +1,271 @@
+#pragma once
+
+// File geodatabases over GDAL's OpenFileGDB driver. Wide strings hold UTF-16 units (one per Java
+// char), narrow strings UTF-8. Every operation answers a status (Status.h); outputs come back
+// through reference parameters. Objects made with their default constructors are filled by the
+// opening calls; each geodatabase serialises the GDAL work of its tables, cursors and rows.
+
+#include <kovabase/Status.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KovabaseAPI {
+
+using WString = std::u16string;
+
+namespace detail {
+struct Store;
+struct Cursor;
+} // namespace detail
+
+enum FieldType : int32_t {
+    fieldTypeSmallInteger = 0,
+    fieldTypeInteger = 1,
+    fieldTypeSingle = 2,
+    fieldTypeDouble = 3,
+    fieldTypeString = 4,
+    fieldTypeDate = 5,
+    fieldTypeOID = 6,
+    fieldTypeGeometry = 7,
+    fieldTypeBlob = 8,
+    fieldTypeRaster = 9,
+    fieldTypeGUID = 10,
+    fieldTypeGlobalID = 11,
+    fieldTypeXML = 12,
+};
+
+struct Envelope {
+    double xMin = 0.0, yMin = 0.0, xMax = 0.0, yMax = 0.0, zMin = 0.0, zMax = 0.0;
+    bool IsEmpty() const { return xMin > xMax || yMin > yMax; }
+};
+
+struct Guid {
+    uint32_t data1 = 0;
+    uint16_t data2 = 0;
+    uint16_t data3 = 0;
+    uint8_t data4[8] = {};
+};
+
+struct ByteArray {
+    explicit ByteArray(uint64_t size = 0);
+    ~ByteArray();
+    ByteArray(const ByteArray&) = delete;
+    ByteArray& operator=(const ByteArray&) = delete;
+    bool Allocate(uint64_t size);
+    uint8_t* bytes = nullptr;
+    uint64_t capacity = 0;
+    uint64_t length = 0;
+};
+
+class ShapeBuffer {
+public:
+    explicit ShapeBuffer(uint64_t size = 0);
+    virtual ~ShapeBuffer();
+    ShapeBuffer(const ShapeBuffer&) = delete;
+    ShapeBuffer& operator=(const ShapeBuffer&) = delete;
+    bool Allocate(uint64_t size);
+    uint8_t* bytes = nullptr;
+    uint64_t capacity = 0;
+    uint64_t length = 0;
+};
+class PointShapeBuffer : public ShapeBuffer { public: using ShapeBuffer::ShapeBuffer; };
+class MultiPointShapeBuffer : public ShapeBuffer { public: using ShapeBuffer::ShapeBuffer; };
+class MultiPartShapeBuffer : public ShapeBuffer { public: using ShapeBuffer::ShapeBuffer; };
+class MultiPatchShapeBuffer : public ShapeBuffer { public: using ShapeBuffer::ShapeBuffer; };
+
+class FieldDef {
+public:
+    FieldDef() = default;
+    FieldDef(const FieldDef&) = default;
+    FieldDef& operator=(const FieldDef&) = default;
+    int SetName(const WString& name) { name_ = name; return S_OK; }
+    int GetName(WString& name) const { name = name_; return S_OK; }
+    int SetAlias(const WString& alias) { alias_ = alias; return S_OK; }
+    int GetAlias(WString& alias) const { alias = alias_; return S_OK; }
+    int SetType(FieldType type) { type_ = type; return S_OK; }
+    int GetType(FieldType& type) const { type = type_; return S_OK; }
+    int SetLength(int32_t length) { length_ = length; return S_OK; }
+    int GetLength(int32_t& length) const { length = length_; return S_OK; }
+    int SetIsNullable(bool nullable) { nullable_ = nullable; return S_OK; }
+    int GetIsNullable(bool& nullable) const { nullable = nullable_; return S_OK; }
+
+private:
+    WString name_;
+    WString alias_;
+    FieldType type_ = fieldTypeString;
+    int32_t length_ = 0;
+    bool nullable_ = true;
+};
+
+class FieldInfo {
+public:
+    int GetFieldCount(int32_t& count) const;
+    int GetFieldName(int32_t index, WString& name) const;
+    int GetFieldType(int32_t index, FieldType& type) const;
+    int GetFieldLength(int32_t index, int32_t& length) const;
+    int GetFieldIsNullable(int32_t index, bool& nullable) const;
+
+private:
+    friend class Table;
+    friend class Row;
+    friend class EnumRows;
+    std::vector<FieldDef> fields_;
+};
+
+class Row {
+public:
+    Row();
+    ~Row();
+    Row(const Row&) = delete;
+    Row& operator=(const Row&) = delete;
+    int GetOID(int32_t& oid) const;
+    int IsNull(const WString& field, bool& isNull) const;
+    int SetNull(const WString& field);
+    int GetInteger(const WString& field, int32_t& value) const;
+    int SetInteger(const WString& field, int32_t value);
+    int GetDouble(const WString& field, double& value) const;
+    int SetDouble(const WString& field, double value);
+    int GetString(const WString& field, WString& value) const;
+    int SetString(const WString& field, const WString& value);
+    int GetFieldInformation(FieldInfo& info) const;
+
+    // The stand-in's inside.
+    struct Impl;
+
+private:
+    friend class Table;
+    friend class EnumRows;
+    std::unique_ptr<Impl> impl_;
+};
+
+class EnumRows {
+public:
+    EnumRows();
+    ~EnumRows();
+    EnumRows(const EnumRows&) = delete;
+    EnumRows& operator=(const EnumRows&) = delete;
+    // S_OK with the next row, E_END_OF_ROWS after the last.
+    int Next(Row& row);
+    void Close();
+    int GetFieldInformation(FieldInfo& info) const;
+    int GetFields(std::vector<FieldDef>& fields) const;
+
+private:
+    friend class Table;
+    friend class Geodatabase;
+    std::shared_ptr<detail::Cursor> cursor_;
+};
+
+class Table {
+public:
+    Table();
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    int CreateRowObject(Row& row);
+    int Insert(Row& row);
+    int Update(Row& row);
+    int Delete(Row& row);
+    int Search(const WString& subfields, const WString& whereClause, bool recycling, EnumRows& rows);
+    int Search(const WString& subfields, const WString& whereClause, const Envelope& envelope,
+               bool recycling, EnumRows& rows);
+    int GetFields(std::vector<FieldDef>& fields) const;
+    int GetFieldInformation(FieldInfo& info) const;
+    int AddField(const FieldDef& field);
+    int AddField(const std::string& fieldDefinition);
+    int AlterField(const std::string& fieldDefinition);
+    int DeleteField(const WString& name);
+    int AddIndex(const std::string& indexDefinition);
+    int DeleteIndex(const WString& name);
+    int GetIndexes(std::vector<std::string>& indexDefinitions) const;
+    int EnableSubtypes(const WString& fieldName, const std::string& subtypeDefinition);
+    int DisableSubtypes();
+    int GetDefaultSubtypeCode(int32_t& code) const;
+    int SetDefaultSubtypeCode(int32_t code);
+    int CreateSubtype(const std::string& definition);
+    int AlterSubtype(const std::string& definition);
+    int DeleteSubtype(const WString& name);
+    int SetWriteLock();
+    int FreeWriteLock();
+    int LoadOnlyMode(bool loadOnly);
+    int IsEditable(bool& editable) const;
+    int GetRowCount(int32_t& count) const;
+    int GetExtent(Envelope& extent) const;
+    int GetDefinition(std::string& definition) const;
+    int GetDocumentation(std::string& documentation) const;
+    int SetDocumentation(const std::string& documentation);
+
+    // Counted write locks and the recorded load-only mode.
+    int writeLockCount() const { return writeLocks_; }
+    bool loadOnly() const { return loadOnly_; }
+
+    // The stand-in's inside.
+    struct Impl;
+
+private:
+    friend class Geodatabase;
+    std::unique_ptr<Impl> impl_;
+    int writeLocks_ = 0;
+    bool loadOnly_ = false;
+};
+
+class Geodatabase {
+public:
+    Geodatabase();
+    ~Geodatabase();
+    Geodatabase(const Geodatabase&) = delete;
+    Geodatabase& operator=(const Geodatabase&) = delete;
+
+    int ExecuteSQL(const WString& sql, bool recycling, EnumRows& rows);
+    int OpenTable(const WString& path, Table& table);
+    int CreateTable(const std::string& tableDefinition, const WString& parent, Table& table);
+    int CloseTable(Table& table);
+    int CreateFeatureDataset(const std::string& featureDatasetDefinition);
+    int GetQueryName(const WString& path, WString& queryName);
+    int GetDomains(std::vector<WString>& domainNames);
+    int GetDomainDefinition(const WString& domainName, std::string& domainDefinition);
+    int CreateDomain(const std::string& domainDefinition);
+    int AlterDomain(const std::string& domainDefinition);
+    int DeleteDomain(const WString& domainName);
+    int Delete(const WString& path, const WString& datasetType);
+    int Move(const WString& path, const WString& newParentPath);
+    int Rename(const WString& path, const WString& datasetType, const WString& newName);
+    int GetDatasetDefinition(const WString& path, const WString& datasetType, std::string& definition);
+    int GetDatasetDocumentation(const WString& path, const WString& datasetType, std::string& documentation);
+    int GetChildDatasetDefinitions(const WString& parentPath, const WString& datasetType,
+                                   std::vector<std::string>& childDatasetDefinitions);
+    int GetRelatedDatasetDefinitions(const WString& path, const WString& relType, const WString& datasetType,
+                                     std::vector<std::string>& relatedDatasetDefinitions);
+    int GetChildDatasets(const WString& parentPath, const WString& datasetType, std::vector<WString>& childDatasets);
+    int GetRelatedDatasets(const WString& path, const WString& relType, const WString& datasetType,
+                           std::vector<WString>& relatedDatasets);
+    int GetDatasetTypes(std::vector<WString>& datasetTypes);
+    int GetDatasetRelationshipTypes(std::vector<WString>& relationshipTypes);
+
+private:
+    friend int OpenGeodatabase(const WString&, Geodatabase&);
+    friend int CreateGeodatabase(const WString&, Geodatabase&);
+    friend int CloseGeodatabase(Geodatabase&);
+    std::shared_ptr<detail::Store> store_;
+};
+
+int OpenGeodatabase(const WString& path, Geodatabase& geodatabase);
+int CreateGeodatabase(const WString& path, Geodatabase& geodatabase);
+int CloseGeodatabase(Geodatabase& geodatabase);
+int DeleteGeodatabase(const WString& path);
+
+namespace ErrorInfo {
+// The error messages GDAL reported during the stand-in's calls, on every thread, oldest first.
+int GetErrorRecordCount(int32_t& count);
+int GetErrorRecord(int32_t index, int32_t& status, WString& description);
+int ClearErrors();
+// S_OK with the status's text; 1 when the status is unknown.
+int GetErrorDescription(int32_t status, WString& description);
+} // namespace ErrorInfo
+
+} // namespace KovabaseAPI

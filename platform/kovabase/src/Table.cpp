@@ -1,0 +1,765 @@
+#include "Definitions.h"
+#include "Impl.h"
+
+#include <cpl_string.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+namespace KovabaseAPI {
+
+using detail::GdalCall;
+using detail::Store;
+using detail::toUtf8;
+using detail::toWide;
+
+namespace {
+
+FieldType fieldTypeOf(const OGRFieldDefn& field) {
+    switch (field.GetType()) {
+    case OFTInteger: return field.GetSubType() == OFSTInt16 ? fieldTypeSmallInteger : fieldTypeInteger;
+    case OFTInteger64: return fieldTypeInteger;
+    case OFTReal: return field.GetSubType() == OFSTFloat32 ? fieldTypeSingle : fieldTypeDouble;
+    case OFTDate:
+    case OFTDateTime: return fieldTypeDate;
+    case OFTBinary: return fieldTypeBlob;
+    default: return fieldTypeString;
+    }
+}
+
+FieldDef toFieldDef(const detail::FieldSpec& spec) {
+    FieldDef field;
+    field.SetName(toWide(spec.name));
+    field.SetAlias(toWide(spec.alias));
+    field.SetType(spec.type);
+    field.SetLength(spec.length);
+    field.SetIsNullable(spec.nullable);
+    return field;
+}
+
+// The fields in the store's order: the stored definition, else what OGR knows of the layer.
+std::vector<FieldDef> layerFields(GDALDataset& dataset, OGRLayer& layer) {
+    std::vector<FieldDef> out;
+    for (const detail::FieldSpec& spec : detail::definitionFields(detail::layerDefinition(dataset, layer))) {
+        out.push_back(toFieldDef(spec));
+    }
+    if (!out.empty()) {
+        return out;
+    }
+    if (layer.GetFIDColumn() != nullptr && *layer.GetFIDColumn() != '\0') {
+        out.push_back(toFieldDef({layer.GetFIDColumn(), "", fieldTypeOID, 4, false}));
+    }
+    OGRFeatureDefn* definition = layer.GetLayerDefn();
+    for (int i = 0; i < definition->GetGeomFieldCount(); ++i) {
+        out.push_back(toFieldDef({definition->GetGeomFieldDefn(i)->GetNameRef(), "", fieldTypeGeometry, 0, true}));
+    }
+    for (int i = 0; i < definition->GetFieldCount(); ++i) {
+        const OGRFieldDefn* field = definition->GetFieldDefn(i);
+        out.push_back(toFieldDef({field->GetNameRef(), field->GetAlternativeNameRef(), fieldTypeOf(*field),
+                                  field->GetWidth(), field->IsNullable() != 0}));
+    }
+    return out;
+}
+
+template <class F> int withTable(const Table::Impl* impl, F&& body) {
+    if (impl == nullptr || impl->store == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    std::lock_guard lock(impl->store->mutex);
+    if (impl->store->dataset == nullptr || impl->layer == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    GdalCall call;
+    impl->store->claimLayer(impl->layer, nullptr);
+    return body(*impl->store->dataset, *impl->layer);
+}
+
+bool wantsEveryField(const std::string& subfields) {
+    const size_t first = subfields.find_first_not_of(" \t");
+    return first == std::string::npos || subfields.compare(first, 1, "*") == 0;
+}
+
+int search(Table::Impl* impl, const WString& subfields, const WString& whereClause, const Envelope* envelope,
+           std::shared_ptr<detail::Cursor>& out) {
+    auto cursor = std::make_shared<detail::Cursor>();
+    cursor->where = toUtf8(whereClause);
+    if (envelope != nullptr) {
+        if (envelope->IsEmpty()) {
+            return E_INVALID_ARGUMENT;
+        }
+        cursor->hasEnvelope = true;
+        cursor->envelope = *envelope;
+    }
+    const std::string fields = toUtf8(subfields);
+    return withTable(impl, [&](GDALDataset&, OGRLayer& layer) {
+        if (!wantsEveryField(fields)) {
+            const CPLStringList wanted(CSLTokenizeString2(fields.c_str(), ", ", 0));
+            OGRFeatureDefn* definition = layer.GetLayerDefn();
+            for (int i = 0; i < wanted.size(); ++i) {
+                if (definition->GetFieldIndex(wanted[i]) < 0 && definition->GetGeomFieldIndex(wanted[i]) < 0 &&
+                    !EQUAL(wanted[i], layer.GetFIDColumn())) {
+                    return E_NOT_FOUND;
+                }
+            }
+            for (int i = 0; i < definition->GetFieldCount(); ++i) {
+                if (wanted.FindString(definition->GetFieldDefn(i)->GetNameRef()) < 0) {
+                    cursor->ignored.emplace_back(definition->GetFieldDefn(i)->GetNameRef());
+                }
+            }
+            for (int i = 0; i < definition->GetGeomFieldCount() && envelope == nullptr; ++i) {
+                if (wanted.FindString(definition->GetGeomFieldDefn(i)->GetNameRef()) < 0) {
+                    cursor->ignored.emplace_back(definition->GetGeomFieldDefn(i)->GetNameRef());
+                }
+            }
+        }
+        // Checks the clause now, so that a bad one fails the search.
+        if (!cursor->where.empty() && layer.SetAttributeFilter(cursor->where.c_str()) != OGRERR_NONE) {
+            layer.SetAttributeFilter(nullptr);
+            return E_INVALID_ARGUMENT;
+        }
+        layer.SetAttributeFilter(nullptr);
+        cursor->store = impl->store;
+        cursor->layer = &layer;
+        impl->store->cursors.insert(cursor.get());
+        out = std::move(cursor);
+        return S_OK;
+    });
+}
+
+int fieldIndex(const Row::Impl* impl, const WString& field, int& index) {
+    if (impl == nullptr || impl->feature == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    index = impl->feature->GetFieldIndex(toUtf8(field).c_str());
+    return index < 0 ? E_NOT_FOUND : S_OK;
+}
+
+} // namespace
+
+Table::Impl::~Impl() {
+    close();
+}
+
+void Table::Impl::close() {
+    if (store != nullptr) {
+        std::lock_guard lock(store->mutex);
+        store->tableLayers.erase(&layer);
+        layer = nullptr;
+    }
+}
+
+Table::Table() = default;
+Table::~Table() = default;
+
+int Table::CreateRowObject(Row& row) {
+    row.impl_.reset();
+    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
+        auto impl = std::make_unique<Row::Impl>();
+        impl->store = impl_->store;
+        impl->layer = &layer;
+        impl->feature = new OGRFeature(layer.GetLayerDefn());
+        row.impl_ = std::move(impl);
+        return S_OK;
+    });
+}
+
+namespace {
+
+int checkRow(const Table::Impl* table, const Row& row, const std::unique_ptr<Row::Impl>& impl) {
+    (void)row;
+    if (impl == nullptr || impl->feature == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    return impl->layer == table->layer ? S_OK : E_INVALID_ARGUMENT;
+}
+
+} // namespace
+
+int Table::Insert(Row& row) {
+    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
+        if (const int status = checkRow(impl_.get(), row, row.impl_); status != S_OK) {
+            return status;
+        }
+        row.impl_->feature->SetFID(OGRNullFID);
+        return layer.CreateFeature(row.impl_->feature) == OGRERR_NONE ? S_OK : E_GDAL_FAILURE;
+    });
+}
+
+int Table::Update(Row& row) {
+    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
+        if (const int status = checkRow(impl_.get(), row, row.impl_); status != S_OK) {
+            return status;
+        }
+        const OGRErr error = layer.SetFeature(row.impl_->feature);
+        return error == OGRERR_NONE ? S_OK : error == OGRERR_NON_EXISTING_FEATURE ? E_NOT_FOUND : E_GDAL_FAILURE;
+    });
+}
+
+int Table::Delete(Row& row) {
+    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
+        if (const int status = checkRow(impl_.get(), row, row.impl_); status != S_OK) {
+            return status;
+        }
+        const OGRErr error = layer.DeleteFeature(row.impl_->feature->GetFID());
+        return error == OGRERR_NONE ? S_OK : error == OGRERR_NON_EXISTING_FEATURE ? E_NOT_FOUND : E_GDAL_FAILURE;
+    });
+}
+
+int Table::Search(const WString& subfields, const WString& whereClause, bool recycling, EnumRows& rows) {
+    (void)recycling;
+    rows.cursor_.reset();
+    return search(impl_.get(), subfields, whereClause, nullptr, rows.cursor_);
+}
+
+int Table::Search(const WString& subfields, const WString& whereClause, const Envelope& envelope, bool recycling,
+                  EnumRows& rows) {
+    (void)recycling;
+    rows.cursor_.reset();
+    return search(impl_.get(), subfields, whereClause, &envelope, rows.cursor_);
+}
+
+int Table::GetFields(std::vector<FieldDef>& fields) const {
+    return withTable(impl_.get(), [&](GDALDataset& dataset, OGRLayer& layer) {
+        std::vector<FieldDef> read = layerFields(dataset, layer);
+        fields.insert(fields.end(), read.begin(), read.end());
+        return S_OK;
+    });
+}
+
+int Table::GetFieldInformation(FieldInfo& info) const {
+    return withTable(impl_.get(), [&](GDALDataset& dataset, OGRLayer& layer) {
+        info.fields_ = layerFields(dataset, layer);
+        return S_OK;
+    });
+}
+
+namespace {
+
+int addField(Table::Impl* impl, const detail::FieldSpec& field, bool alter) {
+    return withTable(impl, [&](GDALDataset&, OGRLayer& layer) {
+        if (field.type == fieldTypeOID || field.type == fieldTypeGeometry || field.type == fieldTypeRaster ||
+            field.type == fieldTypeGlobalID) {
+            return E_NOT_SUPPORTED;
+        }
+        OGRFieldDefn definition(field.name.c_str(), OFTString);
+        detail::describeOgrField(field, definition);
+        const int index = layer.GetLayerDefn()->GetFieldIndex(field.name.c_str());
+        if (!alter) {
+            if (field.type == fieldTypeGUID || field.type == fieldTypeXML) {
+                return E_NOT_SUPPORTED;
+            }
+            if (index >= 0) {
+                return E_INVALID_ARGUMENT;
+            }
+            return layer.CreateField(&definition) == OGRERR_NONE ? S_OK : E_GDAL_FAILURE;
+        }
+        if (index < 0) {
+            return E_NOT_FOUND;
+        }
+        const OGRFieldDefn* current = layer.GetLayerDefn()->GetFieldDefn(index);
+        if (fieldTypeOf(*current) != field.type && !(current->GetType() == OFTString &&
+            (field.type == fieldTypeGUID || field.type == fieldTypeXML))) {
+            return E_NOT_SUPPORTED;
+        }
+        definition.SetType(current->GetType());
+        definition.SetSubType(current->GetSubType());
+        if (!layer.TestCapability(OLCAlterFieldDefn)) {
+            return E_NOT_SUPPORTED;
+        }
+        const OGRErr error = layer.AlterFieldDefn(index, &definition, ALTER_WIDTH_PRECISION_FLAG |
+                                                  ALTER_NULLABLE_FLAG);
+        return error == OGRERR_NONE ? S_OK : E_NOT_SUPPORTED;
+    });
+}
+
+} // namespace
+
+int Table::AddField(const FieldDef& field) {
+    detail::FieldSpec spec;
+    WString name, alias;
+    field.GetName(name);
+    field.GetAlias(alias);
+    field.GetType(spec.type);
+    field.GetLength(spec.length);
+    field.GetIsNullable(spec.nullable);
+    spec.name = toUtf8(name);
+    spec.alias = toUtf8(alias);
+    if (spec.name.empty()) {
+        return E_INVALID_ARGUMENT;
+    }
+    return addField(impl_.get(), spec, false);
+}
+
+int Table::AddField(const std::string& fieldDefinition) {
+    detail::FieldSpec spec;
+    if (const int parsed = detail::parseFieldDefinition(fieldDefinition, spec); parsed != S_OK) {
+        return parsed;
+    }
+    return addField(impl_.get(), spec, false);
+}
+
+int Table::AlterField(const std::string& fieldDefinition) {
+    detail::FieldSpec spec;
+    if (const int parsed = detail::parseFieldDefinition(fieldDefinition, spec); parsed != S_OK) {
+        return parsed;
+    }
+    return addField(impl_.get(), spec, true);
+}
+
+int Table::DeleteField(const WString& name) {
+    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
+        const int index = layer.GetLayerDefn()->GetFieldIndex(toUtf8(name).c_str());
+        if (index < 0) {
+            return E_NOT_FOUND;
+        }
+        return layer.DeleteField(index) == OGRERR_NONE ? S_OK : E_GDAL_FAILURE;
+    });
+}
+
+int Table::AddIndex(const std::string& indexDefinition) {
+    detail::IndexSpec spec;
+    if (const int parsed = detail::parseIndexDefinition(indexDefinition, spec); parsed != S_OK) {
+        return parsed;
+    }
+    return withTable(impl_.get(), [&](GDALDataset& dataset, OGRLayer& layer) {
+        if (layer.GetLayerDefn()->GetFieldIndex(spec.field.c_str()) < 0) {
+            return E_NOT_FOUND;
+        }
+        // Names are letters, digits and underscores only (checked by the parser).
+        const std::string sql = "CREATE INDEX " + spec.name + " ON " + layer.GetName() + "(" + spec.field + ")";
+        OGRLayer* result = dataset.ExecuteSQL(sql.c_str(), nullptr, nullptr);
+        if (result != nullptr) {
+            dataset.ReleaseResultSet(result);
+        }
+        return CPLGetLastErrorType() >= CE_Failure ? E_GDAL_FAILURE : S_OK;
+    });
+}
+
+int Table::DeleteIndex(const WString&) { return E_NOT_SUPPORTED; }
+
+namespace {
+
+// The table's number in the system catalogue, which names its files.
+GIntBig tableNumber(GDALDataset& dataset, const char* name) {
+    std::unique_ptr<GDALDataset> reader = detail::openReader(dataset);
+    OGRLayer* catalog = reader != nullptr ? reader->GetLayerByName("GDB_SystemCatalog") : nullptr;
+    if (catalog == nullptr) {
+        return -1;
+    }
+    GIntBig number = -1;
+    while (OGRFeature* feature = catalog->GetNextFeature()) {
+        const int field = feature->GetFieldIndex("Name");
+        if (number < 0 && field >= 0 && EQUAL(feature->GetFieldAsString(field), name)) {
+            number = feature->GetFID();
+        }
+        delete feature;
+    }
+    return number;
+}
+
+std::string xmlText(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int Table::GetIndexes(std::vector<std::string>& indexDefinitions) const {
+    return withTable(impl_.get(), [&](GDALDataset& dataset, OGRLayer& layer) {
+        const GIntBig number = tableNumber(dataset, layer.GetName());
+        if (number < 0) {
+            return E_NOT_FOUND;
+        }
+        char file[32];
+        std::snprintf(file, sizeof file, "a%08llx.gdbindexes", static_cast<unsigned long long>(number));
+        const std::string path = std::string(dataset.GetDescription()) + "/" + file;
+        std::vector<std::string> read;
+        if (detail::readIndexFile(path, read) != S_OK) {
+            return E_GDAL_FAILURE;
+        }
+        for (const std::string& entry : read) {
+            const size_t tab = entry.find('\t');
+            indexDefinitions.push_back("<Index><Name>" + xmlText(entry.substr(0, tab)) +
+                                       "</Name><Fields><FieldArray><Field><Name>" + xmlText(entry.substr(tab + 1)) +
+                                       "</Name></Field></FieldArray></Fields></Index>");
+        }
+        return S_OK;
+    });
+}
+
+int Table::EnableSubtypes(const WString&, const std::string&) { return E_NOT_SUPPORTED; }
+int Table::DisableSubtypes() { return E_NOT_SUPPORTED; }
+int Table::GetDefaultSubtypeCode(int32_t&) const { return E_NOT_SUPPORTED; }
+int Table::SetDefaultSubtypeCode(int32_t) { return E_NOT_SUPPORTED; }
+int Table::CreateSubtype(const std::string&) { return E_NOT_SUPPORTED; }
+int Table::AlterSubtype(const std::string&) { return E_NOT_SUPPORTED; }
+int Table::DeleteSubtype(const WString&) { return E_NOT_SUPPORTED; }
+
+int Table::SetWriteLock() {
+    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer&) {
+        ++writeLocks_;
+        return S_OK;
+    });
+}
+
+int Table::FreeWriteLock() {
+    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer&) {
+        if (writeLocks_ == 0) {
+            return E_INVALID_ARGUMENT;
+        }
+        --writeLocks_;
+        return S_OK;
+    });
+}
+
+int Table::LoadOnlyMode(bool loadOnly) {
+    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer&) {
+        loadOnly_ = loadOnly;
+        return S_OK;
+    });
+}
+
+int Table::IsEditable(bool& editable) const {
+    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
+        editable = impl_->store->update && layer.TestCapability(OLCSequentialWrite) != 0;
+        return S_OK;
+    });
+}
+
+int Table::GetRowCount(int32_t& count) const {
+    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
+        const GIntBig rows = layer.GetFeatureCount(TRUE);
+        if (rows < 0 || rows > std::numeric_limits<int32_t>::max()) {
+            return E_GDAL_FAILURE;
+        }
+        count = static_cast<int32_t>(rows);
+        return S_OK;
+    });
+}
+
+int Table::GetExtent(Envelope& extent) const {
+    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
+        if (layer.GetGeomType() == wkbNone) {
+            return E_NOT_SUPPORTED;
+        }
+        OGREnvelope envelope;
+        if (layer.GetExtent(&envelope, TRUE) != OGRERR_NONE) {
+            extent = Envelope{};
+            extent.xMin = extent.yMin = 1.0;
+            extent.xMax = extent.yMax = 0.0;
+            return S_OK;
+        }
+        extent.xMin = envelope.MinX;
+        extent.yMin = envelope.MinY;
+        extent.xMax = envelope.MaxX;
+        extent.yMax = envelope.MaxY;
+        extent.zMin = extent.zMax = 0.0;
+        return S_OK;
+    });
+}
+
+namespace {
+
+int specialRequest(const Table::Impl* impl, const char* request, std::string& out) {
+    return withTable(impl, [&](GDALDataset& dataset, OGRLayer& layer) {
+        return detail::specialRequest(dataset, layer, request, out) ? S_OK : E_GDAL_FAILURE;
+    });
+}
+
+} // namespace
+
+int Table::GetDefinition(std::string& definition) const {
+    return specialRequest(impl_.get(), "GetLayerDefinition", definition);
+}
+
+int Table::GetDocumentation(std::string& documentation) const {
+    return specialRequest(impl_.get(), "GetLayerMetadata", documentation);
+}
+
+int Table::SetDocumentation(const std::string&) { return E_NOT_SUPPORTED; }
+
+// ---- EnumRows
+
+EnumRows::EnumRows() = default;
+EnumRows::~EnumRows() = default;
+
+int EnumRows::Next(Row& row) {
+    detail::Cursor* cursor = cursor_.get();
+    if (cursor == nullptr || cursor->store == nullptr) {
+        row.impl_.reset();
+        return E_INVALID_HANDLE;
+    }
+    // The row's former value goes; its inside is reused for the next one.
+    if (row.impl_ != nullptr) {
+        delete row.impl_->feature;
+        row.impl_->feature = nullptr;
+    }
+    std::lock_guard lock(cursor->store->mutex);
+    if (cursor->done) {
+        return E_END_OF_ROWS;
+    }
+    if (cursor->store->dataset == nullptr || cursor->layer == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    GdalCall call;
+    if (!cursor->sqlResult) {
+        cursor->store->claimLayer(cursor->layer, cursor);
+    }
+    OGRFeature* feature = cursor->layer->GetNextFeature();
+    if (feature == nullptr) {
+        cursor->done = true;
+        return CPLGetLastErrorType() >= CE_Failure ? E_GDAL_FAILURE : E_END_OF_ROWS;
+    }
+    cursor->lastFid = feature->GetFID();
+    if (row.impl_ == nullptr) {
+        row.impl_ = std::make_unique<Row::Impl>();
+    }
+    if (row.impl_->store != cursor->store) {
+        row.impl_->store = cursor->store;
+    }
+    row.impl_->layer = cursor->sqlResult ? nullptr : cursor->layer;
+    row.impl_->feature = feature;
+    return S_OK;
+}
+
+void EnumRows::Close() {
+    cursor_.reset();
+}
+
+int EnumRows::GetFields(std::vector<FieldDef>& fields) const {
+    detail::Cursor* cursor = cursor_.get();
+    if (cursor == nullptr || cursor->store == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    std::lock_guard lock(cursor->store->mutex);
+    if (cursor->store->dataset == nullptr || cursor->layer == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    GdalCall call;
+    OGRFeatureDefn* definition = cursor->layer->GetLayerDefn();
+    for (int i = 0; i < definition->GetFieldCount(); ++i) {
+        const OGRFieldDefn* field = definition->GetFieldDefn(i);
+        if (std::find(cursor->ignored.begin(), cursor->ignored.end(), std::string(field->GetNameRef())) == cursor->ignored.end()) {
+            fields.push_back(toFieldDef({field->GetNameRef(), field->GetAlternativeNameRef(), fieldTypeOf(*field),
+                                         field->GetWidth(), field->IsNullable() != 0}));
+        }
+    }
+    return S_OK;
+}
+
+int EnumRows::GetFieldInformation(FieldInfo& info) const {
+    info.fields_.clear();
+    return GetFields(info.fields_);
+}
+
+// ---- Row
+
+Row::Row() = default;
+Row::~Row() = default;
+
+int Row::GetOID(int32_t& oid) const {
+    if (impl_ == nullptr || impl_->feature == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    const GIntBig fid = impl_->feature->GetFID();
+    if (fid == OGRNullFID || fid > std::numeric_limits<int32_t>::max()) {
+        return E_NOT_FOUND;
+    }
+    oid = static_cast<int32_t>(fid);
+    return S_OK;
+}
+
+int Row::IsNull(const WString& field, bool& isNull) const {
+    int index = -1;
+    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
+        return status;
+    }
+    isNull = !impl_->feature->IsFieldSetAndNotNull(index);
+    return S_OK;
+}
+
+int Row::SetNull(const WString& field) {
+    int index = -1;
+    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
+        return status;
+    }
+    impl_->feature->SetFieldNull(index);
+    return S_OK;
+}
+
+int Row::GetInteger(const WString& field, int32_t& value) const {
+    int index = -1;
+    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
+        return status;
+    }
+    if (impl_->feature->GetFieldDefnRef(index)->GetType() != OFTInteger) {
+        return E_WRONG_FIELD_TYPE;
+    }
+    value = impl_->feature->GetFieldAsInteger(index);
+    return S_OK;
+}
+
+int Row::SetInteger(const WString& field, int32_t value) {
+    int index = -1;
+    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
+        return status;
+    }
+    if (impl_->feature->GetFieldDefnRef(index)->GetType() != OFTInteger) {
+        return E_WRONG_FIELD_TYPE;
+    }
+    impl_->feature->SetField(index, value);
+    return S_OK;
+}
+
+int Row::GetDouble(const WString& field, double& value) const {
+    int index = -1;
+    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
+        return status;
+    }
+    if (impl_->feature->GetFieldDefnRef(index)->GetType() != OFTReal) {
+        return E_WRONG_FIELD_TYPE;
+    }
+    value = impl_->feature->GetFieldAsDouble(index);
+    return S_OK;
+}
+
+int Row::SetDouble(const WString& field, double value) {
+    int index = -1;
+    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
+        return status;
+    }
+    if (impl_->feature->GetFieldDefnRef(index)->GetType() != OFTReal) {
+        return E_WRONG_FIELD_TYPE;
+    }
+    impl_->feature->SetField(index, value);
+    return S_OK;
+}
+
+int Row::GetString(const WString& field, WString& value) const {
+    int index = -1;
+    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
+        return status;
+    }
+    if (impl_->feature->GetFieldDefnRef(index)->GetType() != OFTString) {
+        return E_WRONG_FIELD_TYPE;
+    }
+    value = toWide(impl_->feature->GetFieldAsString(index));
+    return S_OK;
+}
+
+int Row::SetString(const WString& field, const WString& value) {
+    int index = -1;
+    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
+        return status;
+    }
+    if (impl_->feature->GetFieldDefnRef(index)->GetType() != OFTString) {
+        return E_WRONG_FIELD_TYPE;
+    }
+    impl_->feature->SetField(index, toUtf8(value).c_str());
+    return S_OK;
+}
+
+int Row::GetFieldInformation(FieldInfo& info) const {
+    if (impl_ == nullptr || impl_->feature == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    info.fields_.clear();
+    OGRFeatureDefn* definition = impl_->feature->GetDefnRef();
+    for (int i = 0; i < definition->GetFieldCount(); ++i) {
+        const OGRFieldDefn* field = definition->GetFieldDefn(i);
+        info.fields_.push_back(toFieldDef({field->GetNameRef(), field->GetAlternativeNameRef(), fieldTypeOf(*field),
+                                           field->GetWidth(), field->IsNullable() != 0}));
+    }
+    return S_OK;
+}
+
+// ---- FieldInfo
+
+int FieldInfo::GetFieldCount(int32_t& count) const {
+    count = static_cast<int32_t>(fields_.size());
+    return S_OK;
+}
+
+#define KOVABASE_FIELD_AT(index)                                                                    \
+    if (index < 0 || static_cast<size_t>(index) >= fields_.size()) {                                \
+        return E_INVALID_ARGUMENT;                                                                  \
+    }                                                                                               \
+    const FieldDef& field = fields_[static_cast<size_t>(index)]
+
+int FieldInfo::GetFieldName(int32_t index, WString& name) const {
+    KOVABASE_FIELD_AT(index);
+    return field.GetName(name);
+}
+
+int FieldInfo::GetFieldType(int32_t index, FieldType& type) const {
+    KOVABASE_FIELD_AT(index);
+    return field.GetType(type);
+}
+
+int FieldInfo::GetFieldLength(int32_t index, int32_t& length) const {
+    KOVABASE_FIELD_AT(index);
+    return field.GetLength(length);
+}
+
+int FieldInfo::GetFieldIsNullable(int32_t index, bool& nullable) const {
+    KOVABASE_FIELD_AT(index);
+    return field.GetIsNullable(nullable);
+}
+
+#undef KOVABASE_FIELD_AT
+
+// ---- Buffers
+
+namespace {
+
+bool allocate(uint8_t*& bytes, uint64_t& capacity, uint64_t& length, uint64_t size) {
+    if (size <= capacity) {
+        return true;
+    }
+    if (size > std::numeric_limits<size_t>::max()) {
+        return false;
+    }
+    auto* grown = static_cast<uint8_t*>(std::realloc(bytes, static_cast<size_t>(size)));
+    if (grown == nullptr) {
+        return false;
+    }
+    bytes = grown;
+    capacity = size;
+    (void)length;
+    return true;
+}
+
+} // namespace
+
+ByteArray::ByteArray(uint64_t size) {
+    if (size > 0 && !Allocate(size)) {
+        throw std::bad_alloc();
+    }
+}
+
+ByteArray::~ByteArray() { std::free(bytes); }
+
+bool ByteArray::Allocate(uint64_t size) { return allocate(bytes, capacity, length, size); }
+
+ShapeBuffer::ShapeBuffer(uint64_t size) {
+    if (size > 0 && !Allocate(size)) {
+        throw std::bad_alloc();
+    }
+}
+
+ShapeBuffer::~ShapeBuffer() { std::free(bytes); }
+
+bool ShapeBuffer::Allocate(uint64_t size) { return allocate(bytes, capacity, length, size); }
+
+} // namespace KovabaseAPI
