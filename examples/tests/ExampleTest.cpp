@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <iterator>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -233,6 +236,74 @@ std::vector<Lot> block() {
     return lots;
 }
 
+// An RGB picture read with libpng, top row first; empty when it does not read.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::array<int, 3>> pixels;
+};
+
+Picture readPng(const fs::path& file) {
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str()))
+        return picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr))
+        return picture;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
+        picture.pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
+    return picture;
+}
+
+// The rule's colours under the picture's light: the roof's dark red, the window's blue, the
+// wall's sand (red and green above blue, close to each other).
+enum class Shade { Other, Roof, Window, Wall };
+Shade shadeOf(const std::array<int, 3>& p) {
+    const auto [r, g, b] = p;
+    if (r > g + 40 && r > b + 40)
+        return Shade::Roof;
+    if (b > r + 20 && b >= g)
+        return Shade::Window;
+    if (r > b + 10 && g > b + 5 && std::abs(r - g) < 30)
+        return Shade::Wall;
+    return Shade::Other;
+}
+
+// The connected regions (4-neighbours) of roof pixels of at least `least` pixels.
+int roofRegions(const Picture& picture, std::size_t least) {
+    std::vector<bool> seen(picture.pixels.size());
+    int regions = 0;
+    for (std::size_t start = 0; start < picture.pixels.size(); ++start) {
+        if (seen[start] || shadeOf(picture.pixels[start]) != Shade::Roof)
+            continue;
+        std::size_t size = 0;
+        std::vector<std::size_t> todo{start};
+        seen[start] = true;
+        while (!todo.empty()) {
+            const std::size_t at = todo.back();
+            todo.pop_back();
+            ++size;
+            const int x = static_cast<int>(at % picture.width), y = static_cast<int>(at / picture.width);
+            const std::pair<int, int> next[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& [nx, ny] : next) {
+                if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height)
+                    continue;
+                const std::size_t n = std::size_t(ny) * picture.width + nx;
+                if (!seen[n] && shadeOf(picture.pixels[n]) == Shade::Roof) {
+                    seen[n] = true;
+                    todo.push_back(n);
+                }
+            }
+        }
+        regions += size >= least ? 1 : 0;
+    }
+    return regions;
+}
+
 // Every format holds the block of nine lots of three styles; each lot's building reads back with
 // its own height, roof and triangles.
 TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
@@ -328,6 +399,26 @@ print(triangles, ' '.join('%.3f' % v for v in lo + hi), list(doc['layers']))
         EXPECT_EQ(read, expected);
     }
     EXPECT_TRUE(fs::is_regular_file(output / "reports" / "SRLReport.txt"));
+    {
+        // The picture of the block, read with libpng: the buildings cover the middle of it in
+        // the rule's colours, and each of the nine roofs is a region of its own.
+        SCOPED_TRACE("picture");
+        EXPECT_NE(printed.find("\n  picture       picture/block.png (1280 x 800)\n"), std::string::npos) << printed;
+        const Picture picture = readPng(output / "picture" / "block.png");
+        ASSERT_EQ(picture.width, 1280);
+        ASSERT_EQ(picture.height, 800);
+        const std::array<int, 3> background = picture.pixels.front();
+        std::size_t drawn = 0;
+        std::map<Shade, std::size_t> shades;
+        for (const auto& p : picture.pixels) {
+            drawn += p != background ? 1 : 0;
+            ++shades[shadeOf(p)];
+        }
+        EXPECT_GE(drawn, picture.pixels.size() / 10);
+        for (const Shade shade : {Shade::Roof, Shade::Window, Shade::Wall})
+            EXPECT_GE(shades[shade], picture.pixels.size() / 200) << int(shade);
+        EXPECT_EQ(roofRegions(picture, 200), 9);
+    }
     {
         // The scene layer package, read by the package check and the dump of its leaf vertices.
         SCOPED_TRACE("scene layer");
