@@ -4,7 +4,8 @@
 // must resolve to a file. FOLDER/usdcheck.json may say more:
 //   "fails": { "<root>": <line> }  the stage must not open, and OpenUSD names that line;
 //   "load": { "<root>": <meshes> } a copy without `instanceable` lines, flattened by OpenUSD
-//                                  into one layer, gives that many meshes in three.js and tinyusdz.
+//                                  into one layer (FOLDER/flattened/uninstanced/<root>), gives
+//                                  that many meshes in three.js and tinyusdz.
 // Usage: node check-folder.js MODULES_DIR FOLDER. Exit 1 when a check fails.
 'use strict';
 const fs = require('fs');
@@ -125,8 +126,13 @@ async function main() {
                     problems.push(`${root} without instanceable: the stage does not open:\n  ${diagnostics.join('\n  ')}`);
                     continue;
                 }
-                const text = openUsd.flatten(stage);
+                const text = openUsd.flatten(stage).split(copy).join(folder);
+                const reported = openUsd.reported();
                 stage.delete();
+                if (reported.length > 0)
+                    problems.push(`${root} without instanceable: OpenUSD reported:\n  ${reported.join('\n  ')}`);
+                fs.mkdirSync(path.join(flattened, 'uninstanced'), { recursive: true });
+                fs.writeFileSync(path.join(flattened, 'uninstanced', root), text);
                 for (const [reader, count] of [['three.js', read.three(text)], ['tinyusdz', read.tinyusdz(text, root)]]) {
                     if (count !== meshes)
                         problems.push(`${path.join(folder, root)}: ${reader} loads ${count} mesh(es), not ${meshes}`);

@@ -350,4 +350,95 @@ TEST(UsdCheckRoundTrip, PlainLayer) {
     EXPECT_EQ(*flat, expected);
 }
 
+// The encoder's layout: a root layer referencing layers/x.usda, which references
+// ../assets/generated.usda as an instanceable prim; the generated asset binds a material of a
+// materials layer beside it, whose texture is a file there.
+TEST(UsdCheck, EncoderLayout) {
+    const gnrtest::KeptFolder folder = checkFolder();
+    std::filesystem::create_directories(folder / "assets");
+    std::filesystem::create_directories(folder / "layers");
+    const UsdStageRefPtr materials = UsdStage::CreateNew((folder / "assets" / "materials.usda").string());
+    {
+        const UsdShadeMaterial material = UsdShadeMaterial::Define(materials, SdfPath("/Looks/mat"));
+        const UsdShadeShader shader = UsdShadeShader::Define(materials, SdfPath("/Looks/mat/surface"));
+        shader.CreateIdAttr(TfToken("UsdPreviewSurface"));
+        const UsdShadeShader texture = UsdShadeShader::Define(materials, SdfPath("/Looks/mat/texture"));
+        texture.CreateIdAttr(TfToken("UsdUVTexture"));
+        EXPECT_TRUE(
+            texture.CreateInput(TfToken("file"), SdfValueTypeNames->Asset).Set(VtValue(SdfAssetPath{"textures/wall.png"})));
+        EXPECT_TRUE(shader.CreateInput(TfToken("diffuseColor"), SdfValueTypeNames->Color3f)
+                        .ConnectToSource(texture.GetPrim(), TfToken("rgb")));
+        EXPECT_TRUE(material.CreateSurfaceOutput().ConnectToSource(
+            shader.CreateOutput(TfToken("surface"), SdfValueTypeNames->Token)));
+        materials->Save();
+        touch(folder / "assets" / "textures" / "wall.png");
+    }
+    const UsdStageRefPtr generated = UsdStage::CreateNew((folder / "assets" / "generated.usda").string());
+    {
+        UsdGeomXform::Define(generated, SdfPath("/generated"));
+        EXPECT_TRUE(generated->DefinePrim(SdfPath("/generated/Looks"))
+                        .GetReferences()
+                        .AddReference("./materials.usda", SdfPath("/Looks")));
+        const UsdGeomMesh mesh = UsdGeomMesh::Define(generated, SdfPath("/generated/mesh"));
+        EXPECT_TRUE(mesh.CreatePointsAttr().Set(VtValue(VtArray<GfVec3f>{{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}})));
+        EXPECT_TRUE(mesh.CreateFaceVertexIndicesAttr().Set(VtValue(VtArray<std::int32_t>{0, 1, 2})));
+        EXPECT_TRUE(mesh.CreateFaceVertexCountsAttr().Set(VtValue(VtArray<std::int32_t>{3})));
+        EXPECT_TRUE(mesh.CreateSubdivisionSchemeAttr().Set(VtValue(TfToken("none"))));
+        const UsdShadeMaterial material(UsdPrim(generated.get(), SdfPath("/generated/Looks/mat")));
+        EXPECT_TRUE(UsdShadeMaterialBindingAPI(mesh.GetPrim()).Bind(material));
+        generated->Save();
+    }
+    const UsdStageRefPtr layer = UsdStage::CreateNew((folder / "layers" / "x.usda").string());
+    {
+        UsdGeomXform::Define(layer, SdfPath("/x"));
+        const UsdPrim instance = layer->DefinePrim(SdfPath("/x/generated"), TfToken("Xform"));
+        EXPECT_TRUE(instance.GetReferences().AddReference("../assets/generated.usda", SdfPath("/generated")));
+        EXPECT_TRUE(instance.SetInstanceable(true));
+        layer->Save();
+    }
+    const UsdStageRefPtr root = UsdStage::CreateNew((folder / "root.usda").string());
+    EXPECT_TRUE(UsdGeomSetStageMetersPerUnit(root, 1.0));
+    UsdGeomXform::Define(root, SdfPath("/root"));
+    EXPECT_TRUE(root->DefinePrim(SdfPath("/root/x"), TfToken("Xform"))
+                    .GetReferences()
+                    .AddReference("layers/x.usda", SdfPath("/x")));
+    root->Save();
+    std::ofstream(folder / "usdcheck.json") << R"({ "load": { "root.usda": 1 } })" << '\n';
+    EXPECT_EQ(readUsda(fileText(folder / "layers" / "x.usda"), "x.usda"), layer->GetRootLayer()->data());
+}
+
+TEST(UsdCheckRoundTrip, EncoderLayout) {
+    const std::optional<SdfLayerData> flat = flattened("EncoderLayout", "root.usda");
+    if (!flat)
+        GTEST_SKIP() << "outside the usdcheck run";
+    const SdfPrimSpec* instance = flat->findPrim(SdfPath("/root/x/generated"));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->instanceable, true);
+
+    // Without instancing, every target is mapped across the two references.
+    const std::optional<SdfLayerData> plain = flattened("EncoderLayout", "uninstanced/root.usda");
+    ASSERT_TRUE(plain);
+    const SdfRelationshipSpec* binding =
+        property<SdfRelationshipSpec>(plain->findPrim(SdfPath("/root/x/generated/mesh")), "material:binding");
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(composed(*binding->targets), std::vector<SdfPath>{SdfPath("/root/x/generated/Looks/mat")});
+    const SdfAttributeSpec* surface =
+        property<SdfAttributeSpec>(plain->findPrim(SdfPath("/root/x/generated/Looks/mat")), "outputs:surface");
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(composed(*surface->connections),
+              std::vector<SdfPath>{SdfPath("/root/x/generated/Looks/mat/surface.outputs:surface")});
+    const SdfAttributeSpec* diffuse = property<SdfAttributeSpec>(
+        plain->findPrim(SdfPath("/root/x/generated/Looks/mat/surface")), "inputs:diffuseColor");
+    ASSERT_NE(diffuse, nullptr);
+    EXPECT_EQ(composed(*diffuse->connections),
+              std::vector<SdfPath>{SdfPath("/root/x/generated/Looks/mat/texture.outputs:rgb")});
+    const SdfAttributeSpec* file =
+        property<SdfAttributeSpec>(plain->findPrim(SdfPath("/root/x/generated/Looks/mat/texture")), "inputs:file");
+    ASSERT_NE(file, nullptr);
+    const std::filesystem::path texture = file->defaultValue->Get<SdfAssetPath>().path;
+    EXPECT_EQ(texture.filename(), "wall.png");
+    EXPECT_TRUE(std::filesystem::is_regular_file(texture)) << texture; // resolved to the file
+}
+
 } // namespace
+
