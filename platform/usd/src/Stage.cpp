@@ -40,6 +40,10 @@ void setEntry(MetadataList& list, const std::string& key, const VtValue& value) 
 } // namespace
 
 UsdStageRefPtr UsdStage::CreateNew(const std::string& path) {
+    // Text is never written into a file named as a crate layer.
+    if (std::filesystem::path(path).extension() == ".usdc")
+        throw std::runtime_error("cannot create the layer \"" + path +
+                                 "\": binary USD (crate) layers are not supported by this build");
     UsdStageRefPtr stage(new UsdStage);
     stage->mRootLayer.mRealPath = path;
     try {
