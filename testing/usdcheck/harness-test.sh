@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The check harness checked: a good layer passes, a layer with a syntax error fails with
+# The check harness checked: a good layer passes (also exported as a crate file), a layer with a syntax error fails with
 # OpenUSD's line number, and prepare.js fails when a pattern it edits is missing.
 # Usage: harness-test.sh MODULES_DIR
 set -euo pipefail
@@ -11,6 +11,10 @@ trap 'rm -rf "$work"' EXIT
 printf '#usda 1.0\ndef Xform "good"\n{\n    double3 xformOp:translate = (1, 2, 3)\n    uniform token[] xformOpOrder = ["xformOp:translate"]\n}\n' >"$work/good.usda"
 node "$here/ousd.js" "$modules" flatten "$work/good.usda" >"$work/good.flat"
 grep -q 'def Xform "good"' "$work/good.flat"
+# A real crate file of it, which OpenUSD opens again.
+node "$here/ousd.js" "$modules" export "$work/good.usda" "$work/good.usdc"
+[ "$(head -c 8 "$work/good.usdc")" = "PXR-USDC" ] || { echo "export wrote no crate file" >&2; exit 1; }
+node "$here/ousd.js" "$modules" flatten "$work/good.usdc" | grep -q 'double3 xformOp:translate = (1, 2, 3)'
 
 printf '#usda 1.0\ndef Xform "bad"\n{\n    double3 xformOp:translate = (1, 2\n}\n' >"$work/bad.usda"
 set +e
@@ -33,4 +37,4 @@ status=$?
 set -e
 [ "$status" -ne 0 ] || { echo "prepare.js passed over a missing pattern" >&2; exit 1; }
 grep -q "the pattern to edit is not found" "$work/prepare.err" || { cat "$work/prepare.err" >&2; exit 1; }
-echo "harness: good layer passes, syntax error on line 5, missing pattern refused"
+echo "harness: good layer passes and exports, syntax error on line 5, missing pattern refused"
