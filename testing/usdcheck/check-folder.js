@@ -42,7 +42,8 @@ function assetPaths(text) {
     return paths;
 }
 
-async function loaders(modules) {
+async function loaders(modulesArgument) {
+    const modules = path.resolve(modulesArgument);
     globalThis.window = globalThis.window || globalThis; // tinyusdz's web build looks for a page
     const three = await import(pathToFileURL(path.join(modules, 'node_modules', 'three', 'examples', 'jsm',
         'loaders', 'USDLoader.js')).href);

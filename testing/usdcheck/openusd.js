@@ -46,7 +46,7 @@ function removeTree(FS, dir) {
 }
 
 async function loadOpenUsd(modules) {
-    const dir = path.join(modules, 'openusd');
+    const dir = path.resolve(modules, 'openusd');
     const diagnostics = [];
     const getUsdModule = require(path.join(dir, 'emHdBindings.js'));
     const usd = await getUsdModule({
