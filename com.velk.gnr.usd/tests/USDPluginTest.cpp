@@ -18,6 +18,8 @@
 #include "gnrx/ExtensionLibraryExports.h"
 #include "gnrx/URIUtils.h"
 #include "usdl/Diagnostics.h"
+#include "usdl/Stage.h"
+#include "usdl/UsdaReader.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,11 @@ TEST(USDRegistration, TheDiagnosticDelegateDropsTheLayersDiagnostics) {
     diagnostics.PostFatalError("layer fatal error");
     diagnostics.PostStatus("layer status");
     diagnostics.PostWarning("layer warning");
+    // Raised by the layer itself: unknown metadata kept, a set that did not apply.
+    usdl::readUsda("#usda 1.0\n(\n    flavour = 1\n)\n", "kept.usda");
+    gnrtest::TempDir dir;
+    const usdl::UsdStageRefPtr stage = usdl::UsdStage::CreateNew((dir / "s.usda").string());
+    EXPECT_FALSE(usdl::UsdAttribute(stage.get(), usdl::SdfPath("/none.size")).Set(usdl::VtValue(1.0f)));
     EXPECT_TRUE(log.records.empty());
     diagnostics.RemoveDelegate(&usd::diagnosticDelegate());
     EXPECT_FALSE(diagnostics.HasDelegate(&usd::diagnosticDelegate()));

@@ -13,11 +13,13 @@ UsdAttribute uniformToken(const UsdPrim& prim, const char* name, const char* val
 
 } // namespace
 
-bool UsdGeomXformable::SetMatrixXform(const GfMatrix4d& matrix) const {
+UsdGeomXformOp UsdGeomXformable::MakeMatrixXform() const {
     const UsdAttribute op = mPrim.CreateAttribute(TfToken("xformOp:transform"), SdfValueTypeNames->Matrix4d, false);
     const UsdAttribute order =
         mPrim.CreateAttribute(TfToken("xformOpOrder"), SdfValueTypeNames->TokenArray, false, SdfVariability::UNIFORM);
-    return op.Set(VtValue(matrix)) && order.Set(VtValue(VtArray<TfToken>{TfToken("xformOp:transform")}));
+    if (!order.Set(VtValue(VtArray<TfToken>{TfToken("xformOp:transform")})))
+        return UsdGeomXformOp(UsdAttribute());
+    return UsdGeomXformOp(op);
 }
 
 UsdGeomXform UsdGeomXform::Define(const UsdStageRefPtr& stage, const SdfPath& path) {

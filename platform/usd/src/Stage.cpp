@@ -1,5 +1,6 @@
 #include "usdl/Stage.h"
 
+#include "usdl/Diagnostics.h"
 #include "usdl/TextFormat.h"
 #include "usdl/UsdaWriter.h"
 
@@ -39,6 +40,10 @@ void setEntry(MetadataList& list, const std::string& key, const VtValue& value) 
 } // namespace
 
 UsdStageRefPtr UsdStage::CreateNew(const std::string& path) {
+    // Text is never written into a file named as a crate layer.
+    if (std::filesystem::path(path).extension() == ".usdc")
+        throw std::runtime_error("cannot create the layer \"" + path +
+                                 "\": binary USD (crate) layers are not supported by this build");
     UsdStageRefPtr stage(new UsdStage);
     stage->mRootLayer.mRealPath = path;
     try {
@@ -188,8 +193,15 @@ bool UsdAttribute::IsValid() const {
 
 bool UsdAttribute::Set(const VtValue& value) const {
     SdfAttributeSpec* attribute = spec();
-    if (attribute == nullptr || (!value.IsBlock() && !holdsType(value, attribute->typeName)))
+    if (attribute == nullptr) {
+        TfDiagnosticMgr::GetInstance().PostError("cannot set " + mPath.GetString() + ": no such attribute");
         return false;
+    }
+    if (!value.IsBlock() && !holdsType(value, attribute->typeName)) {
+        TfDiagnosticMgr::GetInstance().PostError("cannot set " + mPath.GetString() + ": the value is not of type " +
+                                                 attribute->typeName.GetAsToken());
+        return false;
+    }
     formatValue(value); // refuses a string holding NUL before anything is stored
     attribute->defaultValue = value;
     return true;

@@ -47,6 +47,10 @@ void checkHeader(std::string_view text, const std::string& file) {
 
 Lexer::Lexer(std::string_view text, std::string file) : mText(text), mFile(std::move(file)) {}
 
+std::string Lexer::position(const Token& at) const {
+    return mFile + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
 void Lexer::fail(std::size_t line, std::size_t column, const std::string& what) const {
     failAt(mFile, line, column, what);
 }

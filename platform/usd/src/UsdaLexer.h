@@ -46,6 +46,8 @@ public:
     // The next token without taking it.
     const Token& peek();
 
+    // "<file>:<line>:<column>", as errors begin.
+    std::string position(const Token& at) const;
     // Throws the positioned error.
     [[noreturn]] void fail(std::size_t line, std::size_t column, const std::string& what) const;
     [[noreturn]] void fail(const Token& at, const std::string& what) const { fail(at.line, at.column, what); }

@@ -2,6 +2,7 @@
 
 #include "UsdaLexer.h"
 
+#include "usdl/Diagnostics.h"
 #include "usdl/TextFormat.h"
 
 #include <charconv>
@@ -17,6 +18,22 @@ namespace {
 using usda::Lexer;
 using usda::Token;
 using usda::TokenKind;
+
+// The metadata keys USD defines that the model keeps as other entries; any other key is kept too,
+// with a warning.
+const std::set<std::string_view> LAYER_KEYS = {
+    "colorConfiguration", "colorManagementSystem", "comment", "endFrame", "endTimeCode", "expressionVariables",
+    "framePrecision", "framesPerSecond", "kilogramsPerUnit", "owner", "playbackMode", "relocates",
+    "sessionOwner", "startFrame", "startTimeCode", "timeCodesPerSecond"};
+const std::set<std::string_view> PRIM_KEYS = {
+    "assetInfo", "clipSets", "clips", "colorSpace", "comment", "displayGroupOrder", "displayName", "doc",
+    "documentation", "hidden", "payloadAssetDependencies", "permission", "prefixSubstitutions",
+    "sdrMetadata", "suffixSubstitutions", "symmetricPeer", "symmetryArguments", "symmetryFunction"};
+const std::set<std::string_view> PROPERTY_KEYS = {
+    "allowedTokens", "assetInfo", "bindMaterialAs", "colorSpace", "comment", "connectability", "customData",
+    "displayGroup", "displayName", "doc", "documentation", "elementSize", "hidden", "interpolation",
+    "permission", "renderType", "sdrMetadata", "symmetricPeer", "symmetryArguments", "symmetryFunction",
+    "unauthoredValuesIndex"};
 
 // A value as written, before its type is known.
 struct Node {
@@ -45,6 +62,13 @@ private:
     Lexer mLexer;
 
     [[noreturn]] void fail(const Token& at, const std::string& what) { mLexer.fail(at, what); }
+
+    // Unknown metadata is kept, and said so.
+    void checkKey(const Token& key, const std::set<std::string_view>& known) const {
+        if (known.count(key.text) == 0)
+            TfDiagnosticMgr::GetInstance().PostWarning(mLexer.position(key) + ": unknown metadata \"" + key.text +
+                                                       "\" kept");
+    }
 
     Token expectPunct(char c) {
         Token token = mLexer.next();
@@ -472,8 +496,10 @@ private:
                 if (value.kind != Node::DICT)
                     fail(value.token, "expected a dictionary");
                 layer.customLayerData = value.dictionary;
-            } else
+            } else {
+                checkKey(key, LAYER_KEYS);
                 layer.otherMetadata.emplace_back(key.text, untyped(value, key.text));
+            }
         }
     }
 
@@ -522,6 +548,7 @@ private:
                         prim.variantSelections[set] = selection.Get<std::string>();
                     }
                 } else {
+                    checkKey(key, PRIM_KEYS);
                     prim.otherMetadata.emplace_back(k, untyped(value, k));
                 }
             }
@@ -540,6 +567,7 @@ private:
             }
             const Token key = expectName();
             expectPunct('=');
+            checkKey(key, PROPERTY_KEYS);
             list.emplace_back(key.text, untyped(node(0), key.text));
             takePunct(';');
         }

@@ -18,7 +18,7 @@ TEST(UsdSchemas, MeshMaterialAndBindingAsTheEncoderAuthorsThem) {
     const UsdGeomXform xform = UsdGeomXform::Define(stage, SdfPath("/generated"));
     GfMatrix4d matrix;
     matrix[3] = {5, 6, 7, 1};
-    EXPECT_TRUE(xform.SetMatrixXform(matrix));
+    EXPECT_TRUE(xform.MakeMatrixXform().Set(matrix));
 
     const UsdGeomMesh mesh = UsdGeomMesh::Define(stage, SdfPath("/generated/mesh"));
     EXPECT_TRUE(mesh.CreateSubdivisionSchemeAttr().Set(VtValue(TfToken("none"))));

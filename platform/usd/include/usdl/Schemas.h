@@ -9,12 +9,26 @@
 
 namespace usdl {
 
+// One transform operation: its attribute.
+class UsdGeomXformOp {
+public:
+    explicit UsdGeomXformOp(UsdAttribute attribute) : mAttribute(std::move(attribute)) {}
+    bool IsValid() const { return mAttribute.IsValid(); }
+    explicit operator bool() const { return IsValid(); }
+    bool Set(const GfMatrix4d& matrix) const { return mAttribute.Set(VtValue(matrix)); }
+    const UsdAttribute& GetAttr() const { return mAttribute; }
+
+private:
+    UsdAttribute mAttribute;
+};
+
 // "xformOp:transform" and its order.
 class UsdGeomXformable {
 public:
     explicit UsdGeomXformable(UsdPrim prim) : mPrim(std::move(prim)) {}
-    // Sets the matrix op (matrix4d xformOp:transform) and xformOpOrder = ["xformOp:transform"].
-    bool SetMatrixXform(const GfMatrix4d& matrix) const;
+    // The matrix op (matrix4d xformOp:transform), with xformOpOrder = ["xformOp:transform"]; an
+    // invalid op when the prim is gone.
+    UsdGeomXformOp MakeMatrixXform() const;
     const UsdPrim& GetPrim() const { return mPrim; }
 
 private:
