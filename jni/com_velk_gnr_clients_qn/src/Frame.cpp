@@ -1,5 +1,7 @@
 #include "src/Frame.h"
 
+#include "org_tarnwick_util/Log.h"
+
 namespace qnbridge {
 
 void logZeroHandle(const char* symbol) {
