@@ -57,11 +57,11 @@ struct Arrays {
     }
 };
 
-TEST(AttributeArrays, EmptyArraysSetNothing) {
+TEST(BridgeAttributeArrays, EmptyArraysSetNothing) {
     EXPECT_TRUE(Arrays().read().empty());
 }
 
-TEST(AttributeArrays, SingleValueAtIndexZero) {
+TEST(BridgeAttributeArrays, SingleValueAtIndexZero) {
     Arrays a;
     auto& g = a.groups[AttributeArrays::INT];
     g.keys = {a.string(u"height")};
@@ -71,18 +71,18 @@ TEST(AttributeArrays, SingleValueAtIndexZero) {
     EXPECT_EQ(a.read(), (std::vector<std::wstring>{L"int height=42"}));
 }
 
-TEST(AttributeArrays, MixedSingleAndArrayValuesOfAllFourTypes) {
+TEST(BridgeAttributeArrays, MixedSingleAndArrayValuesOfAllFourTypes) {
     Arrays a;
     const std::int32_t k = a.string(u"k"), s0 = a.string(u"x"), s1 = a.string(u"\U0001F600"), empty = a.string(u"");
     auto& b = a.groups[AttributeArrays::BOOL];
     b.keys = {k, k, k};
     b.bits = {0x01, 0xC0}; // values 7, 8 and 9 are set
-    b.ranges = {7, -8, 8, 10, 10, 10}; // single 7, array 8..9, empty array
+    b.ranges = {7, -8, 10, 10}; // single 7, array 8..9, empty array
     b.count = 3;
     auto& i = a.groups[AttributeArrays::INT];
     i.keys = {k, k};
     i.ints = {1, 2, 3};
-    i.ranges = {0, 2, -2, -3};
+    i.ranges = {0, 2, -3};
     i.count = 2;
     auto& f = a.groups[AttributeArrays::FLOAT];
     f.keys = {k};
@@ -92,13 +92,13 @@ TEST(AttributeArrays, MixedSingleAndArrayValuesOfAllFourTypes) {
     auto& s = a.groups[AttributeArrays::STRING];
     s.keys = {k, k};
     s.ints = {s0, s1, empty};
-    s.ranges = {0, -1, 1, 3};
+    s.ranges = {0, -1, 3};
     s.count = 2;
     EXPECT_EQ(a.read(), (std::vector<std::wstring>{L"bool k=1", L"bool[] k=[1,1]", L"bool[] k=[]", L"int[] k=[1,2]", L"int k=3",
                                                    L"float[] k=[0.5,1.5]", L"string k=x", L"string[] k=[\U0001F600,]"}));
 }
 
-TEST(AttributeArrays, BoolBitsAreReadMostSignificantFirst) {
+TEST(BridgeAttributeArrays, BoolBitsAreReadMostSignificantFirst) {
     for (const auto& [index, mask] : std::vector<std::pair<std::int32_t, std::uint8_t>>{{7, 0x01}, {8, 0x80}, {9, 0x40}}) {
         Arrays a;
         auto& b = a.groups[AttributeArrays::BOOL];
@@ -113,7 +113,7 @@ TEST(AttributeArrays, BoolBitsAreReadMostSignificantFirst) {
     }
 }
 
-TEST(AttributeArrays, IndicesOutsideTheirArraysThrowNamingTheArray) {
+TEST(BridgeAttributeArrays, IndicesOutsideTheirArraysThrowNamingTheArray) {
     struct Case {
         const char* name;
         void (*spoil)(Arrays&);

@@ -14,7 +14,7 @@ namespace {
 
 // Writers set entries to one of two values while a reader builds attributes and render options:
 // every value read is one of the two (no torn value), and TSan sees no race.
-TEST(PreferenceConcurrency, WritersAndOptionBuildersShareTheStore) {
+TEST(BridgePreferenceConcurrency, WritersAndOptionBuildersShareTheStore) {
     qnbridge::PreferenceStore store;
     std::atomic<bool> stop{false};
     std::vector<std::thread> writers;

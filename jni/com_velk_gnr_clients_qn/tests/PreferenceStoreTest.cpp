@@ -35,7 +35,7 @@ std::string message(const std::function<void()>& f) {
     return "(nothing thrown)";
 }
 
-TEST(PreferenceStore, KeysAreTheTwentyNineNamesSectionBySectionInByteOrder) {
+TEST(BridgePreferenceStore, KeysAreTheTwentyNineNamesSectionBySectionInByteOrder) {
     PreferenceStore store;
     const std::string& keys = store.keys();
     EXPECT_EQ(keys.size(), 558u);
@@ -46,7 +46,7 @@ TEST(PreferenceStore, KeysAreTheTwentyNineNamesSectionBySectionInByteOrder) {
     EXPECT_EQ(std::count(keys.begin(), keys.end(), ';'), 29);
 }
 
-TEST(PreferenceStore, DefaultsAreTheCurrentValuesAndEachNameHasOneType) {
+TEST(BridgePreferenceStore, DefaultsAreTheCurrentValuesAndEachNameHasOneType) {
     PreferenceStore store;
     EXPECT_TRUE(store.getBool("generate_trimplanes"));
     EXPECT_FALSE(store.getBool("print_lot_names"));
@@ -58,7 +58,7 @@ TEST(PreferenceStore, DefaultsAreTheCurrentValuesAndEachNameHasOneType) {
     EXPECT_FALSE(store.hasBool("texmaxwidth"));
 }
 
-TEST(PreferenceStore, UnknownNamesThrowTheirMessageAndChangeNothing) {
+TEST(BridgePreferenceStore, UnknownNamesThrowTheirMessageAndChangeNothing) {
     PreferenceStore store;
     EXPECT_EQ(message([&] { store.getLong("nosuch"); }), "getValue(nosuch) : invalid name");
     EXPECT_EQ(message([&] { store.getDouble("texmaxwidth"); }), "getValue(texmaxwidth) : invalid name");
@@ -73,7 +73,7 @@ TEST(PreferenceStore, UnknownNamesThrowTheirMessageAndChangeNothing) {
     EXPECT_EQ(store.getLong("texmaxwidth"), 2048);
 }
 
-TEST(PreferenceStore, SetValuesReadBackAndEveryWriteMarksTheOptionsChanged) {
+TEST(BridgePreferenceStore, SetValuesReadBackAndEveryWriteMarksTheOptionsChanged) {
     PreferenceStore store;
     renderOptions(store); // clears the flag of the fresh store
     EXPECT_FALSE(store.optionsChanged());
@@ -90,7 +90,7 @@ TEST(PreferenceStore, SetValuesReadBackAndEveryWriteMarksTheOptionsChanged) {
     EXPECT_FALSE(store.getBool("print_lot_names"));
 }
 
-TEST(RenderOptions, DefaultsAndChangesReachOnlyTheNextRecord) {
+TEST(BridgeRenderOptions, DefaultsAndChangesReachOnlyTheNextRecord) {
     PreferenceStore store;
     const RenderOptionsPtr first = renderOptions(store);
     EXPECT_EQ(first->minVboSize, 128);
@@ -117,7 +117,7 @@ TEST(RenderOptions, DefaultsAndChangesReachOnlyTheNextRecord) {
     EXPECT_TRUE(third->disableMipmaps);
 }
 
-TEST(PreferenceAttributes, OnlyEntriesWithAKeyAwayFromTheirDefault) {
+TEST(BridgePreferenceAttributes, OnlyEntriesWithAKeyAwayFromTheirDefault) {
     PreferenceStore store;
     RecordingSetter none;
     store.buildPreferenceAttributes(none);
@@ -141,7 +141,7 @@ TEST(PreferenceAttributes, OnlyEntriesWithAKeyAwayFromTheirDefault) {
                                                       L"float /srlenv/trimPlanesComputeSize=nan"}));
 }
 
-TEST(PreferenceAttributes, TwoToTheThirtySecondReachesSetIntAsZero) {
+TEST(BridgePreferenceAttributes, TwoToTheThirtySecondReachesSetIntAsZero) {
     PreferenceStore store;
     store.setLong("max_derivation_depth", 4294967296LL);
     RecordingSetter setter;

@@ -11,7 +11,7 @@
 namespace {
 
 // The char[] units of a wide text and back: the conversions of the bridge without the VM.
-TEST(Text, CodeUnitsAndWideTextRoundTrip) {
+TEST(BridgeText, CodeUnitsAndWideTextRoundTrip) {
     struct Case {
         const char* name;
         std::wstring wide;
@@ -35,7 +35,7 @@ TEST(Text, CodeUnitsAndWideTextRoundTrip) {
     EXPECT_EQ(util::fromUTF16Units(u"\U0001F600").size(), 1u);
 }
 
-TEST(Text, VersionTextIsCutAt1023Characters) {
+TEST(BridgeText, VersionTextIsCutAt1023Characters) {
     EXPECT_EQ(qnbridge::formatVersion("Gen 1.2", "3.1", "2.0", "release", "2026-12-28"), "Gen 1.2 SRLC 3.1 SRL 2.0 release 2026-12-28");
     const std::string longName(2000, 'n');
     const std::string text = qnbridge::formatVersion(longName.c_str(), "a", "b", "c", "d");

@@ -114,7 +114,7 @@ public final class QnJvmTest {
         check(QNClient._hasLongPref("texmaxwidth"), "texmaxwidth is long");
         check(!QNClient._hasDoublePref("texmaxwidth"), "texmaxwidth is not double");
         check(!QNClient._hasStringPref("texmaxwidth"), "no string preferences");
-        checkEquals(null, QNClient._getStringPref("texmaxwidth"), "string getter");
+        check(QNClient._getStringPref("texmaxwidth") == null, "string getter");
         QNClient._setStringPref("a", "b");
         check(QNClient._getBooleanPref("generate_trimplanes"), "boolean default");
         checkEquals(32768L, QNClient._getLongPref("max_vbo_size"), "long default");
