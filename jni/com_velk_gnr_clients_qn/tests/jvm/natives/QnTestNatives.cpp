@@ -61,6 +61,19 @@ jint body(jint what) {
     }
 }
 
+// A table over qntest.Natives: a static method, a missing method and a field.
+struct ProbeTable {
+    qnjni::Class natives{"qntest/Natives"};
+    int bodies = natives.addStaticMethod("bodies", "()I");
+    int missing = natives.addMethod("noSuchMethod", "()V");
+    int field = natives.addField("probeField", "I");
+};
+
+std::atomic<int> tablesBuilt{0};
+struct CountedTable : ProbeTable {
+    CountedTable() { ++tablesBuilt; }
+};
+
 } // namespace
 
 using namespace qnbridge;
@@ -171,6 +184,23 @@ JNIEXPORT jstring JNICALL Java_qntest_Natives_versionFields(JNIEnv* env, jclass)
 JNIEXPORT jboolean JNICALL Java_qntest_Natives_setBooleanByte(JNIEnv* env, jclass cls, jstring name, jbyte value) {
     Java_com_velk_gnr_clients_qn_QNClient__1setBooleanPref(env, cls, name, static_cast<jboolean>(value));
     return Java_com_velk_gnr_clients_qn_QNClient__1getBooleanPref(env, cls, name);
+}
+
+JNIEXPORT jstring JNICALL Java_qntest_Natives_classTable(JNIEnv* env, jclass) {
+    const CountedTable& first = qnjni::classTable<CountedTable>();
+    const CountedTable& second = qnjni::classTable<CountedTable>();
+    std::string text = std::to_string(first.bodies) + "," + std::to_string(first.missing) + "," + std::to_string(first.field);
+    text += first.natives.method(first.missing) == nullptr ? ",null" : ",id";
+    text += first.natives.field(first.field) != nullptr ? ",id" : ",null";
+    text += env->ExceptionCheck() ? ",pending" : ",clear";
+    text += &first == &second && tablesBuilt.load() == 1 ? ",once" : ",twice";
+    text += env->GetObjectRefType(first.natives.get()) == JNIGlobalRefType ? ",global" : ",not global";
+    {
+        qnjni::LocalFrame frame(env);
+        text += frame.pushed() ? ",frame" : ",no frame";
+    }
+    jni::JavaString s(env, text.c_str());
+    return static_cast<jstring>(env->NewLocalRef(s.get()));
 }
 
 } // extern "C"

@@ -8,6 +8,11 @@ final class Natives {
 
     private Natives() {}
 
+    int probeField;
+
+    /** Builds a class table over this class twice: "indices,ids,pending,once,global,frame". */
+    static native String classTable();
+
     /** Installs a recording default logger; call before any bridge record. */
     static native void installRecorder();
 

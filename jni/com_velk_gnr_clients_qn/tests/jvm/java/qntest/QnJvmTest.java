@@ -101,6 +101,12 @@ public final class QnJvmTest {
         checkEquals(1, Natives.wideLength("\uDE00".toCharArray()), "a lone surrogate stays one unit");
     }
 
+    private static void classTable() {
+        checkEquals("0,1,2,null,id,clear,once,global,frame", Natives.classTable(), "class table");
+        String printed = records().toString();
+        checkEquals("[]", printed, "nothing logged");
+    }
+
     private static void attach(boolean keep) {
         checkEquals("attached,found", Natives.attachFromNativeThread(keep), "qnjni::env on a native thread");
     }
@@ -154,6 +160,7 @@ public final class QnJvmTest {
             case "exitfirst": exitFirst(); break;
             case "frames": frames(); break;
             case "text": text(); break;
+            case "classtable": classTable(); break;
             case "attach_alive": attach(true); break;
             case "attach_ended": attach(false); break;
             case "preferences": preferences(); break;
