@@ -229,15 +229,17 @@ RenderOptions* PreferenceStore::createRenderOptions() {
         };
         const auto flag = [this](const char* name) { return mBools.valueAt(mBools.indexOf(name)); };
         const auto real = [this](const char* name) { return static_cast<float>(mDoubles.valueAt(mDoubles.indexOf(name))); };
-        mCached->minVboSize = low32("min_vbo_size");
-        mCached->maxVboSize = low32("max_vbo_size");
-        mCached->maxNumberVerticesPreTransform = low32("max_number_vertices_pretransform");
-        mCached->disableTextureCompression = flag("disable_gl_texture_compression");
-        mCached->disableMipmaps = flag("disable_gl_mipmaps");
-        mCached->texMaxWidth = low32("texmaxwidth");
-        mCached->texMaxHeight = low32("texmaxheight");
-        mCached->pivotLineWidth = real("pivot_line_width");
-        mCached->scopeLineWidth = real("scope_line_width");
+        RenderOptions fresh;
+        fresh.minVboSize = low32("min_vbo_size");
+        fresh.maxVboSize = low32("max_vbo_size");
+        fresh.maxNumberVerticesPreTransform = low32("max_number_vertices_pretransform");
+        fresh.disableTextureCompression = flag("disable_gl_texture_compression");
+        fresh.disableMipmaps = flag("disable_gl_mipmaps");
+        fresh.texMaxWidth = low32("texmaxwidth");
+        fresh.texMaxHeight = low32("texmaxheight");
+        fresh.pivotLineWidth = real("pivot_line_width");
+        fresh.scopeLineWidth = real("scope_line_width");
+        *mCached = fresh;
         mOptionsChanged = false;
     }
     return new (memory) RenderOptions(*mCached);
