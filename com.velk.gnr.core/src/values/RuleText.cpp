@@ -8,44 +8,14 @@
 
 namespace GC {
 
-namespace {
-
-bool isHighSurrogate(std::uint32_t u) {
-    return u >= 0xD800u && u <= 0xDBFFu;
-}
-bool isLowSurrogate(std::uint32_t u) {
-    return u >= 0xDC00u && u <= 0xDFFFu;
-}
-
-} // namespace
+using util::isHighSurrogate;
+using util::isLowSurrogate;
 
 std::size_t utf16Length(std::wstring_view text) {
     std::size_t n = 0;
     for (const wchar_t ch : text)
         n += utf16Length(ch);
     return n;
-}
-
-std::u16string toUTF16Units(std::wstring_view text) {
-    std::u16string units;
-    units.reserve(text.size());
-    util::forEachUTF16Unit(text, [&units](char16_t u) { units.push_back(u); });
-    return units;
-}
-
-std::wstring fromUTF16Units(std::u16string_view units) {
-    std::wstring text;
-    text.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const std::uint32_t u = units[i];
-        if (isHighSurrogate(u) && i + 1 < units.size() && isLowSurrogate(units[i + 1])) {
-            text += static_cast<wchar_t>(0x10000u + ((u - 0xD800u) << 10) + (units[i + 1] - 0xDC00u));
-            ++i;
-        } else {
-            text += static_cast<wchar_t>(u);
-        }
-    }
-    return text;
 }
 
 void appendJoined(std::wstring& out, std::wstring_view tail) {

@@ -7,6 +7,8 @@
 
 #include "values/GCArray.h"
 
+#include "util/base/UTF16.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,11 +28,9 @@ inline std::size_t utf16Length(wchar_t ch) {
     const auto cp = static_cast<std::uint32_t>(ch);
     return cp > 0xFFFFu && cp <= 0x10FFFFu ? 2 : 1;
 }
-// The UTF-16 code units of the text.
-std::u16string toUTF16Units(std::wstring_view text);
-// Wide text of UTF-16 units: a high surrogate directly followed by a low one becomes one
-// character, any other surrogate stays a character of its own.
-std::wstring fromUTF16Units(std::u16string_view units);
+// The UTF-16 code units of the text, and wide text back from them (util/base/UTF16.h).
+using util::fromUTF16Units;
+using util::toUTF16Units;
 
 // Appends `tail` to `out`, joining a high surrogate at the end of `out` with a low surrogate at
 // the start of `tail`.

@@ -1,0 +1,43 @@
+#pragma once
+
+// Typed attribute values as the application hands them over: a string table (all characters
+// back to back, offsets[k] to offsets[k + 1] is string k) and, per type in the order bool, int,
+// float, string, the key indices, the values and the ranges. Attribute i of a type starts at
+// |ranges[i]|; a negative ranges[i + 1] makes it the single value there, else it is the array up
+// to ranges[i + 1]. Bool values are bits, most significant first.
+//
+// Every index comes from outside: each is checked against its array's length before use, and a
+// violation throws std::out_of_range naming the array.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gnr {
+class AttributableSetter;
+}
+
+namespace qnjni {
+
+template <class T> struct Span {
+    const T* data = nullptr;
+    std::size_t size = 0;
+};
+
+struct AttributeGroup {
+    Span<std::int32_t> keys;
+    Span<void> values; // bytes of bits, int32, double or int32 string indices; size in elements
+    Span<std::int32_t> ranges;
+    std::size_t count = 0; // attributes of the type
+};
+
+struct AttributeArrays {
+    enum Type { BOOL = 0, INT = 1, FLOAT = 2, STRING = 3 };
+    Span<std::uint16_t> chars;
+    Span<std::int32_t> offsets;
+    AttributeGroup groups[4];
+};
+
+// Calls the setter's single-value or array setter for every attribute, type by type.
+void readAttributes(const AttributeArrays& arrays, gnr::AttributableSetter& setter);
+
+} // namespace qnjni

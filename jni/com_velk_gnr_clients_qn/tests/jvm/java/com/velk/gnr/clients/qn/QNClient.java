@@ -1,0 +1,28 @@
+package com.velk.gnr.clients.qn;
+
+/** The bridge's natives of the application class, with their names and descriptors. */
+public final class QNClient {
+    static {
+        System.loadLibrary("com_velk_gnr_clients_qn");
+    }
+
+    private QNClient() {}
+
+    public static native int _init(char[][] pluginPaths, int logLevel);
+    public static native void _exit();
+    public static native String _getGNRVersion();
+
+    public static native boolean _hasBooleanPref(String name);
+    public static native boolean _hasLongPref(String name);
+    public static native boolean _hasDoublePref(String name);
+    public static native boolean _hasStringPref(String name);
+    public static native boolean _getBooleanPref(String name);
+    public static native long _getLongPref(String name);
+    public static native double _getDoublePref(String name);
+    public static native String _getStringPref(String name);
+    public static native void _setBooleanPref(String name, boolean value);
+    public static native void _setLongPref(String name, long value);
+    public static native void _setDoublePref(String name, double value);
+    public static native void _setStringPref(String name, String value);
+    public static native String _getPrefKeys();
+}
