@@ -1,5 +1,7 @@
 #include "BlockPicture.h"
 
+#include "BlockCamera.h"
+
 #include "gltest/GLContext.h"
 #include "gltest/TestPrograms.h"
 #include "gnr/API.h"
@@ -64,7 +66,8 @@ public:
         fcntl(fds[1], F_SETFD, 0);
         const std::string fd = std::to_string(fds[1]);
         const std::string screen = std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                              screen.c_str(), "-nolisten",  "tcp",      nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -110,8 +113,8 @@ public:
     explicit PictureCallbacks(Renderer& renderer) : mRenderer(renderer) {}
 
     std::vector<std::uint64_t> handles;
-    std::array<float, 6> box{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                             std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+    std::array<float, 6> box{std::numeric_limits<float>::max(),  std::numeric_limits<float>::max(),
+                             std::numeric_limits<float>::max(),  -std::numeric_limits<float>::max(),
                              -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
 
     // Nothing is written: the render encoder delivers through the operations below.
@@ -154,13 +157,14 @@ public:
         }
         return gnr::STATUS_OK;
     }
-    gnr::Status addReadAttributes(std::uint64_t, const std::vector<char16_t>&, const std::vector<std::int32_t>&) override {
+    gnr::Status addReadAttributes(std::uint64_t, const std::vector<char16_t>&,
+                                  const std::vector<std::int32_t>&) override {
         return gnr::STATUS_OK;
     }
     gnr::Status addShapeTree(std::uint64_t, const std::vector<std::int32_t>&, const std::vector<std::int32_t>&,
                              const std::vector<std::int32_t>&, const std::vector<std::int32_t>&,
-                             const std::vector<std::int32_t>&, const std::vector<double>&,
-                             const std::vector<char16_t>&, const std::vector<std::uint8_t>&) override {
+                             const std::vector<std::int32_t>&, const std::vector<double>&, const std::vector<char16_t>&,
+                             const std::vector<std::uint8_t>&) override {
         return gnr::STATUS_OK;
     }
     gnr::Status setPickerHandle(std::uint64_t, std::uint64_t) override { return gnr::STATUS_OK; }
@@ -192,63 +196,6 @@ Owned<const gnr::AttributeMap> renderEncoderOptions(gnr::Status& status) {
     return Owned<const gnr::AttributeMap>(status == gnr::STATUS_OK ? validated : nullptr);
 }
 
-using Vec3 = std::array<double, 3>;
-
-Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-Vec3 normalized(const Vec3& a) {
-    const double length = std::sqrt(dot(a, a));
-    return {a[0] / length, a[1] / length, a[2] / length};
-}
-
-// A camera that frames the box from a three-quarter view above: looking down at about 35 degrees
-// across the box's diagonal, far enough back that the box's bounding sphere fills the height.
-void frameBox(const std::array<float, 6>& box, const PictureSize& size, RenderContext& c) {
-    const Vec3 centre{(box[0] + box[3]) / 2.0, (box[1] + box[4]) / 2.0, (box[2] + box[5]) / 2.0};
-    const double radius = std::max(1e-3, std::sqrt(dot(sub({box[3], box[4], box[5]}, centre),
-                                                       sub({box[3], box[4], box[5]}, centre))));
-    const double fovY = 40 * M_PI / 180, aspect = double(size.width) / size.height;
-    const double distance = radius / std::sin(fovY / 2);
-    const Vec3 towards = normalized({1, 0.9, 1.3});
-    const Vec3 eye{centre[0] + towards[0] * distance, centre[1] + towards[1] * distance,
-                   centre[2] + towards[2] * distance};
-    const Vec3 f = normalized(sub(centre, eye));
-    const Vec3 s = normalized(cross(f, {0, 1, 0}));
-    const Vec3 u = cross(s, f);
-    double* m = c.mModelViewMatrix;
-    std::fill(m, m + 16, 0.0);
-    for (int k = 0; k < 3; ++k) {
-        m[4 * k] = s[k];
-        m[4 * k + 1] = u[k];
-        m[4 * k + 2] = -f[k];
-    }
-    m[12] = -dot(s, eye);
-    m[13] = -dot(u, eye);
-    m[14] = dot(f, eye);
-    m[15] = 1;
-    float* inverse = c.mViewMatrixInverse;
-    std::fill(inverse, inverse + 16, 0.0f);
-    for (int k = 0; k < 3; ++k) {
-        inverse[k] = float(s[k]);
-        inverse[4 + k] = float(u[k]);
-        inverse[8 + k] = float(-f[k]);
-        inverse[12 + k] = float(eye[k]);
-    }
-    inverse[15] = 1;
-    const double nearPlane = std::max(distance - 1.5 * radius, distance / 100), farPlane = distance + 1.5 * radius;
-    const double t = 1 / std::tan(fovY / 2);
-    double* p = c.mProjectionMatrix;
-    std::fill(p, p + 16, 0.0);
-    p[0] = t / aspect;
-    p[5] = t;
-    p[10] = (farPlane + nearPlane) / (nearPlane - farPlane);
-    p[11] = -1;
-    p[14] = 2 * farPlane * nearPlane / (nearPlane - farPlane);
-}
-
 // A lit program with the names the renderer feeds: the material's diffuse colour under a light
 // from the upper left of the view, and the renderer's colour override.
 std::uint32_t buildLitProgram() {
@@ -262,17 +209,18 @@ std::uint32_t buildLitProgram() {
                                       "    gl_Position = modelViewProjectionMatrix * vec4(vs_inPosition, 1.0);\n"
                                       "    viewNormal = (normalMatrix * vec4(vs_inNormal, 0.0)).xyz;\n"
                                       "}\n";
-    static const char* const FRAGMENT = "#version 120\n"
-                                        "uniform vec4 diffuseMat;\n"
-                                        "uniform vec4 colorOverride;\n"
-                                        "varying vec3 viewNormal;\n"
-                                        "void main() {\n"
-                                        "    vec3 n = normalize(viewNormal);\n"
-                                        "    float light = 0.45 + 0.55 * max(dot(n, normalize(vec3(-0.5, 0.8, 0.6))), 0.0);\n"
-                                        "    vec3 colour = diffuseMat.rgb * light;\n"
-                                        "    if (colorOverride.a > 0.0) colour = colorOverride.rgb;\n"
-                                        "    gl_FragColor = vec4(colour, 1.0);\n"
-                                        "}\n";
+    static const char* const FRAGMENT =
+        "#version 120\n"
+        "uniform vec4 diffuseMat;\n"
+        "uniform vec4 colorOverride;\n"
+        "varying vec3 viewNormal;\n"
+        "void main() {\n"
+        "    vec3 n = normalize(viewNormal);\n"
+        "    float light = 0.45 + 0.55 * max(dot(n, normalize(vec3(-0.5, 0.8, 0.6))), 0.0);\n"
+        "    vec3 colour = diffuseMat.rgb * light;\n"
+        "    if (colorOverride.a > 0.0) colour = colorOverride.rgb;\n"
+        "    gl_FragColor = vec4(colour, 1.0);\n"
+        "}\n";
     return gltest::buildProgram(VERTEX, FRAGMENT);
 }
 
@@ -385,7 +333,10 @@ std::string drawPicture(const std::vector<const gnr::InitialShape*>& shapes, con
         c.mReflectionTextureName = RenderContext::INVALID_GL_NAME;
         const float background[3] = {0.92f, 0.94f, 0.97f};
         std::copy(background, background + 3, c.backgroundColor);
-        frameBox(callbacks.box, size, c);
+        const Camera camera = frameBox(callbacks.box, size.width, size.height);
+        std::copy(camera.modelView, camera.modelView + 16, c.mModelViewMatrix);
+        std::copy(camera.projection, camera.projection + 16, c.mProjectionMatrix);
+        std::copy(camera.viewInverse, camera.viewInverse + 16, c.mViewMatrixInverse);
         context->clear(background[0], background[1], background[2], 1);
         // The renderer draws into the caller's state: the nearest face wins.
         glEnable(GL_DEPTH_TEST);

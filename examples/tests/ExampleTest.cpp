@@ -1,5 +1,6 @@
 // The example host as a newcomer runs it, and its rule package through the public API: the
 // building is read back by assimp and measured.
+#include "BlockCamera.h"
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
@@ -24,8 +25,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -188,7 +189,8 @@ protected:
         Owned<gnr::AttributeMapBuilder> none(gnr::AttributeMapBuilder::create());
         const Owned<const gnr::AttributeMap> noOptions(none->createAttributeMap());
         const gnr::AttributeMap* validated = nullptr;
-        if (info == nullptr || (status = info->createValidatedOptionsAndStates(noOptions.get(), &validated)) != gnr::STATUS_OK)
+        if (info == nullptr ||
+            (status = info->createValidatedOptionsAndStates(noOptions.get(), &validated)) != gnr::STATUS_OK)
             return status;
         const Owned<const gnr::AttributeMap> options(validated);
         Owned<gnr::FileOutputCallbacks> output(gnr::FileOutputCallbacks::create(
@@ -206,7 +208,9 @@ protected:
 
 // The hip roof on a square top face of side `side` at `angle` degrees: its height and volume
 // (tan(angle) b^2 (3a - b) / 12 for a = b = side).
-double roofHeight(double angle, double side = 10) { return side / 2 * std::tan(angle * 0.017453292519943295); }
+double roofHeight(double angle, double side = 10) {
+    return side / 2 * std::tan(angle * 0.017453292519943295);
+}
 double roofVolume(double angle, double side = 10) {
     return std::tan(angle * 0.017453292519943295) * side * side * 2 * side / 12;
 }
@@ -273,37 +277,6 @@ Shade shadeOf(const std::array<int, 3>& p) {
     return Shade::Other;
 }
 
-// The connected regions (4-neighbours) of roof pixels of at least `least` pixels.
-int roofRegions(const Picture& picture, std::size_t least) {
-    std::vector<bool> seen(picture.pixels.size());
-    int regions = 0;
-    for (std::size_t start = 0; start < picture.pixels.size(); ++start) {
-        if (seen[start] || shadeOf(picture.pixels[start]) != Shade::Roof)
-            continue;
-        std::size_t size = 0;
-        std::vector<std::size_t> todo{start};
-        seen[start] = true;
-        while (!todo.empty()) {
-            const std::size_t at = todo.back();
-            todo.pop_back();
-            ++size;
-            const int x = static_cast<int>(at % picture.width), y = static_cast<int>(at / picture.width);
-            const std::pair<int, int> next[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-            for (const auto& [nx, ny] : next) {
-                if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height)
-                    continue;
-                const std::size_t n = std::size_t(ny) * picture.width + nx;
-                if (!seen[n] && shadeOf(picture.pixels[n]) == Shade::Roof) {
-                    seen[n] = true;
-                    todo.push_back(n);
-                }
-            }
-        }
-        regions += size >= least ? 1 : 0;
-    }
-    return regions;
-}
-
 // Every format holds the block of nine lots of three styles; each lot's building reads back with
 // its own height, roof and triangles.
 TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
@@ -325,7 +298,8 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
         volume += lot.volume();
     }
     // Every geometry format's line counts the block's triangles in the files it wrote.
-    for (const std::string format : {"OBJ ", "COLLADA ", "glTF ", "shape buffers ", "FBX ", "web scene ", "scene layer "}) {
+    for (const std::string format :
+         {"OBJ ", "COLLADA ", "glTF ", "shape buffers ", "FBX ", "web scene ", "scene layer "}) {
         const std::size_t line = printed.find("\n  " + format);
         ASSERT_NE(line, std::string::npos) << format << printed;
         const std::string text = printed.substr(line + 1, printed.find('\n', line + 1) - line - 1);
@@ -333,8 +307,8 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
     }
     EXPECT_NE(printed.find("generated in "), std::string::npos) << printed;
 
-    for (const auto& [folder, extension] : {std::pair{"obj", ".obj"}, std::pair{"collada", ".dae"}, std::pair{"gltf", ".glb"},
-                                            std::pair{"fbx", ".fbx"}}) {
+    for (const auto& [folder, extension] : {std::pair{"obj", ".obj"}, std::pair{"collada", ".dae"},
+                                            std::pair{"gltf", ".glb"}, std::pair{"fbx", ".fbx"}}) {
         SCOPED_TRACE(folder);
         const fs::path file = fileIn(output / folder, extension);
         ASSERT_FALSE(file.empty()) << printed;
@@ -387,7 +361,8 @@ print(triangles, ' '.join('%.3f' % v for v in lo + hi), list(doc['layers']))
 )PY";
         const fs::path scriptFile = output / "webscene-check.py";
         std::ofstream(scriptFile) << script;
-        FILE* reader = popen(("/usr/bin/python3 '" + scriptFile.string() + "' '" + file.string() + "' 2>&1").c_str(), "r");
+        FILE* reader =
+            popen(("/usr/bin/python3 '" + scriptFile.string() + "' '" + file.string() + "' 2>&1").c_str(), "r");
         ASSERT_NE(reader, nullptr);
         std::string read;
         for (char buffer[4096]; std::fgets(buffer, sizeof buffer, reader) != nullptr;)
@@ -417,7 +392,24 @@ print(triangles, ' '.join('%.3f' % v for v in lo + hi), list(doc['layers']))
         EXPECT_GE(drawn, picture.pixels.size() / 10);
         for (const Shade shade : {Shade::Roof, Shade::Window, Shade::Wall})
             EXPECT_GE(shades[shade], picture.pixels.size() / 200) << int(shade);
-        EXPECT_EQ(roofRegions(picture, 200), 9);
+        // Each lot's own roof just below its apex, where the host's camera puts it: the nine
+        // buildings stand apart, each where its lot is.
+        const float box[6] = {0, 0, 0, 70, float(top), 70};
+        const example::Camera camera =
+            example::frameBox({box[0], box[1], box[2], box[3], box[4], box[5]}, picture.width, picture.height);
+        for (const Lot& lot : lots) {
+            const auto [x, y] =
+                example::project(camera, {lot.x + 10, lot.top() - 0.5, lot.z + 10}, picture.width, picture.height);
+            SCOPED_TRACE(::testing::Message() << "lot at " << lot.x << ", " << lot.z << ": pixel " << x << ", " << y);
+            int roof = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int px = int(std::lround(x)) + dx, py = int(std::lround(y)) + dy;
+                    if (px >= 0 && py >= 0 && px < picture.width && py < picture.height)
+                        roof += shadeOf(picture.pixels[std::size_t(py) * picture.width + px]) == Shade::Roof;
+                }
+            EXPECT_GE(roof, 20);
+        }
     }
     {
         // The scene layer package, read by the package check and the dump of its leaf vertices.
@@ -429,7 +421,8 @@ print(triangles, ' '.join('%.3f' % v for v in lo + hi), list(doc['layers']))
             const std::string check =
                 "/usr/bin/python3 '" + scripts + "/check-layer.py' '" + package.string() + "' --min-levels 1";
             EXPECT_EQ(std::system(check.c_str()), 0) << check;
-            FILE* dump = popen(("/usr/bin/python3 '" + scripts + "/dump-layer.py' '" + package.string() + "'").c_str(), "r");
+            FILE* dump =
+                popen(("/usr/bin/python3 '" + scripts + "/dump-layer.py' '" + package.string() + "'").c_str(), "r");
             ASSERT_NE(dump, nullptr);
             std::string lines;
             for (char buffer[4096]; std::fgets(buffer, sizeof buffer, dump) != nullptr;)
