@@ -108,7 +108,7 @@ private:
 };
 
 // The render encoder's results: one render model per initial shape with its bounding box.
-class PictureCallbacks final : public gnrtest::NullCallbacks<IQNCallbacks> {
+class PictureCallbacks final : public gnrtest::NullOutputCallbacksOf<IQNCallbacks> {
 public:
     explicit PictureCallbacks(Renderer& renderer) : mRenderer(renderer) {}
 
@@ -118,28 +118,12 @@ public:
                              -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
 
     // Nothing is written: the render encoder delivers through the operations below.
-    bool canSeek() override { return false; }
     std::uint64_t open(const wchar_t*, gnr::ContentType, const wchar_t*, StringEncoding, OpenMode,
                        gnr::Status* status) override {
         if (status != nullptr)
             *status = gnr::STATUS_OK;
         return 0;
     }
-    gnr::Status write(std::uint64_t, const std::uint8_t*, size_t) override { return gnr::STATUS_OK; }
-    gnr::Status write(std::uint64_t, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return gnr::STATUS_OK; }
-    std::uint64_t tell(std::uint64_t, gnr::Status* status) override {
-        if (status != nullptr)
-            *status = gnr::STATUS_OK;
-        return 0;
-    }
-    gnr::Status close(std::uint64_t, const std::uint64_t*, size_t) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLError(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLPrint(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLReport(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
 
     gnr::Status startGeometry(std::uint64_t) override { return gnr::STATUS_OK; }
     gnr::Status addMesh(std::uint64_t, const char*, const double*, std::uint32_t, const std::uint32_t*, std::uint32_t,

@@ -147,33 +147,15 @@ inline gnr::Status generate(const std::vector<const gnr::InitialShape*>& shapes,
                          nullptr, generateOptions.get());
 }
 
-// Output stream operations that swallow everything.
-template <class Base> class NullStreams : public gnrtest::NullCallbacks<Base> {
+// Output stream operations that swallow everything; open hands out handle 1.
+template <class Base> class NullStreams : public gnrtest::NullOutputCallbacksOf<Base> {
 public:
-    bool canSeek() override { return false; }
     std::uint64_t open(const wchar_t*, gnr::ContentType, const wchar_t*, gnr::SimpleOutputCallbacks::StringEncoding,
                        gnr::SimpleOutputCallbacks::OpenMode, gnr::Status* status = nullptr) override {
         if (status != nullptr)
             *status = gnr::STATUS_OK;
         return 1;
     }
-    gnr::Status write(std::uint64_t, const std::uint8_t*, size_t) override { return gnr::STATUS_OK; }
-    gnr::Status write(std::uint64_t, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status seek(std::uint64_t, std::int64_t, gnr::SimpleOutputCallbacks::SeekOrigin) override {
-        return gnr::STATUS_OK;
-    }
-    std::uint64_t tell(std::uint64_t, gnr::Status* status = nullptr) override {
-        if (status != nullptr)
-            *status = gnr::STATUS_OK;
-        return 0;
-    }
-    gnr::Status close(std::uint64_t, const std::uint64_t* = nullptr, size_t = 0) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLError(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLPrint(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status openSRLReport(const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLError() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
-    gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
 };
 
 // Plain output callbacks: not an IQNCallbacks.

@@ -67,24 +67,13 @@ protected:
 
     pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode) override {
         flushBuffer();
-        gnr::SimpleOutputCallbacks::SeekOrigin origin;
-        if (direction == std::ios_base::beg)
-            origin = gnr::SimpleOutputCallbacks::SO_BEGIN;
-        else if (direction == std::ios_base::cur)
-            origin = gnr::SimpleOutputCallbacks::SO_CURRENT;
-        else if (direction == std::ios_base::end)
-            origin = gnr::SimpleOutputCallbacks::SO_END;
-        else
-            throw std::runtime_error("illegal seek direction");
-        mCallbacks->seek(mHandle, static_cast<std::int64_t>(offset), origin);
-        return pos_type(static_cast<off_type>(mCallbacks->tell(mHandle)));
+        return pos_type(static_cast<off_type>(seekEntity(*mCallbacks, mHandle, offset, direction)));
     }
 
     pos_type seekpos(pos_type position, std::ios_base::openmode) override {
         flushBuffer();
-        mCallbacks->seek(mHandle, static_cast<std::int64_t>(static_cast<off_type>(position)),
-                         gnr::SimpleOutputCallbacks::SO_BEGIN);
-        return pos_type(static_cast<off_type>(mCallbacks->tell(mHandle)));
+        const std::uint64_t at = seekEntity(*mCallbacks, mHandle, static_cast<off_type>(position), std::ios_base::beg);
+        return pos_type(static_cast<off_type>(at));
     }
 
     int sync() override { return flushBuffer() ? 0 : -1; }

@@ -19,6 +19,22 @@
 
 namespace common {
 
+// Seeks the callbacks' entity as a stream buffer's seekoff asks; the position it is at then.
+inline std::uint64_t seekEntity(gnr::SimpleOutputCallbacks& callbacks, std::uint64_t handle, std::int64_t offset,
+                                std::ios_base::seekdir direction) {
+    gnr::SimpleOutputCallbacks::SeekOrigin origin;
+    if (direction == std::ios_base::beg)
+        origin = gnr::SimpleOutputCallbacks::SO_BEGIN;
+    else if (direction == std::ios_base::cur)
+        origin = gnr::SimpleOutputCallbacks::SO_CURRENT;
+    else if (direction == std::ios_base::end)
+        origin = gnr::SimpleOutputCallbacks::SO_END;
+    else
+        throw std::runtime_error("illegal seek direction");
+    callbacks.seek(handle, offset, origin);
+    return callbacks.tell(handle);
+}
+
 // Collects characters in one large put area and hands them to an opened output entity as text,
 // block by block. Opening and closing the entity stay with the caller.
 template <class CharT, int Variant> class SimpleOutputCallbackStreamBuf : public std::basic_streambuf<CharT> {
@@ -73,24 +89,13 @@ protected:
 
     pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode) override {
         flushBuffer();
-        gnr::SimpleOutputCallbacks::SeekOrigin origin;
-        if (direction == std::ios_base::beg)
-            origin = gnr::SimpleOutputCallbacks::SO_BEGIN;
-        else if (direction == std::ios_base::cur)
-            origin = gnr::SimpleOutputCallbacks::SO_CURRENT;
-        else if (direction == std::ios_base::end)
-            origin = gnr::SimpleOutputCallbacks::SO_END;
-        else
-            throw std::runtime_error("illegal seek direction");
-        mCallbacks->seek(mHandle, static_cast<std::int64_t>(offset), origin);
-        return pos_type(static_cast<off_type>(mCallbacks->tell(mHandle)));
+        return pos_type(static_cast<off_type>(seekEntity(*mCallbacks, mHandle, offset, direction)));
     }
 
     pos_type seekpos(pos_type position, std::ios_base::openmode) override {
         flushBuffer();
-        mCallbacks->seek(mHandle, static_cast<std::int64_t>(static_cast<off_type>(position)),
-                         gnr::SimpleOutputCallbacks::SO_BEGIN);
-        return pos_type(static_cast<off_type>(mCallbacks->tell(mHandle)));
+        const std::uint64_t at = seekEntity(*mCallbacks, mHandle, static_cast<off_type>(position), std::ios_base::beg);
+        return pos_type(static_cast<off_type>(at));
     }
 
     int sync() override { return flushBuffer() ? 0 : -1; }

@@ -40,13 +40,16 @@ public:
 
 // Output callbacks whose streams swallow what they are given: writes, seeks and closes answer
 // STATUS_OK, tell answers 0, nothing seeks, and the rule-error, print and report blocks open and
-// close without a trace. Tests override open and what they record.
-class NullOutputCallbacks : public NullCallbacks<gnr::SimpleOutputCallbacks> {
+// close without a trace. Tests override open and what they record. `Base` is
+// gnr::SimpleOutputCallbacks or an interface derived from it.
+template <class Base = gnr::SimpleOutputCallbacks> class NullOutputCallbacksOf : public NullCallbacks<Base> {
 public:
     bool canSeek() override { return false; }
     gnr::Status write(std::uint64_t, const std::uint8_t*, size_t) override { return gnr::STATUS_OK; }
     gnr::Status write(std::uint64_t, const wchar_t*) override { return gnr::STATUS_OK; }
-    gnr::Status seek(std::uint64_t, std::int64_t, SeekOrigin) override { return gnr::STATUS_OK; }
+    gnr::Status seek(std::uint64_t, std::int64_t, gnr::SimpleOutputCallbacks::SeekOrigin) override {
+        return gnr::STATUS_OK;
+    }
     std::uint64_t tell(std::uint64_t, gnr::Status* status = nullptr) override {
         if (status != nullptr)
             *status = gnr::STATUS_OK;
@@ -60,5 +63,7 @@ public:
     gnr::Status closeSRLPrint() override { return gnr::STATUS_OK; }
     gnr::Status closeSRLReport() override { return gnr::STATUS_OK; }
 };
+
+class NullOutputCallbacks : public NullOutputCallbacksOf<gnr::SimpleOutputCallbacks> {};
 
 } // namespace gnrtest
