@@ -1,6 +1,7 @@
 // The encoders as the runtime loads them from the plug-in directory, over generations of the OBJ
 // export rule file: registration, default options, and what each encoder delivers.
 #include "QNTestSupport.h"
+#include "ToolboxTestSupport.h"
 
 #include "gnr/ExtensionQueries.h"
 #include "gnrtest/LogRecorder.h"
@@ -406,6 +407,106 @@ TEST_F(QNGenerate, ShapeRenderMaskZeroDrawsNothing) {
             ASSERT_EQ(recording.shapeRenderHandles.size(), 1u);
             EXPECT_EQ(renderer.handles, 1u);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace qntest;
+
+// The corners and clip matrix of the box lo..hi as a picker region.
+struct Region {
+    std::array<float, 16> clip;
+    std::array<float, 24> corners;
+};
+
+Region boxRegion(const std::array<double, 3>& lo, const std::array<double, 3>& hi) {
+    Region r;
+    r.clip = toolboxtest::boxClip(lo, hi);
+    r.corners = toolboxtest::regionCorners(r.clip);
+    return r;
+}
+
+std::set<std::int32_t> regionIds(Picker& picker, std::uint64_t handle, const Region& region) {
+    std::int32_t ids[16];
+    const std::int64_t n =
+        picker.getIntersectingShapes(handle, region.corners.data(), region.clip.data(), false, ids, 16);
+    EXPECT_GE(n, 0);
+    return std::set<std::int32_t>(ids, ids + std::max<std::int64_t>(n, 0));
+}
+
+// The render encoder into the real renderer, picker and intersector, without a GL context: the
+// renderer queues the drawn meshes, the picker finds the leaves in a region and the intersector
+// answers a ray onto the model's top.
+TEST_F(QNGenerate, RealRendererAndToolboxHoldTheEditedModel) {
+    const auto shape = lot(L"Default$PartsX");
+    std::unique_ptr<Renderer> renderer(Renderer::createRenderer());
+    std::unique_ptr<Picker> picker(Picker::createPicker());
+    std::unique_ptr<Intersector> intersector(Intersector::createIntersector());
+    Recording recording;
+    recording.renderer = renderer.get();
+    recording.picker = picker.get();
+    recording.intersector = intersector.get();
+    const auto options = qntest::options(RENDER_ID, [](gnr::AttributeMapBuilder& b) {
+        const std::int32_t edit[1] = {0};
+        b.setIntArray(L"editModels", edit, 1);
+    });
+    ASSERT_EQ(generate({shape.get()}, RENDER_ID, options.get(), &recording), gnr::STATUS_OK);
+    ASSERT_EQ(recording.models.size(), 1u);
+    ASSERT_EQ(recording.pickerHandles.size(), 1u);
+    EXPECT_EQ(Renderer::getAssociatedRenderer(recording.models[0].render), renderer.get());
+    EXPECT_EQ(renderer->getQueueSize(), 2u) << "one command per drawn mesh: the two parts";
+
+    // The parts lie along z: 0..3 and 3..7, 10 high, over x 0..10.
+    const std::uint64_t pick = recording.pickerHandles[0];
+    const std::set<std::int32_t> all = regionIds(*picker, pick, boxRegion({-1, -1, -1}, {11, 11, 11}));
+    EXPECT_EQ(all.size(), 2u);
+    const std::set<std::int32_t> first = regionIds(*picker, pick, boxRegion({-1, -1, 0.5}, {11, 11, 2.5}));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(all.count(*first.begin()), 1u);
+    EXPECT_TRUE(regionIds(*picker, pick, boxRegion({20, 20, 20}, {30, 30, 30})).empty());
+
+    const float origin[3] = {5, 100, 1.5f}, down[3] = {0, -1, 0};
+    float distance = 0, normal[3] = {0, 0, 0};
+    intersector->processQueue();
+    ASSERT_TRUE(intersector->getDistanceToHandle(recording.models[0].intersector, origin, down, &distance, normal));
+    EXPECT_NEAR(distance, 90, 1e-4);
+    EXPECT_NEAR(normal[1], 1, 1e-5);
+    renderer->clearQueue();
+}
+
+} // namespace
+
+namespace {
+
+using namespace qntest;
+
+// Scopes (five meshes) and pivots (three) of two selected shapes go into one handle; the origin
+// is drawn for an empty segment of shapes too.
+TEST_F(QNGenerate, ShapeRenderDrawsEachSelectedShapesDecorations) {
+    const auto shape = lot(L"Default$PartsX");
+    struct Row {
+        std::int32_t mask;
+        std::vector<std::int32_t> ids;
+        std::size_t entries;
+    };
+    const Row rows[] = {{0x3, {1, 2}, 16}, {0x3, {1}, 8}, {0x10, {-1, 1}, 6}}; // the origin: three axes, three arrow heads
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.mask << " over " << row.ids.size() << " ids");
+        FakeRenderer renderer;
+        Recording recording;
+        recording.renderer = &renderer;
+        const auto options = qntest::options(SHAPERENDER_ID, [&](gnr::AttributeMapBuilder& b) {
+            b.setInt(L"matBitMask", row.mask);
+            b.setIntArray(L"shapeIDs", row.ids.data(), row.ids.size());
+        });
+        ASSERT_EQ(generate({shape.get()}, SHAPERENDER_ID, options.get(), &recording), gnr::STATUS_OK);
+        EXPECT_EQ(renderer.entries, row.entries);
+        EXPECT_EQ(renderer.handles, 1u);
+        EXPECT_EQ(std::set<std::uint64_t>(renderer.entryHandles.begin(), renderer.entryHandles.end()).size(), 1u);
+        EXPECT_EQ(recording.shapeRenderHandles, std::vector<std::uint64_t>{1});
     }
 }
 
