@@ -4,7 +4,9 @@
 #include "ToolboxTestSupport.h"
 
 #include "gnr/ExtensionQueries.h"
+#include "gnr/ResolveMapBuilder.h"
 #include "gnrtest/LogRecorder.h"
+#include "gnrtest/TempDir.h"
 
 #include "util/base/StringConversion.h"
 
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -508,6 +511,138 @@ TEST_F(QNGenerate, ShapeRenderDrawsEachSelectedShapesDecorations) {
         EXPECT_EQ(std::set<std::uint64_t>(renderer.entryHandles.begin(), renderer.entryHandles.end()).size(), 1u);
         EXPECT_EQ(recording.shapeRenderHandles, std::vector<std::uint64_t>{1});
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace qntest;
+
+// A face with two holes among plain faces: the holes array names the face, then its holes.
+TEST_F(QNGenerate, HolesListTheEncirclingFaceThenItsHoles) {
+    std::vector<double> v;
+    std::vector<std::uint32_t> indices, counts;
+    const auto quad = [&](double x0, double z0, double size, bool reversed) {
+        const auto base = static_cast<std::uint32_t>(v.size() / 3);
+        v.insert(v.end(), {x0, 0, z0, x0, 0, z0 + size, x0 + size, 0, z0 + size, x0 + size, 0, z0});
+        if (reversed)
+            indices.insert(indices.end(), {base, base + 3, base + 2, base + 1});
+        else
+            indices.insert(indices.end(), {base, base + 1, base + 2, base + 3});
+        counts.push_back(4);
+    };
+    for (int i = 0; i < 5; ++i)
+        quad(20 + 3 * i, 0, 2, false);  // faces 0..4
+    quad(0, 0, 10, false);              // face 5
+    quad(40, 0, 2, false);              // face 6
+    quad(2, 2, 2, true);                // face 7, a hole of 5
+    quad(6, 6, 2, true);                // face 8, a hole of 5
+    const auto shape = soup(L"Default$Lot", v, indices, counts, {5, 7, 8, 0xFFFFFFFFu});
+    Recording recording;
+    const auto options = qntest::options(GEOMETRY_ID);
+    ASSERT_EQ(generate({shape.get()}, GEOMETRY_ID, options.get(), &recording), gnr::STATUS_OK);
+    ASSERT_EQ(recording.meshes.size(), 1u);
+    EXPECT_EQ(recording.meshes[0].counts.size(), 9u);
+    EXPECT_EQ(recording.meshes[0].holes, (std::vector<std::uint32_t>{5, 7, 8, 0xFFFFFFFFu}));
+}
+
+} // namespace
+
+namespace {
+
+using namespace qntest;
+
+// A 1 x 1 RGB PNG.
+const unsigned char PIXEL_PNG[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
+    0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9,
+    0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// An inserted OBJ asset of six faces in three materials: a and b share the texture t1.png, c has
+// t2.png, and the last face has no texture coordinates.
+TEST_F(QNGenerate, AssetFacesGiveTextureRunsTheExtraUVPairAndTheirName) {
+    gnrtest::TempDir dir;
+    for (const char* name : {"t1.png", "t2.png"})
+        std::ofstream(dir.path() / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(PIXEL_PNG), sizeof PIXEL_PNG);
+    std::ofstream(dir.path() / "asset.mtl") << "newmtl a\nKd 1 0 0\nmap_Kd t1.png\n"
+                                               "newmtl b\nKd 0 1 0\nmap_Kd t1.png\n"
+                                               "newmtl c\nKd 0 0 1\nmap_Kd t2.png\n";
+    std::ofstream obj(dir.path() / "asset.obj");
+    obj << "mtllib asset.mtl\ng house\n";
+    for (int i = 0; i <= 6; ++i)
+        obj << "v " << i << " 0 0\nv " << i << " 1 0\n";
+    obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    const char* materials[] = {"a", "a", "b", "b", "c", "c"};
+    for (int f = 0; f < 6; ++f) {
+        obj << "usemtl " << materials[f] << "\n";
+        const int v = 2 * f + 1;
+        if (f < 5)
+            obj << "f " << v << "/1 " << v + 2 << "/2 " << v + 3 << "/3 " << v + 1 << "/4\n";
+        else
+            obj << "f " << v << ' ' << v + 2 << ' ' << v + 3 << ' ' << v + 1 << '\n';
+    }
+    obj.close();
+    Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
+    for (const auto& [key, file] : std::vector<std::pair<std::wstring, std::string>>{
+             {L"asset.cmodel", "asset.obj"}, {L"asset.mtl", "asset.mtl"}, {L"t1.png", "t1.png"}, {L"t2.png", "t2.png"}})
+        ASSERT_EQ(files->addEntry(key.c_str(), (L"file:" + (dir.path() / file).wstring()).c_str(), true),
+                  gnr::STATUS_OK);
+    const Owned<const gnr::ResolveMap> map(files->createResolveMapAndReset());
+
+    const auto shape = lot(L"Default$InsertAsset", 0, 10, map.get());
+    Recording recording;
+    const auto options = qntest::options(GEOMETRY_ID);
+    ASSERT_EQ(generate({shape.get()}, GEOMETRY_ID, options.get(), &recording), gnr::STATUS_OK);
+    ASSERT_EQ(recording.meshes.size(), 1u);
+    const MeshCall& mesh = recording.meshes[0];
+    EXPECT_EQ(mesh.name, "house");
+    ASSERT_EQ(mesh.counts.size(), 6u);
+    ASSERT_EQ(mesh.textures.size(), 2u);
+    EXPECT_TRUE(endsWith(mesh.textures[0], "t1.png")) << mesh.textures[0];
+    EXPECT_TRUE(endsWith(mesh.textures[1], "t2.png")) << mesh.textures[1];
+    EXPECT_EQ(mesh.textureStarts, (std::vector<std::uint32_t>{0, 4}));
+    // The last face points four times at the extra pair (0, 0) after the asset's coordinates.
+    ASSERT_EQ(mesh.uvIndices.size(), mesh.indices.size());
+    const std::uint32_t extra = static_cast<std::uint32_t>(mesh.uvs.size() / 2 - 1);
+    EXPECT_EQ(std::vector<std::uint32_t>(mesh.uvIndices.end() - 4, mesh.uvIndices.end()),
+              std::vector<std::uint32_t>(4, extra));
+    EXPECT_EQ(mesh.uvs[2 * extra], 0.0);
+    EXPECT_EQ(mesh.uvs[2 * extra + 1], 0.0);
+    for (std::size_t i = 0; i + 4 < mesh.uvIndices.size(); ++i)
+        EXPECT_LT(mesh.uvIndices[i], extra);
+}
+
+} // namespace
+
+namespace {
+
+using namespace qntest;
+
+// An initial shape named with a character above U+FFFF: its mesh's name arrives as UTF-8.
+TEST_F(QNGenerate, MeshNamesAboveTheBasicPlaneArriveAsUTF8) {
+    World& world = World::get();
+    const std::vector<double> vertices = {0, 0, 0, 10, 0, 0, 10, 0, 10};
+    const std::vector<std::uint32_t> indices = {0, 2, 1}, counts = {3};
+    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+    ASSERT_EQ(builder->setAttributes(world.ruleFile().c_str(), L"Default$Lot", 1, L"lot\U0001D11E",
+                                     world.noAttributes(), nullptr),
+              gnr::STATUS_OK);
+    ASSERT_EQ(builder->setGeometry(vertices.data(), vertices.size(), indices.data(), indices.size(), counts.data(),
+                                   counts.size(), nullptr, 0),
+              gnr::STATUS_OK);
+    const Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset());
+    Recording recording;
+    const auto options = qntest::options(GEOMETRY_ID);
+    ASSERT_EQ(generate({shape.get()}, GEOMETRY_ID, options.get(), &recording), gnr::STATUS_OK);
+    ASSERT_EQ(recording.meshes.size(), 1u);
+    EXPECT_EQ(recording.meshes[0].name, "lot\xF0\x9D\x84\x9E");
 }
 
 } // namespace

@@ -78,14 +78,15 @@ private:
 };
 
 // A size x size quad in the plane y = 0 at x, derived by the start rule.
-inline Owned<const gnr::InitialShape> lot(const std::wstring& startRule, double x = 0, double size = 10) {
+inline Owned<const gnr::InitialShape> lot(const std::wstring& startRule, double x = 0, double size = 10,
+                                          const gnr::ResolveMap* resolveMap = nullptr) {
     World& world = World::get();
     const std::vector<double> vertices = {x, 0, 0, x + size, 0, 0, x + size, 0, size, x, 0, size};
     const std::vector<std::uint32_t> indices = {0, 3, 2, 1};
     const std::vector<std::uint32_t> counts = {4};
     Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
     EXPECT_EQ(builder->setAttributes(world.ruleFile().c_str(), startRule.c_str(), 1, L"lot", world.noAttributes(),
-                                     nullptr),
+                                     resolveMap),
               gnr::STATUS_OK);
     EXPECT_EQ(builder->setGeometry(vertices.data(), vertices.size(), indices.data(), indices.size(), counts.data(),
                                    counts.size(), nullptr, 0),
