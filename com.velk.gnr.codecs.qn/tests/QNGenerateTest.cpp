@@ -646,3 +646,28 @@ TEST_F(QNGenerate, MeshNamesAboveTheBasicPlaneArriveAsUTF8) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace qntest;
+
+// A read attribute named with a character above U+FFFF: its name arrives as UTF-16 with a
+// surrogate pair, and its length counts both units.
+TEST_F(QNGenerate, UsageCountsUTF16UnitsOfNamesAboveTheBasicPlane) {
+    const auto shape = lot(L"Default$AttrExtruded");
+    Recording recording;
+    const auto options = qntest::options(USAGE_ID);
+    ASSERT_EQ(generate({shape.get()}, USAGE_ID, options.get(), &recording, 0, true), gnr::STATUS_OK);
+    const std::u16string expected = u"Default$h\U0001D11E";
+    ASSERT_EQ(expected.size(), 11u);
+    std::vector<std::u16string> names;
+    std::size_t at = 0;
+    for (const std::int32_t length : recording.readLengths) {
+        names.emplace_back(recording.readChars.data() + at, static_cast<std::size_t>(length));
+        at += static_cast<std::size_t>(length);
+    }
+    EXPECT_EQ(at, recording.readChars.size());
+    EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end());
+}
+
+} // namespace

@@ -136,13 +136,17 @@ inline Owned<const gnr::AttributeMap> options(const wchar_t* id, const OptionEdi
     return Owned<const gnr::AttributeMap>(builder->createAttributeMap());
 }
 
-// gnr::generate of the lots through one encoder, with the worker threads given.
+// gnr::generate of the lots through one encoder, with the worker threads given and, when asked,
+// the read attributes tracked.
 inline gnr::Status generate(const std::vector<const gnr::InitialShape*>& shapes, const wchar_t* id,
-                            const gnr::AttributeMap* encoderOptions, gnr::Callbacks* callbacks, int workers = 0) {
+                            const gnr::AttributeMap* encoderOptions, gnr::Callbacks* callbacks, int workers = 0,
+                            bool trackReadAttributes = false) {
     const gnr::AttributeMap* optionPointers[] = {encoderOptions};
     const wchar_t* encoders[] = {id};
     Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
     b->setInt(L"numberWorkerThreads", workers);
+    if (trackReadAttributes)
+        b->setBool(L"trackReadAttributes", true);
     const Owned<const gnr::AttributeMap> generateOptions(b->createAttributeMap());
     return gnr::generate(shapes.data(), shapes.size(), nullptr, encoders, 1, optionPointers, callbacks, nullptr,
                          nullptr, generateOptions.get());
