@@ -7,13 +7,11 @@
 // time to that peer's.
 //
 //     build/release/bench/gnr_qn_render_encoder_bench
-#include "qn/IQNCallbacks.h"
-
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/MemoryOutputCallbacks.h"
 #include "gnr/ResolveMapBuilder.h"
-#include "gnrtest/NullCallbacks.h"
+#include "gnrtest/NullQNCallbacks.h"
 #include "gnrtest/OwnedObject.h"
 #include "renderer/Renderer.h"
 #include "toolbox/Toolbox.h"
@@ -44,38 +42,8 @@ const wchar_t* const RENDER_ID = L"com.velk.gnr.codecs.qn.RenderEncoder";
 const wchar_t* const OBJ_ID = L"com.velk.gnr.codecs.OBJEncoder";
 
 // Counts the models and hands out the renderer and intersector of the run.
-class BenchCallbacks : public gnrtest::NullOutputCallbacksOf<IQNCallbacks> {
+class BenchCallbacks : public gnrtest::NullQNCallbacks {
 public:
-    std::uint64_t open(const wchar_t*, gnr::ContentType, const wchar_t*, StringEncoding, OpenMode,
-                       gnr::Status* status) override {
-        if (status != nullptr)
-            *status = gnr::STATUS_OK;
-        return 1;
-    }
-    gnr::Status startGeometry(std::size_t) override { return gnr::STATUS_OK; }
-    gnr::Status addMesh(std::size_t, const char*, const double*, std::uint32_t, const std::uint32_t*, std::uint32_t,
-                        const double*, std::uint32_t, const std::uint32_t*, std::uint32_t, const std::uint32_t*,
-                        std::uint32_t, const char* const*, std::uint32_t, const std::uint32_t*, std::uint32_t,
-                        const std::uint32_t*, std::uint32_t) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status addReadAttributes(std::size_t, const std::vector<char16_t>&, const std::vector<std::int32_t>&) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status addShapeTree(std::size_t, const std::vector<std::int32_t>&, const std::vector<std::int32_t>&,
-                             const std::vector<std::int32_t>&, const std::vector<std::int32_t>&,
-                             const std::vector<std::int32_t>&, const std::vector<double>&,
-                             const std::vector<char16_t>&, const std::vector<std::uint8_t>&) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status setPickerHandle(std::size_t, std::uint64_t) override { return gnr::STATUS_OK; }
-    gnr::Status addShapeAttributes(std::size_t, std::int32_t, const std::vector<std::string>&,
-                                   const std::vector<std::uint8_t>&, const std::vector<std::string>&,
-                                   const std::vector<double>&, const std::vector<std::string>&,
-                                   const std::vector<std::string>&) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status setShapeRenderHandle(std::size_t, std::uint64_t) override { return gnr::STATUS_OK; }
     gnr::Status addModel(std::size_t, std::uint64_t, std::uint64_t, const float*) override {
         models.fetch_add(1, std::memory_order_relaxed);
         return gnr::STATUS_OK;
