@@ -142,6 +142,8 @@ TEST_F(Protection, AlteredRecordsAreRefused) {
     BSTR text = nullptr;
     EXPECT_EQ(protection.ToString(other.v, &text), E_INVALIDARG);
     EXPECT_EQ(protection.DecryptString(original.v, nullptr), E_POINTER);
+    VariantClear(&other.v);
+    other.v.vt = VT_UI1;
     EXPECT_EQ(protection.EncryptString(nullptr, &other.v), E_POINTER);
     EXPECT_EQ(other.v.vt, VT_EMPTY);
     EXPECT_EQ(protection.EncryptString(u"x", nullptr), E_POINTER);
@@ -190,8 +192,11 @@ TEST_F(Protection, HexFormRoundTrips) {
     Record record;
     ASSERT_EQ(protection.FromString(u"000200", &record.v), S_OK);
     EXPECT_EQ(record.bytes(), (std::vector<std::uint8_t>{2, 0, 0, 0, 1, 0, 0, 0, 0}));
-    for (const char16_t* bad : {u"", u"003", u"00030", u"0003zz", u"x003"})
+    VariantClear(&record.v);
+    for (const char16_t* bad : {u"", u"003", u"00030", u"0003zz", u"x003"}) {
         EXPECT_EQ(protection.FromString(bad, &record.v), E_INVALIDARG) << win32compat::toUTF8(bad);
+        EXPECT_EQ(record.v.vt, VT_EMPTY);
+    }
     EXPECT_EQ(protection.FromString(nullptr, &record.v), E_POINTER);
 
     // A real record survives its hex form.
