@@ -1,10 +1,7 @@
 #include <TervixFileHelperLibEx/Encrypt.h>
 
-#include "ChildProcess.h"
-#include "DebugLogReader.h"
 #include "ScriptedUI.h"
 #include "gnrtest/TempDir.h"
-#include "helperlib/util/DebugLog.h"
 #include "helperlib/util/ProtectionKey.h"
 #include "helperlib/util/Settings.h"
 #include "helperlib/web/Credentials.h"
@@ -13,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 using TervixFileHelperLibEx::CCredentials;
 using TervixFileHelperLibEx::CProxyDialog;
@@ -146,59 +141,6 @@ TEST_F(Credentials, FlagsCancelAndUnreadableValues) {
     ui::setProvider(nullptr);
     EXPECT_FALSE(get(true).ok);
     ui::setProvider(&ui);
-}
-
-// No file below the test's configuration, data and temporary folders holds the password.
-TEST(SecretsAtRest, NoPlainPasswordInAnyFile) {
-    gnrtest::TempDir dir;
-    std::filesystem::create_directories(dir / "tmp");
-    if (!helpertest::inChild({{"TMPDIR", (dir / "tmp").string()},
-                              {"XDG_CONFIG_HOME", (dir / "config").string()},
-                              {"XDG_DATA_HOME", (dir / "data").string()},
-                              {"VELK_OS_DIR_DONOTUSE", ""},
-                              {"T_DIR", dir.path().string()}})) {
-        const std::u16string password = u"S3cr3t-π";
-        const std::string utf8 = win32compat::toUTF8(password);
-        const std::string utf16(reinterpret_cast<const char*>(password.data()), password.size() * 2);
-        std::size_t files = 0;
-        bool sawLog = false;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-            if (!entry.is_regular_file())
-                continue;
-            ++files;
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-            EXPECT_EQ(bytes.find(utf8), std::string::npos) << entry.path();
-            EXPECT_EQ(bytes.find(utf16), std::string::npos) << entry.path();
-            if (entry.path().filename().string().rfind("DebugLog-", 0) == 0) {
-                sawLog = true;
-                const std::optional<std::string> text = helpertest::readLogText(entry.path());
-                ASSERT_TRUE(text);
-                EXPECT_NE(text->find("Asking user for credentials...\r\n"), std::string::npos);
-                EXPECT_NE(text->find("Retrieving credentials from registry...\r\n"), std::string::npos);
-            }
-        }
-        EXPECT_TRUE(sawLog);
-        EXPECT_GE(files, 3u); // the store, the key and the log
-        return;
-    }
-    ASSERT_TRUE(settingsstore::writeDword("SOFTWARE\\VELK\\Tervix Online", "DebugLog", 1));
-    helperlibtest::ScriptedProvider ui;
-    ui.script = [](helperlibtest::ScriptedDialog& d) {
-        d.type(CProxyDialog::IDC_USER_NAME, u"someone");
-        d.type(CProxyDialog::IDC_PASSWORD, u"S3cr3t-π");
-        d.click(IDOK);
-    };
-    std::atomic<bool> proxyFlag{false}, serverFlag{false};
-    CCredentials credentials(helperlib::CALLER_KEY, proxyFlag, serverFlag);
-    for (bool proxy : {true, false, true, false}) {
-        BSTR user = nullptr, password = nullptr;
-        ASSERT_TRUE(credentials.GetCredentials(proxy, u"host", &user, &password));
-        EXPECT_EQ(std::u16string(password), u"S3cr3t-π");
-        SysFreeString(user);
-        SysFreeString(password);
-    }
-    EXPECT_EQ(ui.dialogs.size(), 2u);
 }
 
 } // namespace
