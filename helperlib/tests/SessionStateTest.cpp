@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -199,6 +200,27 @@ TEST(SessionState, TheStatusTextReachesTheBlock) {
     EXPECT_EQ(bytes, expected);
     SetAfCoreStatus(nullptr);
     ::shm_unlink(companion::statusBlockName().c_str());
+}
+
+TEST(SessionStateConcurrency, TwoSavesAtOnceStartTheMonitorOnce) {
+    gnrtest::TempDir dir;
+    if (!inSessionChild(dir))
+        return;
+    const std::filesystem::path record = std::filesystem::path(childValue("T_DIR")) / "record.txt";
+    std::atomic<bool> go{false};
+    auto save = [&](const char16_t* user) {
+        while (!go.load()) {
+        }
+        EXPECT_TRUE(SaveSessionState(user, u"secret", u"https://portal.example/"));
+    };
+    std::thread a(save, u"first"), b(save, u"second");
+    go = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(readFile(record), "start\nTervixConnection 999 " + hostNameHex() + "\n");
+    const SignIn s = read();
+    EXPECT_TRUE(s.ok);
+    EXPECT_TRUE(s.first == u"first" || s.first == u"second");
 }
 
 // No file below the test's configuration, data and temporary folders holds the password.
