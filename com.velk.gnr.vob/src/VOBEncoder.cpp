@@ -1,5 +1,6 @@
 #include "VOBEncoder.h"
 
+#include "VOBOptions.h"
 #include "VOBSceneWriter.h"
 #include "VOBWriterSettings.h"
 
