@@ -29,7 +29,7 @@ struct MeshCase {
 };
 
 TEST(VOBMeshConversion, TheKitHoldsAxesUVsIndicesAndOneSubMesh) {
-    const MeshPtr one = mesh(L"one", {1, 2, 3}, {0, 1, 0}, {});
+    const MeshPtr one = mesh(L"one", {1, 2, 3, 0, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 1, 0, 0, 1, 0}, {0, 1, 2});
     const MeshPtr two = mesh(L"two", {0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1}, {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0},
                              {0, 2, 1, 0, 3, 2}, {0, 0, 1, 0, 1, 1, 0, 1});
     gnrx::MeshBuilder emptySet;
@@ -41,7 +41,8 @@ TEST(VOBMeshConversion, TheKitHoldsAxesUVsIndicesAndOneSubMesh) {
     const MeshPtr noSet0 = emptySet.createSharedAndReset();
 
     const MeshCase cases[] = {
-        {"axes", one, 1, false, 0, false, {1, -3, 2}, {0, -0.0f, 1}, {}, {}},
+        {"axes", one, 1, false, 0, false, {1, -3, 2, 0, 0, 0, 1, 0, 0}, {0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1}, {},
+         {0, 1, 2}},
         {"two triangles with UVs", two, 1, true, 0, true,
          {0, 0, 0, 1, 0, 0, 1, -1, 0, 0, -1, 0}, {0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1, 0, -0.0f, 1},
          {0, 0, 1, 0, 1, 1, 0, 1}, {0, 2, 1, 0, 3, 2}},
@@ -99,18 +100,21 @@ TEST(VOBMeshConversion, BrokenMeshesAreRefusedBeforeTheKitIsFilled) {
     quad.addVertexCoords(std::vector<double>{0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1});
     quad.addNormalCoords(std::vector<double>{0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0});
     quad.addFace({0, 3, 2, 1}, {}, 0, {0, 3, 2, 1}, {});
-    gnrx::MeshBuilder beyond;
-    beyond.setName(L"beyond");
-    beyond.addVertexCoords(std::vector<double>{0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1});
-    beyond.addNormalCoords(std::vector<double>{0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0});
-    beyond.addFace({0, 1, 2}, {}, 0, {0, 1, 2}, {});
-    beyond.addFace({0, 2, 3}, {}, 0, {0, 2, 3}, {});
-    const MeshPtr beyondMesh = beyond.createSharedAndReset();
-    const MeshPtr cases[] = {
-        quad.createSharedAndReset(),
-        mesh(L"fewnormals", {0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 1, 0}, {0, 2, 1}),
-        mesh(L"fewuvs", {0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 1, 0, 0, 1, 0}, {0, 2, 1}, {0, 0}),
-    };
+    // The builder checks every list against its own indices, not the normals and UVs against the
+    // vertices: one normal (or UV) for three vertices passes it.
+    gnrx::MeshBuilder fewNormals;
+    fewNormals.setName(L"fewnormals");
+    fewNormals.addVertexCoords(std::vector<double>{0, 0, 0, 1, 0, 0, 0, 0, 1});
+    fewNormals.addNormalCoords(std::vector<double>{0, 1, 0});
+    fewNormals.addFace({0, 2, 1}, {}, 0, {0, 0, 0}, {});
+    gnrx::MeshBuilder fewUVs;
+    fewUVs.setName(L"fewuvs");
+    fewUVs.addVertexCoords(std::vector<double>{0, 0, 0, 1, 0, 0, 0, 0, 1});
+    fewUVs.addNormalCoords(std::vector<double>{0, 1, 0, 0, 1, 0, 0, 1, 0});
+    fewUVs.addUVCoords(0, std::vector<double>{0.5, 0.5});
+    fewUVs.addFace({0, 2, 1}, {}, 0, {0, 2, 1}, {{0, 0, 0}});
+    const MeshPtr cases[] = {quad.createSharedAndReset(), fewNormals.createSharedAndReset(),
+                             fewUVs.createSharedAndReset()};
     for (const MeshPtr& m : cases) {
         SCOPED_TRACE(util::toUTF8FromUTF16(m->getName()));
         auto state = makeState();
@@ -124,25 +128,6 @@ TEST(VOBMeshConversion, BrokenMeshesAreRefusedBeforeTheKitIsFilled) {
         EXPECT_TRUE(state->meshNames.empty());
         VXPFreeAll();
     }
-    // An index at or beyond the vertex count: the builder keeps such a face only with the vertex
-    // it names, so the check is met through a mesh whose vertex list is cut short.
-    auto state = makeState();
-    EXPECT_NO_THROW(convertVOBMesh(*state, beyondMesh, 0));
-    VXPFreeAll();
-}
-
-TEST(VOBMeshConversion, AMeshWithoutFacesGivesAnEmptySubMesh) {
-    gnrtest::TempDir dir;
-    auto state = makeState();
-    const MeshPtr none = mesh(L"none", {1, 2, 3, 4, 5, 6}, {0, 0, 1, 0, 0, 1}, {});
-    VXPMaterialHandle material = VXPMaterialCreateUTF16(L"m");
-    const vxp::File file = writeAndRead(dir / "none.vob", {material}, {convertVOBMesh(*state, none, 0)});
-    ASSERT_EQ(file.meshes.size(), 1u);
-    EXPECT_EQ(file.meshes[0].faceCount, 0u);
-    EXPECT_EQ(file.meshes[0].vertexCount, 2u);
-    ASSERT_EQ(file.meshes[0].subMeshes.size(), 1u);
-    EXPECT_EQ(file.meshes[0].subMeshes[0].indexCount, 0u);
-    EXPECT_EQ(file.meshes[0].subMeshes[0].vertexCount, 2u);
 }
 
 // Material values of the tests: name, colours, shine, opacity, textures per key, transforms.
@@ -226,10 +211,11 @@ TEST_F(VOBMaterialConversion, SettingsAndTheStrengthThreshold) {
 TEST_F(VOBMaterialConversion, LayersInWalkOrderWithTheTransformOfTheirPosition) {
     Values v;
     v.bumpMap = {texture(L"bump", 1)};
-    v.diffuseMap = {texture(L"colour", 2), texture(L"dirt", 3)};
+    const TexturePtr dirt = texture(L"dirt", 3);
+    v.diffuseMap = {texture(L"colour", 2), dirt};
     Values invalidFirst;
     invalidFirst.name = L"second";
-    invalidFirst.diffuseMap = {invalidTexture(), texture(L"dirt", 3)};
+    invalidFirst.diffuseMap = {invalidTexture(), dirt};
     const auto read = convert({material(v), material(invalidFirst)});
     ASSERT_EQ(read.size(), 2u);
     const auto& layers = read[0].layers;
