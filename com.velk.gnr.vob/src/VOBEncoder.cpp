@@ -35,9 +35,13 @@ VOBEncoder::VOBEncoder(const std::wstring& id, const gnr::AttributeMap* options,
 
 VOBEncoder::~VOBEncoder() = default;
 
-void VOBEncoder::init(gnrx::GenerateContext& /*context*/) {
+void VOBEncoder::init(gnrx::GenerateContext& context) {
     auto state = std::make_unique<VOBEncoderState>();
     prepareVOBWriter(getOptions(), *state);
+    // The trees of the following initial shapes are derived and prepared on the generate call's
+    // workers while this thread writes.
+    state->workerThreads = common::workerThreadsOf(context);
+    state->encodePreparator->prepareAhead(context, vobPreparationFlags(*state));
     mState = std::move(state);
 }
 

@@ -42,7 +42,9 @@ struct KitObjects {
     ~KitObjects() { VXPFreeAll(); }
 };
 
-gnrx::EncodePreparator::PreparationFlags preparationFlags(const VOBEncoderState& s) {
+} // namespace
+
+gnrx::EncodePreparator::PreparationFlags vobPreparationFlags(const VOBEncoderState& s) {
     gnrx::EncodePreparator::PreparationFlags flags;
     flags.instancing(false)
         .meshMerging(s.meshGranularity == PER_MATERIAL ? gnrx::MeshMerging::MERGE_BY_MATERIAL : gnrx::MeshMerging::NONE)
@@ -60,9 +62,12 @@ gnrx::EncodePreparator::PreparationFlags preparationFlags(const VOBEncoderState&
         .mergeToleranceUVs(static_cast<float>(s.texcoordPrecision))
         .indexSharing(s.textureCoordinates != TEXCOORDS_NONE
                           ? gnrx::EncodePreparator::PreparationFlags::INDICES_SAME_FOR_VERTICES_NORMALS_AND_FIRST_UVS
-                          : gnrx::EncodePreparator::PreparationFlags::INDICES_SAME_FOR_VERTICES_AND_NORMALS);
+                          : gnrx::EncodePreparator::PreparationFlags::INDICES_SAME_FOR_VERTICES_AND_NORMALS)
+        .workerThreads(s.workerThreads);
     return flags;
 }
+
+namespace {
 
 // The material that stands in for a missing one, and for all of them without includeMaterials.
 const MaterialPtr& defaultMaterial() {
@@ -97,7 +102,7 @@ void writeVOBScene(gnr::Callbacks* callbacks, VOBEncoderState& s, const wchar_t*
     gnr::SimpleOutputCallbacks* logCallbacks = s.writeLog ? asSimpleOutputCallbacks(callbacks) : nullptr;
 
     std::vector<gnrx::EncodePreparator::FinalizedInstance> instances;
-    s.encodePreparator->fetchFinalizedInstances(instances, preparationFlags(s), logCallbacks);
+    s.encodePreparator->fetchFinalizedInstances(instances, vobPreparationFlags(s), logCallbacks);
     s.flushed = true;
 
     const KitObjects kit;

@@ -16,6 +16,11 @@
 #include <cstdint>
 #include <memory>
 
+// The flags of every fetch of the run's preparator: triangles, no instancing, merged per material
+// with PER_MATERIAL, the export offset, the normals, merges and tolerances of the settings, and
+// one index list for vertices, normals and (with texture coordinates) the first UV set.
+gnrx::EncodePreparator::PreparationFlags vobPreparationFlags(const VOBEncoderState& state);
+
 // Fetches and writes the preparator's content as one file named after the run's base name and
 // `initialShapeName` (START_SHAPE; null gives the running number) or the running number, then
 // frees the kit's objects (also when it throws), empties `pendingInitialShapes` and counts the
