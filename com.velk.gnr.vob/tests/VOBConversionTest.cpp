@@ -290,6 +290,10 @@ TEST_F(VOBMaterialConversion, NoTextureCoordinatesNoLayersAndNothingWritten) {
     EXPECT_TRUE(read[0].layers.empty());
     EXPECT_EQ(callbacks.count(gnr::CT_TEXTURE), 0u);
     EXPECT_TRUE(state->materialTextureNames.empty());
+    logVOBStatistics(*state, &callbacks);
+    ASSERT_EQ(callbacks.stats.size(), 2u);
+    for (const auto& [key, value] : callbacks.stats[1].values)
+        EXPECT_NE(key.rfind(L"Texture_", 0), 0u) << util::toUTF8FromUTF16(key);
 }
 
 // The stats record of the content type.

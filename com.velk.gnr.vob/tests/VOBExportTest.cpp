@@ -139,6 +139,12 @@ TEST_F(VOBExport, UnlimitedBudgetWritesOneFileAtTheEndAndNothingForNothing) {
     EXPECT_EQ(names(vobFiles(dir / "one")), std::vector<std::string>{"base_name_0.vob"});
     EXPECT_EQ(recount(vobFiles(dir / "one")).meshes, 1u); // merged per material
 
+    // Without writeLog nothing is reported.
+    RecordingCallbacks quiet;
+    ASSERT_EQ(run({objtest::quad(L"a")}, dir / "quiet", {}, &quiet), gnr::STATUS_OK);
+    EXPECT_TRUE(quiet.stats.empty());
+    EXPECT_EQ(vobFiles(dir / "quiet").size(), 1u);
+
     Lot nothing = objtest::quad(L"n");
     nothing.startRule = L"Default$Nothing";
     ASSERT_EQ(runToFiles({nothing}, dir / "none"), gnr::STATUS_OK);
