@@ -143,7 +143,7 @@ TEST_F(VOBExport, UnlimitedBudgetWritesOneFileAtTheEndAndNothingForNothing) {
     RecordingCallbacks quiet;
     ASSERT_EQ(run({objtest::quad(L"a")}, dir / "quiet", {}, &quiet), gnr::STATUS_OK);
     EXPECT_TRUE(quiet.stats.empty());
-    EXPECT_EQ(vobFiles(dir / "quiet").size(), 1u);
+    EXPECT_EQ(recount(vobFiles(dir / "quiet")).files, 1u);
 
     Lot nothing = objtest::quad(L"n");
     nothing.startRule = L"Default$Nothing";
