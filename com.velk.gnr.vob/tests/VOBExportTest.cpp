@@ -7,7 +7,7 @@
 #include "VOBEncoder.h"
 #include "VOBSceneWriter.h"
 
-#include "obj/LogRecorder.h"
+#include "gnrtest/LogRecorder.h"
 
 #include "gnr/FileOutputCallbacks.h"
 #include "gnrtest/NullCallbacks.h"
@@ -169,7 +169,7 @@ TEST_F(VOBExport, SkipLeavesAnyEntryAtThePathAndCountsTheFile) {
     std::vector<Lot> lots;
     for (int i = 0; i < 3; ++i)
         lots.push_back(objtest::grid(L"g" + std::to_wstring(i), 160, 200.0 * i));
-    objtest::LogRecorder log;
+    gnrtest::ScopedLogRecorder log(gnr::LOG_WARNING);
     RecordingCallbacks callbacks;
     ASSERT_EQ(run(lots, folder, [](gnr::AttributeMapBuilder& b) {
                   b.setInt(L"memoryBudget", 1);
@@ -177,7 +177,7 @@ TEST_F(VOBExport, SkipLeavesAnyEntryAtThePathAndCountsTheFile) {
                   b.setBool(L"writeLog", true);
               }, &callbacks),
               gnr::STATUS_OK);
-    EXPECT_EQ(log.at(gnr::LOG_WARNING),
+    EXPECT_EQ(log.lines(gnr::LOG_WARNING),
               (std::vector<std::wstring>{
                   L"Encoder 'com.velk.gnr.codecs.VOBEncoder' : must not override, skipping write operation of "
                   L"'base_name_0.vob'.",
