@@ -1,10 +1,7 @@
 #include "resolver/USDTempFiles.h"
 
 #include "gnr/LogLevel.h"
-#include "gnrx/ExtensionManager.h"
 #include "gnrx/LogFormatter.h"
-#include "gnrx/StatusException.h"
-#include "gnrx/StreamAdaptor.h"
 
 #include "util/base/StringConversion.h"
 
@@ -136,32 +133,6 @@ USDScopedDir::~USDScopedDir() {
     }
 }
 
-USDAdaptorStream::USDAdaptorStream(USDAdaptorStream&& other) noexcept
-    : adaptor(std::move(other.adaptor)), stream(other.stream) {
-    other.stream = nullptr;
-}
-
-USDAdaptorStream& USDAdaptorStream::operator=(USDAdaptorStream&& other) noexcept {
-    if (this != &other) {
-        release();
-        adaptor = std::move(other.adaptor);
-        stream = other.stream;
-        other.stream = nullptr;
-    }
-    return *this;
-}
-
-USDAdaptorStream::~USDAdaptorStream() {
-    release();
-}
-
-void USDAdaptorStream::release() noexcept {
-    if (stream != nullptr && adaptor)
-        adaptor->destroyStream(stream);
-    stream = nullptr;
-    adaptor.reset();
-}
-
 std::filesystem::path makeUniqueTempPath(const std::string& prefix, const std::string& suffix) {
     const std::string digits = randomHexDigits(16);
     std::string name = prefix;
@@ -236,12 +207,10 @@ std::shared_ptr<USDScopedFile> dumpStreamToTempFile(std::istream& in, const std:
 }
 
 USDAdaptorStream openStreamForURI(const gnrx::URIPtr& uri) {
-    std::shared_ptr<gnrx::StreamAdaptor> adaptor = gnrx::ExtensionManager::instance()->createStreamAdaptor(uri);
-    USDAdaptorStream opened(adaptor, adaptor ? adaptor->createStream(uri) : nullptr);
-    if (opened.stream != nullptr && opened.stream->good())
-        return opened;
-    gnrx::LogFormatter(gnr::LOG_ERROR, "Could not open stream for %1%") % (uri ? uri->getText() : std::wstring());
-    throw gnrx::StatusException(gnr::STATUS_COULD_NOT_OPEN_FILE);
+    USDAdaptorStream result;
+    result.opened = std::make_unique<common::ScopedURIStream>(uri);
+    result.stream = &result.opened->stream();
+    return result;
 }
 
 std::shared_ptr<USDScopedFile> getLocalFileForURI(const gnrx::URIPtr& uri) {

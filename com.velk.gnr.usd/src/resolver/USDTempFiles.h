@@ -5,6 +5,8 @@
 // and runtime URIs. Every file or directory is created exclusively: an existing name, also a
 // planted symlink, is never written through.
 
+#include "common/ScopedURIStream.h"
+
 #include "gnrx/URI.h"
 
 #include <cstdint>
@@ -13,10 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace gnrx {
-class StreamAdaptor;
-}
 
 namespace usd {
 
@@ -59,20 +57,11 @@ public:
     ~USDScopedDir() override;
 };
 
-// A stream opened by a stream adaptor, handed back to that adaptor on destruction.
+// A stream opened by the stream adaptor the runtime picks for a URI, handed back to that adaptor
+// on destruction.
 struct USDAdaptorStream {
-    USDAdaptorStream() = default;
-    USDAdaptorStream(std::shared_ptr<gnrx::StreamAdaptor> adaptor, std::istream* stream)
-        : adaptor(std::move(adaptor)), stream(stream) {}
-    USDAdaptorStream(USDAdaptorStream&& other) noexcept;
-    USDAdaptorStream& operator=(USDAdaptorStream&& other) noexcept;
-    ~USDAdaptorStream();
-
-    std::shared_ptr<gnrx::StreamAdaptor> adaptor;
+    std::unique_ptr<common::ScopedURIStream> opened;
     std::istream* stream = nullptr;
-
-private:
-    void release() noexcept;
 };
 
 // <system temporary folder>/<prefix>_%%%%_%%%%_%%%%_%%%%<suffix>, each "%" a random hexadecimal
@@ -95,8 +84,8 @@ bool writeBytesToNewFile(const std::filesystem::path& path, const std::vector<st
 std::shared_ptr<USDScopedFile> dumpStreamToTempFile(std::istream& in, const std::string& extension);
 
 // The stream of the URI from its adaptor; gnrx::StatusException 8 (after the log line "Could not
-// open stream for <uri>") when the adaptor gives no good stream. The manager's own refusal of a
-// URI no adaptor handles propagates.
+// open stream for <uri>") when the adaptor gives no good stream, 17 when no adaptor handles the
+// URI (common::ScopedURIStream).
 USDAdaptorStream openStreamForURI(const gnrx::URIPtr& uri);
 
 // A file URI's own file, kept; any other URI's stream in a new temporary file (empty when it
