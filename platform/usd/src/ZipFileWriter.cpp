@@ -24,6 +24,9 @@ constexpr std::uint64_t END_RECORD_SIZE = 22;
 constexpr std::uint16_t PADDING_EXTRA_ID = 0xD935; // an alignment field, skipped by readers
 constexpr std::uint64_t EXTRA_HEADER_SIZE = 4;
 constexpr int UTF8_NAME_FLAG = 0x800;
+// Made on Unix (which readers take names as they are from), format version 2.0.
+constexpr uLong VERSION_MADE_BY = (3u << 8) | 20u;
+constexpr uLong UNIX_FILE_ATTRIBUTES = 0100644u << 16; // a regular file, rw-r--r--
 constexpr std::size_t READ_CHUNK = std::size_t(1) << 20;
 
 struct Descriptor {
@@ -123,6 +126,7 @@ zip_fileinfo fileInfoNow() {
     info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
     info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
     info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+    info.external_fa = UNIX_FILE_ATTRIBUTES;
     return info;
 }
 
@@ -231,7 +235,7 @@ std::string UsdZipFileWriter::AddFile(const std::string& filePath, const std::st
     const int flags = isASCII(name) ? 0 : UTF8_NAME_FLAG;
     if (zipOpenNewFileInZip4_64(mImpl->zip, name.c_str(), &fileInfo, extra.data(), static_cast<uInt>(extra.size()),
                                 nullptr, 0, nullptr, 0 /*stored*/, 0, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                Z_DEFAULT_STRATEGY, nullptr, 0, 0, static_cast<uLong>(flags), 0) != ZIP_OK) {
+                                Z_DEFAULT_STRATEGY, nullptr, 0, VERSION_MADE_BY, static_cast<uLong>(flags), 0) != ZIP_OK) {
         Discard();
         return {};
     }
