@@ -124,6 +124,34 @@ std::wstring USDEncoderState::makeUniqueFilePath(const std::wstring& relativePat
            extension;
 }
 
+void USDEncoderState::readOptions(const gnr::AttributeMap* options) {
+    const usd::USDOptions read = usd::USDOptions::read(options);
+    bypass = read.bypassOutputCallbacks;
+    errorFallback = read.errorFallback;
+    usd::readPoint3Option(options, L"globalOffset", globalOffset);
+    triangulate = read.triangulateMeshes;
+    meshMerging = usd::readMeshMergingOption(options);
+    setupPreparation();
+    setupOutput(options);
+    readLayers(options);
+}
+
+void USDEncoderState::setupPreparation() {
+    using Flags = gnrx::EncodePreparator::PreparationFlags;
+    preparator = gnrx::EncodePreparator::create(true, namePreparator, namespaces.at(usd::ENTITY_MESH),
+                                                namespaces.at(usd::ENTITY_MATERIAL), nullptr);
+    const bool byMaterial = meshMerging == usd::PER_INITIAL_SHAPE_BY_MATERIAL;
+    preparationFlags.instancing(byMaterial)
+        .meshMerging(byMaterial ? gnrx::MeshMerging::MERGE_BY_MATERIAL : gnrx::MeshMerging::MERGE_ALL)
+        .triangulate(triangulate)
+        .processHoles(gnrx::HoleProcessor::TRIANGULATE_FACES_WITH_HOLES)
+        .processVertexNormals(gnrx::VertexNormalProcessor::SET_MISSING)
+        .indexSharing(Flags::INDICES_SAME_FOR_ALL_VERTEX_ATTRIBUTES)
+        .mergeVertices(true)
+        .cleanupVertexNormals(true)
+        .cleanupUVs(true);
+}
+
 void USDEncoderState::readLayers(const gnr::AttributeMap* options) {
     layerMapping.clear();
     usd::readIntArrayOption(options, LAYER_MAPPING_KEY, layerMapping);

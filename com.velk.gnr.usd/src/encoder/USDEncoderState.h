@@ -6,6 +6,7 @@
 // goes into); and the output (setupOutput at init, deliver at finish, USDOutput.cpp).
 
 #include "encoder/USDNamePreparator.h"
+#include "library/USDConstants.h"
 #include "resolver/USDTempFiles.h"
 
 #include "common/OutputCallbacksCast.h"
@@ -16,6 +17,9 @@
 #include "gnrx/EncodePreparator.h"
 #include "gnrx/GNRUtils.h"
 #include "gnrx/Geometry.h"
+#include "gnrx/InitialShape.h"
+#include "gnrx/Mesh.h"
+#include "gnrx/Reports.h"
 #include "gnrx/Material.h"
 #include "gnrx/Texture.h"
 
@@ -81,6 +85,47 @@ struct AssetRef {
     usdl::SdfPath primPath; // empty for the shared asset
 };
 
+// The geometry of one instance as written: the faces of each material and the asset prim.
+struct WrittenMesh {
+    std::map<std::shared_ptr<gnrx::Material>, usdl::VtArray<std::int32_t>, common::ContentLess> materialFaces;
+    usdl::UsdPrim shapePrim;
+};
+
+namespace usd {
+
+// Values as single-precision vectors appended to the array; std::invalid_argument "input vector
+// size must be multiple of 3" (or 2).
+void appendVec3f(usdl::VtArray<usdl::GfVec3f>& target, const std::vector<double>& values);
+void appendVec2f(usdl::VtArray<usdl::GfVec2f>& target, const std::vector<double>& values);
+
+// Custom uniform attributes below a namespace ("Quarnel", ...).
+void writeStringAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name, const wchar_t* value);
+void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name, const std::vector<std::int32_t>& values);
+void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name, const std::vector<double>& values);
+void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name, const std::vector<std::wstring>& values);
+void writeArrayAttribute(const usdl::UsdPrim& prim, const AttributeNamespace& name, const std::vector<bool>& values);
+// Quarnel:Reports:<key> per report key, string, then float, then bool reports; nothing without
+// reports.
+void writeReportAttributes(const usdl::UsdPrim& prim, const std::shared_ptr<gnrx::Reports>& reports);
+
+enum class AttributeMode { INCLUDE, EXCLUDE };
+// The map's entries below the namespace: with INCLUDE and a prefix, those starting with it
+// (without it); with EXCLUDE, those not starting with it. Empty arrays are not written; a
+// std::exception of one entry is a warning.
+void writeAttributes(const usdl::UsdPrim& prim, const AttributeNamespace& space, const gnr::AttributeMap& map,
+                     const std::wstring& prefix, AttributeMode mode);
+// A key as a property name component: characters outside [A-Za-z0-9_] become "_", a leading
+// digit gets "_".
+std::string legalizeAttributeKey(const std::wstring& key);
+
+// The output of a texture that gives the requested channels ("r", "g", "b", "a", "rgb",
+// "rgba"), by its pixel format; empty when it has none.
+std::string selectOutputChannel(const gnrx::Texture& texture, const std::string& requested);
+// "a", or "r" with a warning for a valid first map without an alpha channel.
+std::string getOpacityChannel(const std::vector<std::shared_ptr<gnrx::Texture>>& maps);
+
+} // namespace usd
+
 class USDEncoderState {
 public:
     using NamespacePtr = std::shared_ptr<gnrx::NamePreparator::NamespaceInfo>;
@@ -118,6 +163,32 @@ public:
     usdl::SdfPath getLayerRootPath(std::int32_t layer) const;
     // The layer's stage, its file layers/<last component> made when first asked for.
     usdl::UsdStageRefPtr getLayerStage(std::int32_t layer);
+
+    // The options, the preparation, the output and the layers (init).
+    void readOptions(const gnr::AttributeMap* options);
+    void setupPreparation();
+
+    // One initial shape below its layer; its finalized instances as assets and instance prims.
+    void encodeInitialShape(const gnrx::InitialShape& initialShape, std::size_t initialShapeIndex);
+    std::vector<gnrx::EncodePreparator::FinalizedInstance> prepareInstances();
+    AssetRef getAsset(const gnrx::EncodePreparator::FinalizedInstance& instance);
+    static std::wstring getAssetName(const std::shared_ptr<gnrx::Geometry>& geometry);
+    void writeAsset(const AssetRef& asset, const gnrx::EncodePreparator::FinalizedInstance& instance);
+    void writeInstancePrim(const usdl::UsdStageRefPtr& stage, const usdl::SdfPath& path, const AssetRef& asset,
+                           const std::vector<double>& transformation, const std::shared_ptr<gnrx::Reports>& reports);
+    void writeInitialShapeAttributes(const usdl::UsdPrim& prim, const gnrx::InitialShape& initialShape);
+    // The root prim and one reference per layer (finish).
+    void writeRootStage();
+
+    // The mesh writer.
+    WrittenMesh writeMesh(const AssetRef& asset, const std::vector<std::shared_ptr<gnrx::Mesh>>& meshes,
+                          const std::vector<std::shared_ptr<gnrx::Material>>& materials);
+    void writeMaterialBindings(const AssetRef& asset, const WrittenMesh& written);
+
+    // The material writer.
+    void prepareMaterials(const std::vector<std::shared_ptr<gnrx::Material>>& materials);
+    usdl::UsdShadeMaterial getMaterial(const std::shared_ptr<gnrx::Material>& material);
+    std::wstring getTextureFile(const std::shared_ptr<gnrx::Texture>& texture);
 
     // Output (USDOutput.cpp). setupOutput throws std::invalid_argument for a missing output
     // folder or, writing into it directly, an existing content folder.
@@ -162,7 +233,24 @@ public:
     std::unordered_map<std::int32_t, NamespacePtr> namespaces;
     std::int32_t textureSkipFlag = 0;
 
+    bool errorFallback = true;
+
 private:
+    AssetRef createAsset(const AssetKey& key);
+    usdl::UsdShadeMaterial createMaterial(const std::shared_ptr<gnrx::Material>& material);
+    usdl::UsdShadeMaterial writeMaterial(const usdl::UsdStageRefPtr& stage, const usdl::SdfPath& path,
+                                         const gnrx::Material& material);
+    usdl::UsdShadeShader createTextureSampler(const usdl::UsdStageRefPtr& stage, const usdl::UsdShadeMaterial& material,
+                                              const usdl::SdfPath& path, const std::shared_ptr<gnrx::Texture>& texture,
+                                              std::uint32_t uvSet);
+    bool connectTexture(const usdl::UsdStageRefPtr& stage, const usdl::UsdShadeMaterial& material,
+                        const usdl::SdfPath& path, const usdl::UsdShadeShader& shader,
+                        const std::vector<std::shared_ptr<gnrx::Texture>>& textures, const std::string& input,
+                        const std::string& channel);
+    void connectTextureOrFloat(const usdl::UsdStageRefPtr& stage, const usdl::UsdShadeMaterial& material,
+                               const usdl::SdfPath& path, const usdl::UsdShadeShader& shader,
+                               const std::vector<std::shared_ptr<gnrx::Texture>>& textures, const std::string& input,
+                               const std::string& channel, double value);
     std::string makeName(const std::wstring& name, usd::NameEntity entity);
     // The inner component of a layer group, legalized once per parent group and text.
     std::wstring legalizeGroupName(const std::vector<std::wstring>& group, const std::wstring& component,
