@@ -159,6 +159,43 @@ TEST(UsdCheck, ExportAsPackage) {
     EXPECT_TRUE(fs::is_regular_file(folder / "model.usdz"));
 }
 
+// A context whose leaves cannot be iterated: with errorFallback the initial shape's own geometry
+// is written below its prim, without it the prim alone with its attributes; encode never fails.
+TEST(USDExport, ErrorFallbackWritesTheInitialShapeOrItsPrimAlone) {
+    ensureUSDWorld();
+    for (const bool fallback : {true, false}) {
+        SCOPED_TRACE(fallback);
+        const usdtest::ScopedTempDirectory tmp;
+        const auto attributes = shapeAttributes(L"id");
+        objtest::Lot lot = objtest::quad(L"parcel");
+        lot.attributes = attributes.get();
+        const auto shape = objtest::makeShape(lot);
+        const gnr::InitialShape* shapes[] = {shape.get()};
+        RecordingCallbacks callbacks;
+        objtest::ForeignContext context(shapes, 1, &callbacks);
+        const auto options = objtest::validatedOptions(USDEncoder::ID.c_str(), [fallback](gnr::AttributeMapBuilder& o) {
+            o.setBool(L"errorFallback", fallback);
+            o.setString(L"baseName", L"model");
+        });
+        USDEncoder encoder(USDEncoder::ID, options.get(), &callbacks);
+        EXPECT_TRUE(encoder.validate(context, 0));
+        encoder.init(context);
+        EXPECT_NO_THROW(encoder.encode(context, 0));
+        encoder.finish(context);
+        EXPECT_TRUE(callbacks.errors.empty());
+        const RecordingCallbacks::Entity* layer = callbacks.find(L"model/layers/unknown.usda");
+        ASSERT_NE(layer, nullptr);
+        const usdl::SdfLayerData data =
+            usdl::readUsda(std::string(layer->bytes.begin(), layer->bytes.end()), "unknown.usda");
+        const usdl::SdfPrimSpec* prim = data.findPrim(usdl::SdfPath("/unknown/parcel"));
+        ASSERT_NE(prim, nullptr);
+        EXPECT_EQ(prim->children.size(), fallback ? 1u : 0u);
+        EXPECT_FALSE(prim->properties.empty()) << "the attributes are written in both cases";
+        EXPECT_EQ(callbacks.find(L"model/assets/generated.usda") != nullptr, fallback);
+        EXPECT_TRUE(tmp.entries().empty());
+    }
+}
+
 std::optional<usdl::SdfLayerData> flattened(const std::string& test, const std::string& root) {
     const char* out = std::getenv("GNR_USDCHECK_OUTPUT");
     if (out == nullptr || std::getenv("GNR_USDCHECK_FLATTENED") == nullptr)
