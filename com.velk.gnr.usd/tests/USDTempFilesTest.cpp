@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -22,6 +21,19 @@ namespace {
 namespace fs = std::filesystem;
 using usdtest::fileText;
 using usdtest::writeFile;
+
+// prefix + "_hhhh_hhhh_hhhh_hhhh" + suffix, h a lower-case hexadecimal digit.
+bool isTempName(const std::string& name, const std::string& prefix, const std::string& suffix) {
+    if (name.size() != prefix.size() + 20 + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    for (std::size_t i = 0; i < 20; ++i) {
+        const char c = name[prefix.size() + i];
+        if (i % 5 == 0 ? c != '_' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
 
 unsigned modeOf(const fs::path& path) {
     struct stat info {};
@@ -58,7 +70,6 @@ TEST(USDTempFiles, TakenTargetsAreRefusedAndLeftUntouched) {
 
 TEST(USDTempFiles, NamesModesAndRemoval) {
     const usdtest::ScopedTempDirectory tmp;
-    const std::regex name("gnr_decoder(_[0-9a-f]{4}){4}\\.usda");
     std::istringstream in("#usda 1.0\n");
     fs::path dumped;
     {
@@ -66,7 +77,7 @@ TEST(USDTempFiles, NamesModesAndRemoval) {
         ASSERT_NE(file, nullptr);
         dumped = file->path;
         EXPECT_EQ(dumped.parent_path(), tmp.path());
-        EXPECT_TRUE(std::regex_match(dumped.filename().string(), name)) << dumped;
+        EXPECT_TRUE(isTempName(dumped.filename().string(), "gnr_decoder", ".usda")) << dumped;
         EXPECT_EQ(file->keep, 0);
         EXPECT_EQ(modeOf(dumped), 0600u);
         EXPECT_EQ(fileText(dumped), "#usda 1.0\n");
@@ -77,8 +88,7 @@ TEST(USDTempFiles, NamesModesAndRemoval) {
     {
         const std::unique_ptr<USDScopedDir> removed = createTempDir("gnr_encoder_usd", 0);
         const std::unique_ptr<USDScopedDir> keptDir = createTempDir("gnr_encoder_usdz", 1);
-        EXPECT_TRUE(std::regex_match(removed->path.filename().string(),
-                                     std::regex("gnr_encoder_usd(_[0-9a-f]{4}){4}")));
+        EXPECT_TRUE(isTempName(removed->path.filename().string(), "gnr_encoder_usd", "")) << removed->path;
         EXPECT_EQ(modeOf(removed->path), 0700u);
         EXPECT_EQ(modeOf(keptDir->path), 0700u);
         writeFile(removed->path / "a" / "b" / "c.usda", "x");

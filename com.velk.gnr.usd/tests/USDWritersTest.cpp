@@ -84,6 +84,7 @@ struct Fixture {
     usdtest::ScopedTempDirectory tmp;
     USDEncoderState state;
     Fixture() {
+        usdtest::ensureRuntime(); // before any log is recorded: the start logs of its own
         const gnrtest::Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
         b->setString(L"baseName", L"model");
         const gnrtest::Owned<const gnr::AttributeMap> options(b->createAttributeMap());
@@ -210,7 +211,10 @@ TEST(USDMeshWriter, MissingMaterialIsOutOfRange) {
 std::shared_ptr<gnrx::Texture> texture(gnrx::Texture::PixelFormat format, const std::wstring& name) {
     usdtest::ensureRuntime();
     gnrx::TextureBuilder b;
-    const std::size_t bytes = format == gnrx::Texture::RGB8 ? 3 : format == gnrx::Texture::RGBA8 ? 4 : 1;
+    const std::size_t bytes = format == gnrx::Texture::RGB8                                       ? 3
+                              : format == gnrx::Texture::RGBA8 || format == gnrx::Texture::FLOAT32 ? 4
+                              : format == gnrx::Texture::GREY16                                    ? 2
+                                                                                                   : 1;
     auto* pixels = new std::uint8_t[4 * bytes]();
     return b.createTexture(gnrx::URI::create(L"file:/textures/" + name), 2, 2, format, pixels);
 }
@@ -229,13 +233,16 @@ TEST(USDMaterialWriter, ChannelsByPixelFormat) {
     const std::vector<std::string> requested{"r", "g", "b", "a", "rgb", "rgba"};
     for (const Case& c : cases) {
         const auto t = texture(c.format, L"t.png");
+        ASSERT_NE(t, nullptr);
         for (std::size_t i = 0; i < requested.size(); ++i)
             EXPECT_EQ(usd::selectOutputChannel(*t, requested[i]), c.answers[i]) << c.format << " " << requested[i];
     }
+    const auto rgba = texture(gnrx::Texture::RGBA8, L"a.png");
+    const auto rgb = texture(gnrx::Texture::RGB8, L"o.png");
     gnrtest::ScopedLogRecorder log;
-    EXPECT_EQ(usd::getOpacityChannel({texture(gnrx::Texture::RGBA8, L"a.png")}), "a");
+    EXPECT_EQ(usd::getOpacityChannel({rgba}), "a");
     EXPECT_EQ(usd::getOpacityChannel({}), "a");
-    EXPECT_EQ(usd::getOpacityChannel({texture(gnrx::Texture::RGB8, L"o.png")}), "r");
+    EXPECT_EQ(usd::getOpacityChannel({rgb}), "r");
     EXPECT_EQ(log.lines(gnr::LOG_WARNING),
               std::vector<std::wstring>{L"Encountered opacity map 'file:/textures/o.png' without alpha channel, "
                                         L"falling back to 'red' (first) channel."});
