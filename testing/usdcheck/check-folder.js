@@ -1,7 +1,7 @@
 // Checks one output folder of the USD tests with real OpenUSD, one instance for the folder:
 // every top-level .usda and .usdz file is a root stage that must open with no error or warning;
 // its flattened text goes to FOLDER/flattened/<name>.usda, and every non-USD asset path in it
-// must resolve to a file. FOLDER/usdcheck.json may say more:
+// must resolve to a file (PACKAGE.usdz[member]: a member of that package). FOLDER/usdcheck.json may say more:
 //   "fails": { "<root>": <line> }  the stage must not open, and OpenUSD names that line;
 //   "load": { "<root>": <meshes> } a copy without `instanceable` lines, flattened by OpenUSD
 //                                  into one layer (FOLDER/flattened/uninstanced/<root>), gives
@@ -40,6 +40,34 @@ function assetPaths(text) {
     for (let m; (m = pattern.exec(text)) !== null;)
         paths.push(m[1] !== undefined ? m[1] : m[2]);
     return paths;
+}
+
+// The member names of a ZIP package, from its central directory (no archive comment).
+function packageMembers(file) {
+    const bytes = fs.readFileSync(file);
+    const end = bytes.length - 22;
+    if (end < 0 || bytes.readUInt32LE(end) !== 0x06054b50)
+        return [];
+    const names = [];
+    let at = bytes.readUInt32LE(end + 16);
+    for (let i = 0; i < bytes.readUInt16LE(end + 10); i++) {
+        if (bytes.readUInt32LE(at) !== 0x02014b50)
+            break;
+        const nameLength = bytes.readUInt16LE(at + 28);
+        names.push(bytes.toString('utf8', at + 46, at + 46 + nameLength));
+        at += 46 + nameLength + bytes.readUInt16LE(at + 30) + bytes.readUInt16LE(at + 32);
+    }
+    return names;
+}
+
+// A file, or a member of a package: PACKAGE.usdz[member].
+function resolvesToFile(folder, asset) {
+    const member = /^(.*\.usdz)\[(.*)\]$/i.exec(asset);
+    const file = member ? member[1] : asset;
+    const resolved = path.isAbsolute(file) ? file : path.join(folder, file);
+    if (!fs.existsSync(resolved))
+        return false;
+    return !member || packageMembers(resolved).includes(member[2]);
 }
 
 async function loaders(modulesArgument) {
@@ -111,8 +139,7 @@ async function main() {
         for (const asset of assetPaths(text)) {
             if (asset === '' || USD.test(asset))
                 continue;
-            const resolved = path.isAbsolute(asset) ? asset : path.join(folder, asset);
-            if (!fs.existsSync(resolved))
+            if (!resolvesToFile(folder, asset))
                 problems.push(`${file}: the asset path @${asset}@ resolves to no file`);
         }
     }

@@ -1,10 +1,15 @@
 #pragma once
 
-// The USD encoder. Until the USD layer writer exists it fails at init, before it writes anything.
+// The USD encoder: one generation as USD layers (a root layer, a layer file per layer, asset
+// files, a materials layer and textures) delivered through the output callbacks, into the output
+// folder, or packed into one USDZ package.
 
 #include "common/EncoderBase.h"
 
+#include <memory>
 #include <string>
+
+class USDEncoderState;
 
 class USDEncoder : public EncoderBase<USDEncoder> {
 public:
@@ -13,6 +18,18 @@ public:
     USDEncoder(const std::wstring& id, const gnr::AttributeMap* options, gnr::Callbacks* callbacks);
     ~USDEncoder() override;
 
-    // gnrx::StatusException 43 "USD export is not built yet".
+    // A fresh state (an old one is destroyed), the options, the preparation, the output and the
+    // layers.
     void init(gnrx::GenerateContext& context) override;
+    // The initial shape's leaves (or, failing that and with errorFallback, its own geometry) into
+    // its layer; failures of the writers propagate.
+    void encode(gnrx::GenerateContext& context, std::size_t initialShapeIndex) override;
+    // The root layer, the delivery; the state goes.
+    void finish(gnrx::GenerateContext& context) override;
+
+    // The current state; null outside init to finish.
+    USDEncoderState* state() const { return mState.get(); }
+
+private:
+    std::unique_ptr<USDEncoderState> mState;
 };

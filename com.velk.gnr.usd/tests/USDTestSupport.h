@@ -1,0 +1,76 @@
+#pragma once
+
+// What the USD library's tests share: the system temporary folder pointed into a test folder, a
+// started runtime, file texts.
+
+#include "gnr/API.h"
+
+#include "gnrtest/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace usdtest {
+
+// TMPDIR names a fresh folder while the object lives.
+class ScopedTempDirectory {
+public:
+    ScopedTempDirectory() : mFolder(mDir / "tmp") {
+        std::filesystem::create_directory(mFolder);
+        if (const char* old = std::getenv("TMPDIR"); old != nullptr)
+            mSaved = old;
+        ::setenv("TMPDIR", mFolder.c_str(), 1);
+    }
+    ~ScopedTempDirectory() {
+        if (mSaved)
+            ::setenv("TMPDIR", mSaved->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    const std::filesystem::path& path() const { return mFolder; }
+    // The test folder the temporary one lies in, for files of the test's own.
+    const gnrtest::TempDir& dir() const { return mDir; }
+    // What the temporary folder holds, by name.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+private:
+    gnrtest::TempDir mDir;
+    std::filesystem::path mFolder;
+    std::optional<std::string> mSaved;
+};
+
+inline std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The runtime, started once for the process with no plug-in.
+inline void ensureRuntime() {
+    static const gnr::Object* const runtime = [] {
+        const wchar_t* paths[] = {L"/nonexistent-plugin-folder"};
+        gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+        return gnr::init(paths, 1, gnr::LOG_WARNING, &status);
+    }();
+    ASSERT_NE(runtime, nullptr);
+}
+
+} // namespace usdtest
