@@ -63,7 +63,8 @@ void annotate(gnrx::EncoderInfoBuilder& info) {
   gnrx::EncodeOptionsAnnotator annotator(info);
   const auto labelled = [&](const wchar_t* key) {
     const common::OptionRow& row = rowOf(key);
-    gnrx::EncodeOptionsAnnotator::OptionAnnotator option = annotator.option(key);
+    // The annotator keeps the key by reference: the row's key outlives it.
+    gnrx::EncodeOptionsAnnotator::OptionAnnotator option = annotator.option(row.key);
     option.setLabel(row.label).setOrder(row.order).setGroup(groupName(row.group), row.group);
     if (row.description != nullptr)
       option.setDescription(row.description);
@@ -74,15 +75,15 @@ void annotate(gnrx::EncoderInfoBuilder& info) {
   labelled(L"metadata").setEnumerants(newMetadataEnum());
   labelled(L"exportScenarios");
   labelled(L"globalOffset").flagAsPoint3D();
-  annotator.option(L"errorFallback").flagAsHidden();
+  annotator.option(rowOf(L"errorFallback").key).flagAsHidden();
   labelled(L"writeLog");
   labelled(L"meshMerging").setEnumerants(newMeshMergingEnum());
   labelled(L"instancing").setEnumerants(newInstancingEnum());
   labelled(L"useUnrealBaseMaterials");
   labelled(L"useTextureAtlas");
   labelled(L"exportLod");
-  annotator.option(L"scenarioNames").flagAsHidden();
-  annotator.option(L"scenarioIds").flagAsHidden();
+  annotator.option(rowOf(L"scenarioNames").key).flagAsHidden();
+  annotator.option(rowOf(L"scenarioIds").key).flagAsHidden();
 }
 
 } // namespace
