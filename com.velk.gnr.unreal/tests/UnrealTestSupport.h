@@ -11,6 +11,8 @@
 #include "gnrtest/OwnedObject.h"
 #include "gnrx/GenerateContext.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -74,5 +76,12 @@ inline std::vector<std::wstring> annotationTexts(const gnr::EncoderInfo& info, c
 struct WorkerScope {
   std::unique_ptr<UnrealEncoderFactory> factory{unreal::makeUnrealEncoderFactory()};
 };
+
+// Runs xmllint with the scene schema; its exit status.
+inline int xmllint(const std::filesystem::path& file) {
+  const std::string command = std::string(GNR_XMLLINT) + " --noout --nonet --schema '" + GNR_UNREAL_SCHEMA + "' '" +
+                              file.string() + "' >/dev/null 2>&1";
+  return std::system(command.c_str());
+}
 
 } // namespace unrealtest
