@@ -5,7 +5,7 @@
 #include "RecordingCallbacks.h"
 #include "UnrealTestSupport.h"
 
-#include "encoder/UnrealEncoder.h"
+#include "unreal/UnrealEncoder.h"
 #include "worker/SdkWorker.h"
 
 #include "datasmith/DatasmithExport.h"

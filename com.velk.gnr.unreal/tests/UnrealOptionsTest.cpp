@@ -1,8 +1,8 @@
 // The option table, its annotations, the options validator and the name preparator.
 #include "UnrealTestSupport.h"
 
-#include "encoder/UnrealNamePreparator.h"
-#include "encoder/UnrealOptionsValidator.h"
+#include "unreal/UnrealNamePreparator.h"
+#include "unreal/UnrealOptionsValidator.h"
 
 #include "datasmith/DatasmithExport.h"
 #include "gnrtest/PngIcon.h"

@@ -3,8 +3,8 @@
 // What the Datasmith encoder tests share: option maps from the table with edits, a generate
 // context of the test's own, annotations as text and a factory that keeps the SDK worker up.
 
-#include "encoder/UnrealEncoderFactory.h"
-#include "encoder/UnrealOptions.h"
+#include "unreal/UnrealEncoderFactory.h"
+#include "unreal/UnrealOptions.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/EncoderInfo.h"

@@ -1,5 +1,5 @@
 // The entry points of the Datasmith encoder library.
-#include "encoder/UnrealEncoderFactory.h"
+#include "unreal/UnrealEncoderFactory.h"
 
 #include "gnrx/ExtensionLibraryExports.h"
 

@@ -1,8 +1,8 @@
-#include "encoder/UnrealEncoderFactory.h"
+#include "unreal/UnrealEncoderFactory.h"
 
-#include "encoder/UnrealEncoder.h"
-#include "encoder/UnrealOptions.h"
-#include "encoder/UnrealOptionsValidator.h"
+#include "unreal/UnrealEncoder.h"
+#include "unreal/UnrealOptions.h"
+#include "unreal/UnrealOptionsValidator.h"
 #include "worker/SdkWorker.h"
 
 #include "datasmith/DatasmithCore.h"

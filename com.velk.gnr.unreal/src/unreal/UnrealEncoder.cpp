@@ -1,6 +1,6 @@
-#include "encoder/UnrealEncoder.h"
+#include "unreal/UnrealEncoder.h"
 
-#include "encoder/UnrealOptions.h"
+#include "unreal/UnrealOptions.h"
 #include "worker/SdkWorker.h"
 
 #include "common/OutputCallbacksCast.h"

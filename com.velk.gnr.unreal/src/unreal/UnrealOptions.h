@@ -50,7 +50,7 @@ inline constexpr const wchar_t* ENCODER_EXTENSION = L".udatasmith";
 
 struct UnrealOptions {
 #define GNR_OPTION GNR_OPTION_FIELD
-#include "encoder/UnrealOptions.def"
+#include "unreal/UnrealOptions.def"
 #undef GNR_OPTION
 
   // Every option of the map, or its row's default (a missing key or a value of another type).

@@ -1,4 +1,4 @@
-#include "encoder/EncoderSteps.h"
+#include "unreal/EncoderSteps.h"
 
 namespace unreal {
 

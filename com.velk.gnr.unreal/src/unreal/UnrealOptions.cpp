@@ -1,4 +1,4 @@
-#include "encoder/UnrealOptions.h"
+#include "unreal/UnrealOptions.h"
 
 #include <vector>
 
@@ -46,7 +46,7 @@ const wchar_t* groupName(int groupOrder) {
 }
 
 #define GNR_OPTION_TABLE_STRUCT UnrealOptions
-#define GNR_OPTION_TABLE_FILE "encoder/UnrealOptions.def"
+#define GNR_OPTION_TABLE_FILE "unreal/UnrealOptions.def"
 #include "common/OptionTableFunctions.inc"
 
 } // namespace unreal

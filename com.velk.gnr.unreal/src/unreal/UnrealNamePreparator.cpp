@@ -1,4 +1,4 @@
-#include "encoder/UnrealNamePreparator.h"
+#include "unreal/UnrealNamePreparator.h"
 
 #include "datasmith/DatasmithCore.h"
 #include "util/base/StringConversion.h"

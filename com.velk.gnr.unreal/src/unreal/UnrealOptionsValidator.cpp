@@ -1,7 +1,7 @@
-#include "encoder/UnrealOptionsValidator.h"
+#include "unreal/UnrealOptionsValidator.h"
 
-#include "encoder/UnrealNamePreparator.h"
-#include "encoder/UnrealOptions.h"
+#include "unreal/UnrealNamePreparator.h"
+#include "unreal/UnrealOptions.h"
 
 #include "common/MaterialTextureHelpers.h"
 

@@ -5,8 +5,8 @@
 // shape's leaves in and, per initial shape, writes its root actor; finish writes what the global
 // modes gathered, exports the scene on the SDK worker and logs the SDK's errors.
 
-#include "encoder/EncoderSteps.h"
-#include "encoder/UnrealNamePreparator.h"
+#include "unreal/EncoderSteps.h"
+#include "unreal/UnrealNamePreparator.h"
 
 #include "datasmith/DatasmithExport.h"
 #include "gnrx/Encoder.h"
