@@ -40,6 +40,11 @@ struct RecordingSteps : unreal::EncoderSteps {
     calls.push_back("scenarios " + util::toOSNarrow(root->name()));
   }
   void addVariantSets(unreal::UnrealEncoder&) override { calls.push_back("variant sets"); }
+  unreal::ActorSet createActors(unreal::UnrealEncoder&, const unreal::FinalizedInstances& instances,
+                                const std::wstring& name, const unreal::Pivot&) override {
+    calls.push_back("actors " + util::toOSNarrow(name) + " " + std::to_string(instances.size()));
+    return {};
+  }
   TSharedPtr<IDatasmithMeshElement> createMeshElement(unreal::UnrealEncoder&, const unreal::UnrealMesh&,
                                                       const std::wstring& name) override {
     calls.push_back("mesh " + util::toOSNarrow(name));
@@ -318,6 +323,24 @@ TEST_F(UnrealEncoderTest, AnUnvalidatedBaseNameStaysInsideTheOutputFolder) {
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0].parent_path(), out);
   EXPECT_EQ(written[0].extension(), ".udatasmith");
+}
+
+TEST_F(UnrealEncoderTest, LeavesThatCannotBeCollectedGiveWayToTheInitialShapeItself) {
+  objtest::World& world = objtest::World::get();
+  ASSERT_TRUE(world.running()) << world.whyNotRunning();
+  const Owned<const gnr::InitialShape> shape = objtest::makeShape(objtest::quad(L"lot"));
+  const gnr::InitialShape* shapes[] = {shape.get()};
+  objtest::ForeignContext context(shapes, 1, nullptr);
+  gnrtest::ScopedLogRecorder log(gnr::LOG_WARNING);
+  auto e = encoder();
+  e->init(context);
+  e->encode(context, 0);
+  const std::vector<std::wstring> errors = log.lines(gnr::LOG_ERROR);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind(L"unreal encoder: ", 0), 0u) << util::toOSNarrow(errors[0]);
+  EXPECT_EQ(mSteps->calls, (std::vector<std::string>{"actors lot 1", "metadata lot_Root"}));
+  ASSERT_EQ(e->scene()->actors().size(), 1u);
+  EXPECT_EQ(e->scene()->actors()[0]->name(), L"lot_Root");
 }
 
 } // namespace
