@@ -31,8 +31,4 @@ void EncoderSteps::bindScenarios(UnrealEncoder&, const TSharedRef<IDatasmithActo
 
 void EncoderSteps::addVariantSets(UnrealEncoder&) {}
 
-std::shared_ptr<UnrealMaterialExporter> EncoderSteps::makeMaterialExporter(UnrealEncoder&) {
-  return nullptr;
-}
-
 } // namespace unreal

@@ -1,9 +1,9 @@
 #pragma once
 
 // The encoder's one way to the building steps that live elsewhere: the reports accumulator, leaf
-// attributes and metadata, meshes and actors, levels of detail, landscapes, scenarios and the
-// material exporter. The defaults do nothing (the accumulator appends), so an export writes root
-// actors only until those steps are installed.
+// attributes and metadata, meshes and actors, levels of detail, landscapes and scenarios (they
+// reach the material exporter through the encoder). The defaults do nothing (the accumulator
+// appends), so an export writes root actors only until those steps are installed.
 
 #include "datasmith/DatasmithElements.h"
 #include "gnr/AttributeMap.h"
@@ -21,7 +21,6 @@
 namespace unreal {
 
 class UnrealEncoder;
-class UnrealMaterialExporter;
 
 // One mesh element under construction (its building comes with the mesh steps).
 class UnrealMesh {
@@ -67,8 +66,6 @@ public:
                              const gnr::AttributeMap* attributes);
   // Adds the level variant sets at finish.
   virtual void addVariantSets(UnrealEncoder& encoder);
-  // The material exporter of the export, made at init.
-  virtual std::shared_ptr<UnrealMaterialExporter> makeMaterialExporter(UnrealEncoder& encoder);
 };
 
 } // namespace unreal

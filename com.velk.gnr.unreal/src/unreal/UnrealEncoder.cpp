@@ -151,7 +151,9 @@ void UnrealEncoder::init(gnrx::GenerateContext& /*context*/) {
   FDatasmithExportOptions::ResizeTexturesMode = EDSResizeTextureMode::NearestPowerOfTwo;
   FDatasmithExportOptions::PathTexturesMode = EDSResizedTexturesPath::ExportFolder;
 
-  mMaterialExporter = mSteps->makeMaterialExporter(*this);
+  mMaterialExporter = std::make_shared<UnrealMaterialExporter>(mScene, mNamePreparator,
+                                                                mSceneExporter->GetAssetsOutputPath(),
+                                                                mUseUnrealBaseMaterials);
 }
 
 void UnrealEncoder::encode(gnrx::GenerateContext& context, std::size_t initialShapeIndex) {

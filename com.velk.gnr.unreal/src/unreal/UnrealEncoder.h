@@ -6,6 +6,7 @@
 // modes gathered, exports the scene on the SDK worker and logs the SDK's errors.
 
 #include "unreal/EncoderSteps.h"
+#include "unreal/UnrealMaterialExporter.h"
 #include "unreal/UnrealNamePreparator.h"
 
 #include "datasmith/DatasmithExport.h"
