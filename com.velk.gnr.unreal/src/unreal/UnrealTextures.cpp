@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
 
 namespace unreal {
@@ -222,8 +223,12 @@ TexturePtr createSolidTextureWithAlpha(const std::wstring& name, std::uint8_t re
   return solid(name, {red, green, blue, alpha}, gnrx::Texture::RGBA8);
 }
 
-const std::vector<double>& getTextureTransform(const gnrx::Material& material, const std::wstring& mapName) {
-  return material.getFloatArray(util::toLowerASCII(mapName) + param::TRAFO);
+std::vector<double> getTextureTransform(const gnrx::Material& material, const std::wstring& mapName) {
+  try {
+    return material.getFloatArray(util::toLowerASCII(mapName) + param::TRAFO);
+  } catch (const std::invalid_argument&) {
+    return {}; // a key neither the material nor its shader holds
+  }
 }
 
 TSharedRef<IDatasmithBaseMaterialElement> UnrealBaseMaterialConverter::convert(const MaterialPtr& material,

@@ -52,8 +52,9 @@ TexturePtr createSolidTexture(const std::wstring& name, std::uint8_t red, std::u
 TexturePtr createSolidTextureWithAlpha(const std::wstring& name, std::uint8_t red, std::uint8_t green,
                                        std::uint8_t blue, std::uint8_t alpha);
 
-// The material's float array under the map name lower-cased (ASCII) followed by "Trafo".
-const std::vector<double>& getTextureTransform(const gnrx::Material& material, const std::wstring& mapName);
+// The material's float array under the map name lower-cased (ASCII) followed by "Trafo"; empty
+// for a key that neither the material nor its shader holds.
+std::vector<double> getTextureTransform(const gnrx::Material& material, const std::wstring& mapName);
 
 class UnrealBaseMaterialConverter final : public AbstractUnrealMaterialConverter {
 public:
