@@ -11,6 +11,7 @@
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/TempDir.h"
 #include "gnrx/MaterialBuilder.h"
+#include "gnrx/StatusException.h"
 #include "gnrx/Texture.h"
 #include "gnrx/URI.h"
 #include "gnrx/URIUtils.h"
@@ -282,6 +283,37 @@ TEST_F(UnrealMaterialTest, ATextureOverAFifoFailsAtOnceAndLeavesNoEntry) {
   const TexturePtr overFifo = texture(gnrx::Texture::RGB8, 1, 1, {1, 2, 3}, L"",
                                       gnrx::URI::create(L"file:" + fifo.wstring()));
   EXPECT_THROW(unreal::getTextureElementName(c, overFifo, L"ColorMap", false, 0), fs::filesystem_error);
+  EXPECT_TRUE(mCache.empty());
+  EXPECT_TRUE(mScene->textures().empty());
+}
+
+TEST_F(UnrealMaterialTest, TextureRequestsThatCannotBeWrittenLeaveNoEntry) {
+  const TexturePtr color = filled(gnrx::Texture::RGB8, 2, 2, {1, 2, 3});
+  // The assets folder is a file: the texture output cannot write into it.
+  {
+    std::ofstream(assets()) << "a file";
+    gnrtest::ScopedLogRecorder log(gnr::LOG_FATAL);
+    auto c = converter();
+    EXPECT_ANY_THROW(unreal::getTextureElementName(c, color, L"ColorMap", false, 0));
+    fs::remove(assets());
+  }
+  // An assets folder whose parent is missing.
+  {
+    unreal::UnrealBaseMaterialConverter c(mScene, &mCache, (assets() / "deeper").wstring(), mPreparator,
+                                          mPreparator->newNamespace(), mFileNamespace);
+    EXPECT_THROW(unreal::getTextureElementName(c, color, L"ColorMap", false, 0), fs::filesystem_error);
+  }
+  // An invalid texture: the texture output's status 30 passes.
+  {
+    auto c = converter();
+    const TexturePtr invalid = texture(gnrx::Texture::RGB8, 1, 1, {0, 0, 0}, L"", gnrx::URI::create());
+    try {
+      unreal::getTextureElementName(c, invalid, L"ColorMap", false, 0);
+      ADD_FAILURE() << "no exception";
+    } catch (const gnrx::StatusException& x) {
+      EXPECT_EQ(x.getStatus(), gnr::STATUS_ILLEGAL_VALUE);
+    }
+  }
   EXPECT_TRUE(mCache.empty());
   EXPECT_TRUE(mScene->textures().empty());
 }
