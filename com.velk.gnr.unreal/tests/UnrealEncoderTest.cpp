@@ -101,6 +101,13 @@ TEST_F(UnrealEncoderTest, AnOutputPathNamingNothingFailsWithStatus6AndWritesNoth
   EXPECT_NE(e->scene(), nullptr);
 }
 
+TEST_F(UnrealEncoderTest, AnOutputPathWhoseStateCannotBeToldThrows) {
+  const std::wstring tooLong = (fs::path(mDir.path()) / std::string(5000, 'a')).wstring();
+  auto e = encoder([&](gnr::AttributeMapBuilder& b) { b.setString(L"outputPath", tooLong.c_str()); });
+  EXPECT_THROW(e->init(mContext), fs::filesystem_error);
+  EXPECT_EQ(e->scene(), nullptr);
+}
+
 TEST_F(UnrealEncoderTest, UnequalScenarioListsFailWithStatus1AndNothingLogged) {
   gnrtest::ScopedLogRecorder log;
   auto e = encoder([](gnr::AttributeMapBuilder& b) {

@@ -7,6 +7,10 @@
 #include "unreal/UnrealMaterialExporter.h"
 #include "unreal/UnrealNamePreparator.h"
 #include "unreal/UnrealTextures.h"
+#include "worker/SdkWorker.h"
+
+#include "datasmith/DatasmithExport.h"
+#include "datasmithcheck/SceneChecker.h"
 
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/TempDir.h"
@@ -274,6 +278,24 @@ TEST_F(UnrealMaterialTest, TextureElementsAndTheirFiles) {
     const std::string tool = file.extension() == ".png" ? GNR_PNGCHECK " -q" : GNR_JPEGINFO " -c";
     EXPECT_EQ(std::system((tool + " '" + (assets() / file).string() + "' >/dev/null").c_str()), 0);
   }
+
+  // The scene checker resolves every texture element's file.
+  unrealtest::WorkerScope worker;
+  FDatasmithSceneExporter sceneExporter;
+  sceneExporter.SetName(L"scene");
+  sceneExporter.SetOutputPath(fs::path(mDir.path()).wstring().c_str());
+  sceneExporter.SetLogger(std::make_shared<FDatasmithLogger>());
+  sceneExporter.PreExport();
+  bool exported = false;
+  unreal::gSdkWorker->run([&] {
+    exported = sceneExporter.Export(mScene, false);
+    return true;
+  });
+  ASSERT_TRUE(exported);
+  const datasmithcheck::CheckResult check = datasmithcheck::checkScene(util::toOSNarrow(sceneExporter.sceneFilePath()));
+  for (const std::string& finding : check.findings)
+    ADD_FAILURE() << finding;
+  EXPECT_EQ(check.model.textures.size(), mScene->textures().size());
 }
 
 TEST_F(UnrealMaterialTest, ATextureOverAFifoFailsAtOnceAndLeavesNoEntry) {
