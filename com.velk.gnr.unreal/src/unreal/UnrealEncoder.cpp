@@ -17,6 +17,7 @@
 #include "util/base/StringConversion.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 namespace unreal {
@@ -29,6 +30,12 @@ namespace fs = std::filesystem;
 
 constexpr const wchar_t* SCENE_NAME = L"QuarnelScene";
 constexpr const wchar_t* ROOT_SUFFIX = L"_Root";
+
+SdkWorker& worker() {
+  if (!gSdkWorker)
+    throw std::logic_error("unreal encoder: no SDK worker (encoders come from a live factory)");
+  return *gSdkWorker;
+}
 
 const std::shared_ptr<EncoderSteps>& defaultSteps() {
   static const std::shared_ptr<EncoderSteps> steps = std::make_shared<EncoderSteps>();
@@ -256,7 +263,7 @@ TSharedPtr<IDatasmithMeshElement> UnrealEncoder::addMeshElement(const UnrealMesh
     return element;
   mScene->AddMesh(element);
   if (gMeshElementCount.fetch_add(1) + 1 >= MESH_ELEMENT_GC_THRESHOLD) {
-    gSdkWorker->run([] {
+    worker().run([] {
       CollectGarbage(0, true);
       return true;
     });
@@ -285,7 +292,7 @@ void UnrealEncoder::finish(gnrx::GenerateContext& /*context*/) {
     writeStatistics();
 
   bool exported = false;
-  gSdkWorker->run([this, &exported] {
+  worker().run([this, &exported] {
     exported = mSceneExporter->Export(mScene, false);
     return true;
   });

@@ -131,12 +131,12 @@ std::wstring createTextureElement(const TextureRequest& request, const TexturePt
   const gnrx::URIPtr uri = texture ? texture->getURI() : nullptr;
   if (uri && uri->isFilePath()) {
     const fs::path source(uri->getPath());
-    fileName = converter.namePreparator().legalizedAndUniquified(source.stem().wstring() + source.extension().wstring(),
-                                                                  NAME_KIND_FILE, converter.textureFileNamespace());
     // Regular files only: a FIFO or a device would block or never end.
     if (!fs::is_regular_file(source))
       throw fs::filesystem_error("unreal encoder: not a regular file", source,
                                  std::make_error_code(std::errc::invalid_argument));
+    fileName = converter.namePreparator().legalizedAndUniquified(source.stem().wstring() + source.extension().wstring(),
+                                                                  NAME_KIND_FILE, converter.textureFileNamespace());
     fs::copy_file(source, directory / fileName, fs::copy_options::overwrite_existing);
   } else {
     gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
