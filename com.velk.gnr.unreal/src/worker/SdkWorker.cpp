@@ -10,6 +10,8 @@ namespace unreal {
 std::unique_ptr<SdkWorker> gSdkWorker;
 
 void SdkWorker::start() {
+  if (&testseams::unrealSdkWorkerStart != nullptr)
+    testseams::unrealSdkWorkerStart();
   std::unique_ptr<SdkWorker> worker(new SdkWorker());
   try {
     worker->mThread = std::thread(&SdkWorker::loop, worker.get());

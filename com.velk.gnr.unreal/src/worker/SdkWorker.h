@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "util/base/TestSeam.h"
+
 namespace unreal {
 
 // True keeps the worker running; false marks the last task it runs (the stop task).
@@ -69,3 +71,8 @@ private:
 extern std::unique_ptr<SdkWorker> gSdkWorker;
 
 } // namespace unreal
+
+namespace testseams {
+// Called first in SdkWorker::start; what it throws passes as a failed start.
+GNR_TEST_SEAM void unrealSdkWorkerStart();
+} // namespace testseams

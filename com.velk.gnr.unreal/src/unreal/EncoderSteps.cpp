@@ -1,0 +1,34 @@
+#include "unreal/EncoderSteps.h"
+
+namespace unreal {
+
+std::shared_ptr<gnrx::ReportsAccumulator> EncoderSteps::makeReportsAccumulator() {
+  return gnrx::AppendingReportsAccumulator::create();
+}
+
+void EncoderSteps::collectLeafAttributes(UnrealEncoder&, const gnrx::Shape&) {}
+
+void EncoderSteps::addMetadata(UnrealEncoder&, const TSharedRef<IDatasmithActorElement>&,
+                               const std::shared_ptr<gnrx::Reports>&, const gnr::AttributeMap*) {}
+
+ActorSet EncoderSteps::createActors(UnrealEncoder&, const FinalizedInstances&, const std::wstring&, const Pivot&) {
+  return {};
+}
+
+TSharedPtr<IDatasmithMeshElement> EncoderSteps::createMeshElement(UnrealEncoder&, const UnrealMesh&,
+                                                                  const std::wstring&) {
+  return nullptr;
+}
+
+void EncoderSteps::encodeLevelOfDetail(UnrealEncoder&, const gnrx::InitialShape&,
+                                       const std::shared_ptr<gnrx::Reports>&) {}
+
+TSharedPtr<IDatasmithActorElement> EncoderSteps::createLandscape(UnrealEncoder&, const gnrx::InitialShape&) {
+  return nullptr;
+}
+
+void EncoderSteps::bindScenarios(UnrealEncoder&, const TSharedRef<IDatasmithActorElement>&, const gnr::AttributeMap*) {}
+
+void EncoderSteps::addVariantSets(UnrealEncoder&) {}
+
+} // namespace unreal
