@@ -152,7 +152,13 @@ public final class QnJvmTest {
         check(Natives.setBooleanByte("print_lot_names", (byte) 1), "the byte 1 stores true");
     }
 
-    public static void main(String[] args) {
+    public static void main(String[] args) throws Exception {
+        if (args[0].equals("classloader")) {
+            // The libraries load in the child loader only.
+            CallbackTests.classLoader();
+            System.out.println("passed " + args[0]);
+            return;
+        }
         Natives.installRecorder();
         switch (args[0]) {
             case "lifecycle": lifecycle(args[1]); break;
@@ -164,6 +170,11 @@ public final class QnJvmTest {
             case "attach_alive": attach(true); break;
             case "attach_ended": attach(false); break;
             case "preferences": preferences(); break;
+            case "slots": CallbackTests.slots(); break;
+            case "stores": CallbackTests.stores(); break;
+            case "stats": CallbackTests.stats(); break;
+            case "lifetimes": CallbackTests.lifetimes(); break;
+            case "million": CallbackTests.million(); break;
             default: throw new AssertionError("unknown case " + args[0]);
         }
         System.out.println("passed " + args[0]);

@@ -25,4 +25,13 @@ public final class QNClient {
     public static native void _setDoublePref(String name, double value);
     public static native void _setStringPref(String name, String value);
     public static native String _getPrefKeys();
+
+    public static native long _createCallback(AbstractCallbacks callbacks);
+    public static native long _destroyCallback(long callbackHandle);
+    public static native MeshWrapper[] _getGeometry(long callbackHandle, int isIndex);
+    public static native ImmutableShapeTree[] _getImmutableShapeTree(long callbackHandle, int isIndex);
+    public static native void _getShapeAttributes(long callbackHandle, int isIndex, int shapeId, Object[] target);
+    public static native long _getShapeRenderHandle(long callbackHandle, int isIndex);
+    public static native long _getPickerHandle(long callbackHandle, int isIndex);
+    public static native long getShapeTreeNodeGeometry(long callbackHandle, int isIndex, int shapeId);
 }
