@@ -3,6 +3,10 @@
 #include "qn/IQNCallbacks.h"
 
 #include "gnr/AttributeMapBuilder.h"
+#include "gnr/EncoderInfo.h"
+#include "gnr/ExtensionQueries.h"
+#include "gnr/Generate.h"
+#include "gnr/InitialShape.h"
 
 #include "util/base/StringConversion.h"
 #include "util/base/UTF16.h"
@@ -127,9 +131,58 @@ std::string driveSlots(IQNCallbacks* cb, std::int32_t t) {
     return r;
 }
 
+template <class T> struct Destroy {
+    void operator()(T* p) const {
+        if (p != nullptr) {
+            p->destroy();
+        }
+    }
+};
+template <class T> using Owned = std::unique_ptr<T, Destroy<T>>;
+
+// The encoder's validated default options.
+Owned<const gnr::AttributeMap> defaultOptions(const wchar_t* id) {
+    const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id));
+    if (info == nullptr) {
+        return nullptr;
+    }
+    Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+    const Owned<const gnr::AttributeMap> empty(b->createAttributeMap());
+    const gnr::AttributeMap* validated = nullptr;
+    info->createValidatedOptionsAndStates(empty.get(), &validated);
+    return Owned<const gnr::AttributeMap>(validated);
+}
+
 } // namespace
 
 extern "C" {
+
+// One 10 x 10 lot of the rule file (start rule "Default$Lot") through the geometry and the
+// shape-attributes encoders of the application codecs, delivered to the callbacks object.
+JNIEXPORT jint JNICALL Java_qntest_CallbackNatives_generate(JNIEnv* env, jclass, jlong handle, jstring ruleFile) {
+    const std::wstring rules = util::toUTF16FromUTF8(utf8(env, ruleFile));
+    Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+    const Owned<const gnr::AttributeMap> none(b->createAttributeMap());
+    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+    const double vertices[] = {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10};
+    const std::uint32_t indices[] = {0, 3, 2, 1};
+    const std::uint32_t counts[] = {4};
+    builder->setAttributes(rules.c_str(), L"Default$Lot", 1, L"lot", none.get(), nullptr);
+    builder->setGeometry(vertices, 12, indices, 4, counts, 1, nullptr, 0);
+    const Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset());
+    if (shape == nullptr) {
+        return -1;
+    }
+    const wchar_t* encoders[] = {L"com.velk.gnr.codecs.qn.GeometryEncoder", L"com.velk.gnr.codecs.qn.ShapeAttributesEncoder"};
+    const Owned<const gnr::AttributeMap> geometry = defaultOptions(encoders[0]);
+    const Owned<const gnr::AttributeMap> attributes = defaultOptions(encoders[1]);
+    if (geometry == nullptr || attributes == nullptr) {
+        return -2;
+    }
+    const gnr::AttributeMap* options[] = {geometry.get(), attributes.get()};
+    const gnr::InitialShape* shapes[] = {shape.get()};
+    return gnr::generate(shapes, 1, nullptr, encoders, 2, options, callbacksOf(handle), nullptr, nullptr, nullptr);
+}
 
 JNIEXPORT jstring JNICALL Java_qntest_CallbackNatives_slots(JNIEnv* env, jclass, jlong handle, jint threads) {
     std::vector<std::string> results(static_cast<std::size_t>(threads));

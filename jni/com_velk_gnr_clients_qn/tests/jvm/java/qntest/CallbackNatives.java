@@ -33,5 +33,8 @@ final class CallbackNatives {
     static native int addShapeAttributes(long callbacks, long index, int shapeId, String[] boolKeys, byte[] bools,
                                          String[] floatKeys, double[] floats, String[] stringKeys, String[] strings);
 
+    /** gnr::generate of one lot of the rule file through the geometry and shape-attributes encoders. */
+    static native int generate(long callbacks, String ruleFile);
+
     static native void setHandles(long callbacks, long index, long render, long picker);
 }

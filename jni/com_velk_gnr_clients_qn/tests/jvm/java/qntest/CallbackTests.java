@@ -326,4 +326,26 @@ final class CallbackTests {
             checkEquals("0,1,child,true", run.invoke(null), "MeshWrapper of the child loader");
         }
     }
+
+    /** A generation through the application codecs, loaded by the runtime, into this callbacks object. */
+    static void generation(String pluginFolder, String ruleFile) {
+        checkEquals(0, QNClient._init(new char[][] {pluginFolder.toCharArray()}, 1000), "_init");
+        RecordingCallbacks callbacks = new RecordingCallbacks();
+        long h = QNClient._createCallback(callbacks);
+        checkEquals(0, CallbackNatives.generate(h, "file:" + ruleFile), "generate");
+        MeshWrapper[] meshes = QNClient._getGeometry(h, 0);
+        check(meshes != null && meshes.length > 0, "meshes delivered");
+        int faces = 0;
+        for (MeshWrapper m : meshes) {
+            check(m.vertices.length > 0 && m.counts.length > 0, "mesh content");
+            faces += m.counts.length;
+        }
+        checkEquals(5, faces, "the extruded lot's roof and four walls");
+        Object[] target = new Object[6];
+        QNClient._getShapeAttributes(h, 0, 1, target);
+        check(target[2] != null && Arrays.asList((String[]) target[2]).toString().contains("height"),
+              "the root shape's float attributes: " + Arrays.deepToString(target));
+        QNClient._destroyCallback(h);
+        QNClient._exit();
+    }
 }

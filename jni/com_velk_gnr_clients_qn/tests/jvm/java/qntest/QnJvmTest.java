@@ -175,6 +175,7 @@ public final class QnJvmTest {
             case "stats": CallbackTests.stats(); break;
             case "lifetimes": CallbackTests.lifetimes(); break;
             case "million": CallbackTests.million(); break;
+            case "generation": CallbackTests.generation(args[1], args[2]); break;
             default: throw new AssertionError("unknown case " + args[0]);
         }
         System.out.println("passed " + args[0]);
