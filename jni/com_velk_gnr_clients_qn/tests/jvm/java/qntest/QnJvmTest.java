@@ -176,6 +176,9 @@ public final class QnJvmTest {
             case "lifetimes": CallbackTests.lifetimes(); break;
             case "million": CallbackTests.million(); break;
             case "generation": CallbackTests.generation(args[1], args[2]); break;
+            case "caches": ServiceTests.caches(); break;
+            case "loghandler": ServiceTests.logHandler(); break;
+            case "resolvemaps": ServiceTests.resolveMaps(args[1], args[2]); break;
             default: throw new AssertionError("unknown case " + args[0]);
         }
         System.out.println("passed " + args[0]);

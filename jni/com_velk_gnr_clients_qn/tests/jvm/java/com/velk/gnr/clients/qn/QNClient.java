@@ -33,5 +33,18 @@ public final class QNClient {
     public static native void _getShapeAttributes(long callbackHandle, int isIndex, int shapeId, Object[] target);
     public static native long _getShapeRenderHandle(long callbackHandle, int isIndex);
     public static native long _getPickerHandle(long callbackHandle, int isIndex);
+    public static native long _createCache(GNRCache cache);
+    public static native void _destroyCache(long cacheHandle);
+    public static native long _createDefaultCache();
+    public static native void _destroyDefaultCache(long cacheHandle);
+    public static native void _deleteTransientBlob(long blob);
+    public static native void _flushAll(long cacheHandle);
+    public static native void _flushCacheEntry(int contentType, char[] key, long cacheHandle);
+    public static native long _createLogHandler(QNLogHandler handler);
+    public static native long _destroyLogHandler(long handlerHandle);
+    public static native char[][] _createResolveMap(char[] uri);
+    public static native char[] _searchKey(char[] chars, int[] offsets, char[] project, char[] key, int[] entries,
+                                           int[] descriptors);
+
     public static native long getShapeTreeNodeGeometry(long callbackHandle, int isIndex, int shapeId);
 }
