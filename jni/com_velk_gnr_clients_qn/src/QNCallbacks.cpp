@@ -988,6 +988,11 @@ gnr::Status QNCallbacks::setShapeRenderHandle(std::size_t initialShapeIndex, std
     return gnr::STATUS_OK;
 }
 
+bool QNCallbacks::hasGeometry() {
+    const std::lock_guard<std::mutex> lock(mMutex);
+    return !mGeometry.empty();
+}
+
 jobjectArray QNCallbacks::takeGeometry(JNIEnv* e, std::size_t index) {
     std::vector<jobject> meshes;
     {

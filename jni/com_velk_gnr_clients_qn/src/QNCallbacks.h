@@ -206,6 +206,9 @@ public:
     Intersector* getIntersector() override { return mIntersector; }
     Picker* getPicker() override { return mPicker; }
 
+    // Whether meshes of an earlier generation still wait to be fetched.
+    bool hasGeometry();
+
     // The fetches of the result natives: each takes its entry out (null, 0 or false when none).
     jobjectArray takeGeometry(JNIEnv* env, std::size_t index);
     jobjectArray takeShapeTree(JNIEnv* env, std::size_t index);

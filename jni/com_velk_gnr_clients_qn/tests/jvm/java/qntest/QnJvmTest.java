@@ -178,6 +178,7 @@ public final class QnJvmTest {
             case "generation": CallbackTests.generation(args[1], args[2]); break;
             case "caches": ServiceTests.caches(); break;
             case "loghandler": ServiceTests.logHandler(); break;
+            case "generate": GenerateTests.generate(args[1], args[2]); break;
             case "resolvemaps": ServiceTests.resolveMaps(args[1], args[2]); break;
             default: throw new AssertionError("unknown case " + args[0]);
         }

@@ -46,5 +46,19 @@ public final class QNClient {
     public static native char[] _searchKey(char[] chars, int[] offsets, char[] project, char[] key, int[] entries,
                                            int[] descriptors);
 
+    public static native int _generate(long callbacks, long cache, char[] mainChars, int[] mainOffsets, char[] resChars,
+                                       int[] resOffsets, double[] coords, int[] indices, int[] faceCounts, int[] holes,
+                                       int[] holeCounts, double[] uvs0, double[] uvs1, double[] uvs2, int[] uvIndices0,
+                                       int[] uvIndices1, int[] uvIndices2, int[] startFaces, int[] texturePairs,
+                                       int[] textureCounts, int[] coordCounts, int[] indexCounts, int[] uvCounts0,
+                                       int[] uvCounts1, int[] uvCounts2, int[] uvIndexCounts0, int[] uvIndexCounts1,
+                                       int[] uvIndexCounts2, int[] faceCountCounts, long occlusionSet,
+                                       long[] occlusionSets, long[] occlusionSetCounts, long[] occlusionHandles,
+                                       int[] boolKeys, byte[] boolValues, int[] boolCounts, int[] boolRanges,
+                                       int[] intKeys, int[] intValues, int[] intCounts, int[] intRanges,
+                                       int[] floatKeys, double[] floatValues, int[] floatCounts, int[] floatRanges,
+                                       int[] stringKeys, int[] stringValues, int[] stringCounts, int[] stringRanges,
+                                       int[] mapEntries, int[] mapDescriptors, int[] mapIndices, int[] encoderIds);
+
     public static native long getShapeTreeNodeGeometry(long callbackHandle, int isIndex, int shapeId);
 }
