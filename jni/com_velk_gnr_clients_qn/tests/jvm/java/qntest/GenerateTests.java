@@ -121,15 +121,13 @@ final class GenerateTests {
         }
 
         int run(long callbacks, long occlusionSet) {
+            return invoke(arguments(callbacks, occlusionSet));
+        }
+
+        Object[] arguments(long callbacks, long occlusionSet) {
             int[] none = new int[groups];
             int[] z = ints(zeros);
-            // A negative last range closes every single value; the next start is its absolute value.
-            List<Integer> r = new ArrayList<>();
-            for (int i = 0; i < stringKeys.size(); ++i) {
-                r.add(i);
-            }
-            r.add(-stringKeys.size());
-            return QNClient._generate(callbacks, 0, main.chars(), main.offsets(), resources.chars(), resources.offsets(),
+            return new Object[] {callbacks, 0L, main.chars(), main.offsets(), resources.chars(), resources.offsets(),
                 coords.stream().mapToDouble(Double::doubleValue).toArray(), ints(indices), ints(faces), ints(holes),
                 ints(holeCounts), new double[0], new double[0], new double[0], new int[0], new int[0], new int[0],
                 ints(startFaces), ints(pairs), ints(textureCounts), ints(coordCounts), ints(indexCounts), z, z, z, z, z,
@@ -138,8 +136,54 @@ final class GenerateTests {
                 floatValues.stream().mapToDouble(Double::doubleValue).toArray(), ints(floatCounts),
                 floatKeys.isEmpty() ? new int[0] : ints(floatRanges),
                 ints(stringKeys), ints(stringValues), ints(stringCounts), singleRanges(stringKeys.size()),
-                ints(entries), ints(descriptors), ints(mapIndices), ints(encoders));
+                ints(entries), ints(descriptors), ints(mapIndices), ints(encoders)};
         }
+    }
+
+    private static java.lang.reflect.Method generateMethod() {
+        for (java.lang.reflect.Method m : QNClient.class.getMethods()) {
+            if (m.getName().equals("_generate")) {
+                return m;
+            }
+        }
+        throw new AssertionError("no _generate");
+    }
+
+    static int invoke(Object[] args) {
+        try {
+            return (Integer) generateMethod().invoke(null, args);
+        } catch (ReflectiveOperationException e) {
+            throw new AssertionError(e);
+        }
+    }
+
+    /** A copy of the array argument truncated, emptied, or with one element made hostile. */
+    static Object mutate(Object array, java.util.Random random) {
+        int length = java.lang.reflect.Array.getLength(array);
+        int kind = random.nextInt(3);
+        if (kind == 0 || length == 0) {
+            int n = length == 0 ? 0 : random.nextInt(length);
+            Object out = java.lang.reflect.Array.newInstance(array.getClass().getComponentType(), n);
+            System.arraycopy(array, 0, out, 0, n);
+            return out;
+        }
+        Object out = java.lang.reflect.Array.newInstance(array.getClass().getComponentType(), length);
+        System.arraycopy(array, 0, out, 0, length);
+        int at = random.nextInt(length);
+        int[] hostile = {-1, Integer.MAX_VALUE, Integer.MIN_VALUE, 1 << 24, length + 1, random.nextInt()};
+        int v = hostile[random.nextInt(hostile.length)];
+        if (out instanceof int[]) {
+            ((int[]) out)[at] = v;
+        } else if (out instanceof char[]) {
+            ((char[]) out)[at] = (char) v;
+        } else if (out instanceof byte[]) {
+            ((byte[]) out)[at] = (byte) v;
+        } else if (out instanceof double[]) {
+            ((double[]) out)[at] = kind == 1 ? Double.NaN : 1e300;
+        } else if (out instanceof long[]) {
+            ((long[]) out)[at] = v;
+        }
+        return out;
     }
 
     // Ranges of n single values: attribute i at i, each closed by a negative next entry.
@@ -203,6 +247,26 @@ final class GenerateTests {
         checkEquals(1, none.run(h, 0), "no encoder");
         check(Arrays.asList(Natives.takeRecords()).contains("4|QNClient::_generate() : no encoder specified!"),
               "no-encoder message");
+
+        // Every array argument but the occlusion ones, truncated or corrupted in turn: 1 or a
+        // runtime status, never a crash.
+        java.util.Random random = new java.util.Random(145);
+        Object[] valid = call.arguments(h, 0);
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 2; i < valid.length; ++i) {
+                if (i == 29 || i == 30 || i == 31 || valid[i] == null) {
+                    continue;
+                }
+                Object[] args = valid.clone();
+                args[i] = mutate(valid[i], random);
+                int status = invoke(args);
+                check(status >= 0, "argument " + i + ": status " + status);
+                QNClient._getGeometry(h, 0);
+                QNClient._getGeometry(h, 1);
+            }
+        }
+        Natives.takeRecords();
+
         QNClient._destroyCallback(h);
         QNClient._destroyLogHandler(logHandle);
         QNClient._exit();
