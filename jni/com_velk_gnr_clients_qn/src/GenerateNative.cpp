@@ -137,12 +137,10 @@ public:
         std::int32_t seed = 0;
     };
 
-    ShapeSetter(gnr::AttributableSetter& target, Rule& rule, const std::uint32_t* indices, std::size_t indexCount,
-                const std::uint32_t* faceCounts, std::size_t faceCount, const std::uint32_t* holes, std::size_t holeCount)
+    ShapeSetter(gnr::AttributableSetter& target, Rule& rule, std::size_t indexCount, const std::uint32_t* faceCounts,
+                std::size_t faceCount, const std::uint32_t* holes, std::size_t holeCount)
         : mTarget(target), mRule(rule), mIndexCount(indexCount), mFaceCounts(faceCounts), mFaceCount(faceCount),
-          mHoles(holes), mHoleCount(holeCount) {
-        (void)indices;
-    }
+          mHoles(holes), mHoleCount(holeCount) {}
 
     gnr::Status setBool(const wchar_t* key, bool value) override { return mTarget.setBool(key, value); }
     gnr::Status setInt(const wchar_t* key, std::int32_t value) override {
@@ -225,18 +223,14 @@ private:
     std::optional<std::vector<std::uint32_t>> mPermutation;
 };
 
-bool sameId(const std::wstring& id, const wchar_t* expected) {
-    return id == expected;
-}
-
 void addPreferenceOptions(const std::wstring& id, gnr::AttributeMapBuilder& b) {
     PreferenceStore& store = preferenceStore();
     const auto vertices = static_cast<std::int32_t>(static_cast<std::uint32_t>(store.getLong("max_number_vertices_pretransform")));
-    if (sameId(id, L"com.velk.gnr.codecs.qn.ShapeRenderEncoder")) {
+    if (id == L"com.velk.gnr.codecs.qn.ShapeRenderEncoder") {
         b.setFloat(L"pivotSize", store.getDouble("pivot_size"));
         b.setFloat(L"trimPlanesSize", store.getDouble("trimplanessize"));
         b.setInt(L"maxNumberVerticesPreTransform", vertices);
-    } else if (sameId(id, L"com.velk.gnr.codecs.qn.RenderEncoder")) {
+    } else if (id == L"com.velk.gnr.codecs.qn.RenderEncoder") {
         b.setInt(L"maxNumberVerticesPreTransform", vertices);
         b.setFloat(L"edgesSize", store.getDouble("comp_edges_size"));
         b.setFloat(L"verticesSize", store.getDouble("comp_vertices_size"));
@@ -316,7 +310,8 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1generate(
         std::vector<SharedResolveMap> heldMaps;
         ShapeSetter::Rule rule;
         gnr::Cache* cache = reinterpret_cast<gnr::Cache*>(cacheHandle);
-        std::uint64_t pos[16] = {}; // running positions, by argument: see below
+        // Running positions in the per-shape data arrays.
+        std::uint64_t pos[12] = {};
         enum { P_COORDS, P_INDICES, P_FACES, P_HOLES, P_UV0, P_UV1, P_UV2, P_UVI0, P_UVI1, P_UVI2, P_STARTS, P_PAIRS };
 
         for (std::size_t j = 0; j < shapeCount; ++j) {
@@ -346,7 +341,7 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1generate(
             if (preferenceKeys > 0) {
                 builder->resetFromAttributeMap(preferences.get());
             }
-            ShapeSetter setter(*builder, rule, shapeIndices, nIndices, shapeFaces, nFaces, shapeHoles, nHoles);
+            ShapeSetter setter(*builder, rule, nIndices, shapeFaces, nFaces, shapeHoles, nHoles);
             groups.read(j, setter);
             attributeMaps[j].reset(builder->createAttributeMapAndReset());
 
