@@ -11,11 +11,7 @@ namespace qnbridge {
 namespace {
 
 bool pending(JNIEnv* e) {
-    if (e->ExceptionCheck()) {
-        qnjni::detail::JNIBase::handleExceptions();
-        return true;
-    }
-    return false;
+    return qnjni::detail::clearPendingException(e);
 }
 
 } // namespace

@@ -94,11 +94,7 @@ private:
 }
 
 bool pending(JNIEnv* e) {
-    if (e->ExceptionCheck()) {
-        qnjni::detail::JNIBase::handleExceptions();
-        return true;
-    }
-    return false;
+    return qnjni::detail::clearPendingException(e);
 }
 
 // The array in the object's field, when it holds at least `needed` elements.

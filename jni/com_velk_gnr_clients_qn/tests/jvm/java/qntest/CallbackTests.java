@@ -1,5 +1,8 @@
 package qntest;
 
+import static qntest.Checks.check;
+import static qntest.Checks.checkEquals;
+
 import com.velk.gnr.clients.qn.ImmutableShapeTree;
 import com.velk.gnr.clients.qn.MeshWrapper;
 import com.velk.gnr.clients.qn.NativeRender;
@@ -16,18 +19,6 @@ import java.util.List;
 /** The callbacks object and the result natives in a real VM. */
 final class CallbackTests {
     private CallbackTests() {}
-
-    private static void check(boolean condition, String what) {
-        if (!condition) {
-            throw new AssertionError(what);
-        }
-    }
-
-    private static void checkEquals(Object expected, Object actual, String what) {
-        if (!expected.equals(actual)) {
-            throw new AssertionError(what + ": expected <" + expected + "> but was <" + actual + ">");
-        }
-    }
 
     private static final String BIG = "-2147483643"; // 2^31 + 5, its low 32 bits
     private static final String EMPTY16 = String.join("", Collections.nCopies(16, "|[]"));

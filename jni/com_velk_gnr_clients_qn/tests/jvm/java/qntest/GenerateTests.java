@@ -1,5 +1,8 @@
 package qntest;
 
+import static qntest.Checks.check;
+import static qntest.Checks.checkEquals;
+
 import com.velk.gnr.clients.qn.MeshWrapper;
 import com.velk.gnr.clients.qn.QNClient;
 import java.nio.file.Path;
@@ -10,18 +13,6 @@ import java.util.List;
 /** _generate from Java over the example rule package. */
 final class GenerateTests {
     private GenerateTests() {}
-
-    private static void check(boolean condition, String what) {
-        if (!condition) {
-            throw new AssertionError(what);
-        }
-    }
-
-    private static void checkEquals(Object expected, Object actual, String what) {
-        if (!expected.equals(actual)) {
-            throw new AssertionError(what + ": expected <" + expected + "> but was <" + actual + ">");
-        }
-    }
 
     /** A string table: characters and offsets. */
     static final class Table {
@@ -235,6 +226,27 @@ final class GenerateTests {
             hole |= m.holes.length > 0 && m.holes[0] != -1;
         }
         check(hole, "shape 0 keeps its hole");
+
+        // A shape whose setGeometry fails reaches the runtime as a null slot; the next one builds.
+        Call failing = new Call();
+        failing.entries.addAll(call.entries);
+        failing.resources.chars.append(call.resources.chars);
+        failing.resources.offsets.clear();
+        failing.resources.offsets.addAll(call.resources.offsets);
+        failing.descriptors.add(pairs.length / 2);
+        failing.shape(new double[] {0, 0, 0, 1, 0, 0, 1, 0, 1}, new int[] {0, 99, 1}, new int[] {3}, new int[0],
+                      new String[0], new int[0]);
+        failing.shape(new double[] {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10}, new int[] {0, 3, 2, 1}, new int[] {4},
+                      new int[0], new String[0], new int[0]);
+        failing.group("/qn/rule/ruleFile", "rules/main.srb", "/qn/rule/startRule", "Default$Lot");
+        failing.group();
+        failing.encoders.add(failing.main.add("com.velk.gnr.codecs.qn.GeometryEncoder"));
+        failing.floatGroup("origin", 0, 0, 0);
+        failing.group();
+        failing.run(h, 0);
+        check(QNClient._getGeometry(h, 0) == null, "no meshes for the failed shape");
+        MeshWrapper[] next = QNClient._getGeometry(h, 1);
+        check(next != null && next.length > 0, "the shape after a failed one builds");
 
         // No encoder and no occlusion set: 1 and the message.
         Call none = new Call();

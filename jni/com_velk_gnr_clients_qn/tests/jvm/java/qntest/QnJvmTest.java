@@ -1,5 +1,8 @@
 package qntest;
 
+import static qntest.Checks.check;
+import static qntest.Checks.checkEquals;
+
 import com.velk.gnr.clients.qn.QNClient;
 import java.util.Arrays;
 import java.util.List;
@@ -7,18 +10,6 @@ import java.util.List;
 /** The bridge in a real VM; the first argument names the case. */
 public final class QnJvmTest {
     private QnJvmTest() {}
-
-    private static void check(boolean condition, String what) {
-        if (!condition) {
-            throw new AssertionError(what);
-        }
-    }
-
-    private static void checkEquals(Object expected, Object actual, String what) {
-        if (!expected.equals(actual)) {
-            throw new AssertionError(what + ": expected <" + expected + "> but was <" + actual + ">");
-        }
-    }
 
     private static List<String> records() {
         return Arrays.asList(Natives.takeRecords());

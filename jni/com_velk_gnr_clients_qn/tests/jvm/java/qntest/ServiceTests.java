@@ -1,5 +1,8 @@
 package qntest;
 
+import static qntest.Checks.check;
+import static qntest.Checks.checkEquals;
+
 import com.velk.gnr.clients.qn.GNRCache;
 import com.velk.gnr.clients.qn.QNClient;
 import com.velk.gnr.clients.qn.QNLogHandler;
@@ -12,18 +15,6 @@ import org.tarnwick.util.BufferUtilities;
 /** The caches, log handlers and resolve-map natives in a real VM. */
 final class ServiceTests {
     private ServiceTests() {}
-
-    private static void check(boolean condition, String what) {
-        if (!condition) {
-            throw new AssertionError(what);
-        }
-    }
-
-    private static void checkEquals(Object expected, Object actual, String what) {
-        if (!expected.equals(actual)) {
-            throw new AssertionError(what + ": expected <" + expected + "> but was <" + actual + ">");
-        }
-    }
 
     static void caches() {
         GNRCache cache = new GNRCache();
