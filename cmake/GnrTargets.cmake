@@ -181,9 +181,9 @@ endif()
 # sanitizer environment above. It fails on a non-zero exit or on any line of the VM's standard
 # error that holds "WARNING" (what -Xcheck:jni reports). Label it as its folder says (`jvm`).
 #   gnr_add_jvm_test(<name> SOURCES <.java>... MAIN <class> [LIBRARIES <targets>] [ARGS <args>...]
-#                    [TIMEOUT <seconds>])
+#                    [JVM_OPTIONS <options>...] [TIMEOUT <seconds>])
 function(gnr_add_jvm_test name)
-  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT" "SOURCES;LIBRARIES;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT" "SOURCES;LIBRARIES;ARGS;JVM_OPTIONS" ${ARGN})
   set(sources "")
   foreach(source IN LISTS ARG_SOURCES)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE path)
@@ -196,6 +196,7 @@ function(gnr_add_jvm_test name)
   # Lists travel to the script as "|"-separated text.
   string(REPLACE ";" "|" sources "${sources}")
   string(REPLACE ";" "|" args "${ARG_ARGS}")
+  string(REPLACE ";" "|" jvm_options "${ARG_JVM_OPTIONS}")
   string(REPLACE ";" "|" environment "${GNR_JVM_SANITIZER_ENVIRONMENT}")
   list(REMOVE_DUPLICATES library_dirs)
   string(JOIN ":" library_path ${library_dirs})
@@ -203,6 +204,7 @@ function(gnr_add_jvm_test name)
     COMMAND "${CMAKE_COMMAND}"
       "-DGNR_JAVA=${GNR_JAVA}" "-DGNR_JAVAC=${GNR_JAVAC}"
       "-DGNR_JVM_SOURCES=${sources}" "-DGNR_JVM_MAIN=${ARG_MAIN}" "-DGNR_JVM_ARGS=${args}"
+      "-DGNR_JVM_OPTIONS=${jvm_options}"
       "-DGNR_JVM_LIBRARY_PATH=${library_path}" "-DGNR_JVM_ENVIRONMENT=${environment}"
       "-DGNR_JVM_WORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}"
       -P "${PROJECT_SOURCE_DIR}/cmake/RunJvmTest.cmake")

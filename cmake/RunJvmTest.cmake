@@ -8,6 +8,7 @@ foreach(variable GNR_JAVA GNR_JAVAC GNR_JVM_SOURCES GNR_JVM_MAIN GNR_JVM_WORK_DI
 endforeach()
 string(REPLACE "|" ";" sources "${GNR_JVM_SOURCES}")
 string(REPLACE "|" ";" args "${GNR_JVM_ARGS}")
+string(REPLACE "|" ";" jvm_options "${GNR_JVM_OPTIONS}")
 string(REPLACE "|" ";" environment "${GNR_JVM_ENVIRONMENT}")
 
 set(classes "${GNR_JVM_WORK_DIR}/classes")
@@ -22,7 +23,7 @@ endif()
 
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env ${environment}
-          "${GNR_JAVA}" -Xcheck:jni "-Djava.library.path=${GNR_JVM_LIBRARY_PATH}" -cp "${classes}"
+          "${GNR_JAVA}" -Xcheck:jni ${jvm_options} "-Djava.library.path=${GNR_JVM_LIBRARY_PATH}" -cp "${classes}"
           "${GNR_JVM_MAIN}" ${args}
   WORKING_DIRECTORY "${GNR_JVM_WORK_DIR}"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)

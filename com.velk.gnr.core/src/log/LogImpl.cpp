@@ -117,6 +117,8 @@ public:
         if (mHandler != nullptr)
             mHandler->handleLogEvent(text.c_str(), recordLevel(record));
     }
+    // Under the sink's backend lock: a record being handed over ends first, later ones are dropped.
+    void clearHandler() { mHandler = nullptr; }
 
 private:
     gnr::LogHandler* mHandler;
@@ -191,6 +193,10 @@ bool eraseFrom(Registry& registry, const gnr::LogHandler* handler) {
     if (it == registry.end())
         return false;
     logging::core::get()->remove_sink(it->second);
+    // A worker that took the sink before its removal may still be about to feed it: once this
+    // returns, the caller may free the handler.
+    if (const auto handlerSink = boost::dynamic_pointer_cast<HandlerSink>(it->second))
+        handlerSink->locked_backend()->clearHandler();
     registry.erase(it);
     return true;
 }

@@ -19,18 +19,12 @@ const char* const GROUP_NAMES[4] = {"bool", "int", "float", "string"};
     throw std::out_of_range(std::string("attribute arrays: index outside the ") + group + " " + array);
 }
 
-// String k of the table, checked.
 std::wstring tableString(const AttributeArrays& a, std::int64_t k, const char* group, const char* what) {
-    if (k < 0 || k + 1 >= static_cast<std::int64_t>(a.offsets.size)) {
-        outOfRange(group, what);
+    try {
+        return qnjni::tableString(a.chars, a.offsets, k, (std::string(group) + " " + what).c_str());
+    } catch (const std::out_of_range& e) {
+        throw std::out_of_range(std::string("attribute arrays: ") + e.what());
     }
-    const std::int64_t begin = a.offsets.data[k];
-    const std::int64_t end = a.offsets.data[k + 1];
-    if (begin < 0 || end < begin || end > static_cast<std::int64_t>(a.chars.size)) {
-        outOfRange("string", "offsets");
-    }
-    return util::fromUTF16Units(std::u16string_view(reinterpret_cast<const char16_t*>(a.chars.data) + begin,
-                                                    static_cast<std::size_t>(end - begin)));
 }
 
 struct Range {
@@ -54,6 +48,19 @@ Range rangeOf(const AttributeGroup& g, std::size_t i, std::int64_t valueCount, c
 }
 
 } // namespace
+
+std::wstring tableString(Span<std::uint16_t> chars, Span<std::int32_t> offsets, std::int64_t k, const char* what) {
+    if (k < 0 || k + 1 >= static_cast<std::int64_t>(offsets.size)) {
+        throw std::out_of_range(std::string("index outside the ") + what);
+    }
+    const std::int64_t begin = offsets.data[k];
+    const std::int64_t end = offsets.data[k + 1];
+    if (begin < 0 || end < begin || end > static_cast<std::int64_t>(chars.size)) {
+        throw std::out_of_range("index outside the string offsets");
+    }
+    return util::fromUTF16Units(std::u16string_view(reinterpret_cast<const char16_t*>(chars.data) + begin,
+                                                    static_cast<std::size_t>(end - begin)));
+}
 
 void readAttributes(const AttributeArrays& a, gnr::AttributableSetter& setter) {
     for (int type = 0; type < 4; ++type) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace gnr {
 class AttributableSetter;
@@ -36,6 +37,10 @@ struct AttributeArrays {
     Span<std::int32_t> offsets;
     AttributeGroup groups[4];
 };
+
+// String k of a string table (offsets[k] to offsets[k + 1]), checked: std::out_of_range naming
+// `what` for an index outside the offsets, or offsets outside the characters.
+std::wstring tableString(Span<std::uint16_t> chars, Span<std::int32_t> offsets, std::int64_t k, const char* what);
 
 // Calls the setter's single-value or array setter for every attribute, type by type.
 void readAttributes(const AttributeArrays& arrays, gnr::AttributableSetter& setter);

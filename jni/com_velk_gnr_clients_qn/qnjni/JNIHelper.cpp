@@ -36,6 +36,14 @@ void deleteReference(JNIEnv* e, jobject ref, std::int32_t kind) {
     }
 }
 
+bool clearPendingException(JNIEnv* e) {
+    if (!e->ExceptionCheck()) {
+        return false;
+    }
+    JNIBase::handleExceptions();
+    return true;
+}
+
 } // namespace detail
 
 Class::Class(const char* className) : mClass(nullptr), mKind(GLOBAL_REFERENCE) {

@@ -36,6 +36,9 @@ public:
 
 void deleteReference(JNIEnv* e, jobject ref, std::int32_t kind);
 
+// True, with the exception described and cleared, when one is pending.
+bool clearPendingException(JNIEnv* e);
+
 } // namespace detail
 
 // A Java class with the method, static method and field ids added so far, each addressed by the

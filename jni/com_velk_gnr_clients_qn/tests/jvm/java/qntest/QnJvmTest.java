@@ -1,5 +1,8 @@
 package qntest;
 
+import static qntest.Checks.check;
+import static qntest.Checks.checkEquals;
+
 import com.velk.gnr.clients.qn.QNClient;
 import java.util.Arrays;
 import java.util.List;
@@ -7,18 +10,6 @@ import java.util.List;
 /** The bridge in a real VM; the first argument names the case. */
 public final class QnJvmTest {
     private QnJvmTest() {}
-
-    private static void check(boolean condition, String what) {
-        if (!condition) {
-            throw new AssertionError(what);
-        }
-    }
-
-    private static void checkEquals(Object expected, Object actual, String what) {
-        if (!expected.equals(actual)) {
-            throw new AssertionError(what + ": expected <" + expected + "> but was <" + actual + ">");
-        }
-    }
 
     private static List<String> records() {
         return Arrays.asList(Natives.takeRecords());
@@ -152,7 +143,13 @@ public final class QnJvmTest {
         check(Natives.setBooleanByte("print_lot_names", (byte) 1), "the byte 1 stores true");
     }
 
-    public static void main(String[] args) {
+    public static void main(String[] args) throws Exception {
+        if (args[0].equals("classloader")) {
+            // The libraries load in the child loader only.
+            CallbackTests.classLoader();
+            System.out.println("passed " + args[0]);
+            return;
+        }
         Natives.installRecorder();
         switch (args[0]) {
             case "lifecycle": lifecycle(args[1]); break;
@@ -164,6 +161,16 @@ public final class QnJvmTest {
             case "attach_alive": attach(true); break;
             case "attach_ended": attach(false); break;
             case "preferences": preferences(); break;
+            case "slots": CallbackTests.slots(); break;
+            case "stores": CallbackTests.stores(); break;
+            case "stats": CallbackTests.stats(); break;
+            case "lifetimes": CallbackTests.lifetimes(); break;
+            case "million": CallbackTests.million(); break;
+            case "generation": CallbackTests.generation(args[1], args[2]); break;
+            case "caches": ServiceTests.caches(); break;
+            case "loghandler": ServiceTests.logHandler(); break;
+            case "generate": GenerateTests.generate(args[1], args[2]); break;
+            case "resolvemaps": ServiceTests.resolveMaps(args[1], args[2]); break;
             default: throw new AssertionError("unknown case " + args[0]);
         }
         System.out.println("passed " + args[0]);

@@ -25,4 +25,40 @@ public final class QNClient {
     public static native void _setDoublePref(String name, double value);
     public static native void _setStringPref(String name, String value);
     public static native String _getPrefKeys();
+
+    public static native long _createCallback(AbstractCallbacks callbacks);
+    public static native long _destroyCallback(long callbackHandle);
+    public static native MeshWrapper[] _getGeometry(long callbackHandle, int isIndex);
+    public static native ImmutableShapeTree[] _getImmutableShapeTree(long callbackHandle, int isIndex);
+    public static native void _getShapeAttributes(long callbackHandle, int isIndex, int shapeId, Object[] target);
+    public static native long _getShapeRenderHandle(long callbackHandle, int isIndex);
+    public static native long _getPickerHandle(long callbackHandle, int isIndex);
+    public static native long _createCache(GNRCache cache);
+    public static native void _destroyCache(long cacheHandle);
+    public static native long _createDefaultCache();
+    public static native void _destroyDefaultCache(long cacheHandle);
+    public static native void _deleteTransientBlob(long blob);
+    public static native void _flushAll(long cacheHandle);
+    public static native void _flushCacheEntry(int contentType, char[] key, long cacheHandle);
+    public static native long _createLogHandler(QNLogHandler handler);
+    public static native long _destroyLogHandler(long handlerHandle);
+    public static native char[][] _createResolveMap(char[] uri);
+    public static native char[] _searchKey(char[] chars, int[] offsets, char[] project, char[] key, int[] entries,
+                                           int[] descriptors);
+
+    public static native int _generate(long callbacks, long cache, char[] mainChars, int[] mainOffsets, char[] resChars,
+                                       int[] resOffsets, double[] coords, int[] indices, int[] faceCounts, int[] holes,
+                                       int[] holeCounts, double[] uvs0, double[] uvs1, double[] uvs2, int[] uvIndices0,
+                                       int[] uvIndices1, int[] uvIndices2, int[] startFaces, int[] texturePairs,
+                                       int[] textureCounts, int[] coordCounts, int[] indexCounts, int[] uvCounts0,
+                                       int[] uvCounts1, int[] uvCounts2, int[] uvIndexCounts0, int[] uvIndexCounts1,
+                                       int[] uvIndexCounts2, int[] faceCountCounts, long occlusionSet,
+                                       long[] occlusionSets, long[] occlusionSetCounts, long[] occlusionHandles,
+                                       int[] boolKeys, byte[] boolValues, int[] boolCounts, int[] boolRanges,
+                                       int[] intKeys, int[] intValues, int[] intCounts, int[] intRanges,
+                                       int[] floatKeys, double[] floatValues, int[] floatCounts, int[] floatRanges,
+                                       int[] stringKeys, int[] stringValues, int[] stringCounts, int[] stringRanges,
+                                       int[] mapEntries, int[] mapDescriptors, int[] mapIndices, int[] encoderIds);
+
+    public static native long getShapeTreeNodeGeometry(long callbackHandle, int isIndex, int shapeId);
 }
