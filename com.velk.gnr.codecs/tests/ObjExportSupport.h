@@ -1,8 +1,9 @@
 #pragma once
 
-// The OBJ export tests' world: the runtime with the adaptors and codecs plug-ins (started once per
-// process), the assembled rule file, lots as initial shapes, validated encoder options, and the
-// two independent readers of what the encoders write.
+// The OBJ export tests' world: the runtime with the adaptors and codecs plug-ins (and the plug-in
+// GNR_OBJEXPORT_EXTRA_PLUGIN names, when defined; started once per process), the assembled rule
+// file, lots as initial shapes, validated encoder options, and the two independent readers of
+// what the encoders write.
 
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
@@ -79,8 +80,13 @@ private:
         mCity = L"file:" + (mDir / "city.srb").wstring();
         const std::wstring adaptors = fs::path(GNR_ADAPTORS_PLUGIN).wstring();
         const std::wstring codecs = fs::path(GNR_CODECS_PLUGIN).wstring();
-        const wchar_t* paths[] = {adaptors.c_str(), codecs.c_str()};
-        mRuntime.reset(gnr::init(paths, 2, gnr::LOG_WARNING, &mStatus));
+        std::vector<const wchar_t*> paths{adaptors.c_str(), codecs.c_str()};
+#ifdef GNR_OBJEXPORT_EXTRA_PLUGIN
+        // A plug-in's own tests run its encoder in this world too.
+        const std::wstring extra = fs::path(GNR_OBJEXPORT_EXTRA_PLUGIN).wstring();
+        paths.push_back(extra.c_str());
+#endif
+        mRuntime.reset(gnr::init(paths.data(), paths.size(), gnr::LOG_WARNING, &mStatus));
         Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
         mNoAttributes.reset(b->createAttributeMap());
     }
