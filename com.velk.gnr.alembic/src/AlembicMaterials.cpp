@@ -51,9 +51,7 @@ double floatOr(const gnrx::Material& material, const wchar_t* key, double fallba
 void writeMapParameters(abcw::Compound& params, const std::string& name, const std::wstring& key,
                         const gnrx::Material& material, const std::set<std::uint32_t>& uvSets,
                         const AlembicEncoderState::TextureNames& names) {
-    if (material.getType(key) != static_cast<gnr::Attributable::PrimitiveType>(gnrx::Material::PT_TEXTURE_ARRAY))
-        return;
-    const auto& textures = material.getTextureArray(key);
+    const std::vector<std::shared_ptr<gnrx::Texture>> textures = texturesOf(material, key);
     if (textures.empty() || !textures.front() || !textures.front()->isValid())
         return;
     const std::string source = uvSourceOf(key, uvSets);
