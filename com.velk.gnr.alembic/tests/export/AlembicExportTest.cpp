@@ -202,3 +202,4 @@ TEST_F(AlembicExportTest, InitialShapeAttributesAsProperties) {
 }
 
 } // namespace
+
