@@ -5,10 +5,10 @@
 #include "gnrx/LogFormatter.h"
 #include "util/base/StringConversion.h"
 
+#include <charconv>
 #include <cstdint>
 #include <exception>
 #include <span>
-#include <stdexcept>
 #include <unordered_map>
 
 namespace alembic {
@@ -80,14 +80,18 @@ bool splitList(const std::wstring& value, std::vector<std::wstring>& elements) {
     }
 }
 
-// The standard conversion of a leading number; false without one or out of range.
+// The conversion of a leading number, locale-independent: leading white space and a "+" are
+// skipped, the rest after the number is ignored; false without a number or out of range.
 bool toDouble(const std::wstring& text, double& value) {
-    try {
-        value = std::stod(text);
-        return true;
-    } catch (const std::logic_error&) {
-        return false;
-    }
+    const std::string narrow = utf8(text);
+    const char* begin = narrow.data();
+    const char* const end = begin + narrow.size();
+    while (begin != end && (*begin == ' ' || (*begin >= '\t' && *begin <= '\r')))
+        ++begin;
+    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-')
+        ++begin;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    return ec == std::errc() && ptr != begin;
 }
 
 void writeStringReport(abcw::Compound& compound, const std::string& name, const std::wstring& value) {

@@ -24,7 +24,13 @@
 
 namespace abctest {
 
-using namespace abcr::tree;
+using abcr::tree::forEachObject;
+using abcr::tree::objectAt;
+using abcr::tree::propertyAt;
+using abcr::tree::stringsOf;
+using abcr::tree::valuesOf;
+using abcr::tree::worldGeometry;
+using abcr::tree::WorldGeometry;
 
 // Keeps the archive in the folder $GNR_ALEMBIC_KEEP names, when it names one, for the
 // independent Ogawa checker's CTest entry.
