@@ -8,6 +8,7 @@
 #include "gnrx/StatusException.h"
 
 #include <algorithm>
+#include <charconv>
 #include <numeric>
 
 namespace {
@@ -182,6 +183,46 @@ TEST_F(AlembicLifecycleTest, AShapeTheArchiveRefusesEndsWith43AndTheOthersAreWri
     const abcr::Object* cell = objectAt(archive.top, "/QuarnelRoot/c_0_0");
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(childNames(*cell), std::vector<std::string>{"good"});
+}
+
+} // namespace
+
+namespace {
+
+using namespace abctest;
+
+// The memory figure of every "mem usage" line: a positive number of MiB.
+bool memoryLine(const std::wstring& line, const std::wstring& start) {
+    if (line.rfind(start, 0) != 0 || line.size() < start.size() + 4 || line.substr(line.size() - 4) != L" MiB")
+        return false;
+    const std::string number = util::toUTF8FromUTF16(line.substr(start.size(), line.size() - start.size() - 4));
+    double value = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    return ec == std::errc() && end == number.data() + number.size() && value > 0;
+}
+
+TEST_F(AlembicLifecycleTest, LogLinesOfTheRun) {
+    gnr::setLogLevel(gnr::LOG_DEBUG);
+    objtest::LogRecorder log;
+    generate({objtest::quad(L"first"), objtest::quad(L"second", 10, 20)});
+    gnr::setLogLevel(gnr::LOG_WARNING);
+    const std::vector<std::wstring> info = log.at(gnr::LOG_INFO);
+    std::vector<std::wstring> mine;
+    for (const auto& line : info)
+        if (line.find(L"AlembicEncoder") != std::wstring::npos || line.find(L"mem usage") != std::wstring::npos)
+            mine.push_back(line);
+    ASSERT_EQ(mine.size(), 9u);
+    EXPECT_EQ(mine[0], L"AlembicEncoder::init: #initial shapes = 2");
+    EXPECT_TRUE(memoryLine(mine[1], L"                       mem usage = ")) << util::toUTF8FromUTF16(mine[1]);
+    EXPECT_EQ(mine[2], L"AlembicEncoder::encode begin: initial shape 'first', index = 0");
+    EXPECT_TRUE(memoryLine(mine[3], L"                              mem usage = ")) << util::toUTF8FromUTF16(mine[3]);
+    EXPECT_TRUE(memoryLine(mine[4], L"AlembicEncoder::encode done: mem usage = "));
+    EXPECT_EQ(mine[5], L"AlembicEncoder::encode begin: initial shape 'second', index = 1");
+    EXPECT_TRUE(memoryLine(mine[8], L"AlembicEncoder::finish done: mem usage = ")) << util::toUTF8FromUTF16(mine[8]);
+    const std::vector<std::wstring> debug = log.at(gnr::LOG_DEBUG);
+    EXPECT_TRUE(contains(debug, L"AlembicEncoder::finish"));
+    EXPECT_TRUE(contains(debug, L"global offset = [0, 0, 0]"));
+    EXPECT_TRUE(contains(debug, L"actual offset = [0, 0, 0]"));
 }
 
 } // namespace
