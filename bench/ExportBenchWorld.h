@@ -5,7 +5,7 @@
 // plug-ins; beside it the best of three runs of an assimp exporter writing the same triangles,
 // per-corner normals and UVs from one scene built outside the timing. Include it in one bench
 // program: it defines its functions inline and reads GNR_OBJEXPORT_RULES, GNR_ADAPTORS_PLUGIN and
-// GNR_CODECS_PLUGIN.
+// GNR_CODECS_PLUGIN (and GNR_EXPORTBENCH_EXTRA_PLUGIN, a third plug-in, when defined).
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
@@ -129,8 +129,13 @@ public:
         fs::copy_file(GNR_OBJEXPORT_RULES, dir / "rules.srb");
         ruleFile = L"file:" + (dir / "rules.srb").wstring();
         const std::wstring adaptors = GNR_ADAPTORS_PLUGIN, codecs = GNR_CODECS_PLUGIN;
-        const wchar_t* paths[] = {adaptors.c_str(), codecs.c_str()};
-        runtime.reset(gnr::init(paths, 2, gnr::LOG_ERROR));
+        std::vector<const wchar_t*> paths{adaptors.c_str(), codecs.c_str()};
+#ifdef GNR_EXPORTBENCH_EXTRA_PLUGIN
+        // A plug-in's own bench runs its encoder on this scene too.
+        const std::wstring extra = GNR_EXPORTBENCH_EXTRA_PLUGIN;
+        paths.push_back(extra.c_str());
+#endif
+        runtime.reset(gnr::init(paths.data(), paths.size(), gnr::LOG_ERROR));
         gnrtest::Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
         noAttributes.reset(b->createAttributeMap());
         for (int s = 0; s < SHAPES; ++s) {

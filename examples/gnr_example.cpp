@@ -377,6 +377,7 @@ const std::vector<Format>& formats() {
         {"web scene", L"webscene", {L"com.velk.gnr.codecs.WebSceneEncoder"}, &countWebSceneTriangles, {{L"baseName", L"building"}},
          {{L"layerUID", WEB_SCENE_LAYER}, {L"layerName", L"Building"}}},
         {"scene layer", L"scenelayer", {L"com.velk.gnr.codecs.I3SEncoder"}, &countSceneLayerTriangles},
+        {"Alembic", L"alembic", {L"com.velk.gnr.codecs.AlembicEncoder"}, nullptr},
         {"reports", L"reports",
          {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
           L"com.velk.gnr.core.SRLReportEncoder", L"com.velk.gnr.core.AttributeEvalEncoder"},
@@ -586,8 +587,9 @@ bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path
 
 int main() {
     gnr::Status status = gnr::STATUS_OK;
-    const wchar_t* const pluginPaths[] = {GNR_EXAMPLE_PLUGIN, GNR_EXAMPLE_CODECS_PLUGIN, GNR_EXAMPLE_QN_PLUGIN};
-    const gnr::Object* runtime = gnr::init(pluginPaths, 3, gnr::LOG_WARNING, &status);
+    const wchar_t* const pluginPaths[] = {GNR_EXAMPLE_PLUGIN, GNR_EXAMPLE_CODECS_PLUGIN, GNR_EXAMPLE_QN_PLUGIN,
+                                          GNR_EXAMPLE_ALEMBIC_PLUGIN};
+    const gnr::Object* runtime = gnr::init(pluginPaths, 4, gnr::LOG_WARNING, &status);
     if (runtime == nullptr) {
         std::fprintf(stderr, "gnr::init failed: %s\n", gnr::getStatusDescription(status));
         return 1;

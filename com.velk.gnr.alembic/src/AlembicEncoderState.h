@@ -40,6 +40,21 @@ public:
     AlembicEncoderState(const AlembicEncoderState&) = delete;
     AlembicEncoderState& operator=(const AlembicEncoderState&) = delete;
 
+    // Writes the material's textures not written yet: "bumpMap", "diffuseMap", "normalMap",
+    // "opacityMap", "specularMap", then every other texture key of its shader, in key order, so
+    // that the "material" compound names a written file for every texture.
+    void writeTextures(const gnrx::Material& material);
+    // The material's name, legalized and made unique in the materials namespace.
+    std::wstring makeMaterialName(const std::shared_ptr<gnrx::Material>& material);
+    // With writeLog only: the mesh statistics through logStats (its status is not looked at).
+    void writeStatistics();
+    // The root's and the cells' bounds, the archive completed, then (unless skip) the close with
+    // the encoded indices; a failing close logs "Encoder '%s' : failed to close file/block." and
+    // throws status 43.
+    void closeArchive(const std::wstring& encoderId);
+    // The handle the output was opened with.
+    std::uint64_t handle = 0;
+
     std::wstring applicationString;
     std::wstring author;
     std::wstring baseName;

@@ -1,5 +1,6 @@
 // The poly mesh and points samples, read back with the test reader and compared with the
 // reference archive's dump.
+#include "AlembicArchiveSupport.h"
 #include "AlembicMeshWriter.h"
 
 #include "abcr/Reader.h"
@@ -66,20 +67,7 @@ struct Written {
     std::set<std::uint32_t> result;
 };
 
-// Keeps the archive in the folder $GNR_ALEMBIC_KEEP names, when it names one, for the
-// independent Ogawa checker's CTest entry.
-void keep(const std::vector<std::uint8_t>& bytes) {
-    const char* folder = std::getenv("GNR_ALEMBIC_KEEP");
-    if (folder == nullptr || *folder == 0)
-        return;
-    static int count = 0;
-    const std::filesystem::path dir(folder);
-    std::filesystem::create_directories(dir);
-    const std::string name =
-        std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(++count);
-    std::ofstream out(dir / (name + ".abc"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using abctest::keep;
 
 // An archive whose top holds one object made by `write`.
 Written write(const std::function<std::set<std::uint32_t>(abcw::Object& top)>& writeObject) {

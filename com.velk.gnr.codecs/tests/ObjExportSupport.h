@@ -1,8 +1,9 @@
 #pragma once
 
-// The OBJ export tests' world: the runtime with the adaptors and codecs plug-ins (started once per
-// process), the assembled rule file, lots as initial shapes, validated encoder options, and the
-// two independent readers of what the encoders write.
+// The OBJ export tests' world: the runtime with the adaptors and codecs plug-ins (and the plug-in
+// GNR_OBJEXPORT_EXTRA_PLUGIN names, when defined; started once per process), the assembled rule
+// file, lots as initial shapes, validated encoder options, and the two independent readers of
+// what the encoders write.
 
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"

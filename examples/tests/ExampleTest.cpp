@@ -1,6 +1,8 @@
 // The example host as a newcomer runs it, and its rule package through the public API: the
 // building is read back by assimp and measured.
 #include "BlockCamera.h"
+#include "abcr/Reader.h"
+#include "abcr/Tree.h"
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
@@ -333,6 +335,37 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
             EXPECT_NEAR(b.max[k], max[k], 1e-3) << k;
         }
         EXPECT_NEAR(b.volume, volume, volume * 1e-5); // vertices in float precision
+    }
+    {
+        // One archive of the block: a transform per lot in the cells of the root, the triangles of
+        // its faces and the block's box with the transforms applied; the Ogawa checker accepts it.
+        SCOPED_TRACE("Alembic");
+        const fs::path file = output / "alembic" / "base_name.abc";
+        ASSERT_TRUE(fs::is_regular_file(file)) << printed;
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const abcr::Archive archive = abcr::read(bytes);
+        ASSERT_EQ(archive.top.children.size(), 1u);
+        EXPECT_EQ(archive.top.children[0].name, "QuarnelRoot");
+        std::size_t shapes = 0;
+        for (const auto& cell : archive.top.children[0].children)
+            shapes += cell.children.size();
+        EXPECT_EQ(shapes, lots.size());
+        std::size_t abcTriangles = 0;
+        abcr::tree::forEachObject(archive.top, [&](const abcr::Object& o) {
+            if (const abcr::Property* counts = abcr::tree::propertyAt(o, ".geom/.faceCounts"))
+                for (const std::int32_t n : abcr::tree::valuesOf<std::int32_t>(*counts))
+                    abcTriangles += static_cast<std::size_t>(n - 2);
+        });
+        EXPECT_EQ(abcTriangles, triangles);
+        const abcr::tree::WorldGeometry world = abcr::tree::worldGeometry(archive);
+        const std::array<double, 3> min{0, 0, 0}, max{70, top, 70};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(world.box[k], min[k], 1e-3) << k;
+            EXPECT_NEAR(world.box[3 + k], max[k], 1e-3) << k;
+        }
+        const std::string walk = std::string(GNR_PYTHON) + " '" + GNR_OGAWA_WALK + "' '" + file.string() + "' >/dev/null";
+        EXPECT_EQ(std::system(walk.c_str()), 0) << walk;
     }
     {
         // Every lot of the block in a file of its own: the encoder names each lot's model block

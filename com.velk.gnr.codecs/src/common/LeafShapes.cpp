@@ -44,7 +44,8 @@ bool addLeafShapes(gnrx::GenerateContext& context, std::size_t initialShapeIndex
     } catch (...) {
         if (!fallBack())
             throw;
-        reportEncodeException(location, initialShapeIndex, callbacks);
+        if (location != nullptr)
+            reportEncodeException(location, initialShapeIndex, callbacks);
         preparator.addInitialShape(cache, initialShape, initialShapeIndex);
         added = true;
     }

@@ -139,6 +139,11 @@ void Points::set(const Box& selfBounds, std::span<const float> positions,
   schema_->addUint64Array(".pointIds", ids, {{"geoScope", "var"}});
 }
 
+Compound& Points::userProperties() {
+  if (!userProperties_) userProperties_ = &schema_->addCompound(".userProperties");
+  return *userProperties_;
+}
+
 Material Material::create(Object& parent, std::string_view name) {
   auto [object, schema] = makeSchema(parent, name, MATERIAL, ".material", false);
   return Material(object, schema);

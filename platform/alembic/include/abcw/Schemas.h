@@ -71,11 +71,14 @@ public:
   // positions: x, y, z per point. No velocities or widths are written.
   void set(const Box& selfBounds, std::span<const float> positions,
            std::span<const std::uint64_t> ids);
+  // `.userProperties`, made on first use, after the properties set so far.
+  Compound& userProperties();
 
 private:
   Points(Object& object, Compound& schema) : object_(&object), schema_(&schema) {}
   Object* object_;
   Compound* schema_;
+  Compound* userProperties_ = nullptr;
 };
 
 class Material {

@@ -1,0 +1,92 @@
+#pragma once
+
+// The Alembic export tests' world: the OBJ export tests' runtime with the Alembic plug-in loaded
+// too, generations through gnr::generate into archive callbacks, and archives read back.
+
+#include "AlembicArchiveSupport.h"
+#include "LogRecorder.h"
+#include "ObjExportSupport.h"
+
+#include "gnr/CacheObject.h"
+#include "gnr/ResolveMapBuilder.h"
+
+#include <png.h>
+
+#include <string>
+#include <vector>
+
+namespace abctest {
+
+namespace fs = std::filesystem;
+using objtest::Lot;
+using objtest::OptionEdit;
+using objtest::Owned;
+
+inline const wchar_t* const ALEMBIC_ID = L"com.velk.gnr.codecs.AlembicEncoder";
+
+class AlembicExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!objtest::World::get().running())
+            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+    }
+
+    // The lots through the Alembic encoder (options after the edit) into the callbacks (`out`
+    // unless given); the archive read back.
+    abcr::Archive generate(const std::vector<Lot>& lots, const OptionEdit& edit = {},
+                           ArchiveCallbacks* callbacks = nullptr) {
+        ArchiveCallbacks& into = callbacks != nullptr ? *callbacks : out;
+        status = objtest::exportLots(lots, &into, edit, ALEMBIC_ID, cache.get());
+        EXPECT_EQ(status, gnr::STATUS_OK);
+        return into.archive();
+    }
+
+    // A resolve map naming a one-triangle OBJ file "asset.cmodel", the key the insert rules use.
+    const gnr::ResolveMap* objAsset() {
+        const fs::path file = dir.path() / "asset.obj";
+        std::ofstream(file) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n";
+        return map({{L"asset.cmodel", file}});
+    }
+    // A 4 x 4 RGBA PNG written by libpng under the key.
+    const gnr::ResolveMap* pngTexture(const std::wstring& key) {
+        const fs::path file = dir.path() / key;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = 4;
+        image.height = 4;
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<std::uint8_t> pixels(4 * 4 * 4);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<std::uint8_t>(i * 13);
+        EXPECT_NE(png_image_write_to_file(&image, file.c_str(), 0, pixels.data(), 0, nullptr), 0);
+        return map({{key, file}});
+    }
+    const gnr::ResolveMap* map(const std::vector<std::pair<std::wstring, fs::path>>& entries) {
+        Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
+        for (const auto& [key, file] : entries)
+            EXPECT_EQ(files->addEntry(key.c_str(), (L"file:" + file.wstring()).c_str(), true), gnr::STATUS_OK);
+        maps.emplace_back(files->createResolveMapAndReset());
+        return maps.back().get();
+    }
+
+    // Inserted assets are instanced, and textures shared, through the cache.
+    Owned<gnr::CacheObject> cache{gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT)};
+    ArchiveCallbacks out;
+    gnr::Status status = gnr::STATUS_OK;
+    gnrtest::TempDir dir;
+    std::vector<Owned<const gnr::ResolveMap>> maps;
+};
+
+// The children of the object, by name.
+inline std::vector<std::string> childNames(const abcr::Object& object) {
+    std::vector<std::string> names;
+    for (const auto& child : object.children)
+        names.push_back(child.name);
+    return names;
+}
+
+inline bool hasSchema(const abcr::Object& object, const char* schema) {
+    return object.metadata.find(std::string("schema=") + schema) != std::string::npos;
+}
+
+} // namespace abctest
