@@ -199,6 +199,12 @@ bool UsdAttribute::HasAuthoredValue() const {
     return s != nullptr && (s->defaultValue || !s->timeSamples.empty());
 }
 
+bool UsdAttribute::IsAuthored() const {
+    if (const ComposedProperty* property = composed())
+        return !property->fallback;
+    return spec() != nullptr;
+}
+
 namespace {
 
 bool findEntry(const MetadataList& metadata, const std::string& key, VtValue* value) {

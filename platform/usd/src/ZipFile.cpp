@@ -62,22 +62,6 @@ int errorMemory(voidpf, voidpf) {
     return 0;
 }
 
-std::uint16_t le16(const std::string& bytes, std::uint64_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      (static_cast<unsigned char>(bytes[at + 1]) << 8));
-}
-
-// The data offset from the member's local header; none when the header lies outside the bytes.
-std::optional<std::uint64_t> dataOffset(const std::string& bytes, std::uint64_t header) {
-    constexpr std::uint64_t FIXED = 30;
-    if (header > bytes.size() || bytes.size() - header < FIXED || bytes.compare(header, 4, "PK\x03\x04", 4) != 0)
-        return std::nullopt;
-    const std::uint64_t offset = header + FIXED + le16(bytes, header + 26) + le16(bytes, header + 28);
-    if (offset > bytes.size())
-        return std::nullopt;
-    return offset;
-}
-
 } // namespace
 
 UsdZipFile UsdZipFile::Open(const std::string& path) {
@@ -119,12 +103,13 @@ UsdZipFile UsdZipFile::OpenBytes(std::shared_ptr<const std::string> bytes) {
             good = false;
             break;
         }
-        const std::optional<std::uint64_t> offset = dataOffset(*bytes, unzGetOffset64(zip));
-        if (!offset) {
+        // Where the data start, past the local header.
+        if (unzOpenCurrentFile(zip) != UNZ_OK) {
             good = false;
             break;
         }
-        member.info.dataOffset = *offset;
+        member.info.dataOffset = unzGetCurrentFileZStreamPos64(zip);
+        unzCloseCurrentFile(zip);
         member.info.size = info.compressed_size;
         member.info.uncompressedSize = info.uncompressed_size;
         member.info.crc = static_cast<std::uint32_t>(info.crc);

@@ -124,6 +124,8 @@ public:
         return true;
     }
     bool HasAuthoredValue() const;
+    // False for a schema attribute that no layer has an opinion of.
+    bool IsAuthored() const;
     // The strongest opinion of the metadata entry.
     bool GetMetadata(const std::string& key, VtValue* value) const;
     // The composed connections, in the stage's namespace.
