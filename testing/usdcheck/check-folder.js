@@ -6,6 +6,7 @@
 //   "load": { "<root>": <meshes> } a copy without `instanceable` lines, flattened by OpenUSD
 //                                  into one layer (FOLDER/flattened/uninstanced/<root>), gives
 //                                  that many meshes in three.js and tinyusdz.
+// An asset path naming a package member ("pkg.usdz[member]") must name a package that is a file.
 // Usage: node check-folder.js MODULES_DIR FOLDER. Exit 1 when a check fails.
 'use strict';
 const fs = require('fs');
@@ -111,7 +112,10 @@ async function main() {
         for (const asset of assetPaths(text)) {
             if (asset === '' || USD.test(asset))
                 continue;
-            const resolved = path.isAbsolute(asset) ? asset : path.join(folder, asset);
+            // A member of a package ("pkg.usdz[member]") resolves when its package is a file.
+            const packaged = /^(.*?\.usdz)\[.*\]$/i.exec(asset);
+            const file = packaged ? packaged[1] : asset;
+            const resolved = path.isAbsolute(file) ? file : path.join(folder, file);
             if (!fs.existsSync(resolved))
                 problems.push(`${file}: the asset path @${asset}@ resolves to no file`);
         }

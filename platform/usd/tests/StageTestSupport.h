@@ -89,15 +89,26 @@ public:
     std::vector<std::string> messages;
 };
 
-// Every composed prim by path: type, defined, active; authored attributes with their default
-// values (asset paths by file name: flattening anchors them), connections and relationship
-// targets.
+// The file name of an asset path, also of a package member ("p.usdz[dir/a.png]" gives "a.png").
+inline std::string assetFileName(std::string path) {
+    if (!path.empty() && path.back() == ']') {
+        const std::size_t open = path.find_last_of('[');
+        path = path.substr(open + 1, path.find(']', open) - open - 1);
+    }
+    return fs::path(path).filename().string();
+}
+
+// Every active composed prim by path (flattening drops inactive ones): type, defined, abstract;
+// authored attributes with their default values (asset paths by file name: flattening anchors
+// them), connections and relationship targets.
 inline std::string dumpStage(usdl::UsdStage& stage) {
     std::vector<usdl::UsdPrim> prims;
     std::vector<usdl::UsdPrim> work{stage.GetPseudoRoot()};
     while (!work.empty()) {
         const usdl::UsdPrim prim = work.back();
         work.pop_back();
+        if (!prim.IsActive())
+            continue;
         if (!prim.IsPseudoRoot())
             prims.push_back(prim);
         for (const usdl::UsdPrim& child : prim.GetAllChildren())
@@ -107,8 +118,7 @@ inline std::string dumpStage(usdl::UsdStage& stage) {
     std::ostringstream out;
     for (const usdl::UsdPrim& prim : prims) {
         out << prim.GetPath().GetString() << " " << prim.GetTypeName().GetString()
-            << (prim.IsDefined() ? " defined" : " undefined") << (prim.IsActive() ? "" : " inactive")
-            << (prim.IsAbstract() ? " abstract" : "") << "\n";
+            << (prim.IsDefined() ? " defined" : " undefined") << (prim.IsAbstract() ? " abstract" : "") << "\n";
         for (const usdl::UsdAttribute& attribute : prim.GetAttributes()) {
             if (!attribute.IsAuthored())
                 continue;
@@ -119,7 +129,7 @@ inline std::string dumpStage(usdl::UsdStage& stage) {
             out << "  " << attribute.GetName().GetString() << " " << attribute.GetTypeName().GetAsToken();
             if (hasValue) {
                 if (value.IsHolding<usdl::SdfAssetPath>())
-                    value = usdl::VtValue(usdl::SdfAssetPath{fs::path(value.Get<usdl::SdfAssetPath>().path).filename().string()});
+                    value = usdl::VtValue(usdl::SdfAssetPath{assetFileName(value.Get<usdl::SdfAssetPath>().path)});
                 out << " = " << usdl::formatValue(value);
             }
             for (const usdl::SdfPath& source : sources)
