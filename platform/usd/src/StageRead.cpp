@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace usdl {
 
@@ -116,40 +117,48 @@ struct Step {
 };
 using Site = std::vector<Step>;
 
-const SdfPrimSpec* findSpec(const SdfLayerData& layer, const Site& site) {
-    const std::vector<SdfPrimSpec>* level = &layer.rootPrims;
-    const SdfPrimSpec* spec = nullptr;
-    for (const Step& step : site) {
-        if (step.variantSet.empty()) {
-            const auto it = std::find_if(level->begin(), level->end(),
-                                         [&](const SdfPrimSpec& p) { return p.name == step.name; });
-            if (it == level->end())
-                return nullptr;
-            spec = &*it;
-        } else {
-            if (spec == nullptr)
-                return nullptr;
-            const auto set = std::find_if(spec->variantSets.begin(), spec->variantSets.end(),
-                                          [&](const SdfVariantSetSpec& s) { return s.name == step.variantSet; });
-            if (set == spec->variantSets.end())
-                return nullptr;
-            const auto variant = std::find_if(set->variants.begin(), set->variants.end(),
-                                              [&](const SdfPrimSpec& v) { return v.name == step.name; });
-            if (variant == set->variants.end())
-                return nullptr;
-            spec = &*variant;
-        }
-        level = &spec->children;
-    }
-    return spec;
-}
-
 std::string siteText(const Site& site) {
     std::string text;
     for (const Step& step : site)
         text += step.variantSet.empty() ? "/" + step.name : "{" + step.variantSet + "=" + step.name + "}";
     return text.empty() ? "/" : text;
 }
+
+// Every prim spec of a layer by its site text ("/a/b{set=v}/c"), made on first use: a lookup per
+// site instead of a walk through each level's siblings.
+class SpecIndex {
+public:
+    const SdfPrimSpec* find(const SdfLayer& layer, const std::string& key) {
+        auto [it, fresh] = mLayers.try_emplace(&layer);
+        if (fresh)
+            build(layer.data(), it->second);
+        const auto spec = it->second.find(key);
+        return spec == it->second.end() ? nullptr : spec->second;
+    }
+
+private:
+    static void build(const SdfLayerData& layer, std::unordered_map<std::string, const SdfPrimSpec*>& index) {
+        std::vector<std::pair<std::string, const std::vector<SdfPrimSpec>*>> work{{std::string(), &layer.rootPrims}};
+        while (!work.empty()) {
+            auto [parent, prims] = std::move(work.back());
+            work.pop_back();
+            for (const SdfPrimSpec& prim : *prims) {
+                std::string key = parent + "/" + prim.name;
+                if (!index.emplace(key, &prim).second)
+                    continue; // a second spec of the name: the first one counts
+                work.emplace_back(key, &prim.children);
+                for (const SdfVariantSetSpec& set : prim.variantSets)
+                    for (const SdfPrimSpec& variant : set.variants) {
+                        std::string variantKey = key + "{" + set.name + "=" + variant.name + "}";
+                        if (index.emplace(variantKey, &variant).second)
+                            work.emplace_back(std::move(variantKey), &variant.children);
+                    }
+            }
+        }
+    }
+
+    std::unordered_map<const SdfLayer*, std::unordered_map<std::string, const SdfPrimSpec*>> mLayers;
+};
 
 Site siteOf(const SdfPath& path) {
     Site site;
@@ -225,6 +234,7 @@ enum Arc { LOCAL = 0, VARIANT = 1, REFERENCE = 2, PAYLOAD = 3 };
 struct Node {
     const LayerStack* stack = nullptr;
     Site site;
+    std::string key;  // the site's text, as SpecIndex finds it
     SdfPath sitePath; // the site without its variant selections
     Arc arc = LOCAL;
     int depth = 0;    // namespace depth where the arc was authored
@@ -265,6 +275,7 @@ std::unique_ptr<Node> cloneWithChild(const Node& node, const std::string& name, 
     copy->stack = node.stack;
     copy->site = node.site;
     copy->site.push_back({name, {}});
+    copy->key = node.key + "/" + name;
     copy->sitePath = node.sitePath.AppendChild(TfToken(name));
     copy->arc = node.arc;
     copy->depth = node.depth;
@@ -331,6 +342,7 @@ private:
     std::map<std::string, std::shared_ptr<const std::string>> mFiles;
     std::map<const SdfLayer*, std::unique_ptr<LayerStack>> mStacks;
     std::map<const SdfLayer*, Package> mPackages;
+    SpecIndex mSpecs;
     std::size_t mNodes = 0;
     std::size_t mOrder = 0;
     std::shared_ptr<SdfLayer> mRoot;
@@ -536,6 +548,7 @@ void Composer::addArc(Node& node, Arc arc, const SdfLayer* origin, const SdfRefe
     auto child = std::make_unique<Node>();
     child->stack = stack;
     child->site = siteOf(target);
+    child->key = siteText(child->site);
     child->sitePath = target;
     child->arc = arc;
     child->depth = depth;
@@ -557,7 +570,7 @@ void Composer::expand(Node& node, const SdfPath& primPath, int depth,
     std::vector<std::string> variantSets;
     auto sameRef = [](const Item& a, const Item& b) { return a.first == b.first; };
     for (auto layer = node.stack->layers.rbegin(); layer != node.stack->layers.rend(); ++layer) {
-        const SdfPrimSpec* spec = findSpec((*layer)->data(), node.site);
+        const SdfPrimSpec* spec = mSpecs.find(**layer, node.key);
         if (spec == nullptr)
             continue;
         const SdfLayer* origin = layer->get();
@@ -594,14 +607,14 @@ void Composer::expand(Node& node, const SdfPath& primPath, int depth,
 }
 
 // The strongest authored selection of the variant set in the index.
-std::string selectionOf(Node& root, const std::string& set) {
+std::string selectionOf(Node& root, const std::string& set, SpecIndex& specs) {
     std::string selection;
     bool found = false;
     preorder(root, [&](Node& node) {
         if (found)
             return;
         for (const auto& layer : node.stack->layers) {
-            const SdfPrimSpec* spec = findSpec(layer->data(), node.site);
+            const SdfPrimSpec* spec = specs.find(*layer, node.key);
             if (spec == nullptr)
                 continue;
             const auto it = spec->variantSelections.find(set);
@@ -616,14 +629,14 @@ std::string selectionOf(Node& root, const std::string& set) {
 }
 
 // Drops the nodes that neither hold a spec nor lead to one; the root stays.
-bool prune(Node& node, bool isRoot) {
+bool prune(Node& node, bool isRoot, SpecIndex& specs) {
     node.children.erase(std::remove_if(node.children.begin(), node.children.end(),
-                                       [](const auto& child) { return !prune(*child, false); }),
+                                       [&](const auto& child) { return !prune(*child, false, specs); }),
                         node.children.end());
     if (isRoot || !node.children.empty())
         return true;
     return std::any_of(node.stack->layers.begin(), node.stack->layers.end(),
-                       [&](const auto& layer) { return findSpec(layer->data(), node.site) != nullptr; });
+                       [&](const auto& layer) { return specs.find(*layer, node.key) != nullptr; });
 }
 
 std::size_t countNodes(const Node& node) {
@@ -681,13 +694,13 @@ void Composer::composePrim(const SdfPath& path, Node& root, ComposedPrim& prim, 
     std::vector<Opinion> opinions;
     preorder(root, [&](Node& node) {
         for (const auto& layer : node.stack->layers)
-            if (const SdfPrimSpec* spec = findSpec(layer->data(), node.site))
+            if (const SdfPrimSpec* spec = mSpecs.find(*layer, node.key))
                 opinions.push_back({&node, layer.get(), layer, spec});
     });
     prim.path = path;
     bool specifierSet = false;
     for (const Opinion& o : opinions) {
-        prim.primStack.emplace_back(std::weak_ptr<const SdfLayer>(o.layerRef), o.spec, siteText(o.node->site));
+        prim.primStack.emplace_back(std::weak_ptr<const SdfLayer>(o.layerRef), o.spec, o.node->key.empty() ? "/" : o.node->key);
         if (!specifierSet && o.spec->specifier != SdfSpecifier::OVER) {
             prim.specifier = o.spec->specifier;
             specifierSet = true;
@@ -711,10 +724,11 @@ void Composer::composePrim(const SdfPath& path, Node& root, ComposedPrim& prim, 
 
     std::vector<TfToken> schemas;
     std::vector<std::string> childNames;
+    std::unordered_set<std::string> seen;
     for (auto o = opinions.rbegin(); o != opinions.rend(); ++o) {
         applyMapped(schemas, o->spec->apiSchemas, [](const TfToken& t) { return std::optional(t); }, std::equal_to<>());
         for (const SdfPrimSpec& child : o->spec->children)
-            if (std::find(childNames.begin(), childNames.end(), child.name) == childNames.end())
+            if (seen.insert(child.name).second)
                 childNames.push_back(child.name);
     }
     prim.apiSchemas = std::move(schemas);
@@ -806,9 +820,10 @@ void Composer::composeAll(const std::shared_ptr<SdfLayer>& rootLayer) {
     {
         ComposedPrim& root = mOut.prims[SdfPath::AbsoluteRootPath()];
         std::vector<std::string> names;
+        std::unordered_set<std::string> seen;
         for (auto layer = rootStack->layers.rbegin(); layer != rootStack->layers.rend(); ++layer)
             for (const SdfPrimSpec& prim : (*layer)->data().rootPrims)
-                if (std::find(names.begin(), names.end(), prim.name) == names.end())
+                if (seen.insert(prim.name).second)
                     names.push_back(prim.name);
         root.path = SdfPath::AbsoluteRootPath();
         root.specifier = SdfSpecifier::DEF;
@@ -833,7 +848,7 @@ void Composer::composeAll(const std::shared_ptr<SdfLayer>& rootLayer) {
         }
         const std::string name = path.GetName();
         std::shared_ptr<Node> index(cloneWithChild(*parentIndex, name, nullptr).release());
-        prune(*index, true);
+        prune(*index, true, mSpecs);
         mNodes = countNodes(*index);
         std::vector<std::pair<Node*, std::string>> pending;
         std::set<std::string> unsupported;
@@ -845,7 +860,7 @@ void Composer::composeAll(const std::shared_ptr<SdfLayer>& rootLayer) {
         for (std::size_t i = 0; i < pending.size(); ++i) {
             Node* node = pending[i].first;
             const std::string set = pending[i].second;
-            const std::string selection = selectionOf(*index, set);
+            const std::string selection = selectionOf(*index, set, mSpecs);
             if (selection.empty())
                 continue;
             if (node->arcDepth + 1 > MAX_ARC_DEPTH || mNodes >= MAX_INDEX_NODES) {
@@ -856,6 +871,7 @@ void Composer::composeAll(const std::shared_ptr<SdfLayer>& rootLayer) {
             child->stack = node->stack;
             child->site = node->site;
             child->site.push_back({selection, set});
+            child->key = node->key + "{" + set + "=" + selection + "}";
             child->sitePath = node->sitePath;
             child->arc = VARIANT;
             child->depth = depth;

@@ -415,7 +415,7 @@ TEST(UsdCheck, EncoderLayout) {
 
 // The same layout composed by the layer's own stage: the mesh through both references, its
 // binding resolving to the referenced material, the texture defined in the materials layer.
-TEST(StageRead, EncoderLayoutComposes) {
+TEST(StageEncoderLayout, Composes) {
     const gnrtest::TempDir folder;
     writeEncoderLayout(folder.path());
     const UsdStageRefPtr stage = UsdStage::Open((folder / "root.usda").string());
