@@ -3,7 +3,6 @@
 #include "usdl/Diagnostics.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -52,11 +51,13 @@ std::size_t ArResolverContext::Hash() const {
 }
 
 bool ArHasScheme(const std::string& path) {
+    // ASCII only, whatever the locale.
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     const std::size_t colon = path.find(':');
-    if (colon == std::string::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(path[0])))
+    if (colon == std::string::npos || colon < 2 || !letter(path[0]))
         return false;
-    return std::all_of(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    return std::all_of(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(colon), [&](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
     });
 }
 

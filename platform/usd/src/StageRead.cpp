@@ -7,8 +7,9 @@
 #include "usdl/UsdaReader.h"
 #include "usdl/ZipFile.h"
 
+#include "util/base/LowerCaseASCII.h"
+
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,10 +40,7 @@ void cycleWarning(const std::string& at) {
 }
 
 std::string lowerExtension(const std::string& name) {
-    std::string extension = fs::path(name).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    return util::toLowerASCII(fs::path(name).extension().string());
 }
 
 // "a.usdz[b.usdz[c.usda]]" as "a.usdz" and {"b.usdz", "c.usda"}; a path without brackets as itself.

@@ -64,7 +64,7 @@ public:
     // Null when dormant.
     SdfLayerHandle GetLayer() const;
     const SdfPrimSpec* GetSpec() const { return IsDormant() ? nullptr : mSpec; }
-    // The spec's path in its layer, variant selections as "{set=variant}".
+    // Where the prim spec lies in its layer, variant selections as "{set=variant}".
     const std::string& GetPath() const { return mPath; }
 
 private:
