@@ -44,3 +44,26 @@ TEST(USDResolverContextTest, EqualityOrderingAndHash) {
 }
 
 } // namespace
+
+#include "decoder/USDDumpExtension.h"
+
+namespace {
+
+TEST(USDDumpExtension, FromTheURIElseTheKeysSuffixElseUsd) {
+    struct Case {
+        const wchar_t* key;
+        const wchar_t* extension;
+    };
+    const Case cases[] = {
+        {L"file:/tmp/scene.usdz", L".usdz"}, // a valid URI: its extension
+        {L"file:/tmp/scene", L""},           // valid, without one
+        {L"models/a.usda", L".usda"},        // no URI: the key's suffix
+        {L"models/a.abc", L".abc"},          // 4 characters
+        {L"models/a.ab", L".usd"},           // 3 characters
+        {L"noextension", L".usd"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(getDumpExtension(c.key, nullptr), c.extension) << c.key;
+}
+
+} // namespace
