@@ -6,8 +6,7 @@
 #include "gltest/TestPrograms.h"
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
-#include "gnrtest/NullCallbacks.h"
-#include "qn/IQNCallbacks.h"
+#include "gnrtest/NullQNCallbacks.h"
 #include "renderer/Renderer.h"
 
 #include <GL/gl.h>
@@ -108,7 +107,7 @@ private:
 };
 
 // The render encoder's results: one render model per initial shape with its bounding box.
-class PictureCallbacks final : public gnrtest::NullOutputCallbacksOf<IQNCallbacks> {
+class PictureCallbacks final : public gnrtest::NullQNCallbacks {
 public:
     explicit PictureCallbacks(Renderer& renderer) : mRenderer(renderer) {}
 
@@ -117,22 +116,7 @@ public:
                              std::numeric_limits<float>::max(),  -std::numeric_limits<float>::max(),
                              -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
 
-    // Nothing is written: the render encoder delivers through the operations below.
-    std::uint64_t open(const wchar_t*, gnr::ContentType, const wchar_t*, StringEncoding, OpenMode,
-                       gnr::Status* status) override {
-        if (status != nullptr)
-            *status = gnr::STATUS_OK;
-        return 0;
-    }
-
-    gnr::Status startGeometry(std::uint64_t) override { return gnr::STATUS_OK; }
-    gnr::Status addMesh(std::uint64_t, const char*, const double*, std::uint32_t, const std::uint32_t*, std::uint32_t,
-                        const double*, std::uint32_t, const std::uint32_t*, std::uint32_t, const std::uint32_t*,
-                        std::uint32_t, const char* const*, std::uint32_t, const std::uint32_t*, std::uint32_t,
-                        const std::uint32_t*, std::uint32_t) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status addModel(std::uint64_t, std::uint64_t renderHandle, std::uint64_t, const float* bounds) override {
+    gnr::Status addModel(std::size_t, std::uint64_t renderHandle, std::uint64_t, const float* bounds) override {
         const std::lock_guard<std::mutex> lock(mMutex);
         handles.push_back(renderHandle);
         for (int k = 0; k < 3; ++k) {
@@ -141,27 +125,7 @@ public:
         }
         return gnr::STATUS_OK;
     }
-    gnr::Status addReadAttributes(std::uint64_t, const std::vector<char16_t>&,
-                                  const std::vector<std::int32_t>&) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status addShapeTree(std::uint64_t, const std::vector<std::int32_t>&, const std::vector<std::int32_t>&,
-                             const std::vector<std::int32_t>&, const std::vector<std::int32_t>&,
-                             const std::vector<std::int32_t>&, const std::vector<double>&, const std::vector<char16_t>&,
-                             const std::vector<std::uint8_t>&) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status setPickerHandle(std::uint64_t, std::uint64_t) override { return gnr::STATUS_OK; }
-    gnr::Status addShapeAttributes(std::uint64_t, std::int32_t, const std::vector<std::string>&,
-                                   const std::vector<std::uint8_t>&, const std::vector<std::string>&,
-                                   const std::vector<double>&, const std::vector<std::string>&,
-                                   const std::vector<std::string>&) override {
-        return gnr::STATUS_OK;
-    }
-    gnr::Status setShapeRenderHandle(std::uint64_t, std::uint64_t) override { return gnr::STATUS_OK; }
     Renderer* getRenderer() override { return &mRenderer; }
-    Intersector* getIntersector() override { return nullptr; }
-    Picker* getPicker() override { return nullptr; }
 
 private:
     Renderer& mRenderer;

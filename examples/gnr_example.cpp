@@ -8,6 +8,7 @@
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
+#include "gnrtest/NullQNCallbacks.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -413,11 +414,44 @@ gnr::Status validatedOptions(const Format& format, std::vector<Owned<const gnr::
 
 constexpr int WORKERS = 4;
 
+// The shape trees of a generation through the application codecs' tree encoder: one node per
+// derived shape.
+class ShapeCounter final : public gnrtest::NullQNCallbacks {
+public:
+    gnr::Status addShapeTree(std::size_t, const std::vector<std::int32_t>&, const std::vector<std::int32_t>& offsets,
+                             const std::vector<std::int32_t>&, const std::vector<std::int32_t>&,
+                             const std::vector<std::int32_t>&, const std::vector<double>&,
+                             const std::vector<char16_t>&, const std::vector<std::uint8_t>&) override {
+        shapes += offsets.size();
+        return gnr::STATUS_OK;
+    }
+    std::uint64_t shapes = 0;
+};
+
+// The number of shapes the block derives (the same for every format), 0 when it cannot be told.
+std::uint64_t countShapes(const std::vector<const gnr::InitialShape*>& shapes,
+                          const gnr::AttributeMap& generateOptions) {
+    const wchar_t* const encoder = L"com.velk.gnr.codecs.qn.ShapeTreeEncoder";
+    gnr::Status status = gnr::STATUS_OK;
+    const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(encoder, &status));
+    const gnr::AttributeMap* validated = nullptr;
+    if (info == nullptr || info->createValidatedOptionsAndStates(nullptr, &validated) != gnr::STATUS_OK)
+        return 0;
+    const Owned<const gnr::AttributeMap> options(validated);
+    ShapeCounter counter;
+    const gnr::AttributeMap* optionPointers[] = {options.get()};
+    if (gnr::generate(shapes.data(), shapes.size(), nullptr, &encoder, 1, optionPointers, &counter, nullptr, nullptr,
+                      &generateOptions) != gnr::STATUS_OK)
+        return 0;
+    return counter.shapes;
+}
+
 // Generates the shapes with the format's encoders into its folder and prints one line: the files
 // with their sizes (the first two and a count when there are more than four) and what was
 // encoded, or "failed: " and the status text. False on failure.
 bool writeFormat(const Format& format, const std::vector<const gnr::InitialShape*>& shapes,
-                 const std::filesystem::path& outputDir, const gnr::AttributeMap& generateOptions) {
+                 std::uint64_t derivedShapes, const std::filesystem::path& outputDir,
+                 const gnr::AttributeMap& generateOptions) {
     const std::filesystem::path folder = outputDir / format.folder;
     std::filesystem::create_directories(folder);
     std::vector<Owned<const gnr::AttributeMap>> options;
@@ -464,7 +498,8 @@ bool writeFormat(const Format& format, const std::vector<const gnr::InitialShape
         line += " and " + std::to_string(files.size() - listed) + " more (" + std::to_string(moreBytes) + " bytes)";
     std::printf("  %-13s %s", format.name, files.empty() ? "(no files)" : line.c_str());
     if (format.countTriangles != nullptr)
-        std::printf("; %zu lot%s, %ju triangles", shapes.size(), shapes.size() == 1 ? "" : "s", triangles);
+        std::printf("; %zu lot%s, %ju shapes, %ju triangles", shapes.size(), shapes.size() == 1 ? "" : "s",
+                    static_cast<std::uintmax_t>(derivedShapes), triangles);
     std::printf("\n");
     return true;
 }
@@ -532,8 +567,9 @@ bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path
     std::printf("  output in %s:\n", outputDir.c_str());
     bool ok = true;
     const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t derivedShapes = countShapes(block, *generateOptions);
     for (const Format& format : formats())
-        ok = writeFormat(format, block, outputDir, *generateOptions) && ok;
+        ok = writeFormat(format, block, derivedShapes, outputDir, *generateOptions) && ok;
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     // The block once more, drawn: the picture's line says why when no GL context could be had.
     const example::PictureSize size;

@@ -27,13 +27,6 @@ namespace {
 
 constexpr std::uint32_t HOLES_END = 0xFFFFFFFFu;
 
-// A count as addMesh takes it; larger arrays fail the step instead of wrapping.
-std::uint32_t count32(std::size_t count) {
-    if (count > std::numeric_limits<std::uint32_t>::max())
-        throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
-    return static_cast<std::uint32_t>(count);
-}
-
 template <class T> const T* dataOrNull(const std::vector<T>& values) {
     return values.empty() ? nullptr : values.data();
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ios>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -59,6 +60,12 @@ std::vector<std::int32_t> shapeIdSegment(const gnr::AttributeMap& options, const
     while (at < count && ids[at] != -1)
         segment.push_back(ids[at++]);
     return segment;
+}
+
+std::uint32_t count32(std::size_t count) {
+    if (count > std::numeric_limits<std::uint32_t>::max())
+        throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
+    return static_cast<std::uint32_t>(count);
 }
 
 std::wstring commandKey(const wchar_t* name, const void* data) {

@@ -32,6 +32,9 @@ std::vector<std::int32_t> shapeIdSegment(const gnr::AttributeMap& options, const
 // "%1%: encode() : encoder attribute '%2%' ...": the id and the key, then status 43.
 [[noreturn]] void failOption(const char* format, const std::wstring& encoderId, const wchar_t* key);
 
+// A count as IQNCallbacks takes it: gnrx::StatusException 43 above 2^32 - 1 instead of wrapping.
+std::uint32_t count32(std::size_t count);
+
 // The key, ",data=", then the address as hexadecimal digits without prefix.
 std::wstring commandKey(const wchar_t* name, const void* data);
 

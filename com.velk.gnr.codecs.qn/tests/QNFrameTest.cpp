@@ -259,3 +259,19 @@ TEST(QNFrame, CommandKeysCarryTheAddressAsBareHexDigits) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts reach addMesh as 32 bits: the largest passes, one more fails the step with status 43.
+TEST(QNFrame, CountsAbove32BitsFailInsteadOfWrapping) {
+    EXPECT_EQ(qn::count32(0), 0u);
+    EXPECT_EQ(qn::count32(0xFFFFFFFFull), 0xFFFFFFFFu);
+    try {
+        qn::count32(0x100000000ull);
+        ADD_FAILURE() << "no error";
+    } catch (const gnrx::StatusException& e) {
+        EXPECT_EQ(e.getStatus(), gnr::STATUS_ENCODE_FAILED);
+    }
+}
+
+} // namespace

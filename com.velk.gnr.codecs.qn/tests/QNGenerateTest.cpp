@@ -1,9 +1,12 @@
 // The encoders as the runtime loads them from the plug-in directory, over generations of the OBJ
 // export rule file: registration, default options, and what each encoder delivers.
 #include "QNTestSupport.h"
+#include "ToolboxTestSupport.h"
 
 #include "gnr/ExtensionQueries.h"
+#include "gnr/ResolveMapBuilder.h"
 #include "gnrtest/LogRecorder.h"
+#include "gnrtest/TempDir.h"
 
 #include "util/base/StringConversion.h"
 
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -407,6 +411,263 @@ TEST_F(QNGenerate, ShapeRenderMaskZeroDrawsNothing) {
             EXPECT_EQ(renderer.handles, 1u);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace qntest;
+
+// The corners and clip matrix of the box lo..hi as a picker region.
+struct Region {
+    std::array<float, 16> clip;
+    std::array<float, 24> corners;
+};
+
+Region boxRegion(const std::array<double, 3>& lo, const std::array<double, 3>& hi) {
+    Region r;
+    r.clip = toolboxtest::boxClip(lo, hi);
+    r.corners = toolboxtest::regionCorners(r.clip);
+    return r;
+}
+
+std::set<std::int32_t> regionIds(Picker& picker, std::uint64_t handle, const Region& region) {
+    std::int32_t ids[16];
+    const std::int64_t n =
+        picker.getIntersectingShapes(handle, region.corners.data(), region.clip.data(), false, ids, 16);
+    EXPECT_GE(n, 0);
+    return std::set<std::int32_t>(ids, ids + std::max<std::int64_t>(n, 0));
+}
+
+// The render encoder into the real renderer, picker and intersector, without a GL context: the
+// renderer queues the drawn meshes, the picker finds the leaves in a region and the intersector
+// answers a ray onto the model's top.
+TEST_F(QNGenerate, RealRendererAndToolboxHoldTheEditedModel) {
+    const auto shape = lot(L"Default$PartsX");
+    std::unique_ptr<Renderer> renderer(Renderer::createRenderer());
+    std::unique_ptr<Picker> picker(Picker::createPicker());
+    std::unique_ptr<Intersector> intersector(Intersector::createIntersector());
+    Recording recording;
+    recording.renderer = renderer.get();
+    recording.picker = picker.get();
+    recording.intersector = intersector.get();
+    const auto options = qntest::options(RENDER_ID, [](gnr::AttributeMapBuilder& b) {
+        const std::int32_t edit[1] = {0};
+        b.setIntArray(L"editModels", edit, 1);
+    });
+    ASSERT_EQ(generate({shape.get()}, RENDER_ID, options.get(), &recording), gnr::STATUS_OK);
+    ASSERT_EQ(recording.models.size(), 1u);
+    ASSERT_EQ(recording.pickerHandles.size(), 1u);
+    EXPECT_EQ(Renderer::getAssociatedRenderer(recording.models[0].render), renderer.get());
+    EXPECT_EQ(renderer->getQueueSize(), 2u) << "one command per drawn mesh: the two parts";
+
+    // The parts lie along z: 0..3 and 3..7, 10 high, over x 0..10.
+    const std::uint64_t pick = recording.pickerHandles[0];
+    const std::set<std::int32_t> all = regionIds(*picker, pick, boxRegion({-1, -1, -1}, {11, 11, 11}));
+    EXPECT_EQ(all.size(), 2u);
+    const std::set<std::int32_t> first = regionIds(*picker, pick, boxRegion({-1, -1, 0.5}, {11, 11, 2.5}));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(all.count(*first.begin()), 1u);
+    EXPECT_TRUE(regionIds(*picker, pick, boxRegion({20, 20, 20}, {30, 30, 30})).empty());
+
+    const float origin[3] = {5, 100, 1.5f}, down[3] = {0, -1, 0};
+    float distance = 0, normal[3] = {0, 0, 0};
+    intersector->processQueue();
+    ASSERT_TRUE(intersector->getDistanceToHandle(recording.models[0].intersector, origin, down, &distance, normal));
+    EXPECT_NEAR(distance, 90, 1e-4);
+    EXPECT_NEAR(normal[1], 1, 1e-5);
+    renderer->clearQueue();
+}
+
+} // namespace
+
+namespace {
+
+using namespace qntest;
+
+// Scopes (five meshes) and pivots (three) of two selected shapes go into one handle; the origin
+// is drawn for an empty segment of shapes too.
+TEST_F(QNGenerate, ShapeRenderDrawsEachSelectedShapesDecorations) {
+    const auto shape = lot(L"Default$PartsX");
+    struct Row {
+        std::int32_t mask;
+        std::vector<std::int32_t> ids;
+        std::size_t entries;
+    };
+    const Row rows[] = {{0x3, {1, 2}, 16}, {0x3, {1}, 8}, {0x10, {-1, 1}, 6}}; // the origin: three axes, three arrow heads
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.mask << " over " << row.ids.size() << " ids");
+        FakeRenderer renderer;
+        Recording recording;
+        recording.renderer = &renderer;
+        const auto options = qntest::options(SHAPERENDER_ID, [&](gnr::AttributeMapBuilder& b) {
+            b.setInt(L"matBitMask", row.mask);
+            b.setIntArray(L"shapeIDs", row.ids.data(), row.ids.size());
+        });
+        ASSERT_EQ(generate({shape.get()}, SHAPERENDER_ID, options.get(), &recording), gnr::STATUS_OK);
+        EXPECT_EQ(renderer.entries, row.entries);
+        EXPECT_EQ(renderer.handles, 1u);
+        EXPECT_EQ(std::set<std::uint64_t>(renderer.entryHandles.begin(), renderer.entryHandles.end()).size(), 1u);
+        EXPECT_EQ(recording.shapeRenderHandles, std::vector<std::uint64_t>{1});
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace qntest;
+
+// A face with two holes among plain faces: the holes array names the face, then its holes.
+TEST_F(QNGenerate, HolesListTheEncirclingFaceThenItsHoles) {
+    std::vector<double> v;
+    std::vector<std::uint32_t> indices, counts;
+    const auto quad = [&](double x0, double z0, double size, bool reversed) {
+        const auto base = static_cast<std::uint32_t>(v.size() / 3);
+        v.insert(v.end(), {x0, 0, z0, x0, 0, z0 + size, x0 + size, 0, z0 + size, x0 + size, 0, z0});
+        if (reversed)
+            indices.insert(indices.end(), {base, base + 3, base + 2, base + 1});
+        else
+            indices.insert(indices.end(), {base, base + 1, base + 2, base + 3});
+        counts.push_back(4);
+    };
+    for (int i = 0; i < 5; ++i)
+        quad(20 + 3 * i, 0, 2, false);  // faces 0..4
+    quad(0, 0, 10, false);              // face 5
+    quad(40, 0, 2, false);              // face 6
+    quad(2, 2, 2, true);                // face 7, a hole of 5
+    quad(6, 6, 2, true);                // face 8, a hole of 5
+    const auto shape = soup(L"Default$Lot", v, indices, counts, {5, 7, 8, 0xFFFFFFFFu});
+    Recording recording;
+    const auto options = qntest::options(GEOMETRY_ID);
+    ASSERT_EQ(generate({shape.get()}, GEOMETRY_ID, options.get(), &recording), gnr::STATUS_OK);
+    ASSERT_EQ(recording.meshes.size(), 1u);
+    EXPECT_EQ(recording.meshes[0].counts.size(), 9u);
+    EXPECT_EQ(recording.meshes[0].holes, (std::vector<std::uint32_t>{5, 7, 8, 0xFFFFFFFFu}));
+}
+
+} // namespace
+
+namespace {
+
+using namespace qntest;
+
+// A 1 x 1 RGB PNG.
+const unsigned char PIXEL_PNG[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
+    0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9,
+    0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// An inserted OBJ asset of six faces in three materials: a and b share the texture t1.png, c has
+// t2.png, and the last face has no texture coordinates.
+TEST_F(QNGenerate, AssetFacesGiveTextureRunsTheExtraUVPairAndTheirName) {
+    gnrtest::TempDir dir;
+    for (const char* name : {"t1.png", "t2.png"})
+        std::ofstream(dir.path() / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(PIXEL_PNG), sizeof PIXEL_PNG);
+    std::ofstream(dir.path() / "asset.mtl") << "newmtl a\nKd 1 0 0\nmap_Kd t1.png\n"
+                                               "newmtl b\nKd 0 1 0\nmap_Kd t1.png\n"
+                                               "newmtl c\nKd 0 0 1\nmap_Kd t2.png\n";
+    std::ofstream obj(dir.path() / "asset.obj");
+    obj << "mtllib asset.mtl\ng house\n";
+    for (int i = 0; i <= 6; ++i)
+        obj << "v " << i << " 0 0\nv " << i << " 1 0\n";
+    obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    const char* materials[] = {"a", "a", "b", "b", "c", "c"};
+    for (int f = 0; f < 6; ++f) {
+        obj << "usemtl " << materials[f] << "\n";
+        const int v = 2 * f + 1;
+        if (f < 5)
+            obj << "f " << v << "/1 " << v + 2 << "/2 " << v + 3 << "/3 " << v + 1 << "/4\n";
+        else
+            obj << "f " << v << ' ' << v + 2 << ' ' << v + 3 << ' ' << v + 1 << '\n';
+    }
+    obj.close();
+    Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
+    for (const auto& [key, file] : std::vector<std::pair<std::wstring, std::string>>{
+             {L"asset.cmodel", "asset.obj"}, {L"asset.mtl", "asset.mtl"}, {L"t1.png", "t1.png"}, {L"t2.png", "t2.png"}})
+        ASSERT_EQ(files->addEntry(key.c_str(), (L"file:" + (dir.path() / file).wstring()).c_str(), true),
+                  gnr::STATUS_OK);
+    const Owned<const gnr::ResolveMap> map(files->createResolveMapAndReset());
+
+    const auto shape = lot(L"Default$InsertAsset", 0, 10, map.get());
+    Recording recording;
+    const auto options = qntest::options(GEOMETRY_ID);
+    ASSERT_EQ(generate({shape.get()}, GEOMETRY_ID, options.get(), &recording), gnr::STATUS_OK);
+    ASSERT_EQ(recording.meshes.size(), 1u);
+    const MeshCall& mesh = recording.meshes[0];
+    EXPECT_EQ(mesh.name, "house");
+    ASSERT_EQ(mesh.counts.size(), 6u);
+    ASSERT_EQ(mesh.textures.size(), 2u);
+    EXPECT_TRUE(endsWith(mesh.textures[0], "t1.png")) << mesh.textures[0];
+    EXPECT_TRUE(endsWith(mesh.textures[1], "t2.png")) << mesh.textures[1];
+    EXPECT_EQ(mesh.textureStarts, (std::vector<std::uint32_t>{0, 4}));
+    // The last face points four times at the extra pair (0, 0) after the asset's coordinates.
+    ASSERT_EQ(mesh.uvIndices.size(), mesh.indices.size());
+    const std::uint32_t extra = static_cast<std::uint32_t>(mesh.uvs.size() / 2 - 1);
+    EXPECT_EQ(std::vector<std::uint32_t>(mesh.uvIndices.end() - 4, mesh.uvIndices.end()),
+              std::vector<std::uint32_t>(4, extra));
+    EXPECT_EQ(mesh.uvs[2 * extra], 0.0);
+    EXPECT_EQ(mesh.uvs[2 * extra + 1], 0.0);
+    for (std::size_t i = 0; i + 4 < mesh.uvIndices.size(); ++i)
+        EXPECT_LT(mesh.uvIndices[i], extra);
+}
+
+} // namespace
+
+namespace {
+
+using namespace qntest;
+
+// An initial shape named with a character above U+FFFF: its mesh's name arrives as UTF-8.
+TEST_F(QNGenerate, MeshNamesAboveTheBasicPlaneArriveAsUTF8) {
+    World& world = World::get();
+    const std::vector<double> vertices = {0, 0, 0, 10, 0, 0, 10, 0, 10};
+    const std::vector<std::uint32_t> indices = {0, 2, 1}, counts = {3};
+    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+    ASSERT_EQ(builder->setAttributes(world.ruleFile().c_str(), L"Default$Lot", 1, L"lot\U0001D11E",
+                                     world.noAttributes(), nullptr),
+              gnr::STATUS_OK);
+    ASSERT_EQ(builder->setGeometry(vertices.data(), vertices.size(), indices.data(), indices.size(), counts.data(),
+                                   counts.size(), nullptr, 0),
+              gnr::STATUS_OK);
+    const Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset());
+    Recording recording;
+    const auto options = qntest::options(GEOMETRY_ID);
+    ASSERT_EQ(generate({shape.get()}, GEOMETRY_ID, options.get(), &recording), gnr::STATUS_OK);
+    ASSERT_EQ(recording.meshes.size(), 1u);
+    EXPECT_EQ(recording.meshes[0].name, "lot\xF0\x9D\x84\x9E");
+}
+
+} // namespace
+
+namespace {
+
+using namespace qntest;
+
+// A read attribute named with a character above U+FFFF: its name arrives as UTF-16 with a
+// surrogate pair, and its length counts both units.
+TEST_F(QNGenerate, UsageCountsUTF16UnitsOfNamesAboveTheBasicPlane) {
+    const auto shape = lot(L"Default$AttrExtruded");
+    Recording recording;
+    const auto options = qntest::options(USAGE_ID);
+    ASSERT_EQ(generate({shape.get()}, USAGE_ID, options.get(), &recording, 0, true), gnr::STATUS_OK);
+    const std::u16string expected = u"Default$h\U0001D11E";
+    ASSERT_EQ(expected.size(), 11u);
+    std::vector<std::u16string> names;
+    std::size_t at = 0;
+    for (const std::int32_t length : recording.readLengths) {
+        names.emplace_back(recording.readChars.data() + at, static_cast<std::size_t>(length));
+        at += static_cast<std::size_t>(length);
+    }
+    EXPECT_EQ(at, recording.readChars.size());
+    EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end());
 }
 
 } // namespace

@@ -78,14 +78,15 @@ private:
 };
 
 // A size x size quad in the plane y = 0 at x, derived by the start rule.
-inline Owned<const gnr::InitialShape> lot(const std::wstring& startRule, double x = 0, double size = 10) {
+inline Owned<const gnr::InitialShape> lot(const std::wstring& startRule, double x = 0, double size = 10,
+                                          const gnr::ResolveMap* resolveMap = nullptr) {
     World& world = World::get();
     const std::vector<double> vertices = {x, 0, 0, x + size, 0, 0, x + size, 0, size, x, 0, size};
     const std::vector<std::uint32_t> indices = {0, 3, 2, 1};
     const std::vector<std::uint32_t> counts = {4};
     Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
     EXPECT_EQ(builder->setAttributes(world.ruleFile().c_str(), startRule.c_str(), 1, L"lot", world.noAttributes(),
-                                     nullptr),
+                                     resolveMap),
               gnr::STATUS_OK);
     EXPECT_EQ(builder->setGeometry(vertices.data(), vertices.size(), indices.data(), indices.size(), counts.data(),
                                    counts.size(), nullptr, 0),
@@ -135,13 +136,17 @@ inline Owned<const gnr::AttributeMap> options(const wchar_t* id, const OptionEdi
     return Owned<const gnr::AttributeMap>(builder->createAttributeMap());
 }
 
-// gnr::generate of the lots through one encoder, with the worker threads given.
+// gnr::generate of the lots through one encoder, with the worker threads given and, when asked,
+// the read attributes tracked.
 inline gnr::Status generate(const std::vector<const gnr::InitialShape*>& shapes, const wchar_t* id,
-                            const gnr::AttributeMap* encoderOptions, gnr::Callbacks* callbacks, int workers = 0) {
+                            const gnr::AttributeMap* encoderOptions, gnr::Callbacks* callbacks, int workers = 0,
+                            bool trackReadAttributes = false) {
     const gnr::AttributeMap* optionPointers[] = {encoderOptions};
     const wchar_t* encoders[] = {id};
     Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
     b->setInt(L"numberWorkerThreads", workers);
+    if (trackReadAttributes)
+        b->setBool(L"trackReadAttributes", true);
     const Owned<const gnr::AttributeMap> generateOptions(b->createAttributeMap());
     return gnr::generate(shapes.data(), shapes.size(), nullptr, encoders, 1, optionPointers, callbacks, nullptr,
                          nullptr, generateOptions.get());

@@ -46,7 +46,8 @@ using gnrtest::Owned;
 inline const wchar_t* const OBJ_ID = L"com.velk.gnr.codecs.OBJEncoder";
 inline const wchar_t* const MTL_ID = L"com.velk.gnr.codecs.MTLEncoder";
 
-// The runtime of the process, started at the first use with both plug-ins.
+// The runtime of the process, started at the first use with both plug-ins (and the plug-in of
+// GNR_OBJEXPORT_EXTRA_PLUGIN when the including executable defines it).
 class World {
 public:
     static World& get() {
@@ -79,8 +80,14 @@ private:
         mCity = L"file:" + (mDir / "city.srb").wstring();
         const std::wstring adaptors = fs::path(GNR_ADAPTORS_PLUGIN).wstring();
         const std::wstring codecs = fs::path(GNR_CODECS_PLUGIN).wstring();
+#ifdef GNR_OBJEXPORT_EXTRA_PLUGIN
+        // A test executable of another extension library loads that library too.
+        const std::wstring extra = fs::path(GNR_OBJEXPORT_EXTRA_PLUGIN).wstring();
+        const wchar_t* paths[] = {adaptors.c_str(), codecs.c_str(), extra.c_str()};
+#else
         const wchar_t* paths[] = {adaptors.c_str(), codecs.c_str()};
-        mRuntime.reset(gnr::init(paths, 2, gnr::LOG_WARNING, &mStatus));
+#endif
+        mRuntime.reset(gnr::init(paths, std::size(paths), gnr::LOG_WARNING, &mStatus));
         Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
         mNoAttributes.reset(b->createAttributeMap());
     }

@@ -45,6 +45,8 @@ struct VOBEncoderState {
     std::int32_t maxAtlasDim = 0;
     bool atlasAddWrapBorder = false;
     std::wstring shapeNameDelimiter;
+    // The generate call's worker threads, for preparing ahead and fetching.
+    std::uint32_t workerThreads = 0;
     std::shared_ptr<gnrx::EncodePreparator> encodePreparator;
     bool flushed = false;
     std::vector<std::size_t> pendingInitialShapes;

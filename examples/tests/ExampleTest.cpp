@@ -226,6 +226,14 @@ struct Lot {
         const auto tiles = static_cast<std::size_t>(std::lround(20 / tileWidth));
         return 4 * floors * tiles * 3 * 2 + 2 + 4;
     }
+    // The derived shapes: the lot, its five faces (four facades and the top), each facade's
+    // floors and their tiles, each tile's three parts and the leaf each part derives, the roof's
+    // leaf.
+    std::size_t shapes() const {
+        const auto floors = static_cast<std::size_t>(std::lround(height / floorHeight));
+        const auto tiles = static_cast<std::size_t>(std::lround(20 / tileWidth));
+        return 1 + 5 + 4 * floors + 4 * floors * tiles * (1 + 3 + 3) + 1;
+    }
     double top() const { return height + roofHeight(roofAngle, 20); }
     double volume() const { return 20 * 20 * height + roofVolume(roofAngle, 20); }
 };
@@ -290,20 +298,25 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
     EXPECT_EQ(printed.find("failed"), std::string::npos) << printed;
 
     const std::vector<Lot> lots = block();
-    std::size_t triangles = 0;
+    std::size_t triangles = 0, shapes = 0;
     double top = 0, volume = 0;
     for (const Lot& lot : lots) {
         triangles += lot.triangles();
+        shapes += lot.shapes();
         top = std::max(top, lot.top());
         volume += lot.volume();
     }
-    // Every geometry format's line counts the block's triangles in the files it wrote.
+    // Every geometry format's line counts the block's shapes and the triangles in the files it
+    // wrote.
     for (const std::string format :
          {"OBJ ", "COLLADA ", "glTF ", "shape buffers ", "FBX ", "web scene ", "scene layer "}) {
         const std::size_t line = printed.find("\n  " + format);
         ASSERT_NE(line, std::string::npos) << format << printed;
         const std::string text = printed.substr(line + 1, printed.find('\n', line + 1) - line - 1);
-        EXPECT_NE(text.find("; 9 lots, " + std::to_string(triangles) + " triangles"), std::string::npos) << text;
+        EXPECT_NE(text.find("; 9 lots, " + std::to_string(shapes) + " shapes, " + std::to_string(triangles) +
+                            " triangles"),
+                  std::string::npos)
+            << text;
     }
     EXPECT_NE(printed.find("generated in "), std::string::npos) << printed;
 

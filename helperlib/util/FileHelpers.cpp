@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace helperlib {
 
@@ -49,8 +51,8 @@ bool emptyFolder(int fd) {
     return ok;
 }
 
-// Searches a folder (never through links); a match ends this folder's listing and the last match
-// met is kept.
+// Searches a folder (never through links), its entries in byte order of their names; a match ends
+// this folder's listing and the last match met is kept.
 void findIn(const std::string& folder, std::u16string_view extension, BSTR* found, int depth) {
     if (depth > 256)
         return;
@@ -62,16 +64,20 @@ void findIn(const std::string& folder, std::u16string_view extension, BSTR* foun
         ::close(fd);
         return;
     }
-    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (const std::string& name : names) {
         struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {
-            findIn(prefix + std::string(name), extension, found, depth + 1);
+            findIn(prefix + name, extension, found, depth + 1);
             continue;
         }
         const std::u16string wide = win32compat::toUTF16(name);

@@ -95,6 +95,8 @@ std::filesystem::path baseFolder() {
 
 std::filesystem::path sharedHelpFolder() { return firstDataDir() / "Tervix" / "help"; }
 
+std::filesystem::path sharedProgramFolder() { return firstDataDir() / "Tervix" / "bin"; }
+
 LANGID threadUILanguage() { return tThreadUILanguage; }
 LANGID threadLocale() { return tThreadLocale; }
 void setThreadUILanguage(LANGID id) { tThreadUILanguage = id; }

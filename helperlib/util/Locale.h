@@ -41,9 +41,11 @@ struct Separators {
 Separators separatorsFor(LANGID id);
 
 // The product family's shared folder ("Tervix" in the first data folder; the parent of the host
-// program's folder for "qestrel") and the shared help folder (the first form with "help").
+// program's folder for "qestrel"), the shared help folder (the first form with "help") and the
+// shared program folder (the first form with "bin").
 std::filesystem::path baseFolder();
 std::filesystem::path sharedHelpFolder();
+std::filesystem::path sharedProgramFolder();
 
 // The calling thread's UI language and locale, as the setters left them (0 when unset).
 LANGID threadUILanguage();

@@ -64,90 +64,8 @@ void unite(EncodeThreadCache::Box& into, const EncodeThreadCache::Box& box) {
     }
 }
 
-// Commands and caches of one request. Commands handed to the executor and not yet back are
-// collected before anything is destroyed, also when a command or the executor threw.
-class RenderRequest {
-public:
-    RenderRequest(util::ThreadedExecutor& executor, QNRenderData& data, const util::Matrixf& world)
-        : mExecutor(executor) {
-        const std::size_t workers = executor.getWorkerCount();
-        mCommands.reserve(20 * workers + 1);
-        for (std::size_t i = 0; i < 20 * workers + 1; ++i)
-            mCommands.push_back(std::make_unique<EncodeCmd>(data, world));
-        const std::size_t caches = std::max<std::size_t>(workers, 1);
-        mCaches.reserve(caches);
-        mCacheList.reserve(caches);
-        for (std::size_t i = 0; i < caches; ++i) {
-            mCaches.push_back(std::make_unique<EncodeThreadCache>());
-            mCacheList.push_back(mCaches.back().get());
-        }
-    }
-    RenderRequest(const RenderRequest&) = delete;
-    RenderRequest& operator=(const RenderRequest&) = delete;
-    ~RenderRequest() {
-        std::vector<util::ThreadedExecutor::Command*> back;
-        while (mInFlight > 0) {
-            back.clear();
-            mExecutor.collect(back);
-            mInFlight -= std::min(mInFlight, back.size());
-        }
-    }
-
-    void run(const std::vector<Shape*>& leaves) {
-        std::deque<EncodeCmd*> free;
-        for (const auto& command : mCommands)
-            free.push_back(command.get());
-        std::vector<util::ThreadedExecutor::Command*> batch;
-        batch.reserve(mCommands.size());
-        std::size_t next = 0;
-        while (next < leaves.size() || free.size() < mCommands.size()) {
-            while (!free.empty() && next < leaves.size()) {
-                EncodeCmd* command = free.front();
-                free.pop_front();
-                command->shape = leaves[next++];
-                batch.push_back(command);
-            }
-            mInFlight += batch.size();
-            try {
-                mExecutor.execute(batch, mCacheList);
-            } catch (...) {
-                settle(batch);
-                throw;
-            }
-            settle(batch);
-            for (util::ThreadedExecutor::Command* done : batch) {
-                auto* command = static_cast<EncodeCmd*>(done);
-                command->shape = nullptr;
-                free.push_back(command);
-            }
-            batch.clear();
-        }
-    }
-
-    // The union of the workers' scope boxes.
-    EncodeThreadCache::Box scopeBox() const {
-        EncodeThreadCache::Box box = mCaches.front()->scopeBox;
-        for (std::size_t i = 1; i < mCaches.size(); ++i) {
-            if (!EncodeThreadCache::isEmpty(mCaches[i]->scopeBox))
-                unite(box, mCaches[i]->scopeBox);
-        }
-        return box;
-    }
-
-private:
-    // The batch holds the commands that came back (all of them when the batch ran here).
-    void settle(const std::vector<util::ThreadedExecutor::Command*>& batch) {
-        mInFlight -= std::min(mInFlight, batch.size());
-    }
-
-    util::ThreadedExecutor& mExecutor;
-    std::vector<std::unique_ptr<EncodeCmd>> mCommands;
-    std::vector<std::unique_ptr<EncodeThreadCache>> mCaches;
-    std::vector<util::ThreadedExecutor::ThreadCache*> mCacheList;
-    std::size_t mInFlight = 0;
-};
-
-// An executor of the pool (or, once the pool is gone, one of its own) for one request.
+// An executor of the pool (or, once the pool is gone, one of its own), borrowed for the render
+// requests of one generate call.
 class BorrowedExecutor {
 public:
     explicit BorrowedExecutor(std::size_t workers) : mPool(ExecutorPool::instance()) {
@@ -168,6 +86,176 @@ private:
     ExecutorPool* mPool;
     util::ThreadedExecutor* mExecutor = nullptr;
     std::unique_ptr<util::ThreadedExecutor> mOwned;
+};
+
+// What the render requests of one generate call share: the executor the leaves run on, their
+// commands and one cache per worker (its material memo kept from shape to shape). While the
+// generation derives the following trees ahead on its executor, that executor's queues belong to
+// the look-ahead: the requests borrow one of the same size instead.
+class RenderRequestState {
+public:
+    explicit RenderRequestState(GenerateContextImpl& generation) : mDerivesAhead(generation.executorDerivesAhead()) {
+        if (mDerivesAhead)
+            mBorrowed.emplace(generation.getExecutor().getWorkerCount());
+        mExecutor = mBorrowed ? &mBorrowed->get() : &generation.getExecutor();
+        const std::size_t workers = mExecutor->getWorkerCount();
+        commands.reserve(20 * workers + 1);
+        for (std::size_t i = 0; i < 20 * workers + 1; ++i)
+            commands.push_back(std::make_unique<EncodeCmd>());
+        const std::size_t count = std::max<std::size_t>(workers, 1);
+        caches.reserve(count);
+        cacheList.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            caches.push_back(std::make_unique<EncodeThreadCache>());
+            cacheList.push_back(caches.back().get());
+        }
+    }
+    RenderRequestState(const RenderRequestState&) = delete;
+    RenderRequestState& operator=(const RenderRequestState&) = delete;
+
+    // The state a request of the generation uses: the one kept in its context, made on first use
+    // or again when the context started or stopped deriving ahead since.
+    static std::shared_ptr<RenderRequestState> of(GenerateContextImpl& generation) {
+        std::shared_ptr<void>& slot = generation.hookState();
+        auto state = std::static_pointer_cast<RenderRequestState>(slot);
+        if (!state || state->mDerivesAhead != generation.executorDerivesAhead() || state->inUse) {
+            state.reset();
+            slot.reset(); // a borrowed executor goes back before another is borrowed
+            state = std::make_shared<RenderRequestState>(generation);
+            slot = state;
+        }
+        return state;
+    }
+
+    util::ThreadedExecutor& executor() { return *mExecutor; }
+
+    std::vector<std::unique_ptr<EncodeCmd>> commands;
+    std::vector<std::unique_ptr<EncodeThreadCache>> caches;
+    std::vector<util::ThreadedExecutor::ThreadCache*> cacheList;
+    bool inUse = false;
+
+private:
+    bool mDerivesAhead;
+    std::optional<BorrowedExecutor> mBorrowed;
+    util::ThreadedExecutor* mExecutor = nullptr;
+};
+
+// One request over the shared state. Commands handed to the executor and not yet back are
+// collected before the request ends, also when a command or the executor threw.
+class RenderRequest {
+public:
+    // Trees of at most this many leaves with at most this many faces, edges and points together
+    // are encoded on the calling thread: waking workers for them costs more than the work.
+    static constexpr std::size_t kLeavesHere = 8;
+    static constexpr std::size_t kElementsHere = 512;
+    // A worker's material memo is dropped at the start of a request once it holds more shape
+    // materials than this, so that a generation of many materials does not grow it without end.
+    static constexpr std::size_t kMaterialsKept = 256;
+
+    RenderRequest(RenderRequestState& state, QNRenderData& data, const util::Matrixf& world)
+        : mState(state), mExecutor(state.executor()) {
+        mState.inUse = true;
+        for (const auto& command : mState.commands)
+            command->bind(data, world);
+        for (const auto& cache : mState.caches) {
+            if (cache->materials.size() > kMaterialsKept)
+                cache->materials.clear();
+            cache->scopeBox = {EncodeThreadCache::kLargest,  EncodeThreadCache::kLargest,
+                               EncodeThreadCache::kLargest,  -EncodeThreadCache::kLargest,
+                               -EncodeThreadCache::kLargest, -EncodeThreadCache::kLargest};
+        }
+    }
+    RenderRequest(const RenderRequest&) = delete;
+    RenderRequest& operator=(const RenderRequest&) = delete;
+    ~RenderRequest() {
+        std::vector<util::ThreadedExecutor::Command*> back;
+        while (mInFlight > 0) {
+            back.clear();
+            mExecutor.collect(back);
+            mInFlight -= std::min(mInFlight, back.size());
+        }
+        for (const auto& command : mState.commands)
+            command->shape = nullptr;
+        mState.inUse = false;
+    }
+
+    void run(const std::vector<Shape*>& leaves) {
+        if (mExecutor.getWorkerCount() == 0 || small(leaves)) {
+            EncodeCmd& command = *mState.commands.front();
+            command.threadCache = mState.caches.front().get();
+            for (Shape* leaf : leaves) {
+                command.shape = leaf;
+                command.execute();
+            }
+            return;
+        }
+        std::deque<EncodeCmd*> free;
+        for (const auto& command : mState.commands)
+            free.push_back(command.get());
+        std::vector<util::ThreadedExecutor::Command*> batch;
+        batch.reserve(mState.commands.size());
+        std::size_t next = 0;
+        while (next < leaves.size() || free.size() < mState.commands.size()) {
+            while (!free.empty() && next < leaves.size()) {
+                EncodeCmd* command = free.front();
+                free.pop_front();
+                command->shape = leaves[next++];
+                batch.push_back(command);
+            }
+            mInFlight += batch.size();
+            try {
+                mExecutor.execute(batch, mState.cacheList);
+            } catch (...) {
+                settle(batch);
+                throw;
+            }
+            settle(batch);
+            for (util::ThreadedExecutor::Command* done : batch) {
+                auto* command = static_cast<EncodeCmd*>(done);
+                command->shape = nullptr;
+                free.push_back(command);
+            }
+            batch.clear();
+        }
+    }
+
+    // The union of the workers' scope boxes.
+    EncodeThreadCache::Box scopeBox() const {
+        EncodeThreadCache::Box box = mState.caches.front()->scopeBox;
+        for (std::size_t i = 1; i < mState.caches.size(); ++i) {
+            if (!EncodeThreadCache::isEmpty(mState.caches[i]->scopeBox))
+                unite(box, mState.caches[i]->scopeBox);
+        }
+        return box;
+    }
+
+private:
+    static bool small(const std::vector<Shape*>& leaves) {
+        if (leaves.size() > kLeavesHere)
+            return false;
+        std::size_t elements = 0;
+        for (const Shape* leaf : leaves) {
+            const util::GeometryPtr geometry = leaf->geometry;
+            if (!geometry)
+                continue;
+            for (std::size_t i = 0; i < geometry->getMeshCount(); ++i) {
+                const util::Mesh& mesh = geometry->getMesh(i);
+                elements += mesh.faces.size() + mesh.edges.size() + mesh.points.size();
+            }
+            if (elements > kElementsHere)
+                return false;
+        }
+        return true;
+    }
+
+    // The batch holds the commands that came back (all of them when the batch ran here).
+    void settle(const std::vector<util::ThreadedExecutor::Command*>& batch) {
+        mInFlight -= std::min(mInFlight, batch.size());
+    }
+
+    RenderRequestState& mState;
+    util::ThreadedExecutor& mExecutor;
+    std::size_t mInFlight = 0;
 };
 
 } // namespace
@@ -295,18 +383,13 @@ void addShapeTreeToRenderer(const ShapeTree& tree, QNRenderData& data) {
     const util::Matrixf world = renderFrameTrafo(*tree.derivationContext, data.origin);
 
     GenerateContextImpl& generation = GenerateContextImpl::of(*data.context);
-    // While the generation derives the following trees ahead on its executor, that executor's
-    // queues belong to the look-ahead: the request borrows one of the same size instead.
-    std::optional<BorrowedExecutor> borrowed;
-    if (generation.executorDerivesAhead())
-        borrowed.emplace(generation.getExecutor().getWorkerCount());
-    util::ThreadedExecutor& executor = borrowed ? borrowed->get() : generation.getExecutor();
-    if (!executor.isClear())
+    const std::shared_ptr<RenderRequestState> state = RenderRequestState::of(generation);
+    if (!state->executor().isClear())
         gnrx::LogFwd<1, gnr::LOG_ERROR>("ThreadExecutor was not in a clear state! Check for previous errors!");
 
     EncodeThreadCache::Box box;
     {
-        RenderRequest request(executor, data, world);
+        RenderRequest request(*state, data, world);
         request.run(leaves);
         box = request.scopeBox();
     }

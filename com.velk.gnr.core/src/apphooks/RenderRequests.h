@@ -57,21 +57,29 @@ public:
 // box. Idle (no shape) between leaves.
 class EncodeCmd final : public util::ThreadedExecutor::Command {
 public:
+    EncodeCmd() = default;
     EncodeCmd(QNRenderData& data, const util::Matrixf& world) : mData(&data), mWorld(&world) {}
     ~EncodeCmd() override;
+    // The request the next leaves belong to.
+    void bind(QNRenderData& data, const util::Matrixf& world) {
+        mData = &data;
+        mWorld = &world;
+    }
     // Always true.
     bool execute() override;
 
     const Shape* shape = nullptr;
 
 private:
-    QNRenderData* mData;
-    const util::Matrixf* mWorld;
+    QNRenderData* mData = nullptr;
+    const util::Matrixf* mWorld = nullptr;
 };
 
 // "/QN/addShapeTreeToRenderer": every leaf of the tree through an EncodeCmd on the executor of the
-// data's generate context (at most 20 x workers + 1 in flight, refilled as they come back), then
-// the united scope box, transformed into the render frame, to setIntersectorBox once.
+// data's generate context (at most 20 x workers + 1 in flight, refilled as they come back; a tree
+// of a few leaves on the calling thread), then the united scope box, transformed into the render
+// frame, to setIntersectorBox once. The commands, the workers' caches and a borrowed executor are
+// made once per generate call and kept in its context.
 void addShapeTreeToRenderer(const ShapeTree& tree, QNRenderData& data);
 
 // "/QN/addShapesToRenderer": the decorations the mask asks for, of the shapes the data lists,

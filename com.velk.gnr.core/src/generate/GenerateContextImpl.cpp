@@ -92,6 +92,7 @@ GenerateContextImpl::GenerateContextImpl(const gnr::InitialShape* const* initial
 }
 
 GenerateContextImpl::~GenerateContextImpl() {
+    mHookState.reset();
     mLookAhead.reset();
     mWorkSet.reset();
     mTree.reset();

@@ -81,6 +81,9 @@ public:
     // are then the look-ahead's, and other work must not run on it.
     bool executorDerivesAhead() const { return mLookAhead != nullptr; }
     const std::shared_ptr<DerivationContext>& heldDerivationContext() const { return mDerivationContext; }
+    // What an application hook keeps across the initial shapes of the call (the render request's
+    // commands, worker caches and borrowed executor); destroyed first with the context.
+    std::shared_ptr<void>& hookState() { return mHookState; }
 
     // The context of the call that asked: a GenerateContextImpl, else std::invalid_argument.
     static GenerateContextImpl& of(gnrx::GenerateContext& context);
@@ -120,6 +123,7 @@ private:
     std::unique_ptr<TreeLookAhead> mLookAhead;
     // The caller's cache: the base keeps it read-only, shape trees are filed in it.
     gnr::Cache* mWritableCache;
+    std::shared_ptr<void> mHookState;
 };
 
 // A new derivation context of the initial shape with the non-null occlusion sets of the list,

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hookstest {
@@ -149,6 +151,7 @@ public:
         entries.push_back({mesh.name, name != nullptr ? *name : std::wstring(), material, transformation,
                            mesh.vertices.size()});
         order.push_back("mesh");
+        threads.insert(std::this_thread::get_id());
     }
     void addPickerEntry(std::uint32_t shapeId, const std::vector<const util::Mesh*>& meshes,
                         const util::Matrixf&) override {
@@ -172,6 +175,7 @@ public:
     std::vector<Picker> pickers;
     std::vector<std::vector<util::Vector3f>> boxes;
     std::vector<std::string> order;
+    std::set<std::thread::id> threads; // that added render meshes
 };
 
 // A shape-render data object that records its calls in order.

@@ -140,6 +140,42 @@ TEST_P(HooksConcurrency, EveryLeafOnceThenOneBoxLast) {
     EXPECT_TRUE(context->getExecutor().isClear());
 }
 
+// A tree of a few small leaves is encoded on the calling thread; a large one goes to the workers.
+// Requests of one generation share their commands and caches: each box is its own tree's.
+TEST_P(HooksConcurrency, FewSmallLeavesStayOnTheCallingThread) {
+    for (int i = 0; i < 3; ++i)
+        addLeaf(geometry(faceMesh("m" + std::to_string(i))));
+    render();
+    EXPECT_EQ(data.entries.size(), 3u);
+    EXPECT_EQ(data.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+
+    tree->leafShapes.clear();
+    data.threads.clear();
+    for (int i = 0; i < 40; ++i) {
+        core::Shape* leaf = addLeaf(geometry(faceMesh("big" + std::to_string(i), 20)));
+        leaf->scopeTranslation = {10, 0, 0};
+    }
+    render();
+    EXPECT_EQ(data.entries.size(), 43u);
+    if (GetParam() == 0)
+        EXPECT_EQ(data.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    else
+        EXPECT_EQ(data.threads.count(std::this_thread::get_id()), 0u);
+    ASSERT_EQ(data.boxes.size(), 2u);
+    // The unit scopes of the second tree only, 10 away from the first tree's: no union of both.
+    for (int axis = 0; axis < 3; ++axis) {
+        float lo = 1e30f, hi = -1e30f;
+        for (const util::Vector3f& corner : data.boxes[1]) {
+            const float c = axis == 0 ? corner.x : axis == 1 ? corner.y : corner.z;
+            lo = std::min(lo, c);
+            hi = std::max(hi, c);
+        }
+        EXPECT_NEAR(hi - lo, 1.0f, 1e-4f) << axis;
+    }
+    EXPECT_NE(data.boxes[0], data.boxes[1]);
+    EXPECT_TRUE(context->getExecutor().isClear());
+}
+
 TEST_P(HooksConcurrency, NoLeavesNoCallsNoExecutorCheck) {
     util::ThreadedExecutor& executor = context->getExecutor();
     if (executor.getWorkerCount() > 0) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,6 +45,48 @@ std::atomic<UIProvider*> gInstalled{nullptr};
 
 } // namespace
 
+DialogState::DialogState(const DialogTemplate& resource) : title_(resource.caption) {
+    for (const ControlTemplate& control : resource.controls) {
+        if (control.id != UNADDRESSED_CONTROL)
+            controls_[control.id].text = control.text;
+    }
+}
+
+DialogState::~DialogState() {
+    wipe(title_);
+    for (auto& [id, control] : controls_)
+        wipe(control.text);
+}
+
+const DialogState::Control* DialogState::find(int id) const {
+    const auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : &it->second;
+}
+
+std::u16string DialogState::text(int id) const {
+    const Control* control = find(id);
+    return control == nullptr ? std::u16string() : control->text;
+}
+
+bool DialogState::enabled(int id) const {
+    const Control* control = find(id);
+    return control == nullptr || control->enabled;
+}
+
+bool DialogState::visible(int id) const {
+    const Control* control = find(id);
+    return control == nullptr || control->visible;
+}
+
+bool DialogState::checked(int id) const {
+    const Control* control = find(id);
+    return control != nullptr && control->checked;
+}
+
+int UIProvider::runModal(const DialogTemplate& /*resource*/, DialogLogic& /*logic*/) { return IDCANCEL; }
+
+void UIProvider::playSound(Sound /*sound*/) {}
+
 UIProvider& provider() {
     if (UIProvider* installed = gInstalled.load())
         return *installed;
@@ -52,5 +95,10 @@ UIProvider& provider() {
 }
 
 void setProvider(UIProvider* provider) { gInstalled.store(provider); }
+
+void wipe(std::u16string& text) {
+    ::explicit_bzero(text.data(), text.size() * sizeof(char16_t));
+    text.clear();
+}
 
 } // namespace ui

@@ -55,3 +55,36 @@ TEST(UTFConversion, MalformedInputBecomesReplacement) {
     EXPECT_EQ(win32compat::toUTF8(u"\xD800x"), "\xEF\xBF\xBDx");
     EXPECT_EQ(win32compat::toUTF8(u"\U0001F600"), "\xF0\x9F\x98\x80");
 }
+
+#include "win32compat/Variant.h"
+
+TEST(Variant, ByteArraysAndClearing) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, 5);
+    ASSERT_NE(array, nullptr);
+    LONG lower = -1, upper = -1;
+    EXPECT_EQ(SafeArrayGetLBound(array, 1, &lower), S_OK);
+    EXPECT_EQ(SafeArrayGetUBound(array, 1, &upper), S_OK);
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(upper, 4);
+    EXPECT_EQ(SafeArrayGetUBound(array, 2, &upper), E_INVALIDARG);
+    void* data = nullptr;
+    ASSERT_EQ(SafeArrayAccessData(array, &data), S_OK);
+    EXPECT_EQ(static_cast<unsigned char*>(data)[4], 0);
+    EXPECT_EQ(SafeArrayDestroy(array), E_ACCESSDENIED);
+    EXPECT_EQ(SafeArrayUnaccessData(array), S_OK);
+    EXPECT_EQ(SafeArrayUnaccessData(array), E_UNEXPECTED);
+
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(v.vt, VT_EMPTY);
+    v.vt = VT_ARRAY | VT_UI1;
+    v.parray = array;
+    EXPECT_EQ(VariantClear(&v), S_OK);
+    EXPECT_EQ(v.vt, VT_EMPTY);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(u"text");
+    EXPECT_EQ(VariantClear(&v), S_OK);
+    EXPECT_EQ(VariantClear(nullptr), E_INVALIDARG);
+    EXPECT_EQ(SafeArrayCreateVector(VT_BSTR, 0, 1), nullptr);
+    EXPECT_EQ(SafeArrayCreateVector(VT_UI1, 0, 0xFFFFFFFFu), nullptr);
+}

@@ -31,6 +31,14 @@ inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);
 inline constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
+inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+
+inline constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
+inline constexpr bool FAILED(HRESULT result) { return result < 0; }
+
+// The ids of the standard dialog buttons, which end a modal dialog as its result.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
 
 // System error codes the conversions answer.
 inline constexpr long ERROR_INVALID_PARAMETER = 87;
