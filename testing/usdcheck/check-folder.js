@@ -6,6 +6,7 @@
 //   "load": { "<root>": <meshes> } a copy without `instanceable` lines, flattened by OpenUSD
 //                                  into one layer (FOLDER/flattened/uninstanced/<root>), gives
 //                                  that many meshes in three.js and tinyusdz.
+// An asset path naming a package member ("pkg.usdz[member]") must name a package that is a file.
 // Usage: node check-folder.js MODULES_DIR FOLDER. Exit 1 when a check fails.
 'use strict';
 const fs = require('fs');

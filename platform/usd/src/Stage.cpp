@@ -1,5 +1,6 @@
 #include "usdl/Stage.h"
 
+#include "Composed.h"
 #include "usdl/Diagnostics.h"
 #include "usdl/TextFormat.h"
 #include "usdl/UsdaWriter.h"
@@ -83,18 +84,28 @@ UsdPrim UsdStage::DefinePrim(const SdfPath& path, const TfToken& typeName) {
 }
 
 UsdPrim UsdStage::GetPrimAtPath(const SdfPath& path) {
+    if (mComposed != nullptr)
+        return mComposed->find(path) != nullptr ? UsdPrim(this, path) : UsdPrim();
     return mRootLayer.mData.findPrim(path) != nullptr ? UsdPrim(this, path) : UsdPrim();
 }
 
+SdfLayerHandle UsdStage::GetRootLayer() {
+    return mComposed != nullptr ? mComposed->root : &mRootLayer;
+}
+
 void UsdStage::Save() {
+    if (mComposed != nullptr)
+        throw std::runtime_error("cannot save the opened stage of \"" + mComposed->root->GetRealPath() + "\"");
     writeFile(mRootLayer.mRealPath, writeUsda(mRootLayer.mData));
 }
 
 SdfPrimSpec* UsdPrim::spec() const {
-    return mStage != nullptr ? mStage->GetRootLayer()->data().findPrim(mPath) : nullptr;
+    return mStage != nullptr && mStage->composed() == nullptr ? mStage->GetRootLayer()->data().findPrim(mPath) : nullptr;
 }
 
 bool UsdPrim::IsValid() const {
+    if (mStage != nullptr && mStage->composed() != nullptr)
+        return composed() != nullptr;
     return spec() != nullptr;
 }
 
@@ -119,6 +130,14 @@ UsdAttribute UsdPrim::CreateAttribute(const TfToken& name, const SdfValueTypeNam
 }
 
 UsdAttribute UsdPrim::GetAttribute(const TfToken& name) const {
+    if (mStage != nullptr && mStage->composed() != nullptr) {
+        const ComposedPrim* prim = composed();
+        if (prim == nullptr || mPath.IsAbsoluteRootPath())
+            return {};
+        const auto it = prim->properties.find(name.GetString());
+        return it != prim->properties.end() && it->second.isAttribute ? UsdAttribute(mStage, mPath.AppendProperty(name))
+                                                                       : UsdAttribute();
+    }
     if (!text::isPropertyName(name.GetString()) || findProperty<SdfAttributeSpec>(spec(), name.GetString()) == nullptr)
         return {};
     return UsdAttribute(mStage, mPath.AppendProperty(name));
@@ -181,13 +200,15 @@ bool UsdModelAPI::SetKind(const TfToken& kind) const {
 }
 
 SdfAttributeSpec* UsdAttribute::spec() const {
-    if (mStage == nullptr || !mPath.IsPropertyPath())
+    if (mStage == nullptr || mStage->composed() != nullptr || !mPath.IsPropertyPath())
         return nullptr;
     return findProperty<SdfAttributeSpec>(mStage->GetRootLayer()->data().findPrim(mPath.GetPrimPath()),
                                           mPath.GetName());
 }
 
 bool UsdAttribute::IsValid() const {
+    if (mStage != nullptr && mStage->composed() != nullptr)
+        return composed() != nullptr;
     return spec() != nullptr;
 }
 
@@ -219,13 +240,15 @@ bool UsdAttribute::SetMetadata(const std::string& key, const VtValue& value) con
 }
 
 SdfRelationshipSpec* UsdRelationship::spec() const {
-    if (mStage == nullptr || !mPath.IsPropertyPath())
+    if (mStage == nullptr || mStage->composed() != nullptr || !mPath.IsPropertyPath())
         return nullptr;
     return findProperty<SdfRelationshipSpec>(mStage->GetRootLayer()->data().findPrim(mPath.GetPrimPath()),
                                              mPath.GetName());
 }
 
 bool UsdRelationship::IsValid() const {
+    if (mStage != nullptr && mStage->composed() != nullptr)
+        return composed() != nullptr;
     return spec() != nullptr;
 }
 
@@ -241,7 +264,7 @@ bool UsdRelationship::SetTargets(const std::vector<SdfPath>& targets) const {
 }
 
 bool UsdGeomSetStageMetersPerUnit(const UsdStageRefPtr& stage, double metersPerUnit) {
-    if (!stage)
+    if (!stage || stage->composed() != nullptr)
         return false;
     stage->GetRootLayer()->data().metersPerUnit = metersPerUnit;
     return true;

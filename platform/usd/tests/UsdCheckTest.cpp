@@ -3,12 +3,14 @@
 // UsdCheckRoundTrip tests then read OpenUSD's output back. Without the run, the UsdCheck tests
 // read their files with the layer's own reader and the round trips are skipped.
 
+#include "usdl/PrimRange.h"
 #include "usdl/Schemas.h"
 #include "usdl/Stage.h"
 #include "usdl/UsdaReader.h"
 #include "usdl/UsdaWriter.h"
 
 #include "gnrtest/KeptFolder.h"
+#include "gnrtest/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -353,8 +355,7 @@ TEST(UsdCheckRoundTrip, PlainLayer) {
 // The encoder's layout: a root layer referencing layers/x.usda, which references
 // ../assets/generated.usda as an instanceable prim; the generated asset binds a material of a
 // materials layer beside it, whose texture is a file there.
-TEST(UsdCheck, EncoderLayout) {
-    const gnrtest::KeptFolder folder = checkFolder();
+void writeEncoderLayout(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder / "assets");
     std::filesystem::create_directories(folder / "layers");
     const UsdStageRefPtr materials = UsdStage::CreateNew((folder / "assets" / "materials.usda").string());
@@ -405,6 +406,44 @@ TEST(UsdCheck, EncoderLayout) {
     root->Save();
     std::ofstream(folder / "usdcheck.json") << R"({ "load": { "root.usda": 1 } })" << '\n';
     EXPECT_EQ(readUsda(fileText(folder / "layers" / "x.usda"), "x.usda"), layer->GetRootLayer()->data());
+}
+
+TEST(UsdCheck, EncoderLayout) {
+    const gnrtest::KeptFolder folder = checkFolder();
+    writeEncoderLayout(folder.path());
+}
+
+// The same layout composed by the layer's own stage: the mesh through both references, its
+// binding resolving to the referenced material, the texture defined in the materials layer.
+TEST(StageEncoderLayout, Composes) {
+    const gnrtest::TempDir folder;
+    writeEncoderLayout(folder.path());
+    const UsdStageRefPtr stage = UsdStage::Open((folder / "root.usda").string());
+    ASSERT_NE(stage, nullptr);
+    std::vector<std::string> meshes;
+    for (const UsdPrim& prim : UsdPrimRange::Stage(stage, UsdTraverseInstanceProxies()))
+        if (prim.IsA<UsdGeomMesh>())
+            meshes.push_back(prim.GetPath().GetString());
+    EXPECT_EQ(meshes, std::vector<std::string>{"/root/x/generated/mesh"});
+    const UsdPrim mesh = stage->GetPrimAtPath(SdfPath("/root/x/generated/mesh"));
+    EXPECT_TRUE(mesh.IsInstanceProxy());
+    const UsdShadeMaterial material = UsdShadeMaterialBindingAPI(mesh).ComputeBoundMaterial();
+    ASSERT_TRUE(material);
+    EXPECT_EQ(material.GetPath().GetString(), "/root/x/generated/Looks/mat");
+    const UsdShadeShader surface = material.ComputeSurfaceSource();
+    ASSERT_TRUE(surface);
+    UsdShadeConnectableAPI texture;
+    TfToken output;
+    UsdShadeAttributeType type;
+    ASSERT_TRUE(surface.GetInput(TfToken("diffuseColor")).GetConnectedSource(&texture, &output, &type));
+    EXPECT_EQ(texture.GetPath().GetString(), "/root/x/generated/Looks/mat/texture");
+    const SdfPrimSpecHandleVector stack = texture.GetPrim().GetPrimStack();
+    ASSERT_FALSE(stack.empty());
+    EXPECT_EQ(stack.front()->GetLayer()->GetRealPath(),
+              std::filesystem::canonical(folder / "assets" / "materials.usda").generic_string());
+    SdfAssetPath file;
+    EXPECT_TRUE(UsdShadeShader(texture.GetPrim()).GetInput(TfToken("file")).Get(&file));
+    EXPECT_EQ(file.path, "textures/wall.png");
 }
 
 TEST(UsdCheckRoundTrip, EncoderLayout) {

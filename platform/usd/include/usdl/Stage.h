@@ -1,12 +1,16 @@
 #pragma once
 
 // Authoring a layer as the encoder does: a stage over one new root layer, prims defined by path,
-// attributes, relationships, references, kind and instanceable, saved as USDA text. The objects
-// are small handles (a stage and a path); they stay valid while the stage lives.
+// attributes, relationships, references, kind and instanceable, saved as USDA text. Reading: a
+// stage opened from a root layer, composed (StageRead.cpp), whose prims and properties are
+// queried read-only. The objects are small handles (a stage and a path); they stay valid while the
+// stage lives.
 
 #include "usdl/Layer.h"
+#include "usdl/Resolver.h"
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -15,19 +19,80 @@ namespace usdl {
 class UsdStage;
 using UsdStageRefPtr = std::shared_ptr<UsdStage>;
 
-// The root layer of a stage: its model and its file.
+class SdfFileFormat {
+public:
+    explicit SdfFileFormat(TfToken id) : mId(std::move(id)) {}
+    // "usda", "usdc" or "usdz".
+    const TfToken& GetFormatId() const { return mId; }
+
+private:
+    TfToken mId;
+};
+
+// A layer: its model and its file. A layer inside a package has the real path
+// "package.usdz[member]".
 class SdfLayer {
 public:
     const std::string& GetRealPath() const { return mRealPath; }
+    const std::string& GetIdentifier() const { return mIdentifier.empty() ? mRealPath : mIdentifier; }
+    const std::string& GetRepositoryPath() const { return mRepositoryPath; }
+    const SdfFileFormat* GetFileFormat() const { return &mFormat; }
     SdfLayerData& data() { return mData; }
     const SdfLayerData& data() const { return mData; }
 
 private:
     friend class UsdStage;
+    friend struct LayerOpener;
     std::string mRealPath;
+    std::string mIdentifier;
+    std::string mRepositoryPath;
+    SdfFileFormat mFormat{TfToken("usda")};
     SdfLayerData mData;
 };
 using SdfLayerHandle = SdfLayer*;
+
+// A prim spec of a prim's stack and its layer; dormant once the stage that opened the layer is
+// gone. Reached with "." or "->".
+class SdfPrimSpecHandle {
+public:
+    SdfPrimSpecHandle() = default;
+    SdfPrimSpecHandle(std::weak_ptr<const SdfLayer> layer, const SdfPrimSpec* spec, std::string path)
+        : mLayer(std::move(layer)), mSpec(spec), mPath(std::move(path)) {}
+    const SdfPrimSpecHandle* operator->() const { return this; }
+    bool IsDormant() const { return mSpec == nullptr || mLayer.expired(); }
+    explicit operator bool() const { return !IsDormant(); }
+    // Null when dormant.
+    SdfLayerHandle GetLayer() const;
+    const SdfPrimSpec* GetSpec() const { return IsDormant() ? nullptr : mSpec; }
+    // Where the prim spec lies in its layer, variant selections as "{set=variant}".
+    const std::string& GetPath() const { return mPath; }
+
+private:
+    std::weak_ptr<const SdfLayer> mLayer;
+    const SdfPrimSpec* mSpec = nullptr;
+    std::string mPath;
+};
+using SdfPrimSpecHandleVector = std::vector<SdfPrimSpecHandle>;
+
+// The default time (the default values) or a time; EarliestTime takes the first time sample.
+class UsdTimeCode {
+public:
+    constexpr UsdTimeCode() = default;
+    constexpr explicit UsdTimeCode(double time) : mTime(time), mDefault(false) {}
+    static constexpr UsdTimeCode Default() { return UsdTimeCode(); }
+    static constexpr UsdTimeCode EarliestTime() { return UsdTimeCode(std::numeric_limits<double>::lowest()); }
+    bool IsDefault() const { return mDefault; }
+    bool IsEarliestTime() const { return !mDefault && mTime == std::numeric_limits<double>::lowest(); }
+    double GetValue() const { return mTime; }
+
+private:
+    double mTime = 0.0;
+    bool mDefault = true;
+};
+
+struct ComposedStage;
+struct ComposedPrim;
+struct ComposedProperty;
 
 class UsdAttribute {
 public:
@@ -45,6 +110,29 @@ public:
     bool SetMetadata(const std::string& key, const VtValue& value) const;
     SdfAttributeSpec* spec() const;
 
+    // Reading (an opened stage; an authored stage reads its root layer).
+    TfToken GetName() const { return mPath.GetNameToken(); }
+    SdfValueTypeName GetTypeName() const;
+    // The value at the time; false when none is authored (a value authored only as time samples
+    // is not seen at the default time) and the schema gives no fallback, or the value is blocked.
+    bool Get(VtValue* value, UsdTimeCode time = UsdTimeCode::Default()) const;
+    template <class T> bool Get(T* value, UsdTimeCode time = UsdTimeCode::Default()) const {
+        VtValue held;
+        if (value == nullptr || !Get(&held, time) || !held.IsHolding<T>())
+            return false;
+        *value = held.Get<T>();
+        return true;
+    }
+    bool HasAuthoredValue() const;
+    // False for a schema attribute that no layer has an opinion of.
+    bool IsAuthored() const;
+    // The strongest opinion of the metadata entry.
+    bool GetMetadata(const std::string& key, VtValue* value) const;
+    // The composed connections, in the stage's namespace.
+    bool GetConnections(std::vector<SdfPath>* sources) const;
+    bool HasAuthoredConnections() const;
+    const ComposedProperty* composed() const;
+
 private:
     UsdStage* mStage = nullptr;
     SdfPath mPath;
@@ -59,6 +147,11 @@ public:
     // The explicit target list.
     bool SetTargets(const std::vector<SdfPath>& targets) const;
     SdfRelationshipSpec* spec() const;
+    TfToken GetName() const { return mPath.GetNameToken(); }
+    // The composed targets, in the stage's namespace.
+    bool GetTargets(std::vector<SdfPath>* targets) const;
+    bool GetMetadata(const std::string& key, VtValue* value) const;
+    const ComposedProperty* composed() const;
 
 private:
     UsdStage* mStage = nullptr;
@@ -88,7 +181,37 @@ public:
     // The API schema at the back of the prepended list, once.
     bool ApplyAPI(const TfToken& schema) const;
     UsdReferences GetReferences() const;
+    // The prim's spec of the root layer of an authored stage; null on an opened stage.
     SdfPrimSpec* spec() const;
+
+    // Reading.
+    TfToken GetTypeName() const;
+    // True when the prim's type is the schema's (`T::schemaTypeName`).
+    template <class T> bool IsA() const { return IsValid() && GetTypeName().GetString() == T::schemaTypeName; }
+    bool IsPseudoRoot() const { return mPath.IsAbsoluteRootPath(); }
+    // Defined: a "def" or "class" opinion here and on every ancestor.
+    bool IsDefined() const;
+    bool IsActive() const;
+    bool IsAbstract() const;
+    bool IsLoaded() const { return IsValid(); }
+    bool IsInstance() const;
+    bool IsInstanceProxy() const;
+    bool HasAuthoredInstanceable() const;
+    UsdPrim GetParent() const;
+    // Every composed child, in order.
+    std::vector<UsdPrim> GetAllChildren() const;
+    // The children of the default predicate (active, defined, loaded, not abstract).
+    std::vector<UsdPrim> GetChildren() const;
+    UsdRelationship GetRelationship(const TfToken& name) const;
+    bool HasAttribute(const TfToken& name) const { return GetAttribute(name).IsValid(); }
+    // Authored attributes and relationships, by name.
+    std::vector<UsdAttribute> GetAttributes() const;
+    std::vector<UsdRelationship> GetRelationships() const;
+    // Strongest first.
+    SdfPrimSpecHandleVector GetPrimStack() const;
+    std::vector<TfToken> GetAppliedSchemas() const;
+    bool GetKind(TfToken* kind) const;
+    const ComposedPrim* composed() const;
 
 private:
     UsdStage* mStage = nullptr;
@@ -117,6 +240,17 @@ private:
 
 class UsdStage {
 public:
+    enum InitialLoadSet { LoadAll, LoadNone };
+
+    // The composed stage of the root layer at the asset path, through the resolver (null: an
+    // ArDefaultResolver of this open), each of whose calls carries the context; null after the
+    // warning "USD layer could not be read: <identifier>: <reason>" when the root layer cannot be
+    // found, read or parsed. Payloads are always loaded.
+    static UsdStageRefPtr Open(const std::string& assetPath, const ArResolverContext& context = ArResolverContext(),
+                               InitialLoadSet load = LoadAll, ArResolver* resolver = nullptr);
+    // ".usd", ".usda", ".usdc", ".usdz", compared lower-cased.
+    static bool IsSupportedFile(const std::string& path);
+
     // A stage over a new root layer at `path`, written at once as an empty layer. std::runtime_error
     // naming the path when the file cannot be created.
     static UsdStageRefPtr CreateNew(const std::string& path);
@@ -127,13 +261,19 @@ public:
     UsdPrim DefinePrim(const SdfPath& path, const TfToken& typeName = TfToken());
     // An invalid prim when there is none.
     UsdPrim GetPrimAtPath(const SdfPath& path);
-    SdfLayerHandle GetRootLayer() { return &mRootLayer; }
+    SdfLayerHandle GetRootLayer();
     // Writes the root layer as USDA text; std::runtime_error naming the path when it cannot.
     void Save();
+
+    UsdPrim GetPseudoRoot() { return UsdPrim(this, SdfPath::AbsoluteRootPath()); }
+    UsdPrim GetDefaultPrim();
+    // The composition of an opened stage; null for an authored one.
+    const ComposedStage* composed() const { return mComposed.get(); }
 
 private:
     UsdStage() = default;
     SdfLayer mRootLayer;
+    std::shared_ptr<ComposedStage> mComposed;
 };
 
 bool UsdGeomSetStageMetersPerUnit(const UsdStageRefPtr& stage, double metersPerUnit);
