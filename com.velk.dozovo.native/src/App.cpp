@@ -59,6 +59,13 @@ std::shared_ptr<BrowserRecord> App::find(jlong handle) const {
     return it != mBrowsers.end() ? *it : nullptr;
 }
 
+std::shared_ptr<BrowserRecord> App::findByEngineId(int engineId) const {
+    std::lock_guard lock(mMutex);
+    const auto it =
+        std::find_if(mBrowsers.begin(), mBrowsers.end(), [&](const auto& b) { return b->engineId == engineId; });
+    return it != mBrowsers.end() ? *it : nullptr;
+}
+
 void App::remove(jlong handle) {
     std::lock_guard lock(mMutex);
     const auto it = std::find_if(mBrowsers.begin(), mBrowsers.end(), [&](const auto& b) { return b->handle == handle; });

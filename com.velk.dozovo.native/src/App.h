@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Client.h"
 #include "RefCounted.h"
 
 #include <jni.h>
@@ -35,9 +36,13 @@ public:
     virtual void* GetRenderProcessHandler();
 };
 
+class Client;
+
 // One browser of the list: what a handle names.
 struct BrowserRecord {
     jlong handle = 0;
+    int engineId = 0; // the engine's id of the browser
+    RefPtr<Client> client;
 };
 
 // The application object of the browser process: the windowless flag, the browser list in
@@ -59,6 +64,8 @@ public:
     jlong add(std::shared_ptr<BrowserRecord> browser);
     // The browser of a handle, or null for 0 and for a handle not (or no longer) listed.
     std::shared_ptr<BrowserRecord> find(jlong handle) const;
+    // The listed browser of an engine id, or null.
+    std::shared_ptr<BrowserRecord> findByEngineId(int engineId) const;
     void remove(jlong handle);
     std::vector<std::shared_ptr<BrowserRecord>> browsers() const;
 

@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "Client.h"
 #include "EngineThread.h"
 #include "MainMessageLoop.h"
 
@@ -9,6 +10,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +23,8 @@ namespace {
 
 constexpr const char* NO_LIBRARY_PATH = "dozovo/n: fatal - chromium initialization failed (no library path)\n";
 constexpr const char* START_FAILED = "dozovo/n: fatal - chromium initialization failed\n";
+// Time the browsers get to report their close at shutdown.
+constexpr std::chrono::seconds CLOSE_TIMEOUT{10};
 
 // Process-wide state. Never destroyed: the VM may end the process with the engine thread still
 // running, and nothing may run down under it at exit (the engine's child dies with the process).
@@ -71,6 +76,8 @@ void engineWork() {
     while (const auto event = engine->nextEvent()) {
         if (event->kind == browserengine::Event::Kind::ENGINE_EXITED) {
             p.running = false;
+        } else if (p.app) {
+            dispatchEvent(*p.app, *engine, *event);
         }
     }
 }
@@ -158,7 +165,18 @@ bool shutdown() {
         return false;
     }
     thread->call([&] {
-        // Browsers are closed by force here once they exist.
+        if (p.app) {
+            for (const auto& browser : p.app->browsers()) {
+                engine->closeBrowser(browser->engineId, true);
+            }
+            // Their closes are reported before the engine stops.
+            const auto end = std::chrono::steady_clock::now() + CLOSE_TIMEOUT;
+            while (!p.app->browsers().empty() && engine->running() && std::chrono::steady_clock::now() < end) {
+                engineWork();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            engineWork();
+        }
         engine->stop();
         std::lock_guard pumpLock(p.pumpMutex);
         delete p.pump;

@@ -112,7 +112,7 @@ TEST_F(DozovoNatives, ZeroAndUnknownHandlesFailWithoutTouchingTheEngine) {
 
 TEST_F(DozovoNatives, AfterTheEngineWentAwayNothingHangs) {
     ASSERT_TRUE(initialize());
-    dozovotest::fakeEngine()->inject({browserengine::Event::Kind::ENGINE_EXITED});
+    dozovotest::fakeEngine()->inject(browserengine::Event{}); // ENGINE_EXITED
     EXPECT_EQ(nativesThatDidNotFail(env, peer, 1), std::vector<std::string>{});
     EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1create(env, peer, 1, nullptr), 0);
     EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1shutdown(env, peer), JNI_TRUE);

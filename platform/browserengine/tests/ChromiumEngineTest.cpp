@@ -117,12 +117,14 @@ TEST(ChromiumEngine, AKilledChildFailsRequestsReportsTheExitAndIsReaped) {
         }
     }));
     const pid_t pid = engine.pid();
+    asked = 0;
     ASSERT_GT(pid, 0);
     kill(pid, SIGKILL);
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_FALSE(engine.command("Browser.getVersion").has_value());
     EXPECT_LT(std::chrono::steady_clock::now() - begin, ChromiumEngine::REQUEST_TIMEOUT);
-    for (int i = 0; i < 100 && engine.running(); ++i) {
+    // The exit is queued, then work is asked for.
+    for (int i = 0; i < 100 && (engine.running() || asked.load() == 0); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_FALSE(engine.running());

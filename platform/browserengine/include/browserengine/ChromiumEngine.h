@@ -36,6 +36,27 @@ public:
     std::optional<Event> nextEvent() override;
     bool running() const override;
 
+    int createBrowser(const BrowserSpec& spec) override;
+    void closeBrowser(int browser, bool force) override;
+    void loadURL(int browser, const std::string& frame, const std::string& url) override;
+    void loadRequest(int browser, const Request& request) override;
+    std::optional<std::string> getSource(int browser, std::chrono::milliseconds timeout) override;
+    std::string frameURL(int browser, const std::string& frame) override;
+    void executeJavaScript(int browser, const std::string& script, const std::string& scriptURL,
+                           int startLine) override;
+    bool canGoBack(int browser) override;
+    bool canGoForward(int browser) override;
+    void goBack(int browser) override;
+    void goForward(int browser) override;
+    void reload(int browser) override;
+    void stopLoad(int browser) override;
+    void continueNavigation(int browser, const std::string& token, bool cancel) override;
+    void continueAuth(int browser, const std::string& token, const std::optional<std::string>& password) override;
+
+    // The engine's error code of a network error name ("ERR_CONNECTION_REFUSED" -102); -2 (failed)
+    // for a name it does not know.
+    static int errorCode(const std::string& name);
+
     // One protocol request: the result object's JSON text, or nothing when the engine answered an
     // error, did not answer within `timeout`, or is gone. `params` is a JSON object's text.
     std::optional<std::string> command(const std::string& method, const std::string& params = "{}",
@@ -49,6 +70,10 @@ public:
     static std::vector<std::string> commandLine(const Settings& settings);
 
 private:
+    // A request whose answer nobody waits for.
+    void send(const std::string& method, const std::string& params, const std::string& sessionId);
+    std::string sessionOf(int browser) const;
+
     struct State;
     std::shared_ptr<State> mState;
 };
