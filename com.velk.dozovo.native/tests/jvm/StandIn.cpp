@@ -15,6 +15,16 @@ namespace dozovotest {
 namespace {
 
 jclass gStandIn = nullptr;
+jclass gCallback = nullptr;
+
+// A Java call of the test support must not throw; a pending exception fails the test.
+void checked(JNIEnv* env) {
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+        ADD_FAILURE() << "a Java call of the test support threw";
+    }
+}
 
 std::vector<char> readClass(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,6 +57,7 @@ JNIEnv* defineStandIn(const std::string& variant) {
         ADD_FAILURE() << "the stand-in " << variant << " was not defined";
         return nullptr;
     }
+    gCallback = static_cast<jclass>(env->NewGlobalRef(callback));
     env->DeleteLocalRef(callback);
     gStandIn = static_cast<jclass>(env->NewGlobalRef(c));
     env->DeleteLocalRef(c);
@@ -59,7 +70,9 @@ jclass standIn() {
 
 jobject newPeer(JNIEnv* env) {
     const jmethodID init = env->GetMethodID(gStandIn, "<init>", "()V");
-    return env->NewObject(gStandIn, init);
+    jobject made = env->NewObject(gStandIn, init);
+    checked(env);
+    return made;
 }
 
 std::string recordedCalls(JNIEnv* env) {
@@ -79,6 +92,54 @@ std::string recordedCalls(JNIEnv* env) {
 void setThrowing(JNIEnv* env, bool throwing) {
     const jfieldID field = env->GetStaticFieldID(gStandIn, "throwing", "Z");
     env->SetStaticBooleanField(gStandIn, field, throwing ? JNI_TRUE : JNI_FALSE);
+}
+
+void setUrlAnswer(JNIEnv* env, bool cancel) {
+    env->SetStaticBooleanField(gStandIn, env->GetStaticFieldID(gStandIn, "urlAnswer", "Z"), cancel ? JNI_TRUE : JNI_FALSE);
+}
+
+void setAuthAnswer(JNIEnv* env, const char* answer) {
+    jstring text = answer != nullptr ? env->NewStringUTF(answer) : nullptr;
+    env->SetStaticObjectField(gStandIn, env->GetStaticFieldID(gStandIn, "authAnswer", "Ljava/lang/String;"), text);
+    if (text != nullptr) {
+        env->DeleteLocalRef(text);
+    }
+}
+
+void clearCalls(JNIEnv* env) {
+    env->CallStaticVoidMethod(gStandIn, env->GetStaticMethodID(gStandIn, "clear", "()V"));
+    checked(env);
+}
+
+jobject newCallback(JNIEnv* env) {
+    jobject made = env->NewObject(gCallback, env->GetMethodID(gCallback, "<init>", "()V"));
+    checked(env);
+    return made;
+}
+
+bool collectable(JNIEnv* env, jobject local) {
+    jclass weakClass = env->FindClass("java/lang/ref/WeakReference");
+    jobject weak = env->NewObject(weakClass, env->GetMethodID(weakClass, "<init>", "(Ljava/lang/Object;)V"), local);
+    checked(env);
+    env->DeleteLocalRef(local);
+    jclass system = env->FindClass("java/lang/System");
+    const jmethodID gc = env->GetStaticMethodID(system, "gc", "()V");
+    const jmethodID get = env->GetMethodID(weakClass, "get", "()Ljava/lang/Object;");
+    bool cleared = false;
+    for (int i = 0; i < 20 && !cleared; ++i) {
+        env->CallStaticVoidMethod(system, gc);
+        checked(env);
+        jobject referent = env->CallObjectMethod(weak, get);
+        checked(env);
+        cleared = referent == nullptr;
+        if (referent != nullptr) {
+            env->DeleteLocalRef(referent);
+        }
+    }
+    env->DeleteLocalRef(weak);
+    env->DeleteLocalRef(system);
+    env->DeleteLocalRef(weakClass);
+    return cleared;
 }
 
 } // namespace dozovotest

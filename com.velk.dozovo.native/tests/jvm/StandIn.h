@@ -2,6 +2,7 @@
 
 #include <jni.h>
 
+#include <optional>
 #include <string>
 
 namespace dozovotest {
@@ -17,5 +18,13 @@ jclass standIn();
 jobject newPeer(JNIEnv* env);
 std::string recordedCalls(JNIEnv* env);
 void setThrowing(JNIEnv* env, bool throwing);
+void setUrlAnswer(JNIEnv* env, bool cancel);
+void setAuthAnswer(JNIEnv* env, const char* answer); // null: null
+void clearCalls(JNIEnv* env);
+// A new Chromium$Callback object (local reference).
+jobject newCallback(JNIEnv* env);
+// Whether the object can still be collected: it is, after the test drops its local reference,
+// only when no global reference to it remains. Takes (and deletes) the local reference.
+bool collectable(JNIEnv* env, jobject local);
 
 } // namespace dozovotest

@@ -7,7 +7,7 @@ import java.util.List;
 // answers are scripted through the static fields. The build writes variants of this file, each
 // without one of the callback methods (one method a line, each line holding its name and "(").
 public class Chromium {
-    public interface Callback {}
+    public static class Callback {}
 
     public static final List<String> calls = new ArrayList<>();
     public static boolean urlAnswer = false;
