@@ -103,6 +103,7 @@ struct ChromiumEngine::State {
     };
     int nextBrowser = 1;
     std::map<int, Browser> browsers;
+    std::chrono::steady_clock::time_point lastTitlePoll{};
     // Requests that wait for nothing (ids above this are never in `pending`).
     std::vector<std::string> toClose; // popup targets, closed by the reader's caller
 
@@ -529,7 +530,9 @@ bool ChromiumEngine::start(const Settings& settings, ScheduleWork schedule) {
     }
     s.reader = std::thread([state = mState] { state->read(); });
 
-    if (!command("Browser.getVersion", "{}", "", START_TIMEOUT)) {
+    // Target discovery reports titles and the windows pages open.
+    if (!command("Browser.getVersion", "{}", "", START_TIMEOUT) ||
+        !command("Target.setDiscoverTargets", R"({"discover":true})")) {
         {
             std::lock_guard lock(s.mutex);
             s.schedule = nullptr; // a start that failed reports no exit
@@ -573,7 +576,45 @@ void ChromiumEngine::stop() {
     s.alive = false;
 }
 
-void ChromiumEngine::doMessageLoopWork() {}
+// Chromium reports a page's title changes in no event of a page target, so the titles are read here,
+// at most every TITLE_PERIOD.
+void ChromiumEngine::doMessageLoopWork() {
+    static constexpr std::chrono::milliseconds TITLE_PERIOD{200};
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::pair<int, std::string>> targets;
+    {
+        std::lock_guard lock(mState->mutex);
+        if (!mState->alive || now - mState->lastTitlePoll < TITLE_PERIOD) {
+            return;
+        }
+        mState->lastTitlePoll = now;
+        for (const auto& [id, b] : mState->browsers) {
+            targets.emplace_back(id, b.targetId);
+        }
+    }
+    for (const auto& [id, targetId] : targets) {
+        const auto info = command("Target.getTargetInfo", nlohmann::json{{"targetId", targetId}}.dump());
+        if (!info) {
+            continue;
+        }
+        const nlohmann::json j = nlohmann::json::parse(*info, nullptr, false);
+        if (!j.is_object() || !j.contains("targetInfo")) {
+            continue;
+        }
+        const std::string title = str(j["targetInfo"], "title");
+        std::lock_guard lock(mState->mutex);
+        const auto it = mState->browsers.find(id);
+        if (it != mState->browsers.end() && (!it->second.titleSeen || it->second.title != title)) {
+            it->second.title = title;
+            it->second.titleSeen = true;
+            Event e;
+            e.kind = Event::Kind::TITLE_CHANGE;
+            e.browser = id;
+            e.text = title;
+            mState->queue(e);
+        }
+    }
+}
 
 std::optional<Event> ChromiumEngine::nextEvent() {
     std::lock_guard lock(mState->mutex);
