@@ -67,14 +67,19 @@ public:
         close(in[0]);
         close(out[1]);
         mInput = in[1];
-        char buffer[16] = {};
-        const ssize_t n = read(out[0], buffer, sizeof buffer - 1);
-        close(out[0]);
-        mPort = n > 0 ? std::atoi(buffer) : 0;
+        mOutput = out[0]; // open while the server runs
+        std::string line;
+        char c = 0;
+        while (line.size() < 16 && read(mOutput, &c, 1) == 1 && c != '\n') {
+            line.push_back(c);
+        }
+        mPort = std::atoi(line.c_str());
     }
     ~PageServer() {
-        if (mInput >= 0) {
-            close(mInput);
+        for (int fd : {mInput, mOutput}) {
+            if (fd >= 0) {
+                close(fd);
+            }
         }
         if (mPid > 0) {
             kill(mPid, SIGTERM);
@@ -99,6 +104,7 @@ private:
     std::string mLog;
     pid_t mPid = -1;
     int mInput = -1;
+    int mOutput = -1;
     int mPort = 0;
 };
 

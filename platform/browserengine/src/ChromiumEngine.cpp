@@ -294,7 +294,10 @@ void ChromiumEngine::State::handleEvent(const std::string& method, const nlohman
         e.port = portOf(e.text);
         e.realm = str(challenge, "realm");
         e.scheme = str(challenge, "scheme");
-        e.mainFrameUrl = b.mainFrameUrl;
+        // A challenge of the main frame's own navigation comes before it commits: the page asking
+        // is the one being loaded.
+        const bool mainFrame = e.frame.empty() || e.frame == b.mainFrameId;
+        e.mainFrameUrl = mainFrame ? str(params.value("request", nlohmann::json::object()), "url") : b.mainFrameUrl;
         queue(e);
     } else if (method == "Network.requestWillBeSent") {
         if (str(params, "type") == "Document") {
@@ -733,6 +736,7 @@ int ChromiumEngine::createBrowser(const BrowserSpec& spec) {
         State::Browser& b = mState->browsers[id];
         b.targetId = targetId;
         b.sessionId = sessionId;
+        b.mainFrameId = targetId; // a page target's main frame has the target's id
     }
     nlohmann::json metrics{{"width", spec.width}, {"height", spec.height}, {"deviceScaleFactor", 1}, {"mobile", false}};
     nlohmann::json fetch{{"patterns", {{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}}},
