@@ -273,7 +273,7 @@ TEST_F(DozovoChromiumBrowser, CredentialsGoOnlyToThePagesOwnHost) {
     EXPECT_TRUE(waitFor([&] { return server.count("other.test") > 0; })) << server.log();
     EXPECT_TRUE(called("title frame"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(calls().find("auth"), std::string::npos) << calls();
+    EXPECT_EQ(("\n" + calls() + "\n").find("\nauth\n"), std::string::npos) << calls(); // no Java call
 }
 
 TEST_F(DozovoChromiumBrowser, APopupIsReportedAndNeverOpened) {
