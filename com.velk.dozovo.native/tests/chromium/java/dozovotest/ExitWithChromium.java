@@ -11,7 +11,7 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
 
-// Runs a second VM that starts the engine and leaves main with it running; that VM must end with
+// Runs a second VM (args: the java program, the tests' Chromium) that starts the engine and leaves main with it running; that VM must end with
 // status 0, and no process may then remain that names its profile folder.
 public final class ExitWithChromium {
     public static void main(String[] args) throws Exception {
@@ -27,7 +27,9 @@ public final class ExitWithChromium {
         List<String> command = new ArrayList<>(List.of(args[0], "-Xcheck:jni",
                 "-Djava.library.path=" + System.getProperty("java.library.path"),
                 "-cp", System.getProperty("java.class.path"), ExitWithChromium.class.getName(), "child", profile));
-        Process child = new ProcessBuilder(command).inheritIO().start();
+        ProcessBuilder builder = new ProcessBuilder(command).inheritIO();
+        builder.environment().put("DOZOVO_CHROMIUM", args[1]);
+        Process child = builder.start();
         if (!child.waitFor(240, TimeUnit.SECONDS)) {
             child.destroyForcibly();
             throw new AssertionError("the VM with the engine running did not end");
