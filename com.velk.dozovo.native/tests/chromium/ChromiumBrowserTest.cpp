@@ -288,7 +288,13 @@ TEST_F(DozovoChromiumBrowser, ShutdownClosesEveryBrowser) {
     ASSERT_TRUE(called("title Second"));
     dozovotest::clearCalls(env);
     EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1shutdown(env, peer), JNI_TRUE);
-    EXPECT_EQ(calls(), "window_close\nwindow_close");
+    // Late load events of the pages may come first; each browser reports its close once.
+    const std::string log = "\n" + calls() + "\n";
+    int closes = 0;
+    for (std::size_t at = log.find("\nwindow_close\n"); at != std::string::npos; at = log.find("\nwindow_close\n", at + 1)) {
+        ++closes;
+    }
+    EXPECT_EQ(closes, 2) << log;
 }
 
 TEST_F(DozovoChromiumBrowser, AKilledEngineMakesTheNextNativeFail) {
