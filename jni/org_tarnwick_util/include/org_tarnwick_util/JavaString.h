@@ -81,8 +81,11 @@ inline std::u16string utf16FromUTF8(std::string_view text) {
 // end. get() is null when the VM could not make the string; its exception is then cleared.
 class JavaString {
 public:
-    JavaString(JNIEnv* env, const char* utf8) : mEnv(env), mString(nullptr) {
-        const std::u16string text = utf16FromUTF8(utf8 != nullptr ? std::string_view(utf8) : std::string_view());
+    JavaString(JNIEnv* env, const char* utf8)
+        : JavaString(env, utf8 != nullptr ? std::string_view(utf8) : std::string_view()) {}
+    // Text with embedded NULs keeps them.
+    JavaString(JNIEnv* env, std::string_view utf8) : mEnv(env), mString(nullptr) {
+        const std::u16string text = utf16FromUTF8(utf8);
         static_assert(sizeof(jchar) == sizeof(char16_t));
         mString = env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
         if (mString == nullptr && env->ExceptionCheck()) {

@@ -1,0 +1,234 @@
+#include "Client.h"
+
+#include "App.h"
+#include "Callbacks.h"
+#include "DataURI.h"
+#include "JavaText.h"
+
+#include "org_tarnwick_util/JavaString.h"
+
+#include <algorithm>
+
+namespace dozovo {
+
+namespace {
+
+constexpr int ERR_ABORTED = -3;
+constexpr const char* CANCELED = "canceled";
+constexpr jint CANCELED_STATUS = 2;
+
+jmethodID method(JavaMethod m) {
+    return javaMethod(m);
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return text;
+}
+
+// Scheme and host of a URL ("https", "example.org"); empty parts when it has none.
+struct Origin {
+    std::string scheme;
+    std::string host;
+};
+
+Origin originOf(const std::string& url) {
+    Origin o;
+    const std::size_t colon = url.find("://");
+    if (colon == std::string::npos) {
+        return o;
+    }
+    o.scheme = lower(url.substr(0, colon));
+    std::string authority = url.substr(colon + 3, url.find_first_of("/?#", colon + 3) - (colon + 3));
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string::npos) {
+        authority.erase(0, at + 1);
+    }
+    if (!authority.empty() && authority[0] == '[') {
+        o.host = lower(authority.substr(0, authority.find(']') + 1));
+    } else {
+        o.host = lower(authority.substr(0, authority.find(':')));
+    }
+    return o;
+}
+
+bool loopback(const std::string& host) {
+    return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+}
+
+} // namespace
+
+Peer::~Peer() {
+    release();
+}
+
+void Peer::release() {
+    std::lock_guard lock(mMutex);
+    if (mGlobal != nullptr) {
+        const EnvGuard guard;
+        guard.env()->DeleteGlobalRef(mGlobal);
+        mGlobal = nullptr;
+    }
+}
+
+Client::Client(std::shared_ptr<Peer> peer, bool windowless) : mPeer(std::move(peer)), mWindowless(windowless) {}
+
+Client::~Client() = default;
+
+void Client::OnTitleChange(const std::string& title) {
+    mPeer->with([&](JNIEnv* env, jobject peer) {
+        const jni::JavaString text(env, std::string_view(title));
+        env->CallVoidMethod(peer, method(JavaMethod::ON_TITLE_CHANGE), text.get());
+    });
+}
+
+void Client::OnStatusMessage(const std::string& value) {
+    mPeer->with([&](JNIEnv* env, jobject peer) {
+        const jni::JavaString text(env, std::string_view(value));
+        env->CallVoidMethod(peer, method(JavaMethod::ON_STATUS_CHANGE), text.get());
+    });
+}
+
+void Client::OnLoadStart(const std::string& frameURL) {
+    mPeer->with([&](JNIEnv* env, jobject peer) {
+        const jni::JavaString text(env, std::string_view(frameURL));
+        env->CallBooleanMethod(peer, method(JavaMethod::ON_URL_CHANGE), text.get(), JNI_FALSE); // answer ignored
+    });
+    mPeer->with([&](JNIEnv* env, jobject peer) { env->CallVoidMethod(peer, method(JavaMethod::ON_PROGRESS_CHANGE), 0); });
+}
+
+void Client::OnLoadEnd() {
+    mPeer->with([&](JNIEnv* env, jobject peer) { env->CallVoidMethod(peer, method(JavaMethod::ON_PROGRESS_CHANGE), 100); });
+}
+
+void Client::OnLoadError(browserengine::Engine& engine, int browser, const std::string& frame, int code,
+                         const std::string& errorText, const std::string& failedURL) {
+    if (code == ERR_ABORTED) {
+        return;
+    }
+    engine.loadURL(browser, frame, dataURI(errorPage(failedURL, errorText, code), "text/html"));
+}
+
+bool Client::OnBeforeBrowse(const std::string& url) {
+    bool cancel = false;
+    mPeer->with([&](JNIEnv* env, jobject peer) {
+        const jni::JavaString text(env, std::string_view(url));
+        cancel = env->CallBooleanMethod(peer, method(JavaMethod::ON_URL_CHANGE), text.get(), JNI_TRUE) == JNI_TRUE;
+        if (env->ExceptionCheck()) {
+            cancel = false;
+        }
+    });
+    return cancel;
+}
+
+bool Client::OnBeforePopup(const std::string& url, const browserengine::PopupFeatures& f) {
+    mPeer->with([&](JNIEnv* env, jobject peer) {
+        const jni::JavaString text(env, std::string_view(url));
+        env->CallVoidMethod(peer, method(JavaMethod::ON_POPUP_REQUEST), text.get(),
+                            f.xSet && f.ySet ? JNI_TRUE : JNI_FALSE, f.x, f.y,
+                            f.widthSet && f.heightSet ? JNI_TRUE : JNI_FALSE, f.width, f.height);
+    });
+    return true;
+}
+
+std::optional<std::string> Client::GetAuthCredentials(const browserengine::Event& challenge) {
+    if (!mayAskForCredentials(challenge)) {
+        return std::nullopt;
+    }
+    std::string answer;
+    mPeer->with([&](JNIEnv* env, jobject peer) {
+        auto text = static_cast<jstring>(env->CallObjectMethod(peer, method(JavaMethod::ON_AUTH_REQUEST)));
+        if (env->ExceptionCheck()) {
+            return;
+        }
+        answer = fromJava(env, text);
+        if (text != nullptr) {
+            env->DeleteLocalRef(text);
+        }
+    });
+    if (answer.empty()) {
+        return std::nullopt;
+    }
+    return answer.substr(1); // the first character is dropped
+}
+
+bool Client::DoClose() {
+    mPeer->with([&](JNIEnv* env, jobject peer) { env->CallVoidMethod(peer, method(JavaMethod::ON_WINDOW_CLOSE)); });
+    return true;
+}
+
+void Client::OnBeforeClose(App& app, jlong handle) {
+    std::set<jobject> pending;
+    {
+        std::lock_guard lock(mMutex);
+        pending.swap(mPendingEvaluations);
+    }
+    for (jobject callback : pending) {
+        mPeer->with([&](JNIEnv* env, jobject peer) {
+            const jni::JavaString text(env, CANCELED);
+            env->CallVoidMethod(peer, method(JavaMethod::ON_EVALUATION_RESULT), callback, text.get(), CANCELED_STATUS);
+        });
+        const EnvGuard guard;
+        guard.env()->DeleteGlobalRef(callback);
+    }
+    app.remove(handle);
+    mPeer->release();
+}
+
+void Client::addPendingEvaluation(jobject callback) {
+    std::lock_guard lock(mMutex);
+    mPendingEvaluations.insert(callback);
+}
+
+std::size_t Client::pendingEvaluations() const {
+    std::lock_guard lock(mMutex);
+    return mPendingEvaluations.size();
+}
+
+bool mayAskForCredentials(const browserengine::Event& challenge) {
+    if (challenge.isProxy) {
+        return false;
+    }
+    const Origin asking = originOf(challenge.text);
+    const Origin page = originOf(challenge.mainFrameUrl);
+    const std::string host = challenge.host.empty() ? asking.host : lower(challenge.host);
+    if (host.empty() || host != page.host) {
+        return false;
+    }
+    return asking.scheme == "https" || loopback(host);
+}
+
+void dispatchEvent(App& app, browserengine::Engine& engine, const browserengine::Event& event) {
+    using Kind = browserengine::Event::Kind;
+    const std::shared_ptr<BrowserRecord> record = app.findByEngineId(event.browser);
+    if (!record) {
+        // A closed (or never listed) browser: requests the engine holds still get an answer.
+        if (event.kind == Kind::BEFORE_BROWSE) {
+            engine.continueNavigation(event.browser, event.token, true);
+        } else if (event.kind == Kind::AUTH_REQUEST) {
+            engine.continueAuth(event.browser, event.token, std::nullopt);
+        }
+        return;
+    }
+    Client& client = *record->client;
+    switch (event.kind) {
+    case Kind::TITLE_CHANGE: client.OnTitleChange(event.text); break;
+    case Kind::STATUS_MESSAGE: client.OnStatusMessage(event.text); break;
+    case Kind::LOAD_START: client.OnLoadStart(event.text); break;
+    case Kind::LOAD_END: client.OnLoadEnd(); break;
+    case Kind::LOAD_ERROR:
+        client.OnLoadError(engine, event.browser, event.frame, event.code, event.errorText, event.text);
+        break;
+    case Kind::BEFORE_BROWSE:
+        engine.continueNavigation(event.browser, event.token, client.OnBeforeBrowse(event.text));
+        break;
+    case Kind::POPUP_REQUEST: client.OnBeforePopup(event.text, event.popup); break;
+    case Kind::AUTH_REQUEST: engine.continueAuth(event.browser, event.token, client.GetAuthCredentials(event)); break;
+    case Kind::DO_CLOSE: client.DoClose(); break;
+    case Kind::BEFORE_CLOSE: client.OnBeforeClose(app, record->handle); break;
+    case Kind::ENGINE_EXITED: break;
+    }
+}
+
+} // namespace dozovo

@@ -1,0 +1,315 @@
+#include "Natives.h"
+#include "StandIn.h"
+
+#include "JavaText.h"
+
+#include "browserenginetest/ProcessProbe.h"
+
+#include <jvmtest/EmbeddedVM.h>
+
+#include <gnrtest/TempDir.h>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// Generous: the machine may be loaded.
+constexpr std::chrono::seconds WAIT{30};
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = WAIT) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The page server (pageserver.py) on 127.0.0.1; it ends when its standard input closes.
+class PageServer {
+public:
+    explicit PageServer(const std::string& log) : mLog(log) {
+        int in[2];
+        int out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) {
+            return;
+        }
+        mPid = fork();
+        if (mPid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            execlp("python3", "python3", DOZOVO_PAGE_SERVER, log.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        mInput = in[1];
+        mOutput = out[0]; // open while the server runs
+        std::string line;
+        char c = 0;
+        while (line.size() < 16 && read(mOutput, &c, 1) == 1 && c != '\n') {
+            line.push_back(c);
+        }
+        mPort = std::atoi(line.c_str());
+    }
+    ~PageServer() {
+        for (int fd : {mInput, mOutput}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+
+    int port() const { return mPort; }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mPort) + path; }
+    // The request log: one JSON object a line.
+    std::string log() const { return readAll(mLog); }
+    int count(const std::string& text) const {
+        const std::string l = log();
+        int n = 0;
+        for (std::size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+
+private:
+    std::string mLog;
+    pid_t mPid = -1;
+    int mInput = -1;
+    int mOutput = -1;
+    int mPort = 0;
+};
+
+int refusedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t length = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    close(fd); // nothing listens there now
+    return ntohs(addr.sin_port);
+}
+
+class DozovoChromiumBrowser : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("DOZOVO_CHROMIUM", DOZOVO_CHROMIUM_WRAPPER, 1);
+        env = dozovotest::defineStandIn();
+        ASSERT_NE(env, nullptr);
+        ASSERT_EQ(JNI_OnLoad(jvmtest::vm(), nullptr), 0x00010006);
+        peer = dozovotest::newPeer(env);
+        ASSERT_GT(server.port(), 0);
+        profile = (dir / "browser").string();
+        jstring locale = env->NewStringUTF("de-CH");
+        jstring library = env->NewStringUTF("/opt/lib");
+        jstring cache = env->NewStringUTF(profile.c_str());
+        ASSERT_EQ(Java_com_velk_dozovo_Chromium_browser_1initialize(env, peer, locale, library, cache, JNI_TRUE, 0),
+                  JNI_TRUE);
+        for (jstring s : {locale, library, cache}) {
+            env->DeleteLocalRef(s);
+        }
+    }
+    void TearDown() override {
+        Java_com_velk_dozovo_Chromium_browser_1shutdown(env, peer);
+        EXPECT_TRUE(browserenginetest::waitUntilNoneMentions(profile, WAIT));
+    }
+
+    jlong create(const std::string& url) {
+        jstring u = env->NewStringUTF(url.c_str());
+        const jlong handle = Java_com_velk_dozovo_Chromium_browser_1create(env, peer, 1, u);
+        env->DeleteLocalRef(u);
+        return handle;
+    }
+    bool load(jlong handle, const std::string& url, const char* post = nullptr, const char* header = nullptr) {
+        jstring u = env->NewStringUTF(url.c_str());
+        jstring p = post != nullptr ? env->NewStringUTF(post) : nullptr;
+        jobjectArray h = nullptr;
+        if (header != nullptr) {
+            jstring item = env->NewStringUTF(header);
+            h = env->NewObjectArray(1, env->FindClass("java/lang/String"), item);
+            env->DeleteLocalRef(item);
+        }
+        const bool ok = Java_com_velk_dozovo_Chromium_browser_1set_1url(env, peer, handle, u, p, h) == JNI_TRUE;
+        for (jobject o : {static_cast<jobject>(u), static_cast<jobject>(p), static_cast<jobject>(h)}) {
+            if (o != nullptr) {
+                env->DeleteLocalRef(o);
+            }
+        }
+        return ok;
+    }
+    std::string html(jlong handle) {
+        jstring s = Java_com_velk_dozovo_Chromium_browser_1get_1html(env, peer, handle);
+        const std::string text = dozovo::fromJava(env, s);
+        if (s != nullptr) {
+            env->DeleteLocalRef(s);
+        }
+        return text;
+    }
+    std::string calls() { return dozovotest::recordedCalls(env); }
+    bool called(const std::string& line) {
+        return waitFor([&] { return ("\n" + calls() + "\n").find("\n" + line + "\n") != std::string::npos; });
+    }
+
+    gnrtest::TempDir dir;
+    PageServer server{(dir / "requests.log").string()};
+    std::string profile;
+    JNIEnv* env = nullptr;
+    jobject peer = nullptr;
+};
+
+} // namespace
+
+TEST_F(DozovoChromiumBrowser, LoadsAPageWithProgressTitleAndTheLocaleAsLanguage) {
+    const jlong handle = create(server.url("/page"));
+    ASSERT_NE(handle, 0);
+    EXPECT_TRUE(called("title Hello")) << calls();
+    EXPECT_TRUE(called("progress 100")) << calls();
+    const std::string log = calls();
+    EXPECT_LT(log.find("url " + server.url("/page") + " false\nprogress 0"), log.find("progress 100")) << log;
+    EXPECT_NE(html(handle).find("<title>Hello</title>"), std::string::npos);
+    ASSERT_TRUE(load(handle, server.url("/lang")));
+    EXPECT_TRUE(called("title lang de-CH")) << calls();
+}
+
+TEST_F(DozovoChromiumBrowser, ACancelledNavigationNeverReachesTheServer) {
+    const jlong handle = create("about:blank");
+    ASSERT_NE(handle, 0);
+    dozovotest::setUrlAnswer(env, true);
+    ASSERT_TRUE(load(handle, server.url("/never")));
+    EXPECT_TRUE(called("url " + server.url("/never") + " true")) << calls();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(server.count("/never"), 0) << server.log();
+}
+
+TEST_F(DozovoChromiumBrowser, PostDataAndHeadersReachTheServer) {
+    const jlong handle = create("about:blank");
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(load(handle, server.url("/post"), "k=v", "X-Id:7"));
+    EXPECT_TRUE(waitFor([&] { return server.count("\"/post\"") > 0; })) << server.log();
+    const std::string log = server.log();
+    EXPECT_NE(log.find("\"method\": \"POST\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"body\": \"k=v\""), std::string::npos) << log;
+    EXPECT_NE(log.find("[\"X-Id\", \"7\"]"), std::string::npos) << log;
+}
+
+TEST_F(DozovoChromiumBrowser, BackAndForwardFollowTheHistory) {
+    const jlong handle = create(server.url("/page"));
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(called("title Hello"));
+    EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1forward_1enabled(env, peer, handle), JNI_FALSE);
+    ASSERT_TRUE(load(handle, server.url("/second")));
+    ASSERT_TRUE(called("title Second"));
+    EXPECT_TRUE(waitFor([&] { return Java_com_velk_dozovo_Chromium_browser_1back_1enabled(env, peer, handle) == JNI_TRUE; }));
+    dozovotest::clearCalls(env);
+    EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1back(env, peer, handle), JNI_TRUE);
+    EXPECT_TRUE(called("title Hello")) << calls();
+    EXPECT_TRUE(waitFor([&] { return Java_com_velk_dozovo_Chromium_browser_1forward_1enabled(env, peer, handle) == JNI_TRUE; }));
+    dozovotest::clearCalls(env);
+    EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1forward(env, peer, handle), JNI_TRUE);
+    EXPECT_TRUE(called("title Second")) << calls();
+}
+
+TEST_F(DozovoChromiumBrowser, StopEndsASlowLoadWithoutASecondRequest) {
+    const jlong handle = create("about:blank");
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(load(handle, server.url("/slow")));
+    ASSERT_TRUE(waitFor([&] { return server.count("\"/slow\"") == 1; })) << server.log();
+    EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1stop(env, peer, handle), JNI_TRUE);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(server.count("\"/slow\""), 1) << server.log();
+    EXPECT_EQ(calls().find("title slow"), std::string::npos);
+}
+
+TEST_F(DozovoChromiumBrowser, ARefusedPortShowsTheErrorPageAsText) {
+    const jlong handle = create("about:blank");
+    ASSERT_NE(handle, 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(refusedPort()) + "/x?<b>bold</b>";
+    ASSERT_TRUE(load(handle, url));
+    std::string page;
+    EXPECT_TRUE(waitFor([&] { return (page = html(handle)).find("Failed to load URL") != std::string::npos; })) << page;
+    EXPECT_NE(page.find("with error ERR_CONNECTION_REFUSED (-102)."), std::string::npos) << page;
+    EXPECT_EQ(page.find("<b>"), std::string::npos) << page; // markup of the URL stays text
+}
+
+TEST_F(DozovoChromiumBrowser, CredentialsGoOnlyToThePagesOwnHost) {
+    const jlong handle = create("about:blank");
+    ASSERT_NE(handle, 0);
+    dozovotest::setAuthAnswer(env, "xpw");
+    ASSERT_TRUE(load(handle, server.url("/auth")));
+    EXPECT_TRUE(called("title authorized")) << calls();
+    EXPECT_NE(server.log().find("Basic OnB3"), std::string::npos) << server.log(); // ":pw"
+    dozovotest::clearCalls(env);
+    ASSERT_TRUE(load(handle, server.url("/frame-auth")));
+    EXPECT_TRUE(waitFor([&] { return server.count("other.test") > 0; })) << server.log();
+    EXPECT_TRUE(called("title frame"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(("\n" + calls() + "\n").find("\nauth\n"), std::string::npos) << calls(); // no Java call
+}
+
+TEST_F(DozovoChromiumBrowser, APopupIsReportedAndNeverOpened) {
+    const jlong handle = create(server.url("/popup"));
+    ASSERT_NE(handle, 0);
+    EXPECT_TRUE(called("popup " + server.url("/page") + " true 10 20 false 300 0")) << calls();
+}
+
+TEST_F(DozovoChromiumBrowser, ShutdownClosesEveryBrowser) {
+    ASSERT_NE(create(server.url("/page")), 0);
+    ASSERT_NE(create(server.url("/second")), 0);
+    ASSERT_TRUE(called("title Second"));
+    dozovotest::clearCalls(env);
+    EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1shutdown(env, peer), JNI_TRUE);
+    // Late load events of the pages may come first; each browser reports its close once.
+    const std::string log = "\n" + calls() + "\n";
+    int closes = 0;
+    for (std::size_t at = log.find("\nwindow_close\n"); at != std::string::npos; at = log.find("\nwindow_close\n", at + 1)) {
+        ++closes;
+    }
+    EXPECT_EQ(closes, 2) << log;
+}
+
+TEST_F(DozovoChromiumBrowser, AKilledEngineMakesTheNextNativeFail) {
+    const jlong handle = create("about:blank");
+    ASSERT_NE(handle, 0);
+    for (pid_t pid : browserenginetest::processesMentioning(profile)) {
+        kill(pid, SIGKILL);
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(waitFor([&] {
+        jstring text = env->NewStringUTF("abc");
+        const bool failed = Java_com_velk_dozovo_Chromium_browser_1set_1html(env, peer, handle, text) == JNI_FALSE;
+        env->DeleteLocalRef(text);
+        return failed;
+    }));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, WAIT);
+    EXPECT_EQ(create("about:blank"), 0);
+}

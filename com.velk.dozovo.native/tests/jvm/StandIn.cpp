@@ -1,0 +1,145 @@
+#include "StandIn.h"
+
+#include "JavaText.h"
+
+#include <jvmtest/EmbeddedVM.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace dozovotest {
+
+namespace {
+
+jclass gStandIn = nullptr;
+jclass gCallback = nullptr;
+
+// A Java call of the test support must not throw; a pending exception fails the test.
+void checked(JNIEnv* env) {
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+        ADD_FAILURE() << "a Java call of the test support threw";
+    }
+}
+
+std::vector<char> readClass(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+jclass define(JNIEnv* env, const char* name, const std::string& path) {
+    const std::vector<char> bytes = readClass(path);
+    EXPECT_FALSE(bytes.empty()) << path;
+    jclass c = env->DefineClass(name, nullptr, reinterpret_cast<const jbyte*>(bytes.data()),
+                                static_cast<jsize>(bytes.size()));
+    if (c == nullptr) {
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+    }
+    return c;
+}
+
+} // namespace
+
+JNIEnv* defineStandIn(const std::string& variant) {
+    JNIEnv* env = jvmtest::env();
+    if (env == nullptr) {
+        return nullptr;
+    }
+    const std::string dir = std::string(DOZOVO_STANDIN_CLASSES) + "/" + variant + "/com/velk/dozovo/";
+    jclass callback = define(env, "com/velk/dozovo/Chromium$Callback", dir + "Chromium$Callback.class");
+    jclass c = define(env, "com/velk/dozovo/Chromium", dir + "Chromium.class");
+    if (c == nullptr || callback == nullptr) {
+        ADD_FAILURE() << "the stand-in " << variant << " was not defined";
+        return nullptr;
+    }
+    gCallback = static_cast<jclass>(env->NewGlobalRef(callback));
+    env->DeleteLocalRef(callback);
+    gStandIn = static_cast<jclass>(env->NewGlobalRef(c));
+    env->DeleteLocalRef(c);
+    return env;
+}
+
+jclass standIn() {
+    return gStandIn;
+}
+
+jobject newPeer(JNIEnv* env) {
+    const jmethodID init = env->GetMethodID(gStandIn, "<init>", "()V");
+    jobject made = env->NewObject(gStandIn, init);
+    checked(env);
+    return made;
+}
+
+std::string recordedCalls(JNIEnv* env) {
+    const jmethodID log = env->GetStaticMethodID(gStandIn, "log", "()Ljava/lang/String;");
+    auto text = static_cast<jstring>(env->CallStaticObjectMethod(gStandIn, log));
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+        ADD_FAILURE() << "Chromium.log() threw";
+        return {};
+    }
+    std::string out = dozovo::fromJava(env, text);
+    env->DeleteLocalRef(text);
+    return out;
+}
+
+void setThrowing(JNIEnv* env, bool throwing) {
+    const jfieldID field = env->GetStaticFieldID(gStandIn, "throwing", "Z");
+    env->SetStaticBooleanField(gStandIn, field, throwing ? JNI_TRUE : JNI_FALSE);
+}
+
+void setUrlAnswer(JNIEnv* env, bool cancel) {
+    env->SetStaticBooleanField(gStandIn, env->GetStaticFieldID(gStandIn, "urlAnswer", "Z"), cancel ? JNI_TRUE : JNI_FALSE);
+}
+
+void setAuthAnswer(JNIEnv* env, const char* answer) {
+    jstring text = answer != nullptr ? env->NewStringUTF(answer) : nullptr;
+    env->SetStaticObjectField(gStandIn, env->GetStaticFieldID(gStandIn, "authAnswer", "Ljava/lang/String;"), text);
+    if (text != nullptr) {
+        env->DeleteLocalRef(text);
+    }
+}
+
+void clearCalls(JNIEnv* env) {
+    env->CallStaticVoidMethod(gStandIn, env->GetStaticMethodID(gStandIn, "clear", "()V"));
+    checked(env);
+}
+
+jobject newCallback(JNIEnv* env) {
+    jobject made = env->NewObject(gCallback, env->GetMethodID(gCallback, "<init>", "()V"));
+    checked(env);
+    return made;
+}
+
+bool collectable(JNIEnv* env, jobject local) {
+    jclass weakClass = env->FindClass("java/lang/ref/WeakReference");
+    jobject weak = env->NewObject(weakClass, env->GetMethodID(weakClass, "<init>", "(Ljava/lang/Object;)V"), local);
+    checked(env);
+    env->DeleteLocalRef(local);
+    jclass system = env->FindClass("java/lang/System");
+    const jmethodID gc = env->GetStaticMethodID(system, "gc", "()V");
+    const jmethodID get = env->GetMethodID(weakClass, "get", "()Ljava/lang/Object;");
+    bool cleared = false;
+    for (int i = 0; i < 20 && !cleared; ++i) {
+        env->CallStaticVoidMethod(system, gc);
+        checked(env);
+        jobject referent = env->CallObjectMethod(weak, get);
+        checked(env);
+        cleared = referent == nullptr;
+        if (referent != nullptr) {
+            env->DeleteLocalRef(referent);
+        }
+    }
+    env->DeleteLocalRef(weak);
+    env->DeleteLocalRef(system);
+    env->DeleteLocalRef(weakClass);
+    return cleared;
+}
+
+} // namespace dozovotest

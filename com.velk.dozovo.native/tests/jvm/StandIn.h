@@ -1,0 +1,30 @@
+#pragma once
+
+#include <jni.h>
+
+#include <optional>
+#include <string>
+
+namespace dozovotest {
+
+// Defines the stand-in of com/velk/dozovo/Chromium in the process's VM: "complete", or the
+// variant without the named callback method. Once per process. Answers the calling thread's
+// environment, or null (the test has failed then).
+JNIEnv* defineStandIn(const std::string& variant = "complete");
+
+// The stand-in class, a new peer object (local reference), the recorded calls one a line, and
+// the static fields that script its answers.
+jclass standIn();
+jobject newPeer(JNIEnv* env);
+std::string recordedCalls(JNIEnv* env);
+void setThrowing(JNIEnv* env, bool throwing);
+void setUrlAnswer(JNIEnv* env, bool cancel);
+void setAuthAnswer(JNIEnv* env, const char* answer); // null: null
+void clearCalls(JNIEnv* env);
+// A new Chromium$Callback object (local reference).
+jobject newCallback(JNIEnv* env);
+// Whether the object can still be collected: it is, after the test drops its local reference,
+// only when no global reference to it remains. Takes (and deletes) the local reference.
+bool collectable(JNIEnv* env, jobject local);
+
+} // namespace dozovotest
