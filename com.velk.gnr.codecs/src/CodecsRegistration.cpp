@@ -1,6 +1,7 @@
 #include "CodecsRegistration.h"
 
 #include "collada/ColladaDecoder.h"
+#include "common/Registration.h"
 #include "collada/ColladaEncoderFactory.h"
 #include "fbx/FBXDecoder.h"
 #include "fbx/FBXEmbeddedMedia.h"
@@ -85,14 +86,10 @@ const std::array<FactoryRow, FACTORY_ROW_COUNT>& factoryRows() {
 }
 
 void registerFactoryRows(gnrx::ExtensionManager& manager, std::span<const FactoryRow> rows) {
-    try {
+    common::registerGuarded("codecs", [&] {
         for (const FactoryRow& row : rows)
             registerRow(manager, row);
-    } catch (const std::exception& e) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "caught exception during codecs registration: ", e);
-    } catch (...) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "%1%") % "caught unknown exception during codecs registration";
-    }
+    });
 }
 
 } // namespace codecs

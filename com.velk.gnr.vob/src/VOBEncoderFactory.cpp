@@ -1,5 +1,7 @@
 #include "VOBEncoderFactory.h"
 
+#include "common/Registration.h"
+
 #include "VOBOptions.h"
 
 #include "common/EncoderUtils.h"
@@ -37,15 +39,7 @@ common::EncoderInfoPtr createEncoderInfo() {
 }
 
 void registerFactory(gnrx::ExtensionManager& manager, FactoryMaker make) {
-    try {
-        std::unique_ptr<gnrx::ExtensionFactory> factory(make());
-        manager.addFactory(factory.get());
-        factory.release(); // the manager owns it now
-    } catch (const std::exception& e) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "caught exception during VOB extension registration: ", e);
-    } catch (...) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "%1%") % "caught unknown exception during VOB extension registration";
-    }
+    common::registerGuarded("VOB extension", [&] { common::addNewFactory(manager, make); });
 }
 
 } // namespace vob

@@ -6,6 +6,8 @@
 #include "usdz/USDAdaptor.h"
 #include "usdz/USDResolveMapProvider.h"
 
+#include "common/Registration.h"
+
 #include "gnrx/LogFormatter.h"
 
 #include <exception>
@@ -29,21 +31,15 @@ const std::array<FactoryMaker, FACTORY_COUNT>& factoryMakers() {
 }
 
 void registerFactories(gnrx::ExtensionManager& manager) {
-    try {
+    common::registerGuarded("USD extension", [&] {
         // Added on every call; adding it again changes nothing.
         usdl::TfDiagnosticMgr::GetInstance().AddDelegate(&diagnosticDelegate());
         for (std::size_t i = 0; i < MAKERS.size(); ++i) {
             if (&testseams::usdBeforeFactory != nullptr)
                 testseams::usdBeforeFactory(i);
-            std::unique_ptr<gnrx::ExtensionFactory> factory(MAKERS[i]());
-            manager.addFactory(factory.get());
-            factory.release(); // the manager owns it now
+            common::addNewFactory(manager, MAKERS[i]);
         }
-    } catch (const std::exception& e) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "caught exception during USD extension registration: ", e);
-    } catch (...) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "%1%") % "caught unknown exception during USD extension registration";
-    }
+    });
 }
 
 } // namespace usd
