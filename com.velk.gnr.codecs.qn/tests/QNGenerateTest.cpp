@@ -413,11 +413,6 @@ TEST_F(QNGenerate, ShapeRenderMaskZeroDrawsNothing) {
     }
 }
 
-} // namespace
-
-namespace {
-
-using namespace qntest;
 
 // The corners and clip matrix of the box lo..hi as a picker region.
 struct Region {
@@ -480,11 +475,6 @@ TEST_F(QNGenerate, RealRendererAndToolboxHoldTheEditedModel) {
     renderer->clearQueue();
 }
 
-} // namespace
-
-namespace {
-
-using namespace qntest;
 
 // Scopes (five meshes) and pivots (three) of two selected shapes go into one handle; the origin
 // is drawn for an empty segment of shapes too.
@@ -513,11 +503,6 @@ TEST_F(QNGenerate, ShapeRenderDrawsEachSelectedShapesDecorations) {
     }
 }
 
-} // namespace
-
-namespace {
-
-using namespace qntest;
 
 // A face with two holes among plain faces: the holes array names the face, then its holes.
 TEST_F(QNGenerate, HolesListTheEncirclingFaceThenItsHoles) {
@@ -547,11 +532,6 @@ TEST_F(QNGenerate, HolesListTheEncirclingFaceThenItsHoles) {
     EXPECT_EQ(recording.meshes[0].holes, (std::vector<std::uint32_t>{5, 7, 8, 0xFFFFFFFFu}));
 }
 
-} // namespace
-
-namespace {
-
-using namespace qntest;
 
 // A 1 x 1 RGB PNG.
 const unsigned char PIXEL_PNG[] = {
@@ -619,11 +599,6 @@ TEST_F(QNGenerate, AssetFacesGiveTextureRunsTheExtraUVPairAndTheirName) {
         EXPECT_LT(mesh.uvIndices[i], extra);
 }
 
-} // namespace
-
-namespace {
-
-using namespace qntest;
 
 // An initial shape named with a character above U+FFFF: its mesh's name arrives as UTF-8.
 TEST_F(QNGenerate, MeshNamesAboveTheBasicPlaneArriveAsUTF8) {
@@ -645,11 +620,6 @@ TEST_F(QNGenerate, MeshNamesAboveTheBasicPlaneArriveAsUTF8) {
     EXPECT_EQ(recording.meshes[0].name, "lot\xF0\x9D\x84\x9E");
 }
 
-} // namespace
-
-namespace {
-
-using namespace qntest;
 
 // A read attribute named with a character above U+FFFF: its name arrives as UTF-16 with a
 // surrogate pair, and its length counts both units.

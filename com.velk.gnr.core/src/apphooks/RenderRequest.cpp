@@ -160,9 +160,7 @@ public:
         for (const auto& cache : mState.caches) {
             if (cache->materials.size() > kMaterialsKept)
                 cache->materials.clear();
-            cache->scopeBox = {EncodeThreadCache::kLargest,  EncodeThreadCache::kLargest,
-                               EncodeThreadCache::kLargest,  -EncodeThreadCache::kLargest,
-                               -EncodeThreadCache::kLargest, -EncodeThreadCache::kLargest};
+            cache->scopeBox = EncodeThreadCache::kEmptyBox;
         }
     }
     RenderRequest(const RenderRequest&) = delete;
@@ -305,8 +303,7 @@ bool EncodeCmd::execute() {
     const util::Matrixf size = scaling(leaf.scopeSize);
 
     cache.cornerCube.setTransform(product(pivotScope, size));
-    cache.shapeBox = {EncodeThreadCache::kLargest,  EncodeThreadCache::kLargest,  EncodeThreadCache::kLargest,
-                      -EncodeThreadCache::kLargest, -EncodeThreadCache::kLargest, -EncodeThreadCache::kLargest};
+    cache.shapeBox = EncodeThreadCache::kEmptyBox;
     for (const util::Vector3f& v : cache.cornerCube.vertices) {
         const float c[3] = {v.x, v.y, v.z};
         for (int a = 0; a < 3; ++a) {

@@ -38,6 +38,8 @@ class EncodeThreadCache final : public util::ThreadedExecutor::ThreadCache {
 public:
     static constexpr float kLargest = 3.4028235e38f;
     using Box = std::array<float, 6>; // min x, y, z, max x, y, z
+    // The box nothing has been added to yet.
+    static constexpr Box kEmptyBox{kLargest, kLargest, kLargest, -kLargest, -kLargest, -kLargest};
 
     EncodeThreadCache();
     ~EncodeThreadCache() override;
@@ -47,8 +49,8 @@ public:
 
     RenderMaterialCache materials;
     util::Triangulator triangulator;
-    Box scopeBox{kLargest, kLargest, kLargest, -kLargest, -kLargest, -kLargest};
-    Box shapeBox{kLargest, kLargest, kLargest, -kLargest, -kLargest, -kLargest};
+    Box scopeBox = kEmptyBox;
+    Box shapeBox = kEmptyBox;
     util::BasicCubeMesh cornerCube;
 };
 
