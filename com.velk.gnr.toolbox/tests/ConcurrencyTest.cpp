@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -203,6 +204,18 @@ TEST(ToolboxConcurrency, ProducersAndQueriesEndInTheReplayedState) {
     picker->processQueue();
     intersector->processQueue();
 
+    // A disposed handle's record is freed, so its address may come back as a later handle of
+    // another producer; only a value that no live handle took must be refused.
+    std::set<std::uint64_t> livePickerHandles;
+    for (const Handles& h : handles)
+        livePickerHandles.insert(h.picker.begin() + 1, h.picker.end());
+    for (unsigned t = 0; t < PRODUCERS; ++t) {
+        if (livePickerHandles.count(handles[t].picker[0]) == 0) {
+            EXPECT_EQ(Picker::getAssociatedPicker(handles[t].picker[0]), nullptr) << "disposed";
+        }
+        EXPECT_EQ(Picker::getAssociatedPicker(handles[t].picker[1]), picker.get());
+    }
+
     const auto& octree = static_cast<OctreePicker&>(*picker);
     const auto& tri = static_cast<TriIntersector&>(*intersector);
     for (unsigned t = 0; t < PRODUCERS; ++t) {
@@ -218,8 +231,6 @@ TEST(ToolboxConcurrency, ProducersAndQueriesEndInTheReplayedState) {
             expectSameIntersectorState(tri.findEntry(handles[t].intersector[i]),
                                        static_cast<TriIntersector&>(*replayIntersector).findEntry(replay.intersector[i]));
         }
-        EXPECT_EQ(Picker::getAssociatedPicker(handles[t].picker[0]), nullptr) << "disposed";
-        EXPECT_EQ(Picker::getAssociatedPicker(handles[t].picker[1]), picker.get());
     }
     EXPECT_EQ(OctreePicker::Registry::liveCount(picker.get()), PRODUCERS * (HANDLES - 1));
     EXPECT_EQ(TriIntersector::Registry::liveCount(intersector.get()), PRODUCERS * (HANDLES - 1));
