@@ -12,7 +12,7 @@
 // machine cancels out: 1 means no overhead. With 16 threads each reads its own package; a time
 // per iteration no longer than the single thread's shows that packages are read in parallel.
 
-#include "LocaleGuard.h"
+#include "gnrarchive/LocaleGuard.h"
 #include "PackageStore.h"
 #include "SevenZip.h"
 

@@ -1,8 +1,8 @@
 #include "PackageStore.h"
 
-#include "ArchiveReader.h"
-#include "ItemLimits.h"
-#include "LocaleGuard.h"
+#include "gnrarchive/ArchiveReader.h"
+#include "gnrarchive/ItemLimits.h"
+#include "gnrarchive/LocaleGuard.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 
 #include "AdaptorConstants.h"
 #include "AdaptorUtils.h"
-#include "ArchiveReader.h"
+#include "gnrarchive/ArchiveReader.h"
 #include "PackageStore.h"
 #include "ResolveMapEntries.h"
 #include "SharedBytesStream.h"

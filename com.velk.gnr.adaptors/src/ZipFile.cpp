@@ -2,8 +2,8 @@
 
 #include "AdaptorConstants.h"
 #include "AdaptorUtils.h"
-#include "ArchiveReader.h"
-#include "ItemLimits.h"
+#include "gnrarchive/ArchiveReader.h"
+#include "gnrarchive/ItemLimits.h"
 #include "ResolveMapEntries.h"
 #include "TextConversion.h"
 

@@ -2,7 +2,7 @@
 #include "AdaptorTestSupport.h"
 
 #include "AdaptorUtils.h"
-#include "ArchiveReader.h"
+#include "gnrarchive/ArchiveReader.h"
 #include "ResolveMapEntries.h"
 #include "SevenZip.h"
 #include "TextConversion.h"

@@ -5,7 +5,7 @@
 
 #include "PackageStore.h"
 #include "SevenZip.h"
-#include "SevenZipHeader.h"
+#include "gnrarchive/SevenZipHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // the thread's locale and the archive lock.
 #include "AdaptorTestSupport.h"
 
-#include "ArchiveReader.h"
+#include "gnrarchive/ArchiveReader.h"
 #include "FileSystemAdaptor.h"
-#include "ItemLimits.h"
+#include "gnrarchive/ItemLimits.h"
 #include "PackageOpenProbe.h"
 #include "PackageStore.h"
 #include "SevenZip.h"

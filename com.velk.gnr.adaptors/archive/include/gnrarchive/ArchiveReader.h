@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <functional>
 #include <string>
 
 // The 7-Zip archive reader (libarchive with 7-Zip and ZIP support) and its header
@@ -41,6 +43,16 @@ public:
     // archive gives none.
     const std::string& itemName() const { return mName; }
     bool isDirectory() const { return mDirectory; }
+    enum class EntryType { FILE, DIRECTORY, LINK, OTHER };
+    // LINK for a symbolic or hard link; OTHER for devices, pipes and sockets.
+    EntryType entryType() const { return mType; }
+    // The permission bits the archive gives (0 when none).
+    unsigned permissions() const { return mPermissions; }
+    // The modification time the archive gives, if any.
+    const std::optional<timespec>& modificationTime() const { return mModified; }
+    // Streams the current item to `sink` in chunks of at most 64 KiB, without a size limit; any
+    // error of the reader (a data or CRC error included) throws as the constructor does.
+    void readItemTo(const std::function<void(const char* bytes, std::size_t size)>& sink);
     // The whole current item, read in chunks until the reader reports its end. An item larger
     // than itemSizeLimit() (declared or read) throws ItemTooLargeError before the limit's worth
     // of memory is exceeded; the reader can go on to the next item.
@@ -56,6 +68,9 @@ private:
     std::string mPath;
     bool mAtEnd = false;
     bool mDirectory = false;
+    EntryType mType = EntryType::FILE;
+    unsigned mPermissions = 0;
+    std::optional<timespec> mModified;
     std::uint64_t mDeclaredSize = 0;
     bool mSizeDeclared = false;
     std::string mName;

@@ -1,4 +1,4 @@
-#include "ItemLimits.h"
+#include "gnrarchive/ItemLimits.h"
 
 #include <atomic>
 

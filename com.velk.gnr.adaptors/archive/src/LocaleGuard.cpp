@@ -1,4 +1,4 @@
-#include "LocaleGuard.h"
+#include "gnrarchive/LocaleGuard.h"
 
 namespace {
 

@@ -1,9 +1,7 @@
-#include "ArchiveReader.h"
+#include "gnrarchive/ArchiveReader.h"
 
-#include "AdaptorUtils.h"
-#include "ItemLimits.h"
-#include "SevenZipHeader.h"
-#include "TextConversion.h"
+#include "gnrarchive/ItemLimits.h"
+#include "gnrarchive/SevenZipHeader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,7 +91,7 @@ ArchiveKind identifyArchiveHeader(const unsigned char* bytes, std::size_t size) 
 }
 
 SevenZipReader::SevenZipReader(const std::string& path) : mArchive(nullptr, archive_read_free), mPath(path) {
-    if (isUNCPath(toUTF16FromUTF8(path)))
+    if (path.starts_with("\\\\")) // UNC form
         fail("Failed to open '" + path + "'");
     mArchive.reset(archive_read_new());
     if (!mArchive)
@@ -130,6 +128,18 @@ void SevenZipReader::next() {
     mName = name != nullptr ? name : "";
     // Directories come as "dir/"; the archive stores them as "dir", and so are they named here.
     mDirectory = archive_entry_filetype(entry) == AE_IFDIR;
+    switch (archive_entry_filetype(entry)) {
+    case AE_IFREG: mType = EntryType::FILE; break;
+    case AE_IFDIR: mType = EntryType::DIRECTORY; break;
+    case AE_IFLNK: mType = EntryType::LINK; break;
+    default: mType = EntryType::OTHER; break;
+    }
+    if (archive_entry_hardlink(entry) != nullptr)
+        mType = EntryType::LINK;
+    mPermissions = static_cast<unsigned>(archive_entry_perm(entry)) & 07777u;
+    mModified.reset();
+    if (archive_entry_mtime_is_set(entry))
+        mModified = timespec{static_cast<time_t>(archive_entry_mtime(entry)), archive_entry_mtime_nsec(entry)};
     if (mDirectory)
         while (!mName.empty() && mName.back() == '/')
             mName.pop_back();
@@ -166,6 +176,18 @@ std::string SevenZipReader::readItem() {
         if (bytes.size() + static_cast<std::uint64_t>(count) > limit)
             throw ItemTooLargeError(adaptors::itemTooLargeMessage("/" + mName, mPath));
         bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+}
+
+void SevenZipReader::readItemTo(const std::function<void(const char* bytes, std::size_t size)>& sink) {
+    std::array<char, CHUNK> buffer;
+    for (;;) {
+        const la_ssize_t count = archive_read_data(mArchive.get(), buffer.data(), buffer.size());
+        if (count == 0)
+            return;
+        if (count < 0) // ARCHIVE_WARN included: libarchive reports a bad CRC so
+            failWithReaderText();
+        sink(buffer.data(), static_cast<std::size_t>(count));
     }
 }
 

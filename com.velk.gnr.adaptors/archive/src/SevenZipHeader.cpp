@@ -1,4 +1,4 @@
-#include "SevenZipHeader.h"
+#include "gnrarchive/SevenZipHeader.h"
 
 #include <lzma.h>
 #include <zlib.h>

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "gnrarchive/ArchiveReader.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Safe extraction of archive items into a folder. Every component of an item's path is created or
+// opened relative to the folder (mkdirat, openat with O_NOFOLLOW), so an item never lands outside
+// it, also not through a link already below it. A file is written with O_CREAT|O_EXCL|O_NOFOLLOW
+// after the old entry at its path was unlinked, with mode 0644, or 0755 when the archive gives an
+// execute bit; no owner or special bits. Use it under a UTF8LocaleGuard, as the reader.
+namespace gnrarchive {
+
+// An item that was not written, and why. A file being written when it is thrown has been removed.
+class ExtractionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The name an item without a name is written as.
+inline constexpr const char* UNNAMED_ITEM = "[Content]";
+
+// The components of an item path, "\" and "/" both separating them ("." and empty components
+// dropped; an empty path is UNNAMED_ITEM). Throws ExtractionError for a path that would lead
+// outside the folder: absolute ("/x", "\x"), with a drive ("C:x") or with a ".." component.
+std::vector<std::string> itemPathComponents(const std::string& itemPath);
+
+class ExtractionFolder {
+public:
+    // An existing folder; ExtractionError when it cannot be opened as one.
+    explicit ExtractionFolder(const std::string& path);
+    ~ExtractionFolder();
+    ExtractionFolder(const ExtractionFolder&) = delete;
+    ExtractionFolder& operator=(const ExtractionFolder&) = delete;
+
+    // Writes the reader's current item at its name: a folder is created with the missing folders
+    // of its path, a file replaces what is at its path (a link there is removed, its target kept)
+    // and gets the item's modification time. Link and special entries are refused; a reader error
+    // (a data or CRC error, an encrypted item) throws the reader's error. Gives the relative path
+    // written ("/"-separated).
+    std::string extract(SevenZipReader& reader);
+
+private:
+    int mFolder = -1;
+};
+
+} // namespace gnrarchive
