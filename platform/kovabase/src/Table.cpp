@@ -794,6 +794,16 @@ int Row::GetDate(const WString& field, std::tm& value) const {
 }
 
 int Row::SetDate(const WString& field, const std::tm& value) {
+    // OGR keeps the year in 16 bits; out-of-range fields are refused rather than stored as given.
+    const bool valid = value.tm_year >= -1900 && value.tm_year <= 32767 - 1900 && value.tm_mon >= 0 &&
+                       value.tm_mon <= 11 && value.tm_mday >= 1 && value.tm_mday <= 31 && value.tm_hour >= 0 &&
+                       value.tm_hour <= 23 && value.tm_min >= 0 && value.tm_min <= 59 && value.tm_sec >= 0 &&
+                       value.tm_sec <= 60;
+    if (!valid) {
+        int index = -1;
+        const int status = typedField(impl_.get(), field, {fieldTypeDate}, index);
+        return status != S_OK ? status : E_INVALID_ARGUMENT;
+    }
     return onTypedField(impl_.get(), field, {fieldTypeDate}, [&](OGRFeature& f, int i) { f.SetField(i, value.tm_year + 1900, value.tm_mon + 1, value.tm_mday,
                                                      value.tm_hour, value.tm_min, static_cast<float>(value.tm_sec), 0); });
 }

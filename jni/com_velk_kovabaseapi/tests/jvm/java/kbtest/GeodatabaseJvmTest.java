@@ -513,6 +513,11 @@ public final class GeodatabaseJvmTest {
         Arrays.fill(noDate, 7);
         equal(E_NOT_FOUND, second.GetDate(w("stamp"), noDate), "GetDate of a null date");
         check(Arrays.equals(new int[9], noDate), "an unset date is written as zeros");
+        for (int[] bad : new int[][] {{0, 0, 0, 0, 9, 122, 0, 0, 0}, {0, 0, 24, 1, 9, 122, 0, 0, 0},
+                                      {0, 0, 0, 1, 12, 122, 0, 0, 0}, {0, 60, 0, 1, 9, 122, 0, 0, 0}}) {
+            equal(E_INVALID_ARGUMENT, second.SetDate(w("stamp"), bad), "SetDate of " + Arrays.toString(bad));
+        }
+        equal(E_INVALID_ARGUMENT, second.SetDate(w("stamp"), new int[8]), "SetDate of an int[8]");
         Row end = new Row();
         equal(E_END_OF_ROWS, rows.Next(end), "Next at the end");
         check(end.getHandle() != 0, "a Row is attached at the end too");
