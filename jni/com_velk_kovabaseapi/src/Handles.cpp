@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace jnikovabase {
 
@@ -55,6 +56,25 @@ template <class T> void release(jlong handle) {
 }
 
 } // namespace
+
+void releaseSpatialReferences() {
+    std::vector<SpatialReferenceInfo*> records;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        for (auto it = r.live.begin(); it != r.live.end();) {
+            if (it->second == Kind::SpatialReference) {
+                records.push_back(static_cast<SpatialReferenceInfo*>(const_cast<void*>(it->first)));
+                it = r.live.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (SpatialReferenceInfo* record : records) {
+        delete record;
+    }
+}
 
 void disposeObject(jint code, jlong handle) {
     if (handle == 0) {

@@ -14,7 +14,18 @@
 
 namespace jnikovabase {
 
-enum class Kind { ByteArray, ShapeBuffer, Row, EnumRows, Envelope, FieldInfo, FieldDef, Table, Geodatabase };
+enum class Kind {
+    ByteArray,
+    ShapeBuffer,
+    Row,
+    EnumRows,
+    Envelope,
+    FieldInfo,
+    FieldDef,
+    Table,
+    Geodatabase,
+    SpatialReference
+};
 
 template <class T> struct KindOf;
 template <> struct KindOf<KovabaseAPI::ByteArray> { static constexpr Kind VALUE = Kind::ByteArray; };
@@ -26,6 +37,9 @@ template <> struct KindOf<KovabaseAPI::FieldInfo> { static constexpr Kind VALUE 
 template <> struct KindOf<KovabaseAPI::FieldDef> { static constexpr Kind VALUE = Kind::FieldDef; };
 template <> struct KindOf<KovabaseAPI::Table> { static constexpr Kind VALUE = Kind::Table; };
 template <> struct KindOf<KovabaseAPI::Geodatabase> { static constexpr Kind VALUE = Kind::Geodatabase; };
+template <> struct KindOf<KovabaseAPI::SpatialReferenceInfo> {
+    static constexpr Kind VALUE = Kind::SpatialReference;
+};
 
 void registerObject(const void* object, Kind kind);
 bool isLive(const void* object, Kind kind);
@@ -56,6 +70,9 @@ template <class T> T* objectOf(JNIEnv* env, jobject wrapper) {
     T* object = reinterpret_cast<T*>(static_cast<intptr_t>(handleOf(env, wrapper)));
     return object != nullptr && isLive(object, KindOf<T>::VALUE) ? object : nullptr;
 }
+
+// Frees every spatial-reference record (no Dispose code names them): at the library's unloading.
+void releaseSpatialReferences();
 
 // Frees the object of `code` (the Dispose codes) when the handle is live with that type.
 void disposeObject(jint code, jlong handle);

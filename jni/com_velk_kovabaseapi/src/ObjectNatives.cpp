@@ -25,6 +25,13 @@ template <class F> jint openOrCreate(JNIEnv* env, jcharArray path, jobject geoda
 
 extern "C" {
 
+JNIEXPORT void JNICALL JNI_OnUnload(JavaVM*, void*) {
+    guarded([] {
+        releaseSpatialReferences();
+        return S_OK;
+    });
+}
+
 JNIEXPORT void JNICALL Java_com_velk_kovabaseapi_KovabaseObject_Dispose(JNIEnv*, jobject, jint code, jlong handle) {
     guarded([&] {
         disposeObject(code, handle);

@@ -47,6 +47,9 @@ struct Store {
     // layer slots (emptied when their layer goes).
     std::set<Cursor*> cursors;
     std::set<OGRLayer**> tableLayers;
+    // The attribute fields of a table layer, by OGR index, with the kinds its definition names
+    // (GUID, GlobalID and XML are OGR strings); dropped when the layer's fields change.
+    std::unordered_map<OGRLayer*, std::shared_ptr<const std::vector<FieldDef>>> rowFields;
 
     // Gives the layer the filters of `owner` (none for null) unless it carries them already.
     void claimLayer(OGRLayer* layer, const Cursor* owner);
@@ -65,6 +68,7 @@ struct Cursor {
     std::vector<std::string> ignored;
     GIntBig lastFid = OGRNullFID;
     bool done = false;
+    std::shared_ptr<const std::vector<FieldDef>> fields; // of its rows, found at the first one
 
     void apply() const;
     ~Cursor();

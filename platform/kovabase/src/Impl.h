@@ -17,6 +17,8 @@ struct Row::Impl {
     std::shared_ptr<detail::Store> store;
     OGRFeature* feature = nullptr;
     OGRLayer* layer = nullptr;
+    // The feature's attribute fields by OGR index (null: the kinds OGR's types give).
+    std::shared_ptr<const std::vector<FieldDef>> fields;
     ~Impl() { delete feature; }
 };
 

@@ -86,6 +86,7 @@ void Store::closeDataset() {
         *slot = nullptr;
     }
     layerOwners.clear();
+    rowFields.clear();
     GDALClose(dataset);
     dataset = nullptr;
 }
@@ -102,6 +103,7 @@ void Store::forgetLayer(OGRLayer* layer) {
         }
     }
     layerOwners.erase(layer);
+    rowFields.erase(layer);
 }
 
 } // namespace KovabaseAPI::detail

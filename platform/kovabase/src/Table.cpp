@@ -4,6 +4,9 @@
 #include <cpl_string.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -62,6 +65,33 @@ std::vector<FieldDef> layerFields(GDALDataset& dataset, OGRLayer& layer) {
                                   field->GetWidth(), field->IsNullable() != 0}));
     }
     return out;
+}
+
+// The attribute fields of `definition` by OGR index, with the kinds the stored definition names.
+std::shared_ptr<const std::vector<FieldDef>> describeFields(OGRFeatureDefn& definition,
+                                                            const std::vector<detail::FieldSpec>& stored) {
+    auto out = std::make_shared<std::vector<FieldDef>>();
+    for (int i = 0; i < definition.GetFieldCount(); ++i) {
+        const OGRFieldDefn* field = definition.GetFieldDefn(i);
+        detail::FieldSpec spec{field->GetNameRef(), field->GetAlternativeNameRef(), fieldTypeOf(*field),
+                               field->GetWidth(), field->IsNullable() != 0};
+        for (const detail::FieldSpec& named : stored) {
+            if (EQUAL(named.name.c_str(), spec.name.c_str())) {
+                spec.type = named.type;
+            }
+        }
+        out->push_back(toFieldDef(spec));
+    }
+    return out;
+}
+
+// A table layer's row fields, kept in the store until its fields change.
+std::shared_ptr<const std::vector<FieldDef>> tableRowFields(Store& store, GDALDataset& dataset, OGRLayer& layer) {
+    auto& slot = store.rowFields[&layer];
+    if (slot == nullptr) {
+        slot = describeFields(*layer.GetLayerDefn(), detail::definitionFields(detail::layerDefinition(dataset, layer)));
+    }
+    return slot;
 }
 
 template <class F> int withTable(const Table::Impl* impl, F&& body) {
@@ -156,10 +186,11 @@ Table::~Table() = default;
 
 int Table::CreateRowObject(Row& row) {
     row.impl_.reset();
-    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
+    return withTable(impl_.get(), [&](GDALDataset& dataset, OGRLayer& layer) {
         auto impl = std::make_unique<Row::Impl>();
         impl->store = impl_->store;
         impl->layer = &layer;
+        impl->fields = tableRowFields(*impl_->store, dataset, layer);
         impl->feature = new OGRFeature(layer.GetLayerDefn());
         row.impl_ = std::move(impl);
         return S_OK;
@@ -254,6 +285,7 @@ int addField(Table::Impl* impl, const detail::FieldSpec& field, bool alter) {
             if (index >= 0) {
                 return E_INVALID_ARGUMENT;
             }
+            impl->store->rowFields.erase(&layer);
             return layer.CreateField(&definition) == OGRERR_NONE ? S_OK : E_GDAL_FAILURE;
         }
         if (index < 0) {
@@ -269,6 +301,7 @@ int addField(Table::Impl* impl, const detail::FieldSpec& field, bool alter) {
         if (!layer.TestCapability(OLCAlterFieldDefn)) {
             return E_NOT_SUPPORTED;
         }
+        impl->store->rowFields.erase(&layer);
         const OGRErr error = layer.AlterFieldDefn(index, &definition, ALTER_WIDTH_PRECISION_FLAG |
                                                   ALTER_NULLABLE_FLAG);
         return error == OGRERR_NONE ? S_OK : E_NOT_SUPPORTED;
@@ -315,6 +348,7 @@ int Table::DeleteField(const WString& name) {
         if (index < 0) {
             return E_NOT_FOUND;
         }
+        impl_->store->rowFields.erase(&layer);
         return layer.DeleteField(index) == OGRERR_NONE ? S_OK : E_GDAL_FAILURE;
     });
 }
@@ -522,6 +556,10 @@ int EnumRows::Next(Row& row) {
         return CPLGetLastErrorType() >= CE_Failure ? E_GDAL_FAILURE : E_END_OF_ROWS;
     }
     cursor->lastFid = feature->GetFID();
+    if (cursor->fields == nullptr) {
+        cursor->fields = cursor->sqlResult ? describeFields(*cursor->layer->GetLayerDefn(), {})
+                                           : tableRowFields(*cursor->store, *cursor->store->dataset, *cursor->layer);
+    }
     if (row.impl_ == nullptr) {
         row.impl_ = std::make_unique<Row::Impl>();
     }
@@ -530,6 +568,7 @@ int EnumRows::Next(Row& row) {
     }
     row.impl_->layer = cursor->sqlResult ? nullptr : cursor->layer;
     row.impl_->feature = feature;
+    row.impl_->fields = cursor->fields;
     return S_OK;
 }
 
@@ -568,6 +607,86 @@ int EnumRows::GetFieldInformation(FieldInfo& info) const {
 Row::Row() = default;
 Row::~Row() = default;
 
+namespace {
+
+FieldType kindAt(const Row::Impl& impl, int index) {
+    if (impl.fields != nullptr && static_cast<size_t>(index) < impl.fields->size()) {
+        FieldType type = fieldTypeString;
+        (*impl.fields)[static_cast<size_t>(index)].GetType(type);
+        return type;
+    }
+    return fieldTypeOf(*impl.feature->GetFieldDefnRef(index));
+}
+
+// The index of the row's field of that name when its kind is one of `kinds`.
+int typedField(const Row::Impl* impl, const WString& field, std::initializer_list<FieldType> kinds, int& index) {
+    if (const int status = fieldIndex(impl, field, index); status != S_OK) {
+        return status;
+    }
+    const FieldType kind = kindAt(*impl, index);
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end() ? S_OK : E_WRONG_FIELD_TYPE;
+}
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", braces optional on reading.
+std::string guidText(const Guid& guid) {
+    char text[39];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.data1, guid.data2,
+                  guid.data3, guid.data4[0], guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4],
+                  guid.data4[5], guid.data4[6], guid.data4[7]);
+    return text;
+}
+
+bool parseGuid(std::string text, Guid& guid) {
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
+        text = text.substr(1, 36);
+    }
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') {
+        return false;
+    }
+    std::string digits;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            continue;
+        }
+        if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0) {
+            return false;
+        }
+        digits += text[i];
+    }
+    const auto hex = [&](size_t at, size_t count) {
+        return static_cast<uint32_t>(std::stoul(digits.substr(at, count), nullptr, 16));
+    };
+    Guid out;
+    out.data1 = hex(0, 8);
+    out.data2 = static_cast<uint16_t>(hex(8, 4));
+    out.data3 = static_cast<uint16_t>(hex(12, 4));
+    for (size_t i = 0; i < 8; ++i) {
+        out.data4[i] = static_cast<uint8_t>(hex(16 + 2 * i, 2));
+    }
+    guid = out;
+    return true;
+}
+
+int readGuid(const Row::Impl& impl, int index, Guid& value) {
+    if (!impl.feature->IsFieldSetAndNotNull(index)) {
+        return E_NOT_FOUND;
+    }
+    return parseGuid(impl.feature->GetFieldAsString(index), value) ? S_OK : E_GDAL_FAILURE;
+}
+
+// A typed getter or setter: runs body(feature, index) on the field when it is of one of the kinds.
+template <class Impl, class F>
+int onTypedField(Impl* impl, const WString& field, std::initializer_list<FieldType> kinds, F&& body) {
+    int index = -1;
+    if (const int status = typedField(impl, field, kinds, index); status != S_OK) {
+        return status;
+    }
+    body(*impl->feature, index);
+    return S_OK;
+}
+
+} // namespace
+
 int Row::GetOID(int32_t& oid) const {
     if (impl_ == nullptr || impl_->feature == nullptr) {
         return E_INVALID_HANDLE;
@@ -598,90 +717,166 @@ int Row::SetNull(const WString& field) {
     return S_OK;
 }
 
+int Row::GetShort(const WString& field, int16_t& value) const {
+    return onTypedField(impl_.get(), field, {fieldTypeSmallInteger}, [&](OGRFeature& f, int i) { value = static_cast<int16_t>(f.GetFieldAsInteger(i)); });
+}
+
+int Row::SetShort(const WString& field, int16_t value) {
+    return onTypedField(impl_.get(), field, {fieldTypeSmallInteger}, [&](OGRFeature& f, int i) { f.SetField(i, static_cast<int>(value)); });
+}
+
 int Row::GetInteger(const WString& field, int32_t& value) const {
-    int index = -1;
-    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
-        return status;
-    }
-    if (impl_->feature->GetFieldDefnRef(index)->GetType() != OFTInteger) {
-        return E_WRONG_FIELD_TYPE;
-    }
-    value = impl_->feature->GetFieldAsInteger(index);
-    return S_OK;
+    return onTypedField(impl_.get(), field, {fieldTypeInteger}, [&](OGRFeature& f, int i) { value = f.GetFieldAsInteger(i); });
 }
 
 int Row::SetInteger(const WString& field, int32_t value) {
-    int index = -1;
-    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
-        return status;
-    }
-    if (impl_->feature->GetFieldDefnRef(index)->GetType() != OFTInteger) {
-        return E_WRONG_FIELD_TYPE;
-    }
-    impl_->feature->SetField(index, value);
-    return S_OK;
+    return onTypedField(impl_.get(), field, {fieldTypeInteger}, [&](OGRFeature& f, int i) { f.SetField(i, value); });
+}
+
+int Row::GetFloat(const WString& field, float& value) const {
+    return onTypedField(impl_.get(), field, {fieldTypeSingle}, [&](OGRFeature& f, int i) { value = static_cast<float>(f.GetFieldAsDouble(i)); });
+}
+
+int Row::SetFloat(const WString& field, float value) {
+    return onTypedField(impl_.get(), field, {fieldTypeSingle}, [&](OGRFeature& f, int i) { f.SetField(i, static_cast<double>(value)); });
 }
 
 int Row::GetDouble(const WString& field, double& value) const {
-    int index = -1;
-    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
-        return status;
-    }
-    if (impl_->feature->GetFieldDefnRef(index)->GetType() != OFTReal) {
-        return E_WRONG_FIELD_TYPE;
-    }
-    value = impl_->feature->GetFieldAsDouble(index);
-    return S_OK;
+    return onTypedField(impl_.get(), field, {fieldTypeDouble}, [&](OGRFeature& f, int i) { value = f.GetFieldAsDouble(i); });
 }
 
 int Row::SetDouble(const WString& field, double value) {
-    int index = -1;
-    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
-        return status;
-    }
-    if (impl_->feature->GetFieldDefnRef(index)->GetType() != OFTReal) {
-        return E_WRONG_FIELD_TYPE;
-    }
-    impl_->feature->SetField(index, value);
-    return S_OK;
+    return onTypedField(impl_.get(), field, {fieldTypeDouble}, [&](OGRFeature& f, int i) { f.SetField(i, value); });
 }
 
 int Row::GetString(const WString& field, WString& value) const {
-    int index = -1;
-    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
-        return status;
-    }
-    if (impl_->feature->GetFieldDefnRef(index)->GetType() != OFTString) {
-        return E_WRONG_FIELD_TYPE;
-    }
-    value = toWide(impl_->feature->GetFieldAsString(index));
-    return S_OK;
+    return onTypedField(impl_.get(), field, {fieldTypeString}, [&](OGRFeature& f, int i) { value = toWide(f.GetFieldAsString(i)); });
 }
 
 int Row::SetString(const WString& field, const WString& value) {
+    return onTypedField(impl_.get(), field, {fieldTypeString}, [&](OGRFeature& f, int i) { f.SetField(i, toUtf8(value).c_str()); });
+}
+
+int Row::GetXML(const WString& field, std::string& value) const {
+    return onTypedField(impl_.get(), field, {fieldTypeXML}, [&](OGRFeature& f, int i) { value = f.GetFieldAsString(i); });
+}
+
+int Row::SetXML(const WString& field, const std::string& value) {
+    return onTypedField(impl_.get(), field, {fieldTypeXML}, [&](OGRFeature& f, int i) { f.SetField(i, value.c_str()); });
+}
+
+int Row::GetDate(const WString& field, std::tm& value) const {
     int index = -1;
-    if (const int status = fieldIndex(impl_.get(), field, index); status != S_OK) {
+    if (const int status = typedField(impl_.get(), field, {fieldTypeDate}, index); status != S_OK) {
         return status;
     }
-    if (impl_->feature->GetFieldDefnRef(index)->GetType() != OFTString) {
-        return E_WRONG_FIELD_TYPE;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, zone = 0;
+    float second = 0.0F;
+    if (!impl_->feature->IsFieldSetAndNotNull(index) ||
+        impl_->feature->GetFieldAsDateTime(index, &year, &month, &day, &hour, &minute, &second, &zone) == FALSE) {
+        return E_NOT_FOUND;
     }
-    impl_->feature->SetField(index, toUtf8(value).c_str());
+    std::tm date{};
+    date.tm_year = year - 1900;
+    date.tm_mon = month - 1;
+    date.tm_mday = day;
+    date.tm_hour = hour;
+    date.tm_min = minute;
+    date.tm_sec = static_cast<int>(second);
+    // timegm fills the day of week and of year (in UTC: no zone shift, no daylight saving).
+    std::tm normalised = date;
+    timegm(&normalised);
+    date.tm_wday = normalised.tm_wday;
+    date.tm_yday = normalised.tm_yday;
+    date.tm_isdst = 0;
+    value = date;
+    return S_OK;
+}
+
+int Row::SetDate(const WString& field, const std::tm& value) {
+    // OGR keeps the year in 16 bits; out-of-range fields are refused rather than stored as given.
+    const bool valid = value.tm_year >= -1900 && value.tm_year <= 32767 - 1900 && value.tm_mon >= 0 &&
+                       value.tm_mon <= 11 && value.tm_mday >= 1 && value.tm_mday <= 31 && value.tm_hour >= 0 &&
+                       value.tm_hour <= 23 && value.tm_min >= 0 && value.tm_min <= 59 && value.tm_sec >= 0 &&
+                       value.tm_sec <= 60;
+    if (!valid) {
+        int index = -1;
+        const int status = typedField(impl_.get(), field, {fieldTypeDate}, index);
+        return status != S_OK ? status : E_INVALID_ARGUMENT;
+    }
+    return onTypedField(impl_.get(), field, {fieldTypeDate}, [&](OGRFeature& f, int i) { f.SetField(i, value.tm_year + 1900, value.tm_mon + 1, value.tm_mday,
+                                                     value.tm_hour, value.tm_min, static_cast<float>(value.tm_sec), 0); });
+}
+
+int Row::GetGUID(const WString& field, Guid& value) const {
+    int index = -1;
+    if (const int status = typedField(impl_.get(), field, {fieldTypeGUID, fieldTypeGlobalID}, index); status != S_OK) {
+        return status;
+    }
+    return readGuid(*impl_, index, value);
+}
+
+int Row::SetGUID(const WString& field, const Guid& value) {
+    return onTypedField(impl_.get(), field, {fieldTypeGUID, fieldTypeGlobalID}, [&](OGRFeature& f, int i) { f.SetField(i, guidText(value).c_str()); });
+}
+
+int Row::GetGlobalID(Guid& value) const {
+    if (impl_ == nullptr || impl_->feature == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    for (int i = 0; i < impl_->feature->GetFieldCount(); ++i) {
+        if (kindAt(*impl_, i) == fieldTypeGlobalID) {
+            return readGuid(*impl_, i, value);
+        }
+    }
+    return E_NOT_FOUND;
+}
+
+int Row::GetBinary(const WString& field, ByteArray& value) const {
+    int index = -1;
+    if (const int status = typedField(impl_.get(), field, {fieldTypeBlob}, index); status != S_OK) {
+        return status;
+    }
+    int size = 0;
+    const GByte* bytes = impl_->feature->IsFieldSetAndNotNull(index) ? impl_->feature->GetFieldAsBinary(index, &size)
+                                                                     : nullptr;
+    if (bytes == nullptr || size <= 0) {
+        value.length = 0;
+        return S_OK;
+    }
+    if (!value.Allocate(static_cast<uint64_t>(size))) {
+        return E_OUT_OF_MEMORY;
+    }
+    std::memcpy(value.bytes, bytes, static_cast<size_t>(size));
+    value.length = static_cast<uint64_t>(size);
+    return S_OK;
+}
+
+int Row::SetBinary(const WString& field, const ByteArray& value) {
+    if (value.length > static_cast<uint64_t>(std::numeric_limits<int>::max()) || value.length > value.capacity) {
+        return E_INVALID_ARGUMENT;
+    }
+    return onTypedField(impl_.get(), field, {fieldTypeBlob}, [&](OGRFeature& f, int i) { f.SetField(i, static_cast<int>(value.length), value.bytes); });
+}
+
+int Row::GetFields(std::vector<FieldDef>& fields) const {
+    if (impl_ == nullptr || impl_->feature == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    OGRFeatureDefn* definition = impl_->feature->GetDefnRef();
+    for (int i = 0; i < definition->GetFieldCount(); ++i) {
+        const OGRFieldDefn* field = definition->GetFieldDefn(i);
+        FieldDef out = toFieldDef({field->GetNameRef(), field->GetAlternativeNameRef(), fieldTypeOf(*field),
+                                   field->GetWidth(), field->IsNullable() != 0});
+        out.SetType(kindAt(*impl_, i));
+        fields.push_back(std::move(out));
+    }
     return S_OK;
 }
 
 int Row::GetFieldInformation(FieldInfo& info) const {
-    if (impl_ == nullptr || impl_->feature == nullptr) {
-        return E_INVALID_HANDLE;
-    }
     info.fields_.clear();
-    OGRFeatureDefn* definition = impl_->feature->GetDefnRef();
-    for (int i = 0; i < definition->GetFieldCount(); ++i) {
-        const OGRFieldDefn* field = definition->GetFieldDefn(i);
-        info.fields_.push_back(toFieldDef({field->GetNameRef(), field->GetAlternativeNameRef(), fieldTypeOf(*field),
-                                           field->GetWidth(), field->IsNullable() != 0}));
-    }
-    return S_OK;
+    return GetFields(info.fields_);
 }
 
 // ---- FieldInfo

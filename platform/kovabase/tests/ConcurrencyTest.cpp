@@ -26,7 +26,7 @@ TEST(KovabaseConcurrency, TwoTablesOfOneGeodatabaseFromTwoThreads) {
         for (int i = 0; i < ROWS; ++i) {
             Row row;
             if (table.CreateRowObject(row) != S_OK || row.SetInteger(u"whole", i) != S_OK ||
-                row.SetInteger(u"small", i % 100) != S_OK || table.Insert(row) != S_OK) {
+                row.SetShort(u"small", static_cast<int16_t>(i % 100)) != S_OK || table.Insert(row) != S_OK) {
                 ++torn[t];
             }
             if (i % 50 == 49) {
@@ -37,9 +37,10 @@ TEST(KovabaseConcurrency, TwoTablesOfOneGeodatabaseFromTwoThreads) {
                 }
                 int n = 0;
                 while (rows.Next(row) == S_OK) {
-                    int32_t whole = 0, small = 0;
+                    int32_t whole = 0;
+                    int16_t small = 0;
                     row.GetInteger(u"whole", whole);
-                    row.GetInteger(u"small", small);
+                    row.GetShort(u"small", small);
                     torn[t] += small != whole % 100;
                     ++n;
                 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 using namespace KovabaseAPI;
@@ -306,4 +308,58 @@ TEST(KovabaseStandIn, DeleteRemovesOnlyRealGeodatabases) {
     EXPECT_TRUE(std::filesystem::exists(gdb / "a00000001.gdbtable"));
     EXPECT_EQ(DeleteGeodatabase(u16(gdb.string())), S_OK);
     EXPECT_FALSE(std::filesystem::exists(gdb));
+}
+
+TEST(KovabaseStandIn, SpatialReferencesFromTheProjDatabase) {
+    struct Case {
+        const char16_t* name;
+        int32_t srid;
+        bool found;
+    };
+    const Case cases[] = {
+        {u"WGS 84", 4326, true},
+        {u"NAD83 / UTM zone 10N", 26910, true},
+        {u"WGS 84 / Pseudo-Mercator", 3857, true},
+        {u"no such reference", 0, false},
+        {u"", 0, false},
+    };
+    for (const Case& c : cases) {
+        SpatialReferenceInfo byName;
+        EXPECT_EQ(SpatialReferences::FindSpatialReferenceByName(c.name, byName), c.found) << narrow(c.name);
+        EXPECT_EQ(byName.authSRID, c.srid) << narrow(c.name);
+        if (!c.found) {
+            EXPECT_TRUE(byName.authName.empty() && byName.srText.empty() && byName.srName.empty());
+            continue;
+        }
+        SpatialReferenceInfo byId;
+        ASSERT_TRUE(SpatialReferences::FindSpatialReferenceBySRID(c.srid, byId));
+        EXPECT_EQ(byId.authName, u"EPSG");
+        EXPECT_EQ(byId.srName, c.name);
+        EXPECT_EQ(byId.srText, byName.srText);
+    }
+    for (const int32_t unknown : {0, -4326, 999999}) {
+        SpatialReferenceInfo info;
+        EXPECT_FALSE(SpatialReferences::FindSpatialReferenceBySRID(unknown, info)) << unknown;
+        EXPECT_EQ(info.authSRID, 0);
+    }
+}
+
+TEST(KovabaseStandIn, SpatialReferenceTextIsTheOneGdalStores) {
+    gnrtest::TempDir dir;
+    const auto gdb = dir / "srs.gdb";
+    kovabasetest::makeFixtureGeodatabase(gdb);
+    std::string info;
+    ASSERT_EQ(run("ogrinfo -ro -so -al -wkt_format WKT1_ESRI '" + gdb.string() + "'", &info), 0);
+    const size_t begin = info.find("Layer SRS WKT:\n");
+    const size_t end = info.find("\nData axis", begin);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const auto squeezed = [](std::string text) {
+        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+                   text.end());
+        return text;
+    };
+    SpatialReferenceInfo wgs;
+    ASSERT_TRUE(SpatialReferences::FindSpatialReferenceBySRID(4326, wgs));
+    EXPECT_EQ(squeezed(narrow(wgs.srText)), squeezed(info.substr(begin + 15, end - begin - 15)));
 }

@@ -9,6 +9,19 @@
 
 extern "C" JNIEXPORT void JNICALL Java_com_velk_kovabaseapi_KovabaseObject_Dispose(JNIEnv*, jobject, jint, jlong);
 
+namespace KovabaseAPIWrapper {
+KovabaseAPI::Geodatabase* createGDB();
+void deleteGDB(KovabaseAPI::Geodatabase*);
+KovabaseAPI::Table* createTable();
+void deleteTable(KovabaseAPI::Table*);
+KovabaseAPI::FieldInfo* createFieldInfo();
+void deleteFieldInfo(KovabaseAPI::FieldInfo*);
+std::string* createString();
+void deleteString(std::string*);
+std::u16string* createWString();
+void deleteWString(std::u16string*);
+} // namespace KovabaseAPIWrapper
+
 using namespace KovabaseAPI;
 using namespace jnikovabase;
 
@@ -110,4 +123,34 @@ TEST(KovabaseEmbeddedVM, DisposeFreesOnlyLiveObjectsOfItsType) {
         Java_com_velk_kovabaseapi_KovabaseObject_Dispose(env, nullptr, code, toHandle(buffer));
         EXPECT_FALSE(isLive(buffer, Kind::ShapeBuffer)) << code;
     }
+}
+
+TEST(KovabaseWrapperHelpers, MakeAndFreeOnTheLibraryHeap) {
+    namespace W = KovabaseAPIWrapper;
+    W::deleteGDB(nullptr);
+    W::deleteTable(nullptr);
+    W::deleteFieldInfo(nullptr);
+    W::deleteString(nullptr);
+    W::deleteWString(nullptr);
+    std::string* narrow = W::createString();
+    std::u16string* wide = W::createWString();
+    ASSERT_NE(narrow, nullptr);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_TRUE(narrow->empty());
+    EXPECT_TRUE(wide->empty());
+    // Grown past the small-string buffer, so that the storage freed is the library's own.
+    narrow->assign(100, 'x');
+    wide->assign(100, u'y');
+    W::deleteString(narrow);
+    W::deleteWString(wide);
+    Geodatabase* geodatabase = W::createGDB();
+    Table* table = W::createTable();
+    FieldInfo* info = W::createFieldInfo();
+    int32_t count = -1;
+    EXPECT_EQ(info->GetFieldCount(count), S_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(table->GetRowCount(count), E_INVALID_HANDLE);
+    W::deleteFieldInfo(info);
+    W::deleteTable(table);
+    W::deleteGDB(geodatabase);
 }

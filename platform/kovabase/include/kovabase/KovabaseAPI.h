@@ -41,7 +41,26 @@ enum FieldType : int32_t {
 struct Envelope {
     double xMin = 0.0, yMin = 0.0, xMax = 0.0, yMax = 0.0, zMin = 0.0, zMax = 0.0;
     bool IsEmpty() const { return xMin > xMax || yMin > yMax; }
+    void SetEmpty() {
+        xMin = yMin = zMin = 1.0;
+        xMax = yMax = zMax = 0.0;
+    }
 };
+
+// One coordinate reference system of the PROJ database.
+struct SpatialReferenceInfo {
+    WString authName;
+    int32_t authSRID = 0;
+    WString srText; // ESRI WKT, as GDAL writes it into a geodatabase
+    WString srName;
+};
+
+namespace SpatialReferences {
+// Fill `info` from the EPSG entry of that id, or from the reference of that exact name; false
+// (and `info` left as it was) when there is none.
+bool FindSpatialReferenceBySRID(int32_t srid, SpatialReferenceInfo& info);
+bool FindSpatialReferenceByName(const WString& name, SpatialReferenceInfo& info);
+} // namespace SpatialReferences
 
 struct Guid {
     uint32_t data1 = 0;
@@ -131,6 +150,22 @@ public:
     int SetDouble(const WString& field, double value);
     int GetString(const WString& field, WString& value) const;
     int SetString(const WString& field, const WString& value);
+    int GetShort(const WString& field, int16_t& value) const;
+    int SetShort(const WString& field, int16_t value);
+    int GetFloat(const WString& field, float& value) const;
+    int SetFloat(const WString& field, float value);
+    // Day of week and day of year are computed; the daylight-saving flag is 0.
+    int GetDate(const WString& field, std::tm& value) const;
+    int SetDate(const WString& field, const std::tm& value);
+    int GetGUID(const WString& field, Guid& value) const;
+    int SetGUID(const WString& field, const Guid& value);
+    // The row's GlobalID field; GDAL gives each inserted row its own value.
+    int GetGlobalID(Guid& value) const;
+    int GetXML(const WString& field, std::string& value) const;
+    int SetXML(const WString& field, const std::string& value);
+    int GetBinary(const WString& field, ByteArray& value) const;
+    int SetBinary(const WString& field, const ByteArray& value);
+    int GetFields(std::vector<FieldDef>& fields) const;
     int GetFieldInformation(FieldInfo& info) const;
 
     // The stand-in's inside.

@@ -1,5 +1,7 @@
 package com.velk.kovabaseapi;
 
+import com.velk.kovabase.Num;
+
 public class FieldDef extends KovabaseObject {
     private final KovabaseObject parent;
 
@@ -10,4 +12,10 @@ public class FieldDef extends KovabaseObject {
     public KovabaseObject getParent() {
         return parent;
     }
+
+    public native int GetName(StringBuilder name);
+    public native int GetAlias(StringBuilder alias);
+    public native int GetType(Num type);
+    public native int GetLength(Num length);
+    public native int GetIsNullable(Num nullable);
 }
