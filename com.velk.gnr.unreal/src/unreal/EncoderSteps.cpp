@@ -1,5 +1,7 @@
 #include "unreal/EncoderSteps.h"
 
+#include "unreal/UnrealEncoder.h"
+
 namespace unreal {
 
 std::shared_ptr<gnrx::ReportsAccumulator> EncoderSteps::makeReportsAccumulator() {
@@ -15,9 +17,9 @@ ActorSet EncoderSteps::createActors(UnrealEncoder&, const FinalizedInstances&, c
   return {};
 }
 
-TSharedPtr<IDatasmithMeshElement> EncoderSteps::createMeshElement(UnrealEncoder&, const UnrealMesh&,
-                                                                  const std::wstring&) {
-  return nullptr;
+TSharedPtr<IDatasmithMeshElement> EncoderSteps::createMeshElement(UnrealEncoder& encoder, const UnrealMesh& mesh,
+                                                                  const std::wstring& name) {
+  return mesh.createMeshElement(encoder.sceneExporter(), name);
 }
 
 void EncoderSteps::encodeLevelOfDetail(UnrealEncoder&, const gnrx::InitialShape&,

@@ -31,12 +31,6 @@ namespace fs = std::filesystem;
 constexpr const wchar_t* SCENE_NAME = L"QuarnelScene";
 constexpr const wchar_t* ROOT_SUFFIX = L"_Root";
 
-SdkWorker& worker() {
-  if (!gSdkWorker)
-    throw std::logic_error("unreal encoder: no SDK worker (encoders come from a live factory)");
-  return *gSdkWorker;
-}
-
 const std::shared_ptr<EncoderSteps>& defaultSteps() {
   static const std::shared_ptr<EncoderSteps> steps = std::make_shared<EncoderSteps>();
   return steps;
@@ -257,13 +251,21 @@ void UnrealEncoder::finishRootActor(const TSharedRef<IDatasmithActorElement>& ro
   mScene->AddActor(rootActor);
 }
 
+void UnrealEncoder::addLodLevel(UnrealMesh& mesh, const FinalizedInstances& instances) const {
+  const std::shared_ptr<UnrealMeshLod> lod = mesh.addLod();
+  for (const auto& instance : instances)
+    if (instance.getPrototypeIndex() == gnrx::EncodePreparator::FinalizedInstance::NO_PROTOTYPE_INDEX ||
+        mInstancing == 0)
+      lod->addInstance(instance);
+}
+
 TSharedPtr<IDatasmithMeshElement> UnrealEncoder::addMeshElement(const UnrealMesh& mesh, const std::wstring& name) {
   TSharedPtr<IDatasmithMeshElement> element = mSteps->createMeshElement(*this, mesh, name);
   if (!element)
     return element;
   mScene->AddMesh(element);
   if (gMeshElementCount.fetch_add(1) + 1 >= MESH_ELEMENT_GC_THRESHOLD) {
-    worker().run([] {
+    sdkWorker().run([] {
       CollectGarbage(0, true);
       return true;
     });
@@ -292,7 +294,7 @@ void UnrealEncoder::finish(gnrx::GenerateContext& /*context*/) {
     writeStatistics();
 
   bool exported = false;
-  worker().run([this, &exported] {
+  sdkWorker().run([this, &exported] {
     exported = mSceneExporter->Export(mScene, false);
     return true;
   });
