@@ -110,6 +110,15 @@ void UnrealMeshLod::addInstance(const gnrx::EncodePreparator::FinalizedInstance&
   }
 }
 
+std::shared_ptr<gnrx::Mesh> UnrealMesh::buildLevel(UnrealMeshLod& lod) const {
+  std::vector<MaterialPtr> materials;
+  materials.reserve(mMaterialIndices.size());
+  for (const auto& entry : mMaterialIndices)
+    materials.push_back(entry.first.material);
+  const ScopedMaterials scoped(lod.mBuilder, materials);
+  return lod.mBuilder.createShared();
+}
+
 std::vector<std::pair<std::wstring, std::uint32_t>> UnrealMesh::collectMaterialSlots() const {
   if (!mExporter)
     throw std::logic_error("unreal mesh: no material exporter");
@@ -127,20 +136,10 @@ TSharedPtr<IDatasmithMeshElement> UnrealMesh::createMeshElement(TSharedPtr<FData
                                                                 const std::wstring& name) const {
   if (mLods.empty())
     throw std::logic_error("unreal mesh: mesh element \"" + util::toOSNarrow(name) + "\" has no level");
-  std::vector<MaterialPtr> materials;
-  materials.reserve(mMaterialIndices.size());
-  for (const auto& entry : mMaterialIndices)
-    materials.push_back(entry.first.material);
-
   TSharedPtr<FDatasmithMesh> base;
   for (const std::shared_ptr<UnrealMeshLod>& lod : mLods) {
-    std::shared_ptr<gnrx::Mesh> built;
-    {
-      const ScopedMaterials scoped(lod->mBuilder, materials);
-      built = lod->mBuilder.createShared();
-    }
     auto level = std::make_shared<FDatasmithMesh>();
-    fillDatasmithMesh(built, lod->mFaceColors, *level);
+    fillDatasmithMesh(buildLevel(*lod), lod->mFaceColors, *level);
     if (!base)
       base = std::move(level);
     else

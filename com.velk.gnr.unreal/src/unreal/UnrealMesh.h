@@ -56,6 +56,9 @@ struct UnrealMesh {
   // element (the cause waits in the SDK's error list). The levels stay as they were.
   TSharedPtr<IDatasmithMeshElement> createMeshElement(TSharedPtr<FDatasmithSceneExporter> sceneExporter,
                                                       const std::wstring& name) const;
+  // The level's mesh, every slot's material in key order in its material list (the builder keeps
+  // its data); the builder's range error for a level without faces.
+  std::shared_ptr<gnrx::Mesh> buildLevel(UnrealMeshLod& lod) const;
   // Each slot's material element name with the slot, by ascending slot.
   std::vector<std::pair<std::wstring, std::uint32_t>> collectMaterialSlots() const;
 

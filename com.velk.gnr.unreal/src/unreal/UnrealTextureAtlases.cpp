@@ -86,8 +86,13 @@ std::vector<TA::AtlasEntry> collectAtlasEntries(const std::vector<MeshPtr>& mesh
 
 std::vector<std::unique_ptr<DrawnAtlas>> createAtlases(const std::vector<TA::AtlasEntry>& entries,
                                                        const std::wstring& baseName) {
-  const TA::AtlasInput input = TA::createAtlasInput(entries);
   MultipleAtlasPacker packer;
+  return createAtlases(entries, baseName, packer);
+}
+
+std::vector<std::unique_ptr<DrawnAtlas>> createAtlases(const std::vector<TA::AtlasEntry>& entries,
+                                                       const std::wstring& baseName, TA::AbstractAtlasPacker& packer) {
+  const TA::AtlasInput input = TA::createAtlasInput(entries);
   std::vector<TA::AtlasLayout> layouts = packer.pack(input);
   std::vector<std::unique_ptr<DrawnAtlas>> atlases;
   atlases.reserve(layouts.size());

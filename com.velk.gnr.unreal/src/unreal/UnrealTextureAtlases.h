@@ -72,9 +72,13 @@ public:
 // scales, each later one the mean of both) and the mesh count.
 std::vector<common::TextureAtlas::AtlasEntry> collectAtlasEntries(const std::vector<MeshPtr>& meshes,
                                                                   const std::vector<MaterialPtr>& materials);
-// The atlases of the entries, atlas i named "<baseName>_<i>", every channel drawn.
+// The atlases of the entries as the packer (a MultipleAtlasPacker by default) lays them out,
+// atlas i named "<baseName>_<i>", every channel drawn.
 std::vector<std::unique_ptr<DrawnAtlas>> createAtlases(const std::vector<common::TextureAtlas::AtlasEntry>& entries,
                                                        const std::wstring& baseName);
+std::vector<std::unique_ptr<DrawnAtlas>> createAtlases(const std::vector<common::TextureAtlas::AtlasEntry>& entries,
+                                                       const std::wstring& baseName,
+                                                       common::TextureAtlas::AbstractAtlasPacker& packer);
 // A nameless material with the diffuse, emissive, metallic, occlusion and normal maps of the
 // atlas (metallic and occlusion share one texture), each keyed by its URI text.
 MaterialPtr createAtlasMaterial(const DrawnAtlas& atlas);
