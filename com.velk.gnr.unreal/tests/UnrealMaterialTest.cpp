@@ -247,8 +247,7 @@ TEST_F(UnrealMaterialTest, TextureElementsAndTheirFiles) {
     SCOPED_TRACE(file.string());
     if (file == "brick.jpg")
       continue;
-    const std::string tool = file.extension() == ".png" ? GNR_PNGCHECK " -q" : GNR_JPEGINFO " -c";
-    EXPECT_EQ(std::system((tool + " '" + (assets() / file).string() + "' >/dev/null").c_str()), 0);
+    EXPECT_EQ(unrealtest::checkImage(assets() / file), 0);
   }
 
   // The scene checker resolves every texture element's file.

@@ -9,12 +9,14 @@
 #include "unreal/UnrealMesh.h"
 
 #include "datasmith/DatasmithExport.h"
+#include "datasmithcheck/SceneChecker.h"
 #include "gnrtest/TempDir.h"
 #include "gnrx/StatusException.h"
 #include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -396,6 +398,60 @@ TEST_F(UnrealMeshTest, FewerMaterialsThanMeshesIsStatus48AndAddsNothing) {
   EXPECT_EQ(lod->mFaceCount, 0u);
   EXPECT_EQ(lod->mVertexOffset, 0u);
   EXPECT_TRUE(m.mMaterialKeys.empty());
+}
+
+// A mesh of two levels, the first packed into an atlas, the second with UV channels 0 and 1,
+// written with the scene: the scene checker (assimp for the levels' faces), xmllint and the
+// image checkers read it back; GNR_UNREAL_GLB_OUTPUT receives the mesh file for the glTF
+// validator.
+TEST_F(UnrealMeshTest, AnAtlasMeshOfTwoLevelsIsWrittenAndReadBack) {
+  Owned<const gnr::AttributeMap> edited = options([&](gnr::AttributeMapBuilder& b) {
+    b.setString(L"outputPath", fs::path(mDir.path()).wstring().c_str());
+    b.setBool(L"useUnrealBaseMaterials", true);
+  });
+  unreal::UnrealEncoder e(unreal::ENCODER_ID, edited.get(), nullptr);
+  e.init(mContext);
+  const MaterialPtr packed = material([&](gnrx::MaterialBuilder& b) {
+    const unreal::TexturePtr t = filled(gnrx::Texture::RGB8, 48, 40, {200, 30, 30}, L"brick");
+    b.name(L"packed");
+    b.diffuseMap({t}, {t->getURI()->getText()});
+  });
+  const std::vector level0{instanceOf({triangle(packed), triangle(packed)})};
+  const std::vector level1{instanceOf({triangle(named(L"plain"), {0, 2})})};
+  UnrealMesh m({0, 0, 0}, unreal::createTextureAtlases(L"atlasMesh", level0), e.materialExporter());
+  e.addLodLevel(m, level0);
+  e.addLodLevel(m, level1);
+  ASSERT_NE(e.addMeshElement(m, L"atlasMesh"), nullptr);
+  e.finish(mContext);
+
+  const fs::path scene = fs::path(mDir.path()) / "default_name.udatasmith";
+  EXPECT_EQ(xmllint(scene), 0);
+  const datasmithcheck::CheckResult check = datasmithcheck::checkScene(scene.string());
+  for (const std::string& finding : check.findings)
+    ADD_FAILURE() << finding;
+  ASSERT_EQ(check.model.meshes.count("atlasMesh"), 1u);
+  const datasmithcheck::MeshInfo& info = check.model.meshes.at("atlasMesh");
+  ASSERT_EQ(info.levels.size(), 2u);
+  EXPECT_EQ(info.levels[0].faces, 2);
+  EXPECT_EQ(info.levels[0].uvChannels, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(info.levels[0].colors);
+  EXPECT_EQ(info.levels[1].faces, 1);
+  EXPECT_EQ(info.levels[1].uvChannels, (std::vector<int>{0, 1}));
+  EXPECT_EQ(info.slots.size(), 2u);
+
+  int images = 0;
+  for (const auto& entry : fs::directory_iterator(assets())) {
+    const fs::path& file = entry.path();
+    if (file.extension() == ".glb") {
+      if (const char* out = std::getenv("GNR_UNREAL_GLB_OUTPUT"))
+        fs::copy_file(file, fs::path(out) / file.filename(), fs::copy_options::overwrite_existing);
+      continue;
+    }
+    ++images;
+    EXPECT_EQ(checkImage(file), 0) << file;
+  }
+  EXPECT_GE(images, 1);
+  EXPECT_FALSE(check.model.textures.empty());
 }
 
 } // namespace

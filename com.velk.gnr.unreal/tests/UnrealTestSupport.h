@@ -124,4 +124,10 @@ inline int xmllint(const std::filesystem::path& file) {
   return std::system(command.c_str());
 }
 
+// Runs pngcheck on a .png file, jpeginfo -c on any other; its exit status.
+inline int checkImage(const std::filesystem::path& file) {
+  const std::string tool = file.extension() == ".png" ? GNR_PNGCHECK " -q" : GNR_JPEGINFO " -c";
+  return std::system((tool + " '" + file.string() + "' >/dev/null").c_str());
+}
+
 } // namespace unrealtest
