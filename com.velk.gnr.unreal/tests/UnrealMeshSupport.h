@@ -10,10 +10,12 @@
 #include "gnrx/GeometryBuilder.h"
 #include "gnrx/Mesh.h"
 #include "gnrx/MeshBuilder.h"
+#include "gnrx/URI.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace unrealtest {
@@ -76,6 +78,18 @@ struct InstanceMaker : gnrx::EncodePreparator {
       for (const unreal::MeshPtr& mesh : meshes)
         base.mMaterials.push_back(mesh->getMaterials().empty() ? nullptr : mesh->getMaterials().front());
     base.mPrototypeIndex = prototype;
+    return instance;
+  }
+  // An instance of one triangle under the shape name, its geometry from the URI (may be empty).
+  static FinalizedInstance named(const std::wstring& shapeName, const gnrx::URIPtr& uri) {
+    FinalizedInstance instance;
+    FinalizedInstanceBase& base = getBase(instance);
+    gnrx::GeometryBuilder geometry;
+    if (uri)
+      geometry.setURI(uri);
+    geometry.addMesh(meshOf(triangle(nullptr)));
+    base.mGeometry = geometry.createShared();
+    base.mShapeName = std::make_shared<std::wstring>(shapeName);
     return instance;
   }
 };

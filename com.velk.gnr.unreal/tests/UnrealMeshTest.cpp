@@ -400,6 +400,19 @@ TEST_F(UnrealMeshTest, FewerMaterialsThanMeshesIsStatus48AndAddsNothing) {
   EXPECT_TRUE(m.mMaterialKeys.empty());
 }
 
+TEST_F(UnrealMeshTest, ActorNamesComeFromTheAssetFileOrTheShapeName) {
+  const std::pair<gnrx::EncodePreparator::FinalizedInstance, std::wstring> cases[] = {
+      {InstanceMaker::named(L"shape", gnrx::URI::create(L"file:/assets/tree.obj")), L"tree"},
+      {InstanceMaker::named(L"a.", nullptr), L"a"},
+      {InstanceMaker::named(L"a..", nullptr), L"a_"},
+      {InstanceMaker::named(L"", nullptr), L"unnamed"},
+      {InstanceMaker::named(L"", gnrx::URI::create(L"file:/assets/tree.v2.obj")), L"tree_v2"},
+  };
+  for (const auto& [instance, expected] : cases)
+    EXPECT_EQ(mEncoder->makeActorName(instance), expected);
+  EXPECT_EQ(mEncoder->makeActorName(cases[0].first), L"tree_1");
+}
+
 // A mesh of two levels, the first packed into an atlas, the second with UV channels 0 and 1,
 // written with the scene: the scene checker (assimp for the levels' faces), xmllint and the
 // image checkers read it back; GNR_UNREAL_GLB_OUTPUT receives the mesh file for the glTF

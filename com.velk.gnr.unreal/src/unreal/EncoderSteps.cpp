@@ -1,11 +1,12 @@
 #include "unreal/EncoderSteps.h"
 
 #include "unreal/UnrealEncoder.h"
+#include "unreal/UnrealReportsAccumulator.h"
 
 namespace unreal {
 
 std::shared_ptr<gnrx::ReportsAccumulator> EncoderSteps::makeReportsAccumulator() {
-  return gnrx::AppendingReportsAccumulator::create();
+  return UnrealReportsAccumulator::create();
 }
 
 void EncoderSteps::collectLeafAttributes(UnrealEncoder&, const gnrx::Shape&) {}

@@ -2,8 +2,8 @@
 
 // The encoder's one way to the building steps that live elsewhere: the reports accumulator, leaf
 // attributes and metadata, meshes and actors, levels of detail, landscapes and scenarios (they
-// reach the material exporter through the encoder). Mesh elements are built for real; the other
-// defaults do nothing (the accumulator appends), so an export writes root actors only until those
+// reach the material exporter through the encoder). Mesh elements and the reports accumulator
+// are the real ones; the other defaults do nothing, so an export writes root actors only until those
 // steps are installed.
 
 #include "unreal/UnrealMesh.h"

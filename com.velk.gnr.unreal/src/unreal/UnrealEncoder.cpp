@@ -14,6 +14,7 @@
 #include "gnrx/ReportingStrategy.h"
 #include "gnrx/ShapeIterator.h"
 #include "gnrx/StatusException.h"
+#include "gnrx/URI.h"
 #include "util/base/StringConversion.h"
 
 #include <filesystem>
@@ -249,6 +250,25 @@ void UnrealEncoder::finishRootActor(const TSharedRef<IDatasmithActorElement>& ro
   if (mMetadata != METADATA_NONE)
     mSteps->addMetadata(*this, rootActor, reports, initialShape.getAttributeMap());
   mScene->AddActor(rootActor);
+}
+
+std::wstring UnrealEncoder::makeActorName(const gnrx::EncodePreparator::FinalizedInstance& instance) {
+  std::wstring name;
+  const gnrx::URIPtr uri = instance.getGeometry() ? instance.getGeometry()->getURI() : nullptr;
+  if (uri && uri->isFilePath()) {
+    const std::wstring path = uri->getPath();
+    const std::size_t slash = path.find_last_of(L'/');
+    name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind(L'.');
+    if (name != L"." && name != L".." && dot != std::wstring::npos)
+      name.erase(dot);
+  } else {
+    name = instance.getShapeName();
+    if (!name.empty() && name.back() == L'.')
+      name.pop_back();
+  }
+  mNamePreparator->legalizeAndUniquify(name, 1, mActorNamespace);
+  return name;
 }
 
 void UnrealEncoder::addLodLevel(UnrealMesh& mesh, const FinalizedInstances& instances) const {

@@ -47,6 +47,9 @@ public:
   // Adds one level of the instances to the mesh, leaving out instances of prototypes while
   // instancing is on (instance actors show them).
   void addLodLevel(UnrealMesh& mesh, const FinalizedInstances& instances) const;
+  // The prepared, unique actor name of an instance (kind 1 in the actor namespace): the stem of a
+  // local asset file, else the shape name without one final ".".
+  std::wstring makeActorName(const gnrx::EncodePreparator::FinalizedInstance& instance);
   // "<legal unique name>_Root" at pivot + global offset (centimetres, z up), with the mesh actors
   // and a non-empty instances actor as children.
   TSharedRef<IDatasmithActorElement> createRootActor(const std::vector<TSharedPtr<IDatasmithActorElement>>& meshActors,
