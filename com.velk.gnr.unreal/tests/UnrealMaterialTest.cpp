@@ -43,44 +43,16 @@ using unreal::MaterialPtr;
 using unreal::OpacityMode;
 using unreal::TexturePtr;
 
-// A texture over a copy of the bytes, named by its memory URI (or over the given URI).
-TexturePtr texture(gnrx::Texture::PixelFormat format, std::uint32_t width, std::uint32_t height,
-                   const std::vector<std::uint8_t>& bytes, const std::wstring& name = L"tex",
-                   gnrx::URIPtr uri = nullptr) {
-  auto* pixels = new std::uint8_t[bytes.size()];
-  std::copy(bytes.begin(), bytes.end(), pixels);
-  if (!uri)
-    uri = gnrx::URIUtils::addQuery(gnrx::URIUtils::createMemoryURI(pixels, bytes.size(), L".raw"),
-                                   gnrx::URI::QUERY_TEXTURE_NAME, name);
-  gnrx::TextureBuilder builder;
-  return builder.createTextureAndReset(uri, width, height, format, pixels);
-}
-
-// width x height pixels of one value per channel.
-TexturePtr filled(gnrx::Texture::PixelFormat format, std::uint32_t width, std::uint32_t height,
-                  const std::vector<std::uint8_t>& pixel, const std::wstring& name = L"tex") {
-  std::vector<std::uint8_t> bytes;
-  for (std::uint32_t i = 0; i < width * height; ++i)
-    bytes.insert(bytes.end(), pixel.begin(), pixel.end());
-  return texture(format, width, height, bytes, name);
-}
+using unrealtest::Edit;
+using unrealtest::filled;
+using unrealtest::material;
+using unrealtest::texture;
 
 TexturePtr floats(std::uint32_t n, float value) {
   std::vector<std::uint8_t> bytes(n * sizeof(float));
   for (std::uint32_t i = 0; i < n; ++i)
     std::memcpy(bytes.data() + i * sizeof(float), &value, sizeof value);
   return texture(gnrx::Texture::FLOAT32, n, 1, bytes);
-}
-
-using Edit = std::function<void(gnrx::MaterialBuilder&)>;
-
-MaterialPtr material(const Edit& edit = {}) {
-  gnrx::MaterialBuilder builder;
-  builder.shader(L"QuarnelShader");
-  builder.name(L"mat");
-  if (edit)
-    edit(builder);
-  return builder.createShared();
 }
 
 class UnrealMaterialTest : public ::testing::Test {
@@ -275,8 +247,7 @@ TEST_F(UnrealMaterialTest, TextureElementsAndTheirFiles) {
     SCOPED_TRACE(file.string());
     if (file == "brick.jpg")
       continue;
-    const std::string tool = file.extension() == ".png" ? GNR_PNGCHECK " -q" : GNR_JPEGINFO " -c";
-    EXPECT_EQ(std::system((tool + " '" + (assets() / file).string() + "' >/dev/null").c_str()), 0);
+    EXPECT_EQ(unrealtest::checkImage(assets() / file), 0);
   }
 
   // The scene checker resolves every texture element's file.

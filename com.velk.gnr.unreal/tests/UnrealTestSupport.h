@@ -4,13 +4,20 @@
 // context of the test's own, annotations as text and a factory that keeps the SDK worker up.
 
 #include "unreal/UnrealEncoderFactory.h"
+#include "unreal/UnrealOpacity.h"
 #include "unreal/UnrealOptions.h"
 
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/EncoderInfo.h"
 #include "gnrtest/OwnedObject.h"
 #include "gnrx/GenerateContext.h"
+#include "gnrx/MaterialBuilder.h"
+#include "gnrx/Texture.h"
+#include "gnrx/URI.h"
+#include "gnrx/URIUtils.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -72,6 +79,39 @@ inline std::vector<std::wstring> annotationTexts(const gnr::EncoderInfo& info, c
   return texts;
 }
 
+// A texture over a copy of the bytes, named by its memory URI (or over the given URI).
+inline unreal::TexturePtr texture(gnrx::Texture::PixelFormat format, std::uint32_t width, std::uint32_t height,
+                   const std::vector<std::uint8_t>& bytes, const std::wstring& name = L"tex",
+                   gnrx::URIPtr uri = nullptr) {
+  auto* pixels = new std::uint8_t[bytes.size()];
+  std::copy(bytes.begin(), bytes.end(), pixels);
+  if (!uri)
+    uri = gnrx::URIUtils::addQuery(gnrx::URIUtils::createMemoryURI(pixels, bytes.size(), L".raw"),
+                                   gnrx::URI::QUERY_TEXTURE_NAME, name);
+  gnrx::TextureBuilder builder;
+  return builder.createTextureAndReset(uri, width, height, format, pixels);
+}
+
+// width x height pixels of one value per channel.
+inline unreal::TexturePtr filled(gnrx::Texture::PixelFormat format, std::uint32_t width, std::uint32_t height,
+                  const std::vector<std::uint8_t>& pixel, const std::wstring& name = L"tex") {
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t i = 0; i < width * height; ++i)
+    bytes.insert(bytes.end(), pixel.begin(), pixel.end());
+  return texture(format, width, height, bytes, name);
+}
+
+using Edit = std::function<void(gnrx::MaterialBuilder&)>;
+
+inline unreal::MaterialPtr material(const Edit& edit = {}) {
+  gnrx::MaterialBuilder builder;
+  builder.shader(L"QuarnelShader");
+  builder.name(L"mat");
+  if (edit)
+    edit(builder);
+  return builder.createShared();
+}
+
 // Keeps a factory, and so the SDK worker, alive.
 struct WorkerScope {
   std::unique_ptr<UnrealEncoderFactory> factory{unreal::makeUnrealEncoderFactory()};
@@ -82,6 +122,12 @@ inline int xmllint(const std::filesystem::path& file) {
   const std::string command = std::string(GNR_XMLLINT) + " --noout --nonet --schema '" + GNR_UNREAL_SCHEMA + "' '" +
                               file.string() + "' >/dev/null 2>&1";
   return std::system(command.c_str());
+}
+
+// Runs pngcheck on a .png file, jpeginfo -c on any other; its exit status.
+inline int checkImage(const std::filesystem::path& file) {
+  const std::string tool = file.extension() == ".png" ? GNR_PNGCHECK " -q" : GNR_JPEGINFO " -c";
+  return std::system((tool + " '" + file.string() + "' >/dev/null").c_str());
 }
 
 } // namespace unrealtest

@@ -1,9 +1,12 @@
 #include "unreal/EncoderSteps.h"
 
+#include "unreal/UnrealEncoder.h"
+#include "unreal/UnrealReportsAccumulator.h"
+
 namespace unreal {
 
 std::shared_ptr<gnrx::ReportsAccumulator> EncoderSteps::makeReportsAccumulator() {
-  return gnrx::AppendingReportsAccumulator::create();
+  return UnrealReportsAccumulator::create();
 }
 
 void EncoderSteps::collectLeafAttributes(UnrealEncoder&, const gnrx::Shape&) {}
@@ -15,9 +18,9 @@ ActorSet EncoderSteps::createActors(UnrealEncoder&, const FinalizedInstances&, c
   return {};
 }
 
-TSharedPtr<IDatasmithMeshElement> EncoderSteps::createMeshElement(UnrealEncoder&, const UnrealMesh&,
-                                                                  const std::wstring&) {
-  return nullptr;
+TSharedPtr<IDatasmithMeshElement> EncoderSteps::createMeshElement(UnrealEncoder& encoder, const UnrealMesh& mesh,
+                                                                  const std::wstring& name) {
+  return mesh.createMeshElement(encoder.sceneExporter(), name);
 }
 
 void EncoderSteps::encodeLevelOfDetail(UnrealEncoder&, const gnrx::InitialShape&,

@@ -2,8 +2,11 @@
 
 // The encoder's one way to the building steps that live elsewhere: the reports accumulator, leaf
 // attributes and metadata, meshes and actors, levels of detail, landscapes and scenarios (they
-// reach the material exporter through the encoder). The defaults do nothing (the accumulator
-// appends), so an export writes root actors only until those steps are installed.
+// reach the material exporter through the encoder). Mesh elements and the reports accumulator
+// are the real ones; the other defaults do nothing, so an export writes root actors only until those
+// steps are installed.
+
+#include "unreal/UnrealMesh.h"
 
 #include "datasmith/DatasmithElements.h"
 #include "gnr/AttributeMap.h"
@@ -22,12 +25,6 @@ namespace unreal {
 
 class UnrealEncoder;
 
-// One mesh element under construction (its building comes with the mesh steps).
-class UnrealMesh {
-public:
-  virtual ~UnrealMesh() = default;
-};
-
 // The mesh actors and the instances actor made for one name.
 struct ActorSet {
   std::vector<TSharedPtr<IDatasmithActorElement>> meshActors;
@@ -35,7 +32,6 @@ struct ActorSet {
 };
 
 using FinalizedInstances = std::vector<gnrx::EncodePreparator::FinalizedInstance>;
-using Pivot = std::array<double, 3>;
 
 class EncoderSteps {
 public:
@@ -51,7 +47,8 @@ public:
   // Mesh and instance actors of the instances under the name, the meshes offset by the pivot.
   virtual ActorSet createActors(UnrealEncoder& encoder, const FinalizedInstances& instances, const std::wstring& name,
                                 const Pivot& pivot);
-  // The exported mesh element of a mesh; empty when the mesh could not be written.
+  // The exported mesh element of a mesh (by default UnrealMesh::createMeshElement over the
+  // encoder's scene exporter).
   virtual TSharedPtr<IDatasmithMeshElement> createMeshElement(UnrealEncoder& encoder, const UnrealMesh& mesh,
                                                               const std::wstring& name);
   // One generation of an initial shape exported with levels of detail.

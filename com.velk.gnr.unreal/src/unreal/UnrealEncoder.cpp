@@ -14,6 +14,7 @@
 #include "gnrx/ReportingStrategy.h"
 #include "gnrx/ShapeIterator.h"
 #include "gnrx/StatusException.h"
+#include "gnrx/URI.h"
 #include "util/base/StringConversion.h"
 
 #include <filesystem>
@@ -30,12 +31,6 @@ namespace fs = std::filesystem;
 
 constexpr const wchar_t* SCENE_NAME = L"QuarnelScene";
 constexpr const wchar_t* ROOT_SUFFIX = L"_Root";
-
-SdkWorker& worker() {
-  if (!gSdkWorker)
-    throw std::logic_error("unreal encoder: no SDK worker (encoders come from a live factory)");
-  return *gSdkWorker;
-}
 
 const std::shared_ptr<EncoderSteps>& defaultSteps() {
   static const std::shared_ptr<EncoderSteps> steps = std::make_shared<EncoderSteps>();
@@ -257,13 +252,40 @@ void UnrealEncoder::finishRootActor(const TSharedRef<IDatasmithActorElement>& ro
   mScene->AddActor(rootActor);
 }
 
+std::wstring UnrealEncoder::makeActorName(const gnrx::EncodePreparator::FinalizedInstance& instance) {
+  std::wstring name;
+  const gnrx::URIPtr uri = instance.getGeometry() ? instance.getGeometry()->getURI() : nullptr;
+  if (uri && uri->isFilePath()) {
+    const std::wstring path = uri->getPath();
+    const std::size_t slash = path.find_last_of(L'/');
+    name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind(L'.');
+    if (name != L"." && name != L".." && dot != std::wstring::npos)
+      name.erase(dot);
+  } else {
+    name = instance.getShapeName();
+    if (!name.empty() && name.back() == L'.')
+      name.pop_back();
+  }
+  mNamePreparator->legalizeAndUniquify(name, 1, mActorNamespace);
+  return name;
+}
+
+void UnrealEncoder::addLodLevel(UnrealMesh& mesh, const FinalizedInstances& instances) const {
+  const std::shared_ptr<UnrealMeshLod> lod = mesh.addLod();
+  for (const auto& instance : instances)
+    if (instance.getPrototypeIndex() == gnrx::EncodePreparator::FinalizedInstance::NO_PROTOTYPE_INDEX ||
+        mInstancing == 0)
+      lod->addInstance(instance);
+}
+
 TSharedPtr<IDatasmithMeshElement> UnrealEncoder::addMeshElement(const UnrealMesh& mesh, const std::wstring& name) {
   TSharedPtr<IDatasmithMeshElement> element = mSteps->createMeshElement(*this, mesh, name);
   if (!element)
     return element;
   mScene->AddMesh(element);
   if (gMeshElementCount.fetch_add(1) + 1 >= MESH_ELEMENT_GC_THRESHOLD) {
-    worker().run([] {
+    sdkWorker().run([] {
       CollectGarbage(0, true);
       return true;
     });
@@ -292,7 +314,7 @@ void UnrealEncoder::finish(gnrx::GenerateContext& /*context*/) {
     writeStatistics();
 
   bool exported = false;
-  worker().run([this, &exported] {
+  sdkWorker().run([this, &exported] {
     exported = mSceneExporter->Export(mScene, false);
     return true;
   });

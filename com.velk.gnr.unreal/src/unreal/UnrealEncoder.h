@@ -41,8 +41,15 @@ public:
   using gnrx::GeometryEncoder::encode;
 
   // Builds and exports the mesh element, adds it to the scene and applies the garbage-collection
-  // threshold; empty (nothing added) when the mesh could not be written.
+  // threshold; what the mesh building throws passes (nothing added). Empty (nothing added) when
+  // installed steps give no element.
   TSharedPtr<IDatasmithMeshElement> addMeshElement(const UnrealMesh& mesh, const std::wstring& name);
+  // Adds one level of the instances to the mesh, leaving out instances of prototypes while
+  // instancing is on (instance actors show them).
+  void addLodLevel(UnrealMesh& mesh, const FinalizedInstances& instances) const;
+  // The prepared, unique actor name of an instance (kind 1 in the actor namespace): the stem of a
+  // local asset file, else the shape name without one final ".".
+  std::wstring makeActorName(const gnrx::EncodePreparator::FinalizedInstance& instance);
   // "<legal unique name>_Root" at pivot + global offset (centimetres, z up), with the mesh actors
   // and a non-empty instances actor as children.
   TSharedRef<IDatasmithActorElement> createRootActor(const std::vector<TSharedPtr<IDatasmithActorElement>>& meshActors,

@@ -106,4 +106,10 @@ void SdkWorker::loop() {
   }
 }
 
+SdkWorker& sdkWorker() {
+  if (!gSdkWorker)
+    throw std::logic_error("unreal encoder: no SDK worker (encoders come from a live factory)");
+  return *gSdkWorker;
+}
+
 } // namespace unreal

@@ -69,6 +69,9 @@ private:
 
 // The process-wide worker; empty until the first start.
 extern std::unique_ptr<SdkWorker> gSdkWorker;
+// The process-wide worker; std::logic_error when none was started (encoders come from a live
+// factory).
+SdkWorker& sdkWorker();
 
 } // namespace unreal
 

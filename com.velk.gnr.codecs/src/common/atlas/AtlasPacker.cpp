@@ -34,7 +34,7 @@ std::uint64_t SingleAtlasPacker::cellArea(const AtlasSize& size) const {
     return static_cast<std::uint64_t>(p2(size.width + margin)) * p2(size.height + margin);
 }
 
-std::vector<AtlasSize> SingleAtlasPacker::collectSizes(const AtlasInput& input) const {
+std::vector<AtlasSize> AbstractAtlasPacker::collectSizes(const AtlasInput& input) const {
     const std::size_t n = input.views[0].size();
     std::vector<AtlasSize> sizes(n);
     for (std::size_t j = 0; j < n; ++j) {
