@@ -28,8 +28,9 @@ using namespace qnbridge;
 namespace {
 
 // The readers' own handler: the two messages of frame A, naming the handler.
-template <class R, class F> R handleExceptions(R neutral, F&& body) {
+template <class R, class F> R handleExceptions(const char* symbol, R neutral, F&& body) {
     try {
+        beforeBody(symbol);
         return body();
     } catch (const std::exception& e) {
         logFatal("handleExceptions", e.what());
@@ -186,26 +187,26 @@ JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1encodeTexture(
 
 JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1readTexturePixelData___3CLjava_nio_ByteBuffer_2J(
     JNIEnv* env, jclass, jcharArray uri, jobject target, jlong cache) {
-    return handleExceptions(jint(gnr::STATUS_UNSPECIFIED_ERROR), [&] {
+    return handleExceptions(__func__, jint(gnr::STATUS_UNSPECIFIED_ERROR), [&] {
         return readPixels(env, qnjni::wstringFromCharArray(uri), target, cache);
     });
 }
 
 JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1readTexturePixelData__Ljava_nio_ByteBuffer_2_3CLjava_nio_ByteBuffer_2J(
     JNIEnv* env, jclass, jobject data, jcharArray name, jobject target, jlong cache) {
-    return handleExceptions(jint(gnr::STATUS_UNSPECIFIED_ERROR), [&] {
+    return handleExceptions(__func__, jint(gnr::STATUS_UNSPECIFIED_ERROR), [&] {
         return readPixels(env, bufferURI(env, data, name), target, cache);
     });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1readTextureMetaData___3CJ(JNIEnv*, jclass,
                                                                                                jcharArray uri, jlong cache) {
-    return handleExceptions(jbyteArray(nullptr), [&] { return readMetadata(qnjni::wstringFromCharArray(uri), cache); });
+    return handleExceptions(__func__, jbyteArray(nullptr), [&] { return readMetadata(qnjni::wstringFromCharArray(uri), cache); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1readTextureMetaData__Ljava_nio_ByteBuffer_2_3CJ(
     JNIEnv* env, jclass, jobject data, jcharArray name, jlong cache) {
-    return handleExceptions(jbyteArray(nullptr), [&] { return readMetadata(bufferURI(env, data, name), cache); });
+    return handleExceptions(__func__, jbyteArray(nullptr), [&] { return readMetadata(bufferURI(env, data, name), cache); });
 }
 
 } // extern "C"

@@ -183,6 +183,10 @@ public final class QnJvmTest {
             case "loghandler": ServiceTests.logHandler(); break;
             case "generate": GenerateTests.generate(args[1], args[2]); break;
             case "resolvemaps": ServiceTests.resolveMaps(args[1], args[2]); break;
+            case "information": QueryTests.information(args[1], args[2], args[3], args[4]); break;
+            case "textures": QueryTests.textures(args[1]); break;
+            case "toolbox": QueryTests.toolbox(); break;
+            case "occlusion": QueryTests.occlusion(args[1], args[2]); break;
             default: throw new AssertionError("unknown case " + args[0]);
         }
         System.out.println("passed " + args[0]);
