@@ -84,15 +84,14 @@ JNIEXPORT jbyteArray JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getRuleFile
     return framed<FrameKind::A>(env, __func__, jbyteArray(nullptr), [&]() -> jbyteArray {
         const std::wstring u = qnjni::wstringFromCharArray(uri);
         gnr::Status status = gnr::STATUS_OK;
-        const gnr::RuleFileInfo* info = gnr::createRuleFileInfo(u.c_str(), reinterpret_cast<gnr::Cache*>(cache), &status);
-        if (status != gnr::STATUS_OK || info == nullptr) {
-            const qnjni::GNRObjectDestroyer<const gnr::RuleFileInfo> held(info);
+        const qnjni::GNRObjectDestroyer<const gnr::RuleFileInfo> info(
+            gnr::createRuleFileInfo(u.c_str(), reinterpret_cast<gnr::Cache*>(cache), &status));
+        if (status != gnr::STATUS_OK || info.get() == nullptr) {
             logFailure("getRuleFileInfo() for '%s' failed (error %d - '%s')", u, status);
             return nullptr;
         }
-        const qnjni::GNRObjectDestroyer<const gnr::RuleFileInfo> held(info);
         gnr::Status xmlStatus = gnr::STATUS_OK; // not looked at
-        return bytesOf(documentOf(*info, xmlStatus));
+        return bytesOf(documentOf(*info.get(), xmlStatus));
     });
 }
 
