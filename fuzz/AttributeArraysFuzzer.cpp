@@ -1,14 +1,22 @@
-// The JNI bridge's attribute-array reader over any arrays: the input's first 18 words give the
-// lengths of the string table, the offsets, each type's keys, values and ranges and the four
-// attribute counts; the rest fills the arrays. Indices outside their arrays must end in
-// std::out_of_range, never in a read outside an array.
+// The JNI bridge's attribute-array reader and the write-back of validated options over any
+// arrays: the input's first 18 words give the lengths of the string table, the offsets, each
+// type's keys, values and ranges and the four attribute counts; the rest fills the arrays. What
+// was read is written back, with its first string lengthened so that the table is rebuilt.
+// Indices outside their arrays must end in std::out_of_range, never in a read or write outside an
+// array.
 #include "qnjni/AttributeArrays.h"
+#include "src/InfoSupport.h"
+
+#include "gnr/AttributeMap.h"
+#include "gnr/AttributeMapBuilder.h"
 
 #include "gnr/AttributableSetter.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -89,6 +97,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         qnjni::readAttributes(arrays, setter);
     } catch (const std::out_of_range&) {
+        return 0;
     }
+    gnr::AttributeMapBuilder* builder = gnr::AttributeMapBuilder::create();
+    qnjni::readAttributes(arrays, *builder);
+    if (arrays.groups[3].count > 0) {
+        builder->setString(qnjni::tableString(arrays.chars, arrays.offsets, keys[3][0], "keys").c_str(), L"lengthened");
+    }
+    const gnr::AttributeMap* map = builder->createAttributeMap();
+    builder->destroy();
+    qnbridge::WritableValues values;
+    values.bools = bits.data();
+    values.ints = ints[1].data();
+    values.floats = doubles.data();
+    values.offsets = offsets.data();
+    std::optional<std::u16string> newChars;
+    try {
+        qnbridge::writeBackAttributes(*map, arrays, values, newChars);
+    } catch (const std::out_of_range&) {
+    }
+    map->destroy();
     return 0;
 }

@@ -27,19 +27,15 @@ std::wstring tableString(const AttributeArrays& a, std::int64_t k, const char* g
     }
 }
 
-struct Range {
-    std::int64_t begin;
-    std::int64_t end;
-    bool single;
-};
+} // namespace
 
-Range rangeOf(const AttributeGroup& g, std::size_t i, std::int64_t valueCount, const char* group) {
+ValueRange valueRange(const AttributeGroup& g, std::size_t i, std::int64_t valueCount, const char* group) {
     if (i + 1 >= g.ranges.size) {
         outOfRange(group, "ranges");
     }
     const std::int64_t first = g.ranges.data[i];
     const std::int64_t next = g.ranges.data[i + 1];
-    Range r{first < 0 ? -first : first, 0, next < 0};
+    ValueRange r{first < 0 ? -first : first, 0, next < 0};
     r.end = r.single ? r.begin + 1 : next;
     if (r.end < r.begin || r.end > valueCount) {
         outOfRange(group, "values");
@@ -47,7 +43,9 @@ Range rangeOf(const AttributeGroup& g, std::size_t i, std::int64_t valueCount, c
     return r;
 }
 
-} // namespace
+std::int64_t valueCount(const AttributeGroup& g, int type) {
+    return type == AttributeArrays::BOOL ? static_cast<std::int64_t>(g.values.size) * 8 : static_cast<std::int64_t>(g.values.size);
+}
 
 std::wstring tableString(Span<std::uint16_t> chars, Span<std::int32_t> offsets, std::int64_t k, const char* what) {
     if (k < 0 || k + 1 >= static_cast<std::int64_t>(offsets.size)) {
@@ -69,11 +67,10 @@ void readAttributes(const AttributeArrays& a, gnr::AttributableSetter& setter) {
         if (g.count > g.keys.size) {
             outOfRange(name, "keys");
         }
-        const std::int64_t valueCount =
-            type == AttributeArrays::BOOL ? static_cast<std::int64_t>(g.values.size) * 8 : static_cast<std::int64_t>(g.values.size);
+        const std::int64_t values = valueCount(g, type);
         for (std::size_t i = 0; i < g.count; ++i) {
             const std::wstring key = tableString(a, g.keys.data[i], name, "keys");
-            const Range r = rangeOf(g, i, valueCount, name);
+            const ValueRange r = valueRange(g, i, values, name);
             const std::size_t n = static_cast<std::size_t>(r.end - r.begin);
             switch (type) {
             case AttributeArrays::BOOL: {

@@ -45,4 +45,16 @@ std::wstring tableString(Span<std::uint16_t> chars, Span<std::int32_t> offsets, 
 // Calls the setter's single-value or array setter for every attribute, type by type.
 void readAttributes(const AttributeArrays& arrays, gnr::AttributableSetter& setter);
 
+// The values of attribute i of a group: [begin, end), a single value when `single`. Checked
+// against the ranges and against `valueCount` (bits for bool); std::out_of_range names `group`.
+struct ValueRange {
+    std::int64_t begin;
+    std::int64_t end;
+    bool single;
+};
+ValueRange valueRange(const AttributeGroup& group, std::size_t i, std::int64_t valueCount, const char* groupName);
+
+// The number of values a group's values array holds: bits for bool, elements otherwise.
+std::int64_t valueCount(const AttributeGroup& group, int type);
+
 } // namespace qnjni

@@ -16,6 +16,12 @@ void logFatal(const char* symbol, const char* what) {
     }
 }
 
+void beforeBody(const char* symbol) {
+    if (&testseams::insideNative != nullptr) {
+        testseams::insideNative(symbol);
+    }
+}
+
 void raiseOutOfMemory(JNIEnv* env) {
     if (env == nullptr) {
         return;

@@ -11,12 +11,20 @@
 
 #include "src/Bridge.h"
 
+#include "util/base/TestSeam.h"
+
 #include <jni.h>
 
 #include <exception>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+namespace testseams {
+// Called first inside the frame of the native `symbol` (after its handle guard); what it throws
+// stands for a failure of that native's body.
+GNR_TEST_SEAM void insideNative(const char* symbol);
+} // namespace testseams
 
 namespace qnbridge {
 
@@ -27,6 +35,8 @@ void logFatal(const char* symbol, const char* what);
 // Raises NativeOutOfMemoryException when the class is found; a failed lookup leaves nothing
 // pending.
 void raiseOutOfMemory(JNIEnv* env);
+// Runs testseams::insideNative when a test defines it.
+void beforeBody(const char* symbol);
 
 namespace detail {
 
@@ -50,6 +60,7 @@ template <FrameKind K, class R, class F> R framed(JNIEnv* env, const char* symbo
     }
     try {
         try {
+            beforeBody(symbol);
             return std::forward<F>(body)();
         } catch (const std::bad_alloc&) {
             if constexpr (K == FrameKind::B || K == FrameKind::H_B) {

@@ -47,18 +47,28 @@ public:
 
 std::atomic<int> bodyCount{0};
 
-jint body(jint what) {
-    ++bodyCount;
+[[noreturn]] void throwKind(jint what) {
     switch (what) {
     case 0:
         throw std::runtime_error("broken on purpose");
     case 1:
         throw 42;
-    case 2:
-        throw std::bad_alloc();
     default:
-        return 7;
+        throw std::bad_alloc();
     }
+}
+
+// The native the frame seam fails, and how (throwKind); none while the symbol is empty.
+std::mutex seamMutex;
+std::string seamSymbol;
+jint seamWhat = 0;
+
+jint body(jint what) {
+    ++bodyCount;
+    if (what >= 0 && what <= 2) {
+        throwKind(what);
+    }
+    return 7;
 }
 
 // A table over qntest.Natives: a static method, a missing method and a field.
@@ -75,6 +85,18 @@ struct CountedTable : ProbeTable {
 };
 
 } // namespace
+
+void testseams::insideNative(const char* symbol) {
+    jint what = 0;
+    {
+        std::lock_guard<std::mutex> lock(seamMutex);
+        if (seamSymbol.empty() || seamSymbol != symbol) {
+            return;
+        }
+        what = seamWhat;
+    }
+    throwKind(what);
+}
 
 using namespace qnbridge;
 
@@ -117,6 +139,16 @@ JNIEXPORT jint JNICALL Java_qntest_Natives_frame(JNIEnv* env, jclass, jstring ki
         return framed<FrameKind::H_B>(env, __func__, handle, jint(-1), run);
     }
     return framedToolbox(env, "toolboxMethod", jint(-1), run);
+}
+
+JNIEXPORT void JNICALL Java_qntest_Natives_failInside(JNIEnv*, jclass, jstring symbol, jint what) {
+    std::string name;
+    if (symbol != nullptr) {
+        name = qnjni::String(symbol).chars();
+    }
+    std::lock_guard<std::mutex> lock(seamMutex);
+    seamSymbol = name;
+    seamWhat = what;
 }
 
 JNIEXPORT jint JNICALL Java_qntest_Natives_bodies(JNIEnv*, jclass) {

@@ -111,6 +111,18 @@ final class GenerateTests {
             ++groups;
         }
 
+        /** The entries of one resolve map from the key and URI pairs of _createResolveMap. */
+        void resolveMap(char[][] pairs) {
+            for (int i = 0; i < pairs.length; i += 2) {
+                String uri = new String(pairs[i + 1]);
+                int cut = uri.lastIndexOf('/');
+                entries.add(resources.add("proj"));
+                entries.add(resources.add(new String(pairs[i])));
+                entries.add(resources.add(uri.substring(0, cut)));
+                entries.add(resources.add(uri.substring(cut + 1)));
+            }
+        }
+
         int run(long callbacks, long occlusionSet) {
             return invoke(arguments(callbacks, occlusionSet));
         }
@@ -197,14 +209,7 @@ final class GenerateTests {
         long logHandle = QNClient._createLogHandler(runtimeLog);
 
         Call call = new Call();
-        for (int i = 0; i < pairs.length; i += 2) {
-            String uri = new String(pairs[i + 1]);
-            int cut = uri.lastIndexOf('/');
-            call.entries.add(call.resources.add("proj"));
-            call.entries.add(call.resources.add(new String(pairs[i])));
-            call.entries.add(call.resources.add(uri.substring(0, cut)));
-            call.entries.add(call.resources.add(uri.substring(cut + 1)));
-        }
+        call.resolveMap(pairs);
         call.descriptors.add((pairs.length / 2) | 0x80000000);
         // Shape 0: a quad with a triangular hole face; shape 1: a quad with three textures.
         call.shape(new double[] {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10, 2, 0, 2, 4, 0, 2, 3, 0, 4},

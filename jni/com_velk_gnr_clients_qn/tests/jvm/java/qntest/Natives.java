@@ -22,6 +22,12 @@ final class Natives {
     /** A native in frame "A" or "B" (also "HA", "HB" with the handle) that throws: 0 runtime_error, 1 int, 2 bad_alloc, 3 nothing. Returns 7 when the body ran to its end, else the neutral -1. */
     static native int frame(String kind, long handle, int what);
 
+    /**
+     * Makes the frame of the native with that exported symbol (in this library's copy of the
+     * bridge) throw before its body: 0 runtime_error, 1 int, 2 bad_alloc; null stops it.
+     */
+    static native void failInside(String symbol, int what);
+
     /** How often a frame body started. */
     static native int bodies();
 

@@ -73,6 +73,18 @@ public final class QnJvmTest {
         checkEquals(List.of("4|Error in " + FRAME + " : 0-handle.", "4|Error in " + FRAME + " : 0-handle."), records(),
                 "0-handle");
         checkEquals(7, frame("HA", 9, 3), "HA with a handle");
+        // The seam fails a named native before its body, in the frame's own handling.
+        before = Natives.bodies();
+        Natives.failInside(FRAME, 0);
+        checkEquals(-1, frame("A", 0, 3), "A failed by the seam");
+        checkEquals(List.of("4|Fatal error in " + FRAME + ". [broken on purpose]"), records(), "seam runtime_error");
+        Natives.failInside(FRAME, 2);
+        expectPendingOutOfMemory("B", 0);
+        checkEquals(-1, frame("HA", 0, 3), "the handle guard comes before the seam");
+        checkEquals(List.of("4|Error in " + FRAME + " : 0-handle."), records(), "0-handle before the seam");
+        Natives.failInside(null, 0);
+        checkEquals(before, Natives.bodies(), "no body ran under the seam");
+        checkEquals(7, frame("A", 0, 3), "no seam after it is stopped");
         checkEquals(-1, frame("T", 0, 0), "toolbox frame");
         checkEquals(List.of("4|Fatal error in toolboxMethod. [broken on purpose]"), records(), "toolbox frame names the method");
     }
@@ -171,6 +183,10 @@ public final class QnJvmTest {
             case "loghandler": ServiceTests.logHandler(); break;
             case "generate": GenerateTests.generate(args[1], args[2]); break;
             case "resolvemaps": ServiceTests.resolveMaps(args[1], args[2]); break;
+            case "information": QueryTests.information(args[1], args[2], args[3], args[4]); break;
+            case "textures": QueryTests.textures(args[1]); break;
+            case "toolbox": QueryTests.toolbox(); break;
+            case "occlusion": QueryTests.occlusion(args[1], args[2]); break;
             default: throw new AssertionError("unknown case " + args[0]);
         }
         System.out.println("passed " + args[0]);

@@ -14,7 +14,7 @@ import java.util.concurrent.atomic.AtomicLong;
  *   _srlPrint of "throw" throws; of "count" is counted only.
  *   _open answers its name as a number, _tell its handle less 100, _logStats 9.
  */
-final class RecordingCallbacks extends AbstractCallbacks {
+class RecordingCallbacks extends AbstractCallbacks {
     final ConcurrentLinkedQueue<String> records = new ConcurrentLinkedQueue<>();
     final AtomicLong counted = new AtomicLong();
 

@@ -60,5 +60,26 @@ public final class QNClient {
                                        int[] stringKeys, int[] stringValues, int[] stringCounts, int[] stringRanges,
                                        int[] mapEntries, int[] mapDescriptors, int[] mapIndices, int[] encoderIds);
 
+    public static native char[] _listEncoderIds();
+    public static native char[] _listDecoderIds();
+    public static native byte[] _getRuleFileInfo(char[] uri, long cacheHandle);
+    public static native byte[] _getDecoderInfo(char[] id);
+    public static native byte[] _getEncoderInfo(char[] id);
+    public static native char[] _validate(char[] id, char[] chars, int[] offsets, int[] boolKeys, byte[] boolValues,
+                                          int[] boolRanges, int[] intKeys, int[] intValues, int[] intRanges,
+                                          int[] floatKeys, double[] floatValues, int[] floatRanges, int[] stringKeys,
+                                          int[] stringValues, int[] stringRanges);
+    public static native int _encodeTexture(char[] id, java.nio.ByteBuffer pixels, char[] chars, int[] offsets,
+                                            int boolCount, int intCount, int floatCount, int stringCount,
+                                            int[] boolKeys, byte[] boolValues, int[] boolRanges, int[] intKeys,
+                                            int[] intValues, int[] intRanges, int[] floatKeys, double[] floatValues,
+                                            int[] floatRanges, int[] stringKeys, int[] stringValues,
+                                            int[] stringRanges, long callbackHandle);
+    public static native int _readTexturePixelData(char[] uri, java.nio.ByteBuffer target, long cacheHandle);
+    public static native int _readTexturePixelData(java.nio.ByteBuffer data, char[] name, java.nio.ByteBuffer target,
+                                                   long cacheHandle);
+    public static native byte[] _readTextureMetaData(char[] uri, long cacheHandle);
+    public static native byte[] _readTextureMetaData(java.nio.ByteBuffer data, char[] name, long cacheHandle);
+
     public static native long getShapeTreeNodeGeometry(long callbackHandle, int isIndex, int shapeId);
 }
