@@ -117,6 +117,40 @@ jobject newCallback(JNIEnv* env) {
     return made;
 }
 
+std::string callbackResults(JNIEnv* env, jobject callback) {
+    jobject list = env->GetObjectField(callback, env->GetFieldID(gCallback, "results", "Ljava/util/List;"));
+    jclass string = env->FindClass("java/lang/String");
+    const jmethodID join =
+        env->GetStaticMethodID(string, "join", "(Ljava/lang/CharSequence;Ljava/lang/Iterable;)Ljava/lang/String;");
+    jstring separator = env->NewStringUTF("\n");
+    auto text = static_cast<jstring>(env->CallStaticObjectMethod(string, join, separator, list));
+    checked(env);
+    std::string out = dozovo::fromJava(env, text);
+    for (jobject o : {static_cast<jobject>(text), static_cast<jobject>(separator), static_cast<jobject>(string), list}) {
+        if (o != nullptr) {
+            env->DeleteLocalRef(o);
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> lastPixels(JNIEnv* env) {
+    auto array = static_cast<jbyteArray>(
+        env->GetStaticObjectField(gStandIn, env->GetStaticFieldID(gStandIn, "lastPixels", "[B")));
+    std::vector<std::uint8_t> out;
+    if (array != nullptr) {
+        out.resize(static_cast<std::size_t>(env->GetArrayLength(array)));
+        env->GetByteArrayRegion(array, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte*>(out.data()));
+        env->DeleteLocalRef(array);
+    }
+    return out;
+}
+
+void setCursorAnswer(JNIEnv* env, bool handled) {
+    env->SetStaticBooleanField(gStandIn, env->GetStaticFieldID(gStandIn, "cursorAnswer", "Z"),
+                               handled ? JNI_TRUE : JNI_FALSE);
+}
+
 bool collectable(JNIEnv* env, jobject local) {
     jclass weakClass = env->FindClass("java/lang/ref/WeakReference");
     jobject weak = env->NewObject(weakClass, env->GetMethodID(weakClass, "<init>", "(Ljava/lang/Object;)V"), local);

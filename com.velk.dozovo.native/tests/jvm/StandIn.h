@@ -2,8 +2,10 @@
 
 #include <jni.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dozovotest {
 
@@ -23,6 +25,11 @@ void setAuthAnswer(JNIEnv* env, const char* answer); // null: null
 void clearCalls(JNIEnv* env);
 // A new Chromium$Callback object (local reference).
 jobject newCallback(JNIEnv* env);
+// The results a Chromium$Callback received ("text status"), one a line.
+std::string callbackResults(JNIEnv* env, jobject callback);
+// The pixels of the last on_osr_paint (empty before one).
+std::vector<std::uint8_t> lastPixels(JNIEnv* env);
+void setCursorAnswer(JNIEnv* env, bool handled);
 // Whether the object can still be collected: it is, after the test drops its local reference,
 // only when no global reference to it remains. Takes (and deletes) the local reference.
 bool collectable(JNIEnv* env, jobject local);
