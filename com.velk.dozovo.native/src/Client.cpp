@@ -4,6 +4,7 @@
 #include "Callbacks.h"
 #include "DataURI.h"
 #include "JavaText.h"
+#include "SchemeHandler.h"
 #include "Startup.h"
 
 #include "org_tarnwick_util/JavaString.h"
@@ -205,6 +206,39 @@ void Client::OnProcessMessageReceived(const browserengine::EvaluationReply& repl
     guard.env()->DeleteGlobalRef(callback);
 }
 
+void Client::addLoadedOrigin(const std::string& url) {
+    const std::string origin = originOfURL(url);
+    if (!origin.empty()) {
+        std::lock_guard lock(mMutex);
+        mLoadedOrigins.insert(origin);
+    }
+}
+
+bool Client::loadedOrigin(const std::string& origin) const {
+    std::lock_guard lock(mMutex);
+    return !origin.empty() && mLoadedOrigins.count(origin) != 0;
+}
+
+std::string originOfURL(const std::string& url) {
+    const Origin o = originOf(url);
+    if (lower(url.substr(0, 5)) == "data:") {
+        return "null";
+    }
+    if ((o.scheme != "http" && o.scheme != "https") || o.host.empty()) {
+        return {};
+    }
+    const std::size_t start = url.find("://") + 3;
+    std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    authority.erase(0, authority.rfind('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
+    const std::size_t close = authority.find(']');
+    const std::size_t colon = authority.find(':', close == std::string::npos ? 0 : close);
+    std::string port = colon == std::string::npos ? "" : authority.substr(colon + 1);
+    if ((o.scheme == "http" && port == "80") || (o.scheme == "https" && port == "443")) {
+        port.clear();
+    }
+    return o.scheme + "://" + o.host + (port.empty() ? "" : ":" + port);
+}
+
 void Client::setViewSize(int width, int height) {
     std::lock_guard lock(mMutex);
     mViewWidth = width;
@@ -316,6 +350,8 @@ void dispatchEvent(App& app, browserengine::Engine& engine, const browserengine:
             engine.continueNavigation(event.browser, event.token, true);
         } else if (event.kind == Kind::AUTH_REQUEST) {
             engine.continueAuth(event.browser, event.token, std::nullopt);
+        } else if (event.kind == Kind::FUNCTION_CALL) {
+            engine.failRequest(event.browser, event.token); // no browser of ours made it
         } else if (event.kind == Kind::EVALUATION_RESULT) {
             logError(CALLBACK_NOT_REGISTERED); // its key was answered "canceled" at the close
         }
@@ -347,6 +383,7 @@ void dispatchEvent(App& app, browserengine::Engine& engine, const browserengine:
     }
     case Kind::PAINT: client.OnPaint(event.width, event.height, event.pixels); break;
     case Kind::CURSOR_CHANGE: client.OnCursorChange(event.code); break;
+    case Kind::FUNCTION_CALL: serveFunctionCall(client, event); break;
     case Kind::ENGINE_EXITED: break;
     }
 }

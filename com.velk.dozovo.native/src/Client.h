@@ -83,6 +83,12 @@ public:
     std::size_t pendingEvaluations() const;
 
     bool windowless() const { return mWindowless; }
+    const std::shared_ptr<Peer>& peer() const { return mPeer; }
+
+    // The origins of the pages Java loaded itself (a URL's origin; "null" for its HTML documents),
+    // the only ones that may call Java through the native channel.
+    void addLoadedOrigin(const std::string& url);
+    bool loadedOrigin(const std::string& origin) const;
     void setViewSize(int width, int height);
 
 private:
@@ -90,9 +96,14 @@ private:
     const bool mWindowless;
     mutable std::mutex mMutex;
     std::set<jobject> mPendingEvaluations;
+    std::set<std::string> mLoadedOrigins;
     int mViewWidth = 0;
     int mViewHeight = 0;
 };
+
+// The origin of a URL as pages send it ("http://127.0.0.1:8080"; the default port left out), "null"
+// for data: URLs, "" for URLs without one.
+std::string originOfURL(const std::string& url);
 
 // The host code of an engine cursor type (0 for types without one).
 int cursorCode(int type);

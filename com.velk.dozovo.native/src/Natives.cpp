@@ -111,6 +111,7 @@ JNIEXPORT jlong JNICALL Java_com_velk_dozovo_Chromium_browser_1create(JNIEnv* en
         record->client = dozovo::RefPtr<dozovo::Client>(new dozovo::Client(std::make_shared<dozovo::Peer>(global), true));
         browserengine::BrowserSpec spec;
         spec.url = firstPage;
+        record->client->addLoadedOrigin(firstPage);
         spec.windowless = true;
         spec.backgroundColor = OPAQUE_WHITE;
         jlong handle = 0;
@@ -159,6 +160,7 @@ JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1set_1url(JNIEn
         request.body = dozovo::fromJava(env, postData);
         request.headers = dozovo::headerMap(dozovo::fromJava(env, headers));
         const BrowserCall call(handle);
+        call.browser->client->addLoadedOrigin(request.url);
         return onEngine(call, [&](browserengine::Engine& e, int id) {
             if (request.body.empty() && request.headers.empty()) {
                 e.loadURL(id, "", request.url);
@@ -175,6 +177,7 @@ JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1set_1html(JNIE
     return guarded<jboolean>(JNI_FALSE, [&] {
         const std::string uri = dozovo::dataURI(dozovo::fromJava(env, html), "text/html");
         const BrowserCall call(handle);
+        call.browser->client->addLoadedOrigin(uri);
         return onEngine(call, [&](browserengine::Engine& e, int id) { e.loadURL(id, "", uri); });
     });
 }

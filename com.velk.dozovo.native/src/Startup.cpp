@@ -212,6 +212,12 @@ bool shutdown() {
     return true;
 }
 
+std::shared_ptr<browserengine::Engine> currentEngine() {
+    Process& p = process();
+    std::lock_guard lock(p.mutex);
+    return p.running ? p.engine : nullptr;
+}
+
 RefPtr<App> currentApp() {
     Process& p = process();
     std::lock_guard lock(p.mutex);

@@ -37,6 +37,9 @@ RefPtr<App> currentApp();
 // the work in time.
 bool withEngine(const std::function<void(browserengine::Engine&)>& operation);
 
+// The running engine (for the answers that may come from any thread), or null.
+std::shared_ptr<browserengine::Engine> currentEngine();
+
 // Appends a line of error severity to the engine's log file (when its severity admits errors).
 void logError(const std::string& text);
 

@@ -326,3 +326,122 @@ TEST_F(DozovoCookies, SetDeleteReadAndClear) {
 }
 
 } // namespace
+
+#include "SchemeHandler.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class DozovoChannel : public DozovoPageScripts {
+protected:
+    // Waits until the engine got an answer for the request token.
+    std::string answerOf(const std::string& token) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            for (const std::string& line : engineCalls()) {
+                if (line.rfind("fulfillRequest 1 " + token + " ", 0) == 0 || line == "failRequest 1 " + token) {
+                    return line;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return "(no answer)";
+    }
+};
+
+TEST_F(DozovoChannel, OnlyTheMainFrameOfAnOriginJavaLoadedCallsJava) {
+    // The browser was created on about:blank; Java loads a page and an HTML document.
+    jstring url = env->NewStringUTF("http://127.0.0.1:8000/a?q");
+    jstring html = env->NewStringUTF("<p>x</p>");
+    Java_com_velk_dozovo_Chromium_browser_1set_1url(env, peer, handle, url, nullptr, nullptr);
+    Java_com_velk_dozovo_Chromium_browser_1set_1html(env, peer, handle, html);
+    env->DeleteLocalRef(url);
+    env->DeleteLocalRef(html);
+    const struct {
+        const char* token;
+        const char* origin;
+        bool mainFrame;
+        std::vector<std::string> body;
+        std::string answer;
+        std::string java;
+    } cases[] = {
+        {"T1", "http://127.0.0.1:8000", true, {"abc"}, "fulfillRequest 1 T1 origin=http://127.0.0.1:8000 body=abc",
+         "function 61 62 63"},
+        {"T2", "null", true, {"{}"}, "fulfillRequest 1 T2 origin=null body={}", "function 7b 7d"},
+        {"T3", "http://127.0.0.1:8001", true, {"abc"}, "failRequest 1 T3", ""},
+        {"T4", "http://127.0.0.1:8000", false, {"abc"}, "failRequest 1 T4", ""},
+        {"T5", "", true, {"abc"}, "failRequest 1 T5", ""},
+        {"T6", "http://127.0.0.1:8000", true, {}, "failRequest 1 T6", ""},
+        {"T7", "http://127.0.0.1:8000", true, {"a", "b"}, "failRequest 1 T7", ""},
+    };
+    for (const auto& c : cases) {
+        engine().clearCalls();
+        dozovotest::clearCalls(env);
+        inject(Kind::FUNCTION_CALL, [&](Event& e) {
+            e.token = c.token;
+            e.origin = c.origin;
+            e.mainFrame = c.mainFrame;
+            e.method = "POST";
+            e.text = "https://dozovo/call";
+            e.bodyElements = c.body;
+        });
+        EXPECT_EQ(answerOf(c.token), c.answer) << c.token;
+        EXPECT_EQ(dozovotest::recordedCalls(env), c.java) << c.token;
+    }
+}
+
+TEST_F(DozovoChannel, JavasAnswerIsTheBodyAndNullFails) {
+    jstring url = env->NewStringUTF("https://example.test/");
+    Java_com_velk_dozovo_Chromium_browser_1set_1url(env, peer, handle, url, nullptr, nullptr);
+    env->DeleteLocalRef(url);
+    const struct {
+        std::optional<std::string> answer;
+        std::string engine;
+    } cases[] = {
+        {std::string("{}"), "fulfillRequest 1 A0 origin=https://example.test body={}"},
+        {std::string(), "fulfillRequest 1 A1 origin=https://example.test body="},
+        {std::string(3 << 20, 'x'), "fulfillRequest 1 A2 origin=https://example.test body=3145728 bytes"},
+        {std::nullopt, "failRequest 1 A3"},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        dozovotest::setFunctionAnswer(env, c.answer);
+        const std::string token = "A" + std::to_string(i++);
+        inject(Kind::FUNCTION_CALL, [&](Event& e) {
+            e.token = token;
+            e.origin = "https://example.test";
+            e.mainFrame = true;
+            e.bodyElements = {"q"};
+        });
+        EXPECT_EQ(answerOf(token), c.engine);
+    }
+}
+
+TEST_F(DozovoChannel, AResponseIsReadWholeAndInOrderInSmallChunks) {
+    std::string body;
+    for (int i = 0; i < 1000; ++i) {
+        body.push_back(static_cast<char>(i * 31));
+    }
+    dozovo::SchemeHandler handler(std::make_shared<dozovo::Peer>(env->NewGlobalRef(peer)), "null");
+    ASSERT_TRUE(handler.Open({body})); // the stand-in echoes the request
+    const dozovo::ChannelResponse response = handler.GetResponseHeaders();
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.mimeType, "application/json");
+    EXPECT_EQ(response.headers, (std::vector<std::pair<std::string, std::string>>{{"Access-Control-Allow-Origin", "null"}}));
+    EXPECT_EQ(response.length, body.size());
+    std::string read;
+    std::uint8_t chunk[7];
+    std::size_t n = 0;
+    while (handler.Read(chunk, sizeof chunk, n)) {
+        ASSERT_GT(n, 0u);
+        ASSERT_LE(n, sizeof chunk);
+        read.append(reinterpret_cast<const char*>(chunk), n);
+    }
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(read, body);
+    EXPECT_FALSE(handler.Open({"a", "b"}));
+}
+
+} // namespace

@@ -146,6 +146,19 @@ std::vector<std::uint8_t> lastPixels(JNIEnv* env) {
     return out;
 }
 
+void setFunctionAnswer(JNIEnv* env, const std::optional<std::string>& answer) {
+    env->SetStaticBooleanField(gStandIn, env->GetStaticFieldID(gStandIn, "functionEcho", "Z"), JNI_FALSE);
+    jbyteArray array = nullptr;
+    if (answer) {
+        array = env->NewByteArray(static_cast<jsize>(answer->size()));
+        env->SetByteArrayRegion(array, 0, static_cast<jsize>(answer->size()), reinterpret_cast<const jbyte*>(answer->data()));
+    }
+    env->SetStaticObjectField(gStandIn, env->GetStaticFieldID(gStandIn, "functionAnswer", "[B"), array);
+    if (array != nullptr) {
+        env->DeleteLocalRef(array);
+    }
+}
+
 void setCursorAnswer(JNIEnv* env, bool handled) {
     env->SetStaticBooleanField(gStandIn, env->GetStaticFieldID(gStandIn, "cursorAnswer", "Z"),
                                handled ? JNI_TRUE : JNI_FALSE);

@@ -30,6 +30,8 @@ std::string callbackResults(JNIEnv* env, jobject callback);
 // The pixels of the last on_osr_paint (empty before one).
 std::vector<std::uint8_t> lastPixels(JNIEnv* env);
 void setCursorAnswer(JNIEnv* env, bool handled);
+// What on_function_call answers from now on (nothing: null); it echoes the request until set.
+void setFunctionAnswer(JNIEnv* env, const std::optional<std::string>& answer);
 // Whether the object can still be collected: it is, after the test drops its local reference,
 // only when no global reference to it remains. Takes (and deletes) the local reference.
 bool collectable(JNIEnv* env, jobject local);

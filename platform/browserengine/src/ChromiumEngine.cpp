@@ -291,6 +291,27 @@ void ChromiumEngine::State::handleEvent(const std::string& method, const nlohman
         e.text = str(params, "url");
         e.popup = popupFeatures(params.value("windowFeatures", nlohmann::json::array()));
         queue(e);
+    } else if (method == "Fetch.requestPaused" &&
+               str(params.value("request", nlohmann::json::object()), "url").rfind(NATIVE_CHANNEL_PREFIX, 0) == 0) {
+        const nlohmann::json& request = params.value("request", nlohmann::json::object());
+        e.kind = Kind::FUNCTION_CALL;
+        e.token = str(params, "requestId");
+        e.frame = str(params, "frameId");
+        e.mainFrame = !e.frame.empty() && e.frame == b.mainFrameId;
+        e.text = str(request, "url");
+        e.method = str(request, "method");
+        for (const auto& [name, value] : request.value("headers", nlohmann::json::object()).items()) {
+            if (value.is_string() && name.size() == 6 && (name[0] == 'O' || name[0] == 'o') &&
+                name.compare(1, 5, "rigin") == 0) {
+                e.origin = value.get<std::string>();
+            }
+        }
+        for (const auto& entry : request.value("postDataEntries", nlohmann::json::array())) {
+            std::vector<std::uint8_t> bytes;
+            util::decodeBase64Strict(str(entry, "bytes"), bytes);
+            e.bodyElements.emplace_back(bytes.begin(), bytes.end());
+        }
+        queue(e);
     } else if (method == "Fetch.requestPaused") {
         const nlohmann::json& request = params.value("request", nlohmann::json::object());
         e.kind = Kind::BEFORE_BROWSE;
@@ -804,7 +825,9 @@ int ChromiumEngine::createBrowser(const BrowserSpec& spec) {
         b.mainFrameId = targetId; // a page target's main frame has the target's id
     }
     nlohmann::json metrics{{"width", spec.width}, {"height", spec.height}, {"deviceScaleFactor", 1}, {"mobile", false}};
-    nlohmann::json fetch{{"patterns", {{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}}},
+    nlohmann::json fetch{{"patterns",
+                          {{{"urlPattern", std::string(NATIVE_CHANNEL_PREFIX) + "*"}, {"requestStage", "Request"}},
+                           {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}}},
                          {"handleAuthRequests", true}};
     bool ok = command("Page.enable", "{}", sessionId) && command("Network.enable", "{}", sessionId) &&
               command("Fetch.enable", fetch.dump(), sessionId) &&
@@ -999,6 +1022,28 @@ void ChromiumEngine::evaluate(int browser, const EvaluationRequest& request) {
              std::move(deliver));
 }
 
+void ChromiumEngine::fulfillRequest(int browser, const std::string& token, const std::string& body,
+                                    const std::string& allowOrigin) {
+    const std::string session = sessionOf(browser);
+    if (session.empty()) {
+        return;
+    }
+    nlohmann::json p{{"requestId", token},
+                     {"responseCode", 200},
+                     {"responseHeaders",
+                      {{{"name", "Content-Type"}, {"value", "application/json"}},
+                       {{"name", "Access-Control-Allow-Origin"}, {"value", allowOrigin}}}},
+                     {"body", util::encodeBase64(body.data(), body.size())}};
+    send("Fetch.fulfillRequest", p.dump(), session);
+}
+
+void ChromiumEngine::failRequest(int browser, const std::string& token) {
+    const std::string session = sessionOf(browser);
+    if (!session.empty()) {
+        send("Fetch.failRequest", nlohmann::json{{"requestId", token}, {"errorReason", "Failed"}}.dump(), session);
+    }
+}
+
 void ChromiumEngine::resize(int browser, int width, int height) {
     const std::string session = sessionOf(browser);
     if (session.empty()) {
@@ -1013,8 +1058,9 @@ void ChromiumEngine::resize(int browser, int width, int height) {
 
 namespace {
 
-// The protocol's modifier bits of the layer's.
-int protocolModifiers(int modifiers) {
+} // namespace
+
+int ChromiumEngine::protocolModifiers(int modifiers) {
     int m = 0;
     if (modifiers & MODIFIER_ALT) {
         m |= 1;
@@ -1031,11 +1077,12 @@ int protocolModifiers(int modifiers) {
     return m;
 }
 
-// The protocol's pressed-buttons mask of the layer's modifier bits.
-int protocolButtons(int modifiers) {
+int ChromiumEngine::protocolButtons(int modifiers) {
     return ((modifiers & MODIFIER_LEFT_BUTTON) ? 1 : 0) | ((modifiers & MODIFIER_RIGHT_BUTTON) ? 2 : 0) |
            ((modifiers & MODIFIER_MIDDLE_BUTTON) ? 4 : 0);
 }
+
+namespace {
 
 std::string utf8(char16_t c) {
     std::string out;

@@ -263,6 +263,18 @@ void FakeEngine::setFocus(int browser, bool focus) {
     record("focus " + std::to_string(browser) + (focus ? " on" : " off"));
 }
 
+void FakeEngine::fulfillRequest(int browser, const std::string& token, const std::string& body,
+                                const std::string& allowOrigin) {
+    std::lock_guard lock(mMutex);
+    record("fulfillRequest " + std::to_string(browser) + " " + token + " origin=" + allowOrigin + " body=" +
+           (body.size() <= 64 ? body : std::to_string(body.size()) + " bytes"));
+}
+
+void FakeEngine::failRequest(int browser, const std::string& token) {
+    std::lock_guard lock(mMutex);
+    record("failRequest " + std::to_string(browser) + " " + token);
+}
+
 namespace {
 
 std::string hostOf(const std::string& url) {

@@ -57,12 +57,20 @@ public:
     void sendMouseEvent(int browser, const MouseEvent& event) override;
     void sendKeyEvent(int browser, const KeyEvent& event) override;
     void setFocus(int browser, bool focus) override;
+    void fulfillRequest(int browser, const std::string& token, const std::string& body,
+                        const std::string& allowOrigin) override;
+    void failRequest(int browser, const std::string& token) override;
     bool setCookie(const std::string& url, const Cookie& cookie) override;
     bool deleteCookies(const std::string& url, const std::string& name) override;
     std::vector<Cookie> cookies(const std::string& url) override;
 
     // The file in the profile folder that keeps the session cookies from a stop to the next start.
     static constexpr const char* SESSION_COOKIE_FILE = "session-cookies.json";
+
+    // The protocol's modifier bits of the layer's (MODIFIER_*): Alt 1, Control 2, Command 4, Shift 8;
+    // the mouse-button bits become the pressed-buttons mask (left 1, right 2, middle 4).
+    static int protocolModifiers(int modifiers);
+    static int protocolButtons(int modifiers);
 
     // The engine's error code of a network error name ("ERR_CONNECTION_REFUSED" -102); -2 (failed)
     // for a name it does not know.

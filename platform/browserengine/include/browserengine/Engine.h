@@ -56,6 +56,8 @@ struct Event {
         EVALUATION_RESULT, // key, text, code: the status (an EvaluationReply)
         PAINT,          // width, height, pixels: a frame of the view (BGRA, top row first)
         CURSOR_CHANGE,  // code: the cursor type (CursorType)
+        FUNCTION_CALL,  // a request to the native channel: token, text: its URL, method, origin,
+                        // mainFrame, bodyElements; answer with fulfillRequest or failRequest(token)
     };
     Kind kind = Kind::ENGINE_EXITED;
     int browser = 0;
@@ -75,7 +77,14 @@ struct Event {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;
+    std::string method;
+    std::string origin; // the request's Origin header ("" without one)
+    bool mainFrame = false;
+    std::vector<std::string> bodyElements; // the request body's elements, bytes unchanged
 };
+
+// The native channel's URLs: scheme "https", host "dozovo", any path.
+inline constexpr const char* NATIVE_CHANNEL_PREFIX = "https://dozovo/";
 
 // The cursor types a windowless view reports (the values the engine numbers them with; types not
 // listed have their own values).
@@ -215,6 +224,13 @@ public:
     virtual void sendMouseEvent(int browser, const MouseEvent& event) = 0;
     virtual void sendKeyEvent(int browser, const KeyEvent& event) = 0;
     virtual void setFocus(int browser, bool focus) = 0;
+
+    // The answers to a FUNCTION_CALL (from any thread): a 200 response of MIME type
+    // "application/json" with the body and "Access-Control-Allow-Origin: <allowOrigin>", or a failed
+    // request.
+    virtual void fulfillRequest(int browser, const std::string& token, const std::string& body,
+                                const std::string& allowOrigin) = 0;
+    virtual void failRequest(int browser, const std::string& token) = 0;
 
     // The global cookie store (any thread that may call the engine). `url` names the cookies that
     // apply to it.

@@ -42,6 +42,9 @@ public:
     void sendMouseEvent(int browser, const MouseEvent& event) override;
     void sendKeyEvent(int browser, const KeyEvent& event) override;
     void setFocus(int browser, bool focus) override;
+    void fulfillRequest(int browser, const std::string& token, const std::string& body,
+                        const std::string& allowOrigin) override;
+    void failRequest(int browser, const std::string& token) override;
     bool setCookie(const std::string& url, const Cookie& cookie) override;
     bool deleteCookies(const std::string& url, const std::string& name) override;
     std::vector<Cookie> cookies(const std::string& url) override;

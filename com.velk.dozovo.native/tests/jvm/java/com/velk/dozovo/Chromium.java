@@ -17,6 +17,8 @@ public class Chromium {
     public static boolean cursorAnswer = false;
     public static boolean throwing = false;
     public static byte[] lastPixels = null;
+    public static boolean functionEcho = true; // else functionAnswer is answered
+    public static byte[] functionAnswer = null;
 
     private static synchronized void record(String line) {
         if (throwing) {
@@ -43,7 +45,7 @@ public class Chromium {
     public void on_popup_request(String url, boolean positionSet, int x, int y, boolean sizeSet, int width, int height) { record("popup " + url + " " + positionSet + " " + x + " " + y + " " + sizeSet + " " + width + " " + height); }
     public String on_auth_request() { record("auth"); return authAnswer; }
     public void on_evaluation_result(Callback callback, String result, int status) { record("evaluation " + result + " " + status); synchronized (Chromium.class) { callback.results.add(result + " " + status); } }
-    public byte[] on_function_call(byte[] request) { record("function " + request.length); return request; }
+    public byte[] on_function_call(byte[] request) { StringBuilder b = new StringBuilder("function"); for (byte x : request) b.append(String.format(" %02x", x)); record(b.toString()); synchronized (Chromium.class) { return functionEcho ? request : functionAnswer; } }
     public void on_osr_paint(int width, int height, byte[] pixels) { record("paint " + width + " " + height); synchronized (Chromium.class) { lastPixels = pixels; } }
 
     public native boolean browser_initialize(String locale, String libraryPath, String cachePath, boolean windowless, int debugPort);
