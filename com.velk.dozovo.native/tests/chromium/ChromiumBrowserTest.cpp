@@ -450,3 +450,79 @@ TEST_F(DozovoChromiumBrowser, AWindowlessViewPaintsItsPixelsAndTakesInput) {
     }
     EXPECT_TRUE(called("title typed hi")) << calls();
 }
+
+namespace {
+
+// A script that posts `body` to the native channel from `realm` and shows the outcome as the title:
+// "<label> ok <status> <type> <length> <first 8 characters>" or "<label> rejected". The response
+// passes the page's CORS check only with the page's own origin allowed.
+std::string channelScript(const std::string& label, const std::string& realm, const std::string& method,
+                          const std::string& body) {
+    return realm + ".fetch('https://dozovo/call', {method: '" + method + "'" +
+           (method == "POST" ? ", body: '" + body + "'" : std::string()) + "}).then(r => r.text().then(t => { " +
+           "document.title = '" + label + " ok ' + r.status + ' ' + r.headers.get('content-type') + ' ' + t.length + " +
+           "' ' + t.slice(0, 8); }), () => { document.title = '" + label + " rejected'; });";
+}
+
+} // namespace
+
+TEST_F(DozovoChromiumBrowser, TheNativeChannelCallsJavaForPagesJavaLoaded) {
+    const jlong handle = create(server.url("/page"));
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(called("progress 100")) << calls();
+    const auto run = [&](const std::string& script) {
+        dozovotest::clearCalls(env);
+        jstring s = env->NewStringUTF(script.c_str());
+        Java_com_velk_dozovo_Chromium_browser_1execute(env, peer, handle, s);
+        env->DeleteLocalRef(s);
+    };
+    const std::string big(3 << 20, 'z');
+    const struct {
+        const char* name;
+        std::optional<std::string> answer;
+        std::string method;
+        std::string title;
+        std::string java;
+    } cases[] = {
+        {"echo", std::nullopt, "POST", "ok 200 application/json 3 abc", "function 61 62 63"},
+        {"{}", std::string("{}"), "POST", "ok 200 application/json 2 {}", "function 61 62 63"},
+        {"empty", std::string(), "POST", "ok 200 application/json 0", "function 61 62 63"},
+        {"3 MiB", big, "POST", "ok 200 application/json 3145728 zzzzzzzz", "function 61 62 63"},
+        {"null", std::nullopt, "POST", "rejected", "function 61 62 63"},
+        {"GET", std::string("{}"), "GET", "rejected", ""},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        if (!first) {
+            dozovotest::setFunctionAnswer(env, c.answer);
+        }
+        first = false;
+        run(channelScript(c.name, "window", c.method, "abc"));
+        EXPECT_TRUE(called(std::string("title ") + c.name + " " + c.title)) << c.name << ": " << calls();
+        const std::string log = calls();
+        EXPECT_EQ(log.find("function") != std::string::npos, !c.java.empty()) << c.name << ": " << log;
+        if (!c.java.empty()) {
+            EXPECT_NE(log.find(c.java), std::string::npos) << c.name << ": " << log;
+        }
+    }
+    EXPECT_EQ(server.count("dozovo"), 0) << server.log();
+
+
+    // A subframe is refused.
+    ASSERT_TRUE(load(handle, server.url("/withframe")));
+    ASSERT_TRUE(called("title withframe")) << calls();
+    ASSERT_TRUE(waitFor([&] { return calls().find("progress 100") != std::string::npos; }));
+    dozovotest::setFunctionAnswer(env, std::string("{}"));
+    run(channelScript("subframe", "document.querySelector('iframe').contentWindow", "POST", "abc"));
+    EXPECT_TRUE(called("title subframe rejected")) << calls();
+    EXPECT_EQ(calls().find("function"), std::string::npos) << calls();
+
+    // A page of a second origin Java never loaded is refused.
+    PageServer other{(dir / "other.log").string()};
+    ASSERT_GT(other.port(), 0);
+    run("location.href = '" + other.url("/second") + "';");
+    ASSERT_TRUE(called("title Second")) << calls();
+    run(channelScript("second origin", "window", "POST", "abc"));
+    EXPECT_TRUE(called("title second origin rejected")) << calls();
+    EXPECT_EQ(calls().find("function"), std::string::npos) << calls();
+}

@@ -390,6 +390,18 @@ TEST_F(DozovoChannel, OnlyTheMainFrameOfAnOriginJavaLoadedCallsJava) {
         EXPECT_EQ(answerOf(c.token), c.answer) << c.token;
         EXPECT_EQ(dozovotest::recordedCalls(env), c.java) << c.token;
     }
+    // A request no browser of ours made fails too.
+    engine().clearCalls();
+    Event stray;
+    stray.kind = Kind::FUNCTION_CALL;
+    stray.browser = 99;
+    stray.token = "S";
+    stray.mainFrame = true;
+    stray.origin = "null";
+    stray.bodyElements = {"abc"};
+    engine().inject(stray);
+    settle();
+    EXPECT_EQ(engineCalls(), std::vector<std::string>{"failRequest 99 S"});
 }
 
 TEST_F(DozovoChannel, JavasAnswerIsTheBodyAndNullFails) {

@@ -300,7 +300,8 @@ void ChromiumEngine::State::handleEvent(const std::string& method, const nlohman
         e.mainFrame = !e.frame.empty() && e.frame == b.mainFrameId;
         e.text = str(request, "url");
         e.method = str(request, "method");
-        for (const auto& [name, value] : request.value("headers", nlohmann::json::object()).items()) {
+        const nlohmann::json headers = request.value("headers", nlohmann::json::object());
+        for (const auto& [name, value] : headers.items()) {
             if (value.is_string() && name.size() == 6 && (name[0] == 'O' || name[0] == 'o') &&
                 name.compare(1, 5, "rigin") == 0) {
                 e.origin = value.get<std::string>();
