@@ -9,7 +9,6 @@ namespace browserengine {
 
 bool decodePngFrame(const std::uint8_t* data, std::size_t size, int& width, int& height,
                     std::vector<std::uint8_t>& pixels) {
-    pixels.clear();
     width = 0;
     height = 0;
     png_image image;
@@ -17,6 +16,7 @@ bool decodePngFrame(const std::uint8_t* data, std::size_t size, int& width, int&
     image.version = PNG_IMAGE_VERSION;
     if (data == nullptr || size == 0 || png_image_begin_read_from_memory(&image, data, size) == 0) {
         png_image_free(&image);
+        pixels.clear();
         return false;
     }
     image.format = PNG_FORMAT_BGRA;
@@ -25,9 +25,10 @@ bool decodePngFrame(const std::uint8_t* data, std::size_t size, int& width, int&
         image.height > std::numeric_limits<int>::max() / 4 ||
         bytes / 4 / image.width != image.height) {
         png_image_free(&image);
+        pixels.clear();
         return false;
     }
-    pixels.resize(bytes);
+    pixels.resize(bytes); // no second fill when a frame of the same size came before
     if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
         png_image_free(&image);
         pixels.clear();
