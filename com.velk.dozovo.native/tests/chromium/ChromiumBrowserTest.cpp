@@ -359,57 +359,27 @@ TEST_F(DozovoChromiumBrowser, EvaluationsAnswerJSONTextOrTheException) {
     }
 }
 
-namespace {
-
-std::string cookie(JNIEnv* env, jobject peer, const std::string& url, const char* name) {
-    jstring u = env->NewStringUTF(url.c_str());
-    jstring n = env->NewStringUTF(name);
-    jstring value = Java_com_velk_dozovo_Chromium_browser_1get_1cookie(env, peer, u, n);
-    const std::string out = value != nullptr ? dozovo::fromJava(env, value) : "(null)";
-    for (jstring s : {u, n, value}) {
-        if (s != nullptr) {
-            env->DeleteLocalRef(s);
-        }
-    }
-    return out;
-}
-
-bool setCookie(JNIEnv* env, jobject peer, const std::string& url, const char* name, const char* value,
-               const char* expires, bool httpOnly) {
-    jstring texts[] = {env->NewStringUTF(url.c_str()), env->NewStringUTF(name), env->NewStringUTF(value),
-                       env->NewStringUTF(expires), env->NewStringUTF(""), env->NewStringUTF("")};
-    const bool ok = Java_com_velk_dozovo_Chromium_browser_1set_1cookie(env, peer, texts[0], texts[1], texts[2], texts[3],
-                                                                       texts[4], texts[5],
-                                                                       httpOnly ? JNI_TRUE : JNI_FALSE,
-                                                                       JNI_FALSE) == JNI_TRUE;
-    for (jstring s : texts) {
-        env->DeleteLocalRef(s);
-    }
-    return ok;
-}
-
-} // namespace
 
 TEST_F(DozovoChromiumBrowser, CookiesAreSetReadDeletedAndClearedInTheEnginesStore) {
     const std::string url = server.url("/");
     // No browser exists yet: the store is still reached.
-    EXPECT_TRUE(setCookie(env, peer, url, "k", "v", "Date: Wed, 19 10 2039 07:28:00 GMT", false));
-    EXPECT_TRUE(setCookie(env, peer, url, "s", "session", "", false));
-    EXPECT_TRUE(setCookie(env, peer, url, "h", "hidden", "", true));
-    EXPECT_FALSE(setCookie(env, peer, url, "bad", "v", "Date: Wed, 19 Oct 2039 07:28:00 GMT", false));
-    EXPECT_EQ(cookie(env, peer, url, "k"), "v");
-    EXPECT_EQ(cookie(env, peer, url, "s"), "session");
-    EXPECT_EQ(cookie(env, peer, url, "h"), "(null)");
-    EXPECT_EQ(cookie(env, peer, url, "bad"), "(null)");
+    EXPECT_TRUE(dozovotest::setCookie(env, peer, url, "k", "v", "Date: Wed, 19 10 2039 07:28:00 GMT", false));
+    EXPECT_TRUE(dozovotest::setCookie(env, peer, url, "s", "session", "", false));
+    EXPECT_TRUE(dozovotest::setCookie(env, peer, url, "h", "hidden", "", true));
+    EXPECT_FALSE(dozovotest::setCookie(env, peer, url, "bad", "v", "Date: Wed, 19 Oct 2039 07:28:00 GMT", false));
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "k"), "v");
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "s"), "session");
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "h"), "(null)");
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "bad"), "(null)");
     const jlong handle = create(server.url("/page"));
     ASSERT_NE(handle, 0);
     ASSERT_TRUE(called("progress 100")) << calls();
     EXPECT_EQ(evaluated(env, peer, handle, "return document.cookie.split('; ').sort().join(';');"), "\"k=v;s=session\" 0");
-    EXPECT_TRUE(setCookie(env, peer, url, "k", "", "", false));
-    EXPECT_EQ(cookie(env, peer, url, "k"), "(null)");
-    EXPECT_EQ(cookie(env, peer, url, "s"), "session");
+    EXPECT_TRUE(dozovotest::setCookie(env, peer, url, "k", "", "", false));
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "k"), "(null)");
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "s"), "session");
     Java_com_velk_dozovo_Chromium_browser_1clear_1sessions(env, peer);
-    EXPECT_EQ(cookie(env, peer, url, "s"), "(null)");
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "s"), "(null)");
     EXPECT_EQ(evaluated(env, peer, handle, "return document.cookie;"), "\"\" 0");
 }
 

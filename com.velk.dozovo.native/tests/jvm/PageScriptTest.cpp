@@ -262,30 +262,9 @@ TEST_F(DozovoPageScripts, InputNativesHandTheirFieldsToTheEngineUnchanged) {
 class DozovoCookies : public DozovoPageScripts {
 protected:
     jboolean set(const char* url, const char* name, const char* value, const char* expires, bool httpOnly = false) {
-        jstring texts[] = {env->NewStringUTF(url), env->NewStringUTF(name), env->NewStringUTF(value),
-                           env->NewStringUTF(expires), env->NewStringUTF(""), env->NewStringUTF("")};
-        const jboolean answer = Java_com_velk_dozovo_Chromium_browser_1set_1cookie(
-            env, peer, texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], httpOnly ? JNI_TRUE : JNI_FALSE,
-            JNI_FALSE);
-        for (jstring s : texts) {
-            env->DeleteLocalRef(s);
-        }
-        return answer;
+        return dozovotest::setCookie(env, peer, url, name, value, expires, httpOnly) ? JNI_TRUE : JNI_FALSE;
     }
-
-    // The native's answer; "(null)" for null.
-    std::string get(const char* url, const char* name) {
-        jstring u = env->NewStringUTF(url);
-        jstring n = env->NewStringUTF(name);
-        jstring value = Java_com_velk_dozovo_Chromium_browser_1get_1cookie(env, peer, u, n);
-        const std::string out = value != nullptr ? dozovo::fromJava(env, value) : "(null)";
-        for (jstring s : {u, n, value}) {
-            if (s != nullptr) {
-                env->DeleteLocalRef(s);
-            }
-        }
-        return out;
-    }
+    std::string get(const char* url, const char* name) { return dozovotest::getCookie(env, peer, url, name); }
 };
 
 TEST_F(DozovoCookies, SetDeleteReadAndClear) {

@@ -1,6 +1,7 @@
 #include "StandIn.h"
 
 #include "JavaText.h"
+#include "Natives.h"
 
 #include <jvmtest/EmbeddedVM.h>
 
@@ -157,6 +158,33 @@ void setFunctionAnswer(JNIEnv* env, const std::optional<std::string>& answer) {
     if (array != nullptr) {
         env->DeleteLocalRef(array);
     }
+}
+
+bool setCookie(JNIEnv* env, jobject peer, const std::string& url, const char* name, const char* value,
+               const char* expires, bool httpOnly) {
+    jstring texts[] = {env->NewStringUTF(url.c_str()), env->NewStringUTF(name), env->NewStringUTF(value),
+                       env->NewStringUTF(expires), env->NewStringUTF(""), env->NewStringUTF("")};
+    const bool ok = Java_com_velk_dozovo_Chromium_browser_1set_1cookie(env, peer, texts[0], texts[1], texts[2], texts[3],
+                                                                       texts[4], texts[5],
+                                                                       httpOnly ? JNI_TRUE : JNI_FALSE,
+                                                                       JNI_FALSE) == JNI_TRUE;
+    for (jstring s : texts) {
+        env->DeleteLocalRef(s);
+    }
+    return ok;
+}
+
+std::string getCookie(JNIEnv* env, jobject peer, const std::string& url, const char* name) {
+    jstring u = env->NewStringUTF(url.c_str());
+    jstring n = env->NewStringUTF(name);
+    jstring value = Java_com_velk_dozovo_Chromium_browser_1get_1cookie(env, peer, u, n);
+    const std::string out = value != nullptr ? dozovo::fromJava(env, value) : "(null)";
+    for (jstring s : {u, n, value}) {
+        if (s != nullptr) {
+            env->DeleteLocalRef(s);
+        }
+    }
+    return out;
 }
 
 void setCursorAnswer(JNIEnv* env, bool handled) {

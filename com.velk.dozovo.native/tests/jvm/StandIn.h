@@ -32,6 +32,11 @@ std::vector<std::uint8_t> lastPixels(JNIEnv* env);
 void setCursorAnswer(JNIEnv* env, bool handled);
 // What on_function_call answers from now on (nothing: null); it echoes the request until set.
 void setFunctionAnswer(JNIEnv* env, const std::optional<std::string>& answer);
+// browser_set_cookie with Java texts (empty domain and path, not secure), and browser_get_cookie's
+// answer ("(null)" for null).
+bool setCookie(JNIEnv* env, jobject peer, const std::string& url, const char* name, const char* value,
+               const char* expires, bool httpOnly);
+std::string getCookie(JNIEnv* env, jobject peer, const std::string& url, const char* name);
 // Whether the object can still be collected: it is, after the test drops its local reference,
 // only when no global reference to it remains. Takes (and deletes) the local reference.
 bool collectable(JNIEnv* env, jobject local);
