@@ -696,24 +696,27 @@ void ChromiumEngine::doMessageLoopWork() {
 }
 
 std::optional<Event> ChromiumEngine::nextEvent() {
-    Event event;
-    {
-        std::lock_guard lock(mState->mutex);
-        if (mState->events.empty()) {
-            return std::nullopt;
+    for (;;) {
+        Event event;
+        {
+            std::lock_guard lock(mState->mutex);
+            if (mState->events.empty()) {
+                return std::nullopt;
+            }
+            event = std::move(mState->events.front());
+            mState->events.pop_front();
         }
-        event = std::move(mState->events.front());
-        mState->events.pop_front();
-    }
-    if (event.kind == Event::Kind::PAINT) {
+        if (event.kind != Event::Kind::PAINT) {
+            return event;
+        }
         std::vector<std::uint8_t> png;
-        if (!util::decodeBase64Strict(event.text, png) ||
-            !decodePngFrame(png.data(), png.size(), event.width, event.height, event.pixels)) {
-            return nextEvent(); // a frame that does not decode is dropped
+        if (util::decodeBase64Strict(event.text, png) &&
+            decodePngFrame(png.data(), png.size(), event.width, event.height, event.pixels)) {
+            event.text.clear();
+            return event;
         }
-        event.text.clear();
+        // A frame that does not decode is dropped.
     }
-    return event;
 }
 
 bool ChromiumEngine::running() const {
