@@ -30,7 +30,7 @@ App* App::GetBrowserProcessHandler() {
     return this;
 }
 
-// The native call channel registers its scheme handler here.
+// Nothing to register: the engine pauses the native channel's requests in every browser.
 void App::OnContextInitialized() {}
 
 void App::OnBeforeChildProcessLaunch() {}

@@ -4,6 +4,8 @@
 #include "Callbacks.h"
 #include "DataURI.h"
 #include "JavaText.h"
+#include "SchemeHandler.h"
+#include "Startup.h"
 
 #include "org_tarnwick_util/JavaString.h"
 
@@ -16,6 +18,8 @@ namespace {
 constexpr int ERR_ABORTED = -3;
 constexpr const char* CANCELED = "canceled";
 constexpr jint CANCELED_STATUS = 2;
+constexpr const char* CALLBACK_ALREADY_REGISTERED = "BrowserEvaluate: callback already registered";
+constexpr const char* CALLBACK_NOT_REGISTERED = "OnProcessMessageReceived: callback not registered";
 
 jmethodID method(JavaMethod m) {
     return javaMethod(m);
@@ -176,9 +180,147 @@ void Client::OnBeforeClose(App& app, jlong handle) {
     mPeer->release();
 }
 
-void Client::addPendingEvaluation(jobject callback) {
+bool Client::addPendingEvaluation(jobject callback) {
     std::lock_guard lock(mMutex);
-    mPendingEvaluations.insert(callback);
+    return mPendingEvaluations.insert(callback).second;
+}
+
+void Client::OnProcessMessageReceived(const browserengine::EvaluationReply& reply) {
+    if (reply.name != browserengine::EVALUATION_MESSAGE) {
+        return;
+    }
+    const auto callback = reinterpret_cast<jobject>(static_cast<std::uintptr_t>(reply.key));
+    {
+        std::lock_guard lock(mMutex);
+        if (mPendingEvaluations.erase(callback) == 0) {
+            logError(CALLBACK_NOT_REGISTERED);
+            return;
+        }
+    }
+    mPeer->with([&](JNIEnv* env, jobject peer) {
+        const jni::JavaString text(env, std::string_view(reply.text));
+        env->CallVoidMethod(peer, method(JavaMethod::ON_EVALUATION_RESULT), callback, text.get(),
+                            static_cast<jint>(reply.status));
+    });
+    const EnvGuard guard;
+    guard.env()->DeleteGlobalRef(callback);
+}
+
+void Client::addLoadedOrigin(const std::string& url) {
+    const std::string origin = originOfURL(url);
+    if (!origin.empty()) {
+        std::lock_guard lock(mMutex);
+        mLoadedOrigins.insert(origin);
+    }
+}
+
+bool Client::loadedOrigin(const std::string& origin) const {
+    std::lock_guard lock(mMutex);
+    return !origin.empty() && mLoadedOrigins.count(origin) != 0;
+}
+
+std::string originOfURL(const std::string& url) {
+    const Origin o = originOf(url);
+    if (lower(url.substr(0, 5)) == "data:") {
+        return "null";
+    }
+    if ((o.scheme != "http" && o.scheme != "https") || o.host.empty()) {
+        return {};
+    }
+    const std::size_t start = url.find("://") + 3;
+    std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    authority.erase(0, authority.rfind('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
+    const std::size_t close = authority.find(']');
+    const std::size_t colon = authority.find(':', close == std::string::npos ? 0 : close);
+    std::string port = colon == std::string::npos ? "" : authority.substr(colon + 1);
+    if ((o.scheme == "http" && port == "80") || (o.scheme == "https" && port == "443")) {
+        port.clear();
+    }
+    return o.scheme + "://" + o.host + (port.empty() ? "" : ":" + port);
+}
+
+void Client::setViewSize(int width, int height) {
+    std::lock_guard lock(mMutex);
+    mViewWidth = width;
+    mViewHeight = height;
+}
+
+std::pair<int, int> Client::GetViewRect() const {
+    std::lock_guard lock(mMutex);
+    return {std::max(1, mViewWidth), std::max(1, mViewHeight)};
+}
+
+void Client::OnPaint(int width, int height, const std::vector<std::uint8_t>& pixels) {
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (width <= 0 || height <= 0 || pixels.size() != size || size > static_cast<std::size_t>(INT32_MAX)) {
+        return;
+    }
+    mPeer->with([&](JNIEnv* env, jobject peer) {
+        jbyteArray array = env->NewByteArray(static_cast<jsize>(size));
+        if (array == nullptr) {
+            return;
+        }
+        env->SetByteArrayRegion(array, 0, static_cast<jsize>(size), reinterpret_cast<const jbyte*>(pixels.data()));
+        env->CallVoidMethod(peer, method(JavaMethod::ON_OSR_PAINT), width, height, array);
+        env->DeleteLocalRef(array);
+    });
+}
+
+bool Client::OnCursorChange(int type) {
+    if (!mWindowless) {
+        return false;
+    }
+    bool handled = false;
+    mPeer->with([&](JNIEnv* env, jobject peer) {
+        handled = env->CallBooleanMethod(peer, method(JavaMethod::ON_CURSOR_CHANGE), cursorCode(type)) == JNI_TRUE;
+        if (env->ExceptionCheck()) {
+            handled = false;
+        }
+    });
+    return handled;
+}
+
+int cursorCode(int type) {
+    using T = browserengine::CursorType;
+    static constexpr std::pair<T, int> CODES[] = {
+        {T::CROSS, 2},
+        {T::HAND, 21},
+        {T::IBEAM, 19},
+        {T::WAIT, 1},
+        {T::EAST_RESIZE, 12},
+        {T::NORTH_RESIZE, 10},
+        {T::NORTH_EAST_RESIZE, 14},
+        {T::NORTH_WEST_RESIZE, 17},
+        {T::SOUTH_RESIZE, 11},
+        {T::SOUTH_EAST_RESIZE, 15},
+        {T::SOUTH_WEST_RESIZE, 16},
+        {T::WEST_RESIZE, 13},
+        {T::NORTH_SOUTH_RESIZE, 7},
+        {T::EAST_WEST_RESIZE, 9},
+        {T::NORTH_EAST_SOUTH_WEST_RESIZE, 6},
+        {T::NORTH_WEST_SOUTH_EAST_RESIZE, 8},
+        {T::MOVE, 5},
+        {T::NOT_ALLOWED, 20},
+    };
+    for (const auto& [t, code] : CODES) {
+        if (static_cast<int>(t) == type) {
+            return code;
+        }
+    }
+    return 0;
+}
+
+bool BrowserEvaluate(browserengine::Engine& engine, int browser, Client& client, jobject key,
+                     const std::string& script) {
+    if (!client.addPendingEvaluation(key)) {
+        logError(CALLBACK_ALREADY_REGISTERED);
+        return false;
+    }
+    browserengine::EvaluationRequest request;
+    request.key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+    request.script = script;
+    engine.evaluate(browser, request);
+    return true;
 }
 
 std::size_t Client::pendingEvaluations() const {
@@ -208,6 +350,10 @@ void dispatchEvent(App& app, browserengine::Engine& engine, const browserengine:
             engine.continueNavigation(event.browser, event.token, true);
         } else if (event.kind == Kind::AUTH_REQUEST) {
             engine.continueAuth(event.browser, event.token, std::nullopt);
+        } else if (event.kind == Kind::FUNCTION_CALL) {
+            engine.failRequest(event.browser, event.token); // no browser of ours made it
+        } else if (event.kind == Kind::EVALUATION_RESULT) {
+            logError(CALLBACK_NOT_REGISTERED); // its key was answered "canceled" at the close
         }
         return;
     }
@@ -227,6 +373,17 @@ void dispatchEvent(App& app, browserengine::Engine& engine, const browserengine:
     case Kind::AUTH_REQUEST: engine.continueAuth(event.browser, event.token, client.GetAuthCredentials(event)); break;
     case Kind::DO_CLOSE: client.DoClose(); break;
     case Kind::BEFORE_CLOSE: client.OnBeforeClose(app, record->handle); break;
+    case Kind::EVALUATION_RESULT: {
+        browserengine::EvaluationReply reply;
+        reply.key = event.key;
+        reply.text = event.text;
+        reply.status = event.code;
+        client.OnProcessMessageReceived(reply);
+        break;
+    }
+    case Kind::PAINT: client.OnPaint(event.width, event.height, event.pixels); break;
+    case Kind::CURSOR_CHANGE: client.OnCursorChange(event.code); break;
+    case Kind::FUNCTION_CALL: serveFunctionCall(client, event); break;
     case Kind::ENGINE_EXITED: break;
     }
 }

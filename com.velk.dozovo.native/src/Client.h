@@ -11,6 +11,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace dozovo {
@@ -68,20 +70,48 @@ public:
     template <class Model> void OnBeforeContextMenu(Model& model) { model.clear(); }
 
     // Evaluations waiting for their answer (global references of Chromium$Callback objects),
-    // answered "canceled" at the close.
-    void addPendingEvaluation(jobject callback);
+    // answered "canceled" at the close. False when the key is already pending.
+    bool addPendingEvaluation(jobject callback);
+    // An evaluation's reply: a pending key gets its result and its reference deleted; an unknown
+    // one is logged and dropped.
+    void OnProcessMessageReceived(const browserengine::EvaluationReply& reply);
+
+    // Windowless views: the view size (at least 1 x 1), the painted frames, the cursor.
+    std::pair<int, int> GetViewRect() const;
+    void OnPaint(int width, int height, const std::vector<std::uint8_t>& pixels);
+    bool OnCursorChange(int type);
     std::size_t pendingEvaluations() const;
 
     bool windowless() const { return mWindowless; }
-    int viewWidth = 0;
-    int viewHeight = 0;
+    const std::shared_ptr<Peer>& peer() const { return mPeer; }
+
+    // The origins of the pages Java loaded itself (a URL's origin; "null" for its HTML documents),
+    // the only ones that may call Java through the native channel.
+    void addLoadedOrigin(const std::string& url);
+    bool loadedOrigin(const std::string& origin) const;
+    void setViewSize(int width, int height);
 
 private:
     std::shared_ptr<Peer> mPeer;
     const bool mWindowless;
     mutable std::mutex mMutex;
     std::set<jobject> mPendingEvaluations;
+    std::set<std::string> mLoadedOrigins;
+    int mViewWidth = 0;
+    int mViewHeight = 0;
 };
+
+// The origin of a URL as pages send it ("http://127.0.0.1:8080"; the default port left out), "null"
+// for data: URLs, "" for URLs without one.
+std::string originOfURL(const std::string& url);
+
+// The host code of an engine cursor type (0 for types without one).
+int cursorCode(int type);
+
+// Registers `key` with the client and sends the evaluation; false (and logged) when the key is
+// already pending. On the engine thread.
+bool BrowserEvaluate(browserengine::Engine& engine, int browser, Client& client, jobject key,
+                     const std::string& script);
 
 // Whether a credential challenge may be shown to Java (see GetAuthCredentials).
 bool mayAskForCredentials(const browserengine::Event& challenge);

@@ -4,6 +4,7 @@
 #include "App.h"
 #include "Callbacks.h"
 #include "Client.h"
+#include "Cookies.h"
 #include "DataURI.h"
 #include "Headers.h"
 #include "JavaText.h"
@@ -110,6 +111,7 @@ JNIEXPORT jlong JNICALL Java_com_velk_dozovo_Chromium_browser_1create(JNIEnv* en
         record->client = dozovo::RefPtr<dozovo::Client>(new dozovo::Client(std::make_shared<dozovo::Peer>(global), true));
         browserengine::BrowserSpec spec;
         spec.url = firstPage;
+        record->client->addLoadedOrigin(firstPage);
         spec.windowless = true;
         spec.backgroundColor = OPAQUE_WHITE;
         jlong handle = 0;
@@ -132,11 +134,19 @@ JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1close(JNIEnv*,
     });
 }
 
-// Windowed browsers never exist here, and the windowless half has nothing to fit yet.
-JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1resize(JNIEnv*, jobject, jlong handle, jlong, jint,
-                                                                        jint) {
+// Windowed browsers never exist here; a windowless view takes the size (at least 1 x 1 is shown).
+JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1resize(JNIEnv*, jobject, jlong handle, jlong,
+                                                                        jint width, jint height) {
     return guarded<jboolean>(JNI_FALSE, [&] {
         const BrowserCall call(handle);
+        if (call.app->windowless()) {
+            dozovo::Client& client = *call.browser->client;
+            client.setViewSize(width, height);
+            onEngine(call, [&](browserengine::Engine& e, int id) {
+                const auto [w, h] = client.GetViewRect();
+                e.resize(id, w, h);
+            });
+        }
         return JNI_TRUE;
     });
 }
@@ -150,6 +160,7 @@ JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1set_1url(JNIEn
         request.body = dozovo::fromJava(env, postData);
         request.headers = dozovo::headerMap(dozovo::fromJava(env, headers));
         const BrowserCall call(handle);
+        call.browser->client->addLoadedOrigin(request.url);
         return onEngine(call, [&](browserengine::Engine& e, int id) {
             if (request.body.empty() && request.headers.empty()) {
                 e.loadURL(id, "", request.url);
@@ -166,6 +177,7 @@ JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1set_1html(JNIE
     return guarded<jboolean>(JNI_FALSE, [&] {
         const std::string uri = dozovo::dataURI(dozovo::fromJava(env, html), "text/html");
         const BrowserCall call(handle);
+        call.browser->client->addLoadedOrigin(uri);
         return onEngine(call, [&](browserengine::Engine& e, int id) { e.loadURL(id, "", uri); });
     });
 }
@@ -194,13 +206,28 @@ JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1execute(JNIEnv
     });
 }
 
-// Evaluation replies are not wired yet: no request is sent.
+// The callback's global reference is the evaluation's key; it is deleted with the reply (or the
+// close), or here when no request went out.
 JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1evaluate(JNIEnv* env, jobject, jlong handle,
-                                                                          jobject, jstring script) {
+                                                                          jobject callback, jstring script) {
     return guarded<jboolean>(JNI_FALSE, [&] {
         const std::string text = dozovo::fromJava(env, script);
         const BrowserCall call(handle);
-        return JNI_FALSE;
+        if (callback == nullptr) {
+            return JNI_FALSE;
+        }
+        jobject key = env->NewGlobalRef(callback);
+        if (key == nullptr) {
+            return JNI_FALSE;
+        }
+        bool sent = false;
+        onEngine(call, [&](browserengine::Engine& e, int id) {
+            sent = dozovo::BrowserEvaluate(e, id, *call.browser->client, key, text);
+        });
+        if (!sent) {
+            env->DeleteGlobalRef(key);
+        }
+        return sent ? JNI_TRUE : JNI_FALSE;
     });
 }
 
@@ -261,63 +288,102 @@ JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1stop(JNIEnv*, 
     });
 }
 
-// Cookies: no cookie store is reached until the engine's cookie operations exist.
+// Cookies: the engine's global store, no handle.
 JNIEXPORT jboolean JNICALL Java_com_velk_dozovo_Chromium_browser_1set_1cookie(JNIEnv* env, jobject, jstring url,
                                                                              jstring name, jstring value,
                                                                              jstring expires, jstring domain,
-                                                                             jstring path, jboolean, jboolean) {
+                                                                             jstring path, jboolean httpOnly,
+                                                                             jboolean secure) {
     return guarded<jboolean>(JNI_FALSE, [&] {
-        for (jstring text : {url, name, value, expires, domain, path}) {
-            dozovo::fromJava(env, text);
-        }
-        return JNI_FALSE;
+        return dozovo::BrowserSetCookie(dozovo::fromJava(env, url), dozovo::fromJava(env, name),
+                                        dozovo::fromJava(env, value), dozovo::fromJava(env, expires),
+                                        dozovo::fromJava(env, domain), dozovo::fromJava(env, path),
+                                        httpOnly == JNI_TRUE, secure == JNI_TRUE)
+                   ? JNI_TRUE
+                   : JNI_FALSE;
     });
 }
 
 JNIEXPORT jstring JNICALL Java_com_velk_dozovo_Chromium_browser_1get_1cookie(JNIEnv* env, jobject, jstring url,
                                                                             jstring name) {
     return guarded<jstring>(nullptr, [&]() -> jstring {
-        dozovo::fromJava(env, url);
-        dozovo::fromJava(env, name);
-        return nullptr;
+        const std::string value = dozovo::BrowserGetCookie(dozovo::fromJava(env, url), dozovo::fromJava(env, name));
+        return value.empty() ? nullptr : dozovo::toJava(env, value);
     });
 }
 
 JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1clear_1sessions(JNIEnv*, jobject) {
-    guarded([] {});
+    guarded([] { dozovo::BrowserClearSessions(); });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1wheel_1event(JNIEnv*, jobject,
-                                                                                            jlong handle, jint, jint,
-                                                                                            jint, jint, jint) {
-    guarded([&] { const BrowserCall call(handle); });
+JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1wheel_1event(
+    JNIEnv*, jobject, jlong handle, jint x, jint y, jint modifiers, jint deltaX, jint deltaY) {
+    guarded([&] {
+        const BrowserCall call(handle);
+        browserengine::MouseEvent m{browserengine::MouseEvent::Type::WHEEL, x, y, modifiers, 0, 0, deltaX, deltaY};
+        onEngine(call, [&](browserengine::Engine& e, int id) { e.sendMouseEvent(id, m); });
+    });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1move_1event(JNIEnv*, jobject,
-                                                                                           jlong handle, jint, jint,
-                                                                                           jint, jboolean) {
-    guarded([&] { const BrowserCall call(handle); });
+JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1move_1event(
+    JNIEnv*, jobject, jlong handle, jint x, jint y, jint modifiers, jboolean mouseLeave) {
+    guarded([&] {
+        const BrowserCall call(handle);
+        browserengine::MouseEvent m;
+        m.type = mouseLeave == JNI_TRUE ? browserengine::MouseEvent::Type::LEAVE : browserengine::MouseEvent::Type::MOVE;
+        m.x = x;
+        m.y = y;
+        m.modifiers = modifiers;
+        onEngine(call, [&](browserengine::Engine& e, int id) { e.sendMouseEvent(id, m); });
+    });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1click_1event(JNIEnv*, jobject,
-                                                                                            jlong handle, jint, jint,
-                                                                                            jint, jint, jboolean,
-                                                                                            jint) {
-    guarded([&] { const BrowserCall call(handle); });
+JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1click_1event(
+    JNIEnv*, jobject, jlong handle, jint x, jint y, jint modifiers, jint button, jboolean mouseUp, jint clickCount) {
+    guarded([&] {
+        const BrowserCall call(handle);
+        if (button < 0 || button > 2) {
+            return; // no button of the engine
+        }
+        browserengine::MouseEvent m;
+        m.type = mouseUp == JNI_TRUE ? browserengine::MouseEvent::Type::RELEASE : browserengine::MouseEvent::Type::PRESS;
+        m.x = x;
+        m.y = y;
+        m.modifiers = modifiers;
+        m.button = button;
+        m.clickCount = clickCount;
+        onEngine(call, [&](browserengine::Engine& e, int id) { e.sendMouseEvent(id, m); });
+    });
 }
 
-JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1key_1event(JNIEnv*, jobject, jlong handle,
-                                                                                   jint, jint, jint, jint, jboolean,
-                                                                                   jchar, jchar) {
-    guarded([&] { const BrowserCall call(handle); });
+JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1key_1event(
+    JNIEnv*, jobject, jlong handle, jint type, jint modifiers, jint windowsKeyCode, jint nativeKeyCode,
+    jboolean isSystemKey, jchar character, jchar plainCharacter) {
+    guarded([&] {
+        const BrowserCall call(handle);
+        if (type < 0 || type > 3) {
+            return; // no key event type of the engine
+        }
+        browserengine::KeyEvent k;
+        k.type = static_cast<browserengine::KeyEvent::Type>(type);
+        k.modifiers = modifiers;
+        k.windowsKeyCode = windowsKeyCode;
+        k.nativeKeyCode = nativeKeyCode;
+        k.systemKey = isSystemKey == JNI_TRUE;
+        k.character = static_cast<char16_t>(character);
+        k.unmodifiedCharacter = static_cast<char16_t>(plainCharacter);
+        onEngine(call, [&](browserengine::Engine& e, int id) { e.sendKeyEvent(id, k); });
+    });
 }
 
 JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1send_1focus_1event(JNIEnv*, jobject, jlong handle,
-                                                                                     jboolean) {
-    guarded([&] { const BrowserCall call(handle); });
+                                                                                     jboolean focus) {
+    guarded([&] {
+        const BrowserCall call(handle);
+        onEngine(call, [&](browserengine::Engine& e, int id) { e.setFocus(id, focus == JNI_TRUE); });
+    });
 }
 
-// Does nothing, whatever the Java declaration passes.
 JNIEXPORT void JNICALL Java_com_velk_dozovo_Chromium_browser_1osr_1was_1hidden(JNIEnv*, jobject) {}
 
 } // extern "C"

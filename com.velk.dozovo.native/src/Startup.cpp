@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +38,9 @@ struct Process {
     std::atomic<bool> running{false};
     std::mutex pumpMutex; // the pump pointer, read by schedulePumpWork on any thread
     client::MainMessageLoopExternalPump* pump = nullptr;
+    std::mutex logMutex; // the log's path and severity
+    std::string logFile;
+    int logSeverity = 0;
 };
 
 Process& process() {
@@ -97,6 +101,23 @@ browserengine::Settings engineSettings(const std::string& locale, const std::str
     return s;
 }
 
+void logError(const std::string& text) {
+    static constexpr int ERROR_SEVERITY = 4;
+    Process& p = process();
+    std::lock_guard lock(p.logMutex);
+    if (p.logFile.empty() || p.logSeverity > ERROR_SEVERITY) {
+        return;
+    }
+    const int fd = open(p.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    const std::string line = "[ERROR:dozovo] " + text + "\n";
+    const ssize_t written = write(fd, line.data(), line.size()); // one append: lines never interleave
+    (void)written;
+    close(fd);
+}
+
 void schedulePumpWork(std::int64_t delayMs) {
     Process& p = process();
     std::lock_guard lock(p.pumpMutex);
@@ -117,6 +138,11 @@ bool initialize(const std::string& locale, const std::string& libraryPath, const
     }
     const browserengine::Settings settings = engineSettings(locale, libraryPath, cachePath, windowless, debugPort);
 
+    {
+        std::lock_guard logLock(p.logMutex);
+        p.logFile = settings.logFile;
+        p.logSeverity = settings.logSeverity;
+    }
     std::lock_guard lock(p.mutex);
     p.thread = std::make_shared<EngineThread>();
     p.app = RefPtr<App>(new App(windowless));
@@ -184,6 +210,12 @@ bool shutdown() {
     });
     thread->stop();
     return true;
+}
+
+std::shared_ptr<browserengine::Engine> currentEngine() {
+    Process& p = process();
+    std::lock_guard lock(p.mutex);
+    return p.running ? p.engine : nullptr;
 }
 
 RefPtr<App> currentApp() {

@@ -37,6 +37,12 @@ RefPtr<App> currentApp();
 // the work in time.
 bool withEngine(const std::function<void(browserengine::Engine&)>& operation);
 
+// The running engine (for the answers that may come from any thread), or null.
+std::shared_ptr<browserengine::Engine> currentEngine();
+
+// Appends a line of error severity to the engine's log file (when its severity admits errors).
+void logError(const std::string& text);
+
 // The pump's request for work, from any thread; nothing without a pump.
 void schedulePumpWork(std::int64_t delayMs);
 

@@ -313,3 +313,186 @@ TEST_F(DozovoChromiumBrowser, AKilledEngineMakesTheNextNativeFail) {
     EXPECT_LT(std::chrono::steady_clock::now() - begin, WAIT);
     EXPECT_EQ(create("about:blank"), 0);
 }
+
+namespace {
+
+// Evaluates through browser_evaluate and waits for the callback's result ("text status").
+std::string evaluated(JNIEnv* env, jobject peer, jlong handle, const char* script) {
+    jobject callback = dozovotest::newCallback(env);
+    jstring s = env->NewStringUTF(script);
+    const bool sent = Java_com_velk_dozovo_Chromium_browser_1evaluate(env, peer, handle, callback, s) == JNI_TRUE;
+    env->DeleteLocalRef(s);
+    std::string result = sent ? "" : "(not sent)";
+    if (sent) {
+        waitFor([&] { return !(result = dozovotest::callbackResults(env, callback)).empty(); });
+    }
+    env->DeleteLocalRef(callback);
+    return result;
+}
+
+} // namespace
+
+TEST_F(DozovoChromiumBrowser, EvaluationsAnswerJSONTextOrTheException) {
+    const jlong handle = create(server.url("/page"));
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(called("progress 100")) << calls();
+    EXPECT_EQ(evaluated(env, peer, handle, "return 1+1;"), "2 0");
+    EXPECT_EQ(evaluated(env, peer, handle, "return 'a';"), "\"a\" 0");
+    EXPECT_EQ(evaluated(env, peer, handle, "document.title = 'x';"), " 0");
+    const std::string failed = evaluated(env, peer, handle, "return nope;");
+    EXPECT_EQ(failed.substr(failed.size() - 2), " 1") << failed;
+    EXPECT_NE(failed.find("nope"), std::string::npos) << failed;
+    EXPECT_EQ(failed.find('\n'), std::string::npos) << failed;
+    // Two in a row reach their own callbacks.
+    jobject first = dozovotest::newCallback(env);
+    jobject second = dozovotest::newCallback(env);
+    jstring one = env->NewStringUTF("return document.getElementById('p').textContent;");
+    jstring two = env->NewStringUTF("return [1, 2];");
+    EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1evaluate(env, peer, handle, first, one), JNI_TRUE);
+    EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1evaluate(env, peer, handle, second, two), JNI_TRUE);
+    EXPECT_TRUE(waitFor([&] { return !dozovotest::callbackResults(env, second).empty(); }));
+    EXPECT_TRUE(waitFor([&] { return !dozovotest::callbackResults(env, first).empty(); }));
+    EXPECT_EQ(dozovotest::callbackResults(env, first), "\"page body\" 0");
+    EXPECT_EQ(dozovotest::callbackResults(env, second), "[1,2] 0");
+    for (jobject o : {first, second, static_cast<jobject>(one), static_cast<jobject>(two)}) {
+        env->DeleteLocalRef(o);
+    }
+}
+
+
+TEST_F(DozovoChromiumBrowser, CookiesAreSetReadDeletedAndClearedInTheEnginesStore) {
+    const std::string url = server.url("/");
+    // No browser exists yet: the store is still reached.
+    EXPECT_TRUE(dozovotest::setCookie(env, peer, url, "k", "v", "Date: Wed, 19 10 2039 07:28:00 GMT", false));
+    EXPECT_TRUE(dozovotest::setCookie(env, peer, url, "s", "session", "", false));
+    EXPECT_TRUE(dozovotest::setCookie(env, peer, url, "h", "hidden", "", true));
+    EXPECT_FALSE(dozovotest::setCookie(env, peer, url, "bad", "v", "Date: Wed, 19 Oct 2039 07:28:00 GMT", false));
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "k"), "v");
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "s"), "session");
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "h"), "(null)");
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "bad"), "(null)");
+    const jlong handle = create(server.url("/page"));
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(called("progress 100")) << calls();
+    EXPECT_EQ(evaluated(env, peer, handle, "return document.cookie.split('; ').sort().join(';');"), "\"k=v;s=session\" 0");
+    EXPECT_TRUE(dozovotest::setCookie(env, peer, url, "k", "", "", false));
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "k"), "(null)");
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "s"), "session");
+    Java_com_velk_dozovo_Chromium_browser_1clear_1sessions(env, peer);
+    EXPECT_EQ(dozovotest::getCookie(env, peer, url, "s"), "(null)");
+    EXPECT_EQ(evaluated(env, peer, handle, "return document.cookie;"), "\"\" 0");
+}
+
+TEST_F(DozovoChromiumBrowser, AWindowlessViewPaintsItsPixelsAndTakesInput) {
+    const jlong handle = create(server.url("/red"));
+    ASSERT_NE(handle, 0);
+    ASSERT_EQ(Java_com_velk_dozovo_Chromium_browser_1resize(env, peer, handle, 0, 800, 600), JNI_TRUE);
+    ASSERT_TRUE(called("title red")) << calls();
+    std::vector<std::uint8_t> pixels;
+    EXPECT_TRUE(waitFor([&] {
+        pixels = dozovotest::lastPixels(env);
+        return pixels.size() == 800u * 600u * 4u && pixels[0] == 0 && pixels[2] == 255;
+    })) << calls();
+    ASSERT_EQ(pixels.size(), 1920000u);
+    bool allRed = true;
+    for (std::size_t i = 0; i < pixels.size() && allRed; i += 4) {
+        allRed = pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] == 255 && pixels[i + 3] == 255;
+    }
+    EXPECT_TRUE(allRed);
+
+    // A click on the link navigates.
+    ASSERT_TRUE(load(handle, server.url("/link")));
+    ASSERT_TRUE(called("title link")) << calls();
+    Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1move_1event(env, peer, handle, 50, 50, 0, JNI_FALSE);
+    Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1click_1event(env, peer, handle, 50, 50, 0, 0, JNI_FALSE, 1);
+    Java_com_velk_dozovo_Chromium_browser_1osr_1send_1mouse_1click_1event(env, peer, handle, 50, 50, 0, 0, JNI_TRUE, 1);
+    EXPECT_TRUE(called("title Second")) << calls();
+
+    // Key events type into the focused input.
+    ASSERT_TRUE(load(handle, server.url("/input")));
+    ASSERT_TRUE(called("title input")) << calls();
+    Java_com_velk_dozovo_Chromium_browser_1osr_1send_1focus_1event(env, peer, handle, JNI_TRUE);
+    for (const char c : std::string("hi")) {
+        const int code = c - 'a' + 'A';
+        Java_com_velk_dozovo_Chromium_browser_1osr_1send_1key_1event(env, peer, handle, 0, 0, code, 0, JNI_FALSE, c, c);
+        Java_com_velk_dozovo_Chromium_browser_1osr_1send_1key_1event(env, peer, handle, 3, 0, code, 0, JNI_FALSE, c, c);
+        Java_com_velk_dozovo_Chromium_browser_1osr_1send_1key_1event(env, peer, handle, 2, 0, code, 0, JNI_FALSE, c, c);
+    }
+    EXPECT_TRUE(called("title typed hi")) << calls();
+}
+
+namespace {
+
+// A script that posts `body` to the native channel from `realm` and shows the outcome as the title:
+// "<label> ok <status> <type> <length> <first 8 characters>" or "<label> rejected". The response
+// passes the page's CORS check only with the page's own origin allowed.
+std::string channelScript(const std::string& label, const std::string& realm, const std::string& method,
+                          const std::string& body) {
+    return realm + ".fetch('https://dozovo/call', {method: '" + method + "'" +
+           (method == "POST" ? ", body: '" + body + "'" : std::string()) + "}).then(r => r.text().then(t => { " +
+           "document.title = '" + label + " ok ' + r.status + ' ' + r.headers.get('content-type') + ' ' + t.length + " +
+           "' ' + t.slice(0, 8); }), () => { document.title = '" + label + " rejected'; });";
+}
+
+} // namespace
+
+TEST_F(DozovoChromiumBrowser, TheNativeChannelCallsJavaForPagesJavaLoaded) {
+    const jlong handle = create(server.url("/page"));
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(called("progress 100")) << calls();
+    const auto run = [&](const std::string& script) {
+        dozovotest::clearCalls(env);
+        jstring s = env->NewStringUTF(script.c_str());
+        Java_com_velk_dozovo_Chromium_browser_1execute(env, peer, handle, s);
+        env->DeleteLocalRef(s);
+    };
+    const std::string big(3 << 20, 'z');
+    const struct {
+        const char* name;
+        std::optional<std::string> answer;
+        std::string method;
+        std::string title;
+        std::string java;
+    } cases[] = {
+        {"echo", std::nullopt, "POST", "ok 200 application/json 3 abc", "function 61 62 63"},
+        {"{}", std::string("{}"), "POST", "ok 200 application/json 2 {}", "function 61 62 63"},
+        {"empty", std::string(), "POST", "ok 200 application/json 0", "function 61 62 63"},
+        {"3 MiB", big, "POST", "ok 200 application/json 3145728 zzzzzzzz", "function 61 62 63"},
+        {"null", std::nullopt, "POST", "rejected", "function 61 62 63"},
+        {"GET", std::string("{}"), "GET", "rejected", ""},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        if (!first) {
+            dozovotest::setFunctionAnswer(env, c.answer);
+        }
+        first = false;
+        run(channelScript(c.name, "window", c.method, "abc"));
+        EXPECT_TRUE(called(std::string("title ") + c.name + " " + c.title)) << c.name << ": " << calls();
+        const std::string log = calls();
+        EXPECT_EQ(log.find("function") != std::string::npos, !c.java.empty()) << c.name << ": " << log;
+        if (!c.java.empty()) {
+            EXPECT_NE(log.find(c.java), std::string::npos) << c.name << ": " << log;
+        }
+    }
+    EXPECT_EQ(server.count("dozovo"), 0) << server.log();
+
+
+    // A subframe is refused.
+    ASSERT_TRUE(load(handle, server.url("/withframe")));
+    ASSERT_TRUE(called("title withframe")) << calls();
+    ASSERT_TRUE(waitFor([&] { return calls().find("progress 100") != std::string::npos; }));
+    dozovotest::setFunctionAnswer(env, std::string("{}"));
+    run(channelScript("subframe", "document.querySelector('iframe').contentWindow", "POST", "abc"));
+    EXPECT_TRUE(called("title subframe rejected")) << calls();
+    EXPECT_EQ(calls().find("function"), std::string::npos) << calls();
+
+    // A page of a second origin Java never loaded is refused.
+    PageServer other{(dir / "other.log").string()};
+    ASSERT_GT(other.port(), 0);
+    run("location.href = '" + other.url("/second") + "';");
+    ASSERT_TRUE(called("title Second")) << calls();
+    run(channelScript("second origin", "window", "POST", "abc"));
+    EXPECT_TRUE(called("title second origin rejected")) << calls();
+    EXPECT_EQ(calls().find("function"), std::string::npos) << calls();
+}

@@ -16,6 +16,10 @@ PAGES = {
     "/second": "<html><head><title>Second</title></head><body>second</body></html>",
     "/lang": "<html><head><title>lang</title></head><body><script>document.title = 'lang ' + navigator.language;</script></body></html>",
     "/frame-auth": None,  # filled in with the port
+    "/red": "<html><head><title>red</title><style>html,body{margin:0;background:#f00;height:100%}</style></head><body></body></html>",
+    "/link": "<html><head><title>link</title><style>body{margin:0}a{position:absolute;left:0;top:0;width:200px;height:100px;display:block}</style></head><body><a href='/second'>go</a></body></html>",
+    "/input": "<html><head><title>input</title></head><body><input id='i' autofocus oninput=\"document.title='typed '+this.value\"></body></html>",
+    "/withframe": "<html><head><title>withframe</title></head><body><iframe srcdoc='<p>inner</p>'></iframe></body></html>",
     "/popup": "<html><head><title>popup</title></head><body><script>window.open('/page', 'w', 'left=10,top=20,width=300');</script></body></html>",
 }
 

@@ -129,6 +129,5 @@ TEST_F(DozovoNavigation, HistoryMovesAnswerTheQueryAndMoveInEveryCase) {
 TEST_F(DozovoNavigation, ReloadReloadsAndStopStops) {
     EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1reload(env, peer, handle), JNI_TRUE);
     EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1stop(env, peer, handle), JNI_TRUE);
-    EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1resize(env, peer, handle, 0, 10, 10), JNI_TRUE);
     EXPECT_EQ(engineCalls(), (std::vector<std::string>{"reload 1", "stopLoad 1"}));
 }

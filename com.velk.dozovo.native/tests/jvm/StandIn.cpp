@@ -1,6 +1,7 @@
 #include "StandIn.h"
 
 #include "JavaText.h"
+#include "Natives.h"
 
 #include <jvmtest/EmbeddedVM.h>
 
@@ -115,6 +116,80 @@ jobject newCallback(JNIEnv* env) {
     jobject made = env->NewObject(gCallback, env->GetMethodID(gCallback, "<init>", "()V"));
     checked(env);
     return made;
+}
+
+std::string callbackResults(JNIEnv* env, jobject callback) {
+    jobject list = env->GetObjectField(callback, env->GetFieldID(gCallback, "results", "Ljava/util/List;"));
+    jclass string = env->FindClass("java/lang/String");
+    const jmethodID join =
+        env->GetStaticMethodID(string, "join", "(Ljava/lang/CharSequence;Ljava/lang/Iterable;)Ljava/lang/String;");
+    jstring separator = env->NewStringUTF("\n");
+    auto text = static_cast<jstring>(env->CallStaticObjectMethod(string, join, separator, list));
+    checked(env);
+    std::string out = dozovo::fromJava(env, text);
+    for (jobject o : {static_cast<jobject>(text), static_cast<jobject>(separator), static_cast<jobject>(string), list}) {
+        if (o != nullptr) {
+            env->DeleteLocalRef(o);
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> lastPixels(JNIEnv* env) {
+    auto array = static_cast<jbyteArray>(
+        env->GetStaticObjectField(gStandIn, env->GetStaticFieldID(gStandIn, "lastPixels", "[B")));
+    std::vector<std::uint8_t> out;
+    if (array != nullptr) {
+        out.resize(static_cast<std::size_t>(env->GetArrayLength(array)));
+        env->GetByteArrayRegion(array, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte*>(out.data()));
+        env->DeleteLocalRef(array);
+    }
+    return out;
+}
+
+void setFunctionAnswer(JNIEnv* env, const std::optional<std::string>& answer) {
+    env->SetStaticBooleanField(gStandIn, env->GetStaticFieldID(gStandIn, "functionEcho", "Z"), JNI_FALSE);
+    jbyteArray array = nullptr;
+    if (answer) {
+        array = env->NewByteArray(static_cast<jsize>(answer->size()));
+        env->SetByteArrayRegion(array, 0, static_cast<jsize>(answer->size()), reinterpret_cast<const jbyte*>(answer->data()));
+    }
+    env->SetStaticObjectField(gStandIn, env->GetStaticFieldID(gStandIn, "functionAnswer", "[B"), array);
+    if (array != nullptr) {
+        env->DeleteLocalRef(array);
+    }
+}
+
+bool setCookie(JNIEnv* env, jobject peer, const std::string& url, const char* name, const char* value,
+               const char* expires, bool httpOnly) {
+    jstring texts[] = {env->NewStringUTF(url.c_str()), env->NewStringUTF(name), env->NewStringUTF(value),
+                       env->NewStringUTF(expires), env->NewStringUTF(""), env->NewStringUTF("")};
+    const bool ok = Java_com_velk_dozovo_Chromium_browser_1set_1cookie(env, peer, texts[0], texts[1], texts[2], texts[3],
+                                                                       texts[4], texts[5],
+                                                                       httpOnly ? JNI_TRUE : JNI_FALSE,
+                                                                       JNI_FALSE) == JNI_TRUE;
+    for (jstring s : texts) {
+        env->DeleteLocalRef(s);
+    }
+    return ok;
+}
+
+std::string getCookie(JNIEnv* env, jobject peer, const std::string& url, const char* name) {
+    jstring u = env->NewStringUTF(url.c_str());
+    jstring n = env->NewStringUTF(name);
+    jstring value = Java_com_velk_dozovo_Chromium_browser_1get_1cookie(env, peer, u, n);
+    const std::string out = value != nullptr ? dozovo::fromJava(env, value) : "(null)";
+    for (jstring s : {u, n, value}) {
+        if (s != nullptr) {
+            env->DeleteLocalRef(s);
+        }
+    }
+    return out;
+}
+
+void setCursorAnswer(JNIEnv* env, bool handled) {
+    env->SetStaticBooleanField(gStandIn, env->GetStaticFieldID(gStandIn, "cursorAnswer", "Z"),
+                               handled ? JNI_TRUE : JNI_FALSE);
 }
 
 bool collectable(JNIEnv* env, jobject local) {

@@ -2,8 +2,10 @@
 
 #include <jni.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dozovotest {
 
@@ -23,6 +25,18 @@ void setAuthAnswer(JNIEnv* env, const char* answer); // null: null
 void clearCalls(JNIEnv* env);
 // A new Chromium$Callback object (local reference).
 jobject newCallback(JNIEnv* env);
+// The results a Chromium$Callback received ("text status"), one a line.
+std::string callbackResults(JNIEnv* env, jobject callback);
+// The pixels of the last on_osr_paint (empty before one).
+std::vector<std::uint8_t> lastPixels(JNIEnv* env);
+void setCursorAnswer(JNIEnv* env, bool handled);
+// What on_function_call answers from now on (nothing: null); it echoes the request until set.
+void setFunctionAnswer(JNIEnv* env, const std::optional<std::string>& answer);
+// browser_set_cookie with Java texts (empty domain and path, not secure), and browser_get_cookie's
+// answer ("(null)" for null).
+bool setCookie(JNIEnv* env, jobject peer, const std::string& url, const char* name, const char* value,
+               const char* expires, bool httpOnly);
+std::string getCookie(JNIEnv* env, jobject peer, const std::string& url, const char* name);
 // Whether the object can still be collected: it is, after the test drops its local reference,
 // only when no global reference to it remains. Takes (and deletes) the local reference.
 bool collectable(JNIEnv* env, jobject local);

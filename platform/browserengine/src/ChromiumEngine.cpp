@@ -1,5 +1,6 @@
 #include "browserengine/ChromiumEngine.h"
 
+#include "browserengine/PngFrame.h"
 #include "util/base/Base64.h"
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <map>
 #include <mutex>
@@ -84,6 +88,11 @@ struct ChromiumEngine::State {
     bool readerDone = true;
     std::uint64_t nextId = 1;
     std::map<std::uint64_t, Pending*> pending;
+    // Requests answered through a handler, called on the reader under `mutex` (it only queues).
+    std::map<std::uint64_t, std::function<void(bool ok, const nlohmann::json& result)>> replyHandlers;
+    std::string cookieSession; // a blank page's session for the cookie methods
+    std::string cookieTarget;
+    std::string sessionCookieFile; // where session cookies are kept between runs
     std::deque<Event> events;
     ScheduleWork schedule;
     std::thread reader;
@@ -115,6 +124,9 @@ struct ChromiumEngine::State {
     int browserOfTarget(const std::string& targetId) const;
     void queue(Event event);
     void failAll();
+    // A request answered through `handler` on the reader (false and an empty object: no answer).
+    void sendThen(const std::string& method, const nlohmann::json& params, const std::string& sessionId,
+                  std::function<void(bool, const nlohmann::json&)> handler);
 };
 
 int ChromiumEngine::State::browserOfSession(const std::string& sessionId) const {
@@ -270,10 +282,36 @@ void ChromiumEngine::State::handleEvent(const std::string& method, const nlohman
             e.code = 200;
             queue(e);
         }
+    } else if (method == "Page.screencastFrame") {
+        e.kind = Kind::PAINT;
+        e.text = str(params, "data"); // decoded by nextEvent, off the reader
+        queue(e);
     } else if (method == "Page.windowOpen") {
         e.kind = Kind::POPUP_REQUEST;
         e.text = str(params, "url");
         e.popup = popupFeatures(params.value("windowFeatures", nlohmann::json::array()));
+        queue(e);
+    } else if (method == "Fetch.requestPaused" &&
+               str(params.value("request", nlohmann::json::object()), "url").rfind(NATIVE_CHANNEL_PREFIX, 0) == 0) {
+        const nlohmann::json& request = params.value("request", nlohmann::json::object());
+        e.kind = Kind::FUNCTION_CALL;
+        e.token = str(params, "requestId");
+        e.frame = str(params, "frameId");
+        e.mainFrame = !e.frame.empty() && e.frame == b.mainFrameId;
+        e.text = str(request, "url");
+        e.method = str(request, "method");
+        const nlohmann::json headers = request.value("headers", nlohmann::json::object());
+        for (const auto& [name, value] : headers.items()) {
+            if (value.is_string() && name.size() == 6 && (name[0] == 'O' || name[0] == 'o') &&
+                name.compare(1, 5, "rigin") == 0) {
+                e.origin = value.get<std::string>();
+            }
+        }
+        for (const auto& entry : request.value("postDataEntries", nlohmann::json::array())) {
+            std::vector<std::uint8_t> bytes;
+            util::decodeBase64Strict(str(entry, "bytes"), bytes);
+            e.bodyElements.emplace_back(bytes.begin(), bytes.end());
+        }
         queue(e);
     } else if (method == "Fetch.requestPaused") {
         const nlohmann::json& request = params.value("request", nlohmann::json::object());
@@ -332,19 +370,33 @@ void ChromiumEngine::State::handle(const std::string& message) {
     }
     const auto id = j.find("id");
     if (id != j.end() && id->is_number_unsigned()) {
-        std::lock_guard lock(mutex);
-        const auto it = pending.find(id->get<std::uint64_t>());
-        if (it == pending.end()) {
-            return; // timed out already
-        }
-        Pending& p = *it->second;
-        p.done = true;
         const auto result = j.find("result");
-        p.ok = j.find("error") == j.end() && result != j.end();
-        if (p.ok) {
-            p.result = result->dump();
+        const bool ok = j.find("error") == j.end() && result != j.end();
+        ScheduleWork notify;
+        {
+            std::lock_guard lock(mutex);
+            const auto it = pending.find(id->get<std::uint64_t>());
+            if (it != pending.end()) {
+                Pending& p = *it->second;
+                p.done = true;
+                p.ok = ok;
+                if (p.ok) {
+                    p.result = result->dump();
+                }
+                changed.notify_all();
+                return;
+            }
+            const auto handler = replyHandlers.find(id->get<std::uint64_t>());
+            if (handler == replyHandlers.end()) {
+                return; // timed out already
+            }
+            handler->second(ok, ok ? *result : nlohmann::json::object());
+            replyHandlers.erase(handler);
+            notify = schedule;
         }
-        changed.notify_all();
+        if (notify) {
+            notify(0);
+        }
         return;
     }
     const std::string method = str(j, "method");
@@ -359,6 +411,17 @@ void ChromiumEngine::State::handle(const std::string& message) {
         handleEvent(method, j.value("params", nlohmann::json::object()), str(j, "sessionId"), closeTargets);
         if (events.size() != before) {
             notify = schedule;
+        }
+        if (method == "Page.screencastFrame") {
+            // Every frame is acknowledged at once: the next one comes only after.
+            nlohmann::json ack{{"id", nextId++},
+                               {"method", "Page.screencastFrameAck"},
+                               {"params", {{"sessionId", j.value("params", nlohmann::json::object()).value("sessionId", 0)}}},
+                               {"sessionId", str(j, "sessionId")}};
+            std::string text = ack.dump();
+            text.push_back('\0');
+            std::lock_guard writeLock(writeMutex);
+            writeAll(commandFd, text);
         }
         for (const std::string& target : closeTargets) {
             // Written from here without waiting: the reader never waits for a reply.
@@ -379,6 +442,10 @@ void ChromiumEngine::State::failAll() {
         p->done = true;
         p->ok = false;
     }
+    for (auto& [id, handler] : replyHandlers) {
+        handler(false, nlohmann::json::object());
+    }
+    replyHandlers.clear();
     changed.notify_all();
 }
 
@@ -543,6 +610,14 @@ bool ChromiumEngine::start(const Settings& settings, ScheduleWork schedule) {
         stop();
         return false;
     }
+    // Chromium drops session cookies when it stops; they are kept in the profile folder between runs.
+    if (settings.persistSessionCookies && !settings.cachePath.empty()) {
+        {
+            std::lock_guard lock(s.mutex);
+            s.sessionCookieFile = settings.cachePath + "/" + SESSION_COOKIE_FILE;
+        }
+        restoreSessionCookies();
+    }
     return true;
 }
 
@@ -555,6 +630,7 @@ void ChromiumEngine::stop() {
         s.schedule = nullptr; // a stop is no exit to report
     }
     if (wasAlive) {
+        saveSessionCookies();
         command("Browser.close", "{}", "", CLOSE_TIMEOUT);
         std::unique_lock lock(s.mutex);
         s.changed.wait_for(lock, EXIT_TIMEOUT, [&] { return s.readerDone; });
@@ -620,13 +696,27 @@ void ChromiumEngine::doMessageLoopWork() {
 }
 
 std::optional<Event> ChromiumEngine::nextEvent() {
-    std::lock_guard lock(mState->mutex);
-    if (mState->events.empty()) {
-        return std::nullopt;
+    for (;;) {
+        Event event;
+        {
+            std::lock_guard lock(mState->mutex);
+            if (mState->events.empty()) {
+                return std::nullopt;
+            }
+            event = std::move(mState->events.front());
+            mState->events.pop_front();
+        }
+        if (event.kind != Event::Kind::PAINT) {
+            return event;
+        }
+        std::vector<std::uint8_t> png;
+        if (util::decodeBase64Strict(event.text, png) &&
+            decodePngFrame(png.data(), png.size(), event.width, event.height, event.pixels)) {
+            event.text.clear();
+            return event;
+        }
+        // A frame that does not decode is dropped.
     }
-    Event event = mState->events.front();
-    mState->events.pop_front();
-    return event;
 }
 
 bool ChromiumEngine::running() const {
@@ -739,11 +829,16 @@ int ChromiumEngine::createBrowser(const BrowserSpec& spec) {
         b.mainFrameId = targetId; // a page target's main frame has the target's id
     }
     nlohmann::json metrics{{"width", spec.width}, {"height", spec.height}, {"deviceScaleFactor", 1}, {"mobile", false}};
-    nlohmann::json fetch{{"patterns", {{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}}},
+    nlohmann::json fetch{{"patterns",
+                          {{{"urlPattern", std::string(NATIVE_CHANNEL_PREFIX) + "*"}, {"requestStage", "Request"}},
+                           {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}}},
                          {"handleAuthRequests", true}};
     bool ok = command("Page.enable", "{}", sessionId) && command("Network.enable", "{}", sessionId) &&
               command("Fetch.enable", fetch.dump(), sessionId) &&
               command("Emulation.setDeviceMetricsOverride", metrics.dump(), sessionId);
+    if (ok && spec.windowless) {
+        ok = command("Page.startScreencast", R"({"format":"png","everyNthFrame":1})", sessionId).has_value();
+    }
     if (ok && spec.backgroundColor != 0) {
         const std::uint32_t c = spec.backgroundColor;
         nlohmann::json color{{"color",
@@ -844,6 +939,405 @@ void ChromiumEngine::executeJavaScript(int browser, const std::string& script, c
         expression += "\n//# sourceURL=" + scriptURL;
     }
     send("Runtime.evaluate", nlohmann::json{{"expression", expression}}.dump(), session);
+}
+
+void ChromiumEngine::State::sendThen(const std::string& method, const nlohmann::json& params,
+                                     const std::string& sessionId,
+                                     std::function<void(bool, const nlohmann::json&)> handler) {
+    State& s = *this;
+    nlohmann::json message{{"method", method}, {"params", params}};
+    if (!sessionId.empty()) {
+        message["sessionId"] = sessionId;
+    }
+    int fd = -1;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.alive) {
+            handler(false, nlohmann::json::object());
+            return;
+        }
+        const std::uint64_t id = s.nextId++;
+        message["id"] = id;
+        s.replyHandlers.emplace(id, std::move(handler));
+        fd = s.commandFd;
+    }
+    std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    text.push_back('\0');
+    std::lock_guard lock(s.writeMutex);
+    writeAll(fd, text); // a failed write ends the pipe: failAll answers the handler
+}
+
+namespace {
+
+// The reply of an evaluation from Runtime.evaluate's result: a string is its text, undefined the
+// empty text, an exception the first line of its description.
+EvaluationReply evaluationReply(std::uint64_t key, bool ok, const nlohmann::json& result) {
+    EvaluationReply reply;
+    reply.key = key;
+    if (!ok) {
+        reply.status = EVALUATION_EXCEPTION;
+        reply.text = "no script context";
+        return reply;
+    }
+    const auto details = result.find("exceptionDetails");
+    if (details != result.end() && details->is_object()) {
+        reply.status = EVALUATION_EXCEPTION;
+        const nlohmann::json& exception = details->value("exception", nlohmann::json::object());
+        std::string text = str(exception, "description");
+        if (text.empty()) {
+            text = str(*details, "text");
+        }
+        reply.text = text.substr(0, text.find('\n'));
+        return reply;
+    }
+    const nlohmann::json& value = result.value("result", nlohmann::json::object());
+    const auto v = value.find("value");
+    if (v != value.end() && v->is_string()) {
+        reply.text = v->get<std::string>();
+    }
+    return reply;
+}
+
+} // namespace
+
+void ChromiumEngine::evaluate(int browser, const EvaluationRequest& request) {
+    const std::string session = sessionOf(browser);
+    const std::uint64_t key = request.key;
+    std::shared_ptr<State> state = mState;
+    auto deliver = [state, browser, key](bool ok, const nlohmann::json& result) {
+        // Called with the state's mutex held (reader or sendThen).
+        const EvaluationReply reply = evaluationReply(key, ok, result);
+        Event e;
+        e.kind = Event::Kind::EVALUATION_RESULT;
+        e.browser = browser;
+        e.key = reply.key;
+        e.text = reply.text;
+        e.code = reply.status;
+        state->queue(std::move(e));
+    };
+    if (request.name != EVALUATION_MESSAGE) {
+        return;
+    }
+    if (session.empty()) {
+        return;
+    }
+    mState->sendThen("Runtime.evaluate",
+             nlohmann::json{{"expression", evaluationCode(request.script)}, {"returnByValue", true}}, session,
+             std::move(deliver));
+}
+
+void ChromiumEngine::fulfillRequest(int browser, const std::string& token, const std::string& body,
+                                    const std::string& allowOrigin) {
+    const std::string session = sessionOf(browser);
+    if (session.empty()) {
+        return;
+    }
+    nlohmann::json p{{"requestId", token},
+                     {"responseCode", 200},
+                     {"responseHeaders",
+                      {{{"name", "Content-Type"}, {"value", "application/json"}},
+                       {{"name", "Access-Control-Allow-Origin"}, {"value", allowOrigin}}}},
+                     {"body", util::encodeBase64(body.data(), body.size())}};
+    send("Fetch.fulfillRequest", p.dump(), session);
+}
+
+void ChromiumEngine::failRequest(int browser, const std::string& token) {
+    const std::string session = sessionOf(browser);
+    if (!session.empty()) {
+        send("Fetch.failRequest", nlohmann::json{{"requestId", token}, {"errorReason", "Failed"}}.dump(), session);
+    }
+}
+
+void ChromiumEngine::resize(int browser, int width, int height) {
+    const std::string session = sessionOf(browser);
+    if (session.empty()) {
+        return;
+    }
+    nlohmann::json metrics{{"width", std::max(1, width)},
+                           {"height", std::max(1, height)},
+                           {"deviceScaleFactor", 1},
+                           {"mobile", false}};
+    send("Emulation.setDeviceMetricsOverride", metrics.dump(), session);
+}
+
+namespace {
+
+} // namespace
+
+int ChromiumEngine::protocolModifiers(int modifiers) {
+    int m = 0;
+    if (modifiers & MODIFIER_ALT) {
+        m |= 1;
+    }
+    if (modifiers & MODIFIER_CONTROL) {
+        m |= 2;
+    }
+    if (modifiers & MODIFIER_COMMAND) {
+        m |= 4;
+    }
+    if (modifiers & MODIFIER_SHIFT) {
+        m |= 8;
+    }
+    return m;
+}
+
+int ChromiumEngine::protocolButtons(int modifiers) {
+    return ((modifiers & MODIFIER_LEFT_BUTTON) ? 1 : 0) | ((modifiers & MODIFIER_RIGHT_BUTTON) ? 2 : 0) |
+           ((modifiers & MODIFIER_MIDDLE_BUTTON) ? 4 : 0);
+}
+
+namespace {
+
+std::string utf8(char16_t c) {
+    std::string out;
+    const auto u = static_cast<unsigned>(c);
+    if (u == 0 || (u >= 0xD800 && u <= 0xDFFF)) {
+        return out; // no text (a lone surrogate half has none)
+    }
+    if (u < 0x80) {
+        out.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+    return out;
+}
+
+} // namespace
+
+void ChromiumEngine::sendMouseEvent(int browser, const MouseEvent& event) {
+    const std::string session = sessionOf(browser);
+    if (session.empty()) {
+        return;
+    }
+    static const char* const BUTTONS[] = {"left", "middle", "right"};
+    nlohmann::json p{{"x", event.x},
+                     {"y", event.y},
+                     {"modifiers", protocolModifiers(event.modifiers)},
+                     {"buttons", protocolButtons(event.modifiers)}};
+    switch (event.type) {
+    case MouseEvent::Type::MOVE: p["type"] = "mouseMoved"; break;
+    case MouseEvent::Type::LEAVE:
+        p["type"] = "mouseMoved"; // out of the view: the page sees the pointer leave
+        p["x"] = -1;
+        p["y"] = -1;
+        break;
+    case MouseEvent::Type::PRESS:
+    case MouseEvent::Type::RELEASE:
+        if (event.button < 0 || event.button > 2) {
+            return;
+        }
+        p["type"] = event.type == MouseEvent::Type::PRESS ? "mousePressed" : "mouseReleased";
+        p["button"] = BUTTONS[event.button];
+        p["clickCount"] = std::max(0, event.clickCount);
+        break;
+    case MouseEvent::Type::WHEEL:
+        p["type"] = "mouseWheel";
+        // The view's deltas are positive upwards and leftwards; the protocol's downwards and rightwards.
+        p["deltaX"] = -event.deltaX;
+        p["deltaY"] = -event.deltaY;
+        break;
+    }
+    send("Input.dispatchMouseEvent", p.dump(), session);
+}
+
+void ChromiumEngine::sendKeyEvent(int browser, const KeyEvent& event) {
+    const std::string session = sessionOf(browser);
+    if (session.empty()) {
+        return;
+    }
+    static const char* const TYPES[] = {"rawKeyDown", "keyDown", "keyUp", "char"};
+    const int type = static_cast<int>(event.type);
+    if (type < 0 || type > 3) {
+        return;
+    }
+    nlohmann::json p{{"type", TYPES[type]},
+                     {"modifiers", protocolModifiers(event.modifiers)},
+                     {"windowsVirtualKeyCode", event.windowsKeyCode},
+                     {"nativeVirtualKeyCode", event.nativeKeyCode},
+                     {"isSystemKey", event.systemKey}};
+    if (event.type == KeyEvent::Type::CHAR) {
+        p["text"] = utf8(event.character);
+        p["unmodifiedText"] = utf8(event.unmodifiedCharacter);
+    }
+    send("Input.dispatchKeyEvent", p.dump(), session);
+}
+
+void ChromiumEngine::setFocus(int browser, bool focus) {
+    const std::string session = sessionOf(browser);
+    if (!session.empty()) {
+        send("Emulation.setFocusEmulationEnabled", nlohmann::json{{"enabled", focus}}.dump(), session);
+    }
+}
+
+std::string ChromiumEngine::cookieSession() {
+    {
+        std::lock_guard lock(mState->mutex);
+        if (!mState->browsers.empty()) {
+            return mState->browsers.begin()->second.sessionId;
+        }
+        if (!mState->cookieSession.empty()) {
+            return mState->cookieSession;
+        }
+    }
+    const auto created = command("Target.createTarget", R"({"url":"about:blank"})");
+    const std::string targetId = created ? str(nlohmann::json::parse(*created, nullptr, false), "targetId") : "";
+    if (targetId.empty()) {
+        return {};
+    }
+    const auto attached =
+        command("Target.attachToTarget", nlohmann::json{{"targetId", targetId}, {"flatten", true}}.dump());
+    const std::string session = attached ? str(nlohmann::json::parse(*attached, nullptr, false), "sessionId") : "";
+    if (session.empty()) {
+        command("Target.closeTarget", nlohmann::json{{"targetId", targetId}}.dump());
+        return {};
+    }
+    std::lock_guard lock(mState->mutex);
+    mState->cookieSession = session;
+    mState->cookieTarget = targetId;
+    return session;
+}
+
+namespace {
+
+nlohmann::json cookieParams(const std::string& url, const Cookie& c) {
+    nlohmann::json p{{"name", c.name}, {"value", c.value}, {"secure", c.secure}, {"httpOnly", c.httpOnly}};
+    if (!url.empty()) {
+        p["url"] = url;
+    }
+    if (!c.domain.empty()) {
+        p["domain"] = c.domain;
+    }
+    if (!c.path.empty()) {
+        p["path"] = c.path;
+    }
+    if (c.expires) {
+        p["expires"] = *c.expires;
+    }
+    return p;
+}
+
+Cookie cookieOf(const nlohmann::json& j) {
+    Cookie c;
+    c.name = str(j, "name");
+    c.value = str(j, "value");
+    c.domain = str(j, "domain");
+    c.path = str(j, "path");
+    c.secure = j.value("secure", false);
+    c.httpOnly = j.value("httpOnly", false);
+    if (!j.value("session", true)) {
+        c.expires = j.value("expires", 0.0);
+    }
+    return c;
+}
+
+} // namespace
+
+bool ChromiumEngine::setCookie(const std::string& url, const Cookie& cookie) {
+    const std::string session = cookieSession();
+    if (session.empty()) {
+        return false;
+    }
+    const auto answer = command("Network.setCookie", cookieParams(url, cookie).dump(), session);
+    return answer && nlohmann::json::parse(*answer, nullptr, false).value("success", true);
+}
+
+bool ChromiumEngine::deleteCookies(const std::string& url, const std::string& name) {
+    if (url.empty()) {
+        return command("Storage.clearCookies", "{}").has_value();
+    }
+    const std::string session = cookieSession();
+    if (session.empty()) {
+        return false;
+    }
+    if (!name.empty()) {
+        return command("Network.deleteCookies", nlohmann::json{{"name", name}, {"url", url}}.dump(), session)
+            .has_value();
+    }
+    const auto found = command("Network.getCookies", nlohmann::json{{"urls", {url}}}.dump(), session);
+    if (!found) {
+        return false;
+    }
+    bool ok = true;
+    for (const auto& c : nlohmann::json::parse(*found, nullptr, false).value("cookies", nlohmann::json::array())) {
+        ok = command("Network.deleteCookies",
+                     nlohmann::json{{"name", str(c, "name")}, {"domain", str(c, "domain")}, {"path", str(c, "path")}}.dump(),
+                     session)
+                 .has_value() &&
+             ok;
+    }
+    return ok;
+}
+
+std::vector<Cookie> ChromiumEngine::cookies(const std::string& url) {
+    std::vector<Cookie> out;
+    const std::string session = cookieSession();
+    if (session.empty() || url.empty()) {
+        return out;
+    }
+    const auto found = command("Network.getCookies", nlohmann::json{{"urls", {url}}}.dump(), session);
+    if (!found) {
+        return out;
+    }
+    for (const auto& c : nlohmann::json::parse(*found, nullptr, false).value("cookies", nlohmann::json::array())) {
+        out.push_back(cookieOf(c));
+    }
+    return out;
+}
+
+void ChromiumEngine::saveSessionCookies() {
+    std::string file;
+    {
+        std::lock_guard lock(mState->mutex);
+        file = mState->sessionCookieFile;
+    }
+    if (file.empty()) {
+        return;
+    }
+    const auto all = command("Storage.getCookies", "{}");
+    if (!all) {
+        return;
+    }
+    nlohmann::json kept = nlohmann::json::array();
+    for (const auto& c : nlohmann::json::parse(*all, nullptr, false).value("cookies", nlohmann::json::array())) {
+        if (c.value("session", false)) {
+            kept.push_back(cookieParams("", cookieOf(c)));
+        }
+    }
+    const std::string temporary = file + ".new";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    const std::string text = kept.dump();
+    const bool written = writeAll(fd, text);
+    if (close(fd) == 0 && written) {
+        rename(temporary.c_str(), file.c_str());
+    } else {
+        unlink(temporary.c_str());
+    }
+}
+
+void ChromiumEngine::restoreSessionCookies() {
+    std::string file;
+    {
+        std::lock_guard lock(mState->mutex);
+        file = mState->sessionCookieFile;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const nlohmann::json kept = nlohmann::json::parse(text, nullptr, false);
+    if (kept.is_array() && !kept.empty()) {
+        command("Storage.setCookies", nlohmann::json{{"cookies", kept}}.dump());
+    }
+    unlink(file.c_str()); // once restored, the store holds them
 }
 
 namespace {

@@ -192,6 +192,163 @@ void FakeEngine::continueAuth(int browser, const std::string& token, const std::
     record("continueAuth " + std::to_string(browser) + " " + token + (password ? " password=" + *password : " cancel"));
 }
 
+void FakeEngine::evaluate(int browser, const EvaluationRequest& request) {
+    {
+        std::lock_guard lock(mMutex);
+        record("evaluate " + std::to_string(browser) + " " + request.script);
+        if (!known(browser) || !mRenderer) {
+            return;
+        }
+        const EvaluationReply reply = mRenderer(request);
+        Event event;
+        event.kind = Event::Kind::EVALUATION_RESULT;
+        event.browser = browser;
+        event.key = reply.key;
+        event.text = reply.text;
+        event.code = reply.status;
+        if (mHoldReplies) {
+            mHeldReplies.push_back(std::move(event));
+            return;
+        }
+        queue(event);
+    }
+    requestWork(0);
+}
+
+void FakeEngine::setRenderer(Renderer renderer) {
+    std::lock_guard lock(mMutex);
+    mRenderer = std::move(renderer);
+}
+
+void FakeEngine::holdReplies(bool hold) {
+    std::lock_guard lock(mMutex);
+    mHoldReplies = hold;
+}
+
+void FakeEngine::releaseReplies() {
+    {
+        std::lock_guard lock(mMutex);
+        for (Event& e : mHeldReplies) {
+            queue(e);
+        }
+        mHeldReplies.clear();
+    }
+    requestWork(0);
+}
+
+void FakeEngine::resize(int browser, int width, int height) {
+    std::lock_guard lock(mMutex);
+    record("resize " + std::to_string(browser) + " " + std::to_string(width) + " " + std::to_string(height));
+}
+
+void FakeEngine::sendMouseEvent(int browser, const MouseEvent& e) {
+    static const char* const TYPES[] = {"move", "leave", "press", "release", "wheel"};
+    std::lock_guard lock(mMutex);
+    record("mouse " + std::to_string(browser) + " " + TYPES[static_cast<int>(e.type)] + " " + std::to_string(e.x) +
+           " " + std::to_string(e.y) + " modifiers=" + std::to_string(e.modifiers) + " button=" +
+           std::to_string(e.button) + " clicks=" + std::to_string(e.clickCount) + " delta=" + std::to_string(e.deltaX) +
+           "," + std::to_string(e.deltaY));
+}
+
+void FakeEngine::sendKeyEvent(int browser, const KeyEvent& e) {
+    std::lock_guard lock(mMutex);
+    record("key " + std::to_string(browser) + " type=" + std::to_string(static_cast<int>(e.type)) + " modifiers=" +
+           std::to_string(e.modifiers) + " codes=" + std::to_string(e.windowsKeyCode) + "," +
+           std::to_string(e.nativeKeyCode) + " system=" + (e.systemKey ? "1" : "0") + " chars=" +
+           std::to_string(static_cast<int>(e.character)) + "," + std::to_string(static_cast<int>(e.unmodifiedCharacter)));
+}
+
+void FakeEngine::setFocus(int browser, bool focus) {
+    std::lock_guard lock(mMutex);
+    record("focus " + std::to_string(browser) + (focus ? " on" : " off"));
+}
+
+void FakeEngine::fulfillRequest(int browser, const std::string& token, const std::string& body,
+                                const std::string& allowOrigin) {
+    std::lock_guard lock(mMutex);
+    record("fulfillRequest " + std::to_string(browser) + " " + token + " origin=" + allowOrigin + " body=" +
+           (body.size() <= 64 ? body : std::to_string(body.size()) + " bytes"));
+}
+
+void FakeEngine::failRequest(int browser, const std::string& token) {
+    std::lock_guard lock(mMutex);
+    record("failRequest " + std::to_string(browser) + " " + token);
+}
+
+namespace {
+
+std::string hostOf(const std::string& url) {
+    const std::size_t start = url.find("://");
+    if (start == std::string::npos) {
+        return {};
+    }
+    std::string host = url.substr(start + 3, url.find_first_of(":/?#", start + 3) - (start + 3));
+    return host;
+}
+
+std::string pathOf(const std::string& url) {
+    const std::size_t start = url.find("://");
+    const std::size_t slash = start == std::string::npos ? std::string::npos : url.find('/', start + 3);
+    return slash == std::string::npos ? "/" : url.substr(slash, url.find_first_of("?#", slash) - slash);
+}
+
+bool applies(const Cookie& c, const std::string& url) {
+    const std::string host = hostOf(url);
+    std::string domain = c.domain;
+    if (!domain.empty() && domain[0] == '.') {
+        domain.erase(0, 1);
+    }
+    const bool hostMatch = host == domain || (host.size() > domain.size() &&
+                                              host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+                                              host[host.size() - domain.size() - 1] == '.');
+    return hostMatch && pathOf(url).rfind(c.path, 0) == 0 && (!c.secure || url.rfind("https://", 0) == 0);
+}
+
+} // namespace
+
+bool FakeEngine::setCookie(const std::string& url, const Cookie& cookie) {
+    std::lock_guard lock(mMutex);
+    record("setCookie " + url + " " + cookie.name + "=" + cookie.value);
+    if (hostOf(url).empty()) {
+        return false;
+    }
+    Cookie c = cookie;
+    if (c.domain.empty()) {
+        c.domain = hostOf(url);
+    }
+    if (c.path.empty()) {
+        c.path = "/";
+    }
+    std::erase_if(mCookies, [&](const Cookie& o) { return o.name == c.name && o.domain == c.domain && o.path == c.path; });
+    mCookies.push_back(std::move(c));
+    return true;
+}
+
+bool FakeEngine::deleteCookies(const std::string& url, const std::string& name) {
+    std::lock_guard lock(mMutex);
+    record("deleteCookies " + url + " " + name);
+    if (url.empty()) {
+        mCookies.clear();
+        return true;
+    }
+    if (hostOf(url).empty()) {
+        return false;
+    }
+    std::erase_if(mCookies, [&](const Cookie& c) { return applies(c, url) && (name.empty() || c.name == name); });
+    return true;
+}
+
+std::vector<Cookie> FakeEngine::cookies(const std::string& url) {
+    std::lock_guard lock(mMutex);
+    std::vector<Cookie> found;
+    for (const Cookie& c : mCookies) {
+        if (applies(c, url)) {
+            found.push_back(c);
+        }
+    }
+    return found;
+}
+
 void FakeEngine::failCreate(bool fail) {
     std::lock_guard lock(mMutex);
     mFailCreate = fail;

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -143,4 +144,62 @@ TEST(ChromiumEngine, AMissingProgramDoesNotStart) {
     EXPECT_FALSE(engine.start(settingsIn(dir), [](std::int64_t) {}));
     EXPECT_FALSE(engine.running());
     unsetenv(browserengine::CHROMIUM_PROGRAM_VARIABLE);
+}
+
+TEST(ChromiumEngine, SessionCookiesOutliveAStopInTheProfileFolderOnly) {
+    gnrtest::TempDir dir;
+    const Settings s = settingsIn(dir);
+    const std::string url = "http://cookies.test/";
+    const std::string file = s.cachePath + "/" + ChromiumEngine::SESSION_COOKIE_FILE;
+    {
+        ChromiumEngine engine;
+        ASSERT_TRUE(engine.start(s, [](std::int64_t) {}));
+        browserengine::Cookie session;
+        session.name = "s";
+        session.value = "kept";
+        ASSERT_TRUE(engine.setCookie(url, session)); // no browser: a blank page serves the store
+        engine.stop();
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    {
+        ChromiumEngine engine;
+        ASSERT_TRUE(engine.start(s, [](std::int64_t) {}));
+        const auto cookies = engine.cookies(url);
+        ASSERT_EQ(cookies.size(), 1u);
+        EXPECT_EQ(cookies[0].name, "s");
+        EXPECT_EQ(cookies[0].value, "kept");
+        EXPECT_FALSE(cookies[0].expires.has_value());
+        // Restored into the store, the file is gone; a process that ends without a stop keeps nothing.
+        EXPECT_FALSE(std::filesystem::exists(file));
+        kill(engine.pid(), SIGKILL);
+        EXPECT_TRUE(waitUntilNoneMentions(s.cachePath, GONE_TIMEOUT));
+        engine.stop();
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(ChromiumEngine, ModifierBitsMapToTheProtocols) {
+    using namespace browserengine;
+    const struct {
+        int modifiers;
+        int protocol;
+        int buttons;
+    } cases[] = {
+        {0, 0, 0},
+        {MODIFIER_ALT, 1, 0},
+        {MODIFIER_CONTROL, 2, 0},
+        {MODIFIER_COMMAND, 4, 0},
+        {MODIFIER_SHIFT, 8, 0},
+        {MODIFIER_SHIFT | MODIFIER_CONTROL | MODIFIER_ALT | MODIFIER_COMMAND, 15, 0},
+        {MODIFIER_LEFT_BUTTON, 0, 1},
+        {MODIFIER_RIGHT_BUTTON, 0, 2},
+        {MODIFIER_MIDDLE_BUTTON | MODIFIER_SHIFT, 8, 4},
+        {1, 0, 0}, // caps lock: no protocol bit
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChromiumEngine::protocolModifiers(c.modifiers), c.protocol) << c.modifiers;
+        EXPECT_EQ(ChromiumEngine::protocolButtons(c.modifiers), c.buttons) << c.modifiers;
+    }
 }

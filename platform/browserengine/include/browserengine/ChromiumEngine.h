@@ -52,6 +52,25 @@ public:
     void stopLoad(int browser) override;
     void continueNavigation(int browser, const std::string& token, bool cancel) override;
     void continueAuth(int browser, const std::string& token, const std::optional<std::string>& password) override;
+    void evaluate(int browser, const EvaluationRequest& request) override;
+    void resize(int browser, int width, int height) override;
+    void sendMouseEvent(int browser, const MouseEvent& event) override;
+    void sendKeyEvent(int browser, const KeyEvent& event) override;
+    void setFocus(int browser, bool focus) override;
+    void fulfillRequest(int browser, const std::string& token, const std::string& body,
+                        const std::string& allowOrigin) override;
+    void failRequest(int browser, const std::string& token) override;
+    bool setCookie(const std::string& url, const Cookie& cookie) override;
+    bool deleteCookies(const std::string& url, const std::string& name) override;
+    std::vector<Cookie> cookies(const std::string& url) override;
+
+    // The file in the profile folder that keeps the session cookies from a stop to the next start.
+    static constexpr const char* SESSION_COOKIE_FILE = "session-cookies.json";
+
+    // The protocol's modifier bits of the layer's (MODIFIER_*): Alt 1, Control 2, Command 4, Shift 8;
+    // the mouse-button bits become the pressed-buttons mask (left 1, right 2, middle 4).
+    static int protocolModifiers(int modifiers);
+    static int protocolButtons(int modifiers);
 
     // The engine's error code of a network error name ("ERR_CONNECTION_REFUSED" -102); -2 (failed)
     // for a name it does not know.
@@ -73,6 +92,10 @@ private:
     // A request whose answer nobody waits for.
     void send(const std::string& method, const std::string& params, const std::string& sessionId);
     std::string sessionOf(int browser) const;
+    // The session that serves the cookie methods: a browser's, else a blank page's made for them.
+    std::string cookieSession();
+    void saveSessionCookies();
+    void restoreSessionCookies();
 
     struct State;
     std::shared_ptr<State> mState;

@@ -3,6 +3,7 @@
 #include "browserengine/Engine.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +37,24 @@ public:
     void stopLoad(int browser) override;
     void continueNavigation(int browser, const std::string& token, bool cancel) override;
     void continueAuth(int browser, const std::string& token, const std::optional<std::string>& password) override;
+    void evaluate(int browser, const EvaluationRequest& request) override;
+    void resize(int browser, int width, int height) override;
+    void sendMouseEvent(int browser, const MouseEvent& event) override;
+    void sendKeyEvent(int browser, const KeyEvent& event) override;
+    void setFocus(int browser, bool focus) override;
+    void fulfillRequest(int browser, const std::string& token, const std::string& body,
+                        const std::string& allowOrigin) override;
+    void failRequest(int browser, const std::string& token) override;
+    bool setCookie(const std::string& url, const Cookie& cookie) override;
+    bool deleteCookies(const std::string& url, const std::string& name) override;
+    std::vector<Cookie> cookies(const std::string& url) override;
+
+    // The render half that answers evaluations; without one they stay unanswered. Replies are
+    // queued as EVALUATION_RESULT at once, or kept while held.
+    using Renderer = std::function<EvaluationReply(const EvaluationRequest&)>;
+    void setRenderer(Renderer renderer);
+    void holdReplies(bool hold);
+    void releaseReplies(); // queues the kept replies in order
 
     // Scripting.
     void failCreate(bool fail);
@@ -75,6 +94,10 @@ private:
     std::vector<int> mBrowsers;
     bool mRunning = false;
     int mWork = 0;
+    Renderer mRenderer;
+    bool mHoldReplies = false;
+    std::vector<Event> mHeldReplies;
+    std::vector<Cookie> mCookies;
 };
 
 } // namespace browserengine
