@@ -221,7 +221,7 @@ TEST(USDFactories, DecoderInfoAndExtensions) {
     ASSERT_EQ(lines, 1u);
     EXPECT_STREQ(icon[0], usd::ICON);
 
-    // Until its reader exists the decoder fails plainly.
+    // A layer without geometry decodes to nothing.
     std::unique_ptr<gnrx::Extension> decoding(decoder.create());
     auto* geometryDecoder = dynamic_cast<gnrx::Decoder*>(decoding.get());
     ASSERT_NE(geometryDecoder, nullptr);
@@ -232,7 +232,7 @@ TEST(USDFactories, DecoderInfoAndExtensions) {
         geometryDecoder->decode(results, stream, nullptr, L"a.usda", nullptr, warnings);
         ADD_FAILURE() << "decoded";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "USD decoding is not built yet");
+        EXPECT_STREQ(e.what(), "No decodable geometry contained in this file.");
     }
     EXPECT_TRUE(results.empty());
     EXPECT_TRUE(warnings.empty());
