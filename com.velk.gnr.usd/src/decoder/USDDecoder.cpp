@@ -1,6 +1,7 @@
 #include "decoder/USDDecoder.h"
 
 #include "decoder/USDDumpExtension.h"
+#include "decoder/USDMeshPrimvars.h"
 #include "library/USDConstants.h"
 #include "resolver/USDResolver.h"
 #include "resolver/USDStageOpening.h"
@@ -206,7 +207,10 @@ void readMesh(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, const usdl::UsdP
         }
         offset += c;
     }
+    readNormals(builder, mesh, counts, indices, leftHanded, m, context);
     builder.addMaterial(defaultMaterial());
+    const std::vector<UVSetBinding> bindings; // the materials' UV sets
+    readUVSets(builder, context, mesh, counts, indices, bindings, leftHanded);
     meshes.push_back(builder.createShared());
 }
 
