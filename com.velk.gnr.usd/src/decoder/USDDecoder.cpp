@@ -32,18 +32,6 @@ using usdl::GfMatrix4d;
 
 const std::string CRATE_MAGIC = "PXR-USDC";
 
-GfMatrix4d multiply(const GfMatrix4d& a, const GfMatrix4d& b) {
-    GfMatrix4d result;
-    for (std::size_t r = 0; r < 4; ++r)
-        for (std::size_t c = 0; c < 4; ++c) {
-            double sum = 0;
-            for (std::size_t k = 0; k < 4; ++k)
-                sum += a[r][k] * b[k][c];
-            result[r][c] = sum;
-        }
-    return result;
-}
-
 // -90 degrees about X: +Z becomes +Y, +Y becomes -Z.
 const GfMatrix4d& zUpRotation() {
     static const GfMatrix4d rotation = [] {
@@ -256,7 +244,7 @@ GfMatrix4d getDecodeTransform(const usdl::UsdPrim& prim, const usdl::UsdStageRef
                               USDDecodeContext& context) {
     GfMatrix4d m = context.transformCache.GetLocalToWorldTransform(prim);
     if (usdl::UsdGeomGetStageUpAxis(stage).GetString() == "Z")
-        m = multiply(m, zUpRotation());
+        m = m * zUpRotation();
     const double scale = usdl::UsdGeomGetStageMetersPerUnit(stage);
     for (auto& row : m.rows)
         for (double& value : row)

@@ -1,5 +1,8 @@
 #include "decoder/USDMeshPrimvars.h"
 
+#include "util/Matrix.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -39,31 +42,6 @@ void forEachCorner(const std::vector<int>& counts, const std::vector<int>& indic
     }
 }
 
-// How many elements the interpolation reads: one past the largest element index of any corner.
-std::size_t elementsNeeded(Interpolation interpolation, const std::vector<int>& counts,
-                           const std::vector<int>& indices) {
-    std::size_t needed = 0;
-    forEachCorner(counts, indices, false, [&](std::size_t face, std::size_t corner, std::size_t point) {
-        std::size_t element = 0;
-        switch (interpolation) {
-        case Interpolation::CONSTANT:
-            element = 0;
-            break;
-        case Interpolation::UNIFORM:
-            element = face;
-            break;
-        case Interpolation::VERTEX:
-            element = point;
-            break;
-        case Interpolation::FACE_VARYING:
-            element = corner;
-            break;
-        }
-        needed = std::max(needed, element + 1);
-    });
-    return needed;
-}
-
 std::size_t elementOf(Interpolation interpolation, std::size_t face, std::size_t corner, std::size_t point) {
     switch (interpolation) {
     case Interpolation::CONSTANT:
@@ -78,48 +56,28 @@ std::size_t elementOf(Interpolation interpolation, std::size_t face, std::size_t
     return 0;
 }
 
-// The inverse of `m` and its determinant (cofactor expansion).
-double invert(const usdl::GfMatrix4d& m, usdl::GfMatrix4d& inverse) {
-    const auto& a = m.rows;
-    double inv[16];
-    const double s[16] = {a[0][0], a[0][1], a[0][2], a[0][3], a[1][0], a[1][1], a[1][2], a[1][3],
-                          a[2][0], a[2][1], a[2][2], a[2][3], a[3][0], a[3][1], a[3][2], a[3][3]};
-    inv[0] = s[5] * s[10] * s[15] - s[5] * s[11] * s[14] - s[9] * s[6] * s[15] + s[9] * s[7] * s[14] +
-             s[13] * s[6] * s[11] - s[13] * s[7] * s[10];
-    inv[4] = -s[4] * s[10] * s[15] + s[4] * s[11] * s[14] + s[8] * s[6] * s[15] - s[8] * s[7] * s[14] -
-             s[12] * s[6] * s[11] + s[12] * s[7] * s[10];
-    inv[8] = s[4] * s[9] * s[15] - s[4] * s[11] * s[13] - s[8] * s[5] * s[15] + s[8] * s[7] * s[13] +
-             s[12] * s[5] * s[11] - s[12] * s[7] * s[9];
-    inv[12] = -s[4] * s[9] * s[14] + s[4] * s[10] * s[13] + s[8] * s[5] * s[14] - s[8] * s[6] * s[13] -
-              s[12] * s[5] * s[10] + s[12] * s[6] * s[9];
-    inv[1] = -s[1] * s[10] * s[15] + s[1] * s[11] * s[14] + s[9] * s[2] * s[15] - s[9] * s[3] * s[14] -
-             s[13] * s[2] * s[11] + s[13] * s[3] * s[10];
-    inv[5] = s[0] * s[10] * s[15] - s[0] * s[11] * s[14] - s[8] * s[2] * s[15] + s[8] * s[3] * s[14] +
-             s[12] * s[2] * s[11] - s[12] * s[3] * s[10];
-    inv[9] = -s[0] * s[9] * s[15] + s[0] * s[11] * s[13] + s[8] * s[1] * s[15] - s[8] * s[3] * s[13] -
-             s[12] * s[1] * s[11] + s[12] * s[3] * s[9];
-    inv[13] = s[0] * s[9] * s[14] - s[0] * s[10] * s[13] - s[8] * s[1] * s[14] + s[8] * s[2] * s[13] +
-              s[12] * s[1] * s[10] - s[12] * s[2] * s[9];
-    inv[2] = s[1] * s[6] * s[15] - s[1] * s[7] * s[14] - s[5] * s[2] * s[15] + s[5] * s[3] * s[14] +
-             s[13] * s[2] * s[7] - s[13] * s[3] * s[6];
-    inv[6] = -s[0] * s[6] * s[15] + s[0] * s[7] * s[14] + s[4] * s[2] * s[15] - s[4] * s[3] * s[14] -
-             s[12] * s[2] * s[7] + s[12] * s[3] * s[6];
-    inv[10] = s[0] * s[5] * s[15] - s[0] * s[7] * s[13] - s[4] * s[1] * s[15] + s[4] * s[3] * s[13] +
-              s[12] * s[1] * s[7] - s[12] * s[3] * s[5];
-    inv[14] = -s[0] * s[5] * s[14] + s[0] * s[6] * s[13] + s[4] * s[1] * s[14] - s[4] * s[2] * s[13] -
-              s[12] * s[1] * s[6] + s[12] * s[2] * s[5];
-    inv[3] = -s[1] * s[6] * s[11] + s[1] * s[7] * s[10] + s[5] * s[2] * s[11] - s[5] * s[3] * s[10] -
-             s[9] * s[2] * s[7] + s[9] * s[3] * s[6];
-    inv[7] = s[0] * s[6] * s[11] - s[0] * s[7] * s[10] - s[4] * s[2] * s[11] + s[4] * s[3] * s[10] +
-             s[8] * s[2] * s[7] - s[8] * s[3] * s[6];
-    inv[11] = -s[0] * s[5] * s[11] + s[0] * s[7] * s[9] + s[4] * s[1] * s[11] - s[4] * s[3] * s[9] -
-              s[8] * s[1] * s[7] + s[8] * s[3] * s[5];
-    inv[15] = s[0] * s[5] * s[10] - s[0] * s[6] * s[9] - s[4] * s[1] * s[10] + s[4] * s[2] * s[9] +
-              s[8] * s[1] * s[6] - s[8] * s[2] * s[5];
-    const double det = s[0] * inv[0] + s[1] * inv[4] + s[2] * inv[8] + s[3] * inv[12];
+// How many elements the interpolation reads: one past the largest element index of any corner.
+std::size_t elementsNeeded(Interpolation interpolation, const std::vector<int>& counts,
+                           const std::vector<int>& indices) {
+    std::size_t needed = 0;
+    forEachCorner(counts, indices, false, [&](std::size_t face, std::size_t corner, std::size_t point) {
+        needed = std::max(needed, elementOf(interpolation, face, corner, point) + 1);
+    });
+    return needed;
+}
+
+// The normal matrix of `m` (its inverse transpose, element (i, j) at [i][j]) and m's determinant.
+double normalMatrix(const usdl::GfMatrix4d& m, usdl::GfMatrix4d& normal) {
+    util::Matrix<double> a;
+    for (std::size_t k = 0; k < 16; ++k)
+        a.m[k] = m[k / 4][k % 4];
+    util::Matrix<double> cofactors;
+    util::Matrix<double>::cofactors(a, cofactors);
+    const double det = cofactors.m[0] * a.m[0] + cofactors.m[1] * a.m[1] + cofactors.m[2] * a.m[2] +
+                       cofactors.m[3] * a.m[3];
     if (det != 0)
-        for (std::size_t i = 0; i < 16; ++i)
-            inverse[i / 4][i % 4] = inv[i] / det;
+        for (std::size_t k = 0; k < 16; ++k)
+            normal[k / 4][k % 4] = cofactors.m[k] / det;
     return det;
 }
 
@@ -191,18 +149,17 @@ void readNormals(gnrx::MeshBuilder& builder, const usdl::UsdGeomMesh& mesh, cons
     if (source.indexed &&
         source.indices.size() < elementsNeeded(*interpolation, faceVertexCounts, faceVertexIndices))
         return;
-    usdl::GfMatrix4d inverse;
-    const double det = invert(m, inverse);
+    usdl::GfMatrix4d normal;
+    const double det = normalMatrix(m, normal);
     if (std::fabs(det) < SINGULAR_DETERMINANT) {
         DecodeWarning(context.warnings, "Encountered singular xform for normals, ignoring normals at %1%") %
             mesh.GetPrim().GetPath();
         return;
     }
-    // n' = n * transpose(inverse): component j = sum_i n_i * inverse[j][i].
     for (const usdl::GfVec3f& n : source.values) {
         float c[3];
         for (std::size_t j = 0; j < 3; ++j)
-            c[j] = static_cast<float>(n[0] * inverse[j][0] + n[1] * inverse[j][1] + n[2] * inverse[j][2]);
+            c[j] = static_cast<float>(n[0] * normal[0][j] + n[1] * normal[1][j] + n[2] * normal[2][j]);
         float length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
         if (length < MIN_NORMAL_LENGTH)
             length = MIN_NORMAL_LENGTH;
