@@ -7,6 +7,7 @@
 #include "gnrx/Geometry.h"
 #include "gnrx/Mesh.h"
 
+#include "usdl/ZipFileWriter.h"
 #include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,26 @@ TEST(USDDecoder, PrimsMeshesAndErrors) {
         if (c.check)
             c.check(decoded.meshes);
     }
+}
+
+// A package whose root is a crate layer is refused before the open; one of a text root decodes.
+TEST(USDDecoder, PackagesByTheirRootLayer) {
+    const usdtest::ScopedTempDirectory tmp;
+    const auto package = [&](const std::string& root, const std::string& bytes) {
+        const std::filesystem::path folder = tmp.dir() / "parts";
+        usdtest::writeFile(folder / root, bytes);
+        const std::filesystem::path path = tmp.dir() / ("package-" + root + ".usdz");
+        usdl::UsdZipFileWriter writer = usdl::UsdZipFileWriter::CreateNew(path.string());
+        EXPECT_TRUE(writer);
+        writer.AddFile((folder / root).string(), root);
+        EXPECT_TRUE(writer.Save());
+        return usdtest::fileText(path);
+    };
+    const Decoded crate = decodeText(package("scene.usdc", "PXR-USDC" + std::string(80, '\0')), L"asset.usdz");
+    EXPECT_EQ(crate.error, "binary USD (crate) layers are not supported by this build: asset.usdz");
+    const Decoded text = decodeText(package("scene.usda", header() + quad("q")), L"asset.usdz");
+    EXPECT_EQ(text.error, "");
+    EXPECT_EQ(text.meshes.size(), 1u);
 }
 
 // Topology that would read outside an array: the mesh is skipped with its warning.

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -98,11 +99,16 @@ bool validTopology(const usdl::VtArray<int>& counts, const usdl::VtArray<int>& i
 void USDDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache* cache,
                         const std::wstring& key, const gnrx::ResolveMap* resolveMap, std::wstring& warnings) {
     const std::wstring extension = util::toLowerASCII(getDumpExtension(key, resolveMap));
-    std::istringstream bytes(readAll(stream), std::ios_base::in | std::ios_base::binary);
-    if (isCrateRoot(extension, bytes.str()))
-        throw std::runtime_error("binary USD (crate) layers are not supported by this build: " +
-                                 util::toOSNarrow(key));
-    const USDDecodeSource source(bytes, key, resolveMap);
+    // Only a ".usd" layer or a package needs its bytes looked at before the open.
+    std::optional<std::istringstream> held;
+    if (extension == usd::EXT_USDC || extension == usd::EXT_USD || extension == usd::EXT_USDZ) {
+        std::string bytes = readAll(stream);
+        if (isCrateRoot(extension, bytes))
+            throw std::runtime_error("binary USD (crate) layers are not supported by this build: " +
+                                     util::toOSNarrow(key));
+        held.emplace(std::move(bytes), std::ios_base::in | std::ios_base::binary);
+    }
+    const USDDecodeSource source(held ? *held : stream, key, resolveMap);
     std::vector<std::shared_ptr<gnrx::Mesh>> meshes;
     {
         USDDecodeContext context(key, source.resolveMap, cache, warnings);
