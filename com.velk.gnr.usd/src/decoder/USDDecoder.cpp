@@ -57,11 +57,8 @@ std::string readAll(std::istream& in) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A crate root: a ".usdc" key, a ".usd" layer or a package whose first member starts with the
-// crate magic.
+// A ".usd" layer or a package whose first member starts with the crate magic.
 bool isCrateRoot(const std::wstring& extension, const std::string& bytes) {
-    if (extension == usd::EXT_USDC)
-        return true;
     if (extension == usd::EXT_USD)
         return bytes.rfind(CRATE_MAGIC, 0) == 0;
     if (extension == usd::EXT_USDZ) {
@@ -99,13 +96,17 @@ bool validTopology(const usdl::VtArray<int>& counts, const usdl::VtArray<int>& i
 void USDDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache* cache,
                         const std::wstring& key, const gnrx::ResolveMap* resolveMap, std::wstring& warnings) {
     const std::wstring extension = util::toLowerASCII(getDumpExtension(key, resolveMap));
+    const auto refuseCrate = [&] {
+        throw std::runtime_error("binary USD (crate) layers are not supported by this build: " + util::toOSNarrow(key));
+    };
+    if (extension == usd::EXT_USDC)
+        refuseCrate();
     // Only a ".usd" layer or a package needs its bytes looked at before the open.
     std::optional<std::istringstream> held;
-    if (extension == usd::EXT_USDC || extension == usd::EXT_USD || extension == usd::EXT_USDZ) {
+    if (extension == usd::EXT_USD || extension == usd::EXT_USDZ) {
         std::string bytes = readAll(stream);
         if (isCrateRoot(extension, bytes))
-            throw std::runtime_error("binary USD (crate) layers are not supported by this build: " +
-                                     util::toOSNarrow(key));
+            refuseCrate();
         held.emplace(std::move(bytes), std::ios_base::in | std::ios_base::binary);
     }
     const USDDecodeSource source(held ? *held : stream, key, resolveMap);
