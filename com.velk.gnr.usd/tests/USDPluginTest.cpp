@@ -210,7 +210,7 @@ TEST(USDFactories, URITests) {
     EXPECT_FALSE(adaptor.canHandleURI(nullptr));
 }
 
-TEST(USDFactories, DecoderInfoAndPlaceholderExtensions) {
+TEST(USDFactories, DecoderInfoAndExtensions) {
     const USDDecoderFactory decoder;
     const gnrtest::Owned<const gnr::DecoderInfo> info(decoder.createDecoderInfo());
     ASSERT_NE(info, nullptr);
@@ -221,7 +221,7 @@ TEST(USDFactories, DecoderInfoAndPlaceholderExtensions) {
     ASSERT_EQ(lines, 1u);
     EXPECT_STREQ(icon[0], usd::ICON);
 
-    // Until their readers exist the extensions fail plainly.
+    // A layer without geometry decodes to nothing.
     std::unique_ptr<gnrx::Extension> decoding(decoder.create());
     auto* geometryDecoder = dynamic_cast<gnrx::Decoder*>(decoding.get());
     ASSERT_NE(geometryDecoder, nullptr);
@@ -232,20 +232,15 @@ TEST(USDFactories, DecoderInfoAndPlaceholderExtensions) {
         geometryDecoder->decode(results, stream, nullptr, L"a.usda", nullptr, warnings);
         ADD_FAILURE() << "decoded";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "USD decoding is not built yet");
+        EXPECT_STREQ(e.what(), "No decodable geometry contained in this file.");
     }
     EXPECT_TRUE(results.empty());
     EXPECT_TRUE(warnings.empty());
 
     std::unique_ptr<gnrx::Extension> providing(USDResolveMapProviderFactory().create());
-    auto* provider = dynamic_cast<gnrx::ResolveMapProvider*>(providing.get());
-    ASSERT_NE(provider, nullptr);
-    EXPECT_EQ(provider->createResolveMap(uri(L"file:/data/city.usdz")), nullptr);
+    EXPECT_NE(dynamic_cast<USDResolveMapProvider*>(providing.get()), nullptr);
     std::unique_ptr<gnrx::Extension> adapting(USDAdaptorFactory().create());
-    auto* adaptor = dynamic_cast<gnrx::StreamAdaptor*>(adapting.get());
-    ASSERT_NE(adaptor, nullptr);
-    EXPECT_EQ(adaptor->createStream(memberURI(L"usd")), nullptr);
-    adaptor->destroyStream(nullptr);
+    EXPECT_NE(dynamic_cast<USDAdaptor*>(adapting.get()), nullptr);
 }
 
 // The built plug-in in a folder of its own, loaded by runtime start-up. One process per test:

@@ -1,13 +1,262 @@
 #include "decoder/USDDecoder.h"
 
+#include "decoder/USDDumpExtension.h"
+#include "decoder/USDMeshPrimvars.h"
 #include "library/USDConstants.h"
+#include "resolver/USDResolver.h"
+#include "resolver/USDStageOpening.h"
 
+#include "gnrx/Geometry.h"
+#include "gnrx/GeometryBuilder.h"
+#include "gnrx/Material.h"
+#include "gnrx/MaterialBuilder.h"
+#include "gnrx/MeshBuilder.h"
+#include "gnrx/ResolveMap.h"
+
+#include "usdl/PrimRange.h"
+#include "usdl/Schemas.h"
+#include "usdl/ZipFile.h"
+
+#include "util/base/LowerCaseASCII.h"
+#include "util/base/StringConversion.h"
+
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 
-void USDDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& /*results*/, std::istream& /*stream*/,
-                        gnr::Cache* /*cache*/, const std::wstring& /*key*/, const gnrx::ResolveMap* /*resolveMap*/,
-                        std::wstring& /*warnings*/) {
-    throw std::runtime_error("USD decoding is not built yet");
+namespace {
+
+using usdl::GfMatrix4d;
+
+const std::string CRATE_MAGIC = "PXR-USDC";
+
+// -90 degrees about X: +Z becomes +Y, +Y becomes -Z.
+const GfMatrix4d& zUpRotation() {
+    static const GfMatrix4d rotation = [] {
+        GfMatrix4d m;
+        m[1][1] = 0;
+        m[1][2] = -1;
+        m[2][1] = 1;
+        m[2][2] = 0;
+        return m;
+    }();
+    return rotation;
+}
+
+// Shared by every prim that ends without a material.
+const std::shared_ptr<gnrx::Material>& defaultMaterial() {
+    static const std::shared_ptr<gnrx::Material> material = gnrx::MaterialBuilder().createShared();
+    return material;
+}
+
+// The whole stream, from where it stands.
+std::string readAll(std::istream& in) {
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A ".usd" layer or a package whose first member starts with the crate magic.
+bool isCrateRoot(const std::wstring& extension, const std::string& bytes) {
+    if (extension == usd::EXT_USD)
+        return bytes.rfind(CRATE_MAGIC, 0) == 0;
+    if (extension == usd::EXT_USDZ) {
+        const usdl::UsdZipFile zip = usdl::UsdZipFile::OpenBytes(std::make_shared<const std::string>(bytes));
+        if (!zip || zip.begin() == zip.end())
+            return false;
+        const std::optional<std::string_view> root = zip.begin().GetFile();
+        return root && root->substr(0, CRATE_MAGIC.size()) == CRATE_MAGIC;
+    }
+    return false;
+}
+
+void invalidMesh(USDDecodeContext& context, const usdl::UsdPrim& prim) {
+    DecodeWarning(context.warnings, "ignored invalid mesh at %1%") % prim.GetPath();
+}
+
+// Counts and indices that stay inside their arrays.
+bool validTopology(const usdl::VtArray<int>& counts, const usdl::VtArray<int>& indices, std::size_t points) {
+    std::size_t used = 0;
+    for (const int count : counts) {
+        if (count < 0)
+            return false;
+        used += static_cast<std::size_t>(count);
+        if (used > indices.size())
+            return false;
+    }
+    for (std::size_t i = 0; i < used; ++i)
+        if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= points)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void USDDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache* cache,
+                        const std::wstring& key, const gnrx::ResolveMap* resolveMap, std::wstring& warnings) {
+    const std::wstring extension = util::toLowerASCII(getDumpExtension(key, resolveMap));
+    const auto refuseCrate = [&] {
+        throw std::runtime_error("binary USD (crate) layers are not supported by this build: " + util::toOSNarrow(key));
+    };
+    if (extension == usd::EXT_USDC)
+        refuseCrate();
+    // Only a ".usd" layer or a package needs its bytes looked at before the open.
+    std::optional<std::istringstream> held;
+    if (extension == usd::EXT_USD || extension == usd::EXT_USDZ) {
+        std::string bytes = readAll(stream);
+        if (isCrateRoot(extension, bytes))
+            refuseCrate();
+        held.emplace(std::move(bytes), std::ios_base::in | std::ios_base::binary);
+    }
+    const USDDecodeSource source(held ? *held : stream, key, resolveMap);
+    std::vector<std::shared_ptr<gnrx::Mesh>> meshes;
+    {
+        USDDecodeContext context(key, source.resolveMap, cache, warnings);
+        readStageMeshes(meshes, cache, source.resolveMap, key, context);
+    }
+    if (meshes.empty())
+        throw std::runtime_error("No decodable geometry contained in this file.");
+    gnrx::GeometryBuilder builder;
+    builder.addMeshes(meshes);
+    builder.setURI(gnrx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key));
+    results.push_back(builder.createSharedAndReset(&warnings));
+}
+
+void readStageMeshes(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, gnr::Cache* cache,
+                     const gnrx::ResolveMap* resolveMap, const std::wstring& key, USDDecodeContext& context) {
+    const USDResolverContext resolverContext{cache, resolveMap};
+    try {
+        const usdl::UsdStageRefPtr stage = openStage(cache, resolveMap, key);
+        usdl::UsdPrimRange range(stage->GetPseudoRoot(), usdl::UsdTraverseInstanceProxies());
+        for (auto it = range.begin(); it != range.end(); ++it) {
+            if (readPrim(meshes, *it, stage, context))
+                it.PruneChildren();
+        }
+    } catch (...) {
+        clearResolverTempFiles(resolverContext);
+        throw;
+    }
+    clearResolverTempFiles(resolverContext);
+}
+
+bool readPrim(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, const usdl::UsdPrim& prim,
+              const usdl::UsdStageRefPtr& stage, USDDecodeContext& context) {
+    if (prim.IsA<usdl::UsdGeomMesh>()) {
+        readMesh(meshes, prim, stage, context);
+        return false;
+    }
+    if (prim.IsA<usdl::UsdGeomCube>()) {
+        readCube(meshes, prim, stage, context);
+        return false;
+    }
+    if (prim.IsA<usdl::UsdGeomPointInstancer>()) {
+        DecodeWarning(context.warnings, "USD point instancer nodes are not supported (%1%)") % prim.GetPath();
+        return true;
+    }
+    return false;
+}
+
+void readMesh(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, const usdl::UsdPrim& prim,
+              const usdl::UsdStageRefPtr& stage, USDDecodeContext& context) {
+    const usdl::UsdGeomMesh mesh(prim);
+    const usdl::UsdAttribute pointsAttr = mesh.GetPointsAttr();
+    const usdl::UsdAttribute indicesAttr = mesh.GetFaceVertexIndicesAttr();
+    const usdl::UsdAttribute countsAttr = mesh.GetFaceVertexCountsAttr();
+    usdl::VtArray<usdl::GfVec3f> points;
+    usdl::VtArray<int> indices;
+    usdl::VtArray<int> counts;
+    if (!pointsAttr.IsValid() || !indicesAttr.IsValid() || !countsAttr.IsValid() || !pointsAttr.Get(&points) ||
+        !indicesAttr.Get(&indices) || !countsAttr.Get(&counts)) {
+        invalidMesh(context, prim);
+        return;
+    }
+    if (points.empty() || indices.empty() || counts.empty())
+        return;
+    if (!validTopology(counts, indices, points.size())) {
+        invalidMesh(context, prim);
+        return;
+    }
+    usdl::TfToken orientation;
+    const bool leftHanded = mesh.GetOrientationAttr().Get(&orientation) && orientation.GetString() == "leftHanded";
+    const GfMatrix4d m = getDecodeTransform(prim, stage, context);
+
+    gnrx::MeshBuilder builder;
+    builder.setName(util::fromOSNarrow(prim.GetPath().GetString()));
+    for (const usdl::GfVec3f& p : points) {
+        const double x = p[0], y = p[1], z = p[2];
+        const double xyz[3] = {
+            static_cast<float>(x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0]),
+            static_cast<float>(x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1]),
+            static_cast<float>(x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2]),
+        };
+        builder.addVertexCoords(xyz);
+    }
+    std::size_t offset = 0;
+    for (const int count : counts) {
+        const std::size_t face = builder.addFace();
+        const std::size_t c = static_cast<std::size_t>(count);
+        for (std::size_t i = 0; i < c; ++i) {
+            const int index = leftHanded ? indices[offset + c - 1 - i] : indices[offset + i];
+            builder.addFaceVertexIndex(face, static_cast<std::uint32_t>(index));
+        }
+        offset += c;
+    }
+    readNormals(builder, mesh, counts, indices, leftHanded, m, context);
+    builder.addMaterial(defaultMaterial());
+    const std::vector<UVSetBinding> bindings; // the materials' UV sets
+    readUVSets(builder, context, mesh, counts, indices, bindings, leftHanded);
+    meshes.push_back(builder.createShared());
+}
+
+void readCube(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, const usdl::UsdPrim& prim,
+              const usdl::UsdStageRefPtr& stage, USDDecodeContext& context) {
+    const usdl::UsdGeomCube cube(prim);
+    double size = 2.0;
+    const usdl::UsdAttribute sizeAttr = cube.GetSizeAttr();
+    if (sizeAttr.IsValid() && sizeAttr.IsAuthored() && !sizeAttr.Get(&size))
+        size = 1.0;
+    const GfMatrix4d m = getDecodeTransform(prim, stage, context);
+    std::vector<double> matrix;
+    matrix.reserve(16);
+    for (const auto& row : m.rows)
+        matrix.insert(matrix.end(), row.begin(), row.end());
+    gnrx::MeshBuilder builder(*createCubeMesh(size), matrix);
+    builder.addMaterial(defaultMaterial());
+    meshes.push_back(builder.createShared());
+}
+
+std::shared_ptr<gnrx::Mesh> createCubeMesh(double size) {
+    static const std::array<double, 24> vertices = {-0.5, -0.5, -0.5, 0.5,  -0.5, -0.5, 0.5,  -0.5,
+                                                    0.5,  -0.5, -0.5, 0.5,  -0.5, 0.5,  -0.5, 0.5,
+                                                    0.5,  -0.5, 0.5,  0.5,  0.5,  -0.5, 0.5,  0.5};
+    static const std::array<double, 18> normals = {0, -1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, -1, -1, 0, 0};
+    static const std::array<std::array<std::uint32_t, 4>, 6> faces = {
+        {{0, 1, 2, 3}, {7, 6, 5, 4}, {3, 2, 6, 7}, {2, 1, 5, 6}, {1, 0, 4, 5}, {0, 3, 7, 4}}};
+    std::vector<double> coords(vertices.begin(), vertices.end());
+    for (double& c : coords)
+        c *= size;
+    gnrx::MeshBuilder builder;
+    builder.addVertexCoords(coords);
+    builder.addNormalCoords(normals.data(), normals.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const std::size_t face = builder.addFace();
+        builder.setFaceVertexIndices(face, std::vector<std::uint32_t>(faces[f].begin(), faces[f].end()));
+        builder.setFaceNormalIndices(face, std::vector<std::uint32_t>(4, static_cast<std::uint32_t>(f)));
+    }
+    return builder.createShared();
+}
+
+GfMatrix4d getDecodeTransform(const usdl::UsdPrim& prim, const usdl::UsdStageRefPtr& stage,
+                              USDDecodeContext& context) {
+    GfMatrix4d m = context.transformCache.GetLocalToWorldTransform(prim);
+    if (usdl::UsdGeomGetStageUpAxis(stage).GetString() == "Z")
+        m = m * zUpRotation();
+    const double scale = usdl::UsdGeomGetStageMetersPerUnit(stage);
+    for (auto& row : m.rows)
+        for (double& value : row)
+            value *= scale;
+    return m;
 }
 
 USDDecoderFactory::USDDecoderFactory()

@@ -1,7 +1,7 @@
 #pragma once
 
-// Opens the members of a USD package, addressed by composite URIs of scheme "usd". Until the
-// package reader exists it opens nothing.
+// Opens the members of a USD package, addressed by composite URIs of scheme "usd" (path "/" and
+// the member's name, nested URI the package).
 
 #include "gnrplugin/DescribedFactory.h"
 #include "gnrx/StreamAdaptor.h"
@@ -13,7 +13,9 @@ public:
     USDAdaptor() = default;
     ~USDAdaptor() override = default;
 
-    // Null: no stream yet.
+    // A binary stream over a copy of the member's stored bytes. std::out_of_range for an empty
+    // path; gnrx::StatusException 8 when the package does not open or cannot be copied locally, or
+    // the member is compressed, 6 when the package has no such member (each logged first).
     std::istream* createStream(gnrx::URIPtr uri) const override;
     // Deletes the stream; null is ignored.
     void destroyStream(std::istream* stream) const override;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Lists the members of a USDZ package as a resolve map. Until the package reader exists it lists
-// nothing.
+// Lists the members of a USDZ package as a resolve map: each member but the package's layers under
+// its name, as a composite URI of scheme "usd" over the package's URI.
 
 #include "gnrplugin/DescribedFactory.h"
 #include "gnrx/ResolveMapProvider.h"
@@ -13,7 +13,11 @@ public:
     USDResolveMapProvider() = default;
     ~USDResolveMapProvider() override = default;
 
-    // Null: no map yet.
+    // Null for an invalid URI or a package that does not open (logged "USDZ file is invalid: %1%")
+    // or cannot be copied locally; an empty map for any extension but ".usdz" (in any case).
+    // Members ending ".usd", ".usda" or ".usdc" are left out; names that would leave the
+    // package's key space (absolute, "..", a backslash or NUL, no valid UTF-8) too, with the
+    // error "USDZ member name refused: %1%".
     gnr::ResolveMap* createResolveMap(gnrx::URIPtr uri) const override;
 };
 
