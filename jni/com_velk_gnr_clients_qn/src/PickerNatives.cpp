@@ -11,6 +11,7 @@
 
 #include <jni.h>
 
+#include <algorithm>
 #include <cstdint>
 
 using namespace qnbridge;
@@ -80,8 +81,11 @@ JNIEXPORT jfloat JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getDistanceToSh
         PinnedArgument<float> o(origin, qnjni::FREE_WITHOUT_COPY);
         PinnedArgument<float> d(direction, qnjni::FREE_WITHOUT_COPY);
         PinnedArgument<float> hit(hitPoint, qnjni::COPY_BACK_AND_FREE);
+        // The picker clears its point on a miss; the Java array keeps its values then.
         float distance = 0;
-        if (p->getDistanceToShape(h, shapeIndex, o.elements(), d.elements(), &distance, hit.elements())) {
+        float point[3] = {0, 0, 0};
+        if (p->getDistanceToShape(h, shapeIndex, o.elements(), d.elements(), &distance, point)) {
+            std::copy_n(point, 3, hit.elements());
             return distance;
         }
         return -1;
