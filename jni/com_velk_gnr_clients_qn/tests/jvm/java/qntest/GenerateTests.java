@@ -55,6 +55,8 @@ final class GenerateTests {
             floatRanges = new ArrayList<>(List.of(0));
         final List<Double> floatValues = new ArrayList<>();
         int groups;
+        /** Int attributes, set whole: keys, values, counts per group (null: none) and ranges. */
+        int[] intKeys = new int[0], intValues = new int[0], intCounts, intRanges = new int[0];
 
         /** A group with one float array attribute. */
         void floatGroup(String key, double... values) {
@@ -123,7 +125,7 @@ final class GenerateTests {
                 ints(holeCounts), new double[0], new double[0], new double[0], new int[0], new int[0], new int[0],
                 ints(startFaces), ints(pairs), ints(textureCounts), ints(coordCounts), ints(indexCounts), z, z, z, z, z,
                 z, ints(faceCounts), occlusionSet, null, null, new long[faceCounts.size()], new int[0], new byte[0], none,
-                new int[0], new int[0], new int[0], none, new int[0], ints(floatKeys),
+                new int[0], intKeys, intValues, intCounts != null ? intCounts : none, intRanges, ints(floatKeys),
                 floatValues.stream().mapToDouble(Double::doubleValue).toArray(), ints(floatCounts),
                 floatKeys.isEmpty() ? new int[0] : ints(floatRanges),
                 ints(stringKeys), ints(stringValues), ints(stringCounts), singleRanges(stringKeys.size()),

@@ -183,6 +183,8 @@ public final class QnJvmTest {
             case "loghandler": ServiceTests.logHandler(); break;
             case "generate": GenerateTests.generate(args[1], args[2]); break;
             case "resolvemaps": ServiceTests.resolveMaps(args[1], args[2]); break;
+            case "draw": RenderTests.draw(args[1], args[2]); break;
+            case "drawstress": RenderTests.stress(args[1], args[2]); break;
             default: throw new AssertionError("unknown case " + args[0]);
         }
         System.out.println("passed " + args[0]);
