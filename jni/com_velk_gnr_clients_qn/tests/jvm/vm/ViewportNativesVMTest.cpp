@@ -1,6 +1,8 @@
 // The renderer, picker and intersector natives called as C functions in an embedded VM (with
 // -Xcheck:jni): handle guards, argument checks, misses, the boolean bytes, the raster cache and
 // running out of memory. Nothing here draws: the renderer is only queued to, never given GL.
+#include "natives/RecordingLogger.h"
+
 #include "src/Frame.h"
 #include "src/ViewportSupport.h"
 
@@ -60,29 +62,8 @@ namespace {
 
 const std::string PREFIX = "Java_com_velk_gnr_clients_qn_QNClient__1";
 
-// The bridge's records, "severity|text".
-std::mutex recordsMutex;
-std::vector<std::string> records;
-
-class Recorder : public taxx::Logger {
-public:
-    explicit Recorder(const std::string& id) : taxx::Logger(id) {}
-    taxx::Logger* createLogger(const std::string& id) override { return new Recorder(id); }
-    void log(bool, int severity, const char* format, va_list args) override {
-        char text[4096];
-        std::vsnprintf(text, sizeof text, format, args);
-        std::lock_guard<std::mutex> lock(recordsMutex);
-        records.push_back(std::to_string(severity) + "|" + text);
-    }
-    void consoleOut(const char*, const char*, va_list) override {}
-    void consoleErr(const char*, const char*, va_list) override {}
-};
-
 std::vector<std::string> takeRecords() {
-    std::lock_guard<std::mutex> lock(recordsMutex);
-    std::vector<std::string> taken;
-    taken.swap(records);
-    return taken;
+    return qntest::RecordingLogger::take();
 }
 
 // The frame seam: the native it fails with std::bad_alloc (none while empty).
@@ -143,7 +124,7 @@ protected:
         std::call_once(once, [] {
             // Before the VM starts: the stand-ins' class folder.
             setenv("JVMTEST_CLASS_PATH", QN_VM_CLASSES, 1);
-            Log::setDefaultLogger(std::make_shared<Recorder>("recorder"));
+            Log::setDefaultLogger(std::make_shared<qntest::RecordingLogger>("recorder"));
         });
     }
 

@@ -58,6 +58,19 @@ final class GenerateTests {
         /** Int attributes, set whole: keys, values, counts per group (null: none) and ranges. */
         int[] intKeys = new int[0], intValues = new int[0], intCounts, intRanges = new int[0];
 
+        /** The project resolve map of the key and URI pairs of _createResolveMap, built anew. */
+        void projectMap(char[][] pairs) {
+            for (int i = 0; i < pairs.length; i += 2) {
+                String uri = new String(pairs[i + 1]);
+                int cut = uri.lastIndexOf('/');
+                entries.add(resources.add("proj"));
+                entries.add(resources.add(new String(pairs[i])));
+                entries.add(resources.add(uri.substring(0, cut)));
+                entries.add(resources.add(uri.substring(cut + 1)));
+            }
+            descriptors.add((pairs.length / 2) | 0x80000000);
+        }
+
         /** A group with one float array attribute. */
         void floatGroup(String key, double... values) {
             floatKeys.add(main.add(key));
@@ -199,15 +212,7 @@ final class GenerateTests {
         long logHandle = QNClient._createLogHandler(runtimeLog);
 
         Call call = new Call();
-        for (int i = 0; i < pairs.length; i += 2) {
-            String uri = new String(pairs[i + 1]);
-            int cut = uri.lastIndexOf('/');
-            call.entries.add(call.resources.add("proj"));
-            call.entries.add(call.resources.add(new String(pairs[i])));
-            call.entries.add(call.resources.add(uri.substring(0, cut)));
-            call.entries.add(call.resources.add(uri.substring(cut + 1)));
-        }
-        call.descriptors.add((pairs.length / 2) | 0x80000000);
+        call.projectMap(pairs);
         // Shape 0: a quad with a triangular hole face; shape 1: a quad with three textures.
         call.shape(new double[] {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10, 2, 0, 2, 4, 0, 2, 3, 0, 4},
                    new int[] {0, 3, 2, 1, 4, 5, 6}, new int[] {4, 3}, new int[] {0, 1, -1}, new String[0], new int[0]);

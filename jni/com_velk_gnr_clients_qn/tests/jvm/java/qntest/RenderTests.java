@@ -65,15 +65,7 @@ final class RenderTests {
         char[][] pairs = QNClient._createResolveMap(Path.of(examplePackage).toUri().toString().toCharArray());
         check(pairs != null, "example package");
         GenerateTests.Call call = new GenerateTests.Call();
-        for (int i = 0; i < pairs.length; i += 2) {
-            String uri = new String(pairs[i + 1]);
-            int cut = uri.lastIndexOf('/');
-            call.entries.add(call.resources.add("proj"));
-            call.entries.add(call.resources.add(new String(pairs[i])));
-            call.entries.add(call.resources.add(uri.substring(0, cut)));
-            call.entries.add(call.resources.add(uri.substring(cut + 1)));
-        }
-        call.descriptors.add((pairs.length / 2) | 0x80000000);
+        call.projectMap(pairs);
         call.shape(new double[] {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10}, new int[] {0, 3, 2, 1}, new int[] {4},
                    new int[0], new String[0], new int[0]);
         call.group("/qn/rule/ruleFile", "rules/main.srb", "/qn/rule/startRule", "Default$Lot");
