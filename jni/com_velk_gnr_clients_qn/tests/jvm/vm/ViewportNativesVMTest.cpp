@@ -1,7 +1,7 @@
 // The renderer, picker and intersector natives called as C functions in an embedded VM (with
 // -Xcheck:jni): handle guards, argument checks, misses, the boolean bytes, the raster cache and
 // running out of memory. Nothing here draws: the renderer is only queued to, never given GL.
-#include "natives/RecordingLogger.h"
+#include "../natives/RecordingLogger.h"
 
 #include "src/Frame.h"
 #include "src/ViewportSupport.h"
