@@ -181,9 +181,10 @@ endif()
 # sanitizer environment above. It fails on a non-zero exit or on any line of the VM's standard
 # error that holds "WARNING" (what -Xcheck:jni reports). Label it as its folder says (`jvm`).
 #   gnr_add_jvm_test(<name> SOURCES <.java>... MAIN <class> [LIBRARIES <targets>] [ARGS <args>...]
-#                    [JVM_OPTIONS <options>...] [TIMEOUT <seconds>])
+#                    [JVM_OPTIONS <options>...] [LAUNCHER <command>...] [TIMEOUT <seconds>])
+# LAUNCHER runs the whole test under a command (the GL test launcher for a VM that draws).
 function(gnr_add_jvm_test name)
-  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT" "SOURCES;LIBRARIES;ARGS;JVM_OPTIONS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN;TIMEOUT" "SOURCES;LIBRARIES;ARGS;JVM_OPTIONS;LAUNCHER" ${ARGN})
   set(sources "")
   foreach(source IN LISTS ARG_SOURCES)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE path)
@@ -201,7 +202,7 @@ function(gnr_add_jvm_test name)
   list(REMOVE_DUPLICATES library_dirs)
   string(JOIN ":" library_path ${library_dirs})
   add_test(NAME ${name}
-    COMMAND "${CMAKE_COMMAND}"
+    COMMAND ${ARG_LAUNCHER} "${CMAKE_COMMAND}"
       "-DGNR_JAVA=${GNR_JAVA}" "-DGNR_JAVAC=${GNR_JAVAC}"
       "-DGNR_JVM_SOURCES=${sources}" "-DGNR_JVM_MAIN=${ARG_MAIN}" "-DGNR_JVM_ARGS=${args}"
       "-DGNR_JVM_OPTIONS=${jvm_options}"

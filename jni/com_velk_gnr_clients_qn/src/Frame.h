@@ -51,7 +51,9 @@ template <class R, class F> R runBody(F&& body) {
 } // namespace detail
 
 // Runs `body` inside the frame `K`; `neutral` is returned on every failure (ignored for void).
-template <FrameKind K, class R, class F> R framed(JNIEnv* env, const char* symbol, jlong handle, R neutral, F&& body) {
+// In frame B `onOutOfMemory` runs before the Java exception is raised.
+template <FrameKind K, class R, class F, class C>
+R framedWith(JNIEnv* env, const char* symbol, jlong handle, R neutral, C&& onOutOfMemory, F&& body) {
     if constexpr (K == FrameKind::H_A || K == FrameKind::H_B) {
         if (handle == 0) {
             logZeroHandle(symbol);
@@ -64,6 +66,7 @@ template <FrameKind K, class R, class F> R framed(JNIEnv* env, const char* symbo
             return std::forward<F>(body)();
         } catch (const std::bad_alloc&) {
             if constexpr (K == FrameKind::B || K == FrameKind::H_B) {
+                onOutOfMemory();
                 raiseOutOfMemory(env);
                 return neutral;
             } else {
@@ -76,6 +79,10 @@ template <FrameKind K, class R, class F> R framed(JNIEnv* env, const char* symbo
         logFatal(symbol, nullptr);
     }
     return neutral;
+}
+
+template <FrameKind K, class R, class F> R framed(JNIEnv* env, const char* symbol, jlong handle, R neutral, F&& body) {
+    return framedWith<K, R>(env, symbol, handle, neutral, [] {}, std::forward<F>(body));
 }
 
 // The void form.

@@ -2,22 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace jvmtest {
 
 namespace {
 
 JavaVM* createVM() {
-    JavaVMOption options[] = {
+    std::vector<JavaVMOption> options = {
         {const_cast<char*>("-Xcheck:jni"), nullptr},
         // The VM's signal chaining stays off: the test process installs nothing of its own.
         {const_cast<char*>("-Xrs"), nullptr},
     };
+    // Classes a test needs (stand-ins compiled at build time) come from $JVMTEST_CLASS_PATH.
+    std::string classPath;
+    if (const char* path = std::getenv("JVMTEST_CLASS_PATH")) {
+        classPath = std::string("-Djava.class.path=") + path;
+        options.push_back({classPath.data(), nullptr});
+    }
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
-    args.nOptions = static_cast<jint>(sizeof options / sizeof options[0]);
-    args.options = options;
+    args.nOptions = static_cast<jint>(options.size());
+    args.options = options.data();
     args.ignoreUnrecognized = JNI_FALSE;
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;

@@ -1,5 +1,7 @@
 // Natives of qntest.Natives: the bridge's frames, JNI layer and preference natives, called in a
 // real VM.
+#include "RecordingLogger.h"
+
 #include "src/Frame.h"
 
 #include "qnjni/Conversions.h"
@@ -27,23 +29,6 @@ JNIEXPORT jboolean JNICALL Java_com_velk_gnr_clients_qn_QNClient__1getBooleanPre
 }
 
 namespace {
-
-std::mutex recordsMutex;
-std::vector<std::string> records;
-
-class Recorder : public taxx::Logger {
-public:
-    explicit Recorder(const std::string& id) : taxx::Logger(id) {}
-    taxx::Logger* createLogger(const std::string& id) override { return new Recorder(id); }
-    void log(bool, int severity, const char* format, va_list args) override {
-        char text[4096];
-        std::vsnprintf(text, sizeof text, format, args);
-        std::lock_guard<std::mutex> lock(recordsMutex);
-        records.push_back(std::to_string(severity) + "|" + text);
-    }
-    void consoleOut(const char*, const char*, va_list) override {}
-    void consoleErr(const char*, const char*, va_list) override {}
-};
 
 std::atomic<int> bodyCount{0};
 
@@ -103,15 +88,11 @@ using namespace qnbridge;
 extern "C" {
 
 JNIEXPORT void JNICALL Java_qntest_Natives_installRecorder(JNIEnv*, jclass) {
-    Log::setDefaultLogger(std::make_shared<Recorder>("recorder"));
+    Log::setDefaultLogger(std::make_shared<qntest::RecordingLogger>("recorder"));
 }
 
 JNIEXPORT jobjectArray JNICALL Java_qntest_Natives_takeRecords(JNIEnv* env, jclass) {
-    std::vector<std::string> taken;
-    {
-        std::lock_guard<std::mutex> lock(recordsMutex);
-        taken.swap(records);
-    }
+    const std::vector<std::string> taken = qntest::RecordingLogger::take();
     jclass stringClass = env->FindClass("java/lang/String");
     jobjectArray out = env->NewObjectArray(static_cast<jsize>(taken.size()), stringClass, nullptr);
     for (std::size_t i = 0; i < taken.size(); ++i) {

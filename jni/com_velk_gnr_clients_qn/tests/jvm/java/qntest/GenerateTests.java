@@ -55,6 +55,21 @@ final class GenerateTests {
             floatRanges = new ArrayList<>(List.of(0));
         final List<Double> floatValues = new ArrayList<>();
         int groups;
+        /** Int attributes, set whole: keys, values, counts per group (null: none) and ranges. */
+        int[] intKeys = new int[0], intValues = new int[0], intCounts, intRanges = new int[0];
+
+        /** The project resolve map of the key and URI pairs of _createResolveMap, built anew. */
+        void projectMap(char[][] pairs) {
+            for (int i = 0; i < pairs.length; i += 2) {
+                String uri = new String(pairs[i + 1]);
+                int cut = uri.lastIndexOf('/');
+                entries.add(resources.add("proj"));
+                entries.add(resources.add(new String(pairs[i])));
+                entries.add(resources.add(uri.substring(0, cut)));
+                entries.add(resources.add(uri.substring(cut + 1)));
+            }
+            descriptors.add((pairs.length / 2) | 0x80000000);
+        }
 
         /** A group with one float array attribute. */
         void floatGroup(String key, double... values) {
@@ -111,18 +126,6 @@ final class GenerateTests {
             ++groups;
         }
 
-        /** The entries of one resolve map from the key and URI pairs of _createResolveMap. */
-        void resolveMap(char[][] pairs) {
-            for (int i = 0; i < pairs.length; i += 2) {
-                String uri = new String(pairs[i + 1]);
-                int cut = uri.lastIndexOf('/');
-                entries.add(resources.add("proj"));
-                entries.add(resources.add(new String(pairs[i])));
-                entries.add(resources.add(uri.substring(0, cut)));
-                entries.add(resources.add(uri.substring(cut + 1)));
-            }
-        }
-
         int run(long callbacks, long occlusionSet) {
             return invoke(arguments(callbacks, occlusionSet));
         }
@@ -135,7 +138,7 @@ final class GenerateTests {
                 ints(holeCounts), new double[0], new double[0], new double[0], new int[0], new int[0], new int[0],
                 ints(startFaces), ints(pairs), ints(textureCounts), ints(coordCounts), ints(indexCounts), z, z, z, z, z,
                 z, ints(faceCounts), occlusionSet, null, null, new long[faceCounts.size()], new int[0], new byte[0], none,
-                new int[0], new int[0], new int[0], none, new int[0], ints(floatKeys),
+                new int[0], intKeys, intValues, intCounts != null ? intCounts : none, intRanges, ints(floatKeys),
                 floatValues.stream().mapToDouble(Double::doubleValue).toArray(), ints(floatCounts),
                 floatKeys.isEmpty() ? new int[0] : ints(floatRanges),
                 ints(stringKeys), ints(stringValues), ints(stringCounts), singleRanges(stringKeys.size()),
@@ -209,8 +212,7 @@ final class GenerateTests {
         long logHandle = QNClient._createLogHandler(runtimeLog);
 
         Call call = new Call();
-        call.resolveMap(pairs);
-        call.descriptors.add((pairs.length / 2) | 0x80000000);
+        call.projectMap(pairs);
         // Shape 0: a quad with a triangular hole face; shape 1: a quad with three textures.
         call.shape(new double[] {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10, 2, 0, 2, 4, 0, 2, 3, 0, 4},
                    new int[] {0, 3, 2, 1, 4, 5, 6}, new int[] {4, 3}, new int[] {0, 1, -1}, new String[0], new int[0]);

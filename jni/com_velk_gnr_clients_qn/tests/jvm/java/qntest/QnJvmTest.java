@@ -187,6 +187,8 @@ public final class QnJvmTest {
             case "textures": QueryTests.textures(args[1]); break;
             case "toolbox": QueryTests.toolbox(); break;
             case "occlusion": QueryTests.occlusion(args[1], args[2]); break;
+            case "draw": RenderTests.draw(args[1], args[2]); break;
+            case "drawstress": RenderTests.stress(args[1], args[2]); break;
             default: throw new AssertionError("unknown case " + args[0]);
         }
         System.out.println("passed " + args[0]);

@@ -463,8 +463,7 @@ final class QueryTests {
         check(set != 0, "a set");
 
         GenerateTests.Call call = new GenerateTests.Call();
-        call.resolveMap(pairs);
-        call.descriptors.add((pairs.length / 2) | 0x80000000);
+        call.projectMap(pairs);
         call.shape(new double[] {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10}, new int[] {0, 3, 2, 1}, new int[] {4},
                    new int[0], new String[0], new int[0]);
         call.group("/qn/rule/ruleFile", "rules/main.srb", "/qn/rule/startRule", "Default$Lot");

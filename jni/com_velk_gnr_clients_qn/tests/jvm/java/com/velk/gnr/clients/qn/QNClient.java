@@ -82,4 +82,46 @@ public final class QNClient {
     public static native byte[] _readTextureMetaData(java.nio.ByteBuffer data, char[] name, long cacheHandle);
 
     public static native long getShapeTreeNodeGeometry(long callbackHandle, int isIndex, int shapeId);
+
+    public static native long _createRenderer();
+    public static native void _destroyRenderer(long renderer);
+    public static native void _abortRenderer(long renderer);
+    public static native void _processRenderQueue(long renderer);
+    public static native int _getRenderQueueSize(long renderer);
+    public static native void _setRendererEditModelAlpha(long renderer, float alpha);
+    public static native void _relocateRenderHandle(long handle, double x, double y, double z);
+    public static native int _disposeRenderHandles(long[] handles, int count);
+    public static native long _render(long renderer, long[] handles, int[] renderBits, int count,
+                                      org.tarnwick.lib3d2.T3DContext context, int nativeShader, int nativeShaderBasic,
+                                      float wireframeOffsetFactor, float wireframeOffsetUnits, boolean wireframeOnShaded,
+                                      boolean twoSidedLighting, int mode, double[] modelViewMatrix,
+                                      double[] projectionMatrix, int reflectionTextureName, float[] viewMatrixInverse,
+                                      int panoramaVisible, boolean drawOpaque, boolean drawTransparent,
+                                      boolean processQueue);
+
+    public static native long _createPicker();
+    public static native void _destroyPicker(long picker);
+    public static native void _processPickerQueue(long picker);
+    public static native int _getPickerQueueSize(long picker);
+    public static native void _disposeFromShapePicker(long handle);
+    public static native void _relocateShapePickerEntry(long handle, double x, double y, double z);
+    public static native float _getDistanceToShapeInShapePicker(long handle, int shapeIndex, float[] origin,
+                                                                float[] direction, float[] hitPoint);
+    public static native int[] _getIntersectingShapesInShapePicker(long handle, float[] corners, float[] matrix,
+                                                                   boolean insideOnly);
+
+    public static native long _createIntersector();
+    public static native void _destroyIntersector(long intersector);
+    public static native void _processIntersectorQueue(long intersector);
+    public static native int _getIntersectorQueueSize(long intersector);
+    public static native void _disposeFromIntersector(long handle);
+    public static native void _relocateIntersectorHandle(long handle, double x, double y, double z);
+    public static native float _getDistanceToIntersectorHandle(long handle, float[] origin, float[] direction,
+                                                               float[] hitPoint);
+    public static native boolean _intersects(long handle, float[] matrix, boolean insideOnly);
+    public static native boolean _snap(long handle, float[] matrix, float[] origin, float[] direction, float[] point,
+                                       float[] corner1, float[] corner2, float[] corner3);
+    public static native boolean _lassoIntersects(long handle, float[] matrix, int[] viewport, int[] raster, int width,
+                                                  int height, int rasterX, int rasterY, long rasterKey);
+    public static native void _clearRasterCache();
 }
