@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <png.h>
 
 #include <functional>
@@ -156,6 +157,9 @@ TEST(UsdCheck, ExportOfTwoLayers) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const gnrtest::KeptFolder folder("GNR_USDCHECK_OUTPUT", std::string("UsdCheck.") + info->name());
     writeBlocks(result.callbacks, folder.path());
+    // three.js and tinyusdz read OpenUSD's flattening of the set without instancing: one mesh per
+    // placed instance and per mass.
+    usdtest::writeFile(folder.path() / "usdcheck.json", R"({"load": {"model.usda": 8}})");
 
     std::vector<std::wstring> names;
     for (const auto& e : result.callbacks.entities)
@@ -398,6 +402,81 @@ TEST(UsdCheckRoundTrip, ExportOfTwoLayers) {
         });
         EXPECT_EQ(textures, (std::set<std::string>{"assets/textures/brick.png", "assets/textures/roof.png"}));
     }
+}
+
+// The world box (min x, y, z, max x, y, z) and the triangles of the same generation written by the
+// OBJ encoder with its default options (no offset), as tinyobjloader reads it triangulated.
+struct ObjOracle {
+    std::array<double, 6> box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+    std::size_t triangles = 0;
+};
+
+ObjOracle objOracle() {
+    ensureUSDWorld();
+    ObjOracle oracle;
+    gnrtest::TempDir dir;
+    const auto asset = texturedAsset(dir.path() / "asset");
+    const fs::path folder = dir.path() / "obj";
+    fs::create_directories(folder);
+    {
+        const gnrtest::Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
+        auto output = objtest::fileOutput(folder);
+        EXPECT_EQ(objtest::exportLots(twoLots(asset.get()), output.get(), {}, objtest::OBJ_ID, cache.get()),
+                  gnr::STATUS_OK);
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".obj")
+            continue;
+        tinyobj::ObjReaderConfig config;
+        config.triangulate = true;
+        config.mtl_search_path = folder.string();
+        tinyobj::ObjReader reader;
+        EXPECT_TRUE(reader.ParseFromFile(entry.path().string(), config)) << reader.Error();
+        const std::vector<tinyobj::real_t>& v = reader.GetAttrib().vertices;
+        for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+            oracle.triangles += shape.mesh.num_face_vertices.size();
+            for (const tinyobj::index_t& index : shape.mesh.indices)
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const double c = v.at(3 * static_cast<std::size_t>(index.vertex_index) + k);
+                    oracle.box[k] = std::min(oracle.box[k], c);
+                    oracle.box[3 + k] = std::max(oracle.box[3 + k], c);
+                }
+        }
+    }
+    return oracle;
+}
+
+// three.js and tinyusdz on OpenUSD's flattening without instancing: one mesh per placed instance
+// and per mass, the OBJ export's box moved by the global offset, three.js the OBJ export's
+// triangles; each asset mesh with its two material groups, its UV set and diffuse textures.
+TEST(UsdCheckRoundTrip, GeometryMatchesTheOBJExport) {
+    const char* out = std::getenv("GNR_USDCHECK_OUTPUT");
+    if (out == nullptr || std::getenv("GNR_USDCHECK_FLATTENED") == nullptr)
+        GTEST_SKIP() << "outside the usdcheck run";
+    const nlohmann::json seen = nlohmann::json::parse(
+        usdtest::fileText(fs::path(out) / "UsdCheck.ExportOfTwoLayers/flattened/uninstanced/model.json"));
+    const ObjOracle oracle = objOracle();
+    ASSERT_GT(oracle.triangles, 0u);
+    const double offset[] = {10, 0, -5};
+    for (const char* reader : {"three", "tinyusdz"}) {
+        SCOPED_TRACE(reader);
+        const nlohmann::json& loaded = seen.at(reader);
+        EXPECT_EQ(loaded.at("meshes").size(), 8u);
+        for (std::size_t k = 0; k < 6; ++k)
+            EXPECT_NEAR(loaded.at("box").at(k).get<double>(), oracle.box[k] + offset[k % 3], 1e-4) << k;
+    }
+    std::size_t triangles = 0, assetMeshes = 0;
+    for (const nlohmann::json& mesh : seen.at("three").at("meshes")) {
+        triangles += mesh.at("triangles").get<std::size_t>();
+        if (mesh.at("groups").get<int>() == 0)
+            continue;
+        ++assetMeshes;
+        EXPECT_EQ(mesh.at("groups").get<int>(), 2);
+        EXPECT_TRUE(mesh.at("uv").get<bool>());
+        EXPECT_EQ(mesh.at("diffuseTextures").get<int>(), 2);
+    }
+    EXPECT_EQ(assetMeshes, 6u);
+    EXPECT_EQ(triangles, oracle.triangles);
 }
 
 } // namespace
