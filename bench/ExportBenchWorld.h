@@ -210,7 +210,7 @@ validatedOptions(const wchar_t* encoderId, const std::function<void(gnr::Attribu
 }
 
 // One generation of every shape with the encoder into a fresh folder, with the generate options
-// given (none: no workers); the bytes written.
+// given (none: no workers); the bytes of the files written, in subfolders too.
 inline std::uintmax_t generateInto(const World& world, const std::filesystem::path& folder, const wchar_t* encoder,
                                    const gnr::AttributeMap* options, benchmark::State& state,
                                    const gnr::AttributeMap* generateOptions = nullptr) {
@@ -226,8 +226,9 @@ inline std::uintmax_t generateInto(const World& world, const std::filesystem::pa
     if (status != gnr::STATUS_OK)
         state.SkipWithError(gnr::getStatusDescription(status));
     std::uintmax_t bytes = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        bytes += std::filesystem::file_size(e.path());
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            bytes += e.file_size();
     return bytes;
 }
 

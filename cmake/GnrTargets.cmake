@@ -37,6 +37,22 @@ function(gnr_add_plugin name)
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/plugins"
     BUILD_RPATH "$ORIGIN;$ORIGIN/../lib"
     INSTALL_RPATH "$ORIGIN")
+  set_property(GLOBAL APPEND PROPERTY GNR_PLUGINS ${name})
+endfunction()
+
+# gnr_add_plugin_check(): one CTest over every extension library gnr_add_plugin made (com.velk.*),
+# that no dynamic symbol has the binding UNIQUE (a library with one is never unloaded). Called
+# once every plug-in is declared. The runtime's test plug-ins are left out: the one over the
+# geometry library links util objects compiled without -fno-gnu-unique.
+function(gnr_add_plugin_check)
+  get_property(plugins GLOBAL PROPERTY GNR_PLUGINS)
+  set(files)
+  foreach(plugin IN LISTS plugins)
+    if(plugin MATCHES "^com\\.velk\\.")
+      list(APPEND files "$<TARGET_FILE:${plugin}>")
+    endif()
+  endforeach()
+  add_test(NAME gnr_plugins_unique_check COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/check-no-unique.sh" ${files})
 endfunction()
 
 # One GoogleTest executable per area. Tests whose full name contains "Concurrency" get the CTest

@@ -378,6 +378,7 @@ const std::vector<Format>& formats() {
          {{L"layerUID", WEB_SCENE_LAYER}, {L"layerName", L"Building"}}},
         {"scene layer", L"scenelayer", {L"com.velk.gnr.codecs.I3SEncoder"}, &countSceneLayerTriangles},
         {"Alembic", L"alembic", {L"com.velk.gnr.codecs.AlembicEncoder"}, nullptr},
+        {"USD", L"usd", {L"com.velk.gnr.codecs.USDEncoder"}, nullptr, {{L"fileType", L"USDZ"}}},
         {"reports", L"reports",
          {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
           L"com.velk.gnr.core.SRLReportEncoder", L"com.velk.gnr.core.AttributeEvalEncoder"},
@@ -588,8 +589,8 @@ bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path
 int main() {
     gnr::Status status = gnr::STATUS_OK;
     const wchar_t* const pluginPaths[] = {GNR_EXAMPLE_PLUGIN, GNR_EXAMPLE_CODECS_PLUGIN, GNR_EXAMPLE_QN_PLUGIN,
-                                          GNR_EXAMPLE_ALEMBIC_PLUGIN};
-    const gnr::Object* runtime = gnr::init(pluginPaths, 4, gnr::LOG_WARNING, &status);
+                                          GNR_EXAMPLE_ALEMBIC_PLUGIN, GNR_EXAMPLE_USD_PLUGIN};
+    const gnr::Object* runtime = gnr::init(pluginPaths, std::size(pluginPaths), gnr::LOG_WARNING, &status);
     if (runtime == nullptr) {
         std::fprintf(stderr, "gnr::init failed: %s\n", gnr::getStatusDescription(status));
         return 1;

@@ -1,6 +1,7 @@
 // Generations exported by the USD encoder end to end: assembled rules (the OBJ export tests'
 // rule file) through gnr::generate into recording callbacks. In the usdcheck run real OpenUSD
 // opens the delivered files and the package, and the round trips read its flattened stages.
+#include "CodecsTestSupport.h"
 #include "ObjExportSupport.h"
 #include "RecordingCallbacks.h"
 #include "USDTestSupport.h"
@@ -14,10 +15,17 @@
 #include "gnrtest/KeptFolder.h"
 
 #include "usdl/UsdaReader.h"
+#include "usdl/ZipFile.h"
 
 #include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <png.h>
+
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -49,31 +57,65 @@ struct Export {
     RecordingCallbacks callbacks;
 };
 
-// A resolve map whose "asset.cmodel" is an OBJ triangle.
-gnrtest::Owned<const gnr::ResolveMap> triangleAsset(const fs::path& folder) {
-    usdtest::writeFile(folder / "asset.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n");
+// A resolve map whose "asset.cmodel" is a unit box in OBJ with two textured materials: its
+// lower three faces "brick" (brick.png), its upper three "roof" (roof.png).
+gnrtest::Owned<const gnr::ResolveMap> texturedAsset(const fs::path& folder) {
+    std::ostringstream obj;
+    obj << "mtllib asset.mtl\n";
+    for (int i = 0; i < 8; ++i)
+        obj << "v " << (i & 1) << ' ' << ((i >> 1) & 1) << ' ' << ((i >> 2) & 1) << '\n';
+    obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    const int faces[6][4] = {{1, 3, 4, 2}, {1, 2, 6, 5}, {1, 5, 7, 3}, {2, 4, 8, 6}, {3, 7, 8, 4}, {5, 6, 8, 7}};
+    for (int f = 0; f < 6; ++f) {
+        if (f == 0 || f == 3)
+            obj << "usemtl " << (f == 0 ? "brick" : "roof") << '\n';
+        obj << 'f';
+        for (int k = 0; k < 4; ++k)
+            obj << ' ' << faces[f][k] << '/' << k + 1;
+        obj << '\n';
+    }
+    usdtest::writeFile(folder / "asset.obj", obj.str());
+    usdtest::writeFile(folder / "asset.mtl", "newmtl brick\nKd 1 1 1\nmap_Kd brick.png\n"
+                                             "newmtl roof\nKd 1 1 1\nmap_Kd roof.png\n");
     gnrtest::Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
-    EXPECT_EQ(files->addEntry(L"asset.cmodel", (L"file:" + (folder / "asset.obj").wstring()).c_str(), true),
-              gnr::STATUS_OK);
+    for (const char* name : {"brick.png", "roof.png"}) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = 4;
+        image.height = 4;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<std::uint8_t> pixels(4 * 4 * 3);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<std::uint8_t>(i * (name[0] == 'b' ? 13 : 7));
+        EXPECT_NE(png_image_write_to_file(&image, (folder / name).c_str(), 0, pixels.data(), 0, nullptr), 0);
+    }
+    for (const auto& [key, file] : std::vector<std::pair<std::wstring, std::string>>{
+             {L"asset.cmodel", "asset.obj"}, {L"asset.mtl", "asset.mtl"}, {L"brick.png", "brick.png"},
+             {L"roof.png", "roof.png"}})
+        EXPECT_EQ(files->addEntry(key.c_str(), (L"file:" + (folder / file).wstring()).c_str(), true), gnr::STATUS_OK);
     return gnrtest::Owned<const gnr::ResolveMap>(files->createResolveMapAndReset());
 }
 
 // Two lots on two layers: each extruded and split into three inserts of one asset and a
-// remaining mass.
+// remaining mass that reports.
+std::vector<objtest::Lot> twoLots(const gnr::ResolveMap* asset) {
+    static const auto north = shapeAttributes(L"id-north");
+    static const auto south = shapeAttributes(L"id-south");
+    objtest::Lot a = objtest::ruleLot(L"lot", L"Default$ReportedAssetCopies", asset, 0);
+    a.attributes = north.get();
+    objtest::Lot b = objtest::ruleLot(L"lot", L"Default$ReportedAssetCopies", asset, 30);
+    b.attributes = south.get();
+    return {a, b};
+}
+
 void exportTwoLayers(Export& result, const wchar_t* fileType) {
     ensureUSDWorld();
     gnrtest::TempDir dir;
-    const auto asset = triangleAsset(dir.path());
-    const auto north = shapeAttributes(L"id-north");
-    const auto south = shapeAttributes(L"id-south");
-    objtest::Lot a = objtest::ruleLot(L"lot", L"Default$AssetCopies", asset.get(), 0);
-    a.attributes = north.get();
-    objtest::Lot b = objtest::ruleLot(L"lot", L"Default$AssetCopies", asset.get(), 30);
-    b.attributes = south.get();
+    const auto asset = texturedAsset(dir.path());
     // Inserted assets are instances of one prototype through the cache's geometry.
     const gnrtest::Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
     result.status = objtest::exportLots(
-        {a, b}, &result.callbacks,
+        twoLots(asset.get()), &result.callbacks,
         [fileType](gnr::AttributeMapBuilder& o) {
             const wchar_t* layers[] = {L"city/north", L"city/south"};
             o.setStringArray(L"layerNames", layers, 2);
@@ -115,6 +157,9 @@ TEST(UsdCheck, ExportOfTwoLayers) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const gnrtest::KeptFolder folder("GNR_USDCHECK_OUTPUT", std::string("UsdCheck.") + info->name());
     writeBlocks(result.callbacks, folder.path());
+    // three.js and tinyusdz read OpenUSD's flattening of the set without instancing: one mesh per
+    // placed instance and per mass.
+    usdtest::writeFile(folder.path() / "usdcheck.json", R"({"load": {"model.usda": 8}})");
 
     std::vector<std::wstring> names;
     for (const auto& e : result.callbacks.entities)
@@ -144,7 +189,16 @@ TEST(UsdCheck, ExportOfTwoLayers) {
     for (const auto& [path, count] : references)
         shared = std::max(shared, count);
     EXPECT_EQ(shared, 6u) << "the six cubes reference one prototype";
-    EXPECT_EQ(references.count("../assets/generated.usda"), 1u);
+    EXPECT_EQ(references["../assets/generated.usda"], 2u) << "the two masses";
+    // The masses are not instanced: their meshes lie below /generated/<initial shape>/<shape>.
+    const usdl::SdfLayerData generated =
+        usdl::readUsda(usdtest::fileText(folder / "assets/generated.usda"), "generated.usda");
+    for (const char* lot : {"lot", "lot_1"}) {
+        const usdl::SdfPrimSpec* shapes = generated.findPrim(usdl::SdfPath(std::string("/generated/") + lot));
+        ASSERT_NE(shapes, nullptr) << lot;
+        ASSERT_EQ(shapes->children.size(), 1u);
+        EXPECT_EQ(shapes->children[0].children[0].typeName, "Mesh");
+    }
 }
 
 TEST(UsdCheck, ExportAsPackage) {
@@ -196,6 +250,20 @@ TEST(USDExport, ErrorFallbackWritesTheInitialShapeOrItsPrimAlone) {
     }
 }
 
+// An initial shape without an attribute map is refused; one with a map is taken (the encoder
+// declares no initial-shape attributes).
+TEST(USDExport, ValidateNeedsAnAttributeMap) {
+    ensureUSDWorld();
+    const auto attributes = shapeAttributes(L"id");
+    const auto shape = codecstest::makeShape(attributes.get());
+    codecstest::MaplessShape mapless;
+    const auto options = objtest::validatedOptions(USDEncoder::ID.c_str());
+    const USDEncoder encoder(USDEncoder::ID, options.get(), nullptr);
+    codecstest::ShapesContext context({&mapless, shape.get()});
+    EXPECT_FALSE(encoder.validate(context, 0));
+    EXPECT_TRUE(encoder.validate(context, 1));
+}
+
 std::optional<usdl::SdfLayerData> flattened(const std::string& test, const std::string& root) {
     const char* out = std::getenv("GNR_USDCHECK_OUTPUT");
     if (out == nullptr || std::getenv("GNR_USDCHECK_FLATTENED") == nullptr)
@@ -211,8 +279,47 @@ const usdl::SdfAttributeSpec* attribute(const usdl::SdfPrimSpec& prim, const std
     return nullptr;
 }
 
+void forEachPrim(const usdl::SdfPrimSpec& prim, const usdl::SdfPath& path,
+                 const std::function<void(const usdl::SdfPrimSpec&, const usdl::SdfPath&)>& visit) {
+    visit(prim, path);
+    for (const usdl::SdfPrimSpec& child : prim.children)
+        forEachPrim(child, path.AppendChild(usdl::TfToken(child.name)), visit);
+}
+
+void forEachPrim(const usdl::SdfLayerData& layer,
+                 const std::function<void(const usdl::SdfPrimSpec&, const usdl::SdfPath&)>& visit) {
+    for (const usdl::SdfPrimSpec& root : layer.rootPrims)
+        forEachPrim(root, usdl::SdfPath("/" + root.name), visit);
+}
+
+const usdl::SdfRelationshipSpec* relationship(const usdl::SdfPrimSpec& prim, const std::string& name) {
+    for (const usdl::SdfPropertySpec& property : prim.properties)
+        if (const auto* r = std::get_if<usdl::SdfRelationshipSpec>(&property); r != nullptr && r->name == name)
+            return r;
+    return nullptr;
+}
+
+template <class T> std::optional<T> valueOf(const usdl::SdfPrimSpec& prim, const std::string& name) {
+    const usdl::SdfAttributeSpec* a = attribute(prim, name);
+    if (a == nullptr || !a->defaultValue || !a->defaultValue->IsHolding<T>())
+        return std::nullopt;
+    return a->defaultValue->Get<T>();
+}
+
+// The files a kept folder holds, relative to it, OpenUSD's flattenings left out.
+std::set<std::string> deliveredFiles(const fs::path& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string relative = entry.path().lexically_relative(folder).generic_string();
+        if (entry.is_regular_file() && relative.rfind("flattened/", 0) != 0)
+            files.insert(relative);
+    }
+    return files;
+}
+
 // What OpenUSD composed of the delivered files: the layer chains below the root prim, the
-// initial shapes' attributes and the masses' reports.
+// initial shapes' attributes, the masses' reports, the asset's material subsets bound to
+// preview-surface networks, and texture paths that name delivered files (package members).
 TEST(UsdCheckRoundTrip, ExportOfTwoLayers) {
     for (const char* test : {"ExportOfTwoLayers", "ExportAsPackage"}) {
         SCOPED_TRACE(test);
@@ -223,7 +330,17 @@ TEST(UsdCheckRoundTrip, ExportOfTwoLayers) {
         const usdl::SdfPrimSpec* south = layer->findPrim(usdl::SdfPath("/model/city/south/lot_1"));
         ASSERT_NE(north, nullptr);
         ASSERT_NE(south, nullptr);
-        EXPECT_EQ(north->children.size(), 4u);
+        for (const usdl::SdfPrimSpec* lot : {north, south}) {
+            EXPECT_EQ(lot->children.size(), 4u);
+            std::size_t masses = 0;
+            for (const usdl::SdfPrimSpec& shape : lot->children)
+                if (attribute(shape, "Quarnel:Reports:floor_count") != nullptr) {
+                    ++masses;
+                    EXPECT_EQ(valueOf<usdl::VtArray<double>>(shape, "Quarnel:Reports:area"),
+                              usdl::VtArray<double>(std::vector<double>{40}));
+                }
+            EXPECT_EQ(masses, 1u) << "the mass reports, the inserts do not";
+        }
         const usdl::SdfAttributeSpec* seed = attribute(*north, "Quarnel:Rule:RandomSeed");
         ASSERT_NE(seed, nullptr);
         EXPECT_EQ(seed->typeName, usdl::SdfValueTypeNames->Int);
@@ -233,7 +350,133 @@ TEST(UsdCheckRoundTrip, ExportOfTwoLayers) {
         const usdl::SdfAttributeSpec* id = attribute(*north, "Quarnel:ID");
         ASSERT_NE(id, nullptr);
         EXPECT_EQ(id->defaultValue, usdl::VtValue(std::string("id-north")));
+
+        // The asset's mesh: one subset per material, each bound to a preview-surface network.
+        std::size_t subsetMeshes = 0;
+        forEachPrim(*layer, [&](const usdl::SdfPrimSpec& prim, const usdl::SdfPath& path) {
+            std::vector<const usdl::SdfPrimSpec*> subsets;
+            for (const usdl::SdfPrimSpec& child : prim.children)
+                if (child.typeName == "GeomSubset")
+                    subsets.push_back(&child);
+            if (prim.typeName != "Mesh" || subsets.empty())
+                return;
+            ++subsetMeshes;
+            SCOPED_TRACE(path.GetString());
+            EXPECT_EQ(subsets.size(), 2u);
+            EXPECT_EQ(valueOf<usdl::TfToken>(prim, "subsetFamily:materialBind:familyType"),
+                      usdl::TfToken("nonOverlapping"));
+            for (const usdl::SdfPrimSpec* subset : subsets) {
+                EXPECT_EQ(valueOf<usdl::TfToken>(*subset, "familyName"), usdl::TfToken("materialBind"));
+                const usdl::SdfRelationshipSpec* binding = relationship(*subset, "material:binding");
+                ASSERT_TRUE(binding != nullptr && binding->targets && binding->targets->explicitItems.size() == 1)
+                    << subset->name;
+                const usdl::SdfPrimSpec* material = layer->findPrim(binding->targets->explicitItems[0]);
+                ASSERT_NE(material, nullptr);
+                EXPECT_EQ(material->typeName, "Material");
+                bool preview = false;
+                for (const usdl::SdfPrimSpec& shader : material->children)
+                    preview = preview || valueOf<usdl::TfToken>(shader, "info:id") == usdl::TfToken("UsdPreviewSurface");
+                EXPECT_TRUE(preview) << material->name;
+            }
+        });
+        EXPECT_GE(subsetMeshes, 1u);
+
+        // Resolved texture paths: files of the delivered set, or members of the package.
+        const fs::path folder = fs::path(std::getenv("GNR_USDCHECK_OUTPUT")) / (std::string("UsdCheck.") + test);
+        const std::set<std::string> files = deliveredFiles(folder);
+        const usdl::UsdZipFile package = usdl::UsdZipFile::Open((folder / "model.usdz").string());
+        std::set<std::string> textures;
+        forEachPrim(*layer, [&](const usdl::SdfPrimSpec& prim, const usdl::SdfPath&) {
+            const std::optional<usdl::SdfAssetPath> file = valueOf<usdl::SdfAssetPath>(prim, "inputs:file");
+            if (!file)
+                return;
+            std::string path = fs::path(file->path).lexically_relative(folder).generic_string();
+            if (const std::size_t open = path.find(".usdz["); open != std::string::npos && path.back() == ']') {
+                const std::string member = path.substr(open + 6, path.size() - open - 7);
+                EXPECT_TRUE(package && package.Find(member) != package.end()) << file->path;
+                path = member;
+            } else {
+                EXPECT_EQ(files.count(path), 1u) << file->path;
+            }
+            textures.insert(path);
+        });
+        EXPECT_EQ(textures, (std::set<std::string>{"assets/textures/brick.png", "assets/textures/roof.png"}));
     }
+}
+
+// The world box (min x, y, z, max x, y, z) and the triangles of the same generation written by the
+// OBJ encoder with its default options (no offset), as tinyobjloader reads it triangulated.
+struct ObjOracle {
+    std::array<double, 6> box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+    std::size_t triangles = 0;
+};
+
+ObjOracle objOracle() {
+    ensureUSDWorld();
+    ObjOracle oracle;
+    gnrtest::TempDir dir;
+    const auto asset = texturedAsset(dir.path() / "asset");
+    const fs::path folder = dir.path() / "obj";
+    fs::create_directories(folder);
+    {
+        const gnrtest::Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
+        auto output = objtest::fileOutput(folder);
+        EXPECT_EQ(objtest::exportLots(twoLots(asset.get()), output.get(), {}, objtest::OBJ_ID, cache.get()),
+                  gnr::STATUS_OK);
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".obj")
+            continue;
+        tinyobj::ObjReaderConfig config;
+        config.triangulate = true;
+        config.mtl_search_path = folder.string();
+        tinyobj::ObjReader reader;
+        EXPECT_TRUE(reader.ParseFromFile(entry.path().string(), config)) << reader.Error();
+        const std::vector<tinyobj::real_t>& v = reader.GetAttrib().vertices;
+        for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+            oracle.triangles += shape.mesh.num_face_vertices.size();
+            for (const tinyobj::index_t& index : shape.mesh.indices)
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const double c = v.at(3 * static_cast<std::size_t>(index.vertex_index) + k);
+                    oracle.box[k] = std::min(oracle.box[k], c);
+                    oracle.box[3 + k] = std::max(oracle.box[3 + k], c);
+                }
+        }
+    }
+    return oracle;
+}
+
+// three.js and tinyusdz on OpenUSD's flattening without instancing: one mesh per placed instance
+// and per mass, the OBJ export's box moved by the global offset, three.js the OBJ export's
+// triangles; each asset mesh with its two material groups, its UV set and diffuse textures.
+TEST(UsdCheckRoundTrip, GeometryMatchesTheOBJExport) {
+    const char* out = std::getenv("GNR_USDCHECK_OUTPUT");
+    if (out == nullptr || std::getenv("GNR_USDCHECK_FLATTENED") == nullptr)
+        GTEST_SKIP() << "outside the usdcheck run";
+    const nlohmann::json seen = nlohmann::json::parse(
+        usdtest::fileText(fs::path(out) / "UsdCheck.ExportOfTwoLayers/flattened/uninstanced/model.json"));
+    const ObjOracle oracle = objOracle();
+    ASSERT_GT(oracle.triangles, 0u);
+    const double offset[] = {10, 0, -5};
+    for (const char* reader : {"three", "tinyusdz"}) {
+        SCOPED_TRACE(reader);
+        const nlohmann::json& loaded = seen.at(reader);
+        EXPECT_EQ(loaded.at("meshes").size(), 8u);
+        for (std::size_t k = 0; k < 6; ++k)
+            EXPECT_NEAR(loaded.at("box").at(k).get<double>(), oracle.box[k] + offset[k % 3], 1e-4) << k;
+    }
+    std::size_t triangles = 0, assetMeshes = 0;
+    for (const nlohmann::json& mesh : seen.at("three").at("meshes")) {
+        triangles += mesh.at("triangles").get<std::size_t>();
+        if (mesh.at("groups").get<int>() == 0)
+            continue;
+        ++assetMeshes;
+        EXPECT_EQ(mesh.at("groups").get<int>(), 2);
+        EXPECT_TRUE(mesh.at("uv").get<bool>());
+        EXPECT_EQ(mesh.at("diffuseTextures").get<int>(), 2);
+    }
+    EXPECT_EQ(assetMeshes, 6u);
+    EXPECT_EQ(triangles, oracle.triangles);
 }
 
 } // namespace

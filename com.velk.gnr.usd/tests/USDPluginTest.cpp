@@ -181,6 +181,20 @@ TEST(USDRegistration, TheDiagnosticDelegateDropsTheLayersDiagnostics) {
     EXPECT_FALSE(diagnostics.HasDelegate(&usd::diagnosticDelegate()));
 }
 
+// A delegate taken out when it goes: a later diagnostic does not reach it.
+TEST(USDRegistration, AReleasedDelegateIsNoLongerCalled) {
+    usdl::TfDiagnosticMgr& diagnostics = usdl::TfDiagnosticMgr::GetInstance();
+    const usdl::TfDiagnosticMgr::Delegate* released = nullptr;
+    {
+        usd::USDDiagnosticDelegate delegate(diagnostics);
+        diagnostics.AddDelegate(&delegate);
+        ASSERT_TRUE(diagnostics.HasDelegate(&delegate));
+        released = &delegate;
+    }
+    EXPECT_FALSE(diagnostics.HasDelegate(released));
+    diagnostics.PostError("after the release"); // under AddressSanitizer: no use after scope
+}
+
 TEST(USDFactories, URITests) {
     const USDDecoderFactory decoder;
     const USDResolveMapProviderFactory provider;

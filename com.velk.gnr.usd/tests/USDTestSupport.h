@@ -63,14 +63,15 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The runtime, started once for the process with no plug-in.
+// The runtime, started once for the process with no plug-in unless a test started it with its
+// plug-ins first (the export tests' world).
 inline void ensureRuntime() {
-    static const gnr::Object* const runtime = [] {
+    static const bool running = [] {
         const wchar_t* paths[] = {L"/nonexistent-plugin-folder"};
         gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
-        return gnr::init(paths, 1, gnr::LOG_WARNING, &status);
+        return gnr::init(paths, 1, gnr::LOG_WARNING, &status) != nullptr || status == gnr::STATUS_ALREADY_INITIALIZED;
     }();
-    ASSERT_NE(runtime, nullptr);
+    ASSERT_TRUE(running);
 }
 
 } // namespace usdtest

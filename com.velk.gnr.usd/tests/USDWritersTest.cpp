@@ -1,5 +1,6 @@
 // The mesh, material and prim writers over the layer's model: merged arrays and offsets, the uv0
 // primvar, bindings and subsets, preview-surface networks, instance prims and attributes.
+#include "ObjExportSupport.h"
 #include "USDTestSupport.h"
 
 #include "encoder/USDEncoderState.h"
@@ -11,7 +12,11 @@
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/OwnedObject.h"
 
+#include "util/base/StringConversion.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -248,31 +253,171 @@ TEST(USDMaterialWriter, ChannelsByPixelFormat) {
                                         L"falling back to 'red' (first) channel."});
 }
 
-TEST(USDMaterialWriter, OpacityModesAndPlainShaders) {
+// The texture encoders come from the codecs plug-in: these tests start the export tests' world.
+void ensureCodecs() {
+    objtest::World& world = objtest::World::get();
+    ASSERT_TRUE(world.running()) << world.whyNotRunning();
+}
+
+// The source an input is connected to: "<prim>.<output>", empty when it has none.
+std::string sourceOf(const usdl::SdfPrimSpec* prim, const std::string& input) {
+    const usdl::SdfAttributeSpec* a = attribute(prim, input);
+    if (a == nullptr || !a->connections)
+        return {};
+    const usdl::SdfListOp<SdfPath>& c = *a->connections;
+    const std::vector<SdfPath>& items = c.isExplicit ? c.explicitItems : c.prependedItems;
+    if (items.size() != 1)
+        return "?";
+    const std::string path = items[0].GetString();
+    return path.substr(path.rfind('/') + 1);
+}
+
+std::vector<std::string> inputsOf(const usdl::SdfPrimSpec* prim) {
+    std::vector<std::string> names;
+    if (prim != nullptr)
+        for (const usdl::SdfPropertySpec& property : prim->properties) {
+            const std::string name = std::visit([](const auto& p) { return p.name; }, property);
+            if (name.rfind("inputs:", 0) == 0)
+                names.push_back(name.substr(7));
+        }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One material per case, written into the materials layer: the shader's inputs, what each
+// connected input reads (sampler and channel), the samplers' files, the texture files written and
+// the warnings.
+TEST(USDMaterialWriter, PreviewSurfaceNetworks) {
+    ensureCodecs();
+    const std::wstring PBR = L"QuarnelPBRShader";
+    using Maps = std::vector<std::shared_ptr<gnrx::Texture>>;
+    struct Case {
+        const char* name;
+        std::function<void(gnrx::MaterialBuilder&)> edit;
+        std::vector<std::string> inputs;                  // the shader's inputs, sorted
+        std::map<std::string, std::string> connected;     // input: "<sampler>.outputs:<channel>"
+        std::size_t texturesWritten;
+        std::vector<std::wstring> warnings;
+        std::map<std::string, float> values;              // float inputs with their values
+    };
+    const auto rgb = texture(gnrx::Texture::RGB8, L"mr.png");
+    const auto grey = texture(gnrx::Texture::GREY8, L"grey.png");
+    const auto opacity = texture(gnrx::Texture::RGB8, L"mask.png");
+    const auto emissive = texture(gnrx::Texture::RGB8, L"glow.png");
+    const std::vector<std::string> pbrOpaque{"diffuseColor", "emissiveColor", "metallic", "roughness",
+                                             "useSpecularWorkflow"};
+    const std::vector<Case> cases{
+        {"one RGB8 texture as metallic and roughness",
+         [&](gnrx::MaterialBuilder& m) {
+             m.shader(PBR);
+             m.opacitymap_mode(L"opaque");
+             m.metallicMap(Maps{rgb}, {L"mr.png"});
+             m.roughnessMap(Maps{rgb}, {L"mr.png"});
+         },
+         pbrOpaque,
+         {{"metallic", "texSampler_mr_png.outputs:b"}, {"roughness", "texSampler_mr_png_1.outputs:g"}},
+         1, {}, {}},
+        {"GREY8 roughness map",
+         [&](gnrx::MaterialBuilder& m) {
+             m.shader(PBR);
+             m.opacitymap_mode(L"opaque");
+             m.roughnessMap(Maps{grey}, {L"grey.png"});
+         },
+         pbrOpaque, {{"roughness", "texSampler_grey_png.outputs:r"}}, 1, {}, {}},
+        {"GREY8 diffuse map",
+         [&](gnrx::MaterialBuilder& m) {
+             m.opacitymap_mode(L"opaque");
+             m.diffuseMap(Maps{grey}, {L"grey.png"});
+         },
+         {"diffuseColor"}, {}, 1,
+         {L"Ignoring texture at 'file:/textures/grey.png', it is not compatible with the requested color channels "
+          L"'rgb' for input 'diffuseColor'."},
+         {}},
+        {"mask with an RGB8 opacity map",
+         [&](gnrx::MaterialBuilder& m) {
+             m.opacitymap_mode(L"mask");
+             m.opacitymap_cutoff(0.5);
+             m.opacityMap(Maps{opacity}, {L"mask.png"});
+         },
+         {"diffuseColor", "opacity", "opacityThreshold"}, {{"opacity", "texSampler_mask_png.outputs:r"}}, 1,
+         {L"Encountered opacity map 'file:/textures/mask.png' without alpha channel, falling back to 'red' (first) "
+          L"channel."},
+         {{"opacityThreshold", 0.5f}}},
+        {"blend without a map",
+         [](gnrx::MaterialBuilder& m) {
+             m.opacitymap_mode(L"blend");
+             m.opacity(0.25);
+         },
+         {"diffuseColor", "opacity", "opacityThreshold"}, {}, 0, {}, {{"opacity", 0.25f}, {"opacityThreshold", 0.0f}}},
+        {"opaque", [](gnrx::MaterialBuilder& m) { m.opacitymap_mode(L"opaque"); }, {"diffuseColor"}, {}, 0, {}, {}},
+        {"another shader with PBR maps",
+         [&](gnrx::MaterialBuilder& m) {
+             m.opacitymap_mode(L"blend");
+             m.emissiveMap(Maps{emissive}, {L"glow.png"});
+             m.roughness(0.3);
+         },
+         {"diffuseColor", "opacity", "opacityThreshold"}, {}, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const auto m = material(L"m", c.edit);
+        gnrtest::ScopedLogRecorder log;
+        f.state.prepareMaterials({m});
+        EXPECT_EQ(log.lines(gnr::LOG_WARNING), c.warnings);
+        const auto& data = f.state.getStage(f.state.materialsLayerPath)->GetRootLayer()->data();
+        const usdl::SdfPrimSpec* shader = data.findPrim(SdfPath("/Materials/m/PBRShader"));
+        ASSERT_NE(shader, nullptr);
+        EXPECT_EQ(inputsOf(shader), c.inputs);
+        std::set<std::string> samplers;
+        for (const std::string& input : c.inputs) {
+            const std::string source = sourceOf(shader, "inputs:" + input);
+            const auto expected = c.connected.find(input);
+            EXPECT_EQ(source, expected == c.connected.end() ? "" : expected->second) << input;
+            if (!source.empty())
+                samplers.insert(source.substr(0, source.find('.')));
+        }
+        for (const auto& [input, value] : c.values)
+            EXPECT_EQ(valueOf<float>(shader, "inputs:" + input), value) << input;
+        // Every sampler reads its texture file through the reader of uv0.
+        for (const std::string& name : samplers) {
+            const usdl::SdfPrimSpec* sampler = data.findPrim(SdfPath("/Materials/m/" + name));
+            ASSERT_NE(sampler, nullptr) << name;
+            const auto file = valueOf<usdl::SdfAssetPath>(sampler, "inputs:file");
+            ASSERT_EQ(f.state.textureFiles.size(), 1u);
+            EXPECT_EQ(file.path, "textures/" + util::toOSNarrow(f.state.textureFiles.begin()->second));
+            EXPECT_EQ(sourceOf(sampler, "inputs:st"), "uv0Reader.outputs:result");
+            EXPECT_EQ(valueOf<usdl::TfToken>(sampler, "inputs:wrapS"), usdl::TfToken("repeat"));
+            EXPECT_EQ(valueOf<usdl::TfToken>(sampler, "inputs:wrapT"), usdl::TfToken("repeat"));
+        }
+        EXPECT_EQ(samplers.empty(), data.findPrim(SdfPath("/Materials/m/uv0Reader")) == nullptr);
+        EXPECT_EQ(f.state.textureFiles.size(), c.texturesWritten);
+        std::size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(f.state.texturesDirectory))
+            files += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, c.texturesWritten);
+    }
+}
+
+// Equal materials share one prim; materials of one name are told apart.
+TEST(USDMaterialWriter, OnePrimPerMaterialWithUniqueNames) {
     Fixture f;
     const auto blend = material(L"glass", [](gnrx::MaterialBuilder& m) {
         m.opacity(0.25);
         m.opacitymap_mode(L"blend");
     });
-    const auto opaque = material(L"wall", [](gnrx::MaterialBuilder& m) { m.opacitymap_mode(L"opaque"); });
     const auto again = material(L"glass", [](gnrx::MaterialBuilder& m) {
         m.opacity(0.25);
         m.opacitymap_mode(L"blend");
     });
     const auto sameName = material(L"glass", [](gnrx::MaterialBuilder& m) { m.opacity(0.5); });
-    f.state.prepareMaterials({blend, opaque, again, sameName});
+    const auto unnamed = material(L"", [](gnrx::MaterialBuilder& m) { m.opacity(0.75); });
+    f.state.prepareMaterials({blend, again, sameName, unnamed});
     EXPECT_EQ(f.state.materialPaths.size(), 3u) << "equal materials share one prim";
     const auto& data = f.state.getStage(f.state.materialsLayerPath)->GetRootLayer()->data();
-    const usdl::SdfPrimSpec* glass = data.findPrim(SdfPath("/Materials/glass/PBRShader"));
-    EXPECT_EQ(valueOf<float>(glass, "inputs:opacity"), 0.25f);
-    EXPECT_EQ(valueOf<float>(glass, "inputs:opacityThreshold"), 0.0f);
-    const usdl::SdfPrimSpec* wall = data.findPrim(SdfPath("/Materials/wall/PBRShader"));
-    ASSERT_NE(wall, nullptr);
-    EXPECT_EQ(attribute(wall, "inputs:opacity"), nullptr);
-    EXPECT_EQ(attribute(wall, "inputs:opacityThreshold"), nullptr);
-    EXPECT_EQ(attribute(wall, "inputs:metallic"), nullptr) << "not the PBR shader";
-    EXPECT_NE(attribute(wall, "inputs:diffuseColor"), nullptr);
+    EXPECT_NE(data.findPrim(SdfPath("/Materials/glass")), nullptr);
     EXPECT_NE(data.findPrim(SdfPath("/Materials/glass_1")), nullptr) << "two names alike: unique prims";
+    EXPECT_NE(data.findPrim(SdfPath("/Materials/material")), nullptr) << "an empty name";
 }
 
 TEST(USDPrimWriter, InstancePrimMatrixReferenceAndReports) {

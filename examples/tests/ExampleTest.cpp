@@ -3,6 +3,7 @@
 #include "BlockCamera.h"
 #include "abcr/Reader.h"
 #include "abcr/Tree.h"
+#include "usdl/UsdaReader.h"
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
@@ -32,6 +33,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -366,6 +368,39 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
         }
         const std::string walk = std::string(GNR_PYTHON) + " '" + GNR_OGAWA_WALK + "' '" + file.string() + "' >/dev/null";
         EXPECT_EQ(std::system(walk.c_str()), 0) << walk;
+    }
+    {
+        // One USDZ package of the block, flattened by real OpenUSD without a diagnostic: the root
+        // prim and the nine lots below the layer, each an assembly with its rule attributes.
+        SCOPED_TRACE("USD");
+        const fs::path package = output / "usd" / "base_name.usdz";
+        ASSERT_TRUE(fs::is_regular_file(package)) << printed;
+#ifdef GNR_NODE
+        const fs::path flattened = output / "usd-flattened.usda";
+        const std::string flatten = std::string("'") + GNR_NODE + "' '" + GNR_USDCHECK_SCRIPTS + "/ousd.js' '" +
+                                    GNR_USDCHECK_MODULES + "' flatten '" + package.string() + "' > '" +
+                                    flattened.string() + "'";
+        ASSERT_EQ(std::system(flatten.c_str()), 0) << flatten;
+        std::ifstream in(flattened, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        const usdl::SdfLayerData layer = usdl::readUsda(text, flattened.string());
+        const usdl::SdfPrimSpec* root = layer.findPrim(usdl::SdfPath("/base_name/unknown"));
+        ASSERT_NE(root, nullptr) << text.substr(0, 2000);
+        std::set<std::string> names;
+        for (const usdl::SdfPrimSpec& lot : root->children) {
+            names.insert(lot.name);
+            EXPECT_EQ(lot.kind, usdl::TfToken("assembly")) << lot.name;
+            EXPECT_FALSE(lot.children.empty()) << lot.name;
+            bool height = false;
+            for (const usdl::SdfPropertySpec& property : lot.properties)
+                height = height || std::visit([](const auto& p) { return p.name; }, property) == "Quarnel:Rule:User:height";
+            EXPECT_TRUE(height) << lot.name;
+        }
+        std::set<std::string> expected;
+        for (int i = 1; i <= 9; ++i)
+            expected.insert("lot_" + std::to_string(i));
+        EXPECT_EQ(names, expected);
+#endif
     }
     {
         // Every lot of the block in a file of its own: the encoder names each lot's model block

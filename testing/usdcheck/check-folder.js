@@ -5,7 +5,10 @@
 //   "fails": { "<root>": <line> }  the stage must not open, and OpenUSD names that line;
 //   "load": { "<root>": <meshes> } a copy without `instanceable` lines, flattened by OpenUSD
 //                                  into one layer (FOLDER/flattened/uninstanced/<root>), gives
-//                                  that many meshes in three.js and tinyusdz.
+//                                  that many meshes in three.js and tinyusdz; what they read
+//                                  (meshes with their triangles, three.js's groups, UV sets and
+//                                  diffuse textures, and each reader's world box) goes to
+//                                  FOLDER/flattened/uninstanced/<root stem>.json.
 // An asset path naming a package member ("pkg.usdz[member]") must name a package that is a file.
 // Usage: node check-folder.js MODULES_DIR FOLDER. Exit 1 when a check fails.
 'use strict';
@@ -71,6 +74,27 @@ function resolvesToFile(folder, asset) {
     return !member || packageMembers(resolved).includes(member[2]);
 }
 
+function emptyBox() {
+    return [Infinity, Infinity, Infinity, -Infinity, -Infinity, -Infinity];
+}
+
+function grow(box, point) {
+    for (let k = 0; k < 3; k++) {
+        box[k] = Math.min(box[k], point[k]);
+        box[3 + k] = Math.max(box[3 + k], point[k]);
+    }
+}
+
+// a * b of row-major 4 x 4 matrices (a point is placed by a, then by b).
+function multiply(a, b) {
+    const m = new Array(16).fill(0);
+    for (let r = 0; r < 4; r++)
+        for (let c = 0; c < 4; c++)
+            for (let k = 0; k < 4; k++)
+                m[4 * r + c] += a[4 * r + k] * b[4 * k + c];
+    return m;
+}
+
 async function loaders(modulesArgument) {
     const modules = path.resolve(modulesArgument);
     globalThis.window = globalThis.window || globalThis; // tinyusdz's web build looks for a page
@@ -79,19 +103,58 @@ async function loaders(modulesArgument) {
     const init = (await import(pathToFileURL(path.join(modules, 'tinyusdz', 'tinyusdz.mjs')).href)).default;
     const tiny = await init({ wasmBinary: fs.readFileSync(path.join(modules, 'tinyusdz', 'tinyusdz.wasm')) });
     return {
+        // Per mesh its triangles, groups, whether it has a UV set and how many of its materials
+        // have a diffuse texture; the world box of all meshes.
         three(text) {
-            let meshes = 0;
-            new three.USDLoader().parse(text).traverse((o) => {
-                if (o.isMesh)
-                    meshes++;
+            const seen = { meshes: [], box: emptyBox() };
+            const group = new three.USDLoader().parse(text);
+            group.updateMatrixWorld(true);
+            group.traverse((o) => {
+                if (!o.isMesh)
+                    return;
+                const geometry = o.geometry;
+                const position = geometry.attributes.position;
+                const materials = Array.isArray(o.material) ? o.material : [o.material];
+                seen.meshes.push({
+                    name: o.name,
+                    triangles: (geometry.index ? geometry.index.count : position.count) / 3,
+                    groups: geometry.groups.length,
+                    uv: geometry.attributes.uv !== undefined,
+                    diffuseTextures: materials.filter((m) => m && m.map).length,
+                });
+                const e = o.matrixWorld.elements; // column-major
+                for (let i = 0; i < position.count; i++) {
+                    const [x, y, z] = [position.getX(i), position.getY(i), position.getZ(i)];
+                    grow(seen.box, [e[0] * x + e[4] * y + e[8] * z + e[12], e[1] * x + e[5] * y + e[9] * z + e[13],
+                        e[2] * x + e[6] * y + e[10] * z + e[14]]);
+                }
             });
-            return meshes;
+            return seen;
         },
+        // Per mesh its triangles (its render meshes are triangulated); the world box, placing
+        // points by the nodes' matrices in USD's row-vector convention.
         tinyusdz(text, name) {
             const usd = new tiny.TinyUSDZLoaderNative();
             if (!usd.loadFromBinary(new TextEncoder().encode(text), name))
                 throw new Error(`tinyusdz: ${usd.error()}`);
-            return usd.numMeshes();
+            const seen = { meshes: [], box: emptyBox() };
+            const walk = (node, parent) => {
+                const world = node.localMatrix ? multiply(Array.from(node.localMatrix), parent) : parent;
+                if (node.nodeType === 'mesh') {
+                    const mesh = usd.getMesh(node.contentId);
+                    seen.meshes.push({ name: node.primName, triangles: mesh.faceVertexIndices.length / 3 });
+                    const p = mesh.points;
+                    for (let i = 0; i + 2 < p.length; i += 3)
+                        grow(seen.box, [0, 1, 2].map((k) => p[i] * world[k] + p[i + 1] * world[4 + k] +
+                            p[i + 2] * world[8 + k] + world[12 + k]));
+                }
+                for (const child of node.children || [])
+                    walk(child, world);
+            };
+            walk(usd.getDefaultRootNode(), [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]);
+            if (seen.meshes.length !== usd.numMeshes())
+                throw new Error(`tinyusdz: ${seen.meshes.length} mesh nodes for ${usd.numMeshes()} meshes`);
+            return seen;
         },
     };
 }
@@ -162,9 +225,12 @@ async function main() {
                     problems.push(`${root} without instanceable: OpenUSD reported:\n  ${reported.join('\n  ')}`);
                 fs.mkdirSync(path.join(flattened, 'uninstanced'), { recursive: true });
                 fs.writeFileSync(path.join(flattened, 'uninstanced', root), text);
-                for (const [reader, count] of [['three.js', read.three(text)], ['tinyusdz', read.tinyusdz(text, root)]]) {
-                    if (count !== meshes)
-                        problems.push(`${path.join(folder, root)}: ${reader} loads ${count} mesh(es), not ${meshes}`);
+                const seen = { three: read.three(text), tinyusdz: read.tinyusdz(text, root) };
+                fs.writeFileSync(path.join(flattened, 'uninstanced', root.replace(/\.usda$/, '.json')),
+                    JSON.stringify(seen, null, 1));
+                for (const [reader, loaded] of [['three.js', seen.three], ['tinyusdz', seen.tinyusdz]]) {
+                    if (loaded.meshes.length !== meshes)
+                        problems.push(`${path.join(folder, root)}: ${reader} loads ${loaded.meshes.length} mesh(es), not ${meshes}`);
                 }
             }
         } finally {

@@ -12,6 +12,8 @@
 //     InsertBrick, InsertGlass --> set("material.name", "brick" or "glass") i("asset.cmodel")
 //     AssetCopies, CubeCopies --> extrude(10) split(x) { 2: Copy | 2: Copy | 2: Copy | ~1: Leaf }, Copy
 //         i("asset.cmodel") or i("builtin:cube"), then Leaf
+//     ReportedAssetCopies --> as AssetCopies, the rest of the mass a Mass,
+//         Mass --> report("floor count", 3) report("area", 40) Leaf
 #include "ObjRules.h"
 
 namespace objrules {
@@ -48,15 +50,21 @@ void addInsertRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
             c.pushString(u"asset.cmodel").builtin("i", "(S)V");
         });
     }
-    // Three copies of an inserted asset and the rest of the mass, in one initial shape.
-    for (const char16_t* asset : {u"asset.cmodel", u"builtin:cube"}) {
-        const std::u16string uri = asset;
-        auto& copies = rules.startRule(uri == u"builtin:cube" ? "CubeCopies" : "AssetCopies");
+    // Three copies of an inserted asset and the rest of the mass, in one initial shape; the
+    // reporting variant's mass reports in a rule of its own (reports belong to the rule's shape).
+    auto& mass = rules.rule("Mass");
+    mass.code().pushString(u"floor count").pushFloat(3).builtin("report", "(S,D)V");
+    mass.code().pushString(u"area").pushFloat(40).builtin("report", "(S,D)V");
+    mass.code().successor(leaf, [](Code&) {}).ret();
+    for (const char* name : {"AssetCopies", "CubeCopies", "ReportedAssetCopies"}) {
+        const std::string start = name;
+        const std::u16string uri = start == "CubeCopies" ? u"builtin:cube" : u"asset.cmodel";
+        auto& copies = rules.startRule(start);
         auto& copy = rules.opSeq(copies);
         copy.code().pushString(uri).builtin("i", "(S)V");
         copy.code().successor(leaf, [](Code&) {}).ret();
         auto& rest = rules.opSeq(copies);
-        rest.code().successor(leaf, [](Code&) {}).ret();
+        rest.code().successor(start == "ReportedAssetCopies" ? mass : leaf, [](Code&) {}).ret();
         auto& c = copies.code();
         extrude(c, 10);
         c.selector("SplitAxis", "x");

@@ -4,9 +4,17 @@ namespace usd {
 
 namespace {
 
-USDDiagnosticDelegate DELEGATE;
+USDDiagnosticDelegate DELEGATE(usdl::TfDiagnosticMgr::GetInstance());
 
 } // namespace
+
+USDDiagnosticDelegate::~USDDiagnosticDelegate() {
+    try {
+        mManager.RemoveDelegate(this);
+    } catch (...) {
+        // A release never throws; a manager that cannot take it out is going away itself.
+    }
+}
 
 void USDDiagnosticDelegate::IssueError(const std::string& /*message*/) {}
 void USDDiagnosticDelegate::IssueFatalError(const std::string& /*message*/) {}

@@ -13,6 +13,25 @@ namespace usdl {
 
 namespace {
 
+// Values of text (strings, tokens, asset paths, dictionaries) may not be writable; numbers,
+// vectors, matrices and their arrays always are, and are not formatted twice.
+template <class T> struct HoldsNoText : std::is_arithmetic<T> {};
+template <class T, std::size_t N> struct HoldsNoText<GfVec<T, N>> : std::true_type {};
+template <std::size_t N> struct HoldsNoText<GfMatrixd<N>> : std::true_type {};
+template <class T> struct HoldsNoText<GfQuat<T>> : std::true_type {};
+template <> struct HoldsNoText<GfHalf> : std::true_type {};
+template <> struct HoldsNoText<SdfTimeCode> : std::true_type {};
+template <class T> struct HoldsNoText<std::vector<T>> : HoldsNoText<T> {};
+
+// formatValue's refusals (a NUL in a string, a line break in an asset path, an empty value)
+// before a value is stored.
+void refuseUnwritable(const VtValue& value) {
+    const bool textFree = std::visit(
+        [](const auto& held) { return HoldsNoText<std::decay_t<decltype(held)>>::value; }, value.storage());
+    if (!textFree)
+        formatValue(value);
+}
+
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
     out << text;
@@ -223,7 +242,7 @@ bool UsdAttribute::Set(const VtValue& value) const {
                                                  attribute->typeName.GetAsToken());
         return false;
     }
-    formatValue(value); // refuses a string holding NUL before anything is stored
+    refuseUnwritable(value); // a string holding NUL is refused before anything is stored
     attribute->defaultValue = value;
     return true;
 }
@@ -234,7 +253,7 @@ bool UsdAttribute::SetMetadata(const std::string& key, const VtValue& value) con
     SdfAttributeSpec* attribute = spec();
     if (attribute == nullptr)
         return false;
-    formatValue(value);
+    refuseUnwritable(value);
     setEntry(attribute->metadata, key, value);
     return true;
 }

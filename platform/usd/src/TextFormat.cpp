@@ -18,16 +18,26 @@ bool isIdentifierChar(char c) {
     return isIdentifierStart(c) || (c >= '0' && c <= '9');
 }
 
-template <class T> std::string formatNumber(T value) {
-    if (std::isnan(value))
-        return "nan";
-    if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
+template <class T> void appendNumber(std::string& out, T value) {
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-inf" : "inf";
+        return;
+    }
     char buffer[64];
     const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
     if (result.ec != std::errc())
         throw std::logic_error("number text does not fit");
-    return std::string(buffer, result.ptr);
+    out.append(buffer, result.ptr);
+}
+
+template <class T> std::string formatNumber(T value) {
+    std::string out;
+    appendNumber(out, value);
+    return out;
 }
 
 void refuseNul(std::string_view text, const char* what) {
@@ -94,6 +104,14 @@ std::string formatDouble(double value) {
 
 std::string formatFloat(float value) {
     return formatNumber(value);
+}
+
+void appendDouble(std::string& out, double value) {
+    appendNumber(out, value);
+}
+
+void appendFloat(std::string& out, float value) {
+    appendNumber(out, value);
 }
 
 std::string quoteString(std::string_view value) {

@@ -2,6 +2,7 @@
 
 #include "usdl/TextFormat.h"
 
+#include <charconv>
 #include <stdexcept>
 #include <string_view>
 
@@ -77,6 +78,30 @@ template <class T> std::string scalarText(const GfQuat<T>& q) {
     return "(" + scalarText(q.real) + ", " + scalarText(q.imaginary[0]) + ", " + scalarText(q.imaginary[1]) + ", " +
            scalarText(q.imaginary[2]) + ")";
 }
+// Numbers and vectors of numbers appended in place (arrays of them are most of a mesh's text);
+// the texts of scalarText.
+template <class T> void appendScalar(std::string& out, const T& v) {
+    if constexpr (std::is_same_v<T, float>) {
+        text::appendFloat(out, v);
+    } else if constexpr (std::is_same_v<T, double>) {
+        text::appendDouble(out, v);
+    } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) >= 4) {
+        char buffer[24];
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof(buffer), v).ptr);
+    } else {
+        out += scalarText(v);
+    }
+}
+template <class T, std::size_t N> void appendScalar(std::string& out, const GfVec<T, N>& v) {
+    out += '(';
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i != 0)
+            out += ", ";
+        appendScalar(out, v[i]);
+    }
+    out += ')';
+}
+
 template <class T> std::string scalarText(const std::vector<T>& items) {
     std::string out = "[";
     bool first = true;
@@ -86,7 +111,7 @@ template <class T> std::string scalarText(const std::vector<T>& items) {
         if constexpr (std::is_same_v<T, bool>)
             out += scalarText(static_cast<bool>(item));
         else
-            out += scalarText(item);
+            appendScalar(out, item);
     }
     return out + "]";
 }

@@ -18,6 +18,9 @@ bool isPropertyName(std::string_view name);
 // "-inf" and "nan" for the values that have no number text; "-0" for negative zero.
 std::string formatDouble(double value);
 std::string formatFloat(float value);
+// The same texts appended to out.
+void appendDouble(std::string& out, double value);
+void appendFloat(std::string& out, float value);
 
 // A quoted string: "..." with "\\", "\"" and control characters escaped, or """...""" with its
 // newlines kept when it holds one. UTF-8 passes unchanged. std::invalid_argument when the text
