@@ -212,6 +212,13 @@ int CWinInetRequest::probe(const std::string& host, bool secure, const std::stri
                     return 0;
                 }
                 proxySupplied = true;
+                {
+                    std::string offer;
+                    bool basic = false, other = false;
+                    for (std::size_t i = 0; request.header("Proxy-Authenticate", i, &offer); ++i)
+                        (helperlib::startsWithIgnoreCase(helperlib::fromASCII(offer), u"Basic") ? basic : other) = true;
+                    m_hConnect->proxyBasicOnly = basic && !other;
+                }
                 m_hConnect->proxyCredentials = {win32compat::toUTF8(helperlib::view(pair.user)),
                                                 win32compat::toUTF8(helperlib::view(pair.password))};
                 m_eProxyStatus = velkProxyTypeCredentialsSupplied;

@@ -3,6 +3,7 @@
 #include "util/base/TestSeam.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <cerrno>
 #include <chrono>
@@ -97,6 +98,20 @@ bool bypassed(std::string_view host) {
             return true;
     }
     return false;
+}
+
+// The request whose transfer runs on this thread, for the TLS callbacks.
+thread_local bool* tCertificateRequested = nullptr;
+
+int onClientCertificateRequest(SSL*, X509**, EVP_PKEY**) {
+    if (tCertificateRequested != nullptr)
+        *tCertificateRequested = true;
+    return 0;
+}
+
+CURLcode onSslContext(CURL*, void* context, void*) {
+    SSL_CTX_set_client_cert_cb(static_cast<SSL_CTX*>(context), &onClientCertificateRequest);
+    return CURLE_OK;
 }
 
 } // namespace
@@ -276,6 +291,25 @@ std::size_t Request::onRead(char* data, std::size_t size, std::size_t count, voi
 
 void Request::configure() {
     auto* easy = static_cast<CURL*>(easy_);
+    // A send again on the same request starts afresh.
+    if (added_)
+        curl_multi_remove_handle(static_cast<CURLM*>(connection_.multi_), easy);
+    added_ = done_ = bodyStarted_ = paused_ = readPaused_ = false;
+    uploadDone_ = true;
+    status_ = 0;
+    headers_.clear();
+    body_.clear();
+    bodyOffset_ = 0;
+    piece_ = nullptr;
+    pieceSize_ = 0;
+    wholeBody_.clear();
+    wholeOffset_ = 0;
+    error_ = Error::None;
+    errorText_.clear();
+    errorBuffer_[0] = 0;
+    curl_slist_free_all(static_cast<curl_slist*>(headerList_));
+    curl_slist_free_all(static_cast<curl_slist*>(resolveList_));
+    headerList_ = resolveList_ = nullptr;
     const std::string& host = connection_.host();
     const bool literal6 = host.find(':') != std::string::npos;
     const std::string url = std::string(secure_ ? "https://" : "http://") + (literal6 ? "[" + host + "]" : host) + ":" +
@@ -300,6 +334,11 @@ void Request::configure() {
     if (!tls_.clientKey.empty())
         curl_easy_setopt(easy, CURLOPT_SSLKEY, tls_.clientKey.c_str());
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // A server that asks for a client certificate we lack fails later, in a TLS 1.3 alert or a
+    // reset: it counts as a certificate problem.
+    if (secure_ && tls_.clientCertificate.empty())
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
+    certificateRequested_ = false;
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Request::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
@@ -323,7 +362,7 @@ void Request::configure() {
     if (proxy.set()) {
         curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.c_str());
         curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, connection_.proxyBasicOnly ? CURLAUTH_BASIC : CURLAUTH_ANY);
     }
     const Credentials& server = connection_.serverCredentials;
     if (server.set()) {
@@ -384,7 +423,7 @@ void Request::finish(int code) {
             status_ = connectCode;
             return;
         }
-        error_ = classify(code, os, errorBuffer_);
+        error_ = certificateRequested_ ? Error::Certificate : classify(code, os, errorBuffer_);
         errorText_ = errorBuffer_[0] != 0 ? errorBuffer_ : curl_easy_strerror(static_cast<CURLcode>(code));
     }
 }
@@ -394,6 +433,11 @@ template <class Until> bool Request::drive(Until until) {
     auto* easy = static_cast<CURL*>(easy_);
     std::uint64_t seen = activity_;
     std::uint64_t since = nowMs();
+    struct Current {
+        bool* saved;
+        explicit Current(bool* flag) : saved(tCertificateRequested) { tCertificateRequested = flag; }
+        ~Current() { tCertificateRequested = saved; }
+    } current(&certificateRequested_);
     while (!done_ && !until()) {
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) {

@@ -88,6 +88,8 @@ public:
 
     // Given to every later request of the connection.
     Credentials proxyCredentials;
+    // The proxy offered Basic only: credentials go with the first send.
+    bool proxyBasicOnly = false;
     Credentials serverCredentials;
     // Answer a Negotiate challenge with the user's own ticket (no user name or password).
     bool negotiate = false;
@@ -169,6 +171,7 @@ private:
     std::size_t wholeOffset_ = 0;
     std::uint64_t activity_ = 0; // bumped on every byte moved
     Error error_ = Error::None;
+    bool certificateRequested_ = false;
     std::string errorText_;
     char errorBuffer_[256] = {};
 };
