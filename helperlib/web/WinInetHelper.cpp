@@ -284,6 +284,12 @@ bool CWinInetHelper::IsConnectedToURL(LPCWSTR url, long timeoutSeconds) {
 int CWinInetHelper::Download(CWinInetInternetFileCallback* callback, LPCWSTR agent, LPCWSTR url, LPCWSTR referer,
                              std::int64_t expectedSize, LPCWSTR file, long* elapsedMilliseconds, bool) {
     try {
+        // The box names the URL as the caller gave it, never with a token.
+        auto accessDenied = [&] {
+            ui::provider().messageBox(formatResource(TEXT_ACCESS_DENIED, {helperlib::view(url)}),
+                                      helperlib::resourceText(TEXT_ACCESS_DENIED_CAPTION), MB_ICONWARNING | MB_TOPMOST);
+            return 3;
+        };
         auto request = std::make_unique<CWinInetRequest>();
         if (request->OpenRequest(url, agent, referer, velkRequestTypeGet, nullptr) != 1)
             return 0;
@@ -296,8 +302,9 @@ int CWinInetHelper::Download(CWinInetInternetFileCallback* callback, LPCWSTR age
                 portalOrigin = helperlib::originOf(win32compat::toUTF8(takeBSTR(portal)));
             const std::string target = win32compat::toUTF8(helperlib::view(url));
             const std::string targetOrigin = helperlib::originOf(target);
+            // Anywhere else the 403 stands: the portal's sign-in is not involved.
             if (portalOrigin.empty() || targetOrigin != portalOrigin || targetOrigin.rfind("https://", 0) != 0)
-                return 3;
+                return accessDenied();
             BSTR token = nullptr, tokenReferer = nullptr, message = nullptr;
             long expiry = 0;
             const HRESULT hr = helperlib::signOn().GetToken(0, 0, &token, &tokenReferer, &expiry, &message);
@@ -335,9 +342,7 @@ int CWinInetHelper::Download(CWinInetInternetFileCallback* callback, LPCWSTR age
             return 5;
         if (status == 403) {
             ResetToken();
-            ui::provider().messageBox(formatResource(TEXT_ACCESS_DENIED, {helperlib::view(url)}),
-                                      helperlib::resourceText(TEXT_ACCESS_DENIED_CAPTION), MB_ICONWARNING | MB_TOPMOST);
-            return 3;
+            return accessDenied();
         }
         if (status != 200)
             return 0;

@@ -147,10 +147,9 @@ public:
 
     static bool m_bSessionProxyRequest;
 
+private:
     int MakeHeadRequest(LPCWSTR agent, LPCWSTR url, LPCWSTR referer);
     void ShowErrorMessage(LPCWSTR text);
-
-private:
     int MakePostRequest(CWinInetRequest& request, std::string* response);
     void ResetToken();
 
