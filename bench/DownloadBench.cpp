@@ -3,7 +3,7 @@
 #include <TervixFileHelperLibEx/WinInet.h>
 
 #include "gnrtest/TempDir.h"
-#include "helperlib/tests/WebServer.h"
+#include "webtest/WebServer.h"
 
 #include <benchmark/benchmark.h>
 

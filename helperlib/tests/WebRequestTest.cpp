@@ -2,7 +2,7 @@
 
 #include "DebugLogReader.h"
 #include "ScriptedUI.h"
-#include "WebServer.h"
+#include "webtest/WebServer.h"
 #include "gnrtest/TempDir.h"
 #include "helperlib/util/ProtectionKey.h"
 #include "helperlib/util/Settings.h"

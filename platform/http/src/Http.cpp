@@ -322,6 +322,8 @@ void Request::configure() {
     curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Large receive pieces: fewer rounds through the multi interface per megabyte.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(HELD_BODY_LIMIT / 2));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, connection_.session().agent().c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);

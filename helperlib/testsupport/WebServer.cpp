@@ -1,4 +1,4 @@
-#include "WebServer.h"
+#include "webtest/WebServer.h"
 
 #include <csignal>
 #include <cstdio>
