@@ -3,6 +3,7 @@
 #include <ui/UIProvider.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,10 +53,59 @@ public:
 
     void playSound(ui::Sound sound) override { sounds.push_back(sound); }
 
+    struct Box {
+        std::u16string text;
+        std::u16string caption;
+        UINT flags;
+    };
+    int messageBox(std::u16string_view text, std::u16string_view caption, UINT flags) override {
+        boxes.push_back({std::u16string(text), std::u16string(caption), flags});
+        return IDOK;
+    }
+
+    // A modeless window keeps its states; `onModelessUpdate` runs at each pending-message
+    // dispatch while one exists (to click its buttons).
+    class Window final : public ui::ModelessWindow {
+    public:
+        Window(ScriptedProvider& owner, const ui::DialogTemplate& resource, ui::DialogLogic& logic)
+            : state(resource), logic(logic), owner(owner) {}
+        ~Window() override {
+            owner.closedWindow.emplace(state);
+            if (owner.lastWindow == this)
+                owner.lastWindow = nullptr;
+        }
+        ui::DialogWindow& window() override { return state; }
+        void show(bool visible) override { shownNow = visible; }
+        bool shown() const override { return shownNow; }
+        ui::DialogState state;
+        ui::DialogLogic& logic;
+        bool shownNow = false;
+        ScriptedProvider& owner;
+    };
+    std::unique_ptr<ui::ModelessWindow> createModeless(const ui::DialogTemplate& resource, ui::DialogLogic& logic) override {
+        auto window = std::make_unique<Window>(*this, resource, logic);
+        logic.onInit(window->state);
+        lastWindow = window.get();
+        modeless.push_back(resource.id);
+        return window;
+    }
+    void dispatchPendingMessage() override {
+        ++dispatched;
+        if (lastWindow != nullptr && onDispatch)
+            onDispatch(*lastWindow);
+    }
+
     Script script;
     std::vector<int> dialogs;
     std::optional<ui::DialogState> afterInit; // of the last dialog run
     std::vector<ui::Sound> sounds;
+    std::vector<Box> boxes;
+    std::vector<int> modeless;
+    Window* lastWindow = nullptr; // valid while its owner keeps it
+    std::function<void(Window&)> onDispatch;
+    int dispatched = 0;
+    std::optional<ui::DialogState> closedWindow; // the last modeless window's states when it went
+
 };
 
 } // namespace helperlibtest

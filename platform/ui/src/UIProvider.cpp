@@ -63,6 +63,38 @@ const DialogState::Control* DialogState::find(int id) const {
     return it == controls_.end() ? nullptr : &it->second;
 }
 
+std::pair<std::int64_t, std::int64_t> DialogState::progress(int id) const {
+    const Control* control = find(id);
+    return control == nullptr ? std::pair<std::int64_t, std::int64_t>{0, 0}
+                              : std::pair<std::int64_t, std::int64_t>{control->maximum, control->position};
+}
+
+namespace {
+
+class StateOnlyWindow final : public ModelessWindow {
+public:
+    explicit StateOnlyWindow(const DialogTemplate& resource) : state_(resource) {}
+    DialogWindow& window() override { return state_; }
+    void show(bool visible) override { shown_ = visible; }
+    bool shown() const override { return shown_; }
+
+private:
+    DialogState state_;
+    bool shown_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<ModelessWindow> UIProvider::createModeless(const DialogTemplate& resource, DialogLogic& logic) {
+    auto window = std::make_unique<StateOnlyWindow>(resource);
+    logic.onInit(window->window());
+    return window;
+}
+
+int UIProvider::messageBox(std::u16string_view, std::u16string_view, UINT) { return IDOK; }
+
+void UIProvider::dispatchPendingMessage() {}
+
 std::u16string DialogState::text(int id) const {
     const Control* control = find(id);
     return control == nullptr ? std::u16string() : control->text;

@@ -3,7 +3,10 @@
 #include <win32compat/Win32Compat.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +60,9 @@ public:
     virtual bool checked(int id) const = 0;
     // Ends the modal run with the result (an id such as IDOK or IDCANCEL).
     virtual void end(int result) = 0;
+    // A progress bar's range and position.
+    virtual void setProgress(int id, std::int64_t maximum, std::int64_t position) = 0;
+    virtual std::pair<std::int64_t, std::int64_t> progress(int id) const = 0;
 };
 
 // A dialog's logic: what it does when its window opens and when a control is used.
@@ -91,6 +97,11 @@ public:
         result_ = result;
         ended_ = true;
     }
+    void setProgress(int id, std::int64_t maximum, std::int64_t position) override {
+        controls_[id].maximum = maximum;
+        controls_[id].position = position;
+    }
+    std::pair<std::int64_t, std::int64_t> progress(int id) const override;
 
     bool ended() const { return ended_; }
     int result() const { return result_; }
@@ -101,6 +112,8 @@ private:
         bool enabled = true;
         bool visible = true;
         bool checked = false;
+        std::int64_t maximum = 0;
+        std::int64_t position = 0;
     };
     const Control* find(int id) const;
 
@@ -108,6 +121,15 @@ private:
     std::map<int, Control> controls_;
     bool ended_ = false;
     int result_ = IDCANCEL;
+};
+
+// A modeless window (a progress window) over its logic, shown until it goes.
+class ModelessWindow {
+public:
+    virtual ~ModelessWindow() = default;
+    virtual DialogWindow& window() = 0;
+    virtual void show(bool visible) = 0;
+    virtual bool shown() const = 0;
 };
 
 class UIProvider {
@@ -121,6 +143,13 @@ public:
     virtual int runModal(const DialogTemplate& resource, DialogLogic& logic);
     // Plays a system sound (the message beep of its kind); without a display, nothing.
     virtual void playSound(Sound sound);
+    // Makes a modeless window of the resource, initialised by its logic and hidden. Without a
+    // display the window only keeps its controls' states.
+    virtual std::unique_ptr<ModelessWindow> createModeless(const DialogTemplate& resource, DialogLogic& logic);
+    // A message box (MB_* flags); without a display nothing is shown and the answer is IDOK.
+    virtual int messageBox(std::u16string_view text, std::u16string_view caption, UINT flags);
+    // Dispatches at most one pending message of the calling thread's windows.
+    virtual void dispatchPendingMessage();
 };
 
 // The provider in use: the one installed last, else the default, which runs xdg-open and has no

@@ -1,0 +1,500 @@
+#include <TervixFileHelperLibEx/WinInet.h>
+
+#include "DebugLogReader.h"
+#include "ScriptedUI.h"
+#include "webtest/WebServer.h"
+#include "gnrtest/TempDir.h"
+#include "helperlib/util/ProtectionKey.h"
+#include "helperlib/util/Settings.h"
+#include "helperlib/web/Credentials.h"
+#include "helperlib/web/ProxyDialog.h"
+#include "helperlib/web/SignOnSeam.h"
+#include "helperlib/web/WebEnvironment.h"
+#include "helperlib/web/WebUrl.h"
+#include "helperlib/web/WinInetDlg.h"
+
+#include <http/Http.h>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace testseams {
+std::vector<std::string> httpLoopbackHosts();
+} // namespace testseams
+
+std::vector<std::string> testseams::httpLoopbackHosts() { return {"portal.test", "other.test"}; }
+
+using namespace TervixFileHelperLibEx;
+using helpertest::WebServer;
+using nlohmann::json;
+
+namespace {
+
+std::u16string u16(const std::string& s) { return win32compat::toUTF16(s); }
+
+// Advances by a fixed step at each reading.
+class StepClock final : public helperlib::Clock {
+public:
+    explicit StepClock(double step) : step_(step) {}
+    double seconds() override { return now_ += step_; }
+
+private:
+    double step_;
+    double now_ = 0;
+};
+
+class SignOnFake final : public helperlib::SignOnService {
+public:
+    bool GetBaseURL(int type, BSTR* url) override {
+        if (type != helperlib::URL_TYPE_PORTAL)
+            return SignOnService::GetBaseURL(type, url);
+        *url = SysAllocString(portal.c_str());
+        return true;
+    }
+    HRESULT GetToken(long, int, BSTR* t, BSTR* referer, long* expiry, BSTR* message) override {
+        ++tokenCalls;
+        *t = SysAllocString(token.c_str());
+        *referer = SysAllocString(u"ref");
+        *expiry = 0;
+        *message = nullptr;
+        return S_OK;
+    }
+    std::u16string portal;
+    std::u16string token = u"a b&c";
+    int tokenCalls = 0;
+};
+
+struct Recorder final : CWinInetInternetFileCallback {
+    long Start(LPCWSTR, LPCWSTR, std::int64_t t) override {
+        starts.push_back(t);
+        return 0;
+    }
+    long Finish(bool ok) override {
+        finishes.push_back(ok);
+        return 0;
+    }
+    long Update(std::int64_t done, long left, long rate, bool* carryOn) override {
+        updates.push_back({done, left, rate});
+        if (cancelAfter >= 0 && static_cast<int>(updates.size()) > cancelAfter)
+            *carryOn = false;
+        return 0;
+    }
+    struct U {
+        std::int64_t done;
+        long left, rate;
+    };
+    std::vector<std::int64_t> starts;
+    std::vector<bool> finishes;
+    std::vector<U> updates;
+    int cancelAfter = -1;
+};
+
+class WebRequest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::unsetenv("http_proxy");
+        ::unsetenv("https_proxy");
+        ::unsetenv("HTTPS_PROXY");
+        ::unsetenv("all_proxy");
+        ::unsetenv("ALL_PROXY");
+        helperlib::setProtectionKeySource(&keys);
+        helperlib::setSignOn(&signOn);
+        settingsstore::createKey(helperlib::ONLINE_KEY);
+        settingsstore::writeDword(helperlib::ONLINE_KEY, "DebugLog", 1);
+        settingsstore::writeDword("Software\\VELK\\Tervix Connection\\", "Companion Wait", 50);
+        CWinInetRequest::m_bSessionProxyRequest = false;
+        CWinInetRequest::m_bSessionServerRequest = false;
+    }
+    void TearDown() override {
+        helperlib::setProtectionKeySource(nullptr);
+        helperlib::setSignOn(nullptr);
+        helperlib::setClock(nullptr);
+        ::unsetenv("http_proxy");
+    }
+    WebServer::Options routes(json r) {
+        WebServer::Options o;
+        o.routes = std::move(r);
+        return o;
+    }
+    std::u16string url(const WebServer& s, const std::string& host, const std::string& path, bool secure = false) {
+        return u16((secure ? "https://" : "http://") + host + ":" + std::to_string(s.port()) + path);
+    }
+    std::vector<std::string> methods(const WebServer& s) {
+        std::vector<std::string> m;
+        for (const json& r : s.requests())
+            m.push_back(r["method"].get<std::string>());
+        return m;
+    }
+    void trustTestCA() {
+        ASSERT_TRUE(certs.make(dir.path()));
+        settingsstore::writeString(helperlib::ONLINE_KEY, "CA Bundle", certs.ca.string());
+    }
+    std::string logText() {
+        return helpertest::readLogText(std::filesystem::temp_directory_path() /
+                                       ("DebugLog-" + std::to_string(::getpid()) + "-TervixFileHelperLibEx_web_tests.log"))
+            .value_or("");
+    }
+
+    gnrtest::TempDir dir;
+    helperlib::KeyFileSource keys{dir / "keys"};
+    helperlibtest::ScriptedProvider ui;
+    SignOnFake signOn;
+    helpertest::TestCertificates certs;
+};
+
+TEST_F(WebRequest, FirstOpenProbesSecondDoesNot) {
+    WebServer server(dir.path(), routes({{"*", {{"body", "hello"}}}}));
+    ASSERT_TRUE(server.running());
+    CWinInetRequest request;
+    ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/a").c_str(), u"agent", u"https://ref/",
+                                  velkRequestTypeGet, nullptr), 1);
+    ASSERT_TRUE(request.GetRequest()->send());
+    EXPECT_EQ(request.OpenRequest(url(server, "portal.test", "/a").c_str(), u"agent", u"", velkRequestTypeGet, nullptr), 1);
+    ASSERT_TRUE(request.GetRequest()->send());
+    EXPECT_EQ(methods(server), (std::vector<std::string>{"HEAD", "GET", "GET"}));
+    const json first = server.requests()[1];
+    EXPECT_EQ(first["headers"]["Referer"], "https://ref/");
+    EXPECT_EQ(first["headers"]["User-Agent"], "agent");
+}
+
+TEST_F(WebRequest, ProbeAnswering404StillOpens) {
+    WebServer server(dir.path(), routes({{"*", {{"status", 404}}}}));
+    CWinInetRequest request;
+    ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/missing").c_str(), u"a", u"", velkRequestTypePost,
+                                  nullptr), 1);
+    EXPECT_EQ(request.GetHttpStatusCode(), 404u);
+    ASSERT_TRUE(request.GetRequest()->send("x=1"));
+    const auto got = server.requests();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1]["method"], "POST");
+    EXPECT_EQ(got[1]["headers"]["Content-Type"], "application/x-www-form-urlencoded");
+}
+
+TEST_F(WebRequest, RefusedBeforeAnythingIsSent) {
+    WebServer server(dir.path(), routes({}));
+    struct Case {
+        std::u16string url;
+        int result;
+    } cases[] = {
+        {u"ftp://portal.test:" + u16(std::to_string(server.port())) + u"/f", 10},
+        {url(server, "portal.test", "/x?f=json&token=secret"), 0},
+        {u"http://[bad/", 4},
+        {u"not a url", 4},
+    };
+    for (const Case& c : cases) {
+        CWinInetRequest request;
+        EXPECT_EQ(request.OpenRequest(c.url.c_str(), u"a", u"", velkRequestTypeGet, nullptr), c.result);
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(WebRequest, MultipartBoundaryIsFreshEachOpen) {
+    WebServer server(dir.path(), routes({}));
+    CWinInetRequest request;
+    ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/u").c_str(), u"a", u"", velkRequestTypeMultipartPost, nullptr), 1);
+    const std::u16string first = request.GetBoundary();
+    ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/u").c_str(), u"a", u"", velkRequestTypeMultipartPost, nullptr), 1);
+    const std::u16string second = request.GetBoundary();
+    EXPECT_EQ(first.size(), 38u);
+    EXPECT_EQ(second[0], u'{');
+    EXPECT_EQ(second[15], u'4');
+    EXPECT_NE(first, second);
+    ASSERT_TRUE(request.GetRequest()->send("--"));
+    EXPECT_EQ(server.requests().back()["headers"]["Content-Type"],
+              "multipart/form-data; Charset=UTF-8; boundary=" + win32compat::toUTF8(second));
+}
+
+TEST_F(WebRequest, ProxyAnswering407FourTimes) {
+    WebServer proxy(dir.path(), routes({{"*", {{"proxy_schemes", "Basic realm=\"p\""}, {"always_407", true}}}}));
+    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
+    // The cache holds a pair already; the user answers each later prompt.
+    CCredentials credentials(helperlib::CALLER_KEY, CWinInetRequest::m_bSessionProxyRequest,
+                             CWinInetRequest::m_bSessionServerRequest);
+    ui.script = [](helperlibtest::ScriptedDialog& d) {
+        d.type(CProxyDialog::IDC_USER_NAME, u"puser");
+        d.type(CProxyDialog::IDC_PASSWORD, u"ppass");
+        d.click(IDOK);
+    };
+    BSTR user = nullptr, password = nullptr;
+    ASSERT_TRUE(credentials.GetCredentialsUsingUI(true, u"x", &user, &password));
+    SysFreeString(user);
+    SysFreeString(password);
+    ui.dialogs.clear();
+
+    CWinInetRequest request;
+    EXPECT_EQ(request.OpenRequest(u"http://portal.test/p", u"a", u"", velkRequestTypeGet, nullptr), 0);
+    const auto got = proxy.requests();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_FALSE(got[0]["headers"].contains("Proxy-Authorization"));
+    EXPECT_EQ(got[1]["headers"]["Proxy-Authorization"], "Basic cHVzZXI6cHBhc3M=");
+    // Rounds 2 and 3 asked the user (the cache of round 1 was refused); round 3 set the flag,
+    // so round 4 asked nobody.
+    EXPECT_EQ(ui.dialogs.size(), 2u);
+    EXPECT_TRUE(CWinInetRequest::m_bSessionProxyRequest);
+    EXPECT_EQ(request.GetProxyStatus(), velkProxyTypeNoCredentials);
+    EXPECT_FALSE(settingsstore::readBinary(settingsstore::Hive::CurrentUser, SIGN_IN_KEY, PROXY_CACHE_VALUE));
+    ASSERT_TRUE(ui.afterInit);
+    EXPECT_EQ(ui.afterInit->text(CProxyDialog::IDC_SERVER), u"127.0.0.1");
+}
+
+TEST_F(WebRequest, ServerChallenges) {
+    WebServer server(dir.path(), routes({{"/nego", {{"www", {"Negotiate"}}}}, {"/basic", {{"www", {"Basic realm=\"s\""}}}}}));
+    {
+        CWinInetRequest request;
+        EXPECT_EQ(request.OpenRequest(url(server, "portal.test", "/nego").c_str(), u"a", u"", velkRequestTypeHead, nullptr), 1);
+        EXPECT_EQ(request.GetAuthenticationType(), velkAuthenticationTypeIWA);
+    }
+    EXPECT_EQ(server.requests().size(), 2u);
+    {
+        CWinInetRequest request;
+        EXPECT_EQ(request.OpenRequest(url(server, "portal.test", "/basic").c_str(), u"a", u"", velkRequestTypeHead, nullptr), 0);
+    }
+    const auto got = server.requests();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_FALSE(got[2]["headers"].contains("Authorization"));
+    EXPECT_TRUE(ui.dialogs.empty());
+}
+
+TEST_F(WebRequest, TlsFailuresAndTheTrustedCA) {
+    ASSERT_TRUE(certs.make(dir.path()));
+    struct Case {
+        const char* name;
+        std::filesystem::path cert;
+        bool bundle;
+        bool clientRequired;
+        bool clientConfigured;
+        int result;
+    } cases[] = {
+        {"unknown CA", certs.serverCert, false, false, false, 0},
+        {"wrong name", certs.wrongNameCert, true, false, false, 0},
+        {"expired", certs.expiredCert, true, false, false, 0},
+        {"client certificate missing", certs.serverCert, true, true, false, 0},
+        {"trusted", certs.serverCert, true, false, false, 1},
+        {"client certificate given", certs.serverCert, true, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebServer::Options o;
+        o.cert = c.cert;
+        o.key = certs.serverKey;
+        if (c.clientRequired)
+            o.clientCA = certs.ca;
+        WebServer server(dir.path(), o);
+        settingsstore::deleteValue(helperlib::ONLINE_KEY, "CA Bundle");
+        settingsstore::deleteValue(helperlib::ONLINE_KEY, "Client Certificate");
+        settingsstore::deleteValue(helperlib::ONLINE_KEY, "Client Key");
+        if (c.bundle)
+            settingsstore::writeString(helperlib::ONLINE_KEY, "CA Bundle", certs.ca.string());
+        if (c.clientConfigured) {
+            settingsstore::writeString(helperlib::ONLINE_KEY, "Client Certificate", certs.clientCert.string());
+            settingsstore::writeString(helperlib::ONLINE_KEY, "Client Key", certs.clientKey.string());
+        }
+        CWinInetRequest request;
+        EXPECT_EQ(request.OpenRequest(url(server, "portal.test", "/t", true).c_str(), u"a", u"", velkRequestTypeHead, nullptr),
+                  c.result);
+        EXPECT_EQ(request.GetAuthenticationType(), c.result == 1 ? velkAuthenticationTypeNone : velkAuthenticationTypeCertificate);
+        EXPECT_EQ(server.requests().size(), c.result == 1 ? 1u : 0u);
+    }
+    const std::string log = logText();
+    EXPECT_NE(log.find("Send Error : Certificate Error - User did not recover error via UX"), std::string::npos);
+}
+
+TEST_F(WebRequest, TimeoutSettingsAndConnectionErrors) {
+    WebServer server(dir.path(), routes({}));
+    {
+        settingsstore::writeDword(helperlib::ONLINE_KEY, "HTTP Timeout", 30);
+        CWinInetRequest request;
+        ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/").c_str(), u"a", u"", velkRequestTypeGet, nullptr), 1);
+        EXPECT_EQ(request.GetRequest()->timeouts().receive, 30000u);
+        EXPECT_EQ(request.GetRequest()->timeouts().connect, 30000u);
+    }
+    {
+        settingsstore::writeString(helperlib::ONLINE_KEY, "HTTP Timeout", "30");
+        CWinInetRequest request;
+        ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/").c_str(), u"a", u"", velkRequestTypeGet, nullptr), 1);
+        EXPECT_EQ(request.GetRequest()->timeouts().send, 120000u);
+    }
+    WebServer::Options stall;
+    stall.stall = true;
+    WebServer stalled(dir.path(), stall);
+    settingsstore::writeDword(helperlib::ONLINE_KEY, "Authentication Timeout", 1);
+    {
+        CWinInetRequest request;
+        EXPECT_EQ(request.OpenRequest(url(stalled, "portal.test", "/").c_str(), u"a", u"", velkRequestTypeGet, nullptr), 20);
+    }
+    // A port nobody listens on.
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    const int closedPort = ntohs(a.sin_port);
+    ::close(s);
+    {
+        CWinInetRequest request;
+        EXPECT_EQ(request.OpenRequest(u16("http://127.0.0.1:" + std::to_string(closedPort) + "/").c_str(), u"a", u"",
+                                      velkRequestTypeGet, nullptr), 20);
+    }
+    const std::string log = logText();
+    EXPECT_NE(log.find("Send Error : Unhandled connection error (timeout) - FAIL"), std::string::npos);
+    EXPECT_NE(log.find("Send Error : Unhandled connection error (cannot connect) - FAIL"), std::string::npos);
+}
+
+TEST(WebUrl, CanonicalFormAndTokenRules) {
+    helperlib::WebUrl u;
+    ASSERT_TRUE(helperlib::canonicalizeUrl("HTTP://Portal.Test:8080/a/./b/../c d/é?q=1", &u));
+    EXPECT_EQ(u.scheme, "http");
+    EXPECT_EQ(u.host, "portal.test");
+    EXPECT_EQ(u.port, 8080);
+    EXPECT_EQ(u.path, "/a/c%20d/%C3%A9?q=1");
+    ASSERT_TRUE(helperlib::canonicalizeUrl("https://portal.test", &u));
+    EXPECT_EQ(u.path, "/");
+    EXPECT_EQ(u.port, 0);
+    EXPECT_EQ(helperlib::urlForLog("https://p/x?f=json&token=abc&b=2"), "https://p/x?f=json&token=&b=2");
+    EXPECT_TRUE(helperlib::hasTokenParameter("/x?token=1"));
+    EXPECT_FALSE(helperlib::hasTokenParameter("/x?tokens=1"));
+    EXPECT_EQ(helperlib::encodeQueryValue("a b&c/~"), "a%20b%26c%2F~");
+    EXPECT_EQ(helperlib::originOf("https://portal.test/x"), "https://portal.test:443");
+}
+
+// Downloads on a clock that advances 0.3 s at each reading.
+class Download : public WebRequest {
+protected:
+    int download(const WebServer& server, const std::string& path, std::int64_t expected,
+                 CWinInetInternetFileCallback* callback, bool secure = false) {
+        helperlib::setClock(&clock);
+        CWinInetHelper helper;
+        return helper.Download(callback, u"agent", url(server, "portal.test", path, secure).c_str(), u"", expected,
+                               (dir / "out.bin").u16string().c_str(), &elapsed, false);
+    }
+    std::uintmax_t written() { return std::filesystem::file_size(dir / "out.bin"); }
+    StepClock clock{0.3};
+    long elapsed = 0;
+};
+
+TEST_F(Download, UnknownSizeInBytesOnTheWindow) {
+    WebServer server(dir.path(), routes({{"*", {{"size", 300000}, {"no_length", true}}}}));
+    EXPECT_EQ(download(server, "/f", 0, nullptr), 1);
+    EXPECT_EQ(written(), 300000u);
+    ASSERT_EQ(ui.modeless, std::vector<int>{CWinInetDlg::IDD});
+    ASSERT_TRUE(ui.closedWindow);
+    EXPECT_NE(ui.closedWindow->text(CWinInetDlg::IDC_UNKNOWN_TEXT).find(u"个字节，但资源大小未知"), std::u16string::npos);
+    EXPECT_FALSE(ui.closedWindow->visible(CWinInetDlg::IDC_KNOWN_TEXT));
+    EXPECT_GT(elapsed, 0);
+}
+
+TEST_F(Download, UnitsSwitchAbove10MiB) {
+    for (std::int64_t size : {std::int64_t{10485760}, std::int64_t{10485761}}) {
+        WebServer server(dir.path(), routes({{"*", {{"size", size}}}}));
+        ui.modeless.clear();
+        EXPECT_EQ(download(server, "/f", 0, nullptr), 1);
+        ASSERT_TRUE(ui.closedWindow);
+        const std::u16string text = ui.closedWindow->text(CWinInetDlg::IDC_KNOWN_TEXT);
+        EXPECT_EQ(text.find(u"Mb") != std::u16string::npos, size > 10485760) << win32compat::toUTF8(text);
+        EXPECT_EQ(written(), static_cast<std::uintmax_t>(size));
+    }
+}
+
+TEST_F(Download, CallbackSlotsCancelAndShortTransfers) {
+    WebServer server(dir.path(), routes({{"*", {{"size", 2000000}}}}));
+    Recorder recorder;
+    recorder.cancelAfter = 3;
+    EXPECT_EQ(download(server, "/f", 0, &recorder), 2);
+    EXPECT_EQ(recorder.starts, std::vector<std::int64_t>{2000000});
+    EXPECT_EQ(recorder.finishes, std::vector<bool>{false});
+    ASSERT_FALSE(recorder.updates.empty());
+    for (const auto& u : recorder.updates) {
+        EXPECT_EQ(u.rate, 0);
+        EXPECT_EQ(u.left, -1);
+    }
+    EXPECT_EQ(written(), static_cast<std::uintmax_t>(recorder.updates.back().done));
+
+    // A small file is done before 1.5 s pass.
+    WebServer small(dir.path(), routes({{"*", {{"size", 2000}}}}));
+    Recorder quiet;
+    EXPECT_EQ(download(small, "/f", 0, &quiet), 1);
+    EXPECT_TRUE(quiet.starts.empty() && quiet.finishes.empty() && quiet.updates.empty());
+}
+
+TEST_F(Download, NotFoundAndAccessDenied) {
+    WebServer server(dir.path(), routes({{"/gone", {{"status", 404}}}, {"/secret", {{"status", 403}}}}));
+    EXPECT_EQ(download(server, "/gone", 0, nullptr), 5);
+    signOn.portal = u"https://portal.test/";
+    EXPECT_EQ(download(server, "/secret", 0, nullptr), 3);
+    EXPECT_EQ(signOn.tokenCalls, 0); // plain http is not the portal's https origin
+}
+
+TEST_F(Download, TokenOnlyForThePortalsHttpsOrigin) {
+    trustTestCA();
+    WebServer::Options o = routes({{"/item", {{"token", "a b&c"}}}});
+    o.cert = certs.serverCert;
+    o.key = certs.serverKey;
+    WebServer server(dir.path(), o);
+    signOn.portal = u16("https://portal.test:" + std::to_string(server.port()) + "/");
+    EXPECT_EQ(download(server, "/item?f=1", 0, nullptr, true), 1);
+    EXPECT_EQ(signOn.tokenCalls, 1);
+    const auto got = server.requests();
+    ASSERT_EQ(got.size(), 3u); // the refused probe, the probe with the token, the GET
+    EXPECT_EQ(got[0]["path"], "/item?f=1");
+    EXPECT_EQ(got[2]["path"], "/item?f=1&token=a%20b%26c");
+
+    helperlib::setClock(&clock);
+    CWinInetHelper helper;
+    EXPECT_EQ(helper.Download(nullptr, u"a", url(server, "other.test", "/item", true).c_str(), u"", 0,
+                              (dir / "o.bin").u16string().c_str(), nullptr, false), 3);
+    EXPECT_EQ(signOn.tokenCalls, 1);
+    for (const json& r : server.requests()) {
+        if (r["headers"]["Host"].get<std::string>().rfind("other.test", 0) == 0) {
+            EXPECT_EQ(r["path"].get<std::string>().find("token"), std::string::npos);
+        }
+    }
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_EQ(ui.boxes.back().caption, u"授权失败");
+    EXPECT_EQ(ui.boxes.back().text.find(u"token"), std::u16string::npos);
+    EXPECT_EQ(logText().find("a%20b"), std::string::npos);
+}
+
+TEST_F(WebRequest, ConnectionTestAgentsAndTimeouts) {
+    WebServer server(dir.path(), routes({}));
+    helperlib::setInternetConnectedCheck([] { return true; });
+    const http::Timeouts before = http::processTimeouts();
+    CWinInetHelper helper;
+    EXPECT_TRUE(helper.IsConnectedToURL(url(server, "portal.test", "/").c_str(), 0));
+    EXPECT_EQ(server.requests()[0]["headers"]["User-Agent"].get<std::string>().rfind("Tervix Connection HEAD : 10.9.2.29629 (", 0), 0u);
+    helper.SetAfCoreStatus(u"status-x");
+    EXPECT_TRUE(helper.IsConnectedToURL(url(server, "portal.test", "/").c_str(), 0));
+    EXPECT_EQ(server.requests().back()["headers"]["User-Agent"], "Tervix Connection HEAD : (Build 29629) (status-x)");
+    EXPECT_EQ(http::processTimeouts().connect, before.connect);
+    helperlib::setInternetConnectedCheck([] { return false; });
+    EXPECT_FALSE(helper.IsConnectedToURL(url(server, "portal.test", "/").c_str(), 0));
+    EXPECT_EQ(std::u16string(helper.GetLastErrorText()), u"Connection State call failed.");
+    EXPECT_TRUE(ui.boxes.empty());
+    helperlib::setInternetConnectedCheck(nullptr);
+}
+
+TEST_F(WebRequest, PostWithBody) {
+    WebServer server(dir.path(), routes({{"/p", {{"body", "answer"}}}, {"/empty", json::object()}}));
+    CWinInetHelper helper;
+    const std::u16string file = (dir / "answer.txt").u16string();
+    EXPECT_EQ(helper.MakePostRequestWithBody(u"a", url(server, "portal.test", "/p").c_str(), u"", u"f=json&q=ü", file.c_str()), 1);
+    const json post = server.requests().back();
+    EXPECT_EQ(post["headers"]["Content-Type"], "application/x-www-form-urlencoded");
+    EXPECT_EQ(post["body"], "Zj1qc29uJnE9w7w=");
+    std::ifstream in(dir / "answer.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "answer");
+    EXPECT_EQ(helper.MakePostRequestWithBody(u"a", url(server, "portal.test", "/empty").c_str(), u"", u"x", file.c_str()), 0);
+    EXPECT_EQ(helper.MakePostRequest(u"a", url(server, "portal.test", "/empty").c_str(), u"", u"?x=1", file.c_str()), 0);
+    EXPECT_EQ(std::u16string(helper.GetLastErrorText()), u"Error making Post request");
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+} // namespace
