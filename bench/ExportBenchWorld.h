@@ -16,6 +16,7 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -285,6 +286,52 @@ inline void measureExportIntoMemory(benchmark::State& state, const World& world,
     state.counters["bytes"] = double(bytes);
     state.counters["triangles/s"] =
         benchmark::Counter(double(TRIANGLES) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The best of three file exports with the encoder into <world.dir>/out, less the derivation;
+// `bytes` gets what the last one wrote.
+inline double fileExportSeconds(const World& world, const wchar_t* encoder, double derivation,
+                                benchmark::State& state, std::uintmax_t& bytes) {
+    const auto options = validatedOptions(encoder);
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        bytes = generateInto(world, world.dir / "out", encoder, options.get(), state);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best - derivation;
+}
+
+// The benchmark body of an export into files beside the OBJ encoder's on the same generation:
+// per run the generation with the encoder; counters export_ms (the run less the derivation),
+// obj_export_ms, derivation_ms, vs_obj, bytes, obj_bytes and peak_rss_MB (the process's peak
+// resident size after the case).
+inline void measureFileExportBesideOBJ(benchmark::State& state, const World& world, const wchar_t* encoder) {
+    if (!world.runtime) {
+        state.SkipWithError("the runtime did not start");
+        return;
+    }
+    static const double derivation = derivationSeconds(world);
+    static std::uintmax_t objBytes = 0;
+    static const double obj = fileExportSeconds(world, L"com.velk.gnr.codecs.OBJEncoder", derivation, state, objBytes);
+    const auto options = validatedOptions(encoder);
+    std::uintmax_t bytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        bytes = generateInto(world, world.dir / "out", encoder, options.get(), state);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double perRun = seconds / double(state.iterations()) - derivation;
+    state.counters["export_ms"] = perRun * 1e3;
+    state.counters["obj_export_ms"] = obj * 1e3;
+    state.counters["derivation_ms"] = derivation * 1e3;
+    state.counters["vs_obj"] = perRun / obj;
+    state.counters["bytes"] = double(bytes);
+    state.counters["obj_bytes"] = double(objBytes);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
 } // namespace exportbench
