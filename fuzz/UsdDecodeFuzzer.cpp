@@ -9,6 +9,7 @@
 #include "decoder/USDDecoder.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,9 @@ std::size_t decoderFiles() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     gnrfuzz::addDefaultLimits(argc, argv);
+    // The decoder's temporary files go to a folder of this process, so that another process
+    // decoding at the same time (a second fuzzing job) cannot look like a file left behind.
+    setenv("TMPDIR", gnrfuzz::scratchDirectory().c_str(), 1);
     gnrfuzz::startRuntime(GNR_FUZZ_ADAPTORS_PLUGIN, "the adaptors plug-in");
     return 0;
 }
