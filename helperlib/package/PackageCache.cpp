@@ -92,10 +92,9 @@ std::u16string GenerateCachedPackageFilePath(std::u16string_view path) {
     VelkOSDir::GetAppDataLocalDir(folder, u"VELK/TervixPackageCache/CachedPKInfos/", false);
     std::u16string units(path);
     if (std::any_of(units.begin(), units.end(), [](char16_t c) { return c > 0xFF; })) {
-        const std::string bytes = win32compat::toUTF8(path);
-        units.assign(bytes.begin(), bytes.end());
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            units[i] = static_cast<unsigned char>(bytes[i]);
+        units.clear();
+        for (const unsigned char byte : win32compat::toUTF8(path))
+            units.push_back(byte);
     }
     BSTR encoded = EncodeFileNameBase64(units.c_str(), static_cast<long>(units.size()));
     if (encoded == nullptr)

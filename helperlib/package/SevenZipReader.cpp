@@ -19,9 +19,7 @@ namespace {
 char16_t foldForMatch(char16_t c) {
     if (c == u'/')
         return u'\\';
-    if (c < 0x80)
-        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
-    return helperlib::upperPartner(c);
+    return c < 0x80 ? util::toLowerASCII(c) : helperlib::upperPartner(c);
 }
 
 bool sameItemName(std::u16string_view a, std::u16string_view b) {
@@ -72,9 +70,8 @@ HRESULT C7ZipReader::Open(LPCWSTR archivePath) {
         if (!in.read(head, 2))
             return E_FAIL;
     }
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
-    const std::string kind{upper(head[0]), upper(head[1])};
-    if (kind != "PK" && kind != "7Z")
+    const std::string kind{util::toLowerASCII(head[0]), util::toLowerASCII(head[1])};
+    if (kind != "pk" && kind != "7z")
         return E_FAIL;
     try {
         UTF8LocaleGuard locale;

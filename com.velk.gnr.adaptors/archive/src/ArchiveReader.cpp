@@ -3,6 +3,8 @@
 #include "gnrarchive/ItemLimits.h"
 #include "gnrarchive/SevenZipHeader.h"
 
+#include "Descriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,25 +45,16 @@ constexpr std::size_t CHUNK = 64 * 1024;
 constexpr std::size_t DIRECT_READ = 1024 * 1024;
 const std::string ERROR_PREFIX = "error while reading 7zip archive: ";
 
-// Closes a file descriptor.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // Whether the file starts with the 7-Zip signature; if so, why its headers are refused (empty
 // when they are not). A file that cannot be read is left to libarchive to report.
 bool checkSevenZip(const std::string& path, std::string& damage) {
-    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    const gnrarchive::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
-    if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     const std::string_view signature = SIGNATURES[0].bytes;
     char head[8] = {};
-    if (::pread(file.fd, head, signature.size(), 0) != static_cast<ssize_t>(signature.size()) ||
+    if (::pread(file.get(), head, signature.size(), 0) != static_cast<ssize_t>(signature.size()) ||
         std::string_view(head, signature.size()) != signature)
         return false;
     damage = adaptors::sevenZipHeaderDamage(static_cast<std::uint64_t>(status.st_size),
@@ -69,7 +62,7 @@ bool checkSevenZip(const std::string& path, std::string& damage) {
                                                 std::string bytes(size, '\0');
                                                 std::size_t done = 0;
                                                 while (done < size) {
-                                                    const ssize_t n = ::pread(file.fd, bytes.data() + done,
+                                                    const ssize_t n = ::pread(file.get(), bytes.data() + done,
                                                                               size - done, off_t(offset + done));
                                                     if (n <= 0)
                                                         break;

@@ -1,5 +1,7 @@
 #include "gnrarchive/Extraction.h"
 
+#include "Descriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,32 +12,6 @@
 namespace gnrarchive {
 
 namespace {
-
-// Closes a descriptor at the end of its scope unless released.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : mFd(fd) {}
-    ~Descriptor() {
-        if (mFd >= 0)
-            ::close(mFd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(mFd, other.mFd);
-        return *this;
-    }
-    Descriptor(Descriptor&& other) noexcept : mFd(other.mFd) { other.mFd = -1; }
-    int get() const { return mFd; }
-    int release() {
-        const int fd = mFd;
-        mFd = -1;
-        return fd;
-    }
-
-private:
-    int mFd;
-};
 
 [[noreturn]] void failFor(const std::string& path, const std::string& what, int error) {
     throw ExtractionError("Cannot extract '" + path + "': " + what + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
