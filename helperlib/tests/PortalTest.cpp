@@ -253,6 +253,24 @@ TEST_F(Portal, TheCompanionsVerdictIsTheResult) {
     EXPECT_EQ(dword(CONNECTION, "ValidatePortalCheck"), 0u);
 }
 
+// A companion that never opens its portal-check window: false once the bound has passed, without
+// waiting for it to end.
+TEST_F(Portal, ACompanionWithoutItsWindowIsNotWaitedFor) {
+    const std::filesystem::path bin = dir / "share" / "Tervix" / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "TervixConnection") << "#!/bin/sh\nexec sleep 3\n";
+    ::chmod((bin / "TervixConnection").c_str(), 0700);
+    settingsstore::writeDword(CONNECTION, "Portal Check Wait", 400);
+    settingsstore::writeDword(CONNECTION, "ValidatePortalCheck", 1);
+    const auto start = std::chrono::steady_clock::now();
+    const auto [ok, after] = validate(u"https://www.host.test/");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, TEXT_111);
+    EXPECT_FALSE(dword(CONNECTION, "ValidatePortalCheck"));
+}
+
 TEST_F(Portal, WithoutACompanionThePortalItselfIsAsked) {
     WebServer good(dir.path(), routes({{SELF, {{"body", R"({"currentVersion": "11.1"})"}}}}));
     const std::u16string typed = u16(base(good)).substr(0, u16(base(good)).size() - 1);
