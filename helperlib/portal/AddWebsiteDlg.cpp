@@ -17,7 +17,8 @@ namespace helperlib {
 std::u16string removeHomeSegments(std::u16string_view url) {
     // The path begins at the first "/" after the host (after "scheme://" when there is one).
     const std::size_t separator = url.find(u"://");
-    const std::size_t authority = separator == std::u16string_view::npos ? 0 : separator + 3;
+    const bool scheme = separator != std::u16string_view::npos && separator < url.find_first_of(u"/?#");
+    const std::size_t authority = scheme ? separator + 3 : 0;
     const std::size_t pathStart = url.find(u'/', authority);
     if (pathStart == std::u16string_view::npos)
         return std::u16string(url);

@@ -25,7 +25,6 @@ public:
 
     // Appends the sites in order to the dialog's list and empties the given list.
     void TakeSites(std::vector<std::u16string>& sites);
-    const std::vector<std::u16string>& Sites() const { return m_listURLs; }
 
     // Runs the dialog through the UI provider: IDOK once an address was added and the list
     // stored, else IDCANCEL.

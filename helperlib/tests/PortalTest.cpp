@@ -501,6 +501,7 @@ TEST_F(Portal, HomeSegmentsAreRemovedAndNothingElse) {
         {u"https://home.test/", u"https://home.test/"},
         {u"www.x.test/home/home/?q=/home", u"www.x.test/?q=/home"},
         {u"https://x.test/Home/", u"https://x.test/Home/"},
+        {u"www.x.test/home?u=https://y.test/home", u"www.x.test?u=https://y.test/home"},
         {u"", u""},
     };
     for (const auto& c : cases)
