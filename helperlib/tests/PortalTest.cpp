@@ -175,6 +175,22 @@ protected:
                     all += readFile(entry.path());
         return all;
     }
+    // Whether the stored bytes hold the text as UTF-8 or as UTF-16LE (the debug log's form).
+    bool storedInTheClear(const std::string& secret) {
+        std::string wide;
+        for (char16_t c : u16(secret)) {
+            wide += static_cast<char>(c & 0xFF);
+            wide += static_cast<char>(c >> 8);
+        }
+        const std::string all = storedBytes();
+        return all.find(secret) != std::string::npos || all.find(wide) != std::string::npos;
+    }
+    bool debugLogWritten() {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "tmp"))
+            if (entry.path().filename().string().rfind("DebugLog-", 0) == 0 && entry.file_size() > 0)
+                return true;
+        return false;
+    }
     // ValidatePortalURL of the text: its result and the string afterwards.
     std::pair<bool, std::u16string> validate(const char16_t* typed) {
         BSTR url = typed != nullptr ? SysAllocString(typed) : nullptr;
@@ -302,7 +318,7 @@ TEST_F(Portal, TheTokenCacheIsProtectedPerHost) {
     EXPECT_EQ(unprotect(SIGN_IN_HOST, "TokenCache"), u"n|p|r|t|-5|u|");
     EXPECT_EQ(text(SIGN_IN_HOST, "Organization"), "Org");
     EXPECT_EQ(dword(SIGN_IN_HOST, "UseSSL"), 1u);
-    EXPECT_EQ(storedBytes().find("n|p|r|t"), std::string::npos);
+    EXPECT_FALSE(storedInTheClear("n|p|r|t"));
 
     // Another portal on the host replaces the record in the same sub-key; null texts are empty.
     signOn.portal = u"https://PORTAL.test/other/path/";
@@ -437,10 +453,9 @@ TEST_F(Portal, SignOnInformationNamesTheOrganisation) {
     // The imagery key is kept only as a protected record.
     EXPECT_EQ(unprotect("Software\\VELK\\Tervix Online\\SignIn\\Bing", "AppID Override"), u"BING-SECRET-7f3a");
     EXPECT_FALSE(text("Software\\VELK\\Tervix Online\\SignIn\\Bing", "AppID Override"));
-    const std::string stored = storedBytes();
-    EXPECT_EQ(stored.find("BING-SECRET"), std::string::npos);
-    EXPECT_EQ(stored.find("t k/1"), std::string::npos);
-    EXPECT_EQ(stored.find("t%20k%2F1"), std::string::npos);
+    ASSERT_TRUE(debugLogWritten());
+    for (const char* secret : {"BING-SECRET", "t k/1", "t%20k%2F1"})
+        EXPECT_FALSE(storedInTheClear(secret)) << secret;
 
     // No account: true, no second request, the output untouched.
     SysFreeString(user);
