@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <chrono>
-#include <regex>
 #include <thread>
 
 namespace setuptest {
@@ -32,10 +31,13 @@ std::string commandOutput(const std::string& command) {
     return output;
 }
 
-std::uint64_t readelfNumber(const std::string& header, const std::string& field) {
-    std::smatch match;
-    const std::regex pattern(field + R"(:\s+(\d+))");
-    return std::regex_search(header, match, pattern) ? std::stoull(match[1]) : 0;
+// The number behind "<field>:" in the text; 0 when there is none.
+std::uint64_t numberAfter(const std::string& text, const std::string& field) {
+    const std::size_t at = text.find(field + ":");
+    if (at == std::string::npos)
+        return 0;
+    const std::size_t digits = text.find_first_of("0123456789", at + field.size() + 1);
+    return digits == std::string::npos ? 0 : std::stoull(text.substr(digits));
 }
 
 TEST_F(SetupTest, PackageSlicesAreSoundForReadelfAnd7Zip) {
@@ -44,14 +46,13 @@ TEST_F(SetupTest, PackageSlicesAreSoundForReadelfAnd7Zip) {
     const fs::path package = root() / "setup";
     const std::string built = commandOutput(std::string(SETUP_PACKAGE_BUILDER) + " package " SETUP_EXTRACTOR " " +
                                             payload.string() + " " SETUP_SCRIPTED_RUNTIME " " + package.string());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(built, match, std::regex(R"(overlay start (\d+))"))) << built;
-    const std::uint64_t overlay = std::stoull(match[1]);
+    ASSERT_EQ(built.rfind("overlay start ", 0), 0u) << built;
+    const std::uint64_t overlay = std::stoull(built.substr(14));
     // The section header table ends the image of the linked program.
     const std::string header = commandOutput("readelf -h -W " + package.string());
-    const std::uint64_t tableEnd = readelfNumber(header, "Start of section headers") +
-                                   readelfNumber(header, "Size of section headers") *
-                                       readelfNumber(header, "Number of section headers");
+    const std::uint64_t tableEnd = numberAfter(header, "Start of section headers") +
+                                   numberAfter(header, "Size of section headers") *
+                                       numberAfter(header, "Number of section headers");
     EXPECT_EQ(tableEnd, overlay);
 
     const std::uint64_t payloadSize = fs::file_size(payload);
