@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fd >= 0 && setupruntime::readOverlayHeader(fd, header) && setup::FindRuntimeArchive(fd, header, position)) {
         if (position < header.searchStart() || position >= header.dataEnd())
             std::abort();
-        setup::ExtractRuntime(fd, position, header, setupruntime::fromUtf8(folder.string() + "/"));
+        setup::ExtractRuntime(fd, position, header, setupruntime::toUTF16(folder.string() + "/"));
     }
     if (fd >= 0)
         ::close(fd);

@@ -8,16 +8,16 @@
 
 namespace setup {
 
-using setupruntime::toUtf8;
+using setupruntime::toUTF8;
 
 bool PathExists(const std::u16string& path) {
     struct stat status {};
-    return !path.empty() && ::lstat(toUtf8(path).c_str(), &status) == 0;
+    return !path.empty() && ::lstat(toUTF8(path).c_str(), &status) == 0;
 }
 
 bool FolderExists(const std::u16string& path) {
     struct stat status {};
-    return !path.empty() && ::stat(toUtf8(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return !path.empty() && ::stat(toUTF8(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 void AppendBackslash(std::u16string& path) {
@@ -50,7 +50,7 @@ int CreateDirectoryPath(const std::u16string& path) {
     for (std::size_t at = copy.find(u'/'); at != std::u16string::npos; at = copy.find(u'/', at + 1)) {
         if (at == 0)
             continue; // the root
-        if (::mkdir(toUtf8(copy.substr(0, at + 1)).c_str(), 0755) != 0)
+        if (::mkdir(toUTF8(copy.substr(0, at + 1)).c_str(), 0755) != 0)
             result = errno;
     }
     return result;

@@ -35,7 +35,7 @@ std::u16string describeFile(const std::u16string& name, std::uint64_t size, std:
     std::snprintf(date, sizeof date, "%02d/%02d/%d %02d:%02d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
                   local.tm_hour, local.tm_min);
     std::u16string text = name + u" (" + decimal(static_cast<long long>(size)) + u" " + evalVarBuf(u"#Bytes", 1564) +
-                          u"), " + evalVarBuf(u"#Modified", 1564) + u" " + fromUtf8(date);
+                          u"), " + evalVarBuf(u"#Modified", 1564) + u" " + toUTF16(date);
     return text.substr(0, NAME_UNITS - 1);
 }
 
@@ -67,7 +67,7 @@ int UnpackPayload(const std::u16string& archive, const std::u16string& destinati
     const bool windowed = !state.silent;
     if (windowed)
         core().ShowProgressBox(progressCallback);
-    void* module = loadModule((evalVarBuf(u"%PBSFXPATH%", 1564) + fromUtf8(PB3DLL_MODULE)).substr(0, NAME_UNITS - 1));
+    void* module = loadModule((evalVarBuf(u"%PBSFXPATH%", 1564) + toUTF16(PB3DLL_MODULE)).substr(0, NAME_UNITS - 1));
     Unpacker bound;
     if (module == nullptr || !bindUnpacker(module, bound)) {
         releaseModule(module);
@@ -170,7 +170,7 @@ int CheckTargetFile(char16_t* name, std::uint32_t sizeLow, std::uint32_t sizeHig
         // A read-only target can be replaced: the unpacker removes it, which needs a writable
         // folder only; its own permissions are cleared as the attributes were.
         struct stat status {};
-        const std::string bytes = toUtf8(target);
+        const std::string bytes = toUTF8(target);
         if (::lstat(bytes.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0200) == 0)
             ::chmod(bytes.c_str(), status.st_mode | 0200);
     }
@@ -266,7 +266,7 @@ void DescribeOverwriteFiles(const std::u16string& target, std::uint32_t sizeLow,
     const std::u16string name = FileNamePart(target);
     setVar(u"CURFILENAME", name);
     struct stat status {};
-    if (::lstat(toUtf8(target).c_str(), &status) != 0 || S_ISDIR(status.st_mode))
+    if (::lstat(toUTF8(target).c_str(), &status) != 0 || S_ISDIR(status.st_mode))
         return;
     setVar(u"PBDLGOVERFILE1", describeFile(name, static_cast<std::uint64_t>(status.st_size), status.st_mtime));
     setVar(u"PBDLGOVERFILE3",

@@ -56,7 +56,7 @@ bool bindUnpacker(void* handle, Unpacker& out) {
 }
 
 void* loadModule(const std::u16string& path) {
-    const std::string bytes = setupruntime::toUtf8(path);
+    const std::string bytes = setupruntime::toUTF8(path);
     if (bytes.empty() || bytes.front() != '/')
         return nullptr;
     return ::dlopen(bytes.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -91,7 +91,7 @@ std::u16string windowText(PBWindow window, int units) {
 int messageBox(PBWindow owner, const std::u16string& text, const std::u16string& title, unsigned flags) {
     if (core().PBMessageBox != nullptr)
         return core().PBMessageBox(owner, text.c_str(), title.c_str(), flags);
-    std::fprintf(stderr, "%s: %s\n", setupruntime::toUtf8(title).c_str(), setupruntime::toUtf8(text).c_str());
+    std::fprintf(stderr, "%s: %s\n", setupruntime::toUTF8(title).c_str(), setupruntime::toUTF8(text).c_str());
     return setupruntime::PB_IDCANCEL;
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime.h"
 #include "SetupScript.h"
 
+#include "setupruntime/ReadOnlyFile.h"
 #include "setupruntime/Text.h"
 
 #include "gnrarchive/ArchiveReader.h"
@@ -44,39 +45,24 @@ const char16_t* const TEXTS[] = {
 // The longest path the program keeps, in UTF-16 units with the terminating zero.
 constexpr std::size_t PATH_UNITS = 260;
 
-class File {
-public:
-    explicit File(const std::u16string& path) : mFd(::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~File() {
-        if (mFd >= 0)
-            ::close(mFd);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    int get() const { return mFd; }
-
-private:
-    int mFd;
-};
-
 std::u16string programFile() {
     std::vector<char> buffer(4096);
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size())
         return {};
-    return fromUtf8(std::string(buffer.data(), static_cast<std::size_t>(length)));
+    return toUTF16(std::string(buffer.data(), static_cast<std::size_t>(length)));
 }
 
 std::u16string temporaryFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::u16string folder = fromUtf8(tmp != nullptr && *tmp != '\0' ? tmp : P_tmpdir);
+    std::u16string folder = toUTF16(tmp != nullptr && *tmp != '\0' ? tmp : P_tmpdir);
     AppendBackslash(folder);
     return folder;
 }
 
 std::u16string currentDirectory() {
     std::vector<char> buffer(4096);
-    return ::getcwd(buffer.data(), buffer.size()) != nullptr ? fromUtf8(buffer.data()) : std::u16string();
+    return ::getcwd(buffer.data(), buffer.size()) != nullptr ? toUTF16(buffer.data()) : std::u16string();
 }
 
 int deleteTreeAt(int parent, const char* name) {
@@ -121,10 +107,10 @@ int deleteTreeAt(int parent, const char* name) {
 // guard; gives the script result. `loaded` is false when the runtime cannot be loaded.
 int handOver(const std::u16string& folder, const std::u16string& program, const std::u16string& saved, bool& loaded) {
     loaded = false;
-    void* module = loadModule(folder + fromUtf8(PBCORE_MODULE));
+    void* module = loadModule(folder + toUTF16(PBCORE_MODULE));
     if (module == nullptr || !bindCore(module, core())) {
         releaseModule(module);
-        std::fprintf(stderr, "%s: Unable to load module PBCore\n", toUtf8(TEXTS[0]).c_str());
+        std::fprintf(stderr, "%s: Unable to load module PBCore\n", toUTF8(TEXTS[0]).c_str());
         return 0;
     }
     loaded = true;
@@ -144,7 +130,7 @@ int handOver(const std::u16string& folder, const std::u16string& program, const 
         char text[128];
         std::snprintf(text, sizeof text, "Unexpected error in script: code %x.\nPackage execution aborted.",
                       SCRIPT_EXCEPTION_CODE);
-        messageBox(nullptr, fromUtf8(text), TEXTS[0], PB_MB_ICONERROR | PB_MB_TOPMOST);
+        messageBox(nullptr, toUTF16(text), TEXTS[0], PB_MB_ICONERROR | PB_MB_TOPMOST);
         result = 0;
     }
     core() = Core{};
@@ -163,15 +149,15 @@ int ExtractRuntime(int fd, std::uint64_t position, const OverlayHeader& header, 
         return CODE_CORRUPT; // the archive cannot be opened
     }
     try {
-        gnrarchive::ExtractionFolder output(toUtf8(folder));
+        gnrarchive::ExtractionFolder output(toUTF8(folder));
         for (; !reader->atEnd(); reader->next()) {
-            const std::u16string name = fromUtf8(reader->itemName());
+            const std::u16string name = toUTF16(reader->itemName());
             if (name.size() + 1 >= PATH_UNITS)
                 return CODE_RUNTIME;
             std::string relative;
             for (const std::string& component : gnrarchive::itemPathComponents(reader->itemName()))
                 relative += (relative.empty() ? "" : "/") + component;
-            if (reader->entryType() != SevenZipReader::EntryType::DIRECTORY && PathExists(folder + fromUtf8(relative)))
+            if (reader->entryType() != SevenZipReader::EntryType::DIRECTORY && PathExists(folder + toUTF16(relative)))
                 return CODE_RUNTIME; // two items of one name
             output.extract(*reader, relative);
         }
@@ -226,7 +212,7 @@ bool FindRuntimeArchive(int fd, const OverlayHeader& header, std::uint64_t& posi
 }
 
 int DeleteFolderTree(const std::u16string& folder) {
-    std::string path = toUtf8(folder);
+    std::string path = toUTF8(folder);
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     if (const int result = deleteTreeAt(AT_FDCWD, path.c_str()); result != 0)
@@ -235,10 +221,10 @@ int DeleteFolderTree(const std::u16string& folder) {
 }
 
 void ShowFatalError(int code) {
-    std::string text = toUtf8(TEXTS[1]);
+    std::string text = toUTF8(TEXTS[1]);
     if (code >= 1 && code + 1 < static_cast<int>(std::size(TEXTS)))
-        text += "\r\n" + toUtf8(TEXTS[code + 1]);
-    std::fprintf(stderr, "%s: %s\n", toUtf8(TEXTS[0]).c_str(), text.c_str());
+        text += "\r\n" + toUTF8(TEXTS[code + 1]);
+    std::fprintf(stderr, "%s: %s\n", toUTF8(TEXTS[0]).c_str(), text.c_str());
 }
 
 int RunSelfExtractor(void* /*instance*/) {
@@ -254,7 +240,7 @@ int RunSelfExtractor(void* /*instance*/) {
 
     OverlayHeader header;
     {
-        const File file(program);
+        const ReadOnlyFile file(toUTF8(program));
         if (file.get() < 0 || !ReadOverlayHeader(file.get(), header)) {
             ShowFatalError(CODE_CORRUPT);
             return -CODE_CORRUPT;
@@ -262,12 +248,12 @@ int RunSelfExtractor(void* /*instance*/) {
     }
 
     // The private folder: a fresh name, mode 0700.
-    std::string pattern = toUtf8(temporary) + "pbXXXXXX";
+    std::string pattern = toUTF8(temporary) + "pbXXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         ShowFatalError(CODE_TEMPORARY_FOLDER);
         return -CODE_TEMPORARY_FOLDER;
     }
-    std::u16string folder = fromUtf8(pattern);
+    std::u16string folder = toUTF16(pattern);
     AppendBackslash(folder);
     const std::u16string saved = currentDirectory();
     if (saved.empty() || ::chdir(pattern.c_str()) != 0)
@@ -275,7 +261,7 @@ int RunSelfExtractor(void* /*instance*/) {
 
     int scriptResult = 0;
     if (code == 0) {
-        const File file(program);
+        const ReadOnlyFile file(toUTF8(program));
         std::uint64_t position = 0;
         if (file.get() < 0 || !FindRuntimeArchive(file.get(), header, position))
             code = CODE_CORRUPT;
@@ -289,7 +275,7 @@ int RunSelfExtractor(void* /*instance*/) {
             code = CODE_RUNTIME;
     }
 
-    if (!saved.empty() && ::chdir(toUtf8(saved).c_str()) != 0)
+    if (!saved.empty() && ::chdir(toUTF8(saved).c_str()) != 0)
         ::chdir("/");
     DeleteFolderTree(folder);
 

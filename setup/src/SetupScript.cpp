@@ -28,7 +28,7 @@ PBWindow item(PBWindow dialog, int control) {
 
 // The decimal value of the text: leading white space and a sign accepted; no digits give 0.
 int decimalValue(const std::u16string& text) {
-    const std::string bytes = toUtf8(text);
+    const std::string bytes = toUTF8(text);
     return static_cast<int>(std::strtol(bytes.c_str(), nullptr, 10));
 }
 
@@ -74,7 +74,7 @@ bool SetVarFromEnvironment(const char* environmentName, const std::u16string& va
     const char* value = std::getenv(environmentName);
     if (value == nullptr)
         return false;
-    setVar(variableName, fromUtf8(value));
+    setVar(variableName, toUTF16(value));
     return true;
 }
 
@@ -92,8 +92,8 @@ bool BrowseForFolder(PBWindow, const std::u16string& prompt, const std::u16strin
 }
 
 bool LaunchProductSetup(const std::u16string& program, const std::u16string& destination) {
-    const std::string resolved = realPath(toUtf8(program));
-    std::string inside = realPath(toUtf8(destination));
+    const std::string resolved = realPath(toUTF8(program));
+    std::string inside = realPath(toUTF8(destination));
     struct stat status {};
     if (resolved.empty() || inside.empty() || ::stat(resolved.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
         ::access(resolved.c_str(), X_OK) != 0)
@@ -196,7 +196,7 @@ int RunSetupScript() {
     }
 
     const std::u16string folder = evalVarBuf(u"%DESTPATH%/", 1564);
-    if (::chdir(toUtf8(folder).c_str()) == 0 && flagIs(u"%PBRUNTASK1S%", u"1"))
+    if (::chdir(toUTF8(folder).c_str()) == 0 && flagIs(u"%PBRUNTASK1S%", u"1"))
         LaunchProductSetup(evalVarBuf(u"%DESTPATH%/Quarnel2022.1/Setup", 1564), evalVarBuf(u"%DESTPATH%", 1564));
     if (answer == -5001)
         return 3;

@@ -19,8 +19,8 @@ namespace setuptest {
 namespace {
 
 using namespace setup;
-using setupruntime::fromUtf8;
-using setupruntime::toUtf8;
+using setupruntime::toUTF16;
+using setupruntime::toUTF8;
 
 TEST(SetupPaths, FileNamePartAndStripFileName) {
     struct Case {
@@ -31,7 +31,7 @@ TEST(SetupPaths, FileNamePartAndStripFileName) {
                                            {u"C:x.txt", u"x.txt", u"C:"},
                                            {u"plain", u"plain", u""},
                                            {u"/dir/", u"", u"/dir"}}) {
-        SCOPED_TRACE(toUtf8(c.path));
+        SCOPED_TRACE(toUTF8(c.path));
         EXPECT_EQ(FileNamePart(c.path), c.name);
         std::u16string folder = c.path;
         StripFileName(folder);
@@ -47,10 +47,10 @@ TEST(SetupPaths, CreateDirectoryPathAndDeleteFolderTree) {
     gnrtest::TempDir dir;
     const fs::path tree = dir / "tree";
     // The folders above exist: "already exists" is the last failure of the walk.
-    EXPECT_EQ(CreateDirectoryPath(fromUtf8((tree / "a/b").string())), EEXIST);
-    EXPECT_TRUE(FolderExists(fromUtf8((tree / "a/b").string())));
+    EXPECT_EQ(CreateDirectoryPath(toUTF16((tree / "a/b").string())), EEXIST);
+    EXPECT_TRUE(FolderExists(toUTF16((tree / "a/b").string())));
     writeFile(tree / "file", "");
-    EXPECT_EQ(CreateDirectoryPath(fromUtf8((tree / "file/c/d").string())), ENOTDIR);
+    EXPECT_EQ(CreateDirectoryPath(toUTF16((tree / "file/c/d").string())), ENOTDIR);
     // A read-only file in a read-only folder, and links to a file and a folder outside.
     writeFile(tree / "a/ro.txt", "x");
     fs::permissions(tree / "a/ro.txt", fs::perms::owner_read);
@@ -59,8 +59,8 @@ TEST(SetupPaths, CreateDirectoryPathAndDeleteFolderTree) {
     fs::create_directory_symlink(outside, tree / "a/b/folder-link");
     fs::create_symlink(outside / "keep.txt", tree / "file-link");
     fs::permissions(tree / "a", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_TRUE(PathExists(fromUtf8((tree / "file-link").string())));
-    EXPECT_EQ(DeleteFolderTree(fromUtf8(tree.string() + "/")), 0);
+    EXPECT_TRUE(PathExists(toUTF16((tree / "file-link").string())));
+    EXPECT_EQ(DeleteFolderTree(toUTF16(tree.string() + "/")), 0);
     EXPECT_FALSE(fs::exists(tree));
     EXPECT_EQ(readFile(outside / "keep.txt"), "keep");
 }

@@ -54,9 +54,9 @@ bool isNameUnit(char16_t c) {
 
 std::u16string homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-        return fromUtf8(home);
+        return toUTF16(home);
     if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
-        return fromUtf8(entry->pw_dir);
+        return toUTF16(entry->pw_dir);
     return u"/";
 }
 
@@ -67,7 +67,7 @@ std::vector<std::u16string> commandLineArguments() {
     std::size_t start = 0;
     while (start < bytes.size()) {
         const std::size_t end = bytes.find('\0', start);
-        arguments.push_back(fromUtf8(bytes.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+        arguments.push_back(toUTF16(bytes.substr(start, end == std::string::npos ? std::string::npos : end - start)));
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -222,7 +222,7 @@ __attribute__((visibility("default"))) int InitSFX(void* /*instance*/) {
         state.variables[u"PARAM" + decimal(static_cast<long long>(i) + 1)] = u"";
     state.variables[u"PARAMS"] = joined(state.arguments);
     const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
-    state.variables[u"MYDOCDIR"] = documents != nullptr && *documents != '\0' ? fromUtf8(documents) : homeFolder() + u"/Documents";
+    state.variables[u"MYDOCDIR"] = documents != nullptr && *documents != '\0' ? toUTF16(documents) : homeFolder() + u"/Documents";
     return 1;
 }
 
@@ -262,12 +262,12 @@ __attribute__((visibility("default"))) int CheckFileProp(int /*what*/, char16_t*
 __attribute__((visibility("default"))) int ReplaceVarInFile(const char16_t* source, const char16_t* target, int /*mode*/) {
     if (source == nullptr || target == nullptr)
         return 0;
-    std::ifstream in(toUtf8(source), std::ios::binary);
+    std::ifstream in(toUTF8(source), std::ios::binary);
     if (!in)
         return 0;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream out(toUtf8(target), std::ios::binary | std::ios::trunc);
-    out << toUtf8(expand(fromUtf8(bytes)));
+    std::ofstream out(toUTF8(target), std::ios::binary | std::ios::trunc);
+    out << toUTF8(expand(toUTF16(bytes)));
     return out.good() ? 1 : 0;
 }
 

@@ -2,6 +2,7 @@
 // program file places at its offset 18; it is read over that byte range alone and written with
 // the safe extraction (no item leaves the destination, no write goes through a link).
 #include "setupruntime/Overlay.h"
+#include "setupruntime/ReadOnlyFile.h"
 #include "setupruntime/SetupRuntime.h"
 #include "setupruntime/Text.h"
 
@@ -37,23 +38,8 @@ std::uint32_t high(std::uint64_t value) {
     return static_cast<std::uint32_t>(value >> 32);
 }
 
-class File {
-public:
-    explicit File(const std::string& path) : mFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~File() {
-        if (mFd >= 0)
-            ::close(mFd);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    int get() const { return mFd; }
-
-private:
-    int mFd;
-};
-
 int unpack(const std::string& program, const std::string& destination, PBUnpackNotify notify, PBUnpackItem item) {
-    const File file(program);
+    const ReadOnlyFile file(program);
     OverlayHeader header;
     if (file.get() < 0 || !readOverlayHeader(file.get(), header))
         return PB_UNPACK_NO_PAYLOAD;
@@ -76,7 +62,7 @@ int unpack(const std::string& program, const std::string& destination, PBUnpackN
             }
             if (reader.entryType() != SevenZipReader::EntryType::FILE)
                 return PB_UNPACK_REFUSED_NAME;
-            const std::u16string target = fromUtf8(folderPath + "/" + relative);
+            const std::u16string target = toUTF16(folderPath + "/" + relative);
             const std::uint64_t size = reader.declaredSize();
             const std::uint64_t time = fileTime(reader.modificationTime());
             const int answer = item(0, target.c_str(), low(size), high(size), low(time), high(time));
@@ -88,7 +74,7 @@ int unpack(const std::string& program, const std::string& destination, PBUnpackN
             if (answer == 3) {
                 // A new name must stay inside the destination.
                 written = gRequest[PB_REQUEST_ITEM_NAME];
-                const std::string renamed = toUtf8(written);
+                const std::string renamed = toUTF8(written);
                 if (renamed.rfind(folderPath + "/", 0) != 0)
                     return PB_UNPACK_REFUSED_NAME;
                 relative.clear();
@@ -139,7 +125,7 @@ __attribute__((visibility("default"))) int GUnpackArchive(void* /*instance*/, co
                                                          PBUnpackItem item) {
     if (program == nullptr || destination == nullptr || notify == nullptr || item == nullptr)
         return PB_UNPACK_NO_PAYLOAD;
-    return unpack(toUtf8(program), toUtf8(destination), notify, item);
+    return unpack(toUTF8(program), toUTF8(destination), notify, item);
 }
 
 } // extern "C"

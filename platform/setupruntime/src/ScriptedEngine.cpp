@@ -55,13 +55,13 @@ public:
     }
 
     int runDialog(Dialog& dialog) override {
-        log("dialog " + toUtf8(dialog.name));
+        log("dialog " + toUTF8(dialog.name));
         std::string line = next("dialog");
         std::istringstream words(line);
         std::string kind, name;
         words >> kind >> name;
-        if (name != toUtf8(dialog.name)) {
-            log("unexpected dialog " + toUtf8(dialog.name) + " (script: " + line + ")");
+        if (name != toUTF8(dialog.name)) {
+            log("unexpected dialog " + toUTF8(dialog.name) + " (script: " + line + ")");
             return PB_IDCANCEL;
         }
         std::string rest;
@@ -77,7 +77,7 @@ public:
                 parts >> control;
                 std::string text;
                 std::getline(parts, text);
-                dialog.control(control).text = fromUtf8(trimmed(text));
+                dialog.control(control).text = toUTF16(trimmed(text));
             } else if (verb == "tick") {
                 int value = 0;
                 parts >> control >> value;
@@ -98,8 +98,8 @@ public:
 
     int messageBox(Dialog* owner, const std::u16string& text, const std::u16string& title, unsigned flags) override {
         std::ostringstream line;
-        line << "msgbox " << std::hex << flags << std::dec << " owner=" << (owner != nullptr ? toUtf8(owner->name) : "none")
-             << " title=" << toUtf8(title) << " text=" << toUtf8(text);
+        line << "msgbox " << std::hex << flags << std::dec << " owner=" << (owner != nullptr ? toUTF8(owner->name) : "none")
+             << " title=" << toUTF8(title) << " text=" << toUTF8(text);
         log(line.str());
         std::istringstream words(next("msgbox"));
         std::string kind;
@@ -119,23 +119,23 @@ public:
         const int value = std::string(what) == "enable" ? window.enabled : std::string(what) == "show" ? window.visible
                           : std::string(what) == "check"                                      ? window.checked
                                                                                               : -1;
-        log(std::string(what) + " " + toUtf8(window.dialog->name) + " " + std::to_string(window.control) +
-            (value >= 0 ? " " + std::to_string(value) : " " + toUtf8(window.text)));
+        log(std::string(what) + " " + toUTF8(window.dialog->name) + " " + std::to_string(window.control) +
+            (value >= 0 ? " " + std::to_string(value) : " " + toUTF8(window.text)));
     }
 
     void variableSet(const std::u16string& name, const std::u16string& value) override {
-        log("var " + toUtf8(name) + "=" + toUtf8(value));
+        log("var " + toUTF8(name) + "=" + toUTF8(value));
     }
 
     int fileProperties(std::u16string& name) override {
-        const std::string path = toUtf8(name);
+        const std::string path = toUTF8(name);
         const std::size_t slash = path.find_last_of('/');
         const auto found = mFileProperties.find(slash == std::string::npos ? path : path.substr(slash + 1));
         if (found == mFileProperties.end())
             return 1;
         if (found->second.empty())
             return 0;
-        name = fromUtf8((slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + found->second);
+        name = toUTF16((slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + found->second);
         return 2;
     }
 

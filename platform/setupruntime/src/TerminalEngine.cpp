@@ -44,10 +44,10 @@ public:
 
     int messageBox(Dialog*, const std::u16string& text, const std::u16string& title, unsigned flags) override {
         if (mTerminal == nullptr) {
-            std::fprintf(stderr, "%s: %s\n", toUtf8(title).c_str(), toUtf8(text).c_str());
+            std::fprintf(stderr, "%s: %s\n", toUTF8(title).c_str(), toUTF8(text).c_str());
             return PB_IDCANCEL;
         }
-        say(toUtf8(title) + ": " + toUtf8(text) + "\n");
+        say(toUTF8(title) + ": " + toUTF8(text) + "\n");
         switch (flags & PB_MB_BUTTONS) {
         case PB_MB_YESNO: {
             const std::string line = ask((flags & PB_MB_DEFBUTTON2) != 0 ? "[y/N] " : "[Y/n] ");
@@ -70,7 +70,7 @@ public:
     void progressChanged(Dialog& dialog, int position) override {
         if (mTerminal == nullptr)
             return;
-        std::fprintf(mTerminal, "\r%s %3d%%", toUtf8(dialog.control(21).text).c_str(), position);
+        std::fprintf(mTerminal, "\r%s %3d%%", toUTF8(dialog.control(21).text).c_str(), position);
         std::fflush(mTerminal);
     }
 
@@ -107,20 +107,20 @@ private:
     }
 
     int destinationPage(Dialog& dialog) {
-        say(toUtf8(expand(u"%PBDLGCAPTION%")) + "\n" + toUtf8(expand(u"%DLGSELPROMPT%")) + "\n");
+        say(toUTF8(expand(u"%PBDLGCAPTION%")) + "\n" + toUTF8(expand(u"%DLGSELPROMPT%")) + "\n");
         PBWindowRecord& field = dialog.control(20);
-        const std::string line = field.enabled ? ask("[" + toUtf8(field.text) + "] (q to cancel): ") : ask("[Enter] ");
+        const std::string line = field.enabled ? ask("[" + toUTF8(field.text) + "] (q to cancel): ") : ask("[Enter] ");
         if (line == "\x04" || line == "q")
             return dialog.send(1, 2);
         if (!line.empty() && field.enabled)
-            field.text = fromUtf8(line);
+            field.text = toUTF16(line);
         return dialog.send(1, 1);
     }
 
     int finalPage(Dialog& dialog) {
         PBWindowRecord& task = dialog.control(6);
         if (task.visible) {
-            const std::string line = ask(toUtf8(expand(u"%PBRUNTASK1C%")) + (task.checked ? " [Y/n] " : " [y/N] "));
+            const std::string line = ask(toUTF8(expand(u"%PBRUNTASK1C%")) + (task.checked ? " [Y/n] " : " [y/N] "));
             if (line == "y" || line == "Y")
                 task.checked = true;
             else if (line == "n" || line == "N")
@@ -130,8 +130,8 @@ private:
     }
 
     int overwriteQuestion(Dialog& dialog) {
-        say(toUtf8(expand(u"%PBDLGOVERFILE2%")) + "\n  " + toUtf8(expand(u"%PBDLGOVERFILE1%")) + "\n  " +
-            toUtf8(expand(u"%PBDLGOVERFILE3%")) + "\n");
+        say(toUTF8(expand(u"%PBDLGOVERFILE2%")) + "\n  " + toUTF8(expand(u"%PBDLGOVERFILE1%")) + "\n  " +
+            toUTF8(expand(u"%PBDLGOVERFILE3%")) + "\n");
         const std::string line = ask("[o]verwrite, [s]kip, [O]verwrite all, [S]kip all, [c]ancel? ");
         if (line == "\x04" || line == "c")
             return dialog.send(1, 0);
@@ -143,7 +143,7 @@ private:
         const std::string line = ask("Password: ", false);
         if (line == "\x04")
             return dialog.send(1, 1);
-        dialog.control(5).text = fromUtf8(line);
+        dialog.control(5).text = toUTF16(line);
         return dialog.send(1, 0);
     }
 

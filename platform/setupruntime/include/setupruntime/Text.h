@@ -1,5 +1,7 @@
 #pragma once
 
+#include "win32compat/Win32Compat.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -8,8 +10,8 @@
 namespace setupruntime {
 
 // Invalid sequences become U+FFFD.
-std::string toUtf8(std::u16string_view text);
-std::u16string fromUtf8(std::string_view text);
+using win32compat::toUTF16;
+using win32compat::toUTF8;
 
 // Copies `text` into `buffer` of `units` UTF-16 units (at least 1), cut to fit with its zero;
 // a surrogate pair is never split. Gives the units copied.
