@@ -7,12 +7,19 @@
 #include <shapebuffer/MultiPatchLayout.h>
 #include <shapebuffer/ShapeBufferLayouts.h>
 
+#include <util/base/TestSeam.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+
+namespace testseams {
+// A test refuses a shape buffer's growth to `size` bytes by answering true.
+GNR_TEST_SEAM bool kovabaseRefuseAllocation(uint64_t size);
+} // namespace testseams
 
 namespace KovabaseAPI {
 
@@ -283,6 +290,9 @@ bool grow(uint8_t*& bytes, uint64_t& capacity, uint64_t size) {
         return true;
     }
     if (size > std::numeric_limits<size_t>::max()) {
+        return false;
+    }
+    if (&testseams::kovabaseRefuseAllocation != nullptr && testseams::kovabaseRefuseAllocation(size)) {
         return false;
     }
     auto* grown = static_cast<uint8_t*>(std::realloc(bytes, static_cast<size_t>(size)));
