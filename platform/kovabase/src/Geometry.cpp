@@ -23,6 +23,16 @@ namespace {
 
 // ---- Shape buffer to OGR
 
+// Hands `part` to `whole` (add...Directly); what `whole` refuses is freed here. Whether it took it.
+template <class W, class P, class F> bool give(W& whole, std::unique_ptr<P>& part, F add) {
+    if (part == nullptr || (whole.*add)(part.get()) != OGRERR_NONE) {
+        part.reset();
+        return false;
+    }
+    part.release();
+    return true;
+}
+
 class ShapeReader {
 public:
     ShapeReader(const uint8_t* bytes, const ShapeLayout& layout) : b_(bytes), l_(layout) {}
@@ -164,9 +174,16 @@ std::unique_ptr<OGRCurve> partCurve(const ShapeReader& in, const ShapeLayout& l,
     in.shape(*compound);
     auto run = std::make_unique<OGRLineString>();
     in.shape(*run);
+    bool joined = true;
+    const auto addPiece = [&](std::unique_ptr<OGRCurve> piece) {
+        joined = joined && compound->addCurveDirectly(piece.get()) == OGRERR_NONE;
+        if (joined) {
+            piece.release();
+        }
+    };
     const auto flush = [&] {
         if (run->getNumPoints() >= 2) {
-            compound->addCurveDirectly(run.release());
+            addPiece(std::move(run));
             run = std::make_unique<OGRLineString>();
             in.shape(*run);
         } else {
@@ -195,10 +212,11 @@ std::unique_ptr<OGRCurve> partCurve(const ShapeReader& in, const ShapeLayout& l,
         }
         circular->addPoint(&middle);
         in.addTo(*circular, i + 1);
-        compound->addCurveDirectly(circular.release());
+        addPiece(std::move(circular));
     }
     flush();
-    return compound;
+    // Pieces that do not join (NaN coordinates) make no curve.
+    return joined ? std::move(compound) : nullptr;
 }
 
 double signedArea(const ShapeReader& in, uint64_t first, uint64_t end) {
@@ -230,7 +248,10 @@ int multipartToOgr(const uint8_t* bytes, const ShapeLayout& l, std::unique_ptr<O
         }
         in.shape(*lines);
         for (const auto& [first, end] : parts) {
-            lines->addGeometryDirectly(partCurve(in, l, first, end, arcs, false).release());
+            std::unique_ptr<OGRCurve> curve = partCurve(in, l, first, end, arcs, false);
+            if (!give(*lines, curve, &OGRGeometryCollection::addGeometryDirectly)) {
+                return E_INVALID_ARGUMENT;
+            }
         }
         out = std::move(lines);
         return S_OK;
@@ -247,8 +268,8 @@ int multipartToOgr(const uint8_t* bytes, const ShapeLayout& l, std::unique_ptr<O
     for (const auto& [first, end] : parts) {
         const bool outer = signedArea(in, first, end) <= 0;
         if (outer || current == nullptr) {
-            if (current != nullptr) {
-                surfaces->addGeometryDirectly(current.release());
+            if (current != nullptr && !give(*surfaces, current, &OGRGeometryCollection::addGeometryDirectly)) {
+                return E_INVALID_ARGUMENT;
             }
             if (arcs.empty()) {
                 current = std::make_unique<OGRPolygon>();
@@ -257,12 +278,13 @@ int multipartToOgr(const uint8_t* bytes, const ShapeLayout& l, std::unique_ptr<O
             }
             in.shape(*current);
         }
-        if (current->addRingDirectly(partCurve(in, l, first, end, arcs, arcs.empty()).release()) != OGRERR_NONE) {
+        std::unique_ptr<OGRCurve> ring = partCurve(in, l, first, end, arcs, arcs.empty());
+        if (!give(*current, ring, &OGRCurvePolygon::addRingDirectly)) {
             return E_INVALID_ARGUMENT;
         }
     }
-    if (current != nullptr) {
-        surfaces->addGeometryDirectly(current.release());
+    if (current != nullptr && !give(*surfaces, current, &OGRGeometryCollection::addGeometryDirectly)) {
+        return E_INVALID_ARGUMENT;
     }
     out = std::move(surfaces);
     return S_OK;
@@ -285,16 +307,16 @@ int multipatchToOgr(const uint8_t* bytes, const ShapeLayout& l, std::unique_ptr<
                 polygons = std::make_unique<OGRMultiPolygon>();
                 in.shape(*polygons);
             }
-            polygons->addGeometryDirectly(polygon.release());
+            give(*polygons, polygon, &OGRGeometryCollection::addGeometryDirectly);
         }
     };
     const auto flush = [&] {
         closePolygon();
         if (tin != nullptr) {
-            collection->addGeometryDirectly(tin.release());
+            give(*collection, tin, &OGRGeometryCollection::addGeometryDirectly);
         }
         if (polygons != nullptr) {
-            collection->addGeometryDirectly(polygons.release());
+            give(*collection, polygons, &OGRGeometryCollection::addGeometryDirectly);
         }
     };
     const auto triangle = [&](uint64_t a, uint64_t b, uint64_t c) {
@@ -345,7 +367,7 @@ int multipatchToOgr(const uint8_t* bytes, const ShapeLayout& l, std::unique_ptr<
             for (uint64_t i = first; i < end; ++i) {
                 in.addTo(*ring, i);
             }
-            polygon->addRingDirectly(ring.release());
+            give(*polygon, ring, &OGRCurvePolygon::addRingDirectly);
             break;
         }
         default: return E_INVALID_ARGUMENT;

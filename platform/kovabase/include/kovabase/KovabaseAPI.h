@@ -128,7 +128,8 @@ struct Point {
 // `length` first and answers E_INVALID_ARGUMENT for a buffer whose counts do not fit (or of
 // another kind). Array getters give pointers into `bytes`, which need not be aligned for their
 // type: copy through them with memcpy. The optional `values` output of each getter is the number
-// of elements of the pointer's type the buffer holds there (two doubles per point).
+// of values the buffer holds there: doubles for points (two per point), else elements of the
+// pointer's type.
 class ShapeBuffer {
 public:
     explicit ShapeBuffer(uint64_t size = 0);
