@@ -407,3 +407,48 @@ TEST(KovabaseShapeBuffer, TypeTestsAndSetupSizes) {
     EXPECT_EQ(empty.GetGeometryType(geometry), S_OK);
     EXPECT_EQ(geometry, geometryNull);
 }
+
+TEST(KovabaseShapeBuffer, MultipatchOfStripAndRingsKeepsItsParts) {
+    namespace mpr = common::mpr;
+    MultiPatchShapeBuffer shape;
+    ASSERT_EQ(shape.Setup(static_cast<ShapeType>(mpr::SHAPE_GENERAL_MULTIPATCH), 3, 13), S_OK);
+    Point* points = nullptr;
+    double* zs = nullptr;
+    int32_t* ints = nullptr;
+    ASSERT_EQ(shape.GetPoints(points), S_OK);
+    putDoubles(points, {0, 0, 1, 0, 0, 1, 1, 1,                      // strip
+                        0, 0, 0, 10, 10, 10, 10, 0, 0, 0,            // outer ring, clockwise
+                        2, 2, 4, 2, 4, 4, 2, 2});                    // inner ring
+    ASSERT_EQ(shape.GetZs(zs), S_OK);
+    putDoubles(zs, {0, 0, 1, 1, 5, 5, 5, 5, 5, 5, 5, 5, 5});
+    ASSERT_EQ(shape.GetParts(ints), S_OK);
+    putInts(ints, {0, 4, 9});
+    ASSERT_EQ(shape.GetPartDescriptors(ints), S_OK);
+    putInts(ints, {static_cast<int32_t>(mpr::PART_TRIANGLE_STRIP), static_cast<int32_t>(mpr::PART_OUTER_RING),
+                   static_cast<int32_t>(mpr::PART_INNER_RING)});
+    ASSERT_EQ(shape.CalculateExtent(), S_OK);
+    const std::string wkt = "GEOMETRYCOLLECTION Z (TIN Z (((0 0 0,1 0 0,0 1 1,0 0 0)),((1 0 0,0 1 1,1 1 1,1 0 0))),"
+                            "MULTIPOLYGON Z (((0 0 5,0 10 5,10 10 5,10 0 5,0 0 5),(2 2 5,4 2 5,4 4 5,2 2 5))))";
+    EXPECT_EQ(gdalWkt(shape), wkt);
+
+    gnrtest::TempDir dir;
+    const auto gdb = dir / "patch.gdb";
+    {
+        Geodatabase geodatabase;
+        ASSERT_EQ(CreateGeodatabase(u16(gdb.string()), geodatabase), S_OK);
+        Table table;
+        ASSERT_EQ(geodatabase.CreateTable(featureClass("patch", "esriGeometryMultiPatch", true), u"", table), S_OK);
+        Row row;
+        ASSERT_EQ(table.CreateRowObject(row), S_OK);
+        ASSERT_EQ(row.SetGeometry(shape), S_OK);
+        ASSERT_EQ(table.Insert(row), S_OK);
+        ShapeBuffer back;
+        ASSERT_EQ(row.GetGeometry(back), S_OK);
+        EXPECT_EQ(gdalWkt(back), wkt);
+        EXPECT_EQ(coordinates(back), coordinates(shape));
+        ASSERT_EQ(CloseGeodatabase(geodatabase), S_OK);
+    }
+    std::string info;
+    ASSERT_EQ(run("ogrinfo -ro -al '" + gdb.string() + "'", &info), 0) << info;
+    EXPECT_NE(info.find("  " + wkt + "\n"), std::string::npos) << info;
+}
