@@ -2,6 +2,7 @@ package kbtest;
 
 import static kbtest.GeodatabaseJvmTest.DRIVER;
 import static kbtest.GeodatabaseJvmTest.E_INVALID_ARGUMENT;
+import static kbtest.GeodatabaseJvmTest.E_NOT_FOUND;
 import static kbtest.GeodatabaseJvmTest.E_NOT_SUPPORTED;
 import static kbtest.GeodatabaseJvmTest.E_WRONG_FIELD_TYPE;
 import static kbtest.GeodatabaseJvmTest.S_OK;
@@ -301,6 +302,18 @@ final class ShapeCases {
         equal(E_NOT_SUPPORTED, row.SetGeometry(bezier), "a Bezier curve");
         dispose(7, row);
         dispose(12, table);
+        // A table without shapes: GetGeometry fails and still attaches a buffer.
+        Table plain = new Table();
+        equal(S_OK, geodatabase.CreateTable("<DETableInfo><Name>plain</Name></DETableInfo>", w(""), plain),
+              "CreateTable without shapes");
+        Row plainRow = new Row();
+        equal(S_OK, plain.CreateRowObject(plainRow), "CreateRowObject");
+        ShapeBuffer none2 = new ShapeBuffer();
+        equal(E_NOT_FOUND, plainRow.GetGeometry(none2), "GetGeometry without a shape field");
+        check(none2.getHandle() != 0 && none2.IsEmpty(), "an empty buffer attached whatever the status");
+        dispose(6, none2);
+        dispose(7, plainRow);
+        dispose(12, plain);
         equal(S_OK, DRIVER.CloseGeodatabase(geodatabase), "CloseGeodatabase");
         dispose(13, geodatabase);
 
