@@ -285,11 +285,14 @@ int parseLayout(const uint8_t* bytes, uint64_t length, ShapeLayout& l) {
 
 namespace {
 
+// Beyond any buffer of int32 counts (and refused before the allocator sees it).
+constexpr uint64_t MAX_BUFFER_SIZE = uint64_t{1} << 40;
+
 bool grow(uint8_t*& bytes, uint64_t& capacity, uint64_t size) {
     if (size <= capacity) {
         return true;
     }
-    if (size > std::numeric_limits<size_t>::max()) {
+    if (size > MAX_BUFFER_SIZE || size > std::numeric_limits<size_t>::max()) {
         return false;
     }
     if (&testseams::kovabaseRefuseAllocation != nullptr && testseams::kovabaseRefuseAllocation(size)) {
@@ -649,6 +652,9 @@ int MultiPatchShapeBuffer::Setup(ShapeType type, int numParts, int numPoints, in
     const bool hasZ = !extended || HasZs(type);
     const bool hasM = code == mpr::TYPE_MULTIPATCH_M || (extended && HasMs(type));
     const uint64_t tex = static_cast<uint64_t>(numTextures) * static_cast<uint64_t>(textureDimension);
+    if (tex > MAX_BUFFER_SIZE / 4) {
+        return E_OUT_OF_MEMORY;
+    }
     uint64_t size = sbl::POLY_HEADER_SIZE + 8 * parts + 16 * n + (hasZ ? 16 + 8 * n : 0) + (hasM ? 16 + 8 * n : 0);
     if (extended) {
         size += 4 + 4 + (HasIDs(type) ? 4 * n : 0) + 4 + (HasNormals(type) ? 12 * n : 0) + 4 +
