@@ -452,3 +452,48 @@ TEST(KovabaseShapeBuffer, MultipatchOfStripAndRingsKeepsItsParts) {
     ASSERT_EQ(run("ogrinfo -ro -al '" + gdb.string() + "'", &info), 0) << info;
     EXPECT_NE(info.find("  " + wkt + "\n"), std::string::npos) << info;
 }
+
+TEST(KovabaseShapeBuffer, ZAndMValuesTravelBothWays) {
+    MultiPartShapeBuffer line;
+    ASSERT_EQ(line.Setup(shapePolylineZM, 1, 2), S_OK);
+    Point* points = nullptr;
+    double* values = nullptr;
+    int32_t* parts = nullptr;
+    ASSERT_EQ(line.GetPoints(points), S_OK);
+    putDoubles(points, {0, 0, 3, 4});
+    ASSERT_EQ(line.GetParts(parts), S_OK);
+    putInts(parts, {0});
+    ASSERT_EQ(line.GetZs(values), S_OK);
+    putDoubles(values, {1, 2});
+    ASSERT_EQ(line.GetMs(values), S_OK);
+    putDoubles(values, {10, 20});
+    ASSERT_EQ(line.CalculateExtent(), S_OK);
+    const char* wkt = "MULTILINESTRING ZM ((0 0 1 10,3 4 2 20))";
+    EXPECT_EQ(gdalWkt(line, wkbMultiLineStringZM), wkt);
+    uint64_t count = 0;
+    ASSERT_EQ(line.GetMExtent(values, &count), S_OK);
+    EXPECT_EQ(doublesAt(values, count), (std::vector<double>{10, 20}));
+
+    gnrtest::TempDir dir;
+    Geodatabase geodatabase;
+    ASSERT_EQ(CreateGeodatabase(u16((dir / "zm.gdb").string()), geodatabase), S_OK);
+    Table table;
+    ASSERT_EQ(geodatabase.CreateTable("<DEFeatureClassInfo><Name>zm</Name><ShapeType>esriGeometryPolyline</ShapeType>"
+                                      "<HasZ>true</HasZ><HasM>true</HasM></DEFeatureClassInfo>",
+                                      u"", table),
+              S_OK);
+    Row row;
+    ASSERT_EQ(table.CreateRowObject(row), S_OK);
+    ASSERT_EQ(row.SetGeometry(line), S_OK);
+    ShapeBuffer back;
+    ASSERT_EQ(row.GetGeometry(back), S_OK);
+    ShapeType type = shapeNull;
+    ASSERT_EQ(back.GetShapeType(type), S_OK);
+    EXPECT_EQ(type, shapePolylineZM);
+    EXPECT_EQ(gdalWkt(back, wkbMultiLineStringZM), wkt);
+    ASSERT_EQ(table.Insert(row), S_OK);
+    ASSERT_EQ(CloseGeodatabase(geodatabase), S_OK);
+    std::string info;
+    ASSERT_EQ(run("ogrinfo -ro -al '" + (dir / "zm.gdb").string() + "'", &info), 0) << info;
+    EXPECT_NE(info.find(wkt), std::string::npos) << info;
+}
