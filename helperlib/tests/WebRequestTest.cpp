@@ -1,5 +1,6 @@
 #include <TervixFileHelperLibEx/WinInet.h>
 
+#include "ChildProcess.h"
 #include "DebugLogReader.h"
 #include "ScriptedUI.h"
 #include "webtest/WebServer.h"
@@ -17,11 +18,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace testseams {
@@ -33,8 +40,41 @@ std::vector<std::string> testseams::httpLoopbackHosts() { return {"portal.test",
 using namespace TervixFileHelperLibEx;
 using helpertest::WebServer;
 using nlohmann::json;
+using helpertest::childValue;
 
 namespace {
+
+bool writeProcFile(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return ok;
+}
+
+// Moves this (single-threaded) process into a network of its own, where it may listen on ports
+// 80 and 443: a new user namespace (the caller as its root) and network namespace, loopback up.
+bool enterPrivateNetwork() {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+        return false;
+    writeProcFile("/proc/self/setgroups", "deny");
+    if (!writeProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !writeProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        return false;
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(s, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP | IFF_RUNNING);
+    up = up && ::ioctl(s, SIOCSIFFLAGS, &request) == 0;
+    ::close(s);
+    return up;
+}
 
 std::u16string u16(const std::string& s) { return win32compat::toUTF16(s); }
 
@@ -117,6 +157,7 @@ protected:
         helperlib::setSignOn(nullptr);
         helperlib::setClock(nullptr);
         ::unsetenv("http_proxy");
+        ::unsetenv("https_proxy");
     }
     WebServer::Options routes(json r) {
         WebServer::Options o;
@@ -175,6 +216,36 @@ TEST_F(WebRequest, ProbeAnswering404StillOpens) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1]["method"], "POST");
     EXPECT_EQ(got[1]["headers"]["Content-Type"], "application/x-www-form-urlencoded");
+}
+
+// Ports 80 and 443 are implied by the scheme; the servers listen on them in a network of the
+// test's own.
+TEST_F(WebRequest, DefaultPortsOfTheSchemes) {
+    if (!helpertest::inChild({{"HELPERLIB_TEST_NETWORK", "private"}}))
+        return;
+    if (!enterPrivateNetwork())
+        GTEST_SKIP() << "no user and network namespaces here";
+    trustTestCA();
+    WebServer::Options plainOptions = routes({{"*", {{"body", "plain"}}}});
+    plainOptions.port = 80;
+    WebServer plain(dir.path(), plainOptions);
+    WebServer::Options tlsOptions = routes({{"*", {{"body", "tls"}}}});
+    tlsOptions.port = 443;
+    tlsOptions.cert = certs.serverCert;
+    tlsOptions.key = certs.serverKey;
+    WebServer tls(dir.path(), tlsOptions);
+    ASSERT_EQ(plain.port(), 80);
+    ASSERT_EQ(tls.port(), 443);
+    for (const char16_t* address : {u"http://portal.test/a", u"https://portal.test/b"}) {
+        CWinInetRequest request;
+        ASSERT_EQ(request.OpenRequest(address, u"a", u"", velkRequestTypeGet, nullptr), 1);
+        ASSERT_TRUE(request.GetRequest()->send());
+    }
+    for (const WebServer* server : {&plain, &tls}) {
+        EXPECT_EQ(methods(*server), (std::vector<std::string>{"HEAD", "GET"}));
+        for (const json& r : server->requests())
+            EXPECT_EQ(r["headers"]["Host"], "portal.test");
+    }
 }
 
 TEST_F(WebRequest, RefusedBeforeAnythingIsSent) {
@@ -242,6 +313,67 @@ TEST_F(WebRequest, ProxyAnswering407FourTimes) {
     EXPECT_FALSE(settingsstore::readBinary(settingsstore::Hive::CurrentUser, SIGN_IN_KEY, PROXY_CACHE_VALUE));
     ASSERT_TRUE(ui.afterInit);
     EXPECT_EQ(ui.afterInit->text(CProxyDialog::IDC_SERVER), u"127.0.0.1");
+}
+
+// A proxy that offers Basic only gets the cached pair with each request, for plain requests and
+// for the CONNECT of a TLS tunnel; nobody is asked.
+TEST_F(WebRequest, BasicProxyPlainAndTunnelWithoutADialog) {
+    trustTestCA();
+    WebServer::Options o = routes({{"*", {{"body", "secure"}}}});
+    o.cert = certs.serverCert;
+    o.key = certs.serverKey;
+    WebServer server(dir.path(), o);
+    WebServer proxy(dir.path(), routes({{"*", {{"proxy_schemes", "Basic realm=\"p\""}}}}));
+    CCredentials credentials(helperlib::CALLER_KEY, CWinInetRequest::m_bSessionProxyRequest,
+                             CWinInetRequest::m_bSessionServerRequest);
+    ui.script = [](helperlibtest::ScriptedDialog& d) {
+        d.type(CProxyDialog::IDC_USER_NAME, u"puser");
+        d.type(CProxyDialog::IDC_PASSWORD, u"ppass");
+        d.click(IDOK);
+    };
+    BSTR user = nullptr, password = nullptr;
+    ASSERT_TRUE(credentials.GetCredentialsUsingUI(true, u"x", &user, &password));
+    SysFreeString(user);
+    SysFreeString(password);
+    ui.dialogs.clear();
+    const std::string proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.port());
+    ::setenv("https_proxy", proxyAddress.c_str(), 1);
+    ::setenv("http_proxy", proxyAddress.c_str(), 1);
+    {
+        CWinInetRequest request;
+        ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/t", true).c_str(), u"a", u"", velkRequestTypeGet,
+                                      nullptr), 1);
+        EXPECT_EQ(request.GetProxyStatus(), velkProxyTypeCredentialsSupplied);
+        ASSERT_TRUE(request.GetRequest()->send());
+        char answer[16] = {};
+        std::size_t got = 0;
+        ASSERT_TRUE(request.GetRequest()->read(answer, sizeof answer, &got));
+        EXPECT_EQ(std::string(answer, got), "secure");
+    }
+    const auto tunnels = proxy.requests();
+    ASSERT_GE(tunnels.size(), 2u);
+    for (const json& r : tunnels) {
+        EXPECT_EQ(r["method"], "CONNECT");
+        EXPECT_EQ(r["path"], "portal.test:" + std::to_string(server.port()));
+    }
+    EXPECT_FALSE(tunnels[0]["headers"].contains("Proxy-Authorization"));
+    EXPECT_EQ(tunnels.back()["headers"]["Proxy-Authorization"], "Basic cHVzZXI6cHBhc3M=");
+    EXPECT_EQ(methods(server), (std::vector<std::string>{"HEAD", "GET"}));
+
+    {
+        CWinInetRequest request;
+        ASSERT_EQ(request.OpenRequest(u"http://portal.test/plain", u"a", u"", velkRequestTypeGet, nullptr), 1);
+        ASSERT_TRUE(request.GetRequest()->send());
+    }
+    const auto got = proxy.requests();
+    ASSERT_EQ(got.size(), tunnels.size() + 3);
+    EXPECT_EQ(got[tunnels.size()]["method"], "HEAD");
+    EXPECT_FALSE(got[tunnels.size()]["headers"].contains("Proxy-Authorization"));
+    for (std::size_t i = tunnels.size() + 1; i < got.size(); ++i)
+        EXPECT_EQ(got[i]["headers"]["Proxy-Authorization"], "Basic cHVzZXI6cHBhc3M=");
+    EXPECT_EQ(got.back()["method"], "GET");
+    EXPECT_EQ(got.back()["path"], "http://portal.test/plain");
+    EXPECT_TRUE(ui.dialogs.empty());
 }
 
 TEST_F(WebRequest, ServerChallenges) {
@@ -347,6 +479,34 @@ TEST_F(WebRequest, TimeoutSettingsAndConnectionErrors) {
     const std::string log = logText();
     EXPECT_NE(log.find("Send Error : Unhandled connection error (timeout) - FAIL"), std::string::npos);
     EXPECT_NE(log.find("Send Error : Unhandled connection error (cannot connect) - FAIL"), std::string::npos);
+}
+
+// A server that accepts and then stalls: the time-out line, 20, and "disconnected" (990) at the
+// companion.
+TEST_F(WebRequest, StalledServerTellsTheCompanion) {
+    const std::filesystem::path share = dir / "share" / "Tervix" / "bin";
+    std::filesystem::create_directories(share);
+    std::filesystem::copy_file(GNR_FAKE_COMPANION, share / "TervixConnection");
+    std::filesystem::create_directories(dir / "run");
+    ::chmod((dir / "run").c_str(), 0700);
+    if (!helpertest::inChild({{"XDG_DATA_DIRS", (dir / "share").string()},
+                              {"XDG_RUNTIME_DIR", (dir / "run").string()},
+                              {"FAKE_COMPANION_RECORD", (dir / "record.txt").string()},
+                              {"FAKE_COMPANION_IDLE_MS", "1500"},
+                              {"VELK_OS_DIR_DONOTUSE", ""},
+                              {"T_DIR", dir.path().string()}}))
+        return;
+    settingsstore::writeDword("Software\\VELK\\Tervix Connection\\", "Companion Wait", 5000);
+    settingsstore::writeDword(helperlib::ONLINE_KEY, "Authentication Timeout", 1);
+    WebServer::Options stall;
+    stall.stall = true;
+    WebServer stalled(dir.path(), stall);
+    CWinInetRequest request;
+    EXPECT_EQ(request.OpenRequest(url(stalled, "portal.test", "/").c_str(), u"a", u"", velkRequestTypeGet, nullptr), 20);
+    EXPECT_NE(logText().find("Send Error : Unhandled connection error (timeout) - FAIL"), std::string::npos);
+    std::ifstream in(std::filesystem::path(childValue("T_DIR")) / "record.txt");
+    const std::string record{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(record, "start\nTervixConnection 990 \n");
 }
 
 TEST(WebUrl, CanonicalFormAndTokenRules) {

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Loopback test server of the web request tests: HTTP, HTTPS or a proxy, or a listener that
-accepts and stalls. Prints its port on the first line of stdout and appends every request it
-gets to the log as one JSON line. Ends when its parent does."""
+"""Loopback test server of the web request tests: HTTP, HTTPS or a proxy (with CONNECT tunnels to
+127.0.0.1), or a listener that accepts and stalls. Prints its port on the first line of stdout and
+appends every request it gets to the log as one JSON line. Ends when its parent does."""
 import argparse
 import base64
 import http.server
 import json
 import os
+import select
 import socket
 import ssl
 import sys
@@ -72,6 +73,44 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     do_GET = do_POST = do_HEAD = do_PUT = handle_any
 
+    # A tunnel to the target's port on 127.0.0.1 (every test host is loopback), after the proxy's
+    # challenge when the route has one.
+    def do_CONNECT(self):
+        target = self.path
+        log({"method": "CONNECT", "path": target, "headers": {k: v for k, v in self.headers.items()},
+             "body": "", "port": self.server.server_address[1]})
+        route = routes.get("*") or {}
+        if "proxy_schemes" in route and ("Proxy-Authorization" not in self.headers or route.get("always_407")):
+            self.send_response(407)
+            self.send_header("Proxy-Authenticate", route["proxy_schemes"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        try:
+            upstream = socket.create_connection(("127.0.0.1", int(target.rsplit(":", 1)[1])))
+        except (OSError, ValueError):
+            self.send_error(502)
+            return
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.wfile.flush()
+        self.close_connection = True
+        ends = [self.connection, upstream]
+        try:
+            while True:
+                ready, _, _ = select.select(ends, [], [], 30)
+                if not ready:
+                    break
+                for r in ready:
+                    data = r.recv(65536)
+                    if not data:
+                        return
+                    (upstream if r is self.connection else self.connection).sendall(data)
+        except OSError:
+            pass
+        finally:
+            upstream.close()
+
 
 def watch_parent(parent):
     while os.getppid() == parent:
@@ -88,6 +127,7 @@ def main():
     p.add_argument("--key")
     p.add_argument("--client-ca")
     p.add_argument("--stall", action="store_true")
+    p.add_argument("--port", type=int, default=0)
     args = p.parse_args()
     routes = json.loads(args.routes) or {}
     threading.Thread(target=watch_parent, args=(os.getppid(),), daemon=True).start()
@@ -100,7 +140,7 @@ def main():
         while True:
             c, _ = s.accept()
             held.append(c)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     if args.cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

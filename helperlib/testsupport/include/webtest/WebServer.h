@@ -16,6 +16,7 @@ public:
         nlohmann::json routes = nlohmann::json::object();
         std::filesystem::path cert, key, clientCA;
         bool stall = false;
+        int port = 0; // 0: an ephemeral one
     };
     WebServer(const std::filesystem::path& dir, const Options& options);
     ~WebServer();
