@@ -45,6 +45,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         route = routes.get(path) or routes.get("*") or {}
         key = self.command + " " + path
         counts[key] = counts.get(key, 0) + 1
+        # Answers in turn, the last one repeated.
+        if route.get("answers"):
+            turn = route["answers"][min(counts[key], len(route["answers"])) - 1]
+            route = dict(route, **turn)
         status = route.get("status", 200)
         headers = dict(route.get("headers", {}))
         if "proxy_schemes" in route:
@@ -112,6 +116,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             upstream.close()
 
 
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    # A client that stops a transfer (a cancelled upload) is no error of the server's.
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], (ConnectionError, ssl.SSLError)):
+            super().handle_error(request, client_address)
+
+
 def watch_parent(parent):
     while os.getppid() == parent:
         time.sleep(0.2)
@@ -140,8 +153,7 @@ def main():
         while True:
             c, _ = s.accept()
             held.append(c)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
-    server.daemon_threads = True
+    server = Server(("127.0.0.1", args.port), Handler)
     if args.cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(args.cert, args.key)

@@ -24,6 +24,8 @@ public:
     WebServer& operator=(const WebServer&) = delete;
 
     int port() const { return port_; }
+    // The log of requests, one JSON line each.
+    const std::filesystem::path& logPath() const { return log_; }
     bool running() const { return port_ > 0; }
     // The requests received so far, oldest first.
     std::vector<nlohmann::json> requests() const;
