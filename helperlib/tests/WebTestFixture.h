@@ -22,8 +22,9 @@
 // fixture that gives each test its own settings, key and servers.
 namespace helpertest {
 
-using namespace TervixFileHelperLibEx;
 using nlohmann::json;
+using TervixFileHelperLibEx::CWinInetInternetFileCallback;
+using TervixFileHelperLibEx::CWinInetRequest;
 
 inline std::u16string u16(const std::string& s) { return win32compat::toUTF16(s); }
 

@@ -35,14 +35,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def handle_any(self):
         length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length else b""
         target = self.path
         parsed = urllib.parse.urlsplit(target)
         path = parsed.path
         query = urllib.parse.parse_qs(parsed.query)
-        log({"method": self.command, "path": target, "headers": {k: v for k, v in self.headers.items()},
-             "body": base64.b64encode(body).decode(), "port": self.server.server_address[1]})
         route = routes.get(path) or routes.get("*") or {}
+        entry = {"method": self.command, "path": target, "headers": {k: v for k, v in self.headers.items()},
+                 "port": self.server.server_address[1]}
+        if route.get("discard_body"):
+            # Read and dropped (the benchmarks' large bodies); only the size is logged.
+            received = 0
+            while received < length:
+                piece = self.rfile.read(min(length - received, 1 << 20))
+                if not piece:
+                    break
+                received += len(piece)
+            entry["received"] = received
+        else:
+            body = self.rfile.read(length) if length else b""
+            entry["body"] = base64.b64encode(body).decode()
+        log(entry)
         key = self.command + " " + path
         counts[key] = counts.get(key, 0) + 1
         # Answers in turn, the last one repeated.

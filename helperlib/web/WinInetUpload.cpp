@@ -205,11 +205,10 @@ bool itemAnswerSucceeded(const std::u16string& answer, std::u16string* id) {
     return ReadBoolFromJSON(answer.c_str(), u"success", &success) && success;
 }
 
+// An out-parameter: the caller's value is not the library's to free.
 void storeOut(BSTR* slot, std::u16string_view value) {
-    if (slot == nullptr)
-        return;
-    SysFreeString(*slot);
-    *slot = helperlib::newBSTR(value);
+    if (slot != nullptr)
+        *slot = helperlib::newBSTR(value);
 }
 
 std::u16string errorMessageOf(const std::u16string& answer, int* code = nullptr, std::u16string* details = nullptr) {
@@ -313,6 +312,7 @@ struct CWinInetHelper::UploadProgress {
 bool CWinInetHelper::EscapeFileNameForQuery(LPCWSTR name, std::u16string* escaped) {
     const std::u16string_view value = helperlib::view(name);
     unsigned size = 0;
+    // Only a complete conversion counts.
     if (value.empty() || QueryUTF8Size(std::u16string(value).c_str(), 0xFFFFFFFF, &size) != 0)
         return false;
     *escaped = queryValue(value);
