@@ -42,7 +42,8 @@ Fixture& fixture() {
 
 void BM_Upload(benchmark::State& state) {
     Fixture& f = fixture();
-    const std::u16string url(f.url().begin(), f.url().end());
+    const std::string address = f.url();
+    const std::u16string url(address.begin(), address.end());
     const std::string path = f.file();
     const std::u16string file(path.begin(), path.end());
     for (auto _ : state) {
