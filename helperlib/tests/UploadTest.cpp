@@ -294,6 +294,30 @@ TEST_F(Uploads, FileChecksSizeLimitAndRefusals) {
     SysFreeString(error);
 }
 
+// A server that reads the form and hangs up: the end of the request fails.
+TEST_F(Uploads, FailedSendingSteps) {
+    settingsstore::writeDword(helperlib::ONLINE_KEY, "Show Error Messages", 1);
+    WebServer server(dir.path(), routes({{"*", {{"hang_up", true}}}}));
+    make("p.lpk", "bytes");
+    EXPECT_EQ(upload(server, path("p.lpk"), u"").code, 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, u"Internet Error Message - Calling HttpEndRequest()");
+    EXPECT_FALSE(ui.boxes[0].text.empty());
+
+    // In parts the text goes to the log after " FAILED", and the part is sent again.
+    settingsstore::writeDword(helperlib::ONLINE_KEY, "Show Error Messages", 0);
+    auto portalServer = portal({{USER_PATH + "/addItem", {{"body", ITEM_OK}}},
+                                {ITEM_PATH + "/addPart", {{"answers", {{{"hang_up", true}}, {{"body", ITEM_OK}}}}}},
+                                {ITEM_PATH + "/commit", {{"body", ITEM_OK}}}});
+    EXPECT_EQ(inParts(path("p.lpk")).code, 1);
+    EXPECT_EQ(requestsTo(*portalServer, ITEM_PATH + "/addPart").size(), 2u);
+    const std::string log = logText();
+    const std::size_t failed = log.find(" FAILED");
+    ASSERT_NE(failed, std::string::npos);
+    EXPECT_NE(log.find("Error Details :", failed), std::string::npos);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
 TEST_F(Uploads, ProgressOfALargerUploadAndAStop) {
     WebServer server(dir.path(), routes({{"*", {{"body", ITEM_OK}}}}));
     make("big.lpk", pattern(2 * MiB));

@@ -61,6 +61,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if route.get("answers"):
             turn = route["answers"][min(counts[key], len(route["answers"])) - 1]
             route = dict(route, **turn)
+        if route.get("hang_up") and self.command == "POST":
+            # The body read, the connection closed without an answer.
+            self.close_connection = True
+            return
         status = route.get("status", 200)
         headers = dict(route.get("headers", {}))
         if "proxy_schemes" in route:
