@@ -72,7 +72,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 status = 407
                 headers["Proxy-Authenticate"] = route["proxy_schemes"]
         if "www" in route and "Authorization" not in self.headers:
-            status = 401
+            # "www_times": only the first that many requests to the path are challenged.
+            challenged = counts.get("www " + path, 0)
+            if challenged < route.get("www_times", challenged + 1):
+                counts["www " + path] = challenged + 1
+                status = 401
         if route.get("token") is not None:
             status = 200 if query.get("token") == [route["token"]] else 403
         payload = route.get("body", "").encode()

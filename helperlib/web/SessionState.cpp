@@ -2,6 +2,8 @@
 
 #include <TervixFileHelperLibEx/Encrypt.h>
 
+#include "CompanionProgram.h"
+
 #include "helperlib/util/Locale.h"
 #include "helperlib/util/ProcessValues.h"
 #include "helperlib/util/ProtectionKey.h"
@@ -59,16 +61,10 @@ bool isExecutableFile(const std::filesystem::path& file) {
     return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0;
 }
 
-// Starts the companion (beside the host program, else in the shared program folder) and waits,
-// within the bound, for its window.
+// Starts the companion and waits, within the bound, for its window.
 void startCompanion(std::chrono::milliseconds wait) {
-    std::filesystem::path program;
-    const std::filesystem::path host = executablePath();
-    if (!host.empty() && isExecutableFile(host.parent_path() / "TervixConnectionBin"))
-        program = host.parent_path() / "TervixConnectionBin";
-    else
-        program = sharedProgramFolder() / "TervixConnection";
-    if (companion::startDetached(program, program.parent_path()))
+    const std::filesystem::path program = companionProgram();
+    if (!program.empty() && companion::startDetached(program, program.parent_path()))
         companion::waitForWindow(companion::MAIN_WINDOW, wait);
 }
 
@@ -86,6 +82,14 @@ std::u16string currentStatus() {
 }
 
 } // namespace
+
+std::filesystem::path companionProgram() {
+    const std::filesystem::path host = executablePath();
+    if (!host.empty() && isExecutableFile(host.parent_path() / "TervixConnectionBin"))
+        return host.parent_path() / "TervixConnectionBin";
+    const std::filesystem::path shared = sharedProgramFolder() / "TervixConnection";
+    return isExecutableFile(shared) ? shared : std::filesystem::path();
+}
 
 } // namespace helperlib
 

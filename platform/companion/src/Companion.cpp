@@ -155,12 +155,25 @@ bool notify(std::string_view window, std::int32_t code, const std::vector<std::u
     }
 }
 
-bool startDetached(const std::filesystem::path& program, const std::filesystem::path& folder) {
+namespace {
+
+void reapLater(pid_t pid) {
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+} // namespace
+
+int startProcess(const std::filesystem::path& program, const std::filesystem::path& folder,
+                 const std::vector<std::string>& arguments) {
     if (!program.is_absolute() || ::access(program.c_str(), X_OK) != 0)
-        return false;
+        return -1;
     posix_spawnattr_t attributes;
     if (::posix_spawnattr_init(&attributes) != 0)
-        return false;
+        return -1;
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
@@ -169,18 +182,40 @@ bool startDetached(const std::filesystem::path& program, const std::filesystem::
     for (int fd = 0; fd < 3; ++fd)
         ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
     std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv{path.data()};
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int result = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+    const int result = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
-    if (result != 0)
+    return result == 0 ? static_cast<int>(pid) : -1;
+}
+
+bool waitForExit(int pid, std::chrono::milliseconds timeout) {
+    if (pid <= 0)
         return false;
-    std::thread([pid] {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    for (;;) {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            return done == pid;
+        if (Clock::now() >= deadline) {
+            reapLater(pid);
+            return false;
         }
-    }).detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool startDetached(const std::filesystem::path& program, const std::filesystem::path& folder) {
+    const int pid = startProcess(program, folder, {});
+    if (pid < 0)
+        return false;
+    reapLater(pid);
     return true;
 }
 

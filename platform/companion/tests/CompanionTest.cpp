@@ -59,6 +59,21 @@ TEST_F(Companion, MissingWindowsAndMissingAcknowledgementsEndWithinTheBound) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 }
 
+TEST_F(Companion, AStartWithArgumentsIsWaitedForWithinTheBound) {
+    ::setenv("FAKE_COMPANION_IDLE_MS", "200", 1);
+    const int pid = companion::startProcess(GNR_FAKE_COMPANION, dir.path(), {"/ValidatePortal"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(companion::waitForExit(pid, std::chrono::seconds(10)));
+    EXPECT_EQ(readFile(record), "start\nargs /ValidatePortal\n");
+    EXPECT_EQ(companion::startProcess("/nonexistent/TervixConnection", dir.path(), {}), -1);
+    ::setenv("FAKE_COMPANION_IDLE_MS", "5000", 1);
+    const int lingering = companion::startProcess(GNR_FAKE_COMPANION, dir.path(), {});
+    ASSERT_GT(lingering, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(companion::waitForExit(lingering, std::chrono::milliseconds(300)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
 TEST_F(Companion, AFolderOthersMayEnterIsNotUsed) {
     const std::filesystem::path folder = dir / "velk-tervix";
     std::filesystem::create_directory(folder);

@@ -1,9 +1,13 @@
 // A stand-in companion for the tests: it listens on the main window's and the portal-check
 // window's sockets, appends each message to $FAKE_COMPANION_RECORD ("<window> <code> <hex data>"
-// a line, after a line "start" once it listens) and acknowledges it, unless
-// $FAKE_COMPANION_NO_ACK is set. It leaves after $FAKE_COMPANION_IDLE_MS (default 3000) without
-// a message, or at once when another one already listens.
+// a line, after a line "start" once it listens, then "args" and its arguments when it has any)
+// and acknowledges it, unless $FAKE_COMPANION_NO_ACK is set. With $FAKE_COMPANION_PORTAL_VERDICT
+// set, a portal check (888 at the portal-check window) stores that number as the check's result
+// and ends it. It leaves after $FAKE_COMPANION_IDLE_MS (default 3000) without a message, or at
+// once when another one already listens.
 #include "companion/Companion.h"
+
+#include <settingsstore/SettingsStore.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,10 +49,11 @@ bool readAll(int fd, void* out, std::size_t size) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const char* record = std::getenv("FAKE_COMPANION_RECORD");
     const char* idle = std::getenv("FAKE_COMPANION_IDLE_MS");
     const bool acknowledge = std::getenv("FAKE_COMPANION_NO_ACK") == nullptr;
+    const char* verdict = std::getenv("FAKE_COMPANION_PORTAL_VERDICT");
     const int idleMs = idle != nullptr ? std::atoi(idle) : 3000;
     if (record == nullptr)
         return 2;
@@ -59,8 +64,18 @@ int main() {
         if (sockets[i].fd < 0)
             return 0;
     }
-    std::ofstream(record, std::ios::app) << "start\n";
-    while (::poll(sockets, 2, idleMs) > 0) {
+    {
+        std::ofstream out(record, std::ios::app);
+        out << "start\n";
+        if (argc > 1) {
+            out << "args";
+            for (int i = 1; i < argc; ++i)
+                out << ' ' << argv[i];
+            out << '\n';
+        }
+    }
+    bool done = false;
+    while (!done && ::poll(sockets, 2, idleMs) > 0) {
         for (int i = 0; i < 2; ++i) {
             if ((sockets[i].revents & POLLIN) == 0)
                 continue;
@@ -80,6 +95,12 @@ int main() {
                         hex += digits;
                     }
                     std::ofstream(record, std::ios::app) << windows[i] << ' ' << static_cast<std::int32_t>(code) << ' ' << hex << '\n';
+                    if (verdict != nullptr && i == 1 && code == 888) {
+                        settingsstore::createKey("Software\\VELK\\Tervix Connection\\");
+                        settingsstore::writeDword("Software\\VELK\\Tervix Connection\\", "ValidatePortalCheck",
+                                                  static_cast<std::uint32_t>(std::atoi(verdict)));
+                        done = true;
+                    }
                     if (acknowledge)
                         (void)!::write(c, &companion::ACKNOWLEDGEMENT, 1);
                 }

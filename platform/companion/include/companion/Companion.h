@@ -43,6 +43,13 @@ bool notify(std::string_view window, std::int32_t code, const std::vector<std::u
 // Starts the absolute program in its folder, with no arguments, in a session of its own, its
 // standard streams on /dev/null (no shell, no search); a thread of ours reaps it when it exits. False when it did not start.
 bool startDetached(const std::filesystem::path& program, const std::filesystem::path& folder);
+// Starts it the same way with the arguments after its name; the caller waits for it with
+// `waitForExit`. The process id, or -1 when it did not start.
+int startProcess(const std::filesystem::path& program, const std::filesystem::path& folder,
+                 const std::vector<std::string>& arguments);
+// Waits at most `timeout` for a process of `startProcess` to exit and reaps it. On time-out it
+// is left running and a thread of ours reaps it later. True when it exited in time.
+bool waitForExit(int pid, std::chrono::milliseconds timeout);
 
 // The status block's name: "/AfCoreStatus-<uid>".
 std::string statusBlockName();
