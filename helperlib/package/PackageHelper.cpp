@@ -171,12 +171,23 @@ void CInternalPackageHelper::freeStrings() noexcept {
     m_bsInfoLocation = m_bsInfoID = m_bsTargetVersion = m_bsInfoVersion = nullptr;
 }
 
+// The two flags, each under its lock.
+void CInternalPackageHelper::copyFlags(const CInternalPackageHelper& other) noexcept {
+    {
+        InternalAutoLock lock(m_csContinue);
+        m_bContinue = other.m_bContinue;
+    }
+    InternalAutoLock lock(m_csSuccess);
+    m_bSuccess = other.m_bSuccess;
+}
+
 CInternalPackageHelper::CInternalPackageHelper(const CInternalPackageHelper& other)
     : CWinInetInternetFileCallback(other), m_lstUnpackedResources(other.m_lstUnpackedResources),
       m_bsInfoLocation(nullptr), m_bsInfoID(nullptr), m_bsTargetVersion(nullptr),
       m_lInfoCreationTime(other.m_lInfoCreationTime), m_bsInfoVersion(nullptr),
       m_pClientCallback(other.m_pClientCallback), m_nArchiveKind(other.m_nArchiveKind),
-      m_bContinue(other.m_bContinue), m_bSuccess(other.m_bSuccess), m_bItemInfoIsJSON(other.m_bItemInfoIsJSON) {
+      m_bItemInfoIsJSON(other.m_bItemInfoIsJSON) {
+    copyFlags(other);
     try {
         m_bsInfoLocation = copyOf(other.m_bsInfoLocation);
         m_bsInfoID = copyOf(other.m_bsInfoID);
@@ -195,7 +206,9 @@ CInternalPackageHelper::CInternalPackageHelper(CInternalPackageHelper&& other) n
       m_bsTargetVersion(std::exchange(other.m_bsTargetVersion, nullptr)),
       m_lInfoCreationTime(other.m_lInfoCreationTime), m_bsInfoVersion(std::exchange(other.m_bsInfoVersion, nullptr)),
       m_pClientCallback(other.m_pClientCallback), m_nArchiveKind(other.m_nArchiveKind),
-      m_bContinue(other.m_bContinue), m_bSuccess(other.m_bSuccess), m_bItemInfoIsJSON(other.m_bItemInfoIsJSON) {}
+      m_bItemInfoIsJSON(other.m_bItemInfoIsJSON) {
+    copyFlags(other);
+}
 
 CInternalPackageHelper& CInternalPackageHelper::operator=(const CInternalPackageHelper& other) {
     if (this != &other) {
@@ -216,28 +229,34 @@ CInternalPackageHelper& CInternalPackageHelper::operator=(CInternalPackageHelper
         m_bsInfoVersion = std::exchange(other.m_bsInfoVersion, nullptr);
         m_pClientCallback = other.m_pClientCallback;
         m_nArchiveKind = other.m_nArchiveKind;
-        m_bContinue = other.m_bContinue;
-        m_bSuccess = other.m_bSuccess;
+        copyFlags(other);
         m_bItemInfoIsJSON = other.m_bItemInfoIsJSON;
     }
     return *this;
 }
 
+// A transfer begins: continue and not (yet) successful.
 long CInternalPackageHelper::Start(LPCWSTR url, LPCWSTR file, std::int64_t total) {
+    SetContinue(true);
+    SetSuccess(false);
     if (m_pClientCallback != nullptr)
         m_pClientCallback->Start(url, file, total);
     return S_OK;
 }
 
 long CInternalPackageHelper::Finish(bool success) {
+    SetSuccess(success);
     if (m_pClientCallback != nullptr)
-        m_pClientCallback->Finish(success);
+        m_pClientCallback->Finish(GetSuccess());
     return S_OK;
 }
 
+// The caller's object may clear the continue flag; the object keeps what it answered.
 long CInternalPackageHelper::Update(std::int64_t done, long secondsLeft, long bytesPerSecond, bool* carryOn) {
     if (m_pClientCallback != nullptr)
         m_pClientCallback->Update(done, secondsLeft, bytesPerSecond, carryOn);
+    if (carryOn != nullptr)
+        SetContinue(*carryOn);
     return S_OK;
 }
 

@@ -358,7 +358,7 @@ TEST(PackageHelper, ProgressSlotsAndFlags) {
     } recorder;
     CInternalPackageHelper helper;
     bool carryOn = true;
-    EXPECT_EQ(helper.Start(u"u", u"f", 10), S_OK); // no client: nothing to tell
+    EXPECT_EQ(helper.Start(u"u", u"f", 10), S_OK); // no client: only the flags change
     Access::setClientCallback(helper, &recorder);
     EXPECT_EQ(helper.Start(u"u", u"f", 10), S_OK);
     EXPECT_EQ(helper.Update(5, 1, 2, &carryOn), S_OK);
@@ -366,12 +366,23 @@ TEST(PackageHelper, ProgressSlotsAndFlags) {
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"start 10", "update 5", "finish failed"}));
     EXPECT_FALSE(carryOn);
 
-    EXPECT_TRUE(Access::getContinue(helper));
-    EXPECT_TRUE(Access::getSuccess(helper));
-    Access::setContinue(helper, false);
-    Access::setSuccess(helper, false);
+    // The flags: Update keeps the cleared continue flag until the next Start.
     EXPECT_FALSE(Access::getContinue(helper));
     EXPECT_FALSE(Access::getSuccess(helper));
+    EXPECT_EQ(helper.Start(u"u", u"f", 10), S_OK);
+    EXPECT_TRUE(Access::getContinue(helper));
+    EXPECT_FALSE(Access::getSuccess(helper));
+    EXPECT_EQ(helper.Finish(true), S_OK);
+    EXPECT_TRUE(Access::getSuccess(helper));
+    EXPECT_EQ(recorder.calls.back(), "finish ok");
+    Access::setContinue(helper, true);
+    EXPECT_TRUE(Access::getContinue(helper));
+    Access::setSuccess(helper, false);
+    EXPECT_FALSE(Access::getSuccess(helper));
+
+    CInternalPackageHelper fresh;
+    EXPECT_TRUE(Access::getContinue(fresh));
+    EXPECT_TRUE(Access::getSuccess(fresh));
 }
 
 const std::string ITEM_XML = "<?xml version=\"1.0\"?>\n<ESRI_ItemInformation>\n  <SNIPPET>Parcels</SNIPPET>\n"

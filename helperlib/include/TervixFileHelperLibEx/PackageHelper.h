@@ -75,7 +75,9 @@ public:
     CInternalPackageHelper& operator=(const CInternalPackageHelper& other);
     CInternalPackageHelper& operator=(CInternalPackageHelper&& other) noexcept;
 
-    // Progress of the object's downloads, handed on to the caller's progress object; S_OK.
+    // Progress of the object's downloads, handed on to the caller's progress object; S_OK. Start
+    // sets the continue flag and clears the success flag, Update keeps the continue flag the
+    // caller's object answered, Finish keeps the outcome.
     long Start(LPCWSTR url, LPCWSTR file, std::int64_t total) override;
     long Finish(bool success) override;
     long Update(std::int64_t done, long secondsLeft, long bytesPerSecond, bool* carryOn) override;
@@ -120,6 +122,7 @@ private:
     void SetSuccess(bool success);
 
     void freeStrings() noexcept;
+    void copyFlags(const CInternalPackageHelper& other) noexcept;
 
     std::list<std::u16string> m_lstUnpackedResources;
     BSTR m_bsInfoLocation;
