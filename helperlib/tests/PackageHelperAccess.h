@@ -73,6 +73,20 @@ public:
         return yes;
     }
 
+    static int unpackLocation(CInternalPackageHelper& helper, velkPackageTarget& target, std::u16string& folder) {
+        return helper.GetUnpackLocation(&target, folder);
+    }
+    static int desktopLocation(CInternalPackageHelper& helper, std::u16string& folder) {
+        return helper.GetDesktopLocation(folder);
+    }
+    static bool versionedDirectory(CInternalPackageHelper& helper, std::u16string& folder, velkPackageTarget target) {
+        return helper.GetVersionedPackageDirectory(folder, target);
+    }
+    static void buildFilesList(CInternalPackageHelper& helper, std::u16string& folder, const Info& info,
+                               velkPackageTarget& target) {
+        helper.BuildUnpackagedFilesList(folder, info, &target);
+    }
+
     static void setClientCallback(CInternalPackageHelper& helper, CWinInetInternetFileCallback* callback) {
         helper.m_pClientCallback = callback;
     }

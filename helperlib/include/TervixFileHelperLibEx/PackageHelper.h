@@ -101,6 +101,9 @@ public:
     HRESULT GetPackageInfoVersion(BSTR* version);
     HRESULT GetPackageTargetVersion(BSTR* version);
 
+    // A new string of the index-th resource of the last unpack; E_INVALIDARG outside the list.
+    HRESULT GetUnpackedResource(long index, BSTR* path);
+
 private:
     friend class PackageHelperAccess; // the library's tests and fuzzing harnesses
 
@@ -115,6 +118,19 @@ private:
     // unpacked folder as a new string; `created` may be raised to the marker's time.
     int IsPackageCached(LPCWSTR name, LPCWSTR id, std::int32_t* created, BSTR* folder);
     int IsPackageCached(const PackageInfo& info, BSTR* folder);
+
+    // The package folders of the desktop and viewer products (the user's setting or the
+    // default); always non-zero.
+    int GetDesktopLocation(std::u16string& folder);
+    int GetOstrevaLocation(std::u16string& folder);
+    // The folder to unpack into, created when missing; an automatic target becomes the product
+    // chosen. Zero on failure (without the installed-products component only target 3 works).
+    int GetUnpackLocation(velkPackageTarget* target, std::u16string& folder);
+    // Moves the folder into the versioned subfolder that suits the installed product; stores the
+    // product's version. False with the folder unchanged when there is none.
+    bool GetVersionedPackageDirectory(std::u16string& folder, velkPackageTarget target);
+    // The resources of an unpacked package by its type; may change the target.
+    void BuildUnpackagedFilesList(std::u16string& folder, const PackageInfo& info, velkPackageTarget* target);
 
     bool GetContinue();
     void SetContinue(bool carryOn);
