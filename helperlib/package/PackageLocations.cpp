@@ -353,6 +353,68 @@ void CInternalPackageHelper::BuildUnpackagedFilesList(std::u16string& folder, co
         append(suffix);
 }
 
+HRESULT CInternalPackageHelper::CheckDownloadCopyRequired(const std::u16string& location, const std::u16string& id,
+                                                          const std::u16string& name, std::int32_t* created,
+                                                          std::int64_t size, std::u16string& path, int* copyRequired,
+                                                          int* downloaded) {
+    if (created == nullptr || copyRequired == nullptr || downloaded == nullptr)
+        return E_POINTER;
+    *copyRequired = 1;
+    *downloaded = 0;
+    std::u16string package = location;
+    if (location.empty()) {
+        // Beside the information file.
+        const std::size_t slash = path.find_last_of(u"/\\");
+        package = (slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1)) + name + u".lpk";
+    }
+    BSTR cached = nullptr;
+    const int isCached = IsPackageCached(name.c_str(), id.c_str(), created, &cached);
+    const std::u16string cachedFolder(cached, SysStringLen(cached));
+    SysFreeString(cached);
+    if (isCached != 0 && isDirectory(cachedFolder)) {
+        path = cachedFolder;
+        *copyRequired = 0;
+        return S_OK;
+    }
+    if (!IsURL(location.c_str())) {
+        path = package;
+        return S_OK;
+    }
+
+    const std::u16string cache = std::u16string(helperlib::view(VelkOSDir::GetTempPathW())) + DOWNLOAD_CACHE_SUBFOLDER;
+    std::string cachePath = win32compat::toUTF8(cache);
+    cachePath.pop_back();
+    if (!makeFolders(cache, 0700) || !isPrivateFolder(cachePath))
+        return E_FAIL;
+    // The name may come from a remote information file: never a path of its own.
+    BSTR safeName = helperlib::newBSTR(name);
+    if (safeName == nullptr)
+        return E_OUTOFMEMORY;
+    RepairFileName(&safeName);
+    const std::u16string target = cache + std::u16string(safeName, SysStringLen(safeName)) + u".package";
+    SysFreeString(safeName);
+    *downloaded = 1;
+    // A transfer too short to reach the progress slots must not inherit the flags of an earlier one.
+    SetContinue(true);
+    SetSuccess(true);
+    CWinInetHelper helper;
+    const int result = helper.Download(m_pClientCallback != nullptr ? this : nullptr, u"Tervix FileHandler Package Download",
+                                       location.c_str(), nullptr, size < 0 ? 0 : size, target.c_str(), nullptr, true);
+    switch (result) {
+    case 1: break;
+    case 2: return E_ABORT;
+    case 3:
+    case 4: return E_ACCESSDENIED;
+    case 5: return E_UNEXPECTED;
+    default: return E_FAIL;
+    }
+    Finish(GetContinue());
+    if (!GetSuccess())
+        return E_ABORT;
+    path = target;
+    return S_OK;
+}
+
 HRESULT CInternalPackageHelper::GetUnpackedResource(long index, BSTR* path) {
     if (path == nullptr)
         return E_POINTER;

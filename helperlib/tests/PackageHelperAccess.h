@@ -87,6 +87,12 @@ public:
         helper.BuildUnpackagedFilesList(folder, info, &target);
     }
 
+    static HRESULT checkDownload(CInternalPackageHelper& helper, const std::u16string& location,
+                                 const std::u16string& id, const std::u16string& name, std::int32_t& created,
+                                 std::int64_t size, std::u16string& path, int& copyRequired, int& downloaded) {
+        return helper.CheckDownloadCopyRequired(location, id, name, &created, size, path, &copyRequired, &downloaded);
+    }
+
     static void setClientCallback(CInternalPackageHelper& helper, CWinInetInternetFileCallback* callback) {
         helper.m_pClientCallback = callback;
     }

@@ -4,6 +4,7 @@
 #include <TervixFileHelperLibEx/PackageHelper.h>
 #include <TervixFileHelperLibEx/VelkOSDir.h>
 
+#include "PackageHelperAccess.h"
 #include "ScriptedUI.h"
 #include "webtest/WebServer.h"
 #include "gnrarchivetest/ArchiveWriters.h"
@@ -12,8 +13,11 @@
 #include "helperlib/util/ProtectionKey.h"
 #include "helperlib/util/Settings.h"
 #include "helperlib/web/SignOnSeam.h"
+#include "helperlib/web/WebEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -176,6 +180,104 @@ TEST_F(PackageRemote, DownloadedPackagesAreReadAndRemoved) {
     EXPECT_EQ(property(url(plain, "/roads.mpk", false), velkPackageInfoID), "abc");
     EXPECT_EQ(credentialed(plain), 0);
     EXPECT_EQ(downloads(), before);
+}
+
+// Advances by a fixed step at each reading, so that a download reaches its progress slots.
+class StepClock final : public helperlib::Clock {
+public:
+    double seconds() override { return now_ += 0.3; }
+
+private:
+    double now_ = 0;
+};
+
+struct Canceller final : CWinInetInternetFileCallback {
+    long Start(LPCWSTR, LPCWSTR, std::int64_t) override { return 0; }
+    long Finish(bool) override { return 0; }
+    long Update(std::int64_t, long, long, bool* carryOn) override {
+        *carryOn = false;
+        return 0;
+    }
+};
+
+TEST_F(PackageRemote, PackagesDownloadIntoTheDownloadCache) {
+    const fs::path package = dir / "roads.mpk";
+    gnrarchivetest::write7z(package, {{"velkinfo/item.pkinfo", ROADS_INFO}});
+    WebServer server(dir.path(), secure({{"/roads.mpk", {{"file", package.string()}}},
+                                         {"/denied.mpk", {{"status", 403}}},
+                                         {"/gone.mpk", {{"status", 404}}},
+                                         {"/big.mpk", {{"size", 3000000}}}}));
+    ASSERT_TRUE(server.running());
+    const fs::path cache = utf8(std::u16string(VelkOSDir::GetTempPathW())) + "velkpackagedownloadcache";
+    using Access = PackageHelperAccess;
+    struct Result {
+        HRESULT hr;
+        std::string path;
+        int copy, downloaded;
+    };
+    auto check = [&](CInternalPackageHelper& helper, const std::u16string& location, const std::u16string& name,
+                     const std::u16string& infoFile = u"/info/roads.pkinfo") {
+        std::u16string path = infoFile;
+        std::int32_t created = 0;
+        int copy = -1, downloaded = -1;
+        const HRESULT hr = Access::checkDownload(helper, location, u"abc", name, created, 42, path, copy, downloaded);
+        return Result{hr, utf8(path), copy, downloaded};
+    };
+
+    CInternalPackageHelper helper;
+    Result r = check(helper, url(server, "/roads.mpk"), u"Roads");
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.path, (cache / "Roads.package").string());
+    EXPECT_EQ(r.copy, 1);
+    EXPECT_EQ(r.downloaded, 1);
+    EXPECT_EQ(readFile(r.path), readFile(package));
+    struct stat status {};
+    ASSERT_EQ(::lstat(cache.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    // A name from the information file never leads out of the cache.
+    r = check(helper, url(server, "/roads.mpk"), u"../../evil");
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(fs::path(r.path).parent_path(), cache);
+
+    EXPECT_EQ(check(helper, url(server, "/denied.mpk"), u"Roads").hr, E_ACCESSDENIED);
+    EXPECT_EQ(check(helper, url(server, "/gone.mpk"), u"Roads").hr, E_UNEXPECTED);
+    EXPECT_EQ(check(helper, u"https://portal.test:1/none.mpk", u"Roads").hr, E_FAIL);
+
+    // A progress object that stops the download.
+    StepClock clock;
+    helperlib::setClock(&clock);
+    Canceller canceller;
+    Access::setClientCallback(helper, &canceller);
+    EXPECT_EQ(check(helper, url(server, "/big.mpk"), u"Big").hr, E_ABORT);
+    Access::setClientCallback(helper, nullptr);
+    helperlib::setClock(nullptr);
+
+    // Local packages: the location, or the ".lpk" beside the information file.
+    r = check(helper, u"", u"Roads", u"/info/roads.pkinfo");
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.path, "/info/Roads.lpk");
+    EXPECT_EQ(r.downloaded, 0);
+    r = check(helper, u"/data/p.mpk", u"Roads");
+    EXPECT_EQ(r.path, "/data/p.mpk");
+
+    // Unpacked before: the folder of the marker, nothing downloaded.
+    const fs::path markers = dir / "Local" / "VELK" / "TervixPackageCache";
+    fs::create_directories(markers);
+    fs::create_directories(dir / "unpacked");
+    std::ofstream(markers / "Roads_abc.cacheinfo")
+        << "<VELK_PackageCacheInformation><Created>5</Created><UnpackedLocation>" << (dir / "unpacked").string()
+        << "</UnpackedLocation></VELK_PackageCacheInformation>";
+    r = check(helper, url(server, "/roads.mpk"), u"Roads");
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.copy, 0);
+    EXPECT_EQ(r.downloaded, 0);
+    EXPECT_EQ(r.path, (dir / "unpacked").string());
+
+    // Plain http downloads too, without a token.
+    WebServer plain(dir.path(), plainRoutes({{"/roads.mpk", {{"file", package.string()}}}}));
+    EXPECT_EQ(check(helper, url(plain, "/roads.mpk", false), u"Plain").hr, S_OK);
+    EXPECT_EQ(credentialed(plain), 0);
 }
 
 } // namespace

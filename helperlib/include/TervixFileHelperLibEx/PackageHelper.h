@@ -129,6 +129,13 @@ private:
     // Moves the folder into the versioned subfolder that suits the installed product; stores the
     // product's version. False with the folder unchanged when there is none.
     bool GetVersionedPackageDirectory(std::u16string& folder, velkPackageTarget target);
+    // Where the package to unpack is: on entry `path` is the information file; afterwards the
+    // local package, the package downloaded into the download cache (`downloaded` 1), or the
+    // folder of an earlier unpack (`copyRequired` 0). Download failures map to E_ABORT (also a
+    // cancelled progress), E_ACCESSDENIED, E_UNEXPECTED (not found) and E_FAIL.
+    HRESULT CheckDownloadCopyRequired(const std::u16string& location, const std::u16string& id,
+                                      const std::u16string& name, std::int32_t* created, std::int64_t size,
+                                      std::u16string& path, int* copyRequired, int* downloaded);
     // The resources of an unpacked package by its type; may change the target.
     void BuildUnpackagedFilesList(std::u16string& folder, const PackageInfo& info, velkPackageTarget* target);
 
