@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace TervixFileHelperLibEx {
@@ -416,7 +417,7 @@ HRESULT CInternalPackageHelper::GetPackageInfo(LPCWSTR path, bool store, Package
     std::u16string infoFile(view(path));
     // The temporary places of this call, removed when it ends.
     helperlib::FileRemover downloaded;
-    helperlib::PrivateFolder extraction;
+    std::optional<helperlib::PrivateFolder> extraction;
     if (!helperlib::isInfoFileExtension(extension)) {
         if (!helperlib::isPackageExtension(extension))
             return E_INVALIDARG;
@@ -442,11 +443,12 @@ HRESULT CInternalPackageHelper::GetPackageInfo(LPCWSTR path, bool store, Package
         if (FAILED(initialized))
             return initialized;
         infoFile.clear();
-        if (extraction.made() && SUCCEEDED(reader.Open(archive.c_str()))) {
+        extraction.emplace();
+        if (extraction->made() && SUCCEEDED(reader.Open(archive.c_str()))) {
             const std::int32_t index = reader.FindItem(PACKAGE_INFO_ITEM);
-            const std::u16string folder = win32compat::toUTF16(extraction.path());
+            const std::u16string folder = win32compat::toUTF16(extraction->path());
             if (index >= 0 && SUCCEEDED(reader.ExtractItem(PACKAGE_INFO_ITEM, folder.c_str()))) {
-                std::string written = extraction.path();
+                std::string written = extraction->path();
                 for (const std::string& part : gnrarchive::itemPathComponents(win32compat::toUTF8(reader.ItemPath(index))))
                     written += part + "/";
                 written.pop_back();
