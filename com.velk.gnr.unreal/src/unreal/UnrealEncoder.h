@@ -2,8 +2,9 @@
 
 // The Datasmith encoder: init reads the options and sets up the scene, its exporter and logger,
 // the name preparator with five namespaces and two encode preparators; encode feeds one initial
-// shape's leaves in and, per initial shape, writes its root actor; finish writes what the global
-// modes gathered, exports the scene on the SDK worker and logs the SDK's errors.
+// shape's leaves in and, per initial shape, writes its actors under a root actor; finish writes
+// what the global modes gathered, exports the scene on the SDK worker and logs the SDK's errors.
+// The actor operations are in UnrealActors.cpp.
 
 #include "unreal/EncoderSteps.h"
 #include "unreal/InstanceTransform.h"
