@@ -133,6 +133,8 @@ struct Format {
     std::vector<std::pair<const wchar_t*, const wchar_t*>> options = {};
     // String arrays of one entry each, set on the first encoder's defaults.
     std::vector<std::pair<const wchar_t*, const wchar_t*>> arrayOptions = {};
+    // The format's folder as the first encoder's outputPath (an encoder that writes its files itself).
+    bool folderAsOutputPath = false;
 };
 
 // The layer of the web scene document, named in its options and in the lot's attributes.
@@ -379,6 +381,7 @@ const std::vector<Format>& formats() {
         {"scene layer", L"scenelayer", {L"com.velk.gnr.codecs.I3SEncoder"}, &countSceneLayerTriangles},
         {"Alembic", L"alembic", {L"com.velk.gnr.codecs.AlembicEncoder"}, nullptr},
         {"USD", L"usd", {L"com.velk.gnr.codecs.USDEncoder"}, nullptr, {{L"fileType", L"USDZ"}}},
+        {"Datasmith", L"datasmith", {L"com.velk.gnr.unreal.encoder"}, &countGlbTriangles, {}, {}, true},
         {"reports", L"reports",
          {L"com.velk.gnr.core.SRLPrintEncoder", L"com.velk.gnr.core.SRLErrorEncoder",
           L"com.velk.gnr.core.SRLReportEncoder", L"com.velk.gnr.core.AttributeEvalEncoder"},
@@ -389,8 +392,8 @@ const std::vector<Format>& formats() {
 
 // The encoders' default options (the format's own options on the first), validated by their
 // infos; the status of the first that fails.
-gnr::Status validatedOptions(const Format& format, std::vector<Owned<const gnr::AttributeMap>>& out,
-                             std::wstring& failedId) {
+gnr::Status validatedOptions(const Format& format, const std::filesystem::path& folder,
+                             std::vector<Owned<const gnr::AttributeMap>>& out, std::wstring& failedId) {
     for (const wchar_t* id : format.encoderIds) {
         Owned<gnr::AttributeMapBuilder> given(gnr::AttributeMapBuilder::create());
         if (id == format.encoderIds.front())
@@ -399,6 +402,8 @@ gnr::Status validatedOptions(const Format& format, std::vector<Owned<const gnr::
         if (id == format.encoderIds.front())
             for (const auto& [key, value] : format.arrayOptions)
                 given->setStringArray(key, &value, 1);
+        if (id == format.encoderIds.front() && format.folderAsOutputPath)
+            given->setString(L"outputPath", folder.wstring().c_str());
         const Owned<const gnr::AttributeMap> options(given->createAttributeMap());
         gnr::Status status = gnr::STATUS_OK;
         const Owned<const gnr::EncoderInfo> info(gnr::createEncoderInfo(id, &status));
@@ -458,7 +463,7 @@ bool writeFormat(const Format& format, const std::vector<const gnr::InitialShape
     std::filesystem::create_directories(folder);
     std::vector<Owned<const gnr::AttributeMap>> options;
     std::wstring failedId;
-    gnr::Status status = validatedOptions(format, options, failedId);
+    gnr::Status status = validatedOptions(format, folder, options, failedId);
     if (status == gnr::STATUS_OK) {
         Owned<gnr::FileOutputCallbacks> output(gnr::FileOutputCallbacks::create(
             folder.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status));
@@ -589,7 +594,8 @@ bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path
 int main() {
     gnr::Status status = gnr::STATUS_OK;
     const wchar_t* const pluginPaths[] = {GNR_EXAMPLE_PLUGIN, GNR_EXAMPLE_CODECS_PLUGIN, GNR_EXAMPLE_QN_PLUGIN,
-                                          GNR_EXAMPLE_ALEMBIC_PLUGIN, GNR_EXAMPLE_USD_PLUGIN};
+                                          GNR_EXAMPLE_ALEMBIC_PLUGIN, GNR_EXAMPLE_USD_PLUGIN,
+                                          GNR_EXAMPLE_UNREAL_PLUGIN};
     const gnr::Object* runtime = gnr::init(pluginPaths, std::size(pluginPaths), gnr::LOG_WARNING, &status);
     if (runtime == nullptr) {
         std::fprintf(stderr, "gnr::init failed: %s\n", gnr::getStatusDescription(status));

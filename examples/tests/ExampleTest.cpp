@@ -3,6 +3,7 @@
 #include "BlockCamera.h"
 #include "abcr/Reader.h"
 #include "abcr/Tree.h"
+#include "datasmithcheck/SceneChecker.h"
 #include "usdl/UsdaReader.h"
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
@@ -313,7 +314,7 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
     // Every geometry format's line counts the block's shapes and the triangles in the files it
     // wrote.
     for (const std::string format :
-         {"OBJ ", "COLLADA ", "glTF ", "shape buffers ", "FBX ", "web scene ", "scene layer "}) {
+         {"OBJ ", "COLLADA ", "glTF ", "shape buffers ", "FBX ", "web scene ", "scene layer ", "Datasmith "}) {
         const std::size_t line = printed.find("\n  " + format);
         ASSERT_NE(line, std::string::npos) << format << printed;
         const std::string text = printed.substr(line + 1, printed.find('\n', line + 1) - line - 1);
@@ -337,6 +338,31 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
             EXPECT_NEAR(b.max[k], max[k], 1e-3) << k;
         }
         EXPECT_NEAR(b.volume, volume, volume * 1e-5); // vertices in float precision
+    }
+    {
+        // One scene folder of the block that the scene checker accepts: a root actor per lot at the
+        // top, each holding its merged mesh, and the block's triangles in the mesh files.
+        SCOPED_TRACE("Datasmith");
+        const fs::path scene = output / "datasmith" / "default_name.udatasmith";
+        ASSERT_TRUE(fs::is_regular_file(scene)) << printed;
+        const datasmithcheck::CheckResult check = datasmithcheck::checkScene(scene.string());
+        for (const std::string& finding : check.findings)
+            ADD_FAILURE() << finding;
+        std::set<std::string> roots;
+        for (const auto& [name, actor] : check.model.actors)
+            if (actor.topLevel) {
+                roots.insert(name);
+                EXPECT_EQ(actor.children.size(), 1u) << name;
+            }
+        std::set<std::string> expected;
+        for (int i = 1; i <= 9; ++i)
+            expected.insert("lot_" + std::to_string(i) + "_Root");
+        EXPECT_EQ(roots, expected);
+        std::size_t faces = 0;
+        for (const auto& [name, mesh] : check.model.meshes)
+            for (const datasmithcheck::MeshLevel& level : mesh.levels)
+                faces += static_cast<std::size_t>(level.faces);
+        EXPECT_EQ(faces, triangles);
     }
     {
         // One archive of the block: a transform per lot in the cells of the root, the triangles of

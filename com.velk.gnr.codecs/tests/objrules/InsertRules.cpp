@@ -14,6 +14,10 @@
 //         i("asset.cmodel") or i("builtin:cube"), then Leaf
 //     ReportedAssetCopies --> as AssetCopies, the rest of the mass a Mass,
 //         Mass --> report("floor count", 3) report("area", 40) Leaf
+//     AttributedAssetCopies --> as ReportedAssetCopies, each Copy first setting the attribute
+//         h𝄞 (ExtrudeRules.cpp) to its split.index
+//     AssetRow --> extrude(1) split(x) { ~0.2: Copy }*, Copy i("asset.cmodel") Leaf (50 copies on a
+//         10 m lot)
 #include "ObjRules.h"
 
 namespace objrules {
@@ -56,15 +60,19 @@ void addInsertRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     mass.code().pushString(u"floor count").pushFloat(3).builtin("report", "(S,D)V");
     mass.code().pushString(u"area").pushFloat(40).builtin("report", "(S,D)V");
     mass.code().successor(leaf, [](Code&) {}).ret();
-    for (const char* name : {"AssetCopies", "CubeCopies", "ReportedAssetCopies"}) {
+    for (const char* name : {"AssetCopies", "CubeCopies", "ReportedAssetCopies", "AttributedAssetCopies"}) {
         const std::string start = name;
+        const bool attributed = start == "AttributedAssetCopies";
         const std::u16string uri = start == "CubeCopies" ? u"builtin:cube" : u"asset.cmodel";
         auto& copies = rules.startRule(start);
         auto& copy = rules.opSeq(copies);
+        if (attributed)
+            copy.code().setAttr("h\xF0\x9D\x84\x9E", {srbasm::VT::Float},
+                                [](Code& v) { v.builtin("split$index", "()D"); });
         copy.code().pushString(uri).builtin("i", "(S)V");
         copy.code().successor(leaf, [](Code&) {}).ret();
         auto& rest = rules.opSeq(copies);
-        rest.code().successor(start == "ReportedAssetCopies" ? mass : leaf, [](Code&) {}).ret();
+        rest.code().successor(start == "ReportedAssetCopies" || attributed ? mass : leaf, [](Code&) {}).ret();
         auto& c = copies.code();
         extrude(c, 10);
         c.selector("SplitAxis", "x");
@@ -73,6 +81,17 @@ void addInsertRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
             .splitPart("ABS", 2, false, &copy)
             .splitPart("ABS", 2, false, &copy)
             .splitPart("FLT", 1, false, &rest);
+        c.builtin("split", "(SplitAxis,SN)V").ret();
+    }
+    {
+        auto& row = rules.startRule("AssetRow");
+        auto& copy = rules.opSeq(row);
+        copy.code().pushString(u"asset.cmodel").builtin("i", "(S)V");
+        copy.code().successor(leaf, [](Code&) {}).ret();
+        auto& c = row.code();
+        extrude(c, 1);
+        c.selector("SplitAxis", "x");
+        splitRootGroup(c, true).splitPart("FLT", 0.2, false, &copy);
         c.builtin("split", "(SplitAxis,SN)V").ret();
     }
 }

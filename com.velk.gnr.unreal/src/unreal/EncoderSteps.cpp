@@ -1,6 +1,7 @@
 #include "unreal/EncoderSteps.h"
 
 #include "unreal/UnrealEncoder.h"
+#include "unreal/UnrealMetadata.h"
 #include "unreal/UnrealReportsAccumulator.h"
 
 namespace unreal {
@@ -9,13 +10,18 @@ std::shared_ptr<gnrx::ReportsAccumulator> EncoderSteps::makeReportsAccumulator()
   return UnrealReportsAccumulator::create();
 }
 
-void EncoderSteps::collectLeafAttributes(UnrealEncoder&, const gnrx::Shape&) {}
+void EncoderSteps::collectLeafAttributes(UnrealEncoder& encoder, const gnrx::Shape& leaf) {
+  collectShapeAttributes(leaf, encoder.shapeAttributes());
+}
 
-void EncoderSteps::addMetadata(UnrealEncoder&, const TSharedRef<IDatasmithActorElement>&,
-                               const std::shared_ptr<gnrx::Reports>&, const gnr::AttributeMap*) {}
+void EncoderSteps::addMetadata(UnrealEncoder& encoder, const TSharedRef<IDatasmithActorElement>& rootActor,
+                               const std::shared_ptr<gnrx::Reports>& reports, const gnr::AttributeMap* attributes) {
+  createRootActorMetadata(encoder, rootActor, reports, attributes);
+}
 
-ActorSet EncoderSteps::createActors(UnrealEncoder&, const FinalizedInstances&, const std::wstring&, const Pivot&) {
-  return {};
+ActorSet EncoderSteps::createActors(UnrealEncoder& encoder, const FinalizedInstances& instances,
+                                    const std::wstring& name, const Pivot& pivot) {
+  return encoder.createActors(instances, name, pivot);
 }
 
 TSharedPtr<IDatasmithMeshElement> EncoderSteps::createMeshElement(UnrealEncoder& encoder, const UnrealMesh& mesh,

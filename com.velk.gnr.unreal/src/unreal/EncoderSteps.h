@@ -2,9 +2,9 @@
 
 // The encoder's one way to the building steps that live elsewhere: the reports accumulator, leaf
 // attributes and metadata, meshes and actors, levels of detail, landscapes and scenarios (they
-// reach the material exporter through the encoder). Mesh elements and the reports accumulator
-// are the real ones; the other defaults do nothing, so an export writes root actors only until those
-// steps are installed.
+// reach the material exporter through the encoder). The reports accumulator, leaf attributes,
+// metadata, actors and mesh elements are the real ones; the level-of-detail, landscape and
+// scenario defaults do nothing until those steps are installed.
 
 #include "unreal/UnrealMesh.h"
 

@@ -2,14 +2,17 @@
 
 // The Datasmith encoder: init reads the options and sets up the scene, its exporter and logger,
 // the name preparator with five namespaces and two encode preparators; encode feeds one initial
-// shape's leaves in and, per initial shape, writes its root actor; finish writes what the global
-// modes gathered, exports the scene on the SDK worker and logs the SDK's errors.
+// shape's leaves in and, per initial shape, writes its actors under a root actor; finish writes
+// what the global modes gathered, exports the scene on the SDK worker and logs the SDK's errors.
+// The actor operations are in UnrealActors.cpp.
 
 #include "unreal/EncoderSteps.h"
+#include "unreal/InstanceTransform.h"
 #include "unreal/UnrealMaterialExporter.h"
 #include "unreal/UnrealNamePreparator.h"
 
 #include "datasmith/DatasmithExport.h"
+#include "gnr/AttributeMapBuilder.h"
 #include "gnrx/Encoder.h"
 #include "gnrx/EncodePreparator.h"
 
@@ -27,6 +30,18 @@ namespace unreal {
 // Mesh elements added to scenes since the last SDK garbage collection, over the process.
 extern std::atomic<std::uint32_t> gMeshElementCount;
 inline constexpr std::uint32_t MESH_ELEMENT_GC_THRESHOLD = 4000;
+
+// The mesh element exported for one geometry: the material keys of its slots, in slot order, and
+// the slot of each of the geometry's meshes.
+struct MeshCacheEntry {
+  TSharedPtr<IDatasmithMeshElement> meshElement;
+  std::vector<MaterialKey> materialKeys;
+  std::vector<std::uint32_t> meshSlots;
+};
+// By geometry address; the cache keeps the geometries alive.
+using MeshElementCache = std::map<std::shared_ptr<gnrx::Geometry>, MeshCacheEntry>;
+
+struct HismContext;
 
 class UnrealEncoder : public gnrx::GeometryEncoder {
 public:
@@ -50,6 +65,34 @@ public:
   // The prepared, unique actor name of an instance (kind 1 in the actor namespace): the stem of a
   // local asset file, else the shape name without one final ".".
   std::wstring makeActorName(const gnrx::EncodePreparator::FinalizedInstance& instance);
+  // Mesh actors, and with instancingHISM the instances actor, of the instances under the name;
+  // merged meshes are offset by the pivot.
+  ActorSet createActors(const FinalizedInstances& instances, const std::wstring& name, const Pivot& pivot);
+  // One mesh per instance that is no prototype instance while instancing is on.
+  std::vector<std::shared_ptr<UnrealMesh>> createMeshesByMaterial(const FinalizedInstances& instances,
+                                                                  const std::wstring& name, const Pivot& pivot);
+  // A mesh actor per prototype instance, appended.
+  void createPrototypeInstanceActors(const FinalizedInstances& instances,
+                                     std::vector<TSharedPtr<IDatasmithActorElement>>& meshActors);
+  // The actor of a merged mesh: the prepared name, its mesh "<name>Mesh" (made unique among the
+  // actor names) exported, placed at the mesh's offset.
+  TSharedRef<IDatasmithMeshActorElement> createMergedMeshActor(const std::wstring& name, const UnrealMesh& mesh);
+  // The mesh actor of a prototype instance with its metadata (asset path, attributes).
+  TSharedRef<IDatasmithMeshActorElement> createInstanceMeshActor(const gnrx::EncodePreparator::FinalizedInstance& instance,
+                                                                 const InstanceTransform& transform);
+  // "Instances_<name>" with one hierarchical instanced actor per geometry and material list of the
+  // prototype instances; made even when no instance qualifies.
+  TSharedRef<IDatasmithActorElement> createInstancesActor(const FinalizedInstances& instances, const std::wstring& name);
+  // The actor's static mesh: a new geometry is exported once (named `name`, offset 0); a known one
+  // is shared, with overrides on the slots whose material object differs.
+  void assignStaticMesh(const gnrx::EncodePreparator::FinalizedInstance& instance, IDatasmithMeshActorElement& actor,
+                        const std::wstring& name);
+  // The float (bool) and string attributes of a group's instances combined into one string per key:
+  // one value when all agree, else the values aligned with the instance positions, joined by ",".
+  void collectFloatAttributes(gnr::AttributeMapBuilder& builder, const FinalizedInstances& group) const;
+  void collectStringAttributes(gnr::AttributeMapBuilder& builder, const FinalizedInstances& group) const;
+  const MeshElementCache& meshElementCache() const { return mMeshElementCache; }
+
   // "<legal unique name>_Root" at pivot + global offset (centimetres, z up), with the mesh actors
   // and a non-empty instances actor as children.
   TSharedRef<IDatasmithActorElement> createRootActor(const std::vector<TSharedPtr<IDatasmithActorElement>>& meshActors,
@@ -98,6 +141,12 @@ private:
   FinalizedInstances fetch(gnrx::EncodePreparator& preparator);
   void clearShapeAttributes();
   void writeStatistics();
+  void addHismInstances(const FinalizedInstances& instances, HismContext& context);
+  TSharedRef<IDatasmithHierarchicalInstancedStaticMeshActorElement>
+  addHismInstance(const gnrx::EncodePreparator::FinalizedInstance& instance, const InstanceTransform& transform,
+                  HismContext& context);
+  TSharedRef<IDatasmithHierarchicalInstancedStaticMeshActorElement>
+  createHismActor(const gnrx::EncodePreparator::FinalizedInstance& instance, HismContext& context);
 
   std::shared_ptr<EncoderSteps> mSteps;
   std::shared_ptr<UnrealNamePreparator> mNamePreparator;
@@ -113,6 +162,7 @@ private:
   std::wstring mBaseName;
   std::wstring mOutputPath;
   std::shared_ptr<UnrealMaterialExporter> mMaterialExporter;
+  MeshElementCache mMeshElementCache;
   bool mWriteLog = false;
   std::vector<std::wstring> mWarnings;
   std::int32_t mMeshMerging = 0;
