@@ -635,18 +635,22 @@ TEST_F(UnrealConverterTest, TheGraphsSurviveTheSceneFile) {
   }
 }
 
-// Through gnr::generate: a textured facade under the default options and with texture atlases.
-// Every material element that reaches the scene passes the graph check, and every texture file
-// its image checker.
+// Through gnr::generate: a textured facade under the default options and with texture atlases,
+// and a mass whose rule sets the material's shader to an engine material's path. Every material
+// element that reaches the scene passes the graph check, and every texture file its image checker.
 TEST(UnrealMaterialExport, GeneratedMaterialsPassTheChecks) {
   objtest::World& world = objtest::World::get();
   ASSERT_TRUE(world.running()) << world.whyNotRunning();
   std::size_t materials = 0;
-  for (const bool atlas : {false, true}) {
-    SCOPED_TRACE(atlas);
+  const struct {
+    const wchar_t* rule;
+    bool atlas;
+  } cases[] = {{L"Default$TexturedPNG", false}, {L"Default$TexturedPNG", true}, {L"Default$EngineShader", false}};
+  for (const auto& [rule, atlas] : cases) {
+    SCOPED_TRACE(unrealtest::narrow(rule) + (atlas ? " atlas" : ""));
     gnrtest::TempDir dir;
     objtest::Lot lot = objtest::quad(L"facade");
-    lot.startRule = L"Default$TexturedPNG";
+    lot.startRule = rule;
     objtest::RecordingCallbacks callbacks;
     const gnr::Status status = objtest::exportLots(
         {lot}, &callbacks,
@@ -667,6 +671,11 @@ TEST(UnrealMaterialExport, GeneratedMaterialsPassTheChecks) {
         ADD_FAILURE() << finding;
     }
     materials += check.model.materials.size();
+    for (const auto& [name, master] : check.model.masterMaterials) {
+      EXPECT_EQ(master.path, "/Game/Materials/M_Brick.M_Brick");
+      EXPECT_EQ(master.properties.at(4).name, "IsPbr");
+      EXPECT_EQ(master.properties.at(4).value, "0.0");
+    }
     const fs::path assets = fs::path(dir.path()) / "default_name_Assets";
     for (const auto& entry : fs::directory_iterator(assets))
       if (entry.path().extension() == ".png" || entry.path().extension() == ".jpg") {
