@@ -337,6 +337,22 @@ TEST_F(UnrealConverterTest, TheTransformChainScalesTurnsAndMovesTheCoordinates) 
         }
       }
   }
+  // Another shader's material has no transforms at all: the identity chain.
+  unreal::TextureNameCache cache;
+  unreal::UnrealPBRMaterialConverter direct(mScene, &cache, assets().wstring(), mPreparator,
+                                            mPreparator->newNamespace(), mPreparator->newNamespace());
+  const auto other = direct.convert(material([](gnrx::MaterialBuilder& b) { b.shader(L"/Game/M.M"); }), {0},
+                                    L"MI_other", false, unreal::Undecided);
+  const PbrMaterialInfo identity = unrealtest::graphOf(dynamic_cast<const IDatasmithUEPbrMaterialElement&>(*other));
+  for (const std::string map : {"ColorMap", "NormalMap", "RoughnessMap", "MetallicMap", "EmissiveMap"}) {
+    SCOPED_TRACE(map);
+    const std::vector<float> values{unrealtest::only(identity, SCALAR, map + "SU").scalar,
+                                    unrealtest::only(identity, SCALAR, map + "SV").scalar,
+                                    unrealtest::only(identity, SCALAR, map + "TU").scalar,
+                                    unrealtest::only(identity, SCALAR, map + "TV").scalar,
+                                    unrealtest::only(identity, SCALAR, map + "RW").scalar};
+    EXPECT_EQ(values, (std::vector<float>{1, 1, 0, 0, 0}));
+  }
   // The rotation of 90 degrees is the "RW" scalar 0.25.
   const PbrMaterialInfo g = convert(
       material([](gnrx::MaterialBuilder& b) { b.setFloatArray(L"normalmapTrafo", {1, 1, 0, 0, 90}); }), {0}, false);
