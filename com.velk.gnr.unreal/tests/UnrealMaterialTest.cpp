@@ -135,7 +135,12 @@ TEST_F(UnrealMaterialTest, TheShaderChoosesTheConverter) {
     ASSERT_EQ(scene->materials().size(), 1u);
     const auto* m = dynamic_cast<const IDatasmithMasterMaterialElement*>(scene->materials()[0].get());
     const bool pbr = dynamic_cast<const IDatasmithUEPbrMaterialElement*>(scene->materials()[0].get()) != nullptr;
-    const std::string kind = pbr ? "pbr" : m != nullptr && !m->customMaterialPath().empty() ? "base" : "master";
+    const bool stock = m != nullptr && (m->customMaterialPath() == unreal::STD_OPAQUE_MATERIAL ||
+                                        m->customMaterialPath() == unreal::STD_TRANSLUCENT_MATERIAL);
+    const std::string kind = pbr ? "pbr" : stock ? "base" : "master";
+    if (!pbr && !stock) {
+      EXPECT_EQ(m->customMaterialPath(), c.shader);
+    }
     EXPECT_EQ(kind, c.kind);
   }
 }

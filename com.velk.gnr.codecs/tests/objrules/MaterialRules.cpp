@@ -1,6 +1,7 @@
 // Material edits, each then Leaf():
 //     Coloured --> extrude(10) color("#FF8000")
 //     TexturedPNG --> extrude(10) projectXY texture("wall.png")
+//     EngineShader --> extrude(10) set("material.shader", "/Game/Materials/M_Brick.M_Brick")
 //     Opacities --> extrude(10) split(x) { 3: set("material.opacity", 0.5) Leaf | ~1: Leaf }
 //     Colours --> extrude(10) split(x) { 3: color("#FF0000") Leaf | ~1: color("#0000FF") Leaf }
 //     Textures --> the same with projectXY texture("a.jpg") and projectXY texture("b.jpg"), where
@@ -14,6 +15,12 @@ void addMaterialRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
                   [](Code& c) { extrude(c, 10).pushString(u"#FF8000").builtin("color", "(S)V"); });
     operationRule(rules, leaf, "TexturedPNG",
                   [](Code& c) { projectXY(extrude(c, 10)).pushString(u"wall.png").builtin("texture", "(S)V"); });
+    operationRule(rules, leaf, "EngineShader", [](Code& c) {
+        extrude(c, 10)
+            .pushString(u"material.shader")
+            .pushString(u"/Game/Materials/M_Brick.M_Brick")
+            .builtin("set", "(S,S)V");
+    });
     // Two parts of one mass in two materials: a half-transparent one and an opaque one, or two
     // diffuse colours.
     const auto twoParts = [&](const std::string& name, const std::function<void(Code&)>& first,

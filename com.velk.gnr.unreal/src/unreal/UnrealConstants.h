@@ -56,6 +56,10 @@ inline const std::wstring CUSTOM_ROTATOR = L"/Engine/Functions/Engine_MaterialFu
 inline const std::wstring EXPRESSION_ADD = L"Add";
 inline const std::wstring EXPRESSION_MULTIPLY = L"Multiply";
 inline const std::wstring EXPRESSION_DIVIDE = L"Divide";
+inline const std::wstring EXPRESSION_FRAC = L"Frac";
+inline const std::wstring EXPRESSION_VERTEX_COLOR = L"VertexColor";
+inline const std::wstring EXPRESSION_STATIC_SWITCH = L"StaticSwitch";
+inline const std::wstring EXPRESSION_APPEND_VECTOR = L"AppendVector";
 inline const std::wstring LANDSCAPE_SIZE_X = L"LandscapeSizeX";
 inline const std::wstring LANDSCAPE_SIZE_Y = L"LandscapeSizeY";
 

@@ -41,24 +41,6 @@ AbstractUnrealMaterialConverter::AbstractUnrealMaterialConverter(
       mTextureNamespace(textureNamespace), mTextureFileNamespace(textureFileNamespace),
       mAssetsOutputPath(assetsOutputPath) {}
 
-TSharedRef<IDatasmithBaseMaterialElement> UnrealMasterMaterialConverter::convert(const MaterialPtr&, const UVChannels&,
-                                                                                  const std::wstring& elementName, bool,
-                                                                                  OpacityMode) {
-  return FDatasmithSceneFactory::CreateMasterMaterial(elementName.c_str());
-}
-
-TSharedRef<IDatasmithBaseMaterialElement> UnrealPBRMaterialConverter::convert(const MaterialPtr&, const UVChannels&,
-                                                                               const std::wstring& elementName, bool,
-                                                                               OpacityMode) {
-  return FDatasmithSceneFactory::CreateUEPbrMaterial(elementName.c_str());
-}
-
-TSharedRef<IDatasmithBaseMaterialElement> UnrealPBRMaterialConverter::convertLandscape(const std::wstring& elementName,
-                                                                                        const MaterialPtr&, double,
-                                                                                        double) {
-  return FDatasmithSceneFactory::CreateUEPbrMaterial(elementName.c_str());
-}
-
 UnrealMaterialExporter::UnrealMaterialExporter(const TSharedRef<IDatasmithScene>& scene,
                                                const std::shared_ptr<gnrx::NamePreparator>& namePreparator,
                                                const std::wstring& assetsOutputPath, bool useUnrealBaseMaterials)

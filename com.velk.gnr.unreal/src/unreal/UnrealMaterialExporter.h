@@ -78,8 +78,9 @@ private:
   std::wstring mAssetsOutputPath;
 };
 
-// Materials of any shader but the two built-in ones become master materials named by their
-// shader (built with the master material converter; until then an empty master material).
+// Materials of any shader but the two built-in ones become master materials whose path is their
+// shader: every value a key-value property (41 floats, 4 colours, one texture per map that has a
+// valid texture).
 class UnrealMasterMaterialConverter final : public AbstractUnrealMaterialConverter {
 public:
   using AbstractUnrealMaterialConverter::AbstractUnrealMaterialConverter;
@@ -88,16 +89,21 @@ public:
                                                     OpacityMode requestedMode) override;
 };
 
-// Materials of the built-in shaders become PBR materials (built with the PBR converter; until
-// then an empty PBR material), and so does the landscape material.
+// Materials of the built-in shaders become PBR materials with an expression graph: texture
+// samples times their factors, each sample's coordinates through its map's transform (or, for
+// atlas materials, into the atlas region); and the landscape material.
 class UnrealPBRMaterialConverter final : public AbstractUnrealMaterialConverter {
 public:
   using AbstractUnrealMaterialConverter::AbstractUnrealMaterialConverter;
   TSharedRef<IDatasmithBaseMaterialElement> convert(const MaterialPtr& material, const UVChannels& uvChannels,
                                                     const std::wstring& elementName, bool atlas,
                                                     OpacityMode requestedMode) override;
+  // "M_LandscapeMaster": the colour map spread once over the terrain's size, roughness 1.
   TSharedRef<IDatasmithBaseMaterialElement> convertLandscape(const std::wstring& elementName,
                                                              const MaterialPtr& material, double sizeX, double sizeY);
+
+  // The material key of a texture kind (0 "bumpMap" ... 8 "metallicMap"), else "s<kind>Map".
+  static std::wstring textureKindToKey(std::uint32_t kind);
 };
 
 class UnrealMaterialExporter {

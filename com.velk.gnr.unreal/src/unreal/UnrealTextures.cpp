@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -62,9 +63,6 @@ std::uint8_t lowByte(double value) {
   return static_cast<std::uint8_t>(static_cast<std::int64_t>(value) & 0xFF);
 }
 
-FString colorText(const FLinearColor& c) {
-  return FString::PrintfImpl(L"(R=%f,G=%f,B=%f,A=%f)", double(c.R), double(c.G), double(c.B), double(c.A));
-}
 
 TexturePtr singleChannel(const std::vector<TexturePtr>& map, std::uint32_t channel, const std::wstring& name) {
   const TexturePtr t = getFirstValidTexture(map);
@@ -199,12 +197,19 @@ TSharedRef<IDatasmithKeyValueProperty> makeFloatProperty(const std::wstring& nam
   return property;
 }
 
+FColor materialColorBytes(const std::vector<double>& color) {
+  const auto component = [&](std::size_t i) { return lowByte(i < color.size() ? color[i] * 255.0 : 0.0); };
+  return FColor(component(0), component(1), component(2), 255);
+}
+
+std::wstring linearColorText(const FLinearColor& c) {
+  return *FString::PrintfImpl(L"(R=%f,G=%f,B=%f,A=%f)", double(c.R), double(c.G), double(c.B), double(c.A));
+}
+
 TSharedRef<IDatasmithKeyValueProperty> makeTintColorProperty(const std::vector<double>& color) {
-  const auto component = [&](std::size_t i) { return i < color.size() ? color[i] : 0.0; };
-  const FColor bytes(lowByte(component(0) * 255.0), lowByte(component(1) * 255.0), lowByte(component(2) * 255.0), 255);
   const TSharedRef<IDatasmithKeyValueProperty> property = FDatasmithSceneFactory::CreateKeyValueProperty(L"TintColor");
   property->SetPropertyType(PROPERTY_COLOR);
-  property->SetValue(*colorText(FLinearColor(bytes)));
+  property->SetValue(linearColorText(FLinearColor(materialColorBytes(color))).c_str());
   return property;
 }
 
@@ -231,6 +236,15 @@ std::vector<double> getTextureTransform(const gnrx::Material& material, const st
   }
 }
 
+std::vector<double> getFiveValueTransform(const gnrx::Material& material, const std::wstring& mapName) {
+  std::vector<double> transform = getTextureTransform(material, mapName);
+  static constexpr double IDENTITY[] = {1.0, 1.0, 0.0, 0.0, 0.0};
+  const std::size_t given = std::min<std::size_t>(transform.size(), 5);
+  transform.resize(5);
+  std::copy(std::begin(IDENTITY) + given, std::end(IDENTITY), transform.begin() + given);
+  return transform;
+}
+
 TSharedRef<IDatasmithBaseMaterialElement> UnrealBaseMaterialConverter::convert(const MaterialPtr& material,
                                                                                 const UVChannels&,
                                                                                 const std::wstring& elementName, bool,
@@ -251,7 +265,7 @@ TSharedRef<IDatasmithBaseMaterialElement> UnrealBaseMaterialConverter::convert(c
         FDatasmithSceneFactory::CreateKeyValueProperty(L"OpacityAndRefraction");
     property->SetPropertyType(PROPERTY_COLOR);
     property->SetValue(
-        *colorText(FLinearColor(FVector4(static_cast<float>(prepared->opacity()), 1.52, 5.0, 1.0))));
+        linearColorText(FLinearColor(FVector4(static_cast<float>(prepared->opacity()), 1.52, 5.0, 1.0))).c_str());
     element->AddProperty(property);
     return element;
   }

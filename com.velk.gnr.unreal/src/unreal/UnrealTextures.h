@@ -42,6 +42,11 @@ void addFirstTextureProperty(AbstractUnrealMaterialConverter& converter, IDatasm
 TSharedRef<IDatasmithKeyValueProperty> makeFloatProperty(const std::wstring& name, double value);
 // "TintColor", type 1: the colour's bytes (truncated) decoded as sRGB.
 TSharedRef<IDatasmithKeyValueProperty> makeTintColorProperty(const std::vector<double>& color);
+// The bytes of a material colour: each of red, green, blue times 255, truncated toward zero, its
+// low eight bits (0 for a missing component or not a number); alpha 255.
+FColor materialColorBytes(const std::vector<double>& color);
+// "(R=%f,G=%f,B=%f,A=%f)" of the four components.
+std::wstring linearColorText(const FLinearColor& color);
 
 // GREY8 textures of the first valid roughness map's channel 1 and metallic map's channel 2 (the
 // one value of GREY8, GREY16 and FLOAT32 maps); empty for a map without a valid texture.
@@ -55,6 +60,9 @@ TexturePtr createSolidTextureWithAlpha(const std::wstring& name, std::uint8_t re
 // The material's float array under the map name lower-cased (ASCII) followed by "Trafo"; empty
 // for a key that neither the material nor its shader holds.
 std::vector<double> getTextureTransform(const gnrx::Material& material, const std::wstring& mapName);
+// The transform of the map as five values (su, sv, tu, tv, rw): entries the material lacks are
+// those of the identity (1, 1, 0, 0, 0).
+std::vector<double> getFiveValueTransform(const gnrx::Material& material, const std::wstring& mapName);
 
 class UnrealBaseMaterialConverter final : public AbstractUnrealMaterialConverter {
 public:

@@ -217,18 +217,61 @@ CheckResult checkScene(const std::string& sceneFile) {
       readReference(child(property, "TextureRef"), "texture", findings);
     }
   };
-  for (xmlNode* node : children(child(root, "Materials"))) {
-    model.materials.insert(attr(node, "name"));
-    if (std::strcmp(reinterpret_cast<const char*>(node->name), "MasterMaterial") == 0)
-      readProperties(node, model.materialProperties[attr(node, "name")]);
-    for (xmlNode* expression : children(node, "Expression"))
-      readReference(child(expression, "TextureRef"), "texture", findings);
-  }
   auto vector = [](xmlNode* node, auto& out) {
     static constexpr const char* AXES[] = {"x", "y", "z", "w"};
     for (size_t i = 0; i < out.size(); ++i)
       out[i] = number(attr(node, AXES[i]));
   };
+  for (xmlNode* node : children(child(root, "Materials"))) {
+    const std::string name = attr(node, "name");
+    model.materials.insert(name);
+    if (std::strcmp(reinterpret_cast<const char*>(node->name), "MasterMaterial") == 0) {
+      readProperties(node, model.materialProperties[name]);
+      MasterMaterialInfo& master = model.masterMaterials[name];
+      master.name = name;
+      master.path = attr(node, "path");
+      master.quality = std::stoi(attr(node, "quality"));
+      master.type = std::stoi(attr(node, "type"));
+      for (xmlNode* property : children(node, "Property"))
+        master.properties.push_back({attr(property, "name"), std::stoi(attr(property, "type")), attr(property, "value")});
+      continue;
+    }
+    PbrMaterialInfo& pbr = model.pbrMaterials[name];
+    pbr.name = name;
+    pbr.parentLabel = attr(node, "parentLabel");
+    pbr.hasBlendMode = hasAttr(node, "blendMode");
+    pbr.blendMode = pbr.hasBlendMode ? std::stoi(attr(node, "blendMode")) : 0;
+    pbr.hasTwoSided = hasAttr(node, "twoSided");
+    pbr.twoSided = attr(node, "twoSided") == "true";
+    for (xmlNode* e : children(node, "Expression")) {
+      ExpressionInfo expression;
+      expression.index = std::stoi(attr(e, "index"));
+      expression.kind = std::stoi(attr(e, "kind"));
+      expression.name = attr(e, "name");
+      expression.function = attr(e, "function");
+      expression.generic = attr(e, "generic");
+      expression.boolValue = attr(e, "bool") == "true";
+      expression.scalar = hasAttr(e, "scalar") ? number(attr(e, "scalar")) : 0.0f;
+      expression.hasChannel = hasAttr(e, "channel");
+      expression.channel = expression.hasChannel ? std::stoi(attr(e, "channel")) : 0;
+      if (xmlNode* color = child(e, "Color"))
+        vector(color, expression.color);
+      if (xmlNode* texture = child(e, "TextureRef")) {
+        readReference(texture, "texture", findings);
+        expression.texture = attr(texture, "ref") + attr(texture, "unresolved");
+      }
+      pbr.expressions.push_back(expression);
+    }
+    for (xmlNode* c : children(node, "Connection")) {
+      ConnectionInfo connection;
+      connection.source = std::stoi(attr(c, "source"));
+      connection.output = std::stoi(attr(c, "output"));
+      connection.target = hasAttr(c, "target") ? std::stoi(attr(c, "target")) : -1;
+      connection.input = hasAttr(c, "input") ? std::stoi(attr(c, "input")) : 0;
+      connection.materialInput = attr(c, "materialInput");
+      pbr.connections.push_back(connection);
+    }
+  }
   for (xmlNode* node : children(child(root, "Actors"), "Actor")) {
     ActorInfo actor;
     actor.kind = attr(node, "kind");

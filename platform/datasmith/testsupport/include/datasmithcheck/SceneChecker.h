@@ -38,6 +38,44 @@ struct MeshInfo {
   std::map<int, std::string> slots;
 };
 
+// One expression of a PBR material: its index, kind and what the kind sets.
+struct ExpressionInfo {
+  int index = 0, kind = 0;
+  std::string name, function, generic, texture;
+  bool boolValue = false;
+  float scalar = 0;
+  std::array<float, 4> color{};
+  bool hasChannel = false;
+  int channel = 0;
+};
+
+// A connection from the source's output to the target's input, or (target -1) to the material
+// input named materialInput.
+struct ConnectionInfo {
+  int source = 0, output = 0, target = -1, input = 0;
+  std::string materialInput;
+};
+
+struct PbrMaterialInfo {
+  std::string name, parentLabel;
+  bool hasBlendMode = false, hasTwoSided = false, twoSided = false;
+  int blendMode = 0;
+  std::vector<ExpressionInfo> expressions;
+  std::vector<ConnectionInfo> connections;
+};
+
+struct PropertyInfo {
+  std::string name;
+  int type = 0;
+  std::string value;
+};
+
+struct MasterMaterialInfo {
+  std::string name, path;
+  int quality = 0, type = 0;
+  std::vector<PropertyInfo> properties; // in file order
+};
+
 struct SceneReadModel {
   std::string name;
   std::vector<std::pair<std::string, std::string>> texts; // setter, value
@@ -48,6 +86,8 @@ struct SceneReadModel {
   // of each master material.
   std::map<std::string, std::map<std::string, std::string>> metadata;
   std::map<std::string, std::map<std::string, std::string>> materialProperties;
+  std::map<std::string, MasterMaterialInfo> masterMaterials;
+  std::map<std::string, PbrMaterialInfo> pbrMaterials;
 };
 
 struct CheckResult {
