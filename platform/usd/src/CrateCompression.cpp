@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
+#include <unordered_map>
 
 namespace usdl::crate {
 
@@ -171,18 +172,28 @@ template <class Int> void writeCompressedInts(const Int* values, std::size_t cou
         diffs[i] = static_cast<S>(static_cast<U>(value - previous));
         previous = value;
     }
-    // The most common small difference (the largest on a tie) is the one that takes no bytes.
+    // The most common difference (the largest on a tie) is the one that takes no bytes: small
+    // ones counted in a table, the others in a map.
     constexpr int RANGE = 1024;
     std::array<std::uint32_t, 2 * RANGE> counts{};
-    for (const S d : diffs)
+    std::unordered_map<S, std::uint32_t> large;
+    for (const S d : diffs) {
         if (d >= -RANGE && d < RANGE)
             ++counts[static_cast<std::size_t>(d + RANGE)];
-    S common = count != 0 ? diffs[0] : S(0);
+        else
+            ++large[d];
+    }
+    S common = 0;
     std::uint32_t best = 0;
     for (int i = 0; i < 2 * RANGE; ++i)
         if (counts[static_cast<std::size_t>(i)] != 0 && counts[static_cast<std::size_t>(i)] >= best) {
             best = counts[static_cast<std::size_t>(i)];
             common = static_cast<S>(i - RANGE);
+        }
+    for (const auto& [d, n] : large)
+        if (n > best || (n == best && d > common)) {
+            best = n;
+            common = d;
         }
     std::string encoded;
     const std::size_t codeBytes = (count * 2 + 7) / 8;

@@ -5,6 +5,7 @@
 #include "usdl/UsdaReader.h"
 #include "usdl/UsdaWriter.h"
 #include "usdl/UsdcReader.h"
+#include "usdl/UsdcWriter.h"
 
 #include "gnrtest/TempDir.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,7 +32,7 @@ std::string fileText(const fs::path& path) {
 }
 
 // The fixture layers, by stem, each with its sublayers.
-const std::vector<std::string> FIXTURES = {"arrays", "composed", "samples", "timecodes", "values"};
+const std::vector<std::string> FIXTURES = {"arrays", "composed", "listops", "samples", "timecodes", "values"};
 
 // Runs crate-check.js over a folder; its exit status.
 int crateCheck(const fs::path& folder) {
@@ -73,6 +75,56 @@ TEST(UsdcCheck, ReaderGivesTheModelOfOpenUsdsFlattening) {
         fromCrate.doc = fromText.doc = std::string();
         EXPECT_EQ(writeUsda(fromCrate), writeUsda(fromText));
         EXPECT_TRUE(fromCrate == fromText);
+    }
+}
+
+// OpenUSD's flattened text without its documentation block, which names the file it read.
+std::string withoutDoc(std::string text) {
+    const std::string start = "    doc = \"\"\"Generated from Composed Stage of root layer ";
+    const std::size_t at = text.find(start);
+    if (at == std::string::npos)
+        return text;
+    const std::size_t end = text.find("\"\"\"\n", at + start.size());
+    return text.erase(at, end == std::string::npos ? std::string::npos : end + 4 - at);
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Each fixture's model as this writer's crate file and as USDA text, side by side: OpenUSD
+// flattens both to the same text with no diagnostic, this reader reads the crate file back to the
+// model (list ops and variants included), and three.js's crate parser loads it.
+TEST(UsdcCheck, WriterFlattensAsItsText) {
+    const gnrtest::TempDir folder;
+    fs::copy_file(fs::path(USDC_FIXTURES) / "part.usda", folder / "part.usda");
+    std::map<std::string, SdfLayerData> models;
+    for (const std::string& stem : FIXTURES) {
+        const fs::path source = fs::path(USDC_FIXTURES) / (stem + ".usda");
+        SdfLayerData model = readUsda(fileText(source), source.string());
+        const std::string bytes = writeUsdc(model);
+        writeFile(folder / (stem + ".usdc"), bytes);
+        writeFile(folder / (stem + "_text.usda"), writeUsda(model));
+        SCOPED_TRACE(stem);
+        const SdfLayerData back = readUsdc(bytes);
+        EXPECT_EQ(writeUsda(back), writeUsda(model));
+        EXPECT_TRUE(back == model);
+        EXPECT_EQ(static_cast<int>(bytes[9]), stem == "timecodes" ? 9 : 8) << "crate minor version";
+        models.emplace(stem, std::move(model));
+    }
+    crateCheck(folder.path());
+    for (const std::string& stem : FIXTURES) {
+        SCOPED_TRACE(stem);
+        EXPECT_EQ(diagnostics(folder.path(), stem + ".usdc"), "");
+        const fs::path fromCrate = folder / "openusd" / (stem + ".usdc.flat.usda");
+        const fs::path fromText = folder / "openusd" / (stem + "_text.flat.usda");
+        ASSERT_TRUE(fs::exists(fromCrate) && fs::exists(fromText)) << fileText(folder / "crate-check.log");
+        EXPECT_EQ(withoutDoc(fileText(fromCrate)), withoutDoc(fileText(fromText)));
+        const std::string three = fileText(folder / "openusd" / (stem + ".usdc.three.json"));
+        EXPECT_EQ(three.find("error"), std::string::npos) << three;
+        if (stem == "arrays") {
+            EXPECT_EQ(three, "{\"meshes\":1}");
+        }
     }
 }
 
