@@ -194,11 +194,12 @@ private:
     }
 
     // A reader over one section: nothing past its end can be read.
-    ByteReader section(const char* name) {
+    // `what` is "section <name>", the text of its errors.
+    ByteReader section(const char* name, const char* what) {
         const auto it = mSections.find(name);
         if (it == mSections.end())
-            corrupt(std::string("section ") + name + " missing");
-        return ByteReader(mBytes.substr(0, it->second.first + it->second.second), it->second.first, name);
+            corrupt(std::string(what) + " missing");
+        return ByteReader(mBytes.substr(0, it->second.first + it->second.second), it->second.first, what);
     }
 
     void sections() {
@@ -211,7 +212,7 @@ private:
     }
 
     void tokens() {
-        ByteReader in = section("TOKENS");
+        ByteReader in = section("TOKENS", "section TOKENS");
         const auto count = in.read<std::uint64_t>();
         const auto size = in.read<std::uint64_t>();
         const auto compressed = in.read<std::uint64_t>();
@@ -242,7 +243,7 @@ private:
     }
 
     void strings() {
-        ByteReader in = section("STRINGS");
+        ByteReader in = section("STRINGS", "section STRINGS");
         const std::uint64_t count = in.readCount(4);
         mStrings.resize(count);
         for (auto& s : mStrings)
@@ -250,7 +251,7 @@ private:
     }
 
     void fields() {
-        ByteReader in = section("FIELDS");
+        ByteReader in = section("FIELDS", "section FIELDS");
         const auto count = in.read<std::uint64_t>();
         const std::vector<std::uint32_t> names = readCompressedInts<std::uint32_t>(in, count, mLimits);
         const auto compressed = in.read<std::uint64_t>();
@@ -265,7 +266,7 @@ private:
     }
 
     void fieldSets() {
-        ByteReader in = section("FIELDSETS");
+        ByteReader in = section("FIELDSETS", "section FIELDSETS");
         const auto count = in.read<std::uint64_t>();
         mFieldSets = readCompressedInts<std::uint32_t>(in, count, mLimits);
         for (const std::uint32_t f : mFieldSets)
@@ -274,7 +275,7 @@ private:
     }
 
     void paths() {
-        ByteReader in = section("PATHS");
+        ByteReader in = section("PATHS", "section PATHS");
         const auto size = in.read<std::uint64_t>();
         const auto count = in.read<std::uint64_t>();
         if (count > size)
@@ -346,7 +347,7 @@ private:
     }
 
     void specs() {
-        ByteReader in = section("SPECS");
+        ByteReader in = section("SPECS", "section SPECS");
         const auto count = in.read<std::uint64_t>();
         const auto paths = readCompressedInts<std::uint32_t>(in, count, mLimits);
         const auto sets = readCompressedInts<std::uint32_t>(in, count, mLimits);
