@@ -405,7 +405,10 @@ std::shared_ptr<SdfLayer> Composer::openResolved(const std::string& identifier, 
             throw std::runtime_error("not a USD layer");
         }
         // Crate or text by the first bytes, whatever the name says.
-        SdfLayerData data = isUsdc(*bytes) ? readUsdc(*bytes) : readUsda(*bytes, realPath);
+        const bool crate = isUsdc(*bytes);
+        if (crate && !package)
+            format = "usdc";
+        SdfLayerData data = crate ? readUsdc(*bytes) : readUsda(*bytes, realPath);
         auto layer = LayerOpener::make(realPath, identifier, repoPath, format, std::move(data));
         if (package)
             mPackages[layer.get()] = Package{resolved, repoPath.empty() ? resolved : repoPath, members, requested};

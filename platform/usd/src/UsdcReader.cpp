@@ -369,14 +369,16 @@ private:
         }
     }
 
-    // The fields of a spec: its run in the field sets, up to the end marker.
-    std::vector<Field> fieldsOf(const Spec& spec) const {
+    // The fields of a spec: its run in the field sets, up to the end marker. Runs may overlap, so
+    // each field taken counts against the limit.
+    std::vector<Field> fieldsOf(const Spec& spec) {
         std::vector<Field> result;
         for (std::size_t i = spec.fieldSet;; ++i) {
             if (i >= mFieldSets.size())
                 corrupt("section FIELDSETS: a field set has no end");
             if (mFieldSets[i] == FIELD_SET_END)
                 return result;
+            mLimits.take(sizeof(Field), "fields");
             result.push_back(mFields[mFieldSets[i]]);
         }
     }

@@ -146,6 +146,8 @@ TEST(UsdcReader, FormatByContentOnOpenAndByExtensionOnSave) {
         ASSERT_TRUE(stage);
         EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/World/Child")));
         EXPECT_TRUE(stage->GetRootLayer()->data() == layer);
+        EXPECT_EQ(stage->GetRootLayer()->GetFileFormat()->GetFormatId().GetString(),
+                  std::string(name) == "text.usdc" ? "usda" : "usdc");
     }
     for (const char* name : {"new.usdc", "new.usd", "new.usda"}) {
         SCOPED_TRACE(name);
@@ -157,6 +159,28 @@ TEST(UsdcReader, FormatByContentOnOpenAndByExtensionOnSave) {
         const SdfLayerData back = isUsdc(bytes) ? readUsdc(bytes) : readUsda(bytes, name);
         ASSERT_EQ(back.rootPrims.size(), 1u);
         EXPECT_EQ(back.rootPrims[0].typeName, "Xform");
+    }
+}
+
+// 1,000 nested prims (as deep as the USDA reader reads) write and read back; one more is corrupt.
+TEST(UsdcReader, DeepPrimsReadBack) {
+    SdfLayerData layer;
+    layer.rootPrims.emplace_back();
+    SdfPrimSpec* prim = &layer.rootPrims.back();
+    prim->name = "p0";
+    for (int i = 1; i < MAX_PRIM_DEPTH; ++i) {
+        prim->children.emplace_back();
+        prim = &prim->children.back();
+        prim->name = "p" + std::to_string(i);
+    }
+    EXPECT_TRUE(readUsdc(writeUsdc(layer)) == layer);
+    prim->children.emplace_back();
+    prim->children.back().name = "beyond";
+    try {
+        readUsdc(writeUsdc(layer));
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "USD crate file is corrupt: prims nested deeper than 1000");
     }
 }
 
