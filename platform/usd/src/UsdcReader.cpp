@@ -905,10 +905,27 @@ private:
         return layer;
     }
 
-    // Reads a prim or variant into `result`, already in its parent's list.
+    struct Nested {
+        std::uint32_t path;
+        SdfPrimSpec* spec;
+        SpecType type;
+    };
+
+    // Reads a prim or variant into `result`, already in its parent's list. Only the recursion
+    // lives here, so its frames stay small 1,000 prims deep.
     void prim(std::uint32_t pathIndex, SdfPrimSpec& result, SpecType type, int depth) {
         if (depth > MAX_PRIM_DEPTH)
-            corrupt("prims nested deeper than " + std::to_string(MAX_PRIM_DEPTH));
+            tooDeep();
+        for (const Nested& n : primSpec(pathIndex, result, type))
+            prim(n.path, *n.spec, n.type, depth + 1);
+    }
+    [[noreturn, gnu::noinline]] static void tooDeep() {
+        corrupt("prims nested deeper than " + std::to_string(MAX_PRIM_DEPTH));
+    }
+
+    // The prim's own fields and properties; its variants and children, made in place, to read next.
+    [[gnu::noinline]] std::vector<Nested> primSpec(std::uint32_t pathIndex, SdfPrimSpec& result, SpecType type) {
+        std::vector<Nested> nested;
         const Spec& spec = specAt(pathIndex, type, type == SpecType::Prim ? "prim" : "variant");
         const std::string_view name = mTokens[mPaths[pathIndex].token];
         if (type == SpecType::Prim) {
@@ -996,12 +1013,18 @@ private:
                 set.variants[i].name = std::string(mTokens[variants[i]]);
                 const std::uint32_t variantPath =
                     childByText(pathIndex, "{" + setName + "=" + set.variants[i].name + "}", "variant");
-                prim(variantPath, set.variants[i], SpecType::Variant, depth + 1);
+                nested.push_back({variantPath, nullptr, SpecType::Variant});
             }
         }
+        // Pointers once every list has its size.
+        std::size_t k = 0;
+        for (SdfVariantSetSpec& set : result.variantSets)
+            for (SdfPrimSpec& variant : set.variants)
+                nested[k++].spec = &variant;
         result.children.resize(children.size());
         for (std::size_t i = 0; i < children.size(); ++i)
-            prim(child(pathIndex, children[i], false, "prim"), result.children[i], SpecType::Prim, depth + 1);
+            nested.push_back({child(pathIndex, children[i], false, "prim"), &result.children[i], SpecType::Prim});
+        return nested;
     }
 
     VtValue conform(VtValue v, const SdfValueTypeName& type, const std::string& name) {

@@ -487,13 +487,30 @@ private:
         spec(0, SpecType::PseudoRoot, fields);
         for (const SdfPrimSpec& p : layer.rootPrims) {
             checkName(text::isIdentifier(p.name), "prim name", p.name);
-            prim(child(0, p.name, false), p, SpecType::Prim, 1);
+            prim(child(0, p.name, false), p, SpecType::Prim);
         }
     }
 
-    void prim(std::uint32_t pathIndex, const SdfPrimSpec& p, SpecType type, int depth) {
-        if (depth > 4 * 1000)
-            throw std::invalid_argument("prims nested too deep");
+    // Only the recursion lives here, so its frames stay small however deep the prims go.
+    void prim(std::uint32_t pathIndex, const SdfPrimSpec& p, SpecType type) {
+        primSpec(pathIndex, p, type);
+        for (const SdfVariantSetSpec& set : p.variantSets)
+            for (const SdfPrimSpec& v : set.variants)
+                prim(variantPath(pathIndex, set, v), v, SpecType::Variant);
+        for (const SdfPrimSpec& c : p.children)
+            prim(childPath(pathIndex, c), c, SpecType::Prim);
+    }
+    [[gnu::noinline]] std::uint32_t variantPath(std::uint32_t parent, const SdfVariantSetSpec& set,
+                                                const SdfPrimSpec& v) {
+        return child(parent, "{" + set.name + "=" + v.name + "}", false);
+    }
+    [[gnu::noinline]] std::uint32_t childPath(std::uint32_t parent, const SdfPrimSpec& c) {
+        checkName(text::isIdentifier(c.name), "prim name", c.name);
+        return child(parent, c.name, false);
+    }
+
+    // The spec of a prim or variant, its properties and its variant sets.
+    [[gnu::noinline]] void primSpec(std::uint32_t pathIndex, const SdfPrimSpec& p, SpecType type) {
         if (!p.typeName.empty())
             checkName(text::isIdentifier(p.typeName), "prim type", p.typeName);
         Fields fields;
@@ -568,12 +585,6 @@ private:
             for (const SdfPrimSpec& v : set.variants)
                 names.push_back(v.name);
             spec(setPath, SpecType::VariantSet, {{token("variantChildren"), tokenVector(names)}});
-            for (const SdfPrimSpec& v : set.variants)
-                prim(child(pathIndex, "{" + set.name + "=" + v.name + "}", false), v, SpecType::Variant, depth + 1);
-        }
-        for (const SdfPrimSpec& c : p.children) {
-            checkName(text::isIdentifier(c.name), "prim name", c.name);
-            prim(child(pathIndex, c.name, false), c, SpecType::Prim, depth + 1);
         }
     }
 
