@@ -4,6 +4,8 @@
 #include "usdl/Diagnostics.h"
 #include "usdl/TextFormat.h"
 #include "usdl/UsdaWriter.h"
+#include "usdl/UsdcWriter.h"
+#include "util/base/LowerCaseASCII.h"
 
 #include <algorithm>
 #include <fstream>
@@ -30,6 +32,12 @@ void refuseUnwritable(const VtValue& value) {
         [](const auto& held) { return HoldsNoText<std::decay_t<decltype(held)>>::value; }, value.storage());
     if (!textFree)
         formatValue(value);
+}
+
+// ".usdc" and ".usd" layers are saved as crate files, others as USDA text.
+std::string layerBytes(const std::string& path, const SdfLayerData& data) {
+    const std::string extension = util::toLowerASCII(std::filesystem::path(path).extension().string());
+    return extension == ".usdc" || extension == ".usd" ? writeUsdc(data) : writeUsda(data);
 }
 
 void writeFile(const std::string& path, const std::string& text) {
@@ -60,14 +68,10 @@ void setEntry(MetadataList& list, const std::string& key, const VtValue& value) 
 } // namespace
 
 UsdStageRefPtr UsdStage::CreateNew(const std::string& path) {
-    // Text is never written into a file named as a crate layer.
-    if (std::filesystem::path(path).extension() == ".usdc")
-        throw std::runtime_error("cannot create the layer \"" + path +
-                                 "\": binary USD (crate) layers are not supported by this build");
     UsdStageRefPtr stage(new UsdStage);
     stage->mRootLayer.mRealPath = path;
     try {
-        writeFile(path, writeUsda(stage->mRootLayer.mData));
+        writeFile(path, layerBytes(path, stage->mRootLayer.mData));
     } catch (const std::runtime_error&) {
         throw std::runtime_error("cannot create the layer \"" + path + "\"");
     }
@@ -115,7 +119,7 @@ SdfLayerHandle UsdStage::GetRootLayer() {
 void UsdStage::Save() {
     if (mComposed != nullptr)
         throw std::runtime_error("cannot save the opened stage of \"" + mComposed->root->GetRealPath() + "\"");
-    writeFile(mRootLayer.mRealPath, writeUsda(mRootLayer.mData));
+    writeFile(mRootLayer.mRealPath, layerBytes(mRootLayer.mRealPath, mRootLayer.mData));
 }
 
 SdfPrimSpec* UsdPrim::spec() const {

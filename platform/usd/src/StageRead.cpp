@@ -5,6 +5,7 @@
 
 #include "usdl/Diagnostics.h"
 #include "usdl/UsdaReader.h"
+#include "usdl/UsdcReader.h"
 #include "usdl/ZipFile.h"
 
 #include "util/base/LowerCaseASCII.h"
@@ -400,12 +401,14 @@ std::shared_ptr<SdfLayer> Composer::openResolved(const std::string& identifier, 
             package = true;
             if (lowerExtension(first) == ".usdz")
                 throw std::runtime_error("the first member of the package is a package");
-        } else if (extension == ".usdc") {
-            throw std::runtime_error("binary USD (crate) layers are not supported by this build");
-        } else if (extension != ".usda" && extension != ".usd") {
+        } else if (extension != ".usda" && extension != ".usd" && extension != ".usdc") {
             throw std::runtime_error("not a USD layer");
         }
-        SdfLayerData data = readUsda(*bytes, realPath);
+        // Crate or text by the first bytes, whatever the name says.
+        const bool crate = isUsdc(*bytes);
+        if (crate && !package)
+            format = "usdc";
+        SdfLayerData data = crate ? readUsdc(*bytes) : readUsda(*bytes, realPath);
         auto layer = LayerOpener::make(realPath, identifier, repoPath, format, std::move(data));
         if (package)
             mPackages[layer.get()] = Package{resolved, repoPath.empty() ? resolved : repoPath, members, requested};

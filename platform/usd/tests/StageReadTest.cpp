@@ -299,14 +299,14 @@ def "b" ( payload = @missing.usda@</x> ) {}
     EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/b")).IsValid());
     EXPECT_TRUE(warnings.has("USD layer could not be read: " + (dir / "missing.usda").generic_string()));
     EXPECT_TRUE(warnings.has("USD layer could not be read: " + (dir / "bad.usda").generic_string()));
-    EXPECT_TRUE(warnings.has("binary USD (crate) layers are not supported by this build"));
+    EXPECT_TRUE(warnings.has("unsupported USD crate file version 0.0.0"));
 
     warnings.messages.clear();
     EXPECT_EQ(UsdStage::Open((dir / "nothing.usda").string()), nullptr);
     EXPECT_TRUE(warnings.has("USD layer could not be read: " + (dir / "nothing.usda").string()));
     EXPECT_EQ(UsdStage::Open((dir / "bad.usda").string()), nullptr);
     EXPECT_EQ(UsdStage::Open((dir / "crate.usd").string()), nullptr);
-    EXPECT_TRUE(warnings.has("binary USD (crate) layers are not supported by this build"));
+    EXPECT_TRUE(warnings.has("unsupported USD crate file version 0.0.0"));
 }
 
 TEST_F(StageRead, CyclesAndTheDepthLimitAreDropped) {

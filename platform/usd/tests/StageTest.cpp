@@ -115,16 +115,6 @@ TEST(UsdStage, CreateNewFailsWhereNoFileCanBeMade) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "cannot create the layer \"" + path + "\"");
     }
-    // USDA text never goes into a file named as a crate layer.
-    const std::string crate = (dir / "root.usdc").string();
-    try {
-        UsdStage::CreateNew(crate);
-        ADD_FAILURE() << "created";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot create the layer \"" + crate +
-                                             "\": binary USD (crate) layers are not supported by this build");
-    }
-    EXPECT_FALSE(std::filesystem::exists(crate));
 }
 
 } // namespace
