@@ -17,23 +17,6 @@ using usdl::TfToken;
 using usdl::UsdShadeInput;
 using usdl::UsdShadeShader;
 
-const TfToken PREVIEW_SURFACE("UsdPreviewSurface");
-const TfToken PRIMVAR_READER_FLOAT3("UsdPrimvarReader_float3");
-const TfToken UV_TEXTURE("UsdUVTexture");
-const TfToken DIFFUSE_COLOR("diffuseColor");
-const TfToken EMISSIVE_COLOR("emissiveColor");
-const TfToken USE_SPECULAR_WORKFLOW("useSpecularWorkflow");
-const TfToken METALLIC("metallic");
-const TfToken ROUGHNESS("roughness");
-const TfToken OPACITY("opacity");
-const TfToken OPACITY_THRESHOLD("opacityThreshold");
-const TfToken NORMAL("normal");
-const TfToken OCCLUSION("occlusion");
-const TfToken VARNAME("varname");
-const TfToken FALLBACK("fallback");
-const TfToken FILE_INPUT("file");
-const TfToken ST("st");
-
 const std::wstring PBR_SHADER = L"QuarnelPBRShader";
 
 // A present input: a valid attribute named "inputs:<name>".
@@ -106,9 +89,9 @@ void USDMaterialReader::readPreviewSurface() {
 void USDMaterialReader::readBaseInputs(const UsdShadeShader& surface) {
     mBuilder.setString(L"name", pathText(mBoundMaterial.GetPath()));
     mBuilder.setString(L"shader", PBR_SHADER);
-    if (const UsdShadeInput diffuse = presentInput(surface, DIFFUSE_COLOR))
+    if (const UsdShadeInput diffuse = presentInput(surface, usd::TOKEN_DIFFUSE_COLOR))
         readDiffuse(diffuse);
-    if (const UsdShadeInput normal = presentInput(surface, NORMAL))
+    if (const UsdShadeInput normal = presentInput(surface, usd::TOKEN_NORMAL))
         readTexture(L"normalMap", normal);
 }
 
@@ -128,14 +111,14 @@ bool USDMaterialReader::readPrimvarColor(const std::wstring& key, const UsdShade
         return false;
     const UsdShadeShader reader(source.GetPrim());
     TfToken id;
-    if (!reader.GetShaderId(&id) || id != PRIMVAR_READER_FLOAT3) {
+    if (!reader.GetShaderId(&id) || id != usd::TOKEN_PRIMVAR_READER_FLOAT3) {
         DecodeWarning(mContext.warnings,
                       "Ignoring material value for '%1%' from primvar reader '%2%' (unsupported type).") %
             key % reader.GetPrim().GetPath();
         return false;
     }
     TfToken varname;
-    const UsdShadeInput varnameInput = presentInput(reader, VARNAME);
+    const UsdShadeInput varnameInput = presentInput(reader, usd::TOKEN_VARNAME);
     if (varnameInput && varnameInput.Get(&varname)) {
         const usdl::UsdGeomPrimvar primvar = usdl::UsdGeomPrimvarsAPI(mPrim.GetPrim()).GetPrimvar(varname);
         usdl::VtArray<usdl::GfVec3f> values;
@@ -156,7 +139,7 @@ bool USDMaterialReader::readPrimvarColor(const std::wstring& key, const UsdShade
         return false;
     }
     usdl::GfVec3f fallback;
-    const UsdShadeInput fallbackInput = presentInput(reader, FALLBACK);
+    const UsdShadeInput fallbackInput = presentInput(reader, usd::TOKEN_FALLBACK);
     if (fallbackInput && fallbackInput.Get(&fallback)) {
         mBuilder.setFloatArray(key, components(fallback));
         return true;
@@ -177,9 +160,9 @@ std::optional<usdl::GfVec3f> USDMaterialReader::readColor(const std::wstring& ke
 
 void USDMaterialReader::readOpacity(const UsdShadeShader& surface) {
     std::wstring mode = L"opaque";
-    if (const UsdShadeInput opacity = presentInput(surface, OPACITY))
+    if (const UsdShadeInput opacity = presentInput(surface, usd::TOKEN_OPACITY))
         readOpacityValue(opacity, mode);
-    if (const UsdShadeInput threshold = presentInput(surface, OPACITY_THRESHOLD))
+    if (const UsdShadeInput threshold = presentInput(surface, usd::TOKEN_OPACITY_THRESHOLD))
         readOpacityThreshold(threshold, mode);
     mBuilder.setString(L"opacityMap.mode", mode);
 }
@@ -206,23 +189,23 @@ void USDMaterialReader::readOpacityThreshold(const UsdShadeInput& input, std::ws
 
 void USDMaterialReader::readPBRInputs(const UsdShadeShader& surface) {
     int specularWorkflow = 0;
-    const UsdShadeInput specular = presentInput(surface, USE_SPECULAR_WORKFLOW);
+    const UsdShadeInput specular = presentInput(surface, usd::TOKEN_USE_SPECULAR_WORKFLOW);
     if (specular && specular.Get(&specularWorkflow) && specularWorkflow != 0) {
         DecodeWarning(mContext.warnings, "Ignoring unsupported specular PBR attributes for material at %1%") %
             mBoundMaterial.GetPath();
     } else {
-        if (const UsdShadeInput metallic = presentInput(surface, METALLIC))
+        if (const UsdShadeInput metallic = presentInput(surface, usd::TOKEN_METALLIC))
             readMetallic(metallic);
-        if (const UsdShadeInput roughness = presentInput(surface, ROUGHNESS))
+        if (const UsdShadeInput roughness = presentInput(surface, usd::TOKEN_ROUGHNESS))
             readRoughness(roughness);
     }
-    if (const UsdShadeInput emissive = presentInput(surface, EMISSIVE_COLOR)) {
+    if (const UsdShadeInput emissive = presentInput(surface, usd::TOKEN_EMISSIVE_COLOR)) {
         if (readEmissiveMap(emissive))
             mBuilder.setFloatArray(L"emissiveColor", {1.0, 1.0, 1.0});
         else
             readColor(L"emissiveColor", emissive);
     }
-    if (const UsdShadeInput occlusion = presentInput(surface, OCCLUSION))
+    if (const UsdShadeInput occlusion = presentInput(surface, usd::TOKEN_OCCLUSION))
         readTexture(L"occlusionMap", occlusion);
 }
 
@@ -295,7 +278,7 @@ void USDMaterialReader::readDisplayColor() {
 bool isPreviewSurface(const UsdShadeShader& shader) {
     const usdl::UsdAttribute id = shader.GetIdAttr();
     TfToken value;
-    return id.IsValid() && id.Get(&value) && value == PREVIEW_SURFACE;
+    return id.IsValid() && id.Get(&value) && value == usd::TOKEN_PREVIEW_SURFACE;
 }
 
 UsdShadeShader getConnectedShader(const UsdShadeInput& input) {
@@ -309,19 +292,19 @@ UsdShadeShader getConnectedShader(const UsdShadeInput& input) {
 
 UsdShadeInput getTextureFileInput(const UsdShadeShader& shader) {
     TfToken id;
-    if (!shader || !shader.GetShaderId(&id) || id != UV_TEXTURE)
+    if (!shader || !shader.GetShaderId(&id) || id != usd::TOKEN_UV_TEXTURE)
         return UsdShadeInput();
-    return presentInput(shader, FILE_INPUT);
+    return presentInput(shader, usd::TOKEN_FILE);
 }
 
 UsdShadeInput findTextureFileInput(const UsdShadeInput& input, TfToken& primvarName) {
     const UsdShadeInput file = getTextureFileInput(getConnectedShader(input));
     if (file) {
         const UsdShadeShader texture(file.GetAttr().GetStage()->GetPrimAtPath(file.GetAttr().GetPath().GetPrimPath()));
-        if (const UsdShadeInput st = presentInput(texture, ST)) {
+        if (const UsdShadeInput st = presentInput(texture, usd::TOKEN_ST)) {
             const UsdShadeShader reader = getConnectedShader(st);
             if (reader)
-                readPrimvarName(presentInput(reader, VARNAME), primvarName);
+                readPrimvarName(presentInput(reader, usd::TOKEN_VARNAME), primvarName);
         }
     }
     return file;
