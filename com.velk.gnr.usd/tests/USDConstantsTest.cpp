@@ -181,3 +181,40 @@ TEST(USDConstants, FirstUseRetriesAfterAThrow) {
 }
 
 } // namespace
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// In a child process: the never-registered library of the same objects loads, reads every
+// constant and unloads (a load without loading then finds nothing), and a second load reads the
+// same values; the child ends with 0 (under AddressSanitizer with no report).
+TEST(USDConstants, LoadUnloadAndReload) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        using Digest = std::uint64_t (*)();
+        const auto readOnce = [](std::uint64_t& digest) {
+            void* library = dlopen(GNR_USD_RELOAD_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+            if (library == nullptr)
+                return false;
+            const auto read = reinterpret_cast<Digest>(dlsym(library, "gnrUsdTestConstantsDigest"));
+            if (read == nullptr)
+                return false;
+            digest = read();
+            return dlclose(library) == 0 && dlopen(GNR_USD_RELOAD_PLUGIN, RTLD_NOW | RTLD_NOLOAD) == nullptr;
+        };
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        const bool ok = readOnce(first) && readOnce(second) && first == second && first != 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
