@@ -40,17 +40,14 @@ function(gnr_add_plugin name)
   set_property(GLOBAL APPEND PROPERTY GNR_PLUGINS ${name})
 endfunction()
 
-# gnr_add_plugin_check(): one CTest over every extension library gnr_add_plugin made (com.velk.*),
-# that no dynamic symbol has the binding UNIQUE (a library with one is never unloaded). Called
-# once every plug-in is declared. The runtime's test plug-ins are left out: the one over the
-# geometry library links util objects compiled without -fno-gnu-unique.
+# gnr_add_plugin_check(): one CTest over every library gnr_add_plugin made (extension libraries
+# and test plug-ins), that no dynamic symbol has the binding UNIQUE (a library with one is never
+# unloaded). Called once every plug-in is declared.
 function(gnr_add_plugin_check)
   get_property(plugins GLOBAL PROPERTY GNR_PLUGINS)
   set(files)
   foreach(plugin IN LISTS plugins)
-    if(plugin MATCHES "^com\\.velk\\.")
-      list(APPEND files "$<TARGET_FILE:${plugin}>")
-    endif()
+    list(APPEND files "$<TARGET_FILE:${plugin}>")
   endforeach()
   add_test(NAME gnr_plugins_unique_check COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/check-no-unique.sh" ${files})
 endfunction()

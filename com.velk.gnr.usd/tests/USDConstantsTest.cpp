@@ -1,52 +1,68 @@
 // The shared vocabulary, text by text: the texts built from others included.
+#include "decoder/USDDecoder.h"
+#include "decoder/USDMaterialReader.h"
+#include "encoder/USDNamePreparator.h"
+#include "encoder/USDOptions.h"
 #include "library/USDConstants.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
 #include <string>
 #include <vector>
 
 namespace {
 
 TEST(USDConstants, Texts) {
-    const std::vector<std::string_view> tokens{"Xform",
-                                               "UsdPreviewSurface",
-                                               "UsdPrimvarReader_float2",
-                                               "UsdPrimvarReader_float3",
-                                               "UsdUVTexture",
-                                               "rgba",
-                                               "rgb",
-                                               "r",
-                                               "g",
-                                               "b",
-                                               "a",
-                                               "diffuseColor",
-                                               "emissiveColor",
-                                               "useSpecularWorkflow",
-                                               "metallic",
-                                               "roughness",
-                                               "opacity",
-                                               "opacityThreshold",
-                                               "normal",
-                                               "occlusion",
-                                               "frame:stPrimvarName",
-                                               "uv0",
-                                               "varname",
-                                               "fallback",
-                                               "file",
-                                               "st",
-                                               "wrapS",
-                                               "wrapT",
-                                               "result",
-                                               "repeat"};
-    EXPECT_EQ(std::vector<std::string_view>(usd::PREVIEW_SURFACE_TOKENS.begin(), usd::PREVIEW_SURFACE_TOKENS.end()),
-              tokens);
-    EXPECT_EQ(usd::TOKEN_NONE, "none");
-    EXPECT_EQ(usd::TOKEN_PBR_SHADER, "PBRShader");
-    EXPECT_EQ(usd::GENERATED_PRIM_PATH, "/generated");
-    EXPECT_EQ(usd::MATERIALS_PRIM_PATH, "/Materials");
-    EXPECT_EQ(usd::ENCODER_ATTRIBUTE_PREFIX, L"/enc/");
+    const std::vector<std::pair<const usdl::TfToken*, std::string>> tokens{
+        {&usd::TOKEN_PREVIEW_SURFACE, "UsdPreviewSurface"},
+        {&usd::TOKEN_UV_TEXTURE, "UsdUVTexture"},
+        {&usd::TOKEN_PRIMVAR_READER_FLOAT2, "UsdPrimvarReader_float2"},
+        {&usd::TOKEN_PRIMVAR_READER_FLOAT3, "UsdPrimvarReader_float3"},
+        {&usd::TOKEN_DIFFUSE_COLOR, "diffuseColor"},
+        {&usd::TOKEN_EMISSIVE_COLOR, "emissiveColor"},
+        {&usd::TOKEN_USE_SPECULAR_WORKFLOW, "useSpecularWorkflow"},
+        {&usd::TOKEN_METALLIC, "metallic"},
+        {&usd::TOKEN_ROUGHNESS, "roughness"},
+        {&usd::TOKEN_OPACITY, "opacity"},
+        {&usd::TOKEN_OPACITY_THRESHOLD, "opacityThreshold"},
+        {&usd::TOKEN_NORMAL, "normal"},
+        {&usd::TOKEN_OCCLUSION, "occlusion"},
+        {&usd::TOKEN_FILE, "file"},
+        {&usd::TOKEN_ST, "st"},
+        {&usd::TOKEN_WRAP_S, "wrapS"},
+        {&usd::TOKEN_WRAP_T, "wrapT"},
+        {&usd::TOKEN_REPEAT, "repeat"},
+        {&usd::TOKEN_FALLBACK, "fallback"},
+        {&usd::TOKEN_R, "r"},
+        {&usd::TOKEN_G, "g"},
+        {&usd::TOKEN_B, "b"},
+        {&usd::TOKEN_A, "a"},
+        {&usd::TOKEN_RGB, "rgb"},
+        {&usd::TOKEN_RGBA, "rgba"},
+        {&usd::TOKEN_VARNAME, "varname"},
+        {&usd::TOKEN_RESULT, "result"},
+        {&usd::TOKEN_ST_PRIMVAR_NAME, "frame:stPrimvarName"},
+        {&usd::TOKEN_XFORM, "Xform"},
+        {&usd::TOKEN_NONE, "none"},
+        {&usd::TOKEN_PBR_SHADER, "PBRShader"},
+    };
+    for (const auto& [token, text] : tokens)
+        EXPECT_EQ(token->GetString(), text);
+    ASSERT_EQ(usd::UV_SET_PRIMVARS.size(), 1u);
+    EXPECT_EQ(usd::UV_SET_PRIMVARS[0].GetString(), "uv0");
+    EXPECT_EQ(usd::GENERATED_PRIM_PATH.GetString(), "/generated");
+    EXPECT_EQ(usd::MATERIALS_PRIM_PATH.GetString(), "/Materials");
+    EXPECT_EQ(usd::ROOT_PRIM_PATH, "/");
+    EXPECT_EQ(usd::MANDATORY_ANNOTATION, L"@Mandatory");
+    EXPECT_EQ(usd::ATTRIBUTE_KEY_SEPARATOR, L"/");
+    EXPECT_TRUE(usd::EMPTY_TEXTURE_COORDINATES.empty());
+    const std::vector<std::wstring> extensions{usd::EXT_USD, usd::EXT_USDA, usd::EXT_USDC, usd::EXT_USDZ};
+    EXPECT_EQ(extensions, (std::vector<std::wstring>{L".usd", L".usda", L".usdc", L".usdz"}));
+    EXPECT_EQ(usd::decoderExtensions().items(), extensions);
     EXPECT_EQ(usd::METADATA_ATTRIBUTE_PREFIX, L"/enc/metaData/");
     EXPECT_EQ(usd::OBJECT_ID_ATTRIBUTE_KEY, L"/enc/objectID");
     EXPECT_EQ(usd::RANDOM_SEED_ATTRIBUTE, "RandomSeed");
@@ -59,8 +75,9 @@ TEST(USDConstants, Texts) {
     EXPECT_EQ(usd::REPORTS_NAMESPACE, (N{"Quarnel", "Reports"}));
     EXPECT_EQ(usd::RULE_NAMESPACE, (N{"Quarnel", "Rule"}));
     EXPECT_EQ(usd::RULE_USER_NAMESPACE, (N{"Quarnel", "Rule", "User"}));
-    const std::vector<std::wstring> layout{usd::ASSETS_FOLDER,       usd::LAYERS_FOLDER,        usd::TEXTURES_FOLDER,
-                                           usd::PARENT_FOLDER,       usd::MATERIALS_LAYER_NAME, usd::SHARED_ASSET_NAME,
+    const std::vector<std::wstring> layout{usd::ASSETS_FOLDER.wstring(), usd::LAYERS_FOLDER.wstring(),
+                                           usd::TEXTURES_FOLDER.wstring(), usd::PARENT_FOLDER.wstring(),
+                                           usd::MATERIALS_LAYER_NAME,      usd::SHARED_ASSET_NAME,
                                            usd::LAYER_NAME_SEPARATOR};
     EXPECT_EQ(layout,
               (std::vector<std::wstring>{L"assets", L"layers", L"textures", L"..", L"materials", L"generated", L"/"}));
@@ -79,6 +96,125 @@ TEST(USDConstants, Texts) {
               (std::array<std::wstring, 6>{L"com.velk.gnr.codecs.PNGEncoder", L"com.velk.gnr.codecs.JPGEncoder",
                                            L"com.velk.gnr.codecs.TIFFEncoder", L"com.velk.gnr.codecs.DxtEncoder",
                                            L"com.velk.gnr.codecs.RAWEncoder", L"com.velk.gnr.codecs.JPGAEncoder"}));
+}
+
+// The first-use constants: the cube tables of the cube builder (24 and 18 values, six faces of
+// four vertex and four normal indices), the two layer options' shared label and description,
+// the character sets.
+TEST(USDConstants, FirstUseConstants) {
+    const std::shared_ptr<gnrx::Mesh> cube = createCubeMesh(1.0);
+    EXPECT_EQ(cube->getVertexCoords().size(), 24u);
+    EXPECT_EQ(cube->getVertexNormalsCoords().size(), 18u);
+    ASSERT_EQ(cube->getFaceCount(), 6u);
+    for (std::uint32_t f = 0; f < 6; ++f) {
+        EXPECT_EQ(cube->getFaceVertexCount(f), 4u);
+        EXPECT_EQ(cube->getFaceVertexNormalCount(f), 4u);
+    }
+    for (const double c : cube->getVertexCoords())
+        EXPECT_EQ(std::fabs(c), 0.5);
+    EXPECT_EQ(&defaultMaterial(), &defaultMaterial());
+
+    EXPECT_EQ(std::wstring(usd::LAYER_NAMES_LABEL), L"Layer Names");
+    EXPECT_EQ(std::wstring(usd::LAYER_NAMES_DESCRIPTION), L"Layer Names.");
+
+    EXPECT_EQ(usd::letters(), L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(usd::digits(), L"0123456789");
+    std::wstring identifier;
+    std::wstring fileName;
+    std::wstring path;
+    for (wchar_t c = 0; c < 128; ++c) {
+        if (usd::identifierCharacters().contains(c))
+            identifier += c;
+        if (usd::fileNameCharacters().contains(c))
+            fileName += c;
+        if (usd::pathCharacters().contains(c))
+            path += c;
+    }
+    EXPECT_EQ(identifier.size(), 63u);
+    EXPECT_EQ(identifier, L"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(fileName, L"-.0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(path, L"-./0123456789:ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz");
+}
+
+// Sixteen threads calling the path-set accessor first at once get one object.
+TEST(USDConstantsConcurrency, FirstUseFromSixteenThreads) {
+    std::vector<const usd::CharacterSet*> seen(16, nullptr);
+    std::atomic<int> waiting{16};
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            --waiting;
+            while (waiting.load() > 0) {
+            }
+            seen[i] = &usd::pathCharacters();
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const usd::CharacterSet* set : seen)
+        EXPECT_EQ(set, seen[0]);
+    EXPECT_TRUE(seen[0]->contains(L':'));
+    EXPECT_TRUE(seen[0]->contains(L'/'));
+    EXPECT_FALSE(seen[0]->contains(L' '));
+}
+
+} // namespace
+
+namespace {
+std::atomic<bool> failNextLettersBuild{false};
+} // namespace
+
+namespace testseams {
+// Armed by the test below: the next build of the letters throws.
+bool failFirstLettersBuild() {
+    return failNextLettersBuild.exchange(false);
+}
+} // namespace testseams
+
+namespace {
+
+// A first-use build that throws leaves the constant unbuilt; the next call builds it. (CTest runs
+// each test in a process of its own, so the letters are not built yet here.)
+TEST(USDConstants, FirstUseRetriesAfterAThrow) {
+    failNextLettersBuild = true;
+    EXPECT_THROW(usd::letters(), std::runtime_error);
+    EXPECT_EQ(usd::letters().size(), 52u);
+}
+
+} // namespace
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// In a child process: the never-registered library of the same objects loads, reads every
+// constant and unloads (a load without loading then finds nothing), and a second load reads the
+// same values; the child ends with 0 (under AddressSanitizer with no report).
+TEST(USDConstants, LoadUnloadAndReload) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        using Digest = std::uint64_t (*)();
+        const auto readOnce = [](std::uint64_t& digest) {
+            void* library = dlopen(GNR_USD_RELOAD_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+            if (library == nullptr)
+                return false;
+            const auto read = reinterpret_cast<Digest>(dlsym(library, "gnrUsdTestConstantsDigest"));
+            if (read == nullptr)
+                return false;
+            digest = read();
+            return dlclose(library) == 0 && dlopen(GNR_USD_RELOAD_PLUGIN, RTLD_NOW | RTLD_NOLOAD) == nullptr;
+        };
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        const bool ok = readOnce(first) && readOnce(second) && first == second && first != 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

@@ -318,3 +318,28 @@ TEST(USDPlugin, LoadsAtStartupAndRegistersItsFourFactories) {
 }
 
 } // namespace
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A process that registers the library, raises a diagnostic and leaves through the normal exit
+// (static objects released, the delegate with them) ends with 0; under AddressSanitizer with no
+// report.
+TEST(USDRegistration, AProcessThatRegistersAndRaisesExitsCleanly) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RecordingManager manager;
+        registerExtensionFactories(&manager);
+        usdl::TfDiagnosticMgr::GetInstance().PostWarning("raised before the exit");
+        std::exit(usdl::TfDiagnosticMgr::GetInstance().HasDelegate(&usd::diagnosticDelegate()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace

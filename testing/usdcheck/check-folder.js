@@ -6,8 +6,8 @@
 //   "load": { "<root>": <meshes> } a copy without `instanceable` lines, flattened by OpenUSD
 //                                  into one layer (FOLDER/flattened/uninstanced/<root>), gives
 //                                  that many meshes in three.js and tinyusdz; what they read
-//                                  (meshes with their triangles, three.js's groups, UV sets and
-//                                  diffuse textures, and each reader's world box) goes to
+//                                  (meshes with their triangles, three.js's groups, UV sets,
+//                                  diffuse textures and boxes, and each reader's world box) goes to
 //                                  FOLDER/flattened/uninstanced/<root stem>.json.
 // An asset path naming a package member ("pkg.usdz[member]") must name a package that is a file.
 // Usage: node check-folder.js MODULES_DIR FOLDER. Exit 1 when a check fails.
@@ -103,8 +103,8 @@ async function loaders(modulesArgument) {
     const init = (await import(pathToFileURL(path.join(modules, 'tinyusdz', 'tinyusdz.mjs')).href)).default;
     const tiny = await init({ wasmBinary: fs.readFileSync(path.join(modules, 'tinyusdz', 'tinyusdz.wasm')) });
     return {
-        // Per mesh its triangles, groups, whether it has a UV set and how many of its materials
-        // have a diffuse texture; the world box of all meshes.
+        // Per mesh its triangles, groups, whether it has a UV set, how many of its materials have
+        // a diffuse texture and its world box; the world box of all meshes.
         three(text) {
             const seen = { meshes: [], box: emptyBox() };
             const group = new three.USDLoader().parse(text);
@@ -123,11 +123,15 @@ async function loaders(modulesArgument) {
                     diffuseTextures: materials.filter((m) => m && m.map).length,
                 });
                 const e = o.matrixWorld.elements; // column-major
+                const box = emptyBox();
                 for (let i = 0; i < position.count; i++) {
                     const [x, y, z] = [position.getX(i), position.getY(i), position.getZ(i)];
-                    grow(seen.box, [e[0] * x + e[4] * y + e[8] * z + e[12], e[1] * x + e[5] * y + e[9] * z + e[13],
-                        e[2] * x + e[6] * y + e[10] * z + e[14]]);
+                    const p = [e[0] * x + e[4] * y + e[8] * z + e[12], e[1] * x + e[5] * y + e[9] * z + e[13],
+                        e[2] * x + e[6] * y + e[10] * z + e[14]];
+                    grow(seen.box, p);
+                    grow(box, p);
                 }
+                seen.meshes[seen.meshes.length - 1].box = box;
             });
             return seen;
         },

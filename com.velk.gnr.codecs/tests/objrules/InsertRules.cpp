@@ -4,6 +4,7 @@
 //     InsertCube --> i("builtin:cube")
 //     InsertGLTF --> i("house.gltf")
 //     InsertFBX --> i("box.fbx")
+//     InsertUSD --> i("asset.usdz")
 //     InsertAlongUVQuad --> insertAlongUV(0, "builtin:quad_zx", 0)
 //     InsertAlongUVCube --> insertAlongUV(0, "builtin:cube", 1)
 //     InsertAsset --> i("asset.cmodel")
@@ -33,6 +34,7 @@ void addInsertRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     // An asset the initial shape's resolve map names.
     operationRule(rules, leaf, "InsertGLTF", [](Code& c) { c.pushString(u"house.gltf").builtin("i", "(S)V"); });
     operationRule(rules, leaf, "InsertFBX", [](Code& c) { c.pushString(u"box.fbx").builtin("i", "(S)V"); });
+    operationRule(rules, leaf, "InsertUSD", [](Code& c) { c.pushString(u"asset.usdz").builtin("i", "(S)V"); });
     operationRule(rules, leaf, "InsertAlongUVQuad", [](Code& c) {
         c.pushFloat(0).pushString(u"builtin:quad_zx").pushFloat(0).builtin("insertAlongUV", "(D,S,D)V");
     });

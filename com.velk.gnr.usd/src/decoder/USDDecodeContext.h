@@ -17,6 +17,7 @@
 namespace gnr {
 class Cache;
 }
+class USDMaterialReader;
 namespace gnrx {
 class Material;
 class ResolveMap;
@@ -41,6 +42,10 @@ struct USDDecodeContext {
         : key(key), resolveMap(resolveMap), cache(cache), warnings(warnings) {}
     USDDecodeContext(const USDDecodeContext&) = delete;
     USDDecodeContext& operator=(const USDDecodeContext&) = delete;
+
+    // The cached conversion of the material prim at the path; on a miss the reader reads it
+    // (USDMaterialReader::readPreviewSurface) and its material and bindings are stored.
+    MaterialCacheEntry getMaterial(const std::string& path, USDMaterialReader& reader);
 
     const std::wstring& key;
     const gnrx::ResolveMap* resolveMap; // not owned

@@ -1,6 +1,7 @@
 #include "decoder/USDDecoder.h"
 
 #include "decoder/USDDumpExtension.h"
+#include "decoder/USDMaterialReader.h"
 #include "decoder/USDMeshPrimvars.h"
 #include "library/USDConstants.h"
 #include "resolver/USDResolver.h"
@@ -20,6 +21,7 @@
 #include "util/base/LowerCaseASCII.h"
 #include "util/base/StringConversion.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -44,12 +46,6 @@ const GfMatrix4d& zUpRotation() {
         return m;
     }();
     return rotation;
-}
-
-// Shared by every prim that ends without a material.
-const std::shared_ptr<gnrx::Material>& defaultMaterial() {
-    static const std::shared_ptr<gnrx::Material> material = gnrx::MaterialBuilder().createShared();
-    return material;
 }
 
 // The whole stream, from where it stands.
@@ -89,6 +85,11 @@ bool validTopology(const usdl::VtArray<int>& counts, const usdl::VtArray<int>& i
         if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= points)
             return false;
     return true;
+}
+
+usdl::UsdShadeMaterial boundMaterial(const usdl::UsdPrim& prim, USDDecodeContext& context) {
+    return usdl::UsdShadeMaterialBindingAPI(prim).ComputeBoundMaterial(&context.bindingsCache,
+                                                                        &context.collectionQueryCache);
 }
 
 } // namespace
@@ -203,8 +204,7 @@ void readMesh(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, const usdl::UsdP
         offset += c;
     }
     readNormals(builder, mesh, counts, indices, leftHanded, m, context);
-    builder.addMaterial(defaultMaterial());
-    const std::vector<UVSetBinding> bindings; // the materials' UV sets
+    const std::vector<UVSetBinding> bindings = bindMaterials(builder, mesh, counts.size(), context);
     readUVSets(builder, context, mesh, counts, indices, bindings, leftHanded);
     meshes.push_back(builder.createShared());
 }
@@ -222,8 +222,41 @@ void readCube(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, const usdl::UsdP
     for (const auto& row : m.rows)
         matrix.insert(matrix.end(), row.begin(), row.end());
     gnrx::MeshBuilder builder(*createCubeMesh(size), matrix);
-    builder.addMaterial(defaultMaterial());
+    const USDMaterialReader reader(boundMaterial(prim, context), cube, context);
+    builder.addMaterial(reader.material());
     meshes.push_back(builder.createShared());
+}
+
+std::vector<UVSetBinding> bindMaterials(gnrx::MeshBuilder& builder, const usdl::UsdGeomMesh& mesh,
+                                        std::size_t faceCount, USDDecodeContext& context) {
+    const USDMaterialReader meshReader(boundMaterial(mesh.GetPrim(), context), mesh, context);
+    builder.addMaterial(meshReader.material());
+    std::vector<UVSetBinding> bindings = meshReader.uvSetBindings();
+    for (const usdl::UsdGeomSubset& subset : usdl::UsdShadeMaterialBindingAPI(mesh.GetPrim()).GetMaterialBindSubsets()) {
+        usdl::VtArray<int> subsetFaces;
+        if (!subset.GetIndicesAttr().Get(&subsetFaces))
+            subsetFaces.clear();
+        const USDMaterialReader reader(USDMaterialReader::BoundOnly{}, boundMaterial(subset.GetPrim(), context), mesh,
+                                       context);
+        if (reader.material() == nullptr)
+            continue;
+        for (const UVSetBinding& binding : reader.uvSetBindings()) {
+            const auto present = std::find_if(bindings.begin(), bindings.end(),
+                                              [&](const UVSetBinding& b) { return b.uvSet == binding.uvSet; });
+            if (present == bindings.end()) {
+                bindings.push_back(binding);
+            } else if (present->primvarName != binding.primvarName) {
+                DecodeWarning(context.warnings,
+                              "Found conflicting UV set specification for primvar %1% at mesh %2% for material %3%") %
+                    binding.primvarName % mesh.GetPrim().GetPath() % reader.boundMaterial().GetPath();
+            }
+        }
+        const std::size_t k = builder.addMaterial(reader.material());
+        for (const int face : subsetFaces)
+            if (face >= 0 && static_cast<std::size_t>(face) < faceCount)
+                builder.setFaceMaterialIndex(static_cast<std::size_t>(face), static_cast<std::uint32_t>(k));
+    }
+    return bindings;
 }
 
 std::shared_ptr<gnrx::Mesh> createCubeMesh(double size) {

@@ -9,6 +9,7 @@
 #include "gnrx/Decoder.h"
 #include "gnrx/DecoderFactory.h"
 #include "gnrx/Mesh.h"
+#include "gnrx/MeshBuilder.h"
 
 #include "usdl/Gf.h"
 #include "usdl/Stage.h"
@@ -54,6 +55,11 @@ void readMesh(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, const usdl::UsdP
               const usdl::UsdStageRefPtr& stage, USDDecodeContext& context);
 void readCube(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, const usdl::UsdPrim& prim,
               const usdl::UsdStageRefPtr& stage, USDDecodeContext& context);
+// The mesh material at index 0, one new index per material-bind subset; the UV-set bindings of
+// the materials, the first binding of a UV set winning. Subset faces outside the mesh's faces
+// are dropped.
+std::vector<UVSetBinding> bindMaterials(gnrx::MeshBuilder& builder, const usdl::UsdGeomMesh& mesh,
+                                        std::size_t faceCount, USDDecodeContext& context);
 // The axis-aligned cube of the edge length, centred at the origin, one normal per face.
 std::shared_ptr<gnrx::Mesh> createCubeMesh(double size);
 // Local to decoder world: the world transform, then -90 degrees about X for upAxis "Z", then

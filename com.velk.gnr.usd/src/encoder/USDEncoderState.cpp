@@ -238,7 +238,7 @@ usdl::UsdStageRefPtr USDEncoderState::getLayerStage(std::int32_t layer) {
                                       usd::encoderExtensions().item(usd::LAYER_EXTENSION_ITEM);
         const std::filesystem::path path =
             contentDirectory->path /
-            util::toOSNarrow(makeUniqueFilePath(usd::LAYERS_FOLDER + usd::LAYER_NAME_SEPARATOR + fileName));
+            util::toOSNarrow(makeUniqueFilePath(usd::LAYERS_FOLDER.wstring() + usd::LAYER_NAME_SEPARATOR + fileName));
         std::filesystem::create_directories(path.parent_path());
         slot = getStage(path);
     }

@@ -21,13 +21,6 @@ const std::wstring PBR_SHADER_NAME = L"QuarnelPBRShader";
 constexpr int PBR_TEXTURE_MASK = 494;
 constexpr int PLAIN_TEXTURE_MASK = 14;
 
-const usdl::TfToken PREVIEW_SURFACE("UsdPreviewSurface");
-const usdl::TfToken PRIMVAR_READER("UsdPrimvarReader_float2");
-const usdl::TfToken UV_TEXTURE("UsdUVTexture");
-const usdl::TfToken ST_PRIMVAR_NAME("frame:stPrimvarName");
-const usdl::TfToken VARNAME("varname");
-const usdl::TfToken RESULT("result");
-const usdl::TfToken REPEAT("repeat");
 const usdl::TfToken SURFACE("surface");
 const std::wstring MASK_MODE = L"mask";
 const std::wstring OPAQUE_MODE = L"opaque";
@@ -114,7 +107,7 @@ usdl::UsdShadeMaterial USDEncoderState::createMaterial(const std::shared_ptr<gnr
     while (textures.next())
         getTextureFile(textures.texture());
     const std::string name = makeMaterialName(material->name());
-    const usdl::SdfPath path = usdl::SdfPath(usd::MATERIALS_PRIM_PATH).AppendChild(usdl::TfToken(name));
+    const usdl::SdfPath path = usd::MATERIALS_PRIM_PATH.AppendChild(usdl::TfToken(name));
     return writeMaterial(getStage(materialsLayerPath), path, *material);
 }
 
@@ -122,11 +115,11 @@ usdl::UsdShadeMaterial USDEncoderState::writeMaterial(const usdl::UsdStageRefPtr
                                                       const gnrx::Material& material) {
     const usdl::UsdShadeMaterial result = usdl::UsdShadeMaterial::Define(stage, path);
     const usdl::UsdShadeShader shader =
-        usdl::UsdShadeShader::Define(stage, path.AppendChild(usdl::TfToken(usd::TOKEN_PBR_SHADER)));
-    shader.CreateIdAttr(usd::PREVIEW_SURFACE);
+        usdl::UsdShadeShader::Define(stage, path.AppendChild(usd::TOKEN_PBR_SHADER));
+    shader.CreateIdAttr(usd::TOKEN_PREVIEW_SURFACE);
 
     if (!connectTexture(stage, result, path, shader, material.diffuseMap(), "diffuseColor", "rgb"))
-        shader.CreateInput(usdl::TfToken("diffuseColor"), usdl::SdfValueTypeNames->Color3f)
+        shader.CreateInput(usd::TOKEN_DIFFUSE_COLOR, usdl::SdfValueTypeNames->Color3f)
             .Set(usdl::VtValue(usd::color(material.diffuseColor())));
 
     const std::wstring& mode = material.opacitymap_mode();
@@ -134,20 +127,20 @@ usdl::UsdShadeMaterial USDEncoderState::writeMaterial(const usdl::UsdStageRefPtr
         const std::string channel = usd::getOpacityChannel(material.opacityMap());
         connectTextureOrFloat(stage, result, path, shader, material.opacityMap(), "opacity", channel,
                               material.opacity());
-        shader.CreateInput(usdl::TfToken("opacityThreshold"), usdl::SdfValueTypeNames->Float)
+        shader.CreateInput(usd::TOKEN_OPACITY_THRESHOLD, usdl::SdfValueTypeNames->Float)
             .Set(usdl::VtValue(static_cast<float>(mode == usd::MASK_MODE ? material.opacitymap_cutoff() : 0.0)));
     }
 
     connectTexture(stage, result, path, shader, material.normalMap(), "normal", "rgb");
 
     if (material.shader() == usd::PBR_SHADER_NAME) {
-        shader.CreateInput(usdl::TfToken("useSpecularWorkflow"), usdl::SdfValueTypeNames->Int)
+        shader.CreateInput(usd::TOKEN_USE_SPECULAR_WORKFLOW, usdl::SdfValueTypeNames->Int)
             .Set(usdl::VtValue(std::int32_t(0)));
         connectTextureOrFloat(stage, result, path, shader, material.metallicMap(), "metallic", "b", material.metallic());
         connectTextureOrFloat(stage, result, path, shader, material.roughnessMap(), "roughness", "g",
                               material.roughness());
         if (!connectTexture(stage, result, path, shader, material.emissiveMap(), "emissiveColor", "rgb"))
-            shader.CreateInput(usdl::TfToken("emissiveColor"), usdl::SdfValueTypeNames->Color3f)
+            shader.CreateInput(usd::TOKEN_EMISSIVE_COLOR, usdl::SdfValueTypeNames->Color3f)
                 .Set(usdl::VtValue(usd::color(material.emissiveColor())));
         connectTexture(stage, result, path, shader, material.occlusionMap(), "occlusion", "r");
     }
@@ -194,27 +187,27 @@ usdl::UsdShadeShader USDEncoderState::createTextureSampler(const usdl::UsdStageR
     const std::string texturePath = (texturesDirectory / util::toOSNarrow(file))
                                         .lexically_relative(materialsLayerPath.parent_path())
                                         .generic_string();
-    const std::string primvar = "uv" + std::to_string(uvSet);
+    const std::string primvar = usd::UV_SET_PRIMVARS.at(uvSet).GetString();
 
     const usdl::UsdAttribute stName =
-        material.GetPrim().CreateAttribute(usdl::TfToken("inputs:" + usd::ST_PRIMVAR_NAME.GetString()),
+        material.GetPrim().CreateAttribute(usdl::TfToken("inputs:" + usd::TOKEN_ST_PRIMVAR_NAME.GetString()),
                                            usdl::SdfValueTypeNames->Token, false);
     stName.Set(usdl::VtValue(usdl::TfToken(primvar)));
 
     const usdl::UsdShadeShader reader = usdl::UsdShadeShader::Define(stage, path.AppendChild(usdl::TfToken(primvar + "Reader")));
-    reader.CreateIdAttr(usd::PRIMVAR_READER);
+    reader.CreateIdAttr(usd::TOKEN_PRIMVAR_READER_FLOAT2);
     // The reader's primvar name comes from the material's interface input.
-    const usdl::UsdShadeInput varname = reader.CreateInput(usd::VARNAME, usdl::SdfValueTypeNames->Token);
+    const usdl::UsdShadeInput varname = reader.CreateInput(usd::TOKEN_VARNAME, usdl::SdfValueTypeNames->Token);
     varname.GetAttr().spec()->connections = usdl::SdfListOp<usdl::SdfPath>{true, {stName.GetPath()}, {}, {}, {}, {}};
 
     const std::string samplerName = makePrimName(L"texSampler_" + file);
     const usdl::UsdShadeShader sampler = usdl::UsdShadeShader::Define(stage, path.AppendChild(usdl::TfToken(samplerName)));
-    sampler.CreateIdAttr(usd::UV_TEXTURE);
-    sampler.CreateInput(usdl::TfToken("file"), usdl::SdfValueTypeNames->Asset)
+    sampler.CreateIdAttr(usd::TOKEN_UV_TEXTURE);
+    sampler.CreateInput(usd::TOKEN_FILE, usdl::SdfValueTypeNames->Asset)
         .Set(usdl::VtValue(usdl::SdfAssetPath{texturePath}));
-    sampler.CreateInput(usdl::TfToken("st"), usdl::SdfValueTypeNames->Float2)
-        .ConnectToSource(reader.GetPrim(), usd::RESULT);
-    sampler.CreateInput(usdl::TfToken("wrapS"), usdl::SdfValueTypeNames->Token).Set(usdl::VtValue(usd::REPEAT));
-    sampler.CreateInput(usdl::TfToken("wrapT"), usdl::SdfValueTypeNames->Token).Set(usdl::VtValue(usd::REPEAT));
+    sampler.CreateInput(usd::TOKEN_ST, usdl::SdfValueTypeNames->Float2)
+        .ConnectToSource(reader.GetPrim(), usd::TOKEN_RESULT);
+    sampler.CreateInput(usd::TOKEN_WRAP_S, usdl::SdfValueTypeNames->Token).Set(usdl::VtValue(usd::TOKEN_REPEAT));
+    sampler.CreateInput(usd::TOKEN_WRAP_T, usdl::SdfValueTypeNames->Token).Set(usdl::VtValue(usd::TOKEN_REPEAT));
     return sampler;
 }

@@ -12,13 +12,11 @@ namespace usd {
 
 namespace {
 
-const usdl::TfToken XFORM("Xform");
 const usdl::TfToken KIND_COMPONENT("component");
 const usdl::TfToken MESH("mesh");
 const usdl::TfToken MATERIAL("material");
 const usdl::TfToken VARYING("varying");
 const usdl::TfToken FACE_VARYING("faceVarying");
-const usdl::TfToken UV0("uv0");
 
 void check(bool set, const char* name) {
     if (!set)
@@ -76,7 +74,7 @@ WrittenMesh USDEncoderState::writeMesh(const AssetRef& asset, const std::vector<
     uvs.push_back(usdl::GfVec2f{}); // index 0: no texture coordinate
 
     WrittenMesh written;
-    written.shapePrim = asset.stage->DefinePrim(asset.primPath, usd::XFORM);
+    written.shapePrim = asset.stage->DefinePrim(asset.primPath, usd::TOKEN_XFORM);
     usdl::UsdModelAPI(written.shapePrim).SetKind(usd::KIND_COMPONENT);
     const usdl::UsdGeomMesh mesh = usdl::UsdGeomMesh::Define(asset.stage, asset.primPath.AppendChild(usd::MESH));
 
@@ -124,7 +122,7 @@ WrittenMesh USDEncoderState::writeMesh(const AssetRef& asset, const std::vector<
         normals.clear();
     }
 
-    usd::check(mesh.CreateSubdivisionSchemeAttr().Set(usdl::VtValue(usdl::TfToken(usd::TOKEN_NONE))),
+    usd::check(mesh.CreateSubdivisionSchemeAttr().Set(usdl::VtValue(usd::TOKEN_NONE)),
                "subdivision scheme");
     usd::check(mesh.CreatePointsAttr().Set(usdl::VtValue(points)), "points");
     usd::check(mesh.CreateNormalsAttr().Set(usdl::VtValue(normals)), "normals");
@@ -138,7 +136,7 @@ WrittenMesh USDEncoderState::writeMesh(const AssetRef& asset, const std::vector<
 
     if (uvOffset >= 2) {
         const usdl::UsdGeomPrimvar primvar = usdl::UsdGeomPrimvarsAPI(mesh.GetPrim())
-                                                 .CreatePrimvar(usd::UV0, usdl::SdfValueTypeNames->TexCoord2fArray,
+                                                 .CreatePrimvar(usd::UV_SET_PRIMVARS.at(0), usdl::SdfValueTypeNames->TexCoord2fArray,
                                                                 usd::FACE_VARYING);
         primvar.Set(usdl::VtValue(uvs));
         primvar.SetIndices(uvIndices);

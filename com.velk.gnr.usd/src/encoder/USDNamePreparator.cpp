@@ -1,6 +1,29 @@
 #include "encoder/USDNamePreparator.h"
 
+#include "util/base/TestSeam.h"
+
+#include <stdexcept>
+
+namespace testseams {
+// True to make a build of the letters throw.
+GNR_TEST_SEAM bool failFirstLettersBuild();
+} // namespace testseams
+
 namespace usd {
+
+const std::wstring& letters() {
+    static const std::wstring text = [] {
+        if (testseams::failFirstLettersBuild && testseams::failFirstLettersBuild())
+            throw std::runtime_error("letters not built");
+        return std::wstring(L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    }();
+    return text;
+}
+
+const std::wstring& digits() {
+    static const std::wstring text = L"0123456789";
+    return text;
+}
 
 CharacterSet CharacterSet::with(std::wstring_view more) const {
     CharacterSet result = *this;
@@ -11,8 +34,11 @@ CharacterSet CharacterSet::with(std::wstring_view more) const {
 }
 
 const CharacterSet& identifierCharacters() {
-    static const CharacterSet set =
-        CharacterSet().with(L"_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    static const CharacterSet set = [] {
+        const std::wstring& d = digits();
+        const std::wstring& l = letters();
+        return CharacterSet().with(L"_" + l + d);
+    }();
     return set;
 }
 

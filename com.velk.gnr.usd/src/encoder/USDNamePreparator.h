@@ -27,7 +27,10 @@ private:
     std::array<bool, ASCII> mAllowed{};
 };
 
-// "_", the ASCII letters and the digits: entities 0 to 3 and 6.
+// The ASCII letters, lower case first, and the digits; built on first use.
+const std::wstring& letters();
+const std::wstring& digits();
+// "_", the letters and the digits (built from those accessors): entities 0 to 3 and 6.
 const CharacterSet& identifierCharacters();
 // Those and "." and "-": entities 4 and 5.
 const CharacterSet& fileNameCharacters();

@@ -24,7 +24,10 @@ namespace usd {
 
 namespace {
 
-const std::wstring MATERIALS_LAYER_FILE = ASSETS_FOLDER + LAYER_NAME_SEPARATOR + MATERIALS_LAYER_NAME;
+// The materials layer's file without its extension.
+std::wstring materialsLayerFile() {
+    return ASSETS_FOLDER.wstring() + LAYER_NAME_SEPARATOR + MATERIALS_LAYER_NAME;
+}
 
 std::string statusDescription(gnr::Status status) {
     const char* text = gnr::getStatusDescription(status);
@@ -170,15 +173,15 @@ void USDEncoderState::setupOutput(const gnr::AttributeMap* options) {
 
     const std::wstring layerExtension = usd::encoderExtensions().item(usd::LAYER_EXTENSION_ITEM);
     rootLayerPath = contentDirectory->path / (base + util::toOSNarrow(layerExtension));
-    assetsDirectory = contentDirectory->path / util::toOSNarrow(usd::ASSETS_FOLDER);
-    texturesDirectory = assetsDirectory / util::toOSNarrow(usd::TEXTURES_FOLDER);
+    assetsDirectory = contentDirectory->path / usd::ASSETS_FOLDER;
+    texturesDirectory = assetsDirectory / usd::TEXTURES_FOLDER;
     std::filesystem::create_directories(texturesDirectory);
 
     textureOutput.reset(
         gnr::FileOutputCallbacks::create(util::fromOSNarrow(texturesDirectory.string()).c_str(),
                                          gnr::SimpleOutputCallbacks::SE_NATIVE));
     materialsLayerPath =
-        contentDirectory->path / util::toOSNarrow(makeUniqueFilePath(usd::MATERIALS_LAYER_FILE + layerExtension));
+        contentDirectory->path / util::toOSNarrow(makeUniqueFilePath(usd::materialsLayerFile() + layerExtension));
 }
 
 std::vector<usd::FileEntry> USDEncoderState::listWrittenFiles() const {

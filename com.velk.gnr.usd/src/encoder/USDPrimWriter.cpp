@@ -17,10 +17,8 @@ namespace usd {
 
 namespace {
 
-const usdl::TfToken XFORM("Xform");
 const usdl::TfToken KIND_GROUP("group");
 const usdl::TfToken KIND_ASSEMBLY("assembly");
-const std::wstring METADATA_PREFIX = METADATA_ATTRIBUTE_PREFIX;
 
 usdl::TfToken attributeName(const AttributeNamespace& name) {
     std::string joined;
@@ -181,7 +179,7 @@ void writeAttributes(const usdl::UsdPrim& prim, const AttributeNamespace& space,
 void USDEncoderState::writeInitialShapeAttributes(const usdl::UsdPrim& prim, const gnrx::InitialShape& initialShape) {
     const gnr::AttributeMap* attributes = initialShape.getAttributeMap();
     if (attributes != nullptr) {
-        usd::writeAttributes(prim, usd::OBJECT_NAMESPACE, *attributes, usd::METADATA_PREFIX, usd::AttributeMode::INCLUDE);
+        usd::writeAttributes(prim, usd::OBJECT_NAMESPACE, *attributes, usd::METADATA_ATTRIBUTE_PREFIX, usd::AttributeMode::INCLUDE);
         if (attributes->getType(usd::OBJECT_ID_ATTRIBUTE_KEY.c_str()) == gnr::Attributable::PT_STRING)
             usd::writeStringAttribute(prim, usd::ID_NAMESPACE, attributes->getString(usd::OBJECT_ID_ATTRIBUTE_KEY.c_str()));
     }
@@ -213,8 +211,8 @@ void USDEncoderState::encodeInitialShape(const gnrx::InitialShape& initialShape,
     const std::string primName = makeInitialShapeName(initialShape.getName());
     const usdl::UsdStageRefPtr stage = getLayerStage(layer);
     const usdl::SdfPath layerRoot = getLayerRootPath(layer);
-    usdl::UsdModelAPI(stage->DefinePrim(layerRoot, usd::XFORM)).SetKind(usd::KIND_GROUP);
-    const usdl::UsdPrim shapePrim = stage->DefinePrim(layerRoot.AppendChild(usdl::TfToken(primName)), usd::XFORM);
+    usdl::UsdModelAPI(stage->DefinePrim(layerRoot, usd::TOKEN_XFORM)).SetKind(usd::KIND_GROUP);
+    const usdl::UsdPrim shapePrim = stage->DefinePrim(layerRoot.AppendChild(usdl::TfToken(primName)), usd::TOKEN_XFORM);
     usdl::UsdModelAPI(shapePrim).SetKind(usd::KIND_ASSEMBLY);
     writeInitialShapeAttributes(shapePrim, initialShape);
 
@@ -222,7 +220,7 @@ void USDEncoderState::encodeInitialShape(const gnrx::InitialShape& initialShape,
         const std::string shapeName = makeShapeName(instance.getShapeName());
         AssetRef asset = getAsset(instance);
         if (asset.primPath.IsEmpty())
-            asset.primPath = usdl::SdfPath(usd::GENERATED_PRIM_PATH)
+            asset.primPath = usd::GENERATED_PRIM_PATH
                                  .AppendChild(usdl::TfToken(primName))
                                  .AppendChild(usdl::TfToken(shapeName));
         writeAsset(asset, instance);
@@ -243,7 +241,7 @@ AssetRef USDEncoderState::getAsset(const gnrx::EncodePreparator::FinalizedInstan
 
 AssetRef USDEncoderState::createAsset(const AssetKey& key) {
     const std::wstring name = key.geometry ? getAssetName(key.geometry) : usd::SHARED_ASSET_NAME;
-    const std::wstring file = makeUniqueFilePath(usd::ASSETS_FOLDER + usd::LAYER_NAME_SEPARATOR + name +
+    const std::wstring file = makeUniqueFilePath(usd::ASSETS_FOLDER.wstring() + usd::LAYER_NAME_SEPARATOR + name +
                                                  usd::encoderExtensions().item(usd::LAYER_EXTENSION_ITEM));
     AssetRef asset;
     asset.stage = getStage(contentDirectory->path / util::toOSNarrow(file));
@@ -288,7 +286,7 @@ void USDEncoderState::writeInstancePrim(const usdl::UsdStageRefPtr& stage, const
             matrix[row][column] += matrix[row][3] * shapeTranslation[column];
     xform.MakeMatrixXform().Set(matrix);
     const std::string file = std::filesystem::path(asset.stage->GetRootLayer()->GetRealPath()).filename().string();
-    const std::string reference = util::toOSNarrow(usd::PARENT_FOLDER + usd::LAYER_NAME_SEPARATOR + usd::ASSETS_FOLDER +
+    const std::string reference = util::toOSNarrow(usd::PARENT_FOLDER.wstring() + usd::LAYER_NAME_SEPARATOR + usd::ASSETS_FOLDER.wstring() +
                                                    usd::LAYER_NAME_SEPARATOR) +
                                   file;
     xform.GetPrim().GetReferences().AddReference(reference, asset.primPath);
@@ -299,13 +297,13 @@ void USDEncoderState::writeInstancePrim(const usdl::UsdStageRefPtr& stage, const
 void USDEncoderState::writeRootStage() {
     const usdl::UsdStageRefPtr root = getStage(rootLayerPath);
     const usdl::SdfPath rootPath(usd::ROOT_PRIM_PATH + makePrimName(baseName));
-    usdl::UsdModelAPI(root->DefinePrim(rootPath, usd::XFORM)).SetKind(usd::KIND_GROUP);
+    usdl::UsdModelAPI(root->DefinePrim(rootPath, usd::TOKEN_XFORM)).SetKind(usd::KIND_GROUP);
     const std::filesystem::path rootFolder = std::filesystem::path(root->GetRootLayer()->GetRealPath()).parent_path();
     for (std::size_t layer = 0; layer < layerComponents.size(); ++layer) {
         usdl::SdfPath path = rootPath;
         for (const std::string& component : layerComponents[layer]) {
             path = path.AppendChild(usdl::TfToken(component));
-            root->DefinePrim(path, usd::XFORM);
+            root->DefinePrim(path, usd::TOKEN_XFORM);
         }
         const auto index = static_cast<std::int32_t>(layer);
         const usdl::UsdStageRefPtr stage = getLayerStage(index);

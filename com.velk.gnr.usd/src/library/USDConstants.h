@@ -2,12 +2,20 @@
 
 // The vocabulary the USD extension shares: file extensions, the member scheme, the encoder's
 // tokens, prim paths, attribute keys and namespaces, the names of the output layout, the decoder's
-// texture UV-set table and the texture encoders the material writer chooses from. Tokens and prim
-// paths are plain narrow strings; a text built from others follows its sources.
+// texture UV-set table and the texture encoders the material writer chooses from.
+//
+// Each is built once, while the library loads, in USDConstants.cpp: a constant built from
+// others is defined after them there, and none reads a constant of another file. Constants built
+// on first use sit behind accessors (option texts in the option table, value lists, character
+// sets) or in the function that uses them (the cube tables, the default material).
 
 #include "gnrx/FileExtensions.h"
 
+#include "usdl/Path.h"
+#include "usdl/Token.h"
+
 #include <array>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,10 +27,10 @@ inline constexpr int VERSION_MAJOR = 2;
 inline constexpr int VERSION_MINOR = 7;
 
 // File extensions.
-inline const std::wstring EXT_USD = L".usd";
-inline const std::wstring EXT_USDA = L".usda";
-inline const std::wstring EXT_USDC = L".usdc";
-inline const std::wstring EXT_USDZ = L".usdz";
+extern const std::wstring EXT_USD;  // ".usd"
+extern const std::wstring EXT_USDA; // ".usda"
+extern const std::wstring EXT_USDC; // ".usdc"
+extern const std::wstring EXT_USDZ; // ".usdz"
 
 // What the decoder reads, in this order.
 const gnrx::FileExtensions& decoderExtensions(); // .usd, .usda, .usdc, .usdz
@@ -32,112 +40,90 @@ const gnrx::FileExtensions& encoderExtensions(); // .usda, .usdz
 inline constexpr std::size_t LAYER_EXTENSION_ITEM = 0;
 inline constexpr std::size_t PACKAGE_EXTENSION_ITEM = 1;
 
-// The scheme of the composite URIs that address a member of a USD package.
-inline const std::wstring MEMBER_SCHEME = L"usd";
+// The scheme of the composite URIs that address a member of a USD package ("usd").
+extern const std::wstring MEMBER_SCHEME;
+// The runtime's annotation key of mandatory options ("@Mandatory").
+extern const std::wstring MANDATORY_ANNOTATION;
 
-// The preview-surface tokens, in this order.
-inline constexpr std::array<std::string_view, 30> PREVIEW_SURFACE_TOKENS{"Xform",
-                                                                         "UsdPreviewSurface",
-                                                                         "UsdPrimvarReader_float2",
-                                                                         "UsdPrimvarReader_float3",
-                                                                         "UsdUVTexture",
-                                                                         "rgba",
-                                                                         "rgb",
-                                                                         "r",
-                                                                         "g",
-                                                                         "b",
-                                                                         "a",
-                                                                         "diffuseColor",
-                                                                         "emissiveColor",
-                                                                         "useSpecularWorkflow",
-                                                                         "metallic",
-                                                                         "roughness",
-                                                                         "opacity",
-                                                                         "opacityThreshold",
-                                                                         "normal",
-                                                                         "occlusion",
-                                                                         "frame:stPrimvarName",
-                                                                         "uv0",
-                                                                         "varname",
-                                                                         "fallback",
-                                                                         "file",
-                                                                         "st",
-                                                                         "wrapS",
-                                                                         "wrapT",
-                                                                         "result",
-                                                                         "repeat"};
+// The tokens of the preview-surface network and of geometry.
+extern const usdl::TfToken TOKEN_PREVIEW_SURFACE;         // "UsdPreviewSurface"
+extern const usdl::TfToken TOKEN_UV_TEXTURE;              // "UsdUVTexture"
+extern const usdl::TfToken TOKEN_PRIMVAR_READER_FLOAT2;   // "UsdPrimvarReader_float2"
+extern const usdl::TfToken TOKEN_PRIMVAR_READER_FLOAT3;   // "UsdPrimvarReader_float3"
+extern const usdl::TfToken TOKEN_DIFFUSE_COLOR;           // "diffuseColor"
+extern const usdl::TfToken TOKEN_EMISSIVE_COLOR;          // "emissiveColor"
+extern const usdl::TfToken TOKEN_USE_SPECULAR_WORKFLOW;   // "useSpecularWorkflow"
+extern const usdl::TfToken TOKEN_METALLIC;                // "metallic"
+extern const usdl::TfToken TOKEN_ROUGHNESS;               // "roughness"
+extern const usdl::TfToken TOKEN_OPACITY;                 // "opacity"
+extern const usdl::TfToken TOKEN_OPACITY_THRESHOLD;       // "opacityThreshold"
+extern const usdl::TfToken TOKEN_NORMAL;                  // "normal"
+extern const usdl::TfToken TOKEN_OCCLUSION;               // "occlusion"
+extern const usdl::TfToken TOKEN_FILE;                    // "file"
+extern const usdl::TfToken TOKEN_ST;                      // "st"
+extern const usdl::TfToken TOKEN_WRAP_S;                  // "wrapS"
+extern const usdl::TfToken TOKEN_WRAP_T;                  // "wrapT"
+extern const usdl::TfToken TOKEN_REPEAT;                  // "repeat"
+extern const usdl::TfToken TOKEN_FALLBACK;                // "fallback"
+extern const usdl::TfToken TOKEN_R;                       // "r"
+extern const usdl::TfToken TOKEN_G;                       // "g"
+extern const usdl::TfToken TOKEN_B;                       // "b"
+extern const usdl::TfToken TOKEN_A;                       // "a"
+extern const usdl::TfToken TOKEN_RGB;                     // "rgb"
+extern const usdl::TfToken TOKEN_RGBA;                    // "rgba"
+extern const usdl::TfToken TOKEN_VARNAME;                 // "varname"
+extern const usdl::TfToken TOKEN_RESULT;                  // "result"
+extern const usdl::TfToken TOKEN_ST_PRIMVAR_NAME;         // "frame:stPrimvarName"
+extern const usdl::TfToken TOKEN_XFORM;                   // "Xform"
+// The texture-coordinate primvar of each UV set written: {"uv0"}.
+extern const std::vector<usdl::TfToken> UV_SET_PRIMVARS;
 
 // The encoder's tokens: the subdivision scheme of its meshes and the name of each material's
 // shader prim.
-inline const std::string TOKEN_NONE = "none";
-inline const std::string TOKEN_PBR_SHADER = "PBRShader";
+extern const usdl::TfToken TOKEN_NONE;       // "none"
+extern const usdl::TfToken TOKEN_PBR_SHADER; // "PBRShader"
 
-// Prim paths: the absolute root with one child.
-inline const std::string ROOT_PRIM_PATH = "/";
-inline const std::string GENERATED_PRIM_NAME = "generated";
-inline const std::string MATERIALS_PRIM_NAME = "Materials";
-inline const std::string GENERATED_PRIM_PATH = ROOT_PRIM_PATH + GENERATED_PRIM_NAME; // non-instanced geometry
-inline const std::string MATERIALS_PRIM_PATH = ROOT_PRIM_PATH + MATERIALS_PRIM_NAME; // the materials
+// Prim paths: the absolute root as text, and with one child.
+extern const std::string ROOT_PRIM_PATH;         // "/"
+extern const usdl::SdfPath GENERATED_PRIM_PATH;  // "/generated": non-instanced geometry
+extern const usdl::SdfPath MATERIALS_PRIM_PATH;  // "/Materials": the materials
 
 // Initial-shape attribute keys under the encoders' reserved prefix.
-inline const std::wstring ENCODER_ATTRIBUTE_PREFIX = std::wstring(L"/") + L"enc/";
-inline const std::wstring METADATA_ATTRIBUTE_PREFIX = ENCODER_ATTRIBUTE_PREFIX + L"metaData/";
-inline const std::wstring OBJECT_ID_ATTRIBUTE_KEY = ENCODER_ATTRIBUTE_PREFIX + L"objectID";
+extern const std::wstring ATTRIBUTE_KEY_SEPARATOR;   // "/"
+extern const std::wstring METADATA_ATTRIBUTE_PREFIX; // "/enc/metaData/"
+extern const std::wstring OBJECT_ID_ATTRIBUTE_KEY;   // "/enc/objectID"
 
 // The rule attributes written for each initial shape.
-inline const std::string RANDOM_SEED_ATTRIBUTE = "RandomSeed";
-inline const std::string RULE_FILE_ATTRIBUTE = "RuleFile";
-inline const std::string START_RULE_ATTRIBUTE = "StartRule";
+extern const std::string RANDOM_SEED_ATTRIBUTE; // "RandomSeed"
+extern const std::string RULE_FILE_ATTRIBUTE;   // "RuleFile"
+extern const std::string START_RULE_ATTRIBUTE;  // "StartRule"
 
-// Namespace paths of custom prim attributes.
+// Namespace paths of custom prim attributes, each its parent and one element.
 using AttributeNamespace = std::vector<std::string>;
-inline const AttributeNamespace ROOT_NAMESPACE{"Quarnel"};
-inline const AttributeNamespace OBJECT_NAMESPACE = [] {
-    AttributeNamespace path = ROOT_NAMESPACE;
-    path.emplace_back("Object");
-    return path;
-}();
-inline const AttributeNamespace ID_NAMESPACE = [] {
-    AttributeNamespace path = ROOT_NAMESPACE;
-    path.emplace_back("ID");
-    return path;
-}();
-inline const AttributeNamespace REPORTS_NAMESPACE = [] {
-    AttributeNamespace path = ROOT_NAMESPACE;
-    path.emplace_back("Reports");
-    return path;
-}();
-inline const AttributeNamespace RULE_NAMESPACE = [] {
-    AttributeNamespace path = ROOT_NAMESPACE;
-    path.emplace_back("Rule");
-    return path;
-}();
-inline const AttributeNamespace RULE_USER_NAMESPACE = [] {
-    AttributeNamespace path = RULE_NAMESPACE;
-    path.emplace_back("User");
-    return path;
-}();
+extern const AttributeNamespace ROOT_NAMESPACE;      // Quarnel
+extern const AttributeNamespace OBJECT_NAMESPACE;    // Quarnel:Object
+extern const AttributeNamespace ID_NAMESPACE;        // Quarnel:ID
+extern const AttributeNamespace REPORTS_NAMESPACE;   // Quarnel:Reports
+extern const AttributeNamespace RULE_NAMESPACE;      // Quarnel:Rule
+extern const AttributeNamespace RULE_USER_NAMESPACE; // Quarnel:Rule:User
+
+// The texture coordinates of a mesh without a UV set: none.
+extern const std::vector<double> EMPTY_TEXTURE_COORDINATES;
 
 // Names of the output layout.
-inline const std::wstring ASSETS_FOLDER = L"assets";
-inline const std::wstring LAYERS_FOLDER = L"layers";
-inline const std::wstring TEXTURES_FOLDER = L"textures";
-inline const std::wstring PARENT_FOLDER = L"..";
-inline const std::wstring MATERIALS_LAYER_NAME = L"materials";
-inline const std::wstring SHARED_ASSET_NAME = L"generated";
-inline const std::wstring LAYER_NAME_SEPARATOR = L"/";
+extern const std::filesystem::path ASSETS_FOLDER;   // "assets"
+extern const std::filesystem::path LAYERS_FOLDER;   // "layers"
+extern const std::filesystem::path TEXTURES_FOLDER; // "textures"
+extern const std::filesystem::path PARENT_FOLDER;   // ".."
+extern const std::wstring MATERIALS_LAYER_NAME;     // "materials"
+extern const std::wstring SHARED_ASSET_NAME;        // "generated"
+extern const std::wstring LAYER_NAME_SEPARATOR;     // "/"
 
 // The decoder's UV set per texture key; no key maps to 2.
-inline const std::map<std::wstring, int> TEXTURE_UV_SETS{
-    {L"diffuseMap", 0},  {L"bumpMap", 1},      {L"specularMap", 3},  {L"opacityMap", 4},  {L"normalMap", 5},
-    {L"emissiveMap", 6}, {L"occlusionMap", 7}, {L"roughnessMap", 8}, {L"metallicMap", 9},
-};
+extern const std::map<std::wstring, int> TEXTURE_UV_SETS;
 
 // The texture encoders among which the material writer's texture output chooses.
-inline const std::array<std::wstring, 6> TEXTURE_ENCODER_IDS{
-    L"com.velk.gnr.codecs.PNGEncoder", L"com.velk.gnr.codecs.JPGEncoder", L"com.velk.gnr.codecs.TIFFEncoder",
-    L"com.velk.gnr.codecs.DxtEncoder", L"com.velk.gnr.codecs.RAWEncoder", L"com.velk.gnr.codecs.JPGAEncoder",
-};
+extern const std::array<std::wstring, 6> TEXTURE_ENCODER_IDS;
 
 // The icon of the encoder and the decoder: Base64 of a 64 x 64 RGBA PNG (USDIcon.cpp).
 extern const char* const ICON;

@@ -1,0 +1,254 @@
+// The USD plug-in loaded by the runtime beside the adaptors and codecs plug-ins (the OBJ export
+// tests' world): a rule inserts a USDZ asset, the OBJ encoder writes it, assimp and tinyobjloader
+// read it back; a generation exported as USDZ decodes again.
+#include "ObjExportSupport.h"
+
+#include "gnr/CacheObject.h"
+#include "gnr/ResolveMap.h"
+#include "gnr/ResolveMapBuilder.h"
+#include "gnrtest/TempDir.h"
+#include "gnrx/DataBackend.h"
+#include "gnrx/Geometry.h"
+#include "gnrx/Material.h"
+#include "gnrx/Mesh.h"
+#include "gnrx/ResolveMap.h"
+#include "util/base/StringConversion.h"
+
+#include "usdl/ZipFileWriter.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using objtest::Owned;
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void writePNG(const fs::path& path, std::uint8_t shade) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 4;
+    image.height = 4;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(4 * 4 * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(shade + i);
+    fs::create_directories(path.parent_path());
+    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
+}
+
+// A USDZ package of the files of `folder`, the first member its root layer.
+void zipFolder(const fs::path& folder, const fs::path& package, const std::vector<std::string>& members) {
+    usdl::UsdZipFileWriter writer = usdl::UsdZipFileWriter::CreateNew(package.string());
+    ASSERT_TRUE(writer);
+    for (const std::string& m : members)
+        writer.AddFile((folder / m).string(), m);
+    ASSERT_TRUE(writer.Save());
+}
+
+// A textured quad of 2 x 3 in the XY plane, its texture a member of the package.
+const std::string QUAD_LAYER = R"(#usda 1.0
+(
+    metersPerUnit = 1
+    upAxis = "Y"
+)
+def Mesh "wall"
+{
+    point3f[] points = [(0, 0, 0), (2, 0, 0), (2, 3, 0), (0, 3, 0)]
+    int[] faceVertexCounts = [4]
+    int[] faceVertexIndices = [0, 1, 2, 3]
+    texCoord2f[] primvars:st = [(0, 0), (1, 0), (1, 1), (0, 1)] (
+        interpolation = "vertex"
+    )
+    rel material:binding = </Looks/Wall>
+}
+def Scope "Looks"
+{
+    def Material "Wall"
+    {
+        token outputs:surface.connect = </Looks/Wall/Surface.outputs:surface>
+        def Shader "Surface"
+        {
+            uniform token info:id = "UsdPreviewSurface"
+            color3f inputs:diffuseColor.connect = </Looks/Wall/Tex.outputs:rgb>
+            token outputs:surface
+        }
+        def Shader "Tex"
+        {
+            uniform token info:id = "UsdUVTexture"
+            asset inputs:file = @textures/wall.png@
+            float2 inputs:st.connect = </Looks/Wall/Reader.outputs:result>
+            float3 outputs:rgb
+        }
+        def Shader "Reader"
+        {
+            uniform token info:id = "UsdPrimvarReader_float2"
+            token inputs:varname = "st"
+            float2 outputs:result
+        }
+    }
+}
+)";
+
+class USDRuntime : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!objtest::World::get().running())
+            GTEST_SKIP() << objtest::World::get().whyNotRunning();
+    }
+    gnrtest::TempDir dir;
+    gnrtest::TempDir out;
+};
+
+// The rule's insert of "asset.usdz": the quad lands in the lot's scope (the lot at x = 30), the
+// package's texture (the embedded key "asset.usdz/textures/wall.png") is written beside the OBJ.
+TEST_F(USDRuntime, RuleInsertsAUSDZAsset) {
+    writeFile(dir.path() / "parts" / "scene.usda", QUAD_LAYER);
+    writePNG(dir.path() / "parts" / "textures" / "wall.png", 40);
+    zipFolder(dir.path() / "parts", dir.path() / "asset.usdz", {"scene.usda", "textures/wall.png"});
+    Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
+    ASSERT_EQ(builder->addEntry(L"asset.usdz", (L"file:" + (dir.path() / "asset.usdz").wstring()).c_str(), false),
+              gnr::STATUS_OK);
+    const Owned<const gnr::ResolveMap> map(builder->createResolveMap());
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    EXPECT_TRUE(map->hasKey(L"asset.usdz/textures/wall.png", &status));
+
+    const auto shape = objtest::makeShape(objtest::ruleLot(L"lot", L"Default$InsertUSD", map.get(), 30));
+    ASSERT_NE(shape, nullptr);
+    const fs::path obj = objtest::generateOBJ(shape.get(), out.path());
+    ASSERT_FALSE(obj.empty());
+    const objtest::ReadCounts counts = objtest::readBack(obj);
+    EXPECT_EQ(counts.faces, 1u);
+    EXPECT_EQ(counts.assimpFaces, 1u);
+    ASSERT_EQ(counts.diffuseTextures.size(), 1u);
+    EXPECT_TRUE(fs::exists(obj.parent_path() / counts.diffuseTextures[0])) << counts.diffuseTextures[0];
+    const objtest::Measures m = objtest::measure(obj);
+    // The insert stretches the quad's width over the lot's first edge (x = 30, z from 0 to 10)
+    // and stands it up inside the lot.
+    EXPECT_NEAR(m.assimpBox[2], 0.0, 1e-4);
+    EXPECT_NEAR(m.assimpBox[5], 10.0, 1e-4);
+    EXPECT_GE(m.assimpBox[0], 30.0 - 1e-4);
+    EXPECT_LE(m.assimpBox[3], 40.0 + 1e-4);
+    EXPECT_NEAR(m.assimpBox[1], 0.0, 1e-4);
+    EXPECT_GT(m.assimpBox[4], 1.0);
+    for (std::size_t a = 0; a < 6; ++a)
+        EXPECT_NEAR(m.assimpBox[a], m.box[a], 1e-6);
+}
+
+// A resolve map whose "asset.cmodel" is a unit box in OBJ, its lower three faces of the
+// material "brick" (brick.png), its upper three of "roof" (roof.png).
+Owned<const gnr::ResolveMap> texturedBox(const fs::path& folder) {
+    std::ostringstream obj;
+    obj << "mtllib asset.mtl\n";
+    for (int i = 0; i < 8; ++i)
+        obj << "v " << (i & 1) << ' ' << ((i >> 1) & 1) << ' ' << ((i >> 2) & 1) << '\n';
+    obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    const int faces[6][4] = {{1, 3, 4, 2}, {1, 2, 6, 5}, {1, 5, 7, 3}, {2, 4, 8, 6}, {3, 7, 8, 4}, {5, 6, 8, 7}};
+    for (int f = 0; f < 6; ++f) {
+        if (f == 0 || f == 3)
+            obj << "usemtl " << (f == 0 ? "brick" : "roof") << '\n';
+        obj << 'f';
+        for (int k = 0; k < 4; ++k)
+            obj << ' ' << faces[f][k] << '/' << k + 1;
+        obj << '\n';
+    }
+    writeFile(folder / "asset.obj", obj.str());
+    writeFile(folder / "asset.mtl", "newmtl brick\nKd 1 1 1\nmap_Kd brick.png\nnewmtl roof\nKd 1 1 1\nmap_Kd roof.png\n");
+    writePNG(folder / "brick.png", 10);
+    writePNG(folder / "roof.png", 90);
+    Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
+    for (const auto& [key, file] : std::vector<std::pair<std::wstring, std::string>>{
+             {L"asset.cmodel", "asset.obj"}, {L"asset.mtl", "asset.mtl"}, {L"brick.png", "brick.png"},
+             {L"roof.png", "roof.png"}})
+        EXPECT_EQ(files->addEntry(key.c_str(), (L"file:" + (folder / file).wstring()).c_str(), true), gnr::STATUS_OK);
+    return Owned<const gnr::ResolveMap>(files->createResolveMapAndReset());
+}
+
+std::array<double, 6> boundsOf(const gnrx::Mesh& mesh) {
+    std::array<double, 6> b = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+    const std::vector<double>& c = mesh.getVertexCoords();
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        b[i % 3] = std::min(b[i % 3], c[i]);
+        b[3 + i % 3] = std::max(b[3 + i % 3], c[i]);
+    }
+    return b;
+}
+
+// Two lots (x = 0 and 30), each extruded by 10 and split along its first edge (world z) into
+// three inserts of the box and a rest, exported as one USDZ package and decoded again through
+// the runtime: one mesh per instance prim at the split positions, each with the box's two
+// textured materials on its subsets, and one mesh per rest.
+TEST_F(USDRuntime, USDZExportDecodesAgain) {
+    const auto asset = texturedBox(dir.path());
+    const Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
+    std::vector<objtest::Lot> lots;
+    for (int k = 0; k < 2; ++k)
+        lots.push_back(objtest::ruleLot(L"lot" + std::to_wstring(k), L"Default$AssetCopies", asset.get(), 30.0 * k));
+    auto output = objtest::fileOutput(out.path());
+    ASSERT_EQ(objtest::exportLots(
+                  lots, output.get(),
+                  [](gnr::AttributeMapBuilder& o) {
+                      o.setString(L"baseName", L"model");
+                      o.setString(L"fileType", L"USDZ");
+                  },
+                  L"com.velk.gnr.codecs.USDEncoder", cache.get()),
+              gnr::STATUS_OK);
+    fs::path package;
+    for (const auto& entry : fs::recursive_directory_iterator(out.path()))
+        if (entry.path().extension() == ".usdz")
+            package = entry.path();
+    ASSERT_FALSE(package.empty());
+
+    Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
+    ASSERT_EQ(builder->addEntry(L"model.usdz", (L"file:" + package.wstring()).c_str(), false), gnr::STATUS_OK);
+    const Owned<const gnr::ResolveMap> map(builder->createResolveMap());
+    std::wstring warnings;
+    const auto geometry = gnrx::DataBackend::resolveGeometry(
+        nullptr, L"model.usdz", dynamic_cast<const gnrx::ResolveMap*>(map.get()), &warnings);
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(warnings, L"");
+    std::vector<std::pair<double, double>> instances; // lowest x and z
+    std::size_t rests = 0;
+    for (const auto& mesh : geometry->getMeshes()) {
+        SCOPED_TRACE(util::toOSNarrow(mesh->getName()));
+        const std::array<double, 6> b = boundsOf(*mesh);
+        EXPECT_NEAR(b[3] - b[0], 10.0, 1e-5);
+        EXPECT_NEAR(b[4] - b[1], 10.0, 1e-5);
+        if (mesh->getMaterials().size() == 1) {
+            ++rests;
+            EXPECT_NEAR(b[5] - b[2], 4.0, 1e-5);
+            continue;
+        }
+        instances.emplace_back(b[0], b[2]);
+        EXPECT_NEAR(b[5] - b[2], 2.0, 1e-5);
+        // The merged box's material and one per subset: "brick" and "roof", each textured.
+        ASSERT_EQ(mesh->getMaterials().size(), 3u);
+        for (std::size_t k = 1; k < 3; ++k) {
+            const auto& material = mesh->getMaterials()[k];
+            EXPECT_NE(material->diffuseMap().at(0), nullptr);
+            EXPECT_NE(material->colormap().find(L".png"), std::wstring::npos) << util::toOSNarrow(material->colormap());
+        }
+        EXPECT_GE(mesh->getUVSetsCount(), 1u);
+    }
+    EXPECT_EQ(rests, 2u);
+    std::sort(instances.begin(), instances.end());
+    const std::vector<std::pair<double, double>> expected = {{0, 0}, {0, 2}, {0, 4}, {30, 0}, {30, 2}, {30, 4}};
+    ASSERT_EQ(instances.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(instances[i].first, expected[i].first, 1e-5);
+        EXPECT_NEAR(instances[i].second, expected[i].second, 1e-5);
+    }
+}
+
+} // namespace
