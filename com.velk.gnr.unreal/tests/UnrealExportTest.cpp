@@ -146,7 +146,10 @@ std::string exportCleanUpExport(const fs::path& first, const fs::path& second) {
   if (std::string failure = checkFolder(first, {}); !failure.empty())
     return "first: " + failure;
 
-  const wchar_t* paths[] = {adaptors.c_str(), plugin.c_str()};
+  // The export writes mesh files and textures through the codecs plug-in's encoders: the
+  // runtime loads the folder holding both plug-ins.
+  const std::wstring plugins = fs::path(GNR_CODECS_PLUGIN).wstring();
+  const wchar_t* paths[] = {adaptors.c_str(), plugins.c_str()};
   gnr::Status status = gnr::STATUS_OK;
   Owned<const gnr::Object> runtime(gnr::init(paths, 2, gnr::LOG_WARNING, &status));
   if (runtime == nullptr)
@@ -165,8 +168,12 @@ std::string exportCleanUpExport(const fs::path& first, const fs::path& second) {
     const wchar_t* encoders[] = {unreal::ENCODER_ID};
     objtest::RecordingCallbacks callbacks;
     status = gnr::generate(shapes, 2, nullptr, encoders, 1, optionPointers, &callbacks, nullptr, nullptr);
-    if (status != gnr::STATUS_OK)
-      return std::string("generate: ") + gnr::getStatusDescription(status);
+    if (status != gnr::STATUS_OK) {
+      std::string failure = std::string("generate: ") + gnr::getStatusDescription(status);
+      for (const auto& error : callbacks.errors)
+        failure += "\n  " + std::string(error.message.begin(), error.message.end());
+      return failure;
+    }
   }
   runtime.reset();
   if (std::string failure = checkFolder(second, {"a_Root", "b_Root"}); !failure.empty())

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the crate reader and writer share: the bootstrap, the section names, the type codes of
-// value representations, the spec types, and the two compressions (LZ4 blocks in the crate's
+// value representations, the kinds of specs, and the two compressions (LZ4 blocks in the crate's
 // chunk framing, and the integer coding of index lists and number arrays). Every bound check of
 // the reader goes through `CrateLimits` and `ByteReader`, so that no field read from a file is used
 // unchecked.

@@ -509,7 +509,7 @@ private:
         return child(parent, c.name, false);
     }
 
-    // The spec of a prim or variant, its properties and its variant sets.
+    // A prim's or variant's spec, its properties and its variant sets.
     [[gnu::noinline]] void primSpec(std::uint32_t pathIndex, const SdfPrimSpec& p, SpecType type) {
         if (!p.typeName.empty())
             checkName(text::isIdentifier(p.typeName), "prim type", p.typeName);
