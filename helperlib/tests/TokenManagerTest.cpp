@@ -478,6 +478,19 @@ TEST_F(TokenRequests, CredentialsGoOnlyToThePortal) {
         EXPECT_EQ(r.message, u"<null>");
         EXPECT_TRUE(tokens->requests().empty());
     }
+    // A redirect of the form to another host is not followed.
+    servers.clear();
+    ++gGeneration;
+    WebServer& target = serve({{"*", {{"body", R"({"token": "T", "ssl": true})"}}}});
+    WebServer& redirecting = serve({{TOKEN, {{"status", 307}, {"headers", {{"Location", portal(target, "other.test") + "x"}}}}}});
+    const std::string secure = portal(redirecting);
+    WebServer& list = serve({{LIST, {{"body", uriList({{"Secure", secure.c_str()}})}}}});
+    home(portal(list));
+    tokens = &redirecting;
+    EXPECT_FALSE(get(u"ann", u16(PASSWORD).c_str(), u"60").ok);
+    EXPECT_EQ(redirecting.requests().size(), 1u);
+    EXPECT_TRUE(target.requests().empty());
+
     servers.clear();
     ++gGeneration;
     start(R"({"token": "T", "ssl": true})");
