@@ -23,6 +23,8 @@ namespace {
 constexpr const char* TOKEN_CACHE_VALUE = "TokenCache";
 constexpr const char* ORGANIZATION_VALUE = "Organization";
 constexpr const char* USE_SSL_VALUE = "UseSSL";
+// The most characters of "Organization" that are read.
+constexpr std::size_t ORGANIZATION_LIMIT = 2046;
 
 // The current portal's SignIn sub-key, named by its host; empty when there is no portal.
 std::string signInKey() {
@@ -180,9 +182,13 @@ bool CURLTokenManager::ReadTokenFromCache(BSTR* signInName, BSTR* secret, BSTR* 
         }
         if (expiry != nullptr)
             *expiry = seconds;
-        if (organization != nullptr)
-            *organization = newBSTR(win32compat::toUTF16(
-                settingsstore::readString(settingsstore::Hive::CurrentUser, key, ORGANIZATION_VALUE).value_or("")));
+        if (organization != nullptr) {
+            std::u16string org = win32compat::toUTF16(
+                settingsstore::readString(settingsstore::Hive::CurrentUser, key, ORGANIZATION_VALUE).value_or(""));
+            if (org.size() > ORGANIZATION_LIMIT)
+                org.resize(ORGANIZATION_LIMIT);
+            *organization = newBSTR(org);
+        }
         if (useSSL != nullptr)
             *useSSL = settingsstore::readDword(settingsstore::Hive::CurrentUser, key, USE_SSL_VALUE).value_or(0) == 1;
         return true;

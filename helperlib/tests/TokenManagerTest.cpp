@@ -565,6 +565,15 @@ TEST_F(TokenManager, TheTokenCacheReadsWhatItsWriterWrote) {
     home(portal(a));
     EXPECT_EQ(read().f4, u"t");
 
+    // Bytes that do not unprotect, and values of another type or size, are no cache.
+    const std::string key = std::string(SIGN_IN) + "portal.test:" + std::to_string(a.port()) + "\\";
+    settingsstore::writeBinary(key, "TokenCache", std::vector<std::uint8_t>(64, 0x5A));
+    EXPECT_FALSE(read().ok);
+    settingsstore::writeBinary(key, "TokenCache", std::vector<std::uint8_t>(4099, 0x5A));
+    EXPECT_FALSE(read().ok);
+    settingsstore::writeString(key, "TokenCache", "a|b|c|d|1|e|");
+    EXPECT_FALSE(read().ok);
+
     // An empty token is no cache.
     ASSERT_TRUE(manager.WriteTokenToCache(u"n", u"p", u"r", u"", 7, u"Org", true, u"u"));
     EXPECT_FALSE(read().ok);
