@@ -31,7 +31,8 @@ Fixture& fixture() {
 
 void BM_Download(benchmark::State& state) {
     Fixture& f = fixture();
-    const std::u16string url(f.url().begin(), f.url().end());
+    const std::string address = f.url();
+    const std::u16string url(address.begin(), address.end());
     const std::u16string file = (f.dir / "download.bin").u16string();
     for (auto _ : state) {
         TervixFileHelperLibEx::CWinInetHelper helper;

@@ -1,5 +1,6 @@
-// Inserting rows with default values and then searching them all, through the file geodatabase
-// library and through OGR's C++ API directly, on the same table definition.
+// Inserting point rows (one point shape buffer per row, through SetGeometry) and then searching
+// them all, through the file geodatabase library and through OGR's C++ API directly, on the same
+// table definition.
 
 #include <kovabase/KovabaseAPI.h>
 
@@ -10,6 +11,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -17,11 +19,11 @@ namespace {
 constexpr int ROWS = 100000;
 
 const char* const TABLE =
-    "<DETableInfo><Name>rows</Name><GPFieldInfoExs>"
+    "<DEFeatureClassInfo><Name>rows</Name><GPFieldInfoExs>"
     "<GPFieldInfoEx><Name>whole</Name><FieldType>esriFieldTypeInteger</FieldType></GPFieldInfoEx>"
     "<GPFieldInfoEx><Name>real</Name><FieldType>esriFieldTypeDouble</FieldType></GPFieldInfoEx>"
     "<GPFieldInfoEx><Name>label</Name><FieldType>esriFieldTypeString</FieldType><Length>32</Length>"
-    "</GPFieldInfoEx></GPFieldInfoExs></DETableInfo>";
+    "</GPFieldInfoEx></GPFieldInfoExs><ShapeType>esriGeometryPoint</ShapeType></DEFeatureClassInfo>";
 
 std::u16string wide(const std::string& text) {
     return std::u16string(text.begin(), text.end());
@@ -40,7 +42,15 @@ void BM_StandInInsertAndSearch(benchmark::State& state) {
         KovabaseAPI::Row row;
         table.CreateRowObject(row);
         for (int i = 0; i < ROWS; ++i) {
-            if (table.Insert(row) != 0) {
+            KovabaseAPI::PointShapeBuffer point;
+            KovabaseAPI::Point* xy = nullptr;
+            const double coordinates[2] = {double(i), double(i % 100)};
+            if (point.Setup(KovabaseAPI::shapePoint) != 0 || point.GetPoint(xy) != 0) {
+                state.SkipWithError("no point");
+                return;
+            }
+            std::memcpy(xy, coordinates, sizeof coordinates);
+            if (row.SetGeometry(point) != 0 || table.Insert(row) != 0) {
                 state.SkipWithError("insert failed");
                 return;
             }
@@ -73,7 +83,7 @@ void BM_OgrInsertAndSearch(benchmark::State& state) {
         GDALClose(created);
         const char* const drivers[] = {"OpenFileGDB", nullptr};
         GDALDataset* dataset = GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr);
-        OGRLayer* layer = dataset->CreateLayer("rows", nullptr, wkbNone, nullptr);
+        OGRLayer* layer = dataset->CreateLayer("rows", nullptr, wkbPoint, nullptr);
         OGRFieldDefn whole("whole", OFTInteger), real("real", OFTReal), label("label", OFTString);
         label.SetWidth(32);
         layer->CreateField(&whole);
@@ -81,6 +91,7 @@ void BM_OgrInsertAndSearch(benchmark::State& state) {
         layer->CreateField(&label);
         OGRFeature feature(layer->GetLayerDefn());
         for (int i = 0; i < ROWS; ++i) {
+            feature.SetGeometryDirectly(new OGRPoint(double(i), double(i % 100)));
             feature.SetFID(OGRNullFID);
             if (layer->CreateFeature(&feature) != OGRERR_NONE) {
                 state.SkipWithError("insert failed");

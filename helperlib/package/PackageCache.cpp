@@ -4,6 +4,7 @@
 #include <TervixFileHelperLibEx/Utilities.h>
 #include <TervixFileHelperLibEx/VelkOSDir.h>
 
+#include "Xml.h"
 #include "helperlib/util/Text.h"
 
 #include <libxml/parser.h>
@@ -35,17 +36,11 @@ bool endsWithIgnoreCase(std::u16string_view text, std::u16string_view suffix) {
     return text.size() >= suffix.size() && helperlib::equalsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-struct DocumentFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
 struct ContextFree {
     void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
 };
 struct ObjectFree {
     void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
-};
-struct TextFree {
-    void operator()(xmlChar* text) const { xmlFree(text); }
 };
 
 // The value of the first child of the first node the expression selects; false when a step is
@@ -58,7 +53,7 @@ bool selectValue(xmlXPathContext* context, const char* expression, std::string& 
     const xmlNode* first = result->nodesetval->nodeTab[0]->children;
     if (first == nullptr)
         return false;
-    std::unique_ptr<xmlChar, TextFree> text(xmlNodeGetContent(first));
+    std::unique_ptr<xmlChar, helperlib::xml::TextFree> text(xmlNodeGetContent(first));
     if (!text)
         return false;
     value = reinterpret_cast<const char*>(text.get());
@@ -120,8 +115,7 @@ bool IsPackageCached(std::u16string_view name, std::u16string_view id, std::int3
         return false;
     std::sort(markers.begin(), markers.end());
 
-    std::unique_ptr<xmlDoc, DocumentFree> doc(
-        xmlReadFile(markers.front().c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    const helperlib::xml::Document doc = helperlib::xml::load(markers.front().string());
     if (!doc)
         return false;
     std::unique_ptr<xmlXPathContext, ContextFree> context(xmlXPathNewContext(doc.get()));

@@ -115,6 +115,12 @@ std::int32_t C7ZipReader::FindItem(LPCWSTR itemName) {
     return -1;
 }
 
+std::u16string C7ZipReader::ItemPath(std::int32_t index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_items.size())
+        return {};
+    return m_items[static_cast<std::size_t>(index)];
+}
+
 // Every item (only < 0) or the only-th one of the listing.
 HRESULT C7ZipReader::extract(LPCWSTR folder, std::int32_t only) {
     const std::u16string_view target = helperlib::view(folder);

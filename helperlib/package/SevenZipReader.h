@@ -45,6 +45,8 @@ public:
     // The item's position in the listing made at Open; -1 when none matches. "\" and "/" are one
     // separator, one leading separator of the item's path is dropped, case is ignored.
     std::int32_t FindItem(LPCWSTR itemName);
+    // The path in the archive of the index-th item of the listing ("" outside it).
+    std::u16string ItemPath(std::int32_t index) const;
 
 private:
     HRESULT extract(LPCWSTR folder, std::int32_t only);

@@ -1,15 +1,9 @@
 #include <TervixFileHelperLibEx/WinInet.h>
 
-#include "DebugLogReader.h"
-#include "ScriptedUI.h"
-#include "webtest/WebServer.h"
-#include "gnrtest/TempDir.h"
-#include "helperlib/util/ProtectionKey.h"
-#include "helperlib/util/Settings.h"
+#include "ChildProcess.h"
+#include "WebTestFixture.h"
 #include "helperlib/web/Credentials.h"
 #include "helperlib/web/ProxyDialog.h"
-#include "helperlib/web/SignOnSeam.h"
-#include "helperlib/web/WebEnvironment.h"
 #include "helperlib/web/WebUrl.h"
 #include "helperlib/web/WinInetDlg.h"
 
@@ -17,11 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace testseams {
@@ -31,123 +31,43 @@ std::vector<std::string> httpLoopbackHosts();
 std::vector<std::string> testseams::httpLoopbackHosts() { return {"portal.test", "other.test"}; }
 
 using namespace TervixFileHelperLibEx;
+using namespace helpertest;
 using helpertest::WebServer;
 using nlohmann::json;
 
 namespace {
 
-std::u16string u16(const std::string& s) { return win32compat::toUTF16(s); }
+bool writeProcFile(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return ok;
+}
 
-// Advances by a fixed step at each reading.
-class StepClock final : public helperlib::Clock {
-public:
-    explicit StepClock(double step) : step_(step) {}
-    double seconds() override { return now_ += step_; }
-
-private:
-    double step_;
-    double now_ = 0;
-};
-
-class SignOnFake final : public helperlib::SignOnService {
-public:
-    bool GetBaseURL(int type, BSTR* url) override {
-        if (type != helperlib::URL_TYPE_PORTAL)
-            return SignOnService::GetBaseURL(type, url);
-        *url = SysAllocString(portal.c_str());
-        return true;
-    }
-    HRESULT GetToken(long, int, BSTR* t, BSTR* referer, long* expiry, BSTR* message) override {
-        ++tokenCalls;
-        *t = SysAllocString(token.c_str());
-        *referer = SysAllocString(u"ref");
-        *expiry = 0;
-        *message = nullptr;
-        return S_OK;
-    }
-    std::u16string portal;
-    std::u16string token = u"a b&c";
-    int tokenCalls = 0;
-};
-
-struct Recorder final : CWinInetInternetFileCallback {
-    long Start(LPCWSTR, LPCWSTR, std::int64_t t) override {
-        starts.push_back(t);
-        return 0;
-    }
-    long Finish(bool ok) override {
-        finishes.push_back(ok);
-        return 0;
-    }
-    long Update(std::int64_t done, long left, long rate, bool* carryOn) override {
-        updates.push_back({done, left, rate});
-        if (cancelAfter >= 0 && static_cast<int>(updates.size()) > cancelAfter)
-            *carryOn = false;
-        return 0;
-    }
-    struct U {
-        std::int64_t done;
-        long left, rate;
-    };
-    std::vector<std::int64_t> starts;
-    std::vector<bool> finishes;
-    std::vector<U> updates;
-    int cancelAfter = -1;
-};
-
-class WebRequest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        ::unsetenv("http_proxy");
-        ::unsetenv("https_proxy");
-        ::unsetenv("HTTPS_PROXY");
-        ::unsetenv("all_proxy");
-        ::unsetenv("ALL_PROXY");
-        helperlib::setProtectionKeySource(&keys);
-        helperlib::setSignOn(&signOn);
-        settingsstore::createKey(helperlib::ONLINE_KEY);
-        settingsstore::writeDword(helperlib::ONLINE_KEY, "DebugLog", 1);
-        settingsstore::writeDword("Software\\VELK\\Tervix Connection\\", "Companion Wait", 50);
-        CWinInetRequest::m_bSessionProxyRequest = false;
-        CWinInetRequest::m_bSessionServerRequest = false;
-    }
-    void TearDown() override {
-        helperlib::setProtectionKeySource(nullptr);
-        helperlib::setSignOn(nullptr);
-        helperlib::setClock(nullptr);
-        ::unsetenv("http_proxy");
-    }
-    WebServer::Options routes(json r) {
-        WebServer::Options o;
-        o.routes = std::move(r);
-        return o;
-    }
-    std::u16string url(const WebServer& s, const std::string& host, const std::string& path, bool secure = false) {
-        return u16((secure ? "https://" : "http://") + host + ":" + std::to_string(s.port()) + path);
-    }
-    std::vector<std::string> methods(const WebServer& s) {
-        std::vector<std::string> m;
-        for (const json& r : s.requests())
-            m.push_back(r["method"].get<std::string>());
-        return m;
-    }
-    void trustTestCA() {
-        ASSERT_TRUE(certs.make(dir.path()));
-        settingsstore::writeString(helperlib::ONLINE_KEY, "CA Bundle", certs.ca.string());
-    }
-    std::string logText() {
-        return helpertest::readLogText(std::filesystem::temp_directory_path() /
-                                       ("DebugLog-" + std::to_string(::getpid()) + "-TervixFileHelperLibEx_web_tests.log"))
-            .value_or("");
-    }
-
-    gnrtest::TempDir dir;
-    helperlib::KeyFileSource keys{dir / "keys"};
-    helperlibtest::ScriptedProvider ui;
-    SignOnFake signOn;
-    helpertest::TestCertificates certs;
-};
+// Moves this (single-threaded) process into a network of its own, where it may listen on ports
+// 80 and 443: a new user namespace (the caller as its root) and network namespace, loopback up.
+bool enterPrivateNetwork() {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+        return false;
+    writeProcFile("/proc/self/setgroups", "deny");
+    if (!writeProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !writeProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        return false;
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(s, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP | IFF_RUNNING);
+    up = up && ::ioctl(s, SIOCSIFFLAGS, &request) == 0;
+    ::close(s);
+    return up;
+}
 
 TEST_F(WebRequest, FirstOpenProbesSecondDoesNot) {
     WebServer server(dir.path(), routes({{"*", {{"body", "hello"}}}}));
@@ -175,6 +95,36 @@ TEST_F(WebRequest, ProbeAnswering404StillOpens) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1]["method"], "POST");
     EXPECT_EQ(got[1]["headers"]["Content-Type"], "application/x-www-form-urlencoded");
+}
+
+// Ports 80 and 443 are implied by the scheme; the servers listen on them in a network of the
+// test's own.
+TEST_F(WebRequest, DefaultPortsOfTheSchemes) {
+    if (!helpertest::inChild({{"HELPERLIB_TEST_NETWORK", "private"}}))
+        return;
+    if (!enterPrivateNetwork())
+        GTEST_SKIP() << "no user and network namespaces here";
+    trustTestCA();
+    WebServer::Options plainOptions = routes({{"*", {{"body", "plain"}}}});
+    plainOptions.port = 80;
+    WebServer plain(dir.path(), plainOptions);
+    WebServer::Options tlsOptions = routes({{"*", {{"body", "tls"}}}});
+    tlsOptions.port = 443;
+    tlsOptions.cert = certs.serverCert;
+    tlsOptions.key = certs.serverKey;
+    WebServer tls(dir.path(), tlsOptions);
+    ASSERT_EQ(plain.port(), 80);
+    ASSERT_EQ(tls.port(), 443);
+    for (const char16_t* address : {u"http://portal.test/a", u"https://portal.test/b"}) {
+        CWinInetRequest request;
+        ASSERT_EQ(request.OpenRequest(address, u"a", u"", velkRequestTypeGet, nullptr), 1);
+        ASSERT_TRUE(request.GetRequest()->send());
+    }
+    for (const WebServer* server : {&plain, &tls}) {
+        EXPECT_EQ(methods(*server), (std::vector<std::string>{"HEAD", "GET"}));
+        for (const json& r : server->requests())
+            EXPECT_EQ(r["headers"]["Host"], "portal.test");
+    }
 }
 
 TEST_F(WebRequest, RefusedBeforeAnythingIsSent) {
@@ -242,6 +192,67 @@ TEST_F(WebRequest, ProxyAnswering407FourTimes) {
     EXPECT_FALSE(settingsstore::readBinary(settingsstore::Hive::CurrentUser, SIGN_IN_KEY, PROXY_CACHE_VALUE));
     ASSERT_TRUE(ui.afterInit);
     EXPECT_EQ(ui.afterInit->text(CProxyDialog::IDC_SERVER), u"127.0.0.1");
+}
+
+// A proxy that offers Basic only gets the cached pair with each request, for plain requests and
+// for the CONNECT of a TLS tunnel; nobody is asked.
+TEST_F(WebRequest, BasicProxyPlainAndTunnelWithoutADialog) {
+    trustTestCA();
+    WebServer::Options o = routes({{"*", {{"body", "secure"}}}});
+    o.cert = certs.serverCert;
+    o.key = certs.serverKey;
+    WebServer server(dir.path(), o);
+    WebServer proxy(dir.path(), routes({{"*", {{"proxy_schemes", "Basic realm=\"p\""}}}}));
+    CCredentials credentials(helperlib::CALLER_KEY, CWinInetRequest::m_bSessionProxyRequest,
+                             CWinInetRequest::m_bSessionServerRequest);
+    ui.script = [](helperlibtest::ScriptedDialog& d) {
+        d.type(CProxyDialog::IDC_USER_NAME, u"puser");
+        d.type(CProxyDialog::IDC_PASSWORD, u"ppass");
+        d.click(IDOK);
+    };
+    BSTR user = nullptr, password = nullptr;
+    ASSERT_TRUE(credentials.GetCredentialsUsingUI(true, u"x", &user, &password));
+    SysFreeString(user);
+    SysFreeString(password);
+    ui.dialogs.clear();
+    const std::string proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.port());
+    ::setenv("https_proxy", proxyAddress.c_str(), 1);
+    ::setenv("http_proxy", proxyAddress.c_str(), 1);
+    {
+        CWinInetRequest request;
+        ASSERT_EQ(request.OpenRequest(url(server, "portal.test", "/t", true).c_str(), u"a", u"", velkRequestTypeGet,
+                                      nullptr), 1);
+        EXPECT_EQ(request.GetProxyStatus(), velkProxyTypeCredentialsSupplied);
+        ASSERT_TRUE(request.GetRequest()->send());
+        char answer[16] = {};
+        std::size_t got = 0;
+        ASSERT_TRUE(request.GetRequest()->read(answer, sizeof answer, &got));
+        EXPECT_EQ(std::string(answer, got), "secure");
+    }
+    const auto tunnels = proxy.requests();
+    ASSERT_GE(tunnels.size(), 2u);
+    for (const json& r : tunnels) {
+        EXPECT_EQ(r["method"], "CONNECT");
+        EXPECT_EQ(r["path"], "portal.test:" + std::to_string(server.port()));
+    }
+    EXPECT_FALSE(tunnels[0]["headers"].contains("Proxy-Authorization"));
+    EXPECT_EQ(tunnels.back()["headers"]["Proxy-Authorization"], "Basic cHVzZXI6cHBhc3M=");
+    EXPECT_EQ(methods(server), (std::vector<std::string>{"HEAD", "GET"}));
+
+    {
+        CWinInetRequest request;
+        ASSERT_EQ(request.OpenRequest(u"http://portal.test/plain", u"a", u"", velkRequestTypeGet, nullptr), 1);
+        ASSERT_TRUE(request.GetRequest()->send());
+    }
+    const auto got = proxy.requests();
+    ASSERT_EQ(got.size(), tunnels.size() + 3);
+    EXPECT_EQ(got[tunnels.size()]["method"], "HEAD");
+    EXPECT_FALSE(got[tunnels.size()]["headers"].contains("Proxy-Authorization"));
+    for (std::size_t i = tunnels.size() + 1; i < got.size(); ++i)
+        EXPECT_EQ(got[i]["headers"]["Proxy-Authorization"], "Basic cHVzZXI6cHBhc3M=");
+    EXPECT_EQ(got.back()["method"], "GET");
+    EXPECT_EQ(got.back()["path"], "http://portal.test/plain");
+    EXPECT_TRUE(ui.dialogs.empty());
 }
 
 TEST_F(WebRequest, ServerChallenges) {
@@ -347,6 +358,34 @@ TEST_F(WebRequest, TimeoutSettingsAndConnectionErrors) {
     const std::string log = logText();
     EXPECT_NE(log.find("Send Error : Unhandled connection error (timeout) - FAIL"), std::string::npos);
     EXPECT_NE(log.find("Send Error : Unhandled connection error (cannot connect) - FAIL"), std::string::npos);
+}
+
+// A server that accepts and then stalls: the time-out line, 20, and "disconnected" (990) at the
+// companion.
+TEST_F(WebRequest, StalledServerTellsTheCompanion) {
+    const std::filesystem::path share = dir / "share" / "Tervix" / "bin";
+    std::filesystem::create_directories(share);
+    std::filesystem::copy_file(GNR_FAKE_COMPANION, share / "TervixConnection");
+    std::filesystem::create_directories(dir / "run");
+    ::chmod((dir / "run").c_str(), 0700);
+    if (!helpertest::inChild({{"XDG_DATA_DIRS", (dir / "share").string()},
+                              {"XDG_RUNTIME_DIR", (dir / "run").string()},
+                              {"FAKE_COMPANION_RECORD", (dir / "record.txt").string()},
+                              {"FAKE_COMPANION_IDLE_MS", "1500"},
+                              {"VELK_OS_DIR_DONOTUSE", ""},
+                              {"T_DIR", dir.path().string()}}))
+        return;
+    settingsstore::writeDword("Software\\VELK\\Tervix Connection\\", "Companion Wait", 5000);
+    settingsstore::writeDword(helperlib::ONLINE_KEY, "Authentication Timeout", 1);
+    WebServer::Options stall;
+    stall.stall = true;
+    WebServer stalled(dir.path(), stall);
+    CWinInetRequest request;
+    EXPECT_EQ(request.OpenRequest(url(stalled, "portal.test", "/").c_str(), u"a", u"", velkRequestTypeGet, nullptr), 20);
+    EXPECT_NE(logText().find("Send Error : Unhandled connection error (timeout) - FAIL"), std::string::npos);
+    std::ifstream in(std::filesystem::path(childValue("T_DIR")) / "record.txt");
+    const std::string record{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(record, "start\nTervixConnection 990 \n");
 }
 
 TEST(WebUrl, CanonicalFormAndTokenRules) {

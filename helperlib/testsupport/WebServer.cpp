@@ -22,6 +22,8 @@ WebServer::WebServer(const std::filesystem::path& dir, const Options& options) {
         args.insert(args.end(), {"--client-ca", options.clientCA.string()});
     if (options.stall)
         args.push_back("--stall");
+    if (options.port != 0)
+        args.insert(args.end(), {"--port", std::to_string(options.port)});
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Loopback test server of the web request tests: HTTP, HTTPS or a proxy, or a listener that
-accepts and stalls. Prints its port on the first line of stdout and appends every request it
-gets to the log as one JSON line. Ends when its parent does."""
+"""Loopback test server of the web request tests: HTTP, HTTPS or a proxy (with CONNECT tunnels to
+127.0.0.1), or a listener that accepts and stalls. Prints its port on the first line of stdout and
+appends every request it gets to the log as one JSON line. Ends when its parent does."""
 import argparse
 import base64
 import http.server
 import json
 import os
+import select
 import socket
 import ssl
 import sys
@@ -34,16 +35,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def handle_any(self):
         length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length else b""
         target = self.path
         parsed = urllib.parse.urlsplit(target)
         path = parsed.path
         query = urllib.parse.parse_qs(parsed.query)
-        log({"method": self.command, "path": target, "headers": {k: v for k, v in self.headers.items()},
-             "body": base64.b64encode(body).decode(), "port": self.server.server_address[1]})
         route = routes.get(path) or routes.get("*") or {}
+        entry = {"method": self.command, "path": target, "headers": {k: v for k, v in self.headers.items()},
+                 "port": self.server.server_address[1]}
+        if route.get("discard_body"):
+            # Read and dropped (the benchmarks' large bodies); only the size is logged.
+            received = 0
+            while received < length:
+                piece = self.rfile.read(min(length - received, 1 << 20))
+                if not piece:
+                    break
+                received += len(piece)
+            entry["received"] = received
+        else:
+            body = self.rfile.read(length) if length else b""
+            entry["body"] = base64.b64encode(body).decode()
+        log(entry)
         key = self.command + " " + path
         counts[key] = counts.get(key, 0) + 1
+        # Answers in turn, the last one repeated.
+        if route.get("answers"):
+            turn = route["answers"][min(counts[key], len(route["answers"])) - 1]
+            route = dict(route, **turn)
+        if route.get("hang_up") and self.command == "POST":
+            # The body read, the connection closed without an answer.
+            self.close_connection = True
+            return
         status = route.get("status", 200)
         headers = dict(route.get("headers", {}))
         if "proxy_schemes" in route:
@@ -59,6 +80,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if route.get("token") is not None:
             status = 200 if query.get("token") == [route["token"]] else 403
         payload = route.get("body", "").encode()
+        if "file" in route:
+            with open(route["file"], "rb") as f:
+                payload = f.read()
         if "size" in route:
             payload = bytes((i * 7) & 0xFF for i in range(256)) * (route["size"] // 256) + b"x" * (route["size"] % 256)
         self.send_response(status)
@@ -76,6 +100,53 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     do_GET = do_POST = do_HEAD = do_PUT = handle_any
 
+    # A tunnel to the target's port on 127.0.0.1 (every test host is loopback), after the proxy's
+    # challenge when the route has one.
+    def do_CONNECT(self):
+        target = self.path
+        log({"method": "CONNECT", "path": target, "headers": {k: v for k, v in self.headers.items()},
+             "body": "", "port": self.server.server_address[1]})
+        route = routes.get("*") or {}
+        if "proxy_schemes" in route and ("Proxy-Authorization" not in self.headers or route.get("always_407")):
+            self.send_response(407)
+            self.send_header("Proxy-Authenticate", route["proxy_schemes"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        try:
+            upstream = socket.create_connection(("127.0.0.1", int(target.rsplit(":", 1)[1])))
+        except (OSError, ValueError):
+            self.send_error(502)
+            return
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.wfile.flush()
+        self.close_connection = True
+        ends = [self.connection, upstream]
+        try:
+            while True:
+                ready, _, _ = select.select(ends, [], [], 30)
+                if not ready:
+                    break
+                for r in ready:
+                    data = r.recv(65536)
+                    if not data:
+                        return
+                    (upstream if r is self.connection else self.connection).sendall(data)
+        except OSError:
+            pass
+        finally:
+            upstream.close()
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    # A client that stops a transfer (a cancelled upload) is no error of the server's.
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], (ConnectionError, ssl.SSLError)):
+            super().handle_error(request, client_address)
+
 
 def watch_parent(parent):
     while os.getppid() == parent:
@@ -92,6 +163,7 @@ def main():
     p.add_argument("--key")
     p.add_argument("--client-ca")
     p.add_argument("--stall", action="store_true")
+    p.add_argument("--port", type=int, default=0)
     args = p.parse_args()
     routes = json.loads(args.routes) or {}
     threading.Thread(target=watch_parent, args=(os.getppid(),), daemon=True).start()
@@ -104,8 +176,7 @@ def main():
         while True:
             c, _ = s.accept()
             held.append(c)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
+    server = Server(("127.0.0.1", args.port), Handler)
     if args.cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(args.cert, args.key)

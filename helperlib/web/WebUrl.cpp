@@ -135,11 +135,21 @@ std::string urlForLog(std::string_view url) {
     return out;
 }
 
-std::string encodeQueryValue(std::string_view text) {
+namespace {
+
+bool unreserved(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+// Percent-encodes every byte that is neither unreserved nor one of `keep` (ASCII rules, whatever
+// the locale).
+std::string percentEncode(std::string_view text, std::string_view keep) {
     static const char HEX[] = "0123456789ABCDEF";
     std::string out;
+    out.reserve(text.size());
     for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+        if (unreserved(c) || (c != 0 && keep.find(static_cast<char>(c)) != std::string_view::npos)) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -149,6 +159,12 @@ std::string encodeQueryValue(std::string_view text) {
     }
     return out;
 }
+
+} // namespace
+
+std::string encodeQueryValue(std::string_view text) { return percentEncode(text, {}); }
+
+std::string encodePathSegment(std::string_view text) { return percentEncode(text, "!$&'()*+,;=:@"); }
 
 std::string originOf(std::string_view url) {
     WebUrl parts;

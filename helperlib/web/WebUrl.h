@@ -29,6 +29,9 @@ std::string urlForLog(std::string_view url);
 
 // Percent-encodes the text as a query value (only unreserved characters stay).
 std::string encodeQueryValue(std::string_view text);
+// Percent-encodes the text as one path segment (unreserved characters, sub-delimiters, ":" and
+// "@" stay).
+std::string encodePathSegment(std::string_view text);
 
 // "scheme://host:port" with the default port spelled out; empty when the URL is not understood.
 std::string originOf(std::string_view url);

@@ -121,7 +121,7 @@ CWinInetHelper::CWinInetHelper(const CWinInetHelper& other)
       m_liCounterFrequency(other.m_liCounterFrequency), m_lSecondsLeft(other.m_lSecondsLeft),
       m_llBytesSent(other.m_llBytesSent),
       m_bstrPartError(other.m_bstrPartError ? helperlib::newBSTR(helperlib::view(other.m_bstrPartError)) : nullptr),
-      m_strAfCoreStatus(other.m_strAfCoreStatus), m_lastTransferError(other.m_lastTransferError) {}
+      m_llPartSize(other.m_llPartSize), m_iBufferSize(other.m_iBufferSize), m_strAfCoreStatus(other.m_strAfCoreStatus), m_lastTransferError(other.m_lastTransferError) {}
 
 CWinInetHelper& CWinInetHelper::operator=(const CWinInetHelper& other) {
     if (this != &other) {
@@ -132,6 +132,8 @@ CWinInetHelper& CWinInetHelper::operator=(const CWinInetHelper& other) {
         m_lSecondsLeft = copy.m_lSecondsLeft;
         m_llBytesSent = copy.m_llBytesSent;
         std::swap(m_bstrPartError, copy.m_bstrPartError);
+        m_llPartSize = copy.m_llPartSize;
+        m_iBufferSize = copy.m_iBufferSize;
         std::swap(m_strAfCoreStatus, copy.m_strAfCoreStatus);
         std::swap(m_lastTransferError, copy.m_lastTransferError);
     }

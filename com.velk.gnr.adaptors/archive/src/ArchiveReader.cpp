@@ -13,6 +13,8 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -76,6 +78,14 @@ bool checkSevenZip(const std::string& path, std::string& damage) {
 
 } // namespace
 
+struct SevenZipReader::Range {
+    int fd;
+    std::uint64_t offset;
+    std::uint64_t length;
+    std::uint64_t position = 0;
+    std::array<char, CHUNK> buffer;
+};
+
 ArchiveKind identifyArchiveHeader(const unsigned char* bytes, std::size_t size) {
     for (const Signature& signature : SIGNATURES)
         if (size >= signature.bytes.size() && std::memcmp(bytes, signature.bytes.data(), signature.bytes.size()) == 0)
@@ -103,7 +113,94 @@ SevenZipReader::SevenZipReader(const std::string& path) : mArchive(nullptr, arch
     next();
 }
 
+namespace {
+
+la_ssize_t readRange(archive*, void* data, const void** block) {
+    auto& range = *static_cast<SevenZipReader::Range*>(data);
+    const std::uint64_t left = range.length - range.position;
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, range.buffer.size()));
+    if (wanted == 0) {
+        *block = range.buffer.data();
+        return 0;
+    }
+    ssize_t count;
+    do
+        count = ::pread(range.fd, range.buffer.data(), wanted, off_t(range.offset + range.position));
+    while (count < 0 && errno == EINTR);
+    if (count < 0)
+        return ARCHIVE_FATAL;
+    range.position += static_cast<std::uint64_t>(count);
+    *block = range.buffer.data();
+    return count;
+}
+
+la_int64_t seekRange(archive*, void* data, la_int64_t offset, int whence) {
+    auto& range = *static_cast<SevenZipReader::Range*>(data);
+    la_int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = static_cast<la_int64_t>(range.position);
+    else if (whence == SEEK_END)
+        base = static_cast<la_int64_t>(range.length);
+    const la_int64_t target = base + offset;
+    if (target < 0 || static_cast<std::uint64_t>(target) > range.length)
+        return ARCHIVE_FATAL;
+    range.position = static_cast<std::uint64_t>(target);
+    return target;
+}
+
+la_int64_t skipRange(archive*, void* data, la_int64_t request) {
+    auto& range = *static_cast<SevenZipReader::Range*>(data);
+    const std::uint64_t step = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<la_int64_t>(request, 0)),
+                                                       range.length - range.position);
+    range.position += step;
+    return static_cast<la_int64_t>(step);
+}
+
+} // namespace
+
+SevenZipReader::SevenZipReader(int fd, std::uint64_t offset, std::uint64_t length, const std::string& name)
+    : mRange(new Range{fd, offset, length, 0, {}}), mArchive(nullptr, archive_read_free), mPath(name) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || offset > std::uint64_t(status.st_size) ||
+        length > std::uint64_t(status.st_size) - offset)
+        fail("Failed to open '" + name + "'");
+    mArchive.reset(archive_read_new());
+    if (!mArchive)
+        fail("out of memory");
+    const auto readAt = [&](std::uint64_t at, std::size_t size) {
+        std::string bytes(size, '\0');
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pread(fd, bytes.data() + done, size - done, off_t(offset + at + done));
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        bytes.resize(done);
+        return bytes;
+    };
+    const std::string_view signature = SIGNATURES[0].bytes;
+    if (readAt(0, signature.size()) != signature)
+        fail("Damaged 7-Zip archive: no 7-Zip signature");
+    const std::string damage = adaptors::sevenZipHeaderDamage(length, readAt);
+    if (!damage.empty())
+        fail(damage);
+    archive_read_support_format_7zip(mArchive.get());
+    archive_read_set_callback_data(mArchive.get(), mRange.get());
+    archive_read_set_read_callback(mArchive.get(), readRange);
+    archive_read_set_seek_callback(mArchive.get(), seekRange);
+    archive_read_set_skip_callback(mArchive.get(), skipRange);
+    if (archive_read_open1(mArchive.get()) < ARCHIVE_WARN)
+        failWithReaderText();
+    next();
+}
+
 SevenZipReader::~SevenZipReader() = default; // archive_read_free closes the file
+
+std::uint64_t SevenZipReader::bytesConsumed() const {
+    const la_int64_t consumed = archive_filter_bytes(mArchive.get(), -1);
+    return consumed > 0 ? static_cast<std::uint64_t>(consumed) : 0;
+}
 
 void SevenZipReader::next() {
     archive_entry* entry = nullptr;

@@ -13,8 +13,9 @@ namespace gnrarchive {
 
 namespace {
 
-[[noreturn]] void failFor(const std::string& path, const std::string& what, int error) {
-    throw ExtractionError("Cannot extract '" + path + "': " + what + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+[[noreturn]] void failFor(const std::string& path, const std::string& what, int error, bool dataRead = false) {
+    throw ExtractionError("Cannot extract '" + path + "': " + what + (error != 0 ? std::string(": ") + std::strerror(error) : ""),
+                          dataRead);
 }
 
 bool isSeparator(char c) {
@@ -42,7 +43,7 @@ void writeAll(int fd, const char* bytes, std::size_t size, const std::string& it
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            failFor(itemPath, "write failed", errno);
+            failFor(itemPath, "write failed", errno, true);
         }
         bytes += n;
         size -= static_cast<std::size_t>(n);
@@ -88,7 +89,10 @@ ExtractionFolder::~ExtractionFolder() {
 }
 
 std::string ExtractionFolder::extract(SevenZipReader& reader) {
-    const std::string& itemPath = reader.itemName();
+    return extract(reader, reader.itemName());
+}
+
+std::string ExtractionFolder::extract(SevenZipReader& reader, const std::string& itemPath) {
     using Type = SevenZipReader::EntryType;
     if (reader.entryType() == Type::LINK)
         failFor(itemPath, "link entries are not extracted", 0);
@@ -126,14 +130,14 @@ std::string ExtractionFolder::extract(SevenZipReader& reader) {
         reader.readItemTo([&](const char* bytes, std::size_t size) { writeAll(file.get(), bytes, size, itemPath); });
         const mode_t mode = (reader.permissions() & 0111) != 0 ? 0755 : 0644;
         if (::fchmod(file.get(), mode) != 0)
-            failFor(itemPath, "cannot set the file's mode", errno);
+            failFor(itemPath, "cannot set the file's mode", errno, true);
         if (const auto& modified = reader.modificationTime()) {
             const timespec times[2] = {{0, UTIME_OMIT}, *modified};
             if (::futimens(file.get(), times) != 0)
-                failFor(itemPath, "cannot set the modification time", errno);
+                failFor(itemPath, "cannot set the modification time", errno, true);
         }
         if (::close(file.release()) != 0)
-            failFor(itemPath, "write failed", errno);
+            failFor(itemPath, "write failed", errno, true);
     } catch (...) {
         file = Descriptor(-1);
         ::unlinkat(parent.get(), name.c_str(), 0);

@@ -7,6 +7,7 @@
 // 30 "Malformed shape buffer: <field> <value> does not fit the record".
 
 #include "gnrx/MaterialBuilder.h"
+#include "shapebuffer/MultiPatchLayout.h"
 
 #include <cstdint>
 #include <istream>
@@ -23,46 +24,6 @@ class ResolveMap;
 }
 
 namespace common::mpr {
-
-// Shape type words and flags.
-inline constexpr std::uint32_t FLAG_Z = 0x80000000u;
-inline constexpr std::uint32_t FLAG_M = 0x40000000u;
-inline constexpr std::uint32_t FLAG_NORMALS = 0x08000000u;
-inline constexpr std::uint32_t FLAG_TEXTURES = 0x04000000u;
-inline constexpr std::uint32_t FLAG_MATERIALS = 0x01000000u;
-inline constexpr std::uint8_t TYPE_MULTIPATCH_M = 31;
-inline constexpr std::uint8_t TYPE_MULTIPATCH = 32;
-inline constexpr std::uint8_t TYPE_GENERAL_MULTIPATCH = 54;
-inline constexpr std::uint32_t SHAPE_GENERAL_MULTIPATCH = 0x80000036u;
-
-// Part types (bits 0 to 3 of a part descriptor).
-enum PartType : std::uint32_t {
-    PART_TRIANGLE_STRIP = 0,
-    PART_TRIANGLE_FAN = 1,
-    PART_OUTER_RING = 2,
-    PART_INNER_RING = 3,
-    PART_FIRST_RING = 4,
-    PART_RING = 5,
-    PART_TRIANGLES = 6,
-};
-
-// Material property type codes.
-enum PropertyType : std::uint8_t {
-    PROPERTY_COLOR = 1,
-    PROPERTY_TEXTURE = 2,
-    PROPERTY_TRANSPARENCY = 3,
-    PROPERTY_SHININESS = 4,
-    PROPERTY_SHARED_TEXTURE = 5,
-    PROPERTY_CULL_BACK_FACES = 6,
-    PROPERTY_EDGE_COLOR = 9,
-    PROPERTY_EDGE_WIDTH = 10,
-};
-
-// Texture data encodings (tcType).
-inline constexpr std::uint32_t TC_RAW = 1;
-inline constexpr std::uint32_t TC_RAW_2 = 2;
-inline constexpr std::uint32_t TC_JPEG = 3;
-inline constexpr std::uint32_t TC_JPEG_2 = 4;
 
 // A block yields at most this many properties.
 inline constexpr std::size_t MAX_BLOCK_PROPERTIES = 11;

@@ -24,6 +24,34 @@ enum velkRequestType : std::int32_t {
     velkRequestTypeMultipartPost = 4
 };
 
+// The portal item type of an upload: its "type" and "typeKeywords" texts, and whether the item is
+// a service given by URL (10 to 18).
+enum velkUploadType : std::int32_t {
+    velkUploadTypeLayer = 0,
+    velkUploadTypeLayerPackage = 1,
+    velkUploadTypeMap = 2,
+    velkUploadTypeMapPackage = 3,
+    velkUploadTypeOstrevaMap = 4,
+    velkUploadTypeOstrevaLayer = 5,
+    velkUploadTypeOstrevaAddIn = 6,
+    velkUploadTypeTilePackage = 7,
+    velkUploadTypeGeoprocessingPackage = 8,
+    velkUploadTypeRuntimePackage = 9,
+    velkUploadTypeMapService = 10,
+    velkUploadTypeGeocodingService = 11,
+    velkUploadTypeNetworkAnalysisService = 12,
+    velkUploadTypeGlobeService = 13,
+    velkUploadTypeGeoprocessingService = 14,
+    velkUploadTypeGeodataService = 15,
+    velkUploadTypeImageService = 16,
+    velkUploadTypeGeometryService = 17,
+    velkUploadTypeFeatureService = 18,
+    velkUploadTypeServiceDefinition = 19,
+    velkUploadTypeLocatorPackage = 20,
+    velkUploadTypeKML = 21,
+    velkUploadTypeScenePackage = 22
+};
+
 enum velkAuthenticationType : std::int32_t {
     velkAuthenticationTypeNone = 0,
     velkAuthenticationTypeCertificate = 1,
@@ -142,12 +170,56 @@ public:
     static int GetTransferBufferSize();
     static std::int64_t GetUploadPartSize();
 
+    // Uploads put a file (or a service URL, types 10 to 18) onto the portal as an item. Results:
+    // 1 done, 0 a sending step failed, 2 stopped by the user, 4, 10, 20 the request layer's, 9 the
+    // file is missing, 11 the file is over 2 GiB, 30 refused by the portal or cancelled. Texts
+    // handed out are new system strings for the caller to free.
+    // The whole item in one request to the caller's URL.
+    int Upload(CWinInetInternetFileCallback* callback, LPCWSTR agent, LPCWSTR url, LPCWSTR referer, LPCWSTR file,
+               LPCWSTR thumbnail, double extent1, double extent2, double extent3, double extent4, bool overwrite,
+               bool reserved, velkUploadType type, LPCWSTR tags, LPCWSTR snippet, LPCWSTR description,
+               LPCWSTR accessInformation, long* reserved2, BSTR* errorMessage, BSTR* itemId);
+    // The item created, its file sent in numbered parts, then committed (or cancelled).
+    int UploadInParts(CWinInetInternetFileCallback* callback, LPCWSTR agent, LPCWSTR token, LPCWSTR referer,
+                      LPCWSTR file, LPCWSTR folder, LPCWSTR thumbnail, double extent1, double extent2, double extent3,
+                      double extent4, bool overwrite, bool reserved, velkUploadType type, LPCWSTR tags, LPCWSTR snippet,
+                      LPCWSTR description, LPCWSTR accessInformation, long* reserved2, BSTR* errorMessage,
+                      BSTR* itemId);
+    // The fields (and thumbnail) of an existing item, without the file's bytes.
+    int Update(CWinInetInternetFileCallback* callback, LPCWSTR agent, LPCWSTR token, LPCWSTR referer, BSTR itemId,
+               LPCWSTR file, LPCWSTR reserved3, LPCWSTR thumbnail, double extent1, double extent2, double extent3,
+               double extent4, bool overwrite, bool reserved, velkUploadType type, LPCWSTR tags, LPCWSTR snippet,
+               LPCWSTR description, LPCWSTR accessInformation, long* reserved2, BSTR* errorMessage);
+
     // The last error text (owned by the object; null before the first).
     BSTR GetLastErrorText() const { return m_bstrPartError; }
 
     static bool m_bSessionProxyRequest;
 
 private:
+    struct UploadProgress;
+    // The item form's three sections (head, thumbnail, tail) for the request's boundary.
+    void BuildItemForm(LPCWSTR file, LPCWSTR thumbnail, double extent1, double extent2, double extent3, double extent4,
+                       LPCWSTR boundary, bool overwrite, velkUploadType type, LPCWSTR tags, LPCWSTR snippet,
+                       LPCWSTR description, LPCWSTR accessInformation, bool filePart, std::string* head,
+                       std::string* thumbnailSection, std::string* tail);
+    // The item form without the file's bytes; 1 or 0.
+    int AddItemInMultipartPost(CWinInetRequest& request, LPCWSTR file, LPCWSTR unused, LPCWSTR thumbnail,
+                               double extent1, double extent2, double extent3, double extent4, LPCWSTR boundary,
+                               bool overwrite, velkUploadType type, LPCWSTR tags, LPCWSTR snippet, LPCWSTR description,
+                               LPCWSTR accessInformation, bool noFilePart);
+    // The item form with the file's bytes, with progress; 1, 0 or 2.
+    int UploadFileInMultipartPost(CWinInetInternetFileCallback* callback, CWinInetRequest& request, LPCWSTR file,
+                                  LPCWSTR thumbnail, double extent1, double extent2, double extent3, double extent4,
+                                  LPCWSTR boundary, bool overwrite, velkUploadType type, LPCWSTR tags, LPCWSTR snippet,
+                                  LPCWSTR description, LPCWSTR accessInformation);
+    // One part of an upload in parts; 1, 0, 2, 30 or 40 (the token is invalid).
+    int UploadFilePartInMultipartPost(CWinInetRequest& request, UploadProgress& progress, LPCWSTR file,
+                                      std::int64_t offset, std::int64_t partNumber);
+    // The file name as a query value (UTF-8, percent-encoded); false when it cannot be converted.
+    static bool EscapeFileNameForQuery(LPCWSTR name, std::u16string* escaped);
+    // Seconds since the upload began.
+    double UploadSeconds() const;
     int MakeHeadRequest(LPCWSTR agent, LPCWSTR url, LPCWSTR referer);
     void ShowErrorMessage(LPCWSTR text);
     int MakePostRequest(CWinInetRequest& request, std::string* response);
@@ -159,6 +231,9 @@ private:
     long m_lSecondsLeft = 0;
     std::int64_t m_llBytesSent = 0;
     BSTR m_bstrPartError = nullptr;
+    // Read once per upload, so that a setting changed meanwhile moves no part.
+    std::int64_t m_llPartSize = 0;
+    int m_iBufferSize = 0;
     std::u16string m_strAfCoreStatus;
     // curl's text of the last failed transfer, for ShowErrorMessage.
     std::string m_lastTransferError;

@@ -58,6 +58,18 @@ template <class T> T* newObject() {
     return object;
 }
 
+// A new shape buffer of T, registered as a shape buffer (Dispose codes 2 to 6 free any).
+template <class T> T* newShapeBuffer() {
+    T* object = new T();
+    try {
+        registerObject(static_cast<KovabaseAPI::ShapeBuffer*>(object), Kind::ShapeBuffer);
+    } catch (...) {
+        delete object;
+        throw;
+    }
+    return object;
+}
+
 template <class T> jlong toHandle(T* object) {
     return static_cast<jlong>(reinterpret_cast<intptr_t>(object));
 }
@@ -69,6 +81,11 @@ template <class T> T* objectOf(JNIEnv* env, jobject wrapper) {
     }
     T* object = reinterpret_cast<T*>(static_cast<intptr_t>(handleOf(env, wrapper)));
     return object != nullptr && isLive(object, KindOf<T>::VALUE) ? object : nullptr;
+}
+
+// The live shape buffer the wrapper's handle holds when it is a T, or null.
+template <class T> T* shapeBufferOf(JNIEnv* env, jobject wrapper) {
+    return dynamic_cast<T*>(objectOf<KovabaseAPI::ShapeBuffer>(env, wrapper));
 }
 
 // Frees every spatial-reference record (no Dispose code names them): at the library's unloading.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <ctime>
 
 namespace jnikovabase {
@@ -311,6 +313,96 @@ void writeGuid(JNIEnv* env, jintArray array, const KovabaseAPI::Guid& guid) {
     for (int i = 0; i < 8; ++i) {
         p[3 + i] = guid.data4[i];
     }
+}
+
+namespace {
+
+template <class A, class E, class F>
+jint copyRegion(JNIEnv* env, A array, uint64_t values, F&& copy) {
+    if (array == nullptr) {
+        return KovabaseAPI::E_INVALID_ARGUMENT;
+    }
+    const jsize length = env->GetArrayLength(array);
+    if (static_cast<uint64_t>(length) > values) {
+        return KovabaseAPI::E_INVALID_ARGUMENT;
+    }
+    if (length > 0) {
+        copy(length);
+        reportPendingException(env);
+    }
+    return KovabaseAPI::S_OK;
+}
+
+} // namespace
+
+jint copyToJava(JNIEnv* env, jintArray array, const void* source, uint64_t values) {
+    return copyRegion<jintArray, jint>(env, array, values, [&](jsize n) {
+        env->SetIntArrayRegion(array, 0, n, static_cast<const jint*>(source));
+    });
+}
+
+jint copyToJava(JNIEnv* env, jbyteArray array, const void* source, uint64_t values) {
+    return copyRegion<jbyteArray, jbyte>(env, array, values, [&](jsize n) {
+        env->SetByteArrayRegion(array, 0, n, static_cast<const jbyte*>(source));
+    });
+}
+
+jint copyToJava(JNIEnv* env, jfloatArray array, const void* source, uint64_t values) {
+    return copyRegion<jfloatArray, jfloat>(env, array, values, [&](jsize n) {
+        env->SetFloatArrayRegion(array, 0, n, static_cast<const jfloat*>(source));
+    });
+}
+
+jint copyToJava(JNIEnv* env, jdoubleArray array, const void* source, uint64_t values) {
+    return copyRegion<jdoubleArray, jdouble>(env, array, values, [&](jsize n) {
+        env->SetDoubleArrayRegion(array, 0, n, static_cast<const jdouble*>(source));
+    });
+}
+
+jint copyFromJava(JNIEnv* env, jintArray array, void* target, uint64_t values) {
+    return copyRegion<jintArray, jint>(env, array, values, [&](jsize n) {
+        env->GetIntArrayRegion(array, 0, n, static_cast<jint*>(target));
+    });
+}
+
+jint copyFromJava(JNIEnv* env, jdoubleArray array, void* target, uint64_t values) {
+    return copyRegion<jdoubleArray, jdouble>(env, array, values, [&](jsize n) {
+        env->GetDoubleArrayRegion(array, 0, n, static_cast<jdouble*>(target));
+    });
+}
+
+void setShapeBytes(JNIEnv* env, KovabaseAPI::ShapeBuffer& shape, jbyteArray bytes) {
+    const jsize length = env->GetArrayLength(bytes);
+    shape.SetEmpty();
+    if (!shape.Allocate(static_cast<uint64_t>(length))) {
+        // No storage at all: the buffer's own destructor frees what it had.
+        KovabaseAPI::ShapeBuffer old;
+        std::swap(old.bytes, shape.bytes);
+        std::swap(old.capacity, shape.capacity);
+        shape.length = 0;
+        return;
+    }
+    shape.length = static_cast<uint64_t>(length);
+    if (length > 0) {
+        env->GetByteArrayRegion(bytes, 0, length, reinterpret_cast<jbyte*>(shape.bytes));
+        reportPendingException(env);
+    }
+}
+
+jbyteArray shapeBytes(JNIEnv* env, const KovabaseAPI::ShapeBuffer& shape) {
+    const uint64_t length = std::min(shape.length, shape.capacity);
+    if (length > static_cast<uint64_t>(std::numeric_limits<jsize>::max())) {
+        return nullptr;
+    }
+    jbyteArray out = env->NewByteArray(static_cast<jsize>(length));
+    if (out == nullptr) {
+        reportPendingException(env);
+        return nullptr;
+    }
+    if (length > 0) {
+        env->SetByteArrayRegion(out, 0, static_cast<jsize>(length), reinterpret_cast<const jbyte*>(shape.bytes));
+    }
+    return out;
 }
 
 } // namespace jnikovabase

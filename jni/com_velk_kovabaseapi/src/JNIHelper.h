@@ -133,4 +133,20 @@ void writeDate(JNIEnv* env, jintArray array, const std::tm& date);
 bool readGuid(JNIEnv* env, jintArray array, KovabaseAPI::Guid& guid);
 void writeGuid(JNIEnv* env, jintArray array, const KovabaseAPI::Guid& guid);
 
+// Array copies between a Java array and native memory holding `values` elements (possibly
+// unaligned: only the JNI region calls touch it): the Java array's length of elements from index
+// 0. A null array, or one longer than `values`, is E_INVALID_ARGUMENT with nothing copied.
+jint copyToJava(JNIEnv* env, jintArray array, const void* source, uint64_t values);
+jint copyToJava(JNIEnv* env, jbyteArray array, const void* source, uint64_t values);
+jint copyToJava(JNIEnv* env, jfloatArray array, const void* source, uint64_t values);
+jint copyToJava(JNIEnv* env, jdoubleArray array, const void* source, uint64_t values);
+jint copyFromJava(JNIEnv* env, jintArray array, void* target, uint64_t values);
+jint copyFromJava(JNIEnv* env, jdoubleArray array, void* target, uint64_t values);
+
+// The shape buffer's bytes replaced by the array's: emptied, grown to the array's length and
+// filled; left empty (no storage) when the storage cannot grow.
+void setShapeBytes(JNIEnv* env, KovabaseAPI::ShapeBuffer& shape, jbyteArray bytes);
+// A new byte[] of the buffer's `length` bytes, or null.
+jbyteArray shapeBytes(JNIEnv* env, const KovabaseAPI::ShapeBuffer& shape);
+
 } // namespace jnikovabase

@@ -260,4 +260,24 @@ ROW_NATIVE(SetBinary)(JNIEnv* env, jobject self, jcharArray field, jbyteArray by
     });
 }
 
+// A new plain native shape buffer, attached whatever the status.
+ROW_NATIVE(GetGeometry)(JNIEnv* env, jobject self, jobject shape) {
+    return onRow(env, self, [&](Row& r) -> jint {
+        if (!present(shape)) {
+            return E_INVALID_ARGUMENT;
+        }
+        return withNewObjectAfter<ShapeBuffer>(env, shape, [&](ShapeBuffer& s) { return r.GetGeometry(s); });
+    });
+}
+
+ROW_NATIVE(SetGeometry)(JNIEnv* env, jobject self, jobject shape) {
+    return onRow(env, self, [&](Row& r) -> jint {
+        if (!present(shape)) {
+            return E_INVALID_ARGUMENT;
+        }
+        const ShapeBuffer* buffer = objectOf<ShapeBuffer>(env, shape);
+        return buffer == nullptr ? E_INVALID_HANDLE : r.SetGeometry(*buffer);
+    });
+}
+
 } // extern "C"

@@ -335,7 +335,8 @@ void Request::configure() {
         curl_easy_setopt(easy, CURLOPT_SSLCERT, tls_.clientCertificate.c_str());
     if (!tls_.clientKey.empty())
         curl_easy_setopt(easy, CURLOPT_SSLKEY, tls_.clientKey.c_str());
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // The proxy's answer to a CONNECT reaches the header callback like any other: a refused
+    // tunnel's Proxy-Authenticate offers are read there, and the next status line starts anew.
     // A server that asks for a client certificate we lack fails later, in a TLS 1.3 alert or a
     // reset: it counts as a certificate problem.
     if (secure_ && tls_.clientCertificate.empty())
@@ -424,7 +425,7 @@ void Request::finish(int code) {
         // A proxy that refuses the tunnel answers like any other server.
         long connectCode = 0;
         curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-        if (connectCode >= 300 && status_ == 0) {
+        if (connectCode >= 300) {
             status_ = connectCode;
             return;
         }

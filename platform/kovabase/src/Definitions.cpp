@@ -132,6 +132,8 @@ constexpr ShapeName SHAPE_NAMES[] = {
     {wkbMultiPoint, "esriGeometryMultipoint"},
     {wkbMultiLineString, "esriGeometryPolyline"},
     {wkbMultiPolygon, "esriGeometryPolygon"},
+    // GDAL refuses TIN features in TIN or PolyhedralSurface layers.
+    {wkbGeometryCollection, "esriGeometryMultiPatch"},
 };
 
 } // namespace
@@ -201,6 +203,9 @@ int parseTableDefinition(const std::string& xml, TableSpec& table) {
         }
         if (parseBool(childText(root, "HasZ"), false)) {
             table.geometryType = OGR_GT_SetZ(table.geometryType);
+        }
+        if (parseBool(childText(root, "HasM"), false)) {
+            table.geometryType = OGR_GT_SetM(table.geometryType);
         }
         if (const xmlNode* sr = child(root, "SpatialReference")) {
             int32_t wkid = 0;

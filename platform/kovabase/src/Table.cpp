@@ -1,4 +1,5 @@
 #include "Definitions.h"
+#include "Geometry.h"
 #include "Impl.h"
 
 #include <cpl_string.h>
@@ -879,6 +880,62 @@ int Row::GetFieldInformation(FieldInfo& info) const {
     return GetFields(info.fields_);
 }
 
+namespace {
+
+// The families of geometry a table's shape field takes.
+int familyOf(OGRwkbGeometryType type) {
+    switch (wkbFlatten(type)) {
+    case wkbPoint: return 1;
+    case wkbMultiPoint: return 2;
+    case wkbLineString:
+    case wkbMultiLineString:
+    case wkbCircularString:
+    case wkbCompoundCurve:
+    case wkbMultiCurve: return 3;
+    case wkbPolygon:
+    case wkbMultiPolygon:
+    case wkbCurvePolygon:
+    case wkbMultiSurface: return 4;
+    case wkbGeometryCollection:
+    case wkbTIN:
+    case wkbPolyhedralSurface:
+    case wkbTriangle: return 5;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+int Row::GetGeometry(ShapeBuffer& shape) const {
+    shape.SetEmpty();
+    if (impl_ == nullptr || impl_->feature == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    if (impl_->feature->GetGeomFieldCount() == 0) {
+        return E_NOT_FOUND;
+    }
+    return detail::ogrToShape(impl_->feature->GetGeometryRef(), shape);
+}
+
+int Row::SetGeometry(const ShapeBuffer& shape) {
+    if (impl_ == nullptr || impl_->feature == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    if (impl_->feature->GetGeomFieldCount() == 0) {
+        return E_NOT_FOUND;
+    }
+    std::unique_ptr<OGRGeometry> geometry;
+    if (const int status = detail::shapeToOgr(shape, geometry); status != S_OK) {
+        return status;
+    }
+    const OGRwkbGeometryType layerType = impl_->feature->GetDefnRef()->GetGeomFieldDefn(0)->GetType();
+    if (geometry != nullptr && familyOf(layerType) != 0 && familyOf(layerType) != familyOf(geometry->getGeometryType())) {
+        return E_WRONG_FIELD_TYPE;
+    }
+    impl_->feature->SetGeometryDirectly(geometry.release());
+    return S_OK;
+}
+
 // ---- FieldInfo
 
 int FieldInfo::GetFieldCount(int32_t& count) const {
@@ -947,14 +1004,5 @@ ByteArray::~ByteArray() { std::free(bytes); }
 
 bool ByteArray::Allocate(uint64_t size) { return allocate(bytes, capacity, length, size); }
 
-ShapeBuffer::ShapeBuffer(uint64_t size) {
-    if (size > 0 && !Allocate(size)) {
-        throw std::bad_alloc();
-    }
-}
-
-ShapeBuffer::~ShapeBuffer() { std::free(bytes); }
-
-bool ShapeBuffer::Allocate(uint64_t size) { return allocate(bytes, capacity, length, size); }
 
 } // namespace KovabaseAPI

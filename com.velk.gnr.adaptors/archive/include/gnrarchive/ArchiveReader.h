@@ -34,6 +34,10 @@ class SevenZipReader {
 public:
     // `path` in UTF-8. A path in UNC form is never opened.
     explicit SevenZipReader(const std::string& path);
+    // A 7-Zip archive that occupies the bytes [offset, offset + length) of the open file `fd`
+    // (kept open by the caller for the reader's life); its headers are checked as a file's are.
+    // `name` stands for the archive in failure texts.
+    SevenZipReader(int fd, std::uint64_t offset, std::uint64_t length, const std::string& name);
     ~SevenZipReader();
     SevenZipReader(const SevenZipReader&) = delete;
     SevenZipReader& operator=(const SevenZipReader&) = delete;
@@ -48,6 +52,8 @@ public:
     EntryType entryType() const { return mType; }
     // The permission bits the archive gives (0 when none).
     unsigned permissions() const { return mPermissions; }
+    // The size the archive declares for the current item (0 when it declares none).
+    std::uint64_t declaredSize() const { return mSizeDeclared ? mDeclaredSize : 0; }
     // The modification time the archive gives, if any.
     const std::optional<timespec>& modificationTime() const { return mModified; }
     // Streams the current item to `sink` in chunks of at most 64 KiB, without a size limit; any
@@ -58,11 +64,17 @@ public:
     // of memory is exceeded; the reader can go on to the next item.
     std::string readItem();
     void next();
+    // The archive bytes consumed so far.
+    std::uint64_t bytesConsumed() const;
+
+    struct Range; // what the second constructor reads through libarchive's callbacks
 
 private:
     [[noreturn]] void fail(const std::string& text) const;
     [[noreturn]] void failWithReaderText() const;
 
+    // The byte range of the second constructor; declared first, so it outlives the archive.
+    std::unique_ptr<Range> mRange;
     // A member, so that the archive is also freed when the constructor throws.
     std::unique_ptr<struct archive, int (*)(struct archive*)> mArchive;
     std::string mPath;

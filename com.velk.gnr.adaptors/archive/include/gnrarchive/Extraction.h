@@ -16,7 +16,13 @@ namespace gnrarchive {
 // An item that was not written, and why. A file being written when it is thrown has been removed.
 class ExtractionError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ExtractionError(const std::string& what, bool dataRead = false)
+        : std::runtime_error(what), mDataRead(dataRead) {}
+    // Whether the item's bytes had begun to be read (so the item cannot be tried again).
+    bool dataRead() const { return mDataRead; }
+
+private:
+    bool mDataRead;
 };
 
 // The name an item without a name is written as.
@@ -41,6 +47,8 @@ public:
     // (a data or CRC error, an encrypted item) throws the reader's error. Gives the relative path
     // written ("/"-separated).
     std::string extract(SevenZipReader& reader);
+    // The same, at `itemPath` instead of the item's own name.
+    std::string extract(SevenZipReader& reader, const std::string& itemPath);
 
 private:
     int mFolder = -1;

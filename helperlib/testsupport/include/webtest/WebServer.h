@@ -16,6 +16,7 @@ public:
         nlohmann::json routes = nlohmann::json::object();
         std::filesystem::path cert, key, clientCA;
         bool stall = false;
+        int port = 0; // 0: an ephemeral one
     };
     WebServer(const std::filesystem::path& dir, const Options& options);
     ~WebServer();
@@ -23,6 +24,8 @@ public:
     WebServer& operator=(const WebServer&) = delete;
 
     int port() const { return port_; }
+    // The log of requests, one JSON line each.
+    const std::filesystem::path& logPath() const { return log_; }
     bool running() const { return port_ > 0; }
     // The requests received so far, oldest first.
     std::vector<nlohmann::json> requests() const;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 extern "C" JNIEXPORT void JNICALL Java_com_velk_kovabaseapi_KovabaseObject_Dispose(JNIEnv*, jobject, jint, jlong);
 
 namespace KovabaseAPIWrapper {
@@ -21,6 +24,14 @@ void deleteString(std::string*);
 std::u16string* createWString();
 void deleteWString(std::u16string*);
 } // namespace KovabaseAPIWrapper
+
+namespace {
+bool refuseAllocations = false;
+} // namespace
+
+namespace testseams {
+bool kovabaseRefuseAllocation(uint64_t) { return refuseAllocations; }
+} // namespace testseams
 
 using namespace KovabaseAPI;
 using namespace jnikovabase;
@@ -153,4 +164,79 @@ TEST(KovabaseWrapperHelpers, MakeAndFreeOnTheLibraryHeap) {
     W::deleteFieldInfo(info);
     W::deleteTable(table);
     W::deleteGDB(geodatabase);
+}
+
+TEST(KovabaseEmbeddedVM, ShapeBufferBytesInAndOut) {
+    JNIEnv* env = jvmtest::env();
+    ASSERT_NE(env, nullptr);
+    jbyteArray hundred = env->NewByteArray(100);
+    jbyte bytes[100];
+    for (int i = 0; i < 100; ++i) {
+        bytes[i] = static_cast<jbyte>(i * 3);
+    }
+    env->SetByteArrayRegion(hundred, 0, 100, bytes);
+    MultiPatchShapeBuffer shape;
+    setShapeBytes(env, shape, hundred);
+    EXPECT_EQ(shape.capacity, 100u);
+    EXPECT_EQ(shape.length, 100u);
+    EXPECT_EQ(std::memcmp(shape.bytes, bytes, 100), 0);
+    jbyteArray back = shapeBytes(env, shape);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(env->GetArrayLength(back), 100);
+
+    // Storage that cannot grow: the buffer is left empty and nothing is copied.
+    jbyteArray more = env->NewByteArray(200);
+    refuseAllocations = true;
+    setShapeBytes(env, shape, more);
+    refuseAllocations = false;
+    EXPECT_EQ(shape.capacity, 0u);
+    EXPECT_EQ(shape.length, 0u);
+    EXPECT_EQ(shape.bytes, nullptr);
+    jbyteArray none = shapeBytes(env, shape);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(env->GetArrayLength(none), 0);
+}
+
+// Under AddressSanitizer: an array longer than the buffer's data copies nothing either way.
+TEST(KovabaseEmbeddedVM, ArrayCopiesNeverPassTheBuffersData) {
+    JNIEnv* env = jvmtest::env();
+    ASSERT_NE(env, nullptr);
+    MultiPartShapeBuffer line;
+    ASSERT_EQ(line.Setup(shapePolylineZ, 1, 3), S_OK);
+    // Exactly as long as the data, at the end of the storage: one more element would overrun it.
+    line.length = line.capacity;
+    Point* points = nullptr;
+    uint64_t values = 0;
+    ASSERT_EQ(line.GetPoints(points, &values), S_OK);
+    ASSERT_EQ(values, 6u);
+    jdoubleArray longer = env->NewDoubleArray(7);
+    const jdouble marks[7] = {-1, -1, -1, -1, -1, -1, -1};
+    env->SetDoubleArrayRegion(longer, 0, 7, marks);
+    EXPECT_EQ(copyToJava(env, longer, points, values), E_INVALID_ARGUMENT);
+    jdouble read[7];
+    env->GetDoubleArrayRegion(longer, 0, 7, read);
+    EXPECT_TRUE(std::equal(marks, marks + 7, read));
+    EXPECT_EQ(copyFromJava(env, longer, points, values), E_INVALID_ARGUMENT);
+    int32_t* parts = nullptr;
+    ASSERT_EQ(line.GetParts(parts, &values), S_OK);
+    jintArray twoParts = env->NewIntArray(2);
+    EXPECT_EQ(copyFromJava(env, twoParts, parts, values), E_INVALID_ARGUMENT);
+    double* zs = nullptr;
+    ASSERT_EQ(line.GetZs(zs, &values), S_OK);
+    jdoubleArray fourZs = env->NewDoubleArray(4);
+    EXPECT_EQ(copyFromJava(env, fourZs, zs, values), E_INVALID_ARGUMENT);
+    jdoubleArray three = env->NewDoubleArray(3);
+    EXPECT_EQ(copyFromJava(env, three, zs, values), S_OK);
+    EXPECT_EQ(copyToJava(env, three, zs, values), S_OK);
+    EXPECT_EQ(copyToJava(env, static_cast<jdoubleArray>(nullptr), zs, values), E_INVALID_ARGUMENT);
+
+    MultiPatchShapeBuffer patch;
+    ASSERT_EQ(patch.Setup(static_cast<ShapeType>(0x80000036u | 0x08000000u), 1, 2), S_OK);
+    float* normals = nullptr;
+    ASSERT_EQ(patch.GetNormals(normals, &values), S_OK);
+    ASSERT_EQ(values, 6u);
+    jfloatArray sevenNormals = env->NewFloatArray(7);
+    EXPECT_EQ(copyToJava(env, sevenNormals, normals, values), E_INVALID_ARGUMENT);
+    jfloatArray sixNormals = env->NewFloatArray(6);
+    EXPECT_EQ(copyToJava(env, sixNormals, normals, values), S_OK);
 }

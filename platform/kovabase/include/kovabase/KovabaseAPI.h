@@ -80,21 +80,162 @@ struct ByteArray {
     uint64_t length = 0;
 };
 
+// Shape types (the low byte; the general types 50 to 54 carry their extras as flags in the upper
+// bits of the word) and the geometry kinds they belong to.
+enum ShapeType : int32_t {
+    shapeNull = 0,
+    shapePoint = 1,
+    shapePointM = 21,
+    shapePointZM = 11,
+    shapePointZ = 9,
+    shapeMultipoint = 8,
+    shapeMultipointM = 28,
+    shapeMultipointZM = 18,
+    shapeMultipointZ = 20,
+    shapePolyline = 3,
+    shapePolylineM = 23,
+    shapePolylineZM = 13,
+    shapePolylineZ = 10,
+    shapePolygon = 5,
+    shapePolygonM = 25,
+    shapePolygonZM = 15,
+    shapePolygonZ = 19,
+    shapeMultiPatchM = 31,
+    shapeMultiPatch = 32,
+    shapeGeneralPolyline = 50,
+    shapeGeneralPolygon = 51,
+    shapeGeneralPoint = 52,
+    shapeGeneralMultipoint = 53,
+    shapeGeneralMultiPatch = 54,
+};
+
+enum GeometryType : int32_t {
+    geometryNull = 0,
+    geometryPoint = 1,
+    geometryMultipoint = 2,
+    geometryPolyline = 3,
+    geometryPolygon = 4,
+    geometryMultiPatch = 9,
+};
+
+struct Point {
+    double x;
+    double y;
+};
+
+// The bytes of one geometry in the layouts of shapebuffer/ShapeBufferLayouts.h and
+// shapebuffer/MultiPatchLayout.h. Every getter checks the header's counts and offsets against
+// `length` first and answers E_INVALID_ARGUMENT for a buffer whose counts do not fit (or of
+// another kind). Array getters give pointers into `bytes`, which need not be aligned for their
+// type: copy through them with memcpy. The optional `values` output of each getter is the number
+// of values the buffer holds there: doubles for points (two per point), else elements of the
+// pointer's type.
 class ShapeBuffer {
 public:
     explicit ShapeBuffer(uint64_t size = 0);
     virtual ~ShapeBuffer();
     ShapeBuffer(const ShapeBuffer&) = delete;
     ShapeBuffer& operator=(const ShapeBuffer&) = delete;
+    // Grows the storage to at least `size` bytes (the bytes held stay); false when it cannot.
     bool Allocate(uint64_t size);
+    int GetShapeType(ShapeType& type) const;
+    int GetGeometryType(GeometryType& type) const;
+    bool IsEmpty() const;
+    // Length 0; the storage stays.
+    void SetEmpty();
+
+    static bool HasZs(ShapeType type);
+    static bool HasMs(ShapeType type);
+    static bool HasIDs(ShapeType type);
+    static bool HasCurves(ShapeType type);
+    static bool HasNormals(ShapeType type);
+    static bool HasTextures(ShapeType type);
+    static bool HasMaterials(ShapeType type);
+
     uint8_t* bytes = nullptr;
     uint64_t capacity = 0;
     uint64_t length = 0;
+
+protected:
+    // Sizes the buffer to `size` zeroed bytes.
+    int reset(uint64_t size);
 };
-class PointShapeBuffer : public ShapeBuffer { public: using ShapeBuffer::ShapeBuffer; };
-class MultiPointShapeBuffer : public ShapeBuffer { public: using ShapeBuffer::ShapeBuffer; };
-class MultiPartShapeBuffer : public ShapeBuffer { public: using ShapeBuffer::ShapeBuffer; };
-class MultiPatchShapeBuffer : public ShapeBuffer { public: using ShapeBuffer::ShapeBuffer; };
+
+class PointShapeBuffer : public ShapeBuffer {
+public:
+    using ShapeBuffer::ShapeBuffer;
+    int Setup(ShapeType type);
+    int GetPoint(Point*& point, uint64_t* values = nullptr) const;
+    int GetZ(double*& z, uint64_t* values = nullptr) const;
+    int GetM(double*& m, uint64_t* values = nullptr) const;
+    int GetID(int32_t*& id, uint64_t* values = nullptr) const;
+};
+
+// What the multipoint, multipart and multipatch buffers share.
+class MultiPointShapeBuffer : public ShapeBuffer {
+public:
+    using ShapeBuffer::ShapeBuffer;
+    int Setup(ShapeType type, int numPoints);
+    int CalculateExtent();
+    int GetNumPoints(int& numPoints) const;
+    int GetPoints(Point*& points, uint64_t* values = nullptr) const;
+    int GetZs(double*& zs, uint64_t* values = nullptr) const;
+    int GetMs(double*& ms, uint64_t* values = nullptr) const;
+    int GetIDs(int32_t*& ids, uint64_t* values = nullptr) const;
+    int GetExtent(double*& extent, uint64_t* values = nullptr) const;
+    int GetZExtent(double*& extent, uint64_t* values = nullptr) const;
+    int GetMExtent(double*& extent, uint64_t* values = nullptr) const;
+};
+
+class MultiPartShapeBuffer : public ShapeBuffer {
+public:
+    using ShapeBuffer::ShapeBuffer;
+    // Room for numCurves segments of the largest kind; PackCurves drops what the written
+    // segments leave unused.
+    int Setup(ShapeType type, int numParts, int numPoints, int numCurves = 0);
+    int CalculateExtent();
+    int PackCurves();
+    int GetNumPoints(int& numPoints) const;
+    int GetNumParts(int& numParts) const;
+    int GetNumCurves(int& numCurves) const;
+    int GetPoints(Point*& points, uint64_t* values = nullptr) const;
+    int GetZs(double*& zs, uint64_t* values = nullptr) const;
+    int GetMs(double*& ms, uint64_t* values = nullptr) const;
+    int GetIDs(int32_t*& ids, uint64_t* values = nullptr) const;
+    int GetExtent(double*& extent, uint64_t* values = nullptr) const;
+    int GetZExtent(double*& extent, uint64_t* values = nullptr) const;
+    int GetMExtent(double*& extent, uint64_t* values = nullptr) const;
+    int GetParts(int32_t*& parts, uint64_t* values = nullptr) const;
+    int GetCurves(uint8_t*& curves, uint64_t* values = nullptr) const;
+};
+
+class MultiPatchShapeBuffer : public ShapeBuffer {
+public:
+    using ShapeBuffer::ShapeBuffer;
+    // Normals and IDs get one entry per point when the type has them; textures numTextures
+    // tuples of textureDimension values; materials numMaterials offsets into an area of
+    // materialDataSize bytes.
+    int Setup(ShapeType type, int numParts, int numPoints, int numTextures = 0, int textureDimension = 0,
+              int numMaterials = 0, uint64_t materialDataSize = 0);
+    int CalculateExtent();
+    int GetNumPoints(int& numPoints) const;
+    int GetNumParts(int& numParts) const;
+    int GetPoints(Point*& points, uint64_t* values = nullptr) const;
+    int GetZs(double*& zs, uint64_t* values = nullptr) const;
+    int GetMs(double*& ms, uint64_t* values = nullptr) const;
+    int GetIDs(int32_t*& ids, uint64_t* values = nullptr) const;
+    int GetExtent(double*& extent, uint64_t* values = nullptr) const;
+    int GetZExtent(double*& extent, uint64_t* values = nullptr) const;
+    int GetMExtent(double*& extent, uint64_t* values = nullptr) const;
+    int GetParts(int32_t*& parts, uint64_t* values = nullptr) const;
+    int GetPartDescriptors(int32_t*& descriptors, uint64_t* values = nullptr) const;
+    int GetNormals(float*& normals, uint64_t* values = nullptr) const;
+    // `partValues` and `coordValues`: the ints and floats held at the two pointers.
+    int GetTextures(int& numTextures, int& textureDimension, int32_t*& textureParts, float*& textureCoords,
+                    uint64_t* partValues = nullptr, uint64_t* coordValues = nullptr) const;
+    int GetMaterials(int& numMaterials, int& compressionType, int32_t*& materialOffsets, uint8_t*& materialData,
+                     uint64_t* offsetValues = nullptr, uint64_t* dataBytes = nullptr) const;
+};
 
 class FieldDef {
 public:
@@ -167,6 +308,11 @@ public:
     int SetBinary(const WString& field, const ByteArray& value);
     int GetFields(std::vector<FieldDef>& fields) const;
     int GetFieldInformation(FieldInfo& info) const;
+    // The row's geometry as a shape buffer, and back. Multipatches are GeometryCollection Z of
+    // TIN and polygon parts (GDAL keeps no normals, textures or materials); E_NOT_SUPPORTED for
+    // Bezier and elliptic arcs, E_INVALID_ARGUMENT for a buffer whose counts do not fit.
+    int GetGeometry(ShapeBuffer& shape) const;
+    int SetGeometry(const ShapeBuffer& shape);
 
     // The stand-in's inside.
     struct Impl;

@@ -2,15 +2,17 @@
 
 #include "win32compat/Win32Compat.h"
 
-// The variant and safe-array forms the helper library's records travel in: one-dimensional byte
-// arrays and system strings.
+// The variant and safe-array forms the helper library's records and properties travel in:
+// one-dimensional byte arrays, system strings and 32- and 64-bit integers.
 using VARTYPE = std::uint16_t;
 using LONG = std::int32_t;
 using ULONG = std::uint32_t;
 
 inline constexpr VARTYPE VT_EMPTY = 0;
+inline constexpr VARTYPE VT_I4 = 3;
 inline constexpr VARTYPE VT_BSTR = 8;
 inline constexpr VARTYPE VT_UI1 = 17;
+inline constexpr VARTYPE VT_I8 = 20;
 inline constexpr VARTYPE VT_ARRAY = 0x2000;
 
 struct SAFEARRAYBOUND {
@@ -35,6 +37,7 @@ struct VARIANT {
         SAFEARRAY* parray;
         BSTR bstrVal;
         LONG lVal;
+        std::int64_t llVal;
         std::uint8_t bVal;
     };
 };

@@ -22,8 +22,8 @@ namespace gnrarchivetest {
 namespace fs = std::filesystem;
 
 struct Item {
-    std::string name; // UTF-8; a directory without its trailing "/"
-    std::string bytes;
+    std::string name = {}; // UTF-8; a directory without its trailing "/"
+    std::string bytes = {};
     bool directory = false;
     std::string linkTarget = {}; // not empty: a symbolic link to this target
     unsigned mode = 0;      // permission bits; 0: 0755 for a directory, 0644 otherwise

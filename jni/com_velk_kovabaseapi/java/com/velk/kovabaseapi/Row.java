@@ -28,4 +28,6 @@ public class Row extends KovabaseObject {
     public native int SetXML(char[] field, String value);
     public native int GetBinary(char[] field, byte[][] value);
     public native int SetBinary(char[] field, byte[] value);
+    public native int GetGeometry(ShapeBuffer shape);
+    public native int SetGeometry(ShapeBuffer shape);
 }

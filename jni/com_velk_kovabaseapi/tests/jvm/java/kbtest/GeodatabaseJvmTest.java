@@ -688,6 +688,8 @@ public final class GeodatabaseJvmTest {
             case "thrown": thrown(); break;
             case "rows": rows(); break;
             case "descriptions": descriptions(); break;
+            case "shapes": ShapeCases.shapes(); break;
+            case "buffers": ShapeCases.buffers(); break;
             default: throw new IllegalArgumentException(args[0]);
         }
         if (failures > 0) {

@@ -45,4 +45,15 @@ inline std::uint64_t putF64(std::vector<std::uint8_t>& buffer, std::uint64_t pos
     return putU64(buffer, position, std::bit_cast<std::uint64_t>(value));
 }
 
+// The same in place, for storage that is no vector: `p` has room for the field.
+inline void setU32(std::uint8_t* p, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = std::uint8_t(value >> (8 * i));
+}
+inline void setU64(std::uint8_t* p, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i)
+        p[i] = std::uint8_t(value >> (8 * i));
+}
+inline void setF64(std::uint8_t* p, double value) { setU64(p, std::bit_cast<std::uint64_t>(value)); }
+
 } // namespace common::mpr::le

@@ -1,0 +1,36 @@
+// The package helper's readers of package information files and item descriptions (XML and
+// JSON forms), the input given as a file. What must hold: a read that succeeds has a name, an
+// ID or one other recognised value, and a failing read of a name leaves no partial record behind.
+#include "FuzzSupport.h"
+#include "helperlib/tests/PackageHelperAccess.h"
+
+#include <fstream>
+
+using TervixFileHelperLibEx::CInternalPackageHelper;
+using TervixFileHelperLibEx::PackageHelperAccess;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    gnrfuzz::addDefaultLimits(argc, argv);
+    setenv("TMPDIR", gnrfuzz::scratchDirectory().c_str(), 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::filesystem::path file = gnrfuzz::scratchDirectory() / "input.pkinfo";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out)
+            gnrfuzz::fail("cannot write " + file.string());
+    }
+    const std::u16string path = win32compat::toUTF16(file.string());
+    CInternalPackageHelper helper;
+    PackageHelperAccess::Info info;
+    if (PackageHelperAccess::readInfoFile(helper, path, true, info) != 0 && info.Name.empty())
+        gnrfuzz::fail("an information file read with an empty name");
+    std::array<std::u16string, 5> texts;
+    PackageHelperAccess::readItemDescription(helper, path, false, texts);
+    if (PackageHelperAccess::readItemDescription(helper, path, true, texts) != 0 && texts[0].empty())
+        gnrfuzz::fail("a JSON item description read with an empty summary");
+    return 0;
+}

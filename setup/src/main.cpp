@@ -1,0 +1,5 @@
+#include "SelfExtractor.h"
+
+int main() {
+    return setup::exitStatus(setup::RunSelfExtractor(nullptr));
+}
