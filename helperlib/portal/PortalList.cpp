@@ -252,6 +252,33 @@ HRESULT CPortal::get_SupportsOAuth(VARIANT_BOOL* supported) {
     return S_OK;
 }
 
+HRESULT CPortal::GetImage(velkSkinImage kind, std::int32_t* bitmap) {
+    try {
+        if (bitmap == nullptr)
+            return E_POINTER;
+        HBITMAP handle = 0;
+        CURLTokenManager manager;
+        if (!manager.GetSkinImage(kind, &handle))
+            handle = 0;
+        *bitmap = static_cast<std::int32_t>(handle);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CPortal::GetResource(velkPortalResource kind, BSTR* url) {
+    try {
+        if (url == nullptr)
+            return E_POINTER;
+        CURLTokenManager manager;
+        manager.GetResource(kind, url);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
 HRESULT CPortal::DoModal(HWND) { return S_FALSE; }
 
 } // namespace TervixFileHelperLibEx

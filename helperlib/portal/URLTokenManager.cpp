@@ -1,5 +1,6 @@
 #include <TervixFileHelperLibEx/URLTokenManager.h>
 
+#include "OnlineSkinImage.h"
 #include "PortalRecords.h"
 #include "TemporaryFile.h"
 #include "URLSet.h"
@@ -273,6 +274,9 @@ bool CURLTokenManager::ReadTervixURIFile() {
             return true;
         set.attempted = true;
         set.resetMembers();
+        for (COnlineSkinImage* banner : {&signInBanner(), &onlineBanner()})
+            if (banner->HasImage())
+                banner->ResetToBuiltIn();
         if (IsConnectionMonitoredHost()) {
             settingsstore::createKey(CONNECTION_KEY);
             if (settingsstore::readDword(settingsstore::Hive::CurrentUser, CONNECTION_KEY, CONNECTION_STATUS_VALUE)
@@ -325,6 +329,10 @@ bool CURLTokenManager::ReadTervixURIFile() {
         if (!values.name.empty())
             set.siteName = values.name;
         set.multiTenant = equalsIgnoreCase(values.multiTenant, u"False") ? VARIANT_FALSE : VARIANT_TRUE;
+        if (!values.signOnBanner.empty())
+            signInBanner().Download(values.signOnBanner);
+        if (!values.onlineBanner.empty())
+            onlineBanner().Download(values.onlineBanner);
         return true;
     } catch (...) {
         return false;
@@ -445,6 +453,34 @@ bool CURLTokenManager::SetPortal(LPCWSTR url) {
             return true;
         return askCompanion(program, "/SetPortal", CODE_SET_PORTAL, self) &&
                settingsstore::readDword(settingsstore::Hive::CurrentUser, CONNECTION_KEY, VALID_VALUE).value_or(0) == 1;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CURLTokenManager::GetSkinImage(velkSkinImage kind, HBITMAP* bitmap) {
+    try {
+        URLSetState& set = urlSet();
+        std::lock_guard<std::recursive_mutex> hold(set.lock);
+        Refresh();
+        if (bitmap == nullptr || (kind != velkSkinImageSignIn && kind != velkSkinImageOnline))
+            return false;
+        *bitmap = (kind == velkSkinImageSignIn ? signInBanner() : onlineBanner()).GetHBITMAP();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CURLTokenManager::GetResource(velkPortalResource kind, BSTR* url) {
+    try {
+        URLSetState& set = urlSet();
+        std::lock_guard<std::recursive_mutex> hold(set.lock);
+        Refresh();
+        if (kind != velkPortalResourceSignInBanner && kind != velkPortalResourceOnlineBanner)
+            return false;
+        (kind == velkPortalResourceSignInBanner ? signInBanner() : onlineBanner()).GetURL(url);
+        return true;
     } catch (...) {
         return false;
     }

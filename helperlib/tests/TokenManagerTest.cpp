@@ -1,4 +1,5 @@
 #include <TervixFileHelperLibEx/Encrypt.h>
+#include <TervixFileHelperLibEx/GdiPlusBitmap.h>
 #include <TervixFileHelperLibEx/Portal.h>
 #include <TervixFileHelperLibEx/URLTokenManager.h>
 #include <TervixFileHelperLibEx/WinInet.h>
@@ -12,10 +13,12 @@
 #include "webtest/WebServer.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -743,6 +746,121 @@ TEST_F(PortalObject, TheListAndItsResults) {
     BSTR full = nullptr;
     EXPECT_EQ(p.get_AuthenticatedFullUsername(&full), S_OK);
     EXPECT_EQ(full, nullptr);
+}
+
+// A PNG of the size: red, its first pixel half transparent.
+void writePNG(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = 200;
+        rgba[i + 3] = 255;
+    }
+    rgba[3] = 128;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
+}
+
+struct Shown {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> first;
+    std::u16string url;
+};
+
+Shown banner(int kind) {
+    Shown s;
+    CPortal portal;
+    std::int32_t handle = 0;
+    EXPECT_EQ(portal.GetImage(static_cast<velkSkinImage>(kind), &handle), S_OK);
+    if (const BitmapImage* image = GetBitmapImage(static_cast<HBITMAP>(handle))) {
+        s.width = image->GetWidth();
+        s.height = image->GetHeight();
+        s.first.assign(image->GetPixels().begin(), image->GetPixels().begin() + 4);
+    }
+    EXPECT_EQ(DeleteObject(static_cast<HBITMAP>(handle)), handle != 0);
+    EXPECT_EQ(GetBitmapImage(static_cast<HBITMAP>(handle)), nullptr);
+    BSTR url = nullptr;
+    EXPECT_EQ(portal.GetResource(static_cast<velkPortalResource>(kind), &url), S_OK);
+    s.url = take(url);
+    return s;
+}
+
+TEST_F(TokenManager, BannersFromThePortalsList) {
+    writePNG(dir / "large.png", 400, 100);
+    writePNG(dir / "small.png", 20, 10);
+    std::ofstream(dir / "text.png") << "not an image";
+    WebServer& images = serve({{"/large.png", {{"file", (dir / "large.png").string()}}},
+                               {"/small.png", {{"file", (dir / "small.png").string()}}},
+                               {"/text.png", {{"file", (dir / "text.png").string()}}}});
+    const std::string at = "https://portal.test:" + std::to_string(images.port());
+    const std::string large = at + "/large.png", small = at + "/small.png", text = at + "/text.png";
+    WebServer& plain = serve({{LIST, {{"body", uriList({})}}}});
+    WebServer& named = serve({{LIST, {{"body", uriList({{"SignOnBanner", large.c_str()}, {"OnlineBanner", small.c_str()}})}}}});
+    WebServer& broken = serve({{LIST, {{"body", uriList({{"SignOnBanner", text.c_str()}})}}}});
+
+    // The built-in images' own sizes.
+    std::uint32_t builtIn[2][2] = {};
+    for (unsigned id : {296u, 297u}) {
+        CGdiPlusBitmapResource resource;
+        ASSERT_TRUE(resource.Load(id, u"PNG", reinterpret_cast<HMODULE>(&DeleteObject)));
+        builtIn[id - 296][0] = static_cast<BitmapImage*>(resource)->GetWidth();
+        builtIn[id - 296][1] = static_cast<BitmapImage*>(resource)->GetHeight();
+        ASSERT_LT(builtIn[id - 296][0], 400u);
+        ASSERT_LT(builtIn[id - 296][1], 100u);
+        ASSERT_GT(builtIn[id - 296][0], 20u);
+        ASSERT_GT(builtIn[id - 296][1], 10u);
+    }
+    home(portal(plain));
+    Shown s = banner(0);
+    EXPECT_EQ(s.width, builtIn[0][0]);
+    EXPECT_EQ(s.height, builtIn[0][1]);
+    EXPECT_EQ(s.url, u"");
+    s = banner(1);
+    EXPECT_EQ(s.width, builtIn[1][0]);
+    EXPECT_EQ(s.height, builtIn[1][1]);
+
+    // A larger image is cut at the top left to the built-in size; a smaller one keeps its size.
+    home(portal(named));
+    s = banner(0);
+    EXPECT_EQ(s.width, builtIn[0][0]);
+    EXPECT_EQ(s.height, builtIn[0][1]);
+    EXPECT_EQ(s.url, u16(large));
+    // Blue, green, red, alpha: half-transparent red over opaque black.
+    EXPECT_EQ(s.first, (std::vector<std::uint8_t>{0, 0, 100, 255}));
+    s = banner(1);
+    EXPECT_EQ(s.width, 20u);
+    EXPECT_EQ(s.height, 10u);
+    EXPECT_EQ(s.url, u16(small));
+
+    // Not an image: the built-in one and no URL; a list without banners resets both.
+    home(portal(broken));
+    s = banner(0);
+    EXPECT_EQ(s.width, builtIn[0][0]);
+    EXPECT_EQ(s.url, u"");
+    home(portal(named));
+    EXPECT_EQ(banner(1).url, u16(small));
+    home(portal(plain));
+    EXPECT_EQ(banner(0).url, u"");
+    s = banner(1);
+    EXPECT_EQ(s.url, u"");
+    EXPECT_EQ(s.width, builtIn[1][0]);
+
+    // Kind 2 is no banner.
+    CURLTokenManager manager;
+    HBITMAP handle = 7;
+    EXPECT_FALSE(manager.GetSkinImage(static_cast<velkSkinImage>(2), &handle));
+    EXPECT_EQ(handle, 7u);
+    BSTR url = nullptr;
+    EXPECT_FALSE(manager.GetResource(static_cast<velkPortalResource>(2), &url));
+    EXPECT_EQ(url, nullptr);
+    std::int32_t none = 5;
+    EXPECT_EQ(CPortal().GetImage(static_cast<velkSkinImage>(2), &none), S_OK);
+    EXPECT_EQ(none, 0);
+    EXPECT_TRUE(leftFiles("ski").empty());
 }
 
 } // namespace

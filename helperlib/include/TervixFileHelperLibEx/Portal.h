@@ -1,6 +1,7 @@
 #pragma once
 
 #include <TervixFileHelperLibEx/HelperLibExport.h>
+#include <TervixFileHelperLibEx/URLTokenManager.h>
 #include <TervixFileHelperLibEx/WinInet.h>
 
 #include <cstdint>
@@ -61,6 +62,10 @@ public:
     HRESULT get_AuthenticatedFullUsername(BSTR* fullName);
     HRESULT get_SupportsHostedServices(VARIANT_BOOL* supported);
     HRESULT get_SupportsOAuth(VARIANT_BOOL* supported);
+    // A banner's bitmap handle (DeleteObject releases it); 0 for another kind.
+    HRESULT GetImage(velkSkinImage kind, std::int32_t* bitmap);
+    // The URL of the image a banner shows (empty: the built-in one); not set for another kind.
+    HRESULT GetResource(velkPortalResource kind, BSTR* url);
     // The list dialog; S_FALSE: not available in this build.
     HRESULT DoModal(HWND owner);
 

@@ -25,6 +25,18 @@ enum velkURLType : std::int32_t {
     velkURLTypePortal = 100
 };
 
+enum velkSkinImage : std::int32_t { velkSkinImageSignIn = 0, velkSkinImageOnline = 1 };
+enum velkPortalResource : std::int32_t { velkPortalResourceSignInBanner = 0, velkPortalResourceOnlineBanner = 1 };
+
+class BitmapImage;
+
+// A banner bitmap handed out: a 32-bit id of a copy the caller owns (0: none).
+using HBITMAP = std::uint32_t;
+// The copy's pixels (not owned; null for an unknown or deleted handle).
+HELPERLIB_API const BitmapImage* GetBitmapImage(HBITMAP bitmap);
+// Releases the copy; false for an unknown handle.
+HELPERLIB_API bool DeleteObject(HBITMAP bitmap);
+
 class HELPERLIB_API CURLTokenManager {
 public:
     // Reads the URI list when no read was attempted for the current portal.
@@ -66,6 +78,10 @@ public:
     // with the cache as it was, when a field holds "|" or the record is too long to read back.
     bool WriteTokenToCache(LPCWSTR signInName, LPCWSTR secret, LPCWSTR referer, LPCWSTR token, std::int32_t expiry,
                            LPCWSTR organization, bool useSSL, LPCWSTR userName);
+
+    // The banner's bitmap (a new handle) and the URL of the image it shows (empty: built-in).
+    bool GetSkinImage(velkSkinImage kind, HBITMAP* bitmap);
+    bool GetResource(velkPortalResource kind, BSTR* url);
 
 private:
     static BSTR UrlEncodeValue(LPCWSTR text);
