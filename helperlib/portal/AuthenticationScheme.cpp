@@ -1,4 +1,5 @@
 #include "PortalRecords.h"
+#include "TemporaryFile.h"
 
 #include <TervixFileHelperLibEx/Encrypt.h>
 #include <TervixFileHelperLibEx/JsonReaders.h>
@@ -32,48 +33,11 @@ constexpr const char* HOSTED_SERVICES_VALUE = "Hosted Services Supported";
 constexpr const char* SUPPORTS_OAUTH_VALUE = "Supports OAuth";
 constexpr const char* IMAGERY_KEY = "Software\\VELK\\Tervix Online\\SignIn\\Bing";
 constexpr const char* IMAGERY_KEY_VALUE = "AppID Override";
-constexpr const char16_t* PROBE_AGENT = u"Tervix Portal Test Portal Authentication - Build 10.9.2.29629";
+constexpr const char16_t* PROBE_AGENT = u"Tervix Portal Test Portal Authentication - Build " HELPERLIB_BUILD_NUMBER;
 constexpr const char16_t* SIGN_ON_AGENT = u"Tervix Single Signon";
 
-// A file of its own (0600) in the process's temporary folder, removed when the object goes.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const char* prefix) {
-        LPCWSTR folder = VelkOSDir::GetTempPathW();
-        if (folder == nullptr)
-            return;
-        std::string path = win32compat::toUTF8(view(folder));
-        if (path.empty() || path.back() != '/')
-            path += '/';
-        path += prefix;
-        path += "XXXXXX.tmp";
-        const int fd = ::mkstemps(path.data(), 4);
-        if (fd < 0)
-            return;
-        ::close(fd);
-        path_ = path;
-    }
-    ~TemporaryFile() {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool made() const { return !path_.empty(); }
-    std::u16string name() const { return win32compat::toUTF16(path_); }
-
-private:
-    std::string path_;
-};
-
-// Downloads the URL into the file: true when the download succeeded and the file is there.
 bool download(LPCWSTR agent, const std::u16string& url, LPCWSTR referer, const TemporaryFile& file) {
-    TervixFileHelperLibEx::CWinInetHelper helper;
-    long elapsed = 0;
-    const std::u16string name = file.name();
-    return helper.Download(nullptr, agent, url.c_str(), referer, 0, name.c_str(), &elapsed, false) == 1 &&
-           TervixFileHelperLibEx::FileExists(name.c_str());
+    return downloadTo(agent, url, referer, file);
 }
 
 struct ProbeResult {

@@ -4,13 +4,18 @@
 
 #include "util/base/TestSeam.h"
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The portal's records inside the library: the normal form of a portal address, the companion's
 // portal check, the cached sign-in of the current portal and the stored portal list.
+// The library's build number, as the user agents of its portal requests name it.
+#define HELPERLIB_BUILD_NUMBER u"10.9.2.29629"
+
 namespace helperlib {
 
 inline constexpr const char* CONNECTION_KEY = "Software\\VELK\\Tervix Connection\\";
@@ -24,6 +29,13 @@ inline constexpr std::uint32_t DEFAULT_PORTAL_CHECK_WAIT_MS = 30000;
 inline constexpr std::size_t TOKEN_CACHE_LIMIT = 4098;
 // The most characters of a stored portal address that is read.
 inline constexpr std::size_t PORTAL_URL_LIMIT = 8192;
+
+// Milliseconds the companion is waited for ("Portal Check Wait").
+std::chrono::milliseconds portalCheckWait();
+// Starts the companion with the argument, hands the URL (UTF-8 and its NUL) to its portal-check
+// window with the code and waits, bounded, for its exit. True when all of it happened.
+bool askCompanion(const std::filesystem::path& program, const char* argument, std::int32_t code,
+                  const std::u16string& url);
 
 // A warning box of the text with the caption "warning" (text 110).
 void showPortalWarning(UINT text);

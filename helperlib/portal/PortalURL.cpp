@@ -42,35 +42,36 @@ void trim(std::u16string& text) {
     text = text.substr(begin, end - begin);
 }
 
+bool portalCheckPassed() {
+    return settingsstore::readDword(settingsstore::Hive::CurrentUser, CONNECTION_KEY, PORTAL_CHECK_VALUE).value_or(0) == 1;
+}
+
+} // namespace
+
 std::chrono::milliseconds portalCheckWait() {
     return std::chrono::milliseconds(
         settingsstore::readDword(settingsstore::Hive::CurrentUser, CONNECTION_KEY, PORTAL_CHECK_WAIT_VALUE)
             .value_or(DEFAULT_PORTAL_CHECK_WAIT_MS));
 }
 
-bool portalCheckPassed() {
-    return settingsstore::readDword(settingsstore::Hive::CurrentUser, CONNECTION_KEY, PORTAL_CHECK_VALUE).value_or(0) == 1;
-}
-
-// The companion checks the probe URL at its portal-check window and ends; its verdict is read
-// back after it has ended.
-bool checkThroughCompanion(const std::filesystem::path& program, const std::u16string& probe) {
+// The companion reads the URL at its portal-check window and ends; its verdict is read back
+// after it has ended.
+bool askCompanion(const std::filesystem::path& program, const char* argument, std::int32_t code,
+                  const std::u16string& url) {
     const std::chrono::milliseconds wait = portalCheckWait();
-    const int pid = companion::startProcess(program, program.parent_path(), {"/ValidatePortal"});
+    const int pid = companion::startProcess(program, program.parent_path(), {argument});
     if (pid < 0)
         return false;
-    const std::string url = win32compat::toUTF8(probe);
-    std::vector<std::uint8_t> data(url.begin(), url.end());
+    const std::string text = win32compat::toUTF8(url);
+    std::vector<std::uint8_t> data(text.begin(), text.end());
     data.push_back(0);
     if (!companion::waitForWindow(companion::PORTAL_CHECK_WINDOW, wait) ||
-        !companion::notify(companion::PORTAL_CHECK_WINDOW, CODE_PORTAL_CHECK, data, wait)) {
+        !companion::notify(companion::PORTAL_CHECK_WINDOW, code, data, wait)) {
         companion::waitForExit(pid, std::chrono::milliseconds(0));
         return false;
     }
-    return companion::waitForExit(pid, wait) && portalCheckPassed();
+    return companion::waitForExit(pid, wait);
 }
-
-} // namespace
 
 void showPortalWarning(UINT text) {
     ui::provider().messageBox(resourceText(text), resourceText(TEXT_WARNING_CAPTION), MB_ICONWARNING);
@@ -96,7 +97,7 @@ bool ValidatePortalURLIsGood(LPCWSTR url) {
         probe += SELF_DESCRIPTION;
         const std::filesystem::path program = companionProgram();
         if (!program.empty())
-            return checkThroughCompanion(program, probe);
+            return askCompanion(program, "/ValidatePortal", CODE_PORTAL_CHECK, probe) && portalCheckPassed();
         // Without a companion this process asks the portal itself, recording the verdict the same way.
         TervixFileHelperLibEx::CheckPortalAuthenticationScheme(probe.c_str(), nullptr);
         return portalCheckPassed();

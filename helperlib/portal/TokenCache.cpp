@@ -1,4 +1,7 @@
 #include "PortalRecords.h"
+#include "TokenRecord.h"
+
+#include <TervixFileHelperLibEx/URLTokenManager.h>
 
 #include <TervixFileHelperLibEx/Encrypt.h>
 #include <TervixFileHelperLibEx/Utilities.h>
@@ -20,6 +23,8 @@ namespace {
 constexpr const char* TOKEN_CACHE_VALUE = "TokenCache";
 constexpr const char* ORGANIZATION_VALUE = "Organization";
 constexpr const char* USE_SSL_VALUE = "UseSSL";
+// The most characters of "Organization" that are read.
+constexpr std::size_t ORGANIZATION_LIMIT = 2046;
 
 // The current portal's SignIn sub-key, named by its host; empty when there is no portal.
 std::string signInKey() {
@@ -102,4 +107,94 @@ bool WriteTokenToCache(LPCWSTR signInName, LPCWSTR secret, LPCWSTR referer, LPCW
     }
 }
 
+bool parseTokenRecord(std::u16string_view text, std::array<std::u16string, 6>& fields, std::int32_t& expiry) {
+    for (std::u16string& field : fields)
+        field.clear();
+    expiry = 0;
+    if (text.find(u'|') == std::u16string_view::npos)
+        return false;
+    std::size_t at = 0;
+    bool separated = true;
+    for (std::size_t i = 0; i < fields.size() && separated; ++i) {
+        const std::size_t end = text.find(u'|', at);
+        if (end == std::u16string_view::npos) {
+            // The last field counts only when its separator follows; earlier ones end here.
+            separated = false;
+            break;
+        }
+        fields[i] = std::u16string(text.substr(at, end - at));
+        at = end + 1;
+    }
+    // The expiry as "%ld" wrote it: an optional sign and the digits that follow.
+    const std::u16string& digits = fields[4];
+    std::size_t i = 0;
+    const bool negative = !digits.empty() && digits[0] == u'-';
+    if (negative || (!digits.empty() && digits[0] == u'+'))
+        i = 1;
+    std::int64_t value = 0;
+    for (; i < digits.size() && digits[i] >= u'0' && digits[i] <= u'9' && value <= (std::int64_t(1) << 32); ++i)
+        value = value * 10 + (digits[i] - u'0');
+    expiry = static_cast<std::int32_t>(static_cast<std::uint32_t>(negative ? -value : value));
+    return true;
+}
+
 } // namespace helperlib
+
+namespace TervixFileHelperLibEx {
+
+using namespace helperlib;
+
+bool CURLTokenManager::ReadTokenFromCache(BSTR* signInName, BSTR* secret, BSTR* referer, BSTR* token,
+                                          std::int32_t* expiry, BSTR* organization, bool* useSSL, BSTR* userName) {
+    try {
+        const std::string key = signInKey();
+        if (key.empty() || !settingsstore::createKey(key))
+            return false;
+        const auto bytes = settingsstore::readBinary(settingsstore::Hive::CurrentUser, key, TOKEN_CACHE_VALUE);
+        if (!bytes || bytes->empty() || bytes->size() > TOKEN_CACHE_LIMIT)
+            return false;
+        VARIANT record;
+        VariantInit(&record);
+        record.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes->size()));
+        if (record.parray == nullptr)
+            return false;
+        record.vt = VT_ARRAY | VT_UI1;
+        std::memcpy(record.parray->pvData, bytes->data(), bytes->size());
+        BSTR text = nullptr;
+        const HRESULT hr = DecryptString(CALLER_KEY, record, &text);
+        VariantClear(&record);
+        if (FAILED(hr) || text == nullptr) {
+            SysFreeString(text);
+            return false;
+        }
+        std::array<std::u16string, 6> fields;
+        std::int32_t seconds = 0;
+        const bool parsed = parseTokenRecord(std::u16string_view(text, SysStringLen(text)), fields, seconds);
+        ::explicit_bzero(text, SysStringLen(text) * sizeof(char16_t));
+        SysFreeString(text);
+        if (!parsed)
+            return false;
+        BSTR* outputs[] = {signInName, secret, referer, token, nullptr, userName};
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (outputs[i] != nullptr)
+                *outputs[i] = newBSTR(fields[i]);
+            ui::wipe(fields[i]);
+        }
+        if (expiry != nullptr)
+            *expiry = seconds;
+        if (organization != nullptr) {
+            std::u16string org = win32compat::toUTF16(
+                settingsstore::readString(settingsstore::Hive::CurrentUser, key, ORGANIZATION_VALUE).value_or(""));
+            if (org.size() > ORGANIZATION_LIMIT)
+                org.resize(ORGANIZATION_LIMIT);
+            *organization = newBSTR(org);
+        }
+        if (useSSL != nullptr)
+            *useSSL = settingsstore::readDword(settingsstore::Hive::CurrentUser, key, USE_SSL_VALUE).value_or(0) == 1;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace TervixFileHelperLibEx

@@ -83,6 +83,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "file" in route:
             with open(route["file"], "rb") as f:
                 payload = f.read()
+        if "file" in route:
+            with open(route["file"], "rb") as f:
+                payload = f.read()
         if "size" in route:
             payload = bytes((i * 7) & 0xFF for i in range(256)) * (route["size"] // 256) + b"x" * (route["size"] % 256)
         self.send_response(status)

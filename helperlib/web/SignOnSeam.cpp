@@ -1,5 +1,7 @@
 #include "SignOnSeam.h"
 
+#include <TervixFileHelperLibEx/URLTokenManager.h>
+
 #include "helperlib/util/ProcessValues.h"
 #include "helperlib/util/Text.h"
 
@@ -14,21 +16,11 @@ std::atomic<SignOnService*> gInstalled{nullptr};
 } // namespace
 
 bool SignOnService::GetBaseURL(int type, BSTR* url) {
-    if (url == nullptr)
-        return false;
-    std::u16string text;
-    if ((type >= 0 && type <= 8) || type == 99 || type == 100) {
-        text = defaultSiteAddress();
-        if (text.empty() || text.back() != u'/')
-            text += u'/';
-    } else if (type == URL_TYPE_SITE_NAME) {
-        text = defaultSiteName();
-    } else {
-        return false;
-    }
-    *url = newBSTR(text);
-    return *url != nullptr;
+    TervixFileHelperLibEx::CURLTokenManager manager;
+    return manager.GetBaseURL(static_cast<TervixFileHelperLibEx::velkURLType>(type), url);
 }
+
+void SignOnService::LoadURIList() { TervixFileHelperLibEx::CURLTokenManager manager; }
 
 HRESULT SignOnService::GetToken(long, int, BSTR*, BSTR*, long*, BSTR*) { return E_FAIL; }
 

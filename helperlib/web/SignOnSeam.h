@@ -3,8 +3,8 @@
 #include <win32compat/Win32Compat.h>
 
 // How the web, upload and package code reach the sign-on code: the portal's base URLs and the
-// sign-in. Until the sign-on code plugs its objects in, the default knows the default site
-// address and holds no sign-in.
+// sign-in. By default the base URLs are the current portal's (the token manager's); until the
+// sign-on code plugs its objects in, there is no sign-in.
 namespace helperlib {
 
 class SignOnService {
@@ -13,7 +13,7 @@ public:
     // The base URL of the type (with a final "/"); false, nothing stored, for an unknown type.
     virtual bool GetBaseURL(int type, BSTR* url);
     // Loads the portal URI list, as a new token manager does.
-    virtual void LoadURIList() {}
+    virtual void LoadURIList();
     virtual HRESULT GetToken(long parent, int option, BSTR* token, BSTR* referer, long* expiry, BSTR* message);
     virtual long GetCurrentUser(BSTR* user);
     virtual HRESULT GetTokenWithCredentials(long parent, int option, LPCWSTR user, LPCWSTR password, BSTR* token,

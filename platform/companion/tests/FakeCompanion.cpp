@@ -3,8 +3,9 @@
 // a line, after a line "start" once it listens, then "args" and its arguments when it has any)
 // and acknowledges it, unless $FAKE_COMPANION_NO_ACK is set. With $FAKE_COMPANION_PORTAL_VERDICT
 // set, a portal check (888 at the portal-check window) stores that number as the check's result
-// and ends it. It leaves after $FAKE_COMPANION_IDLE_MS (default 3000) without a message, or at
-// once when another one already listens.
+// and a portal switch (777 there) as "Valid", and ends it. It leaves after
+// $FAKE_COMPANION_IDLE_MS (default 3000) without a message, or at once when another one already
+// listens.
 #include "companion/Companion.h"
 
 #include <settingsstore/SettingsStore.h>
@@ -98,6 +99,12 @@ int main(int argc, char** argv) {
                     if (verdict != nullptr && i == 1 && code == 888) {
                         settingsstore::createKey("Software\\VELK\\Tervix Connection\\");
                         settingsstore::writeDword("Software\\VELK\\Tervix Connection\\", "ValidatePortalCheck",
+                                                  static_cast<std::uint32_t>(std::atoi(verdict)));
+                        done = true;
+                    }
+                    if (verdict != nullptr && i == 1 && code == 777) {
+                        settingsstore::createKey("Software\\VELK\\Tervix Connection\\");
+                        settingsstore::writeDword("Software\\VELK\\Tervix Connection\\", "Valid",
                                                   static_cast<std::uint32_t>(std::atoi(verdict)));
                         done = true;
                     }

@@ -357,6 +357,9 @@ void Request::configure() {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         if (verb_ != "POST")
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb_.c_str());
+        // A body (a form with a password, an upload) goes only to the address it was meant for:
+        // a redirect is answered as it is, never followed.
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     }
 
     // Proxy credentials go to the proxy the user set up, with any scheme it asks for; a server

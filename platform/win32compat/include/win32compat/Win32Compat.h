@@ -32,6 +32,12 @@ inline constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);
 inline constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+inline constexpr HRESULT E_PENDING = static_cast<HRESULT>(0x8000000Au);
+
+// A 16-bit truth value: -1 true, 0 false.
+using VARIANT_BOOL = std::int16_t;
+inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
+inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
 inline constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
 inline constexpr bool FAILED(HRESULT result) { return result < 0; }
