@@ -213,7 +213,8 @@ owner_of() {
             kind=${kindOf[$prefix]}
             return
         fi
-        [[ "$prefix" == */* ]] || return
+        # No owner: 0, so that the caller reports the include (set -e would end the check silently).
+        [[ "$prefix" == */* ]] || return 0
         prefix=${prefix%/*}
     done
 }
