@@ -153,16 +153,8 @@ bool CURLTokenManager::ReadTokenFromCache(BSTR* signInName, BSTR* secret, BSTR* 
         const auto bytes = settingsstore::readBinary(settingsstore::Hive::CurrentUser, key, TOKEN_CACHE_VALUE);
         if (!bytes || bytes->empty() || bytes->size() > TOKEN_CACHE_LIMIT)
             return false;
-        VARIANT record;
-        VariantInit(&record);
-        record.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes->size()));
-        if (record.parray == nullptr)
-            return false;
-        record.vt = VT_ARRAY | VT_UI1;
-        std::memcpy(record.parray->pvData, bytes->data(), bytes->size());
         BSTR text = nullptr;
-        const HRESULT hr = DecryptString(CALLER_KEY, record, &text);
-        VariantClear(&record);
+        const HRESULT hr = decryptRecordBytes(*bytes, &text);
         if (FAILED(hr) || text == nullptr) {
             SysFreeString(text);
             return false;

@@ -305,3 +305,21 @@ HRESULT DecryptString(LPCWSTR key, VARIANT record, BSTR* text) {
 }
 
 } // namespace TervixFileHelperLibEx
+
+namespace helperlib {
+
+HRESULT decryptRecordBytes(const std::vector<std::uint8_t>& bytes, BSTR* text) {
+    VARIANT record;
+    VariantInit(&record);
+    record.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    if (record.parray == nullptr)
+        return E_OUTOFMEMORY;
+    record.vt = VT_ARRAY | VT_UI1;
+    if (!bytes.empty())
+        std::memcpy(record.parray->pvData, bytes.data(), bytes.size());
+    const HRESULT hr = TervixFileHelperLibEx::DecryptString(CALLER_KEY, record, text);
+    VariantClear(&record);
+    return hr;
+}
+
+} // namespace helperlib

@@ -5,12 +5,17 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 // The user's key of the string protection and where it comes from.
 namespace helperlib {
 
 // The caller key every caller inside the library presents: an interface gate, never a secret.
 inline constexpr const char16_t* CALLER_KEY = u"{6D1C3F0A-52B7-4E8D-9A41-0C7E2B95F3D6}";
+
+// Decrypts a protected record stored as bytes (DecryptString under CALLER_KEY); the caller frees
+// `text`. E_OUTOFMEMORY when the record cannot be made.
+HRESULT decryptRecordBytes(const std::vector<std::uint8_t>& bytes, BSTR* text);
 
 inline constexpr std::size_t PROTECTION_KEY_SIZE = 32;
 using ProtectionKey = std::array<std::uint8_t, PROTECTION_KEY_SIZE>;

@@ -138,16 +138,8 @@ bool ReadSessionState(BSTR* first, BSTR* second, BSTR* third) {
             settingsstore::readBinary(settingsstore::Hive::CurrentUser, CONNECTION_KEY, SESSION_STATE_VALUE);
         if (!bytes || bytes->empty() || bytes->size() > SESSION_STATE_LIMIT)
             return false;
-        VARIANT record;
-        VariantInit(&record);
-        record.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes->size()));
-        if (record.parray == nullptr)
-            return false;
-        record.vt = VT_ARRAY | VT_UI1;
-        std::memcpy(record.parray->pvData, bytes->data(), bytes->size());
         BSTR text = nullptr;
-        const HRESULT hr = DecryptString(CALLER_KEY, record, &text);
-        VariantClear(&record);
+        const HRESULT hr = decryptRecordBytes(*bytes, &text);
         if (FAILED(hr))
             return false;
         std::u16string_view rest = view(text);
