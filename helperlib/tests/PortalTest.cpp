@@ -10,6 +10,7 @@
 #include "helperlib/util/ProtectionKey.h"
 #include "helperlib/util/Settings.h"
 #include "helperlib/web/SignOnSeam.h"
+#include "webtest/Environment.h"
 #include "webtest/WebServer.h"
 
 #include <gtest/gtest.h>
@@ -109,18 +110,7 @@ public:
 class Portal : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(dir / "tmp");
-        std::filesystem::create_directories(dir / "run");
-        ::chmod((dir / "run").c_str(), 0700);
-        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", (dir / "share").c_str(), 1);
-        ::setenv("FAKE_COMPANION_RECORD", record.c_str(), 1);
-        ::setenv("FAKE_COMPANION_IDLE_MS", "3000", 1);
-        ::unsetenv("FAKE_COMPANION_PORTAL_VERDICT");
-        for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            ::unsetenv(proxy);
+        helpertest::isolateEnvironment(dir.path(), record);
         helperlib::setProtectionKeySource(&keys);
         helperlib::setSignOn(&signOn);
         settingsstore::createKey(helperlib::ONLINE_KEY);
