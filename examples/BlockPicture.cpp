@@ -285,6 +285,9 @@ std::string drawPicture(const std::vector<const gnr::InitialShape*>& shapes, con
         std::copy(camera.modelView, camera.modelView + 16, c.mModelViewMatrix);
         std::copy(camera.projection, camera.projection + 16, c.mProjectionMatrix);
         std::copy(camera.viewInverse, camera.viewInverse + 16, c.mViewMatrixInverse);
+        // A frame applies queued geometry for a fraction of a second only: the whole queue first,
+        // so that a slow machine draws every lot too.
+        renderer->processQueue(renderOpts);
         context->clear(background[0], background[1], background[2], 1);
         // The renderer draws into the caller's state: the nearest face wins.
         glEnable(GL_DEPTH_TEST);
