@@ -150,7 +150,7 @@ TEST_F(UnrealEncoderTest, InitReadsTheOptionsAndSetsUpTheScene) {
   EXPECT_EQ(e->meshMerging(), 3);
   EXPECT_EQ(e->instancing(), -1);
   EXPECT_EQ(e->metadata(), 2);
-  EXPECT_EQ(e->scenarioNames(), (std::map<std::wstring, std::wstring>{{L"s1", L"First"}, {L"s2", L"Second"}}));
+  EXPECT_EQ(e->scenarioNames(), (unreal::ScenarioNames{{L"s1", L"First"}, {L"s2", L"Second"}}));
   const std::vector<IDatasmithScene::Text> expected{{"SetHost", L"App"},
                                                     {"SetProductName", L"App"},
                                                     {"SetProductVersion", L"1.2"},

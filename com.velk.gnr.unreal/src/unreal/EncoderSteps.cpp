@@ -29,15 +29,23 @@ TSharedPtr<IDatasmithMeshElement> EncoderSteps::createMeshElement(UnrealEncoder&
   return mesh.createMeshElement(encoder.sceneExporter(), name);
 }
 
-void EncoderSteps::encodeLevelOfDetail(UnrealEncoder&, const gnrx::InitialShape&,
-                                       const std::shared_ptr<gnrx::Reports>&) {}
-
-TSharedPtr<IDatasmithActorElement> EncoderSteps::createLandscape(UnrealEncoder&, const gnrx::InitialShape&) {
-  return nullptr;
+void EncoderSteps::encodeLevelOfDetail(UnrealEncoder& encoder, const gnrx::InitialShape& initialShape,
+                                       const std::shared_ptr<gnrx::Reports>& reports) {
+  encoder.encodeLevelOfDetail(initialShape, reports);
 }
 
-void EncoderSteps::bindScenarios(UnrealEncoder&, const TSharedRef<IDatasmithActorElement>&, const gnr::AttributeMap*) {}
+TSharedPtr<IDatasmithActorElement> EncoderSteps::createLandscape(UnrealEncoder& encoder,
+                                                                 const gnrx::InitialShape& initialShape) {
+  return encoder.createLandscape(initialShape);
+}
 
-void EncoderSteps::addVariantSets(UnrealEncoder&) {}
+void EncoderSteps::bindScenarios(UnrealEncoder& encoder, const TSharedRef<IDatasmithActorElement>& rootActor,
+                                 const gnr::AttributeMap* attributes) {
+  encoder.bindScenarios(rootActor, attributes);
+}
+
+void EncoderSteps::addVariantSets(UnrealEncoder& encoder) {
+  encoder.addLevelVariantSets();
+}
 
 } // namespace unreal

@@ -2,9 +2,8 @@
 
 // The encoder's one way to the building steps that live elsewhere: the reports accumulator, leaf
 // attributes and metadata, meshes and actors, levels of detail, landscapes and scenarios (they
-// reach the material exporter through the encoder). The reports accumulator, leaf attributes,
-// metadata, actors and mesh elements are the real ones; the level-of-detail, landscape and
-// scenario defaults do nothing until those steps are installed.
+// reach the material exporter through the encoder). Each default runs the encoder's own step;
+// tests replace single steps.
 
 #include "unreal/UnrealMesh.h"
 

@@ -30,11 +30,6 @@ bool isPrototypeInstance(const FinalizedInstance& instance) {
   return instance.getPrototypeIndex() != FinalizedInstance::NO_PROTOTYPE_INDEX;
 }
 
-bool hasFaces(const UnrealMesh& mesh) {
-  return std::any_of(mesh.mLods.begin(), mesh.mLods.end(),
-                     [](const auto& lod) { return lod->mVertexOffset > 0 && lod->mFaceCount > 0; });
-}
-
 // The local file the instance's geometry came from, else empty.
 gnrx::URIPtr fileURI(const FinalizedInstance& instance) {
   const gnrx::URIPtr uri = instance.getGeometry() ? instance.getGeometry()->getURI() : nullptr;

@@ -203,10 +203,11 @@ void UnrealEncoder::encode(gnrx::GenerateContext& context, std::size_t initialSh
   }
 }
 
-FinalizedInstances UnrealEncoder::fetch(gnrx::EncodePreparator& preparator) {
+FinalizedInstances UnrealEncoder::fetch(gnrx::EncodePreparator& preparator,
+                                         const gnrx::EncodePreparator::PreparationFlags& flags) {
   FinalizedInstances instances;
   gnr::SimpleOutputCallbacks* callbacks = mWriteLog ? common::toSimpleOutputCallbacks(getCallbacks()) : nullptr;
-  preparator.fetchFinalizedInstances(instances, mMeshPreparationFlags, callbacks);
+  preparator.fetchFinalizedInstances(instances, flags, callbacks);
   return instances;
 }
 
@@ -215,11 +216,58 @@ void UnrealEncoder::encodeInitialShape(const gnrx::InitialShape& initialShape,
   gnrx::BoundingBox box;
   mEncodePreparator->getBoundingBox(box);
   const Pivot pivot = centerBottom(box);
-  const FinalizedInstances instances = fetch(*mEncodePreparator);
+  const FinalizedInstances instances = fetch(*mEncodePreparator, mMeshPreparationFlags);
   const std::wstring name = initialShape.getName() != nullptr ? initialShape.getName() : L"";
   const Pivot offsetPivot{pivot[0] + mGlobalOffset[0], pivot[1] + mGlobalOffset[1], pivot[2] + mGlobalOffset[2]};
   const ActorSet actors = mSteps->createActors(*this, instances, name, offsetPivot);
   const TSharedRef<IDatasmithActorElement> root = createRootActor(actors.meshActors, actors.instancesActor, name, pivot);
+  finishRootActor(root, initialShape, reports);
+}
+
+void UnrealEncoder::encodeLevelOfDetail(const gnrx::InitialShape& initialShape,
+                                        const std::shared_ptr<gnrx::Reports>& reports) {
+  const gnr::AttributeMap* attributes = initialShape.getAttributeMap();
+  const std::int64_t level = attributes != nullptr ? attributes->getInt(L"/enc/currentLod") : 0;
+  const std::int64_t count = attributes != nullptr ? attributes->getInt(L"/enc/numLods") : 0;
+
+  if (level == 0) {
+    gnrx::BoundingBox box;
+    mEncodePreparator->getBoundingBox(box);
+    mLodState.pivot = centerBottom(box);
+    mLodState.initialShapeName = initialShape.getName() != nullptr ? initialShape.getName() : L"";
+    mLodState.lodInstances.clear();
+    mLodState.actors = ActorSet();
+    FinalizedInstances instances = fetch(*mEncodePreparator, mMeshPreparationFlags);
+    if (mInstancing == INSTANCING_HISM)
+      mLodState.actors.instancesActor = createInstancesActor(instances, mBaseName);
+    else
+      createPrototypeInstanceActors(instances, mLodState.actors.meshActors);
+    mLodState.lodInstances.push_back(std::move(instances));
+  } else {
+    // Prototype instances of later levels make no actors.
+    mLodState.lodInstances.push_back(fetch(*mEncodePreparator, mMeshPreparationFlags));
+  }
+  if (level != count - 1)
+    return;
+
+  const std::wstring& name = mLodState.initialShapeName;
+  std::shared_ptr<UnrealTextureAtlases> atlases;
+  if (mUseTextureAtlas) {
+    FinalizedInstances all;
+    for (const FinalizedInstances& instances : mLodState.lodInstances)
+      all.insert(all.end(), instances.begin(), instances.end());
+    atlases = createTextureAtlases(name, all);
+  }
+  const Pivot& pivot = mLodState.pivot;
+  UnrealMesh mesh({pivot[0] + mGlobalOffset[0], pivot[1] + mGlobalOffset[1], pivot[2] + mGlobalOffset[2]}, atlases,
+                  mMaterialExporter);
+  for (const FinalizedInstances& instances : mLodState.lodInstances)
+    addLodLevel(mesh, instances);
+  // One actor shows the mesh with all its levels.
+  if (hasFaces(mesh))
+    mLodState.actors.meshActors.push_back(createMergedMeshActor(name, mesh));
+  const TSharedRef<IDatasmithActorElement> root =
+      createRootActor(mLodState.actors.meshActors, mLodState.actors.instancesActor, name, pivot);
   finishRootActor(root, initialShape, reports);
 }
 
@@ -297,7 +345,7 @@ TSharedPtr<IDatasmithMeshElement> UnrealEncoder::addMeshElement(const UnrealMesh
 
 void UnrealEncoder::finish(gnrx::GenerateContext& /*context*/) {
   if (isGlobal(mMeshMerging)) {
-    const FinalizedInstances instances = fetch(*mEncodePreparator);
+    const FinalizedInstances instances = fetch(*mEncodePreparator, mMeshPreparationFlags);
     gnrx::BoundingBox box;
     for (const auto& instance : instances)
       if (instance.getPrototypeIndex() == -1 && instance.getGeometry())

@@ -15,6 +15,7 @@
 #include "gnr/AttributeMapBuilder.h"
 #include "gnrx/Encoder.h"
 #include "gnrx/EncodePreparator.h"
+#include "util/base/UTF16.h"
 
 #include <array>
 #include <atomic>
@@ -42,6 +43,21 @@ struct MeshCacheEntry {
 using MeshElementCache = std::map<std::shared_ptr<gnrx::Geometry>, MeshCacheEntry>;
 
 struct HismContext;
+
+// The generations of one initial shape exported with levels of detail, gathered over the encode
+// calls from its level 0 to its last level: the fetched instances of each level in order of
+// arrival, the actors of level 0's prototype instances, the centre bottom of level 0's geometry and
+// the initial shape's name.
+struct LodState {
+  std::vector<FinalizedInstances> lodInstances;
+  ActorSet actors;
+  Pivot pivot{0.0, 0.0, 0.0};
+  std::wstring initialShapeName;
+};
+
+// Scenario ids in UTF-16 code-unit order.
+using ScenarioNames = std::map<std::wstring, std::wstring, util::UTF16Less>;
+using ScenarioVariants = std::map<std::wstring, TSharedRef<IDatasmithVariantElement>, util::UTF16Less>;
 
 class UnrealEncoder : public gnrx::GeometryEncoder {
 public:
@@ -98,6 +114,25 @@ public:
   TSharedRef<IDatasmithActorElement> createRootActor(const std::vector<TSharedPtr<IDatasmithActorElement>>& meshActors,
                                                      const TSharedPtr<IDatasmithActorElement>& instancesActor,
                                                      const std::wstring& name, const Pivot& pivot);
+  // One generation of an initial shape with levels of detail ("/enc/currentLod" of "/enc/numLods",
+  // missing ones read as 0): level 0 starts over, every level fetches its instances, and the last
+  // one builds one mesh with a level per generation, its actor and the root actor. A level without
+  // faces ends the call with the mesh builder's range error before the root actor is made.
+  void encodeLevelOfDetail(const gnrx::InitialShape& initialShape, const std::shared_ptr<gnrx::Reports>& reports);
+  const LodState& lodState() const { return mLodState; }
+  // The landscape of a terrain initial shape from the terrain preparator's first mesh and the
+  // shape's "/enc/" attributes; empty, with a warning, when the terrain has no geometry.
+  TSharedPtr<IDatasmithLandscapeElement> createLandscape(const gnrx::InitialShape& initialShape);
+  // Binds the root actor to each scenario of "/enc/activeScenarioIds" (byte 1), then of
+  // "/enc/inactiveScenarioIds" (byte 0). std::out_of_range naming an id the options do not list,
+  // before anything is bound.
+  void bindScenarios(const TSharedRef<IDatasmithActorElement>& rootActor, const gnr::AttributeMap* attributes);
+  // One binding in the scenario's variant, made at its first binding under the scenario's name.
+  void bindScenario(const TSharedRef<IDatasmithActorElement>& rootActor, const std::wstring& id,
+                    const std::wstring& name, bool active);
+  // "LVS_<baseName>" holding the variant set "<baseName>" with every variant in id order.
+  void addLevelVariantSets();
+
   // Scenario bindings, metadata, then the root actor into the scene.
   void finishRootActor(const TSharedRef<IDatasmithActorElement>& rootActor, const gnrx::InitialShape& initialShape,
                        const std::shared_ptr<gnrx::Reports>& reports);
@@ -130,15 +165,16 @@ public:
   bool exportLod() const { return mExportLod; }
   bool exportScenarios() const { return mExportScenarios; }
   std::unordered_map<std::uint32_t, const gnr::AttributeMap*>& shapeAttributes() { return mShapeAttributes; }
-  std::map<std::wstring, TSharedRef<IDatasmithVariantElement>>& scenarioVariants() { return mScenarioVariants; }
-  const std::map<std::wstring, std::wstring>& scenarioNames() const { return mScenarioNames; }
+  ScenarioVariants& scenarioVariants() { return mScenarioVariants; }
+  const ScenarioNames& scenarioNames() const { return mScenarioNames; }
   const TSharedRef<IDatasmithScene>& scene() const { return mScene; }
   const TSharedPtr<FDatasmithSceneExporter>& sceneExporter() const { return mSceneExporter; }
   const TSharedPtr<FDatasmithLogger>& logger() const { return mLogger; }
 
 private:
   void encodeInitialShape(const gnrx::InitialShape& initialShape, const std::shared_ptr<gnrx::Reports>& reports);
-  FinalizedInstances fetch(gnrx::EncodePreparator& preparator);
+  // Fetching empties the preparator; the callbacks see the preparation when writeLog is set.
+  FinalizedInstances fetch(gnrx::EncodePreparator& preparator, const gnrx::EncodePreparator::PreparationFlags& flags);
   void clearShapeAttributes();
   void writeStatistics();
   void addHismInstances(const FinalizedInstances& instances, HismContext& context);
@@ -172,10 +208,11 @@ private:
   bool mUseUnrealBaseMaterials = false;
   Pivot mGlobalOffset{0.0, 0.0, 0.0};
   bool mExportLod = false;
+  LodState mLodState;
   std::unordered_map<std::uint32_t, const gnr::AttributeMap*> mShapeAttributes;
   bool mExportScenarios = false;
-  std::map<std::wstring, TSharedRef<IDatasmithVariantElement>> mScenarioVariants;
-  std::map<std::wstring, std::wstring> mScenarioNames;
+  ScenarioVariants mScenarioVariants;
+  ScenarioNames mScenarioNames;
   TSharedRef<IDatasmithScene> mScene;
   TSharedPtr<FDatasmithSceneExporter> mSceneExporter;
   TSharedPtr<FDatasmithLogger> mLogger;

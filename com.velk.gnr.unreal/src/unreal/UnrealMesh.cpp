@@ -161,6 +161,11 @@ TSharedPtr<IDatasmithMeshElement> UnrealMesh::createMeshElement(TSharedPtr<FData
   return element;
 }
 
+bool hasFaces(const UnrealMesh& mesh) {
+  return std::any_of(mesh.mLods.begin(), mesh.mLods.end(),
+                     [](const auto& lod) { return lod->mVertexOffset > 0 && lod->mFaceCount > 0; });
+}
+
 FColor toColorBytes(const std::vector<double>& color) {
   std::uint8_t bytes[4] = {0, 0, 0, 0};
   for (std::size_t k = 0; k < 4 && k < color.size(); ++k) {

@@ -70,6 +70,9 @@ struct UnrealMesh {
   Pivot mOffset;
 };
 
+// Whether some level holds vertices and faces (only such a mesh gets an actor).
+bool hasFaces(const UnrealMesh& mesh);
+
 // The SDK colour of a face colour: each component times 255, clamped at 0, capped at 255 and
 // truncated.
 FColor toColorBytes(const std::vector<double>& color);

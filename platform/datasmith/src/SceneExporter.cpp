@@ -385,9 +385,11 @@ private:
       }
     }
     if (const auto* landscape = dynamic_cast<const IDatasmithLandscapeElement*>(&actor)) {
-      start("Heightmap");
-      attr("file", relativePath(landscape->heightmap()));
-      end();
+      if (!landscape->heightmap().empty()) {
+        start("Heightmap");
+        attr("file", relativePath(landscape->heightmap()));
+        end();
+      }
       start("LandscapeMaterial");
       nameRef(mMaterialNames, landscape->material(), "material", actor.name(), "landscape");
       end();

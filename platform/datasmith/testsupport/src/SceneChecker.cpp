@@ -318,15 +318,26 @@ CheckResult checkScene(const std::string& sceneFile) {
     readReference(element, "metadata actor", findings);
     readProperties(node, model.metadata[attr(element, "ref") + attr(element, "unresolved")]);
   }
-  std::function<void(xmlNode*)> bindings = [&](xmlNode* node) {
-    for (xmlNode* c : children(node)) {
-      if (std::strcmp(reinterpret_cast<const char*>(c->name), "Binding") == 0)
-        readReference(child(c, "Actor"), "binding actor", findings);
-      else
-        bindings(c);
+  for (xmlNode* setsNode : children(child(root, "LevelVariantSetsList"), "LevelVariantSets")) {
+    LevelVariantSetsInfo& sets = model.levelVariantSets.emplace_back();
+    sets.name = attr(setsNode, "name");
+    for (xmlNode* setNode : children(setsNode, "VariantSet")) {
+      VariantSetInfo& set = sets.variantSets.emplace_back();
+      set.name = attr(setNode, "name");
+      for (xmlNode* variantNode : children(setNode, "Variant")) {
+        VariantInfo& variant = set.variants.emplace_back();
+        variant.name = attr(variantNode, "name");
+        for (xmlNode* bindingNode : children(variantNode, "Binding")) {
+          BindingInfo& binding = variant.bindings.emplace_back();
+          xmlNode* actor = child(bindingNode, "Actor");
+          readReference(actor, "binding actor", findings);
+          binding.actor = attr(actor, "ref") + attr(actor, "unresolved");
+          for (xmlNode* capture : children(bindingNode, "Capture"))
+            binding.captures.emplace_back(std::stoi(attr(capture, "category")), attr(capture, "data"));
+        }
+      }
     }
-  };
-  bindings(child(root, "LevelVariantSetsList"));
+  }
   for (xmlNode* node : children(child(root, "Duplicates")))
     findings.push_back("duplicate " + std::string(reinterpret_cast<const char*>(node->name)) + " name \"" + attr(node, "name") + "\"");
   return result;

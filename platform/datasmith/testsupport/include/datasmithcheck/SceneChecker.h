@@ -76,6 +76,27 @@ struct MasterMaterialInfo {
   std::vector<PropertyInfo> properties; // in file order
 };
 
+// A binding of a variant: the actor and each capture's category and data (hexadecimal bytes).
+struct BindingInfo {
+  std::string actor;
+  std::vector<std::pair<int, std::string>> captures;
+};
+
+struct VariantInfo {
+  std::string name;
+  std::vector<BindingInfo> bindings;
+};
+
+struct VariantSetInfo {
+  std::string name;
+  std::vector<VariantInfo> variants;
+};
+
+struct LevelVariantSetsInfo {
+  std::string name;
+  std::vector<VariantSetInfo> variantSets;
+};
+
 struct SceneReadModel {
   std::string name;
   std::vector<std::pair<std::string, std::string>> texts; // setter, value
@@ -88,6 +109,7 @@ struct SceneReadModel {
   std::map<std::string, std::map<std::string, std::string>> materialProperties;
   std::map<std::string, MasterMaterialInfo> masterMaterials;
   std::map<std::string, PbrMaterialInfo> pbrMaterials;
+  std::vector<LevelVariantSetsInfo> levelVariantSets; // in file order
 };
 
 struct CheckResult {
