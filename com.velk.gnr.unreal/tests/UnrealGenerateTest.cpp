@@ -2,14 +2,8 @@
 // attribute on each copy and reports on the rest of the mass, under each instancing value: the
 // scene checker and xmllint read the scene folder back (the glTF validator its mesh files, CTest
 // com.velk.gnr.unreal_glb_validation).
-#include "ObjExportSupport.h"
-#include "RecordingCallbacks.h"
-#include "UnrealTestSupport.h"
+#include "UnrealGenerateSupport.h"
 
-#include "datasmithcheck/SceneChecker.h"
-#include "gnr/CacheObject.h"
-#include "gnr/ResolveMapBuilder.h"
-#include "gnrtest/TempDir.h"
 #include "util/base/StringConversion.h"
 
 #include <gtest/gtest.h>
@@ -32,58 +26,7 @@ using unrealtest::Owned;
 // The start rule: extrude(10) split(x) { 2: Copy | 2: Copy | 2: Copy | ~1: Mass }.
 constexpr const wchar_t* RULE = L"Default$AttributedAssetCopies";
 
-class UnrealGenerateTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    objtest::World& world = objtest::World::get();
-    ASSERT_TRUE(world.running()) << world.whyNotRunning();
-  }
-
-  // A resolve map naming a unit cube OBJ file (named `file`) "asset.cmodel".
-  const gnr::ResolveMap* cubeAsset(const std::string& file) {
-    const fs::path path = fs::path(mDir.path()) / file;
-    std::ofstream(path) << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
-                           "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n";
-    Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
-    EXPECT_EQ(files->addEntry(L"asset.cmodel", (L"file:" + path.wstring()).c_str(), true), gnr::STATUS_OK);
-    mMaps.emplace_back(files->createResolveMapAndReset());
-    return mMaps.back().get();
-  }
-
-  // The scene of an export of the lots into a new folder under the options.
-  datasmithcheck::CheckResult exportScene(const std::vector<objtest::Lot>& lots, const std::string& folderName,
-                                          const unrealtest::OptionEdit& edit) {
-    const fs::path folder = fs::path(mDir.path()) / folderName;
-    fs::create_directories(folder);
-    objtest::RecordingCallbacks callbacks;
-    // A cache, so that the copies of the cached asset are instances of one prototype.
-    Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
-    const gnr::Status status = objtest::exportLots(
-        lots, &callbacks,
-        [&](gnr::AttributeMapBuilder& b) {
-          b.setString(L"outputPath", folder.wstring().c_str());
-          b.setString(L"metadata", L"all");
-          edit(b);
-        },
-        unreal::ENCODER_ID, cache.get());
-    EXPECT_EQ(status, gnr::STATUS_OK) << gnr::getStatusDescription(status);
-    const fs::path scene = folder / "default_name.udatasmith";
-    EXPECT_EQ(unrealtest::xmllint(scene), 0);
-    datasmithcheck::CheckResult check = datasmithcheck::checkScene(scene.string());
-    for (const std::string& finding : check.findings)
-      ADD_FAILURE() << finding;
-    // The mesh files for the glTF validator.
-    if (const char* out = std::getenv("GNR_UNREAL_GLB_OUTPUT"))
-      for (const auto& entry : fs::directory_iterator(folder / "default_name_Assets"))
-        if (entry.path().extension() == ".glb")
-          fs::copy_file(entry.path(), fs::path(out) / (folderName + "_" + entry.path().filename().string()),
-                        fs::copy_options::overwrite_existing);
-    return check;
-  }
-
-  gnrtest::TempDir mDir;
-  std::vector<Owned<const gnr::ResolveMap>> mMaps;
-};
+class UnrealGenerateTest : public unrealtest::GenerateTest {};
 
 // Copy k of the unit cube: the lot's first edge runs from (0, 0, 0) to (0, 0, 10), so the
 // extruded scope has x along +z, y up and z along -x from its origin (10, 0, 0); the split puts
@@ -102,11 +45,6 @@ void expectCopyPlacement(std::size_t k, const std::array<float, 3>& translation,
   }
   for (int i = 0; i < 4; ++i)
     EXPECT_NEAR(rotation[i], r[i], 1e-6) << i;
-}
-
-const datasmithcheck::ActorInfo* actor(const datasmithcheck::SceneReadModel& model, const std::string& name) {
-  const auto found = model.actors.find(name);
-  return found == model.actors.end() ? nullptr : &found->second;
 }
 
 TEST_F(UnrealGenerateTest, EachInstancingValueWritesACheckedSceneWithOneMeshPerGeometry) {
