@@ -131,3 +131,66 @@ TEST_F(UnrealGenerateTest, AnAssetNamedLikeTheMergedMeshGivesTwoMeshNames) {
 }
 
 } // namespace
+
+namespace {
+
+// The option sets the validator lets through together: levels of detail with scenarios, a terrain
+// beside buildings, under each metadata value. The scene file passes the scene checker and
+// xmllint, the mesh files the glTF validator, and the heightmap is there.
+TEST_F(UnrealGenerateTest, LevelsScenariosAndATerrainBesideBuildingsPassTheChecksUnderEveryMetadataValue) {
+  const gnr::ResolveMap* map = cubeAsset("tree.obj");
+  const fs::path heightmap = fs::path(mDir.path()) / "ground.png";
+  std::ofstream(heightmap, std::ios::binary) << "heightmap";
+  const wchar_t* s1[] = {L"s1"};
+  const auto levelOf = [&](objtest::Lot lot, int current) {
+    return withAttributes(std::move(lot), [&](gnr::AttributeMapBuilder& b) {
+      b.setInt(L"/enc/currentLod", current);
+      b.setInt(L"/enc/numLods", 2);
+      b.setStringArray(L"/enc/activeScenarioIds", s1, 1);
+    });
+  };
+  objtest::Lot ground = objtest::quad(L"ground", 40, -50);
+  ground = withAttributes(ground, [&](gnr::AttributeMapBuilder& b) {
+    b.setBool(L"/enc/isTerrain", true);
+    const double size[] = {4000, 4000};
+    const double scale[] = {100, 100, 100};
+    b.setFloatArray(L"/enc/unrealTerrainSize", size, 2);
+    b.setFloatArray(L"/enc/landscapeScale", scale, 3);
+    b.setString(L"/enc/heightmapPath", heightmap.wstring().c_str());
+    b.setStringArray(L"/enc/inactiveScenarioIds", s1, 1); // a terrain has no root actor to bind
+  });
+  const objtest::Lot building = withAttributes(objtest::ruleLot(L"building", RULE, map, 20),
+                                               [&](gnr::AttributeMapBuilder& b) {
+                                                 b.setStringArray(L"/enc/inactiveScenarioIds", s1, 1);
+                                               });
+  const std::vector<objtest::Lot> lots{levelOf(objtest::ruleLot(L"house", RULE, map), 0),
+                                       levelOf(objtest::quad(L"house", 10), 1), ground, building};
+  for (const wchar_t* metadata : {L"none", L"attributes", L"reports", L"all"}) {
+    const std::string name = "mixed_" + util::toOSNarrow(metadata);
+    SCOPED_TRACE(name);
+    const auto check = exportScene(lots, name, [&](gnr::AttributeMapBuilder& b) {
+      b.setString(L"metadata", metadata);
+      b.setString(L"instancing", L"useInstancing");
+      b.setBool(L"exportLod", true);
+      b.setBool(L"exportScenarios", true);
+      const wchar_t* names[] = {L"Summer"};
+      b.setStringArray(L"scenarioIds", s1, 1);
+      b.setStringArray(L"scenarioNames", names, 1);
+    });
+    EXPECT_EQ(mStatus, gnr::STATUS_OK) << gnr::getStatusDescription(mStatus);
+    const datasmithcheck::SceneReadModel& model = check.model;
+    EXPECT_EQ(model.meshes.at("houseMesh").levels.size(), 2u);
+    ASSERT_NE(actor(model, "ground"), nullptr);
+    EXPECT_EQ(actor(model, "ground")->heightmap, "../ground.png");
+    ASSERT_EQ(model.levelVariantSets.size(), 1u);
+    const auto& variants = model.levelVariantSets[0].variantSets.at(0).variants;
+    ASSERT_EQ(variants.size(), 1u);
+    EXPECT_EQ(variants[0].name, "Summer");
+    ASSERT_EQ(variants[0].bindings.size(), 2u);
+    EXPECT_EQ(variants[0].bindings[0].actor, "house_Root");
+    EXPECT_EQ(variants[0].bindings[1].actor, "building_Root");
+    EXPECT_EQ(model.metadata.count("house_Root"), std::wstring(metadata) == L"none" ? 0u : 1u);
+  }
+}
+
+} // namespace
