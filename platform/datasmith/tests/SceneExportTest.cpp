@@ -186,6 +186,31 @@ TEST_F(DatasmithSceneExport, EveryElementKindPassesTheCheckerAndXmllint) {
   EXPECT_EQ(model.meshes.at("box").file, "Scene_Assets/box.glb");
   EXPECT_EQ(model.metadata.at("root").at("height"), "3.0");
   EXPECT_EQ(model.materialProperties.at("MI_master").at("ColorMap"), "T_tex");
+  ASSERT_EQ(model.levelVariantSets.size(), 1u);
+  EXPECT_EQ(model.levelVariantSets[0].name, "LVS_Scene");
+  ASSERT_EQ(model.levelVariantSets[0].variantSets.size(), 1u);
+  const auto& set = model.levelVariantSets[0].variantSets[0];
+  EXPECT_EQ(set.name, "Scene");
+  ASSERT_EQ(set.variants.size(), 1u);
+  EXPECT_EQ(set.variants[0].name, "scenario A");
+  ASSERT_EQ(set.variants[0].bindings.size(), 1u);
+  EXPECT_EQ(set.variants[0].bindings[0].actor, "root");
+  EXPECT_EQ(set.variants[0].bindings[0].captures, (std::vector<std::pair<int, std::string>>{{16, "01"}}));
+}
+
+TEST_F(DatasmithSceneExport, ALandscapeWithoutHeightmapHasNoHeightmapElement) {
+  fillEveryKind(L"root");
+  auto bare = FDatasmithSceneFactory::CreateLandscape(L"bare");
+  bare->SetMaterial(L"MI_pbr");
+  mScene->AddActor(bare);
+  ASSERT_TRUE(mExporter.Export(mScene, false));
+  const auto result = datasmithcheck::checkScene(sceneFile().string());
+  for (const auto& finding : result.findings)
+    ADD_FAILURE() << finding;
+  EXPECT_EQ(datasmithtest::xmllint(sceneFile()), 0);
+  EXPECT_EQ(result.model.actors.at("bare").heightmap, "");
+  EXPECT_EQ(result.model.actors.at("bare").landscapeMaterial, "MI_pbr");
+  EXPECT_NE(result.model.actors.at("terrain").heightmap, "");
 }
 
 TEST_F(DatasmithSceneExport, AwkwardNamesReadBackUnchanged) {
