@@ -99,6 +99,8 @@ class PackageUnpack : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        fs::create_directories(dir / "tmp");
+        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
         ASSERT_TRUE(VelkOSDir::SetAppDataLocalDir(wide((dir / "Local").string()).c_str()));
         markers = dir / "Local" / "VELK" / "TervixPackageCache";
         gExtractions = 0;
