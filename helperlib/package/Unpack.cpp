@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -245,9 +246,8 @@ HRESULT CInternalPackageHelper::unpack(LPCWSTR package, LPCWSTR expectedType, LP
         SysFreeString(cached);
         if (isCached != 0) {
             NormalizePathSeparators(earlier);
-            if (DirectoryExists(earlier.c_str())) {
+            if (DirectoryExists(earlier.c_str()))
                 return finish(earlier);
-            }
         }
     }
 
@@ -339,13 +339,16 @@ HRESULT CInternalPackageHelper::unpack(LPCWSTR package, LPCWSTR expectedType, LP
         const std::u16string guid = newGuidText();
         if (guid.empty())
             return E_FAIL;
-        std::u16string_view stem = view(working.c_str());
-        stem = stem.substr(stem.find_last_of(u'/') == std::u16string_view::npos ? 0 : stem.find_last_of(u'/') + 1);
-        stem = stem.substr(0, stem.rfind(u'.'));
-        unpacked += std::u16string(stem) + u"_" + guid + u"/";
+        // The package file's name without its extension.
+        const std::size_t slash = working.rfind(u'/');
+        std::u16string stem = working.substr(slash == std::u16string::npos ? 0 : slash + 1);
+        stem.resize(std::min(stem.size(), stem.rfind(u'.')));
+        unpacked += stem + u"_" + guid + u"/";
         const std::string unpackedPath = utf8(unpacked);
-        if (!isFolder(unpackedPath) && helperlib::makeFolders(withoutTrailingSlash(unpackedPath), 0755))
+        if (!isFolder(unpackedPath)) {
+            helperlib::makeFolders(withoutTrailingSlash(unpackedPath), 0755);
             made.path = unpackedPath;
+        }
 
         {
             helperlib::FileRemover copy{helperlib::makeUniqueFile(helperlib::processTempFolder(), "Tem", ".tmp")};
@@ -385,7 +388,7 @@ HRESULT CInternalPackageHelper::unpack(LPCWSTR package, LPCWSTR expectedType, LP
                 if (DirectoryExists(earlier.c_str())) {
                     // The earlier unpack is kept, this one dropped.
                     if (!equalsIgnoreCase(unpacked, earlier))
-                        DeleteDirectory(unpacked.c_str());
+                        helperlib::removeTree(withoutTrailingSlash(utf8(unpacked)));
                     made.path.clear();
                     unpacked = earlier;
                 }
@@ -455,9 +458,11 @@ HRESULT CInternalPackageHelper::unpackURL(LPCWSTR location, LPCWSTR folder, LPCW
     const std::string target = withoutTrailingSlash(utf8(view(folder)));
     if (target.empty() || target == "/")
         return E_FAIL;
+    // An existing folder (or a link to one, which is replaced as a link) is replaced; anything else
+    // at that path is kept and refused.
     struct stat existing {};
     const bool replacing = ::lstat(target.c_str(), &existing) == 0;
-    if (replacing && !S_ISDIR(existing.st_mode))
+    if (replacing && (::stat(target.c_str(), &existing) != 0 || !S_ISDIR(existing.st_mode)))
         return E_FAIL;
     const std::size_t slash = target.rfind('/');
     const std::string parent = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
@@ -504,8 +509,13 @@ HRESULT CInternalPackageHelper::unpackURL(LPCWSTR location, LPCWSTR folder, LPCW
         return E_FAIL;
     }
     made.path.clear();
-    if (replacing)
-        helperlib::removeTree(staging);
+    struct stat old {};
+    if (replacing && ::lstat(staging.c_str(), &old) == 0) {
+        if (S_ISLNK(old.st_mode))
+            ::unlink(staging.c_str());
+        else
+            helperlib::removeTree(staging);
+    }
 
     *name = std::exchange(texts[0], nullptr);
     *id = std::exchange(texts[1], nullptr);

@@ -352,6 +352,7 @@ TEST_F(PackageRemote, RemotePackagesUnpackThroughTheirInformationFile) {
         velkPackageTarget target = velkPackageTargetFolder;
         CInternalPackageHelper helper;
         const HRESULT hr = helper.UnpackPackage(address.c_str(), u"", u"", progress, &target, &folder, &count);
+        EXPECT_EQ(PackageHelperAccess::clientCallback(helper), nullptr);
         Result r{hr, "<unchanged>"};
         if (folder != baseText.c_str()) {
             r.folder = utf8(std::u16string(folder, SysStringLen(folder)));

@@ -376,6 +376,24 @@ TEST_F(PackageUnpack, UnpackURLReplacesTheFolderOnlyWithAReadablePackage) {
                                &second.name, &second.id, &second.type),
               S_OK);
     EXPECT_EQ(readFile(fresh / "new.txt"), "new");
+    // A link to a folder is replaced as a link (what it points to stays); a file is refused.
+    fs::create_directories(dir / "linked");
+    writeFile(dir / "linked" / "kept.txt", "kept");
+    fs::create_directory_symlink(dir / "linked", dir / "parent" / "link");
+    Outputs third;
+    ASSERT_EQ(helper.UnpackURL(wide(good.string()).c_str(), wide((dir / "parent" / "link").string()).c_str(), u"",
+                               u"", &third.name, &third.id, &third.type),
+              S_OK);
+    EXPECT_FALSE(fs::is_symlink(dir / "parent" / "link"));
+    EXPECT_EQ(readFile(dir / "parent" / "link" / "new.txt"), "new");
+    EXPECT_EQ(names(dir / "linked"), std::vector<std::string>{"kept.txt"});
+    writeFile(dir / "parent" / "file", "file");
+    Outputs fourth;
+    EXPECT_EQ(helper.UnpackURL(wide(good.string()).c_str(), wide((dir / "parent" / "file").string()).c_str(), u"",
+                               u"", &fourth.name, &fourth.id, &fourth.type),
+              E_FAIL);
+    EXPECT_EQ(readFile(dir / "parent" / "file"), "file");
+    EXPECT_EQ(names(dir / "parent"), (std::vector<std::string>{"file", "fresh", "link", "target"}));
     // Local paths never sign in; a URL needs both credentials before anything is sent.
     EXPECT_EQ(signOn.calls, 0);
     Outputs none;
