@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 using namespace TervixFileHelperLibEx;
 
@@ -132,7 +131,20 @@ protected:
     fs::path markers;
 };
 
-const std::regex GUID_FOLDER("roads_[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}/");
+// "roads_", a version-4 GUID in upper-case 8-4-4-4-12 groups, "/".
+bool isGuidFolder(const std::string& name) {
+    const std::string prefix = "roads_";
+    if (name.size() != prefix.size() + 37 || name.rfind(prefix, 0) != 0 || name.back() != '/')
+        return false;
+    const std::string guid = name.substr(prefix.size(), 36);
+    for (std::size_t i = 0; i < guid.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = guid[i];
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return guid[14] == '4' && std::string("89AB").find(guid[19]) != std::string::npos;
+}
 
 TEST_F(PackageUnpack, LocalPackageUnpacksOnceWithItsMarker) {
     const fs::path package = dir / "roads.mpk";
@@ -143,7 +155,7 @@ TEST_F(PackageUnpack, LocalPackageUnpacksOnceWithItsMarker) {
     const Unpacked first = unpack(helper, package, base);
     ASSERT_EQ(first.hr, S_OK);
     ASSERT_EQ(first.folder.rfind(base + "/", 0), 0u) << first.folder;
-    EXPECT_TRUE(std::regex_match(first.folder.substr(base.size() + 1), GUID_FOLDER)) << first.folder;
+    EXPECT_TRUE(isGuidFolder(first.folder.substr(base.size() + 1))) << first.folder;
     EXPECT_EQ(names(first.folder), std::vector<std::string>{"data"}); // no "velkinfo"
     EXPECT_EQ(readFile(fs::path(first.folder) / "data" / "a.txt"), "a");
     EXPECT_EQ(first.count, 1);
@@ -169,7 +181,7 @@ TEST_F(PackageUnpack, LocalPackageUnpacksOnceWithItsMarker) {
     gnrarchivetest::writeZip(streets, {{"velkinfo/item.pkinfo", info("def", "Streets", "Tervix Package")}});
     const Unpacked third = unpack(helper, streets, base + "/");
     ASSERT_EQ(third.hr, S_OK);
-    EXPECT_TRUE(std::regex_match(third.folder.substr(base.size() + 1), GUID_FOLDER)) << third.folder;
+    EXPECT_TRUE(isGuidFolder(third.folder.substr(base.size() + 1))) << third.folder;
     EXPECT_NE(third.folder, first.folder);
     EXPECT_TRUE(fs::is_regular_file(markers / "Streets_def.cacheinfo"));
 
