@@ -1,17 +1,70 @@
 #include <TervixFileHelperLibEx/Package.h>
+#include <TervixFileHelperLibEx/PackageHelper.h>
 #include <TervixFileHelperLibEx/Utilities.h>
 
 #include "PackageUnpacker.h"
 #include "helperlib/util/Text.h"
 
+#include <optional>
+
 namespace helperlib {
+
+namespace {
+
+// The host's progress object where the package helper expects a download's.
+class CallbackBridge final : public TervixFileHelperLibEx::CWinInetInternetFileCallback {
+public:
+    explicit CallbackBridge(TervixFileHelperLibEx::CCallback* host) : host_(host) {}
+    long Start(LPCWSTR url, LPCWSTR file, std::int64_t total) override { return host_->Start(url, file, total); }
+    long Finish(bool success) override { return host_->Finish(success); }
+    long Update(std::int64_t done, long secondsLeft, long bytesPerSecond, bool* carryOn) override {
+        return host_->Update(done, static_cast<std::int32_t>(secondsLeft), static_cast<std::int32_t>(bytesPerSecond),
+                             carryOn);
+    }
+
+private:
+    TervixFileHelperLibEx::CCallback* host_;
+};
+
+// The package helper as one call's unpacking session.
+class HelperUnpacker final : public PackageUnpacker {
+public:
+    HRESULT PackageType(LPCWSTR package, int* kind) override {
+        if (kind == nullptr)
+            return E_POINTER;
+        TervixFileHelperLibEx::velkPackageKind answer = TervixFileHelperLibEx::velkPackageKindUnknown;
+        const HRESULT hr = helper_.PackageType(package, &answer);
+        *kind = answer;
+        return hr;
+    }
+    HRESULT UnpackPackage(LPCWSTR package, LPCWSTR expectedKind, LPCWSTR fallbackName,
+                          TervixFileHelperLibEx::CCallback* callback, int* target, BSTR* folder,
+                          long* count) override {
+        if (target == nullptr)
+            return E_POINTER;
+        std::optional<CallbackBridge> bridge;
+        if (callback != nullptr)
+            bridge.emplace(callback);
+        auto chosen = static_cast<TervixFileHelperLibEx::velkPackageTarget>(*target);
+        const HRESULT hr = helper_.UnpackPackage(package, expectedKind, fallbackName, bridge ? &*bridge : nullptr,
+                                                 &chosen, folder, count);
+        *target = chosen;
+        return hr;
+    }
+    HRESULT GetUnpackedResource(long index, BSTR* path) override { return helper_.GetUnpackedResource(index, path); }
+
+private:
+    TervixFileHelperLibEx::CInternalPackageHelper helper_;
+};
+
+} // namespace
 
 std::unique_ptr<PackageUnpacker> makePackageUnpacker() {
     if (&testseams::packageUnpacker != nullptr) {
         if (std::unique_ptr<PackageUnpacker> unpacker = testseams::packageUnpacker())
             return unpacker;
     }
-    return nullptr;
+    return std::make_unique<HelperUnpacker>();
 }
 
 namespace {
@@ -48,8 +101,6 @@ HRESULT extract(const PackageKind& wanted, LPCWSTR package, LPCWSTR folder,
         return E_POINTER;
     *result = nullptr;
     const std::unique_ptr<PackageUnpacker> unpacker = makePackageUnpacker();
-    if (!unpacker)
-        return E_NOTIMPL;
     int kind = 0;
     HRESULT hr = unpacker->PackageType(package, &kind);
     if (FAILED(hr))

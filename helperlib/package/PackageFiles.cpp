@@ -6,9 +6,11 @@
 #include "helperlib/util/Text.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace helperlib {
@@ -52,6 +54,19 @@ std::string makeUniqueFile(const std::string& folder, const std::string& prefix,
         return {};
     ::close(fd);
     return std::string(buffer.data());
+}
+
+bool makeFolders(const std::string& folder, mode_t mode) {
+    if (folder.empty())
+        return false;
+    for (std::size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
+        if (::mkdir(folder.substr(0, at).c_str(), mode) != 0 && errno != EEXIST)
+            return false;
+    }
+    if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
+        return false;
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::string processTempFolder() {

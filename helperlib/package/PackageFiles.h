@@ -2,6 +2,10 @@
 
 #include <win32compat/Win32Compat.h>
 
+#include "util/base/TestSeam.h"
+
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -43,7 +47,16 @@ struct FileRemover {
     ~FileRemover();
 };
 
+// The folder with its missing parents, the ones made here with the mode; true when it is a folder
+// afterwards.
+bool makeFolders(const std::string& folder, mode_t mode);
+
 // The process temporary folder in UTF-8, with a trailing "/" ("" when it cannot be had).
 std::string processTempFolder();
 
 } // namespace helperlib
+
+namespace testseams {
+// Told before an unpacking extracts a package, when a test defines it.
+GNR_TEST_SEAM void packageExtracting();
+} // namespace testseams

@@ -3,6 +3,7 @@
 #include <TervixFileHelperLibEx/VelkOSDir.h>
 
 #include "PackageCache.h"
+#include "PackageFiles.h"
 #include "PackageLocations.h"
 #include "helperlib/util/Settings.h"
 #include "helperlib/util/Text.h"
@@ -394,6 +395,8 @@ HRESULT CInternalPackageHelper::CheckDownloadCopyRequired(const std::u16string& 
     const std::u16string target = cache + std::u16string(safeName, SysStringLen(safeName)) + u".package";
     SysFreeString(safeName);
     *downloaded = 1;
+    // A failed or cancelled transfer leaves no partial package.
+    helperlib::FileRemover partial{win32compat::toUTF8(target)};
     // A transfer too short to reach the progress slots must not inherit the flags of an earlier one.
     SetContinue(true);
     SetSuccess(true);
@@ -411,6 +414,7 @@ HRESULT CInternalPackageHelper::CheckDownloadCopyRequired(const std::u16string& 
     Finish(GetContinue());
     if (!GetSuccess())
         return E_ABORT;
+    partial.path.clear();
     path = target;
     return S_OK;
 }

@@ -36,7 +36,7 @@ public:
     virtual HRESULT GetUnpackedResource(long index, BSTR* path) = 0;
 };
 
-// The unpacking session of one call; null while this build carries no unpacking code.
+// The unpacking session of one call: the package helper's, or a test's.
 std::unique_ptr<PackageUnpacker> makePackageUnpacker();
 
 } // namespace helperlib

@@ -165,10 +165,13 @@ TEST(Bitmap, TheObjectOwnsItsFile) {
 TEST(Bitmap, Resources) {
     CGdiPlusBitmapResource banner(296, u"PNG", library());
     ASSERT_NE(static_cast<BitmapImage*>(banner), nullptr);
-    EXPECT_EQ(static_cast<BitmapImage*>(banner)->GetWidth(), 320u);
-    EXPECT_EQ(static_cast<BitmapImage*>(banner)->GetHeight(), 48u);
+    EXPECT_EQ(static_cast<BitmapImage*>(banner)->GetWidth(), 300u);
+    EXPECT_EQ(static_cast<BitmapImage*>(banner)->GetHeight(), 71u);
     CGdiPlusBitmapResource other;
     EXPECT_TRUE(other.Load(297, u"png", library()));
+    ASSERT_NE(static_cast<BitmapImage*>(other), nullptr);
+    EXPECT_EQ(static_cast<BitmapImage*>(other)->GetWidth(), 190u);
+    EXPECT_EQ(static_cast<BitmapImage*>(other)->GetHeight(), 67u);
     EXPECT_TRUE(other.Load(MAKEINTRESOURCEW(296), u"PNG", library()));
     EXPECT_FALSE(other.Load(298, u"PNG", library()));
     EXPECT_EQ(static_cast<BitmapImage*>(other), nullptr);

@@ -96,6 +96,9 @@ public:
     static void setClientCallback(CInternalPackageHelper& helper, CWinInetInternetFileCallback* callback) {
         helper.m_pClientCallback = callback;
     }
+    static CWinInetInternetFileCallback* clientCallback(const CInternalPackageHelper& helper) {
+        return helper.m_pClientCallback;
+    }
     static bool getContinue(CInternalPackageHelper& helper) { return helper.GetContinue(); }
     static void setContinue(CInternalPackageHelper& helper, bool value) { helper.SetContinue(value); }
     static bool getSuccess(CInternalPackageHelper& helper) { return helper.GetSuccess(); }

@@ -10,6 +10,8 @@
 #include "gnrarchivetest/ArchiveWriters.h"
 #include "gnrtest/TempDir.h"
 #include "helperlib/package/PackageCache.h"
+#include "helperlib/package/PackageFiles.h"
+#include "helperlib/package/PackageLocations.h"
 #include "helperlib/util/ProtectionKey.h"
 #include "helperlib/util/Settings.h"
 #include "helperlib/web/SignOnSeam.h"
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 using namespace TervixFileHelperLibEx;
 using helpertest::WebServer;
@@ -58,14 +61,37 @@ public:
         *message = nullptr;
         return S_OK;
     }
+    HRESULT GetTokenWithCredentials(long, int, LPCWSTR user, LPCWSTR password, BSTR* t, BSTR* referer, long* expiry,
+                                    BSTR* message) override {
+        ++credentialCalls;
+        if (signInResult < 0)
+            return signInResult;
+        signedInAs = win32compat::toUTF8(std::u16string(user)) + ":" + win32compat::toUTF8(std::u16string(password));
+        *t = SysAllocString(u"secret-token");
+        *referer = SysAllocString(u"https://portal.test/referer");
+        *expiry = 0;
+        *message = nullptr;
+        return S_OK;
+    }
+    HRESULT SignOut(int) override {
+        ++signOuts;
+        return S_OK;
+    }
     std::u16string portal = u"https://portal.test/";
     int tokenCalls = 0;
+    int credentialCalls = 0;
+    int signOuts = 0;
+    HRESULT signInResult = S_OK;
+    std::string signedInAs;
 };
 
 class PackageRemote : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        // A temporary folder of the test's own (the download cache lies in it).
+        fs::create_directories(dir / "tmp");
+        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
         for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             ::unsetenv(name);
         helperlib::setProtectionKeySource(&keys);
@@ -278,6 +304,152 @@ TEST_F(PackageRemote, PackagesDownloadIntoTheDownloadCache) {
     WebServer plain(dir.path(), plainRoutes({{"/roads.mpk", {{"file", package.string()}}}}));
     EXPECT_EQ(check(helper, url(plain, "/roads.mpk", false), u"Plain").hr, S_OK);
     EXPECT_EQ(credentialed(plain), 0);
+}
+
+// An information file served beside its package, naming the package's URL.
+std::string remoteInfo(const std::string& id, const std::string& name, const std::u16string& location) {
+    return "<?xml version=\"1.0\"?>\n<info><id>" + id + "</id><name>" + name +
+           "</name><type>Map Package</type><created>1234567</created><packagelocation>" + utf8(location) +
+           "</packagelocation></info>\n";
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST_F(PackageRemote, RemotePackagesUnpackThroughTheirInformationFile) {
+    const fs::path package = dir / "roads.mpk";
+    gnrarchivetest::write7z(package, {{"velkinfo/item.pkinfo", ROADS_INFO}, {"data/a.txt", "a"}});
+    fs::create_directories(dir / "served");
+    WebServer server(dir.path(), secure({{"/roads.mpk", {{"file", package.string()}}},
+                                         {"/denied.mpk", {{"status", 403}}},
+                                         {"/big.mpk", {{"size", 3000000}}},
+                                         {"*", {{"file", (dir / "served" / "current.pkinfo").string()}}}}));
+    WebServer plain(dir.path(), plainRoutes({{"/roads.mpk", {{"file", package.string()}}}}));
+    ASSERT_TRUE(server.running());
+    ASSERT_TRUE(plain.running());
+    const fs::path cache = utf8(std::u16string(VelkOSDir::GetTempPathW())) + "velkpackagedownloadcache";
+    const std::string base = (dir / "base").string();
+
+    struct Result {
+        HRESULT hr;
+        std::string folder;
+    };
+    int served = 0;
+    auto unpack = [&](const std::string& id, const std::string& name, const std::u16string& location,
+                      CWinInetInternetFileCallback* progress = nullptr) {
+        // A new address for each information file: its cached copy is kept per URL.
+        std::ofstream(dir / "served" / "current.pkinfo", std::ios::trunc) << remoteInfo(id, name, location);
+        const std::u16string address = url(server, "/info" + std::to_string(++served) + ".pkinfo");
+        const std::u16string baseText = u16(base);
+        BSTR folder = const_cast<BSTR>(baseText.c_str());
+        long count = -1;
+        velkPackageTarget target = velkPackageTargetFolder;
+        CInternalPackageHelper helper;
+        const HRESULT hr = helper.UnpackPackage(address.c_str(), u"", u"", progress, &target, &folder, &count);
+        EXPECT_EQ(PackageHelperAccess::clientCallback(helper), nullptr);
+        Result r{hr, "<unchanged>"};
+        if (folder != baseText.c_str()) {
+            r.folder = utf8(std::u16string(folder, SysStringLen(folder)));
+            SysFreeString(folder);
+        } else {
+            EXPECT_EQ(count, 0);
+        }
+        return r;
+    };
+
+    // The downloaded package goes unless the user keeps downloads.
+    Result r = unpack("abc", "Roads", url(server, "/roads.mpk"));
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(readFile(fs::path(r.folder) / "data" / "a.txt"), "a");
+    EXPECT_FALSE(fs::exists(fs::path(r.folder) / "velkinfo"));
+    EXPECT_EQ(namesIn(cache), std::vector<std::string>{});
+    ASSERT_TRUE(settingsstore::writeDword(PACKAGE_SETTINGS_KEY, "KeepDownloadFile", 1));
+    r = unpack("k1", "Kept", url(server, "/roads.mpk"));
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(readFile(cache / "Kept.package"), readFile(package));
+    // A name from the information file stays inside the download cache.
+    r = unpack("e1", "../../evil", url(server, "/roads.mpk"));
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(namesIn(cache), (std::vector<std::string>{"Kept.package", "______evil.package"}));
+    EXPECT_FALSE(fs::exists(cache.parent_path().parent_path() / "evil.package"));
+    ASSERT_TRUE(settingsstore::writeDword(PACKAGE_SETTINGS_KEY, "KeepDownloadFile", 0));
+
+    // Failures: nothing unpacked, no partial package.
+    EXPECT_EQ(unpack("d1", "Denied", url(server, "/denied.mpk")).hr, E_ACCESSDENIED);
+    StepClock clock;
+    helperlib::setClock(&clock);
+    Canceller canceller;
+    EXPECT_EQ(unpack("b1", "Big", url(server, "/big.mpk"), &canceller).hr, E_ABORT);
+    helperlib::setClock(nullptr);
+    EXPECT_EQ(namesIn(cache), (std::vector<std::string>{"Kept.package", "______evil.package"}));
+
+    // A package over plain http: unpacked, and no request carries a token.
+    r = unpack("h1", "Plain", url(plain, "/roads.mpk", false));
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(readFile(fs::path(r.folder) / "data" / "a.txt"), "a");
+    EXPECT_FALSE(plain.requests().empty());
+    EXPECT_EQ(credentialed(plain), 0);
+    EXPECT_EQ(credentialed(server), 0);
+    EXPECT_EQ(signOn.tokenCalls, 0);
+    // Every unpack made one folder below the base.
+    EXPECT_EQ(namesIn(base).size(), 4u);
+}
+
+TEST_F(PackageRemote, UnpackURLSignsInAndDownloads) {
+    const fs::path package = dir / "roads.mpk";
+    gnrarchivetest::write7z(package, {{"velkinfo/item.pkinfo", ROADS_INFO}, {"data/a.txt", "a"}});
+    WebServer server(dir.path(), secure({{"/roads.mpk", {{"file", package.string()}}},
+                                         {"/gone.mpk", {{"status", 404}}}}));
+    ASSERT_TRUE(server.running());
+    const fs::path target = dir / "target";
+    fs::create_directories(target);
+    std::ofstream(target / "old.txt") << "old";
+    const std::string temp = helperlib::processTempFolder();
+    auto downloads = [&] {
+        int n = 0;
+        for (const std::string& name : namesIn(temp))
+            n += name.rfind("pk", 0) == 0 && name.ends_with(".tmp");
+        return n;
+    };
+    CInternalPackageHelper helper;
+    BSTR name = nullptr, id = nullptr, type = nullptr;
+    auto unpackURL = [&](const std::u16string& location) {
+        return helper.UnpackURL(location.c_str(), u16(target.string()).c_str(), u"user", u"pass word", &name, &id, &type);
+    };
+    EXPECT_EQ(unpackURL(url(server, "/gone.mpk")), E_FAIL);
+    EXPECT_EQ(readFile(target / "old.txt"), "old");
+    EXPECT_EQ(downloads(), 0);
+    EXPECT_EQ(name, nullptr);
+
+    ASSERT_EQ(unpackURL(url(server, "/roads.mpk")), S_OK);
+    EXPECT_EQ(utf8(std::u16string(name, SysStringLen(name))), "Roads");
+    EXPECT_EQ(utf8(std::u16string(id, SysStringLen(id))), "abc");
+    SysFreeString(name);
+    SysFreeString(id);
+    SysFreeString(type);
+    EXPECT_EQ(readFile(target / "data" / "a.txt"), "a");
+    EXPECT_FALSE(fs::exists(target / "old.txt"));
+    EXPECT_TRUE(fs::is_regular_file(target / "velkinfo" / "item.pkinfo"));
+    EXPECT_EQ(downloads(), 0);
+    EXPECT_EQ(signOn.signedInAs, "user:pass word");
+    EXPECT_EQ(signOn.credentialCalls, 2);
+    EXPECT_EQ(signOn.signOuts, 3); // before each sign-in, and after the unpack
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests().back()["headers"]["Referer"], "https://portal.test/referer");
+    EXPECT_EQ(server.requests().back()["headers"]["User-Agent"], "Tervix FileHandler Package Download");
+
+    // A refused sign-in is answered as it is, before anything is downloaded.
+    const std::size_t requests = server.requests().size();
+    signOn.signInResult = static_cast<HRESULT>(0x80070056u);
+    name = id = type = nullptr;
+    EXPECT_EQ(unpackURL(url(server, "/roads.mpk")), static_cast<HRESULT>(0x80070056u));
+    EXPECT_EQ(server.requests().size(), requests);
 }
 
 } // namespace

@@ -195,9 +195,9 @@ TEST(ExtractPackage, LinksInsideThePackageAreNotFollowed) {
     EXPECT_EQ(e.path, u"");
 }
 
-TEST(ExtractPackage, WithoutUnpackingCodeNothingIsClaimed) {
+TEST(ExtractPackage, AMissingPackageGivesNothing) {
     BSTR out = nullptr;
-    EXPECT_EQ(ExtractTilePackage(u"a.tpk", u"", nullptr, &out), E_NOTIMPL);
+    EXPECT_EQ(ExtractTilePackage(u"a.tpk", u"", nullptr, &out), E_FAIL);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(ExtractTilePackage(u"a.tpk", u"", nullptr, nullptr), E_POINTER);
 }

@@ -104,6 +104,24 @@ public:
     // A new string of the index-th resource of the last unpack; E_INVALIDARG outside the list.
     HRESULT GetUnpackedResource(long index, BSTR* path);
 
+    // Unpacks a package file or the package an information file describes (local or remote) into
+    // a new folder below `folder` (on entry the base folder, null or empty for the target's
+    // default), or finds the folder of an earlier unpack through its cache marker. On success
+    // `folder` receives a new string of the unpacked folder (the caller's text is not freed) and
+    // `count` the number of resources; on failure both keep their entry values (`count` 0).
+    // `expectedType`, when not empty, must be the package's type exactly; `fallbackID` stands in
+    // for an information file without an ID. The progress object is not owned.
+    HRESULT UnpackPackage(LPCWSTR package, LPCWSTR expectedType, LPCWSTR fallbackID,
+                          CWinInetInternetFileCallback* progress, velkPackageTarget* target, BSTR* folder,
+                          long* count);
+    HRESULT UnpackPackage(LPCWSTR package, LPCWSTR fallbackID, CWinInetInternetFileCallback* progress,
+                          velkPackageTarget* target, BSTR* folder, long* count);
+    // Unpacks a package file, or one downloaded from a URL after signing in with the credentials
+    // (both required for a URL), into `folder`, whose earlier content it replaces once the new
+    // content is unpacked and readable. Name, ID and type of the package as new strings.
+    HRESULT UnpackURL(LPCWSTR location, LPCWSTR folder, LPCWSTR user, LPCWSTR password, BSTR* name,
+                      BSTR* id, BSTR* type);
+
 private:
     friend class PackageHelperAccess; // the library's tests and fuzzing harnesses
 
@@ -138,6 +156,11 @@ private:
                                       std::u16string& path, int* copyRequired, int* downloaded);
     // The resources of an unpacked package by its type; may change the target.
     void BuildUnpackagedFilesList(std::u16string& folder, const PackageInfo& info, velkPackageTarget* target);
+
+    HRESULT unpack(LPCWSTR package, LPCWSTR expectedType, LPCWSTR fallbackID, velkPackageTarget* target,
+                   BSTR* folder, long* count);
+    HRESULT unpackURL(LPCWSTR location, LPCWSTR folder, LPCWSTR user, LPCWSTR password, BSTR* name,
+                      BSTR* id, BSTR* type);
 
     bool GetContinue();
     void SetContinue(bool carryOn);
