@@ -268,10 +268,9 @@ EncodePreparatorImpl::PreparedLeaves EncodePreparatorImpl::prepareLeaves(const S
 
 void EncodePreparatorImpl::prepareLot(PreparedLeaves& leaves, bool instancing) {
     auto lot = std::make_shared<PreparedLot>();
-    MergeGroups groups;
-    PreparationFlags byMaterial;
-    byMaterial.meshMerging(gnrx::MeshMerging::MERGE_BY_MATERIAL);
+    std::vector<LotMesh> meshes;
     std::vector<util::Material> seen; // sorted
+    const util::Material* lastSeen = nullptr;
     for (PreparedShape& shape : leaves.shapes) {
         Instance& instance = *shape.instance;
         // Instanced at the fetch: kept as it is.
@@ -285,10 +284,14 @@ void EncodePreparatorImpl::prepareLot(PreparedLeaves& leaves, bool instancing) {
         for (std::size_t j = 0; j < prototype.meshes.size(); ++j) {
             const util::Mesh& mesh = *prototype.meshes[j];
             const util::Material& material = instance.materials.at(j);
-            const auto at = std::lower_bound(seen.begin(), seen.end(), material);
-            if (at == seen.end() || material < *at) {
-                seen.insert(at, material);
-                lot->materials.push_back(material);
+            // Leaves repeat their materials: the last one is known at once.
+            if (lastSeen == nullptr || !(*lastSeen == material)) {
+                const auto at = std::lower_bound(seen.begin(), seen.end(), material);
+                if (at == seen.end() || material < *at) {
+                    seen.insert(at, material);
+                    lot->materials.push_back(material);
+                }
+                lastSeen = &material;
             }
             // Both corners as the points getBoundingBox adds.
             const std::array<float, 6> b = mesh.getBoundingBox(m);
@@ -302,16 +305,12 @@ void EncodePreparatorImpl::prepareLot(PreparedLeaves& leaves, bool instancing) {
                 ++lot->emptyMeshes;
                 continue;
             }
-            addMeshToGroups(groups, material, mesh, nullptr, instance.origin, instance.transformation, byMaterial,
-                            instance, false);
+            meshes.push_back(LotMesh{&mesh, &material, &instance});
         }
         instance.hasBox = !prototype.meshes.empty();
         instance.box = box;
     }
-    for (auto& [key, origins] : groups)
-        for (auto& [origin, entries] : origins)
-            for (MergeEntry& entry : entries)
-                lot->entries.push_back(PreparedLot::Entry{key, origin, std::move(entry)});
+    buildLotEntries(meshes, *lot);
 
     // The entries hold copies now: the merged instances let go of their meshes. Those that share
     // no prototype become one instance of the lot, in the place of the first, which counts their
@@ -364,6 +363,8 @@ void EncodePreparatorImpl::prepareLot(PreparedLeaves& leaves, bool instancing) {
 
 std::size_t EncodePreparatorImpl::addLeafShapes(gnr::Cache* cache, gnrx::GenerateContext& context,
                                                 std::size_t initialShapeIndex) {
+    mAheadResult.reset();
+    mAheadFailure = nullptr;
     GenerateContextImpl& impl = GenerateContextImpl::of(context);
     std::shared_ptr<PreparedLeaves> prepared;
     if (mAheadContext == &context) {
@@ -373,12 +374,40 @@ std::size_t EncodePreparatorImpl::addLeafShapes(gnr::Cache* cache, gnrx::Generat
         const gnrx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
         prepared = std::make_shared<PreparedLeaves>(prepareLeaves(
             mSettings, cache, tree, initialShape != nullptr ? initialShape->getAttributeMap() : nullptr));
+        runAheadHook(mAheadHook, *prepared, initialShapeIndex);
     }
     for (PreparedShape& shape : prepared->shapes)
         commit(std::move(shape));
+    mAheadResult = std::move(prepared->hookResult);
+    mAheadFailure = prepared->hookFailure;
     if (prepared->failure)
         std::rethrow_exception(prepared->failure);
     return prepared->leaves;
+}
+
+void EncodePreparatorImpl::runAheadHook(const AheadHook& hook, PreparedLeaves& leaves, std::size_t initialShapeIndex) {
+    if (!hook || leaves.failure)
+        return;
+    try {
+        leaves.hookResult = hook(AheadShape{initialShapeIndex, leaves.leaves});
+    } catch (...) {
+        leaves.hookFailure = std::current_exception();
+    }
+}
+
+void EncodePreparatorImpl::setAheadHook(AheadHook hook) {
+    if (mAheadContext != nullptr)
+        throw std::logic_error("EncodePreparator::setAheadHook after prepareAhead");
+    mAheadHook = std::move(hook);
+}
+
+std::shared_ptr<void> EncodePreparatorImpl::takeAheadResult() {
+    if (mAheadFailure) {
+        const std::exception_ptr failure = mAheadFailure;
+        mAheadFailure = nullptr;
+        std::rethrow_exception(failure);
+    }
+    return std::move(mAheadResult);
 }
 
 void EncodePreparatorImpl::prepareAhead(gnrx::GenerateContext& context, const PreparationFlags& fetchFlags) {
@@ -394,9 +423,10 @@ void EncodePreparatorImpl::prepareAhead(gnrx::GenerateContext& context, const Pr
         return;
     gnr::Cache* cache = const_cast<gnr::Cache*>(context.getCache());
     const Settings settings = mSettings;
-    mAheadSlot = impl->addAheadWork([settings, cache](const std::shared_ptr<ShapeTree>& tree) {
-        return std::static_pointer_cast<void>(
-            std::make_shared<PreparedLeaves>(prepareLeaves(settings, cache, tree, nullptr)));
+    mAheadSlot = impl->addAheadWork([settings, cache, hook = mAheadHook](const std::shared_ptr<ShapeTree>& tree) {
+        auto prepared = std::make_shared<PreparedLeaves>(prepareLeaves(settings, cache, tree, nullptr));
+        runAheadHook(hook, *prepared, static_cast<std::size_t>(tree->derivationContext->initialShapeIndex));
+        return std::static_pointer_cast<void>(std::move(prepared));
     });
     mAheadContext = &context;
 }
