@@ -83,7 +83,7 @@ TEST(USDConstants, Texts) {
               (std::vector<std::wstring>{L"assets", L"layers", L"textures", L"..", L"materials", L"generated", L"/"}));
     EXPECT_EQ(usd::MEMBER_SCHEME, L"usd");
     EXPECT_EQ(usd::decoderExtensions().toString(), L".usd;.usda;.usdc;.usdz;");
-    EXPECT_EQ(usd::encoderExtensions().item(usd::LAYER_EXTENSION_ITEM), L".usda");
+    EXPECT_EQ(usd::encoderExtensions().item(usd::LAYER_EXTENSION_ITEM), L".usdc");
     EXPECT_EQ(usd::encoderExtensions().item(usd::PACKAGE_EXTENSION_ITEM), L".usdz");
     EXPECT_EQ(usd::encoderExtensions().items().size(), 2u);
 

@@ -98,7 +98,7 @@ const gnrx::FileExtensions& decoderExtensions() {
 }
 
 const gnrx::FileExtensions& encoderExtensions() {
-    static const gnrx::FileExtensions extensions(std::vector<std::wstring>{EXT_USDA, EXT_USDZ});
+    static const gnrx::FileExtensions extensions(std::vector<std::wstring>{EXT_USDC, EXT_USDZ});
     return extensions;
 }
 

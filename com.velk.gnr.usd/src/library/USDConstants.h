@@ -34,9 +34,9 @@ extern const std::wstring EXT_USDZ; // ".usdz"
 
 // What the decoder reads, in this order.
 const gnrx::FileExtensions& decoderExtensions(); // .usd, .usda, .usdc, .usdz
-// What the encoder writes: item 0 names every layer file, item 1 the package. Layers are written
-// as text, so item 0 is ".usda"; every file name and the validator take it from here.
-const gnrx::FileExtensions& encoderExtensions(); // .usda, .usdz
+// What the encoder writes: item 0 names every layer file (saved as a crate file), item 1 the
+// package; every file name and the validator take it from here.
+const gnrx::FileExtensions& encoderExtensions(); // .usdc, .usdz
 inline constexpr std::size_t LAYER_EXTENSION_ITEM = 0;
 inline constexpr std::size_t PACKAGE_EXTENSION_ITEM = 1;
 
