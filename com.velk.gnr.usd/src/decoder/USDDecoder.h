@@ -69,10 +69,6 @@ usdl::GfMatrix4d getDecodeTransform(const usdl::UsdPrim& prim, const usdl::UsdSt
 
 namespace usd {
 
-inline const std::wstring DECODER_ID = L"com.velk.gnr.codecs.USDDecoder";
-inline const std::wstring DECODER_NAME = L"Universal Scene Description (USD)";
-inline const std::wstring DECODER_DESCRIPTION = L"Decodes geometry from the Universal Scene Description.";
-
 gnrx::ExtensionFactory* makeDecoderFactory();
 
 } // namespace usd

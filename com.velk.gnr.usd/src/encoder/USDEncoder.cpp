@@ -6,8 +6,6 @@
 
 #include "gnrx/StatusException.h"
 
-const std::wstring USDEncoder::ID = L"com.velk.gnr.codecs.USDEncoder";
-
 USDEncoder::USDEncoder(const std::wstring& id, const gnr::AttributeMap* options, gnr::Callbacks* callbacks)
     : EncoderBase(id, options, callbacks) {}
 
