@@ -1,8 +1,8 @@
 // The decoder against three.js: Y-up fixtures in metres with matrix transforms, references,
 // instances and subsets, written for the usdcheck run (UsdCheck.*); three.js reads OpenUSD's
 // flattening without `instanceable`, and the round trip (UsdCheckRoundTrip.*) compares
-// its meshes and their world boxes with what the decoder reads of the fixtures themselves, and
-// decodes a package of real OpenUSD's crate export of a fixture with materials.
+// its meshes and their world boxes with what the decoder reads of the fixtures themselves and of
+// crate copies of them, and decodes a package of real OpenUSD's crate export of a fixture with materials.
 #include "ObjExportSupport.h"
 #include "USDTestSupport.h"
 
@@ -15,7 +15,9 @@
 #include "gnrx/Mesh.h"
 #include "gnrx/ResolveMap.h"
 
+#include "usdl/UsdaReader.h"
 #include "usdl/UsdcReader.h"
+#include "usdl/UsdcWriter.h"
 #include "usdl/ZipFileWriter.h"
 #include "util/base/StringConversion.h"
 
@@ -157,6 +159,9 @@ TEST(UsdCheckRoundTrip, DecoderMatchesThreeJS) {
     if (out == nullptr || std::getenv("GNR_USDCHECK_FLATTENED") == nullptr)
         GTEST_SKIP() << "outside the usdcheck run";
     const fs::path folder = fs::path(out) / FOLDER;
+    const fs::path crateFolder = fs::path(out) / "UsdCheckRoundTrip.DecoderCrateCopies";
+    for (const Fixture& f : fixtures())
+        usdtest::writeFile(crateFolder / f.name, usdl::writeUsdc(usdl::readUsda(f.text, f.name)));
     for (const Fixture& f : fixtures()) {
         if (f.meshes == 0)
             continue;
@@ -170,14 +175,19 @@ TEST(UsdCheckRoundTrip, DecoderMatchesThreeJS) {
                 b[k] = m.at("box").at(k).get<double>();
             three.push_back(b);
         }
-        std::vector<Box> ours = decodedBoxes(folder, f.name);
-        ASSERT_EQ(ours.size(), three.size());
-        std::sort(ours.begin(), ours.end());
         std::sort(three.begin(), three.end());
-        for (std::size_t i = 0; i < ours.size(); ++i) {
-            const double size = std::max({ours[i][3] - ours[i][0], ours[i][4] - ours[i][1], ours[i][5] - ours[i][2]});
-            for (std::size_t k = 0; k < 6; ++k)
-                EXPECT_NEAR(ours[i][k], three[i][k], 1e-5 * size) << "mesh " << i << " component " << k;
+        // The fixtures as written, then crate copies of them under the same names.
+        for (const fs::path& set : {folder, crateFolder}) {
+            SCOPED_TRACE(set.filename().string());
+            std::vector<Box> ours = decodedBoxes(set, f.name);
+            ASSERT_EQ(ours.size(), three.size());
+            std::sort(ours.begin(), ours.end());
+            for (std::size_t i = 0; i < ours.size(); ++i) {
+                const double size =
+                    std::max({ours[i][3] - ours[i][0], ours[i][4] - ours[i][1], ours[i][5] - ours[i][2]});
+                for (std::size_t k = 0; k < 6; ++k)
+                    EXPECT_NEAR(ours[i][k], three[i][k], 1e-5 * size) << "mesh " << i << " component " << k;
+            }
         }
     }
 }
