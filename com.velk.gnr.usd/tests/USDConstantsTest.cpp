@@ -1,9 +1,13 @@
 // The shared vocabulary, text by text: the texts built from others included.
 #include "decoder/USDDecoder.h"
 #include "decoder/USDMaterialReader.h"
+#include "encoder/USDEncoder.h"
+#include "encoder/USDEncoderState.h"
 #include "encoder/USDNamePreparator.h"
 #include "encoder/USDOptions.h"
 #include "library/USDConstants.h"
+#include "usdz/USDAdaptor.h"
+#include "usdz/USDResolveMapProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -83,9 +87,36 @@ TEST(USDConstants, Texts) {
               (std::vector<std::wstring>{L"assets", L"layers", L"textures", L"..", L"materials", L"generated", L"/"}));
     EXPECT_EQ(usd::MEMBER_SCHEME, L"usd");
     EXPECT_EQ(usd::decoderExtensions().toString(), L".usd;.usda;.usdc;.usdz;");
-    EXPECT_EQ(usd::encoderExtensions().item(usd::LAYER_EXTENSION_ITEM), L".usda");
+    EXPECT_EQ(usd::encoderExtensions().item(usd::LAYER_EXTENSION_ITEM), L".usdc");
     EXPECT_EQ(usd::encoderExtensions().item(usd::PACKAGE_EXTENSION_ITEM), L".usdz");
     EXPECT_EQ(usd::encoderExtensions().items().size(), 2u);
+
+    // The factories' identities, and the same objects the factories and the encoder answer with.
+    const std::vector<std::pair<const std::wstring*, std::wstring>> identities{
+        {&usd::ENCODER_ID, L"com.velk.gnr.codecs.USDEncoder"},
+        {&usd::ENCODER_NAME, L"Universal Scene Description (USD)"},
+        {&usd::ENCODER_DESCRIPTION, L"Encodes geometry into the Universal Scene Description."},
+        {&usd::DECODER_ID, L"com.velk.gnr.codecs.USDDecoder"},
+        {&usd::DECODER_NAME, L"Universal Scene Description (USD)"},
+        {&usd::DECODER_DESCRIPTION, L"Decodes geometry from the Universal Scene Description."},
+        {&usd::PROVIDER_ID, L"com.velk.gnr.codecs.USDResolveMapProvider"},
+        {&usd::PROVIDER_NAME, L"USDResolveMapProvider"},
+        {&usd::PROVIDER_DESCRIPTION, L"Resolves URIs for embedded files in USD/USDZ archives."},
+        {&usd::ADAPTOR_ID, L"com.velk.gnr.codecs.USDAdaptor"},
+        {&usd::ADAPTOR_NAME, L"USD Adaptor"},
+        {&usd::ADAPTOR_DESCRIPTION, L"Resolves embedded resources within USD archives."},
+    };
+    for (const auto& [constant, text] : identities)
+        EXPECT_EQ(*constant, text);
+    EXPECT_EQ(&USDEncoder::ID, &usd::ENCODER_ID);
+    EXPECT_EQ(&usd::ADAPTOR_FACTORY.id, &usd::ADAPTOR_ID);
+    EXPECT_EQ(&usd::PROVIDER_FACTORY.description, &usd::PROVIDER_DESCRIPTION);
+    // The shared asset's key: one object, no geometry, no materials.
+    ASSERT_NE(usd::EMPTY_PROTOTYPE_KEY, nullptr);
+    EXPECT_EQ(usd::EMPTY_PROTOTYPE_KEY->geometry, nullptr);
+    EXPECT_TRUE(usd::EMPTY_PROTOTYPE_KEY->materials.empty());
+    EXPECT_TRUE(usd::emptyString().empty());
+    EXPECT_EQ(&usd::emptyString(), &usd::emptyString());
 
     const std::map<std::wstring, int> uvSets{{L"diffuseMap", 0},   {L"bumpMap", 1},      {L"specularMap", 3},
                                              {L"opacityMap", 4},   {L"normalMap", 5},    {L"emissiveMap", 6},

@@ -1,7 +1,8 @@
 // The decoder against three.js: Y-up fixtures in metres with matrix transforms, references,
 // instances and subsets, written for the usdcheck run (UsdCheck.*); three.js reads OpenUSD's
-// flattening of a copy without `instanceable`, and the round trip (UsdCheckRoundTrip.*) compares
-// its meshes and their world boxes with what the decoder reads of the fixtures themselves.
+// flattening without `instanceable`, and the round trip (UsdCheckRoundTrip.*) compares
+// its meshes and their world boxes with what the decoder reads of the fixtures themselves and of
+// crate copies of them, and decodes a package of real OpenUSD's crate export of a fixture with materials.
 #include "ObjExportSupport.h"
 #include "USDTestSupport.h"
 
@@ -14,6 +15,10 @@
 #include "gnrx/Mesh.h"
 #include "gnrx/ResolveMap.h"
 
+#include "usdl/UsdaReader.h"
+#include "usdl/UsdcReader.h"
+#include "usdl/UsdcWriter.h"
+#include "usdl/ZipFileWriter.h"
 #include "util/base/StringConversion.h"
 
 #include <nlohmann/json.hpp>
@@ -26,6 +31,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <sstream>
+#include <sys/wait.h>
 
 namespace {
 
@@ -152,6 +159,9 @@ TEST(UsdCheckRoundTrip, DecoderMatchesThreeJS) {
     if (out == nullptr || std::getenv("GNR_USDCHECK_FLATTENED") == nullptr)
         GTEST_SKIP() << "outside the usdcheck run";
     const fs::path folder = fs::path(out) / FOLDER;
+    const fs::path crateFolder = fs::path(out) / "UsdCheckRoundTrip.DecoderCrateCopies";
+    for (const Fixture& f : fixtures())
+        usdtest::writeFile(crateFolder / f.name, usdl::writeUsdc(usdl::readUsda(f.text, f.name)));
     for (const Fixture& f : fixtures()) {
         if (f.meshes == 0)
             continue;
@@ -165,16 +175,104 @@ TEST(UsdCheckRoundTrip, DecoderMatchesThreeJS) {
                 b[k] = m.at("box").at(k).get<double>();
             three.push_back(b);
         }
-        std::vector<Box> ours = decodedBoxes(folder, f.name);
-        ASSERT_EQ(ours.size(), three.size());
-        std::sort(ours.begin(), ours.end());
         std::sort(three.begin(), three.end());
-        for (std::size_t i = 0; i < ours.size(); ++i) {
-            const double size = std::max({ours[i][3] - ours[i][0], ours[i][4] - ours[i][1], ours[i][5] - ours[i][2]});
-            for (std::size_t k = 0; k < 6; ++k)
-                EXPECT_NEAR(ours[i][k], three[i][k], 1e-5 * size) << "mesh " << i << " component " << k;
+        // The fixtures as written, then crate copies of them under the same names.
+        for (const fs::path& set : {folder, crateFolder}) {
+            SCOPED_TRACE(set.filename().string());
+            std::vector<Box> ours = decodedBoxes(set, f.name);
+            ASSERT_EQ(ours.size(), three.size());
+            std::sort(ours.begin(), ours.end());
+            for (std::size_t i = 0; i < ours.size(); ++i) {
+                const double size =
+                    std::max({ours[i][3] - ours[i][0], ours[i][4] - ours[i][1], ours[i][5] - ours[i][2]});
+                for (std::size_t k = 0; k < 6; ++k)
+                    EXPECT_NEAR(ours[i][k], three[i][k], 1e-5 * size) << "mesh " << i << " component " << k;
+            }
         }
     }
 }
+
+#ifdef GNR_NODE
+// Two meshes with materials: one bound to a colour, one split into two subsets of their own.
+std::string materialFixture() {
+    const auto look = [](const std::string& name, const std::string& colour) {
+        return "    def Material \"" + name + "\"\n    {\n        token outputs:surface.connect = </World/Looks/" + name +
+               "/Surface.outputs:surface>\n        def Shader \"Surface\"\n        {\n"
+               "            uniform token info:id = \"UsdPreviewSurface\"\n            color3f inputs:diffuseColor = " +
+               colour + "\n            float inputs:roughness = 0.25\n            token outputs:surface\n        }\n    }\n";
+    };
+    const auto subset = [](const std::string& name, const std::string& indices, const std::string& material) {
+        return "    def GeomSubset \"" + name + "\" (\n        prepend apiSchemas = [\"MaterialBindingAPI\"]\n    )\n"
+               "    {\n        uniform token elementType = \"face\"\n        uniform token familyName = \"materialBind\"\n"
+               "        int[] indices = " + indices + "\n        rel material:binding = </World/Looks/" + material +
+               ">\n    }\n";
+    };
+    const std::string bound = "    rel material:binding = </World/Looks/Red>\n";
+    return world("def Scope \"Looks\"\n{\n" + look("Red", "(1, 0, 0)") + look("Blue", "(0, 0, 1)") + "}\n" +
+                 mesh("bound", bound + matrix(MOVED)) +
+                 mesh("split", subset("front", "[0]", "Blue") + subset("rest", "[1, 2]", "Red") + matrix(TURNED)));
+}
+
+std::vector<std::shared_ptr<gnrx::Mesh>> decodeFile(const fs::path& file) {
+    std::vector<std::shared_ptr<gnrx::Content>> results;
+    std::ifstream in(file, std::ios::binary);
+    std::wstring warnings;
+    USDDecoder().decode(results, in, nullptr, util::fromOSNarrow(file.filename().string()), nullptr, warnings);
+    EXPECT_EQ(warnings, L"");
+    return std::dynamic_pointer_cast<gnrx::Geometry>(results.at(0))->getMeshes();
+}
+
+// A package whose root layer is a crate file real OpenUSD wrote of a text fixture decodes to the
+// fixture's geometry and materials.
+TEST(UsdCheckRoundTrip, PackageOfOpenUsdsCrateExport) {
+    const char* out = std::getenv("GNR_USDCHECK_OUTPUT");
+    if (out == nullptr || std::getenv("GNR_USDCHECK_FLATTENED") == nullptr)
+        GTEST_SKIP() << "outside the usdcheck run";
+    (void)objtest::World::get();
+    usdtest::ensureRuntime();
+    const fs::path folder = fs::path(out) / "UsdCheckRoundTrip.PackageOfOpenUsdsCrateExport";
+    fs::create_directories(folder);
+    usdtest::writeFile(folder / "materials.usda", materialFixture());
+    const fs::path crate = folder / "materials.usdc";
+    const std::string command = std::string("'") + GNR_NODE + "' '" + GNR_USDCHECK_SCRIPTS + "/ousd.js' '" +
+                                GNR_USDCHECK_MODULES + "' export '" + (folder / "materials.usda").string() + "' '" +
+                                crate.string() + "' > '" + (folder / "export.log").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << usdtest::fileText(folder / "export.log");
+    ASSERT_TRUE(usdl::isUsdc(usdtest::fileText(crate)));
+    const fs::path package = folder / "materials.usdz";
+    {
+        usdl::UsdZipFileWriter writer = usdl::UsdZipFileWriter::CreateNew(package.string());
+        ASSERT_TRUE(writer);
+        writer.AddFile(crate.string(), "materials.usdc");
+        ASSERT_TRUE(writer.Save());
+    }
+    const auto text = decodeFile(folder / "materials.usda");
+    const auto packed = decodeFile(package);
+    ASSERT_EQ(text.size(), 2u);
+    ASSERT_EQ(packed.size(), text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(packed[i]->getName(), text[i]->getName());
+        ASSERT_EQ(packed[i]->getVertexCoords().size(), text[i]->getVertexCoords().size());
+        for (std::size_t k = 0; k < text[i]->getVertexCoords().size(); ++k)
+            EXPECT_NEAR(packed[i]->getVertexCoords()[k], text[i]->getVertexCoords()[k], 1e-9);
+        ASSERT_EQ(packed[i]->getFaceCount(), text[i]->getFaceCount());
+        for (std::uint32_t f = 0; f < text[i]->getFaceCount(); ++f)
+            EXPECT_EQ(packed[i]->getFaceVertexCount(f), text[i]->getFaceVertexCount(f));
+        EXPECT_EQ(packed[i]->getFaceMaterialIndices(), text[i]->getFaceMaterialIndices());
+        ASSERT_EQ(packed[i]->getMaterials().size(), text[i]->getMaterials().size());
+        for (std::size_t m = 0; m < text[i]->getMaterials().size(); ++m) {
+            EXPECT_EQ(packed[i]->getMaterials()[m]->diffuseColor(), text[i]->getMaterials()[m]->diffuseColor());
+            EXPECT_EQ(packed[i]->getMaterials()[m]->roughness(), text[i]->getMaterials()[m]->roughness());
+        }
+    }
+    // The fixture's own materials: red on the bound mesh, blue then red on the subsets.
+    EXPECT_EQ(text[0]->getMaterials().at(0)->diffuseColor(), (std::vector<double>{1, 0, 0}));
+    ASSERT_GE(text[1]->getMaterials().size(), 2u);
+    EXPECT_EQ(text[1]->getMaterials()[text[1]->getFaceMaterialIndex(0)]->diffuseColor(),
+              (std::vector<double>{0, 0, 1}));
+}
+#endif
 
 } // namespace

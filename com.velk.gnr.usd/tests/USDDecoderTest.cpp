@@ -7,6 +7,7 @@
 #include "gnrx/Geometry.h"
 #include "gnrx/Mesh.h"
 
+#include "usdl/UsdcWriter.h"
 #include "usdl/ZipFileWriter.h"
 #include "util/base/StringConversion.h"
 
@@ -62,8 +63,8 @@ std::array<double, 3> point(const gnrx::Mesh& mesh, std::size_t vertex) {
 
 // Lowest and highest x, y, z of the mesh's points.
 std::array<double, 6> boundsOf(const gnrx::Mesh& mesh) {
-    std::array<double, 6> b = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                               std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+    std::array<double, 6> b = {std::numeric_limits<double>::max(),    std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::max(),    std::numeric_limits<double>::lowest(),
                                std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
     const std::vector<double>& c = mesh.getVertexCoords();
     for (std::size_t i = 0; i < c.size(); ++i) {
@@ -101,33 +102,32 @@ TEST(USDDecoder, PrimsMeshesAndErrors) {
         std::function<void(const Meshes&)> check;
     };
     const std::vector<Case> cases = {
-        {"point instancer only",
-         header() + "def PointInstancer \"inst\"\n{\n" + quad("proto") + "}\n",
-         L"scene.usda",
-         noGeometry,
-         L"USD point instancer nodes are not supported (/inst)",
-         0,
-         nullptr},
+        {"point instancer only", header() + "def PointInstancer \"inst\"\n{\n" + quad("proto") + "}\n", L"scene.usda",
+         noGeometry, L"USD point instancer nodes are not supported (/inst)", 0, nullptr},
         {"empty counts skipped silently",
-         header() + "def Mesh \"empty\"\n{\n    point3f[] points = [(0, 0, 0)]\n    int[] faceVertexCounts = []\n"
-                    "    int[] faceVertexIndices = [0]\n}\n" + quad("q"),
+         header() +
+             "def Mesh \"empty\"\n{\n    point3f[] points = [(0, 0, 0)]\n    int[] faceVertexCounts = []\n"
+             "    int[] faceVertexIndices = [0]\n}\n" +
+             quad("q"),
          L"scene.usda", "", L"", 1, nullptr},
         {"points only as time samples",
-         header() + "def Mesh \"timed\"\n{\n    point3f[] points.timeSamples = {\n        1: [(0, 0, 0), (1, 0, 0), "
-                    "(1, 1, 0)],\n    }\n    int[] faceVertexCounts = [3]\n    int[] faceVertexIndices = [0, 1, 2]\n}\n" +
+         header() +
+             "def Mesh \"timed\"\n{\n    point3f[] points.timeSamples = {\n        1: [(0, 0, 0), (1, 0, 0), "
+             "(1, 1, 0)],\n    }\n    int[] faceVertexCounts = [3]\n    int[] faceVertexIndices = [0, 1, 2]\n}\n" +
              quad("q"),
          L"scene.usda", "", L"ignored invalid mesh at /timed", 1, nullptr},
         {"left-handed and right-handed quads",
-         header() + quad("left", "    uniform token orientation = \"leftHanded\"\n") + quad("right"),
-         L"scene.usda", "", L"", 2,
+         header() + quad("left", "    uniform token orientation = \"leftHanded\"\n") + quad("right"), L"scene.usda", "",
+         L"", 2,
          [](const Meshes& m) {
              EXPECT_EQ(m[0]->getName(), L"/left");
              EXPECT_EQ(faceOf(*m[0], 0), (std::vector<std::uint32_t>{3, 2, 1, 0}));
              EXPECT_EQ(faceOf(*m[1], 0), (std::vector<std::uint32_t>{0, 1, 2, 3}));
          }},
         {"Z up in centimetres",
-         header("upAxis = \"Z\"") + "def Mesh \"m\"\n{\n    point3f[] points = [(0, 0, 100), (0, 100, 0), (100, 0, 0)]\n"
-                                    "    int[] faceVertexCounts = [3]\n    int[] faceVertexIndices = [0, 1, 2]\n}\n",
+         header("upAxis = \"Z\"") +
+             "def Mesh \"m\"\n{\n    point3f[] points = [(0, 0, 100), (0, 100, 0), (100, 0, 0)]\n"
+             "    int[] faceVertexCounts = [3]\n    int[] faceVertexIndices = [0, 1, 2]\n}\n",
          L"scene.usda", "", L"", 1,
          [](const Meshes& m) {
              expectNear(point(*m[0], 0), {0, 1, 0});
@@ -151,17 +151,17 @@ TEST(USDDecoder, PrimsMeshesAndErrors) {
              EXPECT_EQ(m[0]->getFaceCount(), 6u);
              EXPECT_EQ(m[0]->getFaceVertexNormalCount(0), 4u);
          }},
-        {"cube in centimetres",
-         header("upAxis = \"Y\"") + "def Cube \"unit\"\n{\n}\n",
-         L"scene.usda", "", L"", 1,
+        {"cube in centimetres", header("upAxis = \"Y\"") + "def Cube \"unit\"\n{\n}\n", L"scene.usda", "", L"", 1,
          [](const Meshes& m) { EXPECT_NEAR(boundsOf(*m[0])[3], 0.01, 1e-9); }},
         {"an instanceable prim referenced three times",
          header() + "class \"Proto\"\n{\n" + quad("q") + "}\n" +
              [] {
                  std::string prims;
                  for (int i = 0; i < 3; ++i)
-                     prims += "def Xform \"i" + std::to_string(i) + "\" (\n    instanceable = true\n    references = "
-                              "</Proto>\n)\n{\n    double3 xformOp:translate = (" + std::to_string(i * 5) +
+                     prims += "def Xform \"i" + std::to_string(i) +
+                              "\" (\n    instanceable = true\n    references = "
+                              "</Proto>\n)\n{\n    double3 xformOp:translate = (" +
+                              std::to_string(i * 5) +
                               ", 0, 0)\n    uniform token[] xformOpOrder = [\"xformOp:translate\"]\n}\n";
                  return prims;
              }(),
@@ -181,10 +181,9 @@ TEST(USDDecoder, PrimsMeshesAndErrors) {
              EXPECT_EQ(m[1]->getName(), L"/outer/inner");
              EXPECT_EQ(m[2]->getName(), L"/invisible");
          }},
-        {"crate key", header() + quad("q"), L"scene.usdc",
-         "binary USD (crate) layers are not supported by this build: scene.usdc", L"", 0, nullptr},
-        {"crate bytes in a .usd", "PXR-USDC" + std::string(80, '\0'), L"scene.usd",
-         "binary USD (crate) layers are not supported by this build: scene.usd", L"", 0, nullptr},
+        {"text named .usdc", header() + quad("q"), L"scene.usdc", "", L"", 1, nullptr},
+        {"a corrupt crate file in a .usd", "PXR-USDC" + std::string(80, '\0'), L"scene.usd",
+         "USD decoder: failed to open file: scene.usd", L"", 0, nullptr},
         {"text in a .usd", header() + quad("q"), L"scene.usd", "", L"", 1, nullptr},
         {"not a layer", "garbage", L"scene.usda", "USD decoder: failed to open file: scene.usda", L"", 0, nullptr},
     };
@@ -196,10 +195,29 @@ TEST(USDDecoder, PrimsMeshesAndErrors) {
         ASSERT_EQ(decoded.meshes.size(), c.meshes);
         if (c.check)
             c.check(decoded.meshes);
+        // The same layer as a crate file, under each name: the same meshes and warnings.
+        if (!c.error.empty())
+            continue;
+        const std::string crate = usdl::writeUsdc(usdl::readUsda(c.text, "scene.usda"));
+        for (const wchar_t* key : {L"scene.usdc", L"scene.usd", L"scene.usda"}) {
+            SCOPED_TRACE(util::toOSNarrow(key));
+            const Decoded again = decodeText(crate, key);
+            EXPECT_EQ(again.error, "");
+            EXPECT_EQ(again.warnings, c.warnings);
+            ASSERT_EQ(again.meshes.size(), c.meshes);
+            for (std::size_t i = 0; i < c.meshes; ++i) {
+                EXPECT_EQ(again.meshes[i]->getName(), decoded.meshes[i]->getName());
+                EXPECT_EQ(again.meshes[i]->getVertexCoords(), decoded.meshes[i]->getVertexCoords());
+                EXPECT_EQ(again.meshes[i]->getFaceCount(), decoded.meshes[i]->getFaceCount());
+            }
+            if (c.check)
+                c.check(again.meshes);
+        }
     }
 }
 
-// A package whose root is a crate layer is refused before the open; one of a text root decodes.
+// A package decodes by its root layer's content: a crate root as a text root; a corrupt crate root
+// is an error.
 TEST(USDDecoder, PackagesByTheirRootLayer) {
     const usdtest::ScopedTempDirectory tmp;
     const auto package = [&](const std::string& root, const std::string& bytes) {
@@ -212,8 +230,13 @@ TEST(USDDecoder, PackagesByTheirRootLayer) {
         EXPECT_TRUE(writer.Save());
         return usdtest::fileText(path);
     };
-    const Decoded crate = decodeText(package("scene.usdc", "PXR-USDC" + std::string(80, '\0')), L"asset.usdz");
-    EXPECT_EQ(crate.error, "binary USD (crate) layers are not supported by this build: asset.usdz");
+    const Decoded corrupt = decodeText(package("scene.usdc", "PXR-USDC" + std::string(80, '\0')), L"asset.usdz");
+    EXPECT_EQ(corrupt.error, "USD decoder: failed to open file: asset.usdz");
+    EXPECT_TRUE(corrupt.meshes.empty());
+    const Decoded crate = decodeText(
+        package("scene.usdc", usdl::writeUsdc(usdl::readUsda(header() + quad("q"), "scene.usda"))), L"asset.usdz");
+    EXPECT_EQ(crate.error, "");
+    EXPECT_EQ(crate.meshes.size(), 1u);
     const Decoded text = decodeText(package("scene.usda", header() + quad("q")), L"asset.usdz");
     EXPECT_EQ(text.error, "");
     EXPECT_EQ(text.meshes.size(), 1u);

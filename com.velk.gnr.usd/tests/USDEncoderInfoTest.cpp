@@ -262,7 +262,7 @@ TEST(USDEncoderInfo, OptionsAsTheTableGivesThem) {
     // The file type labels its "USDC" enumerant with the layer format written.
     const gnrx::StringEnum& fileTypes = usd::getFileTypeEnum();
     ASSERT_EQ(fileTypes.size(), 2u);
-    EXPECT_EQ(fileTypes.beginItems()[0].label, L"Multiple USDA and texture files");
+    EXPECT_EQ(fileTypes.beginItems()[0].label, L"Multiple USDC and texture files");
     EXPECT_EQ(fileTypes.beginItems()[1].label, L"One single USDZ file");
 }
 
@@ -272,7 +272,7 @@ TEST(USDEncoderInfo, IdentityExtensionsAndIcon) {
     EXPECT_EQ(std::wstring(info->getName()), L"Universal Scene Description (USD)");
     EXPECT_EQ(std::wstring(info->getDescription()), L"Encodes geometry into the Universal Scene Description.");
     EXPECT_EQ(info->getType(), gnr::CT_GEOMETRY);
-    EXPECT_EQ(std::wstring(info->getExtensions()), L".usda;.usdz;");
+    EXPECT_EQ(std::wstring(info->getExtensions()), L".usdc;.usdz;");
     std::size_t count = 0;
     info->getInitialShapeAttributeKeys(&count);
     EXPECT_EQ(count, 0u);

@@ -93,13 +93,13 @@ TEST(USDEncoderStateNames, LegalizedAndUniquePerNamespace) {
 
 TEST(USDEncoderStateNames, FilePathsAreUniqueWithTheirFolders) {
     USDEncoderState state;
-    EXPECT_EQ(state.makeUniqueFilePath(L"assets/materials.usda"), L"assets/materials.usda");
-    const std::wstring asset = state.makeUniqueFilePath(L"assets\\materials.usda");
-    EXPECT_NE(asset, L"assets/materials.usda") << "an asset named materials gets a path of its own";
+    EXPECT_EQ(state.makeUniqueFilePath(L"assets/materials.usdc"), L"assets/materials.usdc");
+    const std::wstring asset = state.makeUniqueFilePath(L"assets\\materials.usdc");
+    EXPECT_NE(asset, L"assets/materials.usdc") << "an asset named materials gets a path of its own";
     EXPECT_EQ(asset.rfind(L"assets/materials", 0), 0u);
-    EXPECT_EQ(asset.substr(asset.size() - 5), L".usda");
-    EXPECT_EQ(state.makeUniqueFilePath(L"layers/materials.usda"), L"layers/materials.usda");
-    EXPECT_EQ(state.makeUniqueFilePath(L"layers/a.b:c d.usda"), L"layers/a.b:c_d.usda");
+    EXPECT_EQ(asset.substr(asset.size() - 5), L".usdc");
+    EXPECT_EQ(state.makeUniqueFilePath(L"layers/materials.usdc"), L"layers/materials.usdc");
+    EXPECT_EQ(state.makeUniqueFilePath(L"layers/a.b:c d.usdc"), L"layers/a.b:c_d.usdc");
 }
 
 TEST(USDEncoderStateNames, NamespacesAreEightDistinctOnes) {
@@ -154,14 +154,14 @@ TEST(USDEncoderStateAssetKey, Ordering) {
 TEST(USDEncoderStateStages, OneStagePerPathAtOneMeterPerUnit) {
     gnrtest::TempDir dir;
     USDEncoderState state;
-    const usdl::UsdStageRefPtr stage = state.getStage(dir / "a.usda");
+    const usdl::UsdStageRefPtr stage = state.getStage(dir / "a.usdc");
     stage->GetRootLayer()->data().metersPerUnit = 0.01;
-    EXPECT_EQ(state.getStage(dir / "a.usda"), stage);
+    EXPECT_EQ(state.getStage(dir / "a.usdc"), stage);
     EXPECT_EQ(stage->GetRootLayer()->data().metersPerUnit, 1.0);
     EXPECT_EQ(state.stages.size(), 1u);
 
     gnrtest::ScopedLogRecorder log;
-    const fs::path missing = dir / "missing" / "b.usda";
+    const fs::path missing = dir / "missing" / "b.usdc";
     try {
         state.getStage(missing);
         ADD_FAILURE() << "no exception";
@@ -188,7 +188,7 @@ struct LayerCase {
 
 TEST(USDEncoderStateLayers, NamesMappingAndFiles) {
     const std::vector<LayerCase> cases{
-        {"no names", {}, {}, 2, {{"unknown"}}, {0, 0}, {"/unknown", "/unknown"}, {"layers/unknown.usda"}, 2, 0},
+        {"no names", {}, {}, 2, {{"unknown"}}, {0, 0}, {"/unknown", "/unknown"}, {"layers/unknown.usdc"}, 2, 0},
         {"groups",
          {L"city/north", L"city/south", L"park"},
          {0, 1, 2},
@@ -196,20 +196,20 @@ TEST(USDEncoderStateLayers, NamesMappingAndFiles) {
          {{"city", "north"}, {"city", "south"}, {"park"}},
          {0, 1, 2},
          {"/north", "/south", "/park"},
-         {"layers/north.usda", "layers/south.usda", "layers/park.usda"},
+         {"layers/north.usdc", "layers/south.usdc", "layers/park.usdc"},
          0,
          0},
         {"same name twice", {L"a", L"a"}, {0, 1}, 2, {{"a"}, {"a_1"}}, {0, 1}, {"/a", "/a_1"},
-         {"layers/a.usda", "layers/a_1.usda"}, 0, 0},
-        {"empty component", {L"a//b"}, {0}, 1, {{"a", "unknown", "b"}}, {0}, {"/b"}, {"layers/b.usda"}, 0, 0},
+         {"layers/a.usdc", "layers/a_1.usdc"}, 0, 0},
+        {"empty component", {L"a//b"}, {0}, 1, {{"a", "unknown", "b"}}, {0}, {"/b"}, {"layers/b.usdc"}, 0, 0},
         {"layer and group alike", {L"a", L"a/b"}, {0, 1}, 2, {{"a"}, {"a_1", "b"}}, {0, 1}, {"/a", "/b"},
-         {"layers/a.usda", "layers/b.usda"}, 0, 0},
+         {"layers/a.usdc", "layers/b.usdc"}, 0, 0},
         {"short mapping", {L"x", L"y"}, {1, 0}, 3, {{"x"}, {"y"}}, {1, 0, 0}, {"/y", "/x", "/x"},
-         {"layers/x.usda", "layers/y.usda"}, 1, 0},
-        {"index out of range", {L"x", L"y"}, {5}, 1, {{"x"}, {"y"}}, {0}, {"/x"}, {"layers/x.usda", "layers/y.usda"},
+         {"layers/x.usdc", "layers/y.usdc"}, 1, 0},
+        {"index out of range", {L"x", L"y"}, {5}, 1, {{"x"}, {"y"}}, {0}, {"/x"}, {"layers/x.usdc", "layers/y.usdc"},
          0, 2},
         {"same last component", {L"p/roof", L"q/roof"}, {0, 1}, 2, {{"p", "roof"}, {"q", "roof"}}, {0, 1},
-         {"/roof", "/roof"}, {"layers/roof.usda", "layers/roof_1.usda"}, 0, 0},
+         {"/roof", "/roof"}, {"layers/roof.usdc", "layers/roof_1.usdc"}, 0, 0},
     };
     for (const LayerCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,10 +9,10 @@
 #include "encoder/USDEncoder.h"
 #include "library/USDRegistration.h"
 
-#include "gnrx/ExtensionManager.h"
 #include "gnr/CacheObject.h"
 #include "gnr/ResolveMap.h"
 #include "gnrtest/KeptFolder.h"
+#include "gnrx/ExtensionManager.h"
 
 #include "usdl/UsdaReader.h"
 #include "usdl/ZipFile.h"
@@ -89,9 +89,10 @@ gnrtest::Owned<const gnr::ResolveMap> texturedAsset(const fs::path& folder) {
             pixels[i] = static_cast<std::uint8_t>(i * (name[0] == 'b' ? 13 : 7));
         EXPECT_NE(png_image_write_to_file(&image, (folder / name).c_str(), 0, pixels.data(), 0, nullptr), 0);
     }
-    for (const auto& [key, file] : std::vector<std::pair<std::wstring, std::string>>{
-             {L"asset.cmodel", "asset.obj"}, {L"asset.mtl", "asset.mtl"}, {L"brick.png", "brick.png"},
-             {L"roof.png", "roof.png"}})
+    for (const auto& [key, file] : std::vector<std::pair<std::wstring, std::string>>{{L"asset.cmodel", "asset.obj"},
+                                                                                     {L"asset.mtl", "asset.mtl"},
+                                                                                     {L"brick.png", "brick.png"},
+                                                                                     {L"roof.png", "roof.png"}})
         EXPECT_EQ(files->addEntry(key.c_str(), (L"file:" + (folder / file).wstring()).c_str(), true), gnr::STATUS_OK);
     return gnrtest::Owned<const gnr::ResolveMap>(files->createResolveMapAndReset());
 }
@@ -159,23 +160,29 @@ TEST(UsdCheck, ExportOfTwoLayers) {
     writeBlocks(result.callbacks, folder.path());
     // three.js and tinyusdz read OpenUSD's flattening of the set without instancing: one mesh per
     // placed instance and per mass.
-    usdtest::writeFile(folder.path() / "usdcheck.json", R"({"load": {"model.usda": 8}})");
+    usdtest::writeFile(folder.path() / "usdcheck.json", R"({"load": {"model.usdc": 8}})");
 
     std::vector<std::wstring> names;
     for (const auto& e : result.callbacks.entities)
         names.push_back(e.name);
     ASSERT_GE(names.size(), 5u);
-    EXPECT_EQ(names[0], L"model/model.usda");
-    EXPECT_EQ(names[1], L"model/assets/materials.usda");
-    EXPECT_NE(std::find(names.begin(), names.end(), L"model/layers/north.usda"), names.end());
-    EXPECT_NE(std::find(names.begin(), names.end(), L"model/layers/south.usda"), names.end());
-    EXPECT_NE(std::find(names.begin(), names.end(), L"model/assets/generated.usda"), names.end());
+    EXPECT_EQ(names[0], L"model/model.usdc");
+    EXPECT_EQ(names[1], L"model/assets/materials.usdc");
+    EXPECT_NE(std::find(names.begin(), names.end(), L"model/layers/north.usdc"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), L"model/layers/south.usdc"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), L"model/assets/generated.usdc"), names.end());
+    for (const auto& e : result.callbacks.entities) {
+        if (fs::path(e.name).extension() == ".usdc") {
+            EXPECT_TRUE(usdl::isUsdc(std::string(e.bytes.begin(), e.bytes.end())))
+                << "a crate file: " << util::toOSNarrow(e.name);
+        }
+    }
 
     // Four instance prims per lot, all instanceable; the cubes share one prototype file.
     std::size_t instances = 0;
     std::map<std::string, std::size_t> references;
-    for (const char* layer : {"layers/north.usda", "layers/south.usda"}) {
-        const usdl::SdfLayerData data = usdl::readUsda(usdtest::fileText(folder / layer), layer);
+    for (const char* layer : {"layers/north.usdc", "layers/south.usdc"}) {
+        const usdl::SdfLayerData data = usdtest::readLayerFile(folder / layer);
         ASSERT_EQ(data.rootPrims.size(), 1u);
         EXPECT_EQ(data.metersPerUnit, 1.0);
         for (const usdl::SdfPrimSpec* prim : instanceables(data.rootPrims[0])) {
@@ -189,10 +196,9 @@ TEST(UsdCheck, ExportOfTwoLayers) {
     for (const auto& [path, count] : references)
         shared = std::max(shared, count);
     EXPECT_EQ(shared, 6u) << "the six cubes reference one prototype";
-    EXPECT_EQ(references["../assets/generated.usda"], 2u) << "the two masses";
+    EXPECT_EQ(references["../assets/generated.usdc"], 2u) << "the two masses";
     // The masses are not instanced: their meshes lie below /generated/<initial shape>/<shape>.
-    const usdl::SdfLayerData generated =
-        usdl::readUsda(usdtest::fileText(folder / "assets/generated.usda"), "generated.usda");
+    const usdl::SdfLayerData generated = usdtest::readLayerFile(folder / "assets/generated.usdc");
     for (const char* lot : {"lot", "lot_1"}) {
         const usdl::SdfPrimSpec* shapes = generated.findPrim(usdl::SdfPath(std::string("/generated/") + lot));
         ASSERT_NE(shapes, nullptr) << lot;
@@ -237,15 +243,15 @@ TEST(USDExport, ErrorFallbackWritesTheInitialShapeOrItsPrimAlone) {
         EXPECT_NO_THROW(encoder.encode(context, 0));
         encoder.finish(context);
         EXPECT_TRUE(callbacks.errors.empty());
-        const RecordingCallbacks::Entity* layer = callbacks.find(L"model/layers/unknown.usda");
+        const RecordingCallbacks::Entity* layer = callbacks.find(L"model/layers/unknown.usdc");
         ASSERT_NE(layer, nullptr);
         const usdl::SdfLayerData data =
-            usdl::readUsda(std::string(layer->bytes.begin(), layer->bytes.end()), "unknown.usda");
+            usdtest::readLayer(std::string(layer->bytes.begin(), layer->bytes.end()), "unknown.usdc");
         const usdl::SdfPrimSpec* prim = data.findPrim(usdl::SdfPath("/unknown/parcel"));
         ASSERT_NE(prim, nullptr);
         EXPECT_EQ(prim->children.size(), fallback ? 1u : 0u);
         EXPECT_FALSE(prim->properties.empty()) << "the attributes are written in both cases";
-        EXPECT_EQ(callbacks.find(L"model/assets/generated.usda") != nullptr, fallback);
+        EXPECT_EQ(callbacks.find(L"model/assets/generated.usdc") != nullptr, fallback);
         EXPECT_TRUE(tmp.entries().empty());
     }
 }
@@ -375,7 +381,8 @@ TEST(UsdCheckRoundTrip, ExportOfTwoLayers) {
                 EXPECT_EQ(material->typeName, "Material");
                 bool preview = false;
                 for (const usdl::SdfPrimSpec& shader : material->children)
-                    preview = preview || valueOf<usdl::TfToken>(shader, "info:id") == usdl::TfToken("UsdPreviewSurface");
+                    preview =
+                        preview || valueOf<usdl::TfToken>(shader, "info:id") == usdl::TfToken("UsdPreviewSurface");
                 EXPECT_TRUE(preview) << material->name;
             }
         });

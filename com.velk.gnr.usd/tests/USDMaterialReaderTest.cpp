@@ -18,6 +18,8 @@
 #include "gnrx/URI.h"
 #include "gnrtest/OwnedObject.h"
 
+#include "usdl/UsdaReader.h"
+#include "usdl/UsdcWriter.h"
 #include "usdl/ZipFileWriter.h"
 #include "util/base/StringConversion.h"
 
@@ -77,11 +79,15 @@ struct Decoded {
 // Files of a folder under their relative paths as keys (packages expanded into their members).
 class Assets {
 public:
+    // As crate: every ".usda" layer added is written as a crate file under the same name.
+    explicit Assets(bool crate = false) : mCrate(crate) {}
     void add(const std::string& name, const std::string& bytes) {
-        usdtest::writeFile(mDir.path() / name, bytes);
+        usdtest::writeFile(mDir.path() / name, layerBytes(name, bytes));
         mKeys.push_back(name);
     }
-    void addPackage(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members) {
+    void addPackage(const std::string& name, std::vector<std::pair<std::string, std::string>> members) {
+        for (auto& [member, bytes] : members)
+            bytes = layerBytes(member, bytes);
         writeZip(mDir.path() / name, members);
         mKeys.push_back(name);
     }
@@ -128,6 +134,13 @@ public:
     }
 
 private:
+    std::string layerBytes(const std::string& name, const std::string& bytes) const {
+        if (!mCrate || fs::path(name).extension() != ".usda")
+            return bytes;
+        return usdl::writeUsdc(usdl::readUsda(bytes, name));
+    }
+
+    bool mCrate;
     gnrtest::TempDir mDir;
     std::vector<std::string> mKeys;
     gnrtest::Owned<const gnr::ResolveMap> mMap;
@@ -399,16 +412,19 @@ TEST_F(USDMaterials, PreviewSurfaceTable) {
                  EXPECT_TRUE(m[0]->getUVCoords(set).empty());
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Assets assets;
-        c.files(assets);
-        const Decoded decoded = assets.decode(L"scene.usda");
-        EXPECT_EQ(decoded.error, "");
-        EXPECT_EQ(decoded.warnings, c.warnings);
-        ASSERT_EQ(decoded.meshes.size(), c.meshes);
-        if (c.check)
-            c.check(decoded.meshes);
+    // Each case in text layers, then in crate copies of the same layers.
+    for (const bool crate : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + (crate ? " (crate)" : ""));
+            Assets assets(crate);
+            c.files(assets);
+            const Decoded decoded = assets.decode(L"scene.usda");
+            EXPECT_EQ(decoded.error, "");
+            EXPECT_EQ(decoded.warnings, c.warnings);
+            ASSERT_EQ(decoded.meshes.size(), c.meshes);
+            if (c.check)
+                c.check(decoded.meshes);
+        }
     }
 }
 

@@ -64,7 +64,7 @@ void fill(USDEncoderState& state, bool withInstances = true) {
         return;
     state.getStage(state.materialsLayerPath)->DefinePrim(usdl::SdfPath("/Materials"));
     const fs::path asset =
-        state.contentDirectory->path / util::toOSNarrow(state.makeUniqueFilePath(L"assets/generated.usda"));
+        state.contentDirectory->path / util::toOSNarrow(state.makeUniqueFilePath(L"assets/generated.usdc"));
     state.assetCache[AssetKey{}] = AssetRef{state.getStage(asset), usdl::SdfPath()};
     gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
     const std::uint64_t handle =
@@ -97,9 +97,9 @@ TEST(USDOutput, LayersMaterialsAssetsAndTexturesAsBlocksInOrder) {
         EXPECT_TRUE(state.stages.empty());
     }
     EXPECT_EQ(blockNames(callbacks),
-              (std::vector<std::wstring>{L"model/model.usda", L"model/assets/materials.usda",
-                                         L"model/assets/generated.usda", L"model/layers/north.usda",
-                                         L"model/layers/south.usda", L"model/assets/textures/a.png"}));
+              (std::vector<std::wstring>{L"model/model.usdc", L"model/assets/materials.usdc",
+                                         L"model/assets/generated.usdc", L"model/layers/north.usdc",
+                                         L"model/layers/south.usdc", L"model/assets/textures/a.png"}));
     std::vector<gnr::ContentType> types;
     for (const auto& e : callbacks.entities) {
         types.push_back(e.type);
@@ -111,7 +111,7 @@ TEST(USDOutput, LayersMaterialsAssetsAndTexturesAsBlocksInOrder) {
     EXPECT_EQ(types, (std::vector<gnr::ContentType>{gnr::CT_GEOMETRY, gnr::CT_MATERIAL, gnr::CT_GEOMETRY,
                                                     gnr::CT_GEOMETRY, gnr::CT_GEOMETRY, gnr::CT_TEXTURE}));
     const auto& root = callbacks.entities[0].bytes;
-    const usdl::SdfLayerData layer = usdl::readUsda(std::string(root.begin(), root.end()), "model.usda");
+    const usdl::SdfLayerData layer = usdtest::readLayer(std::string(root.begin(), root.end()), "model.usdc");
     EXPECT_NE(layer.findPrim(usdl::SdfPath("/model")), nullptr);
     EXPECT_EQ(layer.metersPerUnit, 1.0);
     EXPECT_EQ(callbacks.entities[5].bytes, (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'}));
@@ -132,13 +132,13 @@ TEST(USDOutput, BypassWritesIntoTheOutputFolderAndNeverIntoAnExistingOne) {
         state.deliver(options.get());
     }
     EXPECT_TRUE(callbacks.entities.empty());
-    EXPECT_TRUE(fs::is_regular_file(out / "model" / "model.usda"));
-    EXPECT_TRUE(fs::is_regular_file(out / "model" / "layers" / "south.usda"));
+    EXPECT_TRUE(fs::is_regular_file(out / "model" / "model.usdc"));
+    EXPECT_TRUE(fs::is_regular_file(out / "model" / "layers" / "south.usdc"));
     EXPECT_EQ(fileText(out / "model" / "assets" / "textures" / "a.png"), "\x89PNG");
     EXPECT_TRUE(tmp.entries().empty());
 
     // Again into the same folder: refused before anything is written, nothing logged.
-    const std::string before = fileText(out / "model" / "model.usda");
+    const std::string before = fileText(out / "model" / "model.usdc");
     gnrtest::ScopedLogRecorder log;
     USDEncoderState again(&callbacks);
     try {
@@ -148,7 +148,7 @@ TEST(USDOutput, BypassWritesIntoTheOutputFolderAndNeverIntoAnExistingOne) {
         EXPECT_EQ(std::string(e.what()), "output directory " + (out / "model").string() + " already exists, cannot continue");
     }
     EXPECT_TRUE(log.records.empty());
-    EXPECT_EQ(fileText(out / "model" / "model.usda"), before);
+    EXPECT_EQ(fileText(out / "model" / "model.usdc"), before);
     std::size_t files = 0;
     for (auto it = fs::recursive_directory_iterator(out); it != fs::recursive_directory_iterator(); ++it)
         files += it->is_regular_file();
@@ -191,8 +191,8 @@ std::vector<std::string> packageNames(const fs::path& package) {
     return names;
 }
 
-const std::vector<std::string> PACKAGE_MEMBERS{"model.usda",          "assets/materials.usda", "assets/generated.usda",
-                                               "layers/north.usda",   "layers/south.usda",     "assets/textures/a.png"};
+const std::vector<std::string> PACKAGE_MEMBERS{"model.usdc",          "assets/materials.usdc", "assets/generated.usdc",
+                                               "layers/north.usdc",   "layers/south.usdc",     "assets/textures/a.png"};
 
 TEST(USDOutput, PackageAsOneBlockOrBesideTheOutput) {
     const usdtest::ScopedTempDirectory tmp;
@@ -248,14 +248,14 @@ TEST(USDOutput, GenerationWithoutInstancesSucceeds) {
             EXPECT_NO_THROW(state.deliver(options.get()));
         }
         if (std::wstring(type) == L"USDC") {
-            EXPECT_EQ(blockNames(callbacks), (std::vector<std::wstring>{L"model/model.usda", L"model/layers/north.usda",
-                                                                         L"model/layers/south.usda"}));
+            EXPECT_EQ(blockNames(callbacks), (std::vector<std::wstring>{L"model/model.usdc", L"model/layers/north.usdc",
+                                                                         L"model/layers/south.usdc"}));
         } else {
             ASSERT_EQ(blockNames(callbacks), std::vector<std::wstring>{L"model.usdz"});
             const auto& bytes = callbacks.entities[0].bytes;
             usdtest::writeFile(tmp.dir() / "block.usdz", std::string(bytes.begin(), bytes.end()));
             EXPECT_EQ(packageNames(tmp.dir() / "block.usdz"),
-                      (std::vector<std::string>{"model.usda", "layers/north.usda", "layers/south.usda"}));
+                      (std::vector<std::string>{"model.usdc", "layers/north.usdc", "layers/south.usdc"}));
         }
         EXPECT_TRUE(tmp.entries().empty());
     }
@@ -297,7 +297,7 @@ TEST(USDOutput, CallbacksOfAnotherKindAreStatus27AfterTheLayersWereSaved) {
             EXPECT_EQ(e.getStatus(), gnr::STATUS_ILLEGAL_CALLBACK_OBJECT);
         }
         EXPECT_TRUE(state.stages.empty());
-        EXPECT_NE(fileText(state.rootLayerPath).find("def Xform \"model\""), std::string::npos) << "saved";
+        EXPECT_NE(usdtest::layerText(state.rootLayerPath).find("def Xform \"model\""), std::string::npos) << "saved";
     }
     EXPECT_TRUE(log.lines(gnr::LOG_ERROR).empty());
     EXPECT_TRUE(tmp.entries().empty());
@@ -314,7 +314,7 @@ TEST(USDOutput, FailuresStopTheDeliveryAtTheirEntry) {
         std::function<std::wstring(const USDEncoderState&)> message;
         std::size_t delivered; // blocks opened before the failure
     };
-    const std::wstring materials = L"model/assets/materials.usda";
+    const std::wstring materials = L"model/assets/materials.usdc";
     auto path = [](const fs::path& p) { return p.wstring(); };
     const std::vector<Case> cases{
         {"open", L"USDC", [&](RecordingCallbacks& c, USDEncoderState&) { c.openStatus[materials] = gnr::STATUS_FILE_WRITE_FAILED; },
@@ -346,7 +346,7 @@ TEST(USDOutput, FailuresStopTheDeliveryAtTheirEntry) {
          [&](RecordingCallbacks&, USDEncoderState& s) { fs::remove_all(s.assetsDirectory); },
          gnr::STATUS_FILE_WRITE_FAILED,
          [&](const USDEncoderState& s) {
-             return L"Unable to save USD layer at " + path(s.assetsDirectory / "generated.usda");
+             return L"Unable to save USD layer at " + path(s.assetsDirectory / "generated.usdc");
          },
          0},
         {"texture missing from the package", L"USDZ",

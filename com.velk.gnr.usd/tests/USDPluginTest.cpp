@@ -307,7 +307,7 @@ TEST(USDPlugin, LoadsAtStartupAndRegistersItsFourFactories) {
 
     const gnrtest::Owned<const gnr::EncoderInfo> info(manager->createEncoderInfo(IDS[0]));
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(std::wstring(info->getExtensions()), L".usda;.usdz;");
+    EXPECT_EQ(std::wstring(info->getExtensions()), L".usdc;.usdz;");
 
     // Decoders with embedded resources: the four extensions.
     for (const wchar_t* extension : {L".usd", L".usda", L".usdc", L".usdz"})

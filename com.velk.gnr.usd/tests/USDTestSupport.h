@@ -1,11 +1,15 @@
 #pragma once
 
 // What the USD library's tests share: the system temporary folder pointed into a test folder, a
-// started runtime, file texts.
+// started runtime, file texts and layers read by their content.
 
 #include "gnr/API.h"
 
 #include "gnrtest/TempDir.h"
+
+#include "usdl/UsdaReader.h"
+#include "usdl/UsdaWriter.h"
+#include "usdl/UsdcReader.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +60,21 @@ inline std::string fileText(const std::filesystem::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A layer's model from its bytes, crate or text by their content.
+inline usdl::SdfLayerData readLayer(const std::string& bytes, const std::string& name) {
+    return usdl::isUsdc(bytes) ? usdl::readUsdc(bytes) : usdl::readUsda(bytes, name);
+}
+
+inline usdl::SdfLayerData readLayerFile(const std::filesystem::path& path) {
+    return readLayer(fileText(path), path.string());
+}
+
+// A layer file as USDA text: a text layer as it is, a crate layer through the text writer.
+inline std::string layerText(const std::filesystem::path& path) {
+    const std::string bytes = fileText(path);
+    return usdl::isUsdc(bytes) ? usdl::writeUsda(usdl::readUsdc(bytes)) : bytes;
 }
 
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {

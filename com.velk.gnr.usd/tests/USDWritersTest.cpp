@@ -177,7 +177,7 @@ TEST(USDMeshWriter, OneMaterialIsTheSiblingAndThreeAreSubsets) {
         const usdl::SdfPrimSpec* local = data.findPrim(SdfPath("/single/material"));
         ASSERT_NE(local, nullptr);
         ASSERT_EQ(local->references.prependedItems.size(), 1u);
-        EXPECT_EQ(local->references.prependedItems[0].assetPath, "materials.usda");
+        EXPECT_EQ(local->references.prependedItems[0].assetPath, "materials.usdc");
         EXPECT_EQ(local->references.prependedItems[0].primPath, SdfPath("/Materials/a"));
         EXPECT_TRUE(data.findPrim(SdfPath("/single/mesh"))->children.empty());
     }

@@ -1,10 +1,11 @@
 // Checks one output folder of the USD tests with real OpenUSD, one instance for the folder:
-// every top-level .usda and .usdz file is a root stage that must open with no error or warning;
-// its flattened text goes to FOLDER/flattened/<name>.usda, and every non-USD asset path in it
+// every top-level .usda, .usdc and .usdz file is a root stage that must open with no error or
+// warning; its flattened text goes to FOLDER/flattened/<stem>.usda, and every non-USD asset path in it
 // must resolve to a file (PACKAGE.usdz[member]: a member of that package). FOLDER/usdcheck.json may say more:
 //   "fails": { "<root>": <line> }  the stage must not open, and OpenUSD names that line;
-//   "load": { "<root>": <meshes> } a copy without `instanceable` lines, flattened by OpenUSD
-//                                  into one layer (FOLDER/flattened/uninstanced/<root>), gives
+//   "load": { "<root>": <meshes> } the stage with `instanceable` cleared in every layer (text
+//                                  or crate), flattened by OpenUSD into one layer
+//                                  (FOLDER/flattened/uninstanced/<stem>.usda), gives
 //                                  that many meshes in three.js and tinyusdz; what they read
 //                                  (meshes with their triangles, three.js's groups, UV sets,
 //                                  diffuse textures and boxes, and each reader's world box) goes to
@@ -13,29 +14,11 @@
 // Usage: node check-folder.js MODULES_DIR FOLDER. Exit 1 when a check fails.
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const { loadOpenUsd } = require('./openusd.js');
 
 const USD = /\.(usd|usda|usdc|usdz)$/i;
-
-function copyWithoutInstanceable(from, to) {
-    fs.mkdirSync(to, { recursive: true });
-    for (const entry of fs.readdirSync(from, { withFileTypes: true })) {
-        const source = path.join(from, entry.name);
-        const target = path.join(to, entry.name);
-        if (entry.isDirectory()) {
-            if (entry.name !== 'flattened')
-                copyWithoutInstanceable(source, target);
-        } else if (entry.name.endsWith('.usda')) {
-            const text = fs.readFileSync(source, 'utf8');
-            fs.writeFileSync(target, text.split('\n').filter((l) => !/^\s*instanceable\s*=/.test(l)).join('\n'));
-        } else {
-            fs.copyFileSync(source, target);
-        }
-    }
-}
 
 // Asset paths of a flattened text, @@@…@@@ and @…@.
 function assetPaths(text) {
@@ -174,7 +157,7 @@ async function main() {
     const manifest = fs.existsSync(manifestFile) ? JSON.parse(fs.readFileSync(manifestFile, 'utf8')) : {};
     const fails = manifest.fails || {};
     const load = manifest.load || {};
-    const roots = fs.readdirSync(folder).filter((f) => /\.(usda|usdz)$/.test(f)).sort();
+    const roots = fs.readdirSync(folder).filter((f) => /\.(usda|usdc|usdz)$/.test(f)).sort();
     if (roots.length === 0) {
         console.error(`${folder}: no USD layer`);
         return 1;
@@ -203,7 +186,7 @@ async function main() {
         stage.delete();
         if (reported.length > 0)
             problems.push(`${file}: OpenUSD reported:\n  ${reported.join('\n  ')}`);
-        fs.writeFileSync(path.join(flattened, root.replace(/\.usdz$/, '.usda')), text);
+        fs.writeFileSync(path.join(flattened, root.replace(/\.(usdc|usdz)$/, '.usda')), text);
         for (const asset of assetPaths(text)) {
             if (asset === '' || USD.test(asset))
                 continue;
@@ -213,32 +196,27 @@ async function main() {
     }
     if (Object.keys(load).length > 0) {
         const read = await loaders(modules);
-        const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'usdcheck-'));
-        try {
-            copyWithoutInstanceable(folder, copy);
-            for (const [root, meshes] of Object.entries(load)) {
-                const { stage, diagnostics } = openUsd.open(path.join(copy, root));
-                if (!stage) {
-                    problems.push(`${root} without instanceable: the stage does not open:\n  ${diagnostics.join('\n  ')}`);
-                    continue;
-                }
-                const text = openUsd.flatten(stage).split(copy).join(folder);
-                const reported = openUsd.reported();
-                stage.delete();
-                if (reported.length > 0)
-                    problems.push(`${root} without instanceable: OpenUSD reported:\n  ${reported.join('\n  ')}`);
-                fs.mkdirSync(path.join(flattened, 'uninstanced'), { recursive: true });
-                fs.writeFileSync(path.join(flattened, 'uninstanced', root), text);
-                const seen = { three: read.three(text), tinyusdz: read.tinyusdz(text, root) };
-                fs.writeFileSync(path.join(flattened, 'uninstanced', root.replace(/\.usda$/, '.json')),
-                    JSON.stringify(seen, null, 1));
-                for (const [reader, loaded] of [['three.js', seen.three], ['tinyusdz', seen.tinyusdz]]) {
-                    if (loaded.meshes.length !== meshes)
-                        problems.push(`${path.join(folder, root)}: ${reader} loads ${loaded.meshes.length} mesh(es), not ${meshes}`);
-                }
+        for (const [root, meshes] of Object.entries(load)) {
+            const { stage, diagnostics } = openUsd.open(path.join(folder, root));
+            if (!stage) {
+                problems.push(`${root} without instanceable: the stage does not open:\n  ${diagnostics.join('\n  ')}`);
+                continue;
             }
-        } finally {
-            fs.rmSync(copy, { recursive: true, force: true });
+            openUsd.clearInstanceable();
+            const text = openUsd.flatten(stage);
+            const reported = openUsd.reported();
+            stage.delete();
+            if (reported.length > 0)
+                problems.push(`${root} without instanceable: OpenUSD reported:\n  ${reported.join('\n  ')}`);
+            const stem = root.replace(/\.(usda|usdc|usdz)$/, '');
+            fs.mkdirSync(path.join(flattened, 'uninstanced'), { recursive: true });
+            fs.writeFileSync(path.join(flattened, 'uninstanced', `${stem}.usda`), text);
+            const seen = { three: read.three(text), tinyusdz: read.tinyusdz(text, `${stem}.usda`) };
+            fs.writeFileSync(path.join(flattened, 'uninstanced', `${stem}.json`), JSON.stringify(seen, null, 1));
+            for (const [reader, loaded] of [['three.js', seen.three], ['tinyusdz', seen.tinyusdz]]) {
+                if (loaded.meshes.length !== meshes)
+                    problems.push(`${path.join(folder, root)}: ${reader} loads ${loaded.meshes.length} mesh(es), not ${meshes}`);
+            }
         }
     }
     for (const p of problems)

@@ -92,6 +92,36 @@ class OpenUsd {
         return this.input === null ? text : text.split(this.input).join(this.folder);
     }
 
+    // Clears `instanceable` on every prim spec of every layer of the last opened folder that the
+    // stage loaded, text and crate alike: the stage recomposes without instancing.
+    clearInstanceable() {
+        const visit = (dir) => {
+            for (const name of this.usd.FS.readdir(dir)) {
+                if (name === '.' || name === '..')
+                    continue;
+                const entry = `${dir}/${name}`;
+                if (this.usd.FS.isDir(this.usd.FS.stat(entry).mode)) {
+                    visit(entry);
+                    continue;
+                }
+                if (!/\.(usd|usda|usdc)$/i.test(name))
+                    continue;
+                const layer = this.usd.SdfLayer.Find(entry);
+                if (!layer)
+                    continue;
+                const paths = [];
+                layer.Traverse('/', (p) => paths.push(String(p)));
+                for (const p of paths.filter((q) => q !== '/')) { // the pseudo-root has no such field
+                    const spec = layer.GetPrimAtPath(p);
+                    if (spec)
+                        spec.ClearInfo('instanceable');
+                }
+            }
+        };
+        if (this.input !== null)
+            visit(this.input);
+    }
+
     flatten(stage) {
         return this.real(stage.ExportToString());
     }

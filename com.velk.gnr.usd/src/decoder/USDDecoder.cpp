@@ -1,6 +1,5 @@
 #include "decoder/USDDecoder.h"
 
-#include "decoder/USDDumpExtension.h"
 #include "decoder/USDMaterialReader.h"
 #include "decoder/USDMeshPrimvars.h"
 #include "library/USDConstants.h"
@@ -16,24 +15,17 @@
 
 #include "usdl/PrimRange.h"
 #include "usdl/Schemas.h"
-#include "usdl/ZipFile.h"
 
-#include "util/base/LowerCaseASCII.h"
 #include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iterator>
-#include <optional>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
 
 using usdl::GfMatrix4d;
-
-const std::string CRATE_MAGIC = "PXR-USDC";
 
 // -90 degrees about X: +Z becomes +Y, +Y becomes -Z.
 const GfMatrix4d& zUpRotation() {
@@ -46,25 +38,6 @@ const GfMatrix4d& zUpRotation() {
         return m;
     }();
     return rotation;
-}
-
-// The whole stream, from where it stands.
-std::string readAll(std::istream& in) {
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A ".usd" layer or a package whose first member starts with the crate magic.
-bool isCrateRoot(const std::wstring& extension, const std::string& bytes) {
-    if (extension == usd::EXT_USD)
-        return bytes.rfind(CRATE_MAGIC, 0) == 0;
-    if (extension == usd::EXT_USDZ) {
-        const usdl::UsdZipFile zip = usdl::UsdZipFile::OpenBytes(std::make_shared<const std::string>(bytes));
-        if (!zip || zip.begin() == zip.end())
-            return false;
-        const std::optional<std::string_view> root = zip.begin().GetFile();
-        return root && root->substr(0, CRATE_MAGIC.size()) == CRATE_MAGIC;
-    }
-    return false;
 }
 
 void invalidMesh(USDDecodeContext& context, const usdl::UsdPrim& prim) {
@@ -89,28 +62,14 @@ bool validTopology(const usdl::VtArray<int>& counts, const usdl::VtArray<int>& i
 
 usdl::UsdShadeMaterial boundMaterial(const usdl::UsdPrim& prim, USDDecodeContext& context) {
     return usdl::UsdShadeMaterialBindingAPI(prim).ComputeBoundMaterial(&context.bindingsCache,
-                                                                        &context.collectionQueryCache);
+                                                                       &context.collectionQueryCache);
 }
 
 } // namespace
 
 void USDDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache* cache,
                         const std::wstring& key, const gnrx::ResolveMap* resolveMap, std::wstring& warnings) {
-    const std::wstring extension = util::toLowerASCII(getDumpExtension(key, resolveMap));
-    const auto refuseCrate = [&] {
-        throw std::runtime_error("binary USD (crate) layers are not supported by this build: " + util::toOSNarrow(key));
-    };
-    if (extension == usd::EXT_USDC)
-        refuseCrate();
-    // Only a ".usd" layer or a package needs its bytes looked at before the open.
-    std::optional<std::istringstream> held;
-    if (extension == usd::EXT_USD || extension == usd::EXT_USDZ) {
-        std::string bytes = readAll(stream);
-        if (isCrateRoot(extension, bytes))
-            refuseCrate();
-        held.emplace(std::move(bytes), std::ios_base::in | std::ios_base::binary);
-    }
-    const USDDecodeSource source(held ? *held : stream, key, resolveMap);
+    const USDDecodeSource source(stream, key, resolveMap);
     std::vector<std::shared_ptr<gnrx::Mesh>> meshes;
     {
         USDDecodeContext context(key, source.resolveMap, cache, warnings);
@@ -232,7 +191,8 @@ std::vector<UVSetBinding> bindMaterials(gnrx::MeshBuilder& builder, const usdl::
     const USDMaterialReader meshReader(boundMaterial(mesh.GetPrim(), context), mesh, context);
     builder.addMaterial(meshReader.material());
     std::vector<UVSetBinding> bindings = meshReader.uvSetBindings();
-    for (const usdl::UsdGeomSubset& subset : usdl::UsdShadeMaterialBindingAPI(mesh.GetPrim()).GetMaterialBindSubsets()) {
+    for (const usdl::UsdGeomSubset& subset :
+         usdl::UsdShadeMaterialBindingAPI(mesh.GetPrim()).GetMaterialBindSubsets()) {
         usdl::VtArray<int> subsetFaces;
         if (!subset.GetIndicesAttr().Get(&subsetFaces))
             subsetFaces.clear();
@@ -260,9 +220,8 @@ std::vector<UVSetBinding> bindMaterials(gnrx::MeshBuilder& builder, const usdl::
 }
 
 std::shared_ptr<gnrx::Mesh> createCubeMesh(double size) {
-    static const std::array<double, 24> vertices = {-0.5, -0.5, -0.5, 0.5,  -0.5, -0.5, 0.5,  -0.5,
-                                                    0.5,  -0.5, -0.5, 0.5,  -0.5, 0.5,  -0.5, 0.5,
-                                                    0.5,  -0.5, 0.5,  0.5,  0.5,  -0.5, 0.5,  0.5};
+    static const std::array<double, 24> vertices = {-0.5, -0.5, -0.5, 0.5, -0.5, -0.5, 0.5, -0.5, 0.5, -0.5, -0.5, 0.5,
+                                                    -0.5, 0.5,  -0.5, 0.5, 0.5,  -0.5, 0.5, 0.5,  0.5, -0.5, 0.5,  0.5};
     static const std::array<double, 18> normals = {0, -1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, -1, -1, 0, 0};
     static const std::array<std::array<std::uint32_t, 4>, 6> faces = {
         {{0, 1, 2, 3}, {7, 6, 5, 4}, {3, 2, 6, 7}, {2, 1, 5, 6}, {1, 0, 4, 5}, {0, 3, 7, 4}}};
@@ -280,8 +239,7 @@ std::shared_ptr<gnrx::Mesh> createCubeMesh(double size) {
     return builder.createShared();
 }
 
-GfMatrix4d getDecodeTransform(const usdl::UsdPrim& prim, const usdl::UsdStageRefPtr& stage,
-                              USDDecodeContext& context) {
+GfMatrix4d getDecodeTransform(const usdl::UsdPrim& prim, const usdl::UsdStageRefPtr& stage, USDDecodeContext& context) {
     GfMatrix4d m = context.transformCache.GetLocalToWorldTransform(prim);
     if (usdl::UsdGeomGetStageUpAxis(stage).GetString() == "Z")
         m = m * zUpRotation();

@@ -23,10 +23,10 @@ public:
     USDDecoder() = default;
     ~USDDecoder() override = default;
 
-    // Appends one geometry whose URI is the key's in the given map. std::runtime_error for a
-    // crate root layer (before the open), a stage that does not open, or "No decodable geometry
-    // contained in this file."; the mesh builder's errors for a mesh it rejects. What cannot be
-    // used is a warning.
+    // Appends one geometry whose URI is the key's in the given map; text and crate layers are
+    // told apart by their content. std::runtime_error for a stage that does not open, or "No
+    // decodable geometry contained in this file."; the mesh builder's errors for a mesh it
+    // rejects. What cannot be used is a warning.
     void decode(std::vector<std::shared_ptr<gnrx::Content>>& results, std::istream& stream, gnr::Cache* cache,
                 const std::wstring& key, const gnrx::ResolveMap* resolveMap, std::wstring& warnings) override;
 };
@@ -68,10 +68,6 @@ usdl::GfMatrix4d getDecodeTransform(const usdl::UsdPrim& prim, const usdl::UsdSt
                                     USDDecodeContext& context);
 
 namespace usd {
-
-inline const std::wstring DECODER_ID = L"com.velk.gnr.codecs.USDDecoder";
-inline const std::wstring DECODER_NAME = L"Universal Scene Description (USD)";
-inline const std::wstring DECODER_DESCRIPTION = L"Decodes geometry from the Universal Scene Description.";
 
 gnrx::ExtensionFactory* makeDecoderFactory();
 

@@ -4,11 +4,7 @@
 
 #include "common/LeafShapes.h"
 
-#include "gnr/LogLevel.h"
-#include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
-
-const std::wstring USDEncoder::ID = L"com.velk.gnr.codecs.USDEncoder";
 
 USDEncoder::USDEncoder(const std::wstring& id, const gnr::AttributeMap* options, gnr::Callbacks* callbacks)
     : EncoderBase(id, options, callbacks) {}
@@ -16,8 +12,6 @@ USDEncoder::USDEncoder(const std::wstring& id, const gnr::AttributeMap* options,
 USDEncoder::~USDEncoder() = default;
 
 void USDEncoder::init(gnrx::GenerateContext& /*context*/) {
-    gnrx::LogFormatter(gnr::LOG_INFO,
-                       "USD encoder: writing USD text layers (.usda); binary .usdc output is not available in this build");
     auto state = std::make_unique<USDEncoderState>(getCallbacks());
     mState.reset();
     mState = std::move(state);

@@ -5,6 +5,7 @@
 // folder, or packed into one USDZ package.
 
 #include "common/EncoderBase.h"
+#include "library/USDConstants.h"
 
 #include <memory>
 #include <string>
@@ -13,7 +14,7 @@ class USDEncoderState;
 
 class USDEncoder : public EncoderBase<USDEncoder> {
 public:
-    static const std::wstring ID; // "com.velk.gnr.codecs.USDEncoder"
+    static constexpr const std::wstring& ID = usd::ENCODER_ID; // "com.velk.gnr.codecs.USDEncoder"
 
     USDEncoder(const std::wstring& id, const gnr::AttributeMap* options, gnr::Callbacks* callbacks);
     ~USDEncoder() override;

@@ -14,9 +14,6 @@ public:
 
 namespace usd {
 
-inline const std::wstring ENCODER_NAME = L"Universal Scene Description (USD)";
-inline const std::wstring ENCODER_DESCRIPTION = L"Encodes geometry into the Universal Scene Description.";
-
 // A new info on every call: geometry, the encoder extensions, the icon, the option table with a
 // new shared validator; no initial-shape attributes.
 common::EncoderInfoPtr createEncoderInfo();

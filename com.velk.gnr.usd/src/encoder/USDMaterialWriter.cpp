@@ -56,11 +56,11 @@ std::string selectOutputChannel(const gnrx::Texture& texture, const std::string&
     switch (texture.getFormat()) {
     case gnrx::Texture::GREY8:
     case gnrx::Texture::GREY16:
-    case gnrx::Texture::FLOAT32: return single || requested == "a" ? "r" : "";
-    case gnrx::Texture::RGB8: return single || requested == "rgb" ? requested : "";
+    case gnrx::Texture::FLOAT32: return single || requested == "a" ? "r" : usd::emptyString();
+    case gnrx::Texture::RGB8: return single || requested == "rgb" ? requested : usd::emptyString();
     case gnrx::Texture::RGBA8:
-        return single || requested == "a" || requested == "rgb" || requested == "rgba" ? requested : "";
-    default: return "";
+        return single || requested == "a" || requested == "rgb" || requested == "rgba" ? requested : usd::emptyString();
+    default: return usd::emptyString();
     }
 }
 

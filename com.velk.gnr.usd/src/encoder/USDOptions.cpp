@@ -10,7 +10,7 @@ namespace usd {
 
 const gnrx::StringEnum& getFileTypeEnum() {
     static const gnrx::StringEnum::PodItem items[] = {
-        {FILE_TYPE_USDC, L"USDC", L"Multiple USDA and texture files"},
+        {FILE_TYPE_USDC, L"USDC", L"Multiple USDC and texture files"},
         {FILE_TYPE_USDZ, L"USDZ", L"One single USDZ file"},
     };
     static const gnrx::StringEnum value(items);

@@ -230,7 +230,7 @@ void USDEncoderState::encodeInitialShape(const gnrx::InitialShape& initialShape,
 }
 
 AssetRef USDEncoderState::getAsset(const gnrx::EncodePreparator::FinalizedInstance& instance) {
-    AssetKey key;
+    AssetKey key = *usd::EMPTY_PROTOTYPE_KEY;
     if (instance.getPrototypeIndex() != gnrx::EncodePreparator::FinalizedInstance::NO_PROTOTYPE_INDEX)
         key = AssetKey{instance.getGeometry(), instance.getMaterials()};
     auto it = assetCache.find(key);

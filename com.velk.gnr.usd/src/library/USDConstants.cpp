@@ -1,5 +1,7 @@
 #include "library/USDConstants.h"
 
+#include "encoder/USDEncoderState.h"
+
 namespace usd {
 
 namespace {
@@ -10,6 +12,19 @@ AttributeNamespace appended(AttributeNamespace path, const char* element) {
 }
 
 } // namespace
+
+const std::wstring ENCODER_ID = L"com.velk.gnr.codecs.USDEncoder";
+const std::wstring ENCODER_NAME = L"Universal Scene Description (USD)";
+const std::wstring ENCODER_DESCRIPTION = L"Encodes geometry into the Universal Scene Description.";
+const std::wstring DECODER_ID = L"com.velk.gnr.codecs.USDDecoder";
+const std::wstring DECODER_NAME = L"Universal Scene Description (USD)";
+const std::wstring DECODER_DESCRIPTION = L"Decodes geometry from the Universal Scene Description.";
+const std::wstring PROVIDER_ID = L"com.velk.gnr.codecs.USDResolveMapProvider";
+const std::wstring PROVIDER_NAME = L"USDResolveMapProvider";
+const std::wstring PROVIDER_DESCRIPTION = L"Resolves URIs for embedded files in USD/USDZ archives.";
+const std::wstring ADAPTOR_ID = L"com.velk.gnr.codecs.USDAdaptor";
+const std::wstring ADAPTOR_NAME = L"USD Adaptor";
+const std::wstring ADAPTOR_DESCRIPTION = L"Resolves embedded resources within USD archives.";
 
 const std::wstring EXT_USD = L".usd";
 const std::wstring EXT_USDA = L".usda";
@@ -74,6 +89,8 @@ const AttributeNamespace RULE_USER_NAMESPACE = appended(RULE_NAMESPACE, "User");
 
 const std::vector<double> EMPTY_TEXTURE_COORDINATES;
 
+const std::shared_ptr<const AssetKey> EMPTY_PROTOTYPE_KEY = std::make_shared<const AssetKey>();
+
 const std::filesystem::path ASSETS_FOLDER("assets");
 const std::filesystem::path LAYERS_FOLDER("layers");
 const std::filesystem::path TEXTURES_FOLDER("textures");
@@ -92,13 +109,18 @@ const std::array<std::wstring, 6> TEXTURE_ENCODER_IDS{
     L"com.velk.gnr.codecs.DxtEncoder", L"com.velk.gnr.codecs.RAWEncoder", L"com.velk.gnr.codecs.JPGAEncoder",
 };
 
+const std::string& emptyString() {
+    static const std::string empty;
+    return empty;
+}
+
 const gnrx::FileExtensions& decoderExtensions() {
     static const gnrx::FileExtensions extensions(std::vector<std::wstring>{EXT_USD, EXT_USDA, EXT_USDC, EXT_USDZ});
     return extensions;
 }
 
 const gnrx::FileExtensions& encoderExtensions() {
-    static const gnrx::FileExtensions extensions(std::vector<std::wstring>{EXT_USDA, EXT_USDZ});
+    static const gnrx::FileExtensions extensions(std::vector<std::wstring>{EXT_USDC, EXT_USDZ});
     return extensions;
 }
 

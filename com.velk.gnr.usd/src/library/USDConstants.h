@@ -17,14 +17,31 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct AssetKey;
 
 namespace usd {
 
 inline constexpr int VERSION_MAJOR = 2;
 inline constexpr int VERSION_MINOR = 7;
+
+// The four factories' ids, names and descriptions.
+extern const std::wstring ENCODER_ID;           // "com.velk.gnr.codecs.USDEncoder"
+extern const std::wstring ENCODER_NAME;         // "Universal Scene Description (USD)"
+extern const std::wstring ENCODER_DESCRIPTION;  // "Encodes geometry into the Universal Scene Description."
+extern const std::wstring DECODER_ID;           // "com.velk.gnr.codecs.USDDecoder"
+extern const std::wstring DECODER_NAME;         // "Universal Scene Description (USD)"
+extern const std::wstring DECODER_DESCRIPTION;  // "Decodes geometry from the Universal Scene Description."
+extern const std::wstring PROVIDER_ID;          // "com.velk.gnr.codecs.USDResolveMapProvider"
+extern const std::wstring PROVIDER_NAME;        // "USDResolveMapProvider"
+extern const std::wstring PROVIDER_DESCRIPTION; // "Resolves URIs for embedded files in USD/USDZ archives."
+extern const std::wstring ADAPTOR_ID;           // "com.velk.gnr.codecs.USDAdaptor"
+extern const std::wstring ADAPTOR_NAME;         // "USD Adaptor"
+extern const std::wstring ADAPTOR_DESCRIPTION;  // "Resolves embedded resources within USD archives."
 
 // File extensions.
 extern const std::wstring EXT_USD;  // ".usd"
@@ -34,9 +51,9 @@ extern const std::wstring EXT_USDZ; // ".usdz"
 
 // What the decoder reads, in this order.
 const gnrx::FileExtensions& decoderExtensions(); // .usd, .usda, .usdc, .usdz
-// What the encoder writes: item 0 names every layer file, item 1 the package. Layers are written
-// as text, so item 0 is ".usda"; every file name and the validator take it from here.
-const gnrx::FileExtensions& encoderExtensions(); // .usda, .usdz
+// What the encoder writes: item 0 names every layer file (saved as a crate file), item 1 the
+// package; every file name and the validator take it from here.
+const gnrx::FileExtensions& encoderExtensions(); // .usdc, .usdz
 inline constexpr std::size_t LAYER_EXTENSION_ITEM = 0;
 inline constexpr std::size_t PACKAGE_EXTENSION_ITEM = 1;
 
@@ -109,6 +126,12 @@ extern const AttributeNamespace RULE_USER_NAMESPACE; // Quarnel:Rule:User
 
 // The texture coordinates of a mesh without a UV set: none.
 extern const std::vector<double> EMPTY_TEXTURE_COORDINATES;
+
+// The prototype key of the shared asset of non-instanced geometry: no geometry, no materials.
+extern const std::shared_ptr<const AssetKey> EMPTY_PROTOTYPE_KEY;
+
+// The empty narrow string, built on first use.
+const std::string& emptyString();
 
 // Names of the output layout.
 extern const std::filesystem::path ASSETS_FOLDER;   // "assets"

@@ -3,6 +3,8 @@
 // Opens the members of a USD package, addressed by composite URIs of scheme "usd" (path "/" and
 // the member's name, nested URI the package).
 
+#include "library/USDConstants.h"
+
 #include "gnrplugin/DescribedFactory.h"
 #include "gnrx/StreamAdaptor.h"
 
@@ -23,9 +25,6 @@ public:
 
 namespace usd {
 
-inline const std::wstring ADAPTOR_ID = L"com.velk.gnr.codecs.USDAdaptor";
-inline const std::wstring ADAPTOR_NAME = L"USD Adaptor";
-inline const std::wstring ADAPTOR_DESCRIPTION = L"Resolves embedded resources within USD archives.";
 inline constexpr float ADAPTOR_MERIT = 2.0f;
 
 inline constexpr gnrplugin::FactoryDescriptor ADAPTOR_FACTORY{ADAPTOR_ID, ADAPTOR_NAME, ADAPTOR_DESCRIPTION,

@@ -3,6 +3,8 @@
 // Lists the members of a USDZ package as a resolve map: each member but the package's layers under
 // its name, as a composite URI of scheme "usd" over the package's URI.
 
+#include "library/USDConstants.h"
+
 #include "gnrplugin/DescribedFactory.h"
 #include "gnrx/ResolveMapProvider.h"
 
@@ -22,10 +24,6 @@ public:
 };
 
 namespace usd {
-
-inline const std::wstring PROVIDER_ID = L"com.velk.gnr.codecs.USDResolveMapProvider";
-inline const std::wstring PROVIDER_NAME = L"USDResolveMapProvider";
-inline const std::wstring PROVIDER_DESCRIPTION = L"Resolves URIs for embedded files in USD/USDZ archives.";
 
 inline constexpr gnrplugin::FactoryDescriptor PROVIDER_FACTORY{PROVIDER_ID, PROVIDER_NAME, PROVIDER_DESCRIPTION};
 

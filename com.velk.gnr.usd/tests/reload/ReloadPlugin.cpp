@@ -2,6 +2,7 @@
 // one extra export reads every constant and returns a digest of their values.
 #include "decoder/USDDecoder.h"
 #include "decoder/USDMaterialReader.h"
+#include "encoder/USDEncoderState.h"
 #include "encoder/USDNamePreparator.h"
 #include "library/USDConstants.h"
 
@@ -28,7 +29,10 @@ extern "C" __attribute__((visibility("default"))) std::uint64_t gnrUsdTestConsta
                         usd::decoderExtensions().toString() + usd::encoderExtensions().toString() +
                         usd::ASSETS_FOLDER.wstring() + usd::LAYERS_FOLDER.wstring() + usd::TEXTURES_FOLDER.wstring() +
                         usd::PARENT_FOLDER.wstring() + usd::MATERIALS_LAYER_NAME + usd::SHARED_ASSET_NAME +
-                        usd::LAYER_NAME_SEPARATOR + usd::letters() + usd::digits();
+                        usd::LAYER_NAME_SEPARATOR + usd::letters() + usd::digits() + usd::ENCODER_ID +
+                        usd::ENCODER_NAME + usd::ENCODER_DESCRIPTION + usd::DECODER_ID + usd::DECODER_NAME +
+                        usd::DECODER_DESCRIPTION + usd::PROVIDER_ID + usd::PROVIDER_NAME + usd::PROVIDER_DESCRIPTION +
+                        usd::ADAPTOR_ID + usd::ADAPTOR_NAME + usd::ADAPTOR_DESCRIPTION;
     for (const auto& path : {usd::ROOT_NAMESPACE, usd::OBJECT_NAMESPACE, usd::ID_NAMESPACE, usd::REPORTS_NAMESPACE,
                              usd::RULE_NAMESPACE, usd::RULE_USER_NAMESPACE})
         for (const std::string& element : path)
@@ -39,6 +43,8 @@ extern "C" __attribute__((visibility("default"))) std::uint64_t gnrUsdTestConsta
     for (const std::wstring& id : usd::TEXTURE_ENCODER_IDS)
         wide += id;
     wide += std::to_wstring(usd::EMPTY_TEXTURE_COORDINATES.size());
+    wide += std::to_wstring(usd::EMPTY_PROTOTYPE_KEY->materials.size() + (usd::EMPTY_PROTOTYPE_KEY->geometry != nullptr));
+    text += usd::emptyString();
     for (wchar_t c = 0; c < 128; ++c)
         wide += usd::pathCharacters().contains(c) ? L'1' : L'0';
     wide += std::to_wstring(createCubeMesh(2.0)->getVertexCoords().size());
