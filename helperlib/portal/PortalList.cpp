@@ -3,6 +3,8 @@
 
 #include "PortalRecords.h"
 
+#include "helperlib/signon/ManageSitesDlg.h"
+
 #include "helperlib/util/ProcessValues.h"
 #include "helperlib/util/Text.h"
 
@@ -279,6 +281,16 @@ HRESULT CPortal::GetResource(velkPortalResource kind, BSTR* url) {
     }
 }
 
-HRESULT CPortal::DoModal(HWND) { return S_FALSE; }
+HRESULT CPortal::DoModal(HWND) {
+    try {
+        Save();
+        CManageSitesDlg dialog;
+        const int result = dialog.DoModal();
+        Load();
+        return result == IDOK ? S_OK : S_FALSE;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
 
 } // namespace TervixFileHelperLibEx
