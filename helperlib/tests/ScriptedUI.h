@@ -23,6 +23,11 @@ public:
         logic_.onCommand(window_, id);
     }
     void click(int id) { logic_.onCommand(window_, id); }
+    // Types into an edit box as the user does: the box reports its change.
+    void edit(int id, std::u16string_view text) {
+        window_.setText(id, text);
+        logic_.onCommand(window_, id);
+    }
     // The user selects a list box's line (-1: none), or double-clicks it.
     void select(int id, int index) {
         window_.setSelection(id, index);
