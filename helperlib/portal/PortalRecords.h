@@ -51,6 +51,10 @@ inline void NormalizePortalURL(std::u16string& url) { SecureHostedPortalURL(url)
 // else by this process. The verdict passes through "ValidatePortalCheck".
 bool ValidatePortalURLIsGood(LPCWSTR url);
 
+// The current portal's SignIn sub-key, named by its host (with a final backslash); empty when there
+// is no portal.
+std::string signInKey();
+
 // Stores the cached sign-in of the current portal ("f1|f2|f3|f4|expiry|f6|", protected), its
 // organisation (when given) and the https flag. An empty token caches nothing. Refused, with the
 // cache as it was, when a field holds "|" or the protected record is too long to be read back.

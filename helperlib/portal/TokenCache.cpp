@@ -26,18 +26,6 @@ constexpr const char* USE_SSL_VALUE = "UseSSL";
 // The most characters of "Organization" that are read.
 constexpr std::size_t ORGANIZATION_LIMIT = 2046;
 
-// The current portal's SignIn sub-key, named by its host; empty when there is no portal.
-std::string signInKey() {
-    BSTR portal = nullptr;
-    if (!signOn().GetBaseURL(URL_TYPE_PORTAL, &portal) || portal == nullptr)
-        return {};
-    TervixFileHelperLibEx::StripHTTP(&portal);
-    const std::string host = win32compat::toUTF8(std::u16string_view(portal, SysStringLen(portal)));
-    SysFreeString(portal);
-    if (host.empty() || host.find('\\') != std::string::npos)
-        return {};
-    return std::string(TervixFileHelperLibEx::SIGN_IN_KEY) + host + "\\";
-}
 
 // The protected bytes of the record; false when it cannot be protected.
 bool protect(std::u16string& record, std::vector<std::uint8_t>& bytes) {
@@ -54,6 +42,18 @@ bool protect(std::u16string& record, std::vector<std::uint8_t>& bytes) {
 }
 
 } // namespace
+
+std::string signInKey() {
+    BSTR portal = nullptr;
+    if (!signOn().GetBaseURL(URL_TYPE_PORTAL, &portal) || portal == nullptr)
+        return {};
+    TervixFileHelperLibEx::StripHTTP(&portal);
+    const std::string host = win32compat::toUTF8(std::u16string_view(portal, SysStringLen(portal)));
+    SysFreeString(portal);
+    if (host.empty() || host.find('\\') != std::string::npos)
+        return {};
+    return std::string(TervixFileHelperLibEx::SIGN_IN_KEY) + host + "\\";
+}
 
 bool WriteTokenToCache(LPCWSTR signInName, LPCWSTR secret, LPCWSTR referer, LPCWSTR token, std::int32_t expiry,
                        LPCWSTR organization, bool useSSL, LPCWSTR userName) {

@@ -1,0 +1,243 @@
+#include "helperlib/signon/OAuthSignOnDlg.h"
+
+#include "helperlib/util/Text.h"
+#include "helperlib/web/Credentials.h"
+#include "helperlib/web/WebUrl.h"
+
+#include <settingsstore/SettingsStore.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace helperlib {
+
+namespace {
+
+using TervixFileHelperLibEx::BrowserEvents;
+using TervixFileHelperLibEx::SIGN_IN_KEY;
+
+// The program that opens the authorization page (one argument: the URL).
+constexpr const char* OPENER_VALUE = "OAuth Browser";
+// Seconds the redirect is waited for.
+constexpr const char* WAIT_VALUE = "OAuth Wait";
+constexpr std::uint32_t DEFAULT_WAIT_SECONDS = 300;
+constexpr const char* REDIRECT_PATH = "/oauth2/callback";
+// The most bytes of a redirect request that are read, and how long it may take to arrive.
+constexpr std::size_t REQUEST_LIMIT = 16384;
+constexpr int REQUEST_WAIT_MS = 5000;
+// How long the opener is waited for before it is left to run.
+constexpr auto OPENER_WAIT = std::chrono::seconds(10);
+
+void sendAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return;
+        text.remove_prefix(static_cast<std::size_t>(sent));
+    }
+}
+
+void answer(int fd, const char* status, std::string_view body) {
+    std::string reply = std::string("HTTP/1.1 ") + status +
+                        "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
+                        "Connection: close\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n";
+    reply += body;
+    sendAll(fd, reply);
+}
+
+// The request line's method and target once the header has arrived; false when it does not
+// come in time or within the limit.
+bool readRequestLine(int fd, std::string& method, std::string& target) {
+    std::string data;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(REQUEST_WAIT_MS);
+    while (data.find("\r\n\r\n") == std::string::npos) {
+        if (data.size() > REQUEST_LIMIT)
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data.append(buffer, static_cast<std::size_t>(got));
+    }
+    const std::size_t lineEnd = data.find("\r\n");
+    const std::string line = data.substr(0, lineEnd);
+    const std::size_t first = line.find(' ');
+    const std::size_t second = first == std::string::npos ? std::string::npos : line.find(' ', first + 1);
+    if (second == std::string::npos || line.compare(second + 1, 5, "HTTP/") != 0)
+        return false;
+    method = line.substr(0, first);
+    target = line.substr(first + 1, second - first - 1);
+    return !target.empty() && target.front() == '/';
+}
+
+class SystemBrowserHost final : public TervixFileHelperLibEx::BrowserHost {
+public:
+    SystemBrowserHost() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener_ < 0)
+            return;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        socklen_t size = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            stopListening();
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~SystemBrowserHost() override {
+        Close();
+        reapOpener(true);
+    }
+
+    bool listening() const { return listener_ >= 0; }
+
+    std::u16string RedirectURI() const override {
+        return fromASCII("http://127.0.0.1:" + std::to_string(port_) + REDIRECT_PATH);
+    }
+
+    bool Open(std::u16string_view url) override {
+        WebUrl parts;
+        const std::string text = win32compat::toUTF8(url);
+        if (!listening() || !canonicalizeUrl(text, &parts) || parts.scheme != "https")
+            return false;
+        std::string opener =
+            settingsstore::readString(settingsstore::Hive::CurrentUser, SIGN_IN_KEY, OPENER_VALUE).value_or("");
+        if (opener.empty())
+            opener = "xdg-open";
+        // An argument vector, never a shell: the URL reaches the opener as one argument.
+        std::string argument = text;
+        char* argv[] = {opener.data(), argument.data(), nullptr};
+        if (::posix_spawnp(&opener_, opener.c_str(), nullptr, nullptr, argv, environ) != 0) {
+            opener_ = -1;
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + OPENER_WAIT;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            const pid_t done = ::waitpid(opener_, &status, WNOHANG);
+            if (done == opener_) {
+                opener_ = -1;
+                // posix_spawnp reports a program it cannot run as exit status 127.
+                return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+            }
+            if (done < 0 && errno != EINTR) {
+                opener_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true; // still running: left to run, reaped when the host goes
+    }
+
+    void Run(BrowserEvents& events) override {
+        std::uint32_t seconds =
+            settingsstore::readDword(settingsstore::Hive::CurrentUser, SIGN_IN_KEY, WAIT_VALUE).value_or(DEFAULT_WAIT_SECONDS);
+        if (seconds == 0)
+            seconds = DEFAULT_WAIT_SECONDS;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (listening() && !events.Ended()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                stopListening();
+                events.Closed();
+                return;
+            }
+            pollfd p{listener_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+            if (ready < 0 && errno != EINTR)
+                break;
+            if (ready <= 0)
+                continue;
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            std::string method, target;
+            const bool read = readRequestLine(client, method, target);
+            const std::string path = target.substr(0, target.find_first_of("?#"));
+            if (!read || method != "GET" || path != REDIRECT_PATH) {
+                answer(client, "404 Not Found", "<!DOCTYPE html><title>Not found</title>");
+                ::close(client);
+                continue;
+            }
+            answer(client, "200 OK",
+                   "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tervix</title></head>"
+                   "<body><p>Sign-in received. You may close this window.</p></body></html>");
+            ::close(client);
+            // Exactly one redirect: later requests find nothing listening.
+            stopListening();
+            events.NavigationComplete(fromASCII("http://127.0.0.1:" + std::to_string(port_)) + win32compat::toUTF16(target),
+                                      true);
+            return;
+        }
+    }
+
+    void Close() override { stopListening(); }
+
+private:
+    void stopListening() {
+        if (listener_ >= 0)
+            ::close(listener_);
+        listener_ = -1;
+    }
+
+    void reapOpener(bool leaving) {
+        if (opener_ <= 0)
+            return;
+        int status = 0;
+        if (::waitpid(opener_, &status, WNOHANG) == 0 && leaving) {
+            const pid_t pid = opener_;
+            std::thread([pid] {
+                int s = 0;
+                while (::waitpid(pid, &s, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        }
+        opener_ = -1;
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    pid_t opener_ = -1;
+};
+
+} // namespace
+
+std::unique_ptr<TervixFileHelperLibEx::BrowserHost> makeSystemBrowserHost() {
+    auto host = std::make_unique<SystemBrowserHost>();
+    if (!host->listening())
+        return nullptr;
+    return host;
+}
+
+} // namespace helperlib
