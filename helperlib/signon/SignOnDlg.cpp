@@ -5,6 +5,7 @@
 #include <TervixFileHelperLibEx/URLTokenManager.h>
 
 #include "helperlib/util/Settings.h"
+#include "helperlib/util/StringTable.h"
 #include "helperlib/util/Text.h"
 #include "helperlib/web/Credentials.h"
 #include "helperlib/web/WinInetDlg.h"
@@ -13,6 +14,7 @@
 #include <settingsstore/SettingsStore.h>
 
 #include <cerrno>
+#include <cstring>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,7 +30,7 @@ constexpr const char* BROWSER_VALUE = "OAuth Browser";
 constexpr const char* CONNECTION_TEST_VALUE = "Connection Test Program";
 
 std::string signInText(const char* name) {
-    return settingsstore::readString(settingsstore::Hive::CurrentUser, SIGN_IN_KEY, name).value_or("");
+    return settingsstore::readString(settingsstore::Hive::CurrentUser, TervixFileHelperLibEx::SIGN_IN_KEY, name).value_or("");
 }
 
 } // namespace
@@ -101,7 +103,7 @@ const ui::DialogTemplate& signOnResource() {
 }
 
 std::uint32_t signInDword(const char* name, std::uint32_t fallback) {
-    return settingsstore::readDword(settingsstore::Hive::CurrentUser, helperlib::SIGN_IN_KEY, name).value_or(fallback);
+    return settingsstore::readDword(settingsstore::Hive::CurrentUser, SIGN_IN_KEY, name).value_or(fallback);
 }
 
 std::u16string take(BSTR text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <TervixFileHelperLibEx/HelperLibExport.h>
 #include <win32compat/Win32Compat.h>
 
 #include <ui/UIProvider.h>
