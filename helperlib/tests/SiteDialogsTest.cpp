@@ -15,13 +15,8 @@
 
 #include <cstdlib>
 
-namespace testseams {
-std::vector<std::string> httpLoopbackHosts();
-} // namespace testseams
-
-// No portal of these tests serves anything: their requests end at once.
-std::vector<std::string> testseams::httpLoopbackHosts() { return {"a.test", "b.test", "www.default.test", "x.test"}; }
-
+// The loopback hosts of these tests are SignOnTest.cpp's: their portals serve nothing, so their
+// requests end at once.
 using namespace TervixFileHelperLibEx;
 using helperlibtest::ScriptedDialog;
 
