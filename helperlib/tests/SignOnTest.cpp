@@ -1,44 +1,44 @@
+#include <TervixFileHelperLibEx/Encrypt.h>
 #include <TervixFileHelperLibEx/Portal.h>
 #include <TervixFileHelperLibEx/SessionState.h>
 #include <TervixFileHelperLibEx/SignOn.h>
 #include <TervixFileHelperLibEx/URLTokenManager.h>
 
 #include "ScriptedUI.h"
+#include "SignOnAccess.h"
 #include "gnrtest/TempDir.h"
 #include "helperlib/signon/OAuthSignOnDlg.h"
 #include "helperlib/signon/SignOnClock.h"
-#include "helperlib/signon/SignOnDlg.h"
-#include "helperlib/signon/SignOnTokens.h"
 #include "helperlib/util/ProtectionKey.h"
 #include "helperlib/util/Settings.h"
 #include "webtest/Environment.h"
 #include "webtest/WebServer.h"
 
-#include <settingsstore/SettingsStore.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <curl/curl.h>
+#include <openssl/evp.h>
+
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <thread>
 
 namespace testseams {
 std::vector<std::string> httpLoopbackHosts();
-std::string hostExecutablePath();
+int urlSetGeneration();
 } // namespace testseams
 
 namespace {
-std::string gHostPath;
+int gGeneration = 0;
+std::int64_t gNow = 1'800'000'000;
 } // namespace
 
-// The site dialogs' portals (a, b, x, www.default) serve nothing: their requests end at once.
-std::vector<std::string> testseams::httpLoopbackHosts() {
-    return {"portal.test", "a.test", "b.test", "www.default.test", "x.test"};
-}
-std::string testseams::hostExecutablePath() { return gHostPath; }
+std::vector<std::string> testseams::httpLoopbackHosts() { return {"portal.test", "other.test"}; }
+int testseams::urlSetGeneration() { return gGeneration; }
 
 using namespace TervixFileHelperLibEx;
-using helperlibtest::ScriptedDialog;
 using helpertest::WebServer;
 using nlohmann::json;
 
@@ -47,15 +47,12 @@ namespace {
 constexpr const char* CONNECTION = "Software\\VELK\\Tervix Connection\\";
 constexpr const char* SIGN_IN = "SOFTWARE\\VELK\\Tervix Online\\SignIn\\";
 constexpr const char* LIST = "/portal/tervixuris.xml";
-constexpr const char* TOKEN = "/portal/sharing/generateToken/";
 constexpr const char* OAUTH_TOKEN = "/portal/sharing/oauth2/token";
-constexpr const char* METADATA = "/portal/adaptor/services/imagery/getmetadata";
-constexpr const char* PASSWORD = "pa ss&wörd=+";
-constexpr const char* REFRESH = "refresh&tok en";
-constexpr const char16_t* TEXT_206 = u"无法连接到 Tervix Online。";
-constexpr const char16_t* CAPTION_216 = u"登录失败";
-constexpr std::int64_t NOW = 1800000000;
-constexpr UINT WARNING_ICON = 0x30;
+constexpr const char16_t* REDIRECT = u"http://127.0.0.1:5555/oauth2/callback";
+constexpr const char* SECRET_PASSWORD = "Pw-secret-4711";
+constexpr const char* SECRET_REFRESH = "RT-secret-0815";
+constexpr const char* GOOD_ANSWER =
+    R"({"access_token": "AT", "refresh_token": "RT", "username": "ann", "expires_in": 7200, "ssl": true})";
 
 std::u16string u16(const std::string& s) { return win32compat::toUTF16(s); }
 std::string u8(std::u16string_view s) { return win32compat::toUTF8(s); }
@@ -65,741 +62,932 @@ std::string readFile(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::string decode64(const std::string& text) {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned value = 0;
-    int bits = 0;
-    for (char c : text) {
-        const std::size_t at = alphabet.find(c);
-        if (at == std::string::npos)
-            break;
-        value = (value << 6) | static_cast<unsigned>(at);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((value >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
 std::u16string take(BSTR s) {
     std::u16string out = s != nullptr ? std::u16string(s, SysStringLen(s)) : u"<null>";
     SysFreeString(s);
     return out;
 }
 
-// The value of a query parameter of the URL (as it stands, not decoded).
-std::string parameter(const std::string& url, const std::string& name) {
-    const std::size_t query = url.find('?');
-    if (query == std::string::npos)
-        return {};
-    std::size_t at = query + 1;
-    while (at <= url.size()) {
-        const std::size_t end = std::min(url.find('&', at), url.size());
-        const std::string pair = url.substr(at, end - at);
-        if (pair.rfind(name + "=", 0) == 0)
-            return pair.substr(name.size() + 1);
-        at = end + 1;
-    }
-    return {};
+std::string decode64(const std::string& text) {
+    std::string out((text.size() / 4 + 1) * 3, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    const std::size_t pad = text.size() - text.find_last_not_of('=') - 1;
+    out.resize(out.size() - std::min(out.size(), pad));
+    return out;
 }
 
-// A browser that takes the portal's page and comes back on its redirect with a code and the
-// request's state.
-class ScriptedBrowser final : public BrowserHost {
-public:
-    explicit ScriptedBrowser(std::vector<std::string>& opened) : opened_(opened) {}
-    std::u16string RedirectURI() const override { return u"http://127.0.0.1:9/oauth2/callback"; }
-    bool Open(std::u16string_view url) override {
-        opened_.push_back(u8(url));
-        return true;
+// SHA-256 in base64url without padding, computed here from scratch of the library's helpers.
+std::string challengeOf(const std::string& verifier) {
+    unsigned char digest[32];
+    unsigned int size = 0;
+    EVP_Digest(verifier.data(), verifier.size(), digest, &size, EVP_sha256(), nullptr);
+    std::string b64(48, '\0');
+    b64.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), digest, 32)));
+    for (char& c : b64)
+        c = c == '+' ? '-' : c == '/' ? '_' : c;
+    while (!b64.empty() && b64.back() == '=')
+        b64.pop_back();
+    return b64;
+}
+
+// The body's fields in order, as Python's form parser reads them.
+std::vector<std::pair<std::string, std::string>> formFields(const std::string& body) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t at = 0;
+    while (at <= body.size()) {
+        const std::size_t amp = std::min(body.find('&', at), body.size());
+        const std::string pair = body.substr(at, amp - at);
+        const std::size_t eq = pair.find('=');
+        auto decode = [](const std::string& s) {
+            std::string o;
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                if (s[i] == '%' && i + 2 < s.size()) {
+                    o += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    o += s[i];
+                }
+            }
+            return o;
+        };
+        out.emplace_back(decode(pair.substr(0, eq)), eq == std::string::npos ? "" : decode(pair.substr(eq + 1)));
+        at = amp + 1;
     }
-    void Run(BrowserEvents& events) override {
-        const std::string state = parameter(opened_.back(), "state");
-        events.NavigationComplete(u16("http://127.0.0.1:9/oauth2/callback?code=C0DE&state=" + state), true);
+    return out;
+}
+
+// Every file below the folder whose bytes hold the text in UTF-8 or UTF-16LE.
+std::vector<std::string> filesHolding(const std::filesystem::path& folder, const std::string& text) {
+    std::string wide;
+    for (char c : text) {
+        wide += c;
+        wide += '\0';
     }
-    void Close() override {}
-
-private:
-    std::vector<std::string>& opened_;
-};
-
-class FixedImageryProvider final : public ImageryTokenProvider {
-public:
-    FixedImageryProvider(std::u16string token, std::vector<std::u16string>& asked) : token_(std::move(token)), asked_(asked) {}
-    std::u16string GetToken(std::u16string_view callerKey) override {
-        asked_.emplace_back(callerKey);
-        return token_;
+    std::vector<std::string> out;
+    if (!std::filesystem::exists(folder))
+        return out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string bytes = readFile(entry.path());
+        if (bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos)
+            out.push_back(entry.path().string());
     }
+    return out;
+}
 
-private:
-    std::u16string token_;
-    std::vector<std::u16string>& asked_;
-};
-
-struct TokenResult {
-    HRESULT hr;
-    std::u16string token, referer, message;
-    std::int32_t expiry;
-};
-
-class SignOnBase : public ::testing::Test {
+class SignOnTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        helpertest::isolateEnvironment(dir.path(), dir / "record.txt");
+        helpertest::isolateEnvironment(dir.path(), record);
         helperlib::setProtectionKeySource(&keys);
+        helperlib::setSignOnClock([] { return gNow; });
         ASSERT_TRUE(certs.make(dir.path()));
         settingsstore::createKey(helperlib::ONLINE_KEY);
         settingsstore::writeString(helperlib::ONLINE_KEY, "CA Bundle", certs.ca.string());
         settingsstore::createKey(CONNECTION);
         settingsstore::writeDword(CONNECTION, "Portal Check Wait", 10000);
         settingsstore::writeDword(CONNECTION, "Supports OAuth", 0);
-        settingsstore::writeDword(CONNECTION, "Authentication", 0);
+        settingsstore::writeDword(CONNECTION, "Companion Wait", 300);
         settingsstore::createKey(SIGN_IN);
-        helperlib::setSignOnClock([this] { return now; });
-        gHostPath.clear();
+        ++gGeneration;
     }
     void TearDown() override {
-        helperlib::setSignOnClock({});
         helperlib::setBrowserHostFactory({});
-        helperlib::setImageryTokenProviderFactory({});
+        helperlib::setSignOnClock({});
         helperlib::setProtectionKeySource(nullptr);
+        // Secrets are kept only protected: no clear copy in the settings or temporary files.
+        for (const char* secret : {SECRET_PASSWORD, SECRET_REFRESH}) {
+            EXPECT_EQ(filesHolding(settingsstore::storePath(settingsstore::Hive::CurrentUser).parent_path(), secret),
+                      std::vector<std::string>{});
+            EXPECT_EQ(filesHolding(dir / "tmp", secret), std::vector<std::string>{});
+        }
     }
 
-    // The portal: a service (token, OAuth, users, imagery) and a list naming it as Secure and its
-    // adaptor as BingAdaptor; the portal's own server answers the users too. `listPath` is where
-    // the portal keeps its list.
-    void start(json routes, const std::string& listPath = LIST, const std::string& name = "Loopback",
-               const char* forgotten = "https://portal.test/forgot") {
-        if (!routes.contains("/portal/sharing/community/users/ann"))
-            routes["/portal/sharing/community/users/ann"] = {{"body", "{}"}};
-        routes["/portal/sharing/community/users/bob"] = {{"body", "{}"}};
-        routes["/portal/sharing/community/users/oauth.user"] = {{"body", "{}"}};
-        service = &serve(routes);
-        const std::string secure = portal(*service);
-        const std::string adaptor = secure + "adaptor";
-        std::string list = "<?xml version=\"1.0\"?>\n<TervixOnlineURIList><Secure>" + secure +
-                           "</Secure><BingAdaptor>" + adaptor + "</BingAdaptor><Name>" + name + "</Name>";
-        if (forgotten != nullptr)
-            list += std::string("<ForgottenPassword>") + forgotten + "</ForgottenPassword>";
-        list += "<NewAccount>https://portal.test/join</NewAccount></TervixOnlineURIList>";
-        json own = routes;
-        own[listPath] = {{"body", list}};
-        home = &serve(own);
-        const std::string base = portal(*home, listPath.substr(0, listPath.size() - std::string("tervixuris.xml").size()));
-        settingsstore::writeString(SIGN_IN, "HomeServerURIFile", base + "tervixuris.xml");
-    }
-    WebServer& serve(json routes) {
+    WebServer& serve(json routes, bool https = true) {
         WebServer::Options o;
         o.routes = std::move(routes);
-        o.cert = certs.serverCert;
-        o.key = certs.serverKey;
+        if (https) {
+            o.cert = certs.serverCert;
+            o.key = certs.serverKey;
+        }
         servers.push_back(std::make_unique<WebServer>(dir.path(), o));
         return *servers.back();
     }
-    static std::string portal(const WebServer& s, const std::string& path = "/portal/") {
-        return "https://portal.test:" + std::to_string(s.port()) + path;
+    // The token service answering `answer` (or the status) and the portal whose list names it as
+    // the secure URL; empty `secure`: the list names none.
+    void startPortal(const std::string& answer, int status = 200, bool secure = true) {
+        tokens = &serve({{OAUTH_TOKEN, {{"body", answer}, {"status", status}}}});
+        const std::string url = "https://portal.test:" + std::to_string(tokens->port()) + "/portal/";
+        const std::string list = "<?xml version=\"1.0\"?>\n<TervixOnlineURIList><Name>Loopback</Name>" +
+                                 (secure ? "<Secure>" + url + "</Secure>" : std::string("<Secure/>")) +
+                                 "</TervixOnlineURIList>\n";
+        WebServer& portal = serve({{LIST, {{"body", list}}}});
+        setPortal("https://portal.test:" + std::to_string(portal.port()) + "/portal/");
     }
-    // Requests to the portal whose path begins with the prefix, without the request layer's
-    // probes: "METHOD path" and the body.
-    std::vector<std::pair<std::string, std::string>> asked(const char* prefix) const {
-        std::vector<std::pair<std::string, std::string>> out;
-        for (const WebServer* s : {service, home})
-            for (const json& r : s->requests()) {
-                const std::string path = r["path"].get<std::string>();
-                if (path.rfind(prefix, 0) == 0 && r["method"] != "HEAD")
-                    out.emplace_back(r["method"].get<std::string>() + " " + path,
-                                     decode64(r.value("body", std::string())));
-            }
+    // A portal answering its list at "/portal/" and "/other/arcgis/" (no secure URL); its origin.
+    std::string listPortal() {
+        const std::string list = "<?xml version=\"1.0\"?>\n<TervixOnlineURIList><Name>Loopback</Name>"
+                                 "</TervixOnlineURIList>\n";
+        WebServer& s = serve({{LIST, {{"body", list}}}, {"/other/arcgis/tervixuris.xml", {{"body", list}}}});
+        const std::string origin = "https://portal.test:" + std::to_string(s.port());
+        setPortal(origin + "/portal/");
+        return origin;
+    }
+    std::string hostKey(const std::string& origin) const {
+        return std::string(SIGN_IN) + origin.substr(std::string("https://").size()) + "\\";
+    }
+    void setPortal(const std::string& url) {
+        settingsstore::writeString(SIGN_IN, "HomeServerURIFile", url);
+        ++gGeneration;
+    }
+    std::vector<json> posts() const {
+        std::vector<json> out;
+        if (tokens != nullptr)
+            for (const json& r : tokens->requests())
+                if (r["method"] == "POST")
+                    out.push_back(r);
         return out;
     }
-    static TokenResult getToken(CSignOn& session, velkTokenOption option = velkTokenOptionPortal) {
-        TokenResult r{E_UNEXPECTED, u"<null>", u"<null>", u"<null>", -7};
-        BSTR token = nullptr, referer = nullptr, message = nullptr;
-        r.hr = session.GetToken(0, option, &token, &referer, &r.expiry, &message);
-        r.token = take(token);
-        r.referer = take(referer);
-        r.message = take(message);
-        return r;
-    }
-    // The dialog's script: types the user name and password and signs on; cancels when still open.
-    void signOnAs(const char16_t* user, const char16_t* password) {
-        ui.scriptFor[CSignOnDlg::IDD] = [=](ScriptedDialog& d) {
-            d.edit(CSignOnDlg::IDC_USER, user);
-            d.edit(CSignOnDlg::IDC_PASSWORD, password);
-            d.click(IDOK);
-            if (!d.window().ended())
-                d.click(IDCANCEL);
-        };
-    }
-    static void cacheToken(const char16_t* user, const char16_t* token, std::int32_t expiry) {
-        CURLTokenManager().WriteTokenToCache(user, u16(PASSWORD).c_str(), u"https://r.test/TVO/1", token, expiry, u"",
-                                             false, user);
-    }
-    // Everything the settings store and the temporary folder hold, as bytes.
-    bool storedInTheClear(const std::string& secret) {
-        std::string wide;
-        for (char16_t c : u16(secret)) {
-            wide += static_cast<char>(c & 0xFF);
-            wide += static_cast<char>(c >> 8);
-        }
-        std::string all;
-        for (const auto& folder : {dir / "config", dir / "tmp"})
-            if (std::filesystem::exists(folder))
-                for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-                    if (entry.is_regular_file())
-                        all += readFile(entry.path());
-        return all.find(secret) != std::string::npos || all.find(wide) != std::string::npos;
+    std::vector<std::string> leftFiles(const char* prefix) {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "tmp"))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                left.push_back(entry.path().filename().string());
+        return left;
     }
 
     gnrtest::TempDir dir;
+    std::filesystem::path record = dir / "record.txt";
     helperlib::KeyFileSource keys{dir / "keys"};
     helperlibtest::ScriptedProvider ui;
     helpertest::TestCertificates certs;
     std::vector<std::unique_ptr<WebServer>> servers;
-    WebServer* service = nullptr;
-    WebServer* home = nullptr;
-    std::int64_t now = NOW;
+    WebServer* tokens = nullptr;
 };
 
-// ---- The sign-on dialog ----
+// ---------------------------------------------------------------------------------------------
+// The session
 
-class SignOnDialog : public SignOnBase {};
+using Session = SignOnTest;
 
-TEST_F(SignOnDialog, CheckAndEditRules) {
-    // The portal fails without a text of its own.
-    start({{TOKEN, {{"status", 500}}}});
-    struct Seen {
-        bool saveUser, savePassword, autoSign, signOnEnabled, forgetShown;
-        std::u16string password;
-    };
-    std::vector<Seen> seen;
-    ui.scriptFor[CSignOnDlg::IDD] = [&](ScriptedDialog& d) {
-        const auto note = [&] {
-            const auto& w = d.window();
-            seen.push_back({w.checked(CSignOnDlg::IDC_SAVE_USER), w.checked(CSignOnDlg::IDC_SAVE_PASSWORD),
-                            w.checked(CSignOnDlg::IDC_AUTO_SIGN), w.enabled(IDOK), w.visible(CSignOnDlg::IDC_FORGET),
-                            w.text(CSignOnDlg::IDC_PASSWORD)});
-        };
-        d.edit(CSignOnDlg::IDC_USER, u"ann");
-        note(); // 0: a user name without a password
-        d.edit(CSignOnDlg::IDC_PASSWORD, u"pw");
-        d.check(CSignOnDlg::IDC_AUTO_SIGN, true);
-        note(); // 1: auto sign-in checks both save boxes
-        d.check(CSignOnDlg::IDC_SAVE_PASSWORD, false);
-        note(); // 2: unchecking save password clears auto, keeps save user name
-        d.check(CSignOnDlg::IDC_SAVE_PASSWORD, true);
-        d.check(CSignOnDlg::IDC_SAVE_USER, false);
-        note(); // 3: unchecking save user name clears the other two
-        d.check(CSignOnDlg::IDC_AUTO_SIGN, true);
-        d.edit(CSignOnDlg::IDC_USER, u"");
-        note(); // 4: clearing the user name clears the password and the boxes
-        d.edit(CSignOnDlg::IDC_USER, u"ann");
-        d.edit(CSignOnDlg::IDC_PASSWORD, u"pw");
-        d.click(IDOK); // refused without a text: 206 and the dialog stays open
-        note(); // 5
-        EXPECT_FALSE(d.window().ended());
-        d.click(IDCANCEL);
-    };
-    CSignOnDlg dialog;
-    dialog.SetReferer(u"https://r.test/TVO/1");
-    EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
-    ASSERT_EQ(seen.size(), 6u);
-    EXPECT_EQ(asked(TOKEN).size(), 1u);
-    const auto flags = [](const Seen& s) {
-        return std::array<bool, 5>{s.saveUser, s.savePassword, s.autoSign, s.signOnEnabled, s.forgetShown};
-    };
-    EXPECT_EQ(flags(seen[0]), (std::array<bool, 5>{false, false, false, false, true}));
-    EXPECT_EQ(flags(seen[1]), (std::array<bool, 5>{true, true, true, true, true}));
-    EXPECT_EQ(flags(seen[2]), (std::array<bool, 5>{true, false, false, true, true}));
-    EXPECT_EQ(flags(seen[3]), (std::array<bool, 5>{false, false, false, true, true}));
-    EXPECT_EQ(flags(seen[4]), (std::array<bool, 5>{false, false, false, false, false}));
-    EXPECT_EQ(seen[4].password, u"");
-    EXPECT_EQ(flags(seen[5]), (std::array<bool, 5>{false, false, false, true, true}));
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, TEXT_206);
-    EXPECT_EQ(ui.boxes[0].caption, CAPTION_216);
-    EXPECT_EQ(ui.boxes[0].flags & 0xF0u, WARNING_ICON);
-    // Cancel leaves no message and no token.
-    EXPECT_EQ(dialog.Message(), u"");
-    EXPECT_EQ(dialog.Token(), u"");
-}
+TEST_F(Session, AnExpiredCachedTokenStartsSignedOnUntilItsFirstTest) {
+    listPortal();
+    ASSERT_TRUE(CURLTokenManager().WriteTokenToCache(u"ann", u16(SECRET_PASSWORD).c_str(), u"https://r.test/x",
+                                                     u"TOK", static_cast<std::int32_t>(gNow - 10), u"org", true,
+                                                     u"Ann"));
+    // A running companion hears of the soft sign-out.
+    std::filesystem::create_directories(dir / "share" / "Tervix" / "bin");
+    std::filesystem::copy_file(GNR_FAKE_COMPANION, dir / "share" / "Tervix" / "bin" / "TervixConnection");
+    settingsstore::writeDword(CONNECTION, "Companion Wait", 10000);
+    ASSERT_TRUE(NotifyTervixConnection(true));
 
-TEST_F(SignOnDialog, TextsAndLinks) {
-    start({{TOKEN, {{"body", R"({"error": {"code": 400, "message": "Bad password"}})"}}}}, LIST, "Loopback", nullptr);
-    // The opener records its argument.
-    const std::filesystem::path opened = dir / "opened.txt";
-    const std::filesystem::path opener = dir / "opener.sh";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    settingsstore::writeString(SIGN_IN, "OAuth Browser", opener.string());
-
-    const struct {
-        bool portal;
-        std::optional<std::uint32_t> setting;
-        bool manageShown;
-    } cases[] = {{true, std::nullopt, false}, {true, 1, true}, {false, 1, false}, {true, 0, false}};
-    for (const auto& c : cases) {
-        if (c.setting)
-            settingsstore::writeDword(SIGN_IN, "Always Show Manage Portal Link", *c.setting);
-        else
-            settingsstore::deleteValue(SIGN_IN, "Always Show Manage Portal Link");
-        CPortal portal;
-        CSignOnDlg dialog;
-        if (c.portal)
-            dialog.SetPortal(&portal);
-        ui.scriptFor[CSignOnDlg::IDD] = [](ScriptedDialog& d) { d.click(IDCANCEL); };
-        dialog.DoModal(nullptr);
-        EXPECT_EQ(ui.afterInit->visible(CSignOnDlg::IDC_MANAGE_PORTALS), c.manageShown);
-    }
-    // No forgotten-password address: link 209 hidden; texts with the site name.
-    EXPECT_FALSE(ui.afterInit->visible(CSignOnDlg::IDC_FORGOT_PASSWORD));
-    EXPECT_TRUE(ui.afterInit->visible(CSignOnDlg::IDC_NEW_ACCOUNT));
-    EXPECT_EQ(ui.afterInit->text(CSignOnDlg::IDC_PROMPT), u"输入您的用户名和密码以登录到 Loopback。");
-    EXPECT_EQ(ui.afterInit->title(), u"Loopback 登录");
-
-    // The new-account link opens its address; a refusal with a text shows that text.
-    CSignOnDlg dialog;
-    dialog.SetUserName(u"ann");
-    dialog.SetPassword(u"pw");
-    dialog.SetReferer(u"https://r.test/TVO/1");
-    ui.scriptFor[CSignOnDlg::IDD] = [](ScriptedDialog& d) {
-        d.click(CSignOnDlg::IDC_NEW_ACCOUNT);
-        d.click(CSignOnDlg::IDC_CONNECTION_HELP); // no connection test program: the warning sound
-        d.click(IDOK);
-        d.click(CSignOnDlg::IDC_FORGET);
-        d.click(IDCANCEL);
-    };
-    EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
-    EXPECT_EQ(readFile(opened), "https://portal.test/join\n");
-    EXPECT_EQ(ui.sounds, std::vector<ui::Sound>{ui::Sound::Warning});
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_NE(ui.boxes[0].text.find(u"Bad password"), std::u16string::npos) << u8(ui.boxes[0].text);
-    EXPECT_EQ(ui.boxes[0].caption, CAPTION_216);
-    EXPECT_TRUE(dialog.ForgetRequested());
-    EXPECT_EQ(dialog.UserName(), u"");
-    EXPECT_EQ(dialog.Password(), u"");
-    // Only web addresses are opened.
-    EXPECT_FALSE(helperlib::openWebPage(u"file:///etc/passwd"));
-    EXPECT_FALSE(helperlib::openWebPage(u"javascript:alert(1)"));
-    EXPECT_EQ(readFile(opened), "https://portal.test/join\n");
-}
-
-TEST_F(SignOnDialog, TheManagePortalsLinkReloadsTheTextsAndStoredValues) {
-    start({});
-    settingsstore::writeDword(SIGN_IN, "Always Show Manage Portal Link", 1);
-    settingsstore::writeString(helperlib::ONLINE_KEY, helperlib::DEFAULT_SITE_ADDRESS_VALUE, portal(*home));
-    CPortal portal;
-    portal.Load();
-    CSignOnDlg dialog;
-    dialog.SetPortal(&portal);
-    dialog.SetUserName(u"typed");
-    std::u16string userAfter;
-    ui.scriptFor[CSignOnDlg::IDD] = [&](ScriptedDialog& d) {
-        d.click(CSignOnDlg::IDC_MANAGE_PORTALS);
-        userAfter = d.window().text(CSignOnDlg::IDC_USER);
-        d.click(IDCANCEL);
-    };
-    // The manage-sites dialog is closed: nothing reloads.
-    ui.scriptFor[287] = [](ScriptedDialog& d) { d.click(IDCANCEL); };
-    dialog.DoModal(nullptr);
-    EXPECT_EQ(userAfter, u"typed");
-    EXPECT_EQ(ui.dialogs, (std::vector<int>{207, 287}));
-}
-
-// ---- Token acquisition ----
-
-class TokenAcquisition : public SignOnBase {};
-
-TEST_F(TokenAcquisition, AValidCachedTokenIsUsedWithoutARequest) {
-    start({{TOKEN, {{"body", R"({"token": "NEW", "expires": 1900000000000, "ssl": false})"}}}});
-    cacheToken(u"ann", u"CACHED", static_cast<std::int32_t>(NOW + 3600));
     CSignOn session;
-    const TokenResult r = getToken(session);
-    EXPECT_EQ(r.hr, S_OK);
-    EXPECT_EQ(r.token, u"CACHED");
-    EXPECT_EQ(r.message, u"");
-    EXPECT_TRUE(asked(TOKEN).empty());
-    EXPECT_TRUE(ui.dialogs.empty());
-}
+    EXPECT_EQ(SignOnAccess::token(session), u"TOK");
+    EXPECT_EQ(SignOnAccess::username(session), u"ann");
+    EXPECT_EQ(SignOnAccess::password(session), u16(SECRET_PASSWORD));
+    EXPECT_EQ(SignOnAccess::referer(session), u"https://r.test/x");
+    EXPECT_EQ(SignOnAccess::organization(session), u"org");
+    EXPECT_TRUE(SignOnAccess::useSSL(session));
+    EXPECT_EQ(SignOnAccess::currentUser(session), u"Ann");
+    // Expired, yet not signed out by asking the time left.
+    EXPECT_EQ(session.TokenTimeRemaining(), -10);
+    EXPECT_EQ(SignOnAccess::token(session), u"TOK");
 
-TEST_F(TokenAcquisition, DecisionOrder) {
-    start({{TOKEN, {{"body", R"({"token": "NEW", "expires": 1900000000000, "ssl": false})"}}}});
-    // 59 seconds left: renewed from the stored state, S_FALSE with an empty message.
-    cacheToken(u"ann", u"OLD", static_cast<std::int32_t>(NOW + 59));
-    ASSERT_TRUE(SaveSessionState(u"ann", u16(PASSWORD).c_str(), u"https://r.test/TVO/1"));
-    {
-        CSignOn session;
-        const TokenResult r = getToken(session);
-        EXPECT_EQ(r.hr, S_FALSE);
-        EXPECT_EQ(r.token, u"NEW");
-        EXPECT_EQ(r.message, u"");
-        EXPECT_EQ(r.expiry, 1900000000);
-        EXPECT_TRUE(ui.dialogs.empty());
-        ASSERT_EQ(asked(TOKEN).size(), 1u);
-        EXPECT_EQ(asked(TOKEN)[0].second.rfind("username=ann&password=pa%20ss%26w%c3%b6rd%3d%2b&expiration=720&", 0),
-                  0u);
-    }
-    // No stored state: the dialog runs; cancelled, S_FALSE and no message.
-    SaveSessionState(u"", u"", u"");
-    CURLTokenManager().WriteTokenToCache(u"", u"", u"", u"", 0, u"", false, u"");
-    ui.scriptFor[CSignOnDlg::IDD] = [](ScriptedDialog& d) { d.click(IDCANCEL); };
-    {
-        CSignOn session;
-        const TokenResult r = getToken(session);
-        EXPECT_EQ(r.hr, S_FALSE);
-        EXPECT_EQ(r.token, u"<null>");
-        EXPECT_EQ(r.message, u""); // the cancelled dialog's
-        EXPECT_EQ(ui.dialogs, std::vector<int>{CSignOnDlg::IDD});
-    }
-    // Signed on in the dialog: S_OK, the token cached and the session state stored.
-    signOnAs(u"bob", u"secret");
-    {
-        CSignOn session;
-        const TokenResult r = getToken(session);
-        EXPECT_EQ(r.hr, S_OK);
-        EXPECT_EQ(r.token, u"NEW");
-        EXPECT_EQ(r.message, u"");
-        BSTR user = nullptr;
-        EXPECT_EQ(session.GetCurrentUser(&user), S_OK);
-        EXPECT_EQ(take(user), u"bob");
-    }
-    BSTR a = nullptr, b = nullptr, c = nullptr;
-    ASSERT_TRUE(ReadSessionState(&a, &b, &c));
-    EXPECT_EQ(take(a), u"bob");
-    EXPECT_EQ(take(b), u"secret");
-    EXPECT_EQ(take(c).rfind(u"https://", 0), 0u);
-    CSignOn later;
-    EXPECT_EQ(getToken(later).hr, S_OK); // from the cache
-}
-
-TEST_F(TokenAcquisition, TheWebTierSignsOnWithoutCredentials) {
-    start({{TOKEN, {{"body", R"({"token": "WEB", "expires": 1900000000000, "ssl": false})"}}}});
-    settingsstore::writeDword(CONNECTION, "Authentication", 2);
-    settingsstore::writeString(CONNECTION, "Username", "DOMAIN\\carol");
-    CSignOn session;
-    const TokenResult r = getToken(session);
-    EXPECT_EQ(r.hr, S_OK);
-    EXPECT_EQ(r.token, u"WEB");
-    ASSERT_EQ(asked(TOKEN).size(), 1u);
-    EXPECT_EQ(asked(TOKEN)[0].second.rfind("expiration=720&client=referer&referer=", 0), 0u);
-    BSTR user = nullptr;
-    EXPECT_EQ(session.GetCurrentUser(&user), S_OK);
-    EXPECT_EQ(take(user), u"DOMAIN\\carol");
-    EXPECT_TRUE(ui.dialogs.empty());
-
-    // A refusal leaves its message: E_FAIL.
-    servers.clear();
-    start({{TOKEN, {{"body", R"({"error": {"code": 403, "message": "No"}})"}}}});
-    CURLTokenManager().WriteTokenToCache(u"", u"", u"", u"", 0, u"", false, u"");
-    CSignOn refused;
-    const TokenResult f = getToken(refused);
-    EXPECT_EQ(f.hr, E_FAIL);
-    EXPECT_NE(f.message.find(u"No"), std::u16string::npos);
-}
-
-TEST_F(TokenAcquisition, TheOfflineGateAndBadOptions) {
-    start({{TOKEN, {{"body", R"({"token": "NEW", "expires": 1900000000000, "ssl": false})"}}}});
-    gHostPath = "/opt/maker/bin/Hollund";
-    for (std::optional<std::uint32_t> status : {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(0)}) {
-        if (status)
-            settingsstore::writeDword(CONNECTION, "Connection Status", *status);
-        CSignOn session;
-        const TokenResult r = getToken(session);
-        EXPECT_EQ(r.hr, E_FAIL);
-        EXPECT_EQ(r.token, u"");
-        EXPECT_EQ(r.referer, u"");
-        EXPECT_EQ(r.expiry, 0);
-        EXPECT_EQ(r.message, TEXT_206);
-    }
-    EXPECT_TRUE(ui.dialogs.empty());
-    EXPECT_TRUE(asked(TOKEN).empty());
-    gHostPath.clear();
-
-    // Option 2: E_INVALIDARG, nothing touched.
-    CSignOn session;
-    BSTR sentinel = SysAllocString(u"kept");
-    BSTR token = sentinel, referer = sentinel, message = sentinel, user = sentinel, password = sentinel;
-    std::int32_t expiry = 42;
-    const auto bad = static_cast<velkTokenOption>(2);
-    EXPECT_EQ(session.GetToken(0, bad, &token, &referer, &expiry, &message), E_INVALIDARG);
-    EXPECT_EQ(session.GetTokenWithCredentials(0, bad, u"a", u"b", &token, &referer, &expiry, &message), E_INVALIDARG);
-    EXPECT_EQ(session.GetCurrentToken(bad, &token, &referer, &expiry), E_INVALIDARG);
-    EXPECT_EQ(session.GetTokenCredentials(bad, &user, &password), E_INVALIDARG);
-    for (BSTR s : {token, referer, message, user, password})
-        EXPECT_EQ(s, sentinel);
-    EXPECT_EQ(expiry, 42);
-    SysFreeString(sentinel);
-}
-
-TEST_F(TokenAcquisition, GivenCredentials) {
-    start({{TOKEN, {{"body", R"({"token": "NEW", "expires": 1900000000000, "ssl": false})"}}}});
-    cacheToken(u"ann", u"CACHED", static_cast<std::int32_t>(NOW + 3600));
-    CSignOn session;
-    BSTR token = nullptr, referer = nullptr, message = nullptr;
-    std::int32_t expiry = 0;
-    // The same user and password: the cached token.
-    EXPECT_EQ(session.GetTokenWithCredentials(0, velkTokenOptionPortal, u"ann", u16(PASSWORD).c_str(), &token,
-                                              &referer, &expiry, &message),
-              S_OK);
-    EXPECT_EQ(take(token), u"CACHED");
-    SysFreeString(referer);
-    EXPECT_TRUE(asked(TOKEN).empty());
-    // Another user: signed out first, then a request for that user.
-    EXPECT_EQ(session.GetTokenWithCredentials(0, velkTokenOptionPortal, u"bob", u"pw", &token, &referer, &expiry,
-                                              &message),
-              S_OK);
-    EXPECT_EQ(take(token), u"NEW");
-    SysFreeString(referer);
-    ASSERT_EQ(asked(TOKEN).size(), 1u);
-    EXPECT_EQ(asked(TOKEN)[0].second.rfind("username=bob&password=pw&", 0), 0u);
-    EXPECT_EQ(take(message), u"");
-
-    // An OAuth portal: E_FAIL without a request.
-    settingsstore::writeDword(CONNECTION, "Supports OAuth", 1);
-    CSignOn oauth;
-    EXPECT_EQ(oauth.GetTokenWithCredentials(0, velkTokenOptionPortal, u"bob", u"pw", &token, &referer, &expiry,
-                                            &message),
-              E_FAIL);
-    EXPECT_EQ(asked(TOKEN).size(), 1u);
-}
-
-TEST_F(TokenAcquisition, OAuthRenewsFirstElseRunsTheDialog) {
-    start({{OAUTH_TOKEN,
-            {{"body",
-              R"({"access_token": "ACCESS", "refresh_token": "NEWREFRESH", "username": "oauth.user", "expires_in": 1800})"}}}},
-          "/http/portal/tervixuris.xml");
-    settingsstore::writeDword(CONNECTION, "Supports OAuth", 1);
-    std::vector<std::string> opened;
-    helperlib::setBrowserHostFactory([&] { return std::make_unique<ScriptedBrowser>(opened); });
-
-    // No stored tokens: the OAuth dialog runs and its code is exchanged.
-    {
-        CSignOn session;
-        const TokenResult r = getToken(session);
-        EXPECT_EQ(r.hr, S_OK);
-        EXPECT_EQ(r.token, u"ACCESS");
-        EXPECT_EQ(r.expiry, static_cast<std::int32_t>(NOW + 1800));
-    }
-    ASSERT_EQ(opened.size(), 1u);
-    // Only the scheme of the portal URL is the sharing URL's: the path's "http" stays.
-    const std::string url = opened[0];
-    const std::string base = portal(*home, "/http/portal/");
-    EXPECT_EQ(url.rfind(base + "sharing/oauth2/authorize?client_id=TervixDesktop&redirect_uri=http%3A%2F%2F127.0.0.1%3A9%2Foauth2%2Fcallback&response_type=code&state=", 0), 0u) << url;
-    EXPECT_FALSE(parameter(url, "state").empty());
-    EXPECT_FALSE(parameter(url, "code_challenge").empty());
-    EXPECT_EQ(parameter(url, "code_challenge_method"), "S256");
-    EXPECT_EQ(ui.dialogs, std::vector<int>{COAuthSignOnDlg::IDD});
-
-    // Auto sign-in with stored tokens: renewed without a dialog.
-    ASSERT_TRUE(SaveSessionState(u"ACCESS", u16(REFRESH).c_str(), u"https://r.test/TVO/2"));
-    {
-        CSignOn session;
-        BSTR user = nullptr;
-        ASSERT_EQ(session.SetSignonProperties(velkTokenOptionPortal, u"x", u"y", VARIANT_TRUE, VARIANT_TRUE,
-                                              VARIANT_TRUE),
-                  E_INVALIDARG); // stored values of an OAuth portal are not set by hand
-        SysFreeString(user);
-    }
-    CURLTokenManager().WriteTokenToCache(u"ACCESS", u16(REFRESH).c_str(), u"https://r.test/TVO/2", u"", 0, u"", false,
-                                         u"oauth.user");
-    const std::size_t before = asked(OAUTH_TOKEN).size();
-    {
-        CSignOn session;
-        const TokenResult r = getToken(session);
-        EXPECT_EQ(r.hr, S_FALSE); // the renewal at the start
-        EXPECT_EQ(r.token, u"ACCESS");
-    }
-    const auto posts = asked(OAUTH_TOKEN);
-    ASSERT_EQ(posts.size(), before + 1);
-    EXPECT_EQ(posts.back().second, "client_id=TervixDesktop&redirect_uri=urn%3aietf%3awg%3aoauth%3a2.0%3aoob"
-                                   "&grant_type=refresh_token&refresh_token=refresh%26tok%20en");
-    EXPECT_EQ(ui.dialogs.size(), 1u);
-}
-
-TEST_F(TokenAcquisition, AFailedOAuthExchange) {
-    start({{OAUTH_TOKEN, {{"status", 400}, {"body", R"({"error": "invalid_grant"})"}}}});
-    settingsstore::writeDword(CONNECTION, "Supports OAuth", 1);
-    std::vector<std::string> opened;
-    helperlib::setBrowserHostFactory([&] { return std::make_unique<ScriptedBrowser>(opened); });
-    CSignOn session;
-    const TokenResult r = getToken(session);
-    EXPECT_EQ(r.hr, E_FAIL);
-    EXPECT_EQ(r.message, TEXT_206);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, TEXT_206);
-    EXPECT_EQ(ui.boxes[0].caption, CAPTION_216);
-    EXPECT_EQ(ui.boxes[0].flags & 0xF0u, WARNING_ICON);
+    EXPECT_EQ(SignOnAccess::validate(session), 0);
+    EXPECT_EQ(SignOnAccess::token(session), u"");
+    EXPECT_EQ(SignOnAccess::referer(session), u"");
+    EXPECT_EQ(SignOnAccess::organization(session), u"");
+    EXPECT_FALSE(SignOnAccess::useSSL(session));
+    EXPECT_EQ(SignOnAccess::expires(session), 0);
+    EXPECT_EQ(SignOnAccess::username(session), u"ann");
     EXPECT_EQ(session.TokenTimeRemaining(), -1);
+    // The cache now holds no token: a new session starts signed out.
+    CSignOn next;
+    EXPECT_EQ(SignOnAccess::token(next), u"");
+    const std::string seen = readFile(record);
+    EXPECT_NE(seen.find("TervixConnection 998"), std::string::npos) << seen;
 }
 
-// ---- The imagery token ----
-
-class Imagery : public SignOnBase {};
-
-TEST_F(Imagery, TheTokenIsAskedOnceAndExpiresAfterEachCall) {
-    start({});
-    std::vector<std::u16string> asked;
-    std::u16string answer;
-    helperlib::setImageryTokenProviderFactory([&] { return std::make_unique<FixedImageryProvider>(answer, asked); });
+TEST_F(Session, ATokenIsValidUntilSixtySecondsBeforeItsExpiry) {
+    listPortal();
+    const std::pair<std::int64_t, int> cases[] = {{59, 0}, {60, 1}, {61, 1}, {3600, 1}, {0, 0}, {-5, 0}};
+    for (const auto& [left, valid] : cases) {
+        SCOPED_TRACE(left);
+        CSignOn session;
+        SignOnAccess::token(session) = u"TOK";
+        SignOnAccess::expires(session) = static_cast<std::int32_t>(gNow + left);
+        EXPECT_EQ(session.TokenTimeRemaining(), left);
+        EXPECT_EQ(SignOnAccess::validate(session), valid);
+        EXPECT_EQ(SignOnAccess::token(session), valid ? u"TOK" : u"");
+    }
+    // No token, or no expiry known.
     CSignOn session;
-    // No token yet: denied, and asked again at the next call.
-    EXPECT_EQ(getToken(session, velkTokenOptionImagery).hr, E_ACCESSDENIED);
-    answer = u"IMG";
-    BSTR token = nullptr, referer = nullptr;
-    std::int32_t expiry = 0;
-    EXPECT_EQ(session.GetCurrentToken(velkTokenOptionImagery, &token, &referer, &expiry), S_OK);
-    EXPECT_EQ(take(token), u"IMG");
-    EXPECT_EQ(take(referer), u"");
-    EXPECT_EQ(expiry, static_cast<std::int32_t>(NOW + 1440));
-    now += 100;
-    answer = u"OTHER";
-    EXPECT_EQ(session.GetCurrentToken(velkTokenOptionImagery, &token, &referer, &expiry), S_OK);
-    EXPECT_EQ(take(token), u"IMG");
-    SysFreeString(referer);
-    EXPECT_EQ(expiry, static_cast<std::int32_t>(NOW + 100 + 1440));
-    EXPECT_EQ(asked, (std::vector<std::u16string>{helperlib::CALLER_KEY, helperlib::CALLER_KEY}));
+    EXPECT_EQ(session.TokenTimeRemaining(), -1);
+    EXPECT_EQ(SignOnAccess::validate(session), 0);
+    SignOnAccess::token(session) = u"TOK";
+    EXPECT_EQ(session.TokenTimeRemaining(), -1);
+    EXPECT_EQ(SignOnAccess::validate(session), 0);
+    EXPECT_EQ(SignOnAccess::softSignOut(session, static_cast<velkTokenOption>(2)), 0);
 }
 
-TEST_F(Imagery, ImageURIsAndTheirStyleRecords) {
-    start({{METADATA, {{"answers", json::array({json{{"body", R"({"imageUri": "https://tiles.test/a/{quadkey}"})"}},
-                                               json{{"body", R"({"imageUri": "https://tiles.test/r/{quadkey}"})"}},
-                                               json{{"body", R"({"imageUri": "https://tiles.test/r2/{quadkey}"})"}},
-                                               json{{"body", R"({"error": {"code": 401, "message": "x"}})"}}})}}}});
-    std::vector<std::u16string> asked;
-    helperlib::setImageryTokenProviderFactory(
-        [&] { return std::make_unique<FixedImageryProvider>(u"t&k n", asked); });
-    struct Out {
-        HRESULT hr;
-        std::u16string token, referer, uri;
-        std::int32_t expiry;
+TEST_F(Session, EveryRefererIsNew) {
+    CSignOn session;
+    const std::u16string a = SignOnAccess::referer(session, u"TVO");
+    const std::u16string b = SignOnAccess::referer(session, u"TVO");
+    EXPECT_NE(a, b);
+    const std::regex form("https://www\\.velk\\.example/TVO/[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-"
+                          "[0-9A-F]{12}");
+    EXPECT_TRUE(std::regex_match(u8(a), form)) << u8(a);
+    EXPECT_TRUE(std::regex_match(u8(b), form)) << u8(b);
+}
+
+TEST_F(Session, SignOut) {
+    const std::string key = hostKey(listPortal());
+    auto signedOn = [&](CSignOn& s) {
+        SignOnAccess::token(s) = u"TOK";
+        SignOnAccess::expires(s) = static_cast<std::int32_t>(gNow + 3600);
+        SignOnAccess::referer(s) = u"https://r.test/";
+        SignOnAccess::organization(s) = u"org";
+        SignOnAccess::username(s) = u"ann";
+        SignOnAccess::password(s) = u16(SECRET_PASSWORD);
+        SignOnAccess::autoSign(s) = true;
+        settingsstore::createKey(key);
+        settingsstore::writeDword(key, "AutoSign", 1);
+        ASSERT_TRUE(SaveSessionState(u"ann", u16(SECRET_PASSWORD).c_str(), u"https://r.test/"));
     };
-    CSignOn session;
-    const auto imageURI = [&](const char16_t* style) {
-        BSTR token = nullptr, referer = nullptr, uri = nullptr;
-        Out o{E_UNEXPECTED, {}, {}, {}, -7};
-        o.hr = session.GetImageURI(0, style, &token, &referer, &o.expiry, &uri);
-        o.token = take(token);
-        o.referer = take(referer);
-        o.uri = take(uri);
-        return o;
-    };
-    const Out first = imageURI(u"Aerial");
-    EXPECT_EQ(first.hr, S_OK);
-    EXPECT_EQ(first.uri, u"https://tiles.test/a/{quadkey}");
-    EXPECT_EQ(first.expiry, static_cast<std::int32_t>(NOW + 1440));
-    // From its record, with its old expiry, even after it.
-    now += 5000;
-    const Out again = imageURI(u"Aerial");
-    EXPECT_EQ(again.uri, first.uri);
-    EXPECT_EQ(again.expiry, first.expiry);
-    // "road" is no style record: asked every time.
-    EXPECT_EQ(imageURI(u"road").uri, u"https://tiles.test/r/{quadkey}");
-    EXPECT_EQ(imageURI(u"road").uri, u"https://tiles.test/r2/{quadkey}");
-    // Only an error record: S_OK, outputs untouched.
-    const Out error = imageURI(u"Road");
-    EXPECT_EQ(error.hr, S_OK);
-    EXPECT_EQ(error.uri, u"<null>");
-    EXPECT_EQ(error.token, u"<null>");
-    EXPECT_EQ(error.expiry, -7);
-    std::vector<std::string> paths;
-    for (const json& r : service->requests())
-        if (r["method"] != "HEAD") // the request layer's probes
-            paths.push_back(r["path"].get<std::string>());
-    const std::string metadata = std::string(METADATA) + "?token=t%26k%20n&style=";
-    EXPECT_EQ(paths, (std::vector<std::string>{metadata + "Aerial", metadata + "road", metadata + "road",
-                                               metadata + "Road"}));
-    for (const json& r : service->requests())
-        EXPECT_EQ(r["headers"]["User-Agent"], "Tervix Bing URI");
-}
-
-TEST_F(Imagery, FailuresOfTheMetadataRequest) {
-    start({{METADATA, {{"status", 500}}}});
-    std::vector<std::u16string> asked;
-    CSignOn session;
-    BSTR token = nullptr, referer = nullptr, uri = nullptr;
-    std::int32_t expiry = 0;
-    // The default provider gives no token.
-    EXPECT_EQ(session.GetImageURI(0, u"Aerial", &token, &referer, &expiry, &uri), E_ACCESSDENIED);
-    helperlib::setImageryTokenProviderFactory([&] { return std::make_unique<FixedImageryProvider>(u"T", asked); });
-    EXPECT_EQ(session.GetImageURI(0, u"Aerial", &token, &referer, &expiry, &uri), E_FAIL);
-    EXPECT_EQ(uri, nullptr);
-}
-
-// ---- End to end ----
-
-TEST_F(TokenAcquisition, EndToEndTheSecretsGoOnlyToThePortal) {
-    start({{TOKEN, {{"body", R"({"token": "TOK", "expires": 1900000000000, "ssl": false})"}}},
-           {OAUTH_TOKEN,
-            {{"body",
-              R"({"access_token": "ACCESS", "refresh_token": "refresh&tok en", "username": "oauth.user", "expires_in": 1800})"}}}});
-    // Signed on through the dialog, saving the password.
-    ui.scriptFor[CSignOnDlg::IDD] = [](ScriptedDialog& d) {
-        d.edit(CSignOnDlg::IDC_USER, u"ann");
-        d.edit(CSignOnDlg::IDC_PASSWORD, u16(PASSWORD));
-        d.check(CSignOnDlg::IDC_AUTO_SIGN, true);
-        d.click(IDOK);
+    auto sessionState = [] {
+        BSTR a = nullptr, b = nullptr, c = nullptr;
+        const bool ok = ReadSessionState(&a, &b, &c);
+        SysFreeString(a);
+        SysFreeString(b);
+        SysFreeString(c);
+        return ok;
     };
     {
-        CSignOn session;
-        EXPECT_EQ(getToken(session).hr, S_OK);
+        CSignOn s;
+        signedOn(s);
+        EXPECT_EQ(s.SignOut(static_cast<velkTokenOption>(2)), E_INVALIDARG);
+        EXPECT_EQ(SignOnAccess::token(s), u"TOK");
+        EXPECT_EQ(settingsstore::readDword(settingsstore::Hive::CurrentUser, key, "AutoSign"), 1u);
+        EXPECT_TRUE(sessionState());
     }
-    // A new session past the expiry renews from the stored state.
-    now = 1900000000;
     {
-        CSignOn session;
-        const TokenResult r = getToken(session);
-        EXPECT_EQ(r.hr, S_FALSE);
-        EXPECT_EQ(r.token, u"TOK");
-        BSTR user = nullptr, password = nullptr;
-        VARIANT_BOOL saveUser = 0, savePassword = 0, autoSign = 0;
-        EXPECT_EQ(session.GetSignonProperties(velkTokenOptionPortal, &user, &password, &saveUser, &savePassword,
-                                              &autoSign),
-                  S_OK);
-        EXPECT_EQ(take(password), u16(PASSWORD)); // the renewal kept the stored values
-        SysFreeString(user);
-        EXPECT_EQ(autoSign, VARIANT_TRUE);
+        // The web tier keeps its sign-in.
+        settingsstore::writeDword(CONNECTION, "Authentication", 1);
+        CSignOn s;
+        signedOn(s);
+        EXPECT_EQ(s.SignOut(velkTokenOptionPortal), S_OK);
+        EXPECT_EQ(SignOnAccess::token(s), u"TOK");
+        EXPECT_TRUE(SignOnAccess::autoSign(s));
+        EXPECT_TRUE(sessionState());
+        settingsstore::writeDword(CONNECTION, "Authentication", 0);
     }
-    EXPECT_EQ(ui.dialogs, std::vector<int>{CSignOnDlg::IDD});
-    // Then an OAuth sign-on through the browser (after a sign-out, which ends auto sign-in).
     {
-        CSignOn session;
-        EXPECT_EQ(session.SignOut(velkTokenOptionPortal), S_OK);
+        CSignOn s;
+        signedOn(s);
+        EXPECT_EQ(s.SignOut(velkTokenOptionPortal), S_OK);
+        EXPECT_EQ(SignOnAccess::token(s), u"");
+        EXPECT_EQ(SignOnAccess::referer(s), u"");
+        EXPECT_EQ(SignOnAccess::organization(s), u"");
+        EXPECT_EQ(SignOnAccess::expires(s), 0);
+        EXPECT_FALSE(SignOnAccess::autoSign(s));
+        EXPECT_EQ(SignOnAccess::username(s), u"ann");
+        EXPECT_EQ(SignOnAccess::password(s), u16(SECRET_PASSWORD));
+        EXPECT_EQ(settingsstore::readDword(settingsstore::Hive::CurrentUser, key, "AutoSign"), 0u);
+        EXPECT_FALSE(sessionState());
     }
+}
+
+TEST_F(Session, ClearingTheSessionStateDropsTheServerCredentials) {
+    listPortal();
+    settingsstore::writeBinary(SIGN_IN, "ServerSessionCache", {1, 2, 3});
+    ASSERT_TRUE(SaveSessionState(u"ann", u16(SECRET_PASSWORD).c_str(), u"https://r.test/"));
+    CSignOn s;
+    SignOnAccess::token(s) = u"TOK";
+    SignOnAccess::expires(s) = static_cast<std::int32_t>(gNow + 3600);
+    SignOnAccess::cache(s);
+    EXPECT_EQ(s.ClearSessionState(), S_OK);
+    EXPECT_EQ(SignOnAccess::token(s), u"");
+    EXPECT_FALSE(settingsstore::readBinary(settingsstore::Hive::CurrentUser, SIGN_IN, "ServerSessionCache"));
+    BSTR a = nullptr, b = nullptr, c = nullptr;
+    EXPECT_FALSE(ReadSessionState(&a, &b, &c));
+    EXPECT_EQ(SignOnAccess::token(*std::make_unique<CSignOn>()), u"");
+}
+
+TEST_F(Session, GettersCopiesAndThePortalObject) {
+    const std::string origin = listPortal();
+    CSignOn s;
+    SignOnAccess::organization(s) = u"org";
+    SignOnAccess::useSSL(s) = true;
+    VARIANT_BOOL ssl = 0;
+    EXPECT_EQ(s.GetUseSSL(&ssl), S_OK);
+    EXPECT_EQ(ssl, VARIANT_TRUE);
+    BSTR organization = nullptr;
+    EXPECT_EQ(s.GetUsersOrganization(&organization), S_OK);
+    EXPECT_EQ(take(organization), u"org");
+    BSTR url = nullptr;
+    EXPECT_EQ(s.GetURI(velkURLTypePortal, &url), S_OK);
+    EXPECT_EQ(take(url), u16(origin + "/portal/"));
+    url = nullptr;
+    EXPECT_EQ(s.GetURI(static_cast<velkURLType>(42), &url), S_OK);
+    EXPECT_EQ(url, nullptr);
+
+    // Copies share the host's portal object and duplicate the rest.
+    CPortal portal;
+    s.SetPortal(&portal);
+    CSignOn copy(s);
+    EXPECT_EQ(SignOnAccess::portal(copy), &portal);
+    EXPECT_EQ(SignOnAccess::organization(copy), u"org");
+    SignOnAccess::organization(copy) = u"other";
+    EXPECT_EQ(SignOnAccess::organization(s), u"org");
+    CSignOn assigned;
+    assigned = copy;
+    EXPECT_EQ(SignOnAccess::organization(assigned), u"other");
+    EXPECT_EQ(SignOnAccess::portal(assigned), &portal);
+    s.SetPortal(nullptr);
+    EXPECT_EQ(SignOnAccess::portal(s), nullptr);
+
+    // The OAuth test reads the settings, with or without a portal object.
+    EXPECT_FALSE(SignOnAccess::isOAuthPortal(s));
     settingsstore::writeDword(CONNECTION, "Supports OAuth", 1);
-    CURLTokenManager().WriteTokenToCache(u"", u"", u"", u"", 0, u"", false, u"");
-    std::vector<std::string> opened;
-    helperlib::setBrowserHostFactory([&] { return std::make_unique<ScriptedBrowser>(opened); });
-    {
-        CSignOn session;
-        EXPECT_EQ(getToken(session).hr, S_OK);
-    }
-    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(SignOnAccess::isOAuthPortal(s));
+    EXPECT_TRUE(SignOnAccess::isOAuthPortal(copy));
+}
 
-    const std::string encodedPassword = "pa%20ss%26w%c3%b6rd%3d%2b";
-    const std::string encodedRefresh = "refresh%26tok%20en";
-    int withPassword = 0;
-    for (const WebServer* s : {service, home}) {
-        for (const json& r : s->requests()) {
-            const std::string path = r["path"].get<std::string>();
-            const std::string body = decode64(r.value("body", std::string()));
-            for (const std::string& secret : {std::string(PASSWORD), encodedPassword, std::string(REFRESH),
-                                              encodedRefresh, std::string("pa ss")})
-                EXPECT_EQ(path.find(secret), std::string::npos) << path;
-            if (body.find(encodedPassword) != std::string::npos) {
-                ++withPassword;
-                EXPECT_EQ(r["method"], "POST");
-                EXPECT_EQ(s, service);
-            }
-            EXPECT_EQ(body.find(PASSWORD), std::string::npos);
-            EXPECT_EQ(body.find(REFRESH), std::string::npos);
+// ---------------------------------------------------------------------------------------------
+// Stored sign-in values
+
+using SignInValues = SignOnTest;
+
+struct Loaded {
+    std::u16string user, password;
+    bool hasUser = true, hasPassword = true, autoSign = true;
+};
+
+Loaded load(CSignOn& s) {
+    Loaded l;
+    BSTR user = nullptr, password = nullptr;
+    s.CheckLoadTVOSignInInfo(&user, &password, &l.hasUser, &l.hasPassword, &l.autoSign);
+    l.user = take(user);
+    l.password = take(password);
+    return l;
+}
+
+TEST_F(SignInValues, StoredAndReadBack) {
+    const std::string key = hostKey(listPortal());
+    const std::u16string pw = u16(SECRET_PASSWORD);
+    struct Case {
+        const char* what;
+        const char16_t* user;
+        VARIANT_BOOL saveUser, savePassword, autoSign;
+        Loaded expected;
+        std::optional<std::size_t> userBytes; // the stored Username's size, none when missing
+    } cases[] = {
+        {"all", u"ann", VARIANT_TRUE, VARIANT_TRUE, VARIANT_TRUE, {u"ann", pw, true, true, true}, std::nullopt},
+        {"empty user stored empty", u"", VARIANT_TRUE, VARIANT_TRUE, VARIANT_FALSE, {u"", pw, false, true, false}, 0},
+        {"flag 1 is off", u"ann", 1, 1, 1, {u"", u"", false, false, false}, std::nullopt},
+        {"nothing saved", u"ann", VARIANT_FALSE, VARIANT_FALSE, VARIANT_TRUE, {u"", u"", false, false, true},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSignOn s;
+        EXPECT_EQ(s.SetSignonProperties(velkTokenOptionPortal, c.user, pw.c_str(), c.saveUser, c.savePassword,
+                                        c.autoSign),
+                  S_OK);
+        EXPECT_EQ(SignOnAccess::currentUser(s), c.user);
+        const Loaded l = load(s);
+        EXPECT_EQ(l.user, c.expected.user);
+        EXPECT_EQ(l.password, c.expected.password);
+        EXPECT_EQ(l.hasUser, c.expected.hasUser);
+        EXPECT_EQ(l.hasPassword, c.expected.hasPassword);
+        EXPECT_EQ(l.autoSign, c.expected.autoSign);
+        const auto stored = settingsstore::readBinary(settingsstore::Hive::CurrentUser, key, "Username");
+        if (c.userBytes) {
+            EXPECT_EQ(stored ? stored->size() : 99u, *c.userBytes);
+        }
+        EXPECT_EQ(settingsstore::readDword(settingsstore::Hive::CurrentUser, key, "AutoSign"),
+                  c.autoSign == VARIANT_TRUE ? 1u : 0u);
+    }
+
+    // AutoSign other than 1 is off; a value of another type or that does not unprotect is empty.
+    settingsstore::writeDword(key, "AutoSign", 2);
+    settingsstore::writeString(key, "Username", "ann");
+    settingsstore::writeBinary(key, "Password", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    CSignOn s;
+    Loaded l = load(s);
+    EXPECT_FALSE(l.autoSign);
+    EXPECT_FALSE(l.hasUser);
+    EXPECT_FALSE(l.hasPassword);
+    settingsstore::writeBinary(key, "Password", std::vector<std::uint8_t>(2049, 7));
+    EXPECT_FALSE(load(s).hasPassword);
+
+    // The properties: the session's user, the stored password and flags.
+    EXPECT_EQ(s.SetSignonProperties(velkTokenOptionPortal, u"bob", pw.c_str(), VARIANT_TRUE, VARIANT_TRUE,
+                                    VARIANT_FALSE),
+              S_OK);
+    SignOnAccess::currentUser(s) = u"Bob B.";
+    BSTR user = nullptr, password = nullptr;
+    VARIANT_BOOL saveUser = 5, savePassword = 5, autoSign = 5;
+    EXPECT_EQ(s.GetSignonProperties(velkTokenOptionPortal, &user, &password, &saveUser, &savePassword, &autoSign), S_OK);
+    EXPECT_EQ(take(user), u"Bob B.");
+    EXPECT_EQ(take(password), pw);
+    EXPECT_EQ(saveUser, VARIANT_TRUE);
+    EXPECT_EQ(savePassword, VARIANT_TRUE);
+    EXPECT_EQ(autoSign, VARIANT_FALSE);
+    // The web tier signs on by itself.
+    settingsstore::writeDword(CONNECTION, "Authentication", 1);
+    EXPECT_EQ(s.GetSignonProperties(velkTokenOptionPortal, &user, &password, &saveUser, &savePassword, &autoSign), S_OK);
+    SysFreeString(user);
+    SysFreeString(password);
+    EXPECT_EQ(autoSign, VARIANT_TRUE);
+    settingsstore::writeDword(CONNECTION, "Authentication", 0);
+    EXPECT_EQ(s.GetSignonProperties(velkTokenOptionImagery, &user, &password, &saveUser, &savePassword, &autoSign),
+              E_INVALIDARG);
+    EXPECT_EQ(s.SetSignonProperties(velkTokenOptionImagery, u"x", u"y", 0, 0, 0), E_INVALIDARG);
+}
+
+TEST_F(SignInValues, AnOAuthPortalKeepsTheCallersOutputs) {
+    listPortal();
+    CSignOn s;
+    ASSERT_EQ(s.SetSignonProperties(velkTokenOptionPortal, u"ann", u"pw", VARIANT_TRUE, VARIANT_TRUE, VARIANT_TRUE),
+              S_OK);
+    settingsstore::writeDword(CONNECTION, "Supports OAuth", 1);
+    BSTR callerUser = SysAllocString(u"mine");
+    BSTR callerPassword = SysAllocString(u"mine too");
+    BSTR user = callerUser, password = callerPassword;
+    VARIANT_BOOL saveUser = 7, savePassword = 7, autoSign = 7;
+    EXPECT_EQ(s.GetSignonProperties(velkTokenOptionPortal, &user, &password, &saveUser, &savePassword, &autoSign),
+              S_FALSE);
+    EXPECT_EQ(user, callerUser);
+    EXPECT_EQ(password, callerPassword);
+    EXPECT_EQ(saveUser, 7);
+    EXPECT_EQ(savePassword, 7);
+    EXPECT_EQ(autoSign, VARIANT_TRUE);
+    SysFreeString(callerUser);
+    SysFreeString(callerPassword);
+    EXPECT_EQ(s.SetSignonProperties(velkTokenOptionPortal, u"bob", u"x", 0, 0, 0), E_INVALIDARG);
+    EXPECT_EQ(load(s).user, u"ann");
+}
+
+TEST_F(SignInValues, PortalsOnOneHostShareTheirValues) {
+    const std::string origin = listPortal();
+    {
+        CSignOn s;
+        ASSERT_EQ(s.SetSignonProperties(velkTokenOptionPortal, u"ann", u16(SECRET_PASSWORD).c_str(), VARIANT_TRUE,
+                                        VARIANT_TRUE, VARIANT_TRUE),
+                  S_OK);
+    }
+    EXPECT_TRUE(settingsstore::readBinary(settingsstore::Hive::CurrentUser, hostKey(origin), "Username"));
+    setPortal(origin + "/other/arcgis/");
+    CSignOn s;
+    EXPECT_EQ(load(s).user, u"ann");
+    setPortal("https://other.test:" + origin.substr(origin.rfind(':') + 1) + "/portal/");
+    EXPECT_EQ(load(s).user, u"");
+}
+
+TEST_F(SignInValues, ProxyCredentials) {
+    auto store = [](const char16_t* text) {
+        VARIANT record;
+        VariantInit(&record);
+        ASSERT_EQ(EncryptString(helperlib::CALLER_KEY, text, &record), S_OK);
+        const auto* data = static_cast<const std::uint8_t*>(record.parray->pvData);
+        settingsstore::writeBinary(SIGN_IN, "ProxyCache",
+                                   std::vector<std::uint8_t>(data, data + record.parray->rgsabound[0].cElements));
+        VariantClear(&record);
+    };
+    CSignOn s;
+    BSTR user = nullptr, password = nullptr;
+    EXPECT_EQ(s.GetProxyCredentials(&user, nullptr), E_POINTER);
+    EXPECT_EQ(s.GetProxyCredentials(nullptr, &password), E_POINTER);
+    EXPECT_EQ(s.GetProxyCredentials(&user, &password), S_FALSE); // nothing stored
+    store(u"u|p|q");
+    EXPECT_EQ(s.GetProxyCredentials(&user, &password), S_OK);
+    EXPECT_EQ(take(user), u"u");
+    EXPECT_EQ(take(password), u"p|q");
+    user = password = nullptr;
+    store(u"up");
+    EXPECT_EQ(s.GetProxyCredentials(&user, &password), S_FALSE);
+    EXPECT_EQ(user, nullptr);
+    EXPECT_EQ(password, nullptr);
+    settingsstore::writeBinary(SIGN_IN, "ProxyCache", std::vector<std::uint8_t>(1025, 1));
+    EXPECT_EQ(s.GetProxyCredentials(&user, &password), S_FALSE);
+    settingsstore::writeString(SIGN_IN, "ProxyCache", "u|p");
+    EXPECT_EQ(s.GetProxyCredentials(&user, &password), S_FALSE);
+    EXPECT_EQ(user, nullptr);
+}
+
+TEST_F(SignInValues, TheRefreshTokenAndPasswordAreStoredOnlyProtected) {
+    listPortal();
+    CSignOn s;
+    SignOnAccess::username(s) = u"AT-access";
+    SignOnAccess::password(s) = u16(SECRET_REFRESH);
+    SignOnAccess::token(s) = u"AT-access";
+    SignOnAccess::expires(s) = static_cast<std::int32_t>(gNow + 3600);
+    SignOnAccess::saveUsername(s) = true;
+    SignOnAccess::savePassword(s) = true;
+    SignOnAccess::writeSignOnInfo(s);
+    SignOnAccess::cache(s);
+    ASSERT_TRUE(SaveSessionState(u"AT-access", u16(SECRET_REFRESH).c_str(), u"https://r.test/"));
+    EXPECT_EQ(load(s).password, u16(SECRET_REFRESH));
+    CSignOn next;
+    EXPECT_EQ(SignOnAccess::password(next), u16(SECRET_REFRESH));
+    // TearDown scans the settings and the temporary folder.
+}
+
+// ---------------------------------------------------------------------------------------------
+// The OAuth dialog with a scripted browser
+
+// A browser that plays its steps when the dialog starts, and records what it opened.
+class ScriptedBrowser final : public BrowserHost {
+public:
+    struct Log {
+        std::vector<std::u16string> opened;
+        int closed = 0;
+    };
+    using Step = std::function<void(BrowserEvents&)>;
+    ScriptedBrowser(std::vector<Step> steps, Log& log, std::u16string redirect)
+        : steps_(std::move(steps)), log_(log), redirect_(std::move(redirect)) {}
+    std::u16string RedirectURI() const override { return redirect_; }
+    bool Open(std::u16string_view url) override {
+        log_.opened.emplace_back(url);
+        return true;
+    }
+    void Run(BrowserEvents& events) override {
+        for (const Step& step : steps_) {
+            if (events.Ended())
+                return;
+            step(events);
         }
     }
-    EXPECT_EQ(withPassword, 2);
-    EXPECT_FALSE(storedInTheClear(PASSWORD));
-    EXPECT_FALSE(storedInTheClear(REFRESH));
+    void Close() override { ++log_.closed; }
+
+private:
+    std::vector<Step> steps_;
+    Log& log_;
+    std::u16string redirect_;
+};
+
+ScriptedBrowser::Step navigate(std::u16string url, bool top = true) {
+    return [url = std::move(url), top](BrowserEvents& e) { e.NavigationComplete(url, top); };
+}
+
+class OAuthDialog : public SignOnTest {
+protected:
+    struct Run {
+        int result = 0;
+        std::u16string access, refresh, user;
+        bool ssl = false;
+        std::int32_t expires = 0;
+        bool autoSign = false;
+    };
+    // Runs the dialog with the browser's steps (`$S` in a URL is the request's state).
+    Run run(std::vector<std::function<ScriptedBrowser::Step(const OAuthRequest&)>> steps, bool autoSign = false,
+            std::u16string redirect = REDIRECT) {
+        std::shared_ptr<OAuthRequest> made = std::make_shared<OAuthRequest>();
+        helperlib::setBrowserHostFactory([&, made, redirect] {
+            std::vector<ScriptedBrowser::Step> played;
+            for (auto& make : steps)
+                played.push_back([make, made](BrowserEvents& e) { make(*made)(e); });
+            return std::make_unique<ScriptedBrowser>(std::move(played), browser, redirect);
+        });
+        COAuthSignOnDlg dialog;
+        dialog.SetAutoSignIn(autoSign);
+        EXPECT_TRUE(dialog.CreateRequest(made.get()));
+        request = *made;
+        dialog.SetRequest(u"https://portal.test/portal/sharing/oauth2/authorize?x=1", u"client id&1",
+                          made->redirect_uri.c_str(), *made);
+        Run r;
+        r.result = dialog.DoModal(nullptr);
+        BSTR a = nullptr, b = nullptr, c = nullptr;
+        EXPECT_TRUE(dialog.GetResults(&a, &b, &c, &r.ssl, &r.expires));
+        r.access = take(a);
+        r.refresh = take(b);
+        r.user = take(c);
+        dialog.GetAutoSignIn(&r.autoSign);
+        EXPECT_TRUE(leftFiles("OAT").empty());
+        return r;
+    }
+    static std::function<ScriptedBrowser::Step(const OAuthRequest&)> to(std::u16string url, bool top = true) {
+        return [url, top](const OAuthRequest& req) {
+            std::u16string u = url;
+            const std::size_t at = u.find(u"$S");
+            if (at != std::u16string::npos)
+                u.replace(at, 2, req.state);
+            return navigate(u, top);
+        };
+    }
+    static std::function<ScriptedBrowser::Step(const OAuthRequest&)> failLoad() {
+        return [](const OAuthRequest&) { return [](BrowserEvents& e) { e.NavigationError(); }; };
+    }
+    std::string body(std::size_t i = 0) {
+        const auto p = posts();
+        return i < p.size() ? decode64(p[i]["body"].get<std::string>()) : std::string("<none>");
+    }
+
+    ScriptedBrowser::Log browser;
+    OAuthRequest request;
+};
+
+TEST_F(OAuthDialog, TheCodeIsExchangedWithItsVerifier) {
+    startPortal(GOOD_ANSWER);
+    const Run r = run({to(u"http://127.0.0.1:5555/oauth2/callback?code=C%2B1%20x&state=$S&extra=1")}, true);
+    EXPECT_EQ(r.result, IDOK);
+    EXPECT_EQ(r.access, u"AT");
+    EXPECT_EQ(r.refresh, u"RT");
+    EXPECT_EQ(r.user, u"ann");
+    EXPECT_TRUE(r.ssl);
+    EXPECT_EQ(r.expires, gNow + 7200);
+    EXPECT_TRUE(r.autoSign);
+    ASSERT_TRUE(ui.afterInit);
+    EXPECT_EQ(ui.afterInit->title(), u"Tervix 登录");
+    EXPECT_TRUE(ui.afterInit->checked(COAuthSignOnDlg::IDC_AUTO_SIGN_IN));
+    EXPECT_EQ(ui.afterInit->text(COAuthSignOnDlg::IDC_AUTO_SIGN_IN), u"自动登录");
+    EXPECT_FALSE(ui.afterInit->visible(COAuthSignOnDlg::IDC_ERROR_TEXT));
+    EXPECT_EQ(ui.dialogs, std::vector<int>{293});
+    EXPECT_EQ(browser.opened, std::vector<std::u16string>{u"https://portal.test/portal/sharing/oauth2/authorize?x=1"});
+
+    ASSERT_EQ(posts().size(), 1u);
+    const json post = posts()[0];
+    EXPECT_EQ(post["path"], OAUTH_TOKEN);
+    EXPECT_EQ(post["headers"]["User-Agent"], "Tervix Single Signon");
+    EXPECT_FALSE(post["headers"].contains("Referer"));
+    const std::string verifier = u8(request.code_verifier);
+    EXPECT_EQ(body(), "client_id=client%20id%261&redirect_uri=http%3a%2f%2f127.0.0.1%3a5555%2foauth2%2fcallback"
+                      "&expiration=720&grant_type=authorization_code&code=C%2b1%20x&code_verifier=" +
+                          verifier);
+    const auto fields = formFields(body());
+    ASSERT_EQ(fields.size(), 6u);
+    EXPECT_EQ(fields[0], (std::pair<std::string, std::string>{"client_id", "client id&1"}));
+    EXPECT_EQ(fields[4], (std::pair<std::string, std::string>{"code", "C+1 x"}));
+    EXPECT_EQ(fields[5].first, "code_verifier");
+    EXPECT_EQ(challengeOf(fields[5].second), u8(request.code_challenge));
+    // 32 and 16 random bytes in base64url.
+    EXPECT_TRUE(std::regex_match(verifier, std::regex("[A-Za-z0-9_-]{43}")));
+    EXPECT_TRUE(std::regex_match(u8(request.state), std::regex("[A-Za-z0-9_-]{22}")));
+    EXPECT_EQ(request.redirect_uri, REDIRECT);
+}
+
+TEST_F(OAuthDialog, OnlyTheRedirectWithItsStateCounts) {
+    startPortal(GOOD_ANSWER);
+    const std::u16string planted[] = {
+        u"http://127.0.0.1:5555/oauth2/callback?code=X&state=wrong",
+        u"http://127.0.0.1:5555/oauth2/callback?code=X",
+        u"http://localhost:5555/oauth2/callback?code=X&state=$S",
+        u"http://127.0.0.1:5556/oauth2/callback?code=X&state=$S",
+        u"http://127.0.0.1:5555/oauth2/other?code=X&state=$S",
+        u"https://127.0.0.1:5555/oauth2/callback?code=X&state=$S",
+        u"https://portal.test/portal/home/page.html?code=X&state=$S",
+        u"https://portal.test/portal/sharing/oauth2/approval?x=1&code=X",
+    };
+    for (const std::u16string& url : planted) {
+        SCOPED_TRACE(u8(url));
+        const Run r = run({to(url)});
+        EXPECT_EQ(r.result, IDCANCEL); // still open until closed
+        EXPECT_TRUE(posts().empty());
+    }
+    // In a subframe the real redirect does not count either.
+    const Run r = run({to(u"http://127.0.0.1:5555/oauth2/callback?code=X&state=$S", false)});
+    EXPECT_EQ(r.result, IDCANCEL);
+    EXPECT_TRUE(posts().empty());
+}
+
+TEST_F(OAuthDialog, ErrorsOfTheRedirect) {
+    startPortal(GOOD_ANSWER);
+    struct Case {
+        const char16_t* url;
+        int result;
+        std::size_t posts;
+    } cases[] = {
+        {u"http://127.0.0.1:5555/oauth2/callback?error=access_denied&state=$S", IDCANCEL, 0},
+        {u"http://127.0.0.1:5555/oauth2/callback?error=server_error&state=$S", 3, 0},
+        {u"http://127.0.0.1:5555/oauth2/callback?state=$S", 3, 0},
+        // Both: the code counts.
+        {u"http://127.0.0.1:5555/oauth2/callback?code=C&error=access_denied&state=$S", IDOK, 1},
+    };
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(u8(c.url));
+        const Run r = run({to(c.url)});
+        EXPECT_EQ(r.result, c.result);
+        sent += c.posts;
+        EXPECT_EQ(posts().size(), sent);
+    }
+    EXPECT_NE(body(0).find("&code=C&code_verifier="), std::string::npos);
+}
+
+TEST_F(OAuthDialog, AnswersLackingAMemberFailTheExchange) {
+    struct Case {
+        std::string answer;
+        int status;
+        std::u16string access;
+    } cases[] = {
+        {R"({"refresh_token": "RT", "username": "ann", "expires_in": 7200})", 200, u""},
+        {R"({"access_token": "", "refresh_token": "RT", "username": "ann", "expires_in": 7200})", 200, u""},
+        {R"({"access_token": 5, "refresh_token": "RT", "username": "ann", "expires_in": 7200})", 200, u""},
+        {R"({"access_token": "AT", "username": "ann", "expires_in": 7200})", 200, u"AT"},
+        {R"({"access_token": "AT", "refresh_token": "", "username": "ann", "expires_in": 7200})", 200, u"AT"},
+        {R"({"access_token": "AT", "refresh_token": "RT", "expires_in": 7200})", 200, u"AT"},
+        {R"({"access_token": "AT", "refresh_token": "RT", "username": true, "expires_in": 7200})", 200, u"AT"},
+        {R"({"access_token": "AT", "refresh_token": "RT", "username": "ann"})", 200, u"AT"},
+        {R"({"access_token": "AT", "refresh_token": "RT", "username": "ann", "expires_in": "7200"})", 200, u"AT"},
+        {"not json", 200, u""},
+        {"", 500, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer + " " + std::to_string(c.status));
+        servers.clear();
+        startPortal(c.answer, c.status);
+        const Run r = run({to(u"http://127.0.0.1:5555/oauth2/callback?code=C&state=$S")});
+        EXPECT_EQ(r.result, 3);
+        EXPECT_EQ(r.access, c.access);
+        EXPECT_EQ(r.expires, 0);
+        EXPECT_EQ(posts().size(), 1u);
+    }
+    // "ssl" is optional.
+    servers.clear();
+    startPortal(R"({"access_token": "AT", "refresh_token": "RT", "username": "ann", "expires_in": 60})");
+    const Run r = run({to(u"http://127.0.0.1:5555/oauth2/callback?code=C&state=$S")});
+    EXPECT_EQ(r.result, IDOK);
+    EXPECT_FALSE(r.ssl);
+    EXPECT_EQ(r.expires, gNow + 60);
+}
+
+TEST_F(OAuthDialog, TokenTimeAndTheSharingURL) {
+    startPortal(GOOD_ANSWER);
+    const auto redirect = to(u"http://127.0.0.1:5555/oauth2/callback?code=C&state=$S");
+    settingsstore::writeString(SIGN_IN, "Token Time", "60");
+    EXPECT_EQ(run({redirect}).result, IDOK);
+    EXPECT_NE(body(0).find("&expiration=720&"), std::string::npos);
+    settingsstore::writeDword(SIGN_IN, "Token Time", 60);
+    EXPECT_EQ(run({redirect}).result, IDOK);
+    EXPECT_NE(body(1).find("&expiration=60&"), std::string::npos);
+
+    // Without a sharing URL nothing is sent and the dialog waits to be closed.
+    servers.clear();
+    startPortal(GOOD_ANSWER, 200, false);
+    ui.script = [](helperlibtest::ScriptedDialog& d) { d.click(0xF060); };
+    EXPECT_EQ(run({redirect}).result, IDCANCEL);
+    EXPECT_TRUE(posts().empty());
+}
+
+TEST_F(OAuthDialog, ALoadErrorLeavesOnlyClosing) {
+    startPortal(GOOD_ANSWER);
+    bool visible[3] = {true, true, false};
+    ui.script = [&](helperlibtest::ScriptedDialog& d) {
+        visible[0] = d.window().visible(COAuthSignOnDlg::IDC_BROWSER);
+        visible[1] = d.window().visible(COAuthSignOnDlg::IDC_AUTO_SIGN_IN);
+        visible[2] = d.window().visible(COAuthSignOnDlg::IDC_ERROR_TEXT);
+        d.check(COAuthSignOnDlg::IDC_AUTO_SIGN_IN, true);
+        d.click(IDCANCEL);
+    };
+    const Run r = run({failLoad()});
+    EXPECT_EQ(r.result, IDCANCEL);
+    EXPECT_FALSE(visible[0]);
+    EXPECT_FALSE(visible[1]);
+    EXPECT_TRUE(visible[2]);
+    EXPECT_TRUE(r.autoSign);
+    EXPECT_TRUE(posts().empty());
+    EXPECT_GE(browser.closed, 1);
+}
+
+TEST_F(OAuthDialog, OneDialogAtATime) {
+    startPortal(GOOD_ANSWER);
+    int inner = 0;
+    const Run r = run({[&](const OAuthRequest&) {
+        return [&](BrowserEvents&) {
+            COAuthSignOnDlg second;
+            OAuthRequest req;
+            ASSERT_TRUE(second.CreateRequest(&req));
+            second.SetRequest(u"https://portal.test/", u"c", req.redirect_uri.c_str(), req);
+            inner = second.DoModal(nullptr);
+        };
+    }});
+    EXPECT_EQ(inner, -1);
+    EXPECT_EQ(r.result, IDCANCEL);
+    // Without a browser, or with a request made for another one, there is no dialog.
+    helperlib::setBrowserHostFactory([] { return nullptr; });
+    COAuthSignOnDlg none;
+    OAuthRequest req;
+    EXPECT_FALSE(none.CreateRequest(&req));
+    none.SetRequest(u"https://portal.test/", u"c", REDIRECT, req);
+    EXPECT_EQ(none.DoModal(nullptr), -1);
+}
+
+TEST_F(OAuthDialog, OutOfBandOnlyWhenAllowedAndOnThePortal) {
+    startPortal(GOOD_ANSWER);
+    const std::u16string oob = u"urn:ietf:wg:oauth:2.0:oob";
+    helperlib::setBrowserHostFactory([&] {
+        return std::make_unique<ScriptedBrowser>(std::vector<ScriptedBrowser::Step>{}, browser, oob);
+    });
+    COAuthSignOnDlg refused;
+    OAuthRequest req;
+    EXPECT_FALSE(refused.CreateRequest(&req));
+
+    settingsstore::writeDword(SIGN_IN, "OAuth Out Of Band", 1);
+    const std::string origin = "https://portal.test:" + std::to_string(tokens->port());
+    const std::u16string approval = u16(origin) + u"/portal/sharing/oauth2/approval?code=C&state=$S";
+    const std::u16string elsewhere = u"https://other.test:" + u16(std::to_string(tokens->port())) +
+                                     u"/portal/sharing/oauth2/approval?code=C&state=$S";
+    EXPECT_EQ(run({to(elsewhere), to(approval, false)}, false, oob).result, IDCANCEL);
+    EXPECT_TRUE(posts().empty());
+    EXPECT_EQ(run({to(approval)}, false, oob).result, IDOK);
+    EXPECT_NE(body(0).find("&redirect_uri=urn%3aietf%3awg%3aoauth%3a2.0%3aoob&"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The system browser's loopback redirect
+
+struct Fetched {
+    CURLcode code;
+    long status = 0;
+    std::string body;
+};
+
+Fetched fetch(const std::string& url) {
+    Fetched f{CURLE_OK, 0, {}};
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) {
+        static_cast<std::string*>(out)->append(data, size * n);
+        return size * n;
+    });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &f.body);
+    f.code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &f.status);
+    curl_easy_cleanup(curl);
+    return f;
+}
+
+using LoopbackRedirect = SignOnTest;
+
+TEST_F(LoopbackRedirect, OneRedirectCompletesTheDialog) {
+    startPortal(GOOD_ANSWER);
+    const std::filesystem::path opened = dir / "opened.txt";
+    const std::filesystem::path opener = dir / "opener.sh";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << "'\n";
+    }
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    settingsstore::writeString(SIGN_IN, "OAuth Browser", opener.string());
+    settingsstore::writeDword(SIGN_IN, "OAuth Wait", 30);
+
+    COAuthSignOnDlg dialog;
+    OAuthRequest req;
+    ASSERT_TRUE(dialog.CreateRequest(&req));
+    const std::string redirect = u8(req.redirect_uri);
+    EXPECT_TRUE(std::regex_match(redirect, std::regex("http://127\\.0\\.0\\.1:[0-9]+/oauth2/callback")));
+    const std::string authorize = "https://portal.test/portal/sharing/oauth2/authorize?a=1&b=$(true);x";
+    dialog.SetRequest(u16(authorize).c_str(), u"cid", req.redirect_uri.c_str(), req);
+
+    Fetched other, first;
+    std::thread browserThread([&] {
+        other = fetch(redirect.substr(0, redirect.find("/oauth2")) + "/favicon.ico");
+        first = fetch(redirect + "?code=LOOP&state=" + u8(req.state));
+    });
+    const int result = dialog.DoModal(nullptr);
+    browserThread.join();
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(other.status, 404);
+    EXPECT_EQ(first.code, CURLE_OK);
+    EXPECT_EQ(first.status, 200);
+    EXPECT_NE(first.body.find("You may close this window"), std::string::npos);
+    // The opener got the URL as one argument, untouched by any shell.
+    EXPECT_EQ(readFile(opened), authorize);
+    ASSERT_EQ(posts().size(), 1u);
+    EXPECT_NE(decode64(posts()[0]["body"].get<std::string>()).find("&code=LOOP&"), std::string::npos);
+    // Nothing listens any more.
+    const Fetched second = fetch(redirect + "?code=AGAIN&state=" + u8(req.state));
+    EXPECT_EQ(second.code, CURLE_COULDNT_CONNECT);
+    EXPECT_EQ(posts().size(), 1u);
+}
+
+TEST_F(LoopbackRedirect, TheWaitIsBoundedAndTheOpenerChecked) {
+    startPortal(GOOD_ANSWER);
+    settingsstore::writeString(SIGN_IN, "OAuth Browser", "/bin/true");
+    settingsstore::writeDword(SIGN_IN, "OAuth Wait", 1);
+    auto runWith = [](const char16_t* authorize) {
+        COAuthSignOnDlg dialog;
+        OAuthRequest req;
+        EXPECT_TRUE(dialog.CreateRequest(&req));
+        dialog.SetRequest(authorize, u"cid", req.redirect_uri.c_str(), req);
+        return dialog.DoModal(nullptr);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runWith(u"https://portal.test/authorize"), IDCANCEL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Only https pages are opened; an opener that cannot run gives no dialog.
+    EXPECT_EQ(runWith(u"http://portal.test/authorize"), -1);
+    EXPECT_EQ(runWith(u"file:///etc/passwd"), -1);
+    settingsstore::writeString(SIGN_IN, "OAuth Browser", (dir / "no-such-opener").string());
+    EXPECT_EQ(runWith(u"https://portal.test/authorize"), -1);
+    EXPECT_TRUE(posts().empty());
 }
 
 } // namespace
