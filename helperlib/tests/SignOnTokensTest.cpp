@@ -173,10 +173,8 @@ protected:
     // the portal keeps its list.
     void start(json routes, const std::string& listPath = LIST, const std::string& name = "Loopback",
                const char* forgotten = "https://portal.test/forgot") {
-        if (!routes.contains("/portal/sharing/community/users/ann"))
-            routes["/portal/sharing/community/users/ann"] = {{"body", "{}"}};
-        routes["/portal/sharing/community/users/bob"] = {{"body", "{}"}};
-        routes["/portal/sharing/community/users/oauth.user"] = {{"body", "{}"}};
+        for (const char* user : {"ann", "bob", "oauth.user"})
+            routes["/portal/sharing/community/users/" + std::string(user) + "/"] = {{"body", "{}"}};
         service = &serve(routes);
         const std::string secure = portal(*service);
         const std::string adaptor = secure + "adaptor";
@@ -633,6 +631,53 @@ TEST_F(TokenAcquisition, AFailedOAuthExchange) {
     EXPECT_EQ(ui.boxes[0].caption, CAPTION_216);
     EXPECT_EQ(ui.boxes[0].flags & 0xF0u, WARNING_ICON);
     EXPECT_EQ(session.TokenTimeRemaining(), -1);
+}
+
+TEST_F(TokenAcquisition, OAuthAutoSignInRenewsFromTheStoredTokens) {
+    start({{OAUTH_TOKEN,
+            {{"body",
+              R"({"access_token": "ACCESS2", "refresh_token": "unused", "username": "oauth.user", "expires_in": 600})"}}}});
+    // Stored values with auto sign-in (stored before the portal signed on with OAuth), no
+    // session state and no cached token.
+    {
+        CSignOn session;
+        ASSERT_EQ(session.SetSignonProperties(velkTokenOptionPortal, u"ACCESS", u16(REFRESH).c_str(), VARIANT_TRUE,
+                                              VARIANT_TRUE, VARIANT_TRUE),
+                  S_OK);
+    }
+    settingsstore::writeDword(CONNECTION, "Supports OAuth", 1);
+    std::vector<std::string> opened;
+    helperlib::setBrowserHostFactory([&] { return std::make_unique<ScriptedBrowser>(opened); });
+    CSignOn session;
+    const TokenResult r = getToken(session);
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.token, u"ACCESS2");
+    EXPECT_EQ(r.message, u"");
+    EXPECT_EQ(r.expiry, static_cast<std::int32_t>(NOW + 600));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(ui.dialogs.empty());
+    ASSERT_EQ(asked(OAUTH_TOKEN).size(), 1u);
+    EXPECT_NE(asked(OAUTH_TOKEN)[0].second.find("refresh_token=refresh%26tok%20en"), std::string::npos);
+    BSTR user = nullptr;
+    EXPECT_EQ(session.GetCurrentUser(&user), S_OK);
+    EXPECT_EQ(take(user), u"oauth.user");
+}
+
+TEST_F(TokenAcquisition, AnOAuthUserWithoutASignOnRecordIsSignedOut) {
+    // The exchange names a user the portal has no record of.
+    start({{OAUTH_TOKEN,
+            {{"body", R"({"access_token": "A", "refresh_token": "R", "username": "ghost", "expires_in": 600})"}}},
+           {"/portal/sharing/community/users/ghost/", {{"status", 500}}}});
+    settingsstore::writeDword(CONNECTION, "Supports OAuth", 1);
+    std::vector<std::string> opened;
+    helperlib::setBrowserHostFactory([&] { return std::make_unique<ScriptedBrowser>(opened); });
+    CSignOn session;
+    const TokenResult r = getToken(session);
+    EXPECT_EQ(r.hr, E_FAIL);
+    EXPECT_EQ(r.token, u"<null>");
+    EXPECT_EQ(session.TokenTimeRemaining(), -1);
+    BSTR a = nullptr, b = nullptr, c = nullptr;
+    EXPECT_FALSE(ReadSessionState(&a, &b, &c));
 }
 
 // ---- The imagery token ----
