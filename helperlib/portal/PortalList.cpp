@@ -69,8 +69,9 @@ HRESULT CPortal::Save() {
         if (!m_bLoaded)
             return E_PENDING;
         std::vector<std::u16string> stored;
+        // The default line (empty when no default portal is set) is never stored.
         for (const std::u16string& url : m_listURLs)
-            if (!isDefault(url))
+            if (!url.empty() && !isDefault(url))
                 stored.push_back(url);
         writePortalList(stored);
         return S_OK;

@@ -176,7 +176,9 @@ void CManageSitesDlg::OnConnect(ui::DialogWindow& window) {
         else if (std::any_of(m_listURLs.begin(), m_listURLs.end(),
                              [&](const std::u16string& url) { return url == line; }))
             m_strSelectedURL = line;
-        if (CURLTokenManager().SetPortalServerRegistryEntries(m_strSelectedURL.c_str())) {
+        // An empty line (no default portal set) names no portal.
+        if (!m_strSelectedURL.empty() &&
+            CURLTokenManager().SetPortalServerRegistryEntries(m_strSelectedURL.c_str())) {
             window.end(IDOK);
             return;
         }

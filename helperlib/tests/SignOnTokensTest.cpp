@@ -386,25 +386,66 @@ TEST_F(SignOnDialog, TextsAndLinks) {
 }
 
 TEST_F(SignOnDialog, TheManagePortalsLinkReloadsTheTextsAndStoredValues) {
-    start({});
+    start({{"/portal/sharing/rest/portals/self", {{"body", "{}"}}}}, LIST, "Chosen");
     settingsstore::writeDword(SIGN_IN, "Always Show Manage Portal Link", 1);
-    settingsstore::writeString(helperlib::ONLINE_KEY, helperlib::DEFAULT_SITE_ADDRESS_VALUE, portal(*home));
+    {
+        CSignOn stored;
+        ASSERT_EQ(stored.SetSignonProperties(velkTokenOptionPortal, u"stored", u"pw", VARIANT_TRUE, VARIANT_TRUE,
+                                             VARIANT_FALSE),
+                  S_OK);
+    }
+    const std::string chosen = portal(*home);
+    // The stand-in companion accepts the switch.
+    std::filesystem::create_directories(dir / "share" / "Tervix" / "bin");
+    std::filesystem::copy_file(GNR_FAKE_COMPANION, dir / "share" / "Tervix" / "bin" / "TervixConnection");
+    ::setenv("FAKE_COMPANION_PORTAL_VERDICT", "1", 1);
+    settingsstore::deleteValue(SIGN_IN, "HomeServerURIFile");
+    settingsstore::createKey("SOFTWARE\\VELK\\Tervix Online\\Portals");
+    settingsstore::writeString("SOFTWARE\\VELK\\Tervix Online\\Portals", "URL0", chosen);
     CPortal portal;
     portal.Load();
-    CSignOnDlg dialog;
-    dialog.SetPortal(&portal);
-    dialog.SetUserName(u"typed");
-    std::u16string userAfter;
+    std::u16string userBefore, userAfter, passwordAfter, titleAfter;
+    bool savePasswordAfter = false;
+    int connectResult = 0;
     ui.scriptFor[CSignOnDlg::IDD] = [&](ScriptedDialog& d) {
+        userBefore = d.window().text(CSignOnDlg::IDC_USER);
         d.click(CSignOnDlg::IDC_MANAGE_PORTALS);
         userAfter = d.window().text(CSignOnDlg::IDC_USER);
+        passwordAfter = d.window().text(CSignOnDlg::IDC_PASSWORD);
+        savePasswordAfter = d.window().checked(CSignOnDlg::IDC_SAVE_PASSWORD);
+        titleAfter = d.window().title();
         d.click(IDCANCEL);
     };
-    // The manage-sites dialog is closed: nothing reloads.
-    ui.scriptFor[287] = [](ScriptedDialog& d) { d.click(IDCANCEL); };
-    dialog.DoModal(nullptr);
-    EXPECT_EQ(userAfter, u"typed");
-    EXPECT_EQ(ui.dialogs, (std::vector<int>{207, 287}));
+    // Closed: nothing reloads. Then Connect to the stored portal: its texts and stored values.
+    ui.scriptFor[287] = [&](ScriptedDialog& d) {
+        if (connectResult++ == 0) {
+            d.click(IDCANCEL);
+            return;
+        }
+        // No default portal is set: its line is empty and the stored portal follows.
+        EXPECT_EQ(d.window().lines(295), (std::vector<std::u16string>{u"", u16(chosen)}));
+        d.select(295, 1);
+        d.click(IDOK);
+    };
+    for (int run = 0; run < 2; ++run) {
+        CSignOnDlg dialog;
+        dialog.SetPortal(&portal);
+        dialog.SetUserName(u"typed");
+        dialog.DoModal(nullptr);
+        if (run == 0) {
+            EXPECT_EQ(userAfter, u"typed");
+        }
+    }
+    EXPECT_EQ(ui.dialogs, (std::vector<int>{207, 287, 207, 287}));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(settingsstore::readString(settingsstore::Hive::CurrentUser, SIGN_IN, "HomeServerURIFile"), chosen + "tervixuris.xml");
+    BSTR base = nullptr;
+    CURLTokenManager().GetPortalURL(&base);
+    EXPECT_EQ(take(base), u16(chosen));
+    EXPECT_EQ(userAfter, u"stored");
+    EXPECT_EQ(passwordAfter, u"pw");
+    EXPECT_TRUE(savePasswordAfter);
+    EXPECT_EQ(titleAfter, u"Chosen 登录");
 }
 
 // ---- Token acquisition ----

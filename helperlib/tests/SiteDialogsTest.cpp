@@ -275,6 +275,26 @@ TEST_F(SiteDialogs, AConnectThePortalRefusesShows119AndKeepsTheSavedList) {
     EXPECT_EQ(home(), std::nullopt);
 }
 
+TEST_F(SiteDialogs, WithoutADefaultPortalItsEmptyLineIsNeitherStoredNorConnected) {
+    settingsstore::deleteValue(helperlib::ONLINE_KEY, helperlib::DEFAULT_SITE_ADDRESS_VALUE);
+    store({{0, "https://a.test/"}});
+    for (int run = 0; run < 2; ++run) {
+        Lines shown;
+        const HRESULT hr = runPortalDialog([&](ScriptedDialog& d) {
+            shown = d.window().lines(SITES);
+            d.select(SITES, 0);
+            d.click(IDOK);
+            d.click(IDCANCEL);
+        });
+        EXPECT_EQ(hr, S_FALSE);
+        EXPECT_EQ(shown, (Lines{u"", u"https://a.test/"}));
+    }
+    EXPECT_EQ(stored(2), (Stored{"https://a.test/", std::nullopt}));
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[1].text, TEXT_119);
+    EXPECT_EQ(home(), std::nullopt);
+}
+
 TEST_F(SiteDialogs, ADoubleClickConnectsToAStoredPortal) {
     store({{0, "https://a.test/"}, {1, "https://b.test/"}});
     const HRESULT hr = runPortalDialog([](ScriptedDialog& d) { d.doubleClick(SITES, 2); });
