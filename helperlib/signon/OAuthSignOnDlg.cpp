@@ -7,6 +7,7 @@
 
 #include "helperlib/portal/TemporaryFile.h"
 #include "helperlib/portal/URLSet.h"
+#include "helperlib/signon/OAuthRedirect.h"
 #include "helperlib/signon/SignOnClock.h"
 #include "helperlib/util/Text.h"
 #include "helperlib/web/Credentials.h"
@@ -113,27 +114,6 @@ std::map<std::string, std::u16string> queryParameters(std::string_view query) {
     return out;
 }
 
-struct Location {
-    std::string origin; // scheme://host:port
-    std::string path;   // without the query
-    std::string query;
-};
-
-std::optional<Location> locate(std::u16string_view url) {
-    WebUrl parts;
-    const std::string text = win32compat::toUTF8(url);
-    if (!canonicalizeUrl(text, &parts))
-        return std::nullopt;
-    const int port = parts.port != 0 ? parts.port : parts.scheme == "https" ? 443 : parts.scheme == "http" ? 80 : 0;
-    Location where;
-    where.origin = parts.scheme + "://" + parts.host + ":" + std::to_string(port);
-    const std::size_t question = parts.path.find('?');
-    where.path = parts.path.substr(0, question);
-    if (question != std::string::npos)
-        where.query = parts.path.substr(question + 1);
-    return where;
-}
-
 bool outOfBandAllowed() {
     return settingsstore::readDword(settingsstore::Hive::CurrentUser, SIGN_IN_KEY, OUT_OF_BAND_VALUE) == 1u;
 }
@@ -210,10 +190,10 @@ public:
     void NavigationComplete(std::u16string_view url, bool topFrame) override {
         if (ended_ || !topFrame)
             return;
-        const std::optional<Location> where = locate(url);
-        if (!where || !accepts(*where))
+        RedirectURL where;
+        if (!parseRedirectURL(url, where) || !accepts(where))
             return;
-        auto params = queryParameters(where->query);
+        auto& params = where.parameters;
         const auto state = params.find("state");
         if (state == params.end() || !sameSecret(state->second, dialog_.m_request.state))
             return;
@@ -244,14 +224,14 @@ public:
 private:
     // The redirect URI exactly (origin and path), or out of band a page of the sharing URL's
     // https origin.
-    bool accepts(const Location& where) const {
+    bool accepts(const RedirectURL& where) const {
+        RedirectURL expected;
         if (dialog_.m_request.redirect_uri == OUT_OF_BAND_REDIRECT) {
-            const std::optional<Location> portal = locate(sharingURL());
-            return outOfBandAllowed() && portal && portal->origin.rfind("https://", 0) == 0 &&
-                   where.origin == portal->origin;
+            return outOfBandAllowed() && parseRedirectURL(sharingURL(), expected) &&
+                   expected.origin.rfind("https://", 0) == 0 && where.origin == expected.origin;
         }
-        const std::optional<Location> redirect = locate(dialog_.m_request.redirect_uri);
-        return redirect && where.origin == redirect->origin && where.path == redirect->path;
+        return parseRedirectURL(dialog_.m_request.redirect_uri, expected) && where.origin == expected.origin &&
+               where.path == expected.path;
     }
 
     void exchange(const std::u16string& code) {
@@ -413,6 +393,19 @@ BrowserHostFactory& installedFactory() {
     return factory;
 }
 } // namespace
+
+bool parseRedirectURL(std::u16string_view url, RedirectURL& out) {
+    WebUrl parts;
+    if (!canonicalizeUrl(win32compat::toUTF8(url), &parts))
+        return false;
+    const int port = parts.port != 0 ? parts.port : parts.scheme == "https" ? 443 : parts.scheme == "http" ? 80 : 0;
+    out.origin = parts.scheme + "://" + parts.host + ":" + std::to_string(port);
+    const std::size_t question = parts.path.find('?');
+    out.path = parts.path.substr(0, question);
+    out.parameters = question == std::string::npos ? std::map<std::string, std::u16string>()
+                                                   : TervixFileHelperLibEx::queryParameters(std::string_view(parts.path).substr(question + 1));
+    return true;
+}
 
 void setBrowserHostFactory(BrowserHostFactory factory) { installedFactory() = std::move(factory); }
 

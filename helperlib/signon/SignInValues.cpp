@@ -84,8 +84,10 @@ std::u16string readProtected(const std::string& key, const char* name) {
 // protected.
 bool writeProtected(const std::string& key, const char* name, const std::u16string& callerKey,
                     const std::u16string& text) {
-    if (text.empty())
-        return settingsstore::writeBinary(key, name, {}), true;
+    if (text.empty()) {
+        settingsstore::writeBinary(key, name, {});
+        return true;
+    }
     VARIANT record;
     VariantInit(&record);
     if (FAILED(EncryptString(callerKey.c_str(), text.c_str(), &record)))

@@ -16,9 +16,7 @@
 
 #include <cstdio>
 
-#ifndef HELPERLIB_REFERER_BASE_URL
-#define HELPERLIB_REFERER_BASE_URL "https://www.velk.example/"
-#endif
+// HELPERLIB_REFERER_BASE_URL: a build setting (helperlib/CMakeLists.txt).
 
 namespace TervixFileHelperLibEx {
 

@@ -1,4 +1,5 @@
 #include "helperlib/signon/OAuthSignOnDlg.h"
+#include "helperlib/signon/OAuthRedirect.h"
 
 #include "helperlib/util/Text.h"
 #include "helperlib/web/Credentials.h"
@@ -85,16 +86,26 @@ bool readRequestLine(int fd, std::string& method, std::string& target) {
             return false;
         data.append(buffer, static_cast<std::size_t>(got));
     }
-    const std::size_t lineEnd = data.find("\r\n");
-    const std::string line = data.substr(0, lineEnd);
-    const std::size_t first = line.find(' ');
-    const std::size_t second = first == std::string::npos ? std::string::npos : line.find(' ', first + 1);
-    if (second == std::string::npos || line.compare(second + 1, 5, "HTTP/") != 0)
+    return parseRequestHead(data, method, target);
+}
+
+} // namespace
+
+bool parseRequestHead(std::string_view head, std::string& method, std::string& target) {
+    const std::size_t lineEnd = head.find("\r\n");
+    if (lineEnd == std::string_view::npos)
         return false;
-    method = line.substr(0, first);
-    target = line.substr(first + 1, second - first - 1);
+    const std::string_view line = head.substr(0, lineEnd);
+    const std::size_t first = line.find(' ');
+    const std::size_t second = first == std::string_view::npos ? std::string_view::npos : line.find(' ', first + 1);
+    if (second == std::string_view::npos || line.substr(second + 1, 5) != "HTTP/")
+        return false;
+    method = std::string(line.substr(0, first));
+    target = std::string(line.substr(first + 1, second - first - 1));
     return !target.empty() && target.front() == '/';
 }
+
+namespace {
 
 class SystemBrowserHost final : public TervixFileHelperLibEx::BrowserHost {
 public:

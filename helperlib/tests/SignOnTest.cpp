@@ -3,6 +3,7 @@
 #include <TervixFileHelperLibEx/SessionState.h>
 #include <TervixFileHelperLibEx/SignOn.h>
 #include <TervixFileHelperLibEx/URLTokenManager.h>
+#include <TervixFileHelperLibEx/VelkOSDir.h>
 
 #include "ScriptedUI.h"
 #include "SignOnAccess.h"
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <thread>
 
 namespace testseams {
@@ -116,6 +116,28 @@ std::vector<std::pair<std::string, std::string>> formFields(const std::string& b
         at = amp + 1;
     }
     return out;
+}
+
+// base64url without padding of the length.
+bool isBase64url(const std::string& text, std::size_t length) {
+    return text.size() == length && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                           "0123456789-_") == std::string::npos;
+}
+
+// An upper-case version-4 GUID of the RFC 4122 variant, 8-4-4-4-12 digits, without braces.
+bool isGuid4(const std::string& text) {
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-')
+                return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return text[14] == '4' && std::string("89AB").find(text[19]) != std::string::npos;
 }
 
 // Every file below the folder whose bytes hold the text in UTF-8 or UTF-16LE.
@@ -213,6 +235,8 @@ protected:
     }
     std::vector<std::string> leftFiles(const char* prefix) {
         std::vector<std::string> left;
+        if (!std::filesystem::is_directory(dir / "tmp"))
+            return left;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "tmp"))
             if (entry.path().filename().string().rfind(prefix, 0) == 0)
                 left.push_back(entry.path().filename().string());
@@ -298,10 +322,11 @@ TEST_F(Session, EveryRefererIsNew) {
     const std::u16string a = SignOnAccess::referer(session, u"TVO");
     const std::u16string b = SignOnAccess::referer(session, u"TVO");
     EXPECT_NE(a, b);
-    const std::regex form("https://www\\.velk\\.example/TVO/[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-"
-                          "[0-9A-F]{12}");
-    EXPECT_TRUE(std::regex_match(u8(a), form)) << u8(a);
-    EXPECT_TRUE(std::regex_match(u8(b), form)) << u8(b);
+    const std::string prefix = "https://www.velk.example/TVO/";
+    for (const std::string& r : {u8(a), u8(b)}) {
+        ASSERT_EQ(r.rfind(prefix, 0), 0u) << r;
+        EXPECT_TRUE(isGuid4(r.substr(prefix.size()))) << r;
+    }
 }
 
 TEST_F(Session, SignOut) {
@@ -726,8 +751,8 @@ TEST_F(OAuthDialog, TheCodeIsExchangedWithItsVerifier) {
     EXPECT_EQ(fields[5].first, "code_verifier");
     EXPECT_EQ(challengeOf(fields[5].second), u8(request.code_challenge));
     // 32 and 16 random bytes in base64url.
-    EXPECT_TRUE(std::regex_match(verifier, std::regex("[A-Za-z0-9_-]{43}")));
-    EXPECT_TRUE(std::regex_match(u8(request.state), std::regex("[A-Za-z0-9_-]{22}")));
+    EXPECT_TRUE(isBase64url(verifier, 43));
+    EXPECT_TRUE(isBase64url(u8(request.state), 22));
     EXPECT_EQ(request.redirect_uri, REDIRECT);
 }
 
@@ -814,6 +839,24 @@ TEST_F(OAuthDialog, AnswersLackingAMemberFailTheExchange) {
     EXPECT_EQ(r.result, IDOK);
     EXPECT_FALSE(r.ssl);
     EXPECT_EQ(r.expires, gNow + 60);
+}
+
+TEST_F(OAuthDialog, NoTemporaryFileFailsTheExchange) {
+    startPortal(GOOD_ANSWER);
+    BSTR sharing = nullptr; // the portal's list is read now, while files can be made
+    ASSERT_TRUE(CURLTokenManager().GetBaseURL(velkURLTypeSecure, &sharing));
+    EXPECT_NE(take(sharing), u"");
+    std::string folder = u8(std::u16string_view(VelkOSDir::GetTempPathW()));
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    // A file in place of the process's temporary folder: no file can be made in it.
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "x";
+    const Run r = run({to(u"http://127.0.0.1:5555/oauth2/callback?code=C&state=$S")});
+    std::filesystem::remove(folder);
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(r.result, 3);
+    EXPECT_TRUE(posts().empty());
 }
 
 TEST_F(OAuthDialog, TokenTimeAndTheSharingURL) {
@@ -942,7 +985,9 @@ TEST_F(LoopbackRedirect, OneRedirectCompletesTheDialog) {
     OAuthRequest req;
     ASSERT_TRUE(dialog.CreateRequest(&req));
     const std::string redirect = u8(req.redirect_uri);
-    EXPECT_TRUE(std::regex_match(redirect, std::regex("http://127\\.0\\.0\\.1:[0-9]+/oauth2/callback")));
+    EXPECT_EQ(redirect.rfind("http://127.0.0.1:", 0), 0u);
+    EXPECT_EQ(redirect.substr(redirect.size() - 16), "/oauth2/callback");
+    EXPECT_GT(std::stoi(redirect.substr(17)), 0);
     const std::string authorize = "https://portal.test/portal/sharing/oauth2/authorize?a=1&b=$(true);x";
     dialog.SetRequest(u16(authorize).c_str(), u"cid", req.redirect_uri.c_str(), req);
 
