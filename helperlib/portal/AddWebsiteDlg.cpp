@@ -39,7 +39,7 @@ std::u16string removeHomeSegments(std::u16string_view url) {
     return out;
 }
 
-std::vector<std::u16string> readPortalList() {
+std::vector<std::u16string> readPortalList(std::size_t limit) {
     std::vector<std::u16string> sites;
     for (std::size_t n = 0;; ++n) {
         const std::optional<std::string> value =
@@ -47,17 +47,17 @@ std::vector<std::u16string> readPortalList() {
         if (!value)
             break;
         std::u16string site = win32compat::toUTF16(*value);
-        if (site.size() > PORTAL_URL_LIMIT)
+        if (site.size() > limit)
             break;
         sites.push_back(std::move(site));
     }
     return sites;
 }
 
-void writePortalList(const std::vector<std::u16string>& sites) {
+void writePortalList(const std::vector<std::u16string>& sites, std::size_t limit) {
     if (!settingsstore::createKey(PORTALS_KEY))
         return;
-    const std::size_t stored = readPortalList().size();
+    const std::size_t stored = readPortalList(limit).size();
     for (std::size_t n = 0; n < stored; ++n)
         settingsstore::deleteValue(PORTALS_KEY, "URL" + std::to_string(n));
     for (std::size_t n = 0; n < sites.size(); ++n) {
@@ -131,7 +131,7 @@ void CAddWebsiteDlg::OnOK(ui::DialogWindow& window) {
         return;
     }
     m_listURLs.push_back(text);
-    helperlib::writePortalList(m_listURLs);
+    helperlib::writePortalList(m_listURLs, helperlib::PORTAL_URL_LIMIT);
     window.end(IDOK);
 }
 

@@ -16,7 +16,7 @@ public:
     static constexpr int IDD = 286;
     static constexpr int IDC_URL = 285;
     // The most characters the edit box holds.
-    static constexpr std::size_t MAX_URL = 2048;
+    static constexpr std::size_t MAX_URL = 2047;
 
     CAddWebsiteDlg() = default;
     ~CAddWebsiteDlg() override = default;

@@ -3,6 +3,8 @@
 
 #include "PortalRecords.h"
 
+#include "helperlib/signon/ManageSitesDlg.h"
+
 #include "helperlib/util/ProcessValues.h"
 #include "helperlib/util/Text.h"
 
@@ -67,8 +69,9 @@ HRESULT CPortal::Save() {
         if (!m_bLoaded)
             return E_PENDING;
         std::vector<std::u16string> stored;
+        // The default line (empty when no default portal is set) is never stored.
         for (const std::u16string& url : m_listURLs)
-            if (!isDefault(url))
+            if (!url.empty() && !isDefault(url))
                 stored.push_back(url);
         writePortalList(stored);
         return S_OK;
@@ -279,6 +282,16 @@ HRESULT CPortal::GetResource(velkPortalResource kind, BSTR* url) {
     }
 }
 
-HRESULT CPortal::DoModal(HWND) { return S_FALSE; }
+HRESULT CPortal::DoModal(HWND) {
+    try {
+        Save();
+        CManageSitesDlg dialog;
+        const int result = dialog.DoModal();
+        Load();
+        return result == IDOK ? S_OK : S_FALSE;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
 
 } // namespace TervixFileHelperLibEx

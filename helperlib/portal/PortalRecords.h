@@ -27,7 +27,9 @@ inline constexpr const char* PORTAL_CHECK_WAIT_VALUE = "Portal Check Wait";
 inline constexpr std::uint32_t DEFAULT_PORTAL_CHECK_WAIT_MS = 30000;
 // The most bytes of "TokenCache" its reader takes.
 inline constexpr std::size_t TOKEN_CACHE_LIMIT = 4098;
-// The most characters of a stored portal address that is read.
+// The most characters of a stored portal address that is read: by the portal object and the
+// manage-sites dialog, and by the add-portal dialog.
+inline constexpr std::size_t STORED_PORTAL_URL_LIMIT = 4095;
 inline constexpr std::size_t PORTAL_URL_LIMIT = 8192;
 
 // Milliseconds the companion is waited for ("Portal Check Wait").
@@ -68,9 +70,10 @@ inline bool IsConnectionMonitoredHost() { return IsKnownHostProcess(); }
 std::u16string removeHomeSegments(std::u16string_view url);
 // The stored portal list, "URL0" up to the first value that is missing, not a string or longer
 // than the limit.
-std::vector<std::u16string> readPortalList();
-// Deletes the stored list and stores the sites in order, up to the first failing write.
-void writePortalList(const std::vector<std::u16string>& sites);
+std::vector<std::u16string> readPortalList(std::size_t limit = STORED_PORTAL_URL_LIMIT);
+// Deletes the stored list (as far as it reads with the limit) and stores the sites in order, up
+// to the first failing write.
+void writePortalList(const std::vector<std::u16string>& sites, std::size_t limit = STORED_PORTAL_URL_LIMIT);
 
 } // namespace helperlib
 

@@ -3,6 +3,7 @@
 #include <ui/UIProvider.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,20 @@ public:
         logic_.onCommand(window_, id);
     }
     void click(int id) { logic_.onCommand(window_, id); }
+    // Types into an edit box as the user does: the box reports its change.
+    void edit(int id, std::u16string_view text) {
+        window_.setText(id, text);
+        logic_.onCommand(window_, id);
+    }
+    // The user selects a list box's line (-1: none), or double-clicks it.
+    void select(int id, int index) {
+        window_.setSelection(id, index);
+        logic_.onCommand(window_, id);
+    }
+    void doubleClick(int id, int index) {
+        select(id, index);
+        logic_.onDoubleClick(window_, id);
+    }
     const ui::DialogState& window() const { return window_; }
 
 private:
@@ -46,7 +61,10 @@ public:
         logic.onInit(window);
         afterInit.emplace(window);
         ScriptedDialog dialog(window, logic);
-        if (script)
+        const auto own = scriptFor.find(resource.id);
+        if (own != scriptFor.end())
+            own->second(dialog);
+        else if (script)
             script(dialog);
         return window.ended() ? window.result() : IDCANCEL;
     }
@@ -96,6 +114,7 @@ public:
     }
 
     Script script;
+    std::map<int, Script> scriptFor; // by dialog id, before `script`
     std::vector<int> dialogs;
     std::optional<ui::DialogState> afterInit; // of the last dialog run
     std::vector<ui::Sound> sounds;

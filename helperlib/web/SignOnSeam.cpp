@@ -1,5 +1,6 @@
 #include "SignOnSeam.h"
 
+#include <TervixFileHelperLibEx/SignOn.h>
 #include <TervixFileHelperLibEx/URLTokenManager.h>
 
 #include "helperlib/util/ProcessValues.h"
@@ -22,15 +23,39 @@ bool SignOnService::GetBaseURL(int type, BSTR* url) {
 
 void SignOnService::LoadURIList() { TervixFileHelperLibEx::CURLTokenManager manager; }
 
-HRESULT SignOnService::GetToken(long, int, BSTR*, BSTR*, long*, BSTR*) { return E_FAIL; }
-
-long SignOnService::GetCurrentUser(BSTR*) { return E_FAIL; }
-
-HRESULT SignOnService::GetTokenWithCredentials(long, int, LPCWSTR, LPCWSTR, BSTR*, BSTR*, long*, BSTR*) {
-    return E_FAIL;
+// A session of its own for each call: it starts from the token cache.
+HRESULT SignOnService::GetToken(long parent, int option, BSTR* token, BSTR* referer, long* expiry, BSTR* message) {
+    TervixFileHelperLibEx::CSignOn session;
+    std::int32_t expires = 0;
+    const HRESULT hr = session.GetToken(static_cast<std::int32_t>(parent),
+                                        static_cast<TervixFileHelperLibEx::velkTokenOption>(option), token, referer,
+                                        &expires, message);
+    if (expiry != nullptr)
+        *expiry = expires;
+    return hr;
 }
 
-HRESULT SignOnService::SignOut(int) { return S_OK; }
+long SignOnService::GetCurrentUser(BSTR* user) {
+    TervixFileHelperLibEx::CSignOn session;
+    return session.GetCurrentUser(user);
+}
+
+HRESULT SignOnService::GetTokenWithCredentials(long parent, int option, LPCWSTR user, LPCWSTR password, BSTR* token,
+                                               BSTR* referer, long* expiry, BSTR* message) {
+    TervixFileHelperLibEx::CSignOn session;
+    std::int32_t expires = 0;
+    const HRESULT hr = session.GetTokenWithCredentials(static_cast<std::int32_t>(parent),
+                                                       static_cast<TervixFileHelperLibEx::velkTokenOption>(option),
+                                                       user, password, token, referer, &expires, message);
+    if (expiry != nullptr)
+        *expiry = expires;
+    return hr;
+}
+
+HRESULT SignOnService::SignOut(int option) {
+    TervixFileHelperLibEx::CSignOn session;
+    return session.SignOut(static_cast<TervixFileHelperLibEx::velkTokenOption>(option));
+}
 
 SignOnService& signOn() {
     static SignOnService fallback;

@@ -3,8 +3,8 @@
 #include <win32compat/Win32Compat.h>
 
 // How the web, upload and package code reach the sign-on code: the portal's base URLs and the
-// sign-in. By default the base URLs are the current portal's (the token manager's); until the
-// sign-on code plugs its objects in, there is no sign-in.
+// sign-in. By default the base URLs are the current portal's (the token manager's) and the
+// sign-in is a sign-on session's (CSignOn) made for the call.
 namespace helperlib {
 
 class SignOnService {

@@ -66,7 +66,8 @@ public:
     HRESULT GetImage(velkSkinImage kind, std::int32_t* bitmap);
     // The URL of the image a banner shows (empty: the built-in one); not set for another kind.
     HRESULT GetResource(velkPortalResource kind, BSTR* url);
-    // The list dialog; S_FALSE: not available in this build.
+    // Stores the list, runs the manage-sites dialog and reads the list again: S_OK when the user
+    // connected to a portal, S_FALSE when the dialog was closed.
     HRESULT DoModal(HWND owner);
 
 private:

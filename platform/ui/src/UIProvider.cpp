@@ -54,8 +54,34 @@ DialogState::DialogState(const DialogTemplate& resource) : title_(resource.capti
 
 DialogState::~DialogState() {
     wipe(title_);
-    for (auto& [id, control] : controls_)
+    for (auto& [id, control] : controls_) {
         wipe(control.text);
+        for (std::u16string& line : control.lines)
+            wipe(line);
+    }
+}
+
+void DialogState::setLines(int id, std::vector<std::u16string> lines) {
+    Control& control = controls_[id];
+    for (std::u16string& line : control.lines)
+        wipe(line);
+    control.lines = std::move(lines);
+    control.selection = -1;
+}
+
+std::vector<std::u16string> DialogState::lines(int id) const {
+    const Control* control = find(id);
+    return control == nullptr ? std::vector<std::u16string>() : control->lines;
+}
+
+void DialogState::setSelection(int id, int index) {
+    Control& control = controls_[id];
+    control.selection = index >= 0 && static_cast<std::size_t>(index) < control.lines.size() ? index : -1;
+}
+
+int DialogState::selection(int id) const {
+    const Control* control = find(id);
+    return control == nullptr ? -1 : control->selection;
 }
 
 const DialogState::Control* DialogState::find(int id) const {

@@ -26,7 +26,7 @@ enum class Sound { Default, Information, Question, Warning, Error };
 
 // A dialog resource: its id, caption and controls. Sizes, positions and fonts have no meaning
 // without a display and are not kept.
-enum class ControlKind { Static, Edit, PasswordEdit, Button, DefaultButton, CheckBox };
+enum class ControlKind { Static, Edit, PasswordEdit, Button, DefaultButton, CheckBox, ListBox, Link };
 
 // The id of a control the logic never addresses (a label).
 inline constexpr int UNADDRESSED_CONTROL = -1;
@@ -63,6 +63,12 @@ public:
     // A progress bar's range and position.
     virtual void setProgress(int id, std::int64_t maximum, std::int64_t position) = 0;
     virtual std::pair<std::int64_t, std::int64_t> progress(int id) const = 0;
+    // A list box's lines, in order, and its single selection (-1: none). Changing the lines
+    // clears the selection.
+    virtual void setLines(int id, std::vector<std::u16string> lines) = 0;
+    virtual std::vector<std::u16string> lines(int id) const = 0;
+    virtual void setSelection(int id, int index) = 0;
+    virtual int selection(int id) const = 0;
 };
 
 // A dialog's logic: what it does when its window opens and when a control is used.
@@ -70,8 +76,11 @@ class DialogLogic {
 public:
     virtual ~DialogLogic() = default;
     virtual void onInit(DialogWindow& window) = 0;
-    // A command of a control: a button pressed (IDOK, IDCANCEL, ...), a box checked.
+    // A command of a control: a button pressed (IDOK, IDCANCEL, ...), a box checked, a link
+    // clicked, a list box's selection changed by the user.
     virtual void onCommand(DialogWindow& window, int id) = 0;
+    // A double click on a list box's line (selected first).
+    virtual void onDoubleClick(DialogWindow& /*window*/, int /*id*/) {}
 };
 
 // The controls' states of a window, kept by id: the store a provider's window can keep them in.
@@ -102,6 +111,10 @@ public:
         controls_[id].position = position;
     }
     std::pair<std::int64_t, std::int64_t> progress(int id) const override;
+    void setLines(int id, std::vector<std::u16string> lines) override;
+    std::vector<std::u16string> lines(int id) const override;
+    void setSelection(int id, int index) override;
+    int selection(int id) const override;
 
     bool ended() const { return ended_; }
     int result() const { return result_; }
@@ -114,6 +127,8 @@ private:
         bool checked = false;
         std::int64_t maximum = 0;
         std::int64_t position = 0;
+        std::vector<std::u16string> lines;
+        int selection = -1;
     };
     const Control* find(int id) const;
 
