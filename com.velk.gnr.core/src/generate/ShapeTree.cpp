@@ -46,11 +46,34 @@ bool endsWith(std::wstring_view text, std::wstring_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// The tables of a tree of up to a thousand shapes: a worker drops a tree before it derives the next.
-constexpr std::size_t kKeptTables = 1;
+// The tables of trees of up to a thousand shapes: a worker deriving ahead drops a tree after it
+// derived one or two others, sometimes several at once.
+constexpr std::size_t kKeptTables = 4;
 constexpr std::size_t kKeptTableIdsAtMost = 1024;
 using KeptIdTables = util::KeptVectors<std::vector<std::unique_ptr<Shape>>, kKeptTables, kKeptTableIdsAtMost>;
 using KeptRecordTables = util::KeptVectors<std::vector<ShapeRecord>, kKeptTables, kKeptTableIdsAtMost>;
+
+// A tree is mostly dropped cold: the thread that derived it went on with others meanwhile. Its
+// shapes are fetched this many ahead of their destruction, and what they point to half as many
+// ahead, so that the cache misses overlap rather than come one after the other.
+constexpr std::size_t kFetchAhead = 8;
+
+inline void fetch(const void* at) {
+    __builtin_prefetch(at, 1, 3);
+}
+
+inline void fetchObject(const void* object, std::size_t bytes) {
+    const auto* at = static_cast<const char*>(object);
+    for (std::size_t offset = 0; offset < bytes; offset += 64)
+        fetch(at + offset);
+}
+
+// What destroying the shape touches besides the shape itself.
+inline void fetchShapeParts(const Shape& shape) {
+    fetch(shape.children.data());
+    fetch(shape.geometry.get());
+    fetch(shape.attrIndexSet.get());
+}
 
 } // namespace
 
@@ -66,8 +89,14 @@ ShapeTree::ShapeTree(std::shared_ptr<DerivationContext> context) : derivationCon
 ShapeTree::~ShapeTree() {
     // The tables go back to the thread with their room, emptied.
     mRecords.keepTable();
-    for (std::unique_ptr<Shape>& shape : shapesById)
-        shape.reset();
+    const std::size_t count = shapesById.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kFetchAhead < count && shapesById[i + kFetchAhead])
+            fetchObject(shapesById[i + kFetchAhead].get(), sizeof(Shape));
+        if (i + kFetchAhead / 2 < count && shapesById[i + kFetchAhead / 2])
+            fetchShapeParts(*shapesById[i + kFetchAhead / 2]);
+        shapesById[i].reset();
+    }
     KeptIdTables::keep(shapesById);
 }
 

@@ -14,8 +14,11 @@ namespace core {
 
 namespace {
 
-// How long a runner without jobs waits for the caller's next one before it ends.
-constexpr std::chrono::microseconds kLinger{50};
+// How long a runner without jobs looks for the caller's next one before it blocks, and how long
+// it then waits, blocked, before it ends. Spinning longer costs a loaded machine the cores the
+// other threads need; a blocked runner costs nothing and is woken as a new one would be.
+constexpr std::chrono::microseconds kLingerSpin{10};
+constexpr std::chrono::microseconds kLinger{1000};
 // With this many workers or fewer, the caller derives a queued shape itself rather than wait for a
 // worker's; with more, the time it spends on one holds up the window for all of them.
 constexpr std::size_t kCallerDerivesUpTo = 2;
@@ -107,13 +110,19 @@ void TreeLookAhead::runJobs(WorkerSet& set) {
                     return;
                 }
             }
-            // Waking a sleeping worker costs the caller more than a short spin costs this one.
-            // The trees released meanwhile go first, not only with the next derivation.
+            // The trees released meanwhile go first, not only with the next derivation. Then a
+            // short look for the next job, and a blocked wait for it (wakeRunners wakes it).
             lingered = true;
             set.destroyReleased();
-            spinFor(kLinger, [this] {
+            const auto hasWork = [this] {
                 return mQueued.load(std::memory_order_relaxed) != 0 || mClosing.load(std::memory_order_relaxed);
-            });
+            };
+            if (!spinFor(kLingerSpin, hasWork)) {
+                std::unique_lock lock(mMutex);
+                ++mLingering;
+                mWork.wait_for(lock, kLinger, [this] { return !mQueue.empty() || mClosing.load(); });
+                --mLingering;
+            }
         }
         if (job->claim(Job::kOnWorker))
             job->derive(set);
@@ -214,7 +223,12 @@ TreeLookAhead::TreeLookAhead(util::ThreadedExecutor& executor, std::size_t count
 }
 
 TreeLookAhead::~TreeLookAhead() {
-    mClosing.store(true, std::memory_order_relaxed);
+    mClosing.store(true);
+    {
+        // A lingering runner tests the flag under the lock: it sees it, or is waiting and woken.
+        std::lock_guard lock(mMutex);
+    }
+    mWork.notify_all();
     try {
         abandonWindow();
         {
@@ -315,6 +329,7 @@ void TreeLookAhead::refill() {
 }
 
 void TreeLookAhead::wakeRunners() {
+    std::size_t wake = 0; // lingering runners to wake for the jobs queued now
     {
         std::lock_guard lock(mMutex);
         // The jobs queued since the last call go to the workers in one go.
@@ -329,6 +344,7 @@ void TreeLookAhead::wakeRunners() {
         }
         mStaged.clear();
         mQueued.store(mQueue.size(), std::memory_order_relaxed);
+        wake = std::min(published, mLingering);
         // A runner between two jobs takes the next one itself: runners are started only for the
         // jobs beyond those.
         std::size_t idle = mRunningCount - mOnWorkers;
@@ -341,6 +357,8 @@ void TreeLookAhead::wakeRunners() {
             mStarting.push_back(worker); // has room for every worker
         }
     }
+    for (; wake > 0; --wake)
+        mWork.notify_one();
     std::size_t started = 0;
     try {
         for (; started < mStarting.size(); ++started) {

@@ -22,8 +22,8 @@ class ShapeTree;
 // Derives the trees of the coming initial shapes on the executor's workers while the caller works
 // on the current one: each tree whole on one worker (no batches of commands that wake workers),
 // at most `depth` derivations ahead. The shapes wait in one queue; a runner on each busy worker
-// takes them one after the other and lingers briefly for the next before it ends, so the caller
-// wakes a worker only when it had nothing to do. The caller takes the outcomes in its own order,
+// takes them one after the other and lingers for the next (a short look, then blocked) before it
+// ends, so the caller wakes a worker only when it had nothing to do. The caller takes the outcomes in its own order,
 // deriving a shape no worker has begun itself and otherwise waiting: with few workers it spins
 // briefly first, with more it sleeps until a few trees in a row are done. What it never takes is
 // abandoned. Used from one thread; every derivation in flight and every
@@ -149,6 +149,8 @@ private:
     // which workers run a runner, how many jobs workers hold, and what the caller sleeps for.
     mutable std::mutex mMutex;
     std::condition_variable mFinished;
+    std::condition_variable mWork; // lingering runners wait on it for the next job
+    std::size_t mLingering = 0;
     std::deque<Job*> mQueue;
     std::atomic<std::size_t> mQueued{0}; // mQueue's size, read without the lock
     std::atomic<bool> mClosing{false};

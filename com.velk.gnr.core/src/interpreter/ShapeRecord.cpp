@@ -6,8 +6,9 @@ namespace core {
 
 namespace {
 
-// About the report lists of a tree of a hundred shapes.
-constexpr std::size_t kKeptReportLists = 128;
+// About the report lists of a few trees of a hundred shapes (a worker deriving ahead drops its
+// trees late).
+constexpr std::size_t kKeptReportLists = 512;
 constexpr std::size_t kReportsAtFirst = 4;
 
 template <class List> using KeptReports = util::KeptVectors<List, kKeptReportLists, 64>;

@@ -12,8 +12,9 @@ namespace core {
 
 namespace {
 
-// About the children lists of a tree of a hundred shapes.
-using KeptChildren = util::KeptVectors<std::vector<Shape*>, 128, 64>;
+// About the children lists of a few trees of a hundred shapes: a worker deriving ahead drops its
+// trees late, sometimes several at once.
+using KeptChildren = util::KeptVectors<std::vector<Shape*>, 512, 64>;
 
 float clampSize(float s) {
     if (s >= 0.0f && s < 1e-5f)
@@ -58,7 +59,7 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::size_t kKeptPerThread = 0;
 #else
-constexpr std::size_t kKeptPerThread = 256;
+constexpr std::size_t kKeptPerThread = 1024;
 #endif
 
 // The freed shapes a thread keeps: plain data, so that reaching it costs no initialization check.
