@@ -1,4 +1,5 @@
 #include "SignOnDlg.h"
+#include "Opener.h"
 
 #include <TervixFileHelperLibEx/Portal.h>
 #include <TervixFileHelperLibEx/SignOn.h>
@@ -15,18 +16,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace helperlib {
 
 namespace {
 
-constexpr const char* BROWSER_VALUE = "OAuth Browser";
 constexpr const char* CONNECTION_TEST_VALUE = "Connection Test Program";
 
 std::string signInText(const char* name) {
@@ -38,21 +34,7 @@ std::string signInText(const char* name) {
 bool openWebPage(std::u16string_view url) {
     if (!startsWithIgnoreCase(url, u"https://") && !startsWithIgnoreCase(url, u"http://"))
         return false;
-    std::string opener = signInText(BROWSER_VALUE);
-    if (opener.empty())
-        opener = "xdg-open";
-    std::string address = win32compat::toUTF8(url);
-    // An argument vector, never a shell: the address reaches the opener as one argument.
-    char* argv[] = {opener.data(), address.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return true;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) != 127;
+    return launchOpener(win32compat::toUTF8(url));
 }
 
 bool startConnectionTest() {

@@ -1,5 +1,6 @@
 #include "helperlib/signon/OAuthSignOnDlg.h"
 #include "helperlib/signon/OAuthRedirect.h"
+#include "helperlib/signon/Opener.h"
 
 #include "helperlib/util/Text.h"
 #include "helperlib/web/Credentials.h"
@@ -10,17 +11,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <string>
-#include <thread>
-
-extern char** environ;
 
 namespace helperlib {
 
@@ -29,8 +25,6 @@ namespace {
 using TervixFileHelperLibEx::BrowserEvents;
 using TervixFileHelperLibEx::SIGN_IN_KEY;
 
-// The program that opens the authorization page (one argument: the URL).
-constexpr const char* OPENER_VALUE = "OAuth Browser";
 // Seconds the redirect is waited for.
 constexpr const char* WAIT_VALUE = "OAuth Wait";
 constexpr std::uint32_t DEFAULT_WAIT_SECONDS = 300;
@@ -38,8 +32,6 @@ constexpr const char* REDIRECT_PATH = "/oauth2/callback";
 // The most bytes of a redirect request that are read, and how long it may take to arrive.
 constexpr std::size_t REQUEST_LIMIT = 16384;
 constexpr int REQUEST_WAIT_MS = 5000;
-// How long the opener is waited for before it is left to run.
-constexpr auto OPENER_WAIT = std::chrono::seconds(10);
 
 void sendAll(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -125,10 +117,7 @@ public:
         }
         port_ = ntohs(address.sin_port);
     }
-    ~SystemBrowserHost() override {
-        Close();
-        reapOpener(true);
-    }
+    ~SystemBrowserHost() override { Close(); }
 
     bool listening() const { return listener_ >= 0; }
 
@@ -141,33 +130,7 @@ public:
         const std::string text = win32compat::toUTF8(url);
         if (!listening() || !canonicalizeUrl(text, &parts) || parts.scheme != "https")
             return false;
-        std::string opener =
-            settingsstore::readString(settingsstore::Hive::CurrentUser, SIGN_IN_KEY, OPENER_VALUE).value_or("");
-        if (opener.empty())
-            opener = "xdg-open";
-        // An argument vector, never a shell: the URL reaches the opener as one argument.
-        std::string argument = text;
-        char* argv[] = {opener.data(), argument.data(), nullptr};
-        if (::posix_spawnp(&opener_, opener.c_str(), nullptr, nullptr, argv, environ) != 0) {
-            opener_ = -1;
-            return false;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + OPENER_WAIT;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            const pid_t done = ::waitpid(opener_, &status, WNOHANG);
-            if (done == opener_) {
-                opener_ = -1;
-                // posix_spawnp reports a program it cannot run as exit status 127.
-                return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
-            }
-            if (done < 0 && errno != EINTR) {
-                opener_ = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true; // still running: left to run, reaped when the host goes
+        return launchOpener(text);
     }
 
     void Run(BrowserEvents& events) override {
@@ -222,24 +185,8 @@ private:
         listener_ = -1;
     }
 
-    void reapOpener(bool leaving) {
-        if (opener_ <= 0)
-            return;
-        int status = 0;
-        if (::waitpid(opener_, &status, WNOHANG) == 0 && leaving) {
-            const pid_t pid = opener_;
-            std::thread([pid] {
-                int s = 0;
-                while (::waitpid(pid, &s, 0) < 0 && errno == EINTR) {
-                }
-            }).detach();
-        }
-        opener_ = -1;
-    }
-
     int listener_ = -1;
     int port_ = 0;
-    pid_t opener_ = -1;
 };
 
 } // namespace

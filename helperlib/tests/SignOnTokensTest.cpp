@@ -6,6 +6,7 @@
 #include "ScriptedUI.h"
 #include "gnrtest/TempDir.h"
 #include "helperlib/signon/OAuthSignOnDlg.h"
+#include "helperlib/signon/Opener.h"
 #include "helperlib/signon/SignOnClock.h"
 #include "helperlib/signon/SignOnDlg.h"
 #include "helperlib/signon/SignOnTokens.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -383,6 +385,22 @@ TEST_F(SignOnDialog, TextsAndLinks) {
     EXPECT_FALSE(helperlib::openWebPage(u"file:///etc/passwd"));
     EXPECT_FALSE(helperlib::openWebPage(u"javascript:alert(1)"));
     EXPECT_EQ(readFile(opened), "https://portal.test/join\n");
+}
+
+TEST_F(SignOnDialog, AnOpenerThatKeepsRunningDoesNotHoldTheCaller) {
+    start(json::object(), LIST, "Loopback", nullptr);
+    const std::filesystem::path opener = dir / "slow-opener.sh";
+    // Its own streams elsewhere: a test runner waits for every holder of the test's output.
+    std::ofstream(opener) << "#!/bin/sh\nexec sleep 10 >/dev/null 2>&1\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    settingsstore::writeString(SIGN_IN, "OAuth Browser", opener.string());
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(helperlib::launchOpener("https://portal.test/join", std::chrono::milliseconds(200)));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    // A program that cannot be found is a failure, not an open page.
+    settingsstore::writeString(SIGN_IN, "OAuth Browser", (dir / "no-such-opener").string());
+    EXPECT_FALSE(helperlib::launchOpener("https://portal.test/join", std::chrono::milliseconds(200)));
+    EXPECT_FALSE(helperlib::openWebPage(u"https://portal.test/join"));
 }
 
 TEST_F(SignOnDialog, TheManagePortalsLinkReloadsTheTextsAndStoredValues) {
