@@ -1,5 +1,6 @@
 // The geometry library, the visual scene and the scene of a document.
 
+#include "collada/ColladaDocumentFile.h"
 #include "collada/ColladaEncoder.h"
 #include "collada/ColladaText.h"
 
@@ -13,6 +14,7 @@
 #include "gnrx/Reports.h"
 #include "gnrx/StatusException.h"
 
+#include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
 
 #include <COLLADABUIDList.h>
@@ -29,6 +31,12 @@
 #include <COLLADASWTechnique.h>
 #include <COLLADASWVertices.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -66,10 +74,90 @@ const COLLADABU::String& placeholderElement() {
     return name;
 }
 
+// Values of a float array this long are formatted on the batch threads, in chunks.
+constexpr std::size_t PARALLEL_VALUES = std::size_t(1) << 16;
+constexpr std::size_t CHUNK_VALUES = std::size_t(1) << 15;
+
+// A chunk's element, its text and what a chunk failed with.
+const COLLADABU::String& chunkElement() {
+    static const COLLADABU::String name = "c";
+    return name;
+}
+
+struct FormattedChunk {
+    std::string text;
+    std::exception_ptr failure;
+};
+
+// The text a stream writer gives for the values in one call, "v v ... v " (each value followed
+// by a space): formatted by a writer of its own into an unnamed file and read back.
+std::string formatChunk(const double* values, std::size_t count) {
+    const collada::DocumentFile file;
+    {
+        COLLADASW::StreamWriter writer(COLLADABU::NativeString(file.path()), true);
+        writer.openElement(chunkElement());
+        writer.appendValues(values, count);
+        writer.closeElement();
+    }
+    std::string bytes;
+    std::array<char, 1 << 16> buffer;
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(file.descriptor(), buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED, "COLLADA encoder: cannot read a formatted chunk");
+        if (got == 0)
+            break;
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+        at += got;
+    }
+    const std::size_t open = bytes.find("<c>");
+    const std::size_t close = bytes.rfind("</c>");
+    if (open == std::string::npos || close == std::string::npos || close < open + 3)
+        throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED, "COLLADA encoder: a formatted chunk is incomplete");
+    return bytes.substr(open + 3, close - open - 3);
+}
+
+// The whole array's text as one call of the stream writer gives it, the chunks formatted on the
+// shared batch threads; empty when the array is short or the threads are taken or not allowed.
+std::string formatInChunks(const std::vector<double>& values, std::uint32_t workerThreads) {
+    if (workerThreads == 0 || values.size() < PARALLEL_VALUES)
+        return {};
+    const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
+    if (!lease)
+        return {};
+    std::vector<FormattedChunk> chunks((values.size() + CHUNK_VALUES - 1) / CHUNK_VALUES);
+    lease->runOn(lease->threadsFor(workerThreads), chunks.size(), 1, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t i = begin; i < end; ++i) {
+            try {
+                const std::size_t first = i * CHUNK_VALUES;
+                chunks[i].text = formatChunk(values.data() + first, std::min(CHUNK_VALUES, values.size() - first));
+            } catch (...) {
+                chunks[i].failure = std::current_exception();
+            }
+        }
+    });
+    std::size_t size = 0;
+    for (const FormattedChunk& chunk : chunks) {
+        if (chunk.failure)
+            std::rethrow_exception(chunk.failure);
+        size += chunk.text.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (FormattedChunk& chunk : chunks) {
+        text += chunk.text;
+        std::string().swap(chunk.text);
+    }
+    return text;
+}
+
 // One float source of `stride` values per element.
 void writeSource(COLLADASW::StreamWriter& writer, const std::string& id, const std::string& name,
                  const std::vector<double>& values, unsigned long count, unsigned long stride,
-                 std::initializer_list<const char*> parameters) {
+                 std::initializer_list<const char*> parameters, std::uint32_t workerThreads) {
+    const std::string text = formatInChunks(values, workerThreads);
     COLLADASW::FloatSource source(&writer);
     source.setId(id);
     source.setNodeName(escapeColladaAttribute(name));
@@ -79,7 +167,10 @@ void writeSource(COLLADASW::StreamWriter& writer, const std::string& id, const s
     for (const char* p : parameters)
         source.getParameterNameList().push_back(p);
     source.prepareToAppendValues();
-    source.appendValues(values);
+    if (text.empty())
+        source.appendValues(values);
+    else
+        writer.appendValues(text.data(), text.size()); // the first text of the array: as it is
     source.finish();
 }
 
@@ -149,7 +240,7 @@ void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
     std::unordered_map<std::uint32_t, unsigned long> holeStart;
     if (!separated) {
         writeSource(w, positions, name + "_positions", mesh.getVertexCoords(), mesh.getVertexCoords().size() / 3, 3,
-                    {"X", "Y", "Z"});
+                    {"X", "Y", "Z"}, c.workerThreads);
     } else {
         std::vector<double> values;
         const std::vector<double>& v = mesh.getVertexCoords();
@@ -161,13 +252,13 @@ void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
             for (std::uint32_t j = 0; j < mesh.getFaceVertexCount(f); ++j, ++written)
                 values.insert(values.end(), {v[3 * indices[j]], v[3 * indices[j] + 1], v[3 * indices[j] + 2]});
         }
-        writeSource(w, positions, name + "_positions", values, written, 3, {"X", "Y", "Z"});
+        writeSource(w, positions, name + "_positions", values, written, 3, {"X", "Y", "Z"}, c.workerThreads);
     }
     const std::size_t normalCount = mesh.getVertexNormalsCoords().size() / 3;
     std::string normals;
     if (normalCount != 0) {
         normals = mSourceIds.next();
-        writeSource(w, normals, name + "_normals", mesh.getVertexNormalsCoords(), normalCount, 3, {"X", "Y", "Z"});
+        writeSource(w, normals, name + "_normals", mesh.getVertexNormalsCoords(), normalCount, 3, {"X", "Y", "Z"}, c.workerThreads);
     }
     std::vector<WrittenUVSet> uvSets;
     const std::size_t uvSetCount = getUVSetCountToWrite(c, mesh);
@@ -176,7 +267,7 @@ void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
         if (uvs.empty())
             continue;
         const std::string source = mSourceIds.next();
-        writeSource(w, source, "uvSet" + std::to_string(k) + "_uv", uvs, uvs.size() / 2, 2, {"S", "T"});
+        writeSource(w, source, "uvSet" + std::to_string(k) + "_uv", uvs, uvs.size() / 2, 2, {"S", "T"}, c.workerThreads);
         uvSets.push_back({static_cast<unsigned>(uvSets.size()), k, source});
     }
 
