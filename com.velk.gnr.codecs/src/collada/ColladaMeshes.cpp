@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -89,14 +90,15 @@ struct FormattedChunk {
     std::exception_ptr failure;
 };
 
-// The text a stream writer gives for the values in one call, "v v ... v " (each value followed
-// by a space): formatted by a writer of its own into an unnamed file and read back.
-std::string formatChunk(const double* values, std::size_t count) {
+// The text a stream writer gives for what fill appends to a fresh element, "v v ... v " for
+// one call with values: written by a writer of its own into an unnamed file and read back.
+template <class Fill>
+std::string formatChunk(const Fill& fill) {
     const collada::DocumentFile file;
     {
         COLLADASW::StreamWriter writer(COLLADABU::NativeString(file.path()), true);
         writer.openElement(chunkElement());
-        writer.appendValues(values, count);
+        fill(writer);
         writer.closeElement();
     }
     std::string bytes;
@@ -119,20 +121,16 @@ std::string formatChunk(const double* values, std::size_t count) {
     return bytes.substr(open + 3, close - open - 3);
 }
 
-// The whole array's text as one call of the stream writer gives it, the chunks formatted on the
-// shared batch threads; empty when the array is short or the threads are taken or not allowed.
-std::string formatInChunks(const std::vector<double>& values, std::uint32_t workerThreads) {
-    if (workerThreads == 0 || values.size() < PARALLEL_VALUES)
-        return {};
-    const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
-    if (!lease)
-        return {};
-    std::vector<FormattedChunk> chunks((values.size() + CHUNK_VALUES - 1) / CHUNK_VALUES);
+// The chunks' texts, chunk i made by format(i) on at most 1 + workerThreads of the leased batch
+// threads, joined with `separator` between them; a chunk's failure is rethrown here.
+template <class Format>
+std::string formatChunks(const util::BatchThreads::Lease& lease, std::uint32_t workerThreads, std::size_t count,
+                         const char* separator, const Format& format) {
+    std::vector<FormattedChunk> chunks(count);
     lease->runOn(lease->threadsFor(workerThreads), chunks.size(), 1, [&](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t i = begin; i < end; ++i) {
             try {
-                const std::size_t first = i * CHUNK_VALUES;
-                chunks[i].text = formatChunk(values.data() + first, std::min(CHUNK_VALUES, values.size() - first));
+                chunks[i].text = format(i);
             } catch (...) {
                 chunks[i].failure = std::current_exception();
             }
@@ -142,15 +140,33 @@ std::string formatInChunks(const std::vector<double>& values, std::uint32_t work
     for (const FormattedChunk& chunk : chunks) {
         if (chunk.failure)
             std::rethrow_exception(chunk.failure);
-        size += chunk.text.size();
+        size += chunk.text.size() + std::strlen(separator);
     }
     std::string text;
     text.reserve(size);
-    for (FormattedChunk& chunk : chunks) {
-        text += chunk.text;
-        std::string().swap(chunk.text);
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (i != 0)
+            text += separator;
+        text += chunks[i].text;
+        std::string().swap(chunks[i].text);
     }
     return text;
+}
+
+// The whole array's text as one call of the stream writer gives it, the chunks formatted on the
+// shared batch threads; empty when the array is short or the threads are taken or not allowed.
+std::string formatInChunks(const std::vector<double>& values, std::uint32_t workerThreads) {
+    if (workerThreads == 0 || values.size() < PARALLEL_VALUES)
+        return {};
+    const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
+    if (!lease)
+        return {};
+    return formatChunks(lease, workerThreads, (values.size() + CHUNK_VALUES - 1) / CHUNK_VALUES, "",
+                        [&](std::size_t i) {
+                            const std::size_t first = i * CHUNK_VALUES;
+                            const std::size_t n = std::min(CHUNK_VALUES, values.size() - first);
+                            return formatChunk([&](COLLADASW::StreamWriter& w) { w.appendValues(values.data() + first, n); });
+                        });
 }
 
 // One float source of `stride` values per element.
@@ -199,6 +215,11 @@ public:
 
 private:
     void geometry(LibraryGeometries& library, const gnrx::Mesh& mesh);
+    // Writes the index lists of a large mesh's faces, formatted in chunks on the batch threads, as
+    // one text; false (nothing written) for a small mesh, one with a face without corners, or
+    // without the threads.
+    bool writeFacesInChunks(const gnrx::Mesh& mesh, bool separated, const std::vector<WrittenUVSet>& uvSets,
+                            bool withNormals);
     void faceTuple(const gnrx::Mesh& mesh, std::uint32_t face, std::uint32_t vertex, unsigned long position,
                    const std::vector<WrittenUVSet>& uvSets, bool normals, std::vector<unsigned long>& out) const;
     void meshNode(const gnrx::EncodePreparator::FinalizedInstance& instance, std::size_t k, bool withTransform,
@@ -225,6 +246,51 @@ void MeshWriter::faceTuple(const gnrx::Mesh& mesh, std::uint32_t face, std::uint
         out.push_back(mesh.getFaceVertexNormalIndices(face)[vertex]);
     for (const WrittenUVSet& set : uvSets)
         out.push_back(mesh.getFaceUVIndices(face, set.index)[vertex]);
+}
+
+// Meshes of this many faces have their index lists formatted in chunks.
+constexpr std::size_t PARALLEL_FACES = std::size_t(1) << 14;
+constexpr std::size_t CHUNK_FACES = std::size_t(1) << 13;
+
+bool MeshWriter::writeFacesInChunks(const gnrx::Mesh& mesh, bool separated, const std::vector<WrittenUVSet>& uvSets,
+                                    bool withNormals) {
+    const std::size_t faceCount = mesh.getFaceCount();
+    if (c.workerThreads == 0 || faceCount < PARALLEL_FACES)
+        return false;
+    // The running corner count at each chunk's first face. Each face's call but the first puts a
+    // space before its list, as the join does between chunks.
+    const std::size_t chunkCount = (faceCount + CHUNK_FACES - 1) / CHUNK_FACES;
+    std::vector<unsigned long> starts;
+    starts.reserve(chunkCount);
+    unsigned long counter = 0;
+    for (std::uint32_t f = 0; f < faceCount; ++f) {
+        if (f % CHUNK_FACES == 0)
+            starts.push_back(counter);
+        const std::uint32_t n = mesh.getFaceVertexCount(f);
+        if (n == 0)
+            return false;
+        counter += n;
+    }
+    const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
+    if (!lease)
+        return false;
+    const std::string text = formatChunks(lease, c.workerThreads, chunkCount, " ", [&](std::size_t i) {
+        return formatChunk([&](COLLADASW::StreamWriter& writer) {
+            std::vector<unsigned long> tuple;
+            unsigned long at = starts[i];
+            const auto first = static_cast<std::uint32_t>(i * CHUNK_FACES);
+            const auto end = static_cast<std::uint32_t>(std::min(faceCount, (i + 1) * CHUNK_FACES));
+            for (std::uint32_t f = first; f < end; ++f) {
+                tuple.clear();
+                const std::uint32_t* indices = mesh.getFaceVertexIndices(f);
+                for (std::uint32_t j = 0; j < mesh.getFaceVertexCount(f); ++j)
+                    faceTuple(mesh, f, j, separated ? at++ : indices[j], uvSets, withNormals, tuple);
+                writer.appendValues(tuple);
+            }
+        });
+    });
+    w.appendValues(text.data(), text.size()); // the first text of the list: as it is
+    return true;
 }
 
 void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
@@ -337,6 +403,10 @@ void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
         primitive.finish();
     } else {
         const auto writeFaces = [&](COLLADASW::PrimitivesBase& primitive) {
+            if (writeFacesInChunks(mesh, separated, uvSets, withNormals)) {
+                primitive.finish();
+                return;
+            }
             unsigned long counter = 0;
             for (std::uint32_t f = 0; f < faceCount; ++f) {
                 tuple.clear();
