@@ -26,6 +26,7 @@
 #include "util/base/StringConversion.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <ctime>
 #include <set>
@@ -363,8 +364,19 @@ bool checkErrorFallback(const OBJEncoder& encoder) {
 
 void OBJEncoder::init(gnrx::GenerateContext& context) {
     readOptions();
-    mState->workerThreads = common::workerThreadsOf(context);
-    mState->preparator->prepareAhead(context, fetchFlags(*mState));
+    ExportState& s = *mState;
+    s.workerThreads = common::workerThreadsOf(context);
+    // The reference point of an initial shape's own box is found ahead, beside its leaves.
+    if (s.localOffset == 3 || s.localOffset == 4) {
+        const gnrx::GenerateContext* shapes = &context;
+        const int mode = s.localOffset;
+        s.preparator->setAheadHook([shapes, mode](const gnrx::EncodePreparator::AheadShape& shape) {
+            auto point = std::make_shared<std::array<double, 3>>();
+            common::computeOffset(shapes, shape.initialShapeIndex, mode, nullptr, point->data());
+            return std::static_pointer_cast<void>(point);
+        });
+    }
+    s.preparator->prepareAhead(context, fetchFlags(s));
 }
 
 void OBJEncoder::readOptions() {
@@ -400,7 +412,10 @@ void OBJEncoder::encode(gnrx::GenerateContext& context, std::size_t initialShape
 
     s.pendingIndices.push_back(initialShapeIndex);
     s.nothingPending = false;
-    common::computeOffset(&context, initialShapeIndex, s.localOffset, s.preparator, s.referencePoint);
+    if (const auto point = std::static_pointer_cast<const std::array<double, 3>>(s.preparator->takeAheadResult()))
+        std::copy(point->begin(), point->end(), s.referencePoint);
+    else
+        common::computeOffset(&context, initialShapeIndex, s.localOffset, s.preparator, s.referencePoint);
 
     bool writeNow = false;
     if (s.fileGranularity == START_SHAPE)

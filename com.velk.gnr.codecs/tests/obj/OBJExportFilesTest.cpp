@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -172,6 +176,12 @@ TEST_F(OBJExportFiles, ConcurrencyCityGivesTheSameFilesForEveryWorkerCount) {
     const std::vector<std::pair<const char*, OptionEdit>> variants = {
         {"by material", {}},
         {"a mesh per shape", [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"AS_GENERATED"); }},
+        // Each lot's reference point is found ahead, beside its leaves.
+        {"a file per lot around its centroid",
+         [](gnr::AttributeMapBuilder& b) {
+             b.setString(L"fileGranularity", L"START_SHAPE");
+             b.setString(L"localOffset", L"SHAPE_CENTROID");
+         }},
     };
     for (const auto& [name, edit] : variants) {
         SCOPED_TRACE(name);
@@ -179,9 +189,25 @@ TEST_F(OBJExportFiles, ConcurrencyCityGivesTheSameFilesForEveryWorkerCount) {
         const fs::path folder = dir / "city" / name;
         const FolderExport reference = exportToFolder(shapes, options.get(), 0, folder / "w0");
         ASSERT_EQ(reference.status, gnr::STATUS_OK);
-        const ReadCounts counts = readBack(folder / "w0" / "base_name_0.obj");
-        EXPECT_GE(counts.faces, 16u * 2000u);
+        const bool perLot = reference.files.count("base_name_0.obj") == 0;
+        const ReadCounts counts = readBack(folder / "w0" / (perLot ? "base_name_lot5.obj" : "base_name_0.obj"));
+        EXPECT_GE(counts.faces, (perLot ? 1u : 16u) * 2000u);
         EXPECT_EQ(counts.assimpFaces, counts.faces);
+        if (perLot) {
+            // Around its own centroid: lot 5 spans 20 to 40 m in x and z, its vertices 11 m at most.
+            EXPECT_EQ(reference.files.size(), 17u); // and the material library
+            std::istringstream text(reference.files.at("base_name_lot5.obj"));
+            std::size_t vertices = 0;
+            for (std::string line; std::getline(text, line);) {
+                double x = 0, y = 0, z = 0;
+                if (std::sscanf(line.c_str(), "v %lf %lf %lf", &x, &y, &z) != 3)
+                    continue;
+                ++vertices;
+                EXPECT_LE(std::abs(x), 11.0) << line;
+                EXPECT_LE(std::abs(z), 11.0) << line;
+            }
+            EXPECT_EQ(vertices, counts.vertices);
+        }
         for (const std::int32_t workers : {1, 2, 4, 16}) {
             SCOPED_TRACE(workers);
             const FolderExport run = exportToFolder(shapes, options.get(), workers, folder / ("w" + std::to_string(workers)));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,6 +263,25 @@ public:
     // tree is asked for. Nothing is prepared for a preparator with a material transformer (that
     // runs on the calling thread only).
     virtual void prepareAhead(GenerateContext& context, const PreparationFlags& fetchFlags);
+    // What an ahead hook is told of one initial shape.
+    struct AheadShape {
+        std::size_t initialShapeIndex = 0;
+        std::size_t leaves = 0; // prepared for addLeafShapes
+    };
+    // An encoder's own work for one initial shape, run where its leaves are prepared: with a
+    // look-ahead (prepareAhead) on the thread that derived the tree, right after its leaves, for
+    // several initial shapes at once; otherwise in addLeafShapes on the calling thread. It must
+    // only read what stays unchanged meanwhile. Its result, or what it throws, reaches the calling
+    // thread through takeAheadResult, in the caller's order. It does not run when the leaves
+    // failed to be prepared.
+    using AheadHook = std::function<std::shared_ptr<void>(const AheadShape& shape)>;
+    // Sets the hook for the coming addLeafShapes calls; call it before prepareAhead (afterwards it
+    // throws std::logic_error). This implementation ignores it.
+    virtual void setAheadHook(AheadHook hook);
+    // Once per addLeafShapes: the hook's result for that initial shape, rethrowing what the hook
+    // threw. Null when the hook did not run (none set, an implementation without hooks, the leaves
+    // added otherwise or not prepared); the encoder then does that work itself.
+    virtual std::shared_ptr<void> takeAheadResult();
     // Appends the finalized instances of everything added since the last fetch and forgets it.
     // The callbacks (may be null) receive the texture atlas statistics.
     virtual void fetchFinalizedInstances(std::vector<FinalizedInstance>& instances, const PreparationFlags& flags,

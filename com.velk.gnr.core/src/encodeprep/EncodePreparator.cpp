@@ -202,6 +202,12 @@ std::size_t EncodePreparator::addLeafShapes(gnr::Cache* cache, GenerateContext& 
 
 void EncodePreparator::prepareAhead(GenerateContext&, const PreparationFlags&) {}
 
+void EncodePreparator::setAheadHook(AheadHook) {}
+
+std::shared_ptr<void> EncodePreparator::takeAheadResult() {
+    return nullptr;
+}
+
 EncodePreparator::FinalizedInstanceBase& EncodePreparator::getBase(FinalizedInstance& instance) {
     return instance.getBase();
 }

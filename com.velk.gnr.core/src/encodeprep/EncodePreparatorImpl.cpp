@@ -364,6 +364,8 @@ void EncodePreparatorImpl::prepareLot(PreparedLeaves& leaves, bool instancing) {
 
 std::size_t EncodePreparatorImpl::addLeafShapes(gnr::Cache* cache, gnrx::GenerateContext& context,
                                                 std::size_t initialShapeIndex) {
+    mAheadResult.reset();
+    mAheadFailure = nullptr;
     GenerateContextImpl& impl = GenerateContextImpl::of(context);
     std::shared_ptr<PreparedLeaves> prepared;
     if (mAheadContext == &context) {
@@ -373,12 +375,40 @@ std::size_t EncodePreparatorImpl::addLeafShapes(gnr::Cache* cache, gnrx::Generat
         const gnrx::InitialShape* initialShape = context.getInitialShape(initialShapeIndex);
         prepared = std::make_shared<PreparedLeaves>(prepareLeaves(
             mSettings, cache, tree, initialShape != nullptr ? initialShape->getAttributeMap() : nullptr));
+        runAheadHook(mAheadHook, *prepared, initialShapeIndex);
     }
     for (PreparedShape& shape : prepared->shapes)
         commit(std::move(shape));
+    mAheadResult = std::move(prepared->hookResult);
+    mAheadFailure = prepared->hookFailure;
     if (prepared->failure)
         std::rethrow_exception(prepared->failure);
     return prepared->leaves;
+}
+
+void EncodePreparatorImpl::runAheadHook(const AheadHook& hook, PreparedLeaves& leaves, std::size_t initialShapeIndex) {
+    if (!hook || leaves.failure)
+        return;
+    try {
+        leaves.hookResult = hook(AheadShape{initialShapeIndex, leaves.leaves});
+    } catch (...) {
+        leaves.hookFailure = std::current_exception();
+    }
+}
+
+void EncodePreparatorImpl::setAheadHook(AheadHook hook) {
+    if (mAheadContext != nullptr)
+        throw std::logic_error("EncodePreparator::setAheadHook after prepareAhead");
+    mAheadHook = std::move(hook);
+}
+
+std::shared_ptr<void> EncodePreparatorImpl::takeAheadResult() {
+    if (mAheadFailure) {
+        const std::exception_ptr failure = mAheadFailure;
+        mAheadFailure = nullptr;
+        std::rethrow_exception(failure);
+    }
+    return std::move(mAheadResult);
 }
 
 void EncodePreparatorImpl::prepareAhead(gnrx::GenerateContext& context, const PreparationFlags& fetchFlags) {
@@ -394,9 +424,10 @@ void EncodePreparatorImpl::prepareAhead(gnrx::GenerateContext& context, const Pr
         return;
     gnr::Cache* cache = const_cast<gnr::Cache*>(context.getCache());
     const Settings settings = mSettings;
-    mAheadSlot = impl->addAheadWork([settings, cache](const std::shared_ptr<ShapeTree>& tree) {
-        return std::static_pointer_cast<void>(
-            std::make_shared<PreparedLeaves>(prepareLeaves(settings, cache, tree, nullptr)));
+    mAheadSlot = impl->addAheadWork([settings, cache, hook = mAheadHook](const std::shared_ptr<ShapeTree>& tree) {
+        auto prepared = std::make_shared<PreparedLeaves>(prepareLeaves(settings, cache, tree, nullptr));
+        runAheadHook(hook, *prepared, static_cast<std::size_t>(tree->derivationContext->initialShapeIndex));
+        return std::static_pointer_cast<void>(std::move(prepared));
     });
     mAheadContext = &context;
 }

@@ -161,6 +161,8 @@ public:
     std::size_t addLeafShapes(gnr::Cache* cache, gnrx::GenerateContext& context,
                               std::size_t initialShapeIndex) override;
     void prepareAhead(gnrx::GenerateContext& context, const PreparationFlags& fetchFlags) override;
+    void setAheadHook(AheadHook hook) override;
+    std::shared_ptr<void> takeAheadResult() override;
     void fetchFinalizedInstances(std::vector<FinalizedInstance>& instances, const PreparationFlags& flags,
                                  gnr::SimpleOutputCallbacks* callbacks) override;
     void getBoundingBox(gnrx::BoundingBox& box) const override;
@@ -182,7 +184,12 @@ public:
         std::vector<PreparedShape> shapes;
         std::size_t leaves = 0;
         std::exception_ptr failure;
+        // The ahead hook's result or failure, after the leaves.
+        std::shared_ptr<void> hookResult;
+        std::exception_ptr hookFailure;
     };
+    // Runs the hook (if any) over leaves prepared without failure.
+    static void runAheadHook(const AheadHook& hook, PreparedLeaves& leaves, std::size_t initialShapeIndex);
     // The merge entries of the prepared leaves (when the settings merge ahead and the leaves were
     // all prepared), which then let go of their merged instances' meshes.
     static void prepareLot(PreparedLeaves& leaves, bool instancing);
@@ -330,6 +337,10 @@ private:
     // The generate context whose look-ahead prepares the leaves, and the slot of that work.
     const gnrx::GenerateContext* mAheadContext = nullptr;
     std::size_t mAheadSlot = 0;
+    AheadHook mAheadHook;
+    // The hook's outcome for the last addLeafShapes, until taken.
+    std::shared_ptr<void> mAheadResult;
+    std::exception_ptr mAheadFailure;
     gnrx::NamePreparator* mNamePreparator;
     gnrx::NamePreparator::NamespaceInfoPtr mMeshNamespace;
     gnrx::NamePreparator::NamespaceInfoPtr mMaterialNamespace;
