@@ -441,7 +441,8 @@ void forEachPiece(std::vector<Piece>& pieces, util::BatchThreads* batch, unsigne
 
 // Triangulates each piece on its own, on the batch threads when given: what triangulating their
 // concatenation gives where no piece has holes, edges or points and none gains coordinates or
-// skips a face (either changes the whole merged mesh). Else the pieces stay as they were.
+// skips a face (a gain cleans the whole merged mesh up, a skip logs the merged face index). Else
+// the pieces stay as they were.
 bool triangulatePieces(std::vector<Piece>& pieces, util::BatchThreads* batch, unsigned threads) {
     for (const Piece& piece : pieces) {
         const util::Mesh& mesh = *piece.mesh;
@@ -457,11 +458,7 @@ bool triangulatePieces(std::vector<Piece>& pieces, util::BatchThreads* batch, un
             const util::Mesh& source = *pieces[i].mesh;
             util::Triangulator triangulator;
             std::unique_ptr<util::Mesh> mesh = triangulator.triangulate(source, nullptr, true);
-            bool same = triangulator.getSkippedFaceCount() == 0 && mesh->vertices.size() == source.vertices.size() &&
-                        mesh->normals.size() == source.normals.size();
-            for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
-                same = same && mesh->uvSets[k].size() == source.uvSets[k].size();
-            if (same)
+            if (triangulator.getSkippedFaceCount() == 0 && !triangulator.addedCoordinates())
                 made[i] = std::move(mesh);
             else
                 kept = false;
