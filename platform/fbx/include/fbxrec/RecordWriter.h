@@ -28,7 +28,7 @@ struct WriteOptions {
     bool nullRecords = true;
     // Runs task(0) ... task(count - 1), at once where it can, and returns when all are done; a
     // task's exception comes out here. Unset, the writer runs them in turn.
-    std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)> parallel;
+    std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)> parallel = {};
 };
 
 class RecordWriter {
