@@ -36,7 +36,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -122,10 +121,10 @@ std::string formatChunk(const Fill& fill) {
 }
 
 // The chunks' texts, chunk i made by format(i) on at most 1 + workerThreads of the leased batch
-// threads, joined with `separator` between them; a chunk's failure is rethrown here.
+// threads; a chunk's failure is rethrown here.
 template <class Format>
-std::string formatChunks(const util::BatchThreads::Lease& lease, std::uint32_t workerThreads, std::size_t count,
-                         const char* separator, const Format& format) {
+std::vector<std::string> formatChunks(const util::BatchThreads::Lease& lease, std::uint32_t workerThreads,
+                                      std::size_t count, const Format& format) {
     std::vector<FormattedChunk> chunks(count);
     lease->runOn(lease->threadsFor(workerThreads), chunks.size(), 1, [&](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t i = begin; i < end; ++i) {
@@ -136,44 +135,50 @@ std::string formatChunks(const util::BatchThreads::Lease& lease, std::uint32_t w
             }
         }
     });
-    std::size_t size = 0;
-    for (const FormattedChunk& chunk : chunks) {
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    for (FormattedChunk& chunk : chunks) {
         if (chunk.failure)
             std::rethrow_exception(chunk.failure);
-        size += chunk.text.size() + std::strlen(separator);
+        texts.push_back(std::move(chunk.text));
     }
-    std::string text;
-    text.reserve(size);
-    for (std::size_t i = 0; i < chunks.size(); ++i) {
-        if (i != 0)
-            text += separator;
-        text += chunks[i].text;
-        std::string().swap(chunks[i].text);
-    }
-    return text;
+    return texts;
 }
 
-// The whole array's text as one call of the stream writer gives it, the chunks formatted on the
-// shared batch threads; empty when the array is short or the threads are taken or not allowed.
-std::string formatInChunks(const std::vector<double>& values, std::uint32_t workerThreads) {
+// Writes the chunks' texts into the open element, each freed once written. The writer puts a
+// space before every text but the element's first; a chunk's own trailing space, which its next
+// value would have had, is dropped where one follows (`dropTrailingSpace`).
+void appendChunks(COLLADASW::StreamWriter& writer, std::vector<std::string>& texts, bool dropTrailingSpace) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::string& text = texts[i];
+        std::size_t size = text.size();
+        if (dropTrailingSpace && i + 1 < texts.size() && size > 0 && text[size - 1] == ' ')
+            --size;
+        writer.appendValues(text.data(), size);
+        std::string().swap(text);
+    }
+}
+
+// The array's chunk texts as one call of the stream writer gives them, formatted on the shared
+// batch threads; none when the array is short or the threads are taken or not allowed.
+std::vector<std::string> formatInChunks(const std::vector<double>& values, std::uint32_t workerThreads) {
     if (workerThreads == 0 || values.size() < PARALLEL_VALUES)
         return {};
     const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
     if (!lease)
         return {};
-    return formatChunks(lease, workerThreads, (values.size() + CHUNK_VALUES - 1) / CHUNK_VALUES, "",
-                        [&](std::size_t i) {
-                            const std::size_t first = i * CHUNK_VALUES;
-                            const std::size_t n = std::min(CHUNK_VALUES, values.size() - first);
-                            return formatChunk([&](COLLADASW::StreamWriter& w) { w.appendValues(values.data() + first, n); });
-                        });
+    return formatChunks(lease, workerThreads, (values.size() + CHUNK_VALUES - 1) / CHUNK_VALUES, [&](std::size_t i) {
+        const std::size_t first = i * CHUNK_VALUES;
+        const std::size_t n = std::min(CHUNK_VALUES, values.size() - first);
+        return formatChunk([&](COLLADASW::StreamWriter& w) { w.appendValues(values.data() + first, n); });
+    });
 }
 
 // One float source of `stride` values per element.
 void writeSource(COLLADASW::StreamWriter& writer, const std::string& id, const std::string& name,
                  const std::vector<double>& values, unsigned long count, unsigned long stride,
                  std::initializer_list<const char*> parameters, std::uint32_t workerThreads) {
-    const std::string text = formatInChunks(values, workerThreads);
+    std::vector<std::string> chunks = formatInChunks(values, workerThreads);
     COLLADASW::FloatSource source(&writer);
     source.setId(id);
     source.setNodeName(escapeColladaAttribute(name));
@@ -183,10 +188,10 @@ void writeSource(COLLADASW::StreamWriter& writer, const std::string& id, const s
     for (const char* p : parameters)
         source.getParameterNameList().push_back(p);
     source.prepareToAppendValues();
-    if (text.empty())
+    if (chunks.empty())
         source.appendValues(values);
     else
-        writer.appendValues(text.data(), text.size()); // the first text of the array: as it is
+        appendChunks(writer, chunks, true);
     source.finish();
 }
 
@@ -257,8 +262,7 @@ bool MeshWriter::writeFacesInChunks(const gnrx::Mesh& mesh, bool separated, cons
     const std::size_t faceCount = mesh.getFaceCount();
     if (c.workerThreads == 0 || faceCount < PARALLEL_FACES)
         return false;
-    // The running corner count at each chunk's first face. Each face's call but the first puts a
-    // space before its list, as the join does between chunks.
+    // The running corner count at each chunk's first face.
     const std::size_t chunkCount = (faceCount + CHUNK_FACES - 1) / CHUNK_FACES;
     std::vector<unsigned long> starts;
     starts.reserve(chunkCount);
@@ -274,7 +278,7 @@ bool MeshWriter::writeFacesInChunks(const gnrx::Mesh& mesh, bool separated, cons
     const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
     if (!lease)
         return false;
-    const std::string text = formatChunks(lease, c.workerThreads, chunkCount, " ", [&](std::size_t i) {
+    std::vector<std::string> texts = formatChunks(lease, c.workerThreads, chunkCount, [&](std::size_t i) {
         return formatChunk([&](COLLADASW::StreamWriter& writer) {
             std::vector<unsigned long> tuple;
             unsigned long at = starts[i];
@@ -289,7 +293,7 @@ bool MeshWriter::writeFacesInChunks(const gnrx::Mesh& mesh, bool separated, cons
             }
         });
     });
-    w.appendValues(text.data(), text.size()); // the first text of the list: as it is
+    appendChunks(w, texts, false); // each face's list but the first follows a space
     return true;
 }
 
