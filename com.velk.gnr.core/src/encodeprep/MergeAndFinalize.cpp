@@ -439,11 +439,11 @@ void forEachPiece(std::vector<Piece>& pieces, util::BatchThreads* batch, unsigne
     }
 }
 
-// Triangulates each piece on its own, on the batch threads when given: what triangulating their
+// Triangulates each piece on its own, on the batch threads: what triangulating their
 // concatenation gives where no piece has holes, edges or points and none gains coordinates or
 // skips a face (a gain cleans the whole merged mesh up, a skip logs the merged face index). Else
 // the pieces stay as they were.
-bool triangulatePieces(std::vector<Piece>& pieces, util::BatchThreads* batch, unsigned threads) {
+bool triangulatePieces(std::vector<Piece>& pieces, util::BatchThreads& batch, unsigned threads) {
     for (const Piece& piece : pieces) {
         const util::Mesh& mesh = *piece.mesh;
         if (!mesh.holes.empty() || !mesh.edges.empty() || !mesh.points.empty())
@@ -466,15 +466,10 @@ bool triangulatePieces(std::vector<Piece>& pieces, util::BatchThreads* batch, un
             kept = false; // the merged mesh fails the same way
         }
     };
-    if (batch != nullptr && threads > 1) {
-        batch->runOn(threads, pieces.size(), 1, [&](std::size_t begin, std::size_t last, unsigned) {
-            for (std::size_t i = begin; i < last && kept; ++i)
-                work(i);
-        });
-    } else {
-        for (std::size_t i = 0; i < pieces.size() && kept; ++i)
+    batch.runOn(threads, pieces.size(), 1, [&](std::size_t begin, std::size_t last, unsigned) {
+        for (std::size_t i = begin; i < last && kept; ++i)
             work(i);
-    }
+    });
     if (!kept)
         return false;
     for (std::size_t i = 0; i < pieces.size(); ++i)
@@ -746,7 +741,9 @@ void EncodePreparatorImpl::mergePieces(std::unique_ptr<util::Mesh> merged, Merge
         });
         rest.mergeVertices(false);
     }
-    if (rest.triangulate() && !rest.mergeVertices() && triangulatePieces(pieces, batch, threads))
+    // On one thread the merged mesh is triangulated as a whole: the pieces gain nothing there.
+    if (batch != nullptr && threads > 1 && rest.triangulate() && !rest.mergeVertices() &&
+        triangulatePieces(pieces, *batch, threads))
         rest.triangulate(false);
     const double* offset = flags.offset();
     const double position[3] = {centre[0] + offset[0], centre[1] + offset[1], centre[2] + offset[2]};
