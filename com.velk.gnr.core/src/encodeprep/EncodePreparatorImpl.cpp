@@ -268,10 +268,9 @@ EncodePreparatorImpl::PreparedLeaves EncodePreparatorImpl::prepareLeaves(const S
 
 void EncodePreparatorImpl::prepareLot(PreparedLeaves& leaves, bool instancing) {
     auto lot = std::make_shared<PreparedLot>();
-    MergeGroups groups;
-    PreparationFlags byMaterial;
-    byMaterial.meshMerging(gnrx::MeshMerging::MERGE_BY_MATERIAL);
+    std::vector<LotMesh> meshes;
     std::vector<util::Material> seen; // sorted
+    const util::Material* lastSeen = nullptr;
     for (PreparedShape& shape : leaves.shapes) {
         Instance& instance = *shape.instance;
         // Instanced at the fetch: kept as it is.
@@ -285,10 +284,14 @@ void EncodePreparatorImpl::prepareLot(PreparedLeaves& leaves, bool instancing) {
         for (std::size_t j = 0; j < prototype.meshes.size(); ++j) {
             const util::Mesh& mesh = *prototype.meshes[j];
             const util::Material& material = instance.materials.at(j);
-            const auto at = std::lower_bound(seen.begin(), seen.end(), material);
-            if (at == seen.end() || material < *at) {
-                seen.insert(at, material);
-                lot->materials.push_back(material);
+            // Leaves repeat their materials: the last one is known at once.
+            if (lastSeen == nullptr || !(*lastSeen == material)) {
+                const auto at = std::lower_bound(seen.begin(), seen.end(), material);
+                if (at == seen.end() || material < *at) {
+                    seen.insert(at, material);
+                    lot->materials.push_back(material);
+                }
+                lastSeen = &material;
             }
             // Both corners as the points getBoundingBox adds.
             const std::array<float, 6> b = mesh.getBoundingBox(m);
@@ -302,16 +305,12 @@ void EncodePreparatorImpl::prepareLot(PreparedLeaves& leaves, bool instancing) {
                 ++lot->emptyMeshes;
                 continue;
             }
-            addMeshToGroups(groups, material, mesh, nullptr, instance.origin, instance.transformation, byMaterial,
-                            instance, false);
+            meshes.push_back(LotMesh{&mesh, &material, &instance});
         }
         instance.hasBox = !prototype.meshes.empty();
         instance.box = box;
     }
-    for (auto& [key, origins] : groups)
-        for (auto& [origin, entries] : origins)
-            for (MergeEntry& entry : entries)
-                lot->entries.push_back(PreparedLot::Entry{key, origin, std::move(entry)});
+    buildLotEntries(meshes, *lot);
 
     // The entries hold copies now: the merged instances let go of their meshes. Those that share
     // no prototype become one instance of the lot, in the place of the first, which counts their

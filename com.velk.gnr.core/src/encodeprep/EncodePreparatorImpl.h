@@ -298,6 +298,16 @@ public:
     static void addMeshToGroups(MergeGroups& groups, const util::Material& material, const util::Mesh& mesh,
                                 const MeshTextureRegions* regions, Origin origin, std::array<double, 16> transformation,
                                 const PreparationFlags& flags, const Instance& instance, bool deferCopy = false);
+    // One non-empty mesh of a prepared lot's leaves, with its material and instance.
+    struct LotMesh {
+        const util::Mesh* mesh;
+        const util::Material* material;
+        const Instance* instance;
+    };
+    // The lot's merge entries from its meshes (in leaf order) as addMeshToGroups makes them one
+    // by one for the merge by material: one entry per group and origin, in the groups' order,
+    // its mesh reserved once for all that join it.
+    static void buildLotEntries(const std::vector<LotMesh>& meshes, PreparedLot& lot);
     // Registers a prepared lot's materials and puts its entries into the groups as its instances'
     // meshes would go there (an entry joins the last one of its group and origin, if any).
     void addLotToGroups(MergeGroups& groups, PreparedLot& lot);

@@ -57,6 +57,24 @@ struct Identity {
 
 // A result of one shape keeps its values; of several shapes of one initial shape, the initial
 // shape's only; of several initial shapes, none.
+// Moves a translation beyond FAR_TRANSLATION out of the matrix into the origin; the matrix as
+// floats.
+util::Matrixf placeInOrigin(std::array<double, 3>& origin, std::array<double, 16>& t) {
+    const std::array<double, 3> shift{t[12], t[13], t[14]};
+    if (std::max({std::fabs(shift[0]), std::fabs(shift[1]), std::fabs(shift[2])}) > FAR_TRANSLATION) {
+        // From the left by the translation by -shift.
+        for (std::size_t column = 0; column < 4; ++column)
+            for (std::size_t row = 0; row < 3; ++row)
+                t[column * 4 + row] -= shift[row] * t[column * 4 + 3];
+        for (std::size_t i = 0; i < 3; ++i)
+            origin[i] += shift[i];
+    }
+    util::Matrixf m;
+    for (std::size_t i = 0; i < 16; ++i)
+        m.m[i] = static_cast<float>(t[i]);
+    return m;
+}
+
 template <class R> void joinIdentity(R& running, std::int32_t i, std::int32_t s) {
     if (i != running.initialShapeIndex) {
         running.initialShapeIndex = -1;
@@ -555,19 +573,7 @@ void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Mate
         action != gnrx::MeshMerging::MERGE_ALL)
         return;
 
-    const std::array<double, 3> shift{t[12], t[13], t[14]};
-    if (std::max({std::fabs(shift[0]), std::fabs(shift[1]), std::fabs(shift[2])}) > FAR_TRANSLATION) {
-        // From the left by the translation by -shift.
-        for (std::size_t column = 0; column < 4; ++column)
-            for (std::size_t row = 0; row < 3; ++row)
-                t[column * 4 + row] -= shift[row] * t[column * 4 + 3];
-        for (std::size_t i = 0; i < 3; ++i)
-            origin[i] += shift[i];
-    }
-    util::Matrixf m;
-    for (std::size_t i = 0; i < 16; ++i)
-        m.m[i] = static_cast<float>(t[i]);
-
+    const util::Matrixf m = placeInOrigin(origin, t);
     std::vector<MergeEntry>& entries = groups[GroupKey{material, primitiveKind(mesh)}][origin];
     if (action == gnrx::MeshMerging::NONE || entries.empty()) {
         MergeEntry entry;
@@ -598,6 +604,72 @@ void EncodePreparatorImpl::addMeshToGroups(MergeGroups& groups, const util::Mate
     last.mesh->appendTransformed(mesh, m, false);
     joinIdentity(last, instance.initialShapeIndex, instance.shapeId);
     joinReports(last.reports, last.ownsReports, instance.reports);
+}
+
+void EncodePreparatorImpl::buildLotEntries(const std::vector<LotMesh>& meshes, PreparedLot& lot) {
+    struct Item {
+        const LotMesh* source;
+        util::Matrixf m;
+    };
+    struct Slot {
+        std::vector<Item> items;
+        std::size_t faces = 0, vertices = 0, normals = 0;
+        std::array<std::size_t, util::UV_SET_COUNT> uvs{};
+    };
+    // In the order of the merge groups: by key, then origin. A lot's leaves repeat a few
+    // materials: the last slot is tried first, by the interned material's identity.
+    std::map<GroupKey, std::map<Origin, Slot>> slots;
+    const GroupKey* lastKey = nullptr;
+    std::map<Origin, Slot>* lastOrigins = nullptr;
+    for (const LotMesh& source : meshes) {
+        Origin origin = source.instance->origin;
+        std::array<double, 16> t = source.instance->transformation;
+        const util::Matrixf m = placeInOrigin(origin, t);
+        const std::int32_t kind = primitiveKind(*source.mesh);
+        if (lastKey == nullptr || !(lastKey->material == *source.material) || lastKey->kind != kind) {
+            const auto at = slots.try_emplace(GroupKey{*source.material, kind}).first;
+            lastKey = &at->first;
+            lastOrigins = &at->second;
+        }
+        Slot& slot = (*lastOrigins)[origin];
+        slot.items.push_back(Item{&source, m});
+        const util::Mesh& mesh = *source.mesh;
+        slot.faces += mesh.faces.size();
+        slot.vertices += mesh.vertices.size();
+        slot.normals += mesh.normals.size();
+        for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
+            slot.uvs[k] += mesh.uvSets[k].size();
+    }
+    for (auto& [key, origins] : slots) {
+        for (auto& [origin, slot] : origins) {
+            const Item& first = slot.items.front();
+            const Instance& instance = *first.source->instance;
+            MergeEntry entry;
+            entry.mesh = std::make_unique<util::Mesh>(*first.source->mesh, first.m, first.source->material);
+            util::Mesh& mesh = *entry.mesh;
+            if (slot.items.size() > 1) {
+                mesh.faces.reserve(slot.faces);
+                mesh.vertices.reserve(slot.vertices);
+                mesh.normals.reserve(slot.normals);
+                for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
+                    mesh.uvSets[k].reserve(slot.uvs[k]);
+            }
+            entry.initialShapeName = instance.initialShapeName;
+            entry.shapeName = instance.shapeName;
+            entry.initialShapeIndex = instance.initialShapeIndex;
+            entry.shapeId = instance.shapeId;
+            entry.reports = instance.reports;
+            for (std::size_t i = 1; i < slot.items.size(); ++i) {
+                const Item& item = slot.items[i];
+                const Instance& next = *item.source->instance;
+                appendTextureRegions(entry.regions, mesh.faces.size(), nullptr, item.source->mesh->faces.size());
+                mesh.appendTransformed(*item.source->mesh, item.m, false);
+                joinIdentity(entry, next.initialShapeIndex, next.shapeId);
+                joinReports(entry.reports, entry.ownsReports, next.reports);
+            }
+            lot.entries.push_back(PreparedLot::Entry{key, origin, std::move(entry)});
+        }
+    }
 }
 
 void EncodePreparatorImpl::addLotToGroups(MergeGroups& groups, PreparedLot& lot) {
