@@ -72,6 +72,8 @@ public:
     std::size_t getTessellationErrorCount() const { return mErrorCount; }
     // Faces skipped for non-finite coordinates during the last call.
     std::size_t getSkippedFaceCount() const { return mSkippedFaces; }
+    // Whether the last mesh call added coordinates (corners where edges cross).
+    bool addedCoordinates() const { return mHasPrivateCopies; }
     // Vertices the tessellator created during the last call.
     std::size_t getCombinedVertexCount() const { return mCombinedCount; }
 

@@ -1,5 +1,6 @@
 // The geometry library, the visual scene and the scene of a document.
 
+#include "collada/ColladaDocumentFile.h"
 #include "collada/ColladaEncoder.h"
 #include "collada/ColladaText.h"
 
@@ -13,6 +14,7 @@
 #include "gnrx/Reports.h"
 #include "gnrx/StatusException.h"
 
+#include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
 
 #include <COLLADABUIDList.h>
@@ -29,6 +31,12 @@
 #include <COLLADASWTechnique.h>
 #include <COLLADASWVertices.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -66,10 +74,111 @@ const COLLADABU::String& placeholderElement() {
     return name;
 }
 
+// Values of a float array this long are formatted on the batch threads, in chunks.
+constexpr std::size_t PARALLEL_VALUES = std::size_t(1) << 16;
+constexpr std::size_t CHUNK_VALUES = std::size_t(1) << 15;
+
+// A chunk's element, its text and what a chunk failed with.
+const COLLADABU::String& chunkElement() {
+    static const COLLADABU::String name = "c";
+    return name;
+}
+
+struct FormattedChunk {
+    std::string text;
+    std::exception_ptr failure;
+};
+
+// The text a stream writer gives for what fill appends to a fresh element, "v v ... v " for
+// one call with values: written by a writer of its own into an unnamed file and read back.
+template <class Fill>
+std::string formatChunk(const Fill& fill) {
+    const collada::DocumentFile file;
+    {
+        COLLADASW::StreamWriter writer(COLLADABU::NativeString(file.path()), true);
+        writer.openElement(chunkElement());
+        fill(writer);
+        writer.closeElement();
+    }
+    std::string bytes;
+    std::array<char, 1 << 16> buffer;
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(file.descriptor(), buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED, "COLLADA encoder: cannot read a formatted chunk");
+        if (got == 0)
+            break;
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+        at += got;
+    }
+    const std::size_t open = bytes.find("<c>");
+    const std::size_t close = bytes.rfind("</c>");
+    if (open == std::string::npos || close == std::string::npos || close < open + 3)
+        throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED, "COLLADA encoder: a formatted chunk is incomplete");
+    return bytes.substr(open + 3, close - open - 3);
+}
+
+// The chunks' texts, chunk i made by format(i) on at most 1 + workerThreads of the leased batch
+// threads; a chunk's failure is rethrown here.
+template <class Format>
+std::vector<std::string> formatChunks(const util::BatchThreads::Lease& lease, std::uint32_t workerThreads,
+                                      std::size_t count, const Format& format) {
+    std::vector<FormattedChunk> chunks(count);
+    lease->runOn(lease->threadsFor(workerThreads), chunks.size(), 1, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t i = begin; i < end; ++i) {
+            try {
+                chunks[i].text = format(i);
+            } catch (...) {
+                chunks[i].failure = std::current_exception();
+            }
+        }
+    });
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    for (FormattedChunk& chunk : chunks) {
+        if (chunk.failure)
+            std::rethrow_exception(chunk.failure);
+        texts.push_back(std::move(chunk.text));
+    }
+    return texts;
+}
+
+// Writes the chunks' texts into the open element, each freed once written. The writer puts a
+// space before every text but the element's first; a chunk's own trailing space, which its next
+// value would have had, is dropped where one follows (`dropTrailingSpace`).
+void appendChunks(COLLADASW::StreamWriter& writer, std::vector<std::string>& texts, bool dropTrailingSpace) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::string& text = texts[i];
+        std::size_t size = text.size();
+        if (dropTrailingSpace && i + 1 < texts.size() && size > 0 && text[size - 1] == ' ')
+            --size;
+        writer.appendValues(text.data(), size);
+        std::string().swap(text);
+    }
+}
+
+// The array's chunk texts as one call of the stream writer gives them, formatted on the shared
+// batch threads; none when the array is short or the threads are taken or not allowed.
+std::vector<std::string> formatInChunks(const std::vector<double>& values, std::uint32_t workerThreads) {
+    if (workerThreads == 0 || values.size() < PARALLEL_VALUES)
+        return {};
+    const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
+    if (!lease)
+        return {};
+    return formatChunks(lease, workerThreads, (values.size() + CHUNK_VALUES - 1) / CHUNK_VALUES, [&](std::size_t i) {
+        const std::size_t first = i * CHUNK_VALUES;
+        const std::size_t n = std::min(CHUNK_VALUES, values.size() - first);
+        return formatChunk([&](COLLADASW::StreamWriter& w) { w.appendValues(values.data() + first, n); });
+    });
+}
+
 // One float source of `stride` values per element.
 void writeSource(COLLADASW::StreamWriter& writer, const std::string& id, const std::string& name,
                  const std::vector<double>& values, unsigned long count, unsigned long stride,
-                 std::initializer_list<const char*> parameters) {
+                 std::initializer_list<const char*> parameters, std::uint32_t workerThreads) {
+    std::vector<std::string> chunks = formatInChunks(values, workerThreads);
     COLLADASW::FloatSource source(&writer);
     source.setId(id);
     source.setNodeName(escapeColladaAttribute(name));
@@ -79,7 +188,10 @@ void writeSource(COLLADASW::StreamWriter& writer, const std::string& id, const s
     for (const char* p : parameters)
         source.getParameterNameList().push_back(p);
     source.prepareToAppendValues();
-    source.appendValues(values);
+    if (chunks.empty())
+        source.appendValues(values);
+    else
+        appendChunks(writer, chunks, true);
     source.finish();
 }
 
@@ -108,6 +220,11 @@ public:
 
 private:
     void geometry(LibraryGeometries& library, const gnrx::Mesh& mesh);
+    // Writes the index lists of a large mesh's faces, formatted in chunks on the batch threads, as
+    // one text; false (nothing written) for a small mesh, one with a face without corners, or
+    // without the threads.
+    bool writeFacesInChunks(const gnrx::Mesh& mesh, bool separated, const std::vector<WrittenUVSet>& uvSets,
+                            bool withNormals);
     void faceTuple(const gnrx::Mesh& mesh, std::uint32_t face, std::uint32_t vertex, unsigned long position,
                    const std::vector<WrittenUVSet>& uvSets, bool normals, std::vector<unsigned long>& out) const;
     void meshNode(const gnrx::EncodePreparator::FinalizedInstance& instance, std::size_t k, bool withTransform,
@@ -136,6 +253,50 @@ void MeshWriter::faceTuple(const gnrx::Mesh& mesh, std::uint32_t face, std::uint
         out.push_back(mesh.getFaceUVIndices(face, set.index)[vertex]);
 }
 
+// Meshes of this many faces have their index lists formatted in chunks.
+constexpr std::size_t PARALLEL_FACES = std::size_t(1) << 14;
+constexpr std::size_t CHUNK_FACES = std::size_t(1) << 13;
+
+bool MeshWriter::writeFacesInChunks(const gnrx::Mesh& mesh, bool separated, const std::vector<WrittenUVSet>& uvSets,
+                                    bool withNormals) {
+    const std::size_t faceCount = mesh.getFaceCount();
+    if (c.workerThreads == 0 || faceCount < PARALLEL_FACES)
+        return false;
+    // The running corner count at each chunk's first face.
+    const std::size_t chunkCount = (faceCount + CHUNK_FACES - 1) / CHUNK_FACES;
+    std::vector<unsigned long> starts;
+    starts.reserve(chunkCount);
+    unsigned long counter = 0;
+    for (std::uint32_t f = 0; f < faceCount; ++f) {
+        if (f % CHUNK_FACES == 0)
+            starts.push_back(counter);
+        const std::uint32_t n = mesh.getFaceVertexCount(f);
+        if (n == 0)
+            return false;
+        counter += n;
+    }
+    const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
+    if (!lease)
+        return false;
+    std::vector<std::string> texts = formatChunks(lease, c.workerThreads, chunkCount, [&](std::size_t i) {
+        return formatChunk([&](COLLADASW::StreamWriter& writer) {
+            std::vector<unsigned long> tuple;
+            unsigned long at = starts[i];
+            const auto first = static_cast<std::uint32_t>(i * CHUNK_FACES);
+            const auto end = static_cast<std::uint32_t>(std::min(faceCount, (i + 1) * CHUNK_FACES));
+            for (std::uint32_t f = first; f < end; ++f) {
+                tuple.clear();
+                const std::uint32_t* indices = mesh.getFaceVertexIndices(f);
+                for (std::uint32_t j = 0; j < mesh.getFaceVertexCount(f); ++j)
+                    faceTuple(mesh, f, j, separated ? at++ : indices[j], uvSets, withNormals, tuple);
+                writer.appendValues(tuple);
+            }
+        });
+    });
+    appendChunks(w, texts, false); // each face's list but the first follows a space
+    return true;
+}
+
 void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
     const std::string id = mGeometryIds.next();
     mGeometryIdOf[&mesh] = id;
@@ -149,7 +310,7 @@ void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
     std::unordered_map<std::uint32_t, unsigned long> holeStart;
     if (!separated) {
         writeSource(w, positions, name + "_positions", mesh.getVertexCoords(), mesh.getVertexCoords().size() / 3, 3,
-                    {"X", "Y", "Z"});
+                    {"X", "Y", "Z"}, c.workerThreads);
     } else {
         std::vector<double> values;
         const std::vector<double>& v = mesh.getVertexCoords();
@@ -161,13 +322,13 @@ void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
             for (std::uint32_t j = 0; j < mesh.getFaceVertexCount(f); ++j, ++written)
                 values.insert(values.end(), {v[3 * indices[j]], v[3 * indices[j] + 1], v[3 * indices[j] + 2]});
         }
-        writeSource(w, positions, name + "_positions", values, written, 3, {"X", "Y", "Z"});
+        writeSource(w, positions, name + "_positions", values, written, 3, {"X", "Y", "Z"}, c.workerThreads);
     }
     const std::size_t normalCount = mesh.getVertexNormalsCoords().size() / 3;
     std::string normals;
     if (normalCount != 0) {
         normals = mSourceIds.next();
-        writeSource(w, normals, name + "_normals", mesh.getVertexNormalsCoords(), normalCount, 3, {"X", "Y", "Z"});
+        writeSource(w, normals, name + "_normals", mesh.getVertexNormalsCoords(), normalCount, 3, {"X", "Y", "Z"}, c.workerThreads);
     }
     std::vector<WrittenUVSet> uvSets;
     const std::size_t uvSetCount = getUVSetCountToWrite(c, mesh);
@@ -176,7 +337,7 @@ void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
         if (uvs.empty())
             continue;
         const std::string source = mSourceIds.next();
-        writeSource(w, source, "uvSet" + std::to_string(k) + "_uv", uvs, uvs.size() / 2, 2, {"S", "T"});
+        writeSource(w, source, "uvSet" + std::to_string(k) + "_uv", uvs, uvs.size() / 2, 2, {"S", "T"}, c.workerThreads);
         uvSets.push_back({static_cast<unsigned>(uvSets.size()), k, source});
     }
 
@@ -246,6 +407,10 @@ void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
         primitive.finish();
     } else {
         const auto writeFaces = [&](COLLADASW::PrimitivesBase& primitive) {
+            if (writeFacesInChunks(mesh, separated, uvSets, withNormals)) {
+                primitive.finish();
+                return;
+            }
             unsigned long counter = 0;
             for (std::uint32_t f = 0; f < faceCount; ++f) {
                 tuple.clear();

@@ -9,10 +9,12 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
 
+#include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 FBXEncoder::GnrFbxStream::GnrFbxStream(gnr::SimpleOutputCallbacks& callbacks,
                                        const std::vector<std::uint64_t>& indices, int openMode)
@@ -214,6 +216,22 @@ void FBXEncoder::exportScene(FBXEncoderContext& c, const wchar_t* initialShapeNa
     c.manager->setIOSettings(settings);
 
     fbxrec::Exporter* exporter = c.manager->create<fbxrec::Exporter>("");
+    if (c.workerThreads > 0) {
+        // A mesh's arrays are deflated on the shared batch threads, when free.
+        exporter->setParallel([threads = c.workerThreads](std::size_t count,
+                                                          const std::function<void(std::size_t)>& task) {
+            const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
+            if (!lease) {
+                for (std::size_t i = 0; i < count; ++i)
+                    task(i);
+                return;
+            }
+            lease->runOn(lease->threadsFor(threads), count, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+                for (std::size_t i = begin; i < end; ++i)
+                    task(i);
+            });
+        });
+    }
     const int writerId =
         fbxrec::PluginRegistry::findWriterIdByDescription(text ? "FBX ascii (*.fbx)" : "FBX binary (*.fbx)");
     GnrFbxStream stream(*common::toSimpleOutputCallbacks(getCallbacks()), c.initialShapeIndices,

@@ -20,6 +20,7 @@
 #include "util/base/StringConversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <exception>
@@ -456,6 +457,44 @@ void forEachPiece(std::vector<Piece>& pieces, util::BatchThreads* batch, unsigne
     }
 }
 
+// Triangulates each piece on its own, on the batch threads: what triangulating their
+// concatenation gives where no piece has holes, edges or points and none gains coordinates or
+// skips a face (a gain cleans the whole merged mesh up, a skip logs the merged face index). Else
+// the pieces stay as they were.
+bool triangulatePieces(std::vector<Piece>& pieces, util::BatchThreads& batch, unsigned threads) {
+    for (const Piece& piece : pieces) {
+        const util::Mesh& mesh = *piece.mesh;
+        if (!mesh.holes.empty() || !mesh.edges.empty() || !mesh.points.empty())
+            return false;
+    }
+    std::vector<std::unique_ptr<util::Mesh>> made(pieces.size());
+    std::atomic<bool> kept{true};
+    const auto work = [&](std::size_t i) {
+        LogImpl::HeldRecords dropped; // only a skipped face logs, and then nothing is kept
+        const LogImpl::HoldRecords hold(dropped);
+        try {
+            const util::Mesh& source = *pieces[i].mesh;
+            util::Triangulator triangulator;
+            std::unique_ptr<util::Mesh> mesh = triangulator.triangulate(source, nullptr, true);
+            if (triangulator.getSkippedFaceCount() == 0 && !triangulator.addedCoordinates())
+                made[i] = std::move(mesh);
+            else
+                kept = false;
+        } catch (...) {
+            kept = false; // the merged mesh fails the same way
+        }
+    };
+    batch.runOn(threads, pieces.size(), 1, [&](std::size_t begin, std::size_t last, unsigned) {
+        for (std::size_t i = begin; i < last && kept; ++i)
+            work(i);
+    });
+    if (!kept)
+        return false;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        pieces[i].mesh = std::move(made[i]);
+    return true;
+}
+
 } // namespace
 
 std::int32_t EncodePreparatorImpl::primitiveKind(const util::Mesh& mesh) {
@@ -774,6 +813,10 @@ void EncodePreparatorImpl::mergePieces(std::unique_ptr<util::Mesh> merged, Merge
         });
         rest.mergeVertices(false);
     }
+    // On one thread the merged mesh is triangulated as a whole: the pieces gain nothing there.
+    if (batch != nullptr && threads > 1 && rest.triangulate() && !rest.mergeVertices() &&
+        triangulatePieces(pieces, *batch, threads))
+        rest.triangulate(false);
     const double* offset = flags.offset();
     const double position[3] = {centre[0] + offset[0], centre[1] + offset[1], centre[2] + offset[2]};
 

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +54,7 @@ struct Kind {
     bool duplicates = true; // a second quad whose vertices repeat the first's along an edge
     bool bowtie = false;    // a self-crossing quad, which the triangulator splits with a new vertex
     bool uvGap = false;     // with uvs: the second quad has no UV indices
+    bool nonFinite = false; // a quad with an infinite corner, which the triangulator skips
 };
 
 // A small mesh at x0: a quad, optionally its neighbour with repeated vertices, and a pentagon with a
@@ -76,6 +79,11 @@ std::unique_ptr<Mesh> meshOf(const Kind& kind, float x0) {
     if (kind.bowtie) {
         const auto b = static_cast<std::uint32_t>(v.size());
         v.insert(v.end(), {{x0, 8, 0}, {x0 + 2, 10, 0}, {x0 + 2, 8, 0}, {x0, 10, 0}});
+        faces.push_back(Polygon({b, b + 1, b + 2, b + 3}));
+    }
+    if (kind.nonFinite) {
+        const auto b = static_cast<std::uint32_t>(v.size());
+        v.insert(v.end(), {{x0, 12, 0}, {x0 + 1, 12, 0}, {std::numeric_limits<float>::infinity(), 13, 0}, {x0, 13, 0}});
         faces.push_back(Polygon({b, b + 1, b + 2, b + 3}));
     }
     auto mesh = std::make_unique<Mesh>("part", v, faces, holes);
@@ -131,7 +139,11 @@ std::vector<Finalized> fetch(const std::vector<Shape>& shapes, const Flags& flag
 // Every list of the two meshes is the same.
 void expectSameMesh(const gnrx::Mesh& a, const gnrx::Mesh& b) {
     EXPECT_EQ(a.getName(), b.getName());
-    EXPECT_EQ(a.getVertexCoords(), b.getVertexCoords());
+    // By their bits, so that the NaN a non-finite corner spreads to compares equal.
+    const auto sameBits = [](const std::vector<double>& x, const std::vector<double>& y) {
+        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0);
+    };
+    EXPECT_TRUE(sameBits(a.getVertexCoords(), b.getVertexCoords()));
     EXPECT_EQ(a.getVertexNormalsCoords(), b.getVertexNormalsCoords());
     ASSERT_EQ(a.getUVSetsCount(), b.getUVSetsCount());
     for (std::uint32_t s = 0; s < a.getUVSetsCount(); ++s) {
@@ -217,6 +229,14 @@ TEST(MergePiecesConcurrency, PiecesGiveTheMeshesOfAppendingEveryEntry) {
     for (std::size_t i = 0; i < materials.size(); i += 3)
         materials[i].material = L"glass";
     cases.push_back({"two materials", materials});
+    // Pieces triangulated one by one only where that changes no other piece: one piece whose
+    // triangulation adds a vertex or skips a face, among others that are plain.
+    std::vector<Shape> oneBowtie = lots(uvs, 6, 20);
+    oneBowtie[2].kind.bowtie = true;
+    cases.push_back({"one self-crossing face among plain pieces", oneBowtie});
+    std::vector<Shape> oneNaN = lots(normals, 6, 20);
+    oneNaN[4].kind.nonFinite = true;
+    cases.push_back({"one non-finite corner among plain pieces", oneNaN});
 
     using Action = gnrx::VertexNormalProcessor::Action;
     const std::vector<std::pair<const char*, std::function<void(Flags&)>>> variants = {
@@ -229,6 +249,9 @@ TEST(MergePiecesConcurrency, PiecesGiveTheMeshesOfAppendingEveryEntry) {
          [](Flags& f) { f.processVertexNormals(Action::SET_ALL).cleanupVertexNormals(false).cleanupUVs(false); }},
         {"normals removed", [](Flags& f) { f.processVertexNormals(Action::NONE); }},
         {"triangulated", [](Flags& f) { f.triangulate(true); }},
+        {"triangulated without welding", [](Flags& f) { f.triangulate(true).mergeVertices(false); }},
+        {"triangulated without welding or clean-ups",
+         [](Flags& f) { f.triangulate(true).mergeVertices(false).cleanupVertexNormals(false).cleanupUVs(false); }},
         {"holes triangulated", [](Flags& f) { f.processHoles(gnrx::HoleProcessor::TRIANGULATE_FACES_WITH_HOLES); }},
         {"holes deleted", [](Flags& f) { f.processHoles(gnrx::HoleProcessor::DELETE_HOLES); }},
     };

@@ -3,7 +3,10 @@
 
 #include <zlib.h>
 
+#include <functional>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace fbxrec {
@@ -69,6 +72,45 @@ public:
         if (m_options.nullRecords && (rec.hasChildren || rec.hasList || rec.propertyCount == 0))
             putNull();
         patchHeader(rec);
+    }
+
+    // Deflates the announced arrays at once; a later write of one of them takes its bytes. What
+    // an earlier call left unwritten is forgotten, so no other array at its address takes them.
+    void prepareArrays(std::span<const Property* const> properties) override
+    {
+        m_deflated.clear();
+        std::vector<std::pair<const std::uint8_t*, std::size_t>> arrays;
+        for (const Property* p : properties) {
+            if (p == nullptr || !p->isArray())
+                continue;
+            const auto bytes = arrayBytes(*p);
+            if (bytes.second > m_options.compressionThreshold)
+                arrays.push_back(bytes);
+        }
+        if (arrays.empty())
+            return;
+        std::vector<Deflated> made(arrays.size());
+        const std::function<void(std::size_t)> task = [&](std::size_t i) {
+            const auto [data, bytes] = arrays[i];
+            uLongf packed = compressBound(static_cast<uLong>(bytes));
+            made[i].bytes.resize(packed);
+            // A failure leaves the array to the write, which reports it with its offset.
+            if (compress2(made[i].bytes.data(), &packed, data, static_cast<uLong>(bytes),
+                          m_options.compressionLevel) == Z_OK) {
+                made[i].bytes.resize(packed);
+                made[i].source = bytes;
+            } else {
+                made[i].bytes.clear();
+            }
+        };
+        if (m_options.parallel && arrays.size() > 1)
+            m_options.parallel(arrays.size(), task);
+        else
+            for (std::size_t i = 0; i < arrays.size(); ++i)
+                task(i);
+        for (std::size_t i = 0; i < arrays.size(); ++i)
+            if (made[i].source == arrays[i].second)
+                m_deflated.emplace(arrays[i].first, std::move(made[i]));
     }
 
     void finish() override
@@ -203,6 +245,14 @@ private:
             append(data, bytes);
             return;
         }
+        if (const auto found = m_deflated.find(data); found != m_deflated.end() && found->second.source == bytes) {
+            const std::vector<Bytef> packedAhead = std::move(found->second.bytes);
+            m_deflated.erase(found);
+            put<std::uint32_t>(1);
+            putLength(packedAhead.size(), "compressed array");
+            append(packedAhead.data(), packedAhead.size());
+            return;
+        }
         uLongf packed = compressBound(static_cast<uLong>(bytes));
         if (m_scratch.size() < packed)
             m_scratch.resize(packed);
@@ -211,6 +261,23 @@ private:
         put<std::uint32_t>(1);
         putLength(packed, "compressed array");
         append(m_scratch.data(), packed);
+    }
+
+    // An array property's bytes.
+    static std::pair<const std::uint8_t*, std::size_t> arrayBytes(const Property& p)
+    {
+        return std::visit(
+            [](const auto& v) -> std::pair<const std::uint8_t*, std::size_t> {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::vector<float>> || std::is_same_v<T, std::vector<double>> ||
+                              std::is_same_v<T, std::vector<std::int64_t>> ||
+                              std::is_same_v<T, std::vector<std::int32_t>> ||
+                              std::is_same_v<T, std::vector<std::uint8_t>>)
+                    return {reinterpret_cast<const std::uint8_t*>(v.data()), v.size() * sizeof(typename T::value_type)};
+                else
+                    return {nullptr, 0};
+            },
+            p.value);
     }
 
     void putProperty(const Property& p)
@@ -247,6 +314,12 @@ private:
     std::vector<std::uint8_t> m_buffer;
     std::vector<Bytef> m_scratch;
     std::vector<Open> m_open;
+    // Arrays deflated ahead, by their data, with the size they were deflated from.
+    struct Deflated {
+        std::vector<Bytef> bytes;
+        std::size_t source = 0;
+    };
+    std::unordered_map<const std::uint8_t*, Deflated> m_deflated;
 };
 
 } // namespace

@@ -4,6 +4,8 @@ namespace fbxrec {
 
 RecordWriter::~RecordWriter() = default;
 
+void RecordWriter::prepareArrays(std::span<const Property* const>) {}
+
 void RecordWriter::write(const Record& record)
 {
     begin(record.name, record.properties);

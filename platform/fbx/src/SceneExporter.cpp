@@ -430,31 +430,23 @@ private:
         return std::vector<std::int32_t>(e.indexArray().data().begin(), e.indexArray().data().end());
     }
 
+    // Every array of a mesh is made before the first is written, so that the writer can deflate
+    // them together.
     void geometry(const Mesh& mesh)
     {
-        m_w.begin("Geometry", std::vector<Property>{id(&mesh), name(mesh.name(), "Geometry"), "Mesh"});
-        m_w.nestedList();
-        {
-            std::vector<double> v;
-            v.reserve(mesh.controlPointCount() * 3);
-            for (const Vec4& p : mesh.controlPoints())
-                v.insert(v.end(), {p[0], p[1], p[2]});
-            const Property vp(std::move(v));
-            m_w.begin("Vertices", std::span(&vp, 1));
-            m_w.end();
+        std::vector<double> v;
+        v.reserve(mesh.controlPointCount() * 3);
+        for (const Vec4& p : mesh.controlPoints())
+            v.insert(v.end(), {p[0], p[1], p[2]});
+        const Property vp(std::move(v));
+        std::vector<std::int32_t> idx(mesh.polygonVertices().begin(), mesh.polygonVertices().end());
+        for (int p = 0; p < mesh.polygonCount(); ++p) {
+            const int last = mesh.polygonVertexStart(p) + mesh.polygonSize(p) - 1;
+            idx[static_cast<std::size_t>(last)] = ~idx[static_cast<std::size_t>(last)];
         }
-        {
-            std::vector<std::int32_t> idx(mesh.polygonVertices().begin(), mesh.polygonVertices().end());
-            for (int p = 0; p < mesh.polygonCount(); ++p) {
-                const int last = mesh.polygonVertexStart(p) + mesh.polygonSize(p) - 1;
-                idx[static_cast<std::size_t>(last)] = ~idx[static_cast<std::size_t>(last)];
-            }
-            const Property ip(std::move(idx));
-            m_w.begin("PolygonVertexIndex", std::span(&ip, 1));
-            m_w.end();
-        }
-        m_w.write(Record("GeometryVersion", {std::int32_t(124)}));
+        const Property ip(std::move(idx));
 
+        std::vector<Record> elements; // in the order they are written
         std::vector<Record> layers;
         int normals = 0, uvs = 0, materials = 0, holes = 0;
         for (int li = 0; li < mesh.layerCount(); ++li) {
@@ -466,50 +458,68 @@ private:
             };
             if (const LayerElementNormal* e = l.normals()) {
                 Record r = elementHeader("LayerElementNormal", normals, *e);
-                std::vector<double> v;
+                std::vector<double> n;
                 if (e->hasDirectArray()) {
-                    v.reserve(e->directArray().count() * 3);
-                    for (const Vec4& n : e->directArray().data())
-                        v.insert(v.end(), {n[0], n[1], n[2]});
+                    n.reserve(e->directArray().count() * 3);
+                    for (const Vec4& x : e->directArray().data())
+                        n.insert(n.end(), {x[0], x[1], x[2]});
                 }
-                r.children.push_back(arrayRecord("Normals", std::move(v)));
+                r.children.push_back(arrayRecord("Normals", std::move(n)));
                 if (e->referenceMode() != ReferenceMode::Direct)
                     r.children.push_back(arrayRecord("NormalsIndex", indices(*e)));
-                m_w.write(r);
+                elements.push_back(std::move(r));
                 entry("LayerElementNormal", normals++);
             }
             if (const LayerElementMaterial* e = l.materials()) {
                 Record r = elementHeader("LayerElementMaterial", materials, *e);
                 r.children.push_back(arrayRecord("Materials", indices(*e)));
-                m_w.write(r);
+                elements.push_back(std::move(r));
                 entry("LayerElementMaterial", materials++);
             }
             if (const LayerElementUV* e = l.uvs()) {
                 Record r = elementHeader("LayerElementUV", uvs, *e);
-                std::vector<double> v;
+                std::vector<double> t;
                 if (e->hasDirectArray()) {
-                    v.reserve(e->directArray().count() * 2);
+                    t.reserve(e->directArray().count() * 2);
                     for (const Vec2& uv : e->directArray().data())
-                        v.insert(v.end(), {uv[0], uv[1]});
+                        t.insert(t.end(), {uv[0], uv[1]});
                 }
-                r.children.push_back(arrayRecord("UV", std::move(v)));
+                r.children.push_back(arrayRecord("UV", std::move(t)));
                 if (e->referenceMode() != ReferenceMode::Direct)
                     r.children.push_back(arrayRecord("UVIndex", indices(*e)));
-                m_w.write(r);
+                elements.push_back(std::move(r));
                 entry("LayerElementUV", uvs++);
             }
             if (const LayerElementHole* e = l.holes()) {
                 Record r = elementHeader("LayerElementHole", holes, *e);
-                std::vector<std::int32_t> v;
+                std::vector<std::int32_t> h;
                 if (e->hasDirectArray())
-                    for (bool h : e->directArray().data())
-                        v.push_back(h ? 1 : 0);
-                r.children.push_back(arrayRecord("Hole", std::move(v)));
-                m_w.write(r);
+                    for (bool x : e->directArray().data())
+                        h.push_back(x ? 1 : 0);
+                r.children.push_back(arrayRecord("Hole", std::move(h)));
+                elements.push_back(std::move(r));
                 entry("LayerElementHole", holes++);
             }
             layers.push_back(std::move(layer));
         }
+
+        std::vector<const Property*> arrays{&vp, &ip};
+        for (const Record& r : elements)
+            for (const Record& child : r.children)
+                for (const Property& p : child.properties)
+                    if (p.isArray())
+                        arrays.push_back(&p);
+        m_w.prepareArrays(arrays);
+
+        m_w.begin("Geometry", std::vector<Property>{id(&mesh), name(mesh.name(), "Geometry"), "Mesh"});
+        m_w.nestedList();
+        m_w.begin("Vertices", std::span(&vp, 1));
+        m_w.end();
+        m_w.begin("PolygonVertexIndex", std::span(&ip, 1));
+        m_w.end();
+        m_w.write(Record("GeometryVersion", {std::int32_t(124)}));
+        for (const Record& r : elements)
+            m_w.write(r);
         for (const Record& l : layers)
             m_w.write(l);
         m_w.end();
@@ -675,6 +685,7 @@ bool Exporter::exportScene(const Scene* scene)
     try {
         WriteOptions options;
         options.version = binary ? 7500 : 7400;
+        options.parallel = m_parallel;
         auto writer = binary ? makeBinaryWriter(counted, options) : makeAsciiWriter(counted, options);
         SceneWriter(*writer, *scene, binary, embed, m_time).write();
         if (!counted.flush() || counted.error())

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <thread>
 
 using namespace fbxrec;
 using namespace fbxtest;
@@ -236,6 +238,79 @@ TEST(FbxRecordRoundTrip, StreamedWriterMatchesTheWholeTreeWriter)
         writer->finish();
         EXPECT_EQ(out.bytes(), writeForm(form, trees)) << formName(form);
     }
+}
+
+// Every array property of the record and its children.
+void collectArrays(const Record& r, std::vector<const Property*>& out)
+{
+    for (const Property& p : r.properties)
+        if (p.isArray())
+            out.push_back(&p);
+    for (const Record& c : r.children)
+        collectArrays(c, out);
+}
+
+TEST(FbxRecordRoundTrip, ArraysDeflatedAheadGiveTheSameFile)
+{
+    const std::vector<Record> trees = RandomTrees(7).make(4);
+    std::vector<double> large(5000);
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = std::sin(double(i));
+    std::vector<Record> records = trees;
+    records.push_back(Record("Large", {large, std::vector<std::int32_t>(3000, 7), std::vector<float>(2, 1.0f)}));
+    // Runs the tasks on threads of their own, last first.
+    const auto parallel = [](std::size_t count, const std::function<void(std::size_t)>& task) {
+        std::vector<std::thread> threads;
+        for (std::size_t i = count; i-- > 0;)
+            threads.emplace_back([&task, i] { task(i); });
+        for (std::thread& t : threads)
+            t.join();
+    };
+    for (const bool threaded : {false, true}) {
+        for (const std::uint32_t version : {7400u, 7500u}) {
+            WriteOptions options;
+            options.version = version;
+            if (threaded)
+                options.parallel = parallel;
+            MemoryStream out;
+            auto writer = makeBinaryWriter(out, options);
+            for (const Record& r : records) {
+                std::vector<const Property*> arrays;
+                collectArrays(r, arrays);
+                writer->prepareArrays(arrays);
+                writer->write(r);
+            }
+            writer->finish();
+            WriteOptions plain;
+            plain.version = version;
+            MemoryStream expected;
+            auto reference = makeBinaryWriter(expected, plain);
+            for (const Record& r : records)
+                reference->write(r);
+            reference->finish();
+            EXPECT_EQ(out.bytes(), expected.bytes()) << version << (threaded ? " threaded" : "");
+        }
+    }
+}
+
+TEST(FbxRecordRoundTrip, AnArrayAnnouncedButNotWrittenLendsItsBytesToNoOther)
+{
+    MemoryStream out;
+    auto writer = makeBinaryWriter(out);
+    std::vector<double> announced(1000, 2.5);
+    const Property first(std::move(announced));
+    const Property* list[] = {&first};
+    writer->prepareArrays(list);
+    // A second announcement forgets the first; an array of the same size then writes its own bytes.
+    writer->prepareArrays({});
+    const Property second(std::vector<double>(1000, -1.0));
+    writer->write(Record("Other", {second}));
+    writer->write(Record("First", {first}));
+    writer->finish();
+    const Document doc = readDocument(out.bytes());
+    ASSERT_EQ(doc.records.size(), 2u);
+    EXPECT_TRUE(doc.records[0].properties == std::vector<Property>{second});
+    EXPECT_TRUE(doc.records[1].properties == std::vector<Property>{first});
 }
 
 TEST(FbxRecordRoundTrip, RegistryAnswersItsIdsAndMinusOneOtherwise)

@@ -10,6 +10,7 @@
 #include "fbxrec/Stream.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -25,6 +26,9 @@ struct WriteOptions {
     // Binary: the NULL record after every child list and after an empty record. Readers of the
     // format rely on them; off only to produce the files they refuse.
     bool nullRecords = true;
+    // Runs task(0) ... task(count - 1), at once where it can, and returns when all are done; a
+    // task's exception comes out here. Unset, the writer runs them in turn.
+    std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)> parallel = {};
 };
 
 class RecordWriter {
@@ -38,6 +42,9 @@ public:
     virtual void end() = 0;
     // Ends the top-level list and writes what follows it; every begun record must be ended.
     virtual void finish() = 0;
+    // Announces array properties that are written next, unmoved: a binary writer deflates them
+    // ahead (through the `parallel` option) and writes them from there.
+    virtual void prepareArrays(std::span<const Property* const> properties);
 
     // A record with all its children.
     void write(const Record& record);

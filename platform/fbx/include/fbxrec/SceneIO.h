@@ -13,6 +13,7 @@
 #include "fbxrec/Scene.h"
 #include "fbxrec/Stream.h"
 
+#include <functional>
 #include <string>
 
 namespace fbxrec {
@@ -38,6 +39,11 @@ public:
     const std::string& errorText() const { return m_error; }
 
     void setCreationTime(const CreationTime& time) { m_time = time; }
+    // The runner the binary writer deflates a mesh's arrays through (WriteOptions::parallel).
+    void setParallel(std::function<void(std::size_t, const std::function<void(std::size_t)>&)> parallel)
+    {
+        m_parallel = std::move(parallel);
+    }
 
 private:
     Stream* m_stream = nullptr;
@@ -45,6 +51,7 @@ private:
     int m_writerId = -1;
     IOSettings* m_settings = nullptr;
     CreationTime m_time;
+    std::function<void(std::size_t, const std::function<void(std::size_t)>&)> m_parallel;
     std::string m_error;
 };
 
