@@ -26,6 +26,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -136,11 +137,38 @@ void EncodePreparatorImpl::addInitialShape(gnr::Cache* cache, const gnrx::Initia
                 static_cast<std::int32_t>(getInitialShapePseudoShapeId(initialShapeIndex)), L"<none>", nullptr);
 }
 
+namespace {
+
+// The rotation of an initial shape's origin, from its angles in degrees.
+util::Matrixd originRotation(const std::array<double, 3>& angles) {
+    const double k = static_cast<double>(util::DEG_TO_RAD_F);
+    const double ax = angles[0] * k;
+    const double ay = angles[1] * k;
+    const double az = angles[2] * k;
+    const double sx = std::sin(ax), cx = std::cos(ax), sy = std::sin(ay), cy = std::cos(ay), sz = std::sin(az),
+                 cz = std::cos(az);
+    util::Matrixd rotation = util::Matrixd::identity();
+    rotation.m = {cy * cz, cy * sz, -sy, 0, sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0,
+                  cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0, 0, 0, 0, 1};
+    return rotation;
+}
+
+} // namespace
+
 // What an initial shape's leaves share as they are prepared: interned rule names by text, and the
-// initial shape's name (one look-up in the process-wide table per distinct name), and the
-// materials last combined.
+// initial shape's name (one look-up in the process-wide table per distinct name), the materials
+// last combined and the rotation of the origin.
 class EncodePreparatorImpl::LeafCache {
 public:
+    // The leaves of one initial shape share its origin: its rotation is made once.
+    const util::Matrixd& rotation(const std::array<double, 3>& angles) {
+        if (!mRotation || std::memcmp(angles.data(), mAngles.data(), sizeof angles) != 0) {
+            mAngles = angles;
+            mRotation = originRotation(angles);
+        }
+        return *mRotation;
+    }
+
     const gnrx::uri::InternedString& get(const std::wstring& name) {
         const auto found = mNames.find(name);
         if (found != mNames.end())
@@ -175,6 +203,8 @@ private:
     std::map<std::wstring, gnrx::uri::InternedString, std::less<>> mNames;
     std::array<std::optional<Combination>, 4> mCombinations;
     std::size_t mNextCombination = 0;
+    std::array<double, 3> mAngles{};
+    std::optional<util::Matrixd> mRotation;
 };
 
 void EncodePreparatorImpl::addShape(gnr::Cache* cache, const std::shared_ptr<gnrx::Shape>& shape,
@@ -198,15 +228,10 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
 
     util::Matrixd geometryTrafo = util::Matrixd::identity();
     view->getCoreShape().getGeometryTrafo(geometryTrafo);
-    const double k = static_cast<double>(util::DEG_TO_RAD_F);
-    const double ax = view->getInitialShapeOriginOx() * k;
-    const double ay = view->getInitialShapeOriginOy() * k;
-    const double az = view->getInitialShapeOriginOz() * k;
-    const double sx = std::sin(ax), cx = std::cos(ax), sy = std::sin(ay), cy = std::cos(ay), sz = std::sin(az),
-                 cz = std::cos(az);
-    util::Matrixd rotation = util::Matrixd::identity();
-    rotation.m = {cy * cz, cy * sz, -sy, 0, sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0,
-                  cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0, 0, 0, 0, 1};
+    const std::array<double, 3> angles{view->getInitialShapeOriginOx(), view->getInitialShapeOriginOy(),
+                                       view->getInitialShapeOriginOz()};
+    util::Matrixd turned;
+    const util::Matrixd& rotation = names != nullptr ? names->rotation(angles) : (turned = originRotation(angles));
     util::Matrixd trafo;
     util::Matrixd::multiply(trafo, rotation, geometryTrafo);
     const std::array<double, 3> origin{view->getInitialShapeOriginPx(), view->getInitialShapeOriginPy(),
