@@ -139,6 +139,13 @@ void EncodePreparatorImpl::addInitialShape(gnr::Cache* cache, const gnrx::Initia
 
 namespace {
 
+const util::Material& coreMaterialOf(const gnrx::Material& material) {
+    const auto* impl = dynamic_cast<const MaterialImpl*>(&material);
+    if (impl == nullptr)
+        throw std::invalid_argument("EncodePreparator: not a material of this runtime");
+    return impl->getCoreMaterial();
+}
+
 // The rotation of an initial shape's origin, from its angles in degrees.
 util::Matrixd originRotation(const std::array<double, 3>& angles) {
     const double k = static_cast<double>(util::DEG_TO_RAD_F);
@@ -255,12 +262,18 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
         if (!warnings.empty())
             gnrx::LogFwd<1, gnr::LOG_WARNING>("%s") % warnings;
     }
-    const std::shared_ptr<gnrx::Material> material = view->getMaterial();
+    // A view made for the leaf has its shape's material; another may have been handed out.
+    std::shared_ptr<gnrx::Material> material;
+    const util::Material* shapeMaterial = &view->getCoreShape().material;
+    if (names == nullptr) {
+        material = view->getMaterial();
+        shapeMaterial = &coreMaterialOf(*material);
+    }
     const gnrx::uri::InternedString initialShapeName =
         names != nullptr ? names->get(context.initialShapeName) : gnrx::uri::InternedString(context.initialShapeName);
     const gnrx::uri::InternedString ruleName =
         names != nullptr ? names->get(shapeName) : gnrx::uri::InternedString(shapeName);
-    return prepareInstance(settings, cache, core, uri, origin, trafo.m, *material,
+    return prepareInstance(settings, cache, core, uri, origin, trafo.m, *shapeMaterial,
                            static_cast<std::int32_t>(context.initialShapeIndex), initialShapeName,
                            initialShapeAttributes, static_cast<std::int32_t>(view->getID()), ruleName, reports, names);
 }
@@ -501,7 +514,8 @@ void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPt
                                        std::int32_t initialShapeIndex, const std::wstring& initialShapeName,
                                        const gnr::AttributeMap* initialShapeAttributes, std::int32_t shapeId,
                                        const std::wstring& shapeName, const std::shared_ptr<gnrx::Reports>& reports) {
-    commit(prepareInstance(mSettings, cache, geometry, uri, origin, transformation, shapeMaterial, initialShapeIndex,
+    commit(prepareInstance(mSettings, cache, geometry, uri, origin, transformation, coreMaterialOf(shapeMaterial),
+                           initialShapeIndex,
                            gnrx::uri::InternedString(initialShapeName), initialShapeAttributes, shapeId,
                            gnrx::uri::InternedString(shapeName), reports));
 }
@@ -509,18 +523,13 @@ void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPt
 EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareInstance(
     const Settings& settings, gnr::Cache* cache, const util::GeometryPtr& geometry,
     const std::shared_ptr<gnrx::URI>& uri, const std::array<double, 3>& origin,
-    const std::array<double, 16>& transformation, const gnrx::Material& shapeMaterial, std::int32_t initialShapeIndex,
+    const std::array<double, 16>& transformation, const util::Material& shapeCore, std::int32_t initialShapeIndex,
     const gnrx::uri::InternedString& initialShapeName, const gnr::AttributeMap* initialShapeAttributes,
     std::int32_t shapeId, const gnrx::uri::InternedString& shapeName, const std::shared_ptr<gnrx::Reports>& reports,
     LeafCache* names) {
     PreparedShape prepared;
     if (uri && uri->isValid() && cache != nullptr && gnrx::DataBackend::isCached(cache, gnr::CT_GEOMETRY, uri))
         prepared.key = uri;
-
-    const auto* shapeImpl = dynamic_cast<const MaterialImpl*>(&shapeMaterial);
-    if (shapeImpl == nullptr)
-        throw std::invalid_argument("EncodePreparator: not a material of this runtime");
-    const util::Material& shapeCore = shapeImpl->getCoreMaterial();
 
     // Split in geometry order: one mesh per material range, or the mesh whole.
     auto prototype = std::make_shared<Prototype>();
