@@ -167,6 +167,15 @@ util::Matrixd originRotation(const std::array<double, 3>& angles) {
 // last combined and the rotation of the origin.
 class EncodePreparatorImpl::LeafCache {
 public:
+    // A leaf's rule name, by its rule: the leaves of one initial shape share the rule file.
+    const gnrx::uri::InternedString& ruleName(const ShapeImpl& leaf) {
+        const auto rule = leaf.getCoreShape().ruleIndex;
+        const auto found = mRuleNames.find(rule);
+        if (found != mRuleNames.end())
+            return found->second;
+        return mRuleNames.emplace(rule, get(gnrx::ShapeUtils::getRuleName(leaf))).first->second;
+    }
+
     // The leaves of one initial shape share its origin: its rotation is made once.
     const util::Matrixd& rotation(const std::array<double, 3>& angles) {
         if (!mRotation || std::memcmp(angles.data(), mAngles.data(), sizeof angles) != 0) {
@@ -210,6 +219,7 @@ private:
     std::map<std::wstring, gnrx::uri::InternedString, std::less<>> mNames;
     std::array<std::optional<Combination>, 4> mCombinations;
     std::size_t mNextCombination = 0;
+    std::map<decltype(Shape::ruleIndex), gnrx::uri::InternedString> mRuleNames;
     std::array<double, 3> mAngles{};
     std::optional<util::Matrixd> mRotation;
 };
@@ -230,7 +240,6 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
     const auto* view = dynamic_cast<const ShapeImpl*>(&shape);
     if (view == nullptr)
         throw std::invalid_argument("EncodePreparator::addShape(): not a shape of this runtime");
-    const std::wstring shapeName = gnrx::ShapeUtils::getRuleName(*view);
     const DerivationContext& context = *view->getDerivationContext();
 
     util::Matrixd geometryTrafo = util::Matrixd::identity();
@@ -272,7 +281,7 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
     const gnrx::uri::InternedString initialShapeName =
         names != nullptr ? names->get(context.initialShapeName) : gnrx::uri::InternedString(context.initialShapeName);
     const gnrx::uri::InternedString ruleName =
-        names != nullptr ? names->get(shapeName) : gnrx::uri::InternedString(shapeName);
+        names != nullptr ? names->ruleName(*view) : gnrx::uri::InternedString(gnrx::ShapeUtils::getRuleName(*view));
     return prepareInstance(settings, cache, core, uri, origin, trafo.m, *shapeMaterial,
                            static_cast<std::int32_t>(context.initialShapeIndex), initialShapeName,
                            initialShapeAttributes, static_cast<std::int32_t>(view->getID()), ruleName, reports, names);
