@@ -167,6 +167,15 @@ util::Matrixd originRotation(const std::array<double, 3>& angles) {
 // last combined and the rotation of the origin.
 class EncodePreparatorImpl::LeafCache {
 public:
+    // The name every leaf of the initial shape gives, the derivation context's own text.
+    const gnrx::uri::InternedString& initialShapeName(const std::wstring& name) {
+        if (mInitialShapeName == nullptr || mInitialShapeNameText != &name) {
+            mInitialShapeNameText = &name;
+            mInitialShapeName = &get(name);
+        }
+        return *mInitialShapeName;
+    }
+
     // A leaf's rule name, by its rule: the leaves of one initial shape share the rule file.
     const gnrx::uri::InternedString& ruleName(const ShapeImpl& leaf) {
         const auto rule = leaf.getCoreShape().ruleIndex;
@@ -220,6 +229,8 @@ private:
     std::array<std::optional<Combination>, 4> mCombinations;
     std::size_t mNextCombination = 0;
     std::map<decltype(Shape::ruleIndex), gnrx::uri::InternedString> mRuleNames;
+    const std::wstring* mInitialShapeNameText = nullptr;
+    const gnrx::uri::InternedString* mInitialShapeName = nullptr;
     std::array<double, 3> mAngles{};
     std::optional<util::Matrixd> mRotation;
 };
@@ -279,7 +290,8 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
         shapeMaterial = &coreMaterialOf(*material);
     }
     const gnrx::uri::InternedString initialShapeName =
-        names != nullptr ? names->get(context.initialShapeName) : gnrx::uri::InternedString(context.initialShapeName);
+        names != nullptr ? names->initialShapeName(context.initialShapeName)
+                         : gnrx::uri::InternedString(context.initialShapeName);
     const gnrx::uri::InternedString ruleName =
         names != nullptr ? names->ruleName(*view) : gnrx::uri::InternedString(gnrx::ShapeUtils::getRuleName(*view));
     return prepareInstance(settings, cache, core, uri, origin, trafo.m, *shapeMaterial,
