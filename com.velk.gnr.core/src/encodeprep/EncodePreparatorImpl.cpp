@@ -26,6 +26,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -136,11 +137,63 @@ void EncodePreparatorImpl::addInitialShape(gnr::Cache* cache, const gnrx::Initia
                 static_cast<std::int32_t>(getInitialShapePseudoShapeId(initialShapeIndex)), L"<none>", nullptr);
 }
 
+namespace {
+
+const util::Material& coreMaterialOf(const gnrx::Material& material) {
+    const auto* impl = dynamic_cast<const MaterialImpl*>(&material);
+    if (impl == nullptr)
+        throw std::invalid_argument("EncodePreparator: not a material of this runtime");
+    return impl->getCoreMaterial();
+}
+
+// The rotation of an initial shape's origin, from its angles in degrees.
+util::Matrixd originRotation(const std::array<double, 3>& angles) {
+    const double k = static_cast<double>(util::DEG_TO_RAD_F);
+    const double ax = angles[0] * k;
+    const double ay = angles[1] * k;
+    const double az = angles[2] * k;
+    const double sx = std::sin(ax), cx = std::cos(ax), sy = std::sin(ay), cy = std::cos(ay), sz = std::sin(az),
+                 cz = std::cos(az);
+    util::Matrixd rotation = util::Matrixd::identity();
+    rotation.m = {cy * cz, cy * sz, -sy, 0, sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0,
+                  cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0, 0, 0, 0, 1};
+    return rotation;
+}
+
+} // namespace
+
 // What an initial shape's leaves share as they are prepared: interned rule names by text, and the
-// initial shape's name (one look-up in the process-wide table per distinct name), and the
-// materials last combined.
+// initial shape's name (one look-up in the process-wide table per distinct name), the materials
+// last combined and the rotation of the origin.
 class EncodePreparatorImpl::LeafCache {
 public:
+    // The name every leaf of the initial shape gives, the derivation context's own text.
+    const gnrx::uri::InternedString& initialShapeName(const std::wstring& name) {
+        if (mInitialShapeName == nullptr || mInitialShapeNameText != &name) {
+            mInitialShapeNameText = &name;
+            mInitialShapeName = &get(name);
+        }
+        return *mInitialShapeName;
+    }
+
+    // A leaf's rule name, by its rule: the leaves of one initial shape share the rule file.
+    const gnrx::uri::InternedString& ruleName(const ShapeImpl& leaf) {
+        const auto rule = leaf.getCoreShape().ruleIndex;
+        const auto found = mRuleNames.find(rule);
+        if (found != mRuleNames.end())
+            return found->second;
+        return mRuleNames.emplace(rule, get(gnrx::ShapeUtils::getRuleName(leaf))).first->second;
+    }
+
+    // The leaves of one initial shape share its origin: its rotation is made once.
+    const util::Matrixd& rotation(const std::array<double, 3>& angles) {
+        if (!mRotation || std::memcmp(angles.data(), mAngles.data(), sizeof angles) != 0) {
+            mAngles = angles;
+            mRotation = originRotation(angles);
+        }
+        return *mRotation;
+    }
+
     const gnrx::uri::InternedString& get(const std::wstring& name) {
         const auto found = mNames.find(name);
         if (found != mNames.end())
@@ -175,6 +228,11 @@ private:
     std::map<std::wstring, gnrx::uri::InternedString, std::less<>> mNames;
     std::array<std::optional<Combination>, 4> mCombinations;
     std::size_t mNextCombination = 0;
+    std::map<decltype(Shape::ruleIndex), gnrx::uri::InternedString> mRuleNames;
+    const std::wstring* mInitialShapeNameText = nullptr;
+    const gnrx::uri::InternedString* mInitialShapeName = nullptr;
+    std::array<double, 3> mAngles{};
+    std::optional<util::Matrixd> mRotation;
 };
 
 void EncodePreparatorImpl::addShape(gnr::Cache* cache, const std::shared_ptr<gnrx::Shape>& shape,
@@ -193,20 +251,14 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
     const auto* view = dynamic_cast<const ShapeImpl*>(&shape);
     if (view == nullptr)
         throw std::invalid_argument("EncodePreparator::addShape(): not a shape of this runtime");
-    const std::wstring shapeName = gnrx::ShapeUtils::getRuleName(*view);
     const DerivationContext& context = *view->getDerivationContext();
 
     util::Matrixd geometryTrafo = util::Matrixd::identity();
     view->getCoreShape().getGeometryTrafo(geometryTrafo);
-    const double k = static_cast<double>(util::DEG_TO_RAD_F);
-    const double ax = view->getInitialShapeOriginOx() * k;
-    const double ay = view->getInitialShapeOriginOy() * k;
-    const double az = view->getInitialShapeOriginOz() * k;
-    const double sx = std::sin(ax), cx = std::cos(ax), sy = std::sin(ay), cy = std::cos(ay), sz = std::sin(az),
-                 cz = std::cos(az);
-    util::Matrixd rotation = util::Matrixd::identity();
-    rotation.m = {cy * cz, cy * sz, -sy, 0, sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0,
-                  cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0, 0, 0, 0, 1};
+    const std::array<double, 3> angles{view->getInitialShapeOriginOx(), view->getInitialShapeOriginOy(),
+                                       view->getInitialShapeOriginOz()};
+    util::Matrixd turned;
+    const util::Matrixd& rotation = names != nullptr ? names->rotation(angles) : (turned = originRotation(angles));
     util::Matrixd trafo;
     util::Matrixd::multiply(trafo, rotation, geometryTrafo);
     const std::array<double, 3> origin{view->getInitialShapeOriginPx(), view->getInitialShapeOriginPy(),
@@ -230,12 +282,19 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
         if (!warnings.empty())
             gnrx::LogFwd<1, gnr::LOG_WARNING>("%s") % warnings;
     }
-    const std::shared_ptr<gnrx::Material> material = view->getMaterial();
+    // A view made for the leaf has its shape's material; another may have been handed out.
+    std::shared_ptr<gnrx::Material> material;
+    const util::Material* shapeMaterial = &view->getCoreShape().material;
+    if (names == nullptr) {
+        material = view->getMaterial();
+        shapeMaterial = &coreMaterialOf(*material);
+    }
     const gnrx::uri::InternedString initialShapeName =
-        names != nullptr ? names->get(context.initialShapeName) : gnrx::uri::InternedString(context.initialShapeName);
+        names != nullptr ? names->initialShapeName(context.initialShapeName)
+                         : gnrx::uri::InternedString(context.initialShapeName);
     const gnrx::uri::InternedString ruleName =
-        names != nullptr ? names->get(shapeName) : gnrx::uri::InternedString(shapeName);
-    return prepareInstance(settings, cache, core, uri, origin, trafo.m, *material,
+        names != nullptr ? names->ruleName(*view) : gnrx::uri::InternedString(gnrx::ShapeUtils::getRuleName(*view));
+    return prepareInstance(settings, cache, core, uri, origin, trafo.m, *shapeMaterial,
                            static_cast<std::int32_t>(context.initialShapeIndex), initialShapeName,
                            initialShapeAttributes, static_cast<std::int32_t>(view->getID()), ruleName, reports, names);
 }
@@ -476,7 +535,8 @@ void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPt
                                        std::int32_t initialShapeIndex, const std::wstring& initialShapeName,
                                        const gnr::AttributeMap* initialShapeAttributes, std::int32_t shapeId,
                                        const std::wstring& shapeName, const std::shared_ptr<gnrx::Reports>& reports) {
-    commit(prepareInstance(mSettings, cache, geometry, uri, origin, transformation, shapeMaterial, initialShapeIndex,
+    commit(prepareInstance(mSettings, cache, geometry, uri, origin, transformation, coreMaterialOf(shapeMaterial),
+                           initialShapeIndex,
                            gnrx::uri::InternedString(initialShapeName), initialShapeAttributes, shapeId,
                            gnrx::uri::InternedString(shapeName), reports));
 }
@@ -484,18 +544,13 @@ void EncodePreparatorImpl::addInstance(gnr::Cache* cache, const util::GeometryPt
 EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareInstance(
     const Settings& settings, gnr::Cache* cache, const util::GeometryPtr& geometry,
     const std::shared_ptr<gnrx::URI>& uri, const std::array<double, 3>& origin,
-    const std::array<double, 16>& transformation, const gnrx::Material& shapeMaterial, std::int32_t initialShapeIndex,
+    const std::array<double, 16>& transformation, const util::Material& shapeCore, std::int32_t initialShapeIndex,
     const gnrx::uri::InternedString& initialShapeName, const gnr::AttributeMap* initialShapeAttributes,
     std::int32_t shapeId, const gnrx::uri::InternedString& shapeName, const std::shared_ptr<gnrx::Reports>& reports,
     LeafCache* names) {
     PreparedShape prepared;
     if (uri && uri->isValid() && cache != nullptr && gnrx::DataBackend::isCached(cache, gnr::CT_GEOMETRY, uri))
         prepared.key = uri;
-
-    const auto* shapeImpl = dynamic_cast<const MaterialImpl*>(&shapeMaterial);
-    if (shapeImpl == nullptr)
-        throw std::invalid_argument("EncodePreparator: not a material of this runtime");
-    const util::Material& shapeCore = shapeImpl->getCoreMaterial();
 
     // Split in geometry order: one mesh per material range, or the mesh whole.
     auto prototype = std::make_shared<Prototype>();

@@ -224,7 +224,7 @@ public:
     static PreparedShape prepareInstance(const Settings& settings, gnr::Cache* cache, const util::GeometryPtr& geometry,
                                          const std::shared_ptr<gnrx::URI>& uri, const std::array<double, 3>& origin,
                                          const std::array<double, 16>& transformation,
-                                         const gnrx::Material& shapeMaterial, std::int32_t initialShapeIndex,
+                                         const util::Material& shapeMaterial, std::int32_t initialShapeIndex,
                                          const gnrx::uri::InternedString& initialShapeName,
                                          const gnr::AttributeMap* initialShapeAttributes, std::int32_t shapeId,
                                          const gnrx::uri::InternedString& shapeName,

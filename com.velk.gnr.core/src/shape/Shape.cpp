@@ -6,6 +6,7 @@
 #include "util/Geometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace core {
@@ -187,6 +188,13 @@ void Shape::getGeometryTrafo(util::Matrixd& m) const {
         fit.m[i] = fitf.m[i];
     }
     util::Matrixd::multiply(t, p, fit);
+    // The identity times a finite t is t: each sum of the product starts at +0, so t (a product
+    // itself) has no negative zero the product would make positive.
+    if (m == util::Matrixd::identity() &&
+        std::all_of(t.m.begin(), t.m.end(), [](double v) { return std::isfinite(v); })) {
+        m = t;
+        return;
+    }
     util::Matrixd::multiplyInPlace(m, t);
 }
 
