@@ -12,6 +12,7 @@
 #include "helperlib/web/SignOnSeam.h"
 #include "webtest/Environment.h"
 #include "webtest/WebServer.h"
+#include "TestTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ std::string gHostPath;
 std::string testseams::hostExecutablePath() { return gHostPath; }
 
 using namespace TervixFileHelperLibEx;
+using helpertest::readFile;
+using helpertest::u16;
 using helpertest::WebServer;
 using nlohmann::json;
 
@@ -49,13 +52,6 @@ constexpr const char16_t* TEXT_114 = u"此 URL 字符串不是有效的 URL。";
 constexpr const char16_t* TEXT_111 = u"指定的 URL 无效，无法运行 Portal for Tervix。";
 constexpr const char16_t* TEXT_107 = u"此项已作为 Portal for Tervix 存在";
 constexpr const char16_t* CAPTION_110 = u"警告";
-
-std::u16string u16(const std::string& s) { return win32compat::toUTF16(s); }
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::optional<std::uint32_t> dword(const char* key, const char* name) {
     return settingsstore::readDword(settingsstore::Hive::CurrentUser, key, name);

@@ -3,6 +3,7 @@
 
 #include "gnrtest/TempDir.h"
 #include "helperlib/util/ProtectionKey.h"
+#include "TestTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <vector>
 
 using TervixFileHelperLibEx::CheckKey;
+
+using helpertest::readFile;
 
 namespace {
 
@@ -50,11 +53,6 @@ Decrypted decrypt(const VARIANT& v) {
     Decrypted d{E_UNEXPECTED, nullptr};
     d.result = TervixFileHelperLibEx::DecryptString(KEY, v, &d.text);
     return d;
-}
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 mode_t modeOf(const std::filesystem::path& p) {

@@ -14,6 +14,7 @@
 #include "helperlib/util/Settings.h"
 #include "webtest/Environment.h"
 #include "webtest/WebServer.h"
+#include "TestTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,11 @@ std::vector<std::string> testseams::httpLoopbackHosts() { return {"portal.test",
 int testseams::urlSetGeneration() { return gGeneration; }
 
 using namespace TervixFileHelperLibEx;
+using helpertest::decode64;
+using helpertest::readFile;
+using helpertest::take;
+using helpertest::u16;
+using helpertest::u8;
 using helpertest::WebServer;
 using nlohmann::json;
 
@@ -53,30 +59,6 @@ constexpr const char* SECRET_PASSWORD = "Pw-secret-4711";
 constexpr const char* SECRET_REFRESH = "RT-secret-0815";
 constexpr const char* GOOD_ANSWER =
     R"({"access_token": "AT", "refresh_token": "RT", "username": "ann", "expires_in": 7200, "ssl": true})";
-
-std::u16string u16(const std::string& s) { return win32compat::toUTF16(s); }
-std::string u8(std::u16string_view s) { return win32compat::toUTF8(s); }
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::u16string take(BSTR s) {
-    std::u16string out = s != nullptr ? std::u16string(s, SysStringLen(s)) : u"<null>";
-    SysFreeString(s);
-    return out;
-}
-
-std::string decode64(const std::string& text) {
-    std::string out((text.size() / 4 + 1) * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-    const std::size_t pad = text.size() - text.find_last_not_of('=') - 1;
-    out.resize(out.size() - std::min(out.size(), pad));
-    return out;
-}
 
 // SHA-256 in base64url without padding, computed here from scratch of the library's helpers.
 std::string challengeOf(const std::string& verifier) {

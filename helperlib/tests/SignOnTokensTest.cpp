@@ -14,6 +14,7 @@
 #include "helperlib/util/Settings.h"
 #include "webtest/Environment.h"
 #include "webtest/WebServer.h"
+#include "TestTexts.h"
 
 #include <settingsstore/SettingsStore.h>
 
@@ -40,6 +41,11 @@ std::vector<std::string> testseams::httpLoopbackHosts() {
 std::string testseams::hostExecutablePath() { return gHostPath; }
 
 using namespace TervixFileHelperLibEx;
+using helpertest::decode64;
+using helpertest::readFile;
+using helpertest::take;
+using helpertest::u16;
+using helpertest::u8;
 using helperlibtest::ScriptedDialog;
 using helpertest::WebServer;
 using nlohmann::json;
@@ -58,39 +64,6 @@ constexpr const char16_t* TEXT_206 = u"无法连接到 Tervix Online。";
 constexpr const char16_t* CAPTION_216 = u"登录失败";
 constexpr std::int64_t NOW = 1800000000;
 constexpr UINT WARNING_ICON = 0x30;
-
-std::u16string u16(const std::string& s) { return win32compat::toUTF16(s); }
-std::string u8(std::u16string_view s) { return win32compat::toUTF8(s); }
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string decode64(const std::string& text) {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned value = 0;
-    int bits = 0;
-    for (char c : text) {
-        const std::size_t at = alphabet.find(c);
-        if (at == std::string::npos)
-            break;
-        value = (value << 6) | static_cast<unsigned>(at);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((value >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
-std::u16string take(BSTR s) {
-    std::u16string out = s != nullptr ? std::u16string(s, SysStringLen(s)) : u"<null>";
-    SysFreeString(s);
-    return out;
-}
 
 // The value of a query parameter of the URL (as it stands, not decoded).
 std::string parameter(const std::string& url, const std::string& name) {

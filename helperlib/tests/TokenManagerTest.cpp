@@ -12,6 +12,7 @@
 #include "helperlib/util/Settings.h"
 #include "webtest/Environment.h"
 #include "webtest/WebServer.h"
+#include "TestTexts.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -39,6 +40,11 @@ std::filesystem::path testseams::settingsMachineStorePath() { return gMachineSto
 int testseams::urlSetGeneration() { return gGeneration; }
 
 using namespace TervixFileHelperLibEx;
+using helpertest::decode64;
+using helpertest::readFile;
+using helpertest::take;
+using helpertest::u16;
+using helpertest::u8;
 using helpertest::WebServer;
 using nlohmann::json;
 
@@ -51,45 +57,12 @@ constexpr const char* LIST = "/portal/tervixuris.xml";
 constexpr const char* TOKEN = "/portal/sharing/generateToken/";
 constexpr const char* PASSWORD = "pa ss&wörd=+";
 
-std::u16string u16(const std::string& s) { return win32compat::toUTF16(s); }
-std::string u8(std::u16string_view s) { return win32compat::toUTF8(s); }
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string decode64(const std::string& text) {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned value = 0;
-    int bits = 0;
-    for (char c : text) {
-        const std::size_t at = alphabet.find(c);
-        if (at == std::string::npos)
-            break;
-        value = (value << 6) | static_cast<unsigned>(at);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((value >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
 // A list with the elements given (name, text); text null: an empty element.
 std::string uriList(const std::vector<std::pair<std::string, const char*>>& elements) {
     std::string xml = "<?xml version=\"1.0\"?>\n<TervixOnlineURIList>\n";
     for (const auto& [name, value] : elements)
         xml += value == nullptr ? "  <" + name + "/>\n" : "  <" + name + ">" + value + "</" + name + ">\n";
     return xml + "</TervixOnlineURIList>\n";
-}
-
-std::u16string take(BSTR s) {
-    std::u16string out = s != nullptr ? std::u16string(s, SysStringLen(s)) : u"<null>";
-    SysFreeString(s);
-    return out;
 }
 
 std::u16string baseURL(velkURLType kind) {

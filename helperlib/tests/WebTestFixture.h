@@ -4,6 +4,7 @@
 
 #include "DebugLogReader.h"
 #include "ScriptedUI.h"
+#include "TestTexts.h"
 #include "webtest/WebServer.h"
 #include "gnrtest/TempDir.h"
 #include "helperlib/util/ProtectionKey.h"
@@ -25,8 +26,6 @@ namespace helpertest {
 using nlohmann::json;
 using TervixFileHelperLibEx::CWinInetInternetFileCallback;
 using TervixFileHelperLibEx::CWinInetRequest;
-
-inline std::u16string u16(const std::string& s) { return win32compat::toUTF16(s); }
 
 // Advances by a fixed step at each reading.
 class StepClock final : public helperlib::Clock {
