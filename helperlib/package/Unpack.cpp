@@ -18,7 +18,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,28 +57,6 @@ std::string withoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
-}
-
-// A new random GUID as 36 upper-case hexadecimal characters in groups of 8-4-4-4-12; "" when the
-// system has no random bytes to give.
-std::u16string newGuidText() {
-    unsigned char b[16] = {};
-    std::size_t got = 0;
-    while (got < sizeof b) {
-        const ssize_t n = ::getrandom(b + got, sizeof b - got, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return {};
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-    char text[40];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return helperlib::fromASCII(text);
 }
 
 std::u16string repaired(const std::u16string& text) {
@@ -336,7 +313,7 @@ HRESULT CInternalPackageHelper::unpack(LPCWSTR package, LPCWSTR expectedType, LP
     } else {
         unpacked = base + u"/";
         NormalizePathSeparators(unpacked);
-        const std::u16string guid = newGuidText();
+        const std::u16string guid = helperlib::newGuidText();
         if (guid.empty())
             return E_FAIL;
         // The package file's name without its extension.

@@ -12,7 +12,6 @@
 #include <settingsstore/SettingsStore.h>
 #include <ui/UIProvider.h>
 
-#include <openssl/rand.h>
 
 #include <cstdio>
 
@@ -211,21 +210,15 @@ void CSignOn::CacheTVOToken() {
 void CSignOn::CreateRefererURL(LPCWSTR prefix, BSTR* url) {
     if (url == nullptr)
         return;
-    unsigned char bytes[16] = {};
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+    const std::u16string guid = newGuidText();
+    if (guid.empty()) {
         *url = nullptr;
         return;
     }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // the variant of RFC 4122
-    char guid[37];
-    std::snprintf(guid, sizeof guid, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0],
-                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     std::u16string text = fromASCII(HELPERLIB_REFERER_BASE_URL);
     text += view(prefix);
     text += u'/';
-    text += fromASCII(guid);
+    text += guid;
     *url = newBSTR(text);
 }
 

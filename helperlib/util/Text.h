@@ -49,4 +49,8 @@ inline void replaceBSTR(BSTR* slot, std::u16string_view text) {
     *slot = fresh;
 }
 
+// A new random version-4 GUID as upper-case hexadecimal digits in groups of 8-4-4-4-12, in braces
+// when asked; "" when no random bytes can be had.
+std::u16string newGuidText(bool braces = false);
+
 } // namespace helperlib

@@ -6,6 +6,10 @@
 #include "StringTable.h"
 #include "Text.h"
 
+#include <openssl/rand.h>
+
+#include <cstdio>
+
 namespace helperlib {
 
 namespace {
@@ -271,3 +275,20 @@ bool StripHTTP(BSTR* text) {
 }
 
 } // namespace TervixFileHelperLibEx
+
+namespace helperlib {
+
+std::u16string newGuidText(bool braces) {
+    unsigned char b[16] = {};
+    if (RAND_bytes(b, sizeof b) != 1)
+        return {};
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40); // version 4
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80); // the variant of RFC 4122
+    char text[40];
+    std::snprintf(text, sizeof text, "%s%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X%s",
+                  braces ? "{" : "", b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12],
+                  b[13], b[14], b[15], braces ? "}" : "");
+    return fromASCII(text);
+}
+
+} // namespace helperlib

@@ -11,7 +11,6 @@
 
 #include <http/Http.h>
 
-#include <openssl/rand.h>
 
 #include <cstdio>
 #include <cstring>
@@ -41,19 +40,6 @@ std::string stringSetting(const char* name) {
 
 http::TlsSettings tlsSettings() {
     return {stringSetting("CA Bundle"), stringSetting("Client Certificate"), stringSetting("Client Key")};
-}
-
-// A braced version-4 GUID text, upper case.
-std::u16string newGuidText() {
-    unsigned char b[16] = {};
-    if (RAND_bytes(b, sizeof b) != 1)
-        return {};
-    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-    char text[40];
-    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return helperlib::fromASCII(text);
 }
 
 bool hasChallenge(const http::Request& request, std::string_view scheme, bool caseSensitive) {
@@ -325,7 +311,7 @@ int CWinInetRequest::OpenRequest(LPCWSTR url, LPCWSTR agent, LPCWSTR referer, ve
             if (kind == velkRequestTypePost) {
                 headers += u"Content-Type: application/x-www-form-urlencoded\r\n";
             } else if (kind == velkRequestTypeMultipartPost) {
-                m_pszBoundary = newGuidText();
+                m_pszBoundary = helperlib::newGuidText(true);
                 if (m_pszBoundary.empty())
                     return 0;
                 headers += u"Content-Type: multipart/form-data; Charset=UTF-8; boundary=" + m_pszBoundary + u"\r\n";
