@@ -4,6 +4,7 @@
 #include <TervixFileHelperLibEx/Utilities.h>
 #include <TervixFileHelperLibEx/VelkOSDir.h>
 
+#include "PackageFiles.h"
 #include "Xml.h"
 #include "helperlib/util/Text.h"
 
@@ -19,18 +20,6 @@
 namespace TervixFileHelperLibEx {
 
 namespace {
-
-std::u16string repaired(std::u16string_view text) {
-    if (text.empty())
-        return {};
-    BSTR copy = helperlib::newBSTR(text);
-    if (copy == nullptr)
-        throw std::bad_alloc();
-    RepairFileName(&copy);
-    std::u16string result(copy, SysStringLen(copy));
-    SysFreeString(copy);
-    return result;
-}
 
 bool endsWithIgnoreCase(std::u16string_view text, std::u16string_view suffix) {
     return text.size() >= suffix.size() && helperlib::equalsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
@@ -61,6 +50,18 @@ bool selectValue(xmlXPathContext* context, const char* expression, std::string& 
 }
 
 } // namespace
+
+std::u16string repairedFileName(std::u16string_view text) {
+    if (text.empty())
+        return {};
+    BSTR copy = helperlib::newBSTR(text);
+    if (copy == nullptr)
+        throw std::bad_alloc();
+    RepairFileName(&copy);
+    std::u16string result(copy, SysStringLen(copy));
+    SysFreeString(copy);
+    return result;
+}
 
 void NormalizePathSeparators(std::u16string& path) {
     const bool network = path.starts_with(u"//");
@@ -102,8 +103,8 @@ std::u16string GenerateCachedPackageFilePath(std::u16string_view path) {
 }
 
 bool IsPackageCached(std::u16string_view name, std::u16string_view id, std::int32_t& created, std::u16string& folder) {
-    const std::u16string cleanName = repaired(name);
-    const std::u16string suffix = (cleanName.empty() ? u"" : cleanName + u"_") + repaired(id) + u".cacheinfo";
+    const std::u16string cleanName = repairedFileName(name);
+    const std::u16string suffix = (cleanName.empty() ? u"" : cleanName + u"_") + repairedFileName(id) + u".cacheinfo";
     // The first marker in name order whose name ends with the suffix.
     std::vector<std::filesystem::path> markers;
     std::error_code error;

@@ -56,6 +56,13 @@ std::string processTempFolder();
 
 } // namespace helperlib
 
+namespace TervixFileHelperLibEx {
+
+// The text as RepairFileName leaves it; "" for "".
+std::u16string repairedFileName(std::u16string_view text);
+
+} // namespace TervixFileHelperLibEx
+
 namespace testseams {
 // Told before an unpacking extracts a package, when a test defines it.
 GNR_TEST_SEAM void packageExtracting();

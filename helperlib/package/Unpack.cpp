@@ -59,16 +59,6 @@ std::string withoutTrailingSlash(std::string path) {
     return path;
 }
 
-std::u16string repaired(const std::u16string& text) {
-    BSTR copy = helperlib::newBSTR(text);
-    if (copy == nullptr)
-        throw std::bad_alloc();
-    RepairFileName(&copy);
-    std::u16string result(copy, SysStringLen(copy));
-    SysFreeString(copy);
-    return result;
-}
-
 // Copies the file's bytes over an existing file.
 bool copyFile(const std::string& from, const std::string& to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -372,8 +362,8 @@ HRESULT CInternalPackageHelper::unpack(LPCWSTR package, LPCWSTR expectedType, LP
             }
         }
 
-        name = repaired(name);
-        id = repaired(id);
+        name = repairedFileName(name);
+        id = repairedFileName(id);
         const std::string marker = utf8(markers + name + u"_" + id + u".cacheinfo");
         if (!writeCacheMarker(marker, created, unpacked))
             return E_FAIL;
