@@ -27,6 +27,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -86,36 +87,45 @@ EncodePreparatorImpl::~EncodePreparatorImpl() = default;
 
 EncodePreparatorImpl::Instance::~Instance() = default;
 
+namespace {
+
+// Bytes a prototype's mesh occupies: its records and reserved list capacities, or with asCopy
+// those a copy of it reserves (exactly the length of each list, the name's text at least the
+// capacity of an empty string).
+std::uint64_t meshBytes(const util::Mesh& mesh, bool asCopy) {
+    const auto reserved = [asCopy](const auto& list) { return asCopy ? list.size() : list.capacity(); };
+    std::uint64_t bytes = sizeof(util::Mesh) +
+                          (asCopy ? std::max(mesh.name.size(), std::string().capacity()) : mesh.name.capacity());
+    bytes += reserved(mesh.vertices) * sizeof(util::Vector3f);
+    bytes += reserved(mesh.normals) * sizeof(util::Vector3f);
+    bytes += sizeof(util::UVSets);
+    for (const auto& uvs : mesh.uvSets)
+        bytes += reserved(uvs) * sizeof(util::Vector2f);
+    for (const auto* list : {&mesh.faces, &mesh.edges, &mesh.points}) {
+        bytes += reserved(*list) * sizeof(util::Mesh::Polygon);
+        std::size_t indices = 0;
+        for (const util::Mesh::Polygon& p : *list) {
+            indices += reserved(p.indices) + reserved(p.normalIndices);
+            for (const auto& uv : p.uvIndices)
+                indices += reserved(uv);
+        }
+        bytes += indices * sizeof(std::uint32_t);
+    }
+    bytes += reserved(mesh.faceMaterials) * sizeof(util::Material);
+    bytes += reserved(mesh.faceMaterialStarts) * sizeof(std::uint32_t);
+    bytes += reserved(mesh.holes) * sizeof(std::uint32_t);
+    return bytes;
+}
+
+} // namespace
+
 std::uint64_t EncodePreparatorImpl::Prototype::getSize() {
     if (size >= 0)
         return static_cast<std::uint64_t>(size);
     std::uint64_t bytes = 0;
-    for (std::size_t i = 0; i < meshes.size(); ++i) {
-        const util::Mesh* mesh = meshes[i].get();
-        if (mesh == nullptr)
-            continue;
-        // A copy reserves exactly the length of each list.
-        const bool asCopy = i < heldMeshes.size() && heldMeshes[i];
-        const auto reserved = [asCopy](const auto& list) { return asCopy ? list.size() : list.capacity(); };
-        bytes += sizeof(util::Mesh) + (asCopy ? std::string(mesh->name).capacity() : mesh->name.capacity());
-        bytes += reserved(mesh->vertices) * sizeof(util::Vector3f);
-        bytes += reserved(mesh->normals) * sizeof(util::Vector3f);
-        bytes += sizeof(util::UVSets);
-        for (const auto& uvs : mesh->uvSets)
-            bytes += reserved(uvs) * sizeof(util::Vector2f);
-        for (const auto* list : {&mesh->faces, &mesh->edges, &mesh->points}) {
-            bytes += reserved(*list) * sizeof(util::Mesh::Polygon);
-            for (const util::Mesh::Polygon& p : *list) {
-                std::size_t indices = reserved(p.indices) + reserved(p.normalIndices);
-                for (const auto& uv : p.uvIndices)
-                    indices += reserved(uv);
-                bytes += indices * sizeof(std::uint32_t);
-            }
-        }
-        bytes += reserved(mesh->faceMaterials) * sizeof(util::Material);
-        bytes += reserved(mesh->faceMaterialStarts) * sizeof(std::uint32_t);
-        bytes += reserved(mesh->holes) * sizeof(std::uint32_t);
-    }
+    for (std::size_t i = 0; i < meshes.size(); ++i)
+        if (const util::Mesh* mesh = meshes[i].get())
+            bytes += meshBytes(*mesh, i < heldMeshes.size() && heldMeshes[i]);
     size = static_cast<std::int64_t>(bytes);
     return bytes;
 }
@@ -178,11 +188,15 @@ public:
 
     // A leaf's rule name, by its rule: the leaves of one initial shape share the rule file.
     const gnrx::uri::InternedString& ruleName(const ShapeImpl& leaf) {
-        const auto rule = leaf.getCoreShape().ruleIndex;
+        return ruleName(leaf.getCoreShape(), [&leaf]() -> const ShapeImpl& { return leaf; });
+    }
+    // The same for a core leaf, seen through the view `view()` gives when its rule is new.
+    template <class View> const gnrx::uri::InternedString& ruleName(const Shape& leaf, const View& view) {
+        const auto rule = leaf.ruleIndex;
         const auto found = mRuleNames.find(rule);
         if (found != mRuleNames.end())
             return found->second;
-        return mRuleNames.emplace(rule, get(gnrx::ShapeUtils::getRuleName(leaf))).first->second;
+        return mRuleNames.emplace(rule, get(gnrx::ShapeUtils::getRuleName(view()))).first->second;
     }
 
     // The leaves of one initial shape share its origin: its rotation is made once.
@@ -243,6 +257,62 @@ void EncodePreparatorImpl::addShape(gnr::Cache* cache, const std::shared_ptr<gnr
     commit(prepareShape(mSettings, cache, *shape, initialShapeAttributes, reports, nullptr));
 }
 
+namespace {
+
+// What a leaf's preparation reads of its shape: the core geometry (the shape's own, or that of
+// its converted geometry, with that geometry's URI) and the placement in the initial shape's
+// frame around the origin.
+struct LeafInput {
+    util::GeometryPtr core;
+    std::shared_ptr<gnrx::URI> uri;
+    std::array<double, 3> origin{};
+    util::Matrixd trafo;
+};
+
+// rotation x geometryTrafo. The identity rotation (zeros of either sign) gives a finite matrix
+// without negative zeros unchanged: each sum of the product starts at +0 and adds one exact term.
+void rotate(util::Matrixd& out, const util::Matrixd& rotation, const util::Matrixd& geometryTrafo) {
+    if (rotation == util::Matrixd::identity() &&
+        std::all_of(geometryTrafo.m.begin(), geometryTrafo.m.end(),
+                    [](double v) { return std::isfinite(v) && !(v == 0.0 && std::signbit(v)); })) {
+        out = geometryTrafo;
+        return;
+    }
+    util::Matrixd::multiply(out, rotation, geometryTrafo);
+}
+
+LeafInput leafInput(const Shape& leaf, DerivationContext& context, const util::Matrixd& rotation) {
+    LeafInput in;
+    util::Matrixd geometryTrafo = util::Matrixd::identity();
+    leaf.getGeometryTrafo(geometryTrafo);
+    rotate(in.trafo, rotation, geometryTrafo);
+    in.origin = context.worldOrigin;
+
+    const util::GeometryPtr& own = leaf.geometry;
+    std::shared_ptr<gnrx::Geometry> geometry;
+    if (own)
+        geometry = context.geometryConverter.findGeometry(own);
+    if (own && !geometry) {
+        // What the shape's geometry would give (a conversion under the empty URI, which reads back
+        // this very core geometry without warnings), without converting it to encoder meshes.
+        in.core = own;
+    } else if (geometry) {
+        in.uri = geometry->getURI();
+        std::wstring warnings;
+        if (const auto* impl = dynamic_cast<const GeometryImpl*>(geometry.get()))
+            in.core = impl->getCoreGeometry(&warnings);
+        if (!warnings.empty())
+            gnrx::LogFwd<1, gnr::LOG_WARNING>("%s") % warnings;
+    }
+    return in;
+}
+
+std::array<double, 3> originAngles(const DerivationContext& context) {
+    return {context.worldOrientation.x, context.worldOrientation.y, context.worldOrientation.z};
+}
+
+} // namespace
+
 EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Settings& settings, gnr::Cache* cache,
                                                                        const gnrx::Shape& shape,
                                                                        const gnr::AttributeMap* initialShapeAttributes,
@@ -251,37 +321,11 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
     const auto* view = dynamic_cast<const ShapeImpl*>(&shape);
     if (view == nullptr)
         throw std::invalid_argument("EncodePreparator::addShape(): not a shape of this runtime");
-    const DerivationContext& context = *view->getDerivationContext();
-
-    util::Matrixd geometryTrafo = util::Matrixd::identity();
-    view->getCoreShape().getGeometryTrafo(geometryTrafo);
-    const std::array<double, 3> angles{view->getInitialShapeOriginOx(), view->getInitialShapeOriginOy(),
-                                       view->getInitialShapeOriginOz()};
+    DerivationContext& context = *view->getDerivationContext();
+    const std::array<double, 3> angles = originAngles(context);
     util::Matrixd turned;
     const util::Matrixd& rotation = names != nullptr ? names->rotation(angles) : (turned = originRotation(angles));
-    util::Matrixd trafo;
-    util::Matrixd::multiply(trafo, rotation, geometryTrafo);
-    const std::array<double, 3> origin{view->getInitialShapeOriginPx(), view->getInitialShapeOriginPy(),
-                                       view->getInitialShapeOriginPz()};
-
-    util::GeometryPtr core;
-    std::shared_ptr<gnrx::URI> uri;
-    const util::GeometryPtr& own = view->getCoreShape().geometry;
-    std::shared_ptr<gnrx::Geometry> geometry;
-    if (own)
-        geometry = view->getDerivationContext()->geometryConverter.findGeometry(own);
-    if (own && !geometry) {
-        // What the shape's geometry would give (a conversion under the empty URI, which reads back
-        // this very core geometry without warnings), without converting it to encoder meshes.
-        core = own;
-    } else if (geometry) {
-        uri = geometry->getURI();
-        std::wstring warnings;
-        if (const auto* impl = dynamic_cast<const GeometryImpl*>(geometry.get()))
-            core = impl->getCoreGeometry(&warnings);
-        if (!warnings.empty())
-            gnrx::LogFwd<1, gnr::LOG_WARNING>("%s") % warnings;
-    }
+    const LeafInput in = leafInput(view->getCoreShape(), context, rotation);
     // A view made for the leaf has its shape's material; another may have been handed out.
     std::shared_ptr<gnrx::Material> material;
     const util::Material* shapeMaterial = &view->getCoreShape().material;
@@ -294,7 +338,7 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
                          : gnrx::uri::InternedString(context.initialShapeName);
     const gnrx::uri::InternedString ruleName =
         names != nullptr ? names->ruleName(*view) : gnrx::uri::InternedString(gnrx::ShapeUtils::getRuleName(*view));
-    return prepareInstance(settings, cache, core, uri, origin, trafo.m, *shapeMaterial,
+    return prepareInstance(settings, cache, in.core, in.uri, in.origin, in.trafo.m, *shapeMaterial,
                            static_cast<std::int32_t>(context.initialShapeIndex), initialShapeName,
                            initialShapeAttributes, static_cast<std::int32_t>(view->getID()), ruleName, reports, names);
 }
@@ -309,8 +353,17 @@ EncodePreparatorImpl::PreparedLeaves EncodePreparatorImpl::prepareLeaves(const S
         CollectLeafShapesVisitor visitor(&leaves);
         for (Shape* leaf : tree->leafShapes)
             visitor.visit(leaf);
-        prepared.shapes.reserve(leaves.size());
         prepared.leaves = leaves.size();
+        if (settings.mergeAhead) {
+            try {
+                prepareMergedLeaves(settings, cache, tree, leaves, initialShapeAttributes, prepared);
+                return prepared;
+            } catch (...) {
+                // Prepared one by one below: the leaves before the failure, and the failure.
+                prepared.shapes.clear();
+            }
+        }
+        prepared.shapes.reserve(leaves.size());
         LeafCache names;
         static const std::shared_ptr<gnrx::Reports> noReports;
         for (const Shape* leaf : leaves) {
@@ -323,6 +376,174 @@ EncodePreparatorImpl::PreparedLeaves EncodePreparatorImpl::prepareLeaves(const S
         prepared.failure = std::current_exception();
     }
     return prepared;
+}
+
+namespace {
+util::Material combinedMaterial(const EncodePreparatorImpl::Settings& settings, const util::Mesh& mesh,
+                                const util::Material& meshMaterial, const util::Material& shapeMaterial,
+                                const gnr::AttributeMap* initialShapeAttributes);
+std::uint32_t meshKindOf(const util::Mesh& mesh);
+} // namespace
+
+void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Cache* cache,
+                                               const std::shared_ptr<ShapeTree>& tree,
+                                               const std::vector<Shape*>& leaves,
+                                               const gnr::AttributeMap* initialShapeAttributes,
+                                               PreparedLeaves& prepared) {
+    DerivationContext& context = *tree->derivationContext;
+    LeafCache names;
+    static const std::shared_ptr<gnrx::Reports> noReports;
+    const util::Matrixd& rotation = names.rotation(originAngles(context));
+    const gnrx::uri::InternedString& initialShapeName = names.initialShapeName(context.initialShapeName);
+    const auto initialShapeIndex = static_cast<std::int32_t>(context.initialShapeIndex);
+
+    auto lot = std::make_shared<PreparedLot>();
+    std::vector<LotMesh> meshes;
+    std::vector<util::Material> seen; // sorted
+    const util::Material* lastSeen = nullptr;
+    // What the merged leaves' meshes need until the entries are made: their placements (stable:
+    // reserved for every leaf), geometries, split meshes and materials.
+    std::vector<Instance> placements;
+    placements.reserve(leaves.size());
+    std::vector<util::GeometryPtr> geometries;
+    std::vector<std::unique_ptr<util::Mesh>> parts;
+    std::deque<util::Material> materials;
+    std::vector<std::size_t> joined; // prepared shapes with a cached geometry whose meshes join the lot
+    std::size_t mergedAt = SIZE_MAX;
+    std::uint64_t size = 0;
+    auto merged = std::make_shared<Instance>();
+    merged->prototype = std::make_shared<Prototype>();
+    merged->lot = lot;
+    merged->box = {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+
+    // One mesh of a leaf placed by m: its material in the order of first use, its box into the
+    // leaf's, and the mesh into the lot unless it is empty.
+    const auto addMesh = [&](const util::Mesh& mesh, const util::Material& material, const Instance& instance,
+                             const util::Matrixf& m, std::array<double, 6>& box) {
+        if (lastSeen == nullptr || !(*lastSeen == material)) {
+            const auto at = std::lower_bound(seen.begin(), seen.end(), material);
+            if (at == seen.end() || material < *at) {
+                seen.insert(at, material);
+                lot->materials.push_back(material);
+            }
+            lastSeen = &material;
+        }
+        // Both corners as the points getBoundingBox adds.
+        const std::array<float, 6> b = mesh.getBoundingBox(m);
+        for (std::size_t a = 0; a < 3; ++a) {
+            for (const double c : {b[a] + instance.origin[a], b[3 + a] + instance.origin[a]}) {
+                box[a] = std::min(box[a], c);
+                box[3 + a] = std::max(box[3 + a], c);
+            }
+        }
+        if (mesh.isEmpty()) {
+            ++lot->emptyMeshes;
+            return;
+        }
+        meshes.push_back(LotMesh{&mesh, &material, &instance});
+    };
+    const auto floats = [](const std::array<double, 16>& t) {
+        util::Matrixf m;
+        for (std::size_t i = 0; i < 16; ++i)
+            m.m[i] = static_cast<float>(t[i]);
+        return m;
+    };
+
+    for (const Shape* leaf : leaves) {
+        LeafInput in = leafInput(*leaf, context, rotation);
+        const gnrx::uri::InternedString& ruleName =
+            names.ruleName(*leaf, [&]() { return ShapeImpl(*leaf, tree->derivationContext, tree); });
+        const auto shapeId = static_cast<std::int32_t>(static_cast<std::uint32_t>(leaf->id));
+        if (in.uri && in.uri->isValid() && cache != nullptr &&
+            gnrx::DataBackend::isCached(cache, gnr::CT_GEOMETRY, in.uri)) {
+            // A cached geometry keeps its instance (and prototype): instanced at the fetch, or
+            // with its meshes in the lot.
+            PreparedShape shape = prepareInstance(settings, cache, in.core, in.uri, in.origin, in.trafo.m,
+                                                  leaf->material, initialShapeIndex, initialShapeName,
+                                                  initialShapeAttributes, shapeId, ruleName, noReports, &names);
+            if (!settings.instancing) {
+                Instance& instance = *shape.instance;
+                const Prototype& prototype = *instance.prototype;
+                const util::Matrixf m = floats(instance.transformation);
+                std::array<double, 6> box{DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+                for (std::size_t j = 0; j < prototype.meshes.size(); ++j)
+                    addMesh(*prototype.meshes[j], instance.materials.at(j), instance, m, box);
+                instance.hasBox = !prototype.meshes.empty();
+                instance.box = box;
+                joined.push_back(prepared.shapes.size());
+            }
+            prepared.shapes.push_back(std::move(shape));
+            continue;
+        }
+
+        // Merged into the lot's one instance, in the place of the first such leaf.
+        if (mergedAt == SIZE_MAX) {
+            mergedAt = prepared.shapes.size();
+            prepared.shapes.emplace_back();
+        }
+        Instance& placement = placements.emplace_back();
+        placement.initialShapeName = initialShapeName;
+        placement.shapeName = ruleName;
+        placement.initialShapeIndex = initialShapeIndex;
+        placement.shapeId = shapeId;
+        placement.origin = in.origin;
+        placement.transformation = in.trafo.m;
+        if (!in.core)
+            continue;
+        const util::Matrixf m = floats(placement.transformation);
+        std::array<double, 6> box{DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+        const util::Geometry& geometry = *in.core;
+        const std::size_t meshCount = geometry.getMeshCount();
+        std::size_t own = 0;
+        const auto add = [&](const util::Mesh& mesh, bool held) {
+            size += meshBytes(mesh, held);
+            const auto combine = [&] {
+                return combinedMaterial(settings, mesh, mesh.material, leaf->material, initialShapeAttributes);
+            };
+            // A transformer sees the initial shape's attributes: its results are not remembered.
+            const util::Material& material =
+                settings.materialTransformer != nullptr
+                    ? materials.emplace_back(combine())
+                    : materials.emplace_back(names.combined(mesh.material, leaf->material, meshKindOf(mesh), combine));
+            addMesh(mesh, material, placement, m, box);
+            ++own;
+        };
+        for (std::size_t i = 0; i < meshCount; ++i) {
+            const util::Mesh& mesh = geometry.getMesh(i);
+            if (mesh.faceMaterialStarts.empty()) {
+                add(mesh, true);
+                continue;
+            }
+            const std::size_t first = parts.size();
+            std::vector<std::unique_ptr<util::Mesh>> split;
+            mesh.splitByMaterial(split);
+            for (auto& part : split)
+                parts.push_back(std::move(part));
+            for (std::size_t k = first; k < parts.size(); ++k)
+                add(*parts[k], false);
+        }
+        geometries.push_back(std::move(in.core));
+        if (own != 0) {
+            merged->hasBox = true;
+            for (std::size_t a = 0; a < 3; ++a) {
+                merged->box[a] = std::min(merged->box[a], box[a]);
+                merged->box[3 + a] = std::max(merged->box[3 + a], box[3 + a]);
+            }
+        }
+    }
+    buildLotEntries(meshes, *lot);
+
+    // The entries hold copies now: the joined instances let go of their meshes.
+    for (const std::size_t i : joined) {
+        Instance& instance = *prepared.shapes[i].instance;
+        instance.prototype->meshes.clear();
+        instance.prototype->heldMeshes.clear();
+        instance.lot = lot;
+    }
+    if (mergedAt != SIZE_MAX) {
+        merged->prototype->size = static_cast<std::int64_t>(size);
+        prepared.shapes[mergedAt] = PreparedShape{std::move(merged), nullptr, size};
+    }
 }
 
 void EncodePreparatorImpl::prepareLot(PreparedLeaves& leaves, bool instancing) {

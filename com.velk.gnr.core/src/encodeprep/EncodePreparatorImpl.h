@@ -37,6 +37,7 @@ class BatchThreads;
 
 namespace core {
 
+class Shape;
 class ShapeTree;
 class TextureAtlasBuilder;
 
@@ -236,6 +237,11 @@ public:
     static PreparedLeaves prepareLeaves(const Settings& settings, gnr::Cache* cache,
                                         const std::shared_ptr<ShapeTree>& tree,
                                         const gnr::AttributeMap* initialShapeAttributes);
+    // prepareLeaves with the merge ahead: the leaves that share no prototype go straight into the
+    // lot's merge entries (no prototype or instance of their own), as prepareLot would put them.
+    static void prepareMergedLeaves(const Settings& settings, gnr::Cache* cache, const std::shared_ptr<ShapeTree>& tree,
+                                    const std::vector<Shape*>& leaves, const gnr::AttributeMap* initialShapeAttributes,
+                                    PreparedLeaves& prepared);
     // The end of every add: the prototype the key finds (else the shape's own, filed under it),
     // the instance appended, the totals counted.
     void commit(PreparedShape prepared);
