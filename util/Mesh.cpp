@@ -209,9 +209,138 @@ Mesh::Mesh(const Mesh& source, const Matrixf& m, const Material* materialOverrid
     updateFaceNormals();
 }
 
+namespace {
+
+// Mesh::append(other, false) with every appended vertex placed (place(in, out)), every appended
+// normal and stored direction turned (turn(n)) and the face normals computed, in one pass: each
+// list built in place, with the capacity a copy would have.
+template <class Place, class Turn>
+void appendPlaced(Mesh& mesh, const Mesh& other, const Place& place, const Turn& turn) {
+    using Polygon = Mesh::Polygon;
+    auto& faces = mesh.faces;
+    auto& vertices = mesh.vertices;
+    auto& normals = mesh.normals;
+    auto& uvSets = mesh.uvSets;
+    auto& holes = mesh.holes;
+    auto& points = mesh.points;
+    auto& edges = mesh.edges;
+    const auto F = static_cast<std::uint32_t>(faces.size());
+    const auto V = static_cast<std::uint32_t>(vertices.size());
+
+    for (const std::uint32_t entry : other.holes)
+        holes.push_back(entry == HOLE_GROUP_END ? entry : entry + F);
+
+    // A UV set only the appended mesh has: this mesh's faces all point at one (0, 0).
+    for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
+        if (uvSets[k].empty() && !other.uvSets[k].empty()) {
+            const auto index = static_cast<std::uint32_t>(uvSets[k].size());
+            uvSets[k].push_back(Vector2f{0, 0});
+            for (Polygon& f : faces)
+                f.uvIndices[k].assign(f.indices.size(), index);
+        }
+    }
+    std::array<bool, UV_SET_COUNT> hasSet{};
+    for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+        hasSet[k] = !uvSets[k].empty();
+
+    vertices.resize(V + other.vertices.size());
+    for (std::size_t i = 0; i < other.vertices.size(); ++i)
+        place(other.vertices[i], vertices[V + i]);
+
+    // Vertex normals, as append reconciles them.
+    enum class Mode { None, Flat, Offset };
+    Mode mode = Mode::None;
+    if (F > 0 && !normals.empty() && other.normals.empty()) {
+        mode = Mode::Flat;
+    } else if (F > 0 && normals.empty() && !other.normals.empty()) {
+        for (Polygon& f : faces) {
+            const auto index = static_cast<std::uint32_t>(normals.size());
+            normals.push_back(f.normal);
+            f.normalIndices.assign(f.indices.size(), index);
+        }
+        mode = Mode::Offset;
+    } else if (!other.normals.empty() || (F > 0 && !normals.empty())) {
+        mode = Mode::Offset;
+    }
+    const auto normalOffset = static_cast<std::uint32_t>(normals.size());
+    if (mode == Mode::Offset) {
+        normals.resize(normalOffset + other.normals.size());
+        for (std::size_t i = 0; i < other.normals.size(); ++i)
+            normals[normalOffset + i] = turn(other.normals[i]);
+    }
+
+    std::array<std::uint32_t, UV_SET_COUNT> uvOffset{};
+    for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
+        uvOffset[k] = static_cast<std::uint32_t>(uvSets[k].size());
+        uvSets[k].insert(uvSets[k].end(), other.uvSets[k].begin(), other.uvSets[k].end());
+    }
+
+    // A list of the source with an offset added to every entry.
+    const auto shifted = [](std::vector<std::uint32_t>& out, const std::vector<std::uint32_t>& in, std::uint32_t by) {
+        if (in.empty())
+            return;
+        out.resize(in.size());
+        for (std::size_t i = 0; i < in.size(); ++i)
+            out[i] = in[i] + by;
+    };
+    // Grown geometrically: a mesh built by many appends stays linear.
+    if (faces.capacity() < faces.size() + other.faces.size())
+        faces.reserve(std::max(faces.size() + other.faces.size(), 2 * faces.capacity()));
+    for (std::size_t j = 0; j < other.faces.size(); ++j) {
+        const Polygon& source = other.faces[j];
+        Polygon& f = faces.emplace_back();
+        f.edgeNormals = source.edgeNormals;
+        shifted(f.indices, source.indices, V);
+        const std::size_t n = f.indices.size();
+        if (mode == Mode::Offset)
+            shifted(f.normalIndices, source.normalIndices, normalOffset);
+        else if (mode == Mode::None)
+            f.normalIndices = source.normalIndices;
+        for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
+            if (source.uvIndices[k].empty() && hasSet[k]) {
+                const auto index = static_cast<std::uint32_t>(uvSets[k].size());
+                uvSets[k].push_back(Vector2f{0, 0});
+                f.uvIndices[k].assign(n, index);
+            } else {
+                shifted(f.uvIndices[k], source.uvIndices[k], uvOffset[k]);
+            }
+        }
+        computePolygonNormal(vertices, &f.indices, f.normal);
+        if (mode == Mode::Flat) {
+            const auto index = static_cast<std::uint32_t>(normals.size());
+            normals.push_back(f.normal);
+            f.normalIndices.assign(n, index);
+        }
+    }
+
+    for (const auto* source : {&other.points, &other.edges}) {
+        auto& target = source == &other.points ? points : edges;
+        for (const Polygon& p : *source) {
+            Polygon& copy = target.emplace_back(p);
+            for (std::uint32_t& i : copy.indices)
+                i += V;
+            copy.normal = turn(copy.normal);
+        }
+    }
+    mesh.resetCache();
+}
+
+} // namespace
+
 void Mesh::appendTransformed(const Mesh& other, const Matrixf& m, bool mergeMaterials) {
     if (&other == this) {
         append(Mesh(other, m), mergeMaterials);
+        return;
+    }
+    // Normals and stored directions are turned by the cofactors, made only for a source with them.
+    const bool turns = !other.normals.empty() || !other.edges.empty() || !other.points.empty();
+    if (!mergeMaterials) {
+        Matrixf c;
+        if (turns)
+            Matrixf::cofactors(m, c);
+        appendPlaced(
+            *this, other, [&m](const Vector3f& in, Vector3f& out) { Matrixf::transformPoint(m, in, out); },
+            [&c](const Vector3f& n) { return transformNormal(c, n); });
         return;
     }
     const std::size_t V = vertices.size(), F = faces.size(), P = points.size(), E = edges.size();
@@ -221,7 +350,7 @@ void Mesh::appendTransformed(const Mesh& other, const Matrixf& m, bool mergeMate
     append(other, mergeMaterials);
     for (std::size_t i = V; i < vertices.size(); ++i)
         Matrixf::transformPoint(m, vertices[i], vertices[i]);
-    if (!other.normals.empty() || !other.edges.empty() || !other.points.empty()) {
+    if (turns) {
         Matrixf c;
         Matrixf::cofactors(m, c);
         for (std::size_t i = P; i < points.size(); ++i)
@@ -246,30 +375,18 @@ void Mesh::appendTransformed(const Mesh& other, const Matrixf& first, const Matr
         append(copy, false);
         return;
     }
-    const std::size_t V = vertices.size(), F = faces.size(), P = points.size(), E = edges.size();
-    const bool flat = F > 0 && !normals.empty() && other.normals.empty();
-    const std::size_t flatBase = normals.size();
-    append(other, false);
-    for (std::size_t i = V; i < vertices.size(); ++i) {
-        Matrixf::transformPoint(first, vertices[i], vertices[i]);
-        Matrixf::transformPoint(second, vertices[i], vertices[i]);
-    }
+    Matrixf c1, c2;
     if (!other.normals.empty() || !other.edges.empty() || !other.points.empty()) {
-        Matrixf c1, c2;
         Matrixf::cofactors(first, c1);
         Matrixf::cofactors(second, c2);
-        for (std::size_t i = P; i < points.size(); ++i)
-            points[i].normal = transformNormal(c2, transformNormal(c1, points[i].normal));
-        for (std::size_t i = E; i < edges.size(); ++i)
-            edges[i].normal = transformNormal(c2, transformNormal(c1, edges[i].normal));
-        for (std::size_t i = normals.size() - other.normals.size(); i < normals.size(); ++i)
-            normals[i] = transformNormal(c2, transformNormal(c1, normals[i]));
     }
-    for (std::size_t j = F; j < faces.size(); ++j) {
-        computePolygonNormal(vertices, &faces[j].indices, faces[j].normal);
-        if (flat)
-            normals[flatBase + (j - F)] = faces[j].normal;
-    }
+    appendPlaced(
+        *this, other,
+        [&first, &second](const Vector3f& in, Vector3f& out) {
+            Matrixf::transformPoint(first, in, out);
+            Matrixf::transformPoint(second, out, out);
+        },
+        [&c1, &c2](const Vector3f& n) { return transformNormal(c2, transformNormal(c1, n)); });
 }
 
 bool Mesh::appendAllTransformed(const std::vector<TransformedSource>& sources, BatchThreads& batch,
