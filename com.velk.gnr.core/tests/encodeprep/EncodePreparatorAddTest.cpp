@@ -319,3 +319,132 @@ TEST_F(EncodePreparatorAdd, InitialShapeAddedUnchanged) {
 }
 
 } // namespace
+
+namespace {
+
+void expectSameMesh(const util::Mesh& a, const util::Mesh& b) {
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.vertices, b.vertices);
+    EXPECT_EQ(a.normals, b.normals);
+    EXPECT_EQ(a.uvSets, b.uvSets);
+    EXPECT_EQ(a.holes, b.holes);
+    EXPECT_TRUE(a.material == b.material);
+    ASSERT_EQ(a.faces.size(), b.faces.size());
+    for (std::size_t f = 0; f < a.faces.size(); ++f) {
+        EXPECT_EQ(a.faces[f].indices, b.faces[f].indices) << f;
+        EXPECT_EQ(a.faces[f].normalIndices, b.faces[f].normalIndices) << f;
+        EXPECT_EQ(a.faces[f].uvIndices, b.faces[f].uvIndices) << f;
+        EXPECT_EQ(a.faces[f].normal, b.faces[f].normal) << f;
+    }
+}
+
+// Two preparations of the same leaves, field by field: the shapes in order, their instances and
+// prototypes, and the lot's materials and merge entries.
+void expectSamePrepared(const core::EncodePreparatorImpl::PreparedLeaves& a,
+                        const core::EncodePreparatorImpl::PreparedLeaves& b) {
+    EXPECT_EQ(a.leaves, b.leaves);
+    EXPECT_EQ(a.failure == nullptr, b.failure == nullptr);
+    ASSERT_EQ(a.shapes.size(), b.shapes.size());
+    std::shared_ptr<core::EncodePreparatorImpl::PreparedLot> lotA, lotB;
+    for (std::size_t i = 0; i < a.shapes.size(); ++i) {
+        SCOPED_TRACE("shape " + std::to_string(i));
+        const auto& x = a.shapes[i];
+        const auto& y = b.shapes[i];
+        EXPECT_EQ(x.key, y.key);
+        EXPECT_EQ(x.size, y.size);
+        const auto& p = *x.instance;
+        const auto& q = *y.instance;
+        EXPECT_EQ(p.initialShapeName.get(), q.initialShapeName.get());
+        EXPECT_EQ(p.shapeName.get(), q.shapeName.get());
+        EXPECT_EQ(p.initialShapeIndex, q.initialShapeIndex);
+        EXPECT_EQ(p.shapeId, q.shapeId);
+        EXPECT_EQ(p.origin, q.origin);
+        EXPECT_EQ(p.transformation, q.transformation);
+        EXPECT_EQ(p.hasBox, q.hasBox);
+        EXPECT_EQ(p.box, q.box);
+        EXPECT_EQ(p.prototype->meshes.size(), q.prototype->meshes.size());
+        EXPECT_EQ(p.prototype->getSize(), q.prototype->getSize());
+        ASSERT_EQ(p.materials.size(), q.materials.size());
+        for (std::size_t m = 0; m < p.materials.size(); ++m)
+            EXPECT_TRUE(p.materials[m] == q.materials[m]) << m;
+        ASSERT_EQ(p.lot == nullptr, q.lot == nullptr);
+        if (p.lot) {
+            EXPECT_TRUE(lotA == nullptr || lotA == p.lot);
+            lotA = p.lot;
+            lotB = q.lot;
+        }
+    }
+    if (!lotA)
+        return;
+    EXPECT_EQ(lotA->emptyMeshes, lotB->emptyMeshes);
+    ASSERT_EQ(lotA->materials.size(), lotB->materials.size());
+    for (std::size_t m = 0; m < lotA->materials.size(); ++m)
+        EXPECT_TRUE(lotA->materials[m] == lotB->materials[m]) << m;
+    ASSERT_EQ(lotA->entries.size(), lotB->entries.size());
+    for (std::size_t e = 0; e < lotA->entries.size(); ++e) {
+        SCOPED_TRACE("entry " + std::to_string(e));
+        const auto& x = lotA->entries[e];
+        const auto& y = lotB->entries[e];
+        EXPECT_TRUE(x.key.material == y.key.material);
+        EXPECT_EQ(x.key.kind, y.key.kind);
+        EXPECT_EQ(x.origin, y.origin);
+        EXPECT_EQ(x.entry.initialShapeName.get(), y.entry.initialShapeName.get());
+        EXPECT_EQ(x.entry.shapeName.get(), y.entry.shapeName.get());
+        EXPECT_EQ(x.entry.initialShapeIndex, y.entry.initialShapeIndex);
+        EXPECT_EQ(x.entry.shapeId, y.entry.shapeId);
+        EXPECT_EQ(x.entry.regions.size(), y.entry.regions.size());
+        ASSERT_TRUE(x.entry.mesh && y.entry.mesh);
+        expectSameMesh(*x.entry.mesh, *y.entry.mesh);
+    }
+}
+
+} // namespace
+
+// The leaves of a lot merged ahead go straight into its merge entries: the same shapes, instances,
+// totals, boxes, materials and entries as preparing every leaf and then the lot, with and without
+// instancing, for leaves on cubes (two of one material, one turned, one far away), on a cube of
+// two material ranges, on a cached asset, on an empty mesh and without geometry, in a turned and
+// shifted initial shape.
+TEST_F(EncodePreparatorAdd, LeavesMergedAheadGiveTheLotOfPreparingEachLeaf) {
+    const gnrx::URIPtr uri = gnrx::URI::create(L"test:/asset.obj");
+    const std::shared_ptr<gnrx::Geometry> asset = std::make_shared<core::GeometryImpl>(uri, cube(3));
+    auto entry = std::make_unique<core::TypedTransientCacheEntry<gnrx::Geometry>>(asset, std::wstring());
+    ASSERT_EQ(cache->insertAndGetTransientBlob(gnr::CT_GEOMETRY, L"test:/asset.obj", entry->asBlob()), entry->asBlob());
+    entry.release();
+    cache->releaseTransientBlob(gnr::CT_GEOMETRY, L"test:/asset.obj");
+    l.context->geometryConverter.registerGeometry(asset);
+    l.context->worldOrientation = {0, -90, 0};
+    l.context->worldOrigin = {100, 0, 50};
+
+    const auto leaf = [&](float size, util::Vector3f at, double red) -> core::Shape& {
+        auto& shape = const_cast<core::Shape&>(addShape(size, at)->getCoreShape());
+        shape.material = static_cast<const core::MaterialImpl&>(*materialWith(red)).getCoreMaterial();
+        tree->leafShapes.push_back(&shape);
+        return shape;
+    };
+    leaf(1, {0, 0, 0}, 0.1);
+    core::Shape& ranges = leaf(2, {5, 0, 0}, 0.2);
+    util::Mesh& rangesMesh = ranges.geometry->getMesh(0);
+    rangesMesh.faceMaterials = {util::Material(),
+                                static_cast<const core::MaterialImpl&>(*materialWith(0.5)).getCoreMaterial()};
+    rangesMesh.faceMaterialStarts = {0, 1};
+    leaf(1, {0, 3, 0}, 0.3).geometry = static_cast<const core::GeometryImpl&>(*asset).getCoreGeometry(nullptr);
+    leaf(1, {0, 4, 0}, 0.1).geometry.reset();
+    leaf(1, {0, 5, 0}, 0.1).geometry =
+        util::GeometryPtr(new util::Geometry("empty", std::make_unique<util::Mesh>("empty")));
+    leaf(1, {2, 0, 0}, 0.1).scopeRotation = {0, 30, 0};
+    leaf(1, {20000, 0, 0}, 0.2);
+    leaf(2, {0, 0, 7}, 0.1);
+
+    for (const bool instancing : {false, true}) {
+        SCOPED_TRACE(instancing ? "instancing" : "no instancing");
+        const core::EncodePreparatorImpl::Settings ahead{true, nullptr, true, instancing};
+        const core::EncodePreparatorImpl::Settings eachLeaf{true, nullptr, false, instancing};
+        const auto merged = core::EncodePreparatorImpl::prepareLeaves(ahead, cache.get(), tree, nullptr);
+        auto expected = core::EncodePreparatorImpl::prepareLeaves(eachLeaf, cache.get(), tree, nullptr);
+        ASSERT_EQ(expected.shapes.size(), 8u);
+        core::EncodePreparatorImpl::prepareLot(expected, instancing);
+        ASSERT_EQ(merged.shapes.size(), 2u); // the asset's instance and the lot's
+        expectSamePrepared(merged, expected);
+    }
+}
