@@ -6,7 +6,9 @@
 #include "util/Geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace core {
@@ -170,10 +172,35 @@ void Shape::getTreePath(const Shape* shape, std::vector<std::int32_t>& out) {
     std::reverse(out.begin(), out.end());
 }
 
+namespace {
+
+// The matrix a pure function of a few floats last gave on this thread, for the same floats (bit
+// for bit): the shapes placed one after the other (the leaves of a facade) mostly share their
+// pivot and their scope's rotation.
+template <std::size_t N> class LastMatrix {
+public:
+    template <class Make> const util::Matrixf& get(const std::array<float, N>& key, const Make& make) {
+        if (!mValid || std::memcmp(key.data(), mKey.data(), sizeof(key)) != 0) {
+            make(mMatrix);
+            mKey = key;
+            mValid = true;
+        }
+        return mMatrix;
+    }
+
+private:
+    std::array<float, N> mKey{};
+    util::Matrixf mMatrix;
+    bool mValid = false;
+};
+
+} // namespace
+
 void Shape::getPivotTrafo(util::Matrixf& out) const {
-    const float pivot[6] = {pivotPosition.x, pivotPosition.y, pivotPosition.z,
-                            pivotRotation.x, pivotRotation.y, pivotRotation.z};
-    util::Matrixf::fromTranslationRotation(out, pivot);
+    const std::array<float, 6> pivot{pivotPosition.x, pivotPosition.y, pivotPosition.z,
+                                     pivotRotation.x, pivotRotation.y, pivotRotation.z};
+    thread_local LastMatrix<6> last;
+    out = last.get(pivot, [&pivot](util::Matrixf& m) { util::Matrixf::fromTranslationRotation(m, pivot.data()); });
 }
 
 void Shape::getGeometryTrafo(util::Matrixd& m) const {
@@ -201,7 +228,15 @@ void Shape::getGeometryTrafo(util::Matrixd& m) const {
 void Shape::getScopeTrafo(util::Matrixf& out) const {
     out = util::Matrixf::identity();
     util::Matrixf::translate(out, scopeTranslation);
-    util::Matrixf::rotateEuler(out, scopeRotation);
+    // As rotateEuler: all three angles exactly 0 leave the matrix untouched.
+    if (scopeRotation.x != 0.0f || scopeRotation.y != 0.0f || scopeRotation.z != 0.0f) {
+        thread_local LastMatrix<3> last;
+        const util::Matrixf& rotation =
+            last.get({scopeRotation.x, scopeRotation.y, scopeRotation.z}, [this](util::Matrixf& m) {
+                util::Matrixf::fromEulerAngles(m, scopeRotation.x, scopeRotation.y, scopeRotation.z);
+            });
+        util::Matrixf::multiplyInPlace(out, rotation);
+    }
     const float s[3] = {clampSize(scopeSize.x), clampSize(scopeSize.y), clampSize(scopeSize.z)};
     for (int c = 0; c < 3; ++c) {
         for (int r = 0; r < 4; ++r)
