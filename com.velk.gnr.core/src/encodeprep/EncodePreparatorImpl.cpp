@@ -385,6 +385,29 @@ util::Material combinedMaterial(const EncodePreparatorImpl::Settings& settings, 
 std::uint32_t meshKindOf(const util::Mesh& mesh);
 } // namespace
 
+namespace {
+
+// Instances that never move, made in blocks of a few kilobytes: a block stays well below the size
+// from which the allocator maps memory of its own, since freeing such a mapping raises that size
+// for the rest of the process (and large lists made later would stay in the heap).
+class PlacementBlocks {
+public:
+    EncodePreparatorImpl::Instance& next() {
+        if (mUsed == BLOCK) {
+            mBlocks.push_back(std::make_unique<EncodePreparatorImpl::Instance[]>(BLOCK));
+            mUsed = 0;
+        }
+        return mBlocks.back()[mUsed++];
+    }
+
+private:
+    static constexpr std::size_t BLOCK = 32;
+    std::vector<std::unique_ptr<EncodePreparatorImpl::Instance[]>> mBlocks;
+    std::size_t mUsed = BLOCK;
+};
+
+} // namespace
+
 void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Cache* cache,
                                                const std::shared_ptr<ShapeTree>& tree,
                                                const std::vector<Shape*>& leaves,
@@ -401,10 +424,9 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
     std::vector<LotMesh> meshes;
     std::vector<util::Material> seen; // sorted
     const util::Material* lastSeen = nullptr;
-    // What the merged leaves' meshes need until the entries are made: their placements (stable:
-    // reserved for every leaf), geometries, split meshes and materials.
-    std::vector<Instance> placements;
-    placements.reserve(leaves.size());
+    // What the merged leaves' meshes need until the entries are made: their placements (that
+    // never move), geometries, split meshes and materials.
+    PlacementBlocks placements;
     std::vector<util::GeometryPtr> geometries;
     std::vector<std::unique_ptr<util::Mesh>> parts;
     std::deque<util::Material> materials;
@@ -481,7 +503,7 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
             mergedAt = prepared.shapes.size();
             prepared.shapes.emplace_back();
         }
-        Instance& placement = placements.emplace_back();
+        Instance& placement = placements.next();
         placement.initialShapeName = initialShapeName;
         placement.shapeName = ruleName;
         placement.initialShapeIndex = initialShapeIndex;
