@@ -26,6 +26,7 @@
 
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -447,4 +448,29 @@ TEST_F(EncodePreparatorAdd, LeavesMergedAheadGiveTheLotOfPreparingEachLeaf) {
         ASSERT_EQ(merged.shapes.size(), 2u); // the asset's instance and the lot's
         expectSamePrepared(merged, expected);
     }
+}
+
+// A leaf failing in the merge ahead leaves what preparing leaf by leaf leaves: the leaves before
+// it, each an instance of its own, and the failure.
+TEST_F(EncodePreparatorAdd, ALeafFailingAheadLeavesTheLeavesBeforeItAndTheFailure) {
+    struct FailingOnRed : gnrx::MaterialTransformer {
+        void transform(const gnr::AttributeMap*, const std::shared_ptr<gnrx::Material>& material,
+                       gnrx::MaterialBuilder&) const override {
+            if (material->color_r() > 0.25)
+                throw std::runtime_error("transformer failed");
+        }
+    } failing;
+    for (const double red : {0.1, 0.2, 0.3, 0.1}) {
+        auto& shape = const_cast<core::Shape&>(addShape(1, {float(red) * 10, 0, 0})->getCoreShape());
+        shape.material = static_cast<const core::MaterialImpl&>(*materialWith(red)).getCoreMaterial();
+        tree->leafShapes.push_back(&shape);
+    }
+    const core::EncodePreparatorImpl::Settings ahead{true, &failing, true, false};
+    const core::EncodePreparatorImpl::Settings eachLeaf{true, &failing, false, false};
+    const auto merged = core::EncodePreparatorImpl::prepareLeaves(ahead, cache.get(), tree, nullptr);
+    const auto expected = core::EncodePreparatorImpl::prepareLeaves(eachLeaf, cache.get(), tree, nullptr);
+    ASSERT_NE(merged.failure, nullptr);
+    EXPECT_EQ(merged.shapes.size(), 2u);
+    expectSamePrepared(merged, expected);
+    EXPECT_EQ(merged.shapes[1].instance->lot, nullptr);
 }
