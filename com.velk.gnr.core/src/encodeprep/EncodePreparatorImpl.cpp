@@ -5,6 +5,7 @@
 #include "generate/GenerateContextImpl.h"
 #include "generate/ShapeTree.h"
 #include "generate/ShapeVisitor.h"
+#include "log/LogImpl.h"
 #include "material/MaterialImpl.h"
 #include "shape/Shape.h"
 #include "shapeview/ShapeImpl.h"
@@ -355,8 +356,15 @@ EncodePreparatorImpl::PreparedLeaves EncodePreparatorImpl::prepareLeaves(const S
             visitor.visit(leaf);
         prepared.leaves = leaves.size();
         if (settings.mergeAhead) {
+            // The records are kept back until the merge ahead succeeds: after a failure the leaves
+            // prepared one by one log them again.
+            LogImpl::HeldRecords records;
             try {
-                prepareMergedLeaves(settings, cache, tree, leaves, initialShapeAttributes, prepared);
+                {
+                    const LogImpl::HoldRecords hold(records);
+                    prepareMergedLeaves(settings, cache, tree, leaves, initialShapeAttributes, prepared);
+                }
+                records.emit();
                 return prepared;
             } catch (...) {
                 // Prepared one by one below: the leaves before the failure, and the failure.
