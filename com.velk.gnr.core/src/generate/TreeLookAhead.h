@@ -137,6 +137,7 @@ private:
     const bool mTrackReadAttributes;
     const bool mTrackAccessLocations;
     const std::shared_ptr<const AheadWorks> mWorks;
+    const std::size_t mRefillBatch; // free places in the window that make the caller refill it
     std::vector<std::unique_ptr<WorkerSet>> mWorkerSets;
     std::vector<util::ThreadedExecutor::ThreadCache*> mThreadCaches;
     std::unique_ptr<WorkerSet> mHere;
