@@ -112,7 +112,9 @@ void TreeLookAhead::runJobs(WorkerSet& set) {
                     chain = !mQueue.empty() && mLingering > 0;
                     break;
                 }
-                if (lingered) {
+                // A runner ends only without trees to destroy: those released to it as the
+                // look-ahead closes go on its worker, not on the caller.
+                if (lingered && !set.holdsReleased()) {
                     mRunning[set.worker] = 0;
                     --mRunningCount;
                     return;
@@ -131,6 +133,9 @@ void TreeLookAhead::runJobs(WorkerSet& set) {
                 mWork.wait_for(lock, kLinger, [this] { return !mQueue.empty() || mClosing.load(); });
                 --mLingering;
             }
+            // The trees released meanwhile: as the look-ahead closes, the last ones, which would
+            // otherwise go one after the other on the caller.
+            set.destroyReleased();
         }
         if (chain)
             mWork.notify_one();
@@ -166,6 +171,11 @@ void TreeLookAhead::WorkerSet::destroyReleased() {
     std::lock_guard lock(releasedMutex);
     if (released.empty())
         released.swap(trees); // keeps the capacity
+}
+
+bool TreeLookAhead::WorkerSet::holdsReleased() {
+    std::lock_guard lock(releasedMutex);
+    return !released.empty();
 }
 
 TreeLookAhead::WorkerSet::Tools& TreeLookAhead::WorkerSet::own() {
@@ -242,6 +252,19 @@ TreeLookAhead::~TreeLookAhead() {
     mWork.notify_all();
     try {
         abandonWindow();
+        // A worker whose runner has ended still destroys the trees released to it: one runner
+        // more, which finds no job.
+        {
+            std::lock_guard lock(mMutex);
+            for (std::size_t worker = 0; worker < mRunning.size(); ++worker) {
+                if (mRunning[worker] != 0 || !mWorkerSets[worker]->holdsReleased())
+                    continue;
+                mRunning[worker] = 1;
+                ++mRunningCount;
+                mStarting.push_back(worker); // has room for every worker
+            }
+        }
+        startRunners();
         {
             std::unique_lock lock(mMutex);
             mAwaitsAll = true;
@@ -371,6 +394,10 @@ void TreeLookAhead::wakeRunners() {
     }
     for (; wake > 0; --wake)
         mWork.notify_one();
+    startRunners();
+}
+
+void TreeLookAhead::startRunners() {
     std::size_t started = 0;
     try {
         for (; started < mStarting.size(); ++started) {
