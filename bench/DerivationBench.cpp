@@ -10,8 +10,8 @@
 //   shape's tree (an assembled rule recursing with 3 successors to depth 5: 122 shapes, about 10
 //   arithmetic and report calls per shape; "tree" counts its entries). "us/shape" is the time per
 //   initial shape in microseconds (printed with the unit "s"), "cpu_us/shape" the CPU time of all
-//   threads per initial shape, "allocs/shape" the operator new calls of all threads per initial
-//   shape.
+//   threads per initial shape, "caller_cpu_us/shape" that of the calling thread alone,
+//   "allocs/shape" the operator new calls of all threads per initial shape.
 // - Occlusion/<intra>/<query>/<W>: gnr::generate over 2 000 lots of a city grid extruded, each
 //   solid asking overlaps(inter) (query 1) or nothing (0) against a set of the 10 000 lots'
 //   solids; intra 1: each solid made ten floors of 3 m, each floor asking overlaps(intra), so
@@ -57,6 +57,7 @@
 #include <chrono>
 #include <cwchar>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -160,6 +161,13 @@ template <class T> struct Release {
 template <class T> using Owned = std::unique_ptr<T, Release<T>>;
 
 std::atomic<std::size_t> treeSize{0};
+
+// CPU time of the calling thread.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // User and system time of all threads of the process.
 double processCpuSeconds() {
@@ -290,6 +298,7 @@ void Generate(benchmark::State& state) {
     const gnr::AttributeMap* encoderOptions[] = {setup.encoderOptions.get()};
     QuietCallbacks callbacks;
     const double cpuBefore = processCpuSeconds();
+    const double callerBefore = threadCpuSeconds();
     const std::uint64_t allocationsBefore = benchalloc::allocations();
     for (auto _ : state) {
         const gnr::Status status = gnr::generate(setup.pointers.data(), setup.pointers.size(), nullptr, ids, 1,
@@ -307,6 +316,7 @@ void Generate(benchmark::State& state) {
         benchmark::Counter(shapes * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // CPU time of every thread per initial shape: what the workers add over W = 0 is overhead.
     state.counters["cpu_us/shape"] = shapes > 0 ? (processCpuSeconds() - cpuBefore) * 1e6 / shapes : 0.0;
+    state.counters["caller_cpu_us/shape"] = shapes > 0 ? (threadCpuSeconds() - callerBefore) * 1e6 / shapes : 0.0;
     state.counters["allocs/shape"] =
         shapes > 0 ? static_cast<double>(benchalloc::allocations() - allocationsBefore) / shapes : 0.0;
 }

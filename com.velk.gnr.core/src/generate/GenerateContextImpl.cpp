@@ -93,6 +93,12 @@ GenerateContextImpl::GenerateContextImpl(const gnr::InitialShape* const* initial
 
 GenerateContextImpl::~GenerateContextImpl() {
     mHookState.reset();
+    if (mLookAhead && mTreeWorker != kDerivedHere) {
+        // The last tree goes with the look-ahead's other released trees, on its worker.
+        if (mTree && mDerivationContext == mTree->derivationContext)
+            mDerivationContext.reset();
+        mLookAhead->release(std::move(mTree), mTreeWorker);
+    }
     mLookAhead.reset();
     mWorkSet.reset();
     mTree.reset();

@@ -18,7 +18,10 @@ namespace {
 // it then waits, blocked, before it ends. Spinning longer costs a loaded machine the cores the
 // other threads need; a blocked runner costs nothing and is woken as a new one would be.
 constexpr std::chrono::microseconds kLingerSpin{10};
-constexpr std::chrono::microseconds kLinger{1000};
+constexpr std::chrono::microseconds kLinger{4000};
+// With more workers, the caller refills the window once this many places are free for each
+// worker or fewer (the lock taken and a runner woken once for several shapes).
+constexpr std::size_t kWorkersPerRefilledPlace = 4;
 // With this many workers or fewer, the caller derives a queued shape itself rather than wait for a
 // worker's; with more, the time it spends on one holds up the window for all of them.
 constexpr std::size_t kCallerDerivesUpTo = 2;
@@ -94,6 +97,7 @@ void TreeLookAhead::runJobs(WorkerSet& set) {
     for (;;) {
         set.destroyReleased();
         Job* job = nullptr;
+        bool chain = false;
         for (bool lingered = false;;) {
             {
                 std::lock_guard lock(mMutex);
@@ -102,9 +106,15 @@ void TreeLookAhead::runJobs(WorkerSet& set) {
                     mQueue.pop_front();
                     mQueued.store(mQueue.size(), std::memory_order_relaxed);
                     ++mOnWorkers;
+                    // The caller wakes one blocked runner for the jobs it queues; each woken
+                    // runner wakes the next while jobs are left, so that the caller's time goes
+                    // to one wake-up per refill, not one per shape.
+                    chain = !mQueue.empty() && mLingering > 0;
                     break;
                 }
-                if (lingered) {
+                // A runner ends only without trees to destroy: those released to it as the
+                // look-ahead closes go on its worker, not on the caller.
+                if (lingered && !set.holdsReleased()) {
                     mRunning[set.worker] = 0;
                     --mRunningCount;
                     return;
@@ -123,7 +133,12 @@ void TreeLookAhead::runJobs(WorkerSet& set) {
                 mWork.wait_for(lock, kLinger, [this] { return !mQueue.empty() || mClosing.load(); });
                 --mLingering;
             }
+            // The trees released meanwhile: as the look-ahead closes, the last ones, which would
+            // otherwise go one after the other on the caller.
+            set.destroyReleased();
         }
+        if (chain)
+            mWork.notify_one();
         if (job->claim(Job::kOnWorker))
             job->derive(set);
         bool wake = false;
@@ -156,6 +171,11 @@ void TreeLookAhead::WorkerSet::destroyReleased() {
     std::lock_guard lock(releasedMutex);
     if (released.empty())
         released.swap(trees); // keeps the capacity
+}
+
+bool TreeLookAhead::WorkerSet::holdsReleased() {
+    std::lock_guard lock(releasedMutex);
+    return !released.empty();
 }
 
 TreeLookAhead::WorkerSet::Tools& TreeLookAhead::WorkerSet::own() {
@@ -210,7 +230,8 @@ TreeLookAhead::TreeLookAhead(util::ThreadedExecutor& executor, std::size_t count
                              bool trackAccessLocations, std::shared_ptr<const AheadWorks> works)
     : mExecutor(executor), mCount(count), mDepth(depth == 0 ? 1 : depth), mMakeContext(std::move(makeContext)),
       mAdmits(std::move(admits)), mTrackReadAttributes(trackReadAttributes),
-      mTrackAccessLocations(trackAccessLocations), mWorks(std::move(works)) {
+      mTrackAccessLocations(trackAccessLocations), mWorks(std::move(works)),
+      mRefillBatch(std::max<std::size_t>(1, executor.getWorkerCount() / kWorkersPerRefilledPlace)) {
     for (std::size_t i = 0; i < executor.getWorkerCount(); ++i) {
         mWorkerSets.push_back(std::make_unique<WorkerSet>());
         mWorkerSets.back()->worker = i;
@@ -231,6 +252,19 @@ TreeLookAhead::~TreeLookAhead() {
     mWork.notify_all();
     try {
         abandonWindow();
+        // A worker whose runner has ended still destroys the trees released to it: one runner
+        // more, which finds no job.
+        {
+            std::lock_guard lock(mMutex);
+            for (std::size_t worker = 0; worker < mRunning.size(); ++worker) {
+                if (mRunning[worker] != 0 || !mWorkerSets[worker]->holdsReleased())
+                    continue;
+                mRunning[worker] = 1;
+                ++mRunningCount;
+                mStarting.push_back(worker); // has room for every worker
+            }
+        }
+        startRunners();
         {
             std::unique_lock lock(mMutex);
             mAwaitsAll = true;
@@ -344,10 +378,11 @@ void TreeLookAhead::wakeRunners() {
         }
         mStaged.clear();
         mQueued.store(mQueue.size(), std::memory_order_relaxed);
-        wake = std::min(published, mLingering);
         // A runner between two jobs takes the next one itself: runners are started only for the
-        // jobs beyond those.
+        // jobs beyond those. Of those runners, the blocked ones are woken: one, which wakes the
+        // next (runJobs), unless the spinning ones take every job queued.
         std::size_t idle = mRunningCount - mOnWorkers;
+        wake = mLingering > 0 && mQueue.size() > idle - mLingering ? 1 : 0;
         for (std::size_t worker = 0; worker < mRunning.size() && mQueue.size() > idle; ++worker) {
             if (mRunning[worker] != 0)
                 continue;
@@ -359,6 +394,10 @@ void TreeLookAhead::wakeRunners() {
     }
     for (; wake > 0; --wake)
         mWork.notify_one();
+    startRunners();
+}
+
+void TreeLookAhead::startRunners() {
     std::size_t started = 0;
     try {
         for (; started < mStarting.size(); ++started) {
@@ -537,7 +576,9 @@ TreeLookAhead::Outcome TreeLookAhead::take(std::size_t index) {
         mAbandoned.push_back(job); // derived here; a worker still lets it go
     mPosition = index;
     try {
-        refill();
+        // The window is refilled once a few places are free (or its last shape is taken).
+        if (mWindow.size() + mRefillBatch <= mDepth || mWindow.empty())
+            refill();
     } catch (...) {
         // Fewer shapes ahead; the outcome in hand is not lost for it.
     }

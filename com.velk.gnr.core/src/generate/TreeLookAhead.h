@@ -104,6 +104,7 @@ private:
         std::mutex releasedMutex;
         std::vector<std::shared_ptr<ShapeTree>> released;
         void destroyReleased();
+        bool holdsReleased();
         Tools& own();
     };
 
@@ -118,6 +119,8 @@ private:
     // Queues the jobs put in the window since the last call and starts a runner on every idle
     // worker while jobs wait, taking back the runners that ended when it needs one.
     void wakeRunners();
+    // Submits a runner to each worker of mStarting (marked running), then clears it.
+    void startRunners();
     void reapRunners(bool wait);
     // True (and the job finished) when it still waited in the queue: no worker will see it.
     bool unqueue(Job* job);
@@ -137,6 +140,7 @@ private:
     const bool mTrackReadAttributes;
     const bool mTrackAccessLocations;
     const std::shared_ptr<const AheadWorks> mWorks;
+    const std::size_t mRefillBatch; // free places in the window that make the caller refill it
     std::vector<std::unique_ptr<WorkerSet>> mWorkerSets;
     std::vector<util::ThreadedExecutor::ThreadCache*> mThreadCaches;
     std::unique_ptr<WorkerSet> mHere;

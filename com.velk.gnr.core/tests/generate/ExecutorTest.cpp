@@ -298,18 +298,45 @@ TEST(ExecutorPoolTest, AcquireAndRelease) {
     EXPECT_EQ(pool.idleCount(4), 0u);
 }
 
+namespace {
+
+// The worker threads of the pool's idle executors (worker counts up to 1024).
+std::size_t idleThreads(core::ExecutorPool& pool) {
+    std::size_t threads = 0;
+    for (std::size_t workers = 1; workers <= 1024; ++workers)
+        threads += pool.idleCount(workers) * workers;
+    return threads;
+}
+
+} // namespace
+
+// Earlier tests of the same process may have left idle executors in the process pool: they are
+// reused by the acquisitions here and end with the pool like the new ones.
 TEST(ExecutorPoolTest, ProcessPoolDestroyEndsEveryThread) {
     const std::size_t before = gentest::settledThreadCount(0);
     core::ExecutorPool* pool = core::ExecutorPool::instance();
-    ASSERT_NE(pool, nullptr);
+    if (pool == nullptr)
+        GTEST_SKIP() << "an earlier test of this process destroyed the process-wide pool";
     EXPECT_EQ(core::ExecutorPool::instance(), pool);
+    const std::size_t idleBefore = idleThreads(*pool);
+    ASSERT_GE(before, idleBefore);
     ThreadedExecutor* a = pool->acquire(3);
     ThreadedExecutor* b = pool->acquire(1);
+    EXPECT_EQ(a->getWorkerCount(), 3u);
+    EXPECT_EQ(b->getWorkerCount(), 1u);
     pool->release(a);
     pool->release(b);
-    EXPECT_EQ(gentest::threadCount(), before + 4);
+    // The idle executors now hold the two, made here or reused: their threads are new or were
+    // counted before.
+    const std::size_t idle = idleThreads(*pool);
+    EXPECT_GE(idle, 4u);
+    ASSERT_GE(idle, idleBefore);
+    EXPECT_LE(idle - idleBefore, 4u);
+    EXPECT_EQ(gentest::threadCount(), before + (idle - idleBefore));
     core::ExecutorPool::destroy(core::ExecutorPool::takeInstance());
-    EXPECT_EQ(gentest::settledThreadCount(before), before);
+    // Every pool thread has ended: those of the executors made here and those left before.
+    const std::size_t others = before - idleBefore;
+    EXPECT_EQ(gentest::settledThreadCount(others), others);
     EXPECT_EQ(core::ExecutorPool::instance(), nullptr);
 }
 

@@ -2,14 +2,19 @@
 // index checks and the lists the constructors make.
 #include "GenerateContextSupport.h"
 
+#include "derivation/DerivationContext.h"
 #include "generate/ExecutorPool.h"
+#include "interpreter/Processor.h"
 
 #include "gnrx/StatusException.h"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -146,6 +151,52 @@ TEST_F(GenerateContext, OptionsAndTheBorrowedExecutor) {
         EXPECT_EQ(&next->getExecutor(), executor);
     }
     EXPECT_NE(next->getShapeTree(0), nullptr);
+}
+
+// Trees derived ahead go back to the worker that derived them, also the last ones as the context
+// goes: each tree is destroyed on the thread that derived it (the caller's own derivations
+// included), never on the caller in its place. The root run records its thread, and a string
+// report of the root whose value records the thread that destroys it.
+TEST(GenerateContextLookAhead, EveryTreeIsDestroyedOnTheThreadThatDerivedIt) {
+    constexpr std::size_t kShapes = 60;
+    InitialShapes shapes(kShapes);
+    std::mutex mutex;
+    std::vector<std::thread::id> derivedOn(kShapes), destroyedOn(kShapes);
+    const std::int32_t lot = shapes.lot();
+    const gentest::ScopedScript script([&](srb::Processor& p, const core::Shape& s) {
+        if (s.ruleIndex != lot)
+            return;
+        const std::size_t index = p.derivationContext->initialShapeIndex;
+        {
+            const std::lock_guard lock(mutex);
+            derivedOn.at(index) = std::this_thread::get_id();
+        }
+        auto value = std::shared_ptr<const std::wstring>(new std::wstring(L"v"), [&, index](const std::wstring* text) {
+            const std::lock_guard lock(mutex);
+            destroyedOn.at(index) = std::this_thread::get_id();
+            delete text;
+        });
+        p.out().record.stringReports.emplace_back(std::make_shared<const std::wstring>(L"k"), std::move(value));
+    });
+    for (const std::size_t workers : {3u, 8u}) {
+        derivedOn.assign(kShapes, std::thread::id());
+        destroyedOn.assign(kShapes, std::thread::id());
+        core::GenerateOptions options;
+        options.workerCount = workers;
+        {
+            const auto context = gentest::makeContext(shapes, options, shapes.cache.get());
+            for (std::size_t i = 0; i < kShapes; ++i)
+                ASSERT_NE(context->getShapeTree(i), nullptr);
+        }
+        const std::lock_guard lock(mutex);
+        std::size_t here = 0;
+        for (std::size_t i = 0; i < kShapes; ++i) {
+            EXPECT_NE(derivedOn[i], std::thread::id()) << workers << " workers, shape " << i;
+            EXPECT_EQ(destroyedOn[i], derivedOn[i]) << workers << " workers, shape " << i;
+            here += derivedOn[i] == std::this_thread::get_id() ? 1 : 0;
+        }
+        EXPECT_LT(here, kShapes) << workers << " workers"; // the workers derived some
+    }
 }
 
 // The lists the base constructors make; occlusion sets are only stored, never read here.
