@@ -8,11 +8,14 @@
 #include "support/ApiException.h"
 #include "support/BufferProtocol.h"
 #include "support/StatusOut.h"
+#include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
 #include "xml/XMLWriters.h"
 
 #include <sys/types.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace core {
 namespace {
@@ -80,10 +84,12 @@ public:
         FileBlock* block = find(handle);
         if (block == nullptr)
             return gnr::STATUS_FILE_WRITE_FAILED;
-        const bool written = DefaultSRLHandler::forEachNarrowPiece(
-            text, block->encoding, [stream = block->stream](const char* bytes, std::size_t size) {
-                return std::fwrite(bytes, 1, size, stream) == size;
-            });
+        const auto sink = [stream = block->stream](const char* bytes, std::size_t size) {
+            return std::fwrite(bytes, 1, size, stream) == size;
+        };
+        bool written = false;
+        if (!writeLongAscii(text, block->encoding, sink, written))
+            written = DefaultSRLHandler::forEachNarrowPiece(text, block->encoding, sink);
         return written ? gnr::STATUS_OK : gnr::STATUS_FILE_WRITE_FAILED;
     }
 
@@ -140,6 +146,49 @@ public:
     }
 
 private:
+    // Long ASCII text in the encodings that write it byte for byte (each LF as CR LF) is narrowed
+    // in parts on the shared batch threads when they are free, and the parts written in order:
+    // the same bytes as the narrowing on this thread. False when the text is not of that kind or
+    // no threads were free (nothing was written then); else written tells how the writes went.
+    template <class Sink>
+    static bool writeLongAscii(const wchar_t* text, std::int32_t encoding, Sink& sink, bool& written) {
+        constexpr std::size_t PART = std::size_t(1) << 18; // characters
+        if (text == nullptr ||
+            (encoding != gnr::SimpleOutputCallbacks::SE_NATIVE && encoding != gnr::SimpleOutputCallbacks::SE_UTF8))
+            return false;
+        const std::size_t length = std::wcslen(text);
+        if (length < 4 * PART)
+            return false;
+        const util::BatchThreads::Lease threads = util::BatchThreads::tryShared();
+        if (!threads || threads->size() < 2)
+            return false;
+        const std::size_t parts = (length + PART - 1) / PART;
+        std::vector<std::string> narrowed(parts);
+        std::atomic<bool> ascii{true};
+        threads->run(parts, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+            for (std::size_t i = begin; i < end && ascii.load(std::memory_order_relaxed); ++i) {
+                const std::size_t n = std::min(PART, length - i * PART);
+                std::string& bytes = narrowed[i];
+                bytes.resize(2 * n);
+                const std::size_t size = DefaultSRLHandler::narrowAsciiLines(text + i * PART, n, bytes.data());
+                if (size == SIZE_MAX) {
+                    ascii.store(false, std::memory_order_relaxed);
+                    return;
+                }
+                bytes.resize(size);
+            }
+        });
+        if (!ascii.load())
+            return false;
+        written = true;
+        for (const std::string& bytes : narrowed)
+            if (!bytes.empty() && !sink(bytes.data(), bytes.size())) {
+                written = false;
+                break;
+            }
+        return true;
+    }
+
     std::uint64_t openFile(const wchar_t* name, StringEncoding encoding, OpenMode openMode, gnr::Status* status) {
         if (name == nullptr) {
             gnrx::LogFormatter(gnr::LOG_ERROR, "Could not open file (nullptr ptr)");
