@@ -250,55 +250,55 @@ private:
 };
 
 // Writes the pieces in order. With worker threads the lines are formatted ahead, a window of
-// pieces at a time on the shared batch threads, and written in order on the calling thread: the
-// calling thread writes one window while the other threads format the next.
+// pieces at a time on the shared batch threads, and written in order on the calling thread. The
+// threads are given back while a window is written, so that the callbacks may take them (file
+// output narrows long text on them).
 template <class Options>
 void writePieces(common::WideTextWriter& out, std::vector<Piece>& pieces, const Options& o, std::uint32_t workers) {
     const auto lines = [&](auto& writer, const Piece& p) {
         writeLines(writer, p, o.vertexPrecision, o.normalPrecision, o.texcoordPrecision);
     };
-    const util::BatchThreads::Lease threads =
-        workers > 0 && pieces.size() > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
-    if (!threads) {
-        for (const Piece& p : pieces) {
-            out.write(p.text);
-            lines(out, p);
+    const auto writePlain = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            out.write(pieces[i].text);
+            lines(out, pieces[i]);
         }
+    };
+    if (workers == 0 || pieces.size() < 2) {
+        writePlain(0, pieces.size());
         return;
     }
-    const unsigned count = threads->threadsFor(workers);
-    const auto writeFormatted = [&](std::size_t first, std::size_t last) {
+    // About 2^19 lines (some 20 MB of text) formatted ahead at a time.
+    constexpr std::size_t WINDOW_LINES = std::size_t(1) << 19;
+    for (std::size_t first = 0, last = 0; first < pieces.size(); first = last) {
+        for (std::size_t count = 0; last < pieces.size() && count < WINDOW_LINES; ++last)
+            count += pieces[last].end - pieces[last].begin;
+        bool formatted = false;
+        if (last - first > 1) {
+            const util::BatchThreads::Lease threads = util::BatchThreads::tryShared();
+            if (threads) {
+                threads->runOn(threads->threadsFor(workers), last - first, 1,
+                               [&](std::size_t begin, std::size_t end, unsigned) {
+                                   for (std::size_t i = first + begin; i < first + end; ++i) {
+                                       AsciiText text;
+                                       lines(text, pieces[i]);
+                                       pieces[i].ascii = std::move(text.text);
+                                   }
+                               });
+                formatted = true;
+            }
+        }
+        if (!formatted) {
+            writePlain(first, last);
+            continue;
+        }
         for (std::size_t i = first; i < last; ++i) {
             Piece& p = pieces[i];
             out.write(p.text);
             out.writeAscii(p.ascii.data(), p.ascii.data() + p.ascii.size());
             std::string().swap(p.ascii);
         }
-    };
-    // About 2^19 lines (some 20 MB of text) formatted ahead at a time.
-    constexpr std::size_t WINDOW_LINES = std::size_t(1) << 19;
-    std::size_t pendingFirst = 0, pendingLast = 0; // formatted, not yet written
-    for (std::size_t first = 0, last = 0; first < pieces.size(); first = last) {
-        for (std::size_t lines = 0; last < pieces.size() && lines < WINDOW_LINES; ++last)
-            lines += pieces[last].end - pieces[last].begin;
-        bool pendingWritten = pendingFirst == pendingLast;
-        threads->runOn(count, last - first, 1, [&](std::size_t begin, std::size_t end, unsigned slot) {
-            if (slot == 0 && !pendingWritten) {
-                writeFormatted(pendingFirst, pendingLast);
-                pendingWritten = true;
-            }
-            for (std::size_t i = first + begin; i < first + end; ++i) {
-                AsciiText formatted;
-                lines(formatted, pieces[i]);
-                pieces[i].ascii = std::move(formatted.text);
-            }
-        });
-        if (!pendingWritten)
-            writeFormatted(pendingFirst, pendingLast);
-        pendingFirst = first;
-        pendingLast = last;
     }
-    writeFormatted(pendingFirst, pendingLast);
 }
 
 } // namespace
