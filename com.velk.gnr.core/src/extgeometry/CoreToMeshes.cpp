@@ -321,13 +321,19 @@ std::shared_ptr<gnrx::Mesh> convertPiecesToMesh(const std::vector<const util::Me
     sized(p.coords[0], 3 * total.vertices);
     sized(p.coords[1], 3 * total.normals);
     sized(p.indices[0], total.corners);
+    sized(p.indices[2], faces);
     sized(p.indices[3], total.normalCorners);
+    for (std::size_t l = 0; l < 3 + keptSets; ++l) {
+        sized(p.counts[l], faces);
+        sized(p.offsets[l], faces);
+    }
     sized(p.encircling, faces);
     p.coords[0].resize(3 * total.vertices);
     p.coords[1].resize(3 * total.normals);
     for (std::size_t k = 0; k < keptSets; ++k) {
         sized(p.coords[2 + 2 * k], 2 * total.uvs[k]);
         sized(p.indices[4 + 2 * k], total.uvCorners[k]);
+        sized(p.indices[5 + 2 * k], faces);
         p.coords[2 + 2 * k].resize(2 * total.uvs[k]);
         p.coords[3 + 2 * k] = {0.0, 0.0, 1.0, 1.0};
         p.indices[4 + 2 * k].resize(total.uvCorners[k]);
