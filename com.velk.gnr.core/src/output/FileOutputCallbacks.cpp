@@ -146,10 +146,12 @@ public:
     }
 
 private:
-    // Long ASCII text in the encodings that write it byte for byte (each LF as CR LF) is narrowed
-    // in parts on the shared batch threads when they are free, and the parts written in order:
-    // the same bytes as the narrowing on this thread. False when the text is not of that kind or
-    // no threads were free (nothing was written then); else written tells how the writes went.
+    // Long text in the encodings that write ASCII byte for byte (each LF as CR LF) is narrowed in
+    // parts on the shared batch threads when they are free, a round of parts at a time, and the
+    // parts written in order; from the first round that holds another character on, the rest
+    // takes the narrowing on this thread (an ASCII character never ends a multi-unit sequence, so
+    // the bytes are the same). False when the text is not of that kind or no threads were free
+    // (nothing was written then); else written tells how the writes went.
     template <class Sink>
     static bool writeLongAscii(const wchar_t* text, std::int32_t encoding, Sink& sink, bool& written) {
         constexpr std::size_t PART = std::size_t(1) << 18; // characters
@@ -162,30 +164,34 @@ private:
         const util::BatchThreads::Lease threads = util::BatchThreads::tryShared();
         if (!threads || threads->size() < 2)
             return false;
-        const std::size_t parts = (length + PART - 1) / PART;
-        std::vector<std::string> narrowed(parts);
-        std::atomic<bool> ascii{true};
-        threads->run(parts, 1, [&](std::size_t begin, std::size_t end, unsigned) {
-            for (std::size_t i = begin; i < end && ascii.load(std::memory_order_relaxed); ++i) {
-                const std::size_t n = std::min(PART, length - i * PART);
-                std::string& bytes = narrowed[i];
-                bytes.resize(2 * n);
-                const std::size_t size = DefaultSRLHandler::narrowAsciiLines(text + i * PART, n, bytes.data());
-                if (size == SIZE_MAX) {
-                    ascii.store(false, std::memory_order_relaxed);
-                    return;
+        const std::size_t round = threads->size();
+        std::vector<std::unique_ptr<char[]>> buffers(round);
+        std::vector<std::size_t> sizes(round);
+        for (std::size_t at = 0; at < length; at += round * PART) {
+            const std::size_t parts = std::min(round, (length - at + PART - 1) / PART);
+            std::atomic<bool> ascii{true};
+            threads->run(parts, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+                for (std::size_t i = begin; i < end && ascii.load(std::memory_order_relaxed); ++i) {
+                    const std::size_t from = at + i * PART;
+                    const std::size_t n = std::min(PART, length - from);
+                    if (!buffers[i])
+                        buffers[i].reset(new char[2 * PART]);
+                    sizes[i] = DefaultSRLHandler::narrowAsciiLines(text + from, n, buffers[i].get());
+                    if (sizes[i] == SIZE_MAX)
+                        ascii.store(false, std::memory_order_relaxed);
                 }
-                bytes.resize(size);
+            });
+            if (!ascii.load()) {
+                written = DefaultSRLHandler::forEachNarrowPiece(text + at, encoding, sink);
+                return true;
             }
-        });
-        if (!ascii.load())
-            return false;
+            for (std::size_t i = 0; i < parts; ++i)
+                if (sizes[i] != 0 && !sink(buffers[i].get(), sizes[i])) {
+                    written = false;
+                    return true;
+                }
+        }
         written = true;
-        for (const std::string& bytes : narrowed)
-            if (!bytes.empty() && !sink(bytes.data(), bytes.size())) {
-                written = false;
-                break;
-            }
         return true;
     }
 

@@ -295,12 +295,13 @@ TEST(FileOutputCallbacks, TextBytesByEncoding) {
     }
 }
 
-// Long text is narrowed in parts on the batch threads: the bytes stay those of the narrowing on
-// one thread, with a line feed on either side of a part's end, a text that is not a whole number
-// of parts, and a character beyond ASCII near the end (the whole text then takes the plain road).
+// Long text is narrowed in parts on the batch threads, a round of parts at a time: the bytes stay
+// those of the narrowing on one thread, with a line feed on either side of a part's end, a text
+// that is not a whole number of parts, and a character beyond ASCII near the end (the rounds
+// before it written, the rest narrowed on the calling thread).
 TEST(FileOutputCallbacks, LongTextGivesTheBytesOfTheNarrowingOnOneThread) {
     std::wstring ascii;
-    for (std::size_t i = 0; ascii.size() < (std::size_t(5) << 18) + 12345; ++i)
+    for (std::size_t i = 0; ascii.size() < (std::size_t(21) << 18) + 12345; ++i)
         ascii += (i % 7 == 0) ? L"f 1/2/3 4/5/6\n" : L"v 0.125 -3.5 12\n";
     ascii[(std::size_t(1) << 18) - 1] = L'\n';
     ascii[std::size_t(2) << 18] = L'\n';
