@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gnr/SimpleOutputCallbacks.h"
+#include "util/base/BatchThreads.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -137,7 +138,7 @@ public:
 
     WideTextWriter(gnr::SimpleOutputCallbacks* callbacks, std::uint64_t handle)
         : mCallbacks(callbacks), mHandle(handle), mBuffer(new wchar_t[CAPACITY + 1]), mPos(mBuffer.get()),
-          mLimit(mBuffer.get() + CAPACITY) {
+          mLimit(mBuffer.get() + CAPACITY), mFaulted(mBuffer.get()) {
         mCallbacks->seek(mHandle, 0, gnr::SimpleOutputCallbacks::SO_CURRENT);
         mCallbacks->tell(mHandle);
     }
@@ -181,6 +182,18 @@ public:
             mPos += k;
             begin += k;
         }
+    }
+
+    // Faults in, on the shared batch threads when they are free, the pages of the block that the
+    // next n characters will fill and that were not filled before: the writer then does not take
+    // a fresh page's fault at a time.
+    void prepareFor(std::size_t n) {
+        wchar_t* const from = std::max(mPos, mFaulted);
+        wchar_t* const to = mPos + std::min(n, static_cast<std::size_t>(mLimit - mPos));
+        if (to <= from)
+            return;
+        util::BatchThreads::faultIn(from, static_cast<std::size_t>(to - from) * sizeof(wchar_t));
+        mFaulted = to;
     }
 
     // Hands what is buffered to the callbacks; false once a write has failed.
@@ -239,6 +252,7 @@ private:
     std::unique_ptr<wchar_t[]> mBuffer;
     wchar_t* mPos;
     wchar_t* mLimit;
+    wchar_t* mFaulted; // the block's pages below were written (or faulted in) once
     bool mMayHoldNul = false;
     bool mFailed = false;
 };

@@ -292,6 +292,10 @@ void writePieces(common::WideTextWriter& out, std::vector<Piece>& pieces, const 
             writePlain(first, last);
             continue;
         }
+        std::size_t chars = 0;
+        for (std::size_t i = first; i < last; ++i)
+            chars += pieces[i].text.size() + pieces[i].ascii.size();
+        out.prepareFor(chars);
         for (std::size_t i = first; i < last; ++i) {
             Piece& p = pieces[i];
             out.write(p.text);
