@@ -249,6 +249,69 @@ private:
     std::wstring pending;
 };
 
+// Copies the texts and formatted lines of pieces [first, last) into the writer's blocks in order,
+// a block's room at a time, the copies of each block on the shared batch threads when they are
+// free (the lines widened as the writer widens them): the same characters in the same blocks.
+inline void copyWindow(common::WideTextWriter& out, const std::vector<Piece>& pieces, std::size_t first,
+                       std::size_t last) {
+    struct Copy {
+        const wchar_t* wide;
+        const char* ascii;
+        wchar_t* to;
+        std::size_t n;
+    };
+    constexpr std::size_t COPY = std::size_t(1) << 16; // characters per copy at most
+    std::vector<Copy> copies;
+    std::size_t i = first, offset = 0;
+    bool inText = true; // in the piece's text, else in its lines
+    while (i < last) {
+        std::size_t fits = 0;
+        wchar_t* const to = out.room(fits);
+        if (to == nullptr)
+            return; // a write failed: the rest is ignored
+        copies.clear();
+        std::size_t used = 0;
+        bool nul = false;
+        while (i < last && used < fits) {
+            const Piece& p = pieces[i];
+            const std::size_t size = inText ? p.text.size() : p.ascii.size();
+            const std::size_t n = std::min({size - offset, fits - used, COPY});
+            if (n != 0) {
+                if (inText) {
+                    copies.push_back(Copy{p.text.data() + offset, nullptr, to + used, n});
+                    nul = nul || std::wmemchr(p.text.data() + offset, L'\0', n) != nullptr;
+                } else {
+                    copies.push_back(Copy{nullptr, p.ascii.data() + offset, to + used, n});
+                }
+            }
+            used += n;
+            offset += n;
+            if (offset == size) {
+                offset = 0;
+                if (!inText)
+                    ++i;
+                inText = !inText;
+            }
+        }
+        const auto copy = [&](std::size_t begin, std::size_t end, unsigned) {
+            for (std::size_t k = begin; k < end; ++k) {
+                const Copy& c = copies[k];
+                if (c.wide != nullptr)
+                    std::wmemcpy(c.to, c.wide, c.n);
+                else
+                    common::WideTextWriter::widenAscii(c.ascii, c.n, c.to);
+            }
+        };
+        const util::BatchThreads::Lease threads =
+            copies.size() > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+        if (threads)
+            threads->run(copies.size(), 4, copy);
+        else
+            copy(0, copies.size(), 0);
+        out.commit(used, nul);
+    }
+}
+
 // Writes the pieces in order. With worker threads the lines are formatted ahead, a window of
 // pieces at a time on the shared batch threads, and written in order on the calling thread. The
 // threads are given back while a window is written, so that the callbacks may take them (file
@@ -296,12 +359,9 @@ void writePieces(common::WideTextWriter& out, std::vector<Piece>& pieces, const 
         for (std::size_t i = first; i < last; ++i)
             chars += pieces[i].text.size() + pieces[i].ascii.size();
         out.prepareFor(chars);
-        for (std::size_t i = first; i < last; ++i) {
-            Piece& p = pieces[i];
-            out.write(p.text);
-            out.writeAscii(p.ascii.data(), p.ascii.data() + p.ascii.size());
-            std::string().swap(p.ascii);
-        }
+        copyWindow(out, pieces, first, last);
+        for (std::size_t i = first; i < last; ++i)
+            std::string().swap(pieces[i].ascii);
     }
 }
 
