@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gnr/SimpleOutputCallbacks.h"
+#include "util/base/BatchThreads.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -137,7 +138,7 @@ public:
 
     WideTextWriter(gnr::SimpleOutputCallbacks* callbacks, std::uint64_t handle)
         : mCallbacks(callbacks), mHandle(handle), mBuffer(new wchar_t[CAPACITY + 1]), mPos(mBuffer.get()),
-          mLimit(mBuffer.get() + CAPACITY) {
+          mLimit(mBuffer.get() + CAPACITY), mFaulted(mBuffer.get()) {
         mCallbacks->seek(mHandle, 0, gnr::SimpleOutputCallbacks::SO_CURRENT);
         mCallbacks->tell(mHandle);
     }
@@ -183,6 +184,37 @@ public:
         }
     }
 
+    // Room at the write position in the current block (a full block goes out first): where the
+    // next characters go and, in fits, how many of them fit; null once a write has failed. The
+    // caller fills some and takes them with commit.
+    wchar_t* room(std::size_t& fits) {
+        fits = 0;
+        if (mPos == mLimit && !makeRoom())
+            return nullptr;
+        if (mFailed)
+            return nullptr;
+        fits = static_cast<std::size_t>(mLimit - mPos);
+        return mPos;
+    }
+    // Takes the first k characters of the room as written; mayHoldNul when one may be a NUL.
+    void commit(std::size_t k, bool mayHoldNul) {
+        mPos += k;
+        if (mayHoldNul)
+            mMayHoldNul = true;
+    }
+
+    // Faults in, on the shared batch threads when they are free, the pages of the block that the
+    // next n characters will fill and that were not filled before: the writer then does not take
+    // a fresh page's fault at a time.
+    void prepareFor(std::size_t n) {
+        wchar_t* const from = std::max(mPos, mFaulted);
+        wchar_t* const to = mPos + std::min(n, static_cast<std::size_t>(mLimit - mPos));
+        if (to <= from)
+            return;
+        util::BatchThreads::faultIn(from, static_cast<std::size_t>(to - from) * sizeof(wchar_t));
+        mFaulted = to;
+    }
+
     // Hands what is buffered to the callbacks; false once a write has failed.
     bool flush() {
         if (mFailed)
@@ -209,10 +241,6 @@ public:
 
     bool failed() const { return mFailed; }
 
-private:
-    // A full block goes out; false when nothing more may be written.
-    bool makeRoom() { return !mFailed && flush(); }
-
     // Each byte zero-extended to a wide character, 16 at a time where SSE2 is there.
     static void widenAscii(const char* in, std::size_t n, wchar_t* out) {
         static_assert(sizeof(wchar_t) == 4);
@@ -234,11 +262,16 @@ private:
             out[i] = static_cast<wchar_t>(static_cast<unsigned char>(in[i]));
     }
 
+private:
+    // A full block goes out; false when nothing more may be written.
+    bool makeRoom() { return !mFailed && flush(); }
+
     gnr::SimpleOutputCallbacks* mCallbacks;
     std::uint64_t mHandle;
     std::unique_ptr<wchar_t[]> mBuffer;
     wchar_t* mPos;
     wchar_t* mLimit;
+    wchar_t* mFaulted; // the block's pages below were written (or faulted in) once
     bool mMayHoldNul = false;
     bool mFailed = false;
 };

@@ -249,56 +249,136 @@ private:
     std::wstring pending;
 };
 
+// Copies the texts and formatted lines of pieces [first, last) into the writer's blocks in order,
+// a block's room at a time, the copies of each block on the shared batch threads when they are
+// free (the lines widened as the writer widens them): the same characters in the same blocks.
+inline void copyWindow(common::WideTextWriter& out, const std::vector<Piece>& pieces, std::size_t first,
+                       std::size_t last) {
+    struct Copy {
+        const wchar_t* wide;
+        const char* ascii;
+        wchar_t* to;
+        std::size_t n;
+    };
+    constexpr std::size_t COPY = std::size_t(1) << 16; // characters per copy at most
+    std::vector<Copy> copies;
+    std::size_t i = first, offset = 0;
+    bool inText = true; // in the piece's text, else in its lines
+    while (i < last) {
+        std::size_t fits = 0;
+        wchar_t* const to = out.room(fits);
+        if (to == nullptr)
+            return; // a write failed: the rest is ignored
+        copies.clear();
+        std::size_t used = 0;
+        bool nul = false;
+        while (i < last && used < fits) {
+            const Piece& p = pieces[i];
+            const std::size_t size = inText ? p.text.size() : p.ascii.size();
+            const std::size_t n = std::min({size - offset, fits - used, COPY});
+            if (n != 0) {
+                if (inText) {
+                    copies.push_back(Copy{p.text.data() + offset, nullptr, to + used, n});
+                    nul = nul || std::wmemchr(p.text.data() + offset, L'\0', n) != nullptr;
+                } else {
+                    copies.push_back(Copy{nullptr, p.ascii.data() + offset, to + used, n});
+                }
+            }
+            used += n;
+            offset += n;
+            if (offset == size) {
+                offset = 0;
+                if (!inText)
+                    ++i;
+                inText = !inText;
+            }
+        }
+        const auto copy = [&](std::size_t begin, std::size_t end, unsigned) {
+            for (std::size_t k = begin; k < end; ++k) {
+                const Copy& c = copies[k];
+                if (c.wide != nullptr)
+                    std::wmemcpy(c.to, c.wide, c.n);
+                else
+                    common::WideTextWriter::widenAscii(c.ascii, c.n, c.to);
+            }
+        };
+        const util::BatchThreads::Lease threads =
+            copies.size() > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+        if (threads)
+            threads->run(copies.size(), 4, copy);
+        else
+            copy(0, copies.size(), 0);
+        out.commit(used, nul);
+    }
+}
+
 // Writes the pieces in order. With worker threads the lines are formatted ahead, a window of
-// pieces at a time on the shared batch threads, and written in order on the calling thread: the
-// calling thread writes one window while the other threads format the next.
+// pieces at a time on the shared batch threads, and written in order on the calling thread. The
+// threads are given back while a window is written, so that the callbacks may take them (file
+// output narrows long text on them).
 template <class Options>
 void writePieces(common::WideTextWriter& out, std::vector<Piece>& pieces, const Options& o, std::uint32_t workers) {
     const auto lines = [&](auto& writer, const Piece& p) {
         writeLines(writer, p, o.vertexPrecision, o.normalPrecision, o.texcoordPrecision);
     };
-    const util::BatchThreads::Lease threads =
-        workers > 0 && pieces.size() > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
-    if (!threads) {
-        for (const Piece& p : pieces) {
-            out.write(p.text);
-            lines(out, p);
-        }
-        return;
-    }
-    const unsigned count = threads->threadsFor(workers);
-    const auto writeFormatted = [&](std::size_t first, std::size_t last) {
+    const auto writePlain = [&](std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i) {
-            Piece& p = pieces[i];
-            out.write(p.text);
-            out.writeAscii(p.ascii.data(), p.ascii.data() + p.ascii.size());
-            std::string().swap(p.ascii);
+            out.write(pieces[i].text);
+            lines(out, pieces[i]);
         }
     };
+    if (workers == 0 || pieces.size() < 2) {
+        writePlain(0, pieces.size());
+        return;
+    }
     // About 2^19 lines (some 20 MB of text) formatted ahead at a time.
     constexpr std::size_t WINDOW_LINES = std::size_t(1) << 19;
-    std::size_t pendingFirst = 0, pendingLast = 0; // formatted, not yet written
     for (std::size_t first = 0, last = 0; first < pieces.size(); first = last) {
-        for (std::size_t lines = 0; last < pieces.size() && lines < WINDOW_LINES; ++last)
-            lines += pieces[last].end - pieces[last].begin;
-        bool pendingWritten = pendingFirst == pendingLast;
-        threads->runOn(count, last - first, 1, [&](std::size_t begin, std::size_t end, unsigned slot) {
-            if (slot == 0 && !pendingWritten) {
-                writeFormatted(pendingFirst, pendingLast);
-                pendingWritten = true;
+        for (std::size_t count = 0; last < pieces.size() && count < WINDOW_LINES; ++last)
+            count += pieces[last].end - pieces[last].begin;
+        bool formatted = false;
+        if (last - first > 1) {
+            const util::BatchThreads::Lease threads = util::BatchThreads::tryShared();
+            if (threads) {
+                threads->runOn(threads->threadsFor(workers), last - first, 1,
+                               [&](std::size_t begin, std::size_t end, unsigned) {
+                                   for (std::size_t i = first + begin; i < first + end; ++i) {
+                                       AsciiText text;
+                                       lines(text, pieces[i]);
+                                       pieces[i].ascii = std::move(text.text);
+                                   }
+                               });
+                formatted = true;
             }
-            for (std::size_t i = first + begin; i < first + end; ++i) {
-                AsciiText formatted;
-                lines(formatted, pieces[i]);
-                pieces[i].ascii = std::move(formatted.text);
-            }
-        });
-        if (!pendingWritten)
-            writeFormatted(pendingFirst, pendingLast);
-        pendingFirst = first;
-        pendingLast = last;
+        }
+        if (!formatted) {
+            writePlain(first, last);
+            continue;
+        }
+        std::size_t chars = 0;
+        for (std::size_t i = first; i < last; ++i)
+            chars += pieces[i].text.size() + pieces[i].ascii.size();
+        out.prepareFor(chars);
+        copyWindow(out, pieces, first, last);
+        for (std::size_t i = first; i < last; ++i)
+            std::string().swap(pieces[i].ascii);
     }
-    writeFormatted(pendingFirst, pendingLast);
+}
+
+// Releases the instances of a written file, on the shared batch threads where the call has
+// worker threads: the merged meshes are large, and freeing them one after the other is a good
+// part of a file's time on the calling thread.
+void releaseInstances(std::vector<gnrx::EncodePreparator::FinalizedInstance>& instances, std::uint32_t workers) {
+    if (workers > 0 && instances.size() > 1) {
+        if (const util::BatchThreads::Lease threads = util::BatchThreads::tryShared()) {
+            threads->runOn(threads->threadsFor(workers), instances.size(), 1,
+                           [&](std::size_t begin, std::size_t end, unsigned) {
+                               for (std::size_t i = begin; i < end; ++i)
+                                   instances[i] = gnrx::EncodePreparator::FinalizedInstance();
+                           });
+        }
+    }
+    instances.clear();
 }
 
 } // namespace
@@ -612,6 +692,8 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
     }
     s.pendingIndices.clear();
     ++s.fileCount;
+    meshMaterials.clear();
+    releaseInstances(instances, s.workerThreads);
 }
 
 void OBJEncoder::writeMaterialLibrary(ExportState& s) {

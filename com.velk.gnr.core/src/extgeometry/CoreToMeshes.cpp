@@ -311,9 +311,29 @@ std::shared_ptr<gnrx::Mesh> convertPiecesToMesh(const std::vector<const util::Me
     p.counts.resize(3 + keptSets);
     p.offsets.resize(3 + keptSets);
     const std::size_t faces = total.faces;
+    // The lists are sized on this thread; their fresh pages are faulted in on the batch threads
+    // first, so that the sizing only writes.
+    const auto sized = [&](auto& list, std::size_t size) {
+        list.reserve(size);
+        if (batch != nullptr && threads > 1)
+            batch->faultInOn(threads, list.data(), size * sizeof(*list.data()));
+    };
+    sized(p.coords[0], 3 * total.vertices);
+    sized(p.coords[1], 3 * total.normals);
+    sized(p.indices[0], total.corners);
+    sized(p.indices[2], faces);
+    sized(p.indices[3], total.normalCorners);
+    for (std::size_t l = 0; l < 3 + keptSets; ++l) {
+        sized(p.counts[l], faces);
+        sized(p.offsets[l], faces);
+    }
+    sized(p.encircling, faces);
     p.coords[0].resize(3 * total.vertices);
     p.coords[1].resize(3 * total.normals);
     for (std::size_t k = 0; k < keptSets; ++k) {
+        sized(p.coords[2 + 2 * k], 2 * total.uvs[k]);
+        sized(p.indices[4 + 2 * k], total.uvCorners[k]);
+        sized(p.indices[5 + 2 * k], faces);
         p.coords[2 + 2 * k].resize(2 * total.uvs[k]);
         p.coords[3 + 2 * k] = {0.0, 0.0, 1.0, 1.0};
         p.indices[4 + 2 * k].resize(total.uvCorners[k]);

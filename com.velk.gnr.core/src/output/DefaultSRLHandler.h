@@ -80,6 +80,10 @@ public:
     // and 1) through a small buffer, the rest from its first other character on in one piece.
     // Stops at the first piece the sink refuses (returns false) and returns false then.
     template <class Sink> static bool forEachNarrowPiece(const wchar_t* text, std::int32_t encoding, Sink&& sink);
+    // The n characters at text as forEachNarrowPiece writes ASCII text (each LF as CR LF) into
+    // out, which has room for 2 * n bytes; the bytes written, or SIZE_MAX (out then undefined)
+    // when one of them is not ASCII.
+    static std::size_t narrowAsciiLines(const wchar_t* text, std::size_t n, char* out);
 
 private:
     static constexpr std::size_t ASCII_RUN = 16;
@@ -149,6 +153,26 @@ inline std::size_t DefaultSRLHandler::narrowAsciiRun(const wchar_t* text, char* 
     }
     std::memcpy(o, bytes + from, ASCII_RUN - from);
     o += ASCII_RUN - from;
+    return static_cast<std::size_t>(o - out);
+}
+
+inline std::size_t DefaultSRLHandler::narrowAsciiLines(const wchar_t* text, std::size_t n, char* out) {
+    char* o = out;
+    std::size_t i = 0;
+    for (; i + ASCII_RUN <= n; i += ASCII_RUN) {
+        const std::size_t written = narrowAsciiRun(text + i, o);
+        if (written == 0)
+            return SIZE_MAX;
+        o += written;
+    }
+    for (; i < n; ++i) {
+        const auto u = static_cast<std::uint32_t>(text[i]);
+        if (u >= 0x80u)
+            return SIZE_MAX;
+        if (u == '\n')
+            *o++ = '\r';
+        *o++ = static_cast<char>(u);
+    }
     return static_cast<std::size_t>(o - out);
 }
 

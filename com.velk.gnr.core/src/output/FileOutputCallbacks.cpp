@@ -8,11 +8,14 @@
 #include "support/ApiException.h"
 #include "support/BufferProtocol.h"
 #include "support/StatusOut.h"
+#include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
 #include "xml/XMLWriters.h"
 
 #include <sys/types.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace core {
 namespace {
@@ -80,10 +84,12 @@ public:
         FileBlock* block = find(handle);
         if (block == nullptr)
             return gnr::STATUS_FILE_WRITE_FAILED;
-        const bool written = DefaultSRLHandler::forEachNarrowPiece(
-            text, block->encoding, [stream = block->stream](const char* bytes, std::size_t size) {
-                return std::fwrite(bytes, 1, size, stream) == size;
-            });
+        const auto sink = [stream = block->stream](const char* bytes, std::size_t size) {
+            return std::fwrite(bytes, 1, size, stream) == size;
+        };
+        bool written = false;
+        if (!writeLongAscii(text, block->encoding, sink, written))
+            written = DefaultSRLHandler::forEachNarrowPiece(text, block->encoding, sink);
         return written ? gnr::STATUS_OK : gnr::STATUS_FILE_WRITE_FAILED;
     }
 
@@ -140,6 +146,55 @@ public:
     }
 
 private:
+    // Long text in the encodings that write ASCII byte for byte (each LF as CR LF) is narrowed in
+    // parts on the shared batch threads when they are free, a round of parts at a time, and the
+    // parts written in order; from the first round that holds another character on, the rest
+    // takes the narrowing on this thread (an ASCII character never ends a multi-unit sequence, so
+    // the bytes are the same). False when the text is not of that kind or no threads were free
+    // (nothing was written then); else written tells how the writes went.
+    template <class Sink>
+    static bool writeLongAscii(const wchar_t* text, std::int32_t encoding, Sink& sink, bool& written) {
+        constexpr std::size_t PART = std::size_t(1) << 18; // characters
+        if (text == nullptr ||
+            (encoding != gnr::SimpleOutputCallbacks::SE_NATIVE && encoding != gnr::SimpleOutputCallbacks::SE_UTF8))
+            return false;
+        const std::size_t length = std::wcslen(text);
+        if (length < 4 * PART)
+            return false;
+        const util::BatchThreads::Lease threads = util::BatchThreads::tryShared();
+        if (!threads || threads->size() < 2)
+            return false;
+        const std::size_t round = threads->size();
+        std::vector<std::unique_ptr<char[]>> buffers(round);
+        std::vector<std::size_t> sizes(round);
+        for (std::size_t at = 0; at < length; at += round * PART) {
+            const std::size_t parts = std::min(round, (length - at + PART - 1) / PART);
+            std::atomic<bool> ascii{true};
+            threads->run(parts, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+                for (std::size_t i = begin; i < end && ascii.load(std::memory_order_relaxed); ++i) {
+                    const std::size_t from = at + i * PART;
+                    const std::size_t n = std::min(PART, length - from);
+                    if (!buffers[i])
+                        buffers[i].reset(new char[2 * PART]);
+                    sizes[i] = DefaultSRLHandler::narrowAsciiLines(text + from, n, buffers[i].get());
+                    if (sizes[i] == SIZE_MAX)
+                        ascii.store(false, std::memory_order_relaxed);
+                }
+            });
+            if (!ascii.load()) {
+                written = DefaultSRLHandler::forEachNarrowPiece(text + at, encoding, sink);
+                return true;
+            }
+            for (std::size_t i = 0; i < parts; ++i)
+                if (sizes[i] != 0 && !sink(buffers[i].get(), sizes[i])) {
+                    written = false;
+                    return true;
+                }
+        }
+        written = true;
+        return true;
+    }
+
     std::uint64_t openFile(const wchar_t* name, StringEncoding encoding, OpenMode openMode, gnr::Status* status) {
         if (name == nullptr) {
             gnrx::LogFormatter(gnr::LOG_ERROR, "Could not open file (nullptr ptr)");

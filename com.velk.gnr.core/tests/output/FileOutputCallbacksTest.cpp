@@ -3,6 +3,7 @@
 #include "gnr/FileOutputCallbacks.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/TempDir.h"
+#include "output/DefaultSRLHandler.h"
 #include "output/OutputPaths.h"
 #include "util/base/StringConversion.h"
 
@@ -292,6 +293,36 @@ TEST(FileOutputCallbacks, TextBytesByEncoding) {
         EXPECT_EQ(out->close(handle), gnr::STATUS_OK);
         EXPECT_EQ(readFile(dir / name), c.expected) << "case " << n - 1;
     }
+}
+
+// Long text is narrowed in parts on the batch threads, a round of parts at a time: the bytes stay
+// those of the narrowing on one thread, with a line feed on either side of a part's end, a text
+// that is not a whole number of parts, and a character beyond ASCII near the end (the rounds
+// before it written, the rest narrowed on the calling thread).
+TEST(FileOutputCallbacks, LongTextGivesTheBytesOfTheNarrowingOnOneThread) {
+    std::wstring ascii;
+    for (std::size_t i = 0; ascii.size() < (std::size_t(21) << 18) + 12345; ++i)
+        ascii += (i % 7 == 0) ? L"f 1/2/3 4/5/6\n" : L"v 0.125 -3.5 12\n";
+    ascii[(std::size_t(1) << 18) - 1] = L'\n';
+    ascii[std::size_t(2) << 18] = L'\n';
+    std::wstring wide = ascii;
+    wide[wide.size() - 10] = L'\u00E9';
+    gnrtest::TempDir dir;
+    auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+    int n = 0;
+    for (const auto encoding : {SimpleOutputCallbacks::SE_UTF8, SimpleOutputCallbacks::SE_NATIVE})
+        for (const std::wstring* text : {&ascii, &wide}) {
+            const std::wstring name = L"long" + std::to_wstring(n++) + L".txt";
+            gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+            const auto handle = openBlock(*out, name.c_str(), &status, encoding);
+            ASSERT_EQ(status, gnr::STATUS_OK);
+            EXPECT_EQ(out->write(handle, text->c_str()), gnr::STATUS_OK);
+            EXPECT_EQ(out->write(handle, L"tail\n"), gnr::STATUS_OK);
+            EXPECT_EQ(out->close(handle), gnr::STATUS_OK);
+            const std::string expected = core::DefaultSRLHandler::toNarrowLines(text->c_str(), encoding) +
+                                         core::DefaultSRLHandler::toNarrowLines(L"tail\n", encoding);
+            EXPECT_TRUE(readFile(dir / name) == expected) << "case " << n - 1;
+        }
 }
 
 TEST(FileOutputCallbacks, UTF16FileDecodesWithIconv) {
