@@ -93,7 +93,7 @@ struct FormattedChunk {
 // one call with values: written by a writer of its own into an unnamed file and read back.
 template <class Fill>
 std::string formatChunk(const Fill& fill) {
-    const collada::DocumentFile file;
+    const collada::DocumentFile file(true);
     {
         COLLADASW::StreamWriter writer(COLLADABU::NativeString(file.path()), true);
         writer.openElement(chunkElement());
@@ -449,6 +449,8 @@ void MeshWriter::geometries(MeshStatistics* statistics) {
             const std::shared_ptr<gnrx::Geometry>& g = instance.getGeometry();
             if (!g || !written.insert(g.get()).second)
                 continue;
+            if (c.documentPipe != nullptr)
+                c.documentPipe->pass(*c.documentBlock);
             for (const std::shared_ptr<gnrx::Mesh>& mesh : g->getMeshes()) {
                 if (!mesh)
                     continue;
