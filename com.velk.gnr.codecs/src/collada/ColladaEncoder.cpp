@@ -229,8 +229,9 @@ void ColladaEncoder::writeFile(Context& c, const wchar_t* initialShapeName) {
             c.documentPipe = nullptr;
             c.documentBlock = nullptr;
         }; // the writer flushes and closes here
-        if (c.writeLog) {
-            // The statistics go to the block before any of the document's bytes.
+        if (c.writeLog || c.workerThreads == 0) {
+            // The statistics go to the block before any of the document's bytes; without
+            // workers an array is formatted in one piece, which the file holds instead of memory.
             collada::DocumentFile file;
             writeTo(file.path(), nullptr);
             block.copyFrom(file);
