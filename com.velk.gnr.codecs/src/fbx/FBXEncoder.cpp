@@ -86,7 +86,6 @@ void FBXEncoderContext::resetFile() {
     ++fileCounter;
     scene = nullptr;
     manager.reset();
-    meshFills.clear();
     meshes.clear();
     geometryMeshes.clear();
 }
@@ -101,7 +100,6 @@ void FBXEncoderContext::rollBack() {
     scene = nullptr;
     manager.reset();
     // The meshes died with the manager: a later instance of the same asset must not find them.
-    meshFills.clear();
     meshes.clear();
     geometryMeshes.clear();
     clearStatistics();

@@ -95,14 +95,6 @@ public:
     // Instanced mode: the meshes of cached geometry and where each geometry's first mesh is.
     std::vector<fbxrec::Mesh*> meshes;
     std::map<const gnrx::Geometry*, std::size_t> geometryMeshes;
-    // Meshes of the scene being built whose points, polygons, normals and UVs are still to be
-    // written (FBXEncoder::fillMeshes), with their entry in statFaceCounts (-1 without).
-    struct MeshFill {
-        fbxrec::Mesh* target = nullptr;
-        const gnrx::Mesh* mesh = nullptr;
-        std::ptrdiff_t statistics = -1;
-    };
-    std::vector<MeshFill> meshFills;
 
     std::array<double, 3> localOffset{0, 0, 0};
     std::array<double, 3> effectiveOffset{0, 0, 0};
@@ -178,10 +170,6 @@ public:
     // Meshes (FBXMeshes.cpp): one FBX mesh per mesh of the instance's geometry, appended.
     static void createMeshes(FBXEncoderContext& c, const gnrx::EncodePreparator::FinalizedInstance& instance,
                              std::vector<fbxrec::Mesh*>& out);
-    // Writes the meshes' contents that createMeshes left pending, on the batch threads when the
-    // run has workers (each mesh is written on its own).
-    static void fillMeshes(FBXEncoderContext& c);
-    static void fillMesh(const FBXEncoderContext& c, fbxrec::Mesh& target, const gnrx::Mesh& mesh);
     static void writeControlPoints(fbxrec::Mesh& target, const gnrx::Mesh& mesh);
     static void writePolygons(const FBXEncoderContext& c, fbxrec::Mesh& target, const gnrx::Mesh& mesh);
     static void writeNormals(const FBXEncoderContext& c, fbxrec::Mesh& target, const gnrx::Mesh& mesh, bool indexed);

@@ -5,7 +5,6 @@
 #include "gnrx/Geometry.h"
 #include "gnrx/Mesh.h"
 
-#include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
 
 namespace {
@@ -47,44 +46,17 @@ void FBXEncoder::createMeshes(FBXEncoderContext& c, const gnrx::EncodePreparator
         materials->setReferenceMode(fbxrec::ReferenceMode::IndexToDirect);
         materials->indexArray().add(0);
         target->layer(0)->setMaterials(materials);
-        FBXEncoderContext::MeshFill& fill = c.meshFills.emplace_back();
-        fill.target = target;
-        fill.mesh = mesh.get();
+        writeControlPoints(*target, *mesh);
+        writePolygons(c, *target, *mesh);
         if (c.options.writeLog) {
             c.statMeshNames.push_back(mesh->getName());
-            fill.statistics = static_cast<std::ptrdiff_t>(c.statFaceCounts.size());
-            c.statFaceCounts.push_back(0);
+            c.statFaceCounts.push_back(target->polygonCount());
         }
+        writeNormals(c, *target, *mesh, c.options.normalsIndexing == fbx::INDEXED);
+        if (c.options.textureCoordinates != fbx::UVS_NONE)
+            writeUVs(c, *target, *mesh, c.options.textureCoordinates == fbx::UVS_FIRST);
         out.push_back(target);
     }
-}
-
-void FBXEncoder::fillMesh(const FBXEncoderContext& c, fbxrec::Mesh& target, const gnrx::Mesh& mesh) {
-    writeControlPoints(target, mesh);
-    writePolygons(c, target, mesh);
-    writeNormals(c, target, mesh, c.options.normalsIndexing == fbx::INDEXED);
-    if (c.options.textureCoordinates != fbx::UVS_NONE)
-        writeUVs(c, target, mesh, c.options.textureCoordinates == fbx::UVS_FIRST);
-}
-
-void FBXEncoder::fillMeshes(FBXEncoderContext& c) {
-    std::vector<FBXEncoderContext::MeshFill> fills;
-    fills.swap(c.meshFills);
-    const util::BatchThreads::Lease lease =
-        c.workerThreads > 0 && fills.size() > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
-    const unsigned threads = lease ? lease->threadsFor(c.workerThreads) : 1;
-    if (threads > 1) {
-        lease->runOn(threads, fills.size(), 1, [&](std::size_t begin, std::size_t end, unsigned) {
-            for (std::size_t i = begin; i < end; ++i)
-                fillMesh(c, *fills[i].target, *fills[i].mesh);
-        });
-    } else {
-        for (const FBXEncoderContext::MeshFill& fill : fills)
-            fillMesh(c, *fill.target, *fill.mesh);
-    }
-    for (const FBXEncoderContext::MeshFill& fill : fills)
-        if (fill.statistics >= 0)
-            c.statFaceCounts[static_cast<std::size_t>(fill.statistics)] = fill.target->polygonCount();
 }
 
 void FBXEncoder::writeControlPoints(fbxrec::Mesh& target, const gnrx::Mesh& mesh) {

@@ -130,7 +130,6 @@ void FBXEncoder::buildScene(FBXEncoderContext& c, gnrx::GenerateContext& context
         addInstancedNodes(c, context, instances, *parent);
     else
         addMergedNodes(c, instances, *parent);
-    fillMeshes(c);
 }
 
 void FBXEncoder::addMergedNodes(FBXEncoderContext& c,
