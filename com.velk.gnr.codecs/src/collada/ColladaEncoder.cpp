@@ -207,23 +207,39 @@ void ColladaEncoder::writeFile(Context& c, const wchar_t* initialShapeName) {
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     } else {
         collada::DocumentBlock block(*callbacks, c.outputHandle, ID, blockName);
-        {
-            collada::DocumentFile file;
-            {
-                COLLADASW::StreamWriter writer(COLLADABU::NativeString(file.path()), true,
-                                               c.colladaVersion == collada::COLLADA_1_5_0
-                                                   ? COLLADASW::StreamWriter::COLLADA_1_5_0
-                                                   : COLLADASW::StreamWriter::COLLADA_1_4_1);
-                c.streamWriter = &writer;
-                try {
-                    writeDocument(c);
-                } catch (...) {
-                    c.streamWriter = nullptr;
-                    throw;
-                }
+        const auto writeTo = [&](const std::string& path, collada::DocumentPipe* pipe) {
+            COLLADASW::StreamWriter writer(COLLADABU::NativeString(path), true,
+                                           c.colladaVersion == collada::COLLADA_1_5_0
+                                               ? COLLADASW::StreamWriter::COLLADA_1_5_0
+                                               : COLLADASW::StreamWriter::COLLADA_1_4_1);
+            if (pipe != nullptr)
+                pipe->writerOpened();
+            c.streamWriter = &writer;
+            c.documentPipe = pipe;
+            c.documentBlock = pipe != nullptr ? &block : nullptr;
+            try {
+                writeDocument(c);
+            } catch (...) {
                 c.streamWriter = nullptr;
-            } // the writer flushes into the file here
+                c.documentPipe = nullptr;
+                c.documentBlock = nullptr;
+                throw;
+            }
+            c.streamWriter = nullptr;
+            c.documentPipe = nullptr;
+            c.documentBlock = nullptr;
+        }; // the writer flushes and closes here
+        if (c.writeLog || c.workerThreads == 0) {
+            // The statistics go to the block before any of the document's bytes; without
+            // workers an array is formatted in one piece, which the file holds instead of memory.
+            collada::DocumentFile file;
+            writeTo(file.path(), nullptr);
             block.copyFrom(file);
+        } else {
+            // The document's bytes go to the block while the rest is written.
+            collada::DocumentPipe pipe;
+            writeTo(pipe.path(), &pipe);
+            pipe.finish(block);
         }
         const std::uint64_t* indices = c.initialShapeIndices.empty() ? nullptr : c.initialShapeIndices.data();
         if (block.close(indices, c.initialShapeIndices.size()) != gnr::STATUS_OK) {

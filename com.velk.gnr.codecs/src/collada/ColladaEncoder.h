@@ -21,6 +21,10 @@ namespace COLLADASW {
 class Node;
 class StreamWriter;
 } // namespace COLLADASW
+namespace collada {
+class DocumentBlock;
+class DocumentPipe;
+} // namespace collada
 namespace gnr {
 class SimpleOutputCallbacks;
 }
@@ -71,6 +75,10 @@ public:
         // Material to its material id and effect id; per document.
         std::map<std::shared_ptr<gnrx::Material>, std::pair<std::string, std::string>, common::ContentLess> materials;
         COLLADASW::StreamWriter* streamWriter = nullptr; // while a document is written
+        // Where the geometries hand on what the writer wrote so far (see passDocument); null
+        // when the document is copied to its block once complete.
+        collada::DocumentPipe* documentPipe = nullptr;
+        collada::DocumentBlock* documentBlock = nullptr;
         // Texture to its image reference; for the whole run.
         std::map<std::shared_ptr<gnrx::Texture>, ImageReference, common::ContentLess> textures;
         gnrx::NamePreparator::NamespaceInfoPtr textureFileNamespace;

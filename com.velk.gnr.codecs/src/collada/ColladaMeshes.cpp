@@ -93,7 +93,7 @@ struct FormattedChunk {
 // one call with values: written by a writer of its own into an unnamed file and read back.
 template <class Fill>
 std::string formatChunk(const Fill& fill) {
-    const collada::DocumentFile file;
+    const collada::DocumentFile file(true);
     {
         COLLADASW::StreamWriter writer(COLLADABU::NativeString(file.path()), true);
         writer.openElement(chunkElement());
@@ -148,7 +148,10 @@ std::vector<std::string> formatChunks(const util::BatchThreads::Lease& lease, st
 // Writes the chunks' texts into the open element, each freed once written. The writer puts a
 // space before every text but the element's first; a chunk's own trailing space, which its next
 // value would have had, is dropped where one follows (`dropTrailingSpace`).
-void appendChunks(COLLADASW::StreamWriter& writer, std::vector<std::string>& texts, bool dropTrailingSpace) {
+// What the writer wrote so far goes to the block where the document is handed on as it is
+// written: a long array is not held whole.
+void appendChunks(COLLADASW::StreamWriter& writer, std::vector<std::string>& texts, bool dropTrailingSpace,
+                  const ColladaEncoder::Context& c) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
         std::string& text = texts[i];
         std::size_t size = text.size();
@@ -156,6 +159,8 @@ void appendChunks(COLLADASW::StreamWriter& writer, std::vector<std::string>& tex
             --size;
         writer.appendValues(text.data(), size);
         std::string().swap(text);
+        if (c.documentPipe != nullptr)
+            c.documentPipe->pass(*c.documentBlock);
     }
 }
 
@@ -177,8 +182,8 @@ std::vector<std::string> formatInChunks(const std::vector<double>& values, std::
 // One float source of `stride` values per element.
 void writeSource(COLLADASW::StreamWriter& writer, const std::string& id, const std::string& name,
                  const std::vector<double>& values, unsigned long count, unsigned long stride,
-                 std::initializer_list<const char*> parameters, std::uint32_t workerThreads) {
-    std::vector<std::string> chunks = formatInChunks(values, workerThreads);
+                 std::initializer_list<const char*> parameters, const ColladaEncoder::Context& c) {
+    std::vector<std::string> chunks = formatInChunks(values, c.workerThreads);
     COLLADASW::FloatSource source(&writer);
     source.setId(id);
     source.setNodeName(escapeColladaAttribute(name));
@@ -191,7 +196,7 @@ void writeSource(COLLADASW::StreamWriter& writer, const std::string& id, const s
     if (chunks.empty())
         source.appendValues(values);
     else
-        appendChunks(writer, chunks, true);
+        appendChunks(writer, chunks, true, c);
     source.finish();
 }
 
@@ -293,7 +298,7 @@ bool MeshWriter::writeFacesInChunks(const gnrx::Mesh& mesh, bool separated, cons
             }
         });
     });
-    appendChunks(w, texts, false); // each face's list but the first follows a space
+    appendChunks(w, texts, false, c); // each face's list but the first follows a space
     return true;
 }
 
@@ -310,7 +315,7 @@ void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
     std::unordered_map<std::uint32_t, unsigned long> holeStart;
     if (!separated) {
         writeSource(w, positions, name + "_positions", mesh.getVertexCoords(), mesh.getVertexCoords().size() / 3, 3,
-                    {"X", "Y", "Z"}, c.workerThreads);
+                    {"X", "Y", "Z"}, c);
     } else {
         std::vector<double> values;
         const std::vector<double>& v = mesh.getVertexCoords();
@@ -322,13 +327,13 @@ void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
             for (std::uint32_t j = 0; j < mesh.getFaceVertexCount(f); ++j, ++written)
                 values.insert(values.end(), {v[3 * indices[j]], v[3 * indices[j] + 1], v[3 * indices[j] + 2]});
         }
-        writeSource(w, positions, name + "_positions", values, written, 3, {"X", "Y", "Z"}, c.workerThreads);
+        writeSource(w, positions, name + "_positions", values, written, 3, {"X", "Y", "Z"}, c);
     }
     const std::size_t normalCount = mesh.getVertexNormalsCoords().size() / 3;
     std::string normals;
     if (normalCount != 0) {
         normals = mSourceIds.next();
-        writeSource(w, normals, name + "_normals", mesh.getVertexNormalsCoords(), normalCount, 3, {"X", "Y", "Z"}, c.workerThreads);
+        writeSource(w, normals, name + "_normals", mesh.getVertexNormalsCoords(), normalCount, 3, {"X", "Y", "Z"}, c);
     }
     std::vector<WrittenUVSet> uvSets;
     const std::size_t uvSetCount = getUVSetCountToWrite(c, mesh);
@@ -337,7 +342,7 @@ void MeshWriter::geometry(LibraryGeometries& library, const gnrx::Mesh& mesh) {
         if (uvs.empty())
             continue;
         const std::string source = mSourceIds.next();
-        writeSource(w, source, "uvSet" + std::to_string(k) + "_uv", uvs, uvs.size() / 2, 2, {"S", "T"}, c.workerThreads);
+        writeSource(w, source, "uvSet" + std::to_string(k) + "_uv", uvs, uvs.size() / 2, 2, {"S", "T"}, c);
         uvSets.push_back({static_cast<unsigned>(uvSets.size()), k, source});
     }
 
@@ -449,6 +454,8 @@ void MeshWriter::geometries(MeshStatistics* statistics) {
             const std::shared_ptr<gnrx::Geometry>& g = instance.getGeometry();
             if (!g || !written.insert(g.get()).second)
                 continue;
+            if (c.documentPipe != nullptr)
+                c.documentPipe->pass(*c.documentBlock);
             for (const std::shared_ptr<gnrx::Mesh>& mesh : g->getMeshes()) {
                 if (!mesh)
                     continue;

@@ -77,16 +77,29 @@ void FBXEncoder::writePolygons(const FBXEncoderContext& c, fbxrec::Mesh& target,
         holeElement->setMappingMode(fbxrec::MappingMode::ByPolygon);
         holeElement->directArray().resize(mesh.getFaceCount());
     }
-    forEachPolygon(mesh, holes, [&](std::uint32_t face, bool isHole) {
-        target.beginPolygon(-1, -1, -1);
-        const std::uint32_t corners = mesh.getFaceVertexCount(face);
-        const std::uint32_t* vi = mesh.getFaceVertexIndices(face);
-        for (std::uint32_t k = 0; k < corners; ++k)
-            target.addPolygon(static_cast<int>(vi[k]), -1);
-        target.endPolygon();
-        if (holeElement != nullptr)
-            holeElement->directArray().setAt(static_cast<std::size_t>(target.polygonCount() - 1), isHole);
+    std::size_t corners = 0;
+    std::size_t polygons = 0;
+    forEachPolygon(mesh, holes, [&](std::uint32_t face, bool) {
+        corners += mesh.getFaceVertexCount(face);
+        ++polygons;
     });
+    // The lists as polygon by polygon adding gives them: a polygon without corners is not kept.
+    std::vector<int> vertices;
+    vertices.reserve(corners);
+    std::vector<int> starts;
+    starts.reserve(polygons + 1);
+    starts.push_back(0);
+    forEachPolygon(mesh, holes, [&](std::uint32_t face, bool isHole) {
+        const std::uint32_t n = mesh.getFaceVertexCount(face);
+        const std::uint32_t* vi = mesh.getFaceVertexIndices(face);
+        for (std::uint32_t k = 0; k < n; ++k)
+            vertices.push_back(static_cast<int>(vi[k]));
+        if (static_cast<int>(vertices.size()) != starts.back())
+            starts.push_back(static_cast<int>(vertices.size()));
+        if (holeElement != nullptr)
+            holeElement->directArray().setAt(static_cast<std::size_t>(static_cast<int>(starts.size()) - 2), isHole);
+    });
+    target.setPolygons(std::move(vertices), std::move(starts));
     // Holes are only written right after their face: the direct array keeps one entry per polygon.
     if (holeElement != nullptr)
         holeElement->directArray().resize(static_cast<std::size_t>(target.polygonCount()));
@@ -112,6 +125,11 @@ void FBXEncoder::writeNormals(const FBXEncoderContext& c, fbxrec::Mesh& target, 
             direct.push_back(normal(static_cast<std::uint32_t>(i)));
     }
     auto& index = element->indexArray().data();
+    const auto corners = static_cast<std::size_t>(target.polygonVertices().size());
+    if (indexed)
+        index.reserve(corners);
+    else
+        direct.reserve(corners);
     forEachPolygon(mesh, writesHoles(c, mesh), [&](std::uint32_t face, bool) {
         const std::uint32_t corners = mesh.getFaceVertexCount(face);
         const std::uint32_t normals = mesh.getFaceVertexNormalCount(face);
@@ -149,6 +167,7 @@ void FBXEncoder::writeUVs(const FBXEncoderContext& c, fbxrec::Mesh& target, cons
         for (std::size_t k = 0; k + 1 < uvs.size(); k += 2)
             direct.push_back({uvs[k], uvs[k + 1]});
         auto& index = element->indexArray().data();
+        index.reserve(target.polygonVertices().size());
         forEachPolygon(mesh, holes, [&](std::uint32_t face, bool) {
             const std::uint32_t corners = mesh.getFaceVertexCount(face);
             const std::uint32_t count = mesh.getFaceUVCount(face, set);

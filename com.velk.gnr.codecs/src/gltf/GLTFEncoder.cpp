@@ -16,6 +16,7 @@
 #include "gnrx/Mesh.h"
 #include "gnrx/StatusException.h"
 
+#include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
 
 #include <array>
@@ -58,22 +59,16 @@ std::uint64_t triangleCount(const gnrx::Mesh& mesh) {
     return count;
 }
 
-// Appends floats to the buffer's data; returns where they start.
-class FloatAppender {
+// Writes floats from a place in the buffer's data on.
+class FloatWriter {
 public:
-    FloatAppender(std::vector<std::uint8_t>& data, std::uint64_t floats) : mData(data), mStart(data.size()) {
-        mData.resize(mStart + floats * sizeof(float));
-        mAt = mData.data() + mStart;
-    }
+    explicit FloatWriter(std::uint8_t* at) : mAt(at) {}
     void put(float v) {
         std::memcpy(mAt, &v, sizeof v);
         mAt += sizeof v;
     }
-    std::uint64_t start() const { return mStart; }
 
 private:
-    std::vector<std::uint8_t>& mData;
-    std::size_t mStart;
     std::uint8_t* mAt;
 };
 
@@ -159,6 +154,32 @@ gnrx::EncodePreparator::PreparationFlags fetchFlags(const GLTFEncoder::EncoderSt
 }
 
 } // namespace
+
+struct GLTFEncoder::BufferPlan {
+    static constexpr std::uint64_t NONE = ~std::uint64_t{0};
+    // A mesh's parts: byte offsets in buffer 0, NONE for a part the mesh does not have.
+    struct Part {
+        const gnrx::Mesh* mesh = nullptr;
+        std::uint64_t corners = 0;
+        std::uint64_t positions = NONE;
+        std::uint64_t normals = NONE;
+        std::uint64_t uvs = NONE;
+        std::uint32_t uvSet = 0;
+        bool constantUVs = false; // (0, 1) at every corner, for a textured material without UVs
+        std::int32_t positionAccessor = -1;
+        std::array<float, 3> lo{FLOAT_MAX, FLOAT_MAX, FLOAT_MAX};
+        std::array<float, 3> hi{-FLOAT_MAX, -FLOAT_MAX, -FLOAT_MAX};
+    };
+    std::vector<Part> parts;
+    bool started = false;
+    std::uint64_t end = 0; // the buffer's length once filled
+
+    std::uint64_t take(std::uint64_t floats) {
+        const std::uint64_t at = end;
+        end += floats * sizeof(float);
+        return at;
+    }
+};
 
 const std::wstring GLTFEncoder::ID = L"com.velk.gnr.codecs.GLTFEncoder";
 
@@ -279,6 +300,7 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
     }
 
     // Geometry: an instance node per instance, a mesh node per written mesh.
+    BufferPlan plan;
     const bool instanced = s.meshGranularity == gltf::INSTANCED;
     for (const auto& instance : instances) {
         const auto w = static_cast<std::int32_t>(document.nodes.size());
@@ -342,7 +364,7 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
                     if (reports.withMaterials)
                         use[material->name()] = 1;
                 }
-                const std::int32_t n = addMeshNode(mesh, material, document);
+                const std::int32_t n = addMeshNode(mesh, material, document, plan);
                 document.nodes[w].children.push_back(n);
                 meshIndex = document.nodes[n].mesh;
             }
@@ -352,6 +374,8 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
             }
         }
     }
+
+    fillBuffer(document, plan, s.workerThreads);
 
     // What the serialiser would refuse is refused before any block is opened.
     if (s.outputFormat == gltf::GLTF_GLB_WITH_SINGLE_BUFFER)
@@ -367,58 +391,25 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
     ++s.fileCounter;
 }
 
-std::int32_t GLTFEncoder::addMeshNode(const gnrx::Mesh& mesh, const std::shared_ptr<gnrx::Material>& material,
-                                      Document& document) {
-    const EncoderState& s = *mState;
-    const auto node = static_cast<std::int32_t>(document.nodes.size());
-    document.nodes.emplace_back().mesh = static_cast<std::int32_t>(document.meshes.size());
-    gltf::Mesh& m = document.meshes.emplace_back();
-    m.name = util::toUTF8FromUTF16(mesh.getName());
-    gltf::Primitive& primitive = m.primitives.emplace_back();
-    primitive.mode = gltf::Primitive::Mode::Triangles;
-    primitive.material = s.includeMaterials ? s.materialIndices.at(material ? material : defaultMaterial()) : 0;
-    if (document.buffers.empty())
-        document.buffers.emplace_back();
-    appendPositions(mesh, document, primitive);
-    appendNormals(mesh, document, primitive);
-    appendTexCoords(mesh, document, primitive);
-    if (primitive.attribute("TEXCOORD_0") < 0 && primitive.material >= 0 &&
-        hasTexture(document.materials[primitive.material])) {
-        // A texture reference needs TEXCOORD_0: one constant coordinate.
-        const std::uint64_t count = triangleCount(mesh) * 3;
-        FloatAppender out(document.buffers[0].data, count * 2);
-        for (std::uint64_t k = 0; k < count; ++k) {
-            out.put(0.0f);
-            out.put(1.0f);
-        }
-        primitive.attributes.emplace_back("TEXCOORD_0", addAccessor(document, out.start(), count, Accessor::Type::Vec2));
+namespace {
+
+// The UV set written as TEXCOORD_0: the first of TEXCOORD_SETS the mesh has coordinates for.
+bool writtenUVSet(const gnrx::Mesh& mesh, std::uint32_t& found) {
+    for (const std::uint32_t set : TEXCOORD_SETS) {
+        if (set >= mesh.getUVSetsCount() || mesh.getUVCoords(set).empty())
+            continue;
+        found = set;
+        return true;
     }
-    document.buffers[0].byteLength = static_cast<std::int64_t>(document.buffers[0].data.size());
-    return node;
+    return false;
 }
 
-std::int32_t GLTFEncoder::addAccessor(Document& document, std::uint64_t byteOffset, std::uint64_t count,
-                                      Accessor::Type type) {
-    gltf::BufferView& view = document.bufferViews.emplace_back();
-    view.buffer = static_cast<std::int32_t>(document.buffers.size()) - 1;
-    view.byteOffset = static_cast<std::int64_t>(byteOffset);
-    view.byteLength = static_cast<std::int64_t>(count * componentCount(type) * sizeof(float));
-    view.target = ARRAY_BUFFER;
-    Accessor& accessor = document.accessors.emplace_back();
-    accessor.bufferView = static_cast<std::int32_t>(document.bufferViews.size()) - 1;
-    accessor.byteOffset = 0;
-    accessor.count = static_cast<std::int64_t>(count);
-    accessor.componentType = Accessor::ComponentType::Float;
-    accessor.type = type;
-    return static_cast<std::int32_t>(document.accessors.size()) - 1;
-}
-
-void GLTFEncoder::appendPositions(const gnrx::Mesh& mesh, Document& document, gltf::Primitive& primitive) {
+void fillPositions(GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
+    const gnrx::Mesh& mesh = *part.mesh;
     const std::vector<double>& coords = mesh.getVertexCoords();
-    const std::uint64_t count = triangleCount(mesh) * 3;
-    FloatAppender out(document.buffers[0].data, count * 3);
-    std::array<float, 3> lo{FLOAT_MAX, FLOAT_MAX, FLOAT_MAX};
-    std::array<float, 3> hi{-FLOAT_MAX, -FLOAT_MAX, -FLOAT_MAX};
+    FloatWriter out(base + part.positions);
+    std::array<float, 3> lo = part.lo;
+    std::array<float, 3> hi = part.hi;
     forEachCorner(mesh, [&](std::uint32_t face, std::uint32_t corner) {
         const std::uint32_t v = mesh.getFaceVertexIndices(face)[corner];
         for (int a = 0; a < 3; ++a) {
@@ -428,19 +419,15 @@ void GLTFEncoder::appendPositions(const gnrx::Mesh& mesh, Document& document, gl
             hi[a] = std::max(hi[a], x);
         }
     });
-    const std::int32_t accessor = addAccessor(document, out.start(), count, Accessor::Type::Vec3);
-    document.accessors[accessor].min.assign(lo.begin(), lo.end());
-    document.accessors[accessor].max.assign(hi.begin(), hi.end());
-    primitive.attributes.emplace_back("POSITION", accessor);
+    part.lo = lo;
+    part.hi = hi;
 }
 
-void GLTFEncoder::appendNormals(const gnrx::Mesh& mesh, Document& document, gltf::Primitive& primitive) {
+void fillNormals(const GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
+    const gnrx::Mesh& mesh = *part.mesh;
     const std::vector<double>& normals = mesh.getVertexNormalsCoords();
-    if (normals.empty())
-        return;
     const std::vector<double>& coords = mesh.getVertexCoords();
-    const std::uint64_t count = triangleCount(mesh) * 3;
-    FloatAppender out(document.buffers[0].data, count * 3);
+    FloatWriter out(base + part.normals);
     const std::size_t faces = mesh.getFaceCount();
     for (std::uint32_t face = 0; face < faces; ++face) {
         const std::uint32_t n = mesh.getFaceVertexCount(face);
@@ -486,29 +473,126 @@ void GLTFEncoder::appendNormals(const gnrx::Mesh& mesh, Document& document, gltf
             }
         }
     }
-    primitive.attributes.emplace_back("NORMAL", addAccessor(document, out.start(), count, Accessor::Type::Vec3));
 }
 
-void GLTFEncoder::appendTexCoords(const gnrx::Mesh& mesh, Document& document, gltf::Primitive& primitive) {
-    for (const std::uint32_t set : TEXCOORD_SETS) {
-        if (set >= mesh.getUVSetsCount() || mesh.getUVCoords(set).empty())
-            continue;
-        const std::vector<double>& uvs = mesh.getUVCoords(set);
-        const std::uint64_t count = triangleCount(mesh) * 3;
-        FloatAppender out(document.buffers[0].data, count * 2);
-        forEachCorner(mesh, [&](std::uint32_t face, std::uint32_t corner) {
-            if (mesh.getFaceUVCount(face, set) > corner) {
-                const std::uint32_t i = mesh.getFaceUVIndices(face, set)[corner];
-                out.put(static_cast<float>(uvs[2 * std::size_t{i}]));
-                out.put(static_cast<float>(1.0 - uvs[2 * std::size_t{i} + 1]));
-            } else {
-                out.put(0.0f);
-                out.put(1.0f);
-            }
-        });
-        primitive.attributes.emplace_back("TEXCOORD_0", addAccessor(document, out.start(), count, Accessor::Type::Vec2));
+void fillTexCoords(const GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
+    FloatWriter out(base + part.uvs);
+    if (part.constantUVs) {
+        for (std::uint64_t k = 0; k < part.corners; ++k) {
+            out.put(0.0f);
+            out.put(1.0f);
+        }
         return;
     }
+    const gnrx::Mesh& mesh = *part.mesh;
+    const std::uint32_t set = part.uvSet;
+    const std::vector<double>& uvs = mesh.getUVCoords(set);
+    forEachCorner(mesh, [&](std::uint32_t face, std::uint32_t corner) {
+        if (mesh.getFaceUVCount(face, set) > corner) {
+            const std::uint32_t i = mesh.getFaceUVIndices(face, set)[corner];
+            out.put(static_cast<float>(uvs[2 * std::size_t{i}]));
+            out.put(static_cast<float>(1.0 - uvs[2 * std::size_t{i} + 1]));
+        } else {
+            out.put(0.0f);
+            out.put(1.0f);
+        }
+    });
+}
+
+void fillPart(GLTFEncoder::BufferPlan::Part& part, std::uint8_t* base) {
+    fillPositions(part, base);
+    if (part.normals != GLTFEncoder::BufferPlan::NONE)
+        fillNormals(part, base);
+    if (part.uvs != GLTFEncoder::BufferPlan::NONE)
+        fillTexCoords(part, base);
+}
+
+} // namespace
+
+std::int32_t GLTFEncoder::addMeshNode(const gnrx::Mesh& mesh, const std::shared_ptr<gnrx::Material>& material,
+                                      Document& document, BufferPlan& plan) {
+    const EncoderState& s = *mState;
+    const auto node = static_cast<std::int32_t>(document.nodes.size());
+    document.nodes.emplace_back().mesh = static_cast<std::int32_t>(document.meshes.size());
+    gltf::Mesh& m = document.meshes.emplace_back();
+    m.name = util::toUTF8FromUTF16(mesh.getName());
+    gltf::Primitive& primitive = m.primitives.emplace_back();
+    primitive.mode = gltf::Primitive::Mode::Triangles;
+    primitive.material = s.includeMaterials ? s.materialIndices.at(material ? material : defaultMaterial()) : 0;
+    if (document.buffers.empty())
+        document.buffers.emplace_back();
+    if (!plan.started) {
+        plan.started = true;
+        plan.end = document.buffers[0].data.size();
+    }
+    BufferPlan::Part& part = plan.parts.emplace_back();
+    part.mesh = &mesh;
+    part.corners = triangleCount(mesh) * 3;
+    const std::uint64_t count = part.corners;
+    part.positions = plan.take(count * 3);
+    part.positionAccessor = addAccessor(document, part.positions, count, Accessor::Type::Vec3);
+    primitive.attributes.emplace_back("POSITION", part.positionAccessor);
+    if (!mesh.getVertexNormalsCoords().empty()) {
+        part.normals = plan.take(count * 3);
+        primitive.attributes.emplace_back("NORMAL", addAccessor(document, part.normals, count, Accessor::Type::Vec3));
+    }
+    if (writtenUVSet(mesh, part.uvSet)) {
+        part.uvs = plan.take(count * 2);
+        primitive.attributes.emplace_back("TEXCOORD_0", addAccessor(document, part.uvs, count, Accessor::Type::Vec2));
+    } else if (primitive.material >= 0 && hasTexture(document.materials[primitive.material])) {
+        // A texture reference needs TEXCOORD_0: one constant coordinate.
+        part.constantUVs = true;
+        part.uvs = plan.take(count * 2);
+        primitive.attributes.emplace_back("TEXCOORD_0", addAccessor(document, part.uvs, count, Accessor::Type::Vec2));
+    }
+    document.buffers[0].byteLength = static_cast<std::int64_t>(plan.end);
+    return node;
+}
+
+std::int32_t GLTFEncoder::addAccessor(Document& document, std::uint64_t byteOffset, std::uint64_t count,
+                                      Accessor::Type type) {
+    gltf::BufferView& view = document.bufferViews.emplace_back();
+    view.buffer = static_cast<std::int32_t>(document.buffers.size()) - 1;
+    view.byteOffset = static_cast<std::int64_t>(byteOffset);
+    view.byteLength = static_cast<std::int64_t>(count * componentCount(type) * sizeof(float));
+    view.target = ARRAY_BUFFER;
+    Accessor& accessor = document.accessors.emplace_back();
+    accessor.bufferView = static_cast<std::int32_t>(document.bufferViews.size()) - 1;
+    accessor.byteOffset = 0;
+    accessor.count = static_cast<std::int64_t>(count);
+    accessor.componentType = Accessor::ComponentType::Float;
+    accessor.type = type;
+    return static_cast<std::int32_t>(document.accessors.size()) - 1;
+}
+
+void GLTFEncoder::fillBuffer(Document& document, BufferPlan& plan, std::uint32_t workerThreads) {
+    if (plan.parts.empty())
+        return;
+    std::vector<std::uint8_t>& data = document.buffers[0].data;
+    const std::size_t start = data.size();
+    const util::BatchThreads::Lease lease =
+        workerThreads > 0 && plan.parts.size() > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+    const unsigned threads = lease ? lease->threadsFor(workerThreads) : 1;
+    data.reserve(plan.end);
+    if (threads > 1)
+        lease->faultInOn(threads, data.data() + start, plan.end - start);
+    data.resize(plan.end);
+    std::uint8_t* base = data.data();
+    if (threads > 1) {
+        lease->runOn(threads, plan.parts.size(), 1, [&](std::size_t begin, std::size_t end, unsigned) {
+            for (std::size_t i = begin; i < end; ++i)
+                fillPart(plan.parts[i], base);
+        });
+    } else {
+        for (BufferPlan::Part& part : plan.parts)
+            fillPart(part, base);
+    }
+    for (const BufferPlan::Part& part : plan.parts) {
+        Accessor& accessor = document.accessors[part.positionAccessor];
+        accessor.min.assign(part.lo.begin(), part.lo.end());
+        accessor.max.assign(part.hi.begin(), part.hi.end());
+    }
+    document.buffers[0].byteLength = static_cast<std::int64_t>(data.size());
 }
 
 void GLTFEncoder::writeBufferFiles(Document& document, std::size_t firstBuffer) {

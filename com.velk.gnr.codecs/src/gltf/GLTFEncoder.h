@@ -122,13 +122,16 @@ public:
 
     // Document building (GLTFEncoder.cpp).
     void writeDocument(const wchar_t* suffix);
+    // A mesh node and its accessors, laid out at the end of the buffer; the vertex data is filled
+    // in by fillBuffer once every mesh of the document is laid out.
+    struct BufferPlan;
     std::int32_t addMeshNode(const gnrx::Mesh& mesh, const std::shared_ptr<gnrx::Material>& material,
-                             gltf::Document& document);
+                             gltf::Document& document, BufferPlan& plan);
     static std::int32_t addAccessor(gltf::Document& document, std::uint64_t byteOffset, std::uint64_t count,
                                     gltf::Accessor::Type type);
-    static void appendPositions(const gnrx::Mesh& mesh, gltf::Document& document, gltf::Primitive& primitive);
-    static void appendNormals(const gnrx::Mesh& mesh, gltf::Document& document, gltf::Primitive& primitive);
-    static void appendTexCoords(const gnrx::Mesh& mesh, gltf::Document& document, gltf::Primitive& primitive);
+    // Grows the buffer once to the plan's end and fills the meshes' parts, on the batch threads
+    // when the run has workers; the position accessors get their bounds.
+    static void fillBuffer(gltf::Document& document, BufferPlan& plan, std::uint32_t workerThreads);
     void writeBufferFiles(gltf::Document& document, std::size_t firstBuffer);
     void writeDocumentFile(const gltf::Document& document, const gnr::AttributeMap* geometryReport,
                            const gnr::AttributeMap* materialReport, int outputFormat);

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -599,6 +602,74 @@ TEST(ColladaDocumentBlock, CopiesInChunksAndRefusesBrokenDocuments) {
             EXPECT_TRUE(out.entities.at(0).closed);
             EXPECT_EQ(log.at(gnr::LOG_ERROR).at(0), L"Encoder 'test.collada' : failed to write file/block 'doc.dae'.");
         }
+    }
+    EXPECT_EQ(temporary.entries(), 0u);
+}
+
+TEST(ColladaDocumentPipe, HandsOnTheWholeDocumentInOrderWhileItIsWritten) {
+    // Several times the pipe's size, written in pieces of uneven sizes by name as the stream
+    // writer does, passed on between pieces and at the end; a writing end left open elsewhere
+    // (a child's inherited descriptor) does not hold up the end; a failing write and an
+    // incomplete document close the block and fail with the block's text.
+    ScopedTemporaryFolder temporary;
+    const std::wstring id = L"test.collada", name = L"doc.dae";
+    struct Case {
+        const char* what;
+        bool closed;
+        bool strayEnd;
+        gnr::Status writeStatus;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"whole", true, false, gnr::STATUS_OK, true},
+        {"a writing end left open", true, true, gnr::STATUS_OK, true},
+        {"no closing root tag", false, false, gnr::STATUS_OK, false},
+        {"a failing write", true, false, gnr::STATUS_ILLEGAL_VALUE, false},
+    };
+    std::string document;
+    for (std::size_t i = 0; document.size() < (9u << 20); ++i)
+        document += std::to_string(i * 7919u % 100003u) + (i % 17 == 0 ? "\n" : " ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = document + (c.closed ? "</COLLADA>\n" : "</COLL");
+        RecordingCallbacks out;
+        LogRecorder log;
+        if (c.writeStatus != gnr::STATUS_OK)
+            out.writeStatus[name] = c.writeStatus;
+        gnr::Status status = gnr::STATUS_OK;
+        const std::uint64_t handle =
+            out.open(id.c_str(), gnr::CT_GEOMETRY, name.c_str(), gnr::SimpleOutputCallbacks::SE_UTF8,
+                     gnr::SimpleOutputCallbacks::ALWAYS, &status);
+        int stray = -1;
+        try {
+            collada::DocumentBlock block(out, handle, id, name);
+            collada::DocumentPipe pipe;
+            {
+                const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(pipe.path().c_str(), "wb"),
+                                                                          &std::fclose);
+                ASSERT_NE(file, nullptr);
+                pipe.writerOpened();
+                if (c.strayEnd)
+                    stray = ::dup(::fileno(file.get()));
+                for (std::size_t at = 0, piece = 1; at < text.size(); at += piece, piece = piece * 3 % 700001 + 1) {
+                    const std::size_t n = std::min(piece, text.size() - at);
+                    ASSERT_EQ(std::fwrite(text.data() + at, 1, n, file.get()), n);
+                    if (piece % 5 == 0)
+                        pipe.pass(block);
+                }
+            }
+            pipe.finish(block);
+            EXPECT_EQ(block.close(nullptr, 0), gnr::STATUS_OK);
+            EXPECT_TRUE(c.ok);
+            EXPECT_EQ(blockText(out.entities.at(0)), text);
+        } catch (const gnrx::StatusException& e) {
+            EXPECT_FALSE(c.ok);
+            EXPECT_EQ(e.getStatus(), gnr::STATUS_ENCODE_FAILED);
+            EXPECT_TRUE(out.entities.at(0).closed);
+            EXPECT_EQ(log.at(gnr::LOG_ERROR).at(0), L"Encoder 'test.collada' : failed to write file/block 'doc.dae'.");
+        }
+        if (stray >= 0)
+            ::close(stray);
     }
     EXPECT_EQ(temporary.entries(), 0u);
 }
