@@ -414,6 +414,54 @@ private:
     std::size_t mUsed = BLOCK;
 };
 
+util::Matrixf toFloats(const std::array<double, 16>& t) {
+    util::Matrixf m;
+    for (std::size_t i = 0; i < 16; ++i)
+        m.m[i] = static_cast<float>(t[i]);
+    return m;
+}
+
+// A lot's meshes as its leaves give them: each material once, in the order of first use, into the
+// lot; each mesh's box into its leaf's; the empty meshes only counted.
+class LotMeshes {
+public:
+    explicit LotMeshes(EncodePreparatorImpl::PreparedLot& lot) : mLot(lot) {}
+
+    // One mesh of a leaf placed by m.
+    void add(const util::Mesh& mesh, const util::Material& material, const EncodePreparatorImpl::Instance& instance,
+             const util::Matrixf& m, std::array<double, 6>& box) {
+        // Leaves repeat their materials: the last one is known at once.
+        if (mLastSeen == nullptr || !(*mLastSeen == material)) {
+            const auto at = std::lower_bound(mSeen.begin(), mSeen.end(), material);
+            if (at == mSeen.end() || material < *at) {
+                mSeen.insert(at, material);
+                mLot.materials.push_back(material);
+            }
+            mLastSeen = &material;
+        }
+        // Both corners as the points getBoundingBox adds.
+        const std::array<float, 6> b = mesh.getBoundingBox(m);
+        for (std::size_t a = 0; a < 3; ++a) {
+            for (const double c : {b[a] + instance.origin[a], b[3 + a] + instance.origin[a]}) {
+                box[a] = std::min(box[a], c);
+                box[3 + a] = std::max(box[3 + a], c);
+            }
+        }
+        if (mesh.isEmpty()) {
+            ++mLot.emptyMeshes;
+            return;
+        }
+        meshes.push_back(EncodePreparatorImpl::LotMesh{&mesh, &material, &instance});
+    }
+
+    std::vector<EncodePreparatorImpl::LotMesh> meshes;
+
+private:
+    EncodePreparatorImpl::PreparedLot& mLot;
+    std::vector<util::Material> mSeen; // sorted
+    const util::Material* mLastSeen = nullptr;
+};
+
 } // namespace
 
 void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Cache* cache,
@@ -429,9 +477,7 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
     const auto initialShapeIndex = static_cast<std::int32_t>(context.initialShapeIndex);
 
     auto lot = std::make_shared<PreparedLot>();
-    std::vector<LotMesh> meshes;
-    std::vector<util::Material> seen; // sorted
-    const util::Material* lastSeen = nullptr;
+    LotMeshes meshes(*lot);
     // What the merged leaves' meshes need until the entries are made: their placements (that
     // never move), geometries, split meshes and materials.
     PlacementBlocks placements;
@@ -445,39 +491,6 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
     merged->prototype = std::make_shared<Prototype>();
     merged->lot = lot;
     merged->box = {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
-
-    // One mesh of a leaf placed by m: its material in the order of first use, its box into the
-    // leaf's, and the mesh into the lot unless it is empty.
-    const auto addMesh = [&](const util::Mesh& mesh, const util::Material& material, const Instance& instance,
-                             const util::Matrixf& m, std::array<double, 6>& box) {
-        if (lastSeen == nullptr || !(*lastSeen == material)) {
-            const auto at = std::lower_bound(seen.begin(), seen.end(), material);
-            if (at == seen.end() || material < *at) {
-                seen.insert(at, material);
-                lot->materials.push_back(material);
-            }
-            lastSeen = &material;
-        }
-        // Both corners as the points getBoundingBox adds.
-        const std::array<float, 6> b = mesh.getBoundingBox(m);
-        for (std::size_t a = 0; a < 3; ++a) {
-            for (const double c : {b[a] + instance.origin[a], b[3 + a] + instance.origin[a]}) {
-                box[a] = std::min(box[a], c);
-                box[3 + a] = std::max(box[3 + a], c);
-            }
-        }
-        if (mesh.isEmpty()) {
-            ++lot->emptyMeshes;
-            return;
-        }
-        meshes.push_back(LotMesh{&mesh, &material, &instance});
-    };
-    const auto floats = [](const std::array<double, 16>& t) {
-        util::Matrixf m;
-        for (std::size_t i = 0; i < 16; ++i)
-            m.m[i] = static_cast<float>(t[i]);
-        return m;
-    };
 
     for (const Shape* leaf : leaves) {
         LeafInput in = leafInput(*leaf, context, rotation);
@@ -494,10 +507,10 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
             if (!settings.instancing) {
                 Instance& instance = *shape.instance;
                 const Prototype& prototype = *instance.prototype;
-                const util::Matrixf m = floats(instance.transformation);
+                const util::Matrixf m = toFloats(instance.transformation);
                 std::array<double, 6> box{DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
                 for (std::size_t j = 0; j < prototype.meshes.size(); ++j)
-                    addMesh(*prototype.meshes[j], instance.materials.at(j), instance, m, box);
+                    meshes.add(*prototype.meshes[j], instance.materials.at(j), instance, m, box);
                 instance.hasBox = !prototype.meshes.empty();
                 instance.box = box;
                 joined.push_back(prepared.shapes.size());
@@ -520,7 +533,7 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
         placement.transformation = in.trafo.m;
         if (!in.core)
             continue;
-        const util::Matrixf m = floats(placement.transformation);
+        const util::Matrixf m = toFloats(placement.transformation);
         std::array<double, 6> box{DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
         const util::Geometry& geometry = *in.core;
         const std::size_t meshCount = geometry.getMeshCount();
@@ -535,7 +548,7 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
                 settings.materialTransformer != nullptr
                     ? materials.emplace_back(combine())
                     : materials.emplace_back(names.combined(mesh.material, leaf->material, meshKindOf(mesh), combine));
-            addMesh(mesh, material, placement, m, box);
+            meshes.add(mesh, material, placement, m, box);
             ++own;
         };
         for (std::size_t i = 0; i < meshCount; ++i) {
@@ -561,7 +574,7 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
             }
         }
     }
-    buildLotEntries(meshes, *lot);
+    buildLotEntries(meshes.meshes, *lot);
 
     // The entries hold copies now: the joined instances let go of their meshes.
     for (const std::size_t i : joined) {
@@ -578,49 +591,21 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
 
 void EncodePreparatorImpl::prepareLot(PreparedLeaves& leaves, bool instancing) {
     auto lot = std::make_shared<PreparedLot>();
-    std::vector<LotMesh> meshes;
-    std::vector<util::Material> seen; // sorted
-    const util::Material* lastSeen = nullptr;
+    LotMeshes meshes(*lot);
     for (PreparedShape& shape : leaves.shapes) {
         Instance& instance = *shape.instance;
         // Instanced at the fetch: kept as it is.
         if (instancing && shape.key)
             continue;
         const Prototype& prototype = *instance.prototype;
-        util::Matrixf m;
-        for (std::size_t i = 0; i < 16; ++i)
-            m.m[i] = static_cast<float>(instance.transformation[i]);
+        const util::Matrixf m = toFloats(instance.transformation);
         std::array<double, 6> box{DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
-        for (std::size_t j = 0; j < prototype.meshes.size(); ++j) {
-            const util::Mesh& mesh = *prototype.meshes[j];
-            const util::Material& material = instance.materials.at(j);
-            // Leaves repeat their materials: the last one is known at once.
-            if (lastSeen == nullptr || !(*lastSeen == material)) {
-                const auto at = std::lower_bound(seen.begin(), seen.end(), material);
-                if (at == seen.end() || material < *at) {
-                    seen.insert(at, material);
-                    lot->materials.push_back(material);
-                }
-                lastSeen = &material;
-            }
-            // Both corners as the points getBoundingBox adds.
-            const std::array<float, 6> b = mesh.getBoundingBox(m);
-            for (std::size_t a = 0; a < 3; ++a) {
-                for (const double c : {b[a] + instance.origin[a], b[3 + a] + instance.origin[a]}) {
-                    box[a] = std::min(box[a], c);
-                    box[3 + a] = std::max(box[3 + a], c);
-                }
-            }
-            if (mesh.isEmpty()) {
-                ++lot->emptyMeshes;
-                continue;
-            }
-            meshes.push_back(LotMesh{&mesh, &material, &instance});
-        }
+        for (std::size_t j = 0; j < prototype.meshes.size(); ++j)
+            meshes.add(*prototype.meshes[j], instance.materials.at(j), instance, m, box);
         instance.hasBox = !prototype.meshes.empty();
         instance.box = box;
     }
-    buildLotEntries(meshes, *lot);
+    buildLotEntries(meshes.meshes, *lot);
 
     // The entries hold copies now: the merged instances let go of their meshes. Those that share
     // no prototype become one instance of the lot, in the place of the first, which counts their
