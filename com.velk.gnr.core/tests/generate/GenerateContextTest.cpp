@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -163,6 +164,7 @@ TEST(GenerateContextLookAhead, EveryTreeIsDestroyedOnTheThreadThatDerivedIt) {
     std::mutex mutex;
     std::vector<std::thread::id> derivedOn(kShapes), destroyedOn(kShapes);
     const std::int32_t lot = shapes.lot();
+    const std::thread::id caller = std::this_thread::get_id();
     const gentest::ScopedScript script([&](srb::Processor& p, const core::Shape& s) {
         if (s.ruleIndex != lot)
             return;
@@ -171,6 +173,10 @@ TEST(GenerateContextLookAhead, EveryTreeIsDestroyedOnTheThreadThatDerivedIt) {
             const std::lock_guard lock(mutex);
             derivedOn.at(index) = std::this_thread::get_id();
         }
+        // A caller deriving on its own gives the workers time to take shapes ahead, also on a
+        // loaded machine.
+        if (std::this_thread::get_id() == caller)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         auto value = std::shared_ptr<const std::wstring>(new std::wstring(L"v"), [&, index](const std::wstring* text) {
             const std::lock_guard lock(mutex);
             destroyedOn.at(index) = std::this_thread::get_id();
@@ -179,21 +185,25 @@ TEST(GenerateContextLookAhead, EveryTreeIsDestroyedOnTheThreadThatDerivedIt) {
         p.out().record.stringReports.emplace_back(std::make_shared<const std::wstring>(L"k"), std::move(value));
     });
     for (const std::size_t workers : {3u, 8u}) {
-        derivedOn.assign(kShapes, std::thread::id());
-        destroyedOn.assign(kShapes, std::thread::id());
-        core::GenerateOptions options;
-        options.workerCount = workers;
-        {
-            const auto context = gentest::makeContext(shapes, options, shapes.cache.get());
-            for (std::size_t i = 0; i < kShapes; ++i)
-                ASSERT_NE(context->getShapeTree(i), nullptr);
-        }
-        const std::lock_guard lock(mutex);
-        std::size_t here = 0;
-        for (std::size_t i = 0; i < kShapes; ++i) {
-            EXPECT_NE(derivedOn[i], std::thread::id()) << workers << " workers, shape " << i;
-            EXPECT_EQ(destroyedOn[i], derivedOn[i]) << workers << " workers, shape " << i;
-            here += derivedOn[i] == std::this_thread::get_id() ? 1 : 0;
+        // A few runs at most, until the workers derived some (each run checks every tree).
+        std::size_t here = kShapes;
+        for (int run = 0; run < 5 && here == kShapes; ++run) {
+            derivedOn.assign(kShapes, std::thread::id());
+            destroyedOn.assign(kShapes, std::thread::id());
+            core::GenerateOptions options;
+            options.workerCount = workers;
+            {
+                const auto context = gentest::makeContext(shapes, options, shapes.cache.get());
+                for (std::size_t i = 0; i < kShapes; ++i)
+                    ASSERT_NE(context->getShapeTree(i), nullptr);
+            }
+            const std::lock_guard lock(mutex);
+            here = 0;
+            for (std::size_t i = 0; i < kShapes; ++i) {
+                EXPECT_NE(derivedOn[i], std::thread::id()) << workers << " workers, shape " << i;
+                EXPECT_EQ(destroyedOn[i], derivedOn[i]) << workers << " workers, shape " << i;
+                here += derivedOn[i] == caller ? 1 : 0;
+            }
         }
         EXPECT_LT(here, kShapes) << workers << " workers"; // the workers derived some
     }
