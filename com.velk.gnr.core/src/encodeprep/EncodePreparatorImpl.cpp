@@ -454,6 +454,17 @@ public:
         meshes.push_back(EncodePreparatorImpl::LotMesh{&mesh, &material, &instance});
     }
 
+    // Every mesh of a prepared instance, its box made of theirs.
+    void addInstance(EncodePreparatorImpl::Instance& instance) {
+        const EncodePreparatorImpl::Prototype& prototype = *instance.prototype;
+        const util::Matrixf m = toFloats(instance.transformation);
+        std::array<double, 6> box{DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+        for (std::size_t j = 0; j < prototype.meshes.size(); ++j)
+            add(*prototype.meshes[j], instance.materials.at(j), instance, m, box);
+        instance.hasBox = !prototype.meshes.empty();
+        instance.box = box;
+    }
+
     std::vector<EncodePreparatorImpl::LotMesh> meshes;
 
 private:
@@ -505,14 +516,7 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
                                                   leaf->material, initialShapeIndex, initialShapeName,
                                                   initialShapeAttributes, shapeId, ruleName, noReports, &names);
             if (!settings.instancing) {
-                Instance& instance = *shape.instance;
-                const Prototype& prototype = *instance.prototype;
-                const util::Matrixf m = toFloats(instance.transformation);
-                std::array<double, 6> box{DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
-                for (std::size_t j = 0; j < prototype.meshes.size(); ++j)
-                    meshes.add(*prototype.meshes[j], instance.materials.at(j), instance, m, box);
-                instance.hasBox = !prototype.meshes.empty();
-                instance.box = box;
+                meshes.addInstance(*shape.instance);
                 joined.push_back(prepared.shapes.size());
             }
             prepared.shapes.push_back(std::move(shape));
@@ -597,13 +601,7 @@ void EncodePreparatorImpl::prepareLot(PreparedLeaves& leaves, bool instancing) {
         // Instanced at the fetch: kept as it is.
         if (instancing && shape.key)
             continue;
-        const Prototype& prototype = *instance.prototype;
-        const util::Matrixf m = toFloats(instance.transformation);
-        std::array<double, 6> box{DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
-        for (std::size_t j = 0; j < prototype.meshes.size(); ++j)
-            meshes.add(*prototype.meshes[j], instance.materials.at(j), instance, m, box);
-        instance.hasBox = !prototype.meshes.empty();
-        instance.box = box;
+        meshes.addInstance(instance);
     }
     buildLotEntries(meshes.meshes, *lot);
 
