@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gnr/SimpleOutputCallbacks.h"
+#include "gnrx/SizedTextOutput.h"
 #include "util/base/BatchThreads.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -36,6 +38,14 @@ inline std::uint64_t seekEntity(gnr::SimpleOutputCallbacks& callbacks, std::uint
     return callbacks.tell(handle);
 }
 
+// Hands the n characters at text (text[n] is L'\0', no other is) to the callbacks as one text
+// write; through the length-taking write where the callbacks have one (sized: their
+// gnrx::SizedTextOutput, or null).
+inline gnr::Status writeSizedText(gnr::SimpleOutputCallbacks* callbacks, gnrx::SizedTextOutput* sized,
+                                  std::uint64_t handle, const wchar_t* text, std::size_t n) {
+    return sized != nullptr ? sized->writeText(handle, text, n) : callbacks->write(handle, text);
+}
+
 // Collects characters in one large put area and hands them to an opened output entity as text,
 // block by block. Opening and closing the entity stay with the caller.
 template <class CharT, int Variant> class SimpleOutputCallbackStreamBuf : public std::basic_streambuf<CharT> {
@@ -51,6 +61,8 @@ public:
 
     SimpleOutputCallbackStreamBuf(gnr::SimpleOutputCallbacks* callbacks, std::uint64_t handle)
         : mCallbacks(callbacks), mHandle(handle), mBuffer(new CharT[CAPACITY + 1]) {
+        if constexpr (std::is_same_v<CharT, wchar_t>)
+            mSized = dynamic_cast<gnrx::SizedTextOutput*>(callbacks);
         // Not zero-filled: flushBuffer terminates each block itself.
         this->setp(mBuffer.get(), mBuffer.get() + CAPACITY);
     }
@@ -71,7 +83,10 @@ public:
         gnr::Status status = gnr::STATUS_OK;
         if (end != begin) {
             *end = CharT();
-            status = mCallbacks->write(mHandle, begin);
+            if constexpr (std::is_same_v<CharT, wchar_t>)
+                status = writeSizedText(mCallbacks, mSized, mHandle, begin, static_cast<std::size_t>(end - begin));
+            else
+                status = mCallbacks->write(mHandle, begin);
         }
         this->setp(mBuffer.get(), mBuffer.get() + CAPACITY);
         return status == gnr::STATUS_OK;
@@ -103,6 +118,7 @@ protected:
 
 private:
     gnr::SimpleOutputCallbacks* mCallbacks;
+    gnrx::SizedTextOutput* mSized = nullptr;
     std::uint64_t mHandle;
     std::unique_ptr<CharT[]> mBuffer;
 };
@@ -138,7 +154,8 @@ public:
 
     WideTextWriter(gnr::SimpleOutputCallbacks* callbacks, std::uint64_t handle)
         : mCallbacks(callbacks), mHandle(handle), mBuffer(new wchar_t[CAPACITY + 1]), mPos(mBuffer.get()),
-          mLimit(mBuffer.get() + CAPACITY), mFaulted(mBuffer.get()) {
+          mLimit(mBuffer.get() + CAPACITY), mFaulted(mBuffer.get()),
+          mSized(dynamic_cast<gnrx::SizedTextOutput*>(callbacks)) {
         mCallbacks->seek(mHandle, 0, gnr::SimpleOutputCallbacks::SO_CURRENT);
         mCallbacks->tell(mHandle);
     }
@@ -231,7 +248,8 @@ public:
         if (end == begin)
             return true;
         *end = L'\0';
-        if (mCallbacks->write(mHandle, begin) != gnr::STATUS_OK) {
+        if (writeSizedText(mCallbacks, mSized, mHandle, begin, static_cast<std::size_t>(end - begin)) !=
+            gnr::STATUS_OK) {
             mFailed = true;
             mLimit = begin;
             return false;
@@ -272,6 +290,7 @@ private:
     wchar_t* mPos;
     wchar_t* mLimit;
     wchar_t* mFaulted; // the block's pages below were written (or faulted in) once
+    gnrx::SizedTextOutput* mSized; // the callbacks' length-taking write, or null
     bool mMayHoldNul = false;
     bool mFailed = false;
 };

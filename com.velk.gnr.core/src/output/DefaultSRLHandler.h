@@ -78,8 +78,11 @@ public:
     static std::string toNarrowLines(const wchar_t* text, std::int32_t encoding);
     // The same bytes handed to sink(const char*, std::size_t) in pieces: ASCII text (encodings 0
     // and 1) through a small buffer, the rest from its first other character on in one piece.
-    // Stops at the first piece the sink refuses (returns false) and returns false then.
-    template <class Sink> static bool forEachNarrowPiece(const wchar_t* text, std::int32_t encoding, Sink&& sink);
+    // Stops at the first piece the sink refuses (returns false) and returns false then. A given
+    // length (text[length] is then its first U+0000) spares measuring the text.
+    template <class Sink>
+    static bool forEachNarrowPiece(const wchar_t* text, std::int32_t encoding, Sink&& sink,
+                                   std::size_t length = SIZE_MAX);
     // The n characters at text as forEachNarrowPiece writes ASCII text (each LF as CR LF) into
     // out, which has room for 2 * n bytes; the bytes written, or SIZE_MAX (out then undefined)
     // when one of them is not ASCII.
@@ -177,7 +180,8 @@ inline std::size_t DefaultSRLHandler::narrowAsciiLines(const wchar_t* text, std:
 }
 
 template <class Sink>
-bool DefaultSRLHandler::forEachNarrowPiece(const wchar_t* text, std::int32_t encoding, Sink&& sink) {
+bool DefaultSRLHandler::forEachNarrowPiece(const wchar_t* text, std::int32_t encoding, Sink&& sink,
+                                           std::size_t length) {
     if (text == nullptr || (encoding != gnr::SimpleOutputCallbacks::SE_NATIVE &&
                             encoding != gnr::SimpleOutputCallbacks::SE_UTF8)) {
         const std::string bytes = toNarrowLines(text, encoding);
@@ -187,7 +191,7 @@ bool DefaultSRLHandler::forEachNarrowPiece(const wchar_t* text, std::int32_t enc
     char buffer[ROOM + 2 * ASCII_RUN];
     char* out = buffer;
     const wchar_t* c = text;
-    const wchar_t* const end = text + std::wcslen(text);
+    const wchar_t* const end = text + (length != SIZE_MAX ? length : std::wcslen(text));
     for (; c != end; ) {
         if (out >= buffer + ROOM) {
             if (!sink(buffer, static_cast<std::size_t>(out - buffer)))

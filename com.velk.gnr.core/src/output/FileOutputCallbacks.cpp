@@ -1,6 +1,7 @@
 #include "gnr/FileOutputCallbacks.h"
 
 #include "gnrx/LogFormatter.h"
+#include "gnrx/SizedTextOutput.h"
 #include "gnrx/StatusException.h"
 #include "output/DefaultSRLHandler.h"
 #include "output/OutputPaths.h"
@@ -43,7 +44,7 @@ void logFileError(const char* format, const std::wstring& path, int error) {
     gnrx::LogFormatter(gnr::LOG_ERROR, format) % path % error % std::strerror(error);
 }
 
-class FileOutputCallbacksImpl final : public SRLOutputCallbacks<gnr::FileOutputCallbacks> {
+class FileOutputCallbacksImpl final : public SRLOutputCallbacks<gnr::FileOutputCallbacks>, public gnrx::SizedTextOutput {
 public:
     FileOutputCallbacksImpl(const wchar_t* baseDir, std::int32_t encoding, const wchar_t* generateErrorLog)
         : mBaseDir(baseDir) {
@@ -81,16 +82,11 @@ public:
     }
 
     gnr::Status write(std::uint64_t handle, const wchar_t* text) override {
-        FileBlock* block = find(handle);
-        if (block == nullptr)
-            return gnr::STATUS_FILE_WRITE_FAILED;
-        const auto sink = [stream = block->stream](const char* bytes, std::size_t size) {
-            return std::fwrite(bytes, 1, size, stream) == size;
-        };
-        bool written = false;
-        if (!writeLongAscii(text, block->encoding, sink, written))
-            written = DefaultSRLHandler::forEachNarrowPiece(text, block->encoding, sink);
-        return written ? gnr::STATUS_OK : gnr::STATUS_FILE_WRITE_FAILED;
+        return writeWide(handle, text, SIZE_MAX);
+    }
+
+    gnr::Status writeText(std::uint64_t handle, const wchar_t* text, std::size_t length) override {
+        return writeWide(handle, text, text != nullptr ? length : SIZE_MAX);
     }
 
     gnr::Status seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) override {
@@ -146,52 +142,97 @@ public:
     }
 
 private:
+    // The text write; length is text's when known, else SIZE_MAX.
+    gnr::Status writeWide(std::uint64_t handle, const wchar_t* text, std::size_t length) {
+        FileBlock* block = find(handle);
+        if (block == nullptr)
+            return gnr::STATUS_FILE_WRITE_FAILED;
+        const auto sink = [stream = block->stream](const char* bytes, std::size_t size) {
+            return std::fwrite(bytes, 1, size, stream) == size;
+        };
+        bool written = false;
+        if (!writeLongAscii(text, length, block->encoding, sink, written))
+            written = DefaultSRLHandler::forEachNarrowPiece(text, block->encoding, sink, length);
+        return written ? gnr::STATUS_OK : gnr::STATUS_FILE_WRITE_FAILED;
+    }
+
     // Long text in the encodings that write ASCII byte for byte (each LF as CR LF) is narrowed in
-    // parts on the shared batch threads when they are free, a round of parts at a time, and the
-    // parts written in order; from the first round that holds another character on, the rest
-    // takes the narrowing on this thread (an ASCII character never ends a multi-unit sequence, so
-    // the bytes are the same). False when the text is not of that kind or no threads were free
-    // (nothing was written then); else written tells how the writes went.
+    // parts on the shared batch threads when they are free, a round of parts at a time, while one
+    // of them writes the parts of the round before in order; from the first round that holds
+    // another character on, the rest takes the narrowing on this thread once the rounds before
+    // are written (an ASCII character never ends a multi-unit sequence, so the bytes are the
+    // same). False when the text is not of that kind or no threads were free (nothing was written
+    // then); else written tells how the writes went. length is the text's, or SIZE_MAX.
     template <class Sink>
-    static bool writeLongAscii(const wchar_t* text, std::int32_t encoding, Sink& sink, bool& written) {
+    static bool writeLongAscii(const wchar_t* text, std::size_t length, std::int32_t encoding, Sink& sink,
+                               bool& written) {
         constexpr std::size_t PART = std::size_t(1) << 18; // characters
         if (text == nullptr ||
             (encoding != gnr::SimpleOutputCallbacks::SE_NATIVE && encoding != gnr::SimpleOutputCallbacks::SE_UTF8))
             return false;
-        const std::size_t length = std::wcslen(text);
+        if (length == SIZE_MAX)
+            length = std::wcslen(text);
         if (length < 4 * PART)
             return false;
         const util::BatchThreads::Lease threads = util::BatchThreads::tryShared();
         if (!threads || threads->size() < 2)
             return false;
         const std::size_t round = threads->size();
-        std::vector<std::unique_ptr<char[]>> buffers(round);
-        std::vector<std::size_t> sizes(round);
-        for (std::size_t at = 0; at < length; at += round * PART) {
+        // Two sets of parts: one narrowed while the other is written.
+        struct Parts {
+            std::vector<std::unique_ptr<char[]>> buffers;
+            std::vector<std::size_t> sizes;
+            std::size_t count = 0; // narrowed and not written yet
+        };
+        Parts sets[2];
+        for (Parts& p : sets) {
+            p.buffers.resize(round);
+            p.sizes.resize(round);
+        }
+        const auto writeParts = [&sink](Parts& p) {
+            for (std::size_t i = 0; i < p.count; ++i)
+                if (p.sizes[i] != 0 && !sink(p.buffers[i].get(), p.sizes[i]))
+                    return false;
+            p.count = 0;
+            return true;
+        };
+        std::size_t turn = 0;
+        for (std::size_t at = 0; at < length; at += round * PART, turn ^= 1) {
+            Parts& now = sets[turn];
+            Parts& before = sets[turn ^ 1];
             const std::size_t parts = std::min(round, (length - at + PART - 1) / PART);
             std::atomic<bool> ascii{true};
-            threads->run(parts, 1, [&](std::size_t begin, std::size_t end, unsigned) {
-                for (std::size_t i = begin; i < end && ascii.load(std::memory_order_relaxed); ++i) {
+            bool wroteBefore = true;
+            // Item 0 writes the round before; items 1 to parts narrow this one.
+            threads->run(parts + 1, 1, [&](std::size_t begin, std::size_t end, unsigned) {
+                for (std::size_t item = begin; item < end; ++item) {
+                    if (item == 0) {
+                        wroteBefore = writeParts(before);
+                        continue;
+                    }
+                    if (!ascii.load(std::memory_order_relaxed))
+                        continue;
+                    const std::size_t i = item - 1;
                     const std::size_t from = at + i * PART;
                     const std::size_t n = std::min(PART, length - from);
-                    if (!buffers[i])
-                        buffers[i].reset(new char[2 * PART]);
-                    sizes[i] = DefaultSRLHandler::narrowAsciiLines(text + from, n, buffers[i].get());
-                    if (sizes[i] == SIZE_MAX)
+                    if (!now.buffers[i])
+                        now.buffers[i].reset(new char[2 * PART]);
+                    now.sizes[i] = DefaultSRLHandler::narrowAsciiLines(text + from, n, now.buffers[i].get());
+                    if (now.sizes[i] == SIZE_MAX)
                         ascii.store(false, std::memory_order_relaxed);
                 }
             });
-            if (!ascii.load()) {
-                written = DefaultSRLHandler::forEachNarrowPiece(text + at, encoding, sink);
+            if (!wroteBefore) {
+                written = false;
                 return true;
             }
-            for (std::size_t i = 0; i < parts; ++i)
-                if (sizes[i] != 0 && !sink(buffers[i].get(), sizes[i])) {
-                    written = false;
-                    return true;
-                }
+            if (!ascii.load()) {
+                written = DefaultSRLHandler::forEachNarrowPiece(text + at, encoding, sink, length - at);
+                return true;
+            }
+            now.count = parts;
         }
-        written = true;
+        written = writeParts(sets[turn ^ 1]);
         return true;
     }
 

@@ -3,6 +3,7 @@
 #include "gnr/FileOutputCallbacks.h"
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/TempDir.h"
+#include "gnrx/SizedTextOutput.h"
 #include "output/DefaultSRLHandler.h"
 #include "output/OutputPaths.h"
 #include "util/base/StringConversion.h"
@@ -309,20 +310,50 @@ TEST(FileOutputCallbacks, LongTextGivesTheBytesOfTheNarrowingOnOneThread) {
     wide[wide.size() - 10] = L'\u00E9';
     gnrtest::TempDir dir;
     auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+    auto* sized = dynamic_cast<gnrx::SizedTextOutput*>(out.get());
+    ASSERT_NE(sized, nullptr);
     int n = 0;
+    for (const bool withLength : {false, true})
     for (const auto encoding : {SimpleOutputCallbacks::SE_UTF8, SimpleOutputCallbacks::SE_NATIVE})
         for (const std::wstring* text : {&ascii, &wide}) {
             const std::wstring name = L"long" + std::to_wstring(n++) + L".txt";
             gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
             const auto handle = openBlock(*out, name.c_str(), &status, encoding);
             ASSERT_EQ(status, gnr::STATUS_OK);
-            EXPECT_EQ(out->write(handle, text->c_str()), gnr::STATUS_OK);
-            EXPECT_EQ(out->write(handle, L"tail\n"), gnr::STATUS_OK);
+            if (withLength) {
+                EXPECT_EQ(sized->writeText(handle, text->c_str(), text->size()), gnr::STATUS_OK);
+                EXPECT_EQ(sized->writeText(handle, L"tail\n", 5), gnr::STATUS_OK);
+            } else {
+                EXPECT_EQ(out->write(handle, text->c_str()), gnr::STATUS_OK);
+                EXPECT_EQ(out->write(handle, L"tail\n"), gnr::STATUS_OK);
+            }
             EXPECT_EQ(out->close(handle), gnr::STATUS_OK);
             const std::string expected = core::DefaultSRLHandler::toNarrowLines(text->c_str(), encoding) +
                                          core::DefaultSRLHandler::toNarrowLines(L"tail\n", encoding);
             EXPECT_TRUE(readFile(dir / name) == expected) << "case " << n - 1;
         }
+}
+
+// A long text whose writes fail (a device that is always full) fails at that write, with or
+// without its length, while the rounds after the failing one are narrowed; the block still closes.
+TEST(FileOutputCallbacks, LongTextFailingToBeWrittenFailsItsWrite) {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    std::wstring text;
+    while (text.size() < (std::size_t(40) << 18))
+        text += L"v 0.125 -3.5 12\n";
+    for (const bool withLength : {false, true}) {
+        // One object per open: a second open of the name would take "full_1".
+        auto out = makeFileOutput("/dev", SimpleOutputCallbacks::SE_UTF8);
+        auto* sized = dynamic_cast<gnrx::SizedTextOutput*>(out.get());
+        ASSERT_NE(sized, nullptr);
+        gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+        const auto handle = openBlock(*out, L"full", &status);
+        ASSERT_EQ(status, gnr::STATUS_OK);
+        EXPECT_EQ(withLength ? sized->writeText(handle, text.c_str(), text.size()) : out->write(handle, text.c_str()),
+                  gnr::STATUS_FILE_WRITE_FAILED);
+        out->close(handle);
+    }
 }
 
 TEST(FileOutputCallbacks, UTF16FileDecodesWithIconv) {
