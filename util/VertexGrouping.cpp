@@ -1,5 +1,6 @@
 #include "util/PointOctree.h"
 #include "util/VertexMerge.h"
+#include "util/base/BatchThreads.h"
 #include "util/base/RuntimeErrorST.h"
 
 #include <algorithm>
@@ -205,18 +206,16 @@ bool findCloseVertexGroupsOnGrid(const std::vector<Vector3f>& vertices, float to
 
     std::vector<bool> done = initialDone(n, candidateStart, marks);
     const double tol2 = double(tolerance) * double(tolerance);
-    std::vector<std::uint32_t> found;
-    for (std::size_t i = first; i < n; ++i) {
-        if (done[i])
-            continue;
+    // Appends the points of the eight cells around point i that done does not exclude and that
+    // lie within the tolerance, in the order of the cells.
+    const auto neighbours = [&](std::size_t i, std::vector<std::uint32_t>& out) {
         const std::size_t k = i - candidateStart;
         const Vector3f& p = vertices[i];
-        found.clear();
         const auto collect = [&](std::uint32_t id) {
             for (std::uint32_t m = starts[id]; m < starts[id + 1]; ++m) {
                 const std::uint32_t v = members[m];
                 if (!done[v] && squaredDistance(vertices[v], p) <= tol2)
-                    found.push_back(v);
+                    out.push_back(v);
             }
         };
         collect(cellId[k]);
@@ -232,6 +231,53 @@ bool findCloseVertexGroupsOnGrid(const std::vector<Vector3f>& vertices, float to
             const std::size_t s = slotOf(c);
             if (slotIds[s] != EMPTY)
                 collect(slotIds[s]);
+        }
+    };
+
+    // Many points: the neighbours of every point within the tolerance, against the starting done
+    // bits only, are searched ahead on the batch threads (the grid is only read), in blocks of
+    // points; the loop below then drops those done since, which leaves what it would find itself.
+    constexpr std::size_t AHEAD_MIN = 65536, AHEAD_BLOCK = 8192;
+    const std::size_t searched = n > first ? n - first : 0;
+    const BatchThreads::Lease threads = searched >= AHEAD_MIN ? BatchThreads::tryShared() : BatchThreads::Lease();
+    struct AheadBlock {
+        std::vector<std::uint32_t> points; // the sorted neighbour lists one after the other
+        std::vector<std::uint32_t> ends;   // per point of the block, where its list ends
+    };
+    std::vector<AheadBlock> ahead;
+    if (threads && threads->size() >= 2) {
+        ahead.resize((searched + AHEAD_BLOCK - 1) / AHEAD_BLOCK);
+        threads->run(ahead.size(), 1, [&](std::size_t begin, std::size_t end, unsigned) {
+            for (std::size_t b = begin; b < end; ++b) {
+                AheadBlock& block = ahead[b];
+                const std::size_t from = first + b * AHEAD_BLOCK, to = std::min(n, from + AHEAD_BLOCK);
+                block.ends.resize(to - from);
+                block.points.reserve(2 * (to - from));
+                for (std::size_t i = from; i < to; ++i) {
+                    const std::size_t at = block.points.size();
+                    if (!done[i]) {
+                        neighbours(i, block.points);
+                        std::sort(block.points.begin() + static_cast<std::ptrdiff_t>(at), block.points.end());
+                    }
+                    block.ends[i - from] = static_cast<std::uint32_t>(block.points.size());
+                }
+            }
+        });
+    }
+
+    std::vector<std::uint32_t> found;
+    for (std::size_t i = first; i < n; ++i) {
+        if (done[i])
+            continue;
+        found.clear();
+        if (!ahead.empty()) {
+            const AheadBlock& block = ahead[(i - first) / AHEAD_BLOCK];
+            const std::size_t at = (i - first) % AHEAD_BLOCK;
+            for (std::uint32_t m = at != 0 ? block.ends[at - 1] : 0; m < block.ends[at]; ++m)
+                if (!done[block.points[m]])
+                    found.push_back(block.points[m]);
+        } else {
+            neighbours(i, found);
         }
         if (found.size() <= 1) {
             done[i] = true;

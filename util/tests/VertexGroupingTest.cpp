@@ -1,4 +1,5 @@
 #include "util/VertexMerge.h"
+#include "util/base/BatchThreads.h"
 #include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
@@ -304,5 +305,50 @@ TEST(VertexGroupingTest, MidSizedSearchesOnTheGridGiveTheBruteForceAnswers) {
         MergeGroups groups;
         util::findCloseVertexGroups(points, 0.01f, 0, 0, nullptr, groups);
         EXPECT_FALSE(groups.empty());
+    }
+}
+
+// Large searches take the neighbours of every point from the batch threads ahead of the greedy
+// grouping: the groups are those of the search with the batch threads held elsewhere (all on one
+// thread), over a lattice whose spacing is the tolerance (chains of points exactly at the
+// tolerance, points on cell edges), jittered clusters, marks, and searches starting later.
+TEST(VertexGroupingTest, LargeGridSearchesGiveTheGroupsOfTheSearchOnOneThread) {
+    const float tolerance = 0.25f;
+    std::vector<Vector3f> points;
+    for (int x = 0; x < 48; ++x)
+        for (int y = 0; y < 48; ++y)
+            for (int z = 0; z < 24; ++z)
+                if ((x * 7 + y * 3 + z) % 5 != 0)
+                    points.push_back({x * tolerance, y * tolerance, z * tolerance});
+    std::mt19937 rng(11);
+    std::shuffle(points.begin(), points.end(), rng);
+    const std::vector<Vector3f> clusters = clusteredPoints(60000, 17);
+    for (const Vector3f& p : clusters)
+        points.push_back({p.x * 3.0f, p.y * 3.0f, p.z * 1.5f});
+    std::uniform_int_distribution<std::size_t> pick(0, points.size() - 1);
+    for (int i = 0; i < 5000; ++i) {
+        const Vector3f base = points[pick(rng)];
+        points.push_back({base.x + tolerance, base.y, base.z - tolerance});
+    }
+    const std::uint32_t n = static_cast<std::uint32_t>(points.size());
+    ASSERT_GT(n, 100000u);
+    std::vector<bool> marks(n);
+    for (std::size_t i = 0; i < n; ++i)
+        marks[i] = (i * 2654435761u) % 7 != 3;
+    struct Case {
+        std::uint32_t candidateStart, first;
+        const std::vector<bool>* marks;
+    };
+    const Case cases[] = {{0, 0, nullptr}, {0, 0, &marks}, {1000, 30000, nullptr}, {20000, 20000, &marks}};
+    for (const Case& c : cases) {
+        MergeGroups alone, ahead;
+        {
+            const util::BatchThreads::Lease held = util::BatchThreads::tryShared();
+            util::findCloseVertexGroupsOnGridOrBruteForce(points, tolerance, c.first, c.candidateStart, c.marks, alone);
+        }
+        util::findCloseVertexGroupsOnGridOrBruteForce(points, tolerance, c.first, c.candidateStart, c.marks, ahead);
+        EXPECT_FALSE(alone.empty());
+        EXPECT_TRUE(alone == ahead) << c.candidateStart << " " << c.first << " " << alone.size() << " "
+                                    << ahead.size();
     }
 }
