@@ -235,11 +235,14 @@ bool findCloseVertexGroupsOnGrid(const std::vector<Vector3f>& vertices, float to
     };
 
     // Many points: the neighbours of every point within the tolerance, against the starting done
-    // bits only, are searched ahead on the batch threads (the grid is only read), in blocks of
-    // points; the loop below then drops those done since, which leaves what it would find itself.
+    // bits only, are searched ahead on the shared batch threads (free, or held by this thread's
+    // caller) while the grid is only read, in blocks of points; the loop below then drops those
+    // done since, which leaves what it would find itself.
     constexpr std::size_t AHEAD_MIN = 65536, AHEAD_BLOCK = 8192;
     const std::size_t searched = n > first ? n - first : 0;
-    const BatchThreads::Lease threads = searched >= AHEAD_MIN ? BatchThreads::tryShared() : BatchThreads::Lease();
+    const BatchThreads::Lease lease = searched >= AHEAD_MIN ? BatchThreads::tryShared() : BatchThreads::Lease();
+    BatchThreads* const threads =
+        lease ? &*lease : (searched >= AHEAD_MIN ? BatchThreads::heldByThisThread() : nullptr);
     struct AheadBlock {
         std::vector<std::uint32_t> points; // the sorted neighbour lists one after the other
         std::vector<std::uint32_t> ends;   // per point of the block, where its list ends

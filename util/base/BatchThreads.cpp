@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace util {
@@ -20,6 +21,10 @@ enum SharedState : int { SHARED_FREE, SHARED_HELD, SHARED_CLOSED };
 // written only by the holder of gSharedState (the lease's acquire and release order it).
 std::atomic<int> gSharedState{SHARED_FREE};
 BatchThreads* gShared = nullptr;
+// The thread whose tryShared took the shared threads, while they are held.
+std::atomic<std::thread::id> gSharedHolder{};
+// Batches this thread is running (on any object): nonzero while it takes their items.
+thread_local unsigned tRunning = 0;
 
 // At exit (or when the library is unloaded) the shared threads are joined, unless a caller still
 // holds them: a thread the program never joined, still decimating. They are then left to the
@@ -40,6 +45,8 @@ struct SharedAtExit {
 BatchThreads::Lease::~Lease() {
     if (mThreads) {
         // Closed at exit while held: it stays closed.
+        if (mThreads == gShared)
+            gSharedHolder.store(std::thread::id(), std::memory_order_relaxed);
         int expected = SHARED_HELD;
         gSharedState.compare_exchange_strong(expected, SHARED_FREE, std::memory_order_release,
                                              std::memory_order_relaxed);
@@ -58,7 +65,15 @@ BatchThreads::Lease BatchThreads::tryShared() {
             return {};
         }
     }
+    gSharedHolder.store(std::this_thread::get_id(), std::memory_order_relaxed);
     return Lease(gShared);
+}
+
+BatchThreads* BatchThreads::heldByThisThread() {
+    if (tRunning != 0 || gSharedState.load(std::memory_order_acquire) != SHARED_HELD ||
+        gSharedHolder.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        return nullptr;
+    return gShared;
 }
 
 unsigned BatchThreads::sharedSize() {
@@ -99,6 +114,12 @@ BatchThreads::~BatchThreads() {
 void BatchThreads::runBatch(std::size_t count, std::size_t chunk, unsigned threads, Call call, void* context) {
     if (count == 0)
         return;
+    struct Running {
+        Running() { ++tRunning; }
+        ~Running() { --tRunning; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running;
     chunk = std::max<std::size_t>(1, chunk);
     threads = std::min(threads, mSize);
     if (threads <= 1 || count <= chunk) {

@@ -48,6 +48,9 @@ public:
 
     // Takes the shared threads if no one holds them, without waiting; made on the first take.
     static Lease tryShared();
+    // The shared threads when a lease this thread took holds them and this thread runs no batch
+    // (so it may start one), else null: for callees of a holder that were not handed its lease.
+    static BatchThreads* heldByThisThread();
     // The shared threads' size(): min(8, the hardware's threads), at least 1.
     static unsigned sharedSize();
     // Writes a byte to each page of storage that holds no objects yet (a vector's reserved room),

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <random>
+#include <thread>
 
 using util::MergeGroups;
 using util::Vector3f;
@@ -341,14 +343,30 @@ TEST(VertexGroupingTest, LargeGridSearchesGiveTheGroupsOfTheSearchOnOneThread) {
     };
     const Case cases[] = {{0, 0, nullptr}, {0, 0, &marks}, {1000, 30000, nullptr}, {20000, 20000, &marks}};
     for (const Case& c : cases) {
-        MergeGroups alone, ahead;
+        MergeGroups alone, ahead, aheadOnHeld;
         {
-            const util::BatchThreads::Lease held = util::BatchThreads::tryShared();
+            // Held by another thread: the search stays on this one.
+            std::promise<void> taken, release;
+            std::thread holder([&] {
+                const util::BatchThreads::Lease held = util::BatchThreads::tryShared();
+                taken.set_value();
+                release.get_future().wait();
+            });
+            taken.get_future().wait();
             util::findCloseVertexGroupsOnGridOrBruteForce(points, tolerance, c.first, c.candidateStart, c.marks, alone);
+            release.set_value();
+            holder.join();
         }
         util::findCloseVertexGroupsOnGridOrBruteForce(points, tolerance, c.first, c.candidateStart, c.marks, ahead);
+        {
+            // Held by this thread's caller: the search runs on them.
+            const util::BatchThreads::Lease held = util::BatchThreads::tryShared();
+            util::findCloseVertexGroupsOnGridOrBruteForce(points, tolerance, c.first, c.candidateStart, c.marks,
+                                                          aheadOnHeld);
+        }
         EXPECT_FALSE(alone.empty());
         EXPECT_TRUE(alone == ahead) << c.candidateStart << " " << c.first << " " << alone.size() << " "
                                     << ahead.size();
+        EXPECT_TRUE(alone == aheadOnHeld) << c.candidateStart << " " << c.first;
     }
 }

@@ -115,6 +115,34 @@ TEST(BatchThreadsConcurrencyTest, SharedThreadsGoToOneHolderAtATime) {
     EXPECT_EQ(&*again, first);
 }
 
+// The shared threads are lent to callees of the thread that holds them, never to another thread
+// and never inside a batch (where starting one would nest it).
+TEST(BatchThreadsConcurrencyTest, HeldSharedThreadsAreLentOnlyToTheHoldersThreadOutsideBatches) {
+    EXPECT_EQ(util::BatchThreads::heldByThisThread(), nullptr);
+    {
+        const util::BatchThreads::Lease lease = util::BatchThreads::tryShared();
+        ASSERT_TRUE(lease);
+        EXPECT_EQ(util::BatchThreads::heldByThisThread(), &*lease);
+        util::BatchThreads* elsewhere = &*lease;
+        std::thread([&elsewhere] { elsewhere = util::BatchThreads::heldByThisThread(); }).join();
+        EXPECT_EQ(elsewhere, nullptr);
+        std::atomic<std::size_t> lent{0};
+        lease->run(64, 1, [&](std::size_t, std::size_t, unsigned) {
+            if (util::BatchThreads::heldByThisThread() != nullptr)
+                ++lent;
+        });
+        EXPECT_EQ(lent.load(), 0u);
+        util::BatchThreads own(2);
+        own.run(4, 1, [&](std::size_t, std::size_t, unsigned) {
+            if (util::BatchThreads::heldByThisThread() != nullptr)
+                ++lent;
+        });
+        EXPECT_EQ(lent.load(), 0u);
+        EXPECT_EQ(util::BatchThreads::heldByThisThread(), &*lease);
+    }
+    EXPECT_EQ(util::BatchThreads::heldByThisThread(), nullptr);
+}
+
 TEST(BatchThreadsConcurrencyTest, CallersRacingForTheSharedThreadsNeverShareThem) {
     // Each caller that wins runs a batch and checks that no one else holds the threads meanwhile;
     // the others go on without waiting.
