@@ -7,6 +7,7 @@
 #include "gnrx/Geometry.h"
 #include "gnrx/InitialShape.h"
 
+#include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
 
 #include <algorithm>
@@ -129,6 +130,19 @@ void forwardReports(gnr::Callbacks& callbacks, const std::shared_ptr<gnrx::Repor
         callbacks.srlReportFloat(initialShapeIndex, shapeId, text(key), value);
     for (const auto& [key, value] : reports->strings)
         callbacks.srlReportString(initialShapeIndex, shapeId, text(key), text(value));
+}
+
+void releaseInstances(std::vector<gnrx::EncodePreparator::FinalizedInstance>& instances, std::uint32_t workers) {
+    if (workers > 0 && instances.size() > 1) {
+        if (const util::BatchThreads::Lease threads = util::BatchThreads::tryShared()) {
+            threads->runOn(threads->threadsFor(workers), instances.size(), 1,
+                           [&](std::size_t begin, std::size_t end, unsigned) {
+                               for (std::size_t i = begin; i < end; ++i)
+                                   instances[i] = gnrx::EncodePreparator::FinalizedInstance();
+                           });
+        }
+    }
+    instances.clear();
 }
 
 } // namespace common

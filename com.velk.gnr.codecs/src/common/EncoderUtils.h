@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace common {
 
@@ -62,5 +63,10 @@ const std::wstring& annotateErrorFallback(gnrx::EncodeOptionsAnnotator& annotato
 // stored order. The callbacks' statuses are not looked at.
 void forwardReports(gnr::Callbacks& callbacks, const std::shared_ptr<gnrx::Reports>& reports,
                     std::size_t initialShapeIndex, int shapeId);
+
+// Releases the finalized instances of a written file, on the shared batch threads where the call
+// has worker threads: the merged meshes are large, and freeing them one after the other is a good
+// part of a file's time on the calling thread. Leaves the list empty.
+void releaseInstances(std::vector<gnrx::EncodePreparator::FinalizedInstance>& instances, std::uint32_t workers);
 
 } // namespace common

@@ -376,6 +376,9 @@ void GLTFEncoder::writeDocument(const wchar_t* suffix) {
     }
 
     fillBuffer(document, plan, s.workerThreads);
+    // The buffer holds what the file needs of the merged meshes.
+    plan.parts.clear();
+    common::releaseInstances(instances, s.workerThreads);
 
     // What the serialiser would refuse is refused before any block is opened.
     if (s.outputFormat == gltf::GLTF_GLB_WITH_SINGLE_BUFFER)

@@ -490,8 +490,12 @@ bool triangulatePieces(std::vector<Piece>& pieces, util::BatchThreads& batch, un
     });
     if (!kept)
         return false;
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-        pieces[i].mesh = std::move(made[i]);
+    // The untriangulated pieces are freed there too: one after the other, their faces were a good
+    // part of the calling thread's time.
+    batch.runOn(threads, pieces.size(), 1, [&](std::size_t begin, std::size_t last, unsigned) {
+        for (std::size_t i = begin; i < last; ++i)
+            pieces[i].mesh = std::move(made[i]);
+    });
     return true;
 }
 
