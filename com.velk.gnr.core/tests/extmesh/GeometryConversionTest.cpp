@@ -625,7 +625,7 @@ void expectSameExtensionMesh(const gnrx::Mesh& a, const gnrx::Mesh& b) {
 // A mesh of faces alone is filled straight into the mesh's lists, on the calling thread or in
 // runs on the batch threads: the mesh the builder makes of it (reached here through one face
 // material range of the same material, which takes the builder's way).
-TEST(GeometryConversion, AMeshOfFacesAloneGivesTheBuildersMeshOnEveryThreadCount) {
+TEST(GeometryConversionConcurrency, AMeshOfFacesAloneGivesTheBuildersMeshOnEveryThreadCount) {
     const double offset[3] = {1000.25, -3.5, 1e-3};
     const util::Material material =
         static_cast<const core::MaterialImpl&>(*exttest::material(0.75)).getCoreMaterial();
