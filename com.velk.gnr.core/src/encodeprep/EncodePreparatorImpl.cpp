@@ -925,8 +925,10 @@ std::uint32_t EncodePreparatorImpl::getMeshProperties(const std::shared_ptr<gnrx
 void EncodePreparatorImpl::addMeshToResults(std::unique_ptr<util::Mesh> mesh, MeshTextureRegions regions,
                                             const double position[3],
                                             std::vector<std::shared_ptr<gnrx::Geometry>>& results,
-                                            const PreparationFlags& flags, const MaterialCache* materials) {
-    keepFinalized(finalizeMesh(std::move(mesh), std::move(regions), position, flags, materials, getTriangulator()),
+                                            const PreparationFlags& flags, const MaterialCache* materials,
+                                            util::BatchThreads* held, unsigned heldThreads) {
+    keepFinalized(finalizeMesh(std::move(mesh), std::move(regions), position, flags, materials, getTriangulator(),
+                               held, heldThreads),
                   results, flags);
 }
 
@@ -962,7 +964,9 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
                                                                        const double position[3],
                                                                        const PreparationFlags& flags,
                                                                        const MaterialCache* materials,
-                                                                       util::Triangulator& triangulator) const {
+                                                                       util::Triangulator& triangulator,
+                                                                       util::BatchThreads* held,
+                                                                       unsigned heldThreads) const {
     // 1. vertex merging
     if (flags.mergeVertices()) {
         std::vector<std::uint32_t> removedFaces;
@@ -1005,11 +1009,12 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
 
     // A large mesh (one merged by material) takes the shared batch threads where the call has
     // worker threads and no one else holds them (a fetch finalizing its entries on them does).
-    const util::BatchThreads::Lease batch = flags.workerThreads() > 0 && mesh->faces.size() >= LARGE_MESH_FACES
-                                                ? util::BatchThreads::tryShared()
-                                                : util::BatchThreads::Lease();
-    util::BatchThreads* const batchThreads = batch ? &*batch : nullptr;
-    const unsigned threads = batch ? batch->threadsFor(flags.workerThreads()) : 1;
+    const bool large = flags.workerThreads() > 0 && mesh->faces.size() >= LARGE_MESH_FACES;
+    const util::BatchThreads::Lease batch =
+        large && held == nullptr ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+    util::BatchThreads* const batchThreads = !large ? nullptr : held != nullptr ? held : batch ? &*batch : nullptr;
+    const unsigned threads =
+        held != nullptr && large ? heldThreads : batch ? batch->threadsFor(flags.workerThreads()) : 1;
 
     // 3. vertex normals, 4. - 7. clean-ups
     processNormals(*mesh, flags, batchThreads, threads);
@@ -1038,9 +1043,18 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
             made.word += 1;
     }
     std::string geometryName = mesh->name;
+    util::Mesh& faces = *mesh;
     util::GeometryPtr core(new util::Geometry(std::move(geometryName), std::move(mesh)));
     const TextureRegions tableOfOne{std::move(regions)};
-    made.geometry = GeometryImpl::createFromCoreGeometry(core, tableOfOne, position, materials);
+    made.geometry =
+        GeometryImpl::createFromCoreGeometry(core, tableOfOne, position, materials, batchThreads, threads);
+    // The converted mesh's polygons (a dozen lists each) are freed on the batch threads.
+    if (batchThreads != nullptr && threads > 1) {
+        batchThreads->runOn(threads, faces.faces.size(), 4096, [&](std::size_t begin, std::size_t end, unsigned) {
+            for (std::size_t i = begin; i < end; ++i)
+                faces.faces[i] = util::Mesh::Polygon();
+        });
+    }
     return made;
 }
 

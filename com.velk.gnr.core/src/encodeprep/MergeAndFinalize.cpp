@@ -358,6 +358,12 @@ void concatenatePieces(util::Mesh& merged, std::vector<Piece>& pieces, util::Bat
             end.uv[k] += m.uvSets[k].size() - (i != 0 && pieces[i].leadingUVs ? 1 : 0);
         }
     }
+    // The faces' fresh pages are faulted in on the batch threads first, so that constructing
+    // them here only writes.
+    if (batch != nullptr && threads > 1 && merged.faces.empty()) {
+        merged.faces.reserve(end.face);
+        batch->faultInOn(threads, merged.faces.data(), end.face * sizeof(util::Mesh::Polygon));
+    }
     merged.faces.resize(end.face);
     merged.vertices.resize(end.vertex);
     merged.normals.resize(end.normal);
@@ -867,7 +873,7 @@ void EncodePreparatorImpl::mergePieces(std::unique_ptr<util::Mesh> merged, Merge
     concatenatePieces(*merged, pieces, batch, threads);
 
     std::vector<std::shared_ptr<gnrx::Geometry>> geometries;
-    addMeshToResults(std::move(merged), {}, position, geometries, rest, &mMaterials);
+    addMeshToResults(std::move(merged), {}, position, geometries, rest, &mMaterials, batch, threads);
     for (auto& geometry : geometries)
         results.push_back(MergedResult{std::move(geometry), identity.initialShapeName, identity.shapeName,
                                        identity.initialShapeIndex, identity.shapeId, identity.reports});

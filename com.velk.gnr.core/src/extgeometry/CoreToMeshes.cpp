@@ -50,7 +50,7 @@ std::unordered_map<std::uint32_t, std::size_t> firstHoleGroups(const std::vector
 
 void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const TextureRegions& regions,
                                  const double offset[3], std::vector<std::shared_ptr<gnrx::Mesh>>& out,
-                                 const MaterialCache* cache) {
+                                 const MaterialCache* cache, util::BatchThreads* batch, unsigned threads) {
     const util::GeometryPtr core = coreRef; // held for the whole conversion
     if (!core)
         return;
@@ -65,6 +65,18 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
                 << util::toUTF16FromUTF8(core->getName()) << L"']";
             LogImpl::logMessage(msg.str(), gnr::LOG_DEBUG);
             continue;
+        }
+        const std::vector<TextureRegionRecord>* meshRegions = f < regions.size() ? &regions[f] : nullptr;
+        // A mesh of faces alone goes straight into the mesh's lists, without the builder's record
+        // per face; whatever the builder would refuse or clean up takes the builder's way.
+        if (mesh.edges.empty() && mesh.points.empty() && mesh.faceMaterials.empty() && !mesh.faces.empty() &&
+            (meshRegions == nullptr || meshRegions->empty())) {
+            std::shared_ptr<gnrx::Mesh> direct =
+                convertPiecesToMesh({&mesh}, mesh.name, mesh.material, offset, cache, batch, threads);
+            if (direct) {
+                out.push_back(std::move(direct));
+                continue;
+            }
         }
         builder.reset();
 
@@ -97,7 +109,6 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
         }
 
         const auto holeGroups = firstHoleGroups(mesh.holes);
-        const std::vector<TextureRegionRecord>* meshRegions = f < regions.size() ? &regions[f] : nullptr;
         std::size_t corners = 0;
         for (const auto& face : mesh.faces)
             corners += face.indices.size();
@@ -171,7 +182,8 @@ void convertCoreGeometryToMeshes(const util::GeometryPtr& coreRef, const Texture
 
 namespace {
 
-// What one piece contributes to the converted mesh, counted first.
+// What one run of a piece's faces contributes to the converted mesh, counted first; the piece's
+// vertices, normals and UV coordinates count with its first run.
 struct PieceCounts {
     std::size_t vertices = 0, normals = 0, faces = 0, corners = 0, normalCorners = 0, holes = 0;
     std::array<std::size_t, util::UV_SET_COUNT> uvs{}, uvCorners{};
@@ -179,6 +191,20 @@ struct PieceCounts {
     std::size_t uvLists = 0;  // the most UV index lists a face carries
     bool valid = true;
 };
+
+// Faces [begin, end) of one piece, counted and filled on their own: a piece of many faces is
+// split into runs, so that a single large mesh spreads over the batch threads too.
+struct Run {
+    std::size_t piece = 0, begin = 0, end = 0;
+    std::size_t part = 0, parts = 1; // which of the piece's runs, of how many
+};
+
+constexpr std::size_t RUN_FACES = 16384;
+
+// The part-th of `parts` equal shares of [0, size).
+std::pair<std::size_t, std::size_t> shareOf(std::size_t size, std::size_t part, std::size_t parts) {
+    return {size * part / parts, size * (part + 1) / parts};
+}
 
 // The UV index lists of a face up to its last non-empty one.
 std::size_t faceUVLists(const util::Mesh::Polygon& face) {
@@ -193,35 +219,38 @@ template <class Values> std::uint32_t maxOf(const Values& values) {
     return *std::max_element(values.begin(), values.end());
 }
 
-// The counts of the piece and whether the mesh builder takes its faces as they are (the checks of
+// The counts of the run and whether the mesh builder takes its faces as they are (the checks of
 // its clean-up, within the piece).
-PieceCounts countPiece(const util::Mesh& m) {
+PieceCounts countRun(const util::Mesh& m, const Run& run) {
     PieceCounts c;
-    c.vertices = m.vertices.size();
-    c.normals = m.normals.size();
-    c.faces = m.faces.size();
-    for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
-        c.uvs[k] = m.uvSets[k].size();
-        if (c.uvs[k] != 0)
-            c.keptSets = k + 1;
-    }
-    if (!m.edges.empty() || !m.points.empty() || !m.faceMaterials.empty())
-        c.valid = false;
-    for (const util::Vector3f& n : m.normals) {
-        const double x = n.x, y = n.y, z = n.z;
-        if (x * x + y * y + z * z < 0.001)
+    const std::size_t vertices = m.vertices.size(), normals = m.normals.size();
+    if (run.part == 0) {
+        c.vertices = vertices;
+        c.normals = normals;
+        for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k) {
+            c.uvs[k] = m.uvSets[k].size();
+            if (c.uvs[k] != 0)
+                c.keptSets = k + 1;
+        }
+        if (!m.edges.empty() || !m.points.empty() || !m.faceMaterials.empty())
             c.valid = false;
+        for (const util::Vector3f& n : m.normals) {
+            const double x = n.x, y = n.y, z = n.z;
+            if (x * x + y * y + z * z < 0.001)
+                c.valid = false;
+        }
     }
+    c.faces = run.end - run.begin;
     const auto groups = firstHoleGroups(m.holes);
-    for (std::size_t j = 0; j < m.faces.size() && c.valid; ++j) {
+    for (std::size_t j = run.begin; j < run.end && c.valid; ++j) {
         const util::Mesh::Polygon& f = m.faces[j];
-        if (f.indices.empty() || maxOf(f.indices) >= c.vertices) {
+        if (f.indices.empty() || maxOf(f.indices) >= vertices) {
             c.valid = false;
             break;
         }
         c.corners += f.indices.size();
         if (!f.normalIndices.empty()) {
-            if (f.normalIndices.size() != f.indices.size() || maxOf(f.normalIndices) >= c.normals)
+            if (f.normalIndices.size() != f.indices.size() || maxOf(f.normalIndices) >= normals)
                 c.valid = false;
             c.normalCorners += f.normalIndices.size();
         }
@@ -231,13 +260,15 @@ PieceCounts countPiece(const util::Mesh& m) {
             const auto& uv = f.uvIndices[k];
             if (uv.empty())
                 continue;
-            if (uv.size() != f.indices.size() || maxOf(uv) >= c.uvs[k])
+            if (uv.size() != f.indices.size() || maxOf(uv) >= m.uvSets[k].size())
                 c.valid = false;
             c.uvCorners[k] += uv.size();
         }
+        if (groups.empty())
+            continue;
         if (const auto group = groups.find(static_cast<std::uint32_t>(j)); group != groups.end()) {
             for (std::size_t k = group->second; k < m.holes.size() && m.holes[k] != util::HOLE_GROUP_END; ++k) {
-                if (m.holes[k] >= c.faces)
+                if (m.holes[k] >= m.faces.size())
                     c.valid = false;
                 ++c.holes;
             }
@@ -246,7 +277,7 @@ PieceCounts countPiece(const util::Mesh& m) {
     return c;
 }
 
-template <class Work> void onPieces(std::size_t count, util::BatchThreads* batch, unsigned threads, const Work& work) {
+template <class Work> void onRuns(std::size_t count, util::BatchThreads* batch, unsigned threads, const Work& work) {
     if (batch == nullptr || threads < 2 || count < 2) {
         for (std::size_t i = 0; i < count; ++i)
             work(i);
@@ -264,20 +295,33 @@ std::shared_ptr<gnrx::Mesh> convertPiecesToMesh(const std::vector<const util::Me
                                                 const util::Material& material, const double offset[3],
                                                 const MaterialCache* cache, util::BatchThreads* batch,
                                                 unsigned threads) {
-    const std::size_t count = pieces.size();
+    const bool split = batch != nullptr && threads > 1;
+    std::vector<Run> runs;
+    std::vector<std::size_t> firstRuns(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::size_t faces = pieces[i]->faces.size();
+        const std::size_t parts = split ? std::max<std::size_t>(1, faces / RUN_FACES) : 1;
+        firstRuns[i] = runs.size();
+        for (std::size_t part = 0; part < parts; ++part) {
+            const auto [begin, end] = shareOf(faces, part, parts);
+            runs.push_back(Run{i, begin, end, part, parts});
+        }
+    }
+    const std::size_t count = runs.size();
     std::vector<PieceCounts> counts(count);
-    onPieces(count, batch, threads, [&](std::size_t i) { counts[i] = countPiece(*pieces[i]); });
-    // Where each piece starts in every list of the mesh.
+    onRuns(count, batch, threads, [&](std::size_t r) { counts[r] = countRun(*pieces[runs[r].piece], runs[r]); });
+    // Where each run starts in every list of the mesh; a later run of a piece shares the
+    // vertices, normals and UV coordinates of the piece's first run.
     std::vector<PieceCounts> starts(count + 1);
     std::size_t keptSets = 0, uvLists = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const PieceCounts& c = counts[i];
+    for (std::size_t r = 0; r < count; ++r) {
+        const PieceCounts& c = counts[r];
         if (!c.valid)
             return nullptr;
         keptSets = std::max(keptSets, c.keptSets);
         uvLists = std::max(uvLists, c.uvLists);
-        PieceCounts& next = starts[i + 1];
-        next = starts[i];
+        PieceCounts& next = starts[r + 1];
+        next = starts[r];
         next.vertices += c.vertices;
         next.normals += c.normals;
         next.faces += c.faces;
@@ -352,51 +396,61 @@ std::shared_ptr<gnrx::Mesh> convertPiecesToMesh(const std::vector<const util::Me
     p.encircling.assign(faces, -1);
     std::vector<gnrx::BoundingBox> boxes(count);
 
-    onPieces(count, batch, threads, [&](std::size_t i) {
-        const util::Mesh& m = *pieces[i];
-        const PieceCounts& at = starts[i];
-        for (std::size_t v = 0; v < m.vertices.size(); ++v) {
-            double* out = p.coords[0].data() + 3 * (at.vertices + v);
+    onRuns(count, batch, threads, [&](std::size_t r) {
+        const Run& run = runs[r];
+        const util::Mesh& m = *pieces[run.piece];
+        const PieceCounts& at = starts[r];
+        const PieceCounts& base = starts[firstRuns[run.piece]]; // the piece's coordinates
+        const auto [vBegin, vEnd] = shareOf(m.vertices.size(), run.part, run.parts);
+        for (std::size_t v = vBegin; v < vEnd; ++v) {
+            double* out = p.coords[0].data() + 3 * (base.vertices + v);
             out[0] = static_cast<double>(m.vertices[v].x) + offset[0];
             out[1] = static_cast<double>(m.vertices[v].y) + offset[1];
             out[2] = static_cast<double>(m.vertices[v].z) + offset[2];
         }
-        for (std::size_t n = 0; n < m.normals.size(); ++n) {
-            double* out = p.coords[1].data() + 3 * (at.normals + n);
+        const auto [nBegin, nEnd] = shareOf(m.normals.size(), run.part, run.parts);
+        for (std::size_t n = nBegin; n < nEnd; ++n) {
+            double* out = p.coords[1].data() + 3 * (base.normals + n);
             out[0] = m.normals[n].x;
             out[1] = m.normals[n].y;
             out[2] = m.normals[n].z;
         }
         for (std::size_t k = 0; k < keptSets; ++k) {
-            double* out = p.coords[2 + 2 * k].data() + 2 * at.uvs[k];
-            for (const util::Vector2f& uv : m.uvSets[k]) {
-                *out++ = uv.x;
-                *out++ = uv.y;
+            const auto [uBegin, uEnd] = shareOf(m.uvSets[k].size(), run.part, run.parts);
+            double* out = p.coords[2 + 2 * k].data() + 2 * (base.uvs[k] + uBegin);
+            for (std::size_t u = uBegin; u < uEnd; ++u) {
+                *out++ = m.uvSets[k][u].x;
+                *out++ = m.uvSets[k][u].y;
             }
         }
         const auto groups = firstHoleGroups(m.holes);
         std::size_t corner = at.corners, normalCorner = at.normalCorners, hole = at.holes;
         std::array<std::size_t, util::UV_SET_COUNT> uvCorner = at.uvCorners;
-        const auto vertexBase = static_cast<std::uint32_t>(at.vertices);
-        const auto normalBase = static_cast<std::uint32_t>(at.normals);
-        const auto faceBase = static_cast<std::uint32_t>(at.faces);
-        gnrx::BoundingBox& box = boxes[i];
-        for (std::size_t j = 0; j < m.faces.size(); ++j) {
+        const auto vertexBase = static_cast<std::uint32_t>(base.vertices);
+        const auto normalBase = static_cast<std::uint32_t>(base.normals);
+        const auto faceBase = static_cast<std::uint32_t>(base.faces);
+        gnrx::BoundingBox& box = boxes[r];
+        for (std::size_t j = run.begin; j < run.end; ++j) {
             const util::Mesh::Polygon& f = m.faces[j];
-            const std::size_t face = at.faces + j;
+            const std::size_t face = base.faces + j;
             p.offsets[0][face] = static_cast<std::uint32_t>(corner);
             p.counts[0][face] = static_cast<std::uint32_t>(f.indices.size());
             for (const std::uint32_t v : f.indices) {
                 p.indices[0][corner++] = v + vertexBase;
-                const double* c = p.coords[0].data() + 3 * (std::size_t{v} + at.vertices);
-                box.add(c[0], c[1], c[2]);
+                // The converted coordinates, made here again: another run may be writing them.
+                const util::Vector3f& c = m.vertices[v];
+                box.add(static_cast<double>(c.x) + offset[0], static_cast<double>(c.y) + offset[1],
+                        static_cast<double>(c.z) + offset[2]);
             }
             p.offsets[1][face] = static_cast<std::uint32_t>(hole);
             std::uint32_t holes = 0;
-            if (const auto group = groups.find(static_cast<std::uint32_t>(j)); group != groups.end()) {
-                for (std::size_t k = group->second; k < m.holes.size() && m.holes[k] != util::HOLE_GROUP_END; ++k) {
-                    p.indices[1][hole++] = m.holes[k] + faceBase;
-                    ++holes;
+            if (!groups.empty()) {
+                if (const auto group = groups.find(static_cast<std::uint32_t>(j)); group != groups.end()) {
+                    for (std::size_t k = group->second; k < m.holes.size() && m.holes[k] != util::HOLE_GROUP_END;
+                         ++k) {
+                        p.indices[1][hole++] = m.holes[k] + faceBase;
+                        ++holes;
+                    }
                 }
             }
             p.counts[1][face] = holes;
@@ -407,19 +461,20 @@ std::shared_ptr<gnrx::Mesh> convertPiecesToMesh(const std::vector<const util::Me
             for (std::size_t k = 0; k < keptSets; ++k) {
                 p.offsets[3 + k][face] = static_cast<std::uint32_t>(uvCorner[k]);
                 p.counts[3 + k][face] = static_cast<std::uint32_t>(f.uvIndices[k].size());
-                const auto uvBase = static_cast<std::uint32_t>(at.uvs[k]);
+                const auto uvBase = static_cast<std::uint32_t>(base.uvs[k]);
                 for (const std::uint32_t u : f.uvIndices[k])
                     p.indices[4 + 2 * k][uvCorner[k]++] = u + uvBase;
             }
         }
-        // A hole names a face of its piece: the later encircling face wins, as the builder does.
-        for (std::size_t j = 0; j < m.faces.size(); ++j) {
-            const std::size_t face = at.faces + j;
+    });
+    // A hole names a face of its piece: the later encircling face wins, as the builder does.
+    if (total.holes != 0) {
+        for (std::size_t face = 0; face < faces; ++face) {
             const std::uint32_t first = p.offsets[1][face];
             for (std::uint32_t e = first; e < first + p.counts[1][face]; ++e)
                 p.encircling[p.indices[1][e]] = static_cast<std::int32_t>(face);
         }
-    });
+    }
     p.boundingBox.reset();
     for (const gnrx::BoundingBox& box : boxes)
         p.boundingBox.add(box);

@@ -47,9 +47,10 @@ GeometryImpl::~GeometryImpl() = default;
 
 std::shared_ptr<gnrx::Geometry> GeometryImpl::createFromCoreGeometry(const util::GeometryPtr& core,
                                                                      const TextureRegions& regions,
-                                                                     const double offset[3], const MaterialCache* cache) {
+                                                                     const double offset[3], const MaterialCache* cache,
+                                                                     util::BatchThreads* batch, unsigned threads) {
     std::vector<std::shared_ptr<gnrx::Mesh>> meshes;
-    convertCoreGeometryToMeshes(core, regions, offset, meshes, cache);
+    convertCoreGeometryToMeshes(core, regions, offset, meshes, cache, batch, threads);
     const std::wstring name = core ? util::toUTF16FromUTF8(core->getName()) : std::wstring();
     return std::make_shared<GeometryImpl>(gnrx::URI::create(name), meshes, nullptr);
 }

@@ -58,7 +58,9 @@ public:
     // not keep the core geometry.
     static std::shared_ptr<gnrx::Geometry> createFromCoreGeometry(const util::GeometryPtr& core,
                                                                   const TextureRegions& regions,
-                                                                  const double offset[3], const MaterialCache* cache);
+                                                                  const double offset[3], const MaterialCache* cache,
+                                                                  util::BatchThreads* batch = nullptr,
+                                                                  unsigned threads = 1);
 
     // The extension meshes as core geometry. Throws what the conversion throws.
     static util::GeometryPtr convertToCoreGeometry(const std::wstring& name,
@@ -106,9 +108,11 @@ private:
     std::unique_ptr<AttributablePayload> mStore;
 };
 
-// Appends one extension mesh per core mesh with faces, edges or points to the output.
+// Appends one extension mesh per core mesh with faces, edges or points to the output; a large
+// mesh of faces alone is filled on up to `threads` of the batch threads when given.
 void convertCoreGeometryToMeshes(const util::GeometryPtr& core, const TextureRegions& regions, const double offset[3],
-                                 std::vector<std::shared_ptr<gnrx::Mesh>>& out, const MaterialCache* cache);
+                                 std::vector<std::shared_ptr<gnrx::Mesh>>& out, const MaterialCache* cache,
+                                 util::BatchThreads* batch = nullptr, unsigned threads = 1);
 
 // The extension mesh convertCoreGeometryToMeshes makes of one core mesh that is the pieces one
 // after the other (their vertices, normals, UV sets and hole tables in order, the indices of each

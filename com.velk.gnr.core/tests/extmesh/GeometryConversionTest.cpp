@@ -7,11 +7,13 @@
 #include "gnrx/GeometryBuilder.h"
 
 #include "material/MaterialImpl.h"
+#include "util/base/BatchThreads.h"
 #include "util/base/RuntimeErrorST.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -540,3 +542,125 @@ TEST(GeometryBuilder, CreatesAndResets) {
 }
 
 } // namespace
+
+namespace {
+
+// A grid of quads over many faces (more than one run of the batch conversion): a normal per
+// corner on the even rows, UV set 0 on every face and set 1 on every third, and a hole in
+// faces of the first, middle and last rows whose encircling face lies in another row.
+std::unique_ptr<Mesh> largeGrid(std::uint32_t rows, std::uint32_t columns) {
+    auto mesh = std::make_unique<Mesh>("grid");
+    for (std::uint32_t r = 0; r <= rows; ++r)
+        for (std::uint32_t c = 0; c <= columns; ++c) {
+            mesh->vertices.push_back({0.1f * float(c), 0.01f * float(r * c % 7), -0.3f * float(r)});
+            mesh->uvSets[0].push_back({0.5f * float(c), 0.25f * float(r)});
+        }
+    mesh->normals = {{0, 1, 0}, {0, 0.6f, 0.8f}};
+    mesh->uvSets[1] = {{0, 0}, {1, 0}, {1, 1}};
+    for (std::uint32_t r = 0; r < rows; ++r)
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            const std::uint32_t a = r * (columns + 1) + c, b = a + columns + 1;
+            Mesh::Polygon face(std::vector<std::uint32_t>{a, b, b + 1, a + 1});
+            if (r % 2 == 0)
+                face.normalIndices = {0, 1, 1, c % 2};
+            face.uvIndices[0] = face.indices;
+            if ((r + c) % 3 == 0)
+                face.uvIndices[1] = {0, 1, 2, 1};
+            mesh->faces.push_back(std::move(face));
+        }
+    const auto faceAt = [&](std::uint32_t r, std::uint32_t c) { return r * columns + c; };
+    mesh->holes = {faceAt(0, 1), faceAt(rows / 2, 3), util::HOLE_GROUP_END,            //
+                   faceAt(rows / 2, 0), faceAt(rows - 1, 2), faceAt(0, 5), util::HOLE_GROUP_END, //
+                   faceAt(rows - 1, 0), faceAt(rows / 2, 4), util::HOLE_GROUP_END};
+    return mesh;
+}
+
+std::vector<std::uint32_t> listOf(const std::uint32_t* p, std::uint32_t n) {
+    return p != nullptr ? std::vector<std::uint32_t>(p, p + n) : std::vector<std::uint32_t>();
+}
+
+// Every list of the two meshes is the same, coordinates by their bits.
+void expectSameExtensionMesh(const gnrx::Mesh& a, const gnrx::Mesh& b) {
+    EXPECT_EQ(a.getName(), b.getName());
+    const auto sameBits = [](const std::vector<double>& x, const std::vector<double>& y) {
+        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0);
+    };
+    EXPECT_TRUE(sameBits(a.getVertexCoords(), b.getVertexCoords()));
+    EXPECT_TRUE(sameBits(a.getVertexNormalsCoords(), b.getVertexNormalsCoords()));
+    ASSERT_EQ(a.getUVSetsCount(), b.getUVSetsCount());
+    for (std::uint32_t s = 0; s < a.getUVSetsCount(); ++s) {
+        EXPECT_TRUE(sameBits(a.getUVCoords(s), b.getUVCoords(s))) << "UV set " << s;
+        EXPECT_EQ(a.getTextureRegions(s), b.getTextureRegions(s));
+        EXPECT_EQ(a.getFaceUVCounts(s), b.getFaceUVCounts(s));
+        EXPECT_EQ(a.getFaceTextureRegionIndices(s), b.getFaceTextureRegionIndices(s));
+    }
+    ASSERT_EQ(a.getFaceCount(), b.getFaceCount());
+    EXPECT_EQ(a.getFaceVertexCounts(), b.getFaceVertexCounts());
+    EXPECT_EQ(a.getFaceHolesCounts(), b.getFaceHolesCounts());
+    EXPECT_EQ(a.getFaceVertexNormalCounts(), b.getFaceVertexNormalCounts());
+    EXPECT_EQ(a.getFaceMaterialIndices(), b.getFaceMaterialIndices());
+    std::size_t differing = 0;
+    for (std::uint32_t f = 0; f < a.getFaceCount(); ++f) {
+        bool same = listOf(a.getFaceVertexIndices(f), a.getFaceVertexCount(f)) ==
+                        listOf(b.getFaceVertexIndices(f), b.getFaceVertexCount(f)) &&
+                    listOf(a.getFaceHolesIndices(f), a.getFaceHolesCount(f)) ==
+                        listOf(b.getFaceHolesIndices(f), b.getFaceHolesCount(f)) &&
+                    listOf(a.getFaceVertexNormalIndices(f), a.getFaceVertexNormalCount(f)) ==
+                        listOf(b.getFaceVertexNormalIndices(f), b.getFaceVertexNormalCount(f)) &&
+                    a.getFaceEncirclingFace(f) == b.getFaceEncirclingFace(f);
+        for (std::uint32_t s = 0; s < a.getUVSetsCount(); ++s)
+            same = same && listOf(a.getFaceUVIndices(f, s), a.getFaceUVCount(f, s)) ==
+                               listOf(b.getFaceUVIndices(f, s), b.getFaceUVCount(f, s));
+        differing += same ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(a.getBoundingBox().getMinMax(), b.getBoundingBox().getMinMax());
+    ASSERT_EQ(a.getMaterials().size(), b.getMaterials().size());
+    for (std::size_t m = 0; m < a.getMaterials().size(); ++m)
+        EXPECT_EQ(a.getMaterials()[m]->getFloat(L"color.r"), b.getMaterials()[m]->getFloat(L"color.r"));
+}
+
+} // namespace
+
+// A mesh of faces alone is filled straight into the mesh's lists, on the calling thread or in
+// runs on the batch threads: the mesh the builder makes of it (reached here through one face
+// material range of the same material, which takes the builder's way).
+TEST(GeometryConversionConcurrency, AMeshOfFacesAloneGivesTheBuildersMeshOnEveryThreadCount) {
+    const double offset[3] = {1000.25, -3.5, 1e-3};
+    const util::Material material =
+        static_cast<const core::MaterialImpl&>(*exttest::material(0.75)).getCoreMaterial();
+    const auto convert = [&](bool viaBuilder, util::BatchThreads* batch, unsigned threads) {
+        std::vector<std::unique_ptr<Mesh>> meshes;
+        meshes.push_back(largeGrid(180, 200));
+        meshes.push_back(std::make_unique<Mesh>("tri", std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+                                                std::vector<Mesh::Polygon>{Mesh::Polygon({0, 2, 1})}));
+        for (auto& mesh : meshes) {
+            mesh->material = material;
+            if (viaBuilder) {
+                mesh->faceMaterials = {material};
+                mesh->faceMaterialStarts = {0};
+            }
+        }
+        std::vector<std::shared_ptr<gnrx::Mesh>> out;
+        gnrtest::ScopedLogRecorder log;
+        core::convertCoreGeometryToMeshes(exttest::coreOf(std::move(meshes)), {}, offset, out, nullptr, batch,
+                                          threads);
+        EXPECT_TRUE(log.records.empty());
+        return out;
+    };
+    const auto reference = convert(true, nullptr, 1);
+    ASSERT_EQ(reference.size(), 2u);
+    ASSERT_EQ(reference[0]->getFaceCount(), 36000u);
+    EXPECT_EQ(reference[0]->getFaceEncirclingFace(3 + 90 * 200), 1);
+    util::BatchThreads batch(4);
+    for (const unsigned threads : {1u, 2u, 4u}) {
+        SCOPED_TRACE(threads);
+        const auto direct = convert(false, &batch, threads);
+        ASSERT_EQ(direct.size(), 2u);
+        for (std::size_t m = 0; m < 2; ++m)
+            expectSameExtensionMesh(*direct[m], *reference[m]);
+    }
+    const auto alone = convert(false, nullptr, 1);
+    ASSERT_EQ(alone.size(), 2u);
+    expectSameExtensionMesh(*alone[0], *reference[0]);
+}
