@@ -365,22 +365,6 @@ void writePieces(common::WideTextWriter& out, std::vector<Piece>& pieces, const 
     }
 }
 
-// Releases the instances of a written file, on the shared batch threads where the call has
-// worker threads: the merged meshes are large, and freeing them one after the other is a good
-// part of a file's time on the calling thread.
-void releaseInstances(std::vector<gnrx::EncodePreparator::FinalizedInstance>& instances, std::uint32_t workers) {
-    if (workers > 0 && instances.size() > 1) {
-        if (const util::BatchThreads::Lease threads = util::BatchThreads::tryShared()) {
-            threads->runOn(threads->threadsFor(workers), instances.size(), 1,
-                           [&](std::size_t begin, std::size_t end, unsigned) {
-                               for (std::size_t i = begin; i < end; ++i)
-                                   instances[i] = gnrx::EncodePreparator::FinalizedInstance();
-                           });
-        }
-    }
-    instances.clear();
-}
-
 } // namespace
 
 // The options as read at init, and what one export run keeps between its calls.
@@ -693,7 +677,7 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
     s.pendingIndices.clear();
     ++s.fileCount;
     meshMaterials.clear();
-    releaseInstances(instances, s.workerThreads);
+    common::releaseInstances(instances, s.workerThreads);
 }
 
 void OBJEncoder::writeMaterialLibrary(ExportState& s) {
