@@ -3,6 +3,7 @@
 // the other: the same extension meshes, for meshes with normals, UV sets and holes, welds within
 // and across pieces, several entries at one origin and every finishing step.
 #include "EncodeTestSupport.h"
+#include "gnrtest/SameExtensionMesh.h"
 
 #include "encodeprep/EncodePreparatorImpl.h"
 #include "material/MaterialAttributes.h"
@@ -17,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -136,44 +136,9 @@ std::vector<Finalized> fetch(const std::vector<Shape>& shapes, const Flags& flag
     return out;
 }
 
-// Every list of the two meshes is the same.
+// Every list of the two meshes is the same, and so are the materials' names.
 void expectSameMesh(const gnrx::Mesh& a, const gnrx::Mesh& b) {
-    EXPECT_EQ(a.getName(), b.getName());
-    // By their bits, so that the NaN a non-finite corner spreads to compares equal.
-    const auto sameBits = [](const std::vector<double>& x, const std::vector<double>& y) {
-        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0);
-    };
-    EXPECT_TRUE(sameBits(a.getVertexCoords(), b.getVertexCoords()));
-    EXPECT_EQ(a.getVertexNormalsCoords(), b.getVertexNormalsCoords());
-    ASSERT_EQ(a.getUVSetsCount(), b.getUVSetsCount());
-    for (std::uint32_t s = 0; s < a.getUVSetsCount(); ++s) {
-        EXPECT_EQ(a.getUVCoords(s), b.getUVCoords(s)) << "UV set " << s;
-        EXPECT_EQ(a.getTextureRegions(s), b.getTextureRegions(s));
-        EXPECT_EQ(a.getFaceUVCounts(s), b.getFaceUVCounts(s));
-        EXPECT_EQ(a.getFaceTextureRegionIndices(s), b.getFaceTextureRegionIndices(s));
-    }
-    ASSERT_EQ(a.getFaceCount(), b.getFaceCount());
-    EXPECT_EQ(a.getFaceVertexCounts(), b.getFaceVertexCounts());
-    EXPECT_EQ(a.getFaceHolesCounts(), b.getFaceHolesCounts());
-    EXPECT_EQ(a.getFaceVertexNormalCounts(), b.getFaceVertexNormalCounts());
-    EXPECT_EQ(a.getFaceMaterialIndices(), b.getFaceMaterialIndices());
-    for (std::uint32_t f = 0; f < a.getFaceCount(); ++f) {
-        SCOPED_TRACE(f);
-        const auto list = [](const std::uint32_t* p, std::uint32_t n) {
-            return p != nullptr ? std::vector<std::uint32_t>(p, p + n) : std::vector<std::uint32_t>();
-        };
-        EXPECT_EQ(list(a.getFaceVertexIndices(f), a.getFaceVertexCount(f)),
-                  list(b.getFaceVertexIndices(f), b.getFaceVertexCount(f)));
-        EXPECT_EQ(list(a.getFaceHolesIndices(f), a.getFaceHolesCount(f)),
-                  list(b.getFaceHolesIndices(f), b.getFaceHolesCount(f)));
-        EXPECT_EQ(list(a.getFaceVertexNormalIndices(f), a.getFaceVertexNormalCount(f)),
-                  list(b.getFaceVertexNormalIndices(f), b.getFaceVertexNormalCount(f)));
-        for (std::uint32_t s = 0; s < a.getUVSetsCount(); ++s)
-            EXPECT_EQ(list(a.getFaceUVIndices(f, s), a.getFaceUVCount(f, s)),
-                      list(b.getFaceUVIndices(f, s), b.getFaceUVCount(f, s)));
-        EXPECT_EQ(a.getFaceEncirclingFace(f), b.getFaceEncirclingFace(f));
-    }
-    EXPECT_EQ(a.getBoundingBox().getMinMax(), b.getBoundingBox().getMinMax());
+    gnrtest::expectSameMeshLists(a, b);
     ASSERT_EQ(a.getMaterials().size(), b.getMaterials().size());
     for (std::size_t m = 0; m < a.getMaterials().size(); ++m)
         EXPECT_EQ(a.getMaterials()[m]->name(), b.getMaterials()[m]->name());

@@ -2,6 +2,7 @@
 #include "ExtGeometrySupport.h"
 
 #include "gnrtest/LogRecorder.h"
+#include "gnrtest/SameExtensionMesh.h"
 #include "gnrtest/TestGeometry.h"
 
 #include "gnrx/GeometryBuilder.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -575,46 +575,9 @@ std::unique_ptr<Mesh> largeGrid(std::uint32_t rows, std::uint32_t columns) {
     return mesh;
 }
 
-std::vector<std::uint32_t> listOf(const std::uint32_t* p, std::uint32_t n) {
-    return p != nullptr ? std::vector<std::uint32_t>(p, p + n) : std::vector<std::uint32_t>();
-}
-
-// Every list of the two meshes is the same, coordinates by their bits.
+// Every list of the two meshes is the same, coordinates by their bits, and so are the materials.
 void expectSameExtensionMesh(const gnrx::Mesh& a, const gnrx::Mesh& b) {
-    EXPECT_EQ(a.getName(), b.getName());
-    const auto sameBits = [](const std::vector<double>& x, const std::vector<double>& y) {
-        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0);
-    };
-    EXPECT_TRUE(sameBits(a.getVertexCoords(), b.getVertexCoords()));
-    EXPECT_TRUE(sameBits(a.getVertexNormalsCoords(), b.getVertexNormalsCoords()));
-    ASSERT_EQ(a.getUVSetsCount(), b.getUVSetsCount());
-    for (std::uint32_t s = 0; s < a.getUVSetsCount(); ++s) {
-        EXPECT_TRUE(sameBits(a.getUVCoords(s), b.getUVCoords(s))) << "UV set " << s;
-        EXPECT_EQ(a.getTextureRegions(s), b.getTextureRegions(s));
-        EXPECT_EQ(a.getFaceUVCounts(s), b.getFaceUVCounts(s));
-        EXPECT_EQ(a.getFaceTextureRegionIndices(s), b.getFaceTextureRegionIndices(s));
-    }
-    ASSERT_EQ(a.getFaceCount(), b.getFaceCount());
-    EXPECT_EQ(a.getFaceVertexCounts(), b.getFaceVertexCounts());
-    EXPECT_EQ(a.getFaceHolesCounts(), b.getFaceHolesCounts());
-    EXPECT_EQ(a.getFaceVertexNormalCounts(), b.getFaceVertexNormalCounts());
-    EXPECT_EQ(a.getFaceMaterialIndices(), b.getFaceMaterialIndices());
-    std::size_t differing = 0;
-    for (std::uint32_t f = 0; f < a.getFaceCount(); ++f) {
-        bool same = listOf(a.getFaceVertexIndices(f), a.getFaceVertexCount(f)) ==
-                        listOf(b.getFaceVertexIndices(f), b.getFaceVertexCount(f)) &&
-                    listOf(a.getFaceHolesIndices(f), a.getFaceHolesCount(f)) ==
-                        listOf(b.getFaceHolesIndices(f), b.getFaceHolesCount(f)) &&
-                    listOf(a.getFaceVertexNormalIndices(f), a.getFaceVertexNormalCount(f)) ==
-                        listOf(b.getFaceVertexNormalIndices(f), b.getFaceVertexNormalCount(f)) &&
-                    a.getFaceEncirclingFace(f) == b.getFaceEncirclingFace(f);
-        for (std::uint32_t s = 0; s < a.getUVSetsCount(); ++s)
-            same = same && listOf(a.getFaceUVIndices(f, s), a.getFaceUVCount(f, s)) ==
-                               listOf(b.getFaceUVIndices(f, s), b.getFaceUVCount(f, s));
-        differing += same ? 0 : 1;
-    }
-    EXPECT_EQ(differing, 0u);
-    EXPECT_EQ(a.getBoundingBox().getMinMax(), b.getBoundingBox().getMinMax());
+    gnrtest::expectSameMeshLists(a, b);
     ASSERT_EQ(a.getMaterials().size(), b.getMaterials().size());
     for (std::size_t m = 0; m < a.getMaterials().size(); ++m)
         EXPECT_EQ(a.getMaterials()[m]->getFloat(L"color.r"), b.getMaterials()[m]->getFloat(L"color.r"));
