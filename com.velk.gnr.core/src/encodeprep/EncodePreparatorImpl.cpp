@@ -925,10 +925,8 @@ std::uint32_t EncodePreparatorImpl::getMeshProperties(const std::shared_ptr<gnrx
 void EncodePreparatorImpl::addMeshToResults(std::unique_ptr<util::Mesh> mesh, MeshTextureRegions regions,
                                             const double position[3],
                                             std::vector<std::shared_ptr<gnrx::Geometry>>& results,
-                                            const PreparationFlags& flags, const MaterialCache* materials,
-                                            util::BatchThreads* held, unsigned heldThreads) {
-    keepFinalized(finalizeMesh(std::move(mesh), std::move(regions), position, flags, materials, getTriangulator(),
-                               held, heldThreads),
+                                            const PreparationFlags& flags, const MaterialCache* materials) {
+    keepFinalized(finalizeMesh(std::move(mesh), std::move(regions), position, flags, materials, getTriangulator()),
                   results, flags);
 }
 
@@ -964,9 +962,7 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
                                                                        const double position[3],
                                                                        const PreparationFlags& flags,
                                                                        const MaterialCache* materials,
-                                                                       util::Triangulator& triangulator,
-                                                                       util::BatchThreads* held,
-                                                                       unsigned heldThreads) const {
+                                                                       util::Triangulator& triangulator) const {
     // 1. vertex merging
     if (flags.mergeVertices()) {
         std::vector<std::uint32_t> removedFaces;
@@ -1008,13 +1004,13 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
     }
 
     // A large mesh (one merged by material) takes the shared batch threads where the call has
-    // worker threads and no one else holds them (a fetch finalizing its entries on them does).
+    // worker threads: free ones, or those this thread's caller holds outside its batches (a merge
+    // by material does; a fetch finalizing its entries on them does not lend them).
     const bool large = flags.workerThreads() > 0 && mesh->faces.size() >= LARGE_MESH_FACES;
-    const util::BatchThreads::Lease batch =
-        large && held == nullptr ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
-    util::BatchThreads* const batchThreads = !large ? nullptr : held != nullptr ? held : batch ? &*batch : nullptr;
-    const unsigned threads =
-        held != nullptr && large ? heldThreads : batch ? batch->threadsFor(flags.workerThreads()) : 1;
+    const util::BatchThreads::Lease batch = large ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+    util::BatchThreads* const batchThreads =
+        batch ? &*batch : large ? util::BatchThreads::heldByThisThread() : nullptr;
+    const unsigned threads = batchThreads ? batchThreads->threadsFor(flags.workerThreads()) : 1;
 
     // 3. vertex normals, 4. - 7. clean-ups
     processNormals(*mesh, flags, batchThreads, threads);

@@ -252,12 +252,10 @@ public:
     // clean-ups, index sharing, properties) and appends it, placed at the position, as one
     // geometry to the results; a mesh that ends empty appends nothing. The region table stays
     // aligned with the faces. Materials come from the map (none without one). The mesh is
-    // released on every path. A caller holding the shared batch threads passes them (a large
-    // mesh could not take them otherwise).
+    // released on every path.
     void addMeshToResults(std::unique_ptr<util::Mesh> mesh, MeshTextureRegions regions, const double position[3],
                           std::vector<std::shared_ptr<gnrx::Geometry>>& results, const PreparationFlags& flags,
-                          const MaterialCache* materials, util::BatchThreads* held = nullptr,
-                          unsigned heldThreads = 1);
+                          const MaterialCache* materials);
     // One mesh as addMeshToResults finalizes it: its geometry (null when the mesh ended empty)
     // and its property word.
     struct FinalizedMesh {
@@ -268,8 +266,7 @@ public:
     // once, each with its own triangulator, while nobody changes the material map.
     FinalizedMesh finalizeMesh(std::unique_ptr<util::Mesh> mesh, MeshTextureRegions regions, const double position[3],
                                const PreparationFlags& flags, const MaterialCache* materials,
-                               util::Triangulator& triangulator, util::BatchThreads* held = nullptr,
-                               unsigned heldThreads = 1) const;
+                               util::Triangulator& triangulator) const;
     // finalizeMesh's steps 3 and 4: vertex normals removed or set by the flags, then the unused
     // ones removed.
     static void processNormals(util::Mesh& mesh, const PreparationFlags& flags, util::BatchThreads* batch,

@@ -873,7 +873,7 @@ void EncodePreparatorImpl::mergePieces(std::unique_ptr<util::Mesh> merged, Merge
     concatenatePieces(*merged, pieces, batch, threads);
 
     std::vector<std::shared_ptr<gnrx::Geometry>> geometries;
-    addMeshToResults(std::move(merged), {}, position, geometries, rest, &mMaterials, batch, threads);
+    addMeshToResults(std::move(merged), {}, position, geometries, rest, &mMaterials);
     for (auto& geometry : geometries)
         results.push_back(MergedResult{std::move(geometry), identity.initialShapeName, identity.shapeName,
                                        identity.initialShapeIndex, identity.shapeId, identity.reports});
