@@ -4,11 +4,11 @@
 #include "abcr/Reader.h"
 #include "abcr/Tree.h"
 #include "datasmithcheck/SceneChecker.h"
-#include "usdl/UsdaReader.h"
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
 #include "gnr/FileOutputCallbacks.h"
 #include "gnrtest/OwnedObject.h"
+#include "usdl/UsdaReader.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -294,7 +294,10 @@ Shade shadeOf(const std::array<int, 3>& p) {
 // its own height, roof and triangles.
 TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
     const fs::path output(GNR_EXAMPLE_OUTPUT);
-    FILE* host = popen(GNR_EXAMPLE_HOST " 2>&1", "r");
+    // Under AddressSanitizer the host runs without LeakSanitizer: its tracer has crashed at the
+    // host's exit (signal 11 inside the tracer, the run reported as failed) with the codec plug-ins
+    // and the GL driver loaded. The code the host runs is leak-checked by its libraries' own tests.
+    FILE* host = popen("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " GNR_EXAMPLE_HOST " 2>&1", "r");
     ASSERT_NE(host, nullptr);
     std::string printed;
     for (char buffer[4096]; std::fgets(buffer, sizeof buffer, host) != nullptr;)
@@ -318,9 +321,9 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
         const std::size_t line = printed.find("\n  " + format);
         ASSERT_NE(line, std::string::npos) << format << printed;
         const std::string text = printed.substr(line + 1, printed.find('\n', line + 1) - line - 1);
-        EXPECT_NE(text.find("; 9 lots, " + std::to_string(shapes) + " shapes, " + std::to_string(triangles) +
-                            " triangles"),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find("; 9 lots, " + std::to_string(shapes) + " shapes, " + std::to_string(triangles) + " triangles"),
+            std::string::npos)
             << text;
     }
     EXPECT_NE(printed.find("generated in "), std::string::npos) << printed;
@@ -392,7 +395,8 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
             EXPECT_NEAR(world.box[k], min[k], 1e-3) << k;
             EXPECT_NEAR(world.box[3 + k], max[k], 1e-3) << k;
         }
-        const std::string walk = std::string(GNR_PYTHON) + " '" + GNR_OGAWA_WALK + "' '" + file.string() + "' >/dev/null";
+        const std::string walk =
+            std::string(GNR_PYTHON) + " '" + GNR_OGAWA_WALK + "' '" + file.string() + "' >/dev/null";
         EXPECT_EQ(std::system(walk.c_str()), 0) << walk;
     }
     {
@@ -419,7 +423,8 @@ TEST(ExampleHostTest, WritesEveryFormatAndTheBlockReadsBack) {
             EXPECT_FALSE(lot.children.empty()) << lot.name;
             bool height = false;
             for (const usdl::SdfPropertySpec& property : lot.properties)
-                height = height || std::visit([](const auto& p) { return p.name; }, property) == "Quarnel:Rule:User:height";
+                height =
+                    height || std::visit([](const auto& p) { return p.name; }, property) == "Quarnel:Rule:User:height";
             EXPECT_TRUE(height) << lot.name;
         }
         std::set<std::string> expected;
