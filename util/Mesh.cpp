@@ -1,4 +1,5 @@
 #include "util/Mesh.h"
+#include "util/MeshAppendUVs.h"
 
 #include "util/EdgeMap.h"
 #include "util/IndexList.h"
@@ -220,7 +221,6 @@ void appendPlaced(Mesh& mesh, const Mesh& other, const Place& place, const Turn&
     auto& faces = mesh.faces;
     auto& vertices = mesh.vertices;
     auto& normals = mesh.normals;
-    auto& uvSets = mesh.uvSets;
     auto& holes = mesh.holes;
     auto& points = mesh.points;
     auto& edges = mesh.edges;
@@ -230,18 +230,7 @@ void appendPlaced(Mesh& mesh, const Mesh& other, const Place& place, const Turn&
     for (const std::uint32_t entry : other.holes)
         holes.push_back(entry == HOLE_GROUP_END ? entry : entry + F);
 
-    // A UV set only the appended mesh has: this mesh's faces all point at one (0, 0).
-    for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        if (uvSets[k].empty() && !other.uvSets[k].empty()) {
-            const auto index = static_cast<std::uint32_t>(uvSets[k].size());
-            uvSets[k].push_back(Vector2f{0, 0});
-            for (Polygon& f : faces)
-                f.uvIndices[k].assign(f.indices.size(), index);
-        }
-    }
-    std::array<bool, UV_SET_COUNT> hasSet{};
-    for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
-        hasSet[k] = !uvSets[k].empty();
+    const std::array<bool, UV_SET_COUNT> hasSet = padUVSetsForAppend(mesh, other.uvSets);
 
     vertices.resize(V + other.vertices.size());
     for (std::size_t i = 0; i < other.vertices.size(); ++i)
@@ -269,11 +258,7 @@ void appendPlaced(Mesh& mesh, const Mesh& other, const Place& place, const Turn&
             normals[normalOffset + i] = turn(other.normals[i]);
     }
 
-    std::array<std::uint32_t, UV_SET_COUNT> uvOffset{};
-    for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        uvOffset[k] = static_cast<std::uint32_t>(uvSets[k].size());
-        uvSets[k].insert(uvSets[k].end(), other.uvSets[k].begin(), other.uvSets[k].end());
-    }
+    const std::array<std::uint32_t, UV_SET_COUNT> uvOffset = appendUVCoordinates(mesh, other.uvSets);
 
     // A list of the source with an offset added to every entry.
     const auto shifted = [](std::vector<std::uint32_t>& out, const std::vector<std::uint32_t>& in, std::uint32_t by) {
@@ -296,15 +281,8 @@ void appendPlaced(Mesh& mesh, const Mesh& other, const Place& place, const Turn&
             shifted(f.normalIndices, source.normalIndices, normalOffset);
         else if (mode == Mode::None)
             f.normalIndices = source.normalIndices;
-        for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-            if (source.uvIndices[k].empty() && hasSet[k]) {
-                const auto index = static_cast<std::uint32_t>(uvSets[k].size());
-                uvSets[k].push_back(Vector2f{0, 0});
-                f.uvIndices[k].assign(n, index);
-            } else {
-                shifted(f.uvIndices[k], source.uvIndices[k], uvOffset[k]);
-            }
-        }
+        for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+            appendFaceUVIndices(mesh, k, hasSet[k], uvOffset[k], source.uvIndices[k], f.uvIndices[k], n);
         computePolygonNormal(vertices, &f.indices, f.normal);
         if (mode == Mode::Flat) {
             const auto index = static_cast<std::uint32_t>(normals.size());
@@ -389,10 +367,8 @@ void Mesh::appendTransformed(const Mesh& other, const Matrixf& first, const Matr
         [&c1, &c2](const Vector3f& n) { return transformNormal(c2, transformNormal(c1, n)); });
 }
 
-bool Mesh::appendAllTransformed(const std::vector<TransformedSource>& sources, BatchThreads& batch,
-                                unsigned threads) {
-    if (!faces.empty() || !vertices.empty() || !normals.empty() || !points.empty() || !edges.empty() ||
-        !holes.empty())
+bool Mesh::appendAllTransformed(const std::vector<TransformedSource>& sources, BatchThreads& batch, unsigned threads) {
+    if (!faces.empty() || !vertices.empty() || !normals.empty() || !points.empty() || !edges.empty() || !holes.empty())
         return false;
     for (const auto& set : uvSets)
         if (!set.empty())
@@ -763,7 +739,8 @@ std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
         // A large list is numbered in blocks on the shared batch threads: each block numbers
         // its kept faces from 0, then adds the count of the blocks before it.
         const std::size_t blocks = (faces.size() + FACE_BLOCK - 1) / FACE_BLOCK;
-        const BatchThreads::Lease threads = blocks >= PARALLEL_FACE_BLOCKS ? BatchThreads::tryShared() : BatchThreads::Lease();
+        const BatchThreads::Lease threads =
+            blocks >= PARALLEL_FACE_BLOCKS ? BatchThreads::tryShared() : BatchThreads::Lease();
         if (threads) {
             std::vector<std::uint32_t> blockStart(blocks, 0);
             threads->run(blocks, 1, [this, &newIndex, &blockStart](std::size_t first, std::size_t last, unsigned) {
@@ -889,7 +866,8 @@ std::size_t Mesh::removeUnusedVertices(std::vector<bool>* selection) {
         faces.size() >= PARALLEL_FACE_BLOCKS * FACE_BLOCK ? BatchThreads::tryShared() : BatchThreads::Lease();
     const auto overFaces = [this, &threads](const auto& work) {
         if (threads)
-            threads->run(faces.size(), FACE_BLOCK, [&work](std::size_t begin, std::size_t end, unsigned) { work(begin, end); });
+            threads->run(faces.size(), FACE_BLOCK,
+                         [&work](std::size_t begin, std::size_t end, unsigned) { work(begin, end); });
         else
             work(0, faces.size());
     };

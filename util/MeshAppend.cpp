@@ -1,6 +1,7 @@
 // Mesh::append: concatenates one mesh onto another while reconciling vertex normals, UV sets,
 // holes and material ranges.
 #include "util/Mesh.h"
+#include "util/MeshAppendUVs.h"
 
 #include <algorithm>
 #include <utility>
@@ -55,8 +56,8 @@ void Mesh::append(const std::vector<Vector3f>& sVertices, const std::vector<Vect
                sFaceMaterialStarts, mergeMaterials, nullptr);
 }
 
-void Mesh::appendFrom(const std::vector<Vector3f>& sVertices, const std::vector<Vector3f>& sNormals,
-                      const UVSets& sUVs, const std::vector<Polygon>& sFaces, const std::vector<Polygon>& sPoints,
+void Mesh::appendFrom(const std::vector<Vector3f>& sVertices, const std::vector<Vector3f>& sNormals, const UVSets& sUVs,
+                      const std::vector<Polygon>& sFaces, const std::vector<Polygon>& sPoints,
                       const std::vector<Polygon>& sEdges, const std::vector<std::uint32_t>& sHoles,
                       const Material& sMaterial, const std::vector<Material>& sFaceMaterials,
                       const std::vector<std::uint32_t>& sFaceMaterialStarts, bool mergeMaterials, Mesh* movable) {
@@ -77,24 +78,12 @@ void Mesh::appendFrom(const std::vector<Vector3f>& sVertices, const std::vector<
         holes.push_back(entry == HOLE_GROUP_END ? entry : entry + F);
 
     // 2. A UV set only the appended data has: this mesh's faces all point at one (0, 0).
-    for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        if (uvSets[k].empty() && !sUVs[k].empty()) {
-            const auto index = static_cast<std::uint32_t>(uvSets[k].size());
-            uvSets[k].push_back(Vector2f{0, 0});
-            for (Polygon& f : faces)
-                f.uvIndices[k].assign(f.indices.size(), index);
-        }
-    }
+    const std::array<bool, UV_SET_COUNT> hasSet = padUVSetsForAppend(*this, sUVs);
 
-    // 3.
-    std::array<bool, UV_SET_COUNT> hasSet{};
-    for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
-        hasSet[k] = !uvSets[k].empty();
-
-    // 4.
+    // 3. Vertices.
     vertices.insert(vertices.end(), sVertices.begin(), sVertices.end());
 
-    // 5. Vertex normals.
+    // 4. Vertex normals.
     NormalMode mode = NormalMode::None;
     std::uint32_t normalOffset = 0;
     std::uint32_t flatBase = 0;
@@ -123,14 +112,10 @@ void Mesh::appendFrom(const std::vector<Vector3f>& sVertices, const std::vector<
         normals.insert(normals.end(), sNormals.begin(), sNormals.end());
     }
 
-    // 6. UV coordinates.
-    std::array<std::uint32_t, UV_SET_COUNT> uvOffset{};
-    for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-        uvOffset[k] = static_cast<std::uint32_t>(uvSets[k].size());
-        uvSets[k].insert(uvSets[k].end(), sUVs[k].begin(), sUVs[k].end());
-    }
+    // 5. UV coordinates.
+    const std::array<std::uint32_t, UV_SET_COUNT> uvOffset = appendUVCoordinates(*this, sUVs);
 
-    // 7. Faces. Grown geometrically: a mesh built by many appends stays linear.
+    // 6. Faces. Grown geometrically: a mesh built by many appends stays linear.
     if (faces.capacity() < faces.size() + sFaces.size())
         faces.reserve(std::max(faces.size() + sFaces.size(), 2 * faces.capacity()));
     for (std::size_t j = 0; j < sFaces.size(); ++j) {
@@ -143,19 +128,11 @@ void Mesh::appendFrom(const std::vector<Vector3f>& sVertices, const std::vector<
         } else if (mode == NormalMode::Flat) {
             f.normalIndices.assign(f.indices.size(), flatBase + static_cast<std::uint32_t>(j));
         }
-        for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
-            if (f.uvIndices[k].empty() && hasSet[k]) {
-                const auto index = static_cast<std::uint32_t>(uvSets[k].size());
-                uvSets[k].push_back(Vector2f{0, 0});
-                f.uvIndices[k].assign(f.indices.size(), index);
-            } else {
-                for (std::uint32_t& i : f.uvIndices[k])
-                    i += uvOffset[k];
-            }
-        }
+        for (std::size_t k = 0; k < UV_SET_COUNT; ++k)
+            appendFaceUVIndices(*this, k, hasSet[k], uvOffset[k], f.uvIndices[k], f.uvIndices[k], f.indices.size());
     }
 
-    // 8. Points, then edges.
+    // 7. Points, then edges.
     for (const auto* source : {&sPoints, &sEdges}) {
         auto& target = source == &sPoints ? points : edges;
         for (std::size_t j = 0; j < source->size(); ++j) {
@@ -164,7 +141,7 @@ void Mesh::appendFrom(const std::vector<Vector3f>& sVertices, const std::vector<
         }
     }
 
-    // 9. Material ranges.
+    // 8. Material ranges.
     const bool sourceHasPrimitives = !sPoints.empty() || !sEdges.empty() || !sFaces.empty();
     if (mergeMaterials && sourceHasPrimitives) {
         const auto w = static_cast<std::uint32_t>(W);
@@ -202,7 +179,7 @@ void Mesh::appendFrom(const std::vector<Vector3f>& sVertices, const std::vector<
         }
     }
 
-    // 10.
+    // 9.
     resetCache();
 }
 
