@@ -358,14 +358,20 @@ TEST(FileOutputCallbacks, LongTextFailingToBeWrittenFailsItsWrite) {
 
 // ASCII text as bytes is written as the text write of the same characters widened, in every
 // encoding: line feeds at either end, next to one another and at a 16-byte run's edges, CR LF
-// already in the text, an empty text, and a text of several of the narrowing's 16 KB pieces.
+// already in the text, an empty text, a text of several of the narrowing's 16 KB pieces, and a
+// long one narrowed in parts on the batch threads (line feeds on either side of a part's end).
 TEST(FileOutputCallbacks, AsciiTextGivesTheBytesOfTheWideWrite) {
     std::string pieces;
     for (std::size_t i = 0; pieces.size() < 70000; ++i)
         pieces += (i % 5 == 0) ? "f 1/2/3 4/5/6 7/8/9\n" : "v 0.125 -3.5 12.75\n";
+    std::string parts;
+    for (std::size_t i = 0; parts.size() < (std::size_t(21) << 18) + 12345; ++i)
+        parts += (i % 7 == 0) ? "f 1/2/3 4/5/6\n" : "v 0.125 -3.5 12\n";
+    parts[(std::size_t(1) << 18) - 1] = '\n';
+    parts[std::size_t(2) << 18] = '\n';
     const std::vector<std::string> texts = {
         "", "x", "\n", "\n\n\n", "a\nb", "a\r\nb\n", "0123456789abcde\n", "0123456789abcdef\n",
-        "\n0123456789abcdef0123456789abcdef\n", std::string(31, 'z') + "\n" + std::string(17, '\n'), pieces,
+        "\n0123456789abcdef0123456789abcdef\n", std::string(31, 'z') + "\n" + std::string(17, '\n'), pieces, parts,
     };
     gnrtest::TempDir dir;
     auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
@@ -402,14 +408,18 @@ TEST(FileOutputCallbacks, AsciiTextGivesTheBytesOfTheWideWrite) {
 }
 
 // On a device that is always full the ASCII write fails where the wide write of the same
-// characters fails: a text longer than the stream's buffer at the write, a short one at the close.
+// characters fails: a text longer than the stream's buffer (and one narrowed on the batch threads)
+// at the write, a short one at the close.
 TEST(FileOutputCallbacks, AsciiTextFailingToBeWrittenFailsAsTheWideWrite) {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     std::string longText;
     while (longText.size() < 100000)
         longText += "v 0.125 -3.5 12\n";
-    for (const std::string& text : {longText, std::string("v 1 2 3\n")}) {
+    std::string partsText;
+    while (partsText.size() < (std::size_t(40) << 18))
+        partsText += "v 0.125 -3.5 12\n";
+    for (const std::string& text : {longText, partsText, std::string("v 1 2 3\n")}) {
         const std::wstring wide(text.begin(), text.end());
         gnr::Status results[2][2] = {}; // [bytes, wide][write, close]
         for (const bool asBytes : {true, false}) {
@@ -426,7 +436,7 @@ TEST(FileOutputCallbacks, AsciiTextFailingToBeWrittenFailsAsTheWideWrite) {
         }
         EXPECT_EQ(results[0][0], results[1][0]) << text.size();
         EXPECT_EQ(results[0][1], results[1][1]) << text.size();
-        if (text.size() == longText.size())
+        if (text.size() > 100)
             EXPECT_EQ(results[0][0], gnr::STATUS_FILE_WRITE_FAILED);
         else
             EXPECT_EQ(results[0][1], gnr::STATUS_COULD_NOT_CLOSE_FILE);
