@@ -91,6 +91,24 @@ public:
         }
     }
 
+    // Room at the write position for ASCII without NUL (the buffer goes out first when full):
+    // where the next bytes go and, in fits, how many of them fit; null once a write has failed.
+    // The caller fills some and takes them with commit.
+    char* room(std::size_t& fits) {
+        fits = 0;
+        if (!mWide.empty() && !flushWide())
+            return nullptr;
+        if (mFailed || (mSize == CAPACITY && !flushBytes()))
+            return nullptr;
+        fits = CAPACITY - mSize;
+        return mBuffer.get() + mSize;
+    }
+    // Takes the first k bytes of the room as written.
+    void commit(std::size_t k) {
+        mSize += k;
+        mBlockChars = (mBlockChars + k) % BLOCK;
+    }
+
     // Hands what is buffered to the callbacks; false once a write has failed.
     bool flush() { return flushWide() && flushBytes(); }
 

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <set>
 #include <vector>
@@ -319,12 +320,71 @@ inline void copyWindow(common::WideTextWriter& out, const std::vector<Piece>& pi
     }
 }
 
-// The same pieces' texts and formatted lines for the writer of bytes: the lines go out as they are.
+// The same pieces' texts and formatted lines for the writer of bytes, a room of its buffer at a
+// time: the lines copied on the shared batch threads when they are free, a text of ASCII without
+// NUL narrowed in place, any other text (or one that does not fit the room) through the writer.
 inline void copyWindow(common::NarrowTextWriter& out, const std::vector<Piece>& pieces, std::size_t first,
                        std::size_t last) {
-    for (std::size_t i = first; i < last && !out.failed(); ++i) {
-        out.write(pieces[i].text);
-        out.writeAscii(pieces[i].ascii.data(), pieces[i].ascii.data() + pieces[i].ascii.size());
+    struct Copy {
+        const char* from;
+        char* to;
+        std::size_t n;
+    };
+    constexpr std::size_t COPY = std::size_t(1) << 16; // bytes per copy at most
+    const auto plainAscii = [](const std::wstring& text) {
+        return std::all_of(text.begin(), text.end(), [](wchar_t c) {
+            return c != L'\0' && static_cast<std::uint32_t>(c) < 0x80u;
+        });
+    };
+    std::vector<Copy> copies;
+    std::size_t i = first, offset = 0;
+    bool inText = true; // in the piece's text, else in its lines
+    while (i < last) {
+        std::size_t fits = 0;
+        char* const to = out.room(fits);
+        if (to == nullptr)
+            return; // a write failed: the rest is ignored
+        copies.clear();
+        std::size_t used = 0;
+        bool throughWriter = false; // the text of piece i goes through the writer after this room
+        while (i < last && used < fits) {
+            const Piece& p = pieces[i];
+            if (inText) {
+                if (p.text.size() > fits - used || !plainAscii(p.text)) {
+                    throughWriter = true;
+                    break;
+                }
+                for (const wchar_t c : p.text)
+                    to[used++] = static_cast<char>(c);
+                inText = false;
+                continue;
+            }
+            const std::size_t n = std::min({p.ascii.size() - offset, fits - used, COPY});
+            if (n != 0)
+                copies.push_back(Copy{p.ascii.data() + offset, to + used, n});
+            used += n;
+            offset += n;
+            if (offset == p.ascii.size()) {
+                offset = 0;
+                ++i;
+                inText = true;
+            }
+        }
+        const auto copy = [&](std::size_t begin, std::size_t end, unsigned) {
+            for (std::size_t k = begin; k < end; ++k)
+                std::memcpy(copies[k].to, copies[k].from, copies[k].n);
+        };
+        const util::BatchThreads::Lease threads =
+            copies.size() > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+        if (threads)
+            threads->run(copies.size(), 4, copy);
+        else
+            copy(0, copies.size(), 0);
+        out.commit(used);
+        if (throughWriter) {
+            out.write(pieces[i].text);
+            inText = false;
+        }
     }
 }
 
