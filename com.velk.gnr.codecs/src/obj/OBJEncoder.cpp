@@ -6,6 +6,7 @@
 #include "common/FixedNumberFormat.h"
 #include "common/LeafShapes.h"
 #include "common/MaterialTextureHelpers.h"
+#include "common/NarrowTextWriter.h"
 #include "common/OutputCallbacksCast.h"
 #include "common/WideOutputStream.h"
 #include "obj/MTLEncoder.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <set>
 #include <vector>
@@ -60,12 +62,18 @@ const wchar_t* plural(std::size_t count, const wchar_t* one, const wchar_t* many
     return count <= 1 ? one : many;
 }
 
-// The stream inserters the file text uses, over the bulk writer.
-common::WideTextWriter& operator<<(common::WideTextWriter& out, const std::wstring& text) {
+// The stream inserters the file text uses, over the bulk writers.
+template <class Writer> struct IsTextWriter : std::false_type {};
+template <> struct IsTextWriter<common::WideTextWriter> : std::true_type {};
+template <> struct IsTextWriter<common::NarrowTextWriter> : std::true_type {};
+
+template <class Writer, class = std::enable_if_t<IsTextWriter<Writer>::value>>
+Writer& operator<<(Writer& out, const std::wstring& text) {
     out.write(text);
     return out;
 }
-common::WideTextWriter& operator<<(common::WideTextWriter& out, const wchar_t* text) {
+template <class Writer, class = std::enable_if_t<IsTextWriter<Writer>::value>>
+Writer& operator<<(Writer& out, const wchar_t* text) {
     out.write(text);
     return out;
 }
@@ -312,12 +320,85 @@ inline void copyWindow(common::WideTextWriter& out, const std::vector<Piece>& pi
     }
 }
 
+// The same pieces' texts and formatted lines for the writer of bytes, a room of its buffer at a
+// time: the lines copied on the shared batch threads when they are free, a text of ASCII without
+// NUL narrowed in place, any other text (or one that does not fit the room) through the writer.
+inline void copyWindow(common::NarrowTextWriter& out, const std::vector<Piece>& pieces, std::size_t first,
+                       std::size_t last) {
+    struct Copy {
+        const char* from;
+        char* to;
+        std::size_t n;
+    };
+    constexpr std::size_t COPY = std::size_t(1) << 16; // bytes per copy at most
+    const auto plainAscii = [](const std::wstring& text) {
+        return std::all_of(text.begin(), text.end(), [](wchar_t c) {
+            return c != L'\0' && static_cast<std::uint32_t>(c) < 0x80u;
+        });
+    };
+    std::vector<Copy> copies;
+    std::size_t i = first, offset = 0;
+    bool inText = true; // in the piece's text, else in its lines
+    while (i < last) {
+        std::size_t fits = 0;
+        char* const to = out.room(fits);
+        if (to == nullptr)
+            return; // a write failed: the rest is ignored
+        copies.clear();
+        std::size_t used = 0;
+        bool throughWriter = false; // the text of piece i goes through the writer after this room
+        while (i < last && used < fits) {
+            const Piece& p = pieces[i];
+            if (inText) {
+                if (p.text.size() > fits - used || !plainAscii(p.text)) {
+                    throughWriter = true;
+                    break;
+                }
+                for (const wchar_t c : p.text)
+                    to[used++] = static_cast<char>(c);
+                inText = false;
+                continue;
+            }
+            const std::size_t n = std::min({p.ascii.size() - offset, fits - used, COPY});
+            if (n != 0)
+                copies.push_back(Copy{p.ascii.data() + offset, to + used, n});
+            used += n;
+            offset += n;
+            if (offset == p.ascii.size()) {
+                offset = 0;
+                ++i;
+                inText = true;
+            }
+        }
+        const auto copy = [&](std::size_t begin, std::size_t end, unsigned) {
+            for (std::size_t k = begin; k < end; ++k)
+                std::memcpy(copies[k].to, copies[k].from, copies[k].n);
+        };
+        const util::BatchThreads::Lease threads =
+            copies.size() > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+        if (threads)
+            threads->run(copies.size(), 4, copy);
+        else
+            copy(0, copies.size(), 0);
+        out.commit(used);
+        if (throughWriter) {
+            out.write(pieces[i].text);
+            inText = false;
+        }
+    }
+}
+
+inline void prepareFor(common::WideTextWriter& out, std::size_t chars) {
+    out.prepareFor(chars);
+}
+inline void prepareFor(common::NarrowTextWriter&, std::size_t) {}
+
 // Writes the pieces in order. With worker threads the lines are formatted ahead, a window of
 // pieces at a time on the shared batch threads, and written in order on the calling thread. The
 // threads are given back while a window is written, so that the callbacks may take them (file
 // output narrows long text on them).
-template <class Options>
-void writePieces(common::WideTextWriter& out, std::vector<Piece>& pieces, const Options& o, std::uint32_t workers) {
+template <class Writer, class Options>
+void writePieces(Writer& out, std::vector<Piece>& pieces, const Options& o, std::uint32_t workers) {
     const auto lines = [&](auto& writer, const Piece& p) {
         writeLines(writer, p, o.vertexPrecision, o.normalPrecision, o.texcoordPrecision);
     };
@@ -358,7 +439,7 @@ void writePieces(common::WideTextWriter& out, std::vector<Piece>& pieces, const 
         std::size_t chars = 0;
         for (std::size_t i = first; i < last; ++i)
             chars += pieces[i].text.size() + pieces[i].ascii.size();
-        out.prepareFor(chars);
+        prepareFor(out, chars);
         copyWindow(out, pieces, first, last);
         for (std::size_t i = first; i < last; ++i)
             std::string().swap(pieces[i].ascii);
@@ -559,106 +640,115 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
     const std::uint64_t* indices = s.pendingIndices.empty() ? nullptr : s.pendingIndices.data();
     bool written = false;
     try {
-        common::WideTextWriter out(callbacks, handle);
-        out << L"# created with " << common::getApplicationString(s.applicationString) << L"\n";
-        out << L"# creation date: " << creationDate() << L"\n\n";
-        if (s.includeMaterials)
-            out << L"mtllib " << s.libraryName << L".mtl\n\n";
+        // The text as bytes where the callbacks take ASCII so, else as wide text in blocks.
+        const auto writeText = [&](auto& out) {
+            out << L"# created with " << common::getApplicationString(s.applicationString) << L"\n";
+            out << L"# creation date: " << creationDate() << L"\n\n";
+            if (s.includeMaterials)
+                out << L"mtllib " << s.libraryName << L".mtl\n\n";
 
-        std::uint64_t vBase = 1, vtBase = 1, vnBase = 1;
-        std::int32_t totalPolygons = 0;
-        std::vector<std::wstring> meshNames;
-        std::vector<std::int32_t> meshPolygons;
-        std::vector<std::wstring> meshMaterialNames;
-        std::size_t meshIndex = 0;
-        PieceList text;
-        for (const auto& instance : instances) {
-            const auto& geometry = instance.getGeometry();
-            if (!geometry)
-                continue;
-            const gnrx::URIPtr uri = geometry->getURI();
-            const std::wstring uriText = uri ? uri->getText() : std::wstring();
-            for (const auto& mesh : geometry->getMeshes()) {
-                const MaterialPtr& material = meshMaterials[meshIndex++];
-                text << L"# mesh '" << mesh->getName() << L"' from geometry '" << uriText << L"'\n";
+            std::uint64_t vBase = 1, vtBase = 1, vnBase = 1;
+            std::int32_t totalPolygons = 0;
+            std::vector<std::wstring> meshNames;
+            std::vector<std::int32_t> meshPolygons;
+            std::vector<std::wstring> meshMaterialNames;
+            std::size_t meshIndex = 0;
+            PieceList text;
+            for (const auto& instance : instances) {
+                const auto& geometry = instance.getGeometry();
+                if (!geometry)
+                    continue;
+                const gnrx::URIPtr uri = geometry->getURI();
+                const std::wstring uriText = uri ? uri->getText() : std::wstring();
+                for (const auto& mesh : geometry->getMeshes()) {
+                    const MaterialPtr& material = meshMaterials[meshIndex++];
+                    text << L"# mesh '" << mesh->getName() << L"' from geometry '" << uriText << L"'\n";
 
-                const std::size_t vertexCount = mesh->getVertexCoords().size() / 3;
-                text.lines(Piece::VERTICES, *mesh, vertexCount);
-                text << L"# " << vertexCount << plural(vertexCount, L" vertex", L" vertices") << L"\n\n";
+                    const std::size_t vertexCount = mesh->getVertexCoords().size() / 3;
+                    text.lines(Piece::VERTICES, *mesh, vertexCount);
+                    text << L"# " << vertexCount << plural(vertexCount, L" vertex", L" vertices") << L"\n\n";
 
-                const std::size_t normalCount = mesh->getVertexNormalsCoords().size() / 3;
-                if (normalCount > 0) {
-                    text.lines(Piece::NORMALS, *mesh, normalCount);
-                    text << L"# " << normalCount << L" vertex " << plural(normalCount, L"normal", L"normals")
-                         << L"\n\n";
-                }
+                    const std::size_t normalCount = mesh->getVertexNormalsCoords().size() / 3;
+                    if (normalCount > 0) {
+                        text.lines(Piece::NORMALS, *mesh, normalCount);
+                        text << L"# " << normalCount << L" vertex " << plural(normalCount, L"normal", L"normals")
+                             << L"\n\n";
+                    }
 
-                std::size_t uvCount = 0;
-                if (s.textureCoordinates == TEXCOORDS_FIRST && mesh->getUVSetsCount() > 0 &&
-                    mesh->getUVCoords(0).size() >= 2) {
-                    uvCount = mesh->getUVCoords(0).size() / 2;
-                    text.lines(Piece::TEXCOORDS, *mesh, uvCount);
-                    text << L"# " << uvCount << L" texture " << plural(uvCount, L"coordinate", L"coordinates")
-                         << L"\n\n";
-                }
+                    std::size_t uvCount = 0;
+                    if (s.textureCoordinates == TEXCOORDS_FIRST && mesh->getUVSetsCount() > 0 &&
+                        mesh->getUVCoords(0).size() >= 2) {
+                        uvCount = mesh->getUVCoords(0).size() / 2;
+                        text.lines(Piece::TEXCOORDS, *mesh, uvCount);
+                        text << L"# " << uvCount << L" texture " << plural(uvCount, L"coordinate", L"coordinates")
+                             << L"\n\n";
+                    }
 
-                std::wstring groupName;
-                if (s.meshGranularity != PER_MATERIAL)
-                    groupName = s.namePreparator.legalizedAndUniquified(mesh->getName(), GROUP, s.groupNames);
-                else if (s.includeMaterials)
-                    groupName = material ? material->name() : std::wstring();
-                else
-                    groupName = s.namePreparator.legalizedAndUniquified(material ? material->name() : std::wstring(),
-                                                                        GROUP, s.groupNames);
-                text << L"g " << groupName << L"\n";
-                text << L"s off\n";
-                if (s.includeMaterials && material)
-                    text << L"usemtl " << material->name() << L"\n";
+                    std::wstring groupName;
+                    if (s.meshGranularity != PER_MATERIAL)
+                        groupName = s.namePreparator.legalizedAndUniquified(mesh->getName(), GROUP, s.groupNames);
+                    else if (s.includeMaterials)
+                        groupName = material ? material->name() : std::wstring();
+                    else
+                        groupName = s.namePreparator.legalizedAndUniquified(
+                            material ? material->name() : std::wstring(), GROUP, s.groupNames);
+                    text << L"g " << groupName << L"\n";
+                    text << L"s off\n";
+                    if (s.includeMaterials && material)
+                        text << L"usemtl " << material->name() << L"\n";
 
-                const std::size_t faceCount = mesh->getFaceCount();
-                Piece bases;
-                bases.vBase = vBase;
-                bases.vtBase = vtBase;
-                bases.vnBase = vnBase;
-                bases.uvs = uvCount > 0;
-                text.lines(Piece::FACES, *mesh, faceCount, bases);
-                text << L"# " << faceCount << plural(faceCount, L" face", L" faces") << L"\n\n";
+                    const std::size_t faceCount = mesh->getFaceCount();
+                    Piece bases;
+                    bases.vBase = vBase;
+                    bases.vtBase = vtBase;
+                    bases.vnBase = vnBase;
+                    bases.uvs = uvCount > 0;
+                    text.lines(Piece::FACES, *mesh, faceCount, bases);
+                    text << L"# " << faceCount << plural(faceCount, L" face", L" faces") << L"\n\n";
 
-                vBase += vertexCount;
-                vnBase += normalCount;
-                vtBase += uvCount;
-                totalPolygons += static_cast<std::int32_t>(faceCount);
-                if (s.writeLog) {
-                    meshNames.push_back(mesh->getName());
-                    meshPolygons.push_back(static_cast<std::int32_t>(faceCount));
-                    meshMaterialNames.push_back(s.includeMaterials && material ? material->name() : std::wstring());
+                    vBase += vertexCount;
+                    vnBase += normalCount;
+                    vtBase += uvCount;
+                    totalPolygons += static_cast<std::int32_t>(faceCount);
+                    if (s.writeLog) {
+                        meshNames.push_back(mesh->getName());
+                        meshPolygons.push_back(static_cast<std::int32_t>(faceCount));
+                        meshMaterialNames.push_back(s.includeMaterials && material ? material->name() : std::wstring());
+                    }
                 }
             }
-        }
-        text.close();
-        writePieces(out, text.pieces, s, s.workerThreads);
+            text.close();
+            writePieces(out, text.pieces, s, s.workerThreads);
 
-        if (s.writeLog) {
-            std::unique_ptr<gnr::AttributeMapBuilder, gnrx::GNRUtils::ObjectDestroyer> builder(
-                gnr::AttributeMapBuilder::create());
-            auto pointers = [](const std::vector<std::wstring>& texts) {
-                std::vector<const wchar_t*> p;
-                for (const std::wstring& t : texts)
-                    p.push_back(t.c_str());
-                return p;
-            };
-            const auto names = pointers(meshNames);
-            const auto materialNames = pointers(meshMaterialNames);
-            builder->setInt(L"Total Polygons", totalPolygons);
-            builder->setInt(L"Total Meshes", static_cast<std::int32_t>(meshNames.size()));
-            builder->setStringArray(L"Name", names.data(), names.size());
-            builder->setIntArray(L"Polygons", meshPolygons.data(), meshPolygons.size());
-            builder->setStringArray(L"Material", materialNames.data(), materialNames.size());
-            std::unique_ptr<const gnr::AttributeMap, gnrx::GNRUtils::ObjectDestroyer> stats(
-                builder->createAttributeMap());
-            callbacks->logStats(handle, indices, s.pendingIndices.size(), gnr::CT_GEOMETRY, stats.get());
+            if (s.writeLog) {
+                std::unique_ptr<gnr::AttributeMapBuilder, gnrx::GNRUtils::ObjectDestroyer> builder(
+                    gnr::AttributeMapBuilder::create());
+                auto pointers = [](const std::vector<std::wstring>& texts) {
+                    std::vector<const wchar_t*> p;
+                    for (const std::wstring& t : texts)
+                        p.push_back(t.c_str());
+                    return p;
+                };
+                const auto names = pointers(meshNames);
+                const auto materialNames = pointers(meshMaterialNames);
+                builder->setInt(L"Total Polygons", totalPolygons);
+                builder->setInt(L"Total Meshes", static_cast<std::int32_t>(meshNames.size()));
+                builder->setStringArray(L"Name", names.data(), names.size());
+                builder->setIntArray(L"Polygons", meshPolygons.data(), meshPolygons.size());
+                builder->setStringArray(L"Material", materialNames.data(), materialNames.size());
+                std::unique_ptr<const gnr::AttributeMap, gnrx::GNRUtils::ObjectDestroyer> stats(
+                    builder->createAttributeMap());
+                callbacks->logStats(handle, indices, s.pendingIndices.size(), gnr::CT_GEOMETRY, stats.get());
+            }
+            return out.flush();
+        };
+        if (auto* sized = dynamic_cast<gnrx::SizedTextOutput*>(callbacks)) {
+            common::NarrowTextWriter out(callbacks, handle, *sized);
+            written = writeText(out);
+        } else {
+            common::WideTextWriter out(callbacks, handle);
+            written = writeText(out);
         }
-        written = out.flush();
     } catch (...) {
         callbacks->close(handle, indices, s.pendingIndices.size());
         throw;

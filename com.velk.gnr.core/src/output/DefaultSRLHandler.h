@@ -87,12 +87,21 @@ public:
     // out, which has room for 2 * n bytes; the bytes written, or SIZE_MAX (out then undefined)
     // when one of them is not ASCII.
     static std::size_t narrowAsciiLines(const wchar_t* text, std::size_t n, char* out);
+    // The n ASCII bytes at text (none of them '\0') as forEachNarrowPiece writes the same
+    // characters widened in encodings 0 and 1, in pieces of the same size: each LF as CR LF.
+    template <class Sink> static bool forEachAsciiLinePiece(const char* text, std::size_t n, Sink&& sink);
+    // The same bytes into out, which has room for 2 * n + ASCII_LINE_SLACK bytes; the bytes written.
+    static std::size_t narrowAsciiBytes(const char* text, std::size_t n, char* out);
+    static constexpr std::size_t ASCII_LINE_SLACK = 64;
 
 private:
     static constexpr std::size_t ASCII_RUN = 16;
     // Writes the ASCII_RUN characters at text to out, each LF as CR LF, and returns the bytes
     // written when all are ASCII; else writes nothing and returns 0.
     static std::size_t narrowAsciiRun(const wchar_t* text, char* out);
+    // The ASCII_RUN bytes at text to out, each LF as CR LF; the bytes written. Stores up to
+    // ASCII_LINE_SLACK bytes at out whatever it writes.
+    static std::size_t asciiLineRun(const char* text, char* out);
 
     static std::uint64_t take(std::uint64_t& block) {
         const std::uint64_t handle = block;
@@ -221,6 +230,71 @@ bool DefaultSRLHandler::forEachNarrowPiece(const wchar_t* text, std::int32_t enc
     // An ASCII character never ends a multi-unit sequence, so the rest converts on its own.
     const std::string rest = toNarrowLines(c, encoding);
     return rest.empty() || sink(rest.data(), rest.size());
+}
+
+inline std::size_t DefaultSRLHandler::asciiLineRun(const char* text, char* out) {
+#if defined(__SSE2__)
+    char run[2 * ASCII_RUN] = {};
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(run), bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    auto lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    std::size_t shift = 0; // CRs put in before
+    while (lineFeeds != 0) {
+        const auto at = static_cast<std::size_t>(__builtin_ctz(lineFeeds));
+        lineFeeds &= lineFeeds - 1;
+        out[at + shift] = '\r';
+        ++shift;
+        // The rest of the run (and bytes past it that later stores or the next run overwrite).
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + shift),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + at)));
+    }
+    return ASCII_RUN + shift;
+#else
+    char* o = out;
+    for (std::size_t k = 0; k < ASCII_RUN; ++k) {
+        if (text[k] == '\n')
+            *o++ = '\r';
+        *o++ = text[k];
+    }
+    return static_cast<std::size_t>(o - out);
+#endif
+}
+
+inline std::size_t DefaultSRLHandler::narrowAsciiBytes(const char* text, std::size_t n, char* out) {
+    char* o = out;
+    std::size_t i = 0;
+    for (; i + ASCII_RUN <= n; i += ASCII_RUN)
+        o += asciiLineRun(text + i, o);
+    for (; i < n; ++i) {
+        if (text[i] == '\n')
+            *o++ = '\r';
+        *o++ = text[i];
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+template <class Sink> bool DefaultSRLHandler::forEachAsciiLinePiece(const char* text, std::size_t n, Sink&& sink) {
+    constexpr std::size_t ROOM = 16384;
+    char buffer[ROOM + ASCII_LINE_SLACK];
+    char* out = buffer;
+    std::size_t i = 0;
+    while (i != n) {
+        if (out >= buffer + ROOM) {
+            if (!sink(buffer, static_cast<std::size_t>(out - buffer)))
+                return false;
+            out = buffer;
+        }
+        if (n - i >= ASCII_RUN) {
+            out += asciiLineRun(text + i, out);
+            i += ASCII_RUN;
+            continue;
+        }
+        if (text[i] == '\n')
+            *out++ = '\r';
+        *out++ = text[i++];
+    }
+    return out == buffer || sink(buffer, static_cast<std::size_t>(out - buffer));
 }
 
 } // namespace core

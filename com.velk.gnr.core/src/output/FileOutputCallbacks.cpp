@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -87,6 +88,25 @@ public:
 
     gnr::Status writeText(std::uint64_t handle, const wchar_t* text, std::size_t length) override {
         return writeWide(handle, text, text != nullptr ? length : SIZE_MAX);
+    }
+
+    gnr::Status writeAsciiText(std::uint64_t handle, const char* text, std::size_t length) override {
+        FileBlock* block = find(handle);
+        if (block == nullptr)
+            return gnr::STATUS_FILE_WRITE_FAILED;
+        if (text == nullptr || length == 0)
+            return gnr::STATUS_OK;
+        if (block->encoding != SE_NATIVE && block->encoding != SE_UTF8) {
+            const std::wstring wide(text, text + length);
+            return writeWide(handle, wide.c_str(), wide.size());
+        }
+        const auto sink = [stream = block->stream](const char* bytes, std::size_t size) {
+            return std::fwrite(bytes, 1, size, stream) == size;
+        };
+        bool written = false;
+        if (!writeLongAscii(text, length, block->encoding, sink, written))
+            written = DefaultSRLHandler::forEachAsciiLinePiece(text, length, sink);
+        return written ? gnr::STATUS_OK : gnr::STATUS_FILE_WRITE_FAILED;
     }
 
     gnr::Status seek(std::uint64_t handle, std::int64_t offset, SeekOrigin origin) override {
@@ -162,16 +182,18 @@ private:
     // another character on, the rest takes the narrowing on this thread once the rounds before
     // are written (an ASCII character never ends a multi-unit sequence, so the bytes are the
     // same). False when the text is not of that kind or no threads were free (nothing was written
-    // then); else written tells how the writes went. length is the text's, or SIZE_MAX.
-    template <class Sink>
-    static bool writeLongAscii(const wchar_t* text, std::size_t length, std::int32_t encoding, Sink& sink,
+    // then); else written tells how the writes went. length is the text's, or SIZE_MAX. Text of
+    // bytes (CharT char) is ASCII: its parts never fall back.
+    template <class CharT, class Sink>
+    static bool writeLongAscii(const CharT* text, std::size_t length, std::int32_t encoding, Sink& sink,
                                bool& written) {
         constexpr std::size_t PART = std::size_t(1) << 18; // characters
         if (text == nullptr ||
             (encoding != gnr::SimpleOutputCallbacks::SE_NATIVE && encoding != gnr::SimpleOutputCallbacks::SE_UTF8))
             return false;
-        if (length == SIZE_MAX)
-            length = std::wcslen(text);
+        if constexpr (std::is_same_v<CharT, wchar_t>)
+            if (length == SIZE_MAX)
+                length = std::wcslen(text);
         if (length < 4 * PART)
             return false;
         const util::BatchThreads::Lease threads = util::BatchThreads::tryShared();
@@ -216,8 +238,11 @@ private:
                     const std::size_t from = at + i * PART;
                     const std::size_t n = std::min(PART, length - from);
                     if (!now.buffers[i])
-                        now.buffers[i].reset(new char[2 * PART]);
-                    now.sizes[i] = DefaultSRLHandler::narrowAsciiLines(text + from, n, now.buffers[i].get());
+                        now.buffers[i].reset(new char[2 * PART + DefaultSRLHandler::ASCII_LINE_SLACK]);
+                    if constexpr (std::is_same_v<CharT, wchar_t>)
+                        now.sizes[i] = DefaultSRLHandler::narrowAsciiLines(text + from, n, now.buffers[i].get());
+                    else
+                        now.sizes[i] = DefaultSRLHandler::narrowAsciiBytes(text + from, n, now.buffers[i].get());
                     if (now.sizes[i] == SIZE_MAX)
                         ascii.store(false, std::memory_order_relaxed);
                 }
@@ -226,9 +251,11 @@ private:
                 written = false;
                 return true;
             }
-            if (!ascii.load()) {
-                written = DefaultSRLHandler::forEachNarrowPiece(text + at, encoding, sink, length - at);
-                return true;
+            if constexpr (std::is_same_v<CharT, wchar_t>) {
+                if (!ascii.load()) {
+                    written = DefaultSRLHandler::forEachNarrowPiece(text + at, encoding, sink, length - at);
+                    return true;
+                }
             }
             now.count = parts;
         }

@@ -356,6 +356,93 @@ TEST(FileOutputCallbacks, LongTextFailingToBeWrittenFailsItsWrite) {
     }
 }
 
+// ASCII text as bytes is written as the text write of the same characters widened, in every
+// encoding: line feeds at either end, next to one another and at a 16-byte run's edges, CR LF
+// already in the text, an empty text, a text of several of the narrowing's 16 KB pieces, and a
+// long one narrowed in parts on the batch threads (line feeds on either side of a part's end).
+TEST(FileOutputCallbacks, AsciiTextGivesTheBytesOfTheWideWrite) {
+    std::string pieces;
+    for (std::size_t i = 0; pieces.size() < 70000; ++i)
+        pieces += (i % 5 == 0) ? "f 1/2/3 4/5/6 7/8/9\n" : "v 0.125 -3.5 12.75\n";
+    std::string parts;
+    for (std::size_t i = 0; parts.size() < (std::size_t(21) << 18) + 12345; ++i)
+        parts += (i % 7 == 0) ? "f 1/2/3 4/5/6\n" : "v 0.125 -3.5 12\n";
+    parts[(std::size_t(1) << 18) - 1] = '\n';
+    parts[std::size_t(2) << 18] = '\n';
+    const std::vector<std::string> texts = {
+        "", "x", "\n", "\n\n\n", "a\nb", "a\r\nb\n", "0123456789abcde\n", "0123456789abcdef\n",
+        "\n0123456789abcdef0123456789abcdef\n", std::string(31, 'z') + "\n" + std::string(17, '\n'), pieces, parts,
+    };
+    gnrtest::TempDir dir;
+    auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+    auto* sized = dynamic_cast<gnrx::SizedTextOutput*>(out.get());
+    ASSERT_NE(sized, nullptr);
+    int n = 0;
+    for (const auto encoding : {SimpleOutputCallbacks::SE_NATIVE, SimpleOutputCallbacks::SE_UTF8,
+                                SimpleOutputCallbacks::SE_UTF16, static_cast<SimpleOutputCallbacks::StringEncoding>(3)})
+        for (const std::string& text : texts) {
+            const std::wstring wide(text.begin(), text.end());
+            const std::wstring name = L"ascii" + std::to_wstring(n++);
+            gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+            const auto asBytes = openBlock(*out, (name + L"_bytes.txt").c_str(), &status, encoding);
+            ASSERT_EQ(status, gnr::STATUS_OK);
+            const auto asWide = openBlock(*out, (name + L"_wide.txt").c_str(), &status, encoding);
+            ASSERT_EQ(status, gnr::STATUS_OK);
+            // Twice, so that a second write follows the first in the file.
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_EQ(sized->writeAsciiText(asBytes, text.data(), text.size()), gnr::STATUS_OK);
+                EXPECT_EQ(out->write(asWide, wide.c_str()), gnr::STATUS_OK);
+            }
+            EXPECT_EQ(out->close(asBytes), gnr::STATUS_OK);
+            EXPECT_EQ(out->close(asWide), gnr::STATUS_OK);
+            EXPECT_TRUE(readFile(dir / (name + L"_bytes.txt")) == readFile(dir / (name + L"_wide.txt")))
+                << "case " << n - 1;
+        }
+    // A closed (or unknown) handle fails as the wide write does.
+    gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+    const auto closed = openBlock(*out, L"closed.txt", &status);
+    ASSERT_EQ(status, gnr::STATUS_OK);
+    ASSERT_EQ(out->close(closed), gnr::STATUS_OK);
+    EXPECT_EQ(sized->writeAsciiText(closed, "x", 1), out->write(closed, L"x"));
+    EXPECT_EQ(sized->writeAsciiText(closed, "x", 1), gnr::STATUS_FILE_WRITE_FAILED);
+}
+
+// On a device that is always full the ASCII write fails where the wide write of the same
+// characters fails: a text longer than the stream's buffer (and one narrowed on the batch threads)
+// at the write, a short one at the close.
+TEST(FileOutputCallbacks, AsciiTextFailingToBeWrittenFailsAsTheWideWrite) {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    std::string longText;
+    while (longText.size() < 100000)
+        longText += "v 0.125 -3.5 12\n";
+    std::string partsText;
+    while (partsText.size() < (std::size_t(40) << 18))
+        partsText += "v 0.125 -3.5 12\n";
+    for (const std::string& text : {longText, partsText, std::string("v 1 2 3\n")}) {
+        const std::wstring wide(text.begin(), text.end());
+        gnr::Status results[2][2] = {}; // [bytes, wide][write, close]
+        for (const bool asBytes : {true, false}) {
+            // One object per open: a second open of the name would take "full_1".
+            auto out = makeFileOutput("/dev", SimpleOutputCallbacks::SE_UTF8);
+            auto* sized = dynamic_cast<gnrx::SizedTextOutput*>(out.get());
+            ASSERT_NE(sized, nullptr);
+            gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
+            const auto handle = openBlock(*out, L"full", &status, SimpleOutputCallbacks::SE_NATIVE);
+            ASSERT_EQ(status, gnr::STATUS_OK);
+            results[asBytes ? 0 : 1][0] = asBytes ? sized->writeAsciiText(handle, text.data(), text.size())
+                                                  : out->write(handle, wide.c_str());
+            results[asBytes ? 0 : 1][1] = out->close(handle);
+        }
+        EXPECT_EQ(results[0][0], results[1][0]) << text.size();
+        EXPECT_EQ(results[0][1], results[1][1]) << text.size();
+        if (text.size() > 100)
+            EXPECT_EQ(results[0][0], gnr::STATUS_FILE_WRITE_FAILED);
+        else
+            EXPECT_EQ(results[0][1], gnr::STATUS_COULD_NOT_CLOSE_FILE);
+    }
+}
+
 TEST(FileOutputCallbacks, UTF16FileDecodesWithIconv) {
     gnrtest::TempDir dir;
     auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF16);
