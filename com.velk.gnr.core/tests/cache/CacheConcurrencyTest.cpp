@@ -38,9 +38,12 @@ TEST(CacheConcurrency, ThreadsShareEntriesAndFlushesDeleteEachBlobOnce) {
                                                                bytes.data(), bytes.size());
                         }
                         if (cache->getTransientBlob(type, key.c_str()) == nullptr) {
+                            // The blob is not touched once filed: the threads do not serialise
+                            // their inserts under one key, so another insert may re-point the key
+                            // and thread 0's flush then deletes this entry while it is counted.
                             auto* blob = new RecordingBlob(++made, log);
-                            void* filed = cache->insertAndGetTransientBlob(type, key.c_str(), blob->asBlob());
-                            if (filed != blob->asBlob())
+                            void* const mine = blob->asBlob();
+                            if (cache->insertAndGetTransientBlob(type, key.c_str(), mine) != mine)
                                 delete blob;
                         }
                         cache->releaseTransientBlob(type, key.c_str());
