@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <exception>
+#include <mutex>
 
 namespace {
 
@@ -264,7 +265,13 @@ void ColladaEncoder::writeDocument(Context& c) {
     asset.setUpAxisType(COLLADASW::Asset::Y_UP);
     // Without a unit the library writes meter="0", which readers take as a scale of 0.
     asset.setUnit("meter", 1.0);
-    asset.add();
+    {
+        // The library's asset element reads the clock through localtime, whose result the whole
+        // process shares: documents written at once (two generations) take turns.
+        static std::mutex assetClock;
+        const std::lock_guard<std::mutex> lock(assetClock);
+        asset.add();
+    }
     processMaterials(c);
     processMeshes(c);
     c.materials.clear();
