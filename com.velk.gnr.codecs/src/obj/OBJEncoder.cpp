@@ -257,6 +257,17 @@ private:
     std::wstring pending;
 };
 
+// Runs copy over the planned copies [0, count): on the shared batch threads when there are several
+// and the threads are free, else on this thread.
+template <class Copy> void runCopies(std::size_t count, const Copy& copy) {
+    const util::BatchThreads::Lease threads =
+        count > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
+    if (threads)
+        threads->run(count, 4, copy);
+    else
+        copy(0, count, 0);
+}
+
 // Copies the texts and formatted lines of pieces [first, last) into the writer's blocks in order,
 // a block's room at a time, the copies of each block on the shared batch threads when they are
 // free (the lines widened as the writer widens them): the same characters in the same blocks.
@@ -310,12 +321,7 @@ inline void copyWindow(common::WideTextWriter& out, const std::vector<Piece>& pi
                     common::WideTextWriter::widenAscii(c.ascii, c.n, c.to);
             }
         };
-        const util::BatchThreads::Lease threads =
-            copies.size() > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
-        if (threads)
-            threads->run(copies.size(), 4, copy);
-        else
-            copy(0, copies.size(), 0);
+        runCopies(copies.size(), copy);
         out.commit(used, nul);
     }
 }
@@ -374,12 +380,7 @@ inline void copyWindow(common::NarrowTextWriter& out, const std::vector<Piece>& 
             for (std::size_t k = begin; k < end; ++k)
                 std::memcpy(copies[k].to, copies[k].from, copies[k].n);
         };
-        const util::BatchThreads::Lease threads =
-            copies.size() > 1 ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
-        if (threads)
-            threads->run(copies.size(), 4, copy);
-        else
-            copy(0, copies.size(), 0);
+        runCopies(copies.size(), copy);
         out.commit(used);
         if (throughWriter) {
             out.write(pieces[i].text);
