@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace TervixFileHelperLibEx {
 
@@ -72,6 +73,25 @@ bool nonEmptyString(const json* value, BSTR* out) {
     return !t.empty() && store(out, t);
 }
 
+// A JSON integer from `low` to `high`; a number beyond them (2^64-1 read as unsigned, say) is
+// refused rather than wrapped.
+bool integerIn(const json& value, std::int64_t low, std::int64_t high, std::int64_t& out) {
+    if (value.is_number_unsigned()) {
+        const std::uint64_t u = value.get<std::uint64_t>();
+        if (high < 0 || u > static_cast<std::uint64_t>(high))
+            return false;
+        out = static_cast<std::int64_t>(u);
+        return true;
+    }
+    if (!value.is_number_integer())
+        return false;
+    const std::int64_t i = value.get<std::int64_t>();
+    if (i < low || i > high)
+        return false;
+    out = i;
+    return true;
+}
+
 } // namespace
 
 bool ReadStringFromJSON(LPCWSTR document, LPCWSTR name, BSTR* value) {
@@ -99,9 +119,11 @@ bool ReadInt64FromJSON(LPCWSTR document, LPCWSTR name, std::int64_t* value) {
     try {
         const json doc = load(document);
         const json* m = member(doc, name);
-        if (m == nullptr || !m->is_number_integer())
+        std::int64_t read = 0;
+        if (m == nullptr || !integerIn(*m, std::numeric_limits<std::int64_t>::min(),
+                                       std::numeric_limits<std::int64_t>::max(), read))
             return false;
-        *value = m->is_number_unsigned() ? static_cast<std::int64_t>(m->get<std::uint64_t>()) : m->get<std::int64_t>();
+        *value = read;
         return true;
     } catch (...) {
         return false;
@@ -144,9 +166,10 @@ bool ReadErrorFromJSON(LPCWSTR document, int* code, BSTR* message, BSTR* details
         if (!store(details, joined))
             return false;
         const json* c = member(*error, "code");
-        if (c == nullptr || !c->is_number_integer())
+        std::int64_t read = 0;
+        if (c == nullptr || !integerIn(*c, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), read))
             return false;
-        *code = static_cast<int>(c->get<std::int64_t>());
+        *code = static_cast<int>(read);
         return true;
     } catch (...) {
         return false;

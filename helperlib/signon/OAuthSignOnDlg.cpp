@@ -134,6 +134,15 @@ bool sameSecret(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && !a.empty() && CRYPTO_memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
+// Without a display the dialog still does its work: the system browser shows the page and the
+// loopback listener takes the redirect, so the logic runs over the controls' states alone until
+// it ends (the code exchanged, refused, or the wait over).
+int runWithoutDisplay(ui::DialogLogic& logic) {
+    ui::DialogState window(oauthResource());
+    logic.onInit(window);
+    return window.ended() ? window.result() : IDCANCEL;
+}
+
 } // namespace
 
 bool OAuthRequest::Make(std::u16string_view redirectURI, OAuthRequest* request) {
@@ -191,12 +200,9 @@ public:
         if (ended_ || !topFrame)
             return;
         RedirectURL where;
-        if (!parseRedirectURL(url, where) || !accepts(where))
+        if (!parseRedirectURL(url, where) || !isRedirect(where))
             return;
         auto& params = where.parameters;
-        const auto state = params.find("state");
-        if (state == params.end() || !sameSecret(state->second, dialog_.m_request.state))
-            return;
         const auto code = params.find("code");
         const auto error = params.find("error");
         if (code != params.end() && !code->second.empty()) {
@@ -221,7 +227,19 @@ public:
     void Closed() override { end(IDCANCEL); }
     bool Ended() const override { return ended_; }
 
+    bool IsRedirect(std::u16string_view url) const override {
+        RedirectURL where;
+        return parseRedirectURL(url, where) && isRedirect(where);
+    }
+
 private:
+    bool isRedirect(const RedirectURL& where) const {
+        if (!accepts(where))
+            return false;
+        const auto state = where.parameters.find("state");
+        return state != where.parameters.end() && sameSecret(state->second, dialog_.m_request.state);
+    }
+
     // The redirect URI exactly (origin and path), or out of band a page of the sharing URL's
     // https origin.
     bool accepts(const RedirectURL& where) const {
@@ -355,7 +373,8 @@ int COAuthSignOnDlg::DoModal(HWND /*owner*/) {
             m_bsRedirectURI != m_request.redirect_uri)
             return -1;
         Logic logic(*this);
-        const int result = ui::provider().runModal(oauthResource(), logic);
+        const int result = ui::hasInstalledProvider() ? ui::provider().runModal(oauthResource(), logic)
+                                                      : runWithoutDisplay(logic);
         m_spBrowser->Close();
         return result;
     } catch (...) {

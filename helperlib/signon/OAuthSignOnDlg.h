@@ -34,6 +34,8 @@ public:
     // A navigation completed in the top frame or in a subframe.
     virtual void NavigationComplete(std::u16string_view url, bool topFrame) = 0;
     virtual void NavigationError() = 0;
+    // The URL is the redirect this dialog waits for: its redirect URI with the request's state.
+    virtual bool IsRedirect(std::u16string_view url) const = 0;
     // The browser is gone or gave up waiting: the dialog ends as if closed.
     virtual void Closed() = 0;
     // The dialog has ended: nothing more is reported.

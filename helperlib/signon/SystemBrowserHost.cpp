@@ -164,14 +164,24 @@ public:
                 ::close(client);
                 continue;
             }
+            const std::u16string url =
+                fromASCII("http://127.0.0.1:" + std::to_string(port_)) + win32compat::toUTF16(target);
+            if (!events.IsRedirect(url)) {
+                // Another sign-in's answer, or a guess: it changes nothing and the real one may
+                // still come.
+                answer(client, "400 Bad Request",
+                       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tervix</title></head>"
+                       "<body><p>This is not the sign-in this program is waiting for.</p></body></html>");
+                ::close(client);
+                continue;
+            }
             answer(client, "200 OK",
                    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tervix</title></head>"
                    "<body><p>Sign-in received. You may close this window.</p></body></html>");
             ::close(client);
             // Exactly one redirect: later requests find nothing listening.
             stopListening();
-            events.NavigationComplete(fromASCII("http://127.0.0.1:" + std::to_string(port_)) + win32compat::toUTF16(target),
-                                      true);
+            events.NavigationComplete(url, true);
             return;
         }
     }

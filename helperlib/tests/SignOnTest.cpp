@@ -995,6 +995,47 @@ TEST_F(LoopbackRedirect, OneRedirectCompletesTheDialog) {
     EXPECT_EQ(posts().size(), 1u);
 }
 
+TEST_F(LoopbackRedirect, CallbacksWithAnotherStateChangeNothing) {
+    startPortal(GOOD_ANSWER);
+    settingsstore::writeString(SIGN_IN, "OAuth Browser", "/bin/true");
+    settingsstore::writeDword(SIGN_IN, "OAuth Wait", 30);
+    COAuthSignOnDlg dialog;
+    OAuthRequest req;
+    ASSERT_TRUE(dialog.CreateRequest(&req));
+    dialog.SetRequest(u"https://portal.test/portal/sharing/oauth2/authorize", u"cid", req.redirect_uri.c_str(), req);
+    const std::string redirect = u8(req.redirect_uri);
+    const std::string state = u8(req.state);
+    // Each comes first and gets an error page; the listener waits on for the real redirect.
+    const std::string planted[] = {
+        "?code=PLANTED&state=wrong",
+        "?code=PLANTED",
+        "?code=PLANTED&state=" + state + "x",
+        "?code=PLANTED&state=" + state.substr(1),
+        "?error=access_denied&state=other",
+        "?state=",
+    };
+    std::vector<Fetched> answers;
+    Fetched real;
+    std::thread browserThread([&] {
+        for (const std::string& query : planted)
+            answers.push_back(fetch(redirect + query));
+        real = fetch(redirect + "?code=LOOP&state=" + state);
+    });
+    const int result = dialog.DoModal(nullptr);
+    browserThread.join();
+    ASSERT_EQ(answers.size(), std::size(planted));
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(planted[i]);
+        EXPECT_EQ(answers[i].code, CURLE_OK);
+        EXPECT_EQ(answers[i].status, 400);
+        EXPECT_NE(answers[i].body.find("not the sign-in this program is waiting for"), std::string::npos);
+    }
+    EXPECT_EQ(real.status, 200);
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(posts().size(), 1u);
+    EXPECT_NE(decode64(posts()[0]["body"].get<std::string>()).find("&code=LOOP&"), std::string::npos);
+}
+
 TEST_F(LoopbackRedirect, TheWaitIsBoundedAndTheOpenerChecked) {
     startPortal(GOOD_ANSWER);
     settingsstore::writeString(SIGN_IN, "OAuth Browser", "/bin/true");

@@ -2,6 +2,16 @@
 
 #include "helperlib/util/FormatMask.h"
 #include "helperlib/util/StringTable.h"
+#include "helperlib/util/DebugLog.h"
+
+#include "ChildProcess.h"
+#include "DebugLogReader.h"
+#include "gnrtest/TempDir.h"
+
+#include <settingsstore/SettingsStore.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +127,35 @@ TEST(TextHelpers, RemainingTimeTexts) {
     EXPECT_EQ(text.text(), u"");
     GetFormattedTimeString(-5, 2048, &text.s);
     EXPECT_EQ(text.text(), u"");
+}
+
+} // namespace
+
+namespace {
+
+// A settings file damaged while the library runs: the first write that meets it fails and says
+// so in the debug log, once; the file stays as it is.
+TEST(SettingsProblems, ADamagedSettingsFileIsLoggedOnceAndKept) {
+    gnrtest::TempDir dir;
+    const std::filesystem::path file = dir / "config" / "velk" / "settings.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"keys": {"SOFTWARE\\VELK\\Tervix Online\\": {"DebugLog": {"type": "dword", "data": 1}}}})";
+    if (!helpertest::inChild({{"TMPDIR", dir.path().string()}, {"VELK_OS_DIR_DONOTUSE", ""},
+                              {"XDG_CONFIG_HOME", (dir / "config").string()}, {"T_DIR", dir.path().string()}}))
+        return;
+    TervixFileHelperLibEx::WriteToLog(u"started", true, false);
+    const std::filesystem::path store = std::filesystem::path(helpertest::childValue("T_DIR")) / "config" / "velk" /
+                                        "settings.json";
+    std::ofstream(store, std::ios::trunc) << "{damaged";
+    EXPECT_FALSE(settingsstore::writeDword("Software\\VELK", "A", 1));
+    EXPECT_FALSE(settingsstore::writeString("Software\\VELK", "B", "x"));
+    const std::string log = helpertest::readLogText(helperlib::debugLogPath()).value_or("");
+    const std::string message = "Settings file " + store.string() + " is not valid JSON";
+    const std::size_t first = log.find(message);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(message, first + 1), std::string::npos) << log;
+    std::ifstream in(store);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{damaged");
 }
 
 } // namespace

@@ -145,6 +145,17 @@ TEST_F(WebRequest, RefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(WebRequest, TheLoggedURLKeepsNoUserInformation) {
+    WebServer server(dir.path(), routes({}));
+    CWinInetRequest request;
+    const std::u16string address = u"http://ann:Pw-in-url-4711@portal.test:" + u16(std::to_string(server.port())) + u"/x";
+    request.OpenRequest(address.c_str(), u"a", u"", velkRequestTypeGet, nullptr);
+    const std::string log = logText();
+    EXPECT_NE(log.find("portal.test:" + std::to_string(server.port()) + "/x"), std::string::npos);
+    EXPECT_EQ(log.find("Pw-in-url-4711"), std::string::npos);
+    EXPECT_EQ(log.find("ann:"), std::string::npos);
+}
+
 TEST_F(WebRequest, MultipartBoundaryIsFreshEachOpen) {
     WebServer server(dir.path(), routes({}));
     CWinInetRequest request;
@@ -398,7 +409,17 @@ TEST(WebUrl, CanonicalFormAndTokenRules) {
     ASSERT_TRUE(helperlib::canonicalizeUrl("https://portal.test", &u));
     EXPECT_EQ(u.path, "/");
     EXPECT_EQ(u.port, 0);
-    EXPECT_EQ(helperlib::urlForLog("https://p/x?f=json&token=abc&b=2"), "https://p/x?f=json&token=&b=2");
+    const std::pair<const char*, const char*> logged[] = {
+        {"https://p/x?f=json&token=abc&b=2", "https://p/x?f=json&token=&b=2"},
+        {"https://user:secret@p/x", "https://p/x"},
+        {"https://user@p:8443/x", "https://p:8443/x"},
+        {"http://us%40er:se@cr:et@p?token=t", "http://p?token="},
+        {"https://user:secret@p", "https://p"},
+        {"https://p/x?mail=a@b#c@d", "https://p/x?mail=a@b#c@d"},
+        {"https://p/a@b", "https://p/a@b"},
+    };
+    for (const auto& [url, expected] : logged)
+        EXPECT_EQ(helperlib::urlForLog(url), expected) << url;
     EXPECT_TRUE(helperlib::hasTokenParameter("/x?token=1"));
     EXPECT_FALSE(helperlib::hasTokenParameter("/x?tokens=1"));
     EXPECT_EQ(helperlib::encodeQueryValue("a b&c/~"), "a%20b%26c%2F~");

@@ -132,6 +132,15 @@ std::string urlForLog(std::string_view url) {
     const auto ranges = valueRanges(url, "token");
     for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
         out.erase(it->first, it->second - it->first);
+    // User information ("user:password@") before the host is left out with its "@".
+    const std::size_t scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        const std::size_t start = scheme + 3;
+        const std::size_t end = std::min(out.find_first_of("/?#", start), out.size());
+        const std::size_t at = out.rfind('@', end == 0 ? 0 : end - 1);
+        if (at != std::string::npos && at >= start && at < end)
+            out.erase(start, at + 1 - start);
+    }
     return out;
 }
 

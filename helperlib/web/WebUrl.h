@@ -24,7 +24,7 @@ void replaceLegacyHost(std::string& url, std::string_view legacy, std::string_vi
 
 // The path's query holds a "token" parameter.
 bool hasTokenParameter(std::string_view pathAndQuery);
-// The URL with the value of its token parameter left out.
+// The URL with the value of its token parameter and its user information left out.
 std::string urlForLog(std::string_view url);
 
 // Percent-encodes the text as a query value (only unreserved characters stay).

@@ -1,4 +1,5 @@
 #include "settingsstore/SettingsStore.h"
+#include "settingsstore/StoreProblems.h"
 
 #include "util/base/LowerCaseASCII.h"
 #include "util/base/TestSeam.h"
@@ -8,7 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <atomic>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <pwd.h>
 #include <sstream>
 #include <sys/file.h>
@@ -174,6 +178,25 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& text)
 }
 
 // Loads the user's store under its lock, lets `edit` change it and writes it back.
+std::atomic<ProblemReporter> gReporter{nullptr};
+
+// Once per file and process: the write that meets a damaged store says so. Reads stay silent
+// (the reporter may itself read the store).
+void reportDamaged(const std::filesystem::path& path) {
+    const ProblemReporter reporter = gReporter.load();
+    if (reporter == nullptr)
+        return;
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!reported.insert(path.string()).second)
+            return;
+    }
+    reporter("Settings file " + path.string() +
+             " is not valid JSON: it is left unchanged, and settings are not saved until it is repaired");
+}
+
 template <class Edit> bool update(Edit&& edit) {
     const std::filesystem::path path = storePath(Hive::CurrentUser);
     if (path.empty())
@@ -185,8 +208,10 @@ template <class Edit> bool update(Edit&& edit) {
     if (!lock.held())
         return false;
     std::optional<Json> doc = loadFile(path);
-    if (!doc)
+    if (!doc) {
+        reportDamaged(path);
         return false;
+    }
     Json* keys = findMember(*doc, "keys");
     if (keys == nullptr || !keys->is_object()) {
         (*doc)["keys"] = Json::object();
@@ -218,6 +243,8 @@ bool writeValue(std::string_view key, std::string_view name, ValueType type, Jso
 }
 
 } // namespace
+
+void setProblemReporter(ProblemReporter reporter) { gReporter.store(reporter); }
 
 std::filesystem::path storePath(Hive hive) {
     if (hive == Hive::LocalMachine) {

@@ -1,4 +1,5 @@
 #include "settingsstore/SettingsStore.h"
+#include "settingsstore/StoreProblems.h"
 
 #include "util/base/TestSeam.h"
 
@@ -8,6 +9,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -88,6 +91,42 @@ TEST_F(SettingsStore, MalformedStoreIsNeitherReadNorOverwritten) {
     std::ifstream in(mDir / "velk" / "settings.json");
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "{not json");
+}
+
+std::vector<std::string> gProblems;
+
+TEST_F(SettingsStore, AMalformedStoreIsReportedOnceByTheWritesThatMeetIt) {
+    setProblemReporter([](std::string_view message) { gProblems.emplace_back(message); });
+    std::filesystem::create_directories(mDir / "velk");
+    const std::filesystem::path file = mDir / "velk" / "settings.json";
+    const char* damaged[] = {"{not json", "[1, 2]", "{\"keys\": {}", "\"text\""};
+    for (const char* text : damaged) {
+        SCOPED_TRACE(text);
+        gProblems.clear();
+        // Each damage is another file, reported anew.
+        const std::filesystem::path dir = mDir / ("home-" + std::to_string(std::hash<std::string>()(text)));
+        std::filesystem::create_directories(dir / "velk");
+        ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        { std::ofstream(dir / "velk" / "settings.json") << text; }
+        EXPECT_FALSE(readDword(Hive::CurrentUser, "Software\\VELK", "UILANGID"));
+        EXPECT_TRUE(gProblems.empty()); // reads stay silent
+        EXPECT_FALSE(writeDword("Software\\VELK", "UILANGID", 1));
+        EXPECT_FALSE(writeString("Software\\VELK", "Name", "x"));
+        EXPECT_FALSE(createKey("Software\\VELK\\Other"));
+        EXPECT_FALSE(deleteValue("Software\\VELK", "UILANGID"));
+        ASSERT_EQ(gProblems.size(), 1u);
+        EXPECT_NE(gProblems[0].find((dir / "velk" / "settings.json").string()), std::string::npos);
+        EXPECT_NE(gProblems[0].find("not valid JSON"), std::string::npos);
+        std::ifstream in(dir / "velk" / "settings.json");
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text);
+    }
+    // A sound store reports nothing.
+    gProblems.clear();
+    ::setenv("XDG_CONFIG_HOME", mDir.path().c_str(), 1);
+    std::filesystem::remove(file);
+    EXPECT_TRUE(writeDword("Software\\VELK", "UILANGID", 1));
+    EXPECT_TRUE(gProblems.empty());
+    setProblemReporter(nullptr);
 }
 
 TEST_F(SettingsStore, MachineStoreIsReadOnlyAtItsPath) {

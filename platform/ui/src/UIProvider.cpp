@@ -154,6 +154,8 @@ UIProvider& provider() {
 
 void setProvider(UIProvider* provider) { gInstalled.store(provider); }
 
+bool hasInstalledProvider() { return gInstalled.load() != nullptr; }
+
 void wipe(std::u16string& text) {
     ::explicit_bzero(text.data(), text.size() * sizeof(char16_t));
     text.clear();

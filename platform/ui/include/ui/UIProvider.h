@@ -12,7 +12,10 @@
 #include <vector>
 
 // What the helper library asks of the desktop: opening documents, modal dialogs and the system
-// sounds. A host may install a provider of its own.
+// sounds. A host may install a provider of its own: the helper library exports this interface,
+// so a host linked against it derives its provider from these classes and installs it there.
+#define UI_API __attribute__((visibility("default")))
+
 namespace ui {
 
 enum class OpenResult {
@@ -45,7 +48,7 @@ struct DialogTemplate {
 
 // A dialog's window as its logic sees it: the title and the controls, addressed by resource id.
 // A control not set yet has an empty text, is enabled and visible, and is not checked.
-class DialogWindow {
+class UI_API DialogWindow {
 public:
     virtual ~DialogWindow() = default;
     virtual void setTitle(std::u16string_view title) = 0;
@@ -72,7 +75,7 @@ public:
 };
 
 // A dialog's logic: what it does when its window opens and when a control is used.
-class DialogLogic {
+class UI_API DialogLogic {
 public:
     virtual ~DialogLogic() = default;
     virtual void onInit(DialogWindow& window) = 0;
@@ -85,7 +88,7 @@ public:
 
 // The controls' states of a window, kept by id: the store a provider's window can keep them in.
 // It starts from the resource's caption and texts; its texts are wiped when it goes.
-class DialogState : public DialogWindow {
+class UI_API DialogState : public DialogWindow {
 public:
     explicit DialogState(const DialogTemplate& resource);
     DialogState(const DialogState&) = default;
@@ -139,7 +142,7 @@ private:
 };
 
 // A modeless window (a progress window) over its logic, shown until it goes.
-class ModelessWindow {
+class UI_API ModelessWindow {
 public:
     virtual ~ModelessWindow() = default;
     virtual DialogWindow& window() = 0;
@@ -147,7 +150,7 @@ public:
     virtual bool shown() const = 0;
 };
 
-class UIProvider {
+class UI_API UIProvider {
 public:
     virtual ~UIProvider() = default;
     // Opens a local document with the desktop's handler for its kind.
@@ -169,11 +172,13 @@ public:
 
 // The provider in use: the one installed last, else the default, which runs xdg-open and has no
 // display for dialogs.
-UIProvider& provider();
+UI_API UIProvider& provider();
 // Installs a provider (not owned; null restores the default).
-void setProvider(UIProvider* provider);
+UI_API void setProvider(UIProvider* provider);
+// True while a provider is installed; the default shows no dialog.
+UI_API bool hasInstalledProvider();
 
 // Overwrites the text's characters before it is emptied (for entered secrets).
-void wipe(std::u16string& text);
+UI_API void wipe(std::u16string& text);
 
 } // namespace ui
