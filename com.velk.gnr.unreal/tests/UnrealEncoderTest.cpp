@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -99,6 +101,26 @@ TEST_F(UnrealEncoderTest, AnOutputPathNamingNothingFailsWithStatus6AndWritesNoth
   });
   EXPECT_NO_THROW(e->init(mContext));
   EXPECT_NE(e->scene(), nullptr);
+}
+
+// Options that skipped the validation: init refuses a global offset that is not a finite number.
+TEST_F(UnrealEncoderTest, ANonFiniteGlobalOffsetFailsInitWithStatus30) {
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(bad);
+    const double offset[] = {0, bad, 0};
+    auto e = encoder([&](gnr::AttributeMapBuilder& b) {
+      b.setString(L"outputPath", util::fromOSNarrow(mDir.path().string()).c_str());
+      b.setFloatArray(L"globalOffset", offset, 3);
+    });
+    try {
+      e->init(mContext);
+      ADD_FAILURE() << "no exception";
+    } catch (const gnrx::StatusException& x) {
+      EXPECT_EQ(x.getStatus(), gnr::STATUS_ILLEGAL_VALUE);
+    }
+    EXPECT_EQ(e->scene(), nullptr);
+  }
 }
 
 TEST_F(UnrealEncoderTest, AnOutputPathWhoseStateCannotBeToldThrows) {

@@ -13,9 +13,14 @@
 #include "gnr/CacheObject.h"
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrtest/TempDir.h"
+#include "util/base/PercentEncoding.h"
+#include "util/base/StringConversion.h"
+
+#include <png.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +45,26 @@ protected:
     std::ofstream(path) << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
                            "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n";
     Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
-    EXPECT_EQ(files->addEntry(L"asset.cmodel", (L"file:" + path.wstring()).c_str(), true), gnr::STATUS_OK);
+    EXPECT_EQ(files->addEntry(L"asset.cmodel", (L"file:" + util::fromOSNarrow(path.string())).c_str(), true), gnr::STATUS_OK);
+    mMaps.emplace_back(files->createResolveMapAndReset());
+    return mMaps.back().get();
+  }
+
+  // A resolve map naming a 4 x 4 RGBA PNG file (named `file`, UTF-8) `key`.
+  const gnr::ResolveMap* pngTexture(const std::wstring& key, const std::string& file) {
+    const std::filesystem::path path = std::filesystem::path(mDir.path()) / file;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 4;
+    image.height = 4;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(4 * 4 * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = static_cast<std::uint8_t>(i * 13);
+    EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
+    Owned<gnr::ResolveMapBuilder> files(gnr::ResolveMapBuilder::create());
+    const std::wstring uri = L"file:" + util::fromOSNarrow(util::percentEncode(path.string()));
+    EXPECT_EQ(files->addEntry(key.c_str(), uri.c_str(), true), gnr::STATUS_OK);
     mMaps.emplace_back(files->createResolveMapAndReset());
     return mMaps.back().get();
   }
@@ -67,7 +91,7 @@ protected:
     mStatus = objtest::exportLots(
         lots, callbacks != nullptr ? callbacks : &ownCallbacks,
         [&](gnr::AttributeMapBuilder& b) {
-          b.setString(L"outputPath", folder.wstring().c_str());
+          b.setString(L"outputPath", util::fromOSNarrow(folder.string()).c_str());
           b.setString(L"metadata", L"all");
           edit(b);
         },

@@ -157,13 +157,15 @@ void writeVOBScene(gnr::Callbacks* callbacks, VOBEncoderState& s, const wchar_t*
     const std::wstring fileName = common::makeOutputFileName(
         s.baseName, VOB_FILE_EXTENSION, named ? START_SHAPE : MEMORY_BUDGET, static_cast<std::uint32_t>(s.fileCount),
         initialShapeName, s.namePreparator, s.fileNamespace);
-    const fs::path path = s.outputPath.empty() ? fs::path(fileName) : fs::path(s.outputPath) / fileName;
+    // Wide names reach the file system as UTF-8, never through the process locale.
+    const fs::path name(util::toOSNarrow(fileName));
+    const fs::path path = s.outputPath.empty() ? name : fs::path(util::toOSNarrow(s.outputPath)) / name;
 
     if (s.skipExistingFiles == 1 && entryExists(path)) {
         gnrx::LogFormatter(gnr::LOG_WARNING, "Encoder '%s' : must not override, skipping write operation of '%s'.")
             % std::wstring(VOB_ENCODER_ID) % fileName;
     } else {
-        const std::string utf8 = util::toUTF8FromUTF16(path.wstring());
+        const std::string utf8 = path.string();
         const VXPResult result = VXPWrite(utf8.c_str(), object);
         if (result != VXP_OK)
             throw util::RuntimeErrorST("cannot write the VOB file '" + utf8 + "' (kit result " +

@@ -235,7 +235,7 @@ FBXSceneImporter::MeshRecord FBXSceneImporter::buildMesh(const fbxrec::Node& nod
         // A key that is no valid URI has no path: its own stem then.
         std::wstring stem = mURI->getBaseName();
         if (stem.empty())
-            stem = std::filesystem::path(mKey).stem().wstring();
+            stem = util::fromOSNarrow(std::filesystem::path(util::toOSNarrow(mKey)).stem().string());
         builder->setName(stem);
     }
     if (record.materialSlotCount > 0)

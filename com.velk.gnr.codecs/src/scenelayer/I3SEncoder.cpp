@@ -135,7 +135,7 @@ void I3SEncoder::writeLayerPackage(i3s::Layer& layer, std::size_t layerIndex) {
         name += L"_" + std::to_wstring(layerIndex) + L"_" + util::toUTF16FromUTF8(layer.getName());
     name += L".slpk";
     name = c.namePreparator.legalizedAndUniquified(name, FILE_NAME_ENTITY, c.fileNamespace);
-    if (c.skipExisting && targetExists(std::filesystem::path(c.outputPath) / std::filesystem::path(name)))
+    if (c.skipExisting && targetExists(std::filesystem::path(util::toOSNarrow(c.outputPath)) / util::toOSNarrow(name)))
         return;
     writeLayer(layer, std::make_unique<i3s::PackageWriter>(name, c.callbacks, c.writeLog), c.compress);
 }

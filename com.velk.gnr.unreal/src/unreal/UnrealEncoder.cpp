@@ -70,7 +70,9 @@ void UnrealEncoder::init(gnrx::GenerateContext& /*context*/) {
   const gnr::AttributeMap* options = getOptions();
   const UnrealOptions read = UnrealOptions::read(options);
 
-  // Fewer than three values leave the rest at 0, more are ignored.
+  // Fewer than three values leave the rest at 0, more are ignored; options that skipped the
+  // validation are refused here alike.
+  requireFiniteGlobalOffset(options);
   if (options != nullptr && options->getType(L"globalOffset") == gnr::Attributable::PT_FLOAT_ARRAY) {
     std::size_t count = 0;
     const double* values = options->getFloatArray(L"globalOffset", &count);
@@ -118,7 +120,7 @@ void UnrealEncoder::init(gnrx::GenerateContext& /*context*/) {
   mOutputPath = read.outputPath;
 
   // A state the file system cannot tell throws std::filesystem::filesystem_error.
-  const fs::file_status status = fs::status(fs::path(mOutputPath));
+  const fs::file_status status = fs::status(fs::path(util::toOSNarrow(mOutputPath)));
   if (!fs::exists(status)) {
     gnrx::LogFormatter(gnr::LOG_ERROR, "unreal encoder: invalid output path: %1%") % mOutputPath;
     throw gnrx::StatusException(gnr::STATUS_FILE_NOT_FOUND);
@@ -278,6 +280,8 @@ UnrealEncoder::createRootActor(const std::vector<TSharedPtr<IDatasmithActorEleme
   std::wstring rootName = name;
   mNamePreparator->legalizeAndUniquify(rootName, NAME_KIND_ROOT_ACTOR, mRootActorNamespace);
   rootName += ROOT_SUFFIX;
+  // Every actor of the scene shares one key: "A" + "_Root" may be a lot "A_Root"'s mesh actor.
+  mNamePreparator->uniquify(rootName, NAME_KIND_ROOT_ACTOR, mActorNamespace);
   const TSharedRef<IDatasmithActorElement> root = FDatasmithSceneFactory::CreateActor(rootName.c_str());
   root->SetDisplayName(rootName.c_str());
   root->SetTranslation(static_cast<float>(100.0 * (mGlobalOffset[0] + pivot[0])),

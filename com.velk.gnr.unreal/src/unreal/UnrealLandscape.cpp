@@ -67,6 +67,8 @@ TSharedPtr<IDatasmithLandscapeElement> UnrealEncoder::createLandscape(const gnrx
 
   std::wstring name = terrain;
   mNamePreparator->legalizeAndUniquify(name, NAME_KIND_ROOT_ACTOR, mLandscapeNamespace);
+  // A landscape is an actor of the scene: unique among the buildings' actors too.
+  mNamePreparator->uniquify(name, NAME_KIND_ROOT_ACTOR, mActorNamespace);
 
   const float sx = scale[0];
   const float sy = scale[1];

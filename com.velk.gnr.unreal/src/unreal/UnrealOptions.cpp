@@ -1,5 +1,9 @@
 #include "unreal/UnrealOptions.h"
 
+#include "gnrx/StatusException.h"
+
+#include <cmath>
+
 #include <vector>
 
 namespace unreal {
@@ -48,5 +52,15 @@ const wchar_t* groupName(int groupOrder) {
 #define GNR_OPTION_TABLE_STRUCT UnrealOptions
 #define GNR_OPTION_TABLE_FILE "unreal/UnrealOptions.def"
 #include "common/OptionTableFunctions.inc"
+
+void requireFiniteGlobalOffset(const gnr::AttributeMap* options) {
+  if (options == nullptr || options->getType(L"globalOffset") != gnr::Attributable::PT_FLOAT_ARRAY)
+    return;
+  std::size_t count = 0;
+  const double* values = options->getFloatArray(L"globalOffset", &count);
+  for (std::size_t i = 0; i < count && i < 3; ++i)
+    if (!std::isfinite(values[i]))
+      throw gnrx::StatusException(gnr::STATUS_ILLEGAL_VALUE, "unreal encoder: globalOffset holds a value that is not a finite number");
+}
 
 } // namespace unreal

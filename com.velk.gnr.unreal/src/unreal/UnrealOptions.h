@@ -58,4 +58,8 @@ struct UnrealOptions {
   static std::span<const common::OptionRow> rows();
 };
 
+// Throws gnrx::StatusException (gnr::STATUS_ILLEGAL_VALUE) when one of the globalOffset values the
+// encoder reads (the first three of a float array) is not a finite number.
+void requireFiniteGlobalOffset(const gnr::AttributeMap* options);
+
 } // namespace unreal

@@ -15,6 +15,7 @@ void UnrealOptionsValidator::validate(gnrx::GNRUtils::ObjectPtr<const gnr::Attri
                                       gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>& builder,
                                       std::shared_ptr<gnrx::OptionStates>& states) {
   using gnrx::OptionStates;
+  unreal::requireFiniteGlobalOffset(options.get());
   unreal::UnrealNamePreparator preparator;
 
   const wchar_t* baseName = options->getString(L"baseName");

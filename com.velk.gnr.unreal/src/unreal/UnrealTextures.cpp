@@ -14,6 +14,7 @@
 #include "gnrx/URI.h"
 #include "gnrx/URIUtils.h"
 #include "util/base/LowerCaseASCII.h"
+#include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,9 +35,13 @@ constexpr int32_t PROPERTY_COLOR = 1;
 constexpr int32_t PROPERTY_FLOAT = 2;
 constexpr int32_t PROPERTY_TEXTURE = 4;
 
+// Wide paths cross to the file system as UTF-8, never through the process locale.
+fs::path toPath(const std::wstring& path) { return fs::path(util::toOSNarrow(path)); }
+std::wstring fromPath(const fs::path& path) { return util::fromOSNarrow(path.string()); }
+
 std::wstring stemOf(const TexturePtr& texture) {
   const gnrx::URIPtr uri = texture->getURI();
-  return uri ? fs::path(uri->getPath()).stem().wstring() : std::wstring();
+  return uri ? fromPath(toPath(uri->getPath()).stem()) : std::wstring();
 }
 
 // A texture over a new buffer that it takes over, named by the memory URI's texture-name query.
@@ -120,7 +125,7 @@ std::wstring getTextureElementName(AbstractUnrealMaterialConverter& converter, c
 
 std::wstring createTextureElement(const TextureRequest& request, const TexturePtr& texture) {
   AbstractUnrealMaterialConverter& converter = request.converter;
-  const fs::path directory(converter.assetsOutputPath());
+  const fs::path directory = toPath(converter.assetsOutputPath());
   std::error_code ignored;
   if (!fs::exists(fs::status(directory, ignored)))
     fs::create_directory(directory);
@@ -128,18 +133,18 @@ std::wstring createTextureElement(const TextureRequest& request, const TexturePt
   std::wstring fileName;
   const gnrx::URIPtr uri = texture ? texture->getURI() : nullptr;
   if (uri && uri->isFilePath()) {
-    const fs::path source(uri->getPath());
+    const fs::path source = toPath(uri->getPath());
     // Regular files only: a FIFO or a device would block or never end.
     if (!fs::is_regular_file(source))
       throw fs::filesystem_error("unreal encoder: not a regular file", source,
                                  std::make_error_code(std::errc::invalid_argument));
-    fileName = converter.namePreparator().legalizedAndUniquified(source.stem().wstring() + source.extension().wstring(),
+    fileName = converter.namePreparator().legalizedAndUniquified(fromPath(source.stem()) + fromPath(source.extension()),
                                                                   NAME_KIND_FILE, converter.textureFileNamespace());
-    fs::copy_file(source, directory / fileName, fs::copy_options::overwrite_existing);
+    fs::copy_file(source, directory / toPath(fileName), fs::copy_options::overwrite_existing);
   } else {
     gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
     std::unique_ptr<gnr::FileOutputCallbacks, void (*)(gnr::FileOutputCallbacks*)> callbacks(
-        gnr::FileOutputCallbacks::create(directory.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_NATIVE, nullptr,
+        gnr::FileOutputCallbacks::create(fromPath(directory).c_str(), gnr::SimpleOutputCallbacks::SE_NATIVE, nullptr,
                                          &status),
         [](gnr::FileOutputCallbacks* c) {
           if (c != nullptr)
@@ -153,12 +158,12 @@ std::wstring createTextureElement(const TextureRequest& request, const TexturePt
                                     converter.textureFileNamespace(), L"", 0, 0);
   }
 
-  std::wstring file = directory.wstring();
+  std::wstring file = fromPath(directory);
   if (!file.empty() && file.back() != L'/')
     file += L'/';
   file += fileName;
   const std::wstring name =
-      TEXTURE_PREFIX + converter.namePreparator().legalizedAndUniquified(fs::path(fileName).stem().wstring(),
+      TEXTURE_PREFIX + converter.namePreparator().legalizedAndUniquified(fromPath(toPath(fileName).stem()),
                                                                          NAME_KIND_TEXTURE,
                                                                          converter.textureNamespace());
   const TSharedRef<IDatasmithTextureElement> element = FDatasmithSceneFactory::CreateTexture(name.c_str());

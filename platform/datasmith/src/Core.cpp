@@ -134,7 +134,7 @@ FString FDatasmithUtils::SanitizeFileName(const FString& name) {
   for (wchar_t c : name.str()) {
     if (static_cast<uint32_t>(c) < 0x20 || c == 0x7F || ILLEGAL.find(c) != std::wstring_view::npos)
       c = L'_';
-    if (bytes + utf8Length(c) > 200)
+    if (bytes + utf8Length(c) > datasmith::FILE_NAME_BYTES)
       break;
     bytes += utf8Length(c);
     out += c;
@@ -142,4 +142,11 @@ FString FDatasmithUtils::SanitizeFileName(const FString& name) {
   if (out.empty() || out == L"." || out == L"..")
     out = L"_";
   return FString(std::move(out));
+}
+
+std::size_t datasmith::fileNameBytes(const std::wstring& name) {
+  size_t bytes = 0;
+  for (wchar_t c : name)
+    bytes += utf8Length(c);
+  return bytes;
 }

@@ -98,4 +98,9 @@ namespace datasmith {
 inline constexpr const char* STANDIN_FORMAT = "gnr-datasmith-standin";
 inline constexpr int STANDIN_FORMAT_VERSION = 1;
 
+// FDatasmithUtils::SanitizeFileName keeps at most this many bytes of a name, counted as UTF-8 (a
+// character of U+0800 to U+FFFF is three bytes); fileNameBytes counts a name that way.
+inline constexpr std::size_t FILE_NAME_BYTES = 200;
+std::size_t fileNameBytes(const std::wstring& name);
+
 } // namespace datasmith

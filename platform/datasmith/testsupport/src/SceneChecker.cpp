@@ -340,6 +340,11 @@ CheckResult checkScene(const std::string& sceneFile) {
   }
   for (xmlNode* node : children(child(root, "Duplicates")))
     findings.push_back("duplicate " + std::string(reinterpret_cast<const char*>(node->name)) + " name \"" + attr(node, "name") + "\"");
+  // One file per mesh: a second mesh writing the same file has overwritten the first.
+  std::map<std::string, std::string> meshOfFile;
+  for (const auto& [name, mesh] : result.model.meshes)
+    if (const auto [taken, fresh] = meshOfFile.emplace(mesh.file, name); !fresh)
+      findings.push_back("meshes \"" + taken->second + "\" and \"" + name + "\" share the file " + mesh.file);
   return result;
 }
 
