@@ -36,6 +36,7 @@ function(gnr_add_plugin name)
     PREFIX "lib"
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/plugins"
     BUILD_RPATH "$ORIGIN;$ORIGIN/../lib"
+    BUILD_RPATH_USE_ORIGIN ON
     INSTALL_RPATH "$ORIGIN")
   set_property(GLOBAL APPEND PROPERTY GNR_PLUGINS ${name})
 endfunction()

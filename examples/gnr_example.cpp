@@ -3,7 +3,8 @@
 // build) as a resolve map and lists its keys, generates the buildings of the package's rule file on
 // a block of nine 20 x 20 lots on four worker threads, one output folder per format, prints per
 // format the files written and what they hold, draws the block into picture/block.png with the
-// viewport renderer, and shuts the runtime down. Exits 1 when an encoder failed.
+// viewport renderer, and shuts the runtime down. The runtime's warnings and errors go to standard
+// error. Exits 1 when an encoder failed.
 #include "BlockPicture.h"
 #include "gnr/API.h"
 #include "gnr/AttributeMapBuilder.h"
@@ -592,6 +593,11 @@ bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path
 } // namespace
 
 int main() {
+    // The runtime logs nothing unless a handler is added: warnings and errors go to standard error,
+    // so that a failure comes with its reason and not only a status.
+    static const gnr::LogLevel SHOWN[] = {gnr::LOG_FATAL, gnr::LOG_ERROR, gnr::LOG_WARNING};
+    const Owned<gnr::ConsoleLogHandler> console(gnr::ConsoleLogHandler::create(SHOWN, std::size(SHOWN)));
+    gnr::addLogHandler(console.get());
     gnr::Status status = gnr::STATUS_OK;
     const wchar_t* const pluginPaths[] = {GNR_EXAMPLE_PLUGIN, GNR_EXAMPLE_CODECS_PLUGIN, GNR_EXAMPLE_QN_PLUGIN,
                                           GNR_EXAMPLE_ALEMBIC_PLUGIN, GNR_EXAMPLE_USD_PLUGIN,
@@ -599,6 +605,7 @@ int main() {
     const gnr::Object* runtime = gnr::init(pluginPaths, std::size(pluginPaths), gnr::LOG_WARNING, &status);
     if (runtime == nullptr) {
         std::fprintf(stderr, "gnr::init failed: %s\n", gnr::getStatusDescription(status));
+        gnr::removeLogHandler(console.get());
         return 1;
     }
 
@@ -624,5 +631,6 @@ int main() {
     }
 
     runtime->destroy();
+    gnr::removeLogHandler(console.get());
     return ok ? 0 : 1;
 }

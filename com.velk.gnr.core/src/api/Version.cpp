@@ -20,7 +20,6 @@ constexpr std::int32_t kSRLCVersionMinor = 19;
 constexpr const char* kSRLCVersion = "1.19.4.qualifier";
 
 #define GNR_PRODUCT_NAME "com.velk.gnr.core"
-#define GNR_VERSION_TEXT "2.7.8538"
 
 char* copyNarrow(const char* text) {
     if (text == nullptr)
@@ -44,9 +43,9 @@ wchar_t* wideCopyOf(const std::string& text) {
 
 Version makeRecord() {
     Version v;
-    v.versionMajor = 2;
-    v.versionMinor = 7;
-    v.versionBuild = 8538;
+    v.versionMajor = GNR_VERSION_MAJOR;
+    v.versionMinor = GNR_VERSION_MINOR;
+    v.versionBuild = GNR_VERSION_BUILD;
     v.name = GNR_PRODUCT_NAME;
     v.fullName = GNR_PRODUCT_NAME " " GNR_VERSION_TEXT;
     v.version = GNR_VERSION_TEXT;
