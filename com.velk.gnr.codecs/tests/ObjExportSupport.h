@@ -649,6 +649,30 @@ inline std::vector<Lot> cityBlock(const std::wstring& startRule = L"Default$Hous
     return lots;
 }
 
+// A 5 x 5 block of 20 x 20 lots with streets of 5, each a house ("lot 1" to "lot 25"); lots 4, 12
+// and 20 have a 6 x 6 courtyard in their middle (a hole face), so their hip roofs stand on a ring.
+inline ShapeSet courtyardBlock() {
+    ShapeSet shapes;
+    for (int k = 0; k < 25; ++k) {
+        const double x = 25.0 * (k % 5), z = 25.0 * (k / 5);
+        Lot lot;
+        lot.name = L"lot " + std::to_wstring(k + 1);
+        lot.startRule = L"Default$House";
+        lot.vertices = {x, 0, z, x + 20, 0, z, x + 20, 0, z + 20, x, 0, z + 20};
+        lot.indices = {0, 3, 2, 1};
+        lot.counts = {4};
+        if (k % 8 == 3) {
+            lot.vertices.insert(lot.vertices.end(),
+                                {x + 7, 0, z + 7, x + 13, 0, z + 7, x + 13, 0, z + 13, x + 7, 0, z + 13});
+            lot.indices.insert(lot.indices.end(), {4, 5, 6, 7});
+            lot.counts.push_back(4);
+            lot.holes = {0, 1, 0xFFFFFFFFu};
+        }
+        shapes.add(lot);
+    }
+    return shapes;
+}
+
 // The triangles of the lots' OBJ export (default options) into the folder: n - 2 per face of n
 // corners, as both readers read the files (each face without holes).
 inline std::size_t objTriangles(const std::vector<Lot>& lots, const fs::path& folder) {

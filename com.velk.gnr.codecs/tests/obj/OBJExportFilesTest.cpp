@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -234,6 +235,115 @@ TEST_F(OBJExportFiles, ConcurrencyATextOfSeveralWindowsIsTheSameForEveryWorkerCo
         const FolderExport run = exportToFolder(shapes, options.get(), workers, dir / ("w" + std::to_string(workers)));
         EXPECT_EQ(run.status, reference.status);
         EXPECT_EQ(run.files, reference.files);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The block with three courtyard lots, exported eight times in one process without workers and
+// once with 16: every export the same files, byte for byte (the hip roofs over the courtyards
+// included).
+TEST_F(OBJExportFiles, ConcurrencyACourtyardBlockGivesTheSameFilesOnEveryRun) {
+    const ShapeSet shapes = courtyardBlock();
+    const auto options = validatedOptions(OBJ_ID, {});
+    const FolderExport reference = exportToFolder(shapes, options.get(), 0, dir / "r0");
+    ASSERT_EQ(reference.status, gnr::STATUS_OK);
+    ASSERT_EQ(reference.files.count("base_name_0.obj"), 1u);
+    const ReadCounts counts = readBack(dir / "r0" / "base_name_0.obj");
+    EXPECT_GT(counts.faces, 25u * 200);
+    EXPECT_EQ(counts.assimpFaces, counts.faces);
+    for (int run = 1; run <= 8; ++run) {
+        SCOPED_TRACE(run);
+        const std::int32_t workers = run == 8 ? 16 : 0;
+        const FolderExport again = exportToFolder(shapes, options.get(), workers, dir / ("r" + std::to_string(run)));
+        EXPECT_EQ(again.status, reference.status);
+        EXPECT_TRUE(again.files == reference.files);
+    }
+}
+
+} // namespace
+
+namespace {
+
+bool hasLine(const std::vector<std::wstring>& lines, const std::wstring& part) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(part) != std::wstring::npos; });
+}
+
+// A lot with a coordinate that is not a number is refused when the shape is made, with the
+// shape's name and the first such coordinate in the log; nothing reaches an encoder.
+TEST_F(OBJExportFiles, NonFiniteCoordinatesOfALotAreIllegalGeometry) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<double> vertices, uvs;
+        std::wstring line;
+    };
+    const std::vector<Case> cases = {
+        {"NaN corner", {0, 0, 0, 10, 0, 0, 10, nan, 10, 0, 0, 10}, {},
+         L"initial shape 'bad lot': vertex 2 (coordinate 7) is not finite"},
+        {"infinite corner", {0, 0, 0, inf, 0, 0, 10, 0, 10, 0, 0, 10}, {},
+         L"initial shape 'bad lot': vertex 1 (coordinate 3) is not finite"},
+        {"NaN UV", {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10}, {0, 0, 1, 0, 1, nan, 0, 1},
+         L"initial shape 'bad lot': UV 2 (coordinate 5) is not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogRecorder log;
+        Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+        ASSERT_EQ(builder->setAttributes(World::get().ruleFile().c_str(), L"Default$Lot", 1, L"bad lot",
+                                         World::get().noAttributes(), nullptr),
+                  gnr::STATUS_OK);
+        const std::uint32_t indices[] = {0, 3, 2, 1};
+        const std::uint32_t counts[] = {4};
+        ASSERT_EQ(builder->setGeometry(c.vertices.data(), c.vertices.size(), indices, 4, counts, 1), gnr::STATUS_OK);
+        if (!c.uvs.empty())
+            ASSERT_EQ(builder->setUVs(c.uvs.data(), c.uvs.size(), indices, 4, counts, 1, 0), gnr::STATUS_OK);
+        gnr::Status status = gnr::STATUS_OK;
+        const Owned<const gnr::InitialShape> shape(builder->createInitialShape(&status));
+        EXPECT_EQ(shape, nullptr);
+        EXPECT_EQ(status, gnr::STATUS_ILLEGAL_GEOMETRY);
+        EXPECT_TRUE(hasLine(log.at(gnr::LOG_ERROR), c.line)) << ::testing::PrintToString(log.at(gnr::LOG_ERROR));
+    }
+}
+
+// A package path with nothing at it: "File not found." and the path in the log, not a damaged
+// header.
+TEST_F(OBJExportFiles, AMissingRulePackageIsNotFound) {
+    LogRecorder log;
+    const std::wstring path = (dir / "missing.rpk").wstring();
+    gnr::Status status = gnr::STATUS_OK;
+    const Owned<const gnr::ResolveMap> map(gnr::createResolveMap((L"file:" + path).c_str(), nullptr, &status));
+    EXPECT_EQ(map, nullptr);
+    EXPECT_EQ(status, gnr::STATUS_FILE_NOT_FOUND);
+    EXPECT_TRUE(hasLine(log.at(gnr::LOG_ERROR), L"RPK/7zip file not found: " + path));
+    EXPECT_FALSE(hasLine(log.at(gnr::LOG_ERROR), L"invalid header"));
+}
+
+// Encoder options that were not completed by the encoder's info: the log names the keys that are
+// missing (an empty map misses every key) and those the encoder does not know.
+TEST_F(OBJExportFiles, OptionsWithoutTheEncodersKeysAreLoggedByKey) {
+    ShapeSet shapes;
+    shapes.add(quad(L"parcel"));
+    Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+    const Owned<const gnr::AttributeMap> empty(b->createAttributeMap());
+    b->setString(L"baseName", L"x");
+    b->setString(L"baseNmae", L"y");
+    const Owned<const gnr::AttributeMap> typo(b->createAttributeMap());
+    for (const gnr::AttributeMap* options : {empty.get(), typo.get()}) {
+        LogRecorder log;
+        auto output = fileOutput(dir.path());
+        const gnr::AttributeMap* optionList[] = {options};
+        const wchar_t* encoders[] = {OBJ_ID};
+        EXPECT_NE(gnr::generate(shapes.pointers.data(), 1, nullptr, encoders, 1, optionList, output.get(), nullptr,
+                                nullptr, nullptr),
+                  gnr::STATUS_OK);
+        const std::vector<std::wstring> errors = log.at(gnr::LOG_ERROR);
+        EXPECT_TRUE(hasLine(errors, L"options of encoder 'com.velk.gnr.codecs.OBJEncoder': missing keys: "));
+        EXPECT_TRUE(hasLine(errors, options == empty.get() ? L"baseName, " : L"unknown keys: baseNmae"))
+            << ::testing::PrintToString(errors);
     }
 }
 

@@ -16,12 +16,15 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/Shape.h"
+#include "gnrx/StatusException.h"
 
 #include "util/Geometry.h"
 #include "util/GeometryPtr.h"
 #include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
 #include "util/mesh/UnifyIndices.h"
+
+#include <boost/format.hpp>
 
 #include <algorithm>
 #include <array>
@@ -308,6 +311,34 @@ LeafInput leafInput(const Shape& leaf, DerivationContext& context, const util::M
     return in;
 }
 
+// Refuses what no format can write: a vertex of the geometry, or its placement, that is not a
+// finite number. Every encoder's leaves (and the lots of its error fall-back) pass here.
+void requireFinite(const util::Geometry* geometry, const std::array<double, 3>& origin,
+                   const std::array<double, 16>& transformation, const std::wstring& initialShapeName,
+                   std::int32_t initialShapeIndex) {
+    const auto refuse = [&](const char* what) {
+        const std::string text = (boost::format("initial shape '%1%' (index %2%): %3% is not finite") %
+                                  util::toUTF8FromUTF16(initialShapeName) % initialShapeIndex % what)
+                                     .str();
+        gnrx::LogFormatter(gnr::LOG_ERROR, "%1%") % text;
+        throw gnrx::StatusException(gnr::STATUS_ILLEGAL_GEOMETRY, text);
+    };
+    if (geometry == nullptr)
+        return;
+    bool vertices = false;
+    for (std::size_t m = 0; m < geometry->getMeshCount(); ++m)
+        for (const util::Vector3f& v : geometry->getMesh(m).vertices) {
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+                refuse("a vertex of a shape");
+            vertices = true;
+        }
+    // A placement is only written with the vertices it moves.
+    const auto finite = [](double v) { return std::isfinite(v); };
+    if (vertices && (!std::all_of(origin.begin(), origin.end(), finite) ||
+                     !std::all_of(transformation.begin(), transformation.end(), finite)))
+        refuse("the placement of a shape");
+}
+
 std::array<double, 3> originAngles(const DerivationContext& context) {
     return {context.worldOrientation.x, context.worldOrientation.y, context.worldOrientation.z};
 }
@@ -535,6 +566,7 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
         placement.shapeId = shapeId;
         placement.origin = in.origin;
         placement.transformation = in.trafo.m;
+        requireFinite(in.core.get(), in.origin, in.trafo.m, initialShapeName, initialShapeIndex);
         if (!in.core)
             continue;
         const util::Matrixf m = toFloats(placement.transformation);
@@ -782,6 +814,7 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareInstance(
     const gnrx::uri::InternedString& initialShapeName, const gnr::AttributeMap* initialShapeAttributes,
     std::int32_t shapeId, const gnrx::uri::InternedString& shapeName, const std::shared_ptr<gnrx::Reports>& reports,
     LeafCache* names) {
+    requireFinite(geometry.get(), origin, transformation, initialShapeName, initialShapeIndex);
     PreparedShape prepared;
     if (uri && uri->isValid() && cache != nullptr && gnrx::DataBackend::isCached(cache, gnr::CT_GEOMETRY, uri))
         prepared.key = uri;
