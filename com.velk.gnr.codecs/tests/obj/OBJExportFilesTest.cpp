@@ -348,3 +348,38 @@ TEST_F(OBJExportFiles, OptionsWithoutTheEncodersKeysAreLoggedByKey) {
 }
 
 } // namespace
+
+namespace {
+
+// A lot whose outline crosses itself (a bow-tie) and a lot whose corners run clockwise seen from
+// above (its normal points down) are generated as given, with a warning that names the lot; a
+// lot in the right order gets none.
+TEST_F(OBJExportFiles, BowTieAndClockwiseLotsAreWarnedAboutByName) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> indices;
+        std::wstring line;
+    };
+    const std::vector<Case> cases = {
+        {"bow-tie", {0, 3, 1, 2},
+         L"Initial shape 'odd lot' contained: 1 face(s) whose outline crosses itself (kept as given); "},
+        {"clockwise", {0, 1, 2, 3},
+         L"Initial shape 'odd lot' contained: 1 face(s) facing down, clockwise seen from above (kept as given); "},
+        {"counter-clockwise", {0, 3, 2, 1}, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lot lot = quad(L"odd lot");
+        lot.indices = c.indices;
+        LogRecorder log;
+        auto output = fileOutput(dir / c.name);
+        EXPECT_EQ(exportLots({lot}, output.get()), gnr::STATUS_OK);
+        const std::vector<std::wstring> warnings = log.at(gnr::LOG_WARNING);
+        if (c.line.empty())
+            EXPECT_FALSE(hasLine(warnings, L"Initial shape 'odd lot' contained")) << ::testing::PrintToString(warnings);
+        else
+            EXPECT_EQ(std::count(warnings.begin(), warnings.end(), c.line), 1) << ::testing::PrintToString(warnings);
+    }
+}
+
+} // namespace
