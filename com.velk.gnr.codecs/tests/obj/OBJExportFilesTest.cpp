@@ -372,6 +372,7 @@ TEST_F(OBJExportFiles, BowTieAndClockwiseLotsAreWarnedAboutByName) {
         Lot lot = quad(L"odd lot");
         lot.indices = c.indices;
         LogRecorder log;
+        fs::create_directories(dir / c.name);
         auto output = fileOutput(dir / c.name);
         EXPECT_EQ(exportLots({lot}, output.get()), gnr::STATUS_OK);
         const std::vector<std::wstring> warnings = log.at(gnr::LOG_WARNING);
@@ -380,6 +381,60 @@ TEST_F(OBJExportFiles, BowTieAndClockwiseLotsAreWarnedAboutByName) {
         else
             EXPECT_EQ(std::count(warnings.begin(), warnings.end(), c.line), 1) << ::testing::PrintToString(warnings);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Attributes the rule file cannot take are warned about with the lot and the attribute: a value
+// of another type than the declared one, a name it does not declare.
+TEST_F(OBJExportFiles, AttributesTheRuleCannotTakeAreWarnedAbout) {
+    const std::wstring astral = L"h\U0001D11E";
+    struct Case {
+        const char* name;
+        std::function<void(gnr::AttributeMapBuilder&)> set;
+        std::wstring line;
+    };
+    const std::vector<Case> cases = {
+        {"a string for a float", [&](gnr::AttributeMapBuilder& b) { b.setString(astral.c_str(), L"tall"); },
+         L"initial shape 'lot': SRL Attribute " + astral + L" has wrong type (expected "},
+        {"a name not declared", [](gnr::AttributeMapBuilder& b) { b.setFloat(L"hieght", 30); },
+         L"initial shape 'lot': attribute 'hieght' is not declared by rule file '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+        c.set(*b);
+        const Owned<const gnr::AttributeMap> attributes(b->createAttributeMap());
+        Lot lot = quad(L"lot");
+        lot.startRule = L"Default$AttrExtruded";
+        lot.attributes = attributes.get();
+        LogRecorder log;
+        fs::create_directories(dir / c.name);
+        auto output = fileOutput(dir / c.name);
+        EXPECT_EQ(exportLots({lot}, output.get()), gnr::STATUS_OK);
+        EXPECT_TRUE(hasLine(log.at(gnr::LOG_WARNING), c.line)) << ::testing::PrintToString(log.at(gnr::LOG_WARNING));
+    }
+}
+
+// A rule that makes coordinates that are not numbers (an extrusion by a NaN attribute): the
+// encoder refuses the lot's geometry as illegal instead of writing "nan".
+TEST_F(OBJExportFiles, NonFiniteGeometryOfARuleIsNotWritten) {
+    Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+    b->setFloat(L"h\U0001D11E", std::numeric_limits<double>::quiet_NaN());
+    const Owned<const gnr::AttributeMap> attributes(b->createAttributeMap());
+    Lot lot = quad(L"lot");
+    lot.startRule = L"Default$AttrExtruded";
+    lot.attributes = attributes.get();
+    LogRecorder log;
+    auto output = fileOutput(dir.path());
+    EXPECT_EQ(exportLots({lot}, output.get(), [](gnr::AttributeMapBuilder& o) { o.setBool(L"errorFallback", false); }),
+              gnr::STATUS_NOT_ALL_IS_GENERATED);
+    EXPECT_TRUE(hasLine(log.at(gnr::LOG_ERROR), L"initial shape 'lot' (index 0): a vertex of a shape is not finite"))
+        << ::testing::PrintToString(log.at(gnr::LOG_ERROR));
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(readFile(entry.path()).find("nan"), std::string::npos) << entry.path();
 }
 
 } // namespace

@@ -473,15 +473,24 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
 
     // Attribute values the rule file declares with the given type.
     AttributeStore::SetPtr set = initialShape->attrIndexSet;
-    const auto accepted = [this](const std::wstring& name, std::int32_t type) {
+    // A value the rule file cannot take is also logged, naming the lot (names beginning with "/"
+    // are read by others than the rule file).
+    const auto accepted = [this, &data](const std::wstring& name, std::int32_t type) {
         const std::int32_t declared = ruleFile->getAttributeType(name);
-        if (declared == AttributeStore::NONE)
+        if (declared == AttributeStore::NONE) {
+            if (!name.empty() && name.front() != L'/')
+                gnrx::LogFormatter(gnr::LOG_WARNING,
+                                   L"initial shape '%1%': attribute '%2%' is not declared by rule file '%3%' - ignoring.") %
+                    data.name % name % data.ruleFile;
             return false;
+        }
         if (declared != type) {
-            assetErrors.push_back(std::make_shared<gnrx::AssetError>(
-                gnrx::AssetError::LEVEL_WARNING, ATTRIBUTES_KEY, nullptr,
-                L"SRL Attribute " + name + L" has wrong type (expected " + AttributeStore::typeName(declared) +
-                    L", got " + AttributeStore::typeName(type) + L") - ignoring."));
+            const std::wstring text = L"SRL Attribute " + name + L" has wrong type (expected " +
+                                      AttributeStore::typeName(declared) + L", got " + AttributeStore::typeName(type) +
+                                      L") - ignoring.";
+            gnrx::LogFormatter(gnr::LOG_WARNING, L"initial shape '%1%': %2%") % data.name % text;
+            assetErrors.push_back(
+                std::make_shared<gnrx::AssetError>(gnrx::AssetError::LEVEL_WARNING, ATTRIBUTES_KEY, nullptr, text));
             return false;
         }
         return true;
