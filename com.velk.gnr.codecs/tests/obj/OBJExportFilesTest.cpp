@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -299,8 +300,9 @@ TEST_F(OBJExportFiles, NonFiniteCoordinatesOfALotAreIllegalGeometry) {
         const std::uint32_t indices[] = {0, 3, 2, 1};
         const std::uint32_t counts[] = {4};
         ASSERT_EQ(builder->setGeometry(c.vertices.data(), c.vertices.size(), indices, 4, counts, 1), gnr::STATUS_OK);
-        if (!c.uvs.empty())
+        if (!c.uvs.empty()) {
             ASSERT_EQ(builder->setUVs(c.uvs.data(), c.uvs.size(), indices, 4, counts, 1, 0), gnr::STATUS_OK);
+        }
         gnr::Status status = gnr::STATUS_OK;
         const Owned<const gnr::InitialShape> shape(builder->createInitialShape(&status));
         EXPECT_EQ(shape, nullptr);
@@ -376,10 +378,11 @@ TEST_F(OBJExportFiles, BowTieAndClockwiseLotsAreWarnedAboutByName) {
         auto output = fileOutput(dir / c.name);
         EXPECT_EQ(exportLots({lot}, output.get()), gnr::STATUS_OK);
         const std::vector<std::wstring> warnings = log.at(gnr::LOG_WARNING);
-        if (c.line.empty())
+        if (c.line.empty()) {
             EXPECT_FALSE(hasLine(warnings, L"Initial shape 'odd lot' contained")) << ::testing::PrintToString(warnings);
-        else
+        } else {
             EXPECT_EQ(std::count(warnings.begin(), warnings.end(), c.line), 1) << ::testing::PrintToString(warnings);
+        }
     }
 }
 
@@ -418,22 +421,36 @@ TEST_F(OBJExportFiles, AttributesTheRuleCannotTakeAreWarnedAbout) {
     }
 }
 
-// A rule that makes coordinates that are not numbers (an extrusion by a NaN attribute): the
-// encoder refuses the lot's geometry as illegal instead of writing "nan".
-TEST_F(OBJExportFiles, NonFiniteGeometryOfARuleIsNotWritten) {
-    Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
-    b->setFloat(L"h\U0001D11E", std::numeric_limits<double>::quiet_NaN());
-    const Owned<const gnr::AttributeMap> attributes(b->createAttributeMap());
-    Lot lot = quad(L"lot");
-    lot.startRule = L"Default$AttrExtruded";
-    lot.attributes = attributes.get();
+// A lot whose geometry, resolved from a file, holds a coordinate that is not a number: the
+// encoder refuses it as illegal geometry instead of writing "nan".
+TEST_F(OBJExportFiles, NonFiniteGeometryIsNotWritten) {
+    const fs::path file = dir / "nan.obj";
+    std::ofstream(file) << "v 0 0 0\nv 10 0 0\nv nan 0 10\nv 0 0 10\nf 1 4 3 2\n";
+    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+    ASSERT_EQ(builder->setAttributes(World::get().ruleFile().c_str(), L"Default$Lot", 1, L"resolved lot",
+                                     World::get().noAttributes(), nullptr),
+              gnr::STATUS_OK);
+    const gnr::Status resolved = builder->resolveGeometry((L"file:" + file.wstring()).c_str());
+    ASSERT_EQ(resolved, gnr::STATUS_OK);
+    const Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset());
+    ASSERT_NE(shape, nullptr);
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
     LogRecorder log;
-    auto output = fileOutput(dir.path());
-    EXPECT_EQ(exportLots({lot}, output.get(), [](gnr::AttributeMapBuilder& o) { o.setBool(L"errorFallback", false); }),
-              gnr::STATUS_NOT_ALL_IS_GENERATED);
-    EXPECT_TRUE(hasLine(log.at(gnr::LOG_ERROR), L"initial shape 'lot' (index 0): a vertex of a shape is not finite"))
+    gnr::Status status = gnr::STATUS_OK;
+    {
+        auto output = fileOutput(out);
+        const auto options =
+            validatedOptions(OBJ_ID, [](gnr::AttributeMapBuilder& o) { o.setBool(L"errorFallback", false); });
+        const gnr::AttributeMap* optionList[] = {options.get()};
+        const wchar_t* encoders[] = {OBJ_ID};
+        const gnr::InitialShape* shapes[] = {shape.get()};
+        status = gnr::generate(shapes, 1, nullptr, encoders, 1, optionList, output.get(), nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(status, gnr::STATUS_NOT_ALL_IS_GENERATED);
+    EXPECT_TRUE(hasLine(log.at(gnr::LOG_ERROR), L"initial shape 'resolved lot' (index 0): a vertex of a shape is not finite"))
         << ::testing::PrintToString(log.at(gnr::LOG_ERROR));
-    for (const auto& entry : fs::directory_iterator(dir.path()))
+    for (const auto& entry : fs::directory_iterator(out))
         EXPECT_EQ(readFile(entry.path()).find("nan"), std::string::npos) << entry.path();
 }
 

@@ -195,9 +195,16 @@ void warnAboutOutlines(const util::Geometry& geometry, const std::wstring& name)
             if (holes.getOuter(f) >= 0)
                 continue;
             const util::Mesh::Polygon& face = mesh.faces[f];
+            // The upward part of the outline's normal (Newell), from the corners themselves.
+            double up = 0;
+            for (std::size_t k = 0, n = face.indices.size(); k < n; ++k) {
+                const util::Vector3f& p = mesh.vertices[face.indices[k]];
+                const util::Vector3f& q = mesh.vertices[face.indices[(k + 1) % n]];
+                up += (double(p.z) - q.z) * (double(p.x) + q.x);
+            }
             if (crossesItself(mesh, face))
                 ++crossing;
-            else if (face.normal.y < 0)
+            else if (up < 0)
                 ++down;
         }
     }
@@ -445,9 +452,10 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
     ConvertedGeometry converted;
     if (data.convertGeometry)
         converted = data.convertGeometry(edgeBools || edgeFloats || edgeStrings, warnings);
+    // Read in the lot's own frame, before the start shape is aligned to it.
+    if (converted.geometry)
+        warnAboutOutlines(*converted.geometry, data.name);
     initialShape = createStartShape(std::move(converted.geometry), converted.own);
-    if (initialShape->geometry)
-        warnAboutOutlines(*initialShape->geometry, data.name);
     if (!warnings.empty())
         assetErrors.push_back(
             std::make_shared<gnrx::AssetError>(gnrx::AssetError::LEVEL_WARNING, GEOMETRY_KEY, nullptr, warnings));
