@@ -134,6 +134,12 @@ std::uint64_t EncodePreparatorImpl::Prototype::getSize() {
     return bytes;
 }
 
+namespace {
+void requireFinite(const util::Geometry* geometry, const std::array<double, 3>& origin,
+                   const std::array<double, 16>& transformation, const std::wstring& initialShapeName,
+                   std::int32_t initialShapeIndex);
+} // namespace
+
 void EncodePreparatorImpl::addInitialShape(gnr::Cache* cache, const gnrx::InitialShape& initialShape,
                                            std::size_t initialShapeIndex) {
     std::array<double, 3> origin{0.0, 0.0, 0.0};
@@ -144,8 +150,10 @@ void EncodePreparatorImpl::addInitialShape(gnr::Cache* cache, const gnrx::Initia
 
     util::Matrixd trafo = util::Matrixd::identity();
     shape->getGeometryTrafo(trafo);
-    const std::shared_ptr<gnrx::Material> material = gnrx::MaterialBuilder().createShared();
     const wchar_t* name = initialShape.getName();
+    requireFinite(shape->geometry.get(), origin, trafo.m, name != nullptr ? std::wstring(name) : std::wstring(),
+                  static_cast<std::int32_t>(initialShapeIndex));
+    const std::shared_ptr<gnrx::Material> material = gnrx::MaterialBuilder().createShared();
     addInstance(cache, shape->geometry, nullptr, origin, trafo.m, *material, static_cast<std::int32_t>(initialShapeIndex),
                 name != nullptr ? std::wstring(name) : std::wstring(), initialShape.getAttributeMap(),
                 static_cast<std::int32_t>(getInitialShapePseudoShapeId(initialShapeIndex)), L"<none>", nullptr);
@@ -312,7 +320,8 @@ LeafInput leafInput(const Shape& leaf, DerivationContext& context, const util::M
 }
 
 // Refuses what no format can write: a vertex of the geometry, or its placement, that is not a
-// finite number. Every encoder's leaves (and the lots of its error fall-back) pass here.
+// finite number. Every encoder's leaves (and the lots of its error fall-back) pass here; what a
+// caller places itself (addInstance) is its own.
 void requireFinite(const util::Geometry* geometry, const std::array<double, 3>& origin,
                    const std::array<double, 16>& transformation, const std::wstring& initialShapeName,
                    std::int32_t initialShapeIndex) {
@@ -370,6 +379,8 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
                          : gnrx::uri::InternedString(context.initialShapeName);
     const gnrx::uri::InternedString ruleName =
         names != nullptr ? names->ruleName(*view) : gnrx::uri::InternedString(gnrx::ShapeUtils::getRuleName(*view));
+    requireFinite(in.core.get(), in.origin, in.trafo.m, initialShapeName,
+                  static_cast<std::int32_t>(context.initialShapeIndex));
     return prepareInstance(settings, cache, in.core, in.uri, in.origin, in.trafo.m, *shapeMaterial,
                            static_cast<std::int32_t>(context.initialShapeIndex), initialShapeName,
                            initialShapeAttributes, static_cast<std::int32_t>(view->getID()), ruleName, reports, names);
@@ -536,6 +547,7 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
 
     for (const Shape* leaf : leaves) {
         LeafInput in = leafInput(*leaf, context, rotation);
+        requireFinite(in.core.get(), in.origin, in.trafo.m, initialShapeName, initialShapeIndex);
         const gnrx::uri::InternedString& ruleName =
             names.ruleName(*leaf, [&]() { return ShapeImpl(*leaf, tree->derivationContext, tree); });
         const auto shapeId = static_cast<std::int32_t>(static_cast<std::uint32_t>(leaf->id));
@@ -566,7 +578,6 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
         placement.shapeId = shapeId;
         placement.origin = in.origin;
         placement.transformation = in.trafo.m;
-        requireFinite(in.core.get(), in.origin, in.trafo.m, initialShapeName, initialShapeIndex);
         if (!in.core)
             continue;
         const util::Matrixf m = toFloats(placement.transformation);
@@ -814,7 +825,6 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareInstance(
     const gnrx::uri::InternedString& initialShapeName, const gnr::AttributeMap* initialShapeAttributes,
     std::int32_t shapeId, const gnrx::uri::InternedString& shapeName, const std::shared_ptr<gnrx::Reports>& reports,
     LeafCache* names) {
-    requireFinite(geometry.get(), origin, transformation, initialShapeName, initialShapeIndex);
     PreparedShape prepared;
     if (uri && uri->isValid() && cache != nullptr && gnrx::DataBackend::isCached(cache, gnr::CT_GEOMETRY, uri))
         prepared.key = uri;
