@@ -9,6 +9,7 @@
 #include "TextConversion.h"
 
 #include "gnrx/LogFormatter.h"
+#include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
 
 #include "util/base/LowerCaseASCII.h"
@@ -16,6 +17,8 @@
 #include "util/base/PercentEncoding.h"
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <stdexcept>
 
@@ -138,6 +141,12 @@ void SevenZipStreamAdaptor::destroyStream(std::istream* stream) const {
 gnr::ResolveMap* SevenZipResolveMapProvider::createResolveMap(gnrx::URIPtr uri) const {
     const std::wstring path = getFileSystemPath(uri);
     refuseNulCharacter(path);
+    std::error_code unknown;
+    if (!isUNCPath(path) && !std::filesystem::exists(std::filesystem::path(toOSNarrow(path)), unknown) && !unknown) {
+        // Nothing at the path: not a package with a bad header.
+        gnrx::LogFormatter(gnr::LOG_ERROR, "RPK/7zip file not found: %1%") % path;
+        throw gnrx::StatusException(gnr::STATUS_FILE_NOT_FOUND, toOSNarrow(path));
+    }
     if (!hasArchiveHeader(path)) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "RPK/7zip file has invalid header: %1%") % path;
         return nullptr;

@@ -649,6 +649,40 @@ inline std::vector<Lot> cityBlock(const std::wstring& startRule = L"Default$Hous
     return lots;
 }
 
+// A 5 x 5 block of lots with streets between them, each a house ("lot 1" to "lot 25"); lots 4,
+// 12 and 20 have a courtyard (a hole face), so their hip roofs stand on a ring: a square around a
+// square, a rectangle around an off-centre rectangle, and a rectangle around a square.
+inline ShapeSet courtyardBlock() {
+    struct Courtyard {
+        double width, depth, x0, z0, x1, z1;
+    };
+    const std::map<int, Courtyard> courtyards = {
+        {3, {20, 20, 7, 7, 13, 13}}, {11, {24, 18, 5, 4, 11, 10}}, {19, {20, 26, 8, 9, 14, 15}}};
+    ShapeSet shapes;
+    for (int k = 0; k < 25; ++k) {
+        const double x = 30.0 * (k % 5), z = 30.0 * (k / 5);
+        const auto court = courtyards.find(k);
+        const double w = court != courtyards.end() ? court->second.width : 20;
+        const double d = court != courtyards.end() ? court->second.depth : 20;
+        Lot lot;
+        lot.name = L"lot " + std::to_wstring(k + 1);
+        lot.startRule = L"Default$House";
+        lot.vertices = {x, 0, z, x + w, 0, z, x + w, 0, z + d, x, 0, z + d};
+        lot.indices = {0, 3, 2, 1};
+        lot.counts = {4};
+        if (court != courtyards.end()) {
+            const Courtyard& c = court->second;
+            lot.vertices.insert(lot.vertices.end(), {x + c.x0, 0, z + c.z0, x + c.x1, 0, z + c.z0, x + c.x1, 0,
+                                                     z + c.z1, x + c.x0, 0, z + c.z1});
+            lot.indices.insert(lot.indices.end(), {4, 5, 6, 7});
+            lot.counts.push_back(4);
+            lot.holes = {0, 1, 0xFFFFFFFFu};
+        }
+        shapes.add(lot);
+    }
+    return shapes;
+}
+
 // The triangles of the lots' OBJ export (default options) into the folder: n - 2 per face of n
 // corners, as both readers read the files (each face without holes).
 inline std::size_t objTriangles(const std::vector<Lot>& lots, const fs::path& folder) {

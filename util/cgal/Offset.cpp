@@ -17,6 +17,7 @@
 #include <cmath>
 #include <deque>
 #include <numbers>
+#include <numeric>
 #include <unordered_map>
 
 namespace cgal {
@@ -183,6 +184,111 @@ SkeletonView makeSkeletonView(const Skeleton& sk) {
     return view;
 }
 
+namespace {
+
+// The view with its skeleton nodes in the order of their time, then x, then y, and the bisectors
+// after the contour halfedges in the order of their ends. CGAL breaks ties between split events
+// at the same time by the events' addresses (polygons with holes meet them), so the order of its
+// lists, and the ids it hands out, can change from run to run for the same polygon; what reads the
+// view numbers its results in the view's orders and by the ids. Contour vertices and contour
+// halfedges keep their places and ids; the nodes and bisectors take the ids they held among
+// themselves, in the new order.
+void orderByGeometry(SkeletonView& view) {
+    const Links l{view};
+    const std::size_t nv = view.vertices.size(), nh = view.halfedges.size();
+    std::vector<int> vertexOrder(nv);
+    std::iota(vertexOrder.begin(), vertexOrder.end(), 0);
+    auto isNode = [&](int v) { return !l.isContourVertex(view.vertices[static_cast<std::size_t>(v)]); };
+    // Contour vertices first, as CGAL lists them; the nodes after them by time, x and y.
+    std::stable_partition(vertexOrder.begin(), vertexOrder.end(), [&](int v) { return !isNode(v); });
+    const auto firstNode = std::find_if(vertexOrder.begin(), vertexOrder.end(), isNode);
+    std::stable_sort(firstNode, vertexOrder.end(), [&](int a, int b) {
+        const SkeletonView::Vertex& p = view.vertices[static_cast<std::size_t>(a)];
+        const SkeletonView::Vertex& q = view.vertices[static_cast<std::size_t>(b)];
+        if (p.time != q.time)
+            return p.time < q.time;
+        if (p.x != q.x)
+            return p.x < q.x;
+        return p.y < q.y;
+    });
+    std::vector<int> newVertex(nv);
+    for (std::size_t k = 0; k < nv; ++k)
+        newVertex[static_cast<std::size_t>(vertexOrder[k])] = static_cast<int>(k);
+
+    auto isBisector = [&](int h) { return l.face(h) >= 0 && l.face(l.twin(h)) >= 0; };
+    std::vector<int> halfedgeOrder(nh);
+    std::iota(halfedgeOrder.begin(), halfedgeOrder.end(), 0);
+    std::stable_partition(halfedgeOrder.begin(), halfedgeOrder.end(), [&](int h) { return !isBisector(h); });
+    const auto firstBisector = std::find_if(halfedgeOrder.begin(), halfedgeOrder.end(), isBisector);
+    std::stable_sort(firstBisector, halfedgeOrder.end(), [&](int a, int b) {
+        const int sa = newVertex[static_cast<std::size_t>(l.sourceIndex(a))];
+        const int sb = newVertex[static_cast<std::size_t>(l.sourceIndex(b))];
+        if (sa != sb)
+            return sa < sb;
+        return newVertex[static_cast<std::size_t>(l.targetIndex(a))] <
+               newVertex[static_cast<std::size_t>(l.targetIndex(b))];
+    });
+    std::vector<int> newHalfedge(nh);
+    for (std::size_t k = 0; k < nh; ++k)
+        newHalfedge[static_cast<std::size_t>(halfedgeOrder[k])] = static_cast<int>(k);
+
+    // The ids the nodes (bisectors) held, handed out again in the new order.
+    auto reassign = [](auto& items, auto first, auto last) {
+        std::vector<int> ids;
+        for (auto it = first; it != last; ++it)
+            ids.push_back(items[static_cast<std::size_t>(*it)].id);
+        std::sort(ids.begin(), ids.end());
+        std::vector<int> byItem(items.size());
+        for (std::size_t k = 0; k < items.size(); ++k)
+            byItem[k] = items[k].id;
+        std::size_t next = 0;
+        for (auto it = first; it != last; ++it)
+            byItem[static_cast<std::size_t>(*it)] = ids[next++];
+        return byItem;
+    };
+    const std::vector<int> vertexIds = reassign(view.vertices, firstNode, vertexOrder.end());
+    const std::vector<int> halfedgeIds = reassign(view.halfedges, firstBisector, halfedgeOrder.end());
+    auto mapped = [](const std::vector<int>& to, int index) {
+        return index < 0 ? index : to[static_cast<std::size_t>(checkedIndex(index, to.size()))];
+    };
+
+    SkeletonView out;
+    out.faces = view.faces;
+    for (SkeletonView::Face& f : out.faces)
+        f.halfedge = mapped(newHalfedge, f.halfedge);
+    out.halfedges.resize(nh);
+    for (std::size_t k = 0; k < nh; ++k) {
+        SkeletonView::Halfedge h = view.halfedges[k];
+        h.id = halfedgeIds[k];
+        h.twin = mapped(newHalfedge, h.twin);
+        h.next = mapped(newHalfedge, h.next);
+        h.prev = mapped(newHalfedge, h.prev);
+        h.vertex = mapped(newVertex, h.vertex);
+        out.halfedges[static_cast<std::size_t>(newHalfedge[k])] = h;
+    }
+    out.vertices.resize(nv);
+    for (std::size_t k = 0; k < nv; ++k) {
+        SkeletonView::Vertex v = view.vertices[k];
+        v.id = vertexIds[k];
+        v.halfedge = mapped(newHalfedge, v.halfedge);
+        out.vertices[static_cast<std::size_t>(newVertex[k])] = v;
+    }
+    // A node's own halfedge is one of those ending at it, the first in the new order.
+    std::vector<int> firstIncoming(nv, -1);
+    for (std::size_t k = 0; k < nh; ++k) {
+        int& first = firstIncoming[static_cast<std::size_t>(checkedIndex(out.halfedges[k].vertex, nv))];
+        if (first < 0)
+            first = static_cast<int>(k);
+    }
+    const Links m{out};
+    for (std::size_t k = 0; k < nv; ++k)
+        if (!m.isContourVertex(out.vertices[k]) && firstIncoming[k] >= 0)
+            out.vertices[k].halfedge = firstIncoming[k];
+    view = std::move(out);
+}
+
+} // namespace
+
 float getFacePoints(const util::Mesh& mesh, std::size_t face, bool reversed, std::vector<Point>& points) {
     const std::vector<std::uint32_t>& idx = mesh.faces.at(face).indices;
     float sum = 0;
@@ -280,7 +386,10 @@ std::optional<SkeletonView> buildInteriorSkeleton(const std::vector<Point2>& out
                        : CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), hs.begin(), hs.end(), Kernel());
         if (!s)
             return std::nullopt;
-        return makeSkeletonView(*s);
+        SkeletonView view = makeSkeletonView(*s);
+        if (!hs.empty())
+            orderByGeometry(view);
+        return view;
     } catch (const CGAL::Failure_exception&) {
         return std::nullopt;
     }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -235,6 +237,221 @@ TEST_F(OBJExportFiles, ConcurrencyATextOfSeveralWindowsIsTheSameForEveryWorkerCo
         EXPECT_EQ(run.status, reference.status);
         EXPECT_EQ(run.files, reference.files);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The block with three courtyard lots, exported eight times in one process without workers and
+// once with 16: every export the same files, byte for byte (the hip roofs over the courtyards
+// included).
+TEST_F(OBJExportFiles, ConcurrencyACourtyardBlockGivesTheSameFilesOnEveryRun) {
+    const ShapeSet shapes = courtyardBlock();
+    const auto options = validatedOptions(OBJ_ID, {});
+    const FolderExport reference = exportToFolder(shapes, options.get(), 0, dir / "r0");
+    ASSERT_EQ(reference.status, gnr::STATUS_OK);
+    ASSERT_EQ(reference.files.count("base_name_0.obj"), 1u);
+    const ReadCounts counts = readBack(dir / "r0" / "base_name_0.obj");
+    EXPECT_GT(counts.faces, 25u * 200);
+    EXPECT_EQ(counts.assimpFaces, counts.faces);
+    for (int run = 1; run <= 8; ++run) {
+        SCOPED_TRACE(run);
+        const std::int32_t workers = run == 8 ? 16 : 0;
+        const FolderExport again = exportToFolder(shapes, options.get(), workers, dir / ("r" + std::to_string(run)));
+        EXPECT_EQ(again.status, reference.status);
+        EXPECT_TRUE(again.files == reference.files);
+    }
+}
+
+} // namespace
+
+namespace {
+
+bool hasLine(const std::vector<std::wstring>& lines, const std::wstring& part) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(part) != std::wstring::npos; });
+}
+
+// A lot with a coordinate that is not a number is refused when the shape is made, with the
+// shape's name and the first such coordinate in the log; nothing reaches an encoder.
+TEST_F(OBJExportFiles, NonFiniteCoordinatesOfALotAreIllegalGeometry) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<double> vertices, uvs;
+        std::wstring line;
+    };
+    const std::vector<Case> cases = {
+        {"NaN corner", {0, 0, 0, 10, 0, 0, 10, nan, 10, 0, 0, 10}, {},
+         L"initial shape 'bad lot': vertex 2 (coordinate 7) is not finite"},
+        {"infinite corner", {0, 0, 0, inf, 0, 0, 10, 0, 10, 0, 0, 10}, {},
+         L"initial shape 'bad lot': vertex 1 (coordinate 3) is not finite"},
+        {"NaN UV", {0, 0, 0, 10, 0, 0, 10, 0, 10, 0, 0, 10}, {0, 0, 1, 0, 1, nan, 0, 1},
+         L"initial shape 'bad lot': UV 2 (coordinate 5) is not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogRecorder log;
+        Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+        ASSERT_EQ(builder->setAttributes(World::get().ruleFile().c_str(), L"Default$Lot", 1, L"bad lot",
+                                         World::get().noAttributes(), nullptr),
+                  gnr::STATUS_OK);
+        const std::uint32_t indices[] = {0, 3, 2, 1};
+        const std::uint32_t counts[] = {4};
+        ASSERT_EQ(builder->setGeometry(c.vertices.data(), c.vertices.size(), indices, 4, counts, 1), gnr::STATUS_OK);
+        if (!c.uvs.empty()) {
+            ASSERT_EQ(builder->setUVs(c.uvs.data(), c.uvs.size(), indices, 4, counts, 1, 0), gnr::STATUS_OK);
+        }
+        gnr::Status status = gnr::STATUS_OK;
+        const Owned<const gnr::InitialShape> shape(builder->createInitialShape(&status));
+        EXPECT_EQ(shape, nullptr);
+        EXPECT_EQ(status, gnr::STATUS_ILLEGAL_GEOMETRY);
+        EXPECT_TRUE(hasLine(log.at(gnr::LOG_ERROR), c.line)) << ::testing::PrintToString(log.at(gnr::LOG_ERROR));
+    }
+}
+
+// A package path with nothing at it: "File not found." and the path in the log, not a damaged
+// header.
+TEST_F(OBJExportFiles, AMissingRulePackageIsNotFound) {
+    LogRecorder log;
+    const std::wstring path = (dir / "missing.rpk").wstring();
+    gnr::Status status = gnr::STATUS_OK;
+    const Owned<const gnr::ResolveMap> map(gnr::createResolveMap((L"file:" + path).c_str(), nullptr, &status));
+    EXPECT_EQ(map, nullptr);
+    EXPECT_EQ(status, gnr::STATUS_FILE_NOT_FOUND);
+    EXPECT_TRUE(hasLine(log.at(gnr::LOG_ERROR), L"RPK/7zip file not found: " + path));
+    EXPECT_FALSE(hasLine(log.at(gnr::LOG_ERROR), L"invalid header"));
+}
+
+// Encoder options that were not completed by the encoder's info: the log names the keys that are
+// missing (an empty map misses every key) and those the encoder does not know.
+TEST_F(OBJExportFiles, OptionsWithoutTheEncodersKeysAreLoggedByKey) {
+    ShapeSet shapes;
+    shapes.add(quad(L"parcel"));
+    Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+    const Owned<const gnr::AttributeMap> empty(b->createAttributeMap());
+    b->setString(L"baseName", L"x");
+    b->setString(L"baseNmae", L"y");
+    const Owned<const gnr::AttributeMap> typo(b->createAttributeMap());
+    for (const gnr::AttributeMap* options : {empty.get(), typo.get()}) {
+        LogRecorder log;
+        auto output = fileOutput(dir.path());
+        const gnr::AttributeMap* optionList[] = {options};
+        const wchar_t* encoders[] = {OBJ_ID};
+        EXPECT_NE(gnr::generate(shapes.pointers.data(), 1, nullptr, encoders, 1, optionList, output.get(), nullptr,
+                                nullptr, nullptr),
+                  gnr::STATUS_OK);
+        const std::vector<std::wstring> errors = log.at(gnr::LOG_ERROR);
+        EXPECT_TRUE(hasLine(errors, L"options of encoder 'com.velk.gnr.codecs.OBJEncoder': missing keys: "));
+        EXPECT_TRUE(hasLine(errors, options == empty.get() ? L"baseName, " : L"unknown keys: baseNmae"))
+            << ::testing::PrintToString(errors);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A lot whose outline crosses itself (a bow-tie) and a lot whose corners run clockwise seen from
+// above (its normal points down) are generated as given, with a warning that names the lot; a
+// lot in the right order gets none.
+TEST_F(OBJExportFiles, BowTieAndClockwiseLotsAreWarnedAboutByName) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> indices;
+        std::wstring line;
+    };
+    const std::vector<Case> cases = {
+        {"bow-tie", {0, 3, 1, 2},
+         L"Initial shape 'odd lot' contained: 1 face(s) whose outline crosses itself (kept as given); "},
+        {"clockwise", {0, 1, 2, 3},
+         L"Initial shape 'odd lot' contained: 1 face(s) facing down, clockwise seen from above (kept as given); "},
+        {"counter-clockwise", {0, 3, 2, 1}, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lot lot = quad(L"odd lot");
+        lot.indices = c.indices;
+        LogRecorder log;
+        fs::create_directories(dir / c.name);
+        auto output = fileOutput(dir / c.name);
+        EXPECT_EQ(exportLots({lot}, output.get()), gnr::STATUS_OK);
+        const std::vector<std::wstring> warnings = log.at(gnr::LOG_WARNING);
+        if (c.line.empty()) {
+            EXPECT_FALSE(hasLine(warnings, L"Initial shape 'odd lot' contained")) << ::testing::PrintToString(warnings);
+        } else {
+            EXPECT_EQ(std::count(warnings.begin(), warnings.end(), c.line), 1) << ::testing::PrintToString(warnings);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Attributes the rule file cannot take are warned about with the lot and the attribute: a value
+// of another type than the declared one, a name it does not declare.
+TEST_F(OBJExportFiles, AttributesTheRuleCannotTakeAreWarnedAbout) {
+    const std::wstring astral = L"h\U0001D11E";
+    struct Case {
+        const char* name;
+        std::function<void(gnr::AttributeMapBuilder&)> set;
+        std::wstring line;
+    };
+    const std::vector<Case> cases = {
+        {"a string for a float", [&](gnr::AttributeMapBuilder& b) { b.setString(astral.c_str(), L"tall"); },
+         L"initial shape 'lot': SRL Attribute " + astral + L" has wrong type (expected "},
+        {"a name not declared", [](gnr::AttributeMapBuilder& b) { b.setFloat(L"hieght", 30); },
+         L"initial shape 'lot': attribute 'hieght' is not declared by rule file '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+        c.set(*b);
+        const Owned<const gnr::AttributeMap> attributes(b->createAttributeMap());
+        Lot lot = quad(L"lot");
+        lot.startRule = L"Default$AttrExtruded";
+        lot.attributes = attributes.get();
+        LogRecorder log;
+        fs::create_directories(dir / c.name);
+        auto output = fileOutput(dir / c.name);
+        EXPECT_EQ(exportLots({lot}, output.get()), gnr::STATUS_OK);
+        EXPECT_TRUE(hasLine(log.at(gnr::LOG_WARNING), c.line)) << ::testing::PrintToString(log.at(gnr::LOG_WARNING));
+    }
+}
+
+// A lot whose geometry, resolved from a file, holds a coordinate that is not a number: the
+// encoder refuses it as illegal geometry instead of writing "nan".
+TEST_F(OBJExportFiles, NonFiniteGeometryIsNotWritten) {
+    const fs::path file = dir / "nan.obj";
+    std::ofstream(file) << "v 0 0 0\nv 10 0 0\nv nan 0 10\nv 0 0 10\nf 1 4 3 2\n";
+    Owned<gnr::InitialShapeBuilder> builder(gnr::InitialShapeBuilder::create());
+    ASSERT_EQ(builder->setAttributes(World::get().ruleFile().c_str(), L"Default$Lot", 1, L"resolved lot",
+                                     World::get().noAttributes(), nullptr),
+              gnr::STATUS_OK);
+    const gnr::Status resolved = builder->resolveGeometry((L"file:" + file.wstring()).c_str());
+    ASSERT_EQ(resolved, gnr::STATUS_OK);
+    const Owned<const gnr::InitialShape> shape(builder->createInitialShapeAndReset());
+    ASSERT_NE(shape, nullptr);
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    LogRecorder log;
+    gnr::Status status = gnr::STATUS_OK;
+    {
+        auto output = fileOutput(out);
+        const auto options =
+            validatedOptions(OBJ_ID, [](gnr::AttributeMapBuilder& o) { o.setBool(L"errorFallback", false); });
+        const gnr::AttributeMap* optionList[] = {options.get()};
+        const wchar_t* encoders[] = {OBJ_ID};
+        const gnr::InitialShape* shapes[] = {shape.get()};
+        status = gnr::generate(shapes, 1, nullptr, encoders, 1, optionList, output.get(), nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(status, gnr::STATUS_NOT_ALL_IS_GENERATED);
+    EXPECT_TRUE(hasLine(log.at(gnr::LOG_ERROR), L"initial shape 'resolved lot' (index 0): a vertex of a shape is not finite"))
+        << ::testing::PrintToString(log.at(gnr::LOG_ERROR));
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_EQ(readFile(entry.path()).find("nan"), std::string::npos) << entry.path();
 }
 
 } // namespace

@@ -159,6 +159,65 @@ std::uint64_t hashUTF16(const std::wstring& text) {
     return h;
 }
 
+// Whether two edges of a ring cross, seen from above (x-z).
+bool edgesCross(const util::Vector3f& a, const util::Vector3f& b, const util::Vector3f& c, const util::Vector3f& d) {
+    const auto side = [](const util::Vector3f& p, const util::Vector3f& q, const util::Vector3f& r) {
+        const double v = (double(q.x) - p.x) * (double(r.z) - p.z) - (double(q.z) - p.z) * (double(r.x) - p.x);
+        return (v > 0) - (v < 0);
+    };
+    return side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0;
+}
+
+// Whether two edges of the face's outline that share no corner cross.
+bool crossesItself(const util::Mesh& mesh, const util::Mesh::Polygon& face) {
+    const std::vector<std::uint32_t>& r = face.indices;
+    const std::size_t n = r.size();
+    for (std::size_t i = 0; n > 3 && i < n; ++i)
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue;
+            if (edgesCross(mesh.vertices[r[i]], mesh.vertices[r[(i + 1) % n]], mesh.vertices[r[j]],
+                           mesh.vertices[r[(j + 1) % n]]))
+                return true;
+        }
+    return false;
+}
+
+// Outlines of a lot that the operations cannot build on as given: faces whose outline crosses
+// itself, and faces facing down (their corners clockwise seen from above). Both are kept as they
+// are; the warning (logged, not reported as an asset error) names the lot.
+void warnAboutOutlines(const util::Geometry& geometry, const std::wstring& name) {
+    std::size_t crossing = 0, down = 0;
+    for (std::size_t m = 0; m < geometry.getMeshCount(); ++m) {
+        const util::Mesh& mesh = geometry.getMesh(m);
+        const util::Mesh::HoleMap holes(mesh.holes);
+        for (std::uint32_t f = 0; f < mesh.faces.size(); ++f) {
+            if (holes.getOuter(f) >= 0)
+                continue;
+            const util::Mesh::Polygon& face = mesh.faces[f];
+            // The upward part of the outline's normal (Newell), from the corners themselves.
+            double up = 0;
+            for (std::size_t k = 0, n = face.indices.size(); k < n; ++k) {
+                const util::Vector3f& p = mesh.vertices[face.indices[k]];
+                const util::Vector3f& q = mesh.vertices[face.indices[(k + 1) % n]];
+                up += (double(p.z) - q.z) * (double(p.x) + q.x);
+            }
+            if (crossesItself(mesh, face))
+                ++crossing;
+            else if (up < 0)
+                ++down;
+        }
+    }
+    if (crossing == 0 && down == 0)
+        return;
+    std::wstring text = L"Initial shape '" + name + L"' contained: ";
+    if (crossing != 0)
+        text += std::to_wstring(crossing) + L" face(s) whose outline crosses itself (kept as given); ";
+    if (down != 0)
+        text += std::to_wstring(down) + L" face(s) facing down, clockwise seen from above (kept as given); ";
+    gnrx::LogFormatter(gnr::LOG_WARNING, L"%1%") % text;
+}
+
 } // namespace
 
 std::shared_ptr<srb::SRB> resolveRuleFile(gnr::Cache* cache, const std::wstring& key,
@@ -393,6 +452,9 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
     ConvertedGeometry converted;
     if (data.convertGeometry)
         converted = data.convertGeometry(edgeBools || edgeFloats || edgeStrings, warnings);
+    // Read in the lot's own frame, before the start shape is aligned to it.
+    if (converted.geometry)
+        warnAboutOutlines(*converted.geometry, data.name);
     initialShape = createStartShape(std::move(converted.geometry), converted.own);
     if (!warnings.empty())
         assetErrors.push_back(
@@ -419,15 +481,24 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
 
     // Attribute values the rule file declares with the given type.
     AttributeStore::SetPtr set = initialShape->attrIndexSet;
-    const auto accepted = [this](const std::wstring& name, std::int32_t type) {
+    // A value the rule file cannot take is also logged, naming the lot (names beginning with "/"
+    // are read by others than the rule file).
+    const auto accepted = [this, &data](const std::wstring& name, std::int32_t type) {
         const std::int32_t declared = ruleFile->getAttributeType(name);
-        if (declared == AttributeStore::NONE)
+        if (declared == AttributeStore::NONE) {
+            if (!name.empty() && name.front() != L'/')
+                gnrx::LogFormatter(gnr::LOG_WARNING,
+                                   L"initial shape '%1%': attribute '%2%' is not declared by rule file '%3%' - ignoring.") %
+                    data.name % name % data.ruleFile;
             return false;
+        }
         if (declared != type) {
-            assetErrors.push_back(std::make_shared<gnrx::AssetError>(
-                gnrx::AssetError::LEVEL_WARNING, ATTRIBUTES_KEY, nullptr,
-                L"SRL Attribute " + name + L" has wrong type (expected " + AttributeStore::typeName(declared) +
-                    L", got " + AttributeStore::typeName(type) + L") - ignoring."));
+            const std::wstring text = L"SRL Attribute " + name + L" has wrong type (expected " +
+                                      AttributeStore::typeName(declared) + L", got " + AttributeStore::typeName(type) +
+                                      L") - ignoring.";
+            gnrx::LogFormatter(gnr::LOG_WARNING, L"initial shape '%1%': %2%") % data.name % text;
+            assetErrors.push_back(
+                std::make_shared<gnrx::AssetError>(gnrx::AssetError::LEVEL_WARNING, ATTRIBUTES_KEY, nullptr, text));
             return false;
         }
         return true;

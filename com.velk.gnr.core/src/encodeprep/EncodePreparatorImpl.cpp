@@ -16,12 +16,15 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/Shape.h"
+#include "gnrx/StatusException.h"
 
 #include "util/Geometry.h"
 #include "util/GeometryPtr.h"
 #include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
 #include "util/mesh/UnifyIndices.h"
+
+#include <boost/format.hpp>
 
 #include <algorithm>
 #include <array>
@@ -131,6 +134,12 @@ std::uint64_t EncodePreparatorImpl::Prototype::getSize() {
     return bytes;
 }
 
+namespace {
+void requireFinite(const util::Geometry* geometry, const std::array<double, 3>& origin,
+                   const std::array<double, 16>& transformation, const std::wstring& initialShapeName,
+                   std::int32_t initialShapeIndex);
+} // namespace
+
 void EncodePreparatorImpl::addInitialShape(gnr::Cache* cache, const gnrx::InitialShape& initialShape,
                                            std::size_t initialShapeIndex) {
     std::array<double, 3> origin{0.0, 0.0, 0.0};
@@ -141,8 +150,10 @@ void EncodePreparatorImpl::addInitialShape(gnr::Cache* cache, const gnrx::Initia
 
     util::Matrixd trafo = util::Matrixd::identity();
     shape->getGeometryTrafo(trafo);
-    const std::shared_ptr<gnrx::Material> material = gnrx::MaterialBuilder().createShared();
     const wchar_t* name = initialShape.getName();
+    requireFinite(shape->geometry.get(), origin, trafo.m, name != nullptr ? std::wstring(name) : std::wstring(),
+                  static_cast<std::int32_t>(initialShapeIndex));
+    const std::shared_ptr<gnrx::Material> material = gnrx::MaterialBuilder().createShared();
     addInstance(cache, shape->geometry, nullptr, origin, trafo.m, *material, static_cast<std::int32_t>(initialShapeIndex),
                 name != nullptr ? std::wstring(name) : std::wstring(), initialShape.getAttributeMap(),
                 static_cast<std::int32_t>(getInitialShapePseudoShapeId(initialShapeIndex)), L"<none>", nullptr);
@@ -308,6 +319,35 @@ LeafInput leafInput(const Shape& leaf, DerivationContext& context, const util::M
     return in;
 }
 
+// Refuses what no format can write: a vertex of the geometry, or its placement, that is not a
+// finite number. Every encoder's leaves (and the lots of its error fall-back) pass here; what a
+// caller places itself (addInstance) is its own.
+void requireFinite(const util::Geometry* geometry, const std::array<double, 3>& origin,
+                   const std::array<double, 16>& transformation, const std::wstring& initialShapeName,
+                   std::int32_t initialShapeIndex) {
+    const auto refuse = [&](const char* what) {
+        const std::string text = (boost::format("initial shape '%1%' (index %2%): %3% is not finite") %
+                                  util::toUTF8FromUTF16(initialShapeName) % initialShapeIndex % what)
+                                     .str();
+        gnrx::LogFormatter(gnr::LOG_ERROR, "%1%") % text;
+        throw gnrx::StatusException(gnr::STATUS_ILLEGAL_GEOMETRY, text);
+    };
+    if (geometry == nullptr)
+        return;
+    bool vertices = false;
+    for (std::size_t m = 0; m < geometry->getMeshCount(); ++m)
+        for (const util::Vector3f& v : geometry->getMesh(m).vertices) {
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+                refuse("a vertex of a shape");
+            vertices = true;
+        }
+    // A placement is only written with the vertices it moves.
+    const auto finite = [](double v) { return std::isfinite(v); };
+    if (vertices && (!std::all_of(origin.begin(), origin.end(), finite) ||
+                     !std::all_of(transformation.begin(), transformation.end(), finite)))
+        refuse("the placement of a shape");
+}
+
 std::array<double, 3> originAngles(const DerivationContext& context) {
     return {context.worldOrientation.x, context.worldOrientation.y, context.worldOrientation.z};
 }
@@ -339,6 +379,8 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareShape(const Set
                          : gnrx::uri::InternedString(context.initialShapeName);
     const gnrx::uri::InternedString ruleName =
         names != nullptr ? names->ruleName(*view) : gnrx::uri::InternedString(gnrx::ShapeUtils::getRuleName(*view));
+    requireFinite(in.core.get(), in.origin, in.trafo.m, initialShapeName,
+                  static_cast<std::int32_t>(context.initialShapeIndex));
     return prepareInstance(settings, cache, in.core, in.uri, in.origin, in.trafo.m, *shapeMaterial,
                            static_cast<std::int32_t>(context.initialShapeIndex), initialShapeName,
                            initialShapeAttributes, static_cast<std::int32_t>(view->getID()), ruleName, reports, names);
@@ -505,6 +547,7 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
 
     for (const Shape* leaf : leaves) {
         LeafInput in = leafInput(*leaf, context, rotation);
+        requireFinite(in.core.get(), in.origin, in.trafo.m, initialShapeName, initialShapeIndex);
         const gnrx::uri::InternedString& ruleName =
             names.ruleName(*leaf, [&]() { return ShapeImpl(*leaf, tree->derivationContext, tree); });
         const auto shapeId = static_cast<std::int32_t>(static_cast<std::uint32_t>(leaf->id));

@@ -4,6 +4,7 @@
 #include "extension/GuardedExtensions.h"
 #include "extension/SRBDecoderFactory.h"
 
+#include "gnr/EncoderInfo.h"
 #include "gnr/Version.h"
 #include "gnrx/DecoderFactory.h"
 #include "gnrx/EncoderFactory.h"
@@ -14,6 +15,8 @@
 #include "util/base/StringConversion.h"
 
 #include <algorithm>
+#include <memory>
+#include <set>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -134,6 +137,42 @@ const gnr::DecoderInfo* ExtensionManagerImpl::createDecoderInfo(const std::wstri
     return factory->createDecoderInfo();
 }
 
+namespace {
+
+// Options without exactly the encoder's keys: refused, with an error line that names the keys
+// missing from them and the keys the encoder does not know (an empty map misses every key).
+[[noreturn]] void refuseOptionKeys(const gnrx::EncoderFactory& factory, const std::wstring& id,
+                                   const gnr::AttributeMap* options) {
+    std::set<std::wstring> expected, given;
+    {
+        const std::unique_ptr<const gnr::EncoderInfo, void (*)(const gnr::EncoderInfo*)> info(
+            factory.createEncoderInfo(), [](const gnr::EncoderInfo* i) { i->destroy(); });
+        std::size_t count = 0;
+        const wchar_t* const* keys = info->getDefaultOptionKeys(&count);
+        for (std::size_t i = 0; keys != nullptr && i < count; ++i)
+            expected.insert(keys[i]);
+    }
+    if (options != nullptr) {
+        std::size_t count = 0;
+        const wchar_t* const* keys = options->getKeys(&count);
+        for (std::size_t i = 0; keys != nullptr && i < count; ++i)
+            given.insert(keys[i]);
+    }
+    auto joined = [](const std::set<std::wstring>& a, const std::set<std::wstring>& b) {
+        std::string text;
+        for (const std::wstring& key : a)
+            if (b.count(key) == 0)
+                text += (text.empty() ? "" : ", ") + util::toOSNarrow(key);
+        return text.empty() ? std::string("none") : text;
+    };
+    gnrx::LogFormatter(gnr::LOG_ERROR, "options of encoder '%1%': missing keys: %2%; unknown keys: %3%") %
+        util::toOSNarrow(id) % joined(expected, given) % joined(given, expected);
+    throw std::invalid_argument("The specified default options for '" + util::toOSNarrow(id) +
+                                "' do not match the supported option key set.");
+}
+
+} // namespace
+
 std::shared_ptr<gnrx::Encoder> ExtensionManagerImpl::createEncoder(const std::wstring& id,
                                                                    const gnr::AttributeMap* options,
                                                                    gnr::Callbacks* callbacks) const {
@@ -143,8 +182,7 @@ std::shared_ptr<gnrx::Encoder> ExtensionManagerImpl::createEncoder(const std::ws
         throw gnrx::StatusException(gnr::STATUS_ENCODER_NOT_FOUND);
     }
     if (!factory->checkOptionKeys(options))
-        throw std::invalid_argument("The specified default options for '" + util::toOSNarrow(id) +
-                                    "' do not match the supported option key set.");
+        refuseOptionKeys(*factory, id, options);
     gnrx::Encoder* encoder = factory->create(options, callbacks);
     if (encoder == nullptr) {
         gnrx::LogFormatter(gnr::LOG_ERROR, L"Creating encoder '%s' failed!") % id;

@@ -5,6 +5,7 @@
 #include "support/StatusOut.h"
 #include "assets/BuiltinAssets.h"
 #include "attributes/AttributableBuilderImpl.h"
+#include "util/base/StringConversion.h"
 
 #include "gnr/LogLevel.h"
 #include "gnrx/DataBackend.h"
@@ -18,6 +19,7 @@
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -65,6 +67,27 @@ void checkIndexArrays(const std::uint32_t* faceCounts, std::size_t faceCountsCou
         sum += faceCounts[i];
     if (sum > indicesCount)
         refuse("face counts ask for more indices than given");
+}
+
+// Refuses a mesh with a coordinate that is not a finite number (a NaN or an infinity), in its
+// vertices or in one of its UV sets, naming the shape and the first such coordinate.
+void requireFiniteCoordinates(const gnrx::Mesh& mesh, const std::wstring& shapeName) {
+    const auto refuseAt = [&](const std::string& what, std::size_t index, std::size_t tuple) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "initial shape '%1%': %2% %3% (coordinate %4%) is not finite") %
+            util::toUTF8FromUTF16(shapeName) % what % (index / tuple) % index;
+        throw gnrx::StatusException(gnr::STATUS_ILLEGAL_GEOMETRY,
+                                    (boost::format("%1% %2% is not finite") % what % (index / tuple)).str());
+    };
+    const std::vector<double>& coords = mesh.getVertexCoords();
+    for (std::size_t i = 0; i < coords.size(); ++i)
+        if (!std::isfinite(coords[i]))
+            refuseAt("vertex", i, 3);
+    for (std::uint32_t set = 0; set < mesh.getUVSetsCount(); ++set) {
+        const std::vector<double>& uvs = mesh.getUVCoords(set);
+        for (std::size_t i = 0; i < uvs.size(); ++i)
+            if (!std::isfinite(uvs[i]))
+                refuseAt(set == 0 ? std::string("UV") : "UV set " + std::to_string(set) + " UV", i, 2);
+    }
 }
 
 const gnrx::ResolveMap* extensionMap(const gnr::ResolveMap* resolveMap) {
@@ -381,6 +404,7 @@ const gnr::InitialShape* InitialShapeBuilderImpl::createInitialShapeInternal(boo
                 mHasMaterial = true;
             }
             const std::shared_ptr<gnrx::Mesh> mesh = mMeshBuilder->createShared(&mWarnings);
+            requireFiniteCoordinates(*mesh, mShape->name());
             gnrx::GeometryBuilder geometryBuilder;
             geometryBuilder.addMesh(mesh);
             mShape->setGeometry(geometryBuilder.createSharedAndReset(&mWarnings), mWarnings);
