@@ -219,6 +219,74 @@ TEST(UsdCheck, ExportAsPackage) {
     EXPECT_TRUE(fs::is_regular_file(folder / "model.usdz"));
 }
 
+// A layer that receives no initial shape keeps its file but is not referenced: the usdcheck run
+// opens the root with OpenUSD, which reports no unresolved reference.
+TEST(UsdCheck, ExportWithAnEmptyLayer) {
+    ensureUSDWorld();
+    gnrtest::TempDir dir;
+    const auto asset = texturedAsset(dir.path());
+    Export result;
+    result.status = objtest::exportLots(
+        twoLots(asset.get()), &result.callbacks,
+        [](gnr::AttributeMapBuilder& o) {
+            const wchar_t* layers[] = {L"city/north", L"park"};
+            o.setStringArray(L"layerNames", layers, 2);
+            const std::int32_t mapping[] = {0, 0};
+            o.setIntArray(L"layerMapping", mapping, 2);
+            o.setString(L"baseName", L"model");
+            o.setString(L"fileType", L"USDC");
+        },
+        USDEncoder::ID.c_str());
+    ASSERT_EQ(result.status, gnr::STATUS_OK);
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const gnrtest::KeptFolder folder("GNR_USDCHECK_OUTPUT", std::string("UsdCheck.") + info->name());
+    writeBlocks(result.callbacks, folder.path());
+    EXPECT_TRUE(fs::is_regular_file(folder.path() / "layers/park.usdc"));
+    const usdl::SdfLayerData root = usdtest::readLayerFile(folder.path() / "model.usdc");
+    const usdl::SdfPrimSpec* park = root.findPrim(usdl::SdfPath("/model/park"));
+    ASSERT_NE(park, nullptr);
+    EXPECT_TRUE(park->references.prependedItems.empty());
+    const usdl::SdfPrimSpec* north = root.findPrim(usdl::SdfPath("/model/city/north"));
+    ASSERT_NE(north, nullptr);
+    EXPECT_EQ(north->references.prependedItems.size(), 1u);
+}
+
+// A base name the file system takes as a file name works; a longer one fails with the file-write
+// status (its folder cannot be made), written into the output folder or delivered.
+TEST(USDExport, BaseNamesAtTheFileNameLimit) {
+    ensureUSDWorld();
+    const struct {
+        std::size_t length;
+        bool bypass;
+        gnr::Status status;
+    } cases[] = {
+        {250, false, gnr::STATUS_OK},
+        {250, true, gnr::STATUS_OK},
+        {260, false, gnr::STATUS_FILE_WRITE_FAILED},
+        {260, true, gnr::STATUS_FILE_WRITE_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + (c.bypass ? " bypass" : ""));
+        const usdtest::ScopedTempDirectory tmp;
+        const std::wstring base(c.length, L'b');
+        RecordingCallbacks callbacks;
+        const gnr::Status status = objtest::exportLots(
+            {objtest::quad(L"parcel")}, &callbacks,
+            [&](gnr::AttributeMapBuilder& o) {
+                o.setString(L"baseName", base.c_str());
+                o.setBool(L"bypassOutputCallbacks", c.bypass);
+                o.setString(L"outputPath", util::fromOSNarrow(tmp.dir().path().string()).c_str());
+            },
+            USDEncoder::ID.c_str());
+        EXPECT_EQ(status, c.status);
+        if (c.status == gnr::STATUS_OK) {
+            const fs::path root = fs::path(std::string(c.length, 'b')) / (std::string(c.length, 'b') + ".usdc");
+            EXPECT_TRUE(c.bypass ? fs::is_regular_file(tmp.dir().path() / root)
+                                 : callbacks.find(util::fromOSNarrow(root.string())) != nullptr);
+        }
+    }
+}
+
 // A context whose leaves cannot be iterated: with errorFallback the initial shape's own geometry
 // is written below its prim, without it the prim alone with its attributes; encode never fails.
 TEST(USDExport, ErrorFallbackWritesTheInitialShapeOrItsPrimAlone) {

@@ -51,6 +51,9 @@ struct USDDecodeContext {
     const gnrx::ResolveMap* resolveMap; // not owned
     gnr::Cache* cache;                  // may be null
     std::wstring& warnings;
+    // The asset decoded is itself a plain file (USDDecodeSource::plainFile): file URIs beside it
+    // resolve, and its textures may take the key-as-URI fall-back.
+    bool plainFileRoot = false;
     std::unordered_map<std::string, MaterialCacheEntry> materialCache;
     usdl::UsdGeomXformCache transformCache{usdl::UsdTimeCode::EarliestTime()};
     usdl::UsdShadeMaterialBindingAPI::BindingsCache bindingsCache;

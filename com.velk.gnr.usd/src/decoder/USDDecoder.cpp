@@ -60,6 +60,25 @@ bool validTopology(const usdl::VtArray<int>& counts, const usdl::VtArray<int>& i
     return true;
 }
 
+// A mesh the builder's check refuses (a normal or UV index beyond its values, a face without
+// vertices, ...) is skipped with the check's reason; the other meshes still decode.
+void addCheckedMesh(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, const gnrx::MeshBuilder& builder,
+                    const usdl::UsdPrim& prim, USDDecodeContext& context) {
+    try {
+        meshes.push_back(builder.createShared());
+    } catch (const std::range_error& e) {
+        DecodeWarning(context.warnings, "ignored invalid mesh at %1% (%2%)") % prim.GetPath() % std::string(e.what());
+    } catch (const std::invalid_argument& e) {
+        DecodeWarning(context.warnings, "ignored invalid mesh at %1% (%2%)") % prim.GetPath() % std::string(e.what());
+    }
+}
+
+void appendWarning(std::wstring& warnings, const std::wstring& text) {
+    if (!warnings.empty())
+        warnings += L'\n';
+    warnings += text;
+}
+
 usdl::UsdShadeMaterial boundMaterial(const usdl::UsdPrim& prim, USDDecodeContext& context) {
     return usdl::UsdShadeMaterialBindingAPI(prim).ComputeBoundMaterial(&context.bindingsCache,
                                                                        &context.collectionQueryCache);
@@ -73,6 +92,7 @@ void USDDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, st
     std::vector<std::shared_ptr<gnrx::Mesh>> meshes;
     {
         USDDecodeContext context(key, source.resolveMap, cache, warnings);
+        context.plainFileRoot = source.plainFile;
         readStageMeshes(meshes, cache, source.resolveMap, key, context);
     }
     if (meshes.empty())
@@ -85,9 +105,12 @@ void USDDecoder::decode(std::vector<std::shared_ptr<gnrx::Content>>& results, st
 
 void readStageMeshes(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, gnr::Cache* cache,
                      const gnrx::ResolveMap* resolveMap, const std::wstring& key, USDDecodeContext& context) {
-    const USDResolverContext resolverContext{cache, resolveMap};
+    const USDResolverContext resolverContext{cache, resolveMap, context.plainFileRoot};
     try {
-        const usdl::UsdStageRefPtr stage = openStage(cache, resolveMap, key);
+        const usdl::UsdStageRefPtr stage = openStage(cache, resolveMap, key, context.plainFileRoot);
+        // Arcs the composition dropped (a layer not found or read, a cycle, the depth limit).
+        for (const std::string& warning : stage->GetCompositionWarnings())
+            appendWarning(context.warnings, util::fromOSNarrow(warning));
         usdl::UsdPrimRange range(stage->GetPseudoRoot(), usdl::UsdTraverseInstanceProxies());
         for (auto it = range.begin(); it != range.end(); ++it) {
             if (readPrim(meshes, *it, stage, context))
@@ -165,7 +188,7 @@ void readMesh(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, const usdl::UsdP
     readNormals(builder, mesh, counts, indices, leftHanded, m, context);
     const std::vector<UVSetBinding> bindings = bindMaterials(builder, mesh, counts.size(), context);
     readUVSets(builder, context, mesh, counts, indices, bindings, leftHanded);
-    meshes.push_back(builder.createShared());
+    addCheckedMesh(meshes, builder, prim, context);
 }
 
 void readCube(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, const usdl::UsdPrim& prim,
@@ -182,8 +205,10 @@ void readCube(std::vector<std::shared_ptr<gnrx::Mesh>>& meshes, const usdl::UsdP
         matrix.insert(matrix.end(), row.begin(), row.end());
     gnrx::MeshBuilder builder(*createCubeMesh(size), matrix);
     const USDMaterialReader reader(boundMaterial(prim, context), cube, context);
+    // The cube's faces take index 0: its own material replaces the placeholder the cube was built with.
+    builder.resetMaterials();
     builder.addMaterial(reader.material());
-    meshes.push_back(builder.createShared());
+    addCheckedMesh(meshes, builder, prim, context);
 }
 
 std::vector<UVSetBinding> bindMaterials(gnrx::MeshBuilder& builder, const usdl::UsdGeomMesh& mesh,

@@ -1,15 +1,18 @@
 #include "decoder/USDMaterialReader.h"
 
 #include "library/USDConstants.h"
+#include "resolver/USDResolver.h"
 
 #include "gnrx/DataBackend.h"
 #include "gnrx/ResolveMap.h"
+#include "gnrx/URI.h"
 
 #include "util/base/StringConversion.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <stdexcept>
 
 namespace {
 
@@ -239,6 +242,11 @@ bool USDMaterialReader::readTexture(const std::wstring& textureKey, const UsdSha
     std::wstring key;
     try {
         key = getTextureKey(file);
+        // A texture of a layer that is no plain file (an archive member, a package member) must
+        // be a key of the resolve map: an absolute path or one leaving the package is refused,
+        // never read through the key-as-URI fall-back.
+        if (!definedInPlainFile(file) && (mContext.resolveMap == nullptr || !mContext.resolveMap->resolveKey(key)))
+            throw std::invalid_argument("texture outside the package");
         const std::shared_ptr<gnrx::Texture> texture =
             gnrx::DataBackend::resolveTexture(mContext.cache, key, mContext.resolveMap, nullptr);
         mBuilder.setTextureArrayItem(textureKey, 0, texture, key);
@@ -261,6 +269,23 @@ std::wstring USDMaterialReader::getTextureKey(const UsdShadeInput& fileInput) co
             ? gnrx::ResolveMap::anchorRelativeKey(mContext.resolveMap, repositoryPath, assetKey)
             : gnrx::ResolveMap::anchorEmbeddedKey(repositoryPath, assetKey);
     return fixDriveLetter(mContext.resolveMap, key);
+}
+
+bool USDMaterialReader::definedInPlainFile(const UsdShadeInput& fileInput) const {
+    usdl::UsdStage* stage = fileInput.GetAttr().GetStage();
+    const usdl::SdfLayerHandle layer =
+        getDefiningLayer(stage->GetPrimAtPath(fileInput.GetAttr().GetPath().GetPrimPath()));
+    if (layer == nullptr || layer->GetRealPath().find('[') != std::string::npos)
+        return false;
+    if (layer == stage->GetRootLayer())
+        return mContext.plainFileRoot;
+    if (layer->GetRepositoryPath().empty())
+        return true; // read by the default resolver: a file
+    const std::wstring key = util::fromOSNarrow(layer->GetRepositoryPath());
+    gnrx::URIPtr uri = mContext.resolveMap != nullptr ? mContext.resolveMap->resolveKey(key) : gnrx::URIPtr();
+    if (uri == nullptr && mContext.plainFileRoot)
+        uri = plainFileURI(key);
+    return uri != nullptr && uri->isFilePath();
 }
 
 void USDMaterialReader::readDisplayColor() {
@@ -341,19 +366,35 @@ std::wstring getAnchoredAssetKey(const gnr::ResolveMap* resolveMap, const UsdSha
         return std::wstring();
     const std::wstring assetPath = util::fromOSNarrow(asset.path);
     usdl::UsdStage* stage = fileInput.GetAttr().GetStage();
-    const std::wstring rootPath = util::fromOSNarrow(stage->GetRootLayer()->GetRealPath());
-    const std::wstring definingPath =
-        getDefiningLayerPath(stage->GetPrimAtPath(fileInput.GetAttr().GetPath().GetPrimPath()));
+    const usdl::SdfLayerHandle root = stage->GetRootLayer();
+    const usdl::SdfLayerHandle defining =
+        getDefiningLayer(stage->GetPrimAtPath(fileInput.GetAttr().GetPath().GetPrimPath()));
+    std::wstring rootPath = util::fromOSNarrow(root->GetRealPath());
+    std::wstring definingPath = defining != nullptr ? util::fromOSNarrow(defining->GetRealPath()) : std::wstring();
+    // Layers reached through the resolve map are placed by their keys: their real paths may be
+    // temporary copies (members of archives and rule packages) that keep no folder.
+    if (keyedLayer(*root) && defining != nullptr && keyedLayer(*defining)) {
+        rootPath = util::fromOSNarrow(root->GetRepositoryPath());
+        definingPath = util::fromOSNarrow(defining->GetRepositoryPath());
+    }
     const std::wstring anchor = getLayerAnchor(resolveMap, rootPath, definingPath);
     return gnrx::ResolveMap::anchorRelativeKey(resolveMap, anchor, flattenPackagePath(assetPath));
 }
 
-std::wstring getDefiningLayerPath(const usdl::UsdPrim& prim) {
+usdl::SdfLayerHandle getDefiningLayer(const usdl::UsdPrim& prim) {
     const usdl::SdfPrimSpecHandleVector stack = prim.GetPrimStack();
     if (stack.empty() || stack.front().IsDormant())
-        return std::wstring();
-    const usdl::SdfLayerHandle layer = stack.front().GetLayer();
+        return nullptr;
+    return stack.front().GetLayer();
+}
+
+std::wstring getDefiningLayerPath(const usdl::UsdPrim& prim) {
+    const usdl::SdfLayerHandle layer = getDefiningLayer(prim);
     return layer != nullptr ? util::fromOSNarrow(layer->GetRealPath()) : std::wstring();
+}
+
+bool keyedLayer(const usdl::SdfLayer& layer) {
+    return !layer.GetRepositoryPath().empty() && layer.GetRealPath().find('[') == std::string::npos;
 }
 
 std::wstring getLayerAnchor(const gnr::ResolveMap* resolveMap, const std::wstring& rootPath,
@@ -363,8 +404,10 @@ std::wstring getLayerAnchor(const gnr::ResolveMap* resolveMap, const std::wstrin
         anchor.erase(0, 1);
     if (!anchor.empty())
         return anchor;
-    std::wstring relative =
-        std::filesystem::path(definingPath).lexically_relative(std::filesystem::path(rootPath).parent_path()).wstring();
+    const std::filesystem::path rootFolder = std::filesystem::path(rootPath).parent_path();
+    std::wstring relative = rootFolder.empty()
+                                ? std::filesystem::path(definingPath).lexically_normal().wstring()
+                                : std::filesystem::path(definingPath).lexically_relative(rootFolder).wstring();
     std::replace(relative.begin(), relative.end(), L'\\', L'/');
     return relative;
 }

@@ -54,6 +54,8 @@ private:
     bool readEmissiveMap(const usdl::UsdShadeInput& input);
     bool readTexture(const std::wstring& textureKey, const usdl::UsdShadeInput& input);
     std::wstring getTextureKey(const usdl::UsdShadeInput& fileInput) const;
+    // The texture prim's layer is itself a plain file (not a member of an archive or package).
+    bool definedInPlainFile(const usdl::UsdShadeInput& fileInput) const;
     void readDisplayColor();
 
     usdl::UsdShadeMaterial mBoundMaterial;
@@ -75,7 +77,11 @@ UVSetBinding makeUVSetBinding(const std::wstring& textureKey, const usdl::TfToke
 
 // Texture keys: the authored asset path anchored at the layer that defines the texture prim.
 std::wstring getAnchoredAssetKey(const gnr::ResolveMap* resolveMap, const usdl::UsdShadeInput& fileInput);
+// The layer of the prim's strongest spec; null when there is none or it is dormant.
+usdl::SdfLayerHandle getDefiningLayer(const usdl::UsdPrim& prim);
 std::wstring getDefiningLayerPath(const usdl::UsdPrim& prim);
+// A layer the resolve map placed (it has a repository path, its key) and that lies in no package.
+bool keyedLayer(const usdl::SdfLayer& layer);
 std::wstring getLayerAnchor(const gnr::ResolveMap* resolveMap, const std::wstring& rootPath,
                             const std::wstring& definingPath);
 std::wstring getPackagedLayerPath(const gnr::ResolveMap* resolveMap, const std::wstring& path, std::size_t position,

@@ -137,6 +137,19 @@ void writeUSDZ(const std::filesystem::path& packagePath, const std::filesystem::
 
 } // namespace usd
 
+namespace {
+
+// A folder of the output that cannot be made (a name longer than the file system takes, no
+// permission, ...): logged with the folder and the reason.
+[[noreturn]] void outputFolderFailure(const std::filesystem::path& folder, const std::error_code& error) {
+    gnrx::LogFormatter(gnr::LOG_ERROR, "Unable to create the output directory %1%: %2%") % folder.string() %
+        error.message();
+    throw gnrx::StatusException(gnr::STATUS_FILE_WRITE_FAILED,
+                                "cannot create the output directory " + folder.string() + ": " + error.message());
+}
+
+} // namespace
+
 void USDEncoderState::setupOutput(const gnr::AttributeMap* options) {
     const usd::USDOptions read = usd::USDOptions::read(options);
     bypass = read.bypassOutputCallbacks;
@@ -166,8 +179,7 @@ void USDEncoderState::setupOutput(const gnr::AttributeMap* options) {
             if (error == EEXIST)
                 throw std::invalid_argument("output directory " + contentDirectory->path.string() +
                                             " already exists, cannot continue");
-            throw std::filesystem::filesystem_error("cannot create the output directory", contentDirectory->path,
-                                                    std::error_code(error, std::generic_category()));
+            outputFolderFailure(contentDirectory->path, std::error_code(error, std::generic_category()));
         }
     }
 
@@ -175,7 +187,10 @@ void USDEncoderState::setupOutput(const gnr::AttributeMap* options) {
     rootLayerPath = contentDirectory->path / (base + util::toOSNarrow(layerExtension));
     assetsDirectory = contentDirectory->path / usd::ASSETS_FOLDER;
     texturesDirectory = assetsDirectory / usd::TEXTURES_FOLDER;
-    std::filesystem::create_directories(texturesDirectory);
+    std::error_code created;
+    std::filesystem::create_directories(texturesDirectory, created);
+    if (created)
+        outputFolderFailure(texturesDirectory, created);
 
     textureOutput.reset(
         gnr::FileOutputCallbacks::create(util::fromOSNarrow(texturesDirectory.string()).c_str(),

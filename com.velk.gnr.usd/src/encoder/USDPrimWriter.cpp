@@ -307,8 +307,13 @@ void USDEncoderState::writeRootStage() {
         }
         const auto index = static_cast<std::int32_t>(layer);
         const usdl::UsdStageRefPtr stage = getLayerStage(index);
+        const usdl::SdfPath layerRoot = getLayerRootPath(index);
+        // A layer that received no initial shape has no prim to reference: its file is written,
+        // its chain stays without a reference.
+        if (!stage->GetPrimAtPath(layerRoot))
+            continue;
         const std::string relative =
             std::filesystem::path(stage->GetRootLayer()->GetRealPath()).lexically_relative(rootFolder).generic_string();
-        root->GetPrimAtPath(path).GetReferences().AddReference(relative, getLayerRootPath(index));
+        root->GetPrimAtPath(path).GetReferences().AddReference(relative, layerRoot);
     }
 }

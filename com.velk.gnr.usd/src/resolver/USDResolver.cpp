@@ -2,6 +2,7 @@
 
 #include "gnrx/DataBackend.h"
 #include "gnrx/ResolveMap.h"
+#include "gnrx/URI.h"
 
 #include "util/base/StringConversion.h"
 
@@ -35,7 +36,17 @@ USDResolver::~USDResolver() = default;
 gnrx::URIPtr USDResolver::resolveThroughContext(const std::string& path, const USDResolverContext* context) const {
     if (context == nullptr || context->resolveMap == nullptr)
         return {};
-    return context->resolveMap->resolveKey(util::fromOSNarrow(path));
+    const std::wstring key = util::fromOSNarrow(path);
+    if (gnrx::URIPtr uri = context->resolveMap->resolveKey(key))
+        return uri;
+    return context->plainFileRoot ? plainFileURI(key) : gnrx::URIPtr();
+}
+
+gnrx::URIPtr plainFileURI(const std::wstring& key) {
+    if (key.rfind(L"file:", 0) != 0)
+        return {};
+    gnrx::URIPtr uri = gnrx::URI::create(key);
+    return uri != nullptr && uri->isValid() && uri->isFilePath() ? uri : gnrx::URIPtr();
 }
 
 bool USDResolver::IsRelativePath(const std::string& path, const usdl::ArResolverContext& context) {

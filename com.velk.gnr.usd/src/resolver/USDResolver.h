@@ -109,3 +109,7 @@ USDResolver& getResolver();
 // Ends one decode of the context with the process's resolver (USDResolver::clearTempFiles); no
 // exception leaves it.
 void clearResolverTempFiles(const USDResolverContext& context) noexcept;
+
+// A key the resolve map does not know, read as the plain file it names when it is a file URI (the
+// key-as-URI fall-back, for assets that are themselves plain files); null otherwise.
+gnrx::URIPtr plainFileURI(const std::wstring& key);

@@ -1,8 +1,10 @@
 #pragma once
 
 // The value a stage open's resolver context holds while the decoder opens a stage: the decode's
-// cache and the resolve map its keys resolve through. Equal when both pointers are, ordered by
-// cache then resolve map, hashed by the cache alone.
+// cache, the resolve map its keys resolve through, and whether the asset decoded is itself a plain
+// file (then a file URI the map does not know names that file, as the key-as-URI fall-back reads
+// it). Equal when all three are, ordered by cache, resolve map, then the flag, hashed by the
+// cache alone.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +21,15 @@ class ResolveMap;
 struct USDResolverContext {
     gnr::Cache* cache = nullptr;                  // may be null
     const gnrx::ResolveMap* resolveMap = nullptr; // may be null
+    bool plainFileRoot = false;
 
     bool operator==(const USDResolverContext&) const = default;
     bool operator<(const USDResolverContext& other) const {
         if (cache != other.cache)
             return std::less<gnr::Cache*>()(cache, other.cache);
-        return std::less<const gnrx::ResolveMap*>()(resolveMap, other.resolveMap);
+        if (resolveMap != other.resolveMap)
+            return std::less<const gnrx::ResolveMap*>()(resolveMap, other.resolveMap);
+        return plainFileRoot < other.plainFileRoot;
     }
 };
 

@@ -20,6 +20,8 @@ namespace {
 } // namespace
 
 USDDecodeSource::USDDecodeSource(std::istream& in, const std::wstring& key, const gnrx::ResolveMap* given) {
+    const gnrx::URIPtr uri = gnrx::ResolveMap::resolveKeyWithURIFallback(given, key);
+    plainFile = uri != nullptr && uri->isValid() && uri->isFilePath();
     if (given != nullptr && given->resolveKey(key)) {
         resolveMap = given;
         return;
@@ -54,12 +56,13 @@ OwnedResolveMap deriveResolveMap(const std::wstring& key, const std::filesystem:
     return derived;
 }
 
-usdl::UsdStageRefPtr openStage(gnr::Cache* cache, const gnrx::ResolveMap* resolveMap, const std::wstring& key) {
+usdl::UsdStageRefPtr openStage(gnr::Cache* cache, const gnrx::ResolveMap* resolveMap, const std::wstring& key,
+                               bool plainFileRoot) {
     const std::string narrowKey = util::toOSNarrow(key);
     const gnrx::URIPtr uri = gnrx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key);
     if (!usdl::UsdStage::IsSupportedFile(util::toOSNarrow(uri->getText())))
         throw std::runtime_error("USD decoder: not a supported file by USD: " + narrowKey);
-    const USDResolverContext context{cache, resolveMap};
+    const USDResolverContext context{cache, resolveMap, plainFileRoot};
     USDResolver& resolver = usd::getResolver();
     resolver.beginDecode(context);
     usdl::UsdStageRefPtr stage =

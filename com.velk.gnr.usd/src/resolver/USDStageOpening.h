@@ -36,6 +36,9 @@ public:
     USDDecodeSource& operator=(const USDDecodeSource&) = delete;
 
     const gnrx::ResolveMap* resolveMap = nullptr; // the given map or derivedResolveMap
+    // The asset is itself a plain file: the given map (or, without one, the key as a URI) names a
+    // file. Its layers' arcs may then name files beside it by their file URIs.
+    bool plainFile = false;
     // Declared before dumpedFile: the dump goes first, the map after it.
     OwnedResolveMap derivedResolveMap;
     std::shared_ptr<USDScopedFile> dumpedFile;
@@ -50,4 +53,7 @@ OwnedResolveMap deriveResolveMap(const std::wstring& key, const std::filesystem:
 // loaded; one running decode of that context begins (clearResolverTempFiles ends it).
 // std::runtime_error "USD decoder: not a supported file by USD: <key>" when the key's URI has no
 // USD extension, "USD decoder: failed to open file: <key>" when the stage does not open.
-usdl::UsdStageRefPtr openStage(gnr::Cache* cache, const gnrx::ResolveMap* resolveMap, const std::wstring& key);
+// With plainFileRoot, file URIs the map does not know resolve to their files (the source's
+// plainFile).
+usdl::UsdStageRefPtr openStage(gnr::Cache* cache, const gnrx::ResolveMap* resolveMap, const std::wstring& key,
+                               bool plainFileRoot = false);

@@ -10,7 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace usdl {
 
@@ -49,6 +51,9 @@ struct ComposedPrim {
 struct ComposedStage {
     std::vector<std::shared_ptr<const SdfLayer>> layers; // every layer read, the root first
     SdfLayer* root = nullptr;
+    // What the open warned of (layers not read, arcs dropped at a cycle or the depth limit), in
+    // order; the first 1,000.
+    std::vector<std::string> warnings;
     std::unordered_map<SdfPath, ComposedPrim> prims; // the pseudo-root "/" included
     // Prims whose unsupported material binding was reported.
     mutable std::mutex reportedMutex;

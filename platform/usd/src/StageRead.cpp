@@ -27,17 +27,21 @@ constexpr int MAX_ARC_DEPTH = 64;           // nested arcs of one prim, sublayer
 constexpr std::size_t MAX_INDEX_NODES = 4096; // nodes of one prim's index
 constexpr std::size_t MAX_STACK_LAYERS = 1024;
 constexpr std::size_t MAX_PRIMS = 1 << 20;
+constexpr std::size_t MAX_KEPT_WARNINGS = 1000;
 
-void warn(const std::string& message) {
+// Posted, and kept with the stage for its readers (the composition warnings of an open).
+void warn(ComposedStage& out, const std::string& message) {
     TfDiagnosticMgr::GetInstance().PostWarning(message);
+    if (out.warnings.size() < MAX_KEPT_WARNINGS)
+        out.warnings.push_back(message);
 }
 
-void layerWarning(const std::string& identifier, const std::string& reason) {
-    warn("USD layer could not be read: " + identifier + ": " + reason);
+void layerWarning(ComposedStage& out, const std::string& identifier, const std::string& reason) {
+    warn(out, "USD layer could not be read: " + identifier + ": " + reason);
 }
 
-void cycleWarning(const std::string& at) {
-    warn("USD composition cycle or depth limit at " + at);
+void cycleWarning(ComposedStage& out, const std::string& at) {
+    warn(out, "USD composition cycle or depth limit at " + at);
 }
 
 std::string lowerExtension(const std::string& name) {
@@ -417,14 +421,14 @@ std::shared_ptr<SdfLayer> Composer::openResolved(const std::string& identifier, 
         return layer;
     } catch (const std::exception& e) {
         mFailed.insert(realPath);
-        layerWarning(identifier, e.what());
+        layerWarning(mOut, identifier, e.what());
         return nullptr;
     }
 }
 
 std::shared_ptr<SdfLayer> Composer::openAnchored(const SdfLayer* anchor, const std::string& assetPath) {
     if (assetPath.empty() || assetPath.find('\0') != std::string::npos) {
-        layerWarning(assetPath, "empty asset path");
+        layerWarning(mOut, assetPath, "empty asset path");
         return nullptr;
     }
     // Inside a package, a relative path names a member of it first.
@@ -462,13 +466,13 @@ std::shared_ptr<SdfLayer> Composer::openAnchored(const SdfLayer* anchor, const s
     std::string outer;
     std::vector<std::string> members;
     if (!splitPackagePath(anchored, outer, members)) {
-        layerWarning(anchored, "ill-formed package path");
+        layerWarning(mOut, anchored, "ill-formed package path");
         return nullptr;
     }
     ArAssetInfo info;
     const std::string resolved = mResolver.ResolveWithAssetInfo(outer, &info, mContext);
     if (resolved.empty()) {
-        layerWarning(anchored, "it resolves to no file");
+        layerWarning(mOut, anchored, "it resolves to no file");
         return nullptr;
     }
     mResolver.FetchToLocalResolvedPath(outer, resolved, mContext);
@@ -481,14 +485,14 @@ void Composer::addSubLayers(const std::shared_ptr<SdfLayer>& layer, std::vector<
     chain.push_back(layer.get());
     for (const SdfSubLayer& sub : layer->data().subLayers) {
         if (chain.size() >= static_cast<std::size_t>(MAX_ARC_DEPTH) || stack.layers.size() >= MAX_STACK_LAYERS) {
-            cycleWarning(layer->GetIdentifier());
+            cycleWarning(mOut, layer->GetIdentifier());
             break;
         }
         const std::shared_ptr<SdfLayer> subLayer = openAnchored(layer.get(), sub.assetPath);
         if (subLayer == nullptr)
             continue;
         if (std::find(chain.begin(), chain.end(), subLayer.get()) != chain.end()) {
-            cycleWarning(subLayer->GetIdentifier());
+            cycleWarning(mOut, subLayer->GetIdentifier());
             continue;
         }
         addSubLayers(subLayer, chain, stack);
@@ -539,11 +543,11 @@ void Composer::addArc(Node& node, Arc arc, const SdfLayer* origin, const SdfRefe
         return;
     for (const Node* a = &node; a != nullptr; a = a->parent)
         if (a->stack == stack && (a->sitePath.HasPrefix(target) || target.HasPrefix(a->sitePath))) {
-            cycleWarning(primPath.GetString());
+            cycleWarning(mOut, primPath.GetString());
             return;
         }
     if (node.arcDepth + 1 > MAX_ARC_DEPTH || mNodes >= MAX_INDEX_NODES) {
-        cycleWarning(primPath.GetString());
+        cycleWarning(mOut, primPath.GetString());
         return;
     }
     auto child = std::make_unique<Node>();
@@ -844,7 +848,7 @@ void Composer::composeAll(const std::shared_ptr<SdfLayer>& rootLayer) {
         auto [path, parentIndex] = std::move(work.back());
         work.pop_back();
         if (mOut.prims.size() >= MAX_PRIMS) {
-            cycleWarning(path.GetString());
+            cycleWarning(mOut, path.GetString());
             break;
         }
         const std::string name = path.GetName();
@@ -865,7 +869,7 @@ void Composer::composeAll(const std::shared_ptr<SdfLayer>& rootLayer) {
             if (selection.empty())
                 continue;
             if (node->arcDepth + 1 > MAX_ARC_DEPTH || mNodes >= MAX_INDEX_NODES) {
-                cycleWarning(path.GetString());
+                cycleWarning(mOut, path.GetString());
                 continue;
             }
             auto child = std::make_unique<Node>();
@@ -885,7 +889,7 @@ void Composer::composeAll(const std::shared_ptr<SdfLayer>& rootLayer) {
             expand(*added, path, depth, pending, unsupported);
         }
         for (const std::string& kind : unsupported)
-            warn("USD composition arc not supported (" + kind + ") at " + path.GetString());
+            warn(mOut, "USD composition arc not supported (" + kind + ") at " + path.GetString());
         // Elements of the map stay where they are while others are added.
         const ComposedPrim* parent =
             path.GetParentPath().IsAbsoluteRootPath() ? nullptr : mOut.find(path.GetParentPath());
@@ -899,6 +903,10 @@ void Composer::composeAll(const std::shared_ptr<SdfLayer>& rootLayer) {
 }
 
 } // namespace
+
+std::vector<std::string> UsdStage::GetCompositionWarnings() const {
+    return mComposed != nullptr ? mComposed->warnings : std::vector<std::string>();
+}
 
 bool UsdStage::IsSupportedFile(const std::string& path) {
     const std::string extension = lowerExtension(path);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace usdl {
 
@@ -269,6 +270,10 @@ public:
     UsdPrim GetDefaultPrim();
     // The composition of an opened stage; null for an authored one.
     const ComposedStage* composed() const { return mComposed.get(); }
+    // What composing an opened stage warned of, in order: layers that could not be read (the arc
+    // naming them is dropped), arcs dropped at a cycle or the depth limit, arcs not read. Empty
+    // for an authored stage.
+    std::vector<std::string> GetCompositionWarnings() const;
 
 private:
     UsdStage() = default;
