@@ -304,10 +304,40 @@ TEST(KovabaseStandIn, DeleteRemovesOnlyRealGeodatabases) {
     std::filesystem::create_directory_symlink(gdb, dir / "link.gdb");
     EXPECT_EQ(DeleteGeodatabase(u16((dir / "plain").string())), E_NOT_FOUND);
     EXPECT_TRUE(std::filesystem::exists(dir / "plain"));
-    EXPECT_EQ(DeleteGeodatabase(u16((dir / "link.gdb").string())), E_INVALID_ARGUMENT);
-    EXPECT_TRUE(std::filesystem::exists(gdb / "a00000001.gdbtable"));
+    std::filesystem::create_directory(dir / "sub");
+    auto files = [&] {
+        return std::distance(std::filesystem::directory_iterator(gdb), std::filesystem::directory_iterator());
+    };
+    const auto before = files();
+    ASSERT_GT(before, 1);
+    const std::string link = (dir / "link.gdb").string();
+    for (const std::string& spelling : {link, link + "/", link + "//", link + "/.", link + "/./",
+                                        (dir / "sub" / ".." / "link.gdb").string() + "/"}) {
+        EXPECT_EQ(DeleteGeodatabase(u16(spelling)), E_INVALID_ARGUMENT) << spelling;
+        EXPECT_EQ(files(), before) << spelling;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.gdb")) << spelling;
+    }
+    // ".." after a link would leave through the link's target.
+    EXPECT_EQ(DeleteGeodatabase(u16(link + "/../real.gdb")), E_INVALID_ARGUMENT);
+    EXPECT_EQ(files(), before);
     EXPECT_EQ(DeleteGeodatabase(u16(gdb.string())), S_OK);
     EXPECT_FALSE(std::filesystem::exists(gdb));
+}
+
+TEST(KovabaseStandIn, CreateRefusesALinkWhateverItsSpelling) {
+    gnrtest::TempDir dir;
+    std::filesystem::create_directory_symlink(dir / "elsewhere.gdb", dir / "dangling.gdb");
+    const std::string link = (dir / "dangling.gdb").string();
+    for (const std::string& spelling : {link, link + "/", link + "/."}) {
+        Geodatabase geodatabase;
+        EXPECT_EQ(CreateGeodatabase(u16(spelling), geodatabase), E_INVALID_ARGUMENT) << spelling;
+        EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.gdb")) << spelling;
+    }
+    Geodatabase geodatabase;
+    ASSERT_EQ(CreateGeodatabase(u16((dir / "made.gdb").string() + "/"), geodatabase), S_OK);
+    EXPECT_EQ(CloseGeodatabase(geodatabase), S_OK);
+    std::string info;
+    EXPECT_EQ(run("ogrinfo -ro -so '" + (dir / "made.gdb").string() + "'", &info), 0) << info;
 }
 
 TEST(KovabaseStandIn, SpatialReferencesFromTheProjDatabase) {
