@@ -440,6 +440,13 @@ int Geodatabase::OpenTable(const WString& path, Table& table) {
         if (layer == nullptr) {
             return E_NOT_FOUND;
         }
+        // The table's files are read now: one GDAL cannot read fails here, not as an empty table.
+        const detail::GdalCall reading;
+        layer->GetLayerDefn();
+        layer->GetFeatureCount(TRUE);
+        if (reading.failed()) {
+            return E_GDAL_FAILURE;
+        }
         impl->store = store_;
         impl->layer = layer;
         store_->tableLayers.insert(&impl->layer);

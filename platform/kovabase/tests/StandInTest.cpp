@@ -393,3 +393,76 @@ TEST(KovabaseStandIn, SpatialReferenceTextIsTheOneGdalStores) {
     ASSERT_TRUE(SpatialReferences::FindSpatialReferenceBySRID(4326, wgs));
     EXPECT_EQ(squeezed(narrow(wgs.srText)), squeezed(info.substr(begin + 15, end - begin - 15)));
 }
+
+namespace {
+
+// The table file of "points": the catalogue's own tables come first, so it has the highest number.
+std::filesystem::path pointsTableFile(const std::filesystem::path& gdb, const char* extension) {
+    std::filesystem::path last;
+    for (const auto& entry : std::filesystem::directory_iterator(gdb)) {
+        if (entry.path().extension() == ".gdbtable" && entry.path() > last) {
+            last = entry.path();
+        }
+    }
+    return last.replace_extension(extension);
+}
+
+void cutTo(const std::filesystem::path& file, std::uintmax_t size) {
+    std::filesystem::resize_file(file, size);
+}
+
+} // namespace
+
+TEST(KovabaseStandIn, DamagedTableFailsWithGdalsMessage) {
+    struct Case {
+        const char* name;
+        const char* extension;
+        void (*damage)(const std::filesystem::path&);
+    };
+    const Case cases[] = {
+        {"table cut to half", ".gdbtable",
+         [](const std::filesystem::path& f) { cutTo(f, std::filesystem::file_size(f) / 2); }},
+        {"table cut to 40 bytes", ".gdbtable", [](const std::filesystem::path& f) { cutTo(f, 40); }},
+        {"table emptied", ".gdbtable", [](const std::filesystem::path& f) { cutTo(f, 0); }},
+        {"table of random bytes", ".gdbtable",
+         [](const std::filesystem::path& f) {
+             const auto size = std::filesystem::file_size(f);
+             std::string bytes(size, '\0');
+             unsigned state = 199;
+             for (char& byte : bytes) {
+                 state = state * 1103515245u + 12345u;
+                 byte = static_cast<char>(state >> 16);
+             }
+             FILE* out = std::fopen(f.c_str(), "wb");
+             ASSERT_NE(out, nullptr);
+             std::fwrite(bytes.data(), 1, bytes.size(), out);
+             std::fclose(out);
+         }},
+        {"index cut to half", ".gdbtablx",
+         [](const std::filesystem::path& f) { cutTo(f, std::filesystem::file_size(f) / 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gnrtest::TempDir dir;
+        const auto gdb = dir / "damaged.gdb";
+        kovabasetest::makeFixtureGeodatabase(gdb);
+        const auto file = pointsTableFile(gdb, c.extension);
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        c.damage(file);
+        std::string info;
+        const int ogrinfo = run("ogrinfo -ro -al '" + gdb.string() + "'", &info);
+        EXPECT_TRUE(ogrinfo != 0 || info.find("ERROR") != std::string::npos) << "ogrinfo read it:\n" << info;
+
+        ASSERT_EQ(ErrorInfo::ClearErrors(), S_OK);
+        Geodatabase geodatabase;
+        ASSERT_EQ(OpenGeodatabase(u16(gdb.string()), geodatabase), S_OK);
+        Table table;
+        EXPECT_EQ(geodatabase.OpenTable(u"\\city\\points", table), E_GDAL_FAILURE);
+        WString description;
+        ASSERT_EQ(ErrorInfo::GetErrorDescription(E_GDAL_FAILURE, description), S_OK);
+        const std::string text = narrow(description);
+        EXPECT_EQ(text.rfind("The file geodatabase could not complete the operation. (", 0), 0u) << text;
+        EXPECT_GT(text.size(), std::string("The file geodatabase could not complete the operation. ()").size()) << text;
+        EXPECT_EQ(CloseGeodatabase(geodatabase), S_OK);
+    }
+}
