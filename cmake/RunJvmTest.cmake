@@ -1,6 +1,7 @@
 # Runs one Java test for gnr_add_jvm_test (cmake/GnrTargets.cmake): compiles the sources with
 # javac into a fresh folder, runs the main class under java -Xcheck:jni and fails on a non-zero
-# exit or a "WARNING" line on the VM's standard error. Lists arrive "|"-separated.
+# exit or a "WARNING" line on either stream (the VM prints -Xcheck:jni warnings on standard output).
+# Lists arrive "|"-separated.
 foreach(variable GNR_JAVA GNR_JAVAC GNR_JVM_SOURCES GNR_JVM_MAIN GNR_JVM_WORK_DIR)
   if(NOT DEFINED ${variable} OR "${${variable}}" STREQUAL "")
     message(FATAL_ERROR "RunJvmTest.cmake: ${variable} is not set")
@@ -31,7 +32,7 @@ message("--- standard output\n${out}--- standard error\n${err}---")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${GNR_JVM_MAIN} ended with ${status}")
 endif()
-string(REGEX MATCH "[^\n]*WARNING[^\n]*" warning "${err}")
+string(REGEX MATCH "[^\n]*WARNING[^\n]*" warning "${out}\n${err}")
 if(warning)
   message(FATAL_ERROR "the VM reported: ${warning}")
 endif()

@@ -222,6 +222,26 @@ TEST_F(DozovoChromiumBrowser, PostDataAndHeadersReachTheServer) {
     EXPECT_NE(log.find("[\"X-Id\", \"7\"]"), std::string::npos) << log;
 }
 
+TEST_F(DozovoChromiumBrowser, NamelessHeadersAreLeftOutAndTheRequestStillLoads) {
+    const jlong handle = create("about:blank");
+    ASSERT_NE(handle, 0);
+    const char* const headers[] = {"", ":v", ":"};
+    for (std::size_t i = 0; i < std::size(headers); ++i) {
+        SCOPED_TRACE(std::string("header '") + headers[i] + "'");
+        const std::string path = "/nameless" + std::to_string(i);
+        ASSERT_TRUE(load(handle, server.url(path), "k=v", headers[i]));
+        EXPECT_TRUE(waitFor([&] { return server.count("\"" + path + "\"") > 0; })) << server.log() << calls();
+    }
+}
+
+TEST_F(DozovoChromiumBrowser, AHeaderChromiumRefusesFailsTheLoadVisibly) {
+    const jlong handle = create("about:blank");
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(load(handle, server.url("/refused"), nullptr, "Bad Name:v"));
+    EXPECT_TRUE(waitFor([&] { return calls().find("url data:text/html") != std::string::npos; })) << calls();
+    EXPECT_EQ(server.count("\"/refused\""), 0) << server.log();
+}
+
 TEST_F(DozovoChromiumBrowser, BackAndForwardFollowTheHistory) {
     const jlong handle = create(server.url("/page"));
     ASSERT_NE(handle, 0);
@@ -381,6 +401,31 @@ TEST_F(DozovoChromiumBrowser, CookiesAreSetReadDeletedAndClearedInTheEnginesStor
     Java_com_velk_dozovo_Chromium_browser_1clear_1sessions(env, peer);
     EXPECT_EQ(dozovotest::getCookie(env, peer, url, "s"), "(null)");
     EXPECT_EQ(evaluated(env, peer, handle, "return document.cookie;"), "\"\" 0");
+}
+
+TEST_F(DozovoChromiumBrowser, EveryResizeOfAStillPagePaintsAFrameOfTheNewSize) {
+    const jlong handle = create(server.url("/red"));
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(called("title red")) << calls();
+    struct Size {
+        int width;
+        int height;
+    };
+    // 0 x 0 shows the 1 x 1 view; the same size twice still paints.
+    const Size sizes[] = {{300, 200}, {0, 0}, {640, 480}, {123, 77}, {123, 77}, {300, 200}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        dozovotest::clearPixels(env);
+        ASSERT_EQ(Java_com_velk_dozovo_Chromium_browser_1resize(env, peer, handle, 0, size.width, size.height), JNI_TRUE);
+        const std::size_t expected = std::size_t(std::max(1, size.width)) * std::size_t(std::max(1, size.height)) * 4u;
+        std::vector<std::uint8_t> pixels;
+        EXPECT_TRUE(waitFor([&] {
+            pixels = dozovotest::lastPixels(env);
+            return pixels.size() == expected;
+        })) << pixels.size() << " bytes, " << calls();
+        ASSERT_EQ(pixels.size(), expected);
+        EXPECT_TRUE(pixels[0] == 0 && pixels[1] == 0 && pixels[2] == 255) << "not the red page";
+    }
 }
 
 TEST_F(DozovoChromiumBrowser, AWindowlessViewPaintsItsPixelsAndTakesInput) {

@@ -147,6 +147,10 @@ std::vector<std::uint8_t> lastPixels(JNIEnv* env) {
     return out;
 }
 
+void clearPixels(JNIEnv* env) {
+    env->SetStaticObjectField(gStandIn, env->GetStaticFieldID(gStandIn, "lastPixels", "[B"), nullptr);
+}
+
 void setFunctionAnswer(JNIEnv* env, const std::optional<std::string>& answer) {
     env->SetStaticBooleanField(gStandIn, env->GetStaticFieldID(gStandIn, "functionEcho", "Z"), JNI_FALSE);
     jbyteArray array = nullptr;

@@ -29,6 +29,8 @@ jobject newCallback(JNIEnv* env);
 std::string callbackResults(JNIEnv* env, jobject callback);
 // The pixels of the last on_osr_paint (empty before one).
 std::vector<std::uint8_t> lastPixels(JNIEnv* env);
+// Forgets the last paint's pixels (lastPixels answers none until the next paint).
+void clearPixels(JNIEnv* env);
 void setCursorAnswer(JNIEnv* env, bool handled);
 // What on_function_call answers from now on (nothing: null); it echoes the request until set.
 void setFunctionAnswer(JNIEnv* env, const std::optional<std::string>& answer);

@@ -13,6 +13,7 @@
 #include "gnr/Version.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ extern "C" {
 JNIEXPORT jint JNICALL Java_com_velk_gnr_clients_qn_QNClient__1init(JNIEnv* env, jclass, jobjectArray pluginPaths,
                                                                     jint logLevel) {
     return framed<FrameKind::A>(env, __func__, jint(1), [&]() -> jint {
+        // Refused before the runtime starts: a runtime started without plug-ins could not be
+        // started again with them.
+        if (pluginPaths == nullptr) {
+            throw std::invalid_argument("the plug-in path array is null");
+        }
         qnjni::ReferenceArray<jcharArray> paths(pluginPaths);
         paths.keep(); // the caller's argument
         std::vector<std::wstring> texts;

@@ -97,6 +97,40 @@ bool pending(JNIEnv* e) {
     return qnjni::detail::clearPendingException(e);
 }
 
+// Whether `target` can hold every one of `elements`; when it cannot, an ArrayStoreException is
+// left pending for Java, as a store of the first misfit would have raised it.
+bool holdsElements(JNIEnv* e, jobjectArray target, const std::vector<jobject>& elements) {
+    const jclass arrayClass = e->GetObjectClass(target);
+    const jclass classClass = e->GetObjectClass(arrayClass);
+    const jmethodID componentType = e->GetMethodID(classClass, "getComponentType", "()Ljava/lang/Class;");
+    e->DeleteLocalRef(classClass);
+    if (componentType == nullptr) {
+        e->DeleteLocalRef(arrayClass);
+        return false;
+    }
+    const auto component = static_cast<jclass>(e->CallObjectMethod(arrayClass, componentType));
+    e->DeleteLocalRef(arrayClass);
+    if (e->ExceptionCheck() || component == nullptr) {
+        return false;
+    }
+    bool fits = true;
+    for (jobject element : elements) {
+        if (element != nullptr && !e->IsInstanceOf(element, component)) {
+            fits = false;
+            break;
+        }
+    }
+    e->DeleteLocalRef(component);
+    if (!fits) {
+        const jclass thrown = e->FindClass("java/lang/ArrayStoreException");
+        if (thrown != nullptr) {
+            e->ThrowNew(thrown, "the shape's attribute arrays cannot be stored in the target array");
+            e->DeleteLocalRef(thrown);
+        }
+    }
+    return fits;
+}
+
 // The array in the object's field, when it holds at least `needed` elements.
 jarray fieldArray(JNIEnv* e, jobject object, jfieldID field, std::uint64_t needed) {
     if (field == nullptr) {
@@ -1035,28 +1069,34 @@ bool QNCallbacks::takeShapeAttributes(JNIEnv* e, std::size_t index, std::int32_t
     if (target == nullptr || e->GetArrayLength(target) < 6) {
         return false;
     }
-    std::vector<jobject> entry;
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        const auto shape = mShapeAttributes.find(index);
-        if (shape == mShapeAttributes.end()) {
-            return false;
-        }
-        const auto found = shape->second.find(shapeId);
-        if (found == shape->second.end()) {
-            return false;
-        }
-        entry.swap(found->second);
-        shape->second.erase(found);
-        if (shape->second.empty()) {
-            mShapeAttributes.erase(shape);
-        }
+    const std::lock_guard<std::mutex> lock(mMutex);
+    const auto shape = mShapeAttributes.find(index);
+    if (shape == mShapeAttributes.end()) {
+        return false;
+    }
+    const auto found = shape->second.find(shapeId);
+    if (found == shape->second.end()) {
+        return false;
+    }
+    const std::vector<jobject>& entry = found->second;
+    // The entry stays until every element is stored: an array that cannot hold one of them gets
+    // Java's ArrayStoreException, and a later fetch into a fitting array still finds the entry.
+    if (!holdsElements(e, target, entry)) {
+        return false;
     }
     for (std::size_t i = 0; i < entry.size(); ++i) {
         e->SetObjectArrayElement(target, static_cast<jsize>(i), entry[i]);
-        qnjni::detail::deleteReference(e, entry[i], qnjni::GLOBAL_REFERENCE);
+        if (e->ExceptionCheck()) {
+            return false;
+        }
     }
-    pending(e);
+    for (jobject reference : entry) {
+        qnjni::detail::deleteReference(e, reference, qnjni::GLOBAL_REFERENCE);
+    }
+    shape->second.erase(found);
+    if (shape->second.empty()) {
+        mShapeAttributes.erase(shape);
+    }
     return true;
 }
 

@@ -1058,11 +1058,22 @@ void ChromiumEngine::resize(int browser, int width, int height) {
                            {"deviceScaleFactor", 1},
                            {"mobile", false}};
     send("Emulation.setDeviceMetricsOverride", metrics.dump(), session);
+    // The screencast sends frames only when the page changes: a still page would keep its old
+    // size. A capture after the new metrics is a frame of the new size.
+    State* state = mState.get(); // the handler lives in the state (answered or failed by it)
+    mState->sendThen("Page.captureScreenshot", nlohmann::json{{"format", "png"}}, session,
+                     [state, browser](bool ok, const nlohmann::json& result) {
+                         // Called with the state's mutex held (reader or sendThen).
+                         if (!ok || state->browsers.count(browser) == 0) {
+                             return;
+                         }
+                         Event e;
+                         e.kind = Event::Kind::PAINT;
+                         e.browser = browser;
+                         e.text = str(result, "data"); // decoded by nextEvent, off the reader
+                         state->queue(std::move(e));
+                     });
 }
-
-namespace {
-
-} // namespace
 
 int ChromiumEngine::protocolModifiers(int modifiers) {
     int m = 0;
@@ -1456,7 +1467,26 @@ void ChromiumEngine::continueNavigation(int browser, const std::string& token, b
         }
         params["headers"] = std::move(headers);
     }
-    send("Fetch.continueRequest", params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), session);
+    // Chromium refuses a request it cannot send (a header name it does not accept): the load then
+    // fails as a navigation error would.
+    State* state = mState.get(); // the handler lives in the state (answered or failed by it)
+    const std::string url = override ? override->url : std::string();
+    mState->sendThen("Fetch.continueRequest", params, session,
+                     [state, browser, url](bool ok, const nlohmann::json&) {
+                         // Called with the state's mutex held (reader or sendThen).
+                         const auto it = state->browsers.find(browser);
+                         if (ok || it == state->browsers.end() || !state->alive) {
+                             return;
+                         }
+                         Event e;
+                         e.kind = Event::Kind::LOAD_ERROR;
+                         e.browser = browser;
+                         e.frame = it->second.mainFrameId;
+                         e.text = url;
+                         e.errorText = "ERR_INVALID_ARGUMENT";
+                         e.code = errorCode(e.errorText);
+                         state->queue(std::move(e));
+                     });
 }
 
 void ChromiumEngine::continueAuth(int browser, const std::string& token, const std::optional<std::string>& password) {

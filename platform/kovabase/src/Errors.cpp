@@ -27,9 +27,15 @@ ErrorRecords& errorRecords() {
     return records;
 }
 
+// Failures GDAL reported on this thread (the handlers GdalCall pushes are the thread's own).
+thread_local unsigned long failuresOnThisThread = 0;
+
 void CPL_STDCALL recordGdalError(CPLErr errorClass, CPLErrorNum, const char* message) {
     if (errorClass < CE_Warning) {
         return;
+    }
+    if (errorClass >= CE_Failure) {
+        ++failuresOnThisThread;
     }
     ErrorRecords& records = errorRecords();
     WString text = detail::toWide(message != nullptr ? message : "");
@@ -58,7 +64,7 @@ constexpr Description DESCRIPTIONS[] = {
 
 namespace detail {
 
-GdalCall::GdalCall() {
+GdalCall::GdalCall() : failuresBefore_(failuresOnThisThread) {
     CPLPushErrorHandlerEx(recordGdalError, nullptr);
     CPLErrorReset();
     if (&testseams::kovabaseBeforeGdalCall != nullptr) {
@@ -73,6 +79,10 @@ GdalCall::GdalCall() {
 
 GdalCall::~GdalCall() {
     CPLPopErrorHandler();
+}
+
+bool GdalCall::failed() const {
+    return failuresOnThisThread != failuresBefore_;
 }
 
 } // namespace detail
@@ -108,6 +118,14 @@ int GetErrorDescription(int32_t status, WString& description) {
     for (const Description& entry : DESCRIPTIONS) {
         if (entry.status == status) {
             description = entry.text;
+            if (status == E_GDAL_FAILURE) {
+                // GDAL's own account of the latest failure, while it is kept.
+                ErrorRecords& records = errorRecords();
+                std::lock_guard lock(records.mutex);
+                if (!records.records.empty() && !records.records.back().second.empty()) {
+                    description += u" (" + records.records.back().second + u")";
+                }
+            }
             return S_OK;
         }
     }

@@ -24,8 +24,13 @@ class GdalCall {
 public:
     GdalCall();
     ~GdalCall();
+    // Whether GDAL reported a failure (CE_Failure or worse) on this thread since the call began.
+    bool failed() const;
     GdalCall(const GdalCall&) = delete;
     GdalCall& operator=(const GdalCall&) = delete;
+
+private:
+    unsigned long failuresBefore_;
 };
 
 std::string toUtf8(const WString& text);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace KovabaseAPI {
@@ -50,7 +52,51 @@ std::string parentOf(const std::string& path) {
     return slash == 0 ? std::string("\\") : path.substr(0, slash);
 }
 
+bool isLink(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The path a folder is removed or created at, spelled so that no call follows a link in its last
+// component: empty and "." components and trailing slashes go ("gdb/" and "gdb/." name "gdb"
+// itself, not what a link "gdb" points to), and ".." takes the previous component off unless that
+// component is a link (the kernel would leave through the link's target). An empty answer refuses
+// the path.
+std::string withoutFollowedLinks(const std::string& path) {
+    const bool absolute = !path.empty() && path.front() == '/';
+    std::vector<std::string> parts;
+    auto joined = [&] {
+        std::string out = absolute ? "/" : "";
+        for (size_t i = 0; i < parts.size(); ++i) {
+            out += (i == 0 ? "" : "/") + parts[i];
+        }
+        return out;
+    };
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        std::string part = path.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == ".." && !parts.empty() && parts.back() != "..") {
+            if (isLink(joined())) {
+                return {};
+            }
+            parts.pop_back();
+        } else if (part != ".." || !absolute || !parts.empty()) {
+            parts.push_back(std::move(part));
+        }
+    }
+    if (parts.empty() || parts.back() == "..") {
+        return {};
+    }
+    return joined();
+}
+
 // A path names a geodatabase when it is a real folder (no link) holding the system catalogue.
+// `path` is spelled by withoutFollowedLinks, so lstat sees its last component itself.
 int checkGeodatabaseFolder(const std::string& path) {
     struct stat info {};
     if (path.empty() || lstat(path.c_str(), &info) != 0) {
@@ -79,7 +125,10 @@ int openInto(const WString& path, Geodatabase& geodatabase, std::shared_ptr<Stor
         return E_GDAL_FAILURE;
     }
     (void)geodatabase;
-    const std::string narrow = toUtf8(path);
+    const std::string narrow = withoutFollowedLinks(toUtf8(path));
+    if (narrow.empty()) {
+        return E_INVALID_ARGUMENT;
+    }
     GdalCall call;
     GDALDataset* dataset = nullptr;
     if (create) {
@@ -322,7 +371,10 @@ int DeleteGeodatabase(const WString& path) {
     if (path.empty() || path.find(u'\0') != WString::npos) {
         return E_INVALID_ARGUMENT;
     }
-    const std::string narrow = toUtf8(path);
+    const std::string narrow = withoutFollowedLinks(toUtf8(path));
+    if (narrow.empty()) {
+        return E_INVALID_ARGUMENT;
+    }
     if (const int folder = checkGeodatabaseFolder(narrow); folder != S_OK) {
         return folder;
     }
@@ -387,6 +439,13 @@ int Geodatabase::OpenTable(const WString& path, Table& table) {
         OGRLayer* layer = layerByPath(dataset, toUtf8(path));
         if (layer == nullptr) {
             return E_NOT_FOUND;
+        }
+        // The table's files are read now: one GDAL cannot read fails here, not as an empty table.
+        const detail::GdalCall reading;
+        layer->GetLayerDefn();
+        layer->GetFeatureCount(TRUE);
+        if (reading.failed()) {
+            return E_GDAL_FAILURE;
         }
         impl->store = store_;
         impl->layer = layer;

@@ -108,6 +108,26 @@ template <class F> int withTable(const Table::Impl* impl, F&& body) {
     return body(*impl->store->dataset, *impl->layer);
 }
 
+// As withTable, for a call that reads the whole table: the table's definition is read first, and
+// a failure GDAL reports meanwhile (a damaged table or index) fails the call.
+template <class F> int withReadTable(const Table::Impl* impl, F&& body) {
+    if (impl == nullptr || impl->store == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    std::lock_guard lock(impl->store->mutex);
+    if (impl->store->dataset == nullptr || impl->layer == nullptr) {
+        return E_INVALID_HANDLE;
+    }
+    GdalCall call;
+    impl->store->claimLayer(impl->layer, nullptr);
+    impl->layer->GetLayerDefn();
+    if (call.failed()) {
+        return E_GDAL_FAILURE;
+    }
+    const int status = body(*impl->store->dataset, *impl->layer);
+    return status == S_OK && call.failed() ? E_GDAL_FAILURE : status;
+}
+
 bool wantsEveryField(const std::string& subfields) {
     const size_t first = subfields.find_first_not_of(" \t");
     return first == std::string::npos || subfields.compare(first, 1, "*") == 0;
@@ -125,7 +145,7 @@ int search(Table::Impl* impl, const WString& subfields, const WString& whereClau
         cursor->envelope = *envelope;
     }
     const std::string fields = toUtf8(subfields);
-    return withTable(impl, [&](GDALDataset&, OGRLayer& layer) {
+    return withReadTable(impl, [&](GDALDataset&, OGRLayer& layer) {
         if (!wantsEveryField(fields)) {
             const CPLStringList wanted(CSLTokenizeString2(fields.c_str(), ", ", 0));
             OGRFeatureDefn* definition = layer.GetLayerDefn();
@@ -473,7 +493,7 @@ int Table::IsEditable(bool& editable) const {
 }
 
 int Table::GetRowCount(int32_t& count) const {
-    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
+    return withReadTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
         const GIntBig rows = layer.GetFeatureCount(TRUE);
         if (rows < 0 || rows > std::numeric_limits<int32_t>::max()) {
             return E_GDAL_FAILURE;

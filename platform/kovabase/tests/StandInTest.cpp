@@ -304,10 +304,40 @@ TEST(KovabaseStandIn, DeleteRemovesOnlyRealGeodatabases) {
     std::filesystem::create_directory_symlink(gdb, dir / "link.gdb");
     EXPECT_EQ(DeleteGeodatabase(u16((dir / "plain").string())), E_NOT_FOUND);
     EXPECT_TRUE(std::filesystem::exists(dir / "plain"));
-    EXPECT_EQ(DeleteGeodatabase(u16((dir / "link.gdb").string())), E_INVALID_ARGUMENT);
-    EXPECT_TRUE(std::filesystem::exists(gdb / "a00000001.gdbtable"));
+    std::filesystem::create_directory(dir / "sub");
+    auto files = [&] {
+        return std::distance(std::filesystem::directory_iterator(gdb), std::filesystem::directory_iterator());
+    };
+    const auto before = files();
+    ASSERT_GT(before, 1);
+    const std::string link = (dir / "link.gdb").string();
+    for (const std::string& spelling : {link, link + "/", link + "//", link + "/.", link + "/./",
+                                        (dir / "sub" / ".." / "link.gdb").string() + "/"}) {
+        EXPECT_EQ(DeleteGeodatabase(u16(spelling)), E_INVALID_ARGUMENT) << spelling;
+        EXPECT_EQ(files(), before) << spelling;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.gdb")) << spelling;
+    }
+    // ".." after a link would leave through the link's target.
+    EXPECT_EQ(DeleteGeodatabase(u16(link + "/../real.gdb")), E_INVALID_ARGUMENT);
+    EXPECT_EQ(files(), before);
     EXPECT_EQ(DeleteGeodatabase(u16(gdb.string())), S_OK);
     EXPECT_FALSE(std::filesystem::exists(gdb));
+}
+
+TEST(KovabaseStandIn, CreateRefusesALinkWhateverItsSpelling) {
+    gnrtest::TempDir dir;
+    std::filesystem::create_directory_symlink(dir / "elsewhere.gdb", dir / "dangling.gdb");
+    const std::string link = (dir / "dangling.gdb").string();
+    for (const std::string& spelling : {link, link + "/", link + "/."}) {
+        Geodatabase geodatabase;
+        EXPECT_EQ(CreateGeodatabase(u16(spelling), geodatabase), E_INVALID_ARGUMENT) << spelling;
+        EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.gdb")) << spelling;
+    }
+    Geodatabase geodatabase;
+    ASSERT_EQ(CreateGeodatabase(u16((dir / "made.gdb").string() + "/"), geodatabase), S_OK);
+    EXPECT_EQ(CloseGeodatabase(geodatabase), S_OK);
+    std::string info;
+    EXPECT_EQ(run("ogrinfo -ro -so '" + (dir / "made.gdb").string() + "'", &info), 0) << info;
 }
 
 TEST(KovabaseStandIn, SpatialReferencesFromTheProjDatabase) {
@@ -362,4 +392,77 @@ TEST(KovabaseStandIn, SpatialReferenceTextIsTheOneGdalStores) {
     SpatialReferenceInfo wgs;
     ASSERT_TRUE(SpatialReferences::FindSpatialReferenceBySRID(4326, wgs));
     EXPECT_EQ(squeezed(narrow(wgs.srText)), squeezed(info.substr(begin + 15, end - begin - 15)));
+}
+
+namespace {
+
+// The table file of "points": the catalogue's own tables come first, so it has the highest number.
+std::filesystem::path pointsTableFile(const std::filesystem::path& gdb, const char* extension) {
+    std::filesystem::path last;
+    for (const auto& entry : std::filesystem::directory_iterator(gdb)) {
+        if (entry.path().extension() == ".gdbtable" && entry.path() > last) {
+            last = entry.path();
+        }
+    }
+    return last.replace_extension(extension);
+}
+
+void cutTo(const std::filesystem::path& file, std::uintmax_t size) {
+    std::filesystem::resize_file(file, size);
+}
+
+} // namespace
+
+TEST(KovabaseStandIn, DamagedTableFailsWithGdalsMessage) {
+    struct Case {
+        const char* name;
+        const char* extension;
+        void (*damage)(const std::filesystem::path&);
+    };
+    const Case cases[] = {
+        {"table cut to half", ".gdbtable",
+         [](const std::filesystem::path& f) { cutTo(f, std::filesystem::file_size(f) / 2); }},
+        {"table cut to 40 bytes", ".gdbtable", [](const std::filesystem::path& f) { cutTo(f, 40); }},
+        {"table emptied", ".gdbtable", [](const std::filesystem::path& f) { cutTo(f, 0); }},
+        {"table of random bytes", ".gdbtable",
+         [](const std::filesystem::path& f) {
+             const auto size = std::filesystem::file_size(f);
+             std::string bytes(size, '\0');
+             unsigned state = 199;
+             for (char& byte : bytes) {
+                 state = state * 1103515245u + 12345u;
+                 byte = static_cast<char>(state >> 16);
+             }
+             FILE* out = std::fopen(f.c_str(), "wb");
+             ASSERT_NE(out, nullptr);
+             std::fwrite(bytes.data(), 1, bytes.size(), out);
+             std::fclose(out);
+         }},
+        {"index cut to half", ".gdbtablx",
+         [](const std::filesystem::path& f) { cutTo(f, std::filesystem::file_size(f) / 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gnrtest::TempDir dir;
+        const auto gdb = dir / "damaged.gdb";
+        kovabasetest::makeFixtureGeodatabase(gdb);
+        const auto file = pointsTableFile(gdb, c.extension);
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        c.damage(file);
+        std::string info;
+        const int ogrinfo = run("ogrinfo -ro -al '" + gdb.string() + "'", &info);
+        EXPECT_TRUE(ogrinfo != 0 || info.find("ERROR") != std::string::npos) << "ogrinfo read it:\n" << info;
+
+        ASSERT_EQ(ErrorInfo::ClearErrors(), S_OK);
+        Geodatabase geodatabase;
+        ASSERT_EQ(OpenGeodatabase(u16(gdb.string()), geodatabase), S_OK);
+        Table table;
+        EXPECT_EQ(geodatabase.OpenTable(u"\\city\\points", table), E_GDAL_FAILURE);
+        WString description;
+        ASSERT_EQ(ErrorInfo::GetErrorDescription(E_GDAL_FAILURE, description), S_OK);
+        const std::string text = narrow(description);
+        EXPECT_EQ(text.rfind("The file geodatabase could not complete the operation. (", 0), 0u) << text;
+        EXPECT_GT(text.size(), std::string("The file geodatabase could not complete the operation. ()").size()) << text;
+        EXPECT_EQ(CloseGeodatabase(geodatabase), S_OK);
+    }
 }

@@ -212,6 +212,17 @@ final class CallbackTests {
         Object[] again = new Object[6];
         QNClient._getShapeAttributes(h, 5, 7, again);
         checkEquals(Arrays.asList(new Object[6]), Arrays.asList(again), "taken out");
+        // A target that cannot hold the entry's byte[] gets Java's ArrayStoreException; the entry
+        // stays for a fetch into a fitting array.
+        String[] strings = new String[6];
+        Natives.takeRecords();
+        try {
+            QNClient._getShapeAttributes(h, 5, 8, strings);
+            throw new AssertionError("a String[] target: no ArrayStoreException");
+        } catch (ArrayStoreException expected) {
+            check(expected.getMessage() != null, "ArrayStoreException with a message");
+        }
+        checkEquals(List.of(), Arrays.asList(Natives.takeRecords()), "a wrong target is not logged");
         QNClient._getShapeAttributes(h, 5, 8, again);
         checkEquals("[b]|[1]", Arrays.toString((String[]) again[0]) + "|" + Arrays.toString((byte[]) again[1]), "boolean entry");
 

@@ -163,6 +163,24 @@ final class GenerateTests {
         }
     }
 
+    /**
+     * The statuses a call may answer whose argument i is mutated from `before` to `after`: an
+     * unchanged array gives the valid call's 0, and so do changed texture start faces (the textures
+     * are dropped) and occlusion handles (unused without an occlusion set); any other shortened
+     * array is refused with 1; changed values the runtime only carries (resource texts,
+     * coordinates, integer and float attribute values) give 0; any other changed value is refused with 1 or leaves its shape out (4,
+     * "not all is generated"), never answered 0.
+     */
+    static java.util.Set<Integer> statusesOf(int i, Object before, Object after) {
+        if (java.util.Objects.deepEquals(before, after) || i == 17 || i == 32) {
+            return java.util.Set.of(0);
+        }
+        if (java.lang.reflect.Array.getLength(before) != java.lang.reflect.Array.getLength(after)) {
+            return java.util.Set.of(1);
+        }
+        return i == 4 || i == 6 || i == 38 || i == 42 ? java.util.Set.of(0) : java.util.Set.of(1, 4);
+    }
+
     /** A copy of the array argument truncated, emptied, or with one element made hostile. */
     static Object mutate(Object array, java.util.Random random) {
         int length = java.lang.reflect.Array.getLength(array);
@@ -267,8 +285,8 @@ final class GenerateTests {
         check(Arrays.asList(Natives.takeRecords()).contains("4|QNClient::_generate() : no encoder specified!"),
               "no-encoder message");
 
-        // Every array argument but the occlusion ones, truncated or corrupted in turn: 1 or a
-        // runtime status, never a crash.
+        // Every array argument but the occlusion ones, truncated or corrupted in turn: the status
+        // its mutation must give (statusesOf), never a crash.
         java.util.Random random = new java.util.Random(145);
         Object[] valid = call.arguments(h, 0);
         for (int round = 0; round < 3; ++round) {
@@ -279,7 +297,8 @@ final class GenerateTests {
                 Object[] args = valid.clone();
                 args[i] = mutate(valid[i], random);
                 int status = invoke(args);
-                check(status >= 0, "argument " + i + ": status " + status);
+                check(statusesOf(i, valid[i], args[i]).contains(status),
+                      "argument " + i + " (round " + round + "): status " + status);
                 QNClient._getGeometry(h, 0);
                 QNClient._getGeometry(h, 1);
             }

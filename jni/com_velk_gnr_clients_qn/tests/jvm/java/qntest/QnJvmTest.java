@@ -33,6 +33,16 @@ public final class QnJvmTest {
         QNClient._exit();
     }
 
+    /** _init(null) is refused and leaves the runtime unstarted: a later _init with plug-ins starts it. */
+    private static void nullInit(String pluginFolder) {
+        checkEquals(1, QNClient._init(null, 1000), "_init(null)");
+        checkEquals(List.of("4|Fatal error in " + INIT + ". [the plug-in path array is null]"), records(),
+                    "_init(null) is logged");
+        checkEquals(0, QNClient._init(new char[][] {pluginFolder.toCharArray()}, 1000), "_init after _init(null)");
+        checkEquals(35, QNClient._init(new char[][] {pluginFolder.toCharArray()}, 1000), "then a second _init");
+        QNClient._exit();
+    }
+
     private static void exitFirst() {
         QNClient._exit(); // no handle: nothing happens
         checkEquals(0, QNClient._init(new char[0][], 1000), "_init after an _exit without a handle");
@@ -166,6 +176,7 @@ public final class QnJvmTest {
         switch (args[0]) {
             case "lifecycle": lifecycle(args[1]); break;
             case "emptyinit": emptyInit(); break;
+            case "nullinit": nullInit(args[1]); break;
             case "exitfirst": exitFirst(); break;
             case "frames": frames(); break;
             case "text": text(); break;

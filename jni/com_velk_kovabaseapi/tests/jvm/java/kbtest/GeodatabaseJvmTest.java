@@ -327,8 +327,16 @@ public final class GeodatabaseJvmTest {
         String gdb = fixtureGeodatabase("target.gdb");
         Path link = Paths.get("link.gdb").toAbsolutePath();
         Files.createSymbolicLink(link, Paths.get(gdb));
-        equal(E_INVALID_ARGUMENT, DRIVER.DeleteGeodatabase(w(link.toString())), "through a link");
-        check(Files.exists(Paths.get(gdb, "a00000001.gdbtable")), "the linked geodatabase is kept");
+        long files;
+        try (java.util.stream.Stream<Path> listed = Files.list(Paths.get(gdb))) {
+            files = listed.count();
+        }
+        for (String spelling : new String[] {link.toString(), link + "/", link + "/."}) {
+            equal(E_INVALID_ARGUMENT, DRIVER.DeleteGeodatabase(w(spelling)), "through a link: " + spelling);
+            try (java.util.stream.Stream<Path> listed = Files.list(Paths.get(gdb))) {
+                equal(files, listed.count(), "the linked geodatabase is kept: " + spelling);
+            }
+        }
         equal(S_OK, DRIVER.DeleteGeodatabase(w(gdb)), "DeleteGeodatabase");
         check(!Files.exists(Paths.get(gdb)), "deleted");
     }
