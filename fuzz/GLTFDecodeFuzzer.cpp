@@ -90,8 +90,8 @@ void list(const std::uint8_t* data, std::size_t size, const wchar_t* extension) 
 }
 
 // The input as a resource path under a composite URI of the input itself, its text encoded as
-// `encode` gives it (a member path keeps its nesting; a plain percent-encoding may not, and the
-// adaptor must then fail with a status all the same).
+// `encode` gives it (a member path keeps its nesting; a plain percent-encoding that keeps a "!"
+// is refused by createCompositeURI, and any other the adaptor serves or fails with a status).
 void servePath(const std::uint8_t* data, std::size_t size, std::wstring (*encode)(const std::wstring&)) {
     const std::wstring path = gnrfuzz::text(data, size);
     try {

@@ -52,10 +52,12 @@ std::pair<std::shared_ptr<gnrx::Texture>, std::wstring> resolveEffectTexture(Eff
         throw std::invalid_argument("image id not found in image library");
     const std::wstring path =
         util::toUTF16FromUTF8(gnrx::URIUtils::percentDecode(image->second.getImageURI().getURIString()));
-    const std::wstring key = gnrx::ResolveMap::anchorRelativeKey(context.writer.resolveMap, context.writer.key, path);
+    std::wstring key = path;
     std::wstring resolveWarnings;
     std::shared_ptr<gnrx::Texture> resolved;
     try {
+        // A reference that leads into memory is refused with status 16 (only a caller names memory).
+        key = gnrx::ResolveMap::anchorRelativeKey(context.writer.resolveMap, context.writer.key, path);
         resolved = gnrx::DataBackend::resolveTexture(context.writer.cache, key, context.writer.resolveMap,
                                                      &resolveWarnings);
     } catch (const std::exception& e) {

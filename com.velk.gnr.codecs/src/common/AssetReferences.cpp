@@ -1,6 +1,7 @@
 #include "common/AssetReferences.h"
 
 #include "gnrx/ResolveMap.h"
+#include "gnrx/StatusException.h"
 #include "gnrx/URI.h"
 
 #include "util/base/StringConversion.h"
@@ -23,8 +24,17 @@ std::wstring anchorAssetReference(const gnr::ResolveMap* resolveMap, const std::
     if (isMemoryURI(gnrx::ResolveMap::resolveKeyWithURIFallback(map, baseKey)))
         throw std::invalid_argument("no reference resolves relative to an asset in memory: " +
                                     util::toUTF8FromUTF16(reference));
-    std::wstring key = gnrx::ResolveMap::anchorRelativeKey(resolveMap, baseKey, reference);
-    if ((resolveMap == nullptr || !resolveMap->hasKey(key.c_str())) && isMemoryURI(gnrx::URI::create(key)))
+    std::wstring key;
+    bool memory = false;
+    try {
+        key = gnrx::ResolveMap::anchorRelativeKey(resolveMap, baseKey, reference);
+    } catch (const gnrx::StatusException& e) {
+        if (e.getStatus() != gnr::STATUS_INVALID_URI)
+            throw;
+        memory = true; // the key leads to another memory block
+    }
+    if (memory ||
+        ((resolveMap == nullptr || !resolveMap->hasKey(key.c_str())) && isMemoryURI(gnrx::URI::create(key))))
         throw std::invalid_argument("a reference must not address memory: " + util::toUTF8FromUTF16(reference));
     return key;
 }

@@ -204,6 +204,34 @@ std::array<std::uint8_t, 3> hsvToRGB(float h, float s, float v) {
     }
 }
 
+namespace {
+
+// What GDAL allocates for the read, held to the budget as well: one block of every band a block
+// read brings in (all of them when the samples of a pixel lie together), and the cached blocks
+// of those bands, no more than the block cache holds.
+void checkGDALBuffers(GDALDatasetH dataset, int bandCount, int bandsRead, std::uint64_t budget) {
+    const char* interleave = GDALGetMetadataItem(dataset, "INTERLEAVE", "IMAGE_STRUCTURE");
+    const bool pixelInterleaved = interleave != nullptr && EQUAL(interleave, "PIXEL");
+    const int touched = pixelInterleaved ? bandCount : std::min(bandsRead, bandCount);
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+    int blockWidth = 0;
+    int blockHeight = 0;
+    GDALGetBlockSize(band, &blockWidth, &blockHeight);
+    const PixelBuffer block{std::uint64_t(std::max(blockWidth, 0)), std::uint64_t(std::max(blockHeight, 0)),
+                            std::uint64_t(touched),
+                            std::uint64_t(std::max(GDALGetDataTypeSizeBytes(GDALGetRasterDataType(band)), 0))};
+    const PixelBuffer raster{std::uint64_t(std::max(GDALGetRasterXSize(dataset), 0)),
+                             std::uint64_t(std::max(GDALGetRasterYSize(dataset), 0)), block.bands,
+                             block.bytesPerSample};
+    const std::uint64_t cacheMax = std::uint64_t(std::max<GIntBig>(GDALGetCacheMax64(), 0));
+    if (bufferBytes(raster) <= cacheMax)
+        checkDecodeBudget("GDALCodec", {block, raster}, budget);
+    else // the cache fills to its limit
+        checkDecodeBudget("GDALCodec", {block, {cacheMax, 1, 1, 1}}, budget);
+}
+
+} // namespace
+
 RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& builder, bool flip,
                                   std::uint64_t budget) {
     const int bandCount = GDALGetRasterCount(dataset);
@@ -240,6 +268,8 @@ RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& bu
                           {{raster.width, raster.height, bandsRead, std::uint64_t(format->bytesPerPixel) / bandsRead},
                            {raster.width, raster.height, std::uint64_t(expandedChannels), 1}},
                           budget);
+
+    checkGDALBuffers(dataset, bandCount, format->bandsRead, budget);
 
     std::array<BandInfo, 3> info;
     std::array<double, 4> noData{};

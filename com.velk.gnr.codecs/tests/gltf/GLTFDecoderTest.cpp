@@ -5,6 +5,8 @@
 #include "Icons.h"
 
 #include "gnrtest/TempDir.h"
+#include "gnrx/StatusException.h"
+#include "gnrx/URIUtils.h"
 
 #include <functional>
 
@@ -299,6 +301,29 @@ TEST(GLTFDecoder, EmbeddedBufferLengthEstimate) {
         w.doc["buffers"] = json::array({json::object(), {{"byteLength", 3},
                                                          {"uri", "data:application/octet-stream;base64," + payload}}});
         EXPECT_EQ(failureOf(w.text(), L"file:/x/a.gltf"), failure) << payload;
+    }
+}
+
+// An asset in a caller's memory has no files beside it: a buffer name is never read as the size
+// of a block at the asset's address (ffffffff.bin would be 4 GiB from there).
+TEST(GLTFDecoder, BufferFilesBesideAnAssetInMemoryAreRefused) {
+    for (const std::string uri : {"ffffffff.bin", "5.bin", "sub/10.bin"}) {
+        SCOPED_TRACE(uri);
+        Writer w;
+        w.scene({w.node({{"mesh", w.mesh("m", w.triangle())}})});
+        const std::string text = w.textWithBufferFile(uri);
+        const std::wstring key = gnrx::URIUtils::createMemoryURI(text.data(), text.size(), L".gltf")->getText();
+        ensureWorld();
+        std::istringstream stream(text);
+        std::vector<std::shared_ptr<gnrx::Content>> results;
+        std::wstring warnings;
+        try {
+            GLTFDecoder().decode(results, stream, nullptr, key, nullptr, warnings);
+            ADD_FAILURE() << "decoded";
+        } catch (const gnrx::StatusException& e) {
+            EXPECT_EQ(e.getStatus(), gnr::STATUS_INVALID_URI);
+        }
+        EXPECT_TRUE(results.empty());
     }
 }
 

@@ -310,7 +310,13 @@ TEST(OBJDecoder, ReferencesOfAssetsInMemoryAreRefused) {
     // A library in a resolve map without folder that names a memory URI.
     codecstest::Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
     builder->addEntry(L"lib.mtl", L"file:/nowhere/lib.mtl", true);
+    builder->addEntry(L"tex.png", L"memory://5/5.png", true);
     codecstest::Owned<const gnr::ResolveMap> map(builder->createResolveMapAndReset());
+    // A map value that names memory is no texture of the library either (never 5 bytes at 0x5).
+    const Outcome mapped = decodeText<MTLDecoder>("newmtl m\nmap_Kd tex.png\n", L"lib.mtl", map.get());
+    ASSERT_EQ(mapped.error, "");
+    EXPECT_EQ(mapped.warnings,
+              L"Could not resolve texture 'tex.png' - error 'a reference must not address memory: tex.png'.\n");
     const Outcome named = decodeText<MTLDecoder>("newmtl m\nmap_Kd memory://10/ff.jpg\n", L"lib.mtl", map.get());
     ASSERT_EQ(named.error, "");
     EXPECT_EQ(named.warnings, L"Could not resolve texture 'memory://10/ff.jpg' - error 'a reference must not address "

@@ -191,6 +191,53 @@ TEST(DecodeBudget, ScaledAndAlphaMergedRastersCountTheirOwnBuffers) {
     EXPECT_EQ(rgb.format, gnrx::Texture::RGB8);
 }
 
+// GDAL's own buffers: a block read of a pixel-interleaved raster brings in every band of the
+// block, however few bands the texture keeps.
+TEST(DecodeBudget, GDALBlocksOfAllBandsAreHeldToIt) {
+    // 32,772 x 3 pixels of 35,072 32-bit samples in one strip: 4.6 GB for one block.
+    const Bytes strip = hex(
+        "49 49 2a 00 08 00 00 00 10 00 00 01 03 00 01 00 00 00 04 80 08 00 01 01 03 00 01 00 00 00 03 00 00 00 "
+        "02 01 03 00 01 00 00 00 20 00 00 00 03 01 03 00 01 00 00 00 01 00 00 fa 06 01 03 00 05 00 00 00 01 00 "
+        "00 fa 11 01 04 00 01 00 00 00 6e 01 00 00 15 01 03 00 01 00 00 00 00 89 50 4e 47 1a 0a 00 06 00 68 11 "
+        "01 00 4a 50 45 47 5f 44 41 08 99 63 d4 08 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 67 "
+        "67 a8 10 84 01 ff ff ff 7f 2e 2f 72 59 00 00 00 00 01 00 4a 50 45 47 5f 53 00 49 45 4e 44 17 3a 87 71 "
+        "c3 0d 06 38 07 00 68 11 05 16 00 00 2f 2e 2f 72 59 00 00 00 00 01 00 4a 50 45 47 5f 53 00 49 45 4e 44");
+    GDALTextureDecoder decoder;
+    const std::string refused =
+        thrownText([&] { decodeThrough(decoder, strip, L"memory://fuzz/asset.tif", nullptr); });
+    EXPECT_EQ(refused.rfind("GDALCodec: a raster of 32772 x ", 0), 0u) << refused;
+    EXPECT_NE(refused.find(" x 35072 bands x 4 bytes per sample ("), std::string::npos) << refused;
+
+    // A legitimate RGBA TIFF of 8,192 squared and a pixel-interleaved one of 16 bands decode.
+    gnrtest::TempDir dir;
+    registeredDecoders();
+    GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", 8192, 8192, 4, GDT_Byte, nullptr);
+    ASSERT_NE(mem, nullptr);
+    for (int b = 1; b <= 4; ++b)
+        GDALFillRaster(GDALGetRasterBand(mem, b), 40.0 * b, 0);
+    const char* options[] = {"INTERLEAVE=PIXEL", nullptr};
+    GDALDatasetH tif = GDALCreateCopy(GDALGetDriverByName("GTiff"), (dir / "rgba.tif").c_str(), mem, FALSE,
+                                      const_cast<char**>(options), nullptr, nullptr);
+    ASSERT_NE(tif, nullptr);
+    GDALClose(tif);
+    GDALClose(mem);
+    MemRaster(64, 32, 16, GDT_Byte, [](int x, int y, int b) { return x + y + b; })
+        .copyTo("GTiff", dir / "bands.tif", {"INTERLEAVE=PIXEL", "BLOCKYSIZE=32"});
+    Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
+    for (const char* name : {"rgba.tif", "bands.tif"}) {
+        SCOPED_TRACE(name);
+        const auto results = decodeThrough(decoder, readBytes(dir / name), L"memory://1/" +
+                                           std::wstring(name, name + std::strlen(name)), cache.get());
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_NE(std::dynamic_pointer_cast<gnrx::Texture>(results.front()), nullptr);
+    }
+    // Its 16 bands of 64 x 32 are one block of 32,768 bytes, above a budget that holds the
+    // texture's own buffers.
+    cache->setDecodeBudget(64 * 32 * 16 - 1);
+    EXPECT_EQ(thrownText([&] { decodeThrough(decoder, readBytes(dir / "bands.tif"), L"memory://1/b.tif", cache.get()); }),
+              budgetText("GDALCodec", 64, 32, 16, 1, 64 * 32 * 16 - 1));
+}
+
 const char* const kUInt8Lossless =
     "4C 65 72 63 32 20 03 00 00 00 C4 3F 8E 84 02 00 00 00 02 00 00 00 04 00 00 00 08 00 00 00 47 00 00 00 "
     "01 00 00 00 00 00 00 00 00 00 E0 3F 00 00 00 00 00 00 F0 3F 00 00 00 00 00 00 10 40 00 00 00 00 01 01 "

@@ -36,7 +36,8 @@ public:
     static std::wstring replaceLastKeySegment(const std::wstring& key, const std::wstring& segment);
     // The key that `relativeKey` names relative to the asset at `baseKey` ("\" read as "/",
     // "." and ".." segments removed where a segment precedes them). A base the map does not hold
-    // is taken as a URI text, and the reference is percent-encoded.
+    // is taken as a URI text, and the reference is percent-encoded. Throws gnrx::StatusException
+    // 16 when the key leads to a memory URI that is not one the base leads to.
     static std::wstring anchorRelativeKey(const gnr::ResolveMap* resolveMap, const std::wstring& baseKey,
                                           const std::wstring& relativeKey);
     // The key of a resource embedded in the container asset: the container key, "/", the

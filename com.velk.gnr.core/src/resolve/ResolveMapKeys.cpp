@@ -5,8 +5,10 @@
 #include "gnrx/ResolveMap.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
+#include "util/base/LowerCaseASCII.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -74,6 +76,29 @@ void removeParents(std::wstring& text) {
             break;
 }
 
+// The texts of the memory URIs in the chain of nested URIs the key resolves to.
+std::vector<std::wstring> memoryTexts(const gnrx::ResolveMap* resolveMap, const std::wstring& key) {
+    std::vector<std::wstring> texts;
+    for (gnrx::URIPtr u = gnrx::ResolveMap::resolveKeyWithURIFallback(resolveMap, key); u != nullptr;
+         u = u->getNestedURI())
+        if (util::equalsIgnoreCaseASCII(u->getScheme(), gnrx::URI::SCHEME_MEMORY))
+            texts.push_back(u->getText());
+    return texts;
+}
+
+// A reference read from an asset may lead into the memory block of the asset itself (a
+// composite URI over it), never to another address: only a caller names memory.
+void requireNoNewMemory(const gnr::ResolveMap* resolveMap, const std::wstring& baseKey, const std::wstring& key) {
+    const auto* map = dynamic_cast<const gnrx::ResolveMap*>(resolveMap);
+    const std::vector<std::wstring> reached = memoryTexts(map, key);
+    if (reached.empty())
+        return;
+    const std::vector<std::wstring> own = memoryTexts(map, baseKey);
+    for (const std::wstring& text : reached)
+        if (std::find(own.begin(), own.end(), text) == own.end())
+            throw gnrx::StatusException(gnr::STATUS_INVALID_URI);
+}
+
 [[noreturn]] void climbsOut() {
     throw gnrx::StatusException(gnr::STATUS_ILLEGAL_VALUE, "embedded key leaves its container");
 }
@@ -112,6 +137,7 @@ std::wstring ResolveMap::anchorRelativeKey(const gnr::ResolveMap* resolveMap, co
         result = replaceLastKeySegment(base, URIUtils::percentEncode(relative));
     removeDots(result);
     removeParents(result);
+    requireNoNewMemory(resolveMap, baseKey, result);
     return result;
 }
 

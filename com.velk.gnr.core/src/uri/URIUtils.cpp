@@ -184,6 +184,10 @@ URIPtr createCompositeURI(const URIPtr& nested, const std::wstring& scheme, cons
         throw std::invalid_argument("Outer URI path must be absolute, i.e. start with a forward slash.");
     if (!nested || !nested->isValid())
         throw std::invalid_argument("Cannot create composite URI from invalid nested URI.");
+    // The text is split again at its last "!": one in an outer part would move the nested URI.
+    for (const std::wstring* part : {&path, &query, &fragment})
+        if (part->find(URI::DELIM_ENTRY) != std::wstring::npos)
+            throw std::invalid_argument("Outer URI parts must not contain the entry delimiter.");
 
     std::string text = uri::toUTF8(scheme);
     text += constants::URI_DELIM_SCHEME;
@@ -272,6 +276,10 @@ void parseMemoryURI(const URIPtr& uri, const void*& data, std::uint64_t& size) {
         throw std::invalid_argument("memory URI: address must not contain non-hex characters");
     data = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(util::stoull(address, 16)));
 
+    // "/" + size + extension: a key anchored below a memory URI names no block.
+    const std::wstring path = uri->getPath();
+    if (path.find_first_of(L"/\\", 1) != std::wstring::npos)
+        throw std::invalid_argument("memory URI: path must be the memory block size and an extension");
     const std::wstring length = uri->getBaseName();
     if (length.empty())
         throw std::invalid_argument("memory URI: memory block size must not be empty");

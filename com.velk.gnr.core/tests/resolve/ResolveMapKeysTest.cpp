@@ -99,6 +99,44 @@ TEST(ResolveMapKeys, LongKeysNormaliseWithoutDeepRecursion) {
     EXPECT_EQ(gnrx::ResolveMap::anchorEmbeddedKey(L"c", L"/" + dots + L"e.png"), L"c/e.png");
 }
 
+// A reference read from an asset never leads to a memory block the asset's own key does not:
+// whether by the key read as a URI, by a map value, or anchored below a memory URI.
+TEST(ResolveMapKeys, AnchoringRefusesReferencesToOtherMemory) {
+    const MapGuard map(makeMap({{L"a.obj", L"file:/data/a.obj"},
+                                {L"tex.png", L"memory://5/5.png"},
+                                {L"zipped.png", L"zip:memory://5/5.zip!/t.png"}}));
+    struct Case {
+        const gnr::ResolveMap* map;
+        std::wstring base, relative;
+    };
+    const Case cases[] = {
+        {nullptr, L"a.obj", L"memory://5/5.png"},
+        {map.get(), L"a.obj", L"memory://5/5.png"},
+        {map.get(), L"a.obj", L"MEMORY://5/5.png"},
+        {map.get(), L"a.obj", L"tex.png"},
+        {map.get(), L"a.obj", L"zipped.png"},
+        {nullptr, L"a.obj", L"zip:memory://5/5.zip!/t.png"},
+        // a memory asset's own block with another size
+        {nullptr, L"memory://7f00/10.gltf", L"ffffffff.bin"},
+        {map.get(), L"memory://7f00/10.gltf", L"ffffffff.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.relative.begin(), c.relative.end()));
+        try {
+            gnrx::ResolveMap::anchorRelativeKey(c.map, c.base, c.relative);
+            ADD_FAILURE() << "not refused";
+        } catch (const gnrx::StatusException& e) {
+            EXPECT_EQ(e.getStatus(), gnr::STATUS_INVALID_URI);
+        }
+    }
+    // Inside the asset's own block, and references that name no memory, stay as they were.
+    EXPECT_EQ(gnrx::ResolveMap::anchorRelativeKey(nullptr, L"gltf:memory://7f00/10.glb!/0/4", L"8"),
+              L"gltf:memory://7f00/10.glb!/0/8");
+    EXPECT_EQ(gnrx::ResolveMap::anchorRelativeKey(nullptr, L"file:/data/a.obj", L"memory://5/5.png"),
+              L"file:/data/memory://5/5.png");
+    EXPECT_EQ(gnrx::ResolveMap::anchorRelativeKey(map.get(), L"a.obj", L"b.mtl"), L"b.mtl");
+}
+
 TEST(ResolveMapKeys, ResolveKeyWithURIFallback) {
     const MapGuard map(makeMap({{L"/City/a.jpg", L"file:/data/a.jpg"}}));
     const gnrx::ResolveMap* m = &resolvetest::ext(map.get());

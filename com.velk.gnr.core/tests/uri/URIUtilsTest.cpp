@@ -211,17 +211,31 @@ TEST(URIUtilsCreate, CompositeRoundTrip) {
     EXPECT_EQ(withItems->getFragmentValue(L"f"), L"2");
 }
 
-TEST(URIUtilsCreate, EntryPathWithBangSplitsAtTheLastOne) {
-    // The composed text zip:file:/a.zip!/dir!x/b.obj is taken apart at its last "!": the nested
-    // text is file:/a.zip!/dir, whose own nested part "/a.zip" has no scheme and drops out.
-    const auto made = URIUtils::createCompositeURI(URI::create(L"file:/a.zip"), L"zip", L"/dir!x/b.obj");
+TEST(URIUtilsCreate, AnEntryDelimiterInAnOuterPartIsRefused) {
+    // Composed, the text would be taken apart at this "!" and nest another URI: the memory block
+    // 5 bytes at 0x5 from /5/5!70/3/ over a memory URI.
+    const auto memory = URIUtils::createMemoryURI(reinterpret_cast<const void*>(0x1000), 16, L".bin");
+    struct Case {
+        URIPtr nested;
+        std::wstring path, query, fragment;
+    };
+    const std::vector<Case> cases = {
+        {URI::create(L"file:/a.zip"), L"/dir!x/b.obj", L"", L""},
+        {memory, L"//5/5!70/3/", L"", L""},
+        {memory, L"/0/3", L"a=!", L""},
+        {memory, L"/0/3", L"", L"off=0&len=!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.path + L"?" + c.query + L"#" + c.fragment));
+        expectThrowWithMessage<std::invalid_argument>(
+            [&] { URIUtils::createCompositeURI(c.nested, L"gltf", c.path, c.query, c.fragment); },
+            "Outer URI parts must not contain the entry delimiter.");
+    }
+    // Encoded, the delimiter is part of the entry.
+    const auto made = URIUtils::createCompositeURI(memory, L"gltf", L"/5/5%2170/3/");
     EXPECT_TRUE(made->isComposite());
-    EXPECT_EQ(made->getText(), L"zip:file:/dir!x/b.obj");
-    EXPECT_EQ(made->getPath(), L"x/b.obj");
-    const auto nested = made->getNestedURI();
-    ASSERT_TRUE(nested);
-    EXPECT_EQ(nested->getText(), L"file:/dir");
-    EXPECT_FALSE(nested->isComposite());
+    EXPECT_EQ(made->getNestedURI()->getText(), memory->getText());
+    EXPECT_EQ(made->getPath(), L"/5/5!70/3/");
 }
 
 TEST(URIUtilsEdit, ReplaceFilename) {
@@ -409,6 +423,13 @@ TEST(URIUtilsMemory, ParseErrors) {
         {URI::create(L"memory://1f/.obj"), "memory URI: memory block size must not be empty", false},
         {URI::create(L"memory://1a/10obj"), "memory URI: memory block size must not contain non-hex characters", false},
         {URI::create(L"memory://1a/"), "memory URI: memory block size must not contain non-hex characters", false},
+        // a key anchored below a memory URI
+        {URI::create(L"memory://1a/10.usdz/ffffffff.png"),
+         "memory URI: path must be the memory block size and an extension", false},
+        {URI::create(L"memory://1a/10.obj/"), "memory URI: path must be the memory block size and an extension",
+         false},
+        {URI::create(L"memory://1a/sub%5Cffff.png"), "memory URI: path must be the memory block size and an extension",
+         false},
         {URI::create(L"memory://10000000000000000/10"), "stoull argument out of range", true},
         {URI::create(L"memory://1f/10000000000000000.obj"), "stoull argument out of range", true},
     };
