@@ -173,6 +173,26 @@ TEST_F(PackageRemote, InformationFileIsCachedAndReadAfterAFailedDownload) {
     EXPECT_EQ(hr, E_FAIL);
 }
 
+// A newer information file cut short on its way keeps the cached one, whole and in use.
+TEST_F(PackageRemote, CachedInformationFileSurvivesACutDownload) {
+    const std::string streets = "<?xml version=\"1.0\"?>\n<info><id>def</id><name>Streets</name></info>\n";
+    WebServer server(dir.path(), secure({{"/roads.pkinfo",
+                                          {{"answers", json::array({{{"body", ROADS_INFO}},
+                                                                    {{"body", streets}, {"cut", 30}}})}}}}));
+    ASSERT_TRUE(server.running());
+    const std::u16string address = url(server, "/roads.pkinfo");
+    EXPECT_EQ(property(address, velkPackageInfoName), "Roads");
+    EXPECT_EQ(property(address, velkPackageInfoName), "Roads");
+    int gets = 0;
+    for (const json& r : server.requests())
+        gets += r["method"] == "GET" ? 1 : 0;
+    EXPECT_EQ(gets, 2);
+    const fs::path cache = utf8(GenerateCachedPackageFilePath(address));
+    EXPECT_EQ(readFile(cache / "cached.pkinfo"), ROADS_INFO);
+    for (const auto& entry : fs::directory_iterator(cache))
+        EXPECT_EQ(entry.path().filename(), "cached.pkinfo");
+}
+
 TEST_F(PackageRemote, PlainHttpIsReadWithoutAToken) {
     WebServer server(dir.path(), plainRoutes({{"/roads.pkinfo", {{"body", ROADS_INFO}}}}));
     ASSERT_TRUE(server.running());
