@@ -298,6 +298,45 @@ TEST_F(OverwriteTest, SingleAnswersReadOnlyTargetsAndLinks) {
         << lastValue("PBDLGOVERFILE3");
 }
 
+// A folder link below the destination is never followed: nothing outside is created, its files
+// keep their mode and the overwrite question never describes them.
+TEST_F(SetupTest, FolderLinksBelowTheDestinationAreNeverFollowed) {
+    struct Case {
+        const char* what;
+        std::string item;
+        bool interactive; // with the overwrite question answered yes
+    };
+    const Case cases[] = {
+        {"a folder created through the link", "lib/sub/x.txt", false},
+        {"a read-only file replaced through the link", "lib/ro.txt", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path base = root() / ("dest" + std::to_string(++n));
+        const fs::path outside = root() / ("outside" + std::to_string(n));
+        writeFile(outside / "ro.txt", "outside");
+        fs::permissions(outside / "ro.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::create_directories(installFolder(base));
+        fs::create_symlink(outside, installFolder(base) / "lib");
+        const fs::path package = makePackage({{.name = c.item, .bytes = "new"}}, "setup" + std::to_string(n));
+        if (c.interactive)
+            runPackage(package, {}, interactive(base, {"dialog dlgoverwrite cmd 10"}));
+        else
+            runPackage(package, {"/s", "/d", base.string()});
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(outside))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"ro.txt"});
+        EXPECT_EQ(readFile(outside / "ro.txt"), "outside");
+        EXPECT_EQ(fs::status(outside / "ro.txt").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        EXPECT_EQ(logText().find("dialog dlgoverwrite"), std::string::npos);
+        EXPECT_EQ(lastValue("PBDLGOVERFILE1"), "");
+        EXPECT_TRUE(fs::is_symlink(installFolder(base) / "lib"));
+    }
+}
+
 TEST_F(OverwriteTest, ConfirmedCancelEndsWithTwo) {
     EXPECT_EQ(runPackage(mPackage, {}, interactive(mBase, {"dialog dlgoverwrite cmd 0", "msgbox 6"})), 2) << logText();
     EXPECT_NE(logText().find("text=Do you want to cancel the extraction?"), std::string::npos);
