@@ -235,6 +235,27 @@ TEST_F(SetupTest, HostilePayloadNamesFailTheUnpackingInsideTheDestination) {
     EXPECT_FALSE(fs::exists(installFolder(root() / "dest2") / "link"));
 }
 
+// A payload that unpacks to more than the unpacker's budget (1 MiB in its tests' build) fails
+// the unpacking and leaves nothing of it in the destination.
+TEST_F(SetupTest, PayloadsOverTheExtractionBudgetLeaveNothing) {
+    std::vector<Item> runtime = runtimeItems();
+    runtime.back() = {.name = "pb3dll.so", .bytes = readFile(SETUP_PB3DLL_BUDGET), .mode = 0755};
+    const std::vector<Item> payload = {{.name = "docs/first.txt", .bytes = "first"},
+                                       {.name = "data/big.bin", .bytes = std::string(64 << 20, '\0')}};
+    const fs::path package = makePackageWithRuntime(payload, runtime, "bomb");
+    ASSERT_LT(fs::file_size(package), 16u << 20);
+    const fs::path base = root() / "dest";
+    EXPECT_EQ(runPackage(package, {"/s", "/d", base.string()}), 1) << logText() << mErrors;
+    EXPECT_EQ(lastValue("PBEXTERR"), "4") << logText(); // a target could not be written
+    const fs::path destination = installFolder(base);
+    EXPECT_TRUE(!fs::exists(destination) || fs::is_empty(destination));
+    EXPECT_TRUE(leftFolders().empty());
+    // The same package with a small payload installs.
+    const fs::path small = makePackageWithRuntime(productItems(), runtime, "small");
+    EXPECT_EQ(runPackage(small, {"/s", "/d", (root() / "ok").string()}), 0) << logText() << mErrors;
+    EXPECT_EQ(readFile(installFolder(root() / "ok") / "docs/readme.txt"), "the product\n");
+}
+
 // An interactive run: the destination page with `base`, the given overwrite answers, the final
 // page with the task unticked.
 std::vector<std::string> interactive(const fs::path& base, const std::vector<std::string>& middle) {
