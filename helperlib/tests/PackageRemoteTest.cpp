@@ -252,7 +252,8 @@ TEST_F(PackageRemote, PackagesDownloadIntoTheDownloadCache) {
     WebServer server(dir.path(), secure({{"/roads.mpk", {{"file", package.string()}}},
                                          {"/denied.mpk", {{"status", 403}}},
                                          {"/gone.mpk", {{"status", 404}}},
-                                         {"/big.mpk", {{"size", 3000000}}}}));
+                                         {"/big.mpk", {{"size", 3000000}}},
+                                         {"/cut.mpk", {{"file", package.string()}, {"cut", 10}}}}));
     ASSERT_TRUE(server.running());
     const fs::path cache = utf8(std::u16string(VelkOSDir::GetTempPathW())) + "velkpackagedownloadcache";
     using Access = PackageHelperAccess;
@@ -289,6 +290,11 @@ TEST_F(PackageRemote, PackagesDownloadIntoTheDownloadCache) {
     EXPECT_EQ(check(helper, url(server, "/denied.mpk"), u"Roads").hr, E_ACCESSDENIED);
     EXPECT_EQ(check(helper, url(server, "/gone.mpk"), u"Roads").hr, E_UNEXPECTED);
     EXPECT_EQ(check(helper, u"https://portal.test:1/none.mpk", u"Roads").hr, E_FAIL);
+    EXPECT_EQ(check(helper, url(server, "/cut.mpk"), u"Roads").hr, E_FAIL);
+    // None of these failed downloads touched the earlier package of the name, nor left a part.
+    EXPECT_EQ(readFile(cache / "Roads.package"), readFile(package));
+    for (const auto& entry : fs::directory_iterator(cache))
+        EXPECT_EQ(entry.path().extension(), ".package") << entry.path();
 
     // A progress object that stops the download.
     StepClock clock;
