@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -395,14 +396,19 @@ HRESULT CInternalPackageHelper::CheckDownloadCopyRequired(const std::u16string& 
     const std::u16string target = cache + std::u16string(safeName, SysStringLen(safeName)) + u".package";
     SysFreeString(safeName);
     *downloaded = 1;
-    // A failed or cancelled transfer leaves no partial package.
-    helperlib::FileRemover partial{win32compat::toUTF8(target)};
+    // The transfer goes into a file of its own beside the package, which takes the package's name
+    // only when complete: a failed or cancelled one leaves no partial package and keeps an
+    // earlier one of that name.
+    helperlib::FileRemover partial{helperlib::makeUniqueFile(cachePath + "/", ".download.", ".part")};
+    if (partial.path.empty())
+        return E_FAIL;
+    const std::u16string transfer = win32compat::toUTF16(partial.path);
     // A transfer too short to reach the progress slots must not inherit the flags of an earlier one.
     SetContinue(true);
     SetSuccess(true);
     CWinInetHelper helper;
     const int result = helper.Download(m_pClientCallback != nullptr ? this : nullptr, u"Tervix FileHandler Package Download",
-                                       location.c_str(), nullptr, size < 0 ? 0 : size, target.c_str(), nullptr, true);
+                                       location.c_str(), nullptr, size < 0 ? 0 : size, transfer.c_str(), nullptr, true);
     switch (result) {
     case 1: break;
     case 2: return E_ABORT;
@@ -414,6 +420,8 @@ HRESULT CInternalPackageHelper::CheckDownloadCopyRequired(const std::u16string& 
     Finish(GetContinue());
     if (!GetSuccess())
         return E_ABORT;
+    if (::rename(partial.path.c_str(), win32compat::toUTF8(target).c_str()) != 0)
+        return E_FAIL;
     partial.path.clear();
     path = target;
     return S_OK;

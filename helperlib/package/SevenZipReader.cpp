@@ -131,7 +131,9 @@ HRESULT C7ZipReader::extract(LPCWSTR folder, std::int32_t only) {
         return E_FAIL;
     try {
         UTF8LocaleGuard locale;
-        gnrarchive::ExtractionFolder destination(out);
+        const std::uint64_t budget =
+            &testseams::packageExtractionBudget != nullptr ? testseams::packageExtractionBudget() : 0;
+        gnrarchive::ExtractionFolder destination(out, budget);
         std::int32_t index = 0;
         for (SevenZipReader reader(win32compat::toUTF8(helperlib::view(m_archivePath))); !reader.atEnd();
              reader.next(), ++index) {

@@ -37,7 +37,9 @@ public:
     HRESULT Open(LPCWSTR archivePath);
     // Every item into the folder, which is created (one level) when missing. E_FAIL at the first
     // item that cannot be written (a path leading outside the folder, a link entry, a data or CRC
-    // error, an encrypted item, a file that cannot be replaced); items written before stay.
+    // error, an encrypted item, a file that cannot be replaced); items written before stay. An
+    // archive that unpacks to more than the extraction's budget (the smaller of 16 GiB and the
+    // folder's free space less 256 MiB) is E_FAIL with everything it wrote removed.
     HRESULT ExtractAll(LPCWSTR folder);
     // The item FindItem finds, at the folder plus its path in the archive.
     HRESULT ExtractItem(LPCWSTR itemName, LPCWSTR folder);
@@ -61,4 +63,7 @@ namespace testseams {
 // Initialize answers E_FAIL, as when no archive library is found, when a test defines this and it
 // answers true.
 GNR_TEST_SEAM bool sevenZipLibraryMissing();
+// The budget in bytes of each extraction, instead of the default (see gnrarchive/Extraction.h),
+// when a test defines this and it answers more than 0.
+GNR_TEST_SEAM std::uint64_t packageExtractionBudget();
 } // namespace testseams

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using helpertest::childValue;
@@ -94,6 +97,60 @@ TEST(DebugLog, NeverWritesThroughALinkAndTriesAgainLater) {
     WriteToLog(u"c", true, false);
     EXPECT_EQ(helpertest::readLogBytes(path), std::string("c\0\r\0\n\0", 6));
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+}
+
+// Anything at the log's name but a regular file of the user's is left alone, and a FIFO without a
+// reader does not hold the entry (nor every other thread that logs).
+TEST(DebugLog, RefusesAnythingButARegularFileOfTheUser) {
+    gnrtest::TempDir dir;
+    writeStore(dir / "config", R"({"type": "dword", "data": 1})");
+    if (!inChild(logEnv(dir)))
+        return;
+    namespace fs = std::filesystem;
+    const std::string path = helperlib::debugLogPath();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> check;
+    };
+    int reader = -1;
+    const Case cases[] = {
+        {"FIFO without a reader", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         [&] { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path))); }},
+        {"FIFO with a reader",
+         [&] {
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+             ASSERT_GE(reader, 0);
+         },
+         [&] {
+             char byte = 0;
+             EXPECT_LE(::read(reader, &byte, 1), 0);
+             ::close(reader);
+         }},
+        {"folder", [&] { fs::create_directory(path); }, [&] { EXPECT_TRUE(fs::is_empty(path)); }},
+        {"file of another user",
+         [&] {
+             std::ofstream(path) << "theirs";
+             if (::geteuid() == 0)
+                 ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+             else
+                 ASSERT_EQ(::chmod(path.c_str(), 0400), 0); // not ours to open for writing
+         },
+         [&] {
+             std::ifstream in(path);
+             EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "theirs");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        WriteToLog(u"a", true, false);
+        c.check();
+        fs::remove(path);
+    }
+    WriteToLog(u"c", true, false);
+    EXPECT_EQ(helpertest::readLogBytes(path), std::string("c\0\r\0\n\0", 6));
 }
 
 } // namespace

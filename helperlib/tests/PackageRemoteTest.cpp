@@ -173,6 +173,26 @@ TEST_F(PackageRemote, InformationFileIsCachedAndReadAfterAFailedDownload) {
     EXPECT_EQ(hr, E_FAIL);
 }
 
+// A newer information file cut short on its way keeps the cached one, whole and in use.
+TEST_F(PackageRemote, CachedInformationFileSurvivesACutDownload) {
+    const std::string streets = "<?xml version=\"1.0\"?>\n<info><id>def</id><name>Streets</name></info>\n";
+    WebServer server(dir.path(), secure({{"/roads.pkinfo",
+                                          {{"answers", json::array({{{"body", ROADS_INFO}},
+                                                                    {{"body", streets}, {"cut", 30}}})}}}}));
+    ASSERT_TRUE(server.running());
+    const std::u16string address = url(server, "/roads.pkinfo");
+    EXPECT_EQ(property(address, velkPackageInfoName), "Roads");
+    EXPECT_EQ(property(address, velkPackageInfoName), "Roads");
+    int gets = 0;
+    for (const json& r : server.requests())
+        gets += r["method"] == "GET" ? 1 : 0;
+    EXPECT_EQ(gets, 2);
+    const fs::path cache = utf8(GenerateCachedPackageFilePath(address));
+    EXPECT_EQ(readFile(cache / "cached.pkinfo"), ROADS_INFO);
+    for (const auto& entry : fs::directory_iterator(cache))
+        EXPECT_EQ(entry.path().filename(), "cached.pkinfo");
+}
+
 TEST_F(PackageRemote, PlainHttpIsReadWithoutAToken) {
     WebServer server(dir.path(), plainRoutes({{"/roads.pkinfo", {{"body", ROADS_INFO}}}}));
     ASSERT_TRUE(server.running());
@@ -232,7 +252,8 @@ TEST_F(PackageRemote, PackagesDownloadIntoTheDownloadCache) {
     WebServer server(dir.path(), secure({{"/roads.mpk", {{"file", package.string()}}},
                                          {"/denied.mpk", {{"status", 403}}},
                                          {"/gone.mpk", {{"status", 404}}},
-                                         {"/big.mpk", {{"size", 3000000}}}}));
+                                         {"/big.mpk", {{"size", 3000000}}},
+                                         {"/cut.mpk", {{"file", package.string()}, {"cut", 10}}}}));
     ASSERT_TRUE(server.running());
     const fs::path cache = utf8(std::u16string(VelkOSDir::GetTempPathW())) + "velkpackagedownloadcache";
     using Access = PackageHelperAccess;
@@ -269,6 +290,11 @@ TEST_F(PackageRemote, PackagesDownloadIntoTheDownloadCache) {
     EXPECT_EQ(check(helper, url(server, "/denied.mpk"), u"Roads").hr, E_ACCESSDENIED);
     EXPECT_EQ(check(helper, url(server, "/gone.mpk"), u"Roads").hr, E_UNEXPECTED);
     EXPECT_EQ(check(helper, u"https://portal.test:1/none.mpk", u"Roads").hr, E_FAIL);
+    EXPECT_EQ(check(helper, url(server, "/cut.mpk"), u"Roads").hr, E_FAIL);
+    // None of these failed downloads touched the earlier package of the name, nor left a part.
+    EXPECT_EQ(readFile(cache / "Roads.package"), readFile(package));
+    for (const auto& entry : fs::directory_iterator(cache))
+        EXPECT_EQ(entry.path().extension(), ".package") << entry.path();
 
     // A progress object that stops the download.
     StepClock clock;

@@ -17,6 +17,7 @@ using gnrarchivetest::Item;
 using velkSevenZip::C7ZipReader;
 
 bool gLibraryMissing = false;
+std::uint64_t gExtractionBudget = 0;
 
 std::u16string wide(const fs::path& p) { return win32compat::toUTF16(p.string()); }
 
@@ -33,6 +34,7 @@ fs::path fixture(const char* name) { return fs::path(GNR_ARCHIVE_FIXTURES) / nam
 
 namespace testseams {
 bool sevenZipLibraryMissing() { return gLibraryMissing; }
+std::uint64_t packageExtractionBudget() { return gExtractionBudget; }
 } // namespace testseams
 
 namespace {
@@ -155,6 +157,34 @@ TEST(SevenZipReader, RefusedExtractions) {
     ASSERT_EQ(reader.Open(wide(fixture("encrypted-items.rpk")).c_str()), S_OK);
     EXPECT_EQ(reader.ExtractItem(u"a.txt", wide(dir / "enc").c_str()), E_FAIL);
     EXPECT_FALSE(fs::exists(dir / "enc" / "a.txt"));
+}
+
+// A small archive that unpacks to more than the budget is refused and leaves nothing, in both
+// formats and for a single item too.
+TEST(SevenZipReader, ExtractionsOverTheBudgetLeaveNothing) {
+    gnrtest::TempDir dir;
+    gExtractionBudget = 1 << 20;
+    const std::vector<Item> items = {{"docs/first.txt", "first"}, {"data/big.bin", std::string(64 << 20, '\0')}};
+    gnrarchivetest::writeZip(dir / "bomb.zip", items);
+    gnrarchivetest::write7z(dir / "bomb.7z", items);
+    int n = 0;
+    for (const char* archive : {"bomb.zip", "bomb.7z"}) {
+        SCOPED_TRACE(archive);
+        ASSERT_LT(fs::file_size(dir / archive), 1u << 20);
+        C7ZipReader reader;
+        ASSERT_EQ(reader.Initialize(), S_OK);
+        ASSERT_EQ(reader.Open(wide(dir / archive).c_str()), S_OK);
+        const fs::path all = dir / ("all" + std::to_string(++n));
+        EXPECT_EQ(reader.ExtractAll(wide(all).c_str()), E_FAIL);
+        EXPECT_TRUE(fs::is_empty(all));
+        const fs::path one = dir / ("one" + std::to_string(n));
+        EXPECT_EQ(reader.ExtractItem(u"data/big.bin", wide(one).c_str()), E_FAIL);
+        EXPECT_TRUE(!fs::exists(one) || fs::is_empty(one));
+        // Within the budget the same reader extracts.
+        EXPECT_EQ(reader.ExtractItem(u"docs/first.txt", wide(one).c_str()), S_OK);
+        EXPECT_EQ(readFile(one / "docs" / "first.txt"), "first");
+    }
+    gExtractionBudget = 0;
 }
 
 } // namespace

@@ -485,6 +485,39 @@ TEST_F(Download, CallbackSlotsCancelAndShortTransfers) {
     EXPECT_TRUE(quiet.starts.empty() && quiet.finishes.empty() && quiet.updates.empty());
 }
 
+// A body cut short is a failed download, whatever the progress saw.
+TEST_F(Download, BodiesCutShortFail) {
+    struct Case {
+        const char* what;
+        json route;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"declared length, a tenth sent", {{"size", 110000}, {"cut", 11000}}, 0},
+        {"declared length, the caller's size", {{"size", 110000}, {"cut", 11000}}, 110000},
+        {"declared length, no byte sent", {{"size", 110000}, {"cut", 0}}, 0},
+        {"chunks, closed inside one", {{"size", 110000}, {"cut", 11000}, {"chunked", true}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WebServer server(dir.path(), routes({{"*", c.route}}));
+        ASSERT_TRUE(server.running());
+        Recorder recorder;
+        EXPECT_EQ(download(server, "/f", c.expected, &recorder), 0);
+        for (bool finish : recorder.finishes)
+            EXPECT_FALSE(finish);
+    }
+    // The whole body, in chunks too, is still done.
+    for (bool chunked : {false, true}) {
+        json route = {{"size", 110000}, {"cut", 110000}};
+        if (chunked)
+            route = {{"size", 110000}, {"chunked", true}};
+        WebServer server(dir.path(), routes({{"*", route}}));
+        EXPECT_EQ(download(server, "/f", 0, nullptr), 1) << chunked;
+        EXPECT_EQ(written(), 110000u);
+    }
+}
+
 TEST_F(Download, NotFoundAndAccessDenied) {
     WebServer server(dir.path(), routes({{"/gone", {{"status", 404}}}, {"/secret", {{"status", 403}}}}));
     EXPECT_EQ(download(server, "/gone", 0, nullptr), 5);

@@ -88,15 +88,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 payload = f.read()
         if "size" in route:
             payload = bytes((i * 7) & 0xFF for i in range(256)) * (route["size"] // 256) + b"x" * (route["size"] % 256)
+        # "cut": only that many bytes of the body are sent before the connection closes (after
+        # the full Content-Length, or in HTTP/1.1 chunks with "chunked").
+        cut = route.get("cut")
+        chunked = route.get("chunked")
+        if chunked:
+            self.protocol_version = "HTTP/1.1"
+            self.close_connection = True
         self.send_response(status)
         for scheme in route.get("www", []) if status == 401 else []:
             self.send_header("WWW-Authenticate", scheme)
         for k, v in headers.items():
             self.send_header(k, v)
-        if not route.get("no_length"):
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+            self.send_header("Connection", "close")
+        elif not route.get("no_length"):
             self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
-        if self.command != "HEAD":
+        if self.command != "HEAD" and cut is not None:
+            if chunked:
+                # One chunk that announces the whole payload and ends early.
+                self.wfile.write(b"%x\r\n" % len(payload) + payload[:cut])
+            else:
+                self.wfile.write(payload[:cut])
+            self.wfile.flush()
+            # The close comes a moment after the bytes, so the client reads them as a body begun.
+            time.sleep(0.2)
+            self.close_connection = True
+        elif self.command != "HEAD" and chunked:
+            self.wfile.write(b"%x\r\n" % len(payload) + payload + b"\r\n0\r\n\r\n")
+        elif self.command != "HEAD":
             chunk = 1 << 20
             for i in range(0, len(payload), chunk):
                 self.wfile.write(payload[i:i + chunk])

@@ -25,11 +25,12 @@ bool gLogOn = false;
 constinit std::mutex gLogMutex;
 int gLogFd = -1;
 
-// Opened without following links and without truncating; only a regular file of ours with one
-// link is then emptied and used.
+// Opened without following links, without truncating and without waiting (a FIFO at the name
+// would hold the open, and with it the log's mutex); only a regular file of ours with one link
+// is then emptied and used.
 int openLog() {
     const std::string path = debugLogPath();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     struct stat st {};

@@ -348,7 +348,8 @@ int CWinInetHelper::Download(CWinInetInternetFileCallback* callback, LPCWSTR age
         }
         if (status != 200)
             return 0;
-        std::int64_t total = expectedSize >= 1 ? expectedSize : r->contentLength() > 0 ? r->contentLength() : -1;
+        const std::int64_t declared = r->contentLength();
+        std::int64_t total = expectedSize >= 1 ? expectedSize : declared > 0 ? declared : -1;
 
         helperlib::Clock& clock = helperlib::clock();
         const double startTime = clock.seconds();
@@ -363,12 +364,22 @@ int CWinInetHelper::Download(CWinInetInternetFileCallback* callback, LPCWSTR age
         std::int64_t done = 0;
         double t = 0, lastUpdate = 0, lastRate = 0;
         ui::UIProvider& ui = ui::provider();
+        // A failed read or write, or a body short of its declared length, is a failed download:
+        // the caller must never take the cut file for the resource.
+        auto failed = [&] {
+            m_lastTransferError = r->errorText();
+            std::fclose(out);
+            progress.finish(false);
+            return 0;
+        };
         for (;;) {
             std::size_t got = 0;
-            if (!r->read(buffer.data(), READ_SIZE, &got) || got == 0)
+            if (!r->read(buffer.data(), READ_SIZE, &got))
+                return failed();
+            if (got == 0)
                 break;
             if (std::fwrite(buffer.data(), 1, got, out) != got)
-                break;
+                return failed();
             done += static_cast<std::int64_t>(got);
             t = clock.seconds() - startTime;
             if (t > lastUpdate + 0.25) {
@@ -393,8 +404,11 @@ int CWinInetHelper::Download(CWinInetInternetFileCallback* callback, LPCWSTR age
             }
             ui.dispatchPendingMessage();
         }
+        if (declared >= 0 && done != declared)
+            return failed();
         progress.finish(true);
-        std::fclose(out);
+        if (std::fclose(out) != 0)
+            return 0;
         if (elapsedMilliseconds != nullptr)
             *elapsedMilliseconds = static_cast<long>(t * 1000);
         return 1;

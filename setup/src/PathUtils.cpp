@@ -4,7 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <vector>
 
 namespace setup {
 
@@ -54,6 +58,41 @@ int CreateDirectoryPath(const std::u16string& path) {
             result = errno;
     }
     return result;
+}
+
+bool EntryBelow(const std::u16string& folder, const std::u16string& path, struct stat& status) {
+    std::string base = toUTF8(folder);
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    const std::string full = toUTF8(path);
+    if (base.empty() || full.size() <= base.size() + 1 || full.compare(0, base.size(), base) != 0 ||
+        (base != "/" && full[base.size()] != '/'))
+        return false;
+    std::vector<std::string> components;
+    std::size_t start = base == "/" ? 1 : base.size() + 1;
+    for (std::size_t end; start <= full.size(); start = end + 1) {
+        end = full.find('/', start);
+        if (end == std::string::npos)
+            end = full.size();
+        const std::string component = full.substr(start, end - start);
+        if (component == "..")
+            return false;
+        if (!component.empty() && component != ".")
+            components.push_back(component);
+    }
+    if (components.empty())
+        return false;
+    int at = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t i = 0; at >= 0 && i + 1 < components.size(); ++i) {
+        const int next = ::openat(at, components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(at);
+        at = next;
+    }
+    if (at < 0)
+        return false;
+    const bool found = ::fstatat(at, components.back().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(at);
+    return found;
 }
 
 } // namespace setup

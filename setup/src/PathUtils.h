@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 // Path utilities of the setup program, on UTF-16 texts with "/" as the separator ("\" still
@@ -22,5 +24,11 @@ void StripFileName(std::u16string& path);
 // a failure does not stop the walk. Gives the errno of the last failing creation ("already
 // exists" included) or 0.
 int CreateDirectoryPath(const std::u16string& path);
+
+// The status of the entry at `path` (a link itself, not its target) when it lies below `folder`
+// and is reached without following a link: every folder between is opened relative to the one
+// before it with O_NOFOLLOW. False when the path is not below the folder, an entry on the way is
+// missing or a link, or the entry itself is missing.
+bool EntryBelow(const std::u16string& folder, const std::u16string& path, struct stat& status);
 
 } // namespace setup

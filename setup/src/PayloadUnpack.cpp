@@ -82,6 +82,7 @@ int UnpackPayload(const std::u16string& archive, const std::u16string& destinati
         unpacker().SetRequest(PB_REQUEST_PASSWORD, password->c_str());
     if (!FolderExists(destination))
         CreateDirectoryPath(destination);
+    state.destination = destination;
     const int result = unpacker().GUnpackArchive(nullptr, archive.c_str(), destination.c_str(), 0, notifyTrampoline, itemTrampoline);
     if (windowed && state.progress != nullptr)
         core().PBPostMessage(state.progress, PB_WM_CLOSEPROGRESS, 0, 0);
@@ -151,7 +152,10 @@ int CheckTargetFile(char16_t* name, std::uint32_t sizeLow, std::uint32_t sizeHig
     if (property == 2)
         copyText(work, name, NAME_UNITS);
     const std::u16string target = name;
-    if (PathExists(target)) {
+    // Only what is below the destination without a link on the way is asked about; the
+    // unpacker refuses to write through a link anyway.
+    struct stat existing {};
+    if (EntryBelow(state.destination, target, existing)) {
         if (state.overwriteMode == 1)
             return 1;
         if (state.overwriteMode == 2) {
@@ -167,17 +171,10 @@ int CheckTargetFile(char16_t* name, std::uint32_t sizeLow, std::uint32_t sizeHig
             default: break;
             }
         }
-        // A read-only target can be replaced: the unpacker removes it, which needs a writable
-        // folder only; its own permissions are cleared as the attributes were.
-        struct stat status {};
-        const std::string bytes = toUTF8(target);
-        if (::lstat(bytes.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0200) == 0)
-            ::chmod(bytes.c_str(), status.st_mode | 0200);
+        // A read-only target needs no change: the unpacker removes the old entry, which needs a
+        // writable folder only, and creates the item's missing folders relative to the
+        // destination.
     }
-    std::u16string folder = work;
-    StripFileName(folder);
-    if (!FolderExists(folder))
-        CreateDirectoryPath(folder);
     ++state.extractedFiles;
     return 0;
 }
@@ -266,7 +263,7 @@ void DescribeOverwriteFiles(const std::u16string& target, std::uint32_t sizeLow,
     const std::u16string name = FileNamePart(target);
     setVar(u"CURFILENAME", name);
     struct stat status {};
-    if (::lstat(toUTF8(target).c_str(), &status) != 0 || S_ISDIR(status.st_mode))
+    if (!EntryBelow(unpackState().destination, target, status) || S_ISDIR(status.st_mode))
         return;
     setVar(u"PBDLGOVERFILE1", describeFile(name, static_cast<std::uint64_t>(status.st_size), status.st_mtime));
     setVar(u"PBDLGOVERFILE3",

@@ -29,6 +29,7 @@ struct UnpackState {
     std::uint64_t done = 0;
     int overwriteMode = 2; // 0 overwrite all, 1 skip all, 2 ask
     unsigned extractedFiles = 0;
+    std::u16string destination; // of the payload being unpacked
 };
 
 UnpackState& unpackState();

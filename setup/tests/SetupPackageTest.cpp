@@ -235,6 +235,27 @@ TEST_F(SetupTest, HostilePayloadNamesFailTheUnpackingInsideTheDestination) {
     EXPECT_FALSE(fs::exists(installFolder(root() / "dest2") / "link"));
 }
 
+// A payload that unpacks to more than the unpacker's budget (1 MiB in its tests' build) fails
+// the unpacking and leaves nothing of it in the destination.
+TEST_F(SetupTest, PayloadsOverTheExtractionBudgetLeaveNothing) {
+    std::vector<Item> runtime = runtimeItems();
+    runtime.back() = {.name = "pb3dll.so", .bytes = readFile(SETUP_PB3DLL_BUDGET), .mode = 0755};
+    const std::vector<Item> payload = {{.name = "docs/first.txt", .bytes = "first"},
+                                       {.name = "data/big.bin", .bytes = std::string(64 << 20, '\0')}};
+    const fs::path package = makePackageWithRuntime(payload, runtime, "bomb");
+    ASSERT_LT(fs::file_size(package), 16u << 20);
+    const fs::path base = root() / "dest";
+    EXPECT_EQ(runPackage(package, {"/s", "/d", base.string()}), 1) << logText() << mErrors;
+    EXPECT_EQ(lastValue("PBEXTERR"), "4") << logText(); // a target could not be written
+    const fs::path destination = installFolder(base);
+    EXPECT_TRUE(!fs::exists(destination) || fs::is_empty(destination));
+    EXPECT_TRUE(leftFolders().empty());
+    // The same package with a small payload installs.
+    const fs::path small = makePackageWithRuntime(productItems(), runtime, "small");
+    EXPECT_EQ(runPackage(small, {"/s", "/d", (root() / "ok").string()}), 0) << logText() << mErrors;
+    EXPECT_EQ(readFile(installFolder(root() / "ok") / "docs/readme.txt"), "the product\n");
+}
+
 // An interactive run: the destination page with `base`, the given overwrite answers, the final
 // page with the task unticked.
 std::vector<std::string> interactive(const fs::path& base, const std::vector<std::string>& middle) {
@@ -296,6 +317,45 @@ TEST_F(OverwriteTest, SingleAnswersReadOnlyTargetsAndLinks) {
     EXPECT_NE(lastValue("PBDLGOVERFILE2").find("Location:"), std::string::npos);
     EXPECT_NE(lastValue("PBDLGOVERFILE3").find("readme.txt (12 bytes), modified "), std::string::npos)
         << lastValue("PBDLGOVERFILE3");
+}
+
+// A folder link below the destination is never followed: nothing outside is created, its files
+// keep their mode and the overwrite question never describes them.
+TEST_F(SetupTest, FolderLinksBelowTheDestinationAreNeverFollowed) {
+    struct Case {
+        const char* what;
+        std::string item;
+        bool interactive; // with the overwrite question answered yes
+    };
+    const Case cases[] = {
+        {"a folder created through the link", "lib/sub/x.txt", false},
+        {"a read-only file replaced through the link", "lib/ro.txt", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path base = root() / ("dest" + std::to_string(++n));
+        const fs::path outside = root() / ("outside" + std::to_string(n));
+        writeFile(outside / "ro.txt", "outside");
+        fs::permissions(outside / "ro.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::create_directories(installFolder(base));
+        fs::create_symlink(outside, installFolder(base) / "lib");
+        const fs::path package = makePackage({{.name = c.item, .bytes = "new"}}, "setup" + std::to_string(n));
+        if (c.interactive)
+            runPackage(package, {}, interactive(base, {"dialog dlgoverwrite cmd 10"}));
+        else
+            runPackage(package, {"/s", "/d", base.string()});
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(outside))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"ro.txt"});
+        EXPECT_EQ(readFile(outside / "ro.txt"), "outside");
+        EXPECT_EQ(fs::status(outside / "ro.txt").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        EXPECT_EQ(logText().find("dialog dlgoverwrite"), std::string::npos);
+        EXPECT_EQ(lastValue("PBDLGOVERFILE1"), "");
+        EXPECT_TRUE(fs::is_symlink(installFolder(base) / "lib"));
+    }
 }
 
 TEST_F(OverwriteTest, ConfirmedCancelEndsWithTwo) {

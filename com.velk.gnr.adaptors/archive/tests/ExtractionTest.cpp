@@ -40,11 +40,11 @@ void writeArchive(Format format, const fs::path& path, const std::vector<Item>& 
 }
 
 // Extracts every item in order; the text of the first failure, empty when all were written.
-std::string extractAll(const fs::path& archive, const fs::path& folder) {
+std::string extractAll(const fs::path& archive, const fs::path& folder, std::uint64_t budget = 0) {
     UTF8LocaleGuard locale;
     try {
         SevenZipReader reader(archive.string());
-        ExtractionFolder out(folder.string());
+        ExtractionFolder out(folder.string(), budget);
         for (; !reader.atEnd(); reader.next())
             out.extract(reader);
     } catch (const std::runtime_error& e) {
@@ -165,6 +165,55 @@ TEST_P(Formats, ItemsBeforeAFailureStay) {
     writeArchive(GetParam(), dir / "a.arc", {{"first.txt", "first"}, {"../x", "escaped"}, {"third.txt", "third"}});
     EXPECT_NE(extractAll(dir / "a.arc", dir / "out"), "");
     EXPECT_EQ(listTree(dir / "out"), std::vector<std::string>{"first.txt"});
+}
+
+// An archive that unpacks to more than the budget is refused before the item that does not fit
+// is written, and what it had written is removed; what was in the folder before stays.
+TEST_P(Formats, ExtractionsOverTheBudgetAreRefusedAndLeaveNothing) {
+    constexpr std::uint64_t BUDGET = 1 << 20;
+    const std::string big(64 << 20, '\0'); // a few KiB packed
+    struct Case {
+        const char* what;
+        std::vector<Item> items;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"one item far over", {{"big.bin", big}}, true},
+        {"items under it, then one over",
+         {{"a/first.txt", "first"}, {"a/b/second.txt", std::string(BUDGET / 2, 'x')}, {"c/big.bin", big}},
+         true},
+        {"together over", {{"one.bin", std::string(BUDGET / 2 + 1, 'x')}, {"two.bin", std::string(BUDGET / 2, 'y')}}, true},
+        {"exactly the budget", {{"one.bin", std::string(BUDGET / 2, 'x')}, {"d/two.bin", std::string(BUDGET / 2, 'y')}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gnrtest::TempDir dir;
+        fs::create_directories(dir / "out" / "a");
+        writeFile(dir / "out" / "a" / "keep.txt", "kept");
+        writeArchive(GetParam(), dir / "a.arc", c.items);
+        ASSERT_LT(fs::file_size(dir / "a.arc"), BUDGET);
+        const std::string error = extractAll(dir / "a.arc", dir / "out", BUDGET);
+        if (c.refused) {
+            EXPECT_NE(error.find("the archive unpacks to more than the budget of 1048576 bytes"), std::string::npos)
+                << error;
+            EXPECT_EQ(listTree(dir / "out"), (std::vector<std::string>{"a", "a/keep.txt"}));
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(fs::file_size(dir / "out" / "d" / "two.bin"), BUDGET / 2);
+        }
+    }
+}
+
+TEST(ArchiveExtraction, DefaultBudgetIsTheSmallerOfItsCapAndTheFreeSpace) {
+    gnrtest::TempDir dir;
+    const fs::space_info space = fs::space(dir.path());
+    const std::uint64_t expected = std::min<std::uint64_t>(
+        gnrarchive::MAX_EXTRACTION_BUDGET,
+        space.available > gnrarchive::EXTRACTION_SPACE_MARGIN ? space.available - gnrarchive::EXTRACTION_SPACE_MARGIN : 0);
+    ExtractionFolder out(dir.path().string());
+    // The free space moves with other writers: within a few MiB.
+    EXPECT_NEAR(static_cast<double>(out.budget()), static_cast<double>(expected), 64.0 * (1 << 20));
 }
 
 INSTANTIATE_TEST_SUITE_P(Archive, Formats, testing::Values(Format::SEVENZIP, Format::ZIP),

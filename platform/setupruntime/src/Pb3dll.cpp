@@ -1,6 +1,8 @@
 // pb3dll.so: the payload unpacker. The payload is the 7z archive that the overlay header of the
 // program file places at its offset 18; it is read over that byte range alone and written with
 // the safe extraction (no item leaves the destination, no write goes through a link).
+#include "Pb3dll.h"
+
 #include "setupruntime/Overlay.h"
 #include "setupruntime/ReadOnlyFile.h"
 #include "setupruntime/SetupRuntime.h"
@@ -49,7 +51,9 @@ int unpack(const std::string& program, const std::string& destination, PBUnpackN
         folderPath.pop_back();
     try {
         SevenZipReader reader(file.get(), header.payloadStart(), header.payloadLength, "payload");
-        gnrarchive::ExtractionFolder folder(folderPath);
+        const std::uint64_t budget =
+            &testseams::payloadExtractionBudget != nullptr ? testseams::payloadExtractionBudget() : 0;
+        gnrarchive::ExtractionFolder folder(folderPath, budget);
         if (notify(1, low(header.payloadLength), high(header.payloadLength), nullptr) == -1)
             return PB_UNPACK_ABORTED;
         for (; !reader.atEnd(); reader.next()) {
@@ -85,6 +89,8 @@ int unpack(const std::string& program, const std::string& destination, PBUnpackN
                 try {
                     folder.extract(reader, relative);
                     break;
+                } catch (const gnrarchive::ExtractionBudgetError&) {
+                    throw; // nothing to try again: the unpacking ends
                 } catch (const gnrarchive::ExtractionError& error) {
                     const int choice = notify(4, 0, 0, written.c_str());
                     if (choice == PB_IDTRYAGAIN && !error.dataRead())
@@ -103,6 +109,8 @@ int unpack(const std::string& program, const std::string& destination, PBUnpackN
         const std::uint64_t done = header.payloadLength;
         if (notify(2, low(done), high(done), nullptr) == -1)
             return PB_UNPACK_ABORTED;
+    } catch (const gnrarchive::ExtractionBudgetError&) {
+        return PB_UNPACK_WRITE_FAILED;
     } catch (const gnrarchive::ExtractionError&) {
         return PB_UNPACK_REFUSED_NAME;
     } catch (const std::exception&) {

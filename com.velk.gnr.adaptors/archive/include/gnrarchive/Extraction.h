@@ -2,6 +2,7 @@
 
 #include "gnrarchive/ArchiveReader.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +26,22 @@ private:
     bool mDataRead;
 };
 
+// An extraction that would write more than its budget of bytes. Everything the extraction wrote
+// (files and the folders it created) has been removed when it is thrown.
+class ExtractionBudgetError : public ExtractionError {
+public:
+    using ExtractionError::ExtractionError;
+};
+
+// The budget of an extraction on the bytes of all the files it writes: the smaller of 16 GiB and
+// the free space of the output folder's file system less a margin of 256 MiB. An item is refused
+// before any byte of it is written when its declared size does not fit in what is left, and the
+// written bytes are counted against the budget as they are written.
+inline constexpr std::uint64_t MAX_EXTRACTION_BUDGET = std::uint64_t(16) << 30;
+inline constexpr std::uint64_t EXTRACTION_SPACE_MARGIN = std::uint64_t(256) << 20;
+// The default budget for extracting into `folder` (an open folder descriptor).
+std::uint64_t defaultExtractionBudget(int folder);
+
 // The name an item without a name is written as.
 inline constexpr const char* UNNAMED_ITEM = "[Content]";
 
@@ -35,8 +52,9 @@ std::vector<std::string> itemPathComponents(const std::string& itemPath);
 
 class ExtractionFolder {
 public:
-    // An existing folder; ExtractionError when it cannot be opened as one.
-    explicit ExtractionFolder(const std::string& path);
+    // An existing folder; ExtractionError when it cannot be opened as one. The budget is the
+    // default one unless given (0 is the default too).
+    explicit ExtractionFolder(const std::string& path, std::uint64_t budget = 0);
     ~ExtractionFolder();
     ExtractionFolder(const ExtractionFolder&) = delete;
     ExtractionFolder& operator=(const ExtractionFolder&) = delete;
@@ -50,8 +68,19 @@ public:
     // The same, at `itemPath` instead of the item's own name.
     std::string extract(SevenZipReader& reader, const std::string& itemPath);
 
+    // The bytes of files written so far, and the budget.
+    std::uint64_t written() const { return mWritten; }
+    std::uint64_t budget() const { return mBudget; }
+
 private:
+    [[noreturn]] void overBudget(const std::string& itemPath);
+    void removeWritten();
+
     int mFolder = -1;
+    std::uint64_t mBudget = 0;
+    std::uint64_t mWritten = 0;
+    // What this extraction created (files and folders, relative paths), in order.
+    std::vector<std::string> mCreated;
 };
 
 } // namespace gnrarchive
