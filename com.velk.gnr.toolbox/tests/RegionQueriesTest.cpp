@@ -335,13 +335,21 @@ TEST(ToolboxRegions, NonFiniteEntriesLeaveTheOctreeAlone) {
     EXPECT_TRUE(std::isfinite(mixedTree.getHalfSize()));
     EXPECT_EQ(mixedTree.getNode(std::size_t{0}).items.size(), 3u + plainTree.getNode(std::size_t{0}).items.size());
 
-    const Floats16 clips[] = {boxClip({-15, -15, -1}, {-5, 0, 1}), boxClip({-3, -3, -3}, {3, 3, 3}),
-                              perspectiveView({0, 0, 20}, {0, 0, 0}, 40, 1, 1, 40)};
-    for (const Floats16& clip : clips) {
+    // The whole answer: the plain picker's, and with the fully-inside flag the two entries whose
+    // finite vertices (0, 0, 0) and (0, 1, 0) the region holds. The entry with the NaN transform
+    // is never reported.
+    const struct {
+        Floats16 clip;
+        bool holdsTheBadTriangles;
+    } clips[] = {{boxClip({-15, -15, -1}, {-5, 0, 1}), false},
+                 {boxClip({-3, -3, -3}, {3, 3, 3}), true},
+                 {perspectiveView({0, 0, 20}, {0, 0, 0}, 40, 1, 1, 40), true}};
+    for (const auto& [clip, holds] : clips) {
         for (bool fullyInside : {false, true}) {
-            std::vector<std::int32_t> got = regionIds(*mixed, hm, clip, fullyInside);
-            std::erase_if(got, [](std::int32_t id) { return id >= 1000; });
-            EXPECT_EQ(got, regionIds(*plain, hp, clip, fullyInside)) << fullyInside;
+            std::vector<std::int32_t> expected = regionIds(*plain, hp, clip, fullyInside);
+            if (fullyInside && holds)
+                expected.insert(expected.end(), {1000, 1001});
+            EXPECT_EQ(regionIds(*mixed, hm, clip, fullyInside), expected) << fullyInside << " " << holds;
         }
     }
     // The exact test still sees the root's entries: a vertex without a finite projection keeps the
