@@ -143,8 +143,9 @@ TEST_F(AlembicOutputFailure, ALinkToDevFullGives43AsObj) {
         objtest::LogRecorder log;
         EXPECT_EQ(objtest::exportLots({objtest::quad(L"lot")}, output.get(), {}, encoder),
                   gnr::STATUS_ENCODE_FAILED);
-        if (alembic)
+        if (alembic) {
             EXPECT_TRUE(contains(log.at(gnr::LOG_ERROR), WRITE_FAILED));
+        }
     }
 }
 
