@@ -45,6 +45,9 @@ public:
 
 class AlembicOutputFailure : public AlembicExportTest {
 protected:
+    // These cannot pass without the runtime.
+    void SetUp() override { ASSERT_TRUE(objtest::World::get().running()) << objtest::World::get().whyNotRunning(); }
+
     // Two lots into the callbacks; the status, the error lines and the archive's bytes.
     struct Run {
         gnr::Status status;
