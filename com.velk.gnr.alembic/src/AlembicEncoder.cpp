@@ -110,9 +110,24 @@ void AlembicEncoder::setupArchive() {
         s.skip = true;
         return;
     }
-    // Any other failure shows at the close: the writes to the handle fail.
-    s.output = std::make_unique<common::ByteOutputStream>(s.callbacks, s.handle);
-    s.archive = std::make_shared<abcw::Archive>(*s.output);
+    s.fileName = fileName;
+    // Any other failure shows at the close: the writes to the handle fail. An output that cannot
+    // seek gets the archive at the close, whole, from a temporary file where its header was patched.
+    if (s.callbacks->canSeek()) {
+        s.output = std::make_unique<common::ByteOutputStream>(s.callbacks, s.handle);
+        s.archive = std::make_shared<abcw::Archive>(*s.output);
+    } else {
+        try {
+            s.spool = std::make_unique<AlembicSpool>();
+        } catch (const std::exception& e) {
+            s.callbacks->close(s.handle, nullptr, 0);
+            s.skip = true; // closed: a finish after this closes nothing again
+            gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : file/block '%s' cannot seek and cannot be spooled: %s")
+                % ID % fileName % e.what();
+            throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
+        }
+        s.archive = std::make_shared<abcw::Archive>(s.spool->stream());
+    }
 
     abcw::Compound& top = s.archive->top().properties().addCompound("Quarnel");
     alembic::writeProperty("source", [&] { top.addString("source", util::toUTF8FromUTF16(s.applicationString)); });

@@ -39,15 +39,22 @@ void AlembicEncoderState::closeArchive(const std::wstring& encoderId) {
         root->setChildBounds(alembic::toBox(totalBoundingBox));
     root.reset();
     grid.reset();
-    if (archive)
-        archive->close();
+    // Every byte, the header patch included, must have reached the output.
+    bool written = archive == nullptr || archive->close();
     archive.reset();
     if (skip)
         return;
+    if (written && spool)
+        written = spool->copyTo(*callbacks, handle);
+    spool.reset();
     const gnr::Status status =
         callbacks->close(handle, encodedIndices.empty() ? nullptr : encodedIndices.data(), encodedIndices.size());
+    if (!written) {
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to write file/block '%s'.") % encoderId % fileName;
+        throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
+    }
     if (status != gnr::STATUS_OK) {
-        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to close file/block.") % encoderId;
+        gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to close file/block '%s'.") % encoderId % fileName;
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     }
 }

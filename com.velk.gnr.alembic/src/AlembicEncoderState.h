@@ -5,6 +5,7 @@
 // tables and the statistics.
 
 #include "AlembicNamePreparator.h"
+#include "AlembicSpool.h"
 
 #include "abcw/Schemas.h"
 #include "common/ByteOutputStream.h"
@@ -48,12 +49,14 @@ public:
     std::wstring makeMaterialName(const std::shared_ptr<gnrx::Material>& material);
     // With writeLog only: the mesh statistics through logStats (its status is not looked at).
     void writeStatistics();
-    // The root's and the cells' bounds, the archive completed, then (unless skip) the close with
-    // the encoded indices; a failing close logs "Encoder '%s' : failed to close file/block." and
-    // throws status 43.
+    // The root's and the cells' bounds, the archive completed (and a spooled archive handed to
+    // the output), then (unless skip) the close with the encoded indices. An archive that did not
+    // reach the output whole logs "Encoder '%s' : failed to write file/block '%s'.", a failing
+    // close "Encoder '%s' : failed to close file/block '%s'."; both throw status 43.
     void closeArchive(const std::wstring& encoderId);
-    // The handle the output was opened with.
+    // The handle the output was opened with, and the name it was opened under.
     std::uint64_t handle = 0;
+    std::wstring fileName;
 
     std::wstring applicationString;
     std::wstring author;
@@ -95,6 +98,8 @@ public:
 
     gnr::SimpleOutputCallbacks* callbacks;
     std::unique_ptr<common::ByteOutputStream> output; // knows the output handle
+    // Instead of the output stream when the callbacks cannot seek.
+    std::unique_ptr<AlembicSpool> spool;
     std::shared_ptr<abcw::Archive> archive;
 
     // Of every encoded initial shape, after its offset.

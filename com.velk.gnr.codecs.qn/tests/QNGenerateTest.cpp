@@ -27,10 +27,8 @@ using namespace qntest;
 
 class QNGenerate : public testing::Test {
 protected:
-    void SetUp() override {
-        if (!World::get().running())
-            GTEST_SKIP() << "the runtime did not start";
-    }
+    // A runtime that does not start fails every generation test: none of them can pass without it.
+    void SetUp() override { ASSERT_TRUE(World::get().running()) << World::get().whyNotRunning(); }
 };
 
 std::vector<std::wstring> encoderIds() {

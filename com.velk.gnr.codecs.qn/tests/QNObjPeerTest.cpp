@@ -30,8 +30,7 @@ Point key(double x, double y, double z) {
 }
 
 TEST(QNObjPeer, GeometryMatchesTheOBJEncodersFile) {
-    if (!World::get().running())
-        GTEST_SKIP() << "the runtime did not start";
+    ASSERT_TRUE(World::get().running()) << World::get().whyNotRunning();
     const auto shape = lot(L"Default$FloorsY", 3);
 
     Recording recording;

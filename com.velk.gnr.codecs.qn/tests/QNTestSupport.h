@@ -47,6 +47,10 @@ public:
         return world;
     }
     bool running() const { return mRuntime != nullptr; }
+    // Why the runtime is not running: the status gnr::init answered.
+    std::string whyNotRunning() const {
+        return "the runtime did not start: gnr::init answered status " + std::to_string(mStatus);
+    }
     const std::wstring& ruleFile() const { return mRuleFile; }
     const gnr::AttributeMap* noAttributes() const { return mNoAttributes.get(); }
 

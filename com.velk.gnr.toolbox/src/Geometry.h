@@ -28,6 +28,14 @@ inline Matrixf toMatrix(const float* m) {
     return out;
 }
 
+// False when any element is NaN or infinite: such a transform places nothing anywhere.
+inline bool finiteMatrix(const Matrixf& m) {
+    for (float v : m.m)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
 // The first three rows of m applied to p (no division by w).
 inline Vector3f transformAffine(const Matrixf& m, const Vector3f& p) {
     return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12],

@@ -54,6 +54,10 @@ Matrixf partMatrix(const TriIntersector::Part& part, const Matrixf& m) {
     return out;
 }
 
+bool allPartsPlaced(const TriIntersector::Entry& entry) {
+    return std::all_of(entry.parts.begin(), entry.parts.end(), [](const auto& part) { return part->finiteTransform; });
+}
+
 float depthOf(const Vector3f& x, const Vector3f& o, const Vector3f& d) { return Vector3f::dot(x - o, d); }
 
 } // namespace
@@ -67,6 +71,8 @@ bool boxOverlapsFrustum(const util::TriangleMesh* box, const Matrixf& m) {
 }
 
 bool entryIntersectsFrustum(const TriIntersector::Entry& entry, const Matrixf& m) {
+    if (!allPartsPlaced(entry))
+        return false;
     if (!boxOverlapsFrustum(entry.box.get(), m))
         return false;
     std::vector<float> projected;
@@ -79,6 +85,10 @@ bool entryIntersectsFrustum(const TriIntersector::Entry& entry, const Matrixf& m
 }
 
 bool entryInsideFrustum(const TriIntersector::Entry& entry, const Matrixf& m) {
+    // A vertex that does not project keeps the previous point: without this, an entry whose
+    // transform is not finite would sit at the start point, the centre of every clip cube.
+    if (!allPartsPlaced(entry))
+        return false;
     if (entry.box) {
         const std::vector<float>& v = entry.box->vertices;
         std::size_t inside = 0;
@@ -339,7 +349,7 @@ bool TriIntersector::lassoIntersects(std::uint64_t handle, const float* matrix, 
     std::lock_guard lock(mDataMutex);
     processCommands();
     const Entry* entry = entryOf(handle);
-    if (entry == nullptr || viewport == nullptr)
+    if (entry == nullptr || viewport == nullptr || !allPartsPlaced(*entry))
         return false;
     const IntersectionRaster raster(matrix, viewport, mask, maskWidth, maskHeight, maskX, maskY);
     return raster.encloses(*entry);

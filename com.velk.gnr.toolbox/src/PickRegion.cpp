@@ -57,6 +57,9 @@ bool PickRegion::meetsBox(const Vector3f& centre, const Vector3f& h) const {
 }
 
 bool pickableInRegion(const Pickable& entry, const Matrixf& clip, bool fullyInside, std::vector<float>& scratch) {
+    // Every vertex of such an entry would keep the start point, the centre of the clip cube.
+    if (!finiteMatrix(entry.transform))
+        return false;
     Matrixf c;
     Matrixf::multiply(c, clip, entry.transform);
     if (fullyInside) {

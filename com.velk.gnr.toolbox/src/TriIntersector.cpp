@@ -44,7 +44,8 @@ public:
         if (Registry::idOf(mHandle, &intersector) != mHandleId)
             return;
         Entry& entry = intersector.mEntries[mHandleId];
-        entry.parts.push_back(std::make_unique<Part>(Part{std::move(mMesh), mTransform}));
+        const bool finite = !mTransform || finiteMatrix(*mTransform);
+        entry.parts.push_back(std::make_unique<Part>(Part{std::move(mMesh), mTransform, finite}));
     }
 
 private:
@@ -55,18 +56,20 @@ private:
 // A small mesh already moved into world coordinates: a part without a transform.
 class TriIntersector::AddPretransEntryCommand final : public Command {
 public:
-    AddPretransEntryCommand(std::uint64_t handle, std::uint64_t handleId, std::shared_ptr<util::TriangleMesh> mesh)
-        : Command(handle, handleId), mMesh(std::move(mesh)) {}
+    AddPretransEntryCommand(std::uint64_t handle, std::uint64_t handleId, std::shared_ptr<util::TriangleMesh> mesh,
+                            bool finiteTransform)
+        : Command(handle, handleId), mMesh(std::move(mesh)), mFiniteTransform(finiteTransform) {}
 
     void execute(TriIntersector& intersector) override {
         if (Registry::idOf(mHandle, &intersector) != mHandleId)
             return;
         Entry& entry = intersector.mEntries[mHandleId];
-        entry.parts.push_back(std::make_unique<Part>(Part{std::move(mMesh), std::nullopt}));
+        entry.parts.push_back(std::make_unique<Part>(Part{std::move(mMesh), std::nullopt, mFiniteTransform}));
     }
 
 private:
     std::shared_ptr<util::TriangleMesh> mMesh;
+    bool mFiniteTransform;
 };
 
 class TriIntersector::SetOABBoxCommand final : public Command {
@@ -171,8 +174,8 @@ void TriIntersector::addEntry(std::uint64_t handle, const util::Mesh& mesh, cons
         positions.push_back(p.y);
         positions.push_back(p.z);
     }
-    queue(std::make_unique<AddPretransEntryCommand>(handle, handleId,
-                                                    triangulator.triangulateFace(mesh, std::move(positions), 1)));
+    queue(std::make_unique<AddPretransEntryCommand>(
+        handle, handleId, triangulator.triangulateFace(mesh, std::move(positions), 1), finiteMatrix(m)));
 }
 
 void TriIntersector::setOABBox(std::uint64_t handle, const util::Mesh& box, util::Triangulator& triangulator) {

@@ -40,6 +40,9 @@ public:
     struct Part {
         std::shared_ptr<util::TriangleMesh> mesh;
         std::optional<Matrixf> transform;
+        // False when the transform the part was added with (kept or already applied) is not
+        // finite: the part lies nowhere, so its entry meets and fills no region.
+        bool finiteTransform = true;
     };
     struct Entry {
         std::shared_ptr<util::TriangleMesh> box; // world coordinates; empty until a box is set

@@ -335,13 +335,21 @@ TEST(ToolboxRegions, NonFiniteEntriesLeaveTheOctreeAlone) {
     EXPECT_TRUE(std::isfinite(mixedTree.getHalfSize()));
     EXPECT_EQ(mixedTree.getNode(std::size_t{0}).items.size(), 3u + plainTree.getNode(std::size_t{0}).items.size());
 
-    const Floats16 clips[] = {boxClip({-15, -15, -1}, {-5, 0, 1}), boxClip({-3, -3, -3}, {3, 3, 3}),
-                              perspectiveView({0, 0, 20}, {0, 0, 0}, 40, 1, 1, 40)};
-    for (const Floats16& clip : clips) {
+    // The whole answer: the plain picker's, and with the fully-inside flag the two entries whose
+    // finite vertices (0, 0, 0) and (0, 1, 0) the region holds. The entry with the NaN transform
+    // is never reported.
+    const struct {
+        Floats16 clip;
+        bool holdsTheBadTriangles;
+    } clips[] = {{boxClip({-15, -15, -1}, {-5, 0, 1}), false},
+                 {boxClip({-3, -3, -3}, {3, 3, 3}), true},
+                 {perspectiveView({0, 0, 20}, {0, 0, 0}, 40, 1, 1, 40), true}};
+    for (const auto& [clip, holds] : clips) {
         for (bool fullyInside : {false, true}) {
-            std::vector<std::int32_t> got = regionIds(*mixed, hm, clip, fullyInside);
-            std::erase_if(got, [](std::int32_t id) { return id >= 1000; });
-            EXPECT_EQ(got, regionIds(*plain, hp, clip, fullyInside)) << fullyInside;
+            std::vector<std::int32_t> expected = regionIds(*plain, hp, clip, fullyInside);
+            if (fullyInside && holds)
+                expected.insert(expected.end(), {1000, 1001});
+            EXPECT_EQ(regionIds(*mixed, hm, clip, fullyInside), expected) << fullyInside << " " << holds;
         }
     }
     // The exact test still sees the root's entries: a vertex without a finite projection keeps the
@@ -357,4 +365,36 @@ TEST(ToolboxRegions, NonFiniteEntriesLeaveTheOctreeAlone) {
     const auto& moved = *static_cast<OctreePicker&>(*mixed).findEntries(hm)->octree;
     EXPECT_TRUE(std::isfinite(moved.getHalfSize()));
     EXPECT_EQ(moved.collectValues().size(), meshes.size() + 3);
+}
+
+// The intersector likewise: a model added with a NaN or infinite transform, small (moved into
+// place at once) or large (kept with its transform), meets no frustum and lies inside none.
+TEST(ToolboxRegions, NonFiniteTransformsMeetAndFillNoFrustum) {
+    std::mt19937 rng(11);
+    std::unique_ptr<Intersector> intersector(Intersector::createIntersector());
+    util::Triangulator triangulator;
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    const Floats16 clips[] = {boxClip({-30, -30, -30}, {30, 30, 30}),
+                              perspectiveView({0, 0, 20}, {0, 0, 0}, 40, 1, 1, 40)};
+    for (const std::size_t triangles : {std::size_t{4}, std::size_t{6}}) {
+        const auto mesh = randomSoup(rng, triangles, 1.0f);
+        for (const float value : bad) {
+            for (const int element : {12, 15, 0}) {
+                SCOPED_TRACE(std::to_string(triangles) + " triangles, element " + std::to_string(element) + " = " +
+                             std::to_string(value));
+                Floats16 transform = identity();
+                transform[element] = value;
+                const std::uint64_t good = intersector->createHandle();
+                intersector->addEntry(good, *mesh, identity().data(), triangulator);
+                const std::uint64_t h = intersector->createHandle();
+                intersector->addEntry(h, *mesh, transform.data(), triangulator);
+                for (const Floats16& clip : clips) {
+                    EXPECT_TRUE(intersector->intersects(good, clip.data(), false));
+                    EXPECT_TRUE(intersector->intersects(good, clip.data(), true));
+                    EXPECT_FALSE(intersector->intersects(h, clip.data(), false));
+                    EXPECT_FALSE(intersector->intersects(h, clip.data(), true));
+                }
+            }
+        }
+    }
 }

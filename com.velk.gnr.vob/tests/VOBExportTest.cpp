@@ -22,6 +22,8 @@
 #include <fstream>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace vobtest;
@@ -132,6 +134,33 @@ TEST_F(VOBExport, StartShapeWritesOneFilePerRecordedInitialShape) {
         EXPECT_EQ(f.unitToMeters, 1.0f);
         EXPECT_TRUE(f.keepYZ);
     }
+}
+
+// Every base name the file system takes is written (a 245-character one gives a 251-character
+// file name), and the .vob files get the mode of the OBJ encoder's files under the same umask.
+TEST_F(VOBExport, LongBaseNamesAndTheModeOfEveryOtherOutput) {
+    const mode_t saved = ::umask(027);
+    for (const std::size_t length : {std::size_t{9}, std::size_t{245}}) {
+        SCOPED_TRACE(length);
+        const std::wstring base(length, L'b');
+        const fs::path folder = dir / std::to_string(length);
+        ASSERT_EQ(runToFiles({objtest::quad(L"a")}, folder,
+                             [&](gnr::AttributeMapBuilder& b) { b.setString(L"baseName", base.c_str()); }),
+                  gnr::STATUS_OK);
+        const fs::path vob = folder / (std::string(length, 'b') + "_0.vob");
+        ASSERT_EQ(names(vobFiles(folder)), std::vector<std::string>{vob.filename().string()});
+        EXPECT_EQ(recount(vobFiles(folder)).meshes, 1u);
+        const fs::path objFolder = dir / ("obj" + std::to_string(length));
+        fs::create_directories(objFolder);
+        auto output = objtest::fileOutput(objFolder);
+        ASSERT_EQ(objtest::exportLots({objtest::quad(L"a")}, output.get()), gnr::STATUS_OK);
+        struct stat vobStat {}, objStat {};
+        ASSERT_EQ(::stat(vob.c_str(), &vobStat), 0);
+        ASSERT_EQ(::stat((objFolder / "base_name_0.obj").c_str(), &objStat), 0);
+        EXPECT_EQ(vobStat.st_mode & 0777, objStat.st_mode & 0777);
+        EXPECT_EQ(vobStat.st_mode & 0777, 0640u);
+    }
+    ::umask(saved);
 }
 
 TEST_F(VOBExport, UnlimitedBudgetWritesOneFileAtTheEndAndNothingForNothing) {

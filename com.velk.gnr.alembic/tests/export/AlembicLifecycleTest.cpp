@@ -16,7 +16,10 @@ namespace {
 using namespace abctest;
 
 const std::wstring ARCHIVE = L"base_name.abc";
-const std::wstring CLOSE_FAILED = L"Encoder 'com.velk.gnr.codecs.AlembicEncoder' : failed to close file/block.";
+const std::wstring CLOSE_FAILED =
+    L"Encoder 'com.velk.gnr.codecs.AlembicEncoder' : failed to close file/block 'base_name.abc'.";
+const std::wstring WRITE_FAILED =
+    L"Encoder 'com.velk.gnr.codecs.AlembicEncoder' : failed to write file/block 'base_name.abc'.";
 
 bool contains(const std::vector<std::wstring>& lines, const std::wstring& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -111,7 +114,8 @@ TEST_F(AlembicLifecycleTest, AFailingCloseOrOpenEndsTheGenerationWith43) {
             callbacks.closeStatus[ARCHIVE] = gnr::STATUS_UNSPECIFIED_ERROR;
         objtest::LogRecorder log;
         EXPECT_EQ(objtest::exportLots({objtest::quad(L"lot")}, &callbacks, {}, ALEMBIC_ID), gnr::STATUS_ENCODE_FAILED);
-        EXPECT_TRUE(contains(log.at(gnr::LOG_ERROR), CLOSE_FAILED));
+        // A failed open shows as the writes to its handle failing.
+        EXPECT_TRUE(contains(log.at(gnr::LOG_ERROR), failOpen ? WRITE_FAILED : CLOSE_FAILED));
         EXPECT_EQ(callbacks.entities.size(), failOpen ? 0u : 1u);
     }
 }

@@ -54,23 +54,32 @@ std::uint64_t Writer::writeGroup(std::span<const std::uint64_t> children) {
   return pos;
 }
 
+bool Writer::seekTo(std::uint64_t offset) {
+  const std::streamoff at = start_ + static_cast<std::streamoff>(offset);
+  out_.seekp(at);
+  // A stream over an output that cannot seek may answer without moving: ask where it is.
+  return out_.good() && out_.tellp() == at;
+}
+
 bool Writer::close(std::uint64_t rootGroup) {
   if (closed_) return closeResult_;
   closed_ = true;
   if (!good_) return closeResult_ = false;
   out_.flush();
-  out_.seekp(start_ + 8);
-  if (out_.good()) out_.write(reinterpret_cast<const char*>(&rootGroup), sizeof rootGroup);
-  if (out_.good()) out_.flush();
+  bool ok = out_.good() && seekTo(8);
+  if (ok) ok = out_.write(reinterpret_cast<const char*>(&rootGroup), sizeof rootGroup).good();
+  if (ok) ok = out_.flush().good();
   // The frozen byte goes last, once everything else reached the stream.
-  if (out_.good()) {
-    out_.seekp(start_ + 5);
+  if (ok) ok = seekTo(5);
+  if (ok) {
     const char frozen = static_cast<char>(0xff);
-    if (out_.good()) out_.write(&frozen, 1);
+    ok = out_.write(&frozen, 1).good();
   }
-  if (out_.good()) out_.seekp(start_ + static_cast<std::streamoff>(end_));
-  if (out_.good()) out_.flush();
-  good_ = out_.good();
+  // Flushed before the seek back: a stream buffer's seek may drop a failing flush's result.
+  if (ok) ok = out_.flush().good();
+  if (ok) ok = seekTo(end_);
+  if (ok) ok = out_.flush().good();
+  good_ = ok;
   return closeResult_ = good_;
 }
 

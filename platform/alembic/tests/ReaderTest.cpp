@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ogawa/Writer.h"
+
 #include <cstring>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -60,6 +63,76 @@ TEST(AlembicTestReader, RefusesAGroupThatIsItsOwnAncestor) {
   std::memcpy(bytes.data() + top + 8, &root, 8);
   EXPECT_NE(refusal(bytes).find("its own ancestor at position " + std::to_string(root)), std::string::npos)
       << refusal(bytes);
+}
+
+// A container of `levels` objects below the top, each level's group listed `copies` times by the
+// level above (children "o0", "o1", ...), written by the Ogawa writer.
+std::vector<std::uint8_t> nestedObjects(std::size_t levels, std::size_t copies) {
+  std::stringstream out;
+  ogawa::Writer w(out);
+  const std::int32_t versions[2] = {0, 10808};
+  const std::uint64_t fileVersion = w.writeData(std::as_bytes(std::span(versions, 1)));
+  const std::uint64_t libraryVersion = w.writeData(std::as_bytes(std::span(versions + 1, 1)));
+  // The child headers of a level: names without metadata, then the 32 hash bytes.
+  std::vector<std::uint8_t> headers;
+  for (std::size_t i = 0; i < copies; ++i) {
+    const std::string name = "o" + std::to_string(i);
+    const std::uint32_t n = static_cast<std::uint32_t>(name.size());
+    headers.insert(headers.end(), reinterpret_cast<const std::uint8_t*>(&n),
+                   reinterpret_cast<const std::uint8_t*>(&n) + 4);
+    headers.insert(headers.end(), name.begin(), name.end());
+    headers.push_back(0);
+  }
+  headers.resize(headers.size() + 32, 0);
+  const std::vector<std::uint8_t> leafHeaders(32, 0);
+  const std::uint64_t levelHeaders = w.writeData(std::as_bytes(std::span(headers)));
+  std::uint64_t group = w.writeGroup(std::vector<std::uint64_t>{0, w.writeData(std::as_bytes(std::span(leafHeaders)))});
+  for (std::size_t level = 0; level < levels; ++level) {
+    std::vector<std::uint64_t> children{0};
+    children.insert(children.end(), copies, group);
+    children.push_back(levelHeaders);
+    group = w.writeGroup(children);
+  }
+  const std::uint64_t root =
+      w.writeGroup(std::vector<std::uint64_t>{fileVersion, libraryVersion, group, ogawa::EMPTY_DATA,
+                                              ogawa::EMPTY_DATA, ogawa::EMPTY_DATA});
+  EXPECT_TRUE(w.close(root));
+  const std::string text = out.str();
+  return {text.begin(), text.end()};
+}
+
+// A chain too deep for the call stack and a small archive listing 2^40 objects are refused
+// quickly; trees within the limits are read whole.
+TEST(AlembicTestReader, BoundsNestingAndTheObjectsInAll) {
+  const struct {
+    std::size_t levels, copies;
+    const char* expected; // nullptr: read
+  } cases[] = {
+      {200, 1, nullptr},
+      {abcr::MAX_DEPTH + 10, 1, "nested deeper than 256 levels"},
+      {20000, 1, "nested deeper than 256 levels"},
+      {12, 2, nullptr},
+      {40, 2, "more than 200000 groups"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.levels) + " levels, " + std::to_string(c.copies) + " copies");
+    const std::vector<std::uint8_t> bytes = nestedObjects(c.levels, c.copies);
+    if (c.expected == nullptr) {
+      const abcr::Archive a = abcr::read(bytes);
+      std::size_t count = 0;
+      std::function<void(const abcr::Object&)> walk = [&](const abcr::Object& o) {
+        ++count;
+        for (const auto& child : o.children) walk(child);
+      };
+      walk(a.top);
+      std::size_t expected = 1, width = 1;
+      for (std::size_t l = 0; l < c.levels; ++l) expected += width *= c.copies;
+      EXPECT_EQ(count, expected);
+      continue;
+    }
+    const std::string message = refusal(bytes);
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+  }
 }
 
 } // namespace

@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <random>
 #include <string>
 
 #include <fcntl.h>
@@ -65,11 +68,41 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+// Creates a new file `<stem>` + six random letters in the folder, with the mode a file the
+// process creates gets (0666 less the umask, as the kernel applies it), so the renamed target has
+// the mode of every other output. The descriptor, or -1 (errno set); `made` is its path.
+int createUnique(const std::filesystem::path& folder, const std::string& stem, std::string& made) {
+    static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<std::uint64_t> counter{0};
+    std::random_device device;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t bits = (std::uint64_t{device()} << 32) ^ device() ^ counter.fetch_add(1);
+        std::string suffix(6, 'a');
+        for (char& c : suffix) {
+            c = LETTERS[bits % (sizeof LETTERS - 1)];
+            bits /= sizeof LETTERS - 1;
+        }
+        made = (folder / (stem + suffix)).string();
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // Writes through a temporary file beside the target, renamed onto it; on failure neither stays.
+// The temporary name is `.<name>.XXXXXX`, or `.vxp.XXXXXX` when that would be longer than the
+// folder allows a name to be.
 bool writeFileAtomically(const std::filesystem::path& path, const std::string& text) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : std::size_t{NAME_MAX};
+    std::string stem = "." + path.filename().string() + ".";
+    if (stem.size() + 6 > nameMax)
+        stem = ".vxp.";
+    std::string temporary;
+    const int fd = createUnique(folder, stem, temporary);
     if (fd < 0)
         return false;
     bool ok = writeAll(fd, text);

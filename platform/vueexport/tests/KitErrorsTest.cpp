@@ -12,6 +12,8 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 class KitErrors : public ::testing::Test {
@@ -159,6 +161,28 @@ TEST_F(KitErrors, FailedWritesLeaveNoFile) {
     // The objects stay usable after a failed write.
     EXPECT_EQ(VXPWrite((dir / "o.vob").c_str(), object), VXP_OK);
     EXPECT_EQ(vxp::readFile(dir / "o.vob").meshes.size(), 1u);
+}
+
+// Any name the folder takes is written, with the mode of any other new file (0666 less the
+// umask), long names included: the temporary name beside the target stays within the limit.
+TEST_F(KitErrors, WritesEveryLegalNameWithTheUmasksMode) {
+    VXPObjectHandle object = vxptest::makeScene(L"o", 1, {2});
+    const mode_t saved = ::umask(0);
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0}}) {
+        ::umask(mask);
+        for (const std::size_t length : {std::size_t{1}, std::size_t{245}, std::size_t{251}}) {
+            SCOPED_TRACE(std::to_string(length) + " characters, umask " + std::to_string(mask));
+            const std::filesystem::path path = dir / (std::string(length, 'n') + ".vob");
+            EXPECT_EQ(VXPWrite(path.c_str(), object), VXP_OK);
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+            EXPECT_EQ(vxp::readFile(path).meshes.size(), 1u);
+            EXPECT_EQ(vxptest::listFolder(dir.path()), std::vector<std::string>{path.filename().string()});
+            std::filesystem::remove(path);
+        }
+    }
+    ::umask(saved);
 }
 
 // The reader refuses containers whose parts disagree; each case breaks one part of a good file.

@@ -34,8 +34,9 @@ public:
   std::uint64_t writeGroup(std::span<const std::uint64_t> children);
 
   // Patches the root position into the header and, only when every byte reached a good stream,
-  // sets the frozen byte to 0xff. Returns whether the container is complete. Closing again
-  // returns the first result and writes nothing.
+  // sets the frozen byte to 0xff. Returns whether the container is complete: false when a write
+  // or a flush failed or a seek did not land where it was sent (nothing is written then at the
+  // wrong place). Closing again returns the first result and writes nothing.
   bool close(std::uint64_t rootGroup);
 
   // False once a write failed; later writes are skipped, never retried.
@@ -46,6 +47,8 @@ public:
 
 private:
   void put(const void* bytes, std::size_t n);
+  // Moves the put position to the offset from the container's start; true when it is there.
+  bool seekTo(std::uint64_t offset);
 
   std::ostream& out_;
   std::streamoff start_ = 0;

@@ -139,12 +139,19 @@ public:
 
 private:
   // Group positions on the path from the root: a group met again there is its own ancestor.
+  // Bounded too: the nesting of objects and compounds (each level is a call) and the objects and
+  // properties decoded in all, since groups may be shared and a few bytes can list a huge tree.
   Group enter(std::uint64_t ref) {
     Group g = f_.group(ref);
     if (ref != 0 && !path_.insert(ref).second) fail("group is its own ancestor", ref);
+    if (path_.size() > MAX_DEPTH)
+      fail("objects and compounds nested deeper than " + std::to_string(MAX_DEPTH) + " levels", ref);
+    if (++decoded_ > MAX_DECODED)
+      fail("more than " + std::to_string(MAX_DECODED) + " groups of objects and properties", ref);
     return g;
   }
   void leave(std::uint64_t ref) { path_.erase(ref); }
+  std::size_t decoded_ = 0;
 
   static std::int32_t int32(const Data& d) {
     if (d.size != 4) fail("version block is not 4 bytes", d.pos);

@@ -47,6 +47,12 @@ struct Archive {
   Object top;
 };
 
+// Limits of read: groups nested (objects, compounds and samples; a chain deeper than this is
+// refused, not followed down the stack) and groups entered in all (those of objects, properties
+// and samples, a shared group counted each time it is listed).
+inline constexpr std::size_t MAX_DEPTH = 256;
+inline constexpr std::size_t MAX_DECODED = 200000;
+
 Archive read(std::span<const std::uint8_t> bytes);
 // timesamplings=<n>, then every object, its properties and its children, two spaces per level.
 std::string dump(const Archive& archive);
