@@ -77,8 +77,7 @@ Input grid(int n, std::uint32_t seed, const std::function<float(int, int)>& heig
     const auto row = std::uint32_t(n + 1);
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
-            const std::uint32_t a = std::uint32_t(y) * row + std::uint32_t(x), b = a + 1, c = a + row + 1,
-                                d = a + row;
+            const std::uint32_t a = std::uint32_t(y) * row + std::uint32_t(x), b = a + 1, c = a + row + 1, d = a + row;
             const std::uint32_t pick = rng() % 8;
             if (int(pick) < quadShare) {
                 in.face({a, b, c, d});
@@ -177,15 +176,18 @@ std::vector<Case> cases() {
         {"flat grid, mixed diagonals", [=] { return grid(60, 1, flat, 0); }, 1, false, 1, 0xf98cf304ef0c414eull},
         {"flat grid, quads and triangles", [=] { return grid(60, 2, flat, 3); }, 1, false, 1, 0x00270d5db4757c0eull},
         {"flat grid at 180 degrees", [=] { return grid(40, 3, flat, 2); }, 180, false, 1, 0x53c0d90058d0b4f7ull},
-        {"jittered near-flat grid at 1 degree", [=] { return grid(50, 4, jitter, 2); }, 1, false, 2193, 0x70659605a1d73082ull},
-        {"jittered near-flat grid at 5 degrees", [=] { return grid(50, 5, jitter, 0); }, 5, false, 1, 0xd190bfa548e09cccull},
+        {"jittered near-flat grid at 1 degree", [=] { return grid(50, 4, jitter, 2); }, 1, false, 2193,
+         0x70659605a1d73082ull},
+        {"jittered near-flat grid at 5 degrees", [=] { return grid(50, 5, jitter, 0); }, 5, false, 1,
+         0xd190bfa548e09cccull},
         {"two planes at an angle", [=] { return grid(40, 6, folded, 2); }, 1, false, 2, 0x0fd172ddaec094dfull},
         {"two planes, wide tolerance", [=] { return grid(40, 7, folded, 0); }, 45, false, 1, 0x38674b1a464dc9ccull},
-        {"attributes per face, compared", [=] { return withFaceAttributes(grid(40, 8, flat, 2), 9); }, 1, true, 694, 0xc9689bb4e37a6bf5ull},
-        {"attributes per face, not compared", [=] { return withFaceAttributes(grid(40, 8, flat, 2), 9); }, 1, false,
-         1, 0xe6a4cdf76565581dull},
-        {"attributes on two planes, compared", [=] { return withFaceAttributes(grid(40, 10, folded, 0), 11); }, 5,
-         true, 812, 0xce60098518c15e9cull},
+        {"attributes per face, compared", [=] { return withFaceAttributes(grid(40, 8, flat, 2), 9); }, 1, true, 694,
+         0xc9689bb4e37a6bf5ull},
+        {"attributes per face, not compared", [=] { return withFaceAttributes(grid(40, 8, flat, 2), 9); }, 1, false, 1,
+         0xe6a4cdf76565581dull},
+        {"attributes on two planes, compared", [=] { return withFaceAttributes(grid(40, 10, folded, 0), 11); }, 5, true,
+         812, 0xce60098518c15e9cull},
     };
 }
 
