@@ -2,7 +2,8 @@
 // octree against a linear scan of every entry box, for a region holding about 1% of the entries
 // and one holding all of them; the intersector's ray distance on one handle of about 1,000,000
 // triangles (it keeps no index) beside CGAL's AABB tree, built and queried once, and queried
-// alone.
+// alone. The clean-up's coplanar merge on flat triangulated grids of 20,000 and 180,000
+// triangles.
 
 #include "OctreePicker.h"
 #include "PickRegion.h"
@@ -206,6 +207,54 @@ void BM_CgalAabbTreeQuery(benchmark::State& state) {
 BENCHMARK(BM_IntersectorDistance)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalAabbTreeBuildAndQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalAabbTreeQuery)->Unit(benchmark::kMicrosecond);
+
+// A flat grid of side x side cells, each split into two triangles, as a clean-up record.
+struct FlatGrid {
+    std::vector<float> coords;
+    std::vector<std::uint32_t> indices;
+    std::vector<std::int32_t> counts;
+
+    explicit FlatGrid(std::uint32_t side) {
+        const std::uint32_t row = side + 1;
+        for (std::uint32_t y = 0; y <= side; ++y) {
+            for (std::uint32_t x = 0; x <= side; ++x)
+                coords.insert(coords.end(), {float(x), float(y), 0.0f});
+        }
+        for (std::uint32_t y = 0; y < side; ++y) {
+            for (std::uint32_t x = 0; x < side; ++x) {
+                const std::uint32_t a = y * row + x;
+                indices.insert(indices.end(), {a, a + 1, a + row + 1, a, a + row + 1, a + row});
+                counts.insert(counts.end(), {3, 3});
+            }
+        }
+    }
+    Cleanup::MeshData data() {
+        Cleanup::MeshData d{};
+        d.mVertexCoords = coords.data();
+        d.mVCCount = std::int32_t(coords.size());
+        d.mIndices = indices.data();
+        d.mIndexCount = std::int32_t(indices.size());
+        d.mCounts = counts.data();
+        d.mCountCount = std::int32_t(counts.size());
+        return d;
+    }
+};
+
+// Arg: the grid's side in cells (100: 20,000 triangles; 300: 180,000).
+void BM_CleanupRemoveEdgesCoplanar(benchmark::State& state) {
+    FlatGrid grid(static_cast<std::uint32_t>(state.range(0)));
+    const Cleanup::MeshData in = grid.data();
+    std::int32_t faces = 0;
+    for (auto _ : state) {
+        Cleanup::MeshData* out = Cleanup::removeEdgesCoplanar(1.0f, false, in);
+        faces = out != nullptr ? out->mCountCount : -1;
+        Cleanup::freeMeshData(out);
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(grid.counts.size()));
+    state.counters["triangles"] = double(grid.counts.size());
+    state.counters["faces_out"] = double(faces);
+}
+BENCHMARK(BM_CleanupRemoveEdgesCoplanar)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

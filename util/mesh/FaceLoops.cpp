@@ -262,15 +262,58 @@ Mesh::Polygon::SharedRun Mesh::Polygon::findSharedRun(const Polygon& other, std:
     return run;
 }
 
+namespace {
+
+// Appends count entries of the cyclic list of n corners from position from (any number) on; a
+// list shorter than the corners gives entry 0 past its end.
+void appendCyclic(std::vector<std::uint32_t>& out, const std::vector<std::uint32_t>& list, std::size_t n,
+                  std::size_t from, std::size_t count) {
+    if (count == 0)
+        return;
+    from %= n;
+    if (list.size() >= n) {
+        while (count > 0) {
+            const std::size_t take = std::min(count, n - from);
+            out.insert(out.end(), list.begin() + static_cast<std::ptrdiff_t>(from),
+                       list.begin() + static_cast<std::ptrdiff_t>(from + take));
+            count -= take;
+            from = 0;
+        }
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t column = (from + k) % n;
+        out.push_back(column < list.size() ? list[column] : 0u);
+    }
+}
+
+} // namespace
+
+Mesh::Polygon splicedSharedRun(const Mesh::Polygon& face1, const Mesh::Polygon& face2,
+                               const Mesh::Polygon::SharedRun& run) {
+    const std::size_t c1 = face1.indices.size(), c2 = face2.indices.size();
+    const CornerLists lists = CornerLists::of(face1);
+    Polygon merged = emptyLike(face1);
+    const std::size_t count2 = c2 - run.length, count1 = c1 - run.length + 2;
+    const std::size_t from2 = run.partner + run.length, from1 = run.start + run.length - 1;
+    const auto append = [&](std::vector<std::uint32_t>& out, const std::vector<std::uint32_t>& list1,
+                            const std::vector<std::uint32_t>& list2) {
+        out.reserve(count1 + count2);
+        appendCyclic(out, list2, c2, from2, count2);
+        appendCyclic(out, list1, c1, from1, count1);
+    };
+    append(merged.indices, face1.indices, face2.indices);
+    if (lists.normals)
+        append(merged.normalIndices, face1.normalIndices, face2.normalIndices);
+    for (std::size_t k = 0; k < UV_SET_COUNT; ++k) {
+        if (lists.uvs[k])
+            append(merged.uvIndices[k], face1.uvIndices[k], face2.uvIndices[k]);
+    }
+    return merged;
+}
+
 void Mesh::Polygon::spliceSharedRun(const Polygon& other, const SharedRun& run) {
-    const std::size_t c1 = indices.size(), c2 = other.indices.size();
-    const CornerLists lists = CornerLists::of(*this);
-    Polygon merged = emptyLike(*this);
-    for (std::size_t k = 0; k < c2 - run.length; ++k)
-        pushCorner(merged, lists, other, (run.partner + run.length + k) % c2);
-    for (std::size_t k = 0; k < c1 - run.length + 2; ++k)
-        pushCorner(merged, lists, *this, (run.start + run.length - 1 + k) % c1);
-    *this = std::move(merged);
+    *this = splicedSharedRun(*this, other, run);
 }
 
 void Mesh::Polygon::insertLoop(std::size_t a, const Polygon& other, std::size_t b) {

@@ -43,6 +43,10 @@ bool hasDistinctIndices(std::vector<std::uint32_t> indices);
 // Removes the faces without vertex indices; the others keep their order.
 void removeEmptyPolygons(std::vector<Mesh::Polygon>& faces);
 
+// Face 1 as spliceSharedRun would leave it, joined with face 2 across the run; both faces stay.
+Mesh::Polygon splicedSharedRun(const Mesh::Polygon& face1, const Mesh::Polygon& face2,
+                               const Mesh::Polygon::SharedRun& run);
+
 // Joins face 2 into face 1 across the run of shared corners through vertex (visited in opposite
 // directions): face 1 becomes the union with its normal recomputed, face 2 is emptied; two faces
 // of the same loop are both emptied. Nothing changes without a shared edge.

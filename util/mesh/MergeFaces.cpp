@@ -1,6 +1,7 @@
 #include "util/mesh/MergeFaces.h"
 
 #include "util/Matrix.h"
+#include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
 #include "util/mesh/FaceLoops.h"
 #include "util/mesh/SeparateHoleVertices.h"
@@ -73,8 +74,20 @@ public:
     }
 
 private:
-    std::optional<std::uint32_t> resolve(std::uint32_t face) const {
-        return resolveMergedFace(mMesh.faces, mRedirect, face);
+    // A face stays empty once merged away, so every face on the chain can point straight at the
+    // face reached: later look-ups take one step where they took the whole chain.
+    std::optional<std::uint32_t> resolve(std::uint32_t face) {
+        const std::optional<std::uint32_t> to = resolveMergedFace(mMesh.faces, mRedirect, face);
+        if (!to)
+            return to;
+        const std::vector<Polygon>& faces = mMesh.faces;
+        while (face != *to && face < faces.size() && faces[face].isEmpty()) {
+            const auto next = mRedirect.find(face);
+            if (next == mRedirect.end() || next->second == *to)
+                break;
+            face = std::exchange(next->second, *to);
+        }
+        return to;
     }
 
     void mergeAlong(const MeshEdges::Edge& edge) {
@@ -102,27 +115,32 @@ private:
             std::swap(p, r);
         const bool holeP = isHole(mHoleMap, p), holeR = isHole(mHoleMap, r);
         std::vector<Polygon>& faces = mMesh.faces;
-        const Polygon savedP = faces[p], savedR = faces[r];
-        mergeFacesWithSharedEdge(mMesh.vertices, faces[p], faces[r], edge.low);
-        if (!faces[r].isEmpty())
+        // The union is built beside the two faces and only stored once it is kept, so a merge
+        // that is undone copies nothing.
+        const Polygon::SharedRun run = faces[p].findSharedRun(faces[r], edge.low);
+        if (run.length <= 1)
             return;
-        Polygon& merged = faces[p];
-        if (!merged.isEmpty() && Vector3f::dot(savedP.normal, merged.normal) < 0.0f) {
-            faces[p] = savedP;
-            faces[r] = savedR;
-            return;
-        }
-        const auto sizeP = static_cast<std::int64_t>(savedP.indices.size());
-        const auto sizeR = static_cast<std::int64_t>(savedR.indices.size());
-        if (hasRepeatedVertex(merged, mStamps, mEpoch)) {
-            if (mPhase == 1) {
-                faces[p] = savedP;
-                faces[r] = savedR;
+        const auto sizeP = static_cast<std::int64_t>(faces[p].indices.size());
+        const auto sizeR = static_cast<std::int64_t>(faces[r].indices.size());
+        if (run.length == faces[p].indices.size() && run.length == faces[r].indices.size()) {
+            faces[p].clear();
+        } else {
+            Polygon joined = splicedSharedRun(faces[p], faces[r], run);
+            computePolygonNormal(mMesh.vertices, &joined.indices, joined.normal);
+            if (!joined.isEmpty() && Vector3f::dot(faces[p].normal, joined.normal) < 0.0f)
+                return;
+            if (hasRepeatedVertex(joined, mStamps, mEpoch)) {
+                if (mPhase == 1)
+                    return;
+                faces[p] = std::move(joined);
+                faces[r].clear();
+                splitMerged(p, r, holeP, holeR, sizeP + sizeR);
                 return;
             }
-            splitMerged(p, r, holeP, holeR, sizeP + sizeR);
-            return;
+            faces[p] = std::move(joined);
         }
+        faces[r].clear();
+        Polygon& merged = faces[p];
         mMeasure += halfOf(sizeP + sizeR - static_cast<std::int64_t>(merged.indices.size()));
         mTouched.insert(p);
         mTouched.insert(r);
