@@ -95,22 +95,12 @@ std::shared_ptr<const std::vector<FieldDef>> tableRowFields(Store& store, GDALDa
     return slot;
 }
 
-template <class F> int withTable(const Table::Impl* impl, F&& body) {
-    if (impl == nullptr || impl->store == nullptr) {
-        return E_INVALID_HANDLE;
-    }
-    std::lock_guard lock(impl->store->mutex);
-    if (impl->store->dataset == nullptr || impl->layer == nullptr) {
-        return E_INVALID_HANDLE;
-    }
-    GdalCall call;
-    impl->store->claimLayer(impl->layer, nullptr);
-    return body(*impl->store->dataset, *impl->layer);
-}
+// Runs body on the table under its store's lock. A call that reads the whole table
+// (TableAccess::ReadsTable) reads the table's definition first, and a failure GDAL reports
+// meanwhile (a damaged table or index) fails the call.
+enum class TableAccess { Plain, ReadsTable };
 
-// As withTable, for a call that reads the whole table: the table's definition is read first, and
-// a failure GDAL reports meanwhile (a damaged table or index) fails the call.
-template <class F> int withReadTable(const Table::Impl* impl, F&& body) {
+template <class F> int withTable(const Table::Impl* impl, F&& body, TableAccess access = TableAccess::Plain) {
     if (impl == nullptr || impl->store == nullptr) {
         return E_INVALID_HANDLE;
     }
@@ -120,6 +110,9 @@ template <class F> int withReadTable(const Table::Impl* impl, F&& body) {
     }
     GdalCall call;
     impl->store->claimLayer(impl->layer, nullptr);
+    if (access == TableAccess::Plain) {
+        return body(*impl->store->dataset, *impl->layer);
+    }
     impl->layer->GetLayerDefn();
     if (call.failed()) {
         return E_GDAL_FAILURE;
@@ -145,7 +138,7 @@ int search(Table::Impl* impl, const WString& subfields, const WString& whereClau
         cursor->envelope = *envelope;
     }
     const std::string fields = toUtf8(subfields);
-    return withReadTable(impl, [&](GDALDataset&, OGRLayer& layer) {
+    return withTable(impl, [&](GDALDataset&, OGRLayer& layer) {
         if (!wantsEveryField(fields)) {
             const CPLStringList wanted(CSLTokenizeString2(fields.c_str(), ", ", 0));
             OGRFeatureDefn* definition = layer.GetLayerDefn();
@@ -177,7 +170,7 @@ int search(Table::Impl* impl, const WString& subfields, const WString& whereClau
         impl->store->cursors.insert(cursor.get());
         out = std::move(cursor);
         return S_OK;
-    });
+    }, TableAccess::ReadsTable);
 }
 
 int fieldIndex(const Row::Impl* impl, const WString& field, int& index) {
@@ -493,14 +486,14 @@ int Table::IsEditable(bool& editable) const {
 }
 
 int Table::GetRowCount(int32_t& count) const {
-    return withReadTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
+    return withTable(impl_.get(), [&](GDALDataset&, OGRLayer& layer) {
         const GIntBig rows = layer.GetFeatureCount(TRUE);
         if (rows < 0 || rows > std::numeric_limits<int32_t>::max()) {
             return E_GDAL_FAILURE;
         }
         count = static_cast<int32_t>(rows);
         return S_OK;
-    });
+    }, TableAccess::ReadsTable);
 }
 
 int Table::GetExtent(Envelope& extent) const {
