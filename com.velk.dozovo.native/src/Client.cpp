@@ -208,15 +208,35 @@ void Client::OnProcessMessageReceived(const browserengine::EvaluationReply& repl
 
 void Client::addLoadedOrigin(const std::string& url) {
     const std::string origin = originOfURL(url);
-    if (!origin.empty()) {
-        std::lock_guard lock(mMutex);
+    std::lock_guard lock(mMutex);
+    if (origin == "null") {
+        mOwnDocument = url;
+        mOwnDocumentShown = false;
+    } else if (!origin.empty()) {
         mLoadedOrigins.insert(origin);
     }
 }
 
-bool Client::loadedOrigin(const std::string& origin) const {
+bool Client::loadedOrigin(const std::string& origin, const std::string& mainFrameURL) const {
     std::lock_guard lock(mMutex);
+    if (origin == "null") {
+        return !mOwnDocument.empty() && mainFrameURL == mOwnDocument;
+    }
     return !origin.empty() && mLoadedOrigins.count(origin) != 0;
+}
+
+void Client::mainFrameNavigated(const std::string& url) {
+    std::lock_guard lock(mMutex);
+    if (mOwnDocument.empty()) {
+        return;
+    }
+    if (url == mOwnDocument) {
+        mOwnDocumentShown = true;
+    } else if (mOwnDocumentShown) {
+        // Before it is shown, a navigation started earlier may still commit: that one ends nothing.
+        mOwnDocument.clear();
+        mOwnDocumentShown = false;
+    }
 }
 
 std::string originOfURL(const std::string& url) {
@@ -361,7 +381,12 @@ void dispatchEvent(App& app, browserengine::Engine& engine, const browserengine:
     switch (event.kind) {
     case Kind::TITLE_CHANGE: client.OnTitleChange(event.text); break;
     case Kind::STATUS_MESSAGE: client.OnStatusMessage(event.text); break;
-    case Kind::LOAD_START: client.OnLoadStart(event.text); break;
+    case Kind::LOAD_START:
+        if (event.mainFrame) {
+            client.mainFrameNavigated(event.text);
+        }
+        client.OnLoadStart(event.text);
+        break;
     case Kind::LOAD_END: client.OnLoadEnd(); break;
     case Kind::LOAD_ERROR:
         client.OnLoadError(engine, event.browser, event.frame, event.code, event.errorText, event.text);

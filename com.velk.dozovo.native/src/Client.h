@@ -85,10 +85,17 @@ public:
     bool windowless() const { return mWindowless; }
     const std::shared_ptr<Peer>& peer() const { return mPeer; }
 
-    // The origins of the pages Java loaded itself (a URL's origin; "null" for its HTML documents),
-    // the only ones that may call Java through the native channel.
+    // The pages Java loaded itself, the only ones that may call Java through the native channel:
+    // an http(s) URL adds its origin; a data: URL (Java's HTML document) becomes the own document,
+    // replacing the one before.
     void addLoadedOrigin(const std::string& url);
-    bool loadedOrigin(const std::string& origin) const;
+    // Whether a main-frame request with that Origin, from a main frame showing `mainFrameURL`,
+    // comes from Java's pages. An opaque origin ("null") is Java's only while the main frame shows
+    // the own document.
+    bool loadedOrigin(const std::string& origin, const std::string& mainFrameURL) const;
+    // The main frame committed `url`: once the own document has been shown, any other URL ends it,
+    // so a page it navigates to (or one reached later through the history) is not Java's.
+    void mainFrameNavigated(const std::string& url);
     void setViewSize(int width, int height);
 
 private:
@@ -97,6 +104,8 @@ private:
     mutable std::mutex mMutex;
     std::set<jobject> mPendingEvaluations;
     std::set<std::string> mLoadedOrigins;
+    std::string mOwnDocument; // "" when there is none
+    bool mOwnDocumentShown = false;
     int mViewWidth = 0;
     int mViewHeight = 0;
 };

@@ -65,7 +65,7 @@ void serveFunctionCall(Client& client, const browserengine::Event& call) {
     if (!engine) {
         return;
     }
-    if (!call.mainFrame || !client.loadedOrigin(call.origin)) {
+    if (!call.mainFrame || !client.loadedOrigin(call.origin, call.mainFrameUrl)) {
         engine->failRequest(call.browser, call.token);
         return;
     }

@@ -1,6 +1,7 @@
 #include "Natives.h"
 #include "StandIn.h"
 
+#include "DataURI.h"
 #include "JavaText.h"
 
 #include "browserenginetest/ProcessProbe.h"
@@ -540,4 +541,55 @@ TEST_F(DozovoChromiumBrowser, TheNativeChannelCallsJavaForPagesJavaLoaded) {
     run(channelScript("second origin", "window", "POST", "abc"));
     EXPECT_TRUE(called("title second origin rejected")) << calls();
     EXPECT_EQ(calls().find("function"), std::string::npos) << calls();
+}
+
+TEST_F(DozovoChromiumBrowser, OfTheNullOriginOnlyJavasOwnDocumentCallsJava) {
+    // A sandboxed page sends "Origin: null" as Java's HTML document does; it starts the history.
+    const jlong handle = create(server.url("/sandboxed"));
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(called("progress 100")) << calls();
+    const std::string own = "<html><head><title>own</title></head><body>own</body></html>";
+    const std::string ownURI = dozovo::dataURI(own, "text/html");
+    const auto setHtml = [&] {
+        jstring h = env->NewStringUTF(own.c_str());
+        EXPECT_EQ(Java_com_velk_dozovo_Chromium_browser_1set_1html(env, peer, handle, h), JNI_TRUE);
+        env->DeleteLocalRef(h);
+    };
+    const auto execute = [&](const std::string& script) {
+        jstring s = env->NewStringUTF(script.c_str());
+        Java_com_velk_dozovo_Chromium_browser_1execute(env, peer, handle, s);
+        env->DeleteLocalRef(s);
+    };
+    dozovotest::setFunctionAnswer(env, std::string("{}"));
+    const struct {
+        const char* name;
+        std::function<void()> go; // nothing: stays on the page shown
+        std::string shown;
+        bool served;
+    } steps[] = {
+        {"sandboxed before any document", nullptr, server.url("/sandboxed"), false},
+        {"own document", setHtml, ownURI, true},
+        {"sandboxed page it navigates to", [&] { execute("location.href = '" + server.url("/sandboxed") + "';"); },
+         server.url("/sandboxed"), false},
+        {"own document again through the history", [&] { Java_com_velk_dozovo_Chromium_browser_1back(env, peer, handle); },
+         ownURI, false},
+        {"own document loaded again", setHtml, ownURI, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.go) {
+            dozovotest::clearCalls(env);
+            s.go();
+            ASSERT_TRUE(called("url " + s.shown + " false")) << calls();
+            ASSERT_TRUE(called("progress 100")) << calls();
+        }
+        dozovotest::clearCalls(env);
+        execute(channelScript(std::string(s.name) + " at ' + location.protocol + '", "window", "POST", "abc"));
+        const std::string at = s.shown.substr(0, s.shown.find(':') + 1);
+        EXPECT_TRUE(called(std::string("title ") + s.name + " at " + at +
+                           (s.served ? " ok 200 application/json 2 {}" : " rejected")))
+            << calls();
+        EXPECT_EQ(calls().find("function") != std::string::npos, s.served) << calls();
+    }
+    EXPECT_EQ(server.count("dozovo"), 0) << server.log();
 }

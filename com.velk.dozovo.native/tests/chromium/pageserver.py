@@ -63,6 +63,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/frame-auth":
             port = self.server.server_address[1]
             self.reply(200, "<html><head><title>frame</title></head><body><iframe src='http://other.test:%d/auth'></iframe></body></html>" % port)
+        elif path == "/sandboxed":
+            # An opaque origin: its requests carry "Origin: null", as a data: document's do.
+            self.reply(200, "<html><head><title>sandboxed</title></head><body>sandboxed</body></html>",
+                       [("Content-Security-Policy", "sandbox allow-scripts")])
         elif path in PAGES:
             self.reply(200, PAGES[path])
         else:

@@ -2,6 +2,7 @@
 #include "BrowserFixture.h"
 
 #include "Client.h"
+#include "DataURI.h"
 #include "Renderer.h"
 
 #include "JavaText.h"
@@ -338,22 +339,30 @@ TEST_F(DozovoChannel, OnlyTheMainFrameOfAnOriginJavaLoadedCallsJava) {
     Java_com_velk_dozovo_Chromium_browser_1set_1html(env, peer, handle, html);
     env->DeleteLocalRef(url);
     env->DeleteLocalRef(html);
+    const std::string page = "http://127.0.0.1:8000/a?q";
+    const std::string document = dozovo::dataURI("<p>x</p>", "text/html");
     const struct {
         const char* token;
         const char* origin;
         bool mainFrame;
+        std::string shown; // the main frame's URL
         std::vector<std::string> body;
         std::string answer;
         std::string java;
     } cases[] = {
-        {"T1", "http://127.0.0.1:8000", true, {"abc"}, "fulfillRequest 1 T1 origin=http://127.0.0.1:8000 body=abc",
+        {"T1", "http://127.0.0.1:8000", true, page, {"abc"}, "fulfillRequest 1 T1 origin=http://127.0.0.1:8000 body=abc",
          "function 61 62 63"},
-        {"T2", "null", true, {"{}"}, "fulfillRequest 1 T2 origin=null body={}", "function 7b 7d"},
-        {"T3", "http://127.0.0.1:8001", true, {"abc"}, "failRequest 1 T3", ""},
-        {"T4", "http://127.0.0.1:8000", false, {"abc"}, "failRequest 1 T4", ""},
-        {"T5", "", true, {"abc"}, "failRequest 1 T5", ""},
-        {"T6", "http://127.0.0.1:8000", true, {}, "failRequest 1 T6", ""},
-        {"T7", "http://127.0.0.1:8000", true, {"a", "b"}, "failRequest 1 T7", ""},
+        {"T2", "null", true, document, {"{}"}, "fulfillRequest 1 T2 origin=null body={}", "function 7b 7d"},
+        {"T3", "http://127.0.0.1:8001", true, "http://127.0.0.1:8001/", {"abc"}, "failRequest 1 T3", ""},
+        {"T4", "http://127.0.0.1:8000", false, page, {"abc"}, "failRequest 1 T4", ""},
+        {"T5", "", true, page, {"abc"}, "failRequest 1 T5", ""},
+        {"T6", "http://127.0.0.1:8000", true, page, {}, "failRequest 1 T6", ""},
+        {"T7", "http://127.0.0.1:8000", true, page, {"a", "b"}, "failRequest 1 T7", ""},
+        // Opaque origins other than Java's document: a sandboxed page, another data: document, a file.
+        {"T8", "null", true, "http://127.0.0.1:8000/sandboxed", {"abc"}, "failRequest 1 T8", ""},
+        {"T9", "null", true, dozovo::dataURI("<p>y</p>", "text/html"), {"abc"}, "failRequest 1 T9", ""},
+        {"T10", "null", true, "file:///tmp/a.html", {"abc"}, "failRequest 1 T10", ""},
+        {"T11", "null", false, document, {"abc"}, "failRequest 1 T11", ""},
     };
     for (const auto& c : cases) {
         engine().clearCalls();
@@ -362,6 +371,7 @@ TEST_F(DozovoChannel, OnlyTheMainFrameOfAnOriginJavaLoadedCallsJava) {
             e.token = c.token;
             e.origin = c.origin;
             e.mainFrame = c.mainFrame;
+            e.mainFrameUrl = c.shown;
             e.method = "POST";
             e.text = "https://dozovo/call";
             e.bodyElements = c.body;
@@ -381,6 +391,51 @@ TEST_F(DozovoChannel, OnlyTheMainFrameOfAnOriginJavaLoadedCallsJava) {
     engine().inject(stray);
     settle();
     EXPECT_EQ(engineCalls(), std::vector<std::string>{"failRequest 99 S"});
+}
+
+TEST_F(DozovoChannel, JavasDocumentCallsJavaUntilTheMainFrameNavigatesAway) {
+    const std::string document = dozovo::dataURI("<p>x</p>", "text/html");
+    const std::string other = "http://127.0.0.1:8000/sandboxed";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, bool>> commits; // after set_html: URL, whether the main frame
+        bool served;
+    } cases[] = {
+        {"not committed yet", {}, true},
+        {"committed", {{document, true}}, true},
+        {"an earlier navigation commits first", {{"about:blank", true}, {document, true}}, true},
+        {"a subframe navigates", {{document, true}, {other, false}}, true},
+        {"reloaded", {{document, true}, {document, true}}, true},
+        {"navigated away", {{document, true}, {other, true}}, false},
+        {"back again after navigating away", {{document, true}, {other, true}, {document, true}}, false},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        jstring html = env->NewStringUTF("<p>x</p>");
+        Java_com_velk_dozovo_Chromium_browser_1set_1html(env, peer, handle, html);
+        env->DeleteLocalRef(html);
+        for (const auto& [url, main] : c.commits) {
+            inject(Kind::LOAD_START, [&](Event& e) {
+                e.frame = main ? "main" : "sub";
+                e.mainFrame = main;
+                e.text = url;
+            });
+        }
+        engine().clearCalls();
+        dozovotest::clearCalls(env);
+        const std::string token = "N" + std::to_string(i++);
+        inject(Kind::FUNCTION_CALL, [&](Event& e) {
+            e.token = token;
+            e.origin = "null";
+            e.mainFrame = true;
+            e.mainFrameUrl = document;
+            e.bodyElements = {"abc"};
+        });
+        EXPECT_EQ(answerOf(token), c.served ? "fulfillRequest 1 " + token + " origin=null body=abc" : "failRequest 1 " + token);
+        EXPECT_EQ(dozovotest::recordedCalls(env).find("function 61 62 63") != std::string::npos, c.served)
+            << dozovotest::recordedCalls(env);
+    }
 }
 
 TEST_F(DozovoChannel, JavasAnswerIsTheBodyAndNullFails) {

@@ -268,7 +268,8 @@ void ChromiumEngine::State::handleEvent(const std::string& method, const nlohman
         const nlohmann::json& frame = params.value("frame", nlohmann::json::object());
         e.frame = str(frame, "id");
         e.text = str(frame, "url") + str(frame, "urlFragment");
-        if (str(frame, "parentId").empty()) {
+        e.mainFrame = str(frame, "parentId").empty();
+        if (e.mainFrame) {
             b.mainFrameId = e.frame;
             b.mainFrameUrl = e.text;
         }
@@ -298,6 +299,7 @@ void ChromiumEngine::State::handleEvent(const std::string& method, const nlohman
         e.token = str(params, "requestId");
         e.frame = str(params, "frameId");
         e.mainFrame = !e.frame.empty() && e.frame == b.mainFrameId;
+        e.mainFrameUrl = b.mainFrameUrl;
         e.text = str(request, "url");
         e.method = str(request, "method");
         const nlohmann::json headers = request.value("headers", nlohmann::json::object());

@@ -44,7 +44,7 @@ struct Event {
         ENGINE_EXITED,  // the engine went away on its own; every later operation fails
         TITLE_CHANGE,   // text: the title
         STATUS_MESSAGE, // text: the status text
-        LOAD_START,     // frame, text: the frame's URL
+        LOAD_START,     // frame, text: the frame's URL, mainFrame: whether it is the main frame
         LOAD_END,       // frame, code: the HTTP status
         LOAD_ERROR,     // frame, code, errorText, text: the failed URL
         BEFORE_BROWSE,  // frame, text: the request URL; answer with continueNavigation(token)
@@ -57,7 +57,8 @@ struct Event {
         PAINT,          // width, height, pixels: a frame of the view (BGRA, top row first)
         CURSOR_CHANGE,  // code: the cursor type (CursorType)
         FUNCTION_CALL,  // a request to the native channel: token, text: its URL, method, origin,
-                        // mainFrame, bodyElements; answer with fulfillRequest or failRequest(token)
+                        // mainFrame, mainFrameUrl (the URL the main frame shows), bodyElements;
+                        // answer with fulfillRequest or failRequest(token)
     };
     Kind kind = Kind::ENGINE_EXITED;
     int browser = 0;
