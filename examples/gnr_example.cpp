@@ -561,6 +561,9 @@ bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path
         attributes->setString(L"/enc/layerUID", WEB_SCENE_LAYER);
         attributes->setString(L"/enc/layerName", L"Building");
         attributes->setString(L"/enc/com.velk.gnr.codecs.WebSceneEncoder/elevationMode", L"relativeToGround");
+        // No metadata order of its own (the encoder warns about a lot without the attribute).
+        const wchar_t* const noKeys[] = {L""};
+        attributes->setStringArray(L"/enc/metaDataOrder", noKeys, 0);
         lotAttributes.emplace_back(attributes->createAttributeMap());
         const std::wstring name = L"lot " + std::to_wstring(i + 1);
         lots.push_back(makeLot(name.c_str(), LOT_PITCH * (i % 3), LOT_PITCH * (i / 3), *lotAttributes.back(), package));
@@ -593,6 +596,9 @@ bool generateExample(const gnr::ResolveMap& package, const std::filesystem::path
 } // namespace
 
 int main() {
+    // Whole lines on standard output, so that the runtime's lines on standard error fall between
+    // them, not inside one.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // The runtime logs nothing unless a handler is added: warnings and errors go to standard error,
     // so that a failure comes with its reason and not only a status.
     static const gnr::LogLevel SHOWN[] = {gnr::LOG_FATAL, gnr::LOG_ERROR, gnr::LOG_WARNING};

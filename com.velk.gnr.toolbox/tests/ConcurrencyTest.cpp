@@ -206,9 +206,11 @@ TEST(ToolboxConcurrency, ProducersAndQueriesEndInTheReplayedState) {
 
     // A disposed handle's record is freed, so its address may come back as a later handle of
     // another producer; only a value that no live handle took must be refused.
-    std::set<std::uint64_t> livePickerHandles;
-    for (const Handles& h : handles)
+    std::set<std::uint64_t> livePickerHandles, liveIntersectorHandles;
+    for (const Handles& h : handles) {
         livePickerHandles.insert(h.picker.begin() + 1, h.picker.end());
+        liveIntersectorHandles.insert(h.intersector.begin() + 1, h.intersector.end());
+    }
     for (unsigned t = 0; t < PRODUCERS; ++t) {
         if (livePickerHandles.count(handles[t].picker[0]) == 0) {
             EXPECT_EQ(Picker::getAssociatedPicker(handles[t].picker[0]), nullptr) << "disposed";
@@ -226,10 +228,15 @@ TEST(ToolboxConcurrency, ProducersAndQueriesEndInTheReplayedState) {
         replayIntersector->processQueue();
         for (std::size_t i = 0; i < HANDLES; ++i) {
             SCOPED_TRACE(testing::Message() << "producer " << t << " handle " << i);
-            expectSamePickerState(octree.findEntries(handles[t].picker[i]),
-                                  static_cast<OctreePicker&>(*replayPicker).findEntries(replay.picker[i]));
-            expectSameIntersectorState(tri.findEntry(handles[t].intersector[i]),
-                                       static_cast<TriIntersector&>(*replayIntersector).findEntry(replay.intersector[i]));
+            // The disposed handle 0 names another producer's live entry when its address came
+            // back; that entry is compared under its own producer.
+            if (i != 0 || livePickerHandles.count(handles[t].picker[0]) == 0)
+                expectSamePickerState(octree.findEntries(handles[t].picker[i]),
+                                      static_cast<OctreePicker&>(*replayPicker).findEntries(replay.picker[i]));
+            if (i != 0 || liveIntersectorHandles.count(handles[t].intersector[0]) == 0)
+                expectSameIntersectorState(
+                    tri.findEntry(handles[t].intersector[i]),
+                    static_cast<TriIntersector&>(*replayIntersector).findEntry(replay.intersector[i]));
         }
     }
     EXPECT_EQ(OctreePicker::Registry::liveCount(picker.get()), PRODUCERS * (HANDLES - 1));

@@ -102,7 +102,8 @@ private:
 
 class Reader {
 public:
-  explicit Reader(std::span<const std::uint8_t> bytes) : f_(bytes) {}
+  explicit Reader(std::span<const std::uint8_t> bytes)
+      : maxDecoded_(std::max(MAX_DECODED, bytes.size() / DECODED_BYTES)), f_(bytes) {}
 
   Archive read() {
     const auto b = f_.bytes();
@@ -146,11 +147,12 @@ private:
     if (ref != 0 && !path_.insert(ref).second) fail("group is its own ancestor", ref);
     if (path_.size() > MAX_DEPTH)
       fail("objects and compounds nested deeper than " + std::to_string(MAX_DEPTH) + " levels", ref);
-    if (++decoded_ > MAX_DECODED)
-      fail("more than " + std::to_string(MAX_DECODED) + " groups of objects and properties", ref);
+    if (++decoded_ > maxDecoded_)
+      fail("more than " + std::to_string(maxDecoded_) + " groups of objects and properties", ref);
     return g;
   }
   void leave(std::uint64_t ref) { path_.erase(ref); }
+  std::size_t maxDecoded_;
   std::size_t decoded_ = 0;
 
   static std::int32_t int32(const Data& d) {

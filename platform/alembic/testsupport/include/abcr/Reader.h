@@ -49,9 +49,12 @@ struct Archive {
 
 // Limits of read: groups nested (objects, compounds and samples; a chain deeper than this is
 // refused, not followed down the stack) and groups entered in all (those of objects, properties
-// and samples, a shared group counted each time it is listed).
+// and samples, a shared group counted each time it is listed): MAX_DECODED, or one per
+// DECODED_BYTES bytes of the archive for a larger one (a group takes at least 8 bytes, so an
+// archive whose groups are not listed over and over stays far below it).
 inline constexpr std::size_t MAX_DEPTH = 256;
 inline constexpr std::size_t MAX_DECODED = 200000;
+inline constexpr std::size_t DECODED_BYTES = 2;
 
 Archive read(std::span<const std::uint8_t> bytes);
 // timesamplings=<n>, then every object, its properties and its children, two spaces per level.

@@ -167,9 +167,11 @@ final class GenerateTests {
      * The statuses a call may answer whose argument i is mutated from `before` to `after`: an
      * unchanged array gives the valid call's 0, and so do changed texture start faces (the textures
      * are dropped) and occlusion handles (unused without an occlusion set); any other shortened
-     * array is refused with 1; changed values the runtime only carries (resource texts,
-     * coordinates, integer and float attribute values) give 0; any other changed value is refused with 1 or leaves its shape out (4,
-     * "not all is generated"), never answered 0.
+     * array is refused with 1; changed values the runtime only carries (integer and float
+     * attribute values) give 0; a changed resource text gives 0, or leaves its shape out (4, "not
+     * all is generated") when it no longer names what the shape needs; a coordinate made NaN or too
+     * large for a vertex leaves its shape out (no encoder writes it); any other changed value is
+     * refused with 1 or leaves its shape out, never answered 0.
      */
     static java.util.Set<Integer> statusesOf(int i, Object before, Object after) {
         if (java.util.Objects.deepEquals(before, after) || i == 17 || i == 32) {
@@ -178,7 +180,13 @@ final class GenerateTests {
         if (java.lang.reflect.Array.getLength(before) != java.lang.reflect.Array.getLength(after)) {
             return java.util.Set.of(1);
         }
-        return i == 4 || i == 6 || i == 38 || i == 42 ? java.util.Set.of(0) : java.util.Set.of(1, 4);
+        if (i == 4) {
+            return java.util.Set.of(0, 4);
+        }
+        if (i == 6) {
+            return java.util.Set.of(4);
+        }
+        return i == 38 || i == 42 ? java.util.Set.of(0) : java.util.Set.of(1, 4);
     }
 
     /** A copy of the array argument truncated, emptied, or with one element made hostile. */
