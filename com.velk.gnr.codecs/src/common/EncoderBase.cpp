@@ -1,6 +1,7 @@
 #include "common/EncoderBase.h"
 
 #include "common/EncoderUtils.h"
+#include "common/OptionTable.h"
 
 #include "gnr/ExtensionQueries.h"
 #include "gnrx/InitialShape.h"
@@ -37,6 +38,10 @@ void collectInitialShapeAttributes(const gnr::EncoderInfo& info, AttributeList& 
         AttributeList& list = findAnnotation(info, keys[i], MANDATORY_ANNOTATION) != nullptr ? mandatory : optional;
         list.emplace_back(keys[i], type);
     }
+}
+
+void warnAboutOptionValues(const std::wstring& encoderId, const gnr::AttributeMap* options) {
+    checkOptionValues(encoderId, options, findOptionTable(encoderId), nullptr);
 }
 
 bool checkInitialShapeAttributes(const std::wstring& encoderId, const gnr::Attributable& attributes,

@@ -35,6 +35,11 @@ void collectInitialShapeAttributes(const gnr::EncoderInfo& info, AttributeList& 
 bool checkInitialShapeAttributes(const std::wstring& encoderId, const gnr::Attributable& attributes,
                                  const AttributeList& list, bool mandatory);
 
+// Warns about the values of the options that the encoder's option table would not take
+// (checkOptionValues, common/OptionTable.h): options given without validation keep them and
+// the encoder reads its defaults in their place.
+void warnAboutOptionValues(const std::wstring& encoderId, const gnr::AttributeMap* options);
+
 // validate over the shape of the index: false without an attribute map, else the mandatory
 // check's result (the optional check runs too, for its warnings).
 bool validateInitialShape(const std::wstring& encoderId, const gnrx::GenerateContext& context,
@@ -48,6 +53,7 @@ public:
     EncoderBase(const std::wstring& id, const gnr::AttributeMap* options, gnr::Callbacks* callbacks)
         : gnrx::GeometryEncoder(id, options, callbacks), info(common::obtainEncoderInfo(id)) {
         collectInitialShapeAttributes();
+        common::warnAboutOptionValues(id, options);
     }
     ~EncoderBase() override = default;
     EncoderBase(const EncoderBase&) = delete;

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 
 namespace common {
 
@@ -25,8 +26,11 @@ using OptionsBuilderPtr = gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder>;
 OptionsBuilderPtr newOptionsBuilder();
 
 // The table's defaults as the info's default options, then the validator (none when null),
-// then the table's annotations.
-void setOptionTable(gnrx::EncoderInfoBuilder& info, std::span<const OptionRow> rows,
+// then the table's annotations. The validator is run behind checkOptionValues over the table:
+// values of the wrong type and texts that are none of an option's enumerants are warned about
+// under the encoder's id and replaced by their defaults before it sees them. The table is also
+// registered for the id (findOptionTable).
+void setOptionTable(gnrx::EncoderInfoBuilder& info, const std::wstring& encoderId, std::span<const OptionRow> rows,
                     std::shared_ptr<gnrx::EncodeOptionsValidator> validator);
 
 // The info of the builder, owned.

@@ -1,10 +1,18 @@
 #include "common/OptionTable.h"
 
+#include "gnrx/GNRUtils.h"
+#include "gnrx/LogFormatter.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string_view>
+#include <type_traits>
 
 namespace common {
 
@@ -152,8 +160,10 @@ void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vec
         value.emplace_back(values[i] != nullptr ? values[i] : L"");
 }
 
-void setDefaultOptions(gnr::AttributeMapBuilder& options, std::span<const OptionRow> rows) {
-    for (const OptionRow& row : rows) {
+namespace {
+
+void setDefaultOption(gnr::AttributeMapBuilder& options, const OptionRow& row) {
+    {
         const wchar_t* key = row.key.c_str();
         switch (row.type) {
         case OptionType::BOOL:
@@ -206,6 +216,183 @@ void setDefaultOptions(gnr::AttributeMapBuilder& options, std::span<const Option
         }
         }
     }
+}
+
+gnr::Attributable::PrimitiveType primitiveTypeOf(OptionType type) {
+    switch (type) {
+    case OptionType::BOOL:
+        return gnr::Attributable::PT_BOOL;
+    case OptionType::INT:
+        return gnr::Attributable::PT_INT;
+    case OptionType::FLOAT:
+        return gnr::Attributable::PT_FLOAT;
+    case OptionType::STRING:
+    case OptionType::ENUM:
+        return gnr::Attributable::PT_STRING;
+    case OptionType::POINT3:
+    case OptionType::FLOAT_ARRAY:
+        return gnr::Attributable::PT_FLOAT_ARRAY;
+    case OptionType::SIZE2:
+    case OptionType::INT_ARRAY:
+        return gnr::Attributable::PT_INT_ARRAY;
+    case OptionType::BOOL_ARRAY:
+        return gnr::Attributable::PT_BOOL_ARRAY;
+    case OptionType::STRING_ARRAY:
+        return gnr::Attributable::PT_STRING_ARRAY;
+    }
+    return gnr::Attributable::PT_UNDEFINED;
+}
+
+const char* typeName(gnr::Attributable::PrimitiveType type) {
+    switch (type) {
+    case gnr::Attributable::PT_STRING:
+        return "string";
+    case gnr::Attributable::PT_FLOAT:
+        return "float";
+    case gnr::Attributable::PT_BOOL:
+        return "bool";
+    case gnr::Attributable::PT_INT:
+        return "int";
+    case gnr::Attributable::PT_STRING_ARRAY:
+        return "string array";
+    case gnr::Attributable::PT_FLOAT_ARRAY:
+        return "float array";
+    case gnr::Attributable::PT_BOOL_ARRAY:
+        return "bool array";
+    case gnr::Attributable::PT_INT_ARRAY:
+        return "int array";
+    default:
+        return "unknown";
+    }
+}
+
+template <class T> void appendList(std::wostringstream& text, const T* values, std::size_t count) {
+    text << L'[';
+    for (std::size_t i = 0; values != nullptr && i < count; ++i) {
+        if (i > 0)
+            text << L", ";
+        if constexpr (std::is_same_v<T, const wchar_t*>)
+            text << (values[i] != nullptr ? values[i] : L"");
+        else if constexpr (std::is_same_v<T, bool>)
+            text << (values[i] ? L"true" : L"false");
+        else
+            text << values[i];
+    }
+    text << L']';
+}
+
+// The value under the key as text, for a log line.
+std::wstring describeValue(const gnr::AttributeMap& options, const wchar_t* key) {
+    std::wostringstream text;
+    text.precision(17);
+    std::size_t count = 0;
+    switch (options.getType(key)) {
+    case gnr::Attributable::PT_STRING: {
+        const wchar_t* value = options.getString(key);
+        text << (value != nullptr ? value : L"");
+        break;
+    }
+    case gnr::Attributable::PT_FLOAT:
+        text << options.getFloat(key);
+        break;
+    case gnr::Attributable::PT_BOOL:
+        text << (options.getBool(key) ? L"true" : L"false");
+        break;
+    case gnr::Attributable::PT_INT:
+        text << options.getInt(key);
+        break;
+    case gnr::Attributable::PT_STRING_ARRAY: {
+        const wchar_t* const* values = options.getStringArray(key, &count);
+        appendList(text, values, count);
+        break;
+    }
+    case gnr::Attributable::PT_FLOAT_ARRAY: {
+        const double* values = options.getFloatArray(key, &count);
+        appendList(text, values, count);
+        break;
+    }
+    case gnr::Attributable::PT_BOOL_ARRAY: {
+        const bool* values = options.getBoolArray(key, &count);
+        appendList(text, values, count);
+        break;
+    }
+    case gnr::Attributable::PT_INT_ARRAY: {
+        const std::int32_t* values = options.getIntArray(key, &count);
+        appendList(text, values, count);
+        break;
+    }
+    default:
+        break;
+    }
+    return text.str();
+}
+
+struct OptionTables {
+    std::mutex mutex;
+    std::map<std::wstring, std::span<const OptionRow>> tables;
+};
+
+OptionTables& optionTables() {
+    static OptionTables tables;
+    return tables;
+}
+
+} // namespace
+
+void registerOptionTable(const std::wstring& encoderId, std::span<const OptionRow> rows) {
+    OptionTables& tables = optionTables();
+    const std::lock_guard<std::mutex> lock(tables.mutex);
+    tables.tables[encoderId] = rows;
+}
+
+std::span<const OptionRow> findOptionTable(const std::wstring& encoderId) {
+    OptionTables& tables = optionTables();
+    const std::lock_guard<std::mutex> lock(tables.mutex);
+    const auto found = tables.tables.find(encoderId);
+    return found == tables.tables.end() ? std::span<const OptionRow>() : found->second;
+}
+
+bool checkOptionValues(const std::wstring& encoderId, const gnr::AttributeMap* options,
+                       std::span<const OptionRow> rows, gnr::AttributeMapBuilder* builder) {
+    if (options == nullptr)
+        return false;
+    bool found = false;
+    for (const OptionRow& row : rows) {
+        const wchar_t* key = row.key.c_str();
+        const gnr::Attributable::PrimitiveType given = options->getType(key);
+        if (given == gnr::Attributable::PT_UNDEFINED)
+            continue;
+        const gnr::Attributable::PrimitiveType expected = primitiveTypeOf(row.type);
+        if (given != expected) {
+            gnrx::LogFormatter(gnr::LOG_WARNING,
+                               L"%1%: option '%2%' has the %3% value '%4%', not of type %5%; its default is used.") %
+                encoderId % row.key % typeName(given) % describeValue(*options, key) % typeName(expected);
+        } else if (row.type == OptionType::ENUM) {
+            const wchar_t* text = options->getString(key);
+            const gnrx::StringEnum& enumeration = row.enumeration();
+            if (text == nullptr || enumeration.getIdByValue(text) >= 0)
+                continue;
+            gnrx::LogFormatter(gnr::LOG_WARNING,
+                               L"%1%: option '%2%' has the value '%3%', which is none of its values; its default '%4%' is used.") %
+                encoderId % row.key % text % defaultOf<std::wstring>(row);
+        } else {
+            continue;
+        }
+        found = true;
+        if (builder != nullptr) {
+            // The builder refuses a value of another type under a key: merged in, it replaces.
+            const gnrx::GNRUtils::ObjectPtr<gnr::AttributeMapBuilder> replacement(gnr::AttributeMapBuilder::create());
+            setDefaultOption(*replacement, row);
+            const gnrx::GNRUtils::ObjectPtr<const gnr::AttributeMap> value(replacement->createAttributeMap());
+            builder->updateFromAttributeMap(value.get(), true);
+        }
+    }
+    return found;
+}
+
+void setDefaultOptions(gnr::AttributeMapBuilder& options, std::span<const OptionRow> rows) {
+    for (const OptionRow& row : rows)
+        setDefaultOption(options, row);
 }
 
 void annotateOptions(gnrx::EncodeOptionsAnnotator& annotator, std::span<const OptionRow> rows) {

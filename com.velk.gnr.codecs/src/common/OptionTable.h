@@ -122,6 +122,18 @@ void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vec
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vector<double>& value);
 void readOption(const gnr::AttributeMap* options, const OptionRow& row, std::vector<std::wstring>& value);
 
+// Values of the map the table's readers would not take: a value of another type than its row's,
+// or an ENUM row's text that is none of its enumerants. Each is logged as a warning naming the
+// encoder, the option and the value; with a builder the row's default is written in its place.
+// True when something was found. A null map or absent keys give nothing.
+bool checkOptionValues(const std::wstring& encoderId, const gnr::AttributeMap* options,
+                       std::span<const OptionRow> rows, gnr::AttributeMapBuilder* builder);
+
+// The table of an encoder id, kept for the process (the rows must live as long); empty for an
+// id without one.
+void registerOptionTable(const std::wstring& encoderId, std::span<const OptionRow> rows);
+std::span<const OptionRow> findOptionTable(const std::wstring& encoderId);
+
 // Every row's default, in the table's order.
 void setDefaultOptions(gnr::AttributeMapBuilder& options, std::span<const OptionRow> rows);
 // Every row's annotations, in the table's order: label, description, order and group, then

@@ -15,7 +15,7 @@ EncoderInfoPtr createGLTFEncoderInfo() {
     info.setDescription(L"Encodes geometry into the Khronos Group glTF 2.0 format.");
     info.setExtensions(GLTFEncoder::fileExtensions());
     info.setIcon(codecs::ICON_GLTF);
-    setOptionTable(info, gltf::GLTFOptions::rows(), std::make_shared<GLTFEncoderOptionsValidator>());
+    setOptionTable(info, GLTFEncoder::ID, gltf::GLTFOptions::rows(), std::make_shared<GLTFEncoderOptionsValidator>());
     return createInfo(info);
 }
 

@@ -14,7 +14,7 @@ common::EncoderInfoPtr createOBJEncoderInfo() {
     info.setDescription(L"Encodes geometry into the Wavefront OBJ format.");
     info.setExtension(L".obj");
     info.setIcon(codecs::ICON_OBJ_MTL);
-    common::setOptionTable(info, OBJOptions::rows(), std::make_shared<OBJOptionsValidator>());
+    common::setOptionTable(info, OBJ_ENCODER_ID, OBJOptions::rows(), std::make_shared<OBJOptionsValidator>());
     return common::createInfo(info);
 }
 
@@ -26,7 +26,7 @@ common::EncoderInfoPtr createMTLEncoderInfo() {
     info.setDescription(L"Converts materials into Wavefront MTL format.");
     info.setExtension(L".mtl");
     info.setIcon(codecs::ICON_OBJ_MTL);
-    common::setOptionTable(info, MTLOptions::rows(), std::make_shared<MTLOptionsValidator>());
+    common::setOptionTable(info, MTL_ENCODER_ID, MTLOptions::rows(), std::make_shared<MTLOptionsValidator>());
     return common::createInfo(info);
 }
 

@@ -12,6 +12,6 @@ common::EncoderInfoPtr common::createI3SEncoderInfo() {
     info.setDescription(L"Creates Scene Layer Packages that can be shared on Online/Portal.");
     info.setExtension(L".slpk");
     info.setIcon(codecs::ICON_SCENE_LAYER);
-    setOptionTable(info, i3s::I3SOptions::rows(), std::make_shared<i3s::I3SOptionsValidator>());
+    setOptionTable(info, i3s::ENCODER_ID, i3s::I3SOptions::rows(), std::make_shared<i3s::I3SOptionsValidator>());
     return createInfo(info);
 }

@@ -9,8 +9,8 @@ std::wstring TextureEncoderOptions::getJPGTextureName(const gnr::AttributeMap* o
     return textures::JPGOptions::read(options).textureName;
 }
 
-void textures::setJPGOptions(gnrx::EncoderInfoBuilder& info) {
-    common::setOptionTable(info, JPGOptions::rows(), std::make_shared<JPGEncoderOptionsValidator>());
+void textures::setJPGOptions(gnrx::EncoderInfoBuilder& info, const std::wstring& encoderId) {
+    common::setOptionTable(info, encoderId, JPGOptions::rows(), std::make_shared<JPGEncoderOptionsValidator>());
 }
 
 JPGEncoderOptionsValidator::JPGEncoderOptionsValidator() : TextureOptionsValidator({L".jpg", L".jpeg"}) {}

@@ -20,6 +20,6 @@ namespace textures {
 
 // The JPG table's default options, a new JPGEncoderOptionsValidator and the table's
 // annotations.
-void setJPGOptions(gnrx::EncoderInfoBuilder& info);
+void setJPGOptions(gnrx::EncoderInfoBuilder& info, const std::wstring& encoderId);
 
 } // namespace textures

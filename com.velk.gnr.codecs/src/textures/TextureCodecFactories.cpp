@@ -13,7 +13,7 @@ common::EncoderInfoPtr createDxtEncoderInfo() {
     info.setDescription(L"Encodes images and textures into the DXT format.");
     info.setExtension(L".dds");
     info.setIcon(codecs::ICON_LERC_DXT_SHAPEBUFFER);
-    common::setOptionTable(info, DxtOptions::rows(), std::make_shared<DxtEncoderOptionsValidator>());
+    common::setOptionTable(info, DXT_ENCODER_ID, DxtOptions::rows(), std::make_shared<DxtEncoderOptionsValidator>());
     return common::createInfo(info);
 }
 
@@ -25,7 +25,7 @@ common::EncoderInfoPtr createLercEncoderInfo() {
     info.setDescription(L"Encodes images and textures into the LERC format.");
     info.setExtensions(gnrx::FileExtensions(std::vector<std::wstring>{L".lerc", L".lerc2"}));
     info.setIcon(codecs::ICON_LERC_DXT_SHAPEBUFFER);
-    common::setOptionTable(info, LercOptions::rows(), std::make_shared<LercEncoderOptionsValidator>());
+    common::setOptionTable(info, LERC_ENCODER_ID, LercOptions::rows(), std::make_shared<LercEncoderOptionsValidator>());
     return common::createInfo(info);
 }
 

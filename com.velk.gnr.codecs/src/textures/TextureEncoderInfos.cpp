@@ -24,7 +24,7 @@ common::EncoderInfoPtr createJPGEncoderInfo() {
     gnrx::EncoderInfoBuilder info;
     setIdentity(info, JPG_ENCODER_ID, L"JPEG Encoder", L"Encodes images and textures into the JPEG format.",
                 {L".jpg", L".jpeg"}, codecs::ICON_JPEG);
-    setJPGOptions(info);
+    setJPGOptions(info, JPG_ENCODER_ID);
     return common::createInfo(info);
 }
 
@@ -32,7 +32,7 @@ common::EncoderInfoPtr createPNGEncoderInfo() {
     gnrx::EncoderInfoBuilder info;
     setIdentity(info, PNG_ENCODER_ID, L"PNG Encoder", L"Encodes images and textures into the PNG format.", {L".png"},
                 codecs::ICON_PNG);
-    common::setOptionTable(info, PNGOptions::rows(), std::make_shared<PNGEncoderOptionsValidator>());
+    common::setOptionTable(info, PNG_ENCODER_ID, PNGOptions::rows(), std::make_shared<PNGEncoderOptionsValidator>());
     return common::createInfo(info);
 }
 
@@ -40,7 +40,7 @@ common::EncoderInfoPtr createTIFFEncoderInfo() {
     gnrx::EncoderInfoBuilder info;
     setIdentity(info, TIFF_ENCODER_ID, L"TIFF Encoder", L"Encodes images and textures into the TIFF format.",
                 {L".tif", L".tiff"}, codecs::ICON_TIFF);
-    common::setOptionTable(info, TIFFOptions::rows(), std::make_shared<TIFFEncoderOptionsValidator>());
+    common::setOptionTable(info, TIFF_ENCODER_ID, TIFFOptions::rows(), std::make_shared<TIFFEncoderOptionsValidator>());
     return common::createInfo(info);
 }
 
@@ -48,7 +48,7 @@ common::EncoderInfoPtr createRAWEncoderInfo() {
     gnrx::EncoderInfoBuilder info;
     setIdentity(info, RAW_ENCODER_ID, L"RAW Encoder", L"Stores the uncompressed image as data blob.", {L".mem"},
                 codecs::ICON_RAW);
-    common::setOptionTable(info, RAWOptions::rows(), std::make_shared<RAWEncoderOptionsValidator>());
+    common::setOptionTable(info, RAW_ENCODER_ID, RAWOptions::rows(), std::make_shared<RAWEncoderOptionsValidator>());
     return common::createInfo(info);
 }
 

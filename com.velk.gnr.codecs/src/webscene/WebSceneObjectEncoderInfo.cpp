@@ -13,7 +13,7 @@ common::EncoderInfoPtr createWebSceneObjectEncoderInfo() {
     info.setDescription(L"Encodes geometry into Velk WebScene Objects.");
     info.setExtension(L".3wso");
     info.setIcon(codecs::ICON_WEB_SCENE);
-    common::setOptionTable(info, WebSceneObjectOptions::rows(),
+    common::setOptionTable(info, OBJECT_ENCODER_ID, WebSceneObjectOptions::rows(),
                            std::make_shared<WebSceneObjectEncoderOptionsValidator>());
     declareWebSceneObjectInitialShapeAttributes(info);
     return common::createInfo(info);

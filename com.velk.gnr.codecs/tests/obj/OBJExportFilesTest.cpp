@@ -421,6 +421,162 @@ TEST_F(OBJExportFiles, AttributesTheRuleCannotTakeAreWarnedAbout) {
     }
 }
 
+// Option values the encoder cannot take, given to its info's validation: a text that is none of
+// the option's enumerants, a value of another type. Validation succeeds with the option's default
+// in their place and a warning that names the encoder, the option and the value; a value it can
+// take is kept without a word.
+TEST_F(OBJExportFiles, OptionValuesTheEncoderCannotTakeAreReplacedWithAWarning) {
+    const wchar_t* const GLTF = L"com.velk.gnr.codecs.GLTFEncoder";
+    struct Case {
+        const char* name;
+        const wchar_t* encoder;
+        OptionEdit edit;
+        const wchar_t* key;
+        gnr::Attributable::PrimitiveType type;
+        std::wstring value;
+        std::wstring line; // empty: no warning at all
+    };
+    const std::vector<Case> cases = {
+        {"an unknown enumerant", OBJ_ID, [](gnr::AttributeMapBuilder& b) { b.setString(L"meshGranularity", L"PER_MATERIALS"); },
+         L"meshGranularity", gnr::Attributable::PT_STRING, L"PER_MATERIAL",
+         L"com.velk.gnr.codecs.OBJEncoder: option 'meshGranularity' has the value 'PER_MATERIALS', which is none of its "
+         L"values; its default 'PER_MATERIAL' is used."},
+        {"a string for a float", OBJ_ID, [](gnr::AttributeMapBuilder& b) { b.setString(L"vertexPrecision", L"fine"); },
+         L"vertexPrecision", gnr::Attributable::PT_FLOAT, L"0.001",
+         L"com.velk.gnr.codecs.OBJEncoder: option 'vertexPrecision' has the string value 'fine', not of type float; its "
+         L"default is used."},
+        {"a float for an int", GLTF, [](gnr::AttributeMapBuilder& b) { b.setFloat(L"memoryBudget", 20.5); },
+         L"memoryBudget", gnr::Attributable::PT_INT, L"500",
+         L"com.velk.gnr.codecs.GLTFEncoder: option 'memoryBudget' has the float value '20.5', not of type int; its "
+         L"default is used."},
+        {"an output format in lower case", GLTF, [](gnr::AttributeMapBuilder& b) { b.setString(L"outputFormat", L"gltf_json_with_external_data"); },
+         L"outputFormat", gnr::Attributable::PT_STRING, L"GLTF_GLB_WITH_SINGLE_BUFFER",
+         L"com.velk.gnr.codecs.GLTFEncoder: option 'outputFormat' has the value 'gltf_json_with_external_data', which is "
+         L"none of its values; its default 'GLTF_GLB_WITH_SINGLE_BUFFER' is used."},
+        {"a value it takes", GLTF, [](gnr::AttributeMapBuilder& b) { b.setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA"); },
+         L"outputFormat", gnr::Attributable::PT_STRING, L"GLTF_JSON_WITH_EXTERNAL_DATA", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogRecorder log;
+        Owned<const gnr::AttributeMap> states;
+        const Owned<const gnr::AttributeMap> validated = validatedOptions(c.encoder, c.edit, &states);
+        ASSERT_NE(validated, nullptr);
+        EXPECT_EQ(validated->getType(c.key), c.type);
+        EXPECT_EQ(valueText(*validated, c.key), c.value);
+        ASSERT_NE(states, nullptr);
+        EXPECT_EQ(valueText(*states, c.key), L"ENABLED");
+        const std::vector<std::wstring> warnings = log.at(gnr::LOG_WARNING);
+        if (c.line.empty())
+            EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+        else
+            EXPECT_EQ(std::count(warnings.begin(), warnings.end(), c.line), 1) << ::testing::PrintToString(warnings);
+    }
+}
+
+// The same values in options given to generate without validation: the encoder writes what its
+// defaults give (a GLB for an output format it does not know), and says so once per call.
+TEST_F(OBJExportFiles, UnvalidatedOptionValuesTheEncoderCannotTakeAreWarnedAbout) {
+    struct Case {
+        const char* name;
+        const wchar_t* encoder;
+        OptionEdit edit;
+        const char* extension;
+        std::wstring line;
+    };
+    const std::vector<Case> cases = {
+        {"an unknown output format", L"com.velk.gnr.codecs.GLTFEncoder",
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"outputFormat", L"GLTF"); }, ".glb",
+         L"com.velk.gnr.codecs.GLTFEncoder: option 'outputFormat' has the value 'GLTF', which is none of its values; "
+         L"its default 'GLTF_GLB_WITH_SINGLE_BUFFER' is used."},
+        {"a string for a float", OBJ_ID, [](gnr::AttributeMapBuilder& b) { b.setString(L"vertexPrecision", L"fine"); },
+         ".obj",
+         L"com.velk.gnr.codecs.OBJEncoder: option 'vertexPrecision' has the string value 'fine', not of type float; its "
+         L"default is used."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Owned<const gnr::AttributeMap> defaults = validatedOptions(c.encoder);
+        ASSERT_NE(defaults, nullptr);
+        Owned<gnr::AttributeMapBuilder> edit(gnr::AttributeMapBuilder::create());
+        c.edit(*edit);
+        const Owned<const gnr::AttributeMap> edited(edit->createAttributeMap());
+        Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::createFromAttributeMap(defaults.get()));
+        gnr::Status merged = gnr::STATUS_UNSPECIFIED_ERROR;
+        b->updateFromAttributeMap(edited.get(), true, &merged);
+        ASSERT_EQ(merged, gnr::STATUS_OK);
+        const Owned<const gnr::AttributeMap> options(b->createAttributeMap());
+        ShapeSet shapes;
+        shapes.add(quad(L"parcel"));
+        shapes.add(quad(L"parcel 2", 10, 20));
+        fs::create_directories(dir / c.name);
+        auto output = fileOutput(dir / c.name);
+        LogRecorder log;
+        const gnr::AttributeMap* optionList[] = {options.get()};
+        const wchar_t* encoders[] = {c.encoder};
+        EXPECT_EQ(gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 1, optionList,
+                                output.get(), nullptr, nullptr),
+                  gnr::STATUS_OK);
+        const std::vector<std::wstring> warnings = log.at(gnr::LOG_WARNING);
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), c.line), 1) << ::testing::PrintToString(warnings);
+        bool written = false;
+        for (const auto& entry : fs::directory_iterator(dir / c.name))
+            written = written || entry.path().extension() == c.extension;
+        EXPECT_TRUE(written);
+    }
+}
+
+// A block of lots that all carry the same attribute the rule cannot take: one warning for the
+// generate call, naming the first lot, however many lots carry it; the next call warns again.
+TEST_F(OBJExportFiles, AnAttributeWarningComesOncePerGenerateCall) {
+    const std::wstring astral = L"h\U0001D11E";
+    struct Case {
+        const char* name;
+        std::function<void(gnr::AttributeMapBuilder&)> set;
+        std::wstring problem;
+    };
+    const std::vector<Case> cases = {
+        {"a string for a float", [&](gnr::AttributeMapBuilder& b) { b.setString(astral.c_str(), L"tall"); },
+         L"SRL Attribute " + astral + L" has wrong type (expected "},
+        {"a name not declared", [](gnr::AttributeMapBuilder& b) { b.setFloat(L"hieght", 30); },
+         L"attribute 'hieght' is not declared by rule file '"},
+        {"both at once",
+         [&](gnr::AttributeMapBuilder& b) {
+             b.setString(astral.c_str(), L"tall");
+             b.setFloat(L"hieght", 30);
+         },
+         L"attribute 'hieght' is not declared by rule file '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owned<gnr::AttributeMapBuilder> b(gnr::AttributeMapBuilder::create());
+        c.set(*b);
+        const Owned<const gnr::AttributeMap> attributes(b->createAttributeMap());
+        std::vector<Lot> lots;
+        for (int i = 0; i < 40; ++i) {
+            Lot lot = quad(L"lot " + std::to_wstring(i), 10, 12.0 * i);
+            lot.startRule = L"Default$AttrExtruded";
+            lot.attributes = attributes.get();
+            lots.push_back(lot);
+        }
+        fs::create_directories(dir / c.name);
+        for (int call = 0; call < 2; ++call) {
+            LogRecorder log;
+            auto output = fileOutput(dir / c.name);
+            EXPECT_EQ(exportLots(lots, output.get()), gnr::STATUS_OK);
+            const std::vector<std::wstring> warnings = log.at(gnr::LOG_WARNING);
+            const auto about = [&](const std::wstring& problem) {
+                return std::count_if(warnings.begin(), warnings.end(), [&](const std::wstring& line) {
+                    return line.find(problem) != std::wstring::npos;
+                });
+            };
+            EXPECT_EQ(about(c.problem), 1) << ::testing::PrintToString(warnings);
+            EXPECT_TRUE(hasLine(warnings, L"initial shape 'lot 0': " + c.problem)) << ::testing::PrintToString(warnings);
+            EXPECT_EQ(about(L"initial shape 'lot 1'"), 0) << ::testing::PrintToString(warnings);
+        }
+    }
+}
+
 // A lot whose geometry, resolved from a file, holds a coordinate that is not a number: the
 // encoder refuses it as illegal geometry instead of writing "nan".
 TEST_F(OBJExportFiles, NonFiniteGeometryIsNotWritten) {

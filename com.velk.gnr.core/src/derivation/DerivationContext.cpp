@@ -285,12 +285,19 @@ std::unique_ptr<Shape> createCoreShape(const gnrx::InitialShape& initialShape, s
     return createStartShape(std::move(converted.geometry), converted.own);
 }
 
+bool LoggedOnce::first(const std::wstring& key) {
+    const std::lock_guard<std::mutex> lock(mMutex);
+    return mKeys.insert(key).second;
+}
+
 namespace {
 
 // What the context reads of an initial shape of the generation; the shape must outlive the
 // conversion, which runs inside the constructor.
-InitialShapeData readInitialShape(const gnrx::InitialShape& shape, std::shared_ptr<srb::SRB> ruleFile) {
+InitialShapeData readInitialShape(const gnrx::InitialShape& shape, std::shared_ptr<srb::SRB> ruleFile,
+                                  LoggedOnce* attributeWarnings) {
     InitialShapeData data;
+    data.attributeWarnings = attributeWarnings;
     data.ruleFile = shape.getRuleFile();
     data.srb = std::move(ruleFile);
     data.startRule = shape.getStartRule();
@@ -310,8 +317,8 @@ InitialShapeData readInitialShape(const gnrx::InitialShape& shape, std::shared_p
 DerivationContext::DerivationContext(const gnrx::InitialShape& shape, gnr::Callbacks* callbacks_,
                                      gnr::Cache* cache_, std::vector<const gnr::OcclusionSet*> occlusionSets_,
                                      std::uint64_t occlusionHandle_, std::uint64_t initialShapeIndex_,
-                                     std::shared_ptr<srb::SRB> ruleFile_)
-    : DerivationContext(readInitialShape(shape, std::move(ruleFile_)), callbacks_, cache_, std::move(occlusionSets_), occlusionHandle_,
+                                     std::shared_ptr<srb::SRB> ruleFile_, LoggedOnce* attributeWarnings_)
+    : DerivationContext(readInitialShape(shape, std::move(ruleFile_), attributeWarnings_), callbacks_, cache_, std::move(occlusionSets_), occlusionHandle_,
                         initialShapeIndex_) {}
 
 DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callbacks* callbacks_,
@@ -482,11 +489,15 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
     // Attribute values the rule file declares with the given type.
     AttributeStore::SetPtr set = initialShape->attrIndexSet;
     // A value the rule file cannot take is also logged, naming the lot (names beginning with "/"
-    // are read by others than the rule file).
-    const auto accepted = [this, &data](const std::wstring& name, std::int32_t type) {
+    // are read by others than the rule file); within a generate call once per attribute and
+    // problem, naming the first lot.
+    const auto firstTime = [&data](const wchar_t* problem, const std::wstring& name) {
+        return data.attributeWarnings == nullptr || data.attributeWarnings->first(problem + (L'\n' + name));
+    };
+    const auto accepted = [this, &data, &firstTime](const std::wstring& name, std::int32_t type) {
         const std::int32_t declared = ruleFile->getAttributeType(name);
         if (declared == AttributeStore::NONE) {
-            if (!name.empty() && name.front() != L'/')
+            if (!name.empty() && name.front() != L'/' && firstTime(L"undeclared", name))
                 gnrx::LogFormatter(gnr::LOG_WARNING,
                                    L"initial shape '%1%': attribute '%2%' is not declared by rule file '%3%' - ignoring.") %
                     data.name % name % data.ruleFile;
@@ -496,7 +507,8 @@ DerivationContext::DerivationContext(const InitialShapeData& data, gnr::Callback
             const std::wstring text = L"SRL Attribute " + name + L" has wrong type (expected " +
                                       AttributeStore::typeName(declared) + L", got " + AttributeStore::typeName(type) +
                                       L") - ignoring.";
-            gnrx::LogFormatter(gnr::LOG_WARNING, L"initial shape '%1%': %2%") % data.name % text;
+            if (firstTime(L"type", name))
+                gnrx::LogFormatter(gnr::LOG_WARNING, L"initial shape '%1%': %2%") % data.name % text;
             assetErrors.push_back(
                 std::make_shared<gnrx::AssetError>(gnrx::AssetError::LEVEL_WARNING, ATTRIBUTES_KEY, nullptr, text));
             return false;

@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace gnr {
@@ -81,6 +82,17 @@ std::shared_ptr<srb::SRB> resolveRuleFile(gnr::Cache* cache, const std::wstring&
                                           const gnrx::ResolveMap* resolveMap);
 
 // What a derivation context reads of an initial shape.
+// Messages one generate call has logged, shared by its derivation contexts on any thread.
+class LoggedOnce {
+public:
+    // True the first time the key is offered.
+    bool first(const std::wstring& key);
+
+private:
+    std::mutex mMutex;
+    std::unordered_set<std::wstring> mKeys;
+};
+
 struct InitialShapeData {
     std::wstring ruleFile;
     // The loaded rule file; when set it is used instead of resolving ruleFile.
@@ -94,6 +106,9 @@ struct InitialShapeData {
     // Converts the geometry, appending warnings to the text given; wantEdgeIndices asks for the
     // edge index list (the initial shape has per-edge attribute arrays).
     std::function<ConvertedGeometry(bool wantEdgeIndices, std::wstring& warnings)> convertGeometry;
+    // Where the call notes the attribute warnings it has logged (each once per attribute and
+    // problem); null: every context logs its own.
+    LoggedOnce* attributeWarnings = nullptr;
 };
 
 // The per-edge attribute arrays of an initial shape ("/edgeattr/" keys without the prefix); a
@@ -135,7 +150,8 @@ public:
     // With `ruleFile` set it is taken for the initial shape's rule file instead of resolving it.
     DerivationContext(const gnrx::InitialShape& initialShape, gnr::Callbacks* callbacks, gnr::Cache* cache,
                       std::vector<const gnr::OcclusionSet*> occlusionSets, std::uint64_t occlusionHandle,
-                      std::uint64_t initialShapeIndex, std::shared_ptr<srb::SRB> ruleFile = nullptr);
+                      std::uint64_t initialShapeIndex, std::shared_ptr<srb::SRB> ruleFile = nullptr,
+                      LoggedOnce* attributeWarnings = nullptr);
     DerivationContext(const DerivationContext&) = delete;
     DerivationContext& operator=(const DerivationContext&) = delete;
     virtual ~DerivationContext();

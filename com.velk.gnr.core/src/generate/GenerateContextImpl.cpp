@@ -152,7 +152,8 @@ std::shared_ptr<DerivationContext> GenerateContextImpl::getDerivationContext(std
 
 std::shared_ptr<DerivationContext> GenerateContextImpl::makeDerivationContext(std::size_t index) const {
     return createDerivationContext(*mInitialShapes[index], mCallbacks, mWritableCache, mOcclusionSets[index],
-                                   mOcclusionHandles[index], index, mTrackReadAttributes, mRuleFiles.get());
+                                   mOcclusionHandles[index], index, mTrackReadAttributes, mRuleFiles.get(),
+                                   mAttributeWarnings.get());
 }
 
 void GenerateContextImpl::failDerivationContext(std::size_t index, const std::exception_ptr& failure) {
@@ -311,7 +312,8 @@ std::shared_ptr<DerivationContext> createDerivationContext(const gnrx::InitialSh
                                                            gnr::Callbacks* callbacks, gnr::Cache* cache,
                                                            const std::vector<const gnr::OcclusionSet*>& occlusionSets,
                                                            std::uint64_t occlusionHandle, std::uint64_t index,
-                                                           bool trackReadAttributes, RuleFileMemo* ruleFiles) {
+                                                           bool trackReadAttributes, RuleFileMemo* ruleFiles,
+                                                           LoggedOnce* attributeWarnings) {
     std::vector<const gnr::OcclusionSet*> occluders;
     for (const gnr::OcclusionSet* set : occlusionSets) {
         if (set != nullptr)
@@ -325,7 +327,7 @@ std::shared_ptr<DerivationContext> createDerivationContext(const gnrx::InitialSh
             ruleFile = ruleFiles->get(key, initialShape.getResolveMap());
     }
     auto context = std::make_shared<DerivationContext>(initialShape, callbacks, cache, std::move(occluders),
-                                                       occlusionHandle, index, std::move(ruleFile));
+                                                       occlusionHandle, index, std::move(ruleFile), attributeWarnings);
     initializeFromSRB(*context, trackReadAttributes);
     return context;
 }

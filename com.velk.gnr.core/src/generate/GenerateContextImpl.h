@@ -112,6 +112,8 @@ private:
     util::ThreadedExecutor* mExecutor = nullptr;
     // The call's rule files, shared by its derivation contexts (also those made ahead).
     std::unique_ptr<RuleFileMemo> mRuleFiles;
+    // The attribute warnings the call has logged, shared like the rule files.
+    std::unique_ptr<LoggedOnce> mAttributeWarnings = std::make_unique<LoggedOnce>();
     // Made on first use and bound to each tree derived on demand.
     std::unique_ptr<DerivationWorkSet> mWorkSet;
     // The ahead works, and the part of them the look-ahead runs (those added before it started).
@@ -133,6 +135,7 @@ std::shared_ptr<DerivationContext> createDerivationContext(const gnrx::InitialSh
                                                            const std::vector<const gnr::OcclusionSet*>& occlusionSets,
                                                            std::uint64_t occlusionHandle, std::uint64_t index,
                                                            bool trackReadAttributes,
-                                                           RuleFileMemo* ruleFiles = nullptr);
+                                                           RuleFileMemo* ruleFiles = nullptr,
+                                                           LoggedOnce* attributeWarnings = nullptr);
 
 } // namespace core
