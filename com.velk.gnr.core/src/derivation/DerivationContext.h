@@ -81,7 +81,6 @@ std::unique_ptr<Shape> createCoreShape(const gnrx::InitialShape& initialShape, s
 std::shared_ptr<srb::SRB> resolveRuleFile(gnr::Cache* cache, const std::wstring& key,
                                           const gnrx::ResolveMap* resolveMap);
 
-// What a derivation context reads of an initial shape.
 // Messages one generate call has logged, shared by its derivation contexts on any thread.
 class LoggedOnce {
 public:
@@ -93,6 +92,7 @@ private:
     std::unordered_set<std::wstring> mKeys;
 };
 
+// What a derivation context reads of an initial shape.
 struct InitialShapeData {
     std::wstring ruleFile;
     // The loaded rule file; when set it is used instead of resolving ruleFile.
