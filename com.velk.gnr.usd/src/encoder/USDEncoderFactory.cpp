@@ -17,7 +17,7 @@ common::EncoderInfoPtr createEncoderInfo() {
     info.setDescription(ENCODER_DESCRIPTION);
     info.setExtensions(encoderExtensions());
     info.setIcon(ICON);
-    common::setOptionTable(info, USDOptions::rows(), std::make_shared<USDOptionsValidator>());
+    common::setOptionTable(info, USDEncoder::ID, USDOptions::rows(), std::make_shared<USDOptionsValidator>());
     return common::createInfo(info);
 }
 
