@@ -53,12 +53,13 @@ void PipeChild::setAnswering(bool answering) {
     mAnswering = answering;
 }
 
-unsigned long long PipeChild::waitFor(const std::string& method) {
+unsigned long long PipeChild::waitFor(const std::string& method, int count) {
     std::unique_lock lock(mMutex);
     unsigned long long id = 0;
     mChanged.wait_for(lock, std::chrono::seconds(10), [&] {
+        int seen = 0;
         for (const auto& [m, i] : mCommands) {
-            if (m == method) {
+            if (m == method && ++seen == count) {
                 id = i;
                 return true;
             }

@@ -26,8 +26,9 @@ public:
 
     // Whether commands read from now on are answered (they are still read and recorded).
     void setAnswering(bool answering);
-    // Waits (at most 10 s) until a command of `method` was read; its id, or 0.
-    unsigned long long waitFor(const std::string& method);
+    // Waits (at most 10 s) until `count` commands of `method` were read; the id of the last of
+    // them, or 0.
+    unsigned long long waitFor(const std::string& method, int count = 1);
     // The methods of the commands read so far, in order.
     std::vector<std::string> methods();
 
