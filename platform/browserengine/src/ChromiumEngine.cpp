@@ -440,7 +440,8 @@ void ChromiumEngine::State::handle(const std::string& message) {
             if (handler == replyHandlers.end()) {
                 return; // timed out already
             }
-            handler->second(ok, ok ? *result : nlohmann::json::object());
+            static const nlohmann::json NO_RESULT = nlohmann::json::object();
+            handler->second(ok, ok ? *result : NO_RESULT); // the result itself, not a copy
             replyHandlers.erase(handler);
             notify = schedule;
         }
@@ -510,9 +511,13 @@ void ChromiumEngine::State::read() {
         if (n <= 0) {
             break;
         }
+        // Only the new bytes are searched for the end of a message: a long one (a frame) arrives
+        // in many reads.
+        const std::size_t searched = buffer.size();
         buffer.append(chunk, static_cast<std::size_t>(n));
         std::size_t start = 0;
-        for (std::size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = end + 1) {
+        for (std::size_t end, from = searched; (end = buffer.find('\0', from)) != std::string::npos;
+             start = from = end + 1) {
             handle(buffer.substr(start, end - start));
         }
         buffer.erase(0, start);
