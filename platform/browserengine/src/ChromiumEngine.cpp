@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <map>
 #include <mutex>
@@ -153,9 +154,51 @@ void ChromiumEngine::State::queue(Event event) {
 
 namespace {
 
+// Readers of the child's JSON that never throw: a missing member or one of another type (the
+// child's messages are outside input) gives the fallback.
 std::string str(const nlohmann::json& j, const char* key) {
     const auto it = j.find(key);
     return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+const nlohmann::json& objectOf(const nlohmann::json& j, const char* key) {
+    static const nlohmann::json EMPTY = nlohmann::json::object();
+    const auto it = j.find(key);
+    return it != j.end() && it->is_object() ? *it : EMPTY;
+}
+
+const nlohmann::json& arrayOf(const nlohmann::json& j, const char* key) {
+    static const nlohmann::json EMPTY = nlohmann::json::array();
+    const auto it = j.find(key);
+    return it != j.end() && it->is_array() ? *it : EMPTY;
+}
+
+bool boolOf(const nlohmann::json& j, const char* key, bool fallback) {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+// An integer member inside int's range.
+int intOf(const nlohmann::json& j, const char* key, int fallback) {
+    const auto it = j.find(key);
+    if (it == j.end()) {
+        return fallback;
+    }
+    if (it->is_number_unsigned()) {
+        const auto v = it->get<std::uint64_t>();
+        return v <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(v) : fallback;
+    }
+    if (it->is_number_integer()) {
+        const auto v = it->get<std::int64_t>();
+        return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? static_cast<int>(v)
+                                                                                            : fallback;
+    }
+    return fallback;
+}
+
+double numberOf(const nlohmann::json& j, const char* key, double fallback) {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_number() ? it->get<double>() : fallback;
 }
 
 std::string hostOf(const std::string& url) {
@@ -223,7 +266,7 @@ void ChromiumEngine::State::handleEvent(const std::string& method, const nlohman
                                         const std::string& sessionId, std::vector<std::string>& closeTargets) {
     using Kind = Event::Kind;
     if (method == "Target.targetInfoChanged" || method == "Target.targetCreated") {
-        const nlohmann::json& info = params.value("targetInfo", nlohmann::json::object());
+        const nlohmann::json& info = objectOf(params, "targetInfo");
         const std::string targetId = str(info, "targetId");
         const int id = browserOfTarget(targetId);
         if (id != 0) {
@@ -265,7 +308,7 @@ void ChromiumEngine::State::handleEvent(const std::string& method, const nlohman
     Event e;
     e.browser = id;
     if (method == "Page.frameNavigated") {
-        const nlohmann::json& frame = params.value("frame", nlohmann::json::object());
+        const nlohmann::json& frame = objectOf(params, "frame");
         e.frame = str(frame, "id");
         e.text = str(frame, "url") + str(frame, "urlFragment");
         e.mainFrame = str(frame, "parentId").empty();
@@ -290,11 +333,11 @@ void ChromiumEngine::State::handleEvent(const std::string& method, const nlohman
     } else if (method == "Page.windowOpen") {
         e.kind = Kind::POPUP_REQUEST;
         e.text = str(params, "url");
-        e.popup = popupFeatures(params.value("windowFeatures", nlohmann::json::array()));
+        e.popup = popupFeatures(arrayOf(params, "windowFeatures"));
         queue(e);
     } else if (method == "Fetch.requestPaused" &&
-               str(params.value("request", nlohmann::json::object()), "url").rfind(NATIVE_CHANNEL_PREFIX, 0) == 0) {
-        const nlohmann::json& request = params.value("request", nlohmann::json::object());
+               str(objectOf(params, "request"), "url").rfind(NATIVE_CHANNEL_PREFIX, 0) == 0) {
+        const nlohmann::json& request = objectOf(params, "request");
         e.kind = Kind::FUNCTION_CALL;
         e.token = str(params, "requestId");
         e.frame = str(params, "frameId");
@@ -302,29 +345,29 @@ void ChromiumEngine::State::handleEvent(const std::string& method, const nlohman
         e.mainFrameUrl = b.mainFrameUrl;
         e.text = str(request, "url");
         e.method = str(request, "method");
-        const nlohmann::json headers = request.value("headers", nlohmann::json::object());
+        const nlohmann::json& headers = objectOf(request, "headers");
         for (const auto& [name, value] : headers.items()) {
             if (value.is_string() && name.size() == 6 && (name[0] == 'O' || name[0] == 'o') &&
                 name.compare(1, 5, "rigin") == 0) {
                 e.origin = value.get<std::string>();
             }
         }
-        for (const auto& entry : request.value("postDataEntries", nlohmann::json::array())) {
+        for (const auto& entry : arrayOf(request, "postDataEntries")) {
             std::vector<std::uint8_t> bytes;
             util::decodeBase64Strict(str(entry, "bytes"), bytes);
             e.bodyElements.emplace_back(bytes.begin(), bytes.end());
         }
         queue(e);
     } else if (method == "Fetch.requestPaused") {
-        const nlohmann::json& request = params.value("request", nlohmann::json::object());
+        const nlohmann::json& request = objectOf(params, "request");
         e.kind = Kind::BEFORE_BROWSE;
         e.token = str(params, "requestId");
         e.frame = str(params, "frameId");
         e.text = str(request, "url");
-        b.paused[e.token] = request.value("headers", nlohmann::json::object()).dump();
+        b.paused[e.token] = objectOf(request, "headers").dump();
         queue(e);
     } else if (method == "Fetch.authRequired") {
-        const nlohmann::json& challenge = params.value("authChallenge", nlohmann::json::object());
+        const nlohmann::json& challenge = objectOf(params, "authChallenge");
         e.kind = Kind::AUTH_REQUEST;
         e.token = str(params, "requestId");
         e.frame = str(params, "frameId");
@@ -337,11 +380,11 @@ void ChromiumEngine::State::handleEvent(const std::string& method, const nlohman
         // A challenge of the main frame's own navigation comes before it commits: the page asking
         // is the one being loaded.
         const bool mainFrame = e.frame.empty() || e.frame == b.mainFrameId;
-        e.mainFrameUrl = mainFrame ? str(params.value("request", nlohmann::json::object()), "url") : b.mainFrameUrl;
+        e.mainFrameUrl = mainFrame ? str(objectOf(params, "request"), "url") : b.mainFrameUrl;
         queue(e);
     } else if (method == "Network.requestWillBeSent") {
         if (str(params, "type") == "Document") {
-            const nlohmann::json& request = params.value("request", nlohmann::json::object());
+            const nlohmann::json& request = objectOf(params, "request");
             b.documents[str(params, "requestId")] = {str(params, "frameId"), str(request, "url")};
         }
     } else if (method == "Network.loadingFinished") {
@@ -359,14 +402,19 @@ void ChromiumEngine::State::handleEvent(const std::string& method, const nlohman
         e.frame = it->second.first;
         e.text = it->second.second;
         e.errorText = name;
-        e.code = params.value("canceled", false) ? -3 : errorCode(name);
+        e.code = boolOf(params, "canceled", false) ? -3 : errorCode(name);
         b.documents.erase(it);
         queue(e);
     }
 }
 
 void ChromiumEngine::State::handle(const std::string& message) {
-    const nlohmann::json j = nlohmann::json::parse(message, nullptr, false);
+    // Values nested deeper than the protocol's messages ever are dropped while parsing: copying,
+    // writing or freeing a deeper tree recurses once per level.
+    constexpr int MAX_DEPTH = 128;
+    const nlohmann::json j = nlohmann::json::parse(
+        message, [](int depth, nlohmann::json::parse_event_t, const nlohmann::json&) { return depth <= MAX_DEPTH; },
+        false);
     if (!j.is_object()) {
         return;
     }
@@ -392,7 +440,8 @@ void ChromiumEngine::State::handle(const std::string& message) {
             if (handler == replyHandlers.end()) {
                 return; // timed out already
             }
-            handler->second(ok, ok ? *result : nlohmann::json::object());
+            static const nlohmann::json NO_RESULT = nlohmann::json::object();
+            handler->second(ok, ok ? *result : NO_RESULT); // the result itself, not a copy
             replyHandlers.erase(handler);
             notify = schedule;
         }
@@ -410,7 +459,7 @@ void ChromiumEngine::State::handle(const std::string& message) {
     {
         std::lock_guard lock(mutex);
         const std::size_t before = events.size();
-        handleEvent(method, j.value("params", nlohmann::json::object()), str(j, "sessionId"), closeTargets);
+        handleEvent(method, objectOf(j, "params"), str(j, "sessionId"), closeTargets);
         if (events.size() != before) {
             notify = schedule;
         }
@@ -418,7 +467,7 @@ void ChromiumEngine::State::handle(const std::string& message) {
             // Every frame is acknowledged at once: the next one comes only after.
             nlohmann::json ack{{"id", nextId++},
                                {"method", "Page.screencastFrameAck"},
-                               {"params", {{"sessionId", j.value("params", nlohmann::json::object()).value("sessionId", 0)}}},
+                               {"params", {{"sessionId", intOf(objectOf(j, "params"), "sessionId", 0)}}},
                                {"sessionId", str(j, "sessionId")}};
             std::string text = ack.dump();
             text.push_back('\0');
@@ -462,9 +511,13 @@ void ChromiumEngine::State::read() {
         if (n <= 0) {
             break;
         }
+        // Only the new bytes are searched for the end of a message: a long one (a frame) arrives
+        // in many reads.
+        const std::size_t searched = buffer.size();
         buffer.append(chunk, static_cast<std::size_t>(n));
         std::size_t start = 0;
-        for (std::size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = end + 1) {
+        for (std::size_t end, from = searched; (end = buffer.find('\0', from)) != std::string::npos;
+             start = from = end + 1) {
             handle(buffer.substr(start, end - start));
         }
         buffer.erase(0, start);
@@ -590,12 +643,27 @@ bool ChromiumEngine::start(const Settings& settings, ScheduleWork schedule) {
         return false;
     }
     setpgid(pid, pid); // also here, so the group exists whichever side runs first
+    return startOn(pid, commands[1], replies[0], settings, std::move(schedule));
+}
 
+bool ChromiumEngine::attach(int commandFd, int replyFd, const Settings& settings, ScheduleWork schedule) {
+    State& s = *mState;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.alive || !s.readerDone) {
+            return false;
+        }
+    }
+    return startOn(0, commandFd, replyFd, settings, std::move(schedule));
+}
+
+bool ChromiumEngine::startOn(pid_t pid, int commandFd, int replyFd, const Settings& settings, ScheduleWork schedule) {
+    State& s = *mState;
     {
         std::lock_guard lock(s.mutex);
         s.pid = pid;
-        s.commandFd = commands[1];
-        s.replyFd = replies[0];
+        s.commandFd = commandFd;
+        s.replyFd = replyFd;
         s.alive = true;
         s.readerDone = false;
         s.schedule = std::move(schedule);
@@ -917,7 +985,7 @@ std::optional<std::string> ChromiumEngine::getSource(int browser, std::chrono::m
         return std::nullopt;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    const auto html = command("DOM.getOuterHTML", nlohmann::json{{"nodeId", root["root"].value("nodeId", 0)}}.dump(),
+    const auto html = command("DOM.getOuterHTML", nlohmann::json{{"nodeId", intOf(objectOf(root, "root"), "nodeId", 0)}}.dump(),
                               session, std::max(left, std::chrono::milliseconds(1)));
     if (!html) {
         return std::nullopt;
@@ -984,7 +1052,7 @@ EvaluationReply evaluationReply(std::uint64_t key, bool ok, const nlohmann::json
     const auto details = result.find("exceptionDetails");
     if (details != result.end() && details->is_object()) {
         reply.status = EVALUATION_EXCEPTION;
-        const nlohmann::json& exception = details->value("exception", nlohmann::json::object());
+        const nlohmann::json& exception = objectOf(*details, "exception");
         std::string text = str(exception, "description");
         if (text.empty()) {
             text = str(*details, "text");
@@ -992,7 +1060,7 @@ EvaluationReply evaluationReply(std::uint64_t key, bool ok, const nlohmann::json
         reply.text = text.substr(0, text.find('\n'));
         return reply;
     }
-    const nlohmann::json& value = result.value("result", nlohmann::json::object());
+    const nlohmann::json& value = objectOf(result, "result");
     const auto v = value.find("value");
     if (v != value.end() && v->is_string()) {
         reply.text = v->get<std::string>();
@@ -1240,10 +1308,10 @@ Cookie cookieOf(const nlohmann::json& j) {
     c.value = str(j, "value");
     c.domain = str(j, "domain");
     c.path = str(j, "path");
-    c.secure = j.value("secure", false);
-    c.httpOnly = j.value("httpOnly", false);
-    if (!j.value("session", true)) {
-        c.expires = j.value("expires", 0.0);
+    c.secure = boolOf(j, "secure", false);
+    c.httpOnly = boolOf(j, "httpOnly", false);
+    if (!boolOf(j, "session", true)) {
+        c.expires = numberOf(j, "expires", 0.0);
     }
     return c;
 }
@@ -1256,7 +1324,7 @@ bool ChromiumEngine::setCookie(const std::string& url, const Cookie& cookie) {
         return false;
     }
     const auto answer = command("Network.setCookie", cookieParams(url, cookie).dump(), session);
-    return answer && nlohmann::json::parse(*answer, nullptr, false).value("success", true);
+    return answer && boolOf(nlohmann::json::parse(*answer, nullptr, false), "success", true);
 }
 
 bool ChromiumEngine::deleteCookies(const std::string& url, const std::string& name) {
@@ -1276,7 +1344,8 @@ bool ChromiumEngine::deleteCookies(const std::string& url, const std::string& na
         return false;
     }
     bool ok = true;
-    for (const auto& c : nlohmann::json::parse(*found, nullptr, false).value("cookies", nlohmann::json::array())) {
+    const nlohmann::json list = nlohmann::json::parse(*found, nullptr, false);
+    for (const auto& c : arrayOf(list, "cookies")) {
         ok = command("Network.deleteCookies",
                      nlohmann::json{{"name", str(c, "name")}, {"domain", str(c, "domain")}, {"path", str(c, "path")}}.dump(),
                      session)
@@ -1296,7 +1365,8 @@ std::vector<Cookie> ChromiumEngine::cookies(const std::string& url) {
     if (!found) {
         return out;
     }
-    for (const auto& c : nlohmann::json::parse(*found, nullptr, false).value("cookies", nlohmann::json::array())) {
+    const nlohmann::json list = nlohmann::json::parse(*found, nullptr, false);
+    for (const auto& c : arrayOf(list, "cookies")) {
         out.push_back(cookieOf(c));
     }
     return out;
@@ -1316,8 +1386,9 @@ void ChromiumEngine::saveSessionCookies() {
         return;
     }
     nlohmann::json kept = nlohmann::json::array();
-    for (const auto& c : nlohmann::json::parse(*all, nullptr, false).value("cookies", nlohmann::json::array())) {
-        if (c.value("session", false)) {
+    const nlohmann::json list = nlohmann::json::parse(*all, nullptr, false);
+    for (const auto& c : arrayOf(list, "cookies")) {
+        if (boolOf(c, "session", false)) {
             kept.push_back(cookieParams("", cookieOf(c)));
         }
     }
@@ -1364,11 +1435,11 @@ std::pair<int, int> neighbours(const std::optional<std::string>& history) {
     if (!h.is_object() || !h.contains("entries")) {
         return {0, 0};
     }
-    const int current = h.value("currentIndex", 0);
-    const auto& entries = h["entries"];
-    const int count = static_cast<int>(entries.size());
-    const int back = current > 0 && current - 1 < count ? entries[current - 1].value("id", 0) : 0;
-    const int forward = current + 1 < count ? entries[current + 1].value("id", 0) : 0;
+    const int current = intOf(h, "currentIndex", 0);
+    const nlohmann::json& entries = arrayOf(h, "entries");
+    const int count = static_cast<int>(std::min<std::size_t>(entries.size(), std::numeric_limits<int>::max()));
+    const int back = current > 0 && current - 1 < count ? intOf(entries[current - 1], "id", 0) : 0;
+    const int forward = current >= -1 && current < count - 1 ? intOf(entries[current + 1], "id", 0) : 0;
     return {back, forward};
 }
 

@@ -82,6 +82,13 @@ public:
                                        const std::string& sessionId = "",
                                        std::chrono::milliseconds timeout = REQUEST_TIMEOUT);
 
+    // Drives an engine that already runs on the other ends of two pipes, as start() drives the
+    // child it makes (the reader, the first requests, the session cookies): commands are written
+    // to `commandFd`, replies and events read from `replyFd`; both are the engine's from then on.
+    // No process is started or killed: the engine ends when the other side closes the reply pipe,
+    // which stop() waits for. For tests and harnesses that play the child.
+    bool attach(int commandFd, int replyFd, const Settings& settings, ScheduleWork schedule);
+
     // The child's process id (its process group's too); 0 when none runs.
     pid_t pid() const;
 
@@ -89,6 +96,8 @@ public:
     static std::vector<std::string> commandLine(const Settings& settings);
 
 private:
+    // Starts the reader on the descriptors of a running engine (`pid` 0: no process of ours).
+    bool startOn(pid_t pid, int commandFd, int replyFd, const Settings& settings, ScheduleWork schedule);
     // A request whose answer nobody waits for.
     void send(const std::string& method, const std::string& params, const std::string& sessionId);
     std::string sessionOf(int browser) const;
