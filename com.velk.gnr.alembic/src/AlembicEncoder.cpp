@@ -33,10 +33,6 @@ double memoryUsageMiB() { return static_cast<double>(util::residentSetBytes()) /
 
 } // namespace alembic
 
-namespace {
-
-} // namespace
-
 AlembicEncoder::AlembicEncoder(const std::wstring& id, const gnr::AttributeMap* options, gnr::Callbacks* callbacks)
     : EncoderBase(id, options, callbacks) {}
 
@@ -191,6 +187,8 @@ void AlembicEncoder::encodeInitialShape(AlembicEncoderState& s, gnrx::GenerateCo
         transform.setTranslation({actual[0], actual[1], actual[2]});
 
         alembic::writeInstanceGroups(s, transform, instances);
+        // Complete: its groups go to the output now, the cell keeps only their position.
+        transform.object().finish();
     } catch (const std::exception& e) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "got alembic exception: %s") % e.what();
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED, e.what());

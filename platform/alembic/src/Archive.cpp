@@ -33,6 +33,12 @@ template <class T> std::span<const std::byte> bytesOf(const T& value) {
   return std::as_bytes(std::span<const T, 1>(&value, 1));
 }
 
+// Room for one more element, growing geometrically: taken before a sample is written, so that the
+// push after it cannot fail.
+template <class T> void reserveOneMore(std::vector<T>& v) {
+  if (v.size() == v.capacity()) v.reserve(std::max<std::size_t>(4, v.size() * 2));
+}
+
 void append(std::vector<std::byte>& out, const void* p, std::size_t n) {
   const auto* b = static_cast<const std::byte*>(p);
   out.insert(out.end(), b, b + n);
@@ -57,6 +63,9 @@ void appendDefaultTimeSampling(std::vector<std::byte>& out) {
   append(out, &storedTimes, 4);
   append(out, &time0, 8);
 }
+
+// The share of retainedBytes of a node or record with these texts: the texts and their set entry.
+std::size_t textBytes(std::size_t a, std::size_t b = 0) { return a + b + 48; }
 
 void checkString(std::string_view s) {
   if (s.find('\0') != std::string_view::npos)
@@ -91,17 +100,18 @@ std::uint64_t ArchiveState::writeSample(Pod pod, std::span<const std::span<const
   digest = {};
   if (size == 0) return ogawa::EMPTY_DATA;
   digest = detail::murmur3(parts);
-  std::string key(sizeof size + 1 + digest.size(), '\0');
-  std::memcpy(key.data(), &size, sizeof size);
-  key[sizeof size] = static_cast<char>(pod == Pod::STRING || pod == Pod::WSTRING ? pod : Pod::INT8);
-  std::memcpy(key.data() + sizeof size + 1, digest.data(), digest.size());
+  SampleKey key;
+  key.size = size;
+  key.pod = static_cast<std::uint8_t>(pod == Pod::STRING || pod == Pod::WSTRING ? pod : Pod::INT8);
+  key.digest = digest;
   if (auto it = samples.find(key); it != samples.end()) return it->second;
   std::vector<std::span<const std::byte>> block;
   block.reserve(parts.size() + 1);
   block.emplace_back(digest.data(), digest.size());
   block.insert(block.end(), parts.begin(), parts.end());
   const std::uint64_t ref = writer.writeData(block);
-  samples.emplace(std::move(key), ref);
+  samples.emplace(key, ref);
+  retained += sizeof(SampleKey) + sizeof(std::uint64_t) + 2 * sizeof(void*);
   return ref;
 }
 
@@ -132,9 +142,12 @@ struct Compound::Property {
 };
 
 Compound::Compound(ArchiveState& archive, std::string name, std::string metadata)
-    : archive_(archive), name_(std::move(name)), metadata_(std::move(metadata)) {}
+    : archive_(archive), name_(std::move(name)), metadata_(std::move(metadata)),
+      accounted_(sizeof(Compound) + textBytes(name_.size(), metadata_.size())) {
+  archive_.retained += accounted_;
+}
 
-Compound::~Compound() = default;
+Compound::~Compound() { archive_.retained -= accounted_; }
 
 void Compound::checkName(std::string_view name) const {
   archive_.checkOpen();
@@ -153,6 +166,9 @@ Compound& Compound::addCompound(std::string_view name, const Metadata& md) {
   property->metadata = text;
   property->compound.reset(new Compound(archive_, std::string(name), std::move(text)));
   Compound& result = *property->compound;
+  const std::size_t share = sizeof(Property) + textBytes(property->name.size(), property->metadata.size());
+  accounted_ += share;
+  archive_.retained += share;
   names_.insert(property->name);
   properties_.push_back(std::move(property));
   return result;
@@ -174,7 +190,7 @@ void Compound::addSample(std::string_view name, Pod pod, std::uint8_t extent, bo
   // The layout's flag: kept for scalars, and for arrays whose element count equals the
   // component count, which holds for extent 1 only (and empty arrays).
   property->homogeneous = !array || count == count * extent;
-  properties_.reserve(properties_.size() + 1);
+  reserveOneMore(properties_);
   names_.reserve(names_.size() + 1);
   detail::Digest digest;
   property->data = archive_.writeSample(pod, parts, digest);
@@ -197,6 +213,9 @@ void Compound::addSample(std::string_view name, Pod pod, std::uint8_t extent, bo
   append(hashed, digest.data(), digest.size());
   property->hash = detail::spooky(hashed);
   archive_.anySample = true;
+  const std::size_t share = sizeof(Property) + textBytes(property->name.size(), property->metadata.size());
+  accounted_ += share;
+  archive_.retained += share;
   names_.insert(property->name);
   properties_.push_back(std::move(property));
 }
@@ -359,11 +378,15 @@ detail::Digest Compound::childrenHash() const {
 
 // ---- Object ----
 
-Object::Object(ArchiveState& archive, std::string name, std::string fullName, std::string metadata)
-    : archive_(archive), name_(std::move(name)), fullName_(std::move(fullName)),
-      metadata_(std::move(metadata)), properties_(archive, "", "") {}
+Object::Object(ArchiveState& archive, Object* parent, std::string name, std::string fullName,
+               std::string metadata)
+    : archive_(archive), parent_(parent), name_(std::move(name)), fullName_(std::move(fullName)),
+      metadata_(std::move(metadata)), properties_(archive, "", ""),
+      accounted_(sizeof(Object) + textBytes(name_.size() + fullName_.size(), metadata_.size())) {
+  archive_.retained += accounted_;
+}
 
-Object::~Object() = default;
+Object::~Object() { archive_.retained -= accounted_; }
 
 Object& Object::addChild(std::string_view name, const Metadata& md) {
   archive_.checkOpen();
@@ -375,11 +398,45 @@ Object& Object::addChild(std::string_view name, const Metadata& md) {
     throw std::runtime_error("Object has illegal name: " + std::string(name));
   std::string text = serializeMetadata(md);
   std::string full = fullName_ == "/" ? "/" + std::string(name) : fullName_ + "/" + std::string(name);
-  children_.reserve(children_.size() + 1);
-  std::unique_ptr<Object> child(new Object(archive_, std::string(name), std::move(full), std::move(text)));
+  reserveOneMore(children_);
+  std::unique_ptr<Object> child(
+      new Object(archive_, this, std::string(name), std::move(full), std::move(text)));
+  child->slot_ = children_.size();
   childNames_.insert(child->name_);
-  children_.push_back(std::move(child));
-  return *children_.back();
+  const std::size_t share = sizeof(Child) + textBytes(child->name_.size());
+  accounted_ += share;
+  archive_.retained += share;
+  Object& result = *child;
+  children_.push_back(Child{std::move(child), 0, {}, {}});
+  return result;
+}
+
+std::string Object::headerOf(const Object& child) const {
+  std::string header;
+  const auto nameSize = static_cast<std::uint32_t>(child.name_.size());
+  header.append(reinterpret_cast<const char*>(&nameSize), 4);
+  header += child.name_;
+  const std::uint8_t mdIndex = archive_.metadataIndex(child.metadata_);
+  header += static_cast<char>(mdIndex);
+  if (mdIndex == 0xff) {
+    const auto mdSize = static_cast<std::uint32_t>(child.metadata_.size());
+    header.append(reinterpret_cast<const char*>(&mdSize), 4);
+    header += child.metadata_;
+  }
+  return header;
+}
+
+void Object::finish() {
+  archive_.checkOpen();
+  if (parent_ == nullptr) throw std::runtime_error("the top object is written at close");
+  Object& parent = *parent_;
+  Child& slot = parent.children_[slot_];
+  slot.group = freeze();
+  slot.hash = hash_;
+  slot.header = headerOf(*this);
+  parent.accounted_ += slot.header.size();
+  archive_.retained += slot.header.size();
+  slot.live.reset(); // this object is gone from here on
 }
 
 std::uint64_t Object::freeze() {
@@ -388,23 +445,19 @@ std::uint64_t Object::freeze() {
   group.push_back(properties_.freeze());
   std::vector<std::byte> headers;
   for (auto& child : children_) {
-    group.push_back(child->freeze());
-    const auto nameSize = static_cast<std::uint32_t>(child->name_.size());
-    append(headers, &nameSize, 4);
-    append(headers, child->name_.data(), nameSize);
-    const std::uint8_t mdIndex = archive_.metadataIndex(child->metadata_);
-    append(headers, &mdIndex, 1);
-    if (mdIndex == 0xff) {
-      const auto mdSize = static_cast<std::uint32_t>(child->metadata_.size());
-      append(headers, &mdSize, 4);
-      append(headers, child->metadata_.data(), mdSize);
+    if (child.live) {
+      child.group = child.live->freeze();
+      child.hash = child.live->hash_;
+      child.header = headerOf(*child.live);
     }
+    group.push_back(child.group);
+    append(headers, child.header.data(), child.header.size());
   }
   // The properties and children hashes, which no reader checks; the object's own hash goes on
   // from the children's.
   const detail::Digest propertiesHash = properties_.childrenHash();
   std::vector<std::byte> hashed;
-  for (const auto& child : children_) append(hashed, child->hash_.data(), child->hash_.size());
+  for (const auto& child : children_) append(hashed, child.hash.data(), child.hash.size());
   const detail::Digest childrenHash = children_.empty() ? detail::Digest{} : detail::spooky(hashed);
   append(headers, propertiesHash.data(), propertiesHash.size());
   append(headers, childrenHash.data(), childrenHash.size());
@@ -422,7 +475,7 @@ Archive::Archive(std::ostream& out) : state_(std::make_unique<ArchiveState>(out)
   state_->writer.writeData(bytesOf(FILE_VERSION));
   state_->writer.writeData(bytesOf(LIBRARY_VERSION));
   Metadata md{{"_ai_AlembicVersion", std::string(WRITER_VERSION)}};
-  top_.reset(new Object(*state_, "ABC", "/", serializeMetadata(md)));
+  top_.reset(new Object(*state_, nullptr, "ABC", "/", serializeMetadata(md)));
 }
 
 Archive::~Archive() { close(); }
@@ -430,6 +483,8 @@ Archive::~Archive() { close(); }
 Object& Archive::top() { return *top_; }
 
 bool Archive::good() const { return state_->writer.good(); }
+
+std::size_t Archive::retainedBytes() const { return state_->retained; }
 
 bool Archive::close() {
   if (closed_) return result_;
