@@ -152,7 +152,7 @@ Compound::~Compound() { archive_.retained -= accounted_; }
 void Compound::checkName(std::string_view name) const {
   archive_.checkOpen();
   if (frozen_) throw std::runtime_error("compound " + name_ + " is already written");
-  if (names_.count(std::string(name)))
+  if (names_.count(name))
     throw std::runtime_error("Already have a property named: " + std::string(name));
   if (name.empty() || name.find('/') != std::string_view::npos)
     throw std::runtime_error("Invalid property name: '" + std::string(name) + "'");
@@ -198,13 +198,14 @@ void Compound::addSample(std::string_view name, Pod pod, std::uint8_t extent, bo
     property->dims = archive_.writer.writeData(std::as_bytes(dims));
   // The property's hash: its header fields and the time sampling, then the sample's key (for
   // arrays, the digest hashed after the dimensions).
-  std::vector<std::byte> key;
+  std::vector<std::byte>& hashed = archive_.scratch;
   if (array) {
-    append(key, &count, sizeof count);
-    append(key, digest.data(), digest.size());
-    digest = detail::spooky(key);
+    hashed.clear();
+    append(hashed, &count, sizeof count);
+    append(hashed, digest.data(), digest.size());
+    digest = detail::spooky(hashed);
   }
-  std::vector<std::byte> hashed;
+  hashed.clear();
   append(hashed, property->name.data(), property->name.size());
   append(hashed, property->metadata.data(), property->metadata.size());
   const std::uint8_t podExtent[3] = {static_cast<std::uint8_t>(pod), extent, 0};
@@ -320,7 +321,8 @@ void Compound::addStringArray(std::string_view name, std::span<const std::string
 
 std::uint64_t Compound::freeze() {
   frozen_ = true;
-  std::vector<std::byte> hashed;
+  std::vector<std::byte>& hashed = archive_.scratch; // used once the sub-compounds are written
+  hashed.clear();
   if (properties_.empty()) {
     append(hashed, name_.data(), name_.size());
     append(hashed, metadata_.data(), metadata_.size());
@@ -330,6 +332,7 @@ std::uint64_t Compound::freeze() {
   std::vector<std::uint64_t> children;
   children.reserve(properties_.size() + 1);
   std::vector<std::byte> headers;
+  headers.reserve(properties_.size() * 32);
   for (const auto& p : properties_) {
     const std::uint8_t mdIndex = archive_.metadataIndex(p->metadata);
     const bool inlineMd = mdIndex == 0xff;
@@ -363,6 +366,7 @@ std::uint64_t Compound::freeze() {
     }
   }
   children.push_back(archive_.writer.writeData(headers));
+  hashed.clear();
   for (const auto& p : properties_) append(hashed, p->hash.data(), p->hash.size());
   append(hashed, name_.data(), name_.size());
   append(hashed, metadata_.data(), metadata_.size());
@@ -371,7 +375,8 @@ std::uint64_t Compound::freeze() {
 }
 
 detail::Digest Compound::childrenHash() const {
-  std::vector<std::byte> hashed;
+  std::vector<std::byte>& hashed = archive_.scratch;
+  hashed.clear();
   for (const auto& p : properties_) append(hashed, p->hash.data(), p->hash.size());
   return detail::spooky(hashed);
 }
@@ -444,6 +449,7 @@ std::uint64_t Object::freeze() {
   group.reserve(children_.size() + 2);
   group.push_back(properties_.freeze());
   std::vector<std::byte> headers;
+  headers.reserve(children_.size() * 64 + 32);
   for (auto& child : children_) {
     if (child.live) {
       child.group = child.live->freeze();
@@ -456,7 +462,8 @@ std::uint64_t Object::freeze() {
   // The properties and children hashes, which no reader checks; the object's own hash goes on
   // from the children's.
   const detail::Digest propertiesHash = properties_.childrenHash();
-  std::vector<std::byte> hashed;
+  std::vector<std::byte>& hashed = archive_.scratch;
+  hashed.clear();
   for (const auto& child : children_) append(hashed, child.hash.data(), child.hash.size());
   const detail::Digest childrenHash = children_.empty() ? detail::Digest{} : detail::spooky(hashed);
   append(headers, propertiesHash.data(), propertiesHash.size());

@@ -48,6 +48,8 @@ struct ArchiveState {
   std::vector<std::string> metadataTable;
   bool anySample = false;
   bool closed = false;
+  // Reused by the property hashes.
+  std::vector<std::byte> scratch;
   // What the tree not written yet, the finished children's records and the sample keys hold.
   std::size_t retained = 0;
 };

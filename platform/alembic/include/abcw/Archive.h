@@ -39,7 +39,7 @@ public:
   ~Compound();
 
   const std::string& name() const { return name_; }
-  bool contains(std::string_view name) const { return names_.count(std::string(name)) != 0; }
+  bool contains(std::string_view name) const { return names_.count(name) != 0; }
 
   Compound& addCompound(std::string_view name, const Metadata& md = {});
 
@@ -91,7 +91,7 @@ private:
   std::size_t accounted_ = 0; // this compound's and its properties' share of retainedBytes
   std::array<std::byte, 16> hash_{};
   std::vector<std::unique_ptr<Property>> properties_;
-  std::unordered_set<std::string> names_;
+  std::unordered_set<std::string_view> names_; // views of the properties' names
   bool frozen_ = false;
 };
 
