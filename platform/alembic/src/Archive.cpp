@@ -13,6 +13,8 @@ constexpr std::int32_t LIBRARY_VERSION = 10808;
 constexpr std::size_t METADATA_TABLE_MAX = 254;
 constexpr std::uint32_t INFO_CONSTANT = 0x800;
 constexpr std::uint32_t INFO_HOMOGENEOUS = 0x400;
+// A compound looks its names up in a hash set from this many properties on, by a scan below.
+constexpr std::size_t NAME_INDEX_FROM = 16;
 
 std::size_t podSize(Pod pod) {
   switch (pod) {
@@ -149,10 +151,25 @@ Compound::Compound(ArchiveState& archive, std::string name, std::string metadata
 
 Compound::~Compound() { archive_.retained -= accounted_; }
 
+bool Compound::contains(std::string_view name) const {
+  if (!names_.empty()) return names_.count(name) != 0;
+  for (const auto& p : properties_)
+    if (p->name == name) return true;
+  return false;
+}
+
+void Compound::indexLast() {
+  if (properties_.size() < NAME_INDEX_FROM) return;
+  if (names_.empty())
+    for (const auto& p : properties_) names_.insert(p->name);
+  else
+    names_.insert(properties_.back()->name);
+}
+
 void Compound::checkName(std::string_view name) const {
   archive_.checkOpen();
   if (frozen_) throw std::runtime_error("compound " + name_ + " is already written");
-  if (names_.count(name))
+  if (contains(name))
     throw std::runtime_error("Already have a property named: " + std::string(name));
   if (name.empty() || name.find('/') != std::string_view::npos)
     throw std::runtime_error("Invalid property name: '" + std::string(name) + "'");
@@ -169,8 +186,8 @@ Compound& Compound::addCompound(std::string_view name, const Metadata& md) {
   const std::size_t share = sizeof(Property) + textBytes(property->name.size(), property->metadata.size());
   accounted_ += share;
   archive_.retained += share;
-  names_.insert(property->name);
   properties_.push_back(std::move(property));
+  indexLast();
   return result;
 }
 
@@ -191,7 +208,7 @@ void Compound::addSample(std::string_view name, Pod pod, std::uint8_t extent, bo
   // component count, which holds for extent 1 only (and empty arrays).
   property->homogeneous = !array || count == count * extent;
   reserveOneMore(properties_);
-  names_.reserve(names_.size() + 1);
+  if (properties_.size() + 1 >= NAME_INDEX_FROM) names_.reserve(properties_.size() + 1);
   detail::Digest digest;
   property->data = archive_.writeSample(pod, parts, digest);
   if (array && property->data != ogawa::EMPTY_DATA && !dims.empty())
@@ -217,8 +234,8 @@ void Compound::addSample(std::string_view name, Pod pod, std::uint8_t extent, bo
   const std::size_t share = sizeof(Property) + textBytes(property->name.size(), property->metadata.size());
   accounted_ += share;
   archive_.retained += share;
-  names_.insert(property->name);
   properties_.push_back(std::move(property));
+  indexLast();
 }
 
 void Compound::addScalar(std::string_view name, Pod pod, std::uint8_t extent,

@@ -39,7 +39,7 @@ public:
   ~Compound();
 
   const std::string& name() const { return name_; }
-  bool contains(std::string_view name) const { return names_.count(name) != 0; }
+  bool contains(std::string_view name) const;
 
   Compound& addCompound(std::string_view name, const Metadata& md = {});
 
@@ -84,6 +84,8 @@ private:
                  std::span<const std::uint64_t> dims, const Metadata& md);
   std::uint64_t freeze();
   std::array<std::byte, 16> childrenHash() const;
+  // Takes the last property's name into the index, which a compound of many properties has.
+  void indexLast();
 
   ArchiveState& archive_;
   std::string name_;
@@ -91,7 +93,7 @@ private:
   std::size_t accounted_ = 0; // this compound's and its properties' share of retainedBytes
   std::array<std::byte, 16> hash_{};
   std::vector<std::unique_ptr<Property>> properties_;
-  std::unordered_set<std::string_view> names_; // views of the properties' names
+  std::unordered_set<std::string_view> names_; // the properties' names, once there are many
   bool frozen_ = false;
 };
 
