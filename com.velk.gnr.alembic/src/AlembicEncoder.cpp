@@ -31,11 +31,11 @@ namespace alembic {
 
 double memoryUsageMiB() { return static_cast<double>(util::residentSetBytes()) / 1024.0 / 1024.0; }
 
+// The archive's bytes reach the callbacks in blocks of 16 MiB: a larger put area fills with the
+// archive and stays resident.
+constexpr std::size_t PUT_AREA_SIZE = (std::size_t{1} << 24) - 1;
+
 } // namespace alembic
-
-namespace {
-
-} // namespace
 
 AlembicEncoder::AlembicEncoder(const std::wstring& id, const gnr::AttributeMap* options, gnr::Callbacks* callbacks)
     : EncoderBase(id, options, callbacks) {}
@@ -114,7 +114,7 @@ void AlembicEncoder::setupArchive() {
     // Any other failure shows at the close: the writes to the handle fail. An output that cannot
     // seek gets the archive at the close, whole, from a temporary file where its header was patched.
     if (s.callbacks->canSeek()) {
-        s.output = std::make_unique<common::ByteOutputStream>(s.callbacks, s.handle);
+        s.output = std::make_unique<common::ByteOutputStream>(s.callbacks, s.handle, alembic::PUT_AREA_SIZE);
         s.archive = std::make_shared<abcw::Archive>(*s.output);
     } else {
         try {
@@ -191,6 +191,8 @@ void AlembicEncoder::encodeInitialShape(AlembicEncoderState& s, gnrx::GenerateCo
         transform.setTranslation({actual[0], actual[1], actual[2]});
 
         alembic::writeInstanceGroups(s, transform, instances);
+        // Complete: its groups go to the output now, the cell keeps only their position.
+        transform.object().finish();
     } catch (const std::exception& e) {
         gnrx::LogFormatter(gnr::LOG_ERROR, "got alembic exception: %s") % e.what();
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED, e.what());

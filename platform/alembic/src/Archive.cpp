@@ -13,6 +13,8 @@ constexpr std::int32_t LIBRARY_VERSION = 10808;
 constexpr std::size_t METADATA_TABLE_MAX = 254;
 constexpr std::uint32_t INFO_CONSTANT = 0x800;
 constexpr std::uint32_t INFO_HOMOGENEOUS = 0x400;
+// A compound looks its names up in a hash set from this many properties on, by a scan below.
+constexpr std::size_t NAME_INDEX_FROM = 16;
 
 std::size_t podSize(Pod pod) {
   switch (pod) {
@@ -31,6 +33,12 @@ template <class T> std::span<const std::byte> bytesOf(std::span<const T> values)
 
 template <class T> std::span<const std::byte> bytesOf(const T& value) {
   return std::as_bytes(std::span<const T, 1>(&value, 1));
+}
+
+// Room for one more element, growing geometrically: taken before a sample is written, so that the
+// push after it cannot fail.
+template <class T> void reserveOneMore(std::vector<T>& v) {
+  if (v.size() == v.capacity()) v.reserve(std::max<std::size_t>(4, v.size() * 2));
 }
 
 void append(std::vector<std::byte>& out, const void* p, std::size_t n) {
@@ -57,6 +65,9 @@ void appendDefaultTimeSampling(std::vector<std::byte>& out) {
   append(out, &storedTimes, 4);
   append(out, &time0, 8);
 }
+
+// The share of retainedBytes of a node or record with these texts: the texts and their set entry.
+std::size_t textBytes(std::size_t a, std::size_t b = 0) { return a + b + 48; }
 
 void checkString(std::string_view s) {
   if (s.find('\0') != std::string_view::npos)
@@ -91,17 +102,18 @@ std::uint64_t ArchiveState::writeSample(Pod pod, std::span<const std::span<const
   digest = {};
   if (size == 0) return ogawa::EMPTY_DATA;
   digest = detail::murmur3(parts);
-  std::string key(sizeof size + 1 + digest.size(), '\0');
-  std::memcpy(key.data(), &size, sizeof size);
-  key[sizeof size] = static_cast<char>(pod == Pod::STRING || pod == Pod::WSTRING ? pod : Pod::INT8);
-  std::memcpy(key.data() + sizeof size + 1, digest.data(), digest.size());
+  SampleKey key;
+  key.size = size;
+  key.pod = static_cast<std::uint8_t>(pod == Pod::STRING || pod == Pod::WSTRING ? pod : Pod::INT8);
+  key.digest = digest;
   if (auto it = samples.find(key); it != samples.end()) return it->second;
   std::vector<std::span<const std::byte>> block;
   block.reserve(parts.size() + 1);
   block.emplace_back(digest.data(), digest.size());
   block.insert(block.end(), parts.begin(), parts.end());
   const std::uint64_t ref = writer.writeData(block);
-  samples.emplace(std::move(key), ref);
+  samples.emplace(key, ref);
+  retained += sizeof(SampleKey) + sizeof(std::uint64_t) + 2 * sizeof(void*);
   return ref;
 }
 
@@ -132,14 +144,32 @@ struct Compound::Property {
 };
 
 Compound::Compound(ArchiveState& archive, std::string name, std::string metadata)
-    : archive_(archive), name_(std::move(name)), metadata_(std::move(metadata)) {}
+    : archive_(archive), name_(std::move(name)), metadata_(std::move(metadata)),
+      accounted_(sizeof(Compound) + textBytes(name_.size(), metadata_.size())) {
+  archive_.retained += accounted_;
+}
 
-Compound::~Compound() = default;
+Compound::~Compound() { archive_.retained -= accounted_; }
+
+bool Compound::contains(std::string_view name) const {
+  if (!names_.empty()) return names_.count(name) != 0;
+  for (const auto& p : properties_)
+    if (p->name == name) return true;
+  return false;
+}
+
+void Compound::indexLast() {
+  if (properties_.size() < NAME_INDEX_FROM) return;
+  if (names_.empty())
+    for (const auto& p : properties_) names_.insert(p->name);
+  else
+    names_.insert(properties_.back()->name);
+}
 
 void Compound::checkName(std::string_view name) const {
   archive_.checkOpen();
   if (frozen_) throw std::runtime_error("compound " + name_ + " is already written");
-  if (names_.count(std::string(name)))
+  if (contains(name))
     throw std::runtime_error("Already have a property named: " + std::string(name));
   if (name.empty() || name.find('/') != std::string_view::npos)
     throw std::runtime_error("Invalid property name: '" + std::string(name) + "'");
@@ -153,8 +183,11 @@ Compound& Compound::addCompound(std::string_view name, const Metadata& md) {
   property->metadata = text;
   property->compound.reset(new Compound(archive_, std::string(name), std::move(text)));
   Compound& result = *property->compound;
-  names_.insert(property->name);
+  const std::size_t share = sizeof(Property) + textBytes(property->name.size(), property->metadata.size());
+  accounted_ += share;
+  archive_.retained += share;
   properties_.push_back(std::move(property));
+  indexLast();
   return result;
 }
 
@@ -174,21 +207,22 @@ void Compound::addSample(std::string_view name, Pod pod, std::uint8_t extent, bo
   // The layout's flag: kept for scalars, and for arrays whose element count equals the
   // component count, which holds for extent 1 only (and empty arrays).
   property->homogeneous = !array || count == count * extent;
-  properties_.reserve(properties_.size() + 1);
-  names_.reserve(names_.size() + 1);
+  reserveOneMore(properties_);
+  if (properties_.size() + 1 >= NAME_INDEX_FROM) names_.reserve(properties_.size() + 1);
   detail::Digest digest;
   property->data = archive_.writeSample(pod, parts, digest);
   if (array && property->data != ogawa::EMPTY_DATA && !dims.empty())
     property->dims = archive_.writer.writeData(std::as_bytes(dims));
   // The property's hash: its header fields and the time sampling, then the sample's key (for
   // arrays, the digest hashed after the dimensions).
-  std::vector<std::byte> key;
+  std::vector<std::byte>& hashed = archive_.scratch;
   if (array) {
-    append(key, &count, sizeof count);
-    append(key, digest.data(), digest.size());
-    digest = detail::spooky(key);
+    hashed.clear();
+    append(hashed, &count, sizeof count);
+    append(hashed, digest.data(), digest.size());
+    digest = detail::spooky(hashed);
   }
-  std::vector<std::byte> hashed;
+  hashed.clear();
   append(hashed, property->name.data(), property->name.size());
   append(hashed, property->metadata.data(), property->metadata.size());
   const std::uint8_t podExtent[3] = {static_cast<std::uint8_t>(pod), extent, 0};
@@ -197,8 +231,11 @@ void Compound::addSample(std::string_view name, Pod pod, std::uint8_t extent, bo
   append(hashed, digest.data(), digest.size());
   property->hash = detail::spooky(hashed);
   archive_.anySample = true;
-  names_.insert(property->name);
+  const std::size_t share = sizeof(Property) + textBytes(property->name.size(), property->metadata.size());
+  accounted_ += share;
+  archive_.retained += share;
   properties_.push_back(std::move(property));
+  indexLast();
 }
 
 void Compound::addScalar(std::string_view name, Pod pod, std::uint8_t extent,
@@ -301,7 +338,8 @@ void Compound::addStringArray(std::string_view name, std::span<const std::string
 
 std::uint64_t Compound::freeze() {
   frozen_ = true;
-  std::vector<std::byte> hashed;
+  std::vector<std::byte>& hashed = archive_.scratch; // used once the sub-compounds are written
+  hashed.clear();
   if (properties_.empty()) {
     append(hashed, name_.data(), name_.size());
     append(hashed, metadata_.data(), metadata_.size());
@@ -311,6 +349,7 @@ std::uint64_t Compound::freeze() {
   std::vector<std::uint64_t> children;
   children.reserve(properties_.size() + 1);
   std::vector<std::byte> headers;
+  headers.reserve(properties_.size() * 32);
   for (const auto& p : properties_) {
     const std::uint8_t mdIndex = archive_.metadataIndex(p->metadata);
     const bool inlineMd = mdIndex == 0xff;
@@ -344,6 +383,7 @@ std::uint64_t Compound::freeze() {
     }
   }
   children.push_back(archive_.writer.writeData(headers));
+  hashed.clear();
   for (const auto& p : properties_) append(hashed, p->hash.data(), p->hash.size());
   append(hashed, name_.data(), name_.size());
   append(hashed, metadata_.data(), metadata_.size());
@@ -352,18 +392,23 @@ std::uint64_t Compound::freeze() {
 }
 
 detail::Digest Compound::childrenHash() const {
-  std::vector<std::byte> hashed;
+  std::vector<std::byte>& hashed = archive_.scratch;
+  hashed.clear();
   for (const auto& p : properties_) append(hashed, p->hash.data(), p->hash.size());
   return detail::spooky(hashed);
 }
 
 // ---- Object ----
 
-Object::Object(ArchiveState& archive, std::string name, std::string fullName, std::string metadata)
-    : archive_(archive), name_(std::move(name)), fullName_(std::move(fullName)),
-      metadata_(std::move(metadata)), properties_(archive, "", "") {}
+Object::Object(ArchiveState& archive, Object* parent, std::string name, std::string fullName,
+               std::string metadata)
+    : archive_(archive), parent_(parent), name_(std::move(name)), fullName_(std::move(fullName)),
+      metadata_(std::move(metadata)), properties_(archive, "", ""),
+      accounted_(sizeof(Object) + textBytes(name_.size() + fullName_.size(), metadata_.size())) {
+  archive_.retained += accounted_;
+}
 
-Object::~Object() = default;
+Object::~Object() { archive_.retained -= accounted_; }
 
 Object& Object::addChild(std::string_view name, const Metadata& md) {
   archive_.checkOpen();
@@ -375,11 +420,45 @@ Object& Object::addChild(std::string_view name, const Metadata& md) {
     throw std::runtime_error("Object has illegal name: " + std::string(name));
   std::string text = serializeMetadata(md);
   std::string full = fullName_ == "/" ? "/" + std::string(name) : fullName_ + "/" + std::string(name);
-  children_.reserve(children_.size() + 1);
-  std::unique_ptr<Object> child(new Object(archive_, std::string(name), std::move(full), std::move(text)));
+  reserveOneMore(children_);
+  std::unique_ptr<Object> child(
+      new Object(archive_, this, std::string(name), std::move(full), std::move(text)));
+  child->slot_ = children_.size();
   childNames_.insert(child->name_);
-  children_.push_back(std::move(child));
-  return *children_.back();
+  const std::size_t share = sizeof(Child) + textBytes(child->name_.size());
+  accounted_ += share;
+  archive_.retained += share;
+  Object& result = *child;
+  children_.push_back(Child{std::move(child), 0, {}, {}});
+  return result;
+}
+
+std::string Object::headerOf(const Object& child) const {
+  std::string header;
+  const auto nameSize = static_cast<std::uint32_t>(child.name_.size());
+  header.append(reinterpret_cast<const char*>(&nameSize), 4);
+  header += child.name_;
+  const std::uint8_t mdIndex = archive_.metadataIndex(child.metadata_);
+  header += static_cast<char>(mdIndex);
+  if (mdIndex == 0xff) {
+    const auto mdSize = static_cast<std::uint32_t>(child.metadata_.size());
+    header.append(reinterpret_cast<const char*>(&mdSize), 4);
+    header += child.metadata_;
+  }
+  return header;
+}
+
+void Object::finish() {
+  archive_.checkOpen();
+  if (parent_ == nullptr) throw std::runtime_error("the top object is written at close");
+  Object& parent = *parent_;
+  Child& slot = parent.children_[slot_];
+  slot.group = freeze();
+  slot.hash = hash_;
+  slot.header = headerOf(*this);
+  parent.accounted_ += slot.header.size();
+  archive_.retained += slot.header.size();
+  slot.live.reset(); // this object is gone from here on
 }
 
 std::uint64_t Object::freeze() {
@@ -387,24 +466,22 @@ std::uint64_t Object::freeze() {
   group.reserve(children_.size() + 2);
   group.push_back(properties_.freeze());
   std::vector<std::byte> headers;
+  headers.reserve(children_.size() * 64 + 32);
   for (auto& child : children_) {
-    group.push_back(child->freeze());
-    const auto nameSize = static_cast<std::uint32_t>(child->name_.size());
-    append(headers, &nameSize, 4);
-    append(headers, child->name_.data(), nameSize);
-    const std::uint8_t mdIndex = archive_.metadataIndex(child->metadata_);
-    append(headers, &mdIndex, 1);
-    if (mdIndex == 0xff) {
-      const auto mdSize = static_cast<std::uint32_t>(child->metadata_.size());
-      append(headers, &mdSize, 4);
-      append(headers, child->metadata_.data(), mdSize);
+    if (child.live) {
+      child.group = child.live->freeze();
+      child.hash = child.live->hash_;
+      child.header = headerOf(*child.live);
     }
+    group.push_back(child.group);
+    append(headers, child.header.data(), child.header.size());
   }
   // The properties and children hashes, which no reader checks; the object's own hash goes on
   // from the children's.
   const detail::Digest propertiesHash = properties_.childrenHash();
-  std::vector<std::byte> hashed;
-  for (const auto& child : children_) append(hashed, child->hash_.data(), child->hash_.size());
+  std::vector<std::byte>& hashed = archive_.scratch;
+  hashed.clear();
+  for (const auto& child : children_) append(hashed, child.hash.data(), child.hash.size());
   const detail::Digest childrenHash = children_.empty() ? detail::Digest{} : detail::spooky(hashed);
   append(headers, propertiesHash.data(), propertiesHash.size());
   append(headers, childrenHash.data(), childrenHash.size());
@@ -422,7 +499,7 @@ Archive::Archive(std::ostream& out) : state_(std::make_unique<ArchiveState>(out)
   state_->writer.writeData(bytesOf(FILE_VERSION));
   state_->writer.writeData(bytesOf(LIBRARY_VERSION));
   Metadata md{{"_ai_AlembicVersion", std::string(WRITER_VERSION)}};
-  top_.reset(new Object(*state_, "ABC", "/", serializeMetadata(md)));
+  top_.reset(new Object(*state_, nullptr, "ABC", "/", serializeMetadata(md)));
 }
 
 Archive::~Archive() { close(); }
@@ -430,6 +507,8 @@ Archive::~Archive() { close(); }
 Object& Archive::top() { return *top_; }
 
 bool Archive::good() const { return state_->writer.good(); }
+
+std::size_t Archive::retainedBytes() const { return state_->retained; }
 
 bool Archive::close() {
   if (closed_) return result_;

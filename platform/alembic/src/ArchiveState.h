@@ -5,11 +5,30 @@
 #include "abcw/Archive.h"
 #include "ogawa/Writer.h"
 
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace abcw {
+
+// A written sample: its byte count, its POD class and its digest.
+struct SampleKey {
+  std::uint64_t size = 0;
+  std::uint8_t pod = 0;
+  detail::Digest digest{};
+  bool operator==(const SampleKey& o) const {
+    return size == o.size && pod == o.pod && digest == o.digest;
+  }
+};
+
+struct SampleKeyHash {
+  std::size_t operator()(const SampleKey& k) const {
+    std::uint64_t h;
+    std::memcpy(&h, k.digest.data(), sizeof h);
+    return static_cast<std::size_t>(h ^ (k.size * 0x9e3779b97f4a7c15ULL) ^ k.pod);
+  }
+};
 
 struct ArchiveState {
   explicit ArchiveState(std::ostream& out) : writer(out) {}
@@ -24,11 +43,15 @@ struct ArchiveState {
   void checkOpen() const;
 
   ogawa::Writer writer;
-  std::unordered_map<std::string, std::uint64_t> samples;
+  std::unordered_map<SampleKey, std::uint64_t, SampleKeyHash> samples;
   std::unordered_map<std::string, std::uint8_t> metadataIndices;
   std::vector<std::string> metadataTable;
   bool anySample = false;
   bool closed = false;
+  // Reused by the property hashes.
+  std::vector<std::byte> scratch;
+  // What the tree not written yet, the finished children's records and the sample keys hold.
+  std::size_t retained = 0;
 };
 
 // Serialised metadata: key=value pairs in key order, joined by ';'; empty values left out.

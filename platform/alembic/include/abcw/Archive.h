@@ -1,9 +1,11 @@
 #pragma once
 // Alembic archives in the Ogawa layout: objects, compound properties and one sample per scalar or
 // array property, at the default time sampling. Samples are written to the stream when they are
-// set; the object and property tree (names, metadata, positions) is kept until close, when the
-// groups are written children first. References to objects and compounds stay valid until the
-// archive dies. Refused names and values throw std::runtime_error and leave nothing behind.
+// set. An object's groups (its properties, children and headers) are written when it is finished,
+// children first; what is not finished is written at close. A finished object leaves its parent
+// only the position, hash and header of its group. References to objects and compounds stay valid
+// until their object is finished or the archive dies. Refused names and values throw
+// std::runtime_error and leave nothing behind.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +39,7 @@ public:
   ~Compound();
 
   const std::string& name() const { return name_; }
-  bool contains(std::string_view name) const { return names_.count(std::string(name)) != 0; }
+  bool contains(std::string_view name) const;
 
   Compound& addCompound(std::string_view name, const Metadata& md = {});
 
@@ -82,13 +84,16 @@ private:
                  std::span<const std::uint64_t> dims, const Metadata& md);
   std::uint64_t freeze();
   std::array<std::byte, 16> childrenHash() const;
+  // Takes the last property's name into the index, which a compound of many properties has.
+  void indexLast();
 
   ArchiveState& archive_;
   std::string name_;
   std::string metadata_;
+  std::size_t accounted_ = 0; // this compound's and its properties' share of retainedBytes
   std::array<std::byte, 16> hash_{};
   std::vector<std::unique_ptr<Property>> properties_;
-  std::unordered_set<std::string> names_;
+  std::unordered_set<std::string_view> names_; // the properties' names, once there are many
   bool frozen_ = false;
 };
 
@@ -105,20 +110,38 @@ public:
   // The object's top compound.
   Compound& properties() { return properties_; }
 
+  // Writes the object with its properties and its children now and releases it: this object and
+  // every reference into it are gone afterwards. Not for the top object, which close writes.
+  void finish();
+
 private:
   friend class Archive;
   friend struct ArchiveState;
-  Object(ArchiveState& archive, std::string name, std::string fullName, std::string metadata);
+  // A child object: alive until finished, then what the parent's group still needs of it.
+  struct Child {
+    std::unique_ptr<Object> live;
+    std::uint64_t group = 0;
+    std::array<std::byte, 16> hash{};
+    std::string header; // name and metadata as the parent's header block takes them
+  };
+
+  Object(ArchiveState& archive, Object* parent, std::string name, std::string fullName,
+         std::string metadata);
   std::uint64_t freeze();
+  // The child's entry of this object's header block.
+  std::string headerOf(const Object& child) const;
 
   ArchiveState& archive_;
+  Object* parent_;
+  std::size_t slot_ = 0; // in the parent's children
   std::string name_;
   std::string fullName_;
   std::string metadata_;
   std::array<std::byte, 16> hash_{};
   Compound properties_;
-  std::vector<std::unique_ptr<Object>> children_;
+  std::vector<Child> children_;
   std::unordered_set<std::string> childNames_;
+  std::size_t accounted_ = 0; // this object's and its child records' share of retainedBytes
 };
 
 class Archive {
@@ -137,6 +160,9 @@ public:
   // the first result. No object or property may be added afterwards.
   bool close();
   bool good() const;
+  // The bytes held for what is not written yet (objects, compounds and properties), for the
+  // records of finished children and for the keys of the samples shared archive-wide.
+  std::size_t retainedBytes() const;
 
 private:
   std::unique_ptr<ArchiveState> state_;
