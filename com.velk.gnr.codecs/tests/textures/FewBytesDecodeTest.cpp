@@ -16,6 +16,9 @@
 #include "ObjExportSupport.h"
 #include "gnrtest/Fixtures.h"
 
+#include <cpl_vsi.h>
+#include <gdal.h>
+
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -137,8 +140,12 @@ TEST(FewBytesDecode, RegressionsEndWithTheirStatusWithinTheirBytes) {
         {"lerc_texture", "lerc1-12089x10604-floats-decodes-for-53-s", "decoded 12089x10604", MiB},
         {"lerc_texture", "lerc1-header-without-band-asks-1-gb-of-zeros", "lerc decoder: a raster of", MiB},
         {"lerc_texture", "lerc2-header-asks-2-gb-of-floats", "lerc decoder: a raster of", MiB},
-        {"texture_decode", "gif-paletted-17993x24888-hashed-for-seconds", "GDALCodec: ", MiB},
-        {"texture_decode", "gif-paletted-28009x28005-expands-to-2-gb", "GDALCodec: ", MiB},
+        // GIFs that declare far more pixels than their LZW codes can give: above the budget once
+        // expanded to RGB, or within it and refused before the read.
+        {"texture_decode", "gif-paletted-17993x24888-hashed-for-seconds", "GDALCodec: a raster of 17993 x 24888", MiB},
+        {"texture_decode", "gif-paletted-28009x28005-expands-to-2-gb", "GDALCodec: a raster of 28009 x 28005", MiB},
+        {"texture_decode", "gif-paletted-16000x16000-within-budget-from-30-bytes",
+         "GDALCodec: the raster could not be read: a GIF stream of 30 bytes cannot hold 16000 x 16000 pixels", MiB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +164,51 @@ TEST(FewBytesDecode, RegressionsEndWithTheirStatusWithinTheirBytes) {
             EXPECT_EQ(floats[pixels / 4 - 1], 5.0f);
         }
     }
+}
+
+// A paletted GIF of 3,000 x 2,000 pixels that compresses well (blocks of four grey levels)
+// written by GDAL's own GIF driver: decoded, every pixel expanded from the colour table.
+TEST(FewBytesDecode, LargeGIFDecodes) {
+    constexpr int W = 3000, H = 2000;
+    const auto level = [](int x, int y) { return std::uint8_t((x / 64 + y / 64) % 4); };
+    GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", W, H, 1, GDT_Byte, nullptr);
+    ASSERT_NE(mem, nullptr);
+    std::vector<std::uint8_t> source(std::size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            source[std::size_t(y) * W + x] = level(x, y);
+    GDALRasterBandH band = GDALGetRasterBand(mem, 1);
+    ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, W, H, source.data(), W, H, GDT_Byte, 0, 0), CE_None);
+    GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+    for (int i = 0; i < 256; ++i) {
+        const GDALColorEntry entry{short(i * 40 % 256), short(i * 40 % 256), short(i * 40 % 256), 255};
+        GDALSetColorEntry(table, i, &entry);
+    }
+    GDALSetRasterColorTable(band, table);
+    GDALDestroyColorTable(table);
+    const char* path = "/vsimem/few-bytes-large.gif";
+    GDALDatasetH gif = GDALCreateCopy(GDALGetDriverByName("GIF"), path, mem, FALSE, nullptr, nullptr, nullptr);
+    GDALClose(mem);
+    ASSERT_NE(gif, nullptr);
+    GDALClose(gif);
+    vsi_l_offset length = 0;
+    GByte* bytes = VSIGetMemFileBuffer(path, &length, FALSE);
+    ASSERT_NE(bytes, nullptr);
+    const std::string input = std::string(1, char(4)) + std::string(reinterpret_cast<const char*>(bytes), length);
+    VSIUnlink(path);
+    EXPECT_LT(input.size(), std::size_t(W) * H / 100) << "the fixture should be a highly compressed GIF";
+
+    const Outcome outcome = decodeAsHarness("texture_decode", input);
+    ASSERT_EQ(outcome.status, "decoded 3000x2000");
+    const std::size_t channels = gnrx::Texture::getBytesPerPixel(outcome.texture->getFormat());
+    ASSERT_GE(channels, 3u);
+    const std::uint8_t* pixels = outcome.texture->getBuffer();
+    std::size_t wrong = 0;
+    for (int y = 0; y < H; ++y) // stored last row first
+        for (int x = 0; x < W; ++x)
+            for (std::size_t c = 0; c < 3; ++c)
+                wrong += pixels[(std::size_t(H - 1 - y) * W + x) * channels + c] != std::uint8_t(level(x, y) * 40);
+    EXPECT_EQ(wrong, 0u);
 }
 
 // The texture the library's own decode gives for a one-band LERC1 blob: its floats, invalid
