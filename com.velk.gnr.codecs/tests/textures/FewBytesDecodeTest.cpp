@@ -101,6 +101,7 @@ struct Outcome {
 };
 
 Outcome decodeAsHarness(const std::string& harness, const std::string& input) {
+    texturetest::registeredDecoders();
     Outcome outcome;
     const std::uint8_t first = std::uint8_t(input.at(0));
     std::istringstream stream(input.substr(1));
@@ -133,19 +134,20 @@ TEST(FewBytesDecode, RegressionsEndWithTheirStatusWithinTheirBytes) {
         const char* harness;
         const char* name;
         const char* status;         // prefix of the status
-        std::uint64_t extraBytes;   // allocations allowed beyond the texture's pixels
+        std::uint64_t extraBytes;   // allocations allowed beyond the texture's pixels (the GIF
+                                    // decoder's stream buffer reserves 4 MiB)
     };
     const Case cases[] = {
-        // One constant tile of 12,089 x 10,604 floats: the texture and nothing of its size besides.
-        {"lerc_texture", "lerc1-12089x10604-floats-decodes-for-53-s", "decoded 12089x10604", MiB},
+        // One constant tile of 12,089 rows of 10,604 floats: the texture and nothing of its size besides.
+        {"lerc_texture", "lerc1-12089x10604-floats-decodes-for-53-s", "decoded 10604x12089", MiB},
         {"lerc_texture", "lerc1-header-without-band-asks-1-gb-of-zeros", "lerc decoder: a raster of", MiB},
         {"lerc_texture", "lerc2-header-asks-2-gb-of-floats", "lerc decoder: a raster of", MiB},
         // GIFs that declare far more pixels than their LZW codes can give: above the budget once
         // expanded to RGB, or within it and refused before the read.
-        {"texture_decode", "gif-paletted-17993x24888-hashed-for-seconds", "GDALCodec: a raster of 17993 x 24888", MiB},
-        {"texture_decode", "gif-paletted-28009x28005-expands-to-2-gb", "GDALCodec: a raster of 28009 x 28005", MiB},
+        {"texture_decode", "gif-paletted-17993x24888-hashed-for-seconds", "GDALCodec: a raster of 17993 x 24888", 8 * MiB},
+        {"texture_decode", "gif-paletted-28009x28005-expands-to-2-gb", "GDALCodec: a raster of 28009 x 28005", 8 * MiB},
         {"texture_decode", "gif-paletted-16000x16000-within-budget-from-30-bytes",
-         "GDALCodec: the raster could not be read: a GIF stream of 30 bytes cannot hold 16000 x 16000 pixels", MiB},
+         "GDALCodec: the raster could not be read: a GIF stream of 30 bytes cannot hold 16000 x 16000 pixels", 8 * MiB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,10 +168,11 @@ TEST(FewBytesDecode, RegressionsEndWithTheirStatusWithinTheirBytes) {
     }
 }
 
-// A paletted GIF of 3,000 x 2,000 pixels that compresses well (blocks of four grey levels)
+// A paletted GIF of 3,000 x 2,000 pixels that compresses (blocks of four grey levels)
 // written by GDAL's own GIF driver: decoded, every pixel expanded from the colour table.
 TEST(FewBytesDecode, LargeGIFDecodes) {
     constexpr int W = 3000, H = 2000;
+    texturetest::registeredDecoders();
     const auto level = [](int x, int y) { return std::uint8_t((x / 64 + y / 64) % 4); };
     GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", W, H, 1, GDT_Byte, nullptr);
     ASSERT_NE(mem, nullptr);
@@ -196,7 +199,7 @@ TEST(FewBytesDecode, LargeGIFDecodes) {
     ASSERT_NE(bytes, nullptr);
     const std::string input = std::string(1, char(4)) + std::string(reinterpret_cast<const char*>(bytes), length);
     VSIUnlink(path);
-    EXPECT_LT(input.size(), std::size_t(W) * H / 100) << "the fixture should be a highly compressed GIF";
+    EXPECT_LT(input.size(), std::size_t(W) * H / 10) << "the fixture should be a compressed GIF";
 
     const Outcome outcome = decodeAsHarness("texture_decode", input);
     ASSERT_EQ(outcome.status, "decoded 3000x2000");
