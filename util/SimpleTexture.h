@@ -40,7 +40,7 @@ private:
     void init(const std::wstring& name, std::unique_ptr<std::uint8_t[]> header, std::unique_ptr<std::uint8_t[]> pixels);
 
     std::shared_ptr<const UInt8ArrayDatablock> mPixels;
-    TextureHeader mFields;            // the header as constructed, digest bytes zero
+    TextureHeader mFields;                // the header as constructed, digest bytes zero
     std::uint8_t* mHeaderBytes = nullptr; // the header block's bytes, its digest written once
     mutable std::once_flag mDigested;
 };

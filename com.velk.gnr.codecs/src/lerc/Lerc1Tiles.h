@@ -305,8 +305,8 @@ template <class Raster> struct Lerc1Decoder {
             if (m == 3) {
                 raster.fillValues(i0, i1, j0, j1, offset, false);
             } else {
-                const std::size_t numElements = allPixelsValid ? std::size_t(i1 - i0) * std::size_t(j1 - j0)
-                                                               : raster.countValid(i0, i1, j0, j1);
+                const std::size_t numElements =
+                    allPixelsValid ? std::size_t(i1 - i0) * std::size_t(j1 - j0) : raster.countValid(i0, i1, j0, j1);
                 bool allZero = false;
                 if (!BitStuffer::read(&p, left, scratch, numElements, allZero)) {
                     fail(PREFIX, "BitStuffer::read(...) failed");

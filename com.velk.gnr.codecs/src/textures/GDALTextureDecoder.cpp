@@ -138,8 +138,8 @@ RasterPixels decodeRasterTexture(gnrx::TextureBuilder& builder, const gnrx::URIP
                     failOpen(uri, LERC_REFUSAL);
                 VSIStatBufL stat;
                 streamBytes = VSIStatL(path.c_str(), &stat) != 0 ? UINT64_MAX
-                              : stat.st_size > 0                   ? std::uint64_t(stat.st_size)
-                                                                   : 0;
+                              : stat.st_size > 0                 ? std::uint64_t(stat.st_size)
+                                                                 : 0;
                 dataset = std::move(direct);
             }
             state.errors.clear();

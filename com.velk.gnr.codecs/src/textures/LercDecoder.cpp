@@ -170,8 +170,8 @@ struct Lerc1FloatRaster {
 
 // A one-band LERC1 blob of width x height into floats, accepted or refused as the library's
 // decode accepts or refuses it.
-bool decodeLerc1Band(const std::uint8_t* blob, std::size_t size, std::uint32_t width, std::uint32_t height,
-                     bool flip, float* out) {
+bool decodeLerc1Band(const std::uint8_t* blob, std::size_t size, std::uint32_t width, std::uint32_t height, bool flip,
+                     float* out) {
     namespace d = LercNS::detail;
     constexpr std::size_t VOID_BLOB_SIZE = 67; // a header and two empty parts
     constexpr double MAX_Z_ERROR = 1e12;
@@ -298,7 +298,8 @@ LercFloats decodeLercFloats(const std::uint8_t* blob, std::size_t size, bool fli
     }
     result.floats.reset(new std::uint8_t[std::size_t(floats) * 4]);
     if (info[0] == 0 && type == 6 && result.bands == 1) {
-        if (!decodeLerc1Band(blob, size, result.width, result.height, flip, reinterpret_cast<float*>(result.floats.get())))
+        if (!decodeLerc1Band(blob, size, result.width, result.height, flip,
+                             reinterpret_cast<float*>(result.floats.get())))
             throw std::runtime_error("lerc decoder: failed to decode encoded lerc data");
         return result;
     }

@@ -249,8 +249,8 @@ void checkGIFBytes(GDALDatasetH dataset, std::uint64_t streamBytes) {
 
 } // namespace
 
-RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& builder, bool flip,
-                                  std::uint64_t budget, std::uint64_t streamBytes) {
+RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& builder, bool flip, std::uint64_t budget,
+                                  std::uint64_t streamBytes) {
     const int bandCount = GDALGetRasterCount(dataset);
     if (bandCount <= 0)
         throw std::runtime_error("GDALCodec encountered a raster without bands.");

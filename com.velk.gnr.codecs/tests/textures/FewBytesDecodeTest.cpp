@@ -133,9 +133,9 @@ TEST(FewBytesDecode, RegressionsEndWithTheirStatusWithinTheirBytes) {
     struct Case {
         const char* harness;
         const char* name;
-        const char* status;         // prefix of the status
-        std::uint64_t extraBytes;   // allocations allowed beyond the texture's pixels (the GIF
-                                    // decoder's stream buffer reserves 4 MiB)
+        const char* status;       // prefix of the status
+        std::uint64_t extraBytes; // allocations allowed beyond the texture's pixels (the GIF
+                                  // decoder's stream buffer reserves 4 MiB)
     };
     const Case cases[] = {
         // One constant tile of 12,089 rows of 10,604 floats: the texture and nothing of its size besides.
@@ -144,7 +144,8 @@ TEST(FewBytesDecode, RegressionsEndWithTheirStatusWithinTheirBytes) {
         {"lerc_texture", "lerc2-header-asks-2-gb-of-floats", "lerc decoder: a raster of", MiB},
         // GIFs that declare far more pixels than their LZW codes can give: above the budget once
         // expanded to RGB, or within it and refused before the read.
-        {"texture_decode", "gif-paletted-17993x24888-hashed-for-seconds", "GDALCodec: a raster of 17993 x 24888", 8 * MiB},
+        {"texture_decode", "gif-paletted-17993x24888-hashed-for-seconds", "GDALCodec: a raster of 17993 x 24888",
+         8 * MiB},
         {"texture_decode", "gif-paletted-28009x28005-expands-to-2-gb", "GDALCodec: a raster of 28009 x 28005", 8 * MiB},
         {"texture_decode", "gif-paletted-16000x16000-within-budget-from-30-bytes",
          "GDALCodec: the raster could not be read: a GIF stream of 30 bytes cannot hold 16000 x 16000 pixels", 8 * MiB},
@@ -246,7 +247,9 @@ TEST(FewBytesDecode, LargeLerc1RastersDecodeAsTheLibraryDecodes) {
     };
     const Case cases[] = {
         {"varying values and scattered holes", 2000, 1500, 0.01,
-         [&](std::uint32_t x, std::uint32_t y) { return (x + y) % 17 == 0 ? nan : float((x * 7 + y * 13) % 1000) * 0.5f; }},
+         [&](std::uint32_t x, std::uint32_t y) {
+             return (x + y) % 17 == 0 ? nan : float((x * 7 + y * 13) % 1000) * 0.5f;
+         }},
         {"constant with a rectangular hole", 3000, 2000, 0.5,
          [&](std::uint32_t x, std::uint32_t y) { return x > 100 && x < 900 && y > 50 && y < 700 ? nan : 5.0f; }},
         {"constant everywhere", 4096, 4096, 0.5, [](std::uint32_t, std::uint32_t) { return -2.5f; }},
