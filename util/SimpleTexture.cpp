@@ -3,6 +3,7 @@
 #include "util/TextureHeader.h"
 #include "util/base/MD5Hash.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -42,11 +43,21 @@ void SimpleTexture::init(const std::wstring& name, std::unique_ptr<std::uint8_t[
     if (!pixels && count != 0)
         throw std::invalid_argument("null pixel data with non-zero size");
 
-    MD5Hash::digest(pixels.get(), count, header.get() + TextureHeader::MD5_OFFSET);
+    // The digest is left to completeHeader; until then the record reads as zeros there.
+    std::fill_n(header.get() + TextureHeader::MD5_OFFSET, sizeof h.md5, std::uint8_t{0});
+    mFields = TextureHeader::read(header.get());
+    mHeaderBytes = header.get();
     mName = name;
     mValid = !name.empty() && pixels != nullptr;
     mHeader = std::make_shared<UInt8ArrayDatablock>(std::move(header), TextureHeader::SIZE);
     mPixels = std::make_shared<UInt8ArrayDatablock>(std::move(pixels), count);
+}
+
+void SimpleTexture::completeHeader() const {
+    std::call_once(mDigested, [this] {
+        MD5Hash::digest(mPixels->data, static_cast<std::uint32_t>(mPixels->size),
+                        mHeaderBytes + TextureHeader::MD5_OFFSET);
+    });
 }
 
 } // namespace util

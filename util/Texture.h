@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/Datablock.h"
+#include "util/TextureHeader.h"
 
 #include <memory>
 #include <string>
@@ -16,12 +17,23 @@ public:
 
     const std::wstring& getName() const { return mName; }
     bool isValid() const { return mValid; }
-    const std::shared_ptr<const Datablock>& getHeader() const { return mHeader; }
+    // The whole header record, its digest included (a texture that computes the digest on demand
+    // does so on the first call).
+    const std::shared_ptr<const Datablock>& getHeader() const {
+        completeHeader();
+        return mHeader;
+    }
+    // The header's fields for readers of its size, format and metadata: the digest may still be
+    // zeros. The default record when the texture carries none (or a short one).
+    virtual TextureHeader getHeaderFields() const;
 
 protected:
     Texture() = default;
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
+
+    // Called before the header block is handed out.
+    virtual void completeHeader() const {}
 
     std::wstring mName;
     bool mValid = false;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -120,6 +122,34 @@ TEST(SimpleTextureTest, FromPreparedHeader) {
     std::uint8_t expected[16];
     util::MD5Hash::digest(p.get(), 4, expected);
     EXPECT_EQ(std::memcmp(h.md5, expected, 16), 0);
+}
+
+// The digest is the one stored field a texture computes from all its pixels: a texture only
+// made, and readers of its size and format, leave it uncomputed (zeros in the fields); the first
+// reader of the header block, on any thread, finds it complete.
+TEST(SimpleTextureTest, DigestIsComputedWhenTheHeaderIsFirstAskedFor) {
+    constexpr std::uint32_t W = 64, H = 32;
+    const auto expectedPixels = pixels(W * H * 4);
+    std::uint8_t expected[16];
+    util::MD5Hash::digest(expectedPixels.get(), W * H * 4, expected);
+    const std::uint8_t zeros[16] = {};
+
+    util::SimpleTexture t(L"lazy", W, H, 4, pixels(W * H * 4));
+    const util::TextureHeader fields = t.getHeaderFields();
+    EXPECT_EQ(fields.width, W);
+    EXPECT_EQ(fields.height, H);
+    EXPECT_EQ(fields.format, 4);
+    EXPECT_EQ(std::memcmp(fields.md5, zeros, 16), 0) << "digest computed before anyone asked";
+
+    std::vector<std::thread> readers;
+    std::vector<int> same(8, 0);
+    for (std::size_t i = 0; i < same.size(); ++i)
+        readers.emplace_back([&, i] { same[i] = std::memcmp(t.getHeader()->data + 4, expected, 16) == 0; });
+    for (std::thread& r : readers)
+        r.join();
+    for (const int s : same)
+        EXPECT_TRUE(s);
+    EXPECT_EQ(std::memcmp(util::TextureHeader::read(t.getHeader()->data).md5, expected, 16), 0);
 }
 
 TEST(SimpleTextureTest, BytesPerPixel) {

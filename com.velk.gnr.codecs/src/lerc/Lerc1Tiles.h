@@ -284,11 +284,11 @@ template <class Raster> struct Lerc1Decoder {
             return false;
         }
 
-        const std::size_t numValid = raster.countValid(i0, i1, j0, j1);
-
+        // Only the raw and bit-stuffed forms need the tile's valid count.
         if (m == 2) {
             raster.fillValues(i0, i1, j0, j1, 0.0f, false);
         } else if (m == 0) {
+            const std::size_t numValid = raster.countValid(i0, i1, j0, j1);
             if (numValid * 4 > left)
                 return false;
             for (int i = i0; i < i1; ++i)
@@ -306,7 +306,7 @@ template <class Raster> struct Lerc1Decoder {
                 raster.fillValues(i0, i1, j0, j1, offset, false);
             } else {
                 const std::size_t numElements =
-                    allPixelsValid ? std::size_t(i1 - i0) * std::size_t(j1 - j0) : numValid;
+                    allPixelsValid ? std::size_t(i1 - i0) * std::size_t(j1 - j0) : raster.countValid(i0, i1, j0, j1);
                 bool allZero = false;
                 if (!BitStuffer::read(&p, left, scratch, numElements, allZero)) {
                     fail(PREFIX, "BitStuffer::read(...) failed");

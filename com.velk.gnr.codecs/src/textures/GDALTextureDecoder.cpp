@@ -13,9 +13,11 @@
 #include "util/base/StringConversion.h"
 
 #include <cpl_error.h>
+#include <cpl_vsi.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <locale>
 #include <optional>
@@ -124,6 +126,7 @@ RasterPixels decodeRasterTexture(gnrx::TextureBuilder& builder, const gnrx::URIP
     std::optional<GDALMemoryFile> memoryFile;
     DatasetPtr direct;
     DatasetPtr dataset;
+    std::uint64_t streamBytes = 0;
 
     if (buffer.empty() && uri != nullptr && uri->isFilePath()) {
         const std::string path = util::toUTF8FromUTF16(uri->getPath());
@@ -133,6 +136,10 @@ RasterPixels decodeRasterTexture(gnrx::TextureBuilder& builder, const gnrx::URIP
             if (direct != nullptr && state.errors.empty()) {
                 if (lercCompressed(direct.get()))
                     failOpen(uri, LERC_REFUSAL);
+                VSIStatBufL stat;
+                streamBytes = VSIStatL(path.c_str(), &stat) != 0 ? UINT64_MAX
+                              : stat.st_size > 0                 ? std::uint64_t(stat.st_size)
+                                                                 : 0;
                 dataset = std::move(direct);
             }
             state.errors.clear();
@@ -154,8 +161,9 @@ RasterPixels decodeRasterTexture(gnrx::TextureBuilder& builder, const gnrx::URIP
             failOpen(uri, state.errors);
         if (lercCompressed(dataset.get()))
             failOpen(uri, LERC_REFUSAL);
+        streamBytes = buffer.size();
     }
-    RasterPixels raster = convertRasterDataset(dataset.get(), builder, flip, budget);
+    RasterPixels raster = convertRasterDataset(dataset.get(), builder, flip, budget, streamBytes);
     dataset.reset(); // before the memory file it reads
     return raster;
 }

@@ -3,6 +3,7 @@
 #include "Icons.h"
 #include "textures/DecodeBudget.h"
 
+#include "lerc/Lerc1Tiles.h"
 #include "lerc/LercCApi.h"
 
 #include "gnrx/FileExtensions.h"
@@ -19,6 +20,7 @@
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,137 @@ void toFloats(const T* values, const unsigned char* valid, std::uint32_t width, 
                 dst[x] = ok[x] != 0 ? static_cast<float>(src[x]) : nan;
         }
     }
+}
+
+// A LERC1 band's counts and values written straight into the texture's floats: a valid pixel
+// holds its value (0 until the value part sets it), an invalid one NaN. While every count is
+// alike (a constant count part, as most blobs have) nothing is stored for the counts, so a
+// constant tile costs one fill of its pixels.
+struct Lerc1FloatRaster {
+    float* out;
+    int width;
+    int height;
+    bool flip;
+    bool uniform = true; // every pixel is uniformValid; the floats are not written yet
+    bool uniformValid = false;
+
+    static float hole() { return std::bit_cast<float>(std::uint32_t(0x7FC00000)); }
+    float* row(int i) { return out + std::size_t(flip ? height - 1 - i : i) * std::size_t(width); }
+    void fill(int i0, int i1, int j0, int j1, float v) {
+        for (int i = i0; i < i1; ++i)
+            std::fill(row(i) + j0, row(i) + j1, v);
+    }
+    bool whole(int i0, int i1, int j0, int j1) const { return i0 == 0 && j0 == 0 && i1 == height && j1 == width; }
+    // Writes the uniform counts out before a pixel's own count is set.
+    void materialize() {
+        if (uniform)
+            fill(0, height, 0, width, uniformValid ? 0.0f : hole());
+        uniform = false;
+    }
+
+    bool valid(int i, int j) { return uniform ? uniformValid : !std::isnan(row(i)[j]); }
+    std::size_t countValid(int i0, int i1, int j0, int j1) {
+        if (uniform)
+            return uniformValid ? std::size_t(i1 - i0) * std::size_t(j1 - j0) : 0;
+        std::size_t n = 0;
+        for (int i = i0; i < i1; ++i) {
+            const float* r = row(i);
+            for (int j = j0; j < j1; ++j)
+                n += std::isnan(r[j]) ? 0 : 1;
+        }
+        return n;
+    }
+    void setCount(int i, int j, float cnt) {
+        materialize();
+        row(i)[j] = cnt > 0 ? 0.0f : hole();
+    }
+    void fillCounts(int i0, int i1, int j0, int j1, float cnt, bool /*clearValue*/) {
+        if (whole(i0, i1, j0, j1)) {
+            fillAllCounts(cnt);
+            return;
+        }
+        materialize();
+        fill(i0, i1, j0, j1, cnt > 0 ? 0.0f : hole());
+    }
+    void fillAllCounts(float cnt) {
+        uniform = true;
+        uniformValid = cnt > 0;
+    }
+    bool setCountsFromMask(const LercNS::Byte* rle, std::size_t nBytes) {
+        LercNS::BitMask mask;
+        std::size_t decoded = 0;
+        if (!mask.setSize(width, height) || !LercNS::RLE::decode(rle, nBytes, mask.bits(), mask.size(), &decoded) ||
+            decoded != mask.size())
+            return false;
+        uniform = false;
+        for (int i = 0; i < height; ++i) {
+            float* r = row(i);
+            const int k0 = i * width;
+            for (int j = 0; j < width; ++j)
+                r[j] = mask.isValid(k0 + j) ? 0.0f : hole();
+        }
+        return true;
+    }
+    void setValue(int i, int j, float z) { row(i)[j] = z; }
+    void fillValues(int i0, int i1, int j0, int j1, float z, bool allPixels) {
+        if (uniform && !uniformValid) {
+            if (!allPixels)
+                return;
+            materialize();
+        }
+        if (uniform || allPixels) {
+            fill(i0, i1, j0, j1, z);
+            return;
+        }
+        for (int i = i0; i < i1; ++i) {
+            float* r = row(i);
+            for (int j = j0; j < j1; ++j)
+                if (!std::isnan(r[j]))
+                    r[j] = z;
+        }
+    }
+    // The value part sets every valid pixel; invalid ones still uniform are written here.
+    void finish() {
+        if (uniform && !uniformValid)
+            fill(0, height, 0, width, hole());
+        uniform = false;
+    }
+};
+
+// A one-band LERC1 blob of width x height into floats, accepted or refused as the library's
+// decode accepts or refuses it.
+bool decodeLerc1Band(const std::uint8_t* blob, std::size_t size, std::uint32_t width, std::uint32_t height, bool flip,
+                     float* out) {
+    namespace d = LercNS::detail;
+    constexpr std::size_t VOID_BLOB_SIZE = 67; // a header and two empty parts
+    constexpr double MAX_Z_ERROR = 1e12;
+    if (size < VOID_BLOB_SIZE || std::memcmp(blob, d::LERC1_TYPE_STRING, d::LERC1_TYPE_STRING_SIZE) != 0)
+        return false;
+    d::Lerc1Header h;
+    h.load(blob + d::LERC1_TYPE_STRING_SIZE);
+    if (h.version != d::LERC1_VERSION || h.imageType != LercNS::CntZImage::CNT_Z || h.width <= 0 || h.height <= 0 ||
+        h.width > d::LERC1_MAX_SIZE || h.height > d::LERC1_MAX_SIZE || h.maxZError > MAX_Z_ERROR ||
+        std::uint32_t(h.width) != width || std::uint32_t(h.height) != height)
+        return false;
+    const std::uint8_t* p = blob + d::LERC1_HEADER_SIZE;
+    std::size_t left = size - d::LERC1_HEADER_SIZE;
+    std::vector<unsigned int> scratch;
+    d::Lerc1Decoder<Lerc1FloatRaster> decoder{{out, h.width, h.height, flip}, scratch, false, nullptr};
+    for (int part = 0; part < 2; ++part) {
+        if (left < d::LERC1_PART_HEADER_SIZE)
+            return false;
+        d::Lerc1PartHeader ph;
+        ph.load(p);
+        p += d::LERC1_PART_HEADER_SIZE;
+        left -= d::LERC1_PART_HEADER_SIZE;
+        if (ph.dataBytes < 0 || std::size_t(ph.dataBytes) > left ||
+            !decoder.decodePart(part == 1, ph, h.maxZError, p, std::size_t(ph.dataBytes)))
+            return false;
+        p += ph.dataBytes;
+        left -= std::size_t(ph.dataBytes);
+    }
+    decoder.raster.finish();
+    return true;
 }
 
 // Decodes into values of T, the blob's own data type `type`.
@@ -164,6 +297,12 @@ LercFloats decodeLercFloats(const std::uint8_t* blob, std::size_t size, bool fli
         return result;
     }
     result.floats.reset(new std::uint8_t[std::size_t(floats) * 4]);
+    if (info[0] == 0 && type == 6 && result.bands == 1) {
+        if (!decodeLerc1Band(blob, size, result.width, result.height, flip,
+                             reinterpret_cast<float*>(result.floats.get())))
+            throw std::runtime_error("lerc decoder: failed to decode encoded lerc data");
+        return result;
+    }
     switch (type) {
     case 0:
         decodeTyped<signed char>(blob, size, type, result, flip);

@@ -230,10 +230,27 @@ void checkGDALBuffers(GDALDatasetH dataset, int bandCount, int bandsRead, std::u
         checkDecodeBudget("GDALCodec", {block, {cacheMax, 1, 1, 1}}, budget);
 }
 
+// Every pixel of a GIF comes from an LZW code of at least one bit, and one code gives at most
+// 4096 pixels: a stream of n bytes holds at most 32768 n pixels. A larger image has lost its data
+// (GDAL would give it as zeros); it is refused before anything of its size is allocated.
+void checkGIFBytes(GDALDatasetH dataset, std::uint64_t streamBytes) {
+    GDALDriverH driver = GDALGetDatasetDriver(dataset);
+    const char* name = driver != nullptr ? GDALGetDriverShortName(driver) : nullptr;
+    if (name == nullptr || (std::strcmp(name, "GIF") != 0 && std::strcmp(name, "BIGGIF") != 0))
+        return;
+    const std::uint64_t width = std::uint64_t(std::max(GDALGetRasterXSize(dataset), 0));
+    const std::uint64_t height = std::uint64_t(std::max(GDALGetRasterYSize(dataset), 0));
+    constexpr std::uint64_t PIXELS_PER_BYTE = 8 * 4096;
+    if (streamBytes < UINT64_MAX / PIXELS_PER_BYTE && width * height > streamBytes * PIXELS_PER_BYTE)
+        throw std::runtime_error("GDALCodec: the raster could not be read: a GIF stream of " +
+                                 std::to_string(streamBytes) + " bytes cannot hold " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels");
+}
+
 } // namespace
 
-RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& builder, bool flip,
-                                  std::uint64_t budget) {
+RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& builder, bool flip, std::uint64_t budget,
+                                  std::uint64_t streamBytes) {
     const int bandCount = GDALGetRasterCount(dataset);
     if (bandCount <= 0)
         throw std::runtime_error("GDALCodec encountered a raster without bands.");
@@ -270,6 +287,7 @@ RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& bu
                           budget);
 
     checkGDALBuffers(dataset, bandCount, format->bandsRead, budget);
+    checkGIFBytes(dataset, streamBytes);
 
     std::array<BandInfo, 3> info;
     std::array<double, 4> noData{};

@@ -46,9 +46,12 @@ inline constexpr std::uint64_t MAX_TEXTURE_BYTES = 0xFFFFFFFFull;
 // texture."; a failed read is logged ("detected gdal error: %s") and fails the decode
 // ("GDALCodec: the raster could not be read: <GDAL's message>"). Before
 // any pixel is allocated, every buffer of the conversion (the read, the colour-table expansion,
-// the scaled bytes) is checked against `budget` (DecodeBudgetError, DecodeBudget.h).
+// the scaled bytes) is checked against `budget` (DecodeBudgetError, DecodeBudget.h), and then a
+// GIF against `streamBytes`, the size of the stream it was opened from: one that cannot hold its
+// pixels fails as a read ("... a GIF stream of <N> bytes cannot hold <W> x <H> pixels").
 RasterPixels convertRasterDataset(GDALDatasetH dataset, gnrx::TextureBuilder& builder, bool flip,
-                                  std::uint64_t budget = gnr::CacheObject::DEFAULT_DECODE_BUDGET);
+                                  std::uint64_t budget = gnr::CacheObject::DEFAULT_DECODE_BUDGET,
+                                  std::uint64_t streamBytes = UINT64_MAX);
 
 // HSV to bytes in single precision; the integer part of each channel (0 when it is no number or
 // does not fit an int), low eight bits kept.

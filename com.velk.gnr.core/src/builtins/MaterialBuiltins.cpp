@@ -129,10 +129,7 @@ bool colormapHasFourChannels(const util::Material& material) {
     const std::shared_ptr<const util::Texture> texture = material.getTexture(key, 0);
     if (!texture)
         return false;
-    const auto& header = texture->getHeader();
-    if (!header || !header->data || header->size < util::TextureHeader::SIZE)
-        return false;
-    return util::TextureHeader::read(header->data).format == gnrx::Texture::RGBA8;
+    return texture->getHeaderFields().format == gnrx::Texture::RGBA8;
 }
 
 void texture(Processor& p, const GC::RuleString& key) {

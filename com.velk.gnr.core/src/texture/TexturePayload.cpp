@@ -46,10 +46,7 @@ TexturePayload::TexturePayload(std::shared_ptr<gnrx::URI> uri, std::shared_ptr<c
 TexturePayload::~TexturePayload() = default;
 
 util::TextureHeader TexturePayload::header() const {
-    const auto& block = mTexture ? mTexture->getHeader() : nullptr;
-    if (!block || !block->data || block->size < util::TextureHeader::SIZE)
-        return util::TextureHeader();
-    return util::TextureHeader::read(block->data);
+    return mTexture ? mTexture->getHeaderFields() : util::TextureHeader();
 }
 
 const std::vector<std::wstring>& TexturePayload::getKeys() const {

@@ -48,7 +48,8 @@ public:
     void setStringArray(const std::wstring& key, const std::vector<std::wstring>& values) override;
     void setBlindData(const std::wstring& key, void* value) override;
 
-    // The header record; the default one when the core texture carries none (or a short one).
+    // The header's fields (the digest may be zeros); the default record when the core texture
+    // carries none (or a short one).
     util::TextureHeader header() const;
 
     const std::shared_ptr<gnrx::URI>& uri() const { return mURI; }
