@@ -1,22 +1,29 @@
-// Releases the tables when the library holding them unloads. An ELF destructor runs after the
-// static objects of the process (at exit) or of the libraries depending on this one (at dlclose)
-// are destroyed, so no handle is released afterwards. A table some handle still reaches stays,
-// and the shared values with it.
+// Releases the tables when the library holding them unloads, at dlclose or at process exit. The
+// releasing object is the library's first static object (its init priority), so its destructor
+// runs after every static object made later, the libraries loaded later included, gave up its
+// handles. A table some handle still reaches stays, and the shared values with it.
 #include "Release.h"
 
 namespace util::detail {
 
 namespace {
 
-__attribute__((destructor)) void releaseTables() {
-    releaseDefaults();
-    const bool materials = releaseMaterialTable();
-    const bool shaders = releaseShaderTable();
-    if (materials && shaders) {
-        releaseMaterialValues();
-        releaseShaderValues();
+struct TablesRelease {
+    TablesRelease() = default;
+    TablesRelease(const TablesRelease&) = delete;
+    TablesRelease& operator=(const TablesRelease&) = delete;
+    ~TablesRelease() {
+        releaseDefaults();
+        const bool materials = releaseMaterialTable();
+        const bool shaders = releaseShaderTable();
+        if (materials && shaders) {
+            releaseMaterialValues();
+            releaseShaderValues();
+        }
     }
-}
+};
+
+__attribute__((init_priority(101))) TablesRelease tablesRelease;
 
 } // namespace
 

@@ -1,6 +1,5 @@
 // The tables' own objects are made on first use and released when the library holding the
-// tables unloads (Release.cpp): at dlclose, after the libraries that depend on it released their
-// handles, and at process exit, after every static object is gone.
+// tables unloads (Release.cpp), after every static object that could hold a handle is gone.
 #pragma once
 
 #include <memory>
