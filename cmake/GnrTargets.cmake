@@ -190,6 +190,18 @@ if(GNR_SANITIZE MATCHES "address")
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
 
+# The leak check of test executables that load plug-ins with thread-local storage. GCC's
+# sanitizer runtime (up to GCC 13) takes a dynamic TLS block that happens to start 16 bytes past
+# a page boundary for an old glibc layout and reads the two words before it as the block's start
+# and size; LeakSanitizer's tracer then scans that made-up range at exit and dies on SIGSEGV
+# ("Tracer caught signal 11"). Without the __tls_get_addr interception LeakSanitizer still finds
+# the dynamic TLS blocks: the loader allocates them, and its allocations are scanned as roots.
+set(GNR_ASAN_PLUGIN_TEST_ENVIRONMENT "")
+if(GNR_SANITIZE MATCHES "address")
+  set(GNR_ASAN_PLUGIN_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:abort_on_error=1:strict_string_checks=1")
+endif()
+
 # A test that compiles Java classes with the pinned JDK's javac and runs one under
 # `java -Xcheck:jni`, with the folders of the given library targets as java.library.path and the
 # sanitizer environment above. It fails on a non-zero exit or on any line of the VM's standard

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace util::detail {
 
@@ -101,6 +102,29 @@ public:
             }
         }
         delete entry;
+    }
+
+    // Erases and deletes the pinned entries, when the library holding the table unloads (their
+    // holders are gone with it); true when the table is empty afterwards. Entries still holding
+    // counted handles stay.
+    bool releasePinned() {
+        std::vector<Entry*> pinned;
+        bool empty = true;
+        for (Shard& shard : mShards) {
+            std::lock_guard lock(shard.mutex);
+            for (auto it = shard.entries.begin(); it != shard.entries.end();) {
+                if (it->second->pinned.load(std::memory_order_relaxed)) {
+                    pinned.push_back(it->second);
+                    it = shard.entries.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            empty = empty && shard.entries.empty();
+        }
+        for (Entry* entry : pinned)
+            delete entry;
+        return empty;
     }
 
     std::size_t size() const {

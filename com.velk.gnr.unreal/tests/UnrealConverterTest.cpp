@@ -668,10 +668,9 @@ TEST_F(UnrealMaterialExport, GeneratedMaterialsPassTheChecks) {
     std::size_t pbr, master;
   } cases[] = {{"png", L"Default$TexturedPNG", false, 1, 0},
                {"atlas", L"Default$TexturedPNG", true, 1, 0},
-               // The rule's shader text leaves the material's shader (gnrx::Material::shader) the
-               // built-in one, so this material is a PBR one too; the master converter's scene
-               // file is checked in TheGraphsSurviveTheSceneFile.
-               {"engine", L"Default$EngineShader", false, 1, 0}};
+               // The rule names an engine material as the shader and sets a colour: the master
+               // converter makes the one material.
+               {"engine", L"Default$EngineShader", false, 0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
     const datasmithcheck::CheckResult check =
@@ -686,10 +685,19 @@ TEST_F(UnrealMaterialExport, GeneratedMaterialsPassTheChecks) {
         ADD_FAILURE() << finding;
     }
     for (const auto& [name, master] : check.model.masterMaterials) {
+      SCOPED_TRACE(name);
       EXPECT_EQ(master.path, "/Game/Materials/M_Brick.M_Brick");
-      ASSERT_GT(master.properties.size(), 4u);
+      EXPECT_EQ(master.type, 4);
+      ASSERT_EQ(master.properties.size(), 45u); // no texture map
       EXPECT_EQ(master.properties.at(4).name, "IsPbr");
       EXPECT_EQ(master.properties.at(4).value, "0.0");
+      // The rule's colour, not the default white.
+      const auto colour = std::find_if(master.properties.begin(), master.properties.end(),
+                                       [](const auto& p) { return p.name == "Color"; });
+      ASSERT_NE(colour, master.properties.end());
+      EXPECT_EQ(colour->type, 1);
+      EXPECT_EQ(colour->value.rfind("(R=", 0), 0u);
+      EXPECT_EQ(colour->value.find("R=1.000000,G=1.000000,B=1.000000"), std::string::npos) << colour->value;
     }
     const fs::path assets = fs::path(mDir.path()) / c.folder / "default_name_Assets";
     std::vector<std::string> images;

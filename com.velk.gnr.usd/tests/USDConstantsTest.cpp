@@ -214,15 +214,31 @@ TEST(USDConstants, FirstUseRetriesAfterAThrow) {
 } // namespace
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
 // In a child process: the never-registered library of the same objects loads, reads every
-// constant and unloads (a load without loading then finds nothing), and a second load reads the
-// same values; the child ends with 0 (under AddressSanitizer with no report).
+// constant and unloads (a load without loading then finds nothing), four more times, each reading
+// the same values. Nothing stays behind: the heap does not grow from round to round, and under
+// AddressSanitizer LeakSanitizer finds no leak before the child ends.
 TEST(USDConstants, LoadUnloadAndReload) {
+#if defined(__SANITIZE_ADDRESS__)
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const char* options = std::getenv(name);
+        ASSERT_TRUE(options == nullptr || std::strstr(options, "detect_leaks=0") == nullptr)
+            << name << " turns the leak check off";
+    }
+#endif
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -238,13 +254,30 @@ TEST(USDConstants, LoadUnloadAndReload) {
             return dlclose(library) == 0 && dlopen(GNR_USD_RELOAD_PLUGIN, RTLD_NOW | RTLD_NOLOAD) == nullptr;
         };
         std::uint64_t first = 0;
-        std::uint64_t second = 0;
-        const bool ok = readOnce(first) && readOnce(second) && first == second && first != 0;
-        _exit(ok ? 0 : 1);
+        if (!readOnce(first) || first == 0)
+            _exit(1);
+        // The first round also makes what the loader keeps for good.
+        const std::size_t before = mallinfo2().uordblks;
+        constexpr int ROUNDS = 4;
+        for (int i = 0; i < ROUNDS; ++i) {
+            std::uint64_t again = 0;
+            if (!readOnce(again) || again != first)
+                _exit(2);
+        }
+        const std::size_t after = mallinfo2().uordblks;
+        if (after > before && (after - before) / ROUNDS > 2048)
+            _exit(3);
+#if defined(__SANITIZE_ADDRESS__)
+        if (__lsan_do_recoverable_leak_check() != 0)
+            _exit(4);
+#endif
+        _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
+    // 1: the first round failed, 2: a later round failed or read other values, 3: the heap grew,
+    // 4: LeakSanitizer reported a leak (its report is above).
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 

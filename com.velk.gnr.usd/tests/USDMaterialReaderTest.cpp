@@ -210,10 +210,7 @@ const gnrx::Material& materialOf(const Meshes& meshes, std::size_t mesh, std::si
 
 class USDMaterials : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!ensureWorld())
-            GTEST_SKIP() << objtest::World::get().whyNotRunning();
-    }
+    void SetUp() override { ASSERT_TRUE(ensureWorld()) << objtest::World::get().whyNotRunning(); }
 };
 
 TEST_F(USDMaterials, PreviewSurfaceTable) {

@@ -7,6 +7,8 @@
 #include "util/MaterialRegistry.h"
 #include "util/ShaderRegistry.h"
 
+#include "Release.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -17,20 +19,29 @@ namespace {
 // Never destroyed: callers may hold references to the model's shader for the whole run.
 constinit std::atomic<const BuiltinShaderModel*> published{nullptr};
 
-// The state before start-up, made on first use and kept for the whole run.
+// The state before start-up, made on first use and kept until unload (the defaults entry is
+// pinned: the material table deletes it).
 struct KeylessDefaults {
     Shader shader;
     InternedMaterial* defaults;
 };
 
+constinit std::atomic<const KeylessDefaults*> keylessBuilt{nullptr};
+
 const KeylessDefaults& keyless() {
     static const KeylessDefaults* const instance = [] {
         Shader shader = Shader::intern(ShaderContainer(L"EmptyShader"));
         InternedMaterial* defaults = internPinnedMaterial(MaterialContainer(shader));
-        return new KeylessDefaults{shader, defaults};
+        const auto* built = new KeylessDefaults{shader, defaults};
+        keylessBuilt.store(built, std::memory_order_release);
+        return built;
     }();
     return *instance;
 }
+
+// Built on first use, kept until unload.
+constinit std::atomic<const BuiltinMaterialKeys*> keyTable{nullptr};
+constinit std::mutex keyTableLock;
 
 } // namespace
 
@@ -60,17 +71,20 @@ const std::array<std::uint64_t, 33>& builtinShaderKeyIndex() {
 
 const BuiltinMaterialKeys& builtinMaterialKeyTable(const MaterialContainer& container) {
     // Callers during the build wait on the lock. A build that throws publishes nothing and
-    // releases the lock, so the next caller builds again. Never destroyed.
-    static constinit std::atomic<const BuiltinMaterialKeys*> table{nullptr};
-    if (const BuiltinMaterialKeys* built = table.load(std::memory_order_acquire))
+    // releases the lock, so the next caller builds again.
+    if (const BuiltinMaterialKeys* built = keyTable.load(std::memory_order_acquire))
         return *built;
-    static constinit std::mutex buildLock;
-    std::lock_guard lock(buildLock);
-    if (const BuiltinMaterialKeys* built = table.load(std::memory_order_relaxed))
+    std::lock_guard lock(keyTableLock);
+    if (const BuiltinMaterialKeys* built = keyTable.load(std::memory_order_relaxed))
         return *built;
     const auto* built = new BuiltinMaterialKeys(BuiltinMaterialKeys::build(container.getContainer()));
-    table.store(built, std::memory_order_release);
+    keyTable.store(built, std::memory_order_release);
     return *built;
+}
+
+void releaseDefaults() {
+    delete keylessBuilt.exchange(nullptr, std::memory_order_acq_rel);
+    delete keyTable.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 } // namespace util::detail

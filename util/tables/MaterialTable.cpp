@@ -4,22 +4,28 @@
 #include "util/MaterialRegistry.h"
 #include "util/SimpleTexture.h"
 
+#include "Release.h"
+
 namespace util::detail {
 
 namespace {
 
-// Never destroyed: handles held by static objects of other libraries may be released during
-// process exit, after this library's own static objects are gone.
-InternTable<InternedMaterial>& table() {
-    static auto* const instance = new InternTable<InternedMaterial>;
-    return *instance;
+// Made on first use; deleted at unload when empty (Release.cpp). Handles held by static objects of
+// other libraries may be released during process exit, after this library's own static objects
+// are gone.
+InternTable<InternedMaterial>*& tableSlot() {
+    static InternTable<InternedMaterial>* instance = new InternTable<InternedMaterial>;
+    return instance;
 }
 
-// The map is never destroyed, and the pointer to it owns nothing: copying it touches no shared
-// reference count, so threads copying containers that share the empty maps do not contend.
-template <class M> const std::shared_ptr<const M>& emptyMap() {
-    static const auto* const instance = new std::shared_ptr<const M>(std::shared_ptr<const M>(), new const M());
-    return *instance;
+InternTable<InternedMaterial>& table() {
+    return *tableSlot();
+}
+
+const std::shared_ptr<const Texture>*& emptyTextureSlot() {
+    static const std::shared_ptr<const Texture>* instance = new std::shared_ptr<const Texture>(
+        std::make_shared<const SimpleTexture>(std::wstring(), 0, 0, 3, nullptr));
+    return instance;
 }
 
 } // namespace
@@ -44,33 +50,50 @@ std::size_t materialTableSize() {
 // The texture without pixels: no name, not valid, the default header (0 x 0 RGB8, the digest of
 // zero bytes).
 const std::shared_ptr<const Texture>& emptyTexture() {
-    static const auto* const instance = new std::shared_ptr<const Texture>(
-        std::make_shared<const SimpleTexture>(std::wstring(), 0, 0, 3, nullptr));
-    return *instance;
+    return *emptyTextureSlot();
 }
 
+// The maps are held by pointers that own nothing: threads copying containers that share the
+// empty maps do not contend on a count.
 const std::shared_ptr<const BoolMap>& emptyBoolMap() {
-    return emptyMap<BoolMap>();
+    return SharedEmpty<BoolMap>::get();
 }
 
 const std::shared_ptr<const IntMap>& emptyIntMap() {
-    return emptyMap<IntMap>();
+    return SharedEmpty<IntMap>::get();
 }
 
 const std::shared_ptr<const FloatMap>& emptyFloatMap() {
-    return emptyMap<FloatMap>();
+    return SharedEmpty<FloatMap>::get();
 }
 
 const std::shared_ptr<const StringMap>& emptyStringMap() {
-    return emptyMap<StringMap>();
+    return SharedEmpty<StringMap>::get();
 }
 
 const std::shared_ptr<const TextureMap>& emptyTextureMap() {
-    return emptyMap<TextureMap>();
+    return SharedEmpty<TextureMap>::get();
 }
 
 const std::shared_ptr<const BlindDataMap>& emptyBlindDataMap() {
-    return emptyMap<BlindDataMap>();
+    return SharedEmpty<BlindDataMap>::get();
+}
+
+bool releaseMaterialTable() {
+    if (!table().releasePinned())
+        return false;
+    delete std::exchange(tableSlot(), nullptr);
+    return true;
+}
+
+void releaseMaterialValues() {
+    delete std::exchange(emptyTextureSlot(), nullptr);
+    SharedEmpty<BoolMap>::release();
+    SharedEmpty<IntMap>::release();
+    SharedEmpty<FloatMap>::release();
+    SharedEmpty<StringMap>::release();
+    SharedEmpty<TextureMap>::release();
+    SharedEmpty<BlindDataMap>::release();
 }
 
 } // namespace util::detail

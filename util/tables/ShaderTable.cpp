@@ -3,15 +3,22 @@
 #include "util/Shader.h"
 #include "util/ShaderRegistry.h"
 
+#include "Release.h"
+
 namespace util::detail {
 
 namespace {
 
-// Never destroyed: handles held by static objects of other libraries may be released during
-// process exit, after this library's own static objects are gone.
+// Made on first use; deleted at unload when empty (Release.cpp). Handles held by static objects of
+// other libraries may be released during process exit, after this library's own static objects
+// are gone.
+InternTable<InternedShader>*& tableSlot() {
+    static InternTable<InternedShader>* instance = new InternTable<InternedShader>;
+    return instance;
+}
+
 InternTable<InternedShader>& table() {
-    static auto* const instance = new InternTable<InternedShader>;
-    return *instance;
+    return *tableSlot();
 }
 
 } // namespace
@@ -24,21 +31,28 @@ void releaseShader(InternedShader* entry) {
     table().release(entry);
 }
 
-// Never destroyed, held by pointers that own nothing: copying them touches no shared count.
 const std::shared_ptr<const ShaderKeyMap>& emptyShaderKeyMap() {
-    static const auto* const instance =
-        new std::shared_ptr<const ShaderKeyMap>(std::shared_ptr<const ShaderKeyMap>(), new const ShaderKeyMap());
-    return *instance;
+    return SharedEmpty<ShaderKeyMap>::get();
 }
 
 const std::shared_ptr<const ShaderKeyTypes>& emptyShaderKeyTypes() {
-    static const auto* const instance =
-        new std::shared_ptr<const ShaderKeyTypes>(std::shared_ptr<const ShaderKeyTypes>(), new const ShaderKeyTypes());
-    return *instance;
+    return SharedEmpty<ShaderKeyTypes>::get();
 }
 
 std::size_t shaderTableSize() {
     return table().size();
+}
+
+bool releaseShaderTable() {
+    if (!table().releasePinned())
+        return false;
+    delete std::exchange(tableSlot(), nullptr);
+    return true;
+}
+
+void releaseShaderValues() {
+    SharedEmpty<ShaderKeyMap>::release();
+    SharedEmpty<ShaderKeyTypes>::release();
 }
 
 } // namespace util::detail

@@ -2,6 +2,7 @@
 //     Coloured --> extrude(10) color("#FF8000")
 //     TexturedPNG --> extrude(10) projectXY texture("wall.png")
 //     EngineShader --> extrude(10) set("material.shader", "/Game/Materials/M_Brick.M_Brick")
+//         color("#A0522D")
 //     Opacities --> extrude(10) split(x) { 3: set("material.opacity", 0.5) Leaf | ~1: Leaf }
 //     Colours --> extrude(10) split(x) { 3: color("#FF0000") Leaf | ~1: color("#0000FF") Leaf }
 //     Textures --> the same with projectXY texture("a.jpg") and projectXY texture("b.jpg"), where
@@ -16,10 +17,14 @@ void addMaterialRules(srbasm::RuleFile& rules, const srbasm::Method& leaf) {
     operationRule(rules, leaf, "TexturedPNG",
                   [](Code& c) { projectXY(extrude(c, 10)).pushString(u"wall.png").builtin("texture", "(S)V"); });
     operationRule(rules, leaf, "EngineShader", [](Code& c) {
+        // The shape's material must set a value besides the shader: a shape material that sets
+        // nothing leaves the mesh's material (and its built-in shader) as it is.
         extrude(c, 10)
             .pushString(u"material.shader")
             .pushString(u"/Game/Materials/M_Brick.M_Brick")
-            .builtin("set", "(S,S)V");
+            .builtin("set", "(S,S)V")
+            .pushString(u"#A0522D")
+            .builtin("color", "(S)V");
     });
     // Two parts of one mass in two materials: a half-transparent one and an opaque one, or two
     // diffuse colours.

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include <dlfcn.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -76,6 +80,22 @@ TEST(UtilCrossLibraryTest, PluginMaterialsShareTheRuntimeEntries) {
     EXPECT_EQ(dlclose(plugin), 0);
     EXPECT_EQ(kept, edited);
     EXPECT_EQ(kept.getTexture(shader.getKey(L"diffuseMap"), 1), util::detail::emptyTexture());
+}
+
+// A host that loads the runtime, makes its tables and unloads it, eight times: the tables go
+// with the runtime each time (the heap does not grow from round to round; under
+// AddressSanitizer LeakSanitizer reports nothing).
+TEST(UtilCrossLibraryTest, UnloadingTheRuntimeReleasesItsTables) {
+    const std::string command = std::string("'") + GNR_RUNTIME_RELOAD_HOST + "' '" + GNR_CORE_LIBRARY + "' 8 2>&1";
+    std::FILE* host = popen(command.c_str(), "r");
+    ASSERT_NE(host, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, host) != nullptr)
+        output += buffer;
+    const int status = pclose(host);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
 }
 
 } // namespace
