@@ -154,4 +154,66 @@ TEST_F(SharedOutputTextures, EveryRecordedNameOpensTheFileItsEncoderWrote) {
     EXPECT_EQ(filesWith(out, ".png").size(), 6u);
 }
 
+// One encoder twice in a generate call, both through one file output: the second run's files
+// get suffixes, and the files that name others (an OBJ file its library, a glTF document its
+// buffer) name the second run's own.
+TEST_F(SharedOutputTextures, ARepeatedEncoderNamesItsOwnLibraryAndBuffer) {
+    struct Case {
+        const wchar_t* id;
+        const char* extension;
+        objtest::OptionEdit edit;
+    };
+    const Case cases[] = {
+        {objtest::OBJ_ID, ".obj", [](gnr::AttributeMapBuilder& b) { b.setBool(L"collectTextures", true); }},
+        {gltfexport::GLTF_ID, ".gltf",
+         [](gnr::AttributeMapBuilder& b) { b.setString(L"outputFormat", L"GLTF_JSON_WITH_EXTERNAL_DATA"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const fs::path out = dir.path() / ("twice" + std::string(c.extension));
+        fs::create_directories(out);
+        objtest::ShapeSet shapes;
+        shapes.add(objtest::ruleLot(L"red", L"Default$TexturedPNG", wall("red", RED), 0));
+        const auto options = objtest::validatedOptions(c.id, c.edit);
+        const wchar_t* encoders[] = {c.id, c.id};
+        const gnr::AttributeMap* optionList[] = {options.get(), options.get()};
+        {
+            auto output = objtest::fileOutput(out);
+            ASSERT_EQ(gnr::generate(shapes.pointers.data(), shapes.pointers.size(), nullptr, encoders, 2, optionList,
+                                    output.get(), nullptr, nullptr),
+                      gnr::STATUS_OK);
+        }
+        const std::vector<fs::path> files = filesWith(out, c.extension);
+        ASSERT_EQ(files.size(), 2u);
+        std::set<fs::path> referenced;
+        for (const fs::path& file : files) {
+            if (std::string(c.extension) == ".obj") {
+                tinyobj::ObjReaderConfig config;
+                config.triangulate = false;
+                config.mtl_search_path = out.string();
+                tinyobj::ObjReader reader;
+                ASSERT_TRUE(reader.ParseFromFile(file.string(), config)) << reader.Error();
+                ASSERT_EQ(reader.GetMaterials().size(), 1u) << file;
+                const std::string text = objtest::readFile(file);
+                const std::size_t at = text.find("mtllib ");
+                ASSERT_NE(at, std::string::npos);
+                const fs::path library = out / text.substr(at + 7, text.find_first_of("\r\n", at) - at - 7);
+                EXPECT_TRUE(referenced.insert(library).second) << file << " names another run's " << library;
+                const fs::path texture = out / reader.GetMaterials()[0].diffuse_texname;
+                EXPECT_TRUE(referenced.insert(texture).second) << library << " names another run's " << texture;
+                EXPECT_EQ(pngColour(texture), RED);
+            } else {
+                const tinygltf::Model model = gltfexport::readWithTinyGLTF(file);
+                ASSERT_EQ(model.buffers.size(), 1u);
+                const fs::path buffer = out / model.buffers[0].uri;
+                EXPECT_TRUE(referenced.insert(buffer).second) << file << " names another run's " << buffer;
+                ASSERT_EQ(model.images.size(), 1u);
+                const fs::path texture = out / model.images[0].uri;
+                EXPECT_TRUE(referenced.insert(texture).second) << file << " names another run's " << texture;
+                EXPECT_EQ(pngColour(texture), RED);
+            }
+        }
+    }
+}
+
 } // namespace
