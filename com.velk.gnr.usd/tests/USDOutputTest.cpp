@@ -8,6 +8,7 @@
 #include "encoder/USDOutput.h"
 
 #include "gnr/AttributeMapBuilder.h"
+#include "gnr/FileOutputCallbacks.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/Texture.h"
 #include "gnrtest/LogRecorder.h"
@@ -278,6 +279,51 @@ TEST(USDOutput, BlocksOfTheCopyEndWithAShorterOne) {
     EXPECT_EQ(callbacks.entities[1].byteWriteSizes, std::vector<std::size_t>{0});
     EXPECT_EQ(callbacks.entities[2].byteWriteSizes, std::vector<std::size_t>{3});
     EXPECT_EQ(callbacks.entities[2].bytes, (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+}
+
+// A file another encoder already wrote through the same file output is written under a suffixed
+// name: the root layer (nothing names it) may be; a file the layers name fails the delivery
+// (status 7, the log names the file) instead of leaving them naming the other encoder's file.
+TEST(USDOutput, ARenamedFileThatLayersNameFailsTheDelivery) {
+    struct Case {
+        bool referenced;
+        gnr::Status status;
+        const char* second; // the file the second copy made, relative to the output
+    };
+    const Case cases[] = {{false, gnr::STATUS_OK, "model/t_1.png"},
+                          {true, gnr::STATUS_FILE_ALREADY_EXISTS, "model/t_1.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.referenced);
+        gnrtest::TempDir source;
+        gnrtest::TempDir out;
+        fs::create_directories(source / "model");
+        usdtest::writeFile(source / "model" / "t.png", "png");
+        const gnrtest::Owned<gnr::FileOutputCallbacks> output(
+            gnr::FileOutputCallbacks::create(out.path().wstring().c_str()));
+        ASSERT_NE(output, nullptr);
+        usd::CopyBuffer buffer;
+        const usd::FileEntry entry{source / "model" / "t.png", gnr::CT_TEXTURE, c.referenced};
+        usd::copyToCallbacks(*output, entry, source.path(), buffer);
+        gnrtest::ScopedLogRecorder log;
+        gnr::Status status = gnr::STATUS_OK;
+        try {
+            usd::copyToCallbacks(*output, entry, source.path(), buffer);
+        } catch (const gnrx::StatusException& e) {
+            status = e.getStatus();
+        }
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(usdtest::fileText(out / "model" / "t.png"), "png");
+        EXPECT_TRUE(fs::exists(out / c.second));
+        const auto errors = log.lines(gnr::LOG_ERROR);
+        if (c.status == gnr::STATUS_OK) {
+            EXPECT_TRUE(errors.empty());
+            EXPECT_EQ(usdtest::fileText(out / c.second), "png");
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find((source / "model" / "t.png").wstring()), std::wstring::npos) << errors[0];
+            EXPECT_NE(errors[0].find(L"model/t_1.png"), std::wstring::npos) << errors[0];
+        }
+    }
 }
 
 TEST(USDOutput, CallbacksOfAnotherKindAreStatus27AfterTheLayersWereSaved) {

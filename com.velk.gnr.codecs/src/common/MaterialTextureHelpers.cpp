@@ -1,4 +1,5 @@
 #include "common/MaterialTextureHelpers.h"
+#include "common/NameRecordingCallbacks.h"
 
 #include "gnr/AttributeMap.h"
 #include "gnr/AttributeMapBuilder.h"
@@ -16,6 +17,7 @@
 #include "util/base/StringConversion.h"
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace common {
@@ -289,9 +291,20 @@ std::wstring encodeTexture(const std::shared_ptr<gnrx::Texture>& texture, const 
     requireValid(texture);
     const gnr::AttributeMap* options = createTextureEncoderOptions(encoderId, textureName, skipExisting);
     ObjectHolder holder(options);
+    // Output callbacks may write the file under another name (a repeated one gets a suffix).
+    auto* output = dynamic_cast<gnr::SimpleOutputCallbacks*>(callbacks);
+    std::optional<NameRecordingCallbacks> recording;
+    if (output != nullptr)
+        recording.emplace(*output);
     {
-        const std::shared_ptr<gnrx::Encoder> encoder = manager().createEncoder(encoderId, options, callbacks);
+        const std::shared_ptr<gnrx::Encoder> encoder =
+            manager().createEncoder(encoderId, options, recording ? &*recording : callbacks);
         encoder->encode(std::vector<std::shared_ptr<gnrx::Content>>{texture});
+    }
+    if (recording) {
+        std::wstring written = recording->lastWrittenName();
+        if (!written.empty())
+            return written;
     }
     gnr::Status status = gnr::STATUS_OK;
     const wchar_t* name = options->getString(L"textureName", &status);

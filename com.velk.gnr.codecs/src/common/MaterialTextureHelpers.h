@@ -94,6 +94,7 @@ std::wstring getTextureFileName(const std::shared_ptr<gnrx::Texture>& texture, c
 // The validated options; the caller releases them with destroy().
 const gnr::AttributeMap* createTextureEncoderOptions(const std::wstring& encoderId, const std::wstring& textureName,
                                                      int skipExisting);
+// Writes the texture through the encoder; returns the name its file was written under.
 std::wstring encodeTexture(const std::shared_ptr<gnrx::Texture>& texture, const std::wstring& encoderId,
                            gnr::Callbacks* callbacks, const std::wstring& textureName, int skipExisting);
 // Writes the texture as a file of its own through a texture encoder; returns its name.

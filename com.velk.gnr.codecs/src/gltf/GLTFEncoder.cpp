@@ -15,6 +15,7 @@
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/Mesh.h"
 #include "gnrx/StatusException.h"
+#include "gnrx/WrittenBlockNames.h"
 
 #include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
@@ -623,9 +624,11 @@ void GLTFEncoder::writeBufferFiles(Document& document, std::size_t firstBuffer) 
         Block block(*s.callbacks, handle);
         if (s.callbacks->write(handle, buffer.data.data(), buffer.data.size()) != gnr::STATUS_OK)
             failWrite(name);
+        // The callbacks may write the file under another name (a repeated one gets a suffix).
+        const std::wstring written = gnrx::writtenBlockName(s.callbacks, handle, name);
         if (block.close(s.initialShapeIndices) != gnr::STATUS_OK)
             failClose(name);
-        buffer.uri = util::toUTF8FromUTF16(name);
+        buffer.uri = util::toUTF8FromUTF16(written);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "gnrx/StatusException.h"
 #include "gnrx/Texture.h"
 #include "gnrx/URI.h"
+#include "gnrx/WrittenBlockNames.h"
 
 #include "util/base/StringConversion.h"
 
@@ -298,6 +299,8 @@ void GLTFEncoder::writeTextureFile(gltf::Image& image, const TextureImage& textu
             % textureImage.name;
         throw gnrx::StatusException(status);
     }
+    // The callbacks may write the file under another name (a repeated one gets a suffix).
+    image.uri = util::toUTF8FromUTF16(gnrx::writtenBlockName(s.callbacks, handle, textureImage.name));
     if (s.callbacks->write(handle, textureImage.bytes.data(), textureImage.bytes.size()) != gnr::STATUS_OK) {
         s.callbacks->close(handle, nullptr, 0);
         gnrx::LogFormatter(gnr::LOG_ERROR, "Encoder '%s' : failed to write file/block '%s'.") % ID % textureImage.name;

@@ -6,6 +6,7 @@
 #include "common/FixedNumberFormat.h"
 #include "common/LeafShapes.h"
 #include "common/MaterialTextureHelpers.h"
+#include "common/NameRecordingCallbacks.h"
 #include "common/NarrowTextWriter.h"
 #include "common/OutputCallbacksCast.h"
 #include "common/WideOutputStream.h"
@@ -22,6 +23,7 @@
 #include "gnrx/Material.h"
 #include "gnrx/Mesh.h"
 #include "gnrx/StatusException.h"
+#include "gnrx/WrittenBlockNames.h"
 
 #include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
@@ -31,6 +33,7 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -464,7 +467,41 @@ struct OBJEncoder::ExportState : obj::OBJOptions {
     double referencePoint[3] = {0, 0, 0};
     MaterialSet materials;
     std::wstring libraryName;
+    // The name the OBJ files give the library (empty until the first is written). Where the
+    // callbacks may write a block under another name, the library's block is opened with the first
+    // OBJ file and its name taken from them; the library is written into it at the end.
+    std::wstring libraryFile;
+    gnr::SimpleOutputCallbacks* libraryCallbacks = nullptr;
+    std::uint64_t libraryHandle = 0;
     std::uint32_t workerThreads = 0; // the generate call's, for the fetch and the text
+
+    ExportState() = default;
+    ExportState(const ExportState&) = delete;
+    ExportState& operator=(const ExportState&) = delete;
+    ~ExportState() { closeLibrary(); }
+
+    void openLibrary(gnr::SimpleOutputCallbacks* callbacks) {
+        libraryFile = libraryName + L".mtl";
+        if (dynamic_cast<const gnrx::WrittenBlockNames*>(callbacks) == nullptr)
+            return;
+        gnr::Status status = gnr::STATUS_OK;
+        const std::uint64_t handle =
+            callbacks->open(MTLEncoder::ID.c_str(), gnr::CT_MATERIAL, libraryFile.c_str(),
+                            gnr::SimpleOutputCallbacks::SE_UTF8,
+                            skipExisting ? gnr::SimpleOutputCallbacks::IF_NOT_EXISTING : gnr::SimpleOutputCallbacks::ALWAYS,
+                            &status);
+        // A failed open is met again, and reported, where the library is written.
+        if (status != gnr::STATUS_OK || handle == 0)
+            return;
+        libraryFile = gnrx::writtenBlockName(callbacks, handle, libraryFile);
+        libraryCallbacks = callbacks;
+        libraryHandle = handle;
+    }
+    void closeLibrary() {
+        if (libraryHandle != 0)
+            libraryCallbacks->close(libraryHandle, nullptr, 0);
+        libraryHandle = 0;
+    }
 };
 
 namespace {
@@ -638,6 +675,9 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
         throw gnrx::StatusException(gnr::STATUS_ENCODE_FAILED);
     }
 
+    if (s.includeMaterials && s.libraryFile.empty())
+        s.openLibrary(callbacks);
+
     const std::uint64_t* indices = s.pendingIndices.empty() ? nullptr : s.pendingIndices.data();
     bool written = false;
     try {
@@ -646,7 +686,7 @@ void OBJEncoder::writeFile(ExportState& s, const wchar_t* initialShapeName) {
             out << L"# created with " << common::getApplicationString(s.applicationString) << L"\n";
             out << L"# creation date: " << creationDate() << L"\n\n";
             if (s.includeMaterials)
-                out << L"mtllib " << s.libraryName << L".mtl\n\n";
+                out << L"mtllib " << s.libraryFile << L"\n\n";
 
             std::uint64_t vBase = 1, vtBase = 1, vnBase = 1;
             std::int32_t totalPolygons = 0;
@@ -785,7 +825,23 @@ void OBJEncoder::writeMaterialLibrary(ExportState& s) {
         gnrx::ExtensionManager* manager = gnrx::ExtensionManager::instance();
         if (manager == nullptr)
             throw gnrx::StatusException(gnr::STATUS_NOT_INITIALIZED);
-        const std::shared_ptr<gnrx::Encoder> encoder = manager->createEncoder(MTLEncoder::ID, options.get(), getCallbacks());
+        // The library's block opened with the first OBJ file answers the library encoder's open.
+        std::optional<common::NameRecordingCallbacks> reserved;
+        if (s.libraryHandle != 0) {
+            reserved.emplace(*s.libraryCallbacks);
+            reserved->answerOpenWith(s.libraryName + L".mtl", s.libraryHandle);
+        }
+        // Once its open came, the library encoder closes the block, also when it fails.
+        struct Handover {
+            ExportState& s;
+            const std::optional<common::NameRecordingCallbacks>& reserved;
+            ~Handover() {
+                if (reserved && reserved->answered())
+                    s.libraryHandle = 0;
+            }
+        } handover{s, reserved};
+        const std::shared_ptr<gnrx::Encoder> encoder = manager->createEncoder(
+            MTLEncoder::ID, options.get(), reserved ? &*reserved : getCallbacks());
         std::vector<std::shared_ptr<gnrx::Content>> contents(s.materials.begin(), s.materials.end());
         encoder->encode(contents);
     } catch (...) {

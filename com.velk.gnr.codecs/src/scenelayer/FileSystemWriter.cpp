@@ -1,6 +1,7 @@
 #include "scenelayer/FileSystemWriter.h"
 
 #include "gnr/SimpleOutputCallbacks.h"
+#include "gnrx/WrittenBlockNames.h"
 #include "util/base/StringConversion.h"
 
 #include <stdexcept>
@@ -44,6 +45,13 @@ void FileSystemWriter::writeMember(const std::wstring& path, const std::uint8_t*
                          gnr::SimpleOutputCallbacks::ALWAYS, &status);
     if (status != gnr::STATUS_OK)
         throwMemberError(path, status);
+    // Readers find a member by its path: one the callbacks write under another name (a repeated
+    // name gets a suffix) would leave the layer naming another file.
+    if (gnrx::writtenBlockName(mCallbacks, handle, name) != name) {
+        mCallbacks->close(handle, nullptr, 0);
+        throw std::runtime_error("Error writing member '" + util::toOSNarrow(path) +
+                                 "': the output callbacks write it under another name (the name was written before)");
+    }
     status = mCallbacks->write(handle, data, static_cast<size_t>(size));
     if (status != gnr::STATUS_OK) {
         mCallbacks->close(handle, nullptr, 0);

@@ -37,6 +37,30 @@ TEST(FileSystemWriterTest, MembersBecomeFilesUnderTheRoot) {
     EXPECT_EQ(std::filesystem::file_size(dir.path / "layer/empty.bin"), 0u);
 }
 
+// A second layer of one root through the same file output: the file output would write its
+// members under suffixed names, which the layer's readers never find; the member fails instead,
+// naming itself, and the first layer's file keeps its bytes.
+TEST(FileSystemWriterTest, AMemberTheOutputWouldRenameFails) {
+    sltest::ScopedTempDir dir;
+    gnr::Status status = gnr::STATUS_OK;
+    gnr::FileOutputCallbacks* files =
+        gnr::FileOutputCallbacks::create(dir.path.wstring().c_str(), gnr::SimpleOutputCallbacks::SE_UTF8, nullptr, &status);
+    ASSERT_NE(files, nullptr);
+    {
+        i3s::FileSystemWriter first(L"layer/", files, false);
+        EXPECT_TRUE(first.writeTextPlain(L"3dSceneLayer.json", "{\"a\":1}"));
+        i3s::FileSystemWriter second(L"layer/", files, false);
+        try {
+            second.writeTextPlain(L"3dSceneLayer.json", "{\"a\":2}");
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("'3dSceneLayer.json'"), std::string::npos) << e.what();
+        }
+    }
+    files->destroy();
+    EXPECT_EQ(sltest::readFile(dir.path / "layer/3dSceneLayer.json"), "{\"a\":1}");
+}
+
 TEST(FileSystemWriterTest, CallSequenceAndStatistics) {
     i3s::StatisticsList statistics(1);
     statistics[0].indices = {9};

@@ -17,7 +17,9 @@ namespace gnr {
 // extension of its last component ("-1_model_1"; "a/b.obj" gives "a/b_1.obj"), taking the next
 // number whose file this object has not written, so that a later block named like a suffixed one
 // gets a suffix of its own. Numbers follow the order of the opens (encoders open in initial-shape
-// order); names are compared as lexically normal paths ("a\b" and "a/./b" repeat "a/b"). Mode
+// order); names are compared as lexically normal paths ("a\b" and "a/./b" repeat "a/b"). An
+// encoder that records the name of a file it wrote asks for the name the file got while its block
+// is open (gnrx::WrittenBlockNames, which this object implements). Mode
 // IF_NOT_EXISTING refuses a name this object wrote as an existing file. Files of earlier objects
 // are replaced as before: a host that writes into one folder again creates a new object for it.
 class GNR_API FileOutputCallbacks : public SimpleOutputCallbacks, public Object {

@@ -3,6 +3,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/SizedTextOutput.h"
 #include "gnrx/StatusException.h"
+#include "gnrx/WrittenBlockNames.h"
 #include "output/DefaultSRLHandler.h"
 #include "output/OutputPaths.h"
 #include "output/SRLOutputCallbacks.h"
@@ -35,17 +36,21 @@
 namespace core {
 namespace {
 
-// One open file block: its stream and the encoding of its text writes.
+// One open file block: its stream, the encoding of its text writes and the name it is written
+// under.
 struct FileBlock {
     std::FILE* stream;
     std::int32_t encoding;
+    std::wstring name;
 };
 
 void logFileError(const char* format, const std::wstring& path, int error) {
     gnrx::LogFormatter(gnr::LOG_ERROR, format) % path % error % std::strerror(error);
 }
 
-class FileOutputCallbacksImpl final : public SRLOutputCallbacks<gnr::FileOutputCallbacks>, public gnrx::SizedTextOutput {
+class FileOutputCallbacksImpl final : public SRLOutputCallbacks<gnr::FileOutputCallbacks>,
+                                      public gnrx::SizedTextOutput,
+                                      public gnrx::WrittenBlockNames {
 public:
     FileOutputCallbacksImpl(const wchar_t* baseDir, std::int32_t encoding, const wchar_t* generateErrorLog)
         : mBaseDir(baseDir) {
@@ -69,6 +74,11 @@ public:
             util::handleApiExceptionToStatus("gnr::FileOutputCallbacks::open", status);
             return 0;
         }
+    }
+
+    const wchar_t* writtenName(std::uint64_t handle) const override {
+        const FileBlock* block = find(handle);
+        return block != nullptr ? block->name.c_str() : nullptr;
     }
 
     gnr::Status write(std::uint64_t handle, const std::uint8_t* bytes, size_t size) override {
@@ -278,7 +288,8 @@ private:
         }
         std::wstring path;
         std::string key;
-        if (!reservePath(blockName, openMode, path, key)) {
+        std::wstring written = name;
+        if (!reservePath(blockName, openMode, path, key, written)) {
             util::setStatus(status, gnr::STATUS_FILE_ALREADY_EXISTS);
             return 0;
         }
@@ -310,7 +321,7 @@ private:
             util::setStatus(status, gnr::STATUS_COULD_NOT_OPEN_FILE);
             return 0;
         }
-        auto block = std::make_unique<FileBlock>(FileBlock{stream, encoding});
+        auto block = std::make_unique<FileBlock>(FileBlock{stream, encoding, std::move(written)});
 
         if (encoding == SE_UTF16) {
             static constexpr unsigned char kByteOrderMark[2] = {0xFF, 0xFE};
@@ -355,8 +366,9 @@ private:
     // The path of a file for the block name that this object has not written yet, taken for it:
     // a repeated name gets the first free "_<n>" suffix (mode ALWAYS), or is refused (mode
     // IF_NOT_EXISTING: the file exists, this object wrote it). Paths are compared in their
-    // lexically normal form, so "a/./b" repeats "a/b".
-    bool reservePath(const std::wstring& blockName, OpenMode openMode, std::wstring& path, std::string& key) {
+    // lexically normal form, so "a/./b" repeats "a/b". A suffixed name replaces `written`.
+    bool reservePath(const std::wstring& blockName, OpenMode openMode, std::wstring& path, std::string& key,
+                     std::wstring& written) {
         path = joinBlockPath(mBaseDir, blockName);
         key = pathKey(path);
         std::wstring name;
@@ -373,6 +385,7 @@ private:
                 key = pathKey(path);
             } while (!mWritten.insert(key).second);
         }
+        written = name;
         gnrx::LogFormatter(gnr::LOG_DEBUG, "Block name '%s' was written before: writing '%s'") % blockName % name;
         return true;
     }

@@ -4,6 +4,7 @@
 #include "gnrtest/LogRecorder.h"
 #include "gnrtest/TempDir.h"
 #include "gnrx/SizedTextOutput.h"
+#include "gnrx/WrittenBlockNames.h"
 #include "output/DefaultSRLHandler.h"
 #include "output/OutputPaths.h"
 #include "util/base/StringConversion.h"
@@ -152,26 +153,38 @@ TEST(FileOutputCallbacks, OpenModeIfNotExistingKeepsAnExistingFile) {
 // One object never writes a file twice: a repeated name gets the next free "_<n>" before its
 // extension, also when an earlier suffixed file took the name a later block asks for.
 TEST(FileOutputCallbacks, RepeatedNamesGetTheNextFreeSuffix) {
+    // The name each block is written under, as its encoder learns it while the block is open:
+    // the name given, or with a suffix in the form given ("\\" as "/").
     struct Case {
         const wchar_t* name;
         const char* file;
+        const wchar_t* written;
     };
     const std::vector<Case> cases = {
-        {L"-1_model", "-1_model"},     {L"-1_model", "-1_model_1"},   {L"-1_model", "-1_model_2"},
-        {L"a/b.obj", "a/b.obj"},       {L"a\\b.obj", "a/b_1.obj"},    {L"a/./b.obj", "a/b_2.obj"},
-        {L"x_1", "x_1"},               {L"x", "x"},                   {L"x", "x_2"},
-        {L"x_2", "x_2_1"},             {L".log", ".log"},             {L".log", ".log_1"},
-        {L"v.1/name", "v.1/name"},     {L"v.1/name", "v.1/name_1"},   {L"t.tar.gz", "t.tar.gz"},
-        {L"t.tar.gz", "t.tar_1.gz"},
+        {L"-1_model", "-1_model", L"-1_model"},      {L"-1_model", "-1_model_1", L"-1_model_1"},
+        {L"-1_model", "-1_model_2", L"-1_model_2"},  {L"a/b.obj", "a/b.obj", L"a/b.obj"},
+        {L"a\\b.obj", "a/b_1.obj", L"a/b_1.obj"},    {L"a/./b.obj", "a/b_2.obj", L"a/./b_2.obj"},
+        {L"x_1", "x_1", L"x_1"},                     {L"x", "x", L"x"},
+        {L"x", "x_2", L"x_2"},                       {L"x_2", "x_2_1", L"x_2_1"},
+        {L".log", ".log", L".log"},                  {L".log", ".log_1", L".log_1"},
+        {L"v.1/name", "v.1/name", L"v.1/name"},      {L"v.1/name", "v.1/name_1", L"v.1/name_1"},
+        {L"t.tar.gz", "t.tar.gz", L"t.tar.gz"},      {L"t.tar.gz", "t.tar_1.gz", L"t.tar_1.gz"},
+        {L"c\\d.png", "c/d.png", L"c\\d.png"},
     };
     gnrtest::TempDir dir;
     auto out = makeFileOutput(dir.path(), SimpleOutputCallbacks::SE_UTF8);
+    auto* names = dynamic_cast<gnrx::WrittenBlockNames*>(out.get());
+    ASSERT_NE(names, nullptr);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         gnr::Status status = gnr::STATUS_UNSPECIFIED_ERROR;
         const auto handle = openBlock(*out, cases[i].name, &status);
         ASSERT_EQ(status, gnr::STATUS_OK) << i;
+        ASSERT_NE(names->writtenName(handle), nullptr) << i;
+        EXPECT_EQ(std::wstring(names->writtenName(handle)), cases[i].written) << i;
+        EXPECT_EQ(gnrx::writtenBlockName(out.get(), handle, cases[i].name), cases[i].written) << i;
         EXPECT_EQ(out->write(handle, std::to_wstring(i).c_str()), gnr::STATUS_OK);
         EXPECT_EQ(out->close(handle), gnr::STATUS_OK);
+        EXPECT_EQ(names->writtenName(handle), nullptr) << "closed";
     }
     std::size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path()))

@@ -60,6 +60,7 @@ inline constexpr std::array<std::int32_t, NAME_ENTITY_COUNT> NAMESPACE_CREATION_
 struct FileEntry {
     std::filesystem::path path; // absolute
     gnr::ContentType contentType = gnr::CT_GEOMETRY;
+    bool referenced = true; // other files of the output name it (all but the root layer and the package)
 };
 
 // The value of fileType is "USDZ".

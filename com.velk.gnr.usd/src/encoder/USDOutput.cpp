@@ -7,6 +7,7 @@
 #include "gnr/LogLevel.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/StatusException.h"
+#include "gnrx/WrittenBlockNames.h"
 
 #include "usdl/ZipFileWriter.h"
 
@@ -90,6 +91,18 @@ void copyToCallbacks(gnr::SimpleOutputCallbacks& callbacks, const FileEntry& ent
         gnrx::LogFormatter(gnr::LOG_ERROR, "Unable to open a callback handle for file %1%: status = %2%") % path %
             statusDescription(status);
         throw gnrx::StatusException(status);
+    }
+    // The layers name their files by the paths they were written at: a file the callbacks write
+    // under another name (a repeated one gets a suffix) would leave them naming another file.
+    if (entry.referenced) {
+        const std::wstring written = gnrx::writtenBlockName(&callbacks, handle, name);
+        if (written != name) {
+            callbacks.close(handle, nullptr, 0);
+            gnrx::LogFormatter(gnr::LOG_ERROR,
+                               "The output callbacks write %1% as '%2%' (the name was written before): the layers "
+                               "that reference it would name another file") % path % written;
+            throw gnrx::StatusException(gnr::STATUS_FILE_ALREADY_EXISTS);
+        }
     }
     std::uint8_t* bytes = buffer.get();
     for (;;) {
@@ -203,7 +216,7 @@ std::vector<usd::FileEntry> USDEncoderState::listWrittenFiles() const {
     std::vector<usd::FileEntry> files;
     auto created = [this](const std::filesystem::path& path) { return stages.count(path.string()) != 0; };
     if (created(rootLayerPath))
-        files.push_back({rootLayerPath, gnr::CT_GEOMETRY});
+        files.push_back({rootLayerPath, gnr::CT_GEOMETRY, false});
     if (created(materialsLayerPath))
         files.push_back({materialsLayerPath, gnr::CT_MATERIAL});
     for (const auto& [key, asset] : assetCache)
@@ -246,7 +259,7 @@ void USDEncoderState::deliver(const gnr::AttributeMap* options) {
             outputRoot->path /
             (util::toOSNarrow(baseName) + util::toOSNarrow(usd::encoderExtensions().item(usd::PACKAGE_EXTENSION_ITEM)));
         usd::writeUSDZ(package, contentDirectory->path, files);
-        files = {{package, gnr::CT_GEOMETRY}};
+        files = {{package, gnr::CT_GEOMETRY, false}};
     }
     if (!bypass) {
         gnr::SimpleOutputCallbacks* output = common::toSimpleOutputCallbacks(callbacks);
