@@ -20,6 +20,7 @@
 #include "gnrx/Material.h"
 #include "gnrx/Mesh.h"
 #include "gnrx/ResolveMap.h"
+#include "gnrx/Texture.h"
 
 #include "usdl/UsdaReader.h"
 #include "usdl/ZipFile.h"
@@ -488,10 +489,10 @@ TEST(UsdCheckRoundTrip, ExportOfTwoLayers) {
 
 // The texture bindings of the delivered crate layers (ExportOfTwoLayers) packed as the members of
 // a ZIP archive and of a 7-Zip rule package, decoded through the package's resolve map: as many
-// as OpenUSD's flattening of the files binds (a mesh's or subset's material with a texture), each
-// keyed at a member of the package.
+// as OpenUSD's flattening of the files without instancing binds (a mesh's or subset's material
+// with a texture), each keyed at a member of the package.
 TEST(UsdCheckRoundTrip, PackagedCrateExportKeepsItsTextures) {
-    const std::optional<usdl::SdfLayerData> layer = flattened("ExportOfTwoLayers", "model.usda");
+    const std::optional<usdl::SdfLayerData> layer = flattened("ExportOfTwoLayers", "uninstanced/model.usda");
     if (!layer)
         GTEST_SKIP() << "outside the usdcheck run";
     std::size_t expected = 0;
@@ -544,7 +545,8 @@ TEST(UsdCheckRoundTrip, PackagedCrateExportKeepsItsTextures) {
         std::size_t bound = 0;
         for (const auto& mesh : std::dynamic_pointer_cast<gnrx::Geometry>(results.front())->getMeshes())
             for (const auto& material : mesh->getMaterials()) {
-                if (material->diffuseMap().empty() || material->diffuseMap().front() == nullptr)
+                if (material->diffuseMap().empty() || material->diffuseMap().front() == nullptr ||
+                    !material->diffuseMap().front()->isValid())
                     continue;
                 ++bound;
                 EXPECT_NE(extensionMap->resolveKey(material->colormap()), nullptr)

@@ -12,6 +12,7 @@
 #include "gnrx/Material.h"
 #include "gnrx/Mesh.h"
 #include "gnrx/ResolveMap.h"
+#include "gnrx/Texture.h"
 #include "util/base/StringConversion.h"
 
 #include "usdl/ZipFileWriter.h"
@@ -330,10 +331,12 @@ TEST_F(USDPackagedExport, CrateExportDecodesWithItsTexturesFromPackages) {
             for (std::size_t k = 1; k < 3; ++k) {
                 const auto& material = mesh->getMaterials()[k];
                 ASSERT_FALSE(material->diffuseMap().empty());
-                EXPECT_NE(material->diffuseMap().at(0), nullptr);
+                const auto& texture = material->diffuseMap().at(0);
+                ASSERT_NE(texture, nullptr);
+                EXPECT_TRUE(texture->isValid());
                 const std::wstring key = material->colormap();
                 EXPECT_NE(extensionMap->resolveKey(key), nullptr) << util::toOSNarrow(key);
-                bound += material->diffuseMap().at(0) != nullptr;
+                bound += texture->isValid();
             }
         }
         EXPECT_EQ(bound, 12u) << "two textured subsets of each of the six inserted boxes";
