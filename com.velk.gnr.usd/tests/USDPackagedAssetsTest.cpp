@@ -187,9 +187,14 @@ TEST_F(USDPackagedAssets, ArcsComposeAndTexturesAnchorAtTheirLayer) {
                                                     : decodeByFileURI(folder, layerSet("tex/t.png"));
         EXPECT_EQ(d.error, "");
         EXPECT_EQ(d.warnings, L"");
-        ASSERT_EQ(d.meshes.size(), 3u) << "the mesh, the referenced part and the payload's part";
+        EXPECT_EQ(d.meshes.size(), 3u) << "the mesh, the referenced part and the payload's part";
+        if (d.meshes.empty())
+            continue; // each way reports
         const gnrx::Material& material = *d.meshes[0]->getMaterials().at(0);
-        ASSERT_FALSE(material.diffuseMap().empty());
+        if (material.diffuseMap().empty()) {
+            ADD_FAILURE() << "no diffuse map";
+            continue;
+        }
         EXPECT_NE(material.diffuseMap().at(0), nullptr);
         const std::wstring key = material.colormap();
         EXPECT_TRUE(zip ? key == L"sub/tex/t.png" : key.size() > 14 && key.substr(key.size() - 14) == L"/sub/tex/t.png")

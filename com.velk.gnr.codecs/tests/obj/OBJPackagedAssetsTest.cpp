@@ -167,7 +167,10 @@ TEST_F(OBJPackagedAssets, TexturePathsStayInsideTheirPackage) {
                 // The warning names the anchored key twice.
                 const std::wstring& w = outcome.warnings;
                 const std::size_t quote = w.find(L"' - error 'asset path outside the package: ");
-                ASSERT_NE(quote, std::wstring::npos) << util::toOSNarrow(w);
+                if (quote == std::wstring::npos) {
+                    ADD_FAILURE() << "no refusal: " << util::toOSNarrow(w);
+                    continue;
+                }
                 const std::wstring key = w.substr(27, quote - 27);
                 EXPECT_EQ(w, L"Could not resolve texture '" + key + L"' - error 'asset path outside the package: " +
                                  key + L"'.\n");
