@@ -6,13 +6,21 @@
 #include "RecordingCallbacks.h"
 #include "USDTestSupport.h"
 
+#include "decoder/USDDecoder.h"
 #include "encoder/USDEncoder.h"
 #include "library/USDRegistration.h"
 
 #include "gnr/CacheObject.h"
 #include "gnr/ResolveMap.h"
+#include "gnr/ResolveMapBuilder.h"
+#include "gnrarchivetest/ArchiveWriters.h"
 #include "gnrtest/KeptFolder.h"
 #include "gnrx/ExtensionManager.h"
+#include "gnrx/Geometry.h"
+#include "gnrx/Material.h"
+#include "gnrx/Mesh.h"
+#include "gnrx/ResolveMap.h"
+#include "gnrx/Texture.h"
 
 #include "usdl/UsdaReader.h"
 #include "usdl/ZipFile.h"
@@ -476,6 +484,75 @@ TEST(UsdCheckRoundTrip, ExportOfTwoLayers) {
             textures.insert(path);
         });
         EXPECT_EQ(textures, (std::set<std::string>{"assets/textures/brick.png", "assets/textures/roof.png"}));
+    }
+}
+
+// The texture bindings of the delivered crate layers (ExportOfTwoLayers) packed as the members of
+// a ZIP archive and of a 7-Zip rule package, decoded through the package's resolve map: as many
+// as OpenUSD's flattening of the files without instancing binds (a mesh's or subset's material
+// with a texture), each keyed at a member of the package.
+TEST(UsdCheckRoundTrip, PackagedCrateExportKeepsItsTextures) {
+    const std::optional<usdl::SdfLayerData> layer = flattened("ExportOfTwoLayers", "uninstanced/model.usda");
+    if (!layer)
+        GTEST_SKIP() << "outside the usdcheck run";
+    std::size_t expected = 0;
+    forEachPrim(*layer, [&](const usdl::SdfPrimSpec& prim, const usdl::SdfPath&) {
+        const usdl::SdfRelationshipSpec* binding = relationship(prim, "material:binding");
+        if ((prim.typeName != "GeomSubset" && prim.typeName != "Mesh") || binding == nullptr || !binding->targets ||
+            binding->targets->explicitItems.size() != 1)
+            return;
+        const usdl::SdfPrimSpec* material = layer->findPrim(binding->targets->explicitItems[0]);
+        bool textured = false;
+        if (material != nullptr)
+            for (const usdl::SdfPrimSpec& shader : material->children)
+                textured = textured || valueOf<usdl::SdfAssetPath>(shader, "inputs:file").has_value();
+        expected += textured;
+    });
+    EXPECT_GT(expected, 0u);
+
+    ensureUSDWorld();
+    const fs::path folder = fs::path(std::getenv("GNR_USDCHECK_OUTPUT")) / "UsdCheck.ExportOfTwoLayers";
+    std::vector<gnrarchivetest::Item> items;
+    for (const std::string& name : deliveredFiles(folder))
+        items.push_back({name, usdtest::fileText(folder / name)});
+    const gnrtest::TempDir dir;
+    for (const bool rulePackage : {false, true}) {
+        SCOPED_TRACE(rulePackage ? "7-Zip rule package" : "ZIP archive");
+        const fs::path package = dir.path() / (rulePackage ? "export.rpk" : "export.zip");
+        gnrtest::Owned<const gnr::ResolveMap> map;
+        if (rulePackage) {
+            gnrarchivetest::write7z(package, items);
+            map.reset(gnr::createResolveMap((L"file:" + package.wstring()).c_str()));
+        } else {
+            gnrarchivetest::writeZip(package, items);
+            gnrtest::Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
+            for (const auto& item : items) {
+                const std::wstring key = util::fromOSNarrow(item.name);
+                EXPECT_EQ(
+                    builder->addEntry(key.c_str(), (L"zip:file:" + package.wstring() + L"!/" + key).c_str(), true),
+                    gnr::STATUS_OK);
+            }
+            map.reset(builder->createResolveMap());
+        }
+        ASSERT_NE(map, nullptr);
+        const auto* extensionMap = dynamic_cast<const gnrx::ResolveMap*>(map.get());
+        std::vector<std::shared_ptr<gnrx::Content>> results;
+        std::wstring warnings;
+        std::istringstream in(usdtest::fileText(folder / "model.usdc"));
+        ASSERT_NO_THROW(USDDecoder().decode(results, in, nullptr, L"model.usdc", extensionMap, warnings));
+        EXPECT_EQ(warnings, L"");
+        ASSERT_EQ(results.size(), 1u);
+        std::size_t bound = 0;
+        for (const auto& mesh : std::dynamic_pointer_cast<gnrx::Geometry>(results.front())->getMeshes())
+            for (const auto& material : mesh->getMaterials()) {
+                if (material->diffuseMap().empty() || material->diffuseMap().front() == nullptr ||
+                    !material->diffuseMap().front()->isValid())
+                    continue;
+                ++bound;
+                EXPECT_NE(extensionMap->resolveKey(material->colormap()), nullptr)
+                    << util::toOSNarrow(material->colormap());
+            }
+        EXPECT_EQ(bound, expected);
     }
 }
 

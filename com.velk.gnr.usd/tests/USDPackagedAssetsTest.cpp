@@ -8,6 +8,7 @@
 #include "decoder/USDDecoder.h"
 #include "library/USDRegistration.h"
 
+#include "gnr/ResolveMap.h"
 #include "gnr/ResolveMapBuilder.h"
 #include "gnrtest/KeptFolder.h"
 #include "gnrtest/OwnedObject.h"
@@ -17,6 +18,7 @@
 #include "gnrx/Mesh.h"
 #include "gnrx/ResolveMap.h"
 
+#include "gnrarchivetest/ArchiveWriters.h"
 #include "usdl/ZipFileWriter.h"
 #include "util/base/StringConversion.h"
 
@@ -141,6 +143,20 @@ Decoded decodeFromZip(const fs::path& folder, const Files& files) {
     return decode(in, util::fromOSNarrow(files.front().first), dynamic_cast<const gnrx::ResolveMap*>(map.get()));
 }
 
+// The set as the members of a 7-Zip rule package, through the package's own resolve map.
+Decoded decodeFromRulePackage(const fs::path& folder, const Files& files) {
+    fs::create_directories(folder);
+    const fs::path package = folder / "set.rpk";
+    std::vector<gnrarchivetest::Item> items;
+    for (const auto& [name, bytes] : files)
+        items.push_back({name, bytes});
+    gnrarchivetest::write7z(package, items);
+    const gnrtest::Owned<const gnr::ResolveMap> map(gnr::createResolveMap((L"file:" + package.wstring()).c_str()));
+    EXPECT_NE(map, nullptr);
+    std::istringstream in(files.front().second);
+    return decode(in, util::fromOSNarrow(files.front().first), dynamic_cast<const gnrx::ResolveMap*>(map.get()));
+}
+
 // The layer set for real OpenUSD (the usdcheck run): every arc composes without a diagnostic and
 // the sublayer's texture resolves beside the sublayer, at sub/tex/t.png, as the decoder anchors it
 // (ArcsComposeAndTexturesAnchorAtTheirLayer).
@@ -155,19 +171,30 @@ protected:
     void SetUp() override { ASSERT_TRUE(ensureWorld()) << objtest::World::get().whyNotRunning(); }
 };
 
-// Every arc composes and the sublayer's texture is found beside the sublayer, however the set is
-// reached.
+// Every arc composes and the sublayer's texture is found beside the sublayer (sub/tex/t.png),
+// however the set is reached: the members of packages are read from temporary copies that keep
+// no folder, so the key comes from the sublayer's own key.
 TEST_F(USDPackagedAssets, ArcsComposeAndTexturesAnchorAtTheirLayer) {
-    for (const bool zip : {false, true}) {
-        SCOPED_TRACE(zip ? "ZIP archive" : "file URIs without a resolve map");
+    enum Carrier { FILE_URIS, ZIP_ARCHIVE, RULE_PACKAGE };
+    for (const Carrier carrier : {FILE_URIS, ZIP_ARCHIVE, RULE_PACKAGE}) {
+        const char* names[] = {"file URIs without a resolve map", "ZIP archive", "7-Zip rule package"};
+        SCOPED_TRACE(names[carrier]);
+        const bool zip = carrier != FILE_URIS; // members of a package: keys of its map
         const usdtest::ScopedTempDirectory tmp;
         const fs::path folder = tmp.dir().path() / "set";
-        const Decoded d = zip ? decodeFromZip(folder, layerSet("tex/t.png")) : decodeByFileURI(folder, layerSet("tex/t.png"));
+        const Decoded d = carrier == ZIP_ARCHIVE    ? decodeFromZip(folder, layerSet("tex/t.png"))
+                          : carrier == RULE_PACKAGE ? decodeFromRulePackage(folder, layerSet("tex/t.png"))
+                                                    : decodeByFileURI(folder, layerSet("tex/t.png"));
         EXPECT_EQ(d.error, "");
         EXPECT_EQ(d.warnings, L"");
-        ASSERT_EQ(d.meshes.size(), 3u) << "the mesh, the referenced part and the payload's part";
+        EXPECT_EQ(d.meshes.size(), 3u) << "the mesh, the referenced part and the payload's part";
+        if (d.meshes.empty())
+            continue; // each way reports
         const gnrx::Material& material = *d.meshes[0]->getMaterials().at(0);
-        ASSERT_FALSE(material.diffuseMap().empty());
+        if (material.diffuseMap().empty()) {
+            ADD_FAILURE() << "no diffuse map";
+            continue;
+        }
         EXPECT_NE(material.diffuseMap().at(0), nullptr);
         const std::wstring key = material.colormap();
         EXPECT_TRUE(zip ? key == L"sub/tex/t.png" : key.size() > 14 && key.substr(key.size() - 14) == L"/sub/tex/t.png")

@@ -3,6 +3,8 @@
 
 #include "collada/OCDAEImportWriter.h"
 
+#include "common/AssetReferences.h"
+
 #include "gnrx/DataBackend.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/ResolveMap.h"
@@ -58,6 +60,7 @@ std::pair<std::shared_ptr<gnrx::Texture>, std::wstring> resolveEffectTexture(Eff
     try {
         // A reference that leads into memory is refused with status 16 (only a caller names memory).
         key = gnrx::ResolveMap::anchorRelativeKey(context.writer.resolveMap, context.writer.key, path);
+        common::requireInsidePackage(context.writer.resolveMap, context.writer.key, path, key);
         resolved = gnrx::DataBackend::resolveTexture(context.writer.cache, key, context.writer.resolveMap,
                                                      &resolveWarnings);
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "fbx/FBXMaterialImport.h"
 
+#include "common/AssetReferences.h"
+
 #include "gnrx/DataBackend.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/URIUtils.h"
@@ -83,14 +85,17 @@ std::shared_ptr<gnrx::Texture> FBXMaterialConverter::resolve(const fbxrec::FileT
         gnrx::LogFormatter(gnr::LOG_DEBUG, TEXTURE_PATH_LOG) % relative;
         key = gnrx::ResolveMap::anchorRelativeKey(mResolveMap, mFbxKey, util::toUTF16FromUTF8(relative));
         try {
+            common::requireInsidePackage(mResolveMap, mFbxKey, util::toUTF16FromUTF8(relative), key);
             resolved = gnrx::DataBackend::resolveTexture(mCache, key, mResolveMap, &warnings);
         } catch (const std::exception&) {
             // The bare file name beside the FBX file.
             const std::string file = lastComponent(gnrx::URIUtils::percentDecode(util::toUTF8FromUTF16(key)));
             if (file.starts_with("fbx:"))
                 key = util::toUTF16FromUTF8(file);
-            else
+            else {
                 key = gnrx::ResolveMap::anchorRelativeKey(mResolveMap, mFbxKey, util::toUTF16FromUTF8(file));
+                common::requireInsidePackage(mResolveMap, mFbxKey, util::toUTF16FromUTF8(file), key);
+            }
             warnings.clear();
             resolved = gnrx::DataBackend::resolveTexture(mCache, key, mResolveMap, &warnings);
         }

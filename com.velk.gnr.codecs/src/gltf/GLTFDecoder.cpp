@@ -4,6 +4,8 @@
 #include "gltf/GLTFDocument.h"
 #include "gltf/GLTFMaterials.h"
 
+#include "common/AssetReferences.h"
+
 #include "gnrx/DataBackend.h"
 #include "gnrx/GeometryBuilder.h"
 #include "gnrx/LogFormatter.h"
@@ -299,6 +301,7 @@ void Decode::readBuffers() {
                     throw invalid_gltf_document("Invalid buffer.uri value : " + buffer.uri);
                 const std::wstring anchored =
                     gnrx::ResolveMap::anchorRelativeKey(mResolveMap, mKey, util::toUTF16FromUTF8(decoded));
+                common::requireInsidePackage(mResolveMap, mKey, util::toUTF16FromUTF8(decoded), anchored);
                 auto bytes = gnrx::DataBackend::resolveBinaryData(mCache, anchored, mResolveMap, nullptr);
                 if (bytes == nullptr)
                     throw std::runtime_error("glTF decoder: could not resolve " + buffer.uri);

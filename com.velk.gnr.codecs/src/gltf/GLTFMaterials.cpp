@@ -1,5 +1,7 @@
 #include "gltf/GLTFMaterials.h"
 
+#include "common/AssetReferences.h"
+
 #include "gnrx/DataBackend.h"
 #include "gnrx/LogFormatter.h"
 #include "gnrx/URIUtils.h"
@@ -158,6 +160,7 @@ ResolvedTexture lookupTexture(std::int32_t textureIndex, const MaterialContext& 
         if (!isSafeBufferUri(decoded))
             throw invalid_gltf_document("Invalid image.uri value : " + image.uri);
         result.key = gnrx::ResolveMap::anchorRelativeKey(context.resolveMap, context.key, util::toUTF16FromUTF8(decoded));
+        common::requireInsidePackage(context.resolveMap, context.key, util::toUTF16FromUTF8(decoded), result.key);
     }
     const gnrx::URIPtr uri = gnrx::ResolveMap::resolveKeyWithURIFallback(context.resolveMap, result.key);
     const std::wstring& text = uri->getText();

@@ -82,6 +82,7 @@ void readTexture(gnrx::MaterialBuilder& builder, Statement s, std::string_view l
     std::wstring textureKey = fileName; // named so in a warning when it cannot be anchored
     try {
         textureKey = common::anchorAssetReference(resolveMap, key, fileName);
+        common::requireInsidePackage(resolveMap, key, fileName, textureKey);
         const std::shared_ptr<gnrx::Texture> texture =
             gnrx::DataBackend::resolveTexture(cache, textureKey, resolveMap, &warnings);
         builder.setTextureArrayItem(mapKey(s), 0, texture, textureKey);

@@ -247,14 +247,21 @@ void lookUpLibrary(const DecodeState& state, gnr::Cache* cache, const std::wstri
                    const gnrx::ResolveMap* resolveMap, std::vector<std::shared_ptr<gnrx::Material>>& materials,
                    std::wstring& warnings) {
     const std::wstring& libraryKey = state.libraryKey;
+    std::wstring outside; // why the library's own key was not read: it leaves the OBJ's package
     for (int way = 1; way <= 3; ++way) {
         if (way > 1 && resolveMap == nullptr)
             break;
         try {
             std::wstring key;
-            if (way == 1)
+            if (way == 1) {
+                try {
+                    common::requireInsidePackage(resolveMap, objKey, util::fromOSNarrow(state.libraryName), libraryKey);
+                } catch (const std::invalid_argument& e) {
+                    outside = util::fromOSNarrow(e.what());
+                    continue; // the map may still hold it under another key
+                }
                 key = libraryKey;
-            else if (way == 2)
+            } else if (way == 2)
                 key = searchSingleKey(*resolveMap, obj::libraryPatternQuery(resolveMap, objKey, state.libraryName));
             else
                 key = searchSingleKey(*resolveMap, obj::libraryFolderQuery(resolveMap, objKey, state.libraryName));
@@ -284,7 +291,11 @@ void lookUpLibrary(const DecodeState& state, gnr::Cache* cache, const std::wstri
             return;
         }
     }
-    warnings += materialKeyWarning(L"Could not resolve material '", libraryKey, L"' - unavailable.\n");
+    if (!outside.empty())
+        warnings += L"Could not resolve material '" + util::fromOSNarrow(state.libraryName) + L"' - error '" + outside +
+                    L"'.\n";
+    else
+        warnings += materialKeyWarning(L"Could not resolve material '", libraryKey, L"' - unavailable.\n");
 }
 
 void assembleMesh(ProtoMesh& mesh, const DecodeState& state, const std::shared_ptr<gnrx::Material>& defaultMaterial,

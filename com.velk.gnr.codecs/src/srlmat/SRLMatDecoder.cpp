@@ -40,6 +40,7 @@ void SRLMatDecoder::setTexture(gnr::Cache* cache, gnrx::MaterialBuilder& builder
     std::shared_ptr<gnrx::Texture> texture = defaultTexture;
     if (!value.empty()) {
         textureKey = common::anchorAssetReference(resolveMap, key, value);
+        common::requireInsidePackage(resolveMap, key, value, textureKey);
         texture = gnrx::DataBackend::resolveTexture(cache, textureKey, resolveMap, &warnings);
     }
     const auto [arrayKey, index] = gnrx::Material::getShaderTextureArrayKeyAndIndexFromSRLMapName(attributeKey);

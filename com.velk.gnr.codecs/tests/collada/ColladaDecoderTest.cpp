@@ -2,6 +2,7 @@
 // the texture repair pass, extra attributes, the asset transform, the scene walk, geometry import
 // and materials.
 
+#include "ArchiveTestSupport.h"
 #include "ColladaDecodeSupport.h"
 #include "obj/LogRecorder.h"
 
@@ -592,6 +593,38 @@ TEST_F(ColladaDecoderTest, TexturesResolveThroughTheResolveMap) {
     EXPECT_EQ(mesh.getUVCoords(0), (std::vector<double>{0, 0, 1, 0, 0, 1}));
     EXPECT_EQ(mesh.getFaceUVCount(0, 0), 3u);
     EXPECT_EQ(o.warnings, L"");
+}
+
+// A texture of a COLLADA file inside a 7-Zip rule package named by a file URI of its own is
+// refused with a warning, never read through the key-as-URI fall-back; a member of the package is
+// read.
+TEST_F(ColladaDecoderTest, TexturesOfAPackagedDocumentStayInside) {
+    gnrtest::TempDir dir;
+    objdecodetest::writeText(dir.path() / "outside.tif", objdecodetest::tinyTIFF());
+    const std::string outside = "file:" + (dir.path() / "outside.tif").string();
+    const std::string params =
+        "<newparam sid=\"surf\"><surface type=\"2D\"><init_from>img</init_from></surface></newparam>"
+        "<newparam sid=\"samp\"><sampler2D><source>surf</source></sampler2D></newparam>";
+    const std::string inputs = "<bind_vertex_input semantic=\"UV0\" input_semantic=\"TEXCOORD\" input_set=\"0\"/>";
+    for (const std::string& image : {std::string("tex.tif"), outside}) {
+        SCOPED_TRACE(image);
+        const std::string images =
+            "<library_images><image id=\"img\"><init_from>" + image + "</init_from></image></library_images>";
+        const std::string document =
+            effectDocument("<diffuse><texture texture=\"samp\" texcoord=\"UV0\"/></diffuse>", params, images, inputs);
+        const fs::path package = dir.path() / (image == outside ? "b.rpk" : "a.rpk");
+        codecstest::write7z(package, {{"model.dae", document}, {"tex.tif", objdecodetest::tinyTIFF()}});
+        const codecstest::Owned<const gnr::ResolveMap> map(
+            gnr::createResolveMap(objdecodetest::fileURI(package).c_str()));
+        ASSERT_NE(map.get(), nullptr);
+        const Outcome o = decode(document, L"model.dae", map.get());
+        ASSERT_EQ(o.error, "");
+        const auto& m = *geometryOf(o)->getMeshes().at(0)->getMaterials().at(0);
+        const bool read = !m.diffuseMap().empty() && m.diffuseMap()[0] != nullptr && m.diffuseMap()[0]->isValid();
+        EXPECT_EQ(read, image != outside);
+        EXPECT_EQ(o.warnings.find(L"asset path outside the package: ") != std::wstring::npos, image == outside)
+            << util::toOSNarrow(o.warnings);
+    }
 }
 
 // --- independence ---

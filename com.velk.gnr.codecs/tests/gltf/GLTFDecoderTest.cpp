@@ -1,10 +1,13 @@
 // The glTF decoder on small hand-written documents: recognition, extensions, buffers, the scene
 // walk, faces and texture coordinates.
+#include "ArchiveTestSupport.h"
 #include "GLTFTestSupport.h"
 
 #include "Icons.h"
 
+#include "gnr/ResolveMap.h"
 #include "gnrtest/TempDir.h"
+#include "gnrx/ResolveMap.h"
 #include "gnrx/StatusException.h"
 #include "gnrx/URIUtils.h"
 
@@ -358,6 +361,40 @@ TEST(GLTFDecoder, BufferFilesBesideTheAsset) {
     Writer w;
     w.scene({w.node({{"mesh", w.mesh("m", w.triangle())}})});
     EXPECT_NE(failureOf(w.textWithBufferFile("gone.bin"), fileKey(dir.path() / "model.gltf")), "");
+}
+
+// A buffer of a glTF file inside a 7-Zip rule package is a member of the package: a file URI of
+// its own is refused, never read through the key-as-URI fall-back.
+TEST(GLTFDecoder, BufferFilesOfAPackagedAssetStayInside) {
+    gnrtest::TempDir dir;
+    Writer w;
+    w.scene({w.node({{"mesh", w.mesh("m", w.triangle())}})});
+    writeFile(dir.path() / "outside.bin", asString(w.bin));
+    const std::string outside = "file:" + (dir.path() / "outside.bin").string();
+    const struct {
+        std::string uri;
+        bool packagedReads;
+    } cases[] = {{"a.bin", true}, {outside, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        const std::string text = w.textWithBufferFile(c.uri);
+        const fs::path package = dir.path() / ("set" + std::to_string(&c - cases) + ".rpk");
+        codecstest::write7z(package, {{"model.gltf", text}, {"a.bin", asString(w.bin)}});
+        ensureWorld();
+        const codecstest::Owned<const gnr::ResolveMap> map(gnr::createResolveMap(fileKey(package).c_str()));
+        ASSERT_NE(map.get(), nullptr);
+        std::istringstream stream(text);
+        std::vector<std::shared_ptr<gnrx::Content>> results;
+        std::wstring warnings;
+        std::string failure;
+        try {
+            GLTFDecoder().decode(results, stream, nullptr, L"model.gltf",
+                                 dynamic_cast<const gnrx::ResolveMap*>(map.get()), warnings);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, c.packagedReads ? "" : "asset path outside the package: " + outside);
+    }
 }
 
 } // namespace

@@ -12,9 +12,12 @@
 #include "gnrx/Material.h"
 #include "gnrx/Mesh.h"
 #include "gnrx/ResolveMap.h"
+#include "gnrx/Texture.h"
 #include "util/base/StringConversion.h"
 
 #include "usdl/ZipFileWriter.h"
+
+#include "gnrarchivetest/ArchiveWriters.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -248,6 +251,95 @@ TEST_F(USDRuntime, USDZExportDecodesAgain) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(instances[i].first, expected[i].first, 1e-5);
         EXPECT_NEAR(instances[i].second, expected[i].second, 1e-5);
+    }
+}
+
+// The USDC export of USDZExportDecodesAgain's lots, its files packed as the members of a ZIP
+// archive and of a 7-Zip rule package and decoded through the package's resolve map: every
+// subset material keeps its texture, found at the key of the exported texture file.
+class USDPackagedExport : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(objtest::World::get().running()) << objtest::World::get().whyNotRunning(); }
+
+    gnrtest::TempDir dir;
+    gnrtest::TempDir out;
+};
+
+TEST_F(USDPackagedExport, CrateExportDecodesWithItsTexturesFromPackages) {
+    const auto asset = texturedBox(dir.path());
+    const Owned<gnr::CacheObject> cache(gnr::CacheObject::create(gnr::CacheObject::CACHE_TYPE_DEFAULT));
+    std::vector<objtest::Lot> lots;
+    for (int k = 0; k < 2; ++k)
+        lots.push_back(objtest::ruleLot(L"lot" + std::to_wstring(k), L"Default$AssetCopies", asset.get(), 30.0 * k));
+    auto output = objtest::fileOutput(out.path());
+    ASSERT_EQ(objtest::exportLots(
+                  lots, output.get(),
+                  [](gnr::AttributeMapBuilder& o) {
+                      o.setString(L"baseName", L"model");
+                      o.setString(L"fileType", L"USDC");
+                  },
+                  L"com.velk.gnr.codecs.USDEncoder", cache.get()),
+              gnr::STATUS_OK);
+    std::vector<gnrarchivetest::Item> items;
+    std::string root;
+    std::size_t textureFiles = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out.path())) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string name = entry.path().lexically_relative(out.path()).generic_string();
+        std::ifstream in(entry.path(), std::ios::binary);
+        items.push_back({name, std::string(std::istreambuf_iterator<char>(in), {})});
+        if (entry.path().filename() == "model.usdc")
+            root = name;
+        textureFiles += entry.path().extension() == ".png";
+    }
+    ASSERT_FALSE(root.empty());
+    ASSERT_EQ(textureFiles, 2u);
+
+    for (const bool rulePackage : {false, true}) {
+        SCOPED_TRACE(rulePackage ? "7-Zip rule package" : "ZIP archive");
+        Owned<const gnr::ResolveMap> map;
+        if (rulePackage) {
+            const fs::path package = dir.path() / "export.rpk";
+            gnrarchivetest::write7z(package, items);
+            map.reset(gnr::createResolveMap((L"file:" + package.wstring()).c_str()));
+        } else {
+            const fs::path package = dir.path() / "export.zip";
+            gnrarchivetest::writeZip(package, items);
+            Owned<gnr::ResolveMapBuilder> builder(gnr::ResolveMapBuilder::create());
+            for (const auto& item : items) {
+                const std::wstring key = util::fromOSNarrow(item.name);
+                ASSERT_EQ(
+                    builder->addEntry(key.c_str(), (L"zip:file:" + package.wstring() + L"!/" + key).c_str(), true),
+                    gnr::STATUS_OK);
+            }
+            map.reset(builder->createResolveMap());
+        }
+        ASSERT_NE(map, nullptr);
+        const auto* extensionMap = dynamic_cast<const gnrx::ResolveMap*>(map.get());
+        std::wstring warnings;
+        const auto geometry =
+            gnrx::DataBackend::resolveGeometry(nullptr, util::fromOSNarrow(root), extensionMap, &warnings);
+        ASSERT_NE(geometry, nullptr);
+        EXPECT_EQ(warnings, L"");
+        std::size_t bound = 0;
+        for (const auto& mesh : geometry->getMeshes()) {
+            SCOPED_TRACE(util::toOSNarrow(mesh->getName()));
+            if (mesh->getMaterials().size() == 1)
+                continue; // a rest of the lot, untextured
+            ASSERT_EQ(mesh->getMaterials().size(), 3u);
+            for (std::size_t k = 1; k < 3; ++k) {
+                const auto& material = mesh->getMaterials()[k];
+                ASSERT_FALSE(material->diffuseMap().empty());
+                const auto& texture = material->diffuseMap().at(0);
+                ASSERT_NE(texture, nullptr);
+                EXPECT_TRUE(texture->isValid());
+                const std::wstring key = material->colormap();
+                EXPECT_NE(extensionMap->resolveKey(key), nullptr) << util::toOSNarrow(key);
+                bound += texture->isValid();
+            }
+        }
+        EXPECT_EQ(bound, 12u) << "two textured subsets of each of the six inserted boxes";
     }
 }
 
