@@ -22,7 +22,8 @@ using Polygon = CGAL::Polygon_2<Kernel>;
 using Skeleton = CGAL::Straight_skeleton_2<Kernel>;
 using SkeletonPtr = boost::shared_ptr<Skeleton>;
 
-// The links of a CGAL skeleton in list order; an empty view for a null pointer.
+// The links of a CGAL skeleton: contour vertices, contour halfedges and faces in CGAL's (input)
+// order, the nodes and bisectors after them in an order of their geometry, never of addresses.
 SkeletonView makeSkeletonView(const Skeleton& skeleton);
 
 // Appends the face's vertices (x, y as doubles widened from float), in index order or reversed,

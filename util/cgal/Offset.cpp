@@ -143,7 +143,9 @@ void unitTowards(const SkeletonView::Vertex& from, const SkeletonView::Vertex& t
 
 } // namespace
 
-SkeletonView makeSkeletonView(const Skeleton& sk) {
+namespace {
+
+SkeletonView listedView(const Skeleton& sk) {
     SkeletonView view;
     std::unordered_map<const void*, int> vIndex, hIndex, fIndex;
     for (auto v = sk.vertices_begin(); v != sk.vertices_end(); ++v)
@@ -184,15 +186,13 @@ SkeletonView makeSkeletonView(const Skeleton& sk) {
     return view;
 }
 
-namespace {
-
-// The view with its skeleton nodes in the order of their time, then x, then y, and the bisectors
-// after the contour halfedges in the order of their ends. CGAL breaks ties between split events
-// at the same time by the events' addresses (polygons with holes meet them), so the order of its
-// lists, and the ids it hands out, can change from run to run for the same polygon; what reads the
-// view numbers its results in the view's orders and by the ids. Contour vertices and contour
-// halfedges keep their places and ids; the nodes and bisectors take the ids they held among
-// themselves, in the new order.
+// The view with its skeleton nodes in the order of their time, then x, then y, then the faces
+// around them, and the bisectors after the contour halfedges in the order of their ends. CGAL
+// breaks ties between events at the same time by the events' addresses (concave outlines and
+// holes meet them), so the order of its lists, and the ids it hands out, can change from run to
+// run for the same polygon; what reads the view numbers its results in the view's orders and by
+// the ids. Contour vertices, contour halfedges and faces keep their places and ids (CGAL makes
+// them in input order); the nodes and bisectors are numbered after them in the new order.
 void orderByGeometry(SkeletonView& view) {
     const Links l{view};
     const std::size_t nv = view.vertices.size(), nh = view.halfedges.size();
@@ -202,14 +202,23 @@ void orderByGeometry(SkeletonView& view) {
     // Contour vertices first, as CGAL lists them; the nodes after them by time, x and y.
     std::stable_partition(vertexOrder.begin(), vertexOrder.end(), [&](int v) { return !isNode(v); });
     const auto firstNode = std::find_if(vertexOrder.begin(), vertexOrder.end(), isNode);
-    std::stable_sort(firstNode, vertexOrder.end(), [&](int a, int b) {
+    // Nodes that coincide (CGAL keeps some apart) differ in the faces around them.
+    std::vector<std::vector<int>> facesAround(nv);
+    for (std::size_t h = 0; h < nh; ++h)
+        if (const int f = l.face(static_cast<int>(h)); f >= 0)
+            facesAround[static_cast<std::size_t>(l.targetIndex(static_cast<int>(h)))].push_back(f);
+    for (std::vector<int>& faces : facesAround)
+        std::sort(faces.begin(), faces.end());
+    std::sort(firstNode, vertexOrder.end(), [&](int a, int b) {
         const SkeletonView::Vertex& p = view.vertices[static_cast<std::size_t>(a)];
         const SkeletonView::Vertex& q = view.vertices[static_cast<std::size_t>(b)];
         if (p.time != q.time)
             return p.time < q.time;
         if (p.x != q.x)
             return p.x < q.x;
-        return p.y < q.y;
+        if (p.y != q.y)
+            return p.y < q.y;
+        return facesAround[static_cast<std::size_t>(a)] < facesAround[static_cast<std::size_t>(b)];
     });
     std::vector<int> newVertex(nv);
     for (std::size_t k = 0; k < nv; ++k)
@@ -220,34 +229,37 @@ void orderByGeometry(SkeletonView& view) {
     std::iota(halfedgeOrder.begin(), halfedgeOrder.end(), 0);
     std::stable_partition(halfedgeOrder.begin(), halfedgeOrder.end(), [&](int h) { return !isBisector(h); });
     const auto firstBisector = std::find_if(halfedgeOrder.begin(), halfedgeOrder.end(), isBisector);
-    std::stable_sort(firstBisector, halfedgeOrder.end(), [&](int a, int b) {
+    std::sort(firstBisector, halfedgeOrder.end(), [&](int a, int b) {
         const int sa = newVertex[static_cast<std::size_t>(l.sourceIndex(a))];
         const int sb = newVertex[static_cast<std::size_t>(l.sourceIndex(b))];
         if (sa != sb)
             return sa < sb;
-        return newVertex[static_cast<std::size_t>(l.targetIndex(a))] <
-               newVertex[static_cast<std::size_t>(l.targetIndex(b))];
+        const int ta = newVertex[static_cast<std::size_t>(l.targetIndex(a))];
+        const int tb = newVertex[static_cast<std::size_t>(l.targetIndex(b))];
+        if (ta != tb)
+            return ta < tb;
+        return l.face(a) < l.face(b);
     });
     std::vector<int> newHalfedge(nh);
     for (std::size_t k = 0; k < nh; ++k)
         newHalfedge[static_cast<std::size_t>(halfedgeOrder[k])] = static_cast<int>(k);
 
-    // The ids the nodes (bisectors) held, handed out again in the new order.
-    auto reassign = [](auto& items, auto first, auto last) {
-        std::vector<int> ids;
-        for (auto it = first; it != last; ++it)
-            ids.push_back(items[static_cast<std::size_t>(*it)].id);
-        std::sort(ids.begin(), ids.end());
+    // The nodes (bisectors) numbered anew in the new order, after the highest id of the contour:
+    // which ids CGAL hands out to them depends on the merges its event order takes.
+    auto reassign = [](auto& items, auto begin, auto first, auto last) {
+        int next = 0;
+        for (auto it = begin; it != first; ++it)
+            next = std::max(next, items[static_cast<std::size_t>(*it)].id + 1);
         std::vector<int> byItem(items.size());
         for (std::size_t k = 0; k < items.size(); ++k)
             byItem[k] = items[k].id;
-        std::size_t next = 0;
         for (auto it = first; it != last; ++it)
-            byItem[static_cast<std::size_t>(*it)] = ids[next++];
+            byItem[static_cast<std::size_t>(*it)] = next++;
         return byItem;
     };
-    const std::vector<int> vertexIds = reassign(view.vertices, firstNode, vertexOrder.end());
-    const std::vector<int> halfedgeIds = reassign(view.halfedges, firstBisector, halfedgeOrder.end());
+    const std::vector<int> vertexIds = reassign(view.vertices, vertexOrder.begin(), firstNode, vertexOrder.end());
+    const std::vector<int> halfedgeIds =
+        reassign(view.halfedges, halfedgeOrder.begin(), firstBisector, halfedgeOrder.end());
     auto mapped = [](const std::vector<int>& to, int index) {
         return index < 0 ? index : to[static_cast<std::size_t>(checkedIndex(index, to.size()))];
     };
@@ -288,6 +300,12 @@ void orderByGeometry(SkeletonView& view) {
 }
 
 } // namespace
+
+SkeletonView makeSkeletonView(const Skeleton& sk) {
+    SkeletonView view = listedView(sk);
+    orderByGeometry(view);
+    return view;
+}
 
 float getFacePoints(const util::Mesh& mesh, std::size_t face, bool reversed, std::vector<Point>& points) {
     const std::vector<std::uint32_t>& idx = mesh.faces.at(face).indices;
@@ -386,10 +404,7 @@ std::optional<SkeletonView> buildInteriorSkeleton(const std::vector<Point2>& out
                        : CGAL::create_interior_straight_skeleton_2(p.begin(), p.end(), hs.begin(), hs.end(), Kernel());
         if (!s)
             return std::nullopt;
-        SkeletonView view = makeSkeletonView(*s);
-        if (!hs.empty())
-            orderByGeometry(view);
-        return view;
+        return makeSkeletonView(*s);
     } catch (const CGAL::Failure_exception&) {
         return std::nullopt;
     }

@@ -772,4 +772,25 @@ TEST_F(GLTFExport, ConcurrencyCityGivesTheSameFilesForEveryWorkerCount) {
     }
 }
 
+// The block with three courtyard lots as one GLB, eight times in one process without workers and
+// once with 16: the same bytes every time (the hip roofs over the courtyards included); tinygltf
+// reads it.
+TEST_F(GLTFExport, ConcurrencyACourtyardBlockGivesTheSameFilesOnEveryRun) {
+    const objtest::ShapeSet shapes = objtest::courtyardBlock();
+    gnrtest::TempDir dir;
+    const auto options = objtest::validatedOptions(GLTF_ID, [](gnr::AttributeMapBuilder&) {});
+    const objtest::FolderExport reference = objtest::exportToFolder(shapes, options.get(), 0, dir / "r0", GLTF_ID);
+    ASSERT_EQ(reference.status, gnr::STATUS_OK);
+    ASSERT_EQ(reference.files.count("base_name_0.glb"), 1u);
+    EXPECT_FALSE(readWithTinyGLTF(dir / "r0" / "base_name_0.glb").meshes.empty());
+    for (int run = 1; run <= 8; ++run) {
+        SCOPED_TRACE(run);
+        const std::int32_t workers = run == 8 ? 16 : 0;
+        const objtest::FolderExport again =
+            objtest::exportToFolder(shapes, options.get(), workers, dir / ("r" + std::to_string(run)), GLTF_ID);
+        EXPECT_EQ(again.status, reference.status);
+        EXPECT_TRUE(again.files == reference.files);
+    }
+}
+
 } // namespace

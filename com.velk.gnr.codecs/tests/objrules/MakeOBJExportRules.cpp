@@ -1,10 +1,12 @@
 // Writes the rule file of the OBJ export tests, which link only the public runtime and so cannot
 // assemble it themselves:
 //
-//     gnr_make_objexport_rules <output .srb> <worked example .srb> <city .srb>
+//     gnr_make_objexport_rules <output .srb> <worked example .srb> <city .srb> [<city by face .srb>]
 //
 // The second file is the assembler's worked example (start rule Lot: extrude(10), top faces to
-// Roof, side faces to Wall), the third the city of the export benches (CityRules.cpp). The first:
+// Roof, side faces to Wall), the third the city of the export benches (CityRules.cpp), the
+// fourth the same city written another way (its shutters one shape per face, a report on every
+// leaf). The first:
 //
 //     Lot --> Leaf()
 //     Leaf --> (nothing: the shape stays a leaf with the lot's geometry)
@@ -46,8 +48,9 @@ bool write(const char* path, const std::vector<std::uint8_t>& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <output .srb> <worked example .srb> <city .srb>\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s <output .srb> <worked example .srb> <city .srb> [<city by face .srb>]\n",
+                     argv[0]);
         return 2;
     }
     srbasm::RuleFile rules;
@@ -81,7 +84,8 @@ int main(int argc, char** argv) {
     for (const objrules::AddRules addRules : FAMILIES)
         addRules(rules, leaf);
     return write(argv[1], rules.build()) && write(argv[2], srbasm::workedExample()->build()) &&
-                   write(argv[3], objrules::cityRuleFile())
+                   write(argv[3], objrules::cityRuleFile()) &&
+                   (argc == 4 || write(argv[4], objrules::cityByFaceRuleFile()))
                ? 0
                : 1;
 }

@@ -77,5 +77,7 @@ void addHouseRules(srbasm::RuleFile& rules, const srbasm::Method& leaf);
 
 // The city rule file of the export benches and concurrency tests (start rule Lot, CityRules.cpp).
 std::vector<std::uint8_t> cityRuleFile();
+// The same city with a report on every leaf and the shutters' faces one shape each (CityRules.cpp).
+std::vector<std::uint8_t> cityByFaceRuleFile();
 
 } // namespace objrules
