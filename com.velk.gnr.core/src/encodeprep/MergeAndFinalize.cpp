@@ -18,6 +18,7 @@
 #include "util/MaterialRegistry.h"
 #include "util/ShaderContainer.h"
 #include "util/base/StringConversion.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <algorithm>
 #include <atomic>
@@ -819,7 +820,7 @@ void EncodePreparatorImpl::mergePieces(std::unique_ptr<util::Mesh> merged, Merge
     PreparationFlags rest = flags;
     if (flags.mergeVertices() && piecesApart(pieces, flags.mergeToleranceVertices())) {
         forEachPiece(pieces, batch, threads, [&](std::size_t i) {
-            pieces[i].mesh->mergeVertices(flags.mergeToleranceVertices(), 0, 0, false, nullptr);
+            util::mesh::mergeVertices(*pieces[i].mesh, flags.mergeToleranceVertices(), 0, 0, false, nullptr);
         });
         rest.mergeVertices(false);
     }

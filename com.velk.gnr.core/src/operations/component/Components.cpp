@@ -12,6 +12,9 @@
 #include "util/EdgeMap.h"
 #include "util/Geometry.h"
 #include "util/Shader.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexNormals.h"
 
 #include <cmath>
 #include <cstdio>
@@ -299,10 +302,10 @@ void getScopeMetricMeshes(const Shape& shape, MeshList& out) {
 
 void extractVertexComponents(const Mesh& mesh, ComponentList& out, bool withBorderInside) {
     std::vector<std::vector<std::int32_t>> vertexPrimitives;
-    mesh.getVertexPrimitives(vertexPrimitives, nullptr, nullptr);
+    util::mesh::getVertexPrimitives(mesh, vertexPrimitives, nullptr, nullptr);
     const Mesh::HoleMap holeMap(mesh.holes);
     std::vector<Vector3f> normals;
-    mesh.averageFaceNormals(holeMap, vertexPrimitives, normals);
+    util::mesh::averageFaceNormals(mesh, holeMap, vertexPrimitives, normals);
     std::vector<bool> border;
     if (withBorderInside) {
         border.assign(mesh.vertices.size(), false);
@@ -529,7 +532,7 @@ void extractComponents(std::int32_t kind, MeshList& meshes, ComponentList& out, 
     }
     case ComponentKind::H:
         for (const auto& mesh : meshes) {
-            mesh->reverseNormals();
+            util::mesh::reverseNormals(*mesh);
             extractHoleComponents(*mesh, out);
         }
         return;
@@ -667,7 +670,7 @@ void mergeComponentsToMeshes(MeshList& out, ComponentList& components) {
                 }
             }
         }
-        mesh->removeUnusedVertices();
+        util::mesh::removeUnusedVertices(*mesh);
         out.push_back(std::move(mesh));
     }
 }
