@@ -2,6 +2,7 @@
 #include "util/MeshAppendUVs.h"
 
 #include "util/EdgeMap.h"
+#include "util/FaceView.h"
 #include "util/IndexList.h"
 #include "util/PolygonMath.h"
 #include "util/base/BatchThreads.h"
@@ -681,13 +682,11 @@ std::uint32_t Mesh::getFaceHoleIndex(std::uint32_t face, std::size_t k) const {
 }
 
 bool Mesh::isHoleFace(std::uint32_t face) const {
-    std::size_t i = 0;
-    while (i < holes.size()) {
-        for (++i; i < holes.size() && holes[i] != HOLE_GROUP_END; ++i) {
-            if (holes[i] == face)
+    for (const HoleGroup& group : HoleGroups(holes)) {
+        for (std::uint32_t hole : group.holes) {
+            if (hole == face)
                 return true;
         }
-        ++i;
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "util/mesh/FaceCleanup.h"
 
+#include "util/FaceView.h"
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
 #include "util/base/BatchThreads.h"
@@ -405,13 +406,11 @@ std::size_t mesh::removeFacesBelowArea(Mesh& mesh, float area, bool keep) {
 void mesh::deleteHoles(Mesh& mesh, std::vector<std::uint32_t>* removedFaces) {
     if (mesh.holes.empty())
         return;
-    std::size_t i = 0;
-    while (i < mesh.holes.size()) {
-        for (++i; i < mesh.holes.size() && mesh.holes[i] != HOLE_GROUP_END; ++i) {
-            if (mesh.holes[i] < mesh.faces.size())
-                mesh.faces[mesh.holes[i]].clear();
+    for (const HoleGroup& group : HoleGroups(mesh)) {
+        for (std::uint32_t hole : group.holes) {
+            if (hole < mesh.faces.size())
+                mesh.faces[hole].clear();
         }
-        ++i;
     }
     mesh::removeEmptyFaces(mesh, removedFaces);
     mesh::removeUnusedVertices(mesh);
@@ -494,15 +493,13 @@ std::size_t mesh::removeEmptyFaces(Mesh& mesh, std::vector<std::uint32_t>* remov
     // without holes goes too.
     const auto renumber = [&newIndex](std::uint32_t f) { return f < newIndex.size() ? newIndex[f] : GONE; };
     std::vector<std::uint32_t> table;
-    std::size_t i = 0;
-    while (i < mesh.holes.size()) {
-        const std::uint32_t head = renumber(mesh.holes[i]);
+    for (const HoleGroup& holeGroup : HoleGroups(mesh)) {
+        const std::uint32_t head = renumber(holeGroup.outer);
         std::vector<std::uint32_t> group;
-        for (++i; i < mesh.holes.size() && mesh.holes[i] != HOLE_GROUP_END; ++i) {
-            if (const std::uint32_t h = renumber(mesh.holes[i]); h != GONE)
+        for (std::uint32_t hole : holeGroup.holes) {
+            if (const std::uint32_t h = renumber(hole); h != GONE)
                 group.push_back(h);
         }
-        ++i;
         if (head == GONE || group.empty())
             continue;
         table.push_back(head);

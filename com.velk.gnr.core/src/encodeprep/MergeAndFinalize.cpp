@@ -11,6 +11,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/Reports.h"
 
+#include "util/FaceView.h"
 #include "util/Triangulator.h"
 #include "util/base/BatchThreads.h"
 
@@ -270,7 +271,7 @@ bool facesHaveAllUVs(const util::Mesh& mesh) {
         if (mesh.uvSets[k].empty())
             continue;
         for (const util::Mesh::Polygon& face : mesh.faces)
-            if (face.uvIndices[k].empty())
+            if (!util::FaceView(face).hasUVs(k))
                 return false;
     }
     return true;

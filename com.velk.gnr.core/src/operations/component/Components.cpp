@@ -10,6 +10,7 @@
 #include "gnrx/LogFormatter.h"
 
 #include "util/EdgeMap.h"
+#include "util/FaceView.h"
 #include "util/Geometry.h"
 #include "util/Shader.h"
 #include "util/mesh/FaceCleanup.h"
@@ -151,13 +152,8 @@ struct HoleFaces {
     explicit HoleFaces(const Mesh& mesh) {
         if (mesh.holes.empty())
             return;
-        std::size_t i = 0;
-        while (i < mesh.holes.size()) {
-            ++i; // the group's outer face
-            while (i < mesh.holes.size() && mesh.holes[i] != util::HOLE_GROUP_END)
-                holes.insert(mesh.holes[i++]);
-            ++i;
-        }
+        for (const util::HoleGroup& group : util::HoleGroups(mesh))
+            holes.insert(group.holes.begin(), group.holes.end());
     }
     bool contains(std::uint32_t face) const { return !holes.empty() && holes.count(face) != 0; }
     std::unordered_set<std::uint32_t> holes;
