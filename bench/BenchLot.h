@@ -5,6 +5,7 @@
 #include "rulefile/SRB.h"
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +19,7 @@ inline util::GeometryPtr squareLot(bool withNormals = true) {
     auto m = std::make_unique<util::Mesh>("lot", square,
                                           std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
     if (withNormals)
-        m->updateFaceNormals();
+        util::mesh::updateFaceNormals(*m);
     return util::GeometryPtr(new util::Geometry("lot", std::move(m)));
 }
 

@@ -8,6 +8,7 @@
 
 #include "util/Geometry.h"
 #include "util/envelope/FaceEnvelope.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,7 +72,7 @@ std::vector<Lot> lots() {
             holes = {0, 1, 0xFFFFFFFFu};
         }
         auto mesh = std::make_unique<util::Mesh>("lot", v, faces, holes);
-        mesh->updateFaceNormals();
+        util::mesh::updateFaceNormals(*mesh);
         out.push_back({util::GeometryPtr(new util::Geometry("lot", std::move(mesh))), static_cast<std::size_t>(n)});
     }
     return out;

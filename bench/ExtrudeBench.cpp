@@ -12,6 +12,7 @@
 #include "util/Geometry.h"
 #include "util/mesh/CollinearCorners.h"
 #include "util/mesh/DuplicateFaces.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/StraightVertices.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -66,7 +67,7 @@ Mesh gridMesh(std::uint32_t nx, std::uint32_t nz) {
     for (const auto& c : cycles)
         faces.emplace_back(c);
     Mesh m("grid", v, faces);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -94,7 +95,7 @@ void BM_ExtrudeFootprint(benchmark::State& state) {
     const std::vector<Vector3f> v{{1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 0, 2}, {1, 0, 2}, {1, 0, 3},
                                   {2, 0, 3}, {2, 0, 2}, {3, 0, 2}, {3, 0, 1}, {2, 0, 1}, {2, 0, 0}};
     Mesh m("footprint", v, {Mesh::Polygon({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})});
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     core::Shape source;
     source.setGeometry(util::GeometryPtr(new util::Geometry("footprint", std::make_unique<Mesh>(m))));
     source.fitScopeToGeometry();
@@ -284,7 +285,7 @@ Mesh gridWithMidVertices() {
             f.indices = {f.indices[0], f.indices[1], high, f.indices[2], f.indices[3], low};
         }
     }
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 

@@ -8,6 +8,7 @@
 #include "util/cgal/Roof.h"
 #include "util/envelope/EnvelopeSteps.h"
 #include "util/envelope/FaceEnvelope.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +28,7 @@ util::Mesh lot() {
         v.push_back({p[0], p[1], 0});
     }
     util::Mesh m("lot", v, {f});
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -74,7 +75,7 @@ util::SlabGroups grow(const util::FlatFace& flat, std::size_t& slabs) {
 
 std::unique_ptr<util::Mesh> assemble(const util::SlabGroups& groups) {
     auto result = std::make_unique<util::Mesh>(*groups[0][0].baseMesh);
-    result->reverseNormals();
+    util::mesh::reverseNormals(*result);
     for (std::uint32_t k = 0; k < CORNERS; ++k) {
         if (std::unique_ptr<util::Mesh> sides = util::combineSideFaces(groups, k, 0.0f))
             result->append(std::move(*sides), false);

@@ -3,6 +3,7 @@
 #include "cgaltest/MeshClip.h"
 #include "util/Mesh.h"
 #include "util/Triangulator.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/Imprint.h"
 #include "util/mesh/SingleFaceMeshes.h"
 
@@ -40,7 +41,7 @@ Mesh facade(std::uint32_t columns, std::uint32_t rows) {
             faces.push_back(Mesh::Polygon({b, b + 3, b + 2, b + 1}));
         }
     Mesh m("facade", v, faces, holes);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -51,7 +52,7 @@ std::unique_ptr<Mesh> slantedBand(std::uint32_t columns, std::uint32_t rows) {
     const std::vector<Vector3f> v{{-1, low, 0}, {float(columns) + 1, low + rise, 0},
                                   {float(columns) + 1, high + rise, 0}, {-1, high, 0}};
     Mesh base("band", v, Mesh::Polygon({0, 1, 2, 3}));
-    base.updateFaceNormals();
+    util::mesh::updateFaceNormals(base);
     return util::mesh::extrudeFaceToPrism(base, 0, {0, 0, 1}, -1, 1);
 }
 

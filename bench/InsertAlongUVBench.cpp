@@ -10,6 +10,7 @@
 #include "util/InsertMeshAlongUV.h"
 #include "util/Matrix.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +58,7 @@ Mesh weld(const std::vector<Vector3f>& soup, const char* name) {
         faces.emplace_back(tri);
     }
     Mesh m(name, vertices, faces);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -87,7 +88,7 @@ Mesh shapeFace(float n) {
     p.uvIndices[0] = {0, 1, 2, 3};
     Mesh m("lot", v, {p});
     m.uvSets[0] = {{0, 0}, {0, n}, {n, n}, {n, 0}};
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 

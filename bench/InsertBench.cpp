@@ -16,6 +16,7 @@
 #include "gnrtest/FakeOperationContext.h"
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/Rectify.h"
 
 #include "BenchAllocationCounter.h"
@@ -48,7 +49,7 @@ GeometryPtr box(const Vector3f& lo, const Vector3f& hi) {
     std::vector<Mesh::Polygon> f{Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 7, 6, 5}), Mesh::Polygon({0, 4, 5, 1}),
                                  Mesh::Polygon({1, 5, 6, 2}), Mesh::Polygon({2, 6, 7, 3}), Mesh::Polygon({3, 7, 4, 0})};
     auto m = std::make_unique<Mesh>("box", v, f);
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return GeometryPtr(new Geometry("box", std::move(m)));
 }
 
@@ -123,7 +124,7 @@ Mesh staircase(std::size_t n) {
     for (std::size_t i = v.size(); i-- > 0;)
         face.push_back(static_cast<std::uint32_t>(i));
     Mesh mesh("plan", v, {Mesh::Polygon(face)});
-    mesh.updateFaceNormals();
+    util::mesh::updateFaceNormals(mesh);
     return mesh;
 }
 

@@ -1,5 +1,6 @@
 // Face merging over a coplanar grid of quads, in faces per second.
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/MergeFaces.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +22,7 @@ util::Mesh quadGrid(std::uint32_t side) {
         }
     }
     util::Mesh m("grid", v, f);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 

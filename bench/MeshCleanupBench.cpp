@@ -4,6 +4,9 @@
 
 #include "util/Mesh.h"
 #include "util/MeshDecimator.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexWeld.h"
 
 #include "gnrtest/TestMeshes.h"
 
@@ -44,7 +47,7 @@ Mesh soup(const Mesh& source, float jitter) {
         faces.push_back(Polygon(corners));
     }
     Mesh m("soup", v, faces);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -55,7 +58,7 @@ void BM_WeldSoupOctree(benchmark::State& state) {
         state.PauseTiming();
         Mesh m = source;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(m.mergeVertices(1e-3f));
+        benchmark::DoNotOptimize(util::mesh::mergeVertices(m, 1e-3f));
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(source.vertices.size()));
     state.counters["vertices"] = double(source.vertices.size());
@@ -80,12 +83,12 @@ void BM_WeldFewOntoMany(benchmark::State& state) {
     }
     source.vertices.push_back(source.vertices[0]);
     source.faces.back().indices.push_back(static_cast<std::uint32_t>(source.vertices.size() - 1));
-    source.updateFaceNormals();
+    util::mesh::updateFaceNormals(source);
     for (auto _ : state) {
         state.PauseTiming();
         Mesh m = source;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(m.mergeVertices(1e-3f, oldCount, 0));
+        benchmark::DoNotOptimize(util::mesh::mergeVertices(m, 1e-3f, oldCount, 0));
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(source.vertices.size() - oldCount));
 }
@@ -108,8 +111,8 @@ void BM_Decimate(benchmark::State& state) {
         const Mesh::HoleMap holeMap(m.holes);
         util::MeshDecimator decimator(m.vertices, m.faces, holeMap);
         removed = decimator.decimate(m.vertices.size() / 2);
-        m.removeEmptyFaces();
-        m.removeUnusedVertices();
+        util::mesh::removeEmptyFaces(m);
+        util::mesh::removeUnusedVertices(m);
         m.resetCache();
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(source.vertices.size()));

@@ -7,6 +7,7 @@
 #include "util/Mesh.h"
 #include "util/PolygonMath.h"
 #include "util/Triangulator.h"
+#include "util/mesh/CutByField.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,9 +53,10 @@ void BM_CutByField(benchmark::State& state) {
     for (auto _ : state) {
         Mesh m(source);
         std::vector<float> field;
-        m.getPlaneDistances(field, plane.data(), 8e-4f);
+        util::mesh::getPlaneDistances(m, field, plane.data(), 8e-4f);
         std::unique_ptr<Mesh> rest;
-        benchmark::DoNotOptimize(m.cutByField(field, true, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
+        benchmark::DoNotOptimize(
+            util::mesh::cutByField(m, field, true, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
     }
     state.counters["quads"] = double(source.faces.size());
 }

@@ -8,6 +8,7 @@
 #include "gnrx/MaterialBuilder.h"
 #include "gnrx/NamePreparator.h"
 #include "util/Geometry.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,7 @@ constexpr std::size_t MATERIALS = 8;
 util::GeometryPtr quad() {
     const std::vector<util::Vector3f> v{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
     auto mesh = std::make_unique<util::Mesh>("quad", v, std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 1, 2, 3})});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return util::GeometryPtr(new util::Geometry("quad", std::move(mesh)));
 }
 

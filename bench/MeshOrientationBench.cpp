@@ -5,6 +5,7 @@
 #include "cgaltest/SurfaceOracles.h"
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/OrientFaces.h"
 #include "util/mesh/OverlappingEdgeMerge.h"
 
@@ -122,7 +123,7 @@ util::GeometryPtr quadGeometry(std::uint32_t side) {
                 f.push_back(Mesh::Polygon({a, a + 1, a + 2, a + 3}));
         }
     auto mesh = std::make_unique<Mesh>("quads", v, f);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return util::GeometryPtr(new util::Geometry("quads", std::move(mesh)));
 }
 
@@ -152,7 +153,7 @@ void BM_MergeAlongOverlappingEdges(benchmark::State& state) {
         group.push_back(k + 1);
     }
     Mesh source("plan", v, f);
-    source.updateFaceNormals();
+    util::mesh::updateFaceNormals(source);
     for (auto _ : state) {
         state.PauseTiming();
         Mesh m(source);

@@ -17,6 +17,7 @@
 #include "util/Geometry.h"
 #include "util/Mesh.h"
 #include "util/base/Base64.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/Imprint.h"
 #include "util/mesh/SingleFaceMeshes.h"
 
@@ -74,7 +75,7 @@ std::unique_ptr<Mesh> extrudedBuildings(const std::vector<benchrings::Ring>& rin
             mesh->faces.emplace_back(std::vector<std::uint32_t>{base + k, base + j, base + n + j, base + n + k});
         }
     }
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 
@@ -82,7 +83,7 @@ std::unique_ptr<Mesh> flatFaces(const std::vector<benchrings::Ring>& rings) {
     auto mesh = std::make_unique<Mesh>("faces");
     for (const auto& ring : rings)
         appendFace(*mesh, ring, 0.0f);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 
@@ -212,12 +213,12 @@ struct RemainderCase {
             maxY = std::max(maxY, p[1]);
         }
         face.faces.push_back(std::move(f));
-        face.updateFaceNormals();
+        util::mesh::updateFaceNormals(face);
         // A rectangle in the staircase's lower left: under its first step for any seed.
         const float w = 1.0f, h = std::min(maxY, 1.0f);
         rectangle.vertices = {{0.25f, 0.25f, 0}, {w, 0.25f, 0}, {w, h, 0}, {0.25f, h, 0}};
         rectangle.faces.emplace_back(std::vector<std::uint32_t>{0, 1, 2, 3});
-        rectangle.updateFaceNormals();
+        util::mesh::updateFaceNormals(rectangle);
         for (const Vector3f& v : rectangle.vertices)
             rectangleRing.push_back({double(v.x), double(v.y)});
     }

@@ -15,6 +15,7 @@
 #include "util/Geometry.h"
 #include "util/Mesh.h"
 #include "util/cgal/Roof.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/create_straight_skeleton_2.h>
@@ -58,7 +59,7 @@ util::GeometryPtr lotOf(const Ring& ring) {
         v.push_back({p[0], 0, -p[1]});
     }
     auto mesh = std::make_unique<util::Mesh>("lot", v, std::vector<util::Mesh::Polygon>{f});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return util::GeometryPtr(new util::Geometry("lot", std::move(mesh)));
 }
 
@@ -71,7 +72,7 @@ util::Mesh flatOf(const Ring& ring) {
         v.push_back({p[0], p[1], 0});
     }
     util::Mesh m("flat", v, {f});
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 

@@ -10,6 +10,8 @@
 
 #include "util/BuiltinMeshes.h"
 #include "util/Geometry.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,8 +65,8 @@ std::unique_ptr<core::Shape> boxShape(const Box& box) {
     for (std::size_t t = 0; t < box.triangles.size(); t += 3)
         faces.emplace_back(std::vector<std::uint32_t>{box.triangles[t], box.triangles[t + 1], box.triangles[t + 2]});
     auto mesh = std::make_unique<util::Mesh>("box", box.vertices, faces);
-    mesh->mergeVertices(1e-4f);
-    mesh->updateFaceNormals();
+    util::mesh::mergeVertices(*mesh, 1e-4f);
+    util::mesh::updateFaceNormals(*mesh);
     auto shape = std::make_unique<core::Shape>();
     shape->setGeometry(util::GeometryPtr(new util::Geometry("box", std::move(mesh))));
     shape->fitScopeToGeometry();

@@ -18,6 +18,7 @@
 
 #include "util/Geometry.h"
 #include "util/Triangulator.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +65,7 @@ util::GeometryPtr lotGeometry(const gnrtest::LotLoop& loop) {
         v.push_back({static_cast<float>(p[0]), 0.0f, static_cast<float>(-p[1])});
     }
     auto mesh = std::make_unique<util::Mesh>("lot", v, std::vector<util::Mesh::Polygon>{util::Mesh::Polygon(ring)});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return util::GeometryPtr(new util::Geometry("lot", std::move(mesh)));
 }
 

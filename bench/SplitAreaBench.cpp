@@ -17,6 +17,7 @@
 
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/poly2d/AreaSplit.h"
 #include "util/poly2d/AreaSplitValidation.h"
 
@@ -52,7 +53,7 @@ util::GeometryPtr lotGeometry() {
     }
     holes.push_back(util::HOLE_GROUP_END);
     auto mesh = std::make_unique<util::Mesh>("lot", vertices, faces, holes);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return util::GeometryPtr(new util::Geometry("lot", std::move(mesh)));
 }
 

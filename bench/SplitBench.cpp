@@ -41,6 +41,7 @@
 #include "srbasm/RuleFile.h"
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include "BenchAllocationCounter.h"
 
@@ -86,7 +87,7 @@ core::Shape mass(bool withUVs) {
         lot->uvSets[0] = {{0, 0}, {0, 1}, {50, 1}, {50, 0}};
         lot->faces[0].uvIndices[0] = {0, 1, 2, 3};
     }
-    lot->updateFaceNormals();
+    util::mesh::updateFaceNormals(*lot);
     core::Shape s;
     s.setGeometry(util::GeometryPtr(new util::Geometry("lot", std::move(lot))));
     s.fitScopeToGeometry();
@@ -231,7 +232,7 @@ struct BuildingRules {
             // Facing up, its first edge (the scope's x) the long side.
             const std::vector<Vector3f> v{{0, 0, LOT_Z}, {LOT_X, 0, LOT_Z}, {LOT_X, 0, 0}, {0, 0, 0}};
             auto m = std::make_unique<Mesh>("lot", v, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2, 3})});
-            m->updateFaceNormals();
+            util::mesh::updateFaceNormals(*m);
             core::ConvertedGeometry g;
             g.geometry = util::GeometryPtr(new util::Geometry("lot", std::move(m)));
             return g;

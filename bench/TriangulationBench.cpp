@@ -9,6 +9,7 @@
 
 #include "util/Mesh.h"
 #include "util/Triangulator.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -159,7 +160,7 @@ util::Mesh toMesh(const Workload& w) {
         }
     }
     util::Mesh mesh("bench", vertices, faces, holes);
-    mesh.updateFaceNormals();
+    util::mesh::updateFaceNormals(mesh);
     return mesh;
 }
 

@@ -6,6 +6,7 @@
 #include "util/Matrix.h"
 #include "util/Mesh.h"
 #include "util/envelope/FaceEnvelope.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         holeTable = {0, 1, util::HOLE_GROUP_END};
     }
     util::Mesh mesh("fuzz", vertices, faces, holeTable);
-    mesh.updateFaceNormals();
+    util::mesh::updateFaceNormals(mesh);
 
     // Sides: one per edge, with angles from -5 to 95 (the operation clamps them to 90).
     std::vector<double> angles(n), baseHeights(n);

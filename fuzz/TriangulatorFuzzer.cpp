@@ -4,6 +4,7 @@
 // must index the result's vertices, with finite positions, and the face map must match.
 #include "util/Mesh.h"
 #include "util/Triangulator.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <cmath>
 #include <cstdint>
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         holes.push_back(util::HOLE_GROUP_END);
     }
     util::Mesh mesh("fuzz", vertices, faces, holes);
-    mesh.updateFaceNormals();
+    util::mesh::updateFaceNormals(mesh);
 
     util::Triangulator triangulator;
     std::vector<std::uint32_t> faceMap;

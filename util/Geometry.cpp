@@ -1,4 +1,5 @@
 #include "util/Geometry.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,7 +108,7 @@ void Geometry::mirror(GeometryPtr& holder, bool x, bool y, bool z) {
                     *c[a] = box[3 + a] - *c[a];
             }
         }
-        mesh->updateFaceNormals();
+        mesh::updateFaceNormals(*mesh);
         mesh->resetCache();
     }
 }
@@ -118,7 +119,7 @@ void Geometry::reverseNormals(GeometryPtr& holder) {
     makeUnique(holder);
     for (const auto& mesh : holder->mMeshes) {
         if (mesh)
-            mesh->reverseNormals();
+            mesh::reverseNormals(*mesh);
     }
 }
 

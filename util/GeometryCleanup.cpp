@@ -2,8 +2,10 @@
 #include "util/Geometry.h"
 #include "util/MeshDecimator.h"
 #include "util/mesh/DuplicateFaces.h"
+#include "util/mesh/FaceCleanup.h"
 #include "util/mesh/MergeFaces.h"
 #include "util/mesh/StraightVertices.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <algorithm>
 
@@ -12,7 +14,7 @@ namespace util {
 std::uint64_t Geometry::mergeVertices(float tolerance) {
     std::uint64_t sum = 0;
     for (const auto& mesh : mMeshes)
-        sum += mesh->mergeVertices(tolerance, 0, 0, false, nullptr, true, nullptr);
+        sum += mesh::mergeVertices(*mesh, tolerance, 0, 0, false, nullptr, true, nullptr);
     if (sum != 0)
         removeFacelessMeshes();
     return sum;
@@ -42,7 +44,7 @@ std::uint64_t Geometry::removeDuplicateFaces() {
 std::uint64_t Geometry::removeSmallFaces(float area) {
     std::uint64_t sum = 0;
     for (const auto& mesh : mMeshes)
-        sum += mesh->removeFacesBelowArea(area, false);
+        sum += mesh::removeFacesBelowArea(*mesh, area, false);
     if (sum != 0)
         removeFacelessMeshes();
     return sum;
@@ -60,8 +62,8 @@ std::uint64_t Geometry::reduce(float x) {
         MeshDecimator decimator(mesh->vertices, mesh->faces, holeMap);
         const std::size_t removed = decimator.decimate(n - target);
         if (removed != 0) {
-            mesh->removeEmptyFaces();
-            mesh->removeUnusedVertices();
+            mesh::removeEmptyFaces(*mesh);
+            mesh::removeUnusedVertices(*mesh);
             mesh->resetCache();
         }
         sum += removed;

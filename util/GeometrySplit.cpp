@@ -1,5 +1,6 @@
 // Splitting a geometry into slabs along an axis or a texture coordinate.
 #include "util/Geometry.h"
+#include "util/mesh/CutByField.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@ void cutIntoSlabs(std::vector<std::unique_ptr<Mesh>>& copies, const std::vector<
         for (std::size_t j = 0; j < k; ++j) {
             field(*current, positions[j], values);
             std::unique_ptr<Mesh> negative;
-            current->cutByField(values, true, &negative, true, uvSet, true, SPLIT_TOLERANCE, true, nullptr);
+            mesh::cutByField(*current, values, true, &negative, true, uvSet, true, SPLIT_TOLERANCE, true, nullptr);
             if (!current->faces.empty())
                 slabs[j].push_back(std::move(current));
             current = std::move(negative);
@@ -59,11 +60,12 @@ void splitGeometry(const GeometryPtr& handle, const Matrixf& matrix, int axis, c
     std::vector<std::unique_ptr<Mesh>> copies;
     if (handle)
         copies = transformedCopies(*handle, matrix);
-    cutIntoSlabs(copies, positions, std::nullopt, false,
-                 [axis](const Mesh& mesh, float p, std::vector<float>& values) {
-                     mesh.getAxisDistances(axis, p, values);
-                 },
-                 out);
+    cutIntoSlabs(
+        copies, positions, std::nullopt, false,
+        [axis](const Mesh& mesh, float p, std::vector<float>& values) {
+            mesh::getAxisDistances(mesh, axis, p, values);
+        },
+        out);
 }
 
 void splitGeometryUV(const GeometryPtr& handle, const Matrixf& matrix, std::size_t uvSet, int coordinate,
@@ -88,11 +90,12 @@ void splitGeometryUV(const GeometryPtr& handle, const Matrixf& matrix, std::size
     // A geometry without extent has no scale to carry the tolerance into UV units.
     const float tolerance = extent > 0.0f ? uvExtent / extent * SPLIT_TOLERANCE : SPLIT_TOLERANCE;
     const bool useV = coordinate != 0;
-    cutIntoSlabs(copies, positions, uvSet, true,
-                 [uvSet, useV, tolerance](const Mesh& mesh, float p, std::vector<float>& values) {
-                     mesh.getUVDistances(uvSet, useV, p, tolerance, values);
-                 },
-                 out);
+    cutIntoSlabs(
+        copies, positions, uvSet, true,
+        [uvSet, useV, tolerance](const Mesh& mesh, float p, std::vector<float>& values) {
+            mesh::getUVDistances(mesh, uvSet, useV, p, tolerance, values);
+        },
+        out);
 }
 
 } // namespace util

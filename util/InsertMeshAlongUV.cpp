@@ -2,7 +2,12 @@
 
 #include "util/PolygonPredicates.h"
 #include "util/UVMappers.h"
+#include "util/mesh/AttributeCleanup.h"
+#include "util/mesh/CutByField.h"
 #include "util/mesh/DuplicateFaces.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexNormals.h"
+#include "util/mesh/VertexWeld.h"
 #include "util/polygon/Rect2f.h"
 
 #include <algorithm>
@@ -173,20 +178,20 @@ bool makeCellCopy(const Mesh& prepared, const std::vector<bool>& preparedMask, s
     }
     mask = preparedMask;
     for (const std::array<float, 4>& plane : planes) {
-        copy.snapToPlane(distances, plane.data(), CELL_TOLERANCE);
-        copy.cutByField(distances, hasHeight, nullptr, false, std::nullopt, false, CELL_TOLERANCE, false, &mask);
+        mesh::snapToPlane(copy, distances, plane.data(), CELL_TOLERANCE);
+        mesh::cutByField(copy, distances, hasHeight, nullptr, false, std::nullopt, false, CELL_TOLERANCE, false, &mask);
         if (copy.isEmpty())
             return false;
     }
     if (ccw)
-        copy.reverseNormals();
+        mesh::reverseNormals(copy);
     for (Vector3f& v : copy.vertices) {
         if (!mapper.map(v.x, v.z, double(v.y) * height, v)) {
             issues |= InsertAlongUVIssues::MappingError;
             return false;
         }
     }
-    copy.updateFaceNormals();
+    mesh::updateFaceNormals(copy);
     mask.resize(copy.vertices.size(), false);
     return true;
 }
@@ -218,9 +223,9 @@ std::unique_ptr<Mesh> insertMeshAlongUV(const Mesh& asset, const Matrixf& assetM
     std::vector<Vector3f> shapeNormals;
     if (alongVertexNormals) {
         std::vector<std::vector<std::int32_t>> primitives;
-        shape.getVertexPrimitives(primitives, &holeMap, nullptr);
+        mesh::getVertexPrimitives(shape, primitives, &holeMap, nullptr);
         std::vector<Vector3f> averaged;
-        shape.averageFaceNormals(holeMap, primitives, averaged);
+        mesh::averageFaceNormals(shape, holeMap, primitives, averaged);
         Matrixf cof;
         Matrixf::cofactors(shapeMatrix, cof);
         shapeNormals.resize(averaged.size());
@@ -236,7 +241,7 @@ std::unique_ptr<Mesh> insertMeshAlongUV(const Mesh& asset, const Matrixf& assetM
 
     // Asset side: the unit tile without normals, its border vertices marked.
     Mesh prepared(asset);
-    prepared.removeVertexNormals();
+    mesh::removeVertexNormals(prepared);
     prepared.resetCache();
     prepared.transform(assetMatrix);
     // The box of the vertices as they are: the cached box collapses thin axes.
@@ -331,8 +336,8 @@ std::unique_ptr<Mesh> insertMeshAlongUV(const Mesh& asset, const Matrixf& assetM
     if (result->isEmpty())
         return nullptr;
     if (height < 0)
-        result->reverseNormals();
-    result->mergeVertices(MERGE_TOLERANCE, 0, 0, false, nullptr, false, &resultMask);
+        mesh::reverseNormals(*result);
+    mesh::mergeVertices(*result, MERGE_TOLERANCE, 0, 0, false, nullptr, false, &resultMask);
     if (hasHeight)
         util::mesh::removeDuplicateFaces(*result, 0, false, &resultMask);
     if (result->isEmpty())

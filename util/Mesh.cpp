@@ -2,9 +2,11 @@
 #include "util/MeshAppendUVs.h"
 
 #include "util/EdgeMap.h"
+#include "util/FaceView.h"
 #include "util/IndexList.h"
 #include "util/PolygonMath.h"
 #include "util/base/BatchThreads.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <algorithm>
 #include <array>
@@ -21,11 +23,6 @@ namespace util {
 namespace {
 
 constexpr float FLOAT_MAX = 3.4028235e38f;
-
-// Face lists of this many blocks of FACE_BLOCK faces are worked in blocks on the shared batch
-// threads by removeEmptyFaces and removeUnusedVertices.
-constexpr std::size_t FACE_BLOCK = 4096;
-constexpr std::size_t PARALLEL_FACE_BLOCKS = 16;
 
 UVSets toUVSets(const std::vector<std::vector<Vector2f>>& uvs) {
     UVSets sets;
@@ -207,7 +204,7 @@ Mesh::Mesh(const Mesh& source, const Matrixf& m, const Material* materialOverrid
         for (Vector3f& n : normals)
             n = transformNormal(c, n);
     }
-    updateFaceNormals();
+    mesh::updateFaceNormals(*this);
 }
 
 namespace {
@@ -516,7 +513,7 @@ std::unique_ptr<Mesh> Mesh::cloneGeometry(const Matrixf& m) const {
     for (const Polygon& f : faces)
         plain.emplace_back(f.indices);
     auto copy = std::make_unique<Mesh>(name, moved, plain, holes);
-    copy->updateFaceNormals();
+    mesh::updateFaceNormals(*copy);
     return copy;
 }
 
@@ -533,16 +530,11 @@ void Mesh::transform(const Matrixf& m) {
         for (Polygon& p : points)
             p.normal = transformNormal(c, p.normal);
     }
-    updateFaceNormals();
+    mesh::updateFaceNormals(*this);
     resetCache();
 }
 
 // --- whole-mesh operations ---
-
-void Mesh::updateFaceNormals() {
-    for (Polygon& f : faces)
-        computePolygonNormal(vertices, &f.indices, f.normal);
-}
 
 double Mesh::getArea() const {
     double area = 0;
@@ -589,14 +581,6 @@ std::array<float, 6> Mesh::getBoundingBox() const {
     }
     // Handed out by value: a reset on another thread cannot pull it away from a reader.
     return *mCache.boundingBox;
-}
-
-void Mesh::reverseNormals() {
-    for (Polygon& f : faces)
-        f.reverse();
-    for (Vector3f& n : normals)
-        n = Vector3f{-n.x, -n.y, -n.z};
-    resetCache();
 }
 
 void Mesh::resetCache() const {
@@ -698,237 +682,13 @@ std::uint32_t Mesh::getFaceHoleIndex(std::uint32_t face, std::size_t k) const {
 }
 
 bool Mesh::isHoleFace(std::uint32_t face) const {
-    std::size_t i = 0;
-    while (i < holes.size()) {
-        for (++i; i < holes.size() && holes[i] != HOLE_GROUP_END; ++i) {
-            if (holes[i] == face)
+    for (const HoleGroup& group : HoleGroups(holes)) {
+        for (std::uint32_t hole : group.holes) {
+            if (hole == face)
                 return true;
         }
-        ++i;
     }
     return false;
-}
-
-void Mesh::deleteHoles(std::vector<std::uint32_t>* removedFaces) {
-    if (holes.empty())
-        return;
-    std::size_t i = 0;
-    while (i < holes.size()) {
-        for (++i; i < holes.size() && holes[i] != HOLE_GROUP_END; ++i) {
-            if (holes[i] < faces.size())
-                faces[holes[i]].clear();
-        }
-        ++i;
-    }
-    removeEmptyFaces(removedFaces);
-    removeUnusedVertices();
-}
-
-std::size_t Mesh::removeEmptyFaces(std::vector<std::uint32_t>* removedFaces) {
-    constexpr std::uint32_t GONE = HOLE_GROUP_END;
-    if (removedFaces)
-        removedFaces->clear();
-    std::size_t firstEmpty = 0;
-    while (firstEmpty < faces.size() && !faces[firstEmpty].indices.empty())
-        ++firstEmpty;
-    if (firstEmpty == faces.size())
-        return 0;
-    std::vector<std::uint32_t> newIndex(faces.size(), GONE);
-    std::size_t kept = 0;
-    {
-        // A large list is numbered in blocks on the shared batch threads: each block numbers
-        // its kept faces from 0, then adds the count of the blocks before it.
-        const std::size_t blocks = (faces.size() + FACE_BLOCK - 1) / FACE_BLOCK;
-        const BatchThreads::Lease threads =
-            blocks >= PARALLEL_FACE_BLOCKS ? BatchThreads::tryShared() : BatchThreads::Lease();
-        if (threads) {
-            std::vector<std::uint32_t> blockStart(blocks, 0);
-            threads->run(blocks, 1, [this, &newIndex, &blockStart](std::size_t first, std::size_t last, unsigned) {
-                for (std::size_t b = first; b < last; ++b) {
-                    std::uint32_t count = 0;
-                    for (std::size_t f = b * FACE_BLOCK; f < std::min(faces.size(), (b + 1) * FACE_BLOCK); ++f) {
-                        if (!faces[f].indices.empty())
-                            newIndex[f] = count++;
-                    }
-                    blockStart[b] = count;
-                }
-            });
-            for (std::uint32_t& start : blockStart)
-                kept += std::exchange(start, static_cast<std::uint32_t>(kept));
-            threads->run(blocks, 1, [this, &newIndex, &blockStart](std::size_t first, std::size_t last, unsigned) {
-                for (std::size_t b = first; b < last; ++b) {
-                    for (std::size_t f = b * FACE_BLOCK; f < std::min(faces.size(), (b + 1) * FACE_BLOCK); ++f) {
-                        if (newIndex[f] != GONE)
-                            newIndex[f] += blockStart[b];
-                    }
-                }
-            });
-        } else {
-            for (std::size_t f = 0; f < faces.size(); ++f) {
-                if (!faces[f].indices.empty())
-                    newIndex[f] = static_cast<std::uint32_t>(kept++);
-            }
-        }
-    }
-    if (removedFaces) {
-        for (std::size_t f = 0; f < newIndex.size(); ++f) {
-            if (newIndex[f] == GONE)
-                removedFaces->push_back(static_cast<std::uint32_t>(f));
-        }
-    }
-    const std::size_t removed = faces.size() - kept;
-    if (removed == 0)
-        return 0;
-    if (removed > 15) {
-        // Many gone: the kept faces move once, straight into storage of their number.
-        std::vector<Polygon> compact;
-        compact.reserve(kept);
-        BatchThreads::faultIn(compact.data(), kept * sizeof(Polygon));
-        for (Polygon& face : faces) {
-            if (!face.indices.empty())
-                compact.push_back(std::move(face));
-        }
-        faces.swap(compact);
-    } else {
-        for (std::size_t f = 0; f < newIndex.size(); ++f) {
-            if (newIndex[f] != GONE && newIndex[f] != f)
-                faces[newIndex[f]] = std::move(faces[f]);
-        }
-        faces.resize(kept);
-    }
-
-    // A removed outer face takes its group along (its holes stay as plain faces); a group left
-    // without holes goes too.
-    const auto renumber = [&newIndex](std::uint32_t f) { return f < newIndex.size() ? newIndex[f] : GONE; };
-    std::vector<std::uint32_t> table;
-    std::size_t i = 0;
-    while (i < holes.size()) {
-        const std::uint32_t head = renumber(holes[i]);
-        std::vector<std::uint32_t> group;
-        for (++i; i < holes.size() && holes[i] != HOLE_GROUP_END; ++i) {
-            if (const std::uint32_t h = renumber(holes[i]); h != GONE)
-                group.push_back(h);
-        }
-        ++i;
-        if (head == GONE || group.empty())
-            continue;
-        table.push_back(head);
-        table.insert(table.end(), group.begin(), group.end());
-        table.push_back(HOLE_GROUP_END);
-    }
-    holes = std::move(table);
-
-    // A range starts at the first kept face at or after its old start.
-    bool rebuild = false;
-    for (std::size_t r = 0; r < faceMaterialStarts.size(); ++r) {
-        std::uint32_t& start = faceMaterialStarts[r];
-        std::uint32_t before = 0;
-        for (std::size_t f = 0; f < start && f < newIndex.size(); ++f) {
-            if (newIndex[f] != GONE)
-                ++before;
-        }
-        start = before;
-        rebuild = rebuild || start >= kept || (r > 0 && start == faceMaterialStarts[r - 1]);
-    }
-    if (rebuild) {
-        // Empty ranges go, a range of the previous kept range's material joins it, and a single
-        // survivor becomes the mesh material.
-        const std::size_t count = std::min(faceMaterials.size(), faceMaterialStarts.size());
-        std::vector<Material> materials;
-        std::vector<std::uint32_t> starts;
-        for (std::size_t r = 0; r < count && faceMaterialStarts[r] < kept; ++r) {
-            const std::uint32_t end = r + 1 < count ? std::min<std::uint32_t>(faceMaterialStarts[r + 1], kept)
-                                                    : static_cast<std::uint32_t>(kept);
-            if (faceMaterialStarts[r] >= end)
-                continue;
-            if (!materials.empty() && faceMaterials[r] == materials.back())
-                continue;
-            materials.push_back(faceMaterials[r]);
-            starts.push_back(faceMaterialStarts[r]);
-        }
-        if (materials.size() == 1) {
-            material = materials.front();
-            faceMaterials.clear();
-            faceMaterialStarts.clear();
-        } else {
-            faceMaterials = std::move(materials);
-            faceMaterialStarts = std::move(starts);
-        }
-    }
-    resetCache();
-    return removed;
-}
-
-std::size_t Mesh::removeUnusedVertices(std::vector<bool>* selection) {
-    // The passes over a large face list run in blocks on the shared batch threads when they are
-    // free: each face is read or renumbered alone, and a used mark is a relaxed byte store.
-    const BatchThreads::Lease threads =
-        faces.size() >= PARALLEL_FACE_BLOCKS * FACE_BLOCK ? BatchThreads::tryShared() : BatchThreads::Lease();
-    const auto overFaces = [this, &threads](const auto& work) {
-        if (threads)
-            threads->run(faces.size(), FACE_BLOCK,
-                         [&work](std::size_t begin, std::size_t end, unsigned) { work(begin, end); });
-        else
-            work(0, faces.size());
-    };
-    std::vector<std::uint8_t> used(vertices.size(), 0);
-    overFaces([this, &used](std::size_t begin, std::size_t end) {
-        for (std::size_t f = begin; f < end; ++f) {
-            for (std::uint32_t v : faces[f].indices) {
-                if (v < used.size())
-                    std::atomic_ref<std::uint8_t>(used[v]).store(1, std::memory_order_relaxed);
-            }
-        }
-    });
-    for (const auto* list : {&edges, &points}) {
-        for (const Polygon& p : *list) {
-            for (std::uint32_t v : p.indices) {
-                if (v < used.size())
-                    used[v] = 1;
-            }
-        }
-    }
-    std::size_t firstUnused = 0;
-    while (firstUnused < used.size() && used[firstUnused])
-        ++firstUnused;
-    if (firstUnused == used.size())
-        return 0;
-    std::vector<std::uint32_t> newIndex(vertices.size(), 0);
-    std::iota(newIndex.begin(), newIndex.begin() + static_cast<std::ptrdiff_t>(firstUnused), std::uint32_t{0});
-    std::size_t next = firstUnused;
-    for (std::size_t v = firstUnused; v < vertices.size(); ++v) {
-        if (!used[v])
-            continue;
-        newIndex[v] = static_cast<std::uint32_t>(next);
-        vertices[next] = vertices[v];
-        if (selection && v < selection->size())
-            (*selection)[next] = (*selection)[v];
-        ++next;
-    }
-    const std::size_t removed = vertices.size() - next;
-    if (removed == 0)
-        return 0;
-    vertices.resize(next);
-    if (selection && selection->size() > next)
-        selection->resize(next);
-    overFaces([this, &newIndex](std::size_t begin, std::size_t end) {
-        for (std::size_t f = begin; f < end; ++f) {
-            for (std::uint32_t& v : faces[f].indices) {
-                if (v < newIndex.size())
-                    v = newIndex[v];
-            }
-        }
-    });
-    for (auto* list : {&edges, &points}) {
-        for (Polygon& p : *list) {
-            for (std::uint32_t& v : p.indices) {
-                if (v < newIndex.size())
-                    v = newIndex[v];
-            }
-        }
-    }
-    resetCache();
-    return removed;
 }
 
 // --- face queries ---
@@ -987,6 +747,59 @@ bool Mesh::isFaceRectangular(std::size_t face, double toleranceDegrees) const {
             return false;
     }
     return true;
+}
+
+std::size_t Mesh::getFaceVertexCountWithHoles(std::uint32_t face) const {
+    std::size_t count = faces.at(face).indices.size();
+    const std::size_t holeCount = getFaceHolesCount(face);
+    for (std::size_t k = 0; k < holeCount; ++k) {
+        const std::uint32_t hole = getFaceHoleIndex(face, k);
+        if (hole >= faces.size())
+            throw std::runtime_error("illegal hole index.");
+        count += faces[hole].indices.size();
+    }
+    return count;
+}
+
+void Mesh::rebuildFaceMaterials(const Mesh& source, Mesh& result, const std::vector<std::uint32_t>& faceMap) {
+    const std::size_t rangeCount = source.faceMaterials.size();
+    if (rangeCount == 0)
+        return;
+    const auto rangeOf = [&source, rangeCount](std::uint32_t face) {
+        std::size_t r = 0;
+        for (std::size_t i = 1; i < rangeCount && i < source.faceMaterialStarts.size(); ++i) {
+            if (source.faceMaterialStarts[i] > face)
+                break;
+            r = i;
+        }
+        return r;
+    };
+    std::vector<Material> materials;
+    std::vector<std::uint32_t> starts;
+    std::size_t lastRange = 0;
+    for (std::size_t i = 0; i < faceMap.size() && i < result.faces.size(); ++i) {
+        const std::size_t r = rangeOf(faceMap[i]);
+        const Material& m = source.faceMaterials[r];
+        if (!materials.empty() && (r == lastRange || m.getOwnValues() == materials.back().getOwnValues()))
+            continue;
+        materials.push_back(m);
+        starts.push_back(static_cast<std::uint32_t>(i));
+        lastRange = r;
+    }
+    if (materials.size() == 1) {
+        result.material = materials.front();
+        result.faceMaterials.clear();
+        result.faceMaterialStarts.clear();
+    } else if (!materials.empty()) {
+        result.faceMaterials = std::move(materials);
+        result.faceMaterialStarts = std::move(starts);
+    }
+}
+
+void Mesh::setMaterial(const Material& m) {
+    material = m;
+    faceMaterials.clear();
+    faceMaterialStarts.clear();
 }
 
 } // namespace util

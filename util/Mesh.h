@@ -141,8 +141,8 @@ public:
         // Faces of three corners or fewer, and faces with neither UVs nor per-corner normals,
         // stay. A value differing enough from the stored one is appended and the corner
         // re-pointed; stored entries never change (CornerReinterpolation.cpp).
-        void reinterpolateCorner(const std::vector<Vector3f>& vertices, UVSets& uvSets,
-                                 std::vector<Vector3f>& normals, std::size_t i);
+        void reinterpolateCorner(const std::vector<Vector3f>& vertices, UVSets& uvSets, std::vector<Vector3f>& normals,
+                                 std::size_t i);
         // Interior angle in degrees at each corner, through the cosine table (reflex corners
         // against the stored normal above 180).
         void getCornerAngles(const std::vector<Vector3f>& vertices, std::vector<float>& angles) const;
@@ -294,8 +294,6 @@ public:
                 const std::vector<Material>& faceMaterials, const std::vector<std::uint32_t>& faceMaterialStarts,
                 bool mergeMaterials);
 
-    // Face normals from the vertices; edges and points keep theirs. The cache stays.
-    void updateFaceNormals();
     // Sum of the face areas less the hole faces (each hole was counted once in the sum).
     double getArea() const;
     // The normalised sum of the face normals, hole faces subtracted ((0, 1, 0) for a sum not
@@ -306,8 +304,6 @@ public:
     std::array<float, 6> getBoundingBox(const Matrixf& m) const;
     // The cached box; an axis thinner than 4e-4 is collapsed to its midpoint.
     std::array<float, 6> getBoundingBox() const;
-    // Reverses every face and negates every vertex normal; edges and points stay.
-    void reverseNormals();
     // Drops every cached property.
     void resetCache() const;
     // Scale and translation that map the cached bounding box onto the unit cube; an axis of
@@ -329,16 +325,6 @@ public:
     std::uint32_t getFaceHoleIndex(std::uint32_t face, std::size_t k) const;
     // Whether the face is a hole of some group.
     bool isHoleFace(std::uint32_t face) const;
-    // Empties and removes every hole face; the list receives the removed face indices.
-    void deleteHoles(std::vector<std::uint32_t>* removedFaces = nullptr);
-    // Removes the faces without vertices, renumbering the hole table (groups of removed heads
-    // and groups left without holes go) and the face material ranges (empty ones go, equal
-    // neighbours join, a single one becomes the mesh material); the list is cleared first and
-    // receives the removed indices in ascending order.
-    std::size_t removeEmptyFaces(std::vector<std::uint32_t>* removedFaces = nullptr);
-    // Removes the vertices no face, edge or point uses; a given vertex selection is compacted
-    // with them.
-    std::size_t removeUnusedVertices(std::vector<bool>* selection = nullptr);
 
     // Corners of the face plus those of all its holes; std::runtime_error "illegal hole index."
     // when a hole cannot be found in the table or lies beyond the faces.
@@ -348,46 +334,10 @@ public:
     // share a range; a single range becomes the result's material.
     static void rebuildFaceMaterials(const Mesh& source, Mesh& result, const std::vector<std::uint32_t>& faceMap);
 
-    // Cleans the face index lists after vertices were merged or faces rewritten: removes
-    // consecutive repeated corners (emptying faces of fewer than three corners), unless
-    // noSplitting splits faces that visit a vertex twice into their loops, and unless
-    // skipHoleChecks empties holes that no longer fit their outer face. Unless keepEmptyFaces the
-    // emptied faces are removed (their old indices go to removedFaces). True when a face was
-    // changed, a face visited a vertex twice or a hole was emptied.
-    bool cleanupFaceIndices(bool keepEmptyFaces, bool noSplitting, std::vector<std::uint32_t>* removedFaces,
-                            bool skipHoleChecks);
-    // Empties every face whose area is below the threshold; unless keep, then removes the empty
-    // faces and the unused vertices. Returns the number of faces emptied.
-    std::size_t removeFacesBelowArea(float area, bool keep);
-
-    // Empties holes whose outer face is empty or which no longer lie inside it (a corner of the
-    // outer face inside the hole, a hole corner outside the outer face, or crossing edges).
-    // Returns the count.
-    static std::size_t removeInvalidHoles(std::vector<Polygon>& faces, const std::vector<Vector3f>& vertices,
-                                          const std::vector<std::uint32_t>& holes);
-
-    // Vertex welding (VertexMerge.cpp): welds vertices within the tolerance. Vertices from first
-    // on may be merged away, those from candidateStart on may absorb them; below candidateStart
-    // nothing is touched. Guards (util/mesh/MergeGuards.h) keep faces from pinching, holes from
-    // welding to their outer face and (above 0.15) faces from flipping; the face clean-up
-    // follows. Returns the vertices removed.
-    std::size_t mergeVertices(float tolerance, std::uint32_t first = 0, std::uint32_t candidateStart = 0,
-                              bool keepFaces = false, std::vector<std::uint32_t>* removedFaces = nullptr,
-                              bool holeMode = false, std::vector<bool>* marks = nullptr);
-
     // Whether collapseShortEdges(length) would collapse anything: a face side between two
     // distinct vertices not longer than the length. Builds no edge table.
     bool hasShortEdge(float length) const;
 
-    // Normal and UV clean-up (MeshAttributeCleanup.cpp): the merges map entries from start on
-    // within the tolerance of an earlier one onto it; entries below start stay.
-    std::size_t mergeDuplicateNormals(float tolerance, std::size_t start);
-    std::size_t mergeDuplicateUVs(std::size_t uvSet, float tolerance, std::size_t start);
-    // Removes the coordinates of the set that no face uses.
-    std::size_t removeUnusedUVs(std::size_t uvSet);
-    // The same, a long face list's passes on up to `threads` of the batch threads (all on the
-    // calling thread without a batch).
-    std::size_t removeUnusedUVs(std::size_t uvSet, BatchThreads* batch, unsigned threads);
     // Per vertex, the edge records (indices into the table) that end at it, in table order;
     // with a selection only selected vertices get entries.
     void getVertexEdges(std::vector<std::vector<std::int32_t>>& out, const MeshEdges& edgeTable,
@@ -398,34 +348,6 @@ public:
     // Whether, in every UV set the face carries, the corner's UV lies within 0.001 of its
     // neighbours' UVs interpolated by the lengths of its two edges (halves when both are 0).
     bool isCornerUVLinear(const Polygon& face, std::size_t i) const;
-    // Vertex normals from face normals (MeshNormals.cpp); hole faces count with their normal
-    // negated. clearNormals empties the normals and the faces' normal indices; softenNormals
-    // gives each corner the sum of the normals of the faces around its vertex within the crease
-    // angle (degrees; 180 and above: one average per vertex, 0 and below: clearNormals);
-    // fillMissingNormals gives flat normals to the faces, points and edges without any.
-    void clearNormals();
-    void softenNormals(double creaseAngle);
-    void fillMissingNormals();
-    // The same, the faces' part on up to `threads` of the batch threads (all on the calling
-    // thread without a batch): the same normals in the same order.
-    void fillMissingNormals(BatchThreads* batch, unsigned threads);
-    // Per vertex, the primitives (points, else edges, else faces) using it, in order; holes of
-    // the map and vertices outside the selection are skipped.
-    void getVertexPrimitives(std::vector<std::vector<std::int32_t>>& out, const HoleMap* holeMap,
-                             const std::vector<bool>* selection) const;
-    // Per vertex, the normalised sum of the normals of its primitives (holes negated); (0, 1, 0)
-    // for an unused vertex, a single primitive's normal unchanged.
-    void averageFaceNormals(const HoleMap& holeMap, const std::vector<std::vector<std::int32_t>>& vertexPrimitives,
-                            std::vector<Vector3f>& out) const;
-    // Removes the normals no face, edge or point uses (all of them without primitives).
-    std::size_t removeUnusedNormals();
-    // The same, a long list's passes on up to `threads` of the batch threads (all on the
-    // calling thread without a batch).
-    std::size_t removeUnusedNormals(BatchThreads* batch, unsigned threads);
-    // Empties the vertex normals and every normal index list; resets the cache.
-    void removeVertexNormals();
-    // The number of vertex normals shorter (in float) than the length.
-    std::size_t countShortNormals(float length) const;
     // Sets the material and drops the per-face materials.
     void setMaterial(const Material& m);
 
@@ -433,34 +355,6 @@ public:
     // reference; from (3.4028235e38, -3.4028235e38) when no face references one. Nothing is
     // written when the set has no coordinates. Indices beyond the set are skipped.
     void getUVBounds(std::size_t uvSet, int component, float& min, float& max) const;
-
-    // --- face measures for scope fitting (MeshFaceMeasures.cpp); edge k of a face runs from
-    // corner k to corner k + 1 (cyclically), positions are carried by m ---
-    // The face's rectangle in the frame whose x axis runs along edge e (while that edge is
-    // shorter than 8e-4 the next one, at most n - 1 times) and whose y axis is the mapped face
-    // normal crossed with it; holes are not looked at. Returns the maximum corner.
-    Vector3f getEdgeAlignedFaceRect(std::uint32_t face, const Matrixf& m, std::uint32_t edge, Vector3f& xAxis,
-                                    Vector3f& yAxis, float& width, float& height, Vector3f& minCorner,
-                                    Vector3f& maxCorner) const;
-    // The spread of the face's corners and its holes' corners along d: the extent and the
-    // offset of the minimum from the first corner. The face must have corners.
-    void getFaceExtent(std::uint32_t face, const Matrixf& m, const Vector3f& d, float& offset, float& extent) const;
-    // The lowest face in y among those with the most horizontal normals; 0 without faces.
-    std::uint32_t findBottomFace() const;
-    // The longest edge of the face lying on its lowest level, else the edge touching that level
-    // whose upper end is lowest; a face without corners leaves edge as it was.
-    void findBottomEdge(std::uint32_t face, std::uint32_t& edge) const;
-    // Over all faces, the flattest edge at the lowest vertex level, preferring horizontal faces
-    // and then long edges; ties go to the lowest face and edge index. 0, 0 when none qualifies.
-    void findLowestEdge(std::uint32_t& face, std::uint32_t& edge) const;
-    // Wraps a face index over the faces that are no holes and an edge index over that face's
-    // edges, holes' edges included (a hole edge makes its hole the face and negates upAxis).
-    // False, with nothing written, when a wrap would be modulo 0.
-    bool resolveFaceEdgeIndex(std::int32_t& upAxis, std::int32_t& face, std::int32_t& edge) const;
-    // The step of resolveFaceEdgeIndex for meshes with holes: the outer face numbered faceRank
-    // and the face (itself or one of its holes) and local edge of its edge index.
-    bool resolveHoleEdge(const HoleMap& holeMap, std::int32_t faceRank, std::int32_t& face,
-                         std::int32_t& edge) const;
 
     const Material& getFaceMaterial(std::size_t face) const;
     bool isEmpty() const { return faces.empty() && edges.empty() && points.empty(); }
@@ -487,55 +381,10 @@ public:
     // across it), 0 or 2 caps (util::mesh::isPrismAlongAxis with planar sides).
     bool isSlab(int axis, float t, float c, float e) const;
 
-    // One new mesh per distinct face material range material, in material order, appended to
-    // the list: the faces of its ranges, the holes among them, all vertices trimmed to the used
-    // ones. Named after this mesh, with "_" and the list's new length when there are several.
-    // A mesh without face material ranges gives nothing.
-    void splitByMaterial(std::vector<std::unique_ptr<Mesh>>& out) const;
     // Whether the face turns by less than maxDegrees at the corner: the angle between the unit
     // directions of its incoming and outgoing edges (each (0, 1, 0) when not longer than 1e-25).
     bool isStraightCorner(const Polygon& face, std::size_t corner, float maxDegrees) const;
     bool isFaceRectangular(std::size_t face, double toleranceDegrees) const;
-
-    // --- cutting along a field (MeshCut.cpp; util/mesh/FaceCut.h cuts single faces); a field
-    // holds one value per vertex, or per UV coordinate of one set; 0 lies on the cut, the sign
-    // gives the side ---
-    // Field producers (all resize the output): signed distances to the plane a x + b y + c z + d
-    // (below the tolerance, compared in double: 0); snapToPlane also moves those vertices onto the
-    // plane; position minus the axis coordinate (below 8e-4: 0); position minus u or v per UV
-    // coordinate of the set; distances to the plane of another mesh's face, for new vertices only.
-    void getPlaneDistances(std::vector<float>& out, const float plane[4], float tolerance) const;
-    void snapToPlane(std::vector<float>& out, const float plane[4], float tolerance);
-    void getAxisDistances(int axis, float position, std::vector<float>& out) const;
-    void getUVDistances(std::size_t uvSet, bool useV, float position, float tolerance, std::vector<float>& out) const;
-    void updateFacePlaneDistances(std::vector<float>& cache, const Mesh& other, std::size_t face,
-                                  float tolerance) const;
-    // Cuts the mesh along the field: the positive side stays, the negative side goes to a new
-    // mesh (keepNegative and newMesh given) or is dropped; vertices on the cut are merged, the cut
-    // optionally capped, holes and face materials rebuilt. False when no face touched the cut.
-    bool cutByField(const std::vector<float>& field, bool cap, std::unique_ptr<Mesh>* newMesh, bool keepNegative,
-                    std::optional<std::size_t> uvSet, bool merge, float mergeTolerance, bool dropSmallFaces,
-                    std::vector<bool>* marks);
-    // Cuts every face into pieces by a per-vertex field; both sides stay in the mesh.
-    void cutByFieldInPlace(const std::vector<float>& field);
-    // Keeps the non-negative side of the plane (no caps).
-    void trimByPlane(float a, float b, float c, float d);
-    // Cuts at a coordinate value; the part below the position stays.
-    void cutAtAxisValue(int axis, float position, bool cap, std::unique_ptr<Mesh>* newMesh, bool keepNegative);
-
-    // Cap faces (MeshCaps.cpp): reversed edges of the listed faces whose ends are both flagged;
-    // the same for the edges of this mesh lying in the plane of another mesh's face.
-    void collectFlaggedEdges(const std::vector<std::uint32_t>& faceList, const std::vector<bool>& flags,
-                             std::list<DirectedEdge>& out) const;
-    void collectEdgesInFacePlane(const Mesh& other, std::size_t face, std::list<DirectedEdge>& out,
-                                 float tolerance) const;
-    // The edges (a, b) of the faces, in face order and not reversed, whose two ends lie within the
-    // tolerance of the plane through the point with the normal.
-    void collectEdgesInPlane(const Vector3f& normal, const Vector3f& point, std::vector<DirectedEdge>& out,
-                             float tolerance) const;
-    // Chains the edges into loops and appends a face per loop; nested caps of opposite facing
-    // become holes.
-    void addCapFaces(std::list<DirectedEdge>& edges);
 
     // The number of corners of all faces.
     std::size_t getFaceCornerCount() const;
@@ -561,9 +410,6 @@ private:
     std::size_t findHoleGroup(std::uint32_t face) const;
     // Expects the cache lock to be held.
     const std::shared_ptr<const EdgeMap>& connectivityLocked() const;
-    // The guards and the renumbering of mergeVertices; returns the vertices merged away.
-    std::size_t weldGroups(MergeGroups& groups, std::uint32_t first, float tolerance, bool holeMode,
-                           std::vector<bool>* marks);
 
     mutable Cache mCache;
 };

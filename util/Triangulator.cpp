@@ -3,6 +3,8 @@
 #include "util/EdgeMap.h"
 #include "util/Log.h"
 #include "util/cgal/ConstrainedTriangulation.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <GL/glu.h>
 
@@ -647,13 +649,13 @@ std::unique_ptr<Mesh> Triangulator::triangulateMesh(const Mesh& mesh, std::vecto
     if (keepFaceMaterials && !mesh.faceMaterials.empty() && faceMap)
         Mesh::rebuildFaceMaterials(mesh, *result, *faceMap);
 
-    result->updateFaceNormals();
+    mesh::updateFaceNormals(*result);
     if (result->vertices.size() != mesh.vertices.size() || !mesh.holes.empty()) {
         // Emptied faces stay until the end, so that the face map can lose the same entries.
-        result->cleanupFaceIndices(true, true, nullptr, true);
-        result->removeFacesBelowArea(SMALLEST_AREA, true);
+        mesh::cleanupFaceIndices(*result, true, true, nullptr, true);
+        mesh::removeFacesBelowArea(*result, SMALLEST_AREA, true);
         std::vector<std::uint32_t> removed;
-        result->removeEmptyFaces(&removed);
+        mesh::removeEmptyFaces(*result, &removed);
         if (faceMap && !removed.empty()) {
             std::size_t write = 0, next = 0;
             for (std::size_t i = 0; i < faceMap->size(); ++i) {
@@ -665,7 +667,7 @@ std::unique_ptr<Mesh> Triangulator::triangulateMesh(const Mesh& mesh, std::vecto
             }
             faceMap->resize(write);
         }
-        result->removeUnusedVertices();
+        mesh::removeUnusedVertices(*result);
     }
     result->resetCache();
     return result;

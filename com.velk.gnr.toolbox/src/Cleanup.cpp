@@ -9,10 +9,12 @@
 #include "util/base/StringConversion.h"
 #include "util/mesh/DegenerateCorners.h"
 #include "util/mesh/DuplicateFaces.h"
+#include "util/mesh/FaceCleanup.h"
 #include "util/mesh/HoleRepair.h"
 #include "util/mesh/MergeFaces.h"
 #include "util/mesh/OrientFaces.h"
 #include "util/mesh/StraightVertices.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <cstring>
 #include <functional>
@@ -122,7 +124,7 @@ Cleanup& Cleanup::operator=(const Cleanup&) { return *this; }
 Cleanup& Cleanup::operator=(Cleanup&&) noexcept { return *this; }
 
 Cleanup::MeshData* Cleanup::mergeVertices(float tolerance, const MeshData& data) {
-    return clean(data, [&](util::Mesh& mesh) { mesh.mergeVertices(tolerance); });
+    return clean(data, [&](util::Mesh& mesh) { util::mesh::mergeVertices(mesh, tolerance); });
 }
 
 Cleanup::MeshData* Cleanup::removeVerticesColinear(float angle, bool keepTextureMapping, const MeshData& data) {
@@ -139,16 +141,16 @@ Cleanup::MeshData* Cleanup::removeFacesDouble(bool compareAttributes, const Mesh
 
 Cleanup::MeshData* Cleanup::removeFacesZero(float area, const MeshData& data) {
     return clean(data, [&](util::Mesh& mesh) {
-        mesh.removeFacesBelowArea(area, false);
-        mesh.removeEmptyFaces();
-        mesh.removeUnusedVertices();
+        util::mesh::removeFacesBelowArea(mesh, area, false);
+        util::mesh::removeEmptyFaces(mesh);
+        util::mesh::removeUnusedVertices(mesh);
     });
 }
 
 Cleanup::MeshData* Cleanup::removeEdgesZero(float length, const MeshData& data) {
     return clean(data, [&](util::Mesh& mesh) {
         if (util::mesh::collapseShortEdgesPerFace(mesh, length) != 0)
-            mesh.removeUnusedVertices();
+            util::mesh::removeUnusedVertices(mesh);
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "util/Mesh.h"
 #include "util/Shader.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 
 namespace toolbox {
 
@@ -42,7 +44,7 @@ std::unique_ptr<util::Mesh> build(const char* name, std::int32_t vertexFloats, c
         }
         next += n;
     }
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     if (holes != nullptr && holeCount > 0)
         util::readHoleTable(holes, std::size_t(holeCount), faces, mesh->holes);
     if (materials != nullptr && !materials->empty()) {
@@ -54,8 +56,8 @@ std::unique_ptr<util::Mesh> build(const char* name, std::int32_t vertexFloats, c
         }
     }
     if (illegal > 0) {
-        mesh->removeEmptyFaces();
-        mesh->removeUnusedVertices();
+        util::mesh::removeEmptyFaces(*mesh);
+        util::mesh::removeUnusedVertices(*mesh);
         if (message != nullptr)
             *message = "Constructing Mesh from array : " + std::to_string(illegal) +
                        " illegal faces (<3 vertices) were ignored.";

@@ -1,6 +1,7 @@
 #include "util/cgal/Offset.h"
 #include "util/cgal/CgalSkeleton.h"
 #include "util/cgal/SkeletonLinks.h"
+#include "util/mesh/FaceNormals.h"
 
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
@@ -613,7 +614,7 @@ std::unique_ptr<util::Mesh> OffsetMeshBuilder::createMesh(const std::string& nam
     const std::vector<std::uint32_t> holes = assignHoles(vertices, faces, borderFaces.size());
     auto mesh = std::make_unique<util::Mesh>(name, vertices, std::vector<util::Vector3f>{},
                                              std::vector<std::vector<util::Vector2f>>{}, faces, material, holes);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 

@@ -2,6 +2,8 @@
 #include "util/cgal/SkeletonLinks.h"
 
 #include "util/PolygonMath.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/StraightVertices.h"
 #include "util/polygon/WeldVertices.h"
 
@@ -482,15 +484,15 @@ Outcome attempt(int number, const util::Mesh& mesh, std::size_t f, const std::ve
         return Outcome::Failed;
     }
     auto out = std::make_unique<util::Mesh>(mesh.name, vertices, faces);
-    out->updateFaceNormals();
+    util::mesh::updateFaceNormals(*out);
     bool removedFaces = false;
     std::vector<std::uint32_t> removed;
     if (welded) {
-        removedFaces = out->removeEmptyFaces(&removed) != 0;
+        removedFaces = util::mesh::removeEmptyFaces(*out, &removed) != 0;
         followRemovedFaces(removed, gableFaces);
     }
     if (repaired || removedFaces)
-        out->removeUnusedVertices();
+        util::mesh::removeUnusedVertices(*out);
     if (number == 0) {
         // Straight corners of gable walls empty them: the gable indices follow here too.
         util::mesh::removeStraightVertices(*out, 0.5f, true, nullptr, false, &removed);

@@ -1,5 +1,6 @@
 // The slab faces of one source edge stacked into as few polygons as possible.
 #include "util/envelope/EnvelopeSteps.h"
+#include "util/mesh/FaceNormals.h"
 
 #include "util/Log.h"
 
@@ -106,7 +107,7 @@ std::unique_ptr<Mesh> combineSideFaces(const SlabGroups& groups, std::uint32_t e
         }
     }
     auto mesh = std::make_unique<Mesh>("combined side faces", points, result);
-    mesh->updateFaceNormals();
+    mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 

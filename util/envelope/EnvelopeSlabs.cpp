@@ -1,6 +1,7 @@
 #include "util/envelope/EnvelopeSlabs.h"
 
 #include "util/FaceFrames.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/SingleFaceMeshes.h"
 
 #include <cmath>
@@ -41,7 +42,7 @@ FlatFace extractFlatFace(const Mesh& source, std::size_t face) {
     std::iota(loop.begin(), loop.end(), 0u);
     std::vector<Mesh::Polygon> faces{Mesh::Polygon(loop)};
     flat.mesh = std::make_unique<Mesh>(outline->name, vertices, faces, outline->material);
-    flat.mesh->updateFaceNormals();
+    mesh::updateFaceNormals(*flat.mesh);
 
     flat.localMatrix = m;
     Matrixf t = Matrixf::identity();

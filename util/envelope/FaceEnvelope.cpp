@@ -4,9 +4,12 @@
 
 #include "util/base/StringConversion.h"
 #include "util/envelope/EnvelopeSteps.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/Imprint.h"
 #include "util/mesh/SingleFaceMeshes.h"
 #include "util/mesh/StraightVertices.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,15 +70,15 @@ void removeValenceTwoVertices(Mesh& mesh, const MeshEdges& edges) {
     }
     Mesh cleaned(mesh.name, mesh.vertices, faces);
     mesh = cleaned;
-    mesh.removeUnusedVertices();
-    mesh.updateFaceNormals();
+    mesh::removeUnusedVertices(mesh);
+    mesh::updateFaceNormals(mesh);
 }
 
 void cleanEnvelopeMesh(Mesh& mesh) {
     float tolerance = 4e-4f;
     for (int attempt = 0; attempt < 6; ++attempt, tolerance *= 2.0f) {
-        mesh.mergeVertices(tolerance);
-        mesh.removeFacesBelowArea(1e-6f, false);
+        mesh::mergeVertices(mesh, tolerance);
+        mesh::removeFacesBelowArea(mesh, 1e-6f, false);
         const MeshEdges edges(mesh);
         if (!hasOpenEdge(mesh, edges)) {
             removeValenceTwoVertices(mesh, edges);
@@ -133,7 +136,7 @@ std::unique_ptr<Mesh> buildFaceEnvelope(const Mesh& source, std::size_t face, co
 
     // Assemble: bottom, the side faces of every source edge, the caps.
     auto result = std::make_unique<Mesh>(*groups[0][0].baseMesh);
-    result->reverseNormals();
+    mesh::reverseNormals(*result);
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint32_t side = edgeToSide[k];
         const double angle = side < angles.size() ? angles[side] : 90.0;

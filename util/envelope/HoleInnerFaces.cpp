@@ -1,5 +1,7 @@
 // Inner side faces closing the openings that punching a hole through an envelope leaves.
 #include "util/envelope/EnvelopeSteps.h"
+#include "util/mesh/CapFaces.h"
+#include "util/mesh/FaceNormals.h"
 
 #include "util/PolygonMath.h"
 
@@ -138,7 +140,7 @@ std::unique_ptr<Mesh> addInnerSideFacesAndNonplanarizeHoles(const Mesh& volume, 
         const auto overBottom = [&](std::uint32_t x) { return projectsOntoSegment(volume.vertices, f, g, x, u); };
         for (float tolerance : PLANE_TOLERANCES) {
             successors.clear();
-            volume.collectEdgesInPlane(normal, volume.vertices[f], edges, tolerance);
+            mesh::collectEdgesInPlane(volume, normal, volume.vertices[f], edges, tolerance);
             for (const DirectedEdge& e : edges) {
                 // The openings' edges run against the inner face: follow them backwards.
                 const std::uint32_t a = e.to, b = e.from;
@@ -175,7 +177,7 @@ std::unique_ptr<Mesh> addInnerSideFacesAndNonplanarizeHoles(const Mesh& volume, 
         vertices[g] = to;
     }
     auto result = std::make_unique<Mesh>("EnvelopeWithInnerFaces", vertices, faces, volume.holes);
-    result->updateFaceNormals();
+    mesh::updateFaceNormals(*result);
     return result;
 }
 

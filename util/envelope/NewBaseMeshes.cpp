@@ -3,6 +3,7 @@
 
 #include "util/Log.h"
 #include "util/PolygonMath.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <cmath>
 #include <deque>
@@ -30,7 +31,7 @@ std::unique_ptr<Mesh> makeBaseMesh(const std::vector<Vector3f>& points, const st
     std::vector<std::uint32_t> face(loop.size());
     std::iota(face.begin(), face.end(), 0u);
     auto mesh = std::make_unique<Mesh>("baseMesh", vertices, std::vector<Mesh::Polygon>{Mesh::Polygon(face)});
-    mesh->updateFaceNormals();
+    mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 

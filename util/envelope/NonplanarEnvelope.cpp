@@ -5,6 +5,7 @@
 #include "util/PolygonPredicates.h"
 #include "util/TriangleMesh.h"
 #include "util/Triangulator.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/polygon/TriangleLocation.h"
 
 #include <array>
@@ -208,7 +209,7 @@ std::unique_ptr<Mesh> nonplanarizeEnvelope(const Mesh& flat, const std::vector<f
         }
     }
     auto result = std::make_unique<Mesh>(volume.name, vertices, volume.faces, volume.material);
-    result->updateFaceNormals();
+    mesh::updateFaceNormals(*result);
     return result;
 }
 

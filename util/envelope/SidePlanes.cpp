@@ -4,6 +4,9 @@
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
 #include "util/mesh/ClipFaceByPlane.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <cmath>
 #include <sstream>
@@ -86,7 +89,7 @@ std::unique_ptr<Mesh> buildSidePlanes(const Mesh& base, const std::vector<float>
         faces.emplace_back(std::vector<std::uint32_t>{first, first + 1, first + 2, first + 3});
     }
     auto mesh = std::make_unique<Mesh>("sidePlanesMesh", vertices, faces);
-    mesh->updateFaceNormals();
+    mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 
@@ -122,10 +125,10 @@ std::unique_ptr<Mesh> bicut(const Mesh& base, const Mesh& planes, float threshol
         if (trimmed->faces[c].isEmpty())
             failed.push_back(static_cast<std::uint32_t>(c));
     }
-    trimmed->removeUnusedVertices();
+    mesh::removeUnusedVertices(*trimmed);
     if (!failed.empty()) {
-        trimmed->mergeVertices(0.0008f);
-        trimmed->removeFacesBelowArea(1e-6f, false);
+        mesh::mergeVertices(*trimmed, 0.0008f);
+        mesh::removeFacesBelowArea(*trimmed, 1e-6f, false);
     }
     return trimmed;
 }

@@ -3,6 +3,9 @@
 #include "util/envelope/EnvelopeSteps.h"
 
 #include "util/Log.h"
+#include "util/mesh/CutByField.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/polygon/TriangleLocation.h"
 
 #include <algorithm>
@@ -184,8 +187,8 @@ void enforceSideFaces(std::unique_ptr<Mesh>& mesh, float tolerance) {
     }
 
     auto enforced = std::make_unique<Mesh>("enforced sidefaces", vertices, faces);
-    enforced->removeUnusedVertices();
-    enforced->updateFaceNormals();
+    mesh::removeUnusedVertices(*enforced);
+    mesh::updateFaceNormals(*enforced);
     mesh = std::move(enforced);
 }
 
@@ -215,7 +218,7 @@ int cutY(SlabGroups& groups, std::size_t group, std::size_t itemIndex, float max
             item.sideMesh = std::move(t);
         return 0;
     }
-    t->updateFaceNormals();
+    mesh::updateFaceNormals(*t);
 
     float top = FLOAT_MAX;
     for (const Mesh::Polygon& f : t->faces) {
@@ -236,9 +239,9 @@ int cutY(SlabGroups& groups, std::size_t group, std::size_t itemIndex, float max
 
     const std::size_t before = t->faces.size();
     std::vector<float> field;
-    t->getAxisDistances(1, height, field);
+    mesh::getAxisDistances(*t, 1, height, field);
     // Cut without welding or dropping faces: every side face keeps its base corners 0 and 1.
-    t->cutByField(field, false, nullptr, false, std::nullopt, false, POINT_TOLERANCE, false, nullptr);
+    mesh::cutByField(*t, field, false, nullptr, false, std::nullopt, false, POINT_TOLERANCE, false, nullptr);
     enforceSideFaces(t, 0.0064f);
     const std::size_t after = t->faces.size();
     if (after < before) {

@@ -1,6 +1,7 @@
 #include "util/mesh/ClipFaceByPlane.h"
 
 #include "util/PolygonMath.h"
+#include "util/mesh/CutByField.h"
 #include "util/mesh/FaceRecords.h"
 
 #include <cmath>
@@ -50,7 +51,7 @@ void splitByFacePlane(Mesh& mesh, std::size_t face, const Mesh& other, const Pol
     const float d = -Vector3f::dot(n, first);
     const float plane[4] = {n.x, n.y, n.z, d};
     std::vector<float> field;
-    mesh.getPlaneDistances(field, plane, ZERO_FIELD);
+    mesh::getPlaneDistances(mesh, field, plane, ZERO_FIELD);
     Polygon scratch;
     clipFaceByPlane(mesh, face, n, d, field, scratch);
     mesh.resetCache();

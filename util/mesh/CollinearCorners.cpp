@@ -1,4 +1,6 @@
 #include "util/mesh/CollinearCorners.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 
 namespace util {
 
@@ -100,9 +102,9 @@ void removeCollinearCorners(Mesh& mesh, float tolerance, std::vector<bool>* sele
     }
     if (!changed)
         return;
-    mesh.cleanupFaceIndices(false, true, nullptr, false);
-    mesh.removeUnusedVertices(selection);
-    mesh.updateFaceNormals();
+    mesh::cleanupFaceIndices(mesh, false, true, nullptr, false);
+    mesh::removeUnusedVertices(mesh, selection);
+    mesh::updateFaceNormals(mesh);
     mesh.resetCache();
 }
 

@@ -3,6 +3,7 @@
 
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
+#include "util/mesh/FaceCleanup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,9 +84,9 @@ std::size_t collapseShortEdgesPerFace(Mesh& mesh, float length) {
                 updateNormalWithoutRepeats(vertices, face);
         }
         if (s > 0) {
-            mesh.cleanupFaceIndices(false, true, nullptr, false);
-            mesh.removeFacesBelowArea(1e-6f, false);
-            mesh.removeUnusedVertices();
+            mesh::cleanupFaceIndices(mesh, false, true, nullptr, false);
+            mesh::removeFacesBelowArea(mesh, 1e-6f, false);
+            mesh::removeUnusedVertices(mesh);
             mesh.resetCache();
         }
         return s;
@@ -128,7 +129,7 @@ std::size_t collapseShortEdgesPerFace(Mesh& mesh, float length) {
             faceMaterialStarts = std::move(starts);
         }
     }
-    mesh.removeUnusedVertices();
+    mesh::removeUnusedVertices(mesh);
     mesh.resetCache();
     return removed;
 }
@@ -158,8 +159,8 @@ std::size_t removeSharpCorners(Mesh& mesh, float angleDegrees) {
         }
     }
     if (s > 0) {
-        mesh.removeEmptyFaces();
-        mesh.removeUnusedVertices();
+        mesh::removeEmptyFaces(mesh);
+        mesh::removeUnusedVertices(mesh);
         mesh.resetCache();
     }
     return s;
@@ -284,9 +285,9 @@ std::size_t removeSpikes(Mesh& mesh, float angleDegrees) {
             if (changed[f])
                 faces[f].detachRepeatedCorners(vertices);
         }
-        Mesh::removeInvalidHoles(faces, vertices, holes);
-        mesh.removeEmptyFaces();
-        mesh.removeUnusedVertices();
+        mesh::removeInvalidHoles(faces, vertices, holes);
+        mesh::removeEmptyFaces(mesh);
+        mesh::removeUnusedVertices(mesh);
         mesh.resetCache();
     }
     return count;

@@ -1,5 +1,6 @@
 // Placements of the unit cube on edge primitives and of the marker sphere on point primitives.
 #include "util/mesh/DisplayProxies.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <cmath>
 
@@ -135,7 +136,7 @@ Mesh* buildPointMarkerMesh() {
         faces.push_back(std::move(face));
     }
     auto* mesh = new Mesh("Sphere", vertices, normals, faces);
-    mesh->updateFaceNormals();
+    mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 

@@ -1,5 +1,6 @@
 // Faces that run through the same vertex cycle as an earlier face.
 #include "util/mesh/DuplicateFaces.h"
+#include "util/mesh/FaceCleanup.h"
 
 #include "util/Cancellation.h"
 
@@ -204,8 +205,8 @@ std::size_t removeDuplicateFaces(Mesh& mesh, int mode, bool compareAttributes, s
         }
     }
     if (count != 0) {
-        mesh.removeEmptyFaces();
-        mesh.removeUnusedVertices(selection);
+        mesh::removeEmptyFaces(mesh);
+        mesh::removeUnusedVertices(mesh, selection);
         mesh.resetCache();
     }
     return count;

@@ -1,4 +1,5 @@
 #include "util/mesh/FaceInFrame.h"
+#include "util/mesh/FaceNormals.h"
 
 #include "util/MeshEdges.h"
 
@@ -73,7 +74,7 @@ std::unique_ptr<Mesh> extractFaceInFrame(const Mesh& mesh, std::uint32_t face, c
             out->holes.push_back(static_cast<std::uint32_t>(k));
         out->holes.push_back(HOLE_GROUP_END);
     }
-    out->updateFaceNormals();
+    mesh::updateFaceNormals(*out);
     return out;
 }
 

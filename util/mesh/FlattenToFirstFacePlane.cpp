@@ -3,6 +3,7 @@
 #include "util/FaceFrames.h"
 #include "util/Matrix.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -46,7 +47,7 @@ std::unique_ptr<Mesh> flattenToFirstFacePlane(const Mesh& mesh) {
     out->uvSets = uvSets;
     out->faces = faces;
     out->holes = holes;
-    out->updateFaceNormals();
+    mesh::updateFaceNormals(*out);
     return out;
 }
 

@@ -1,8 +1,9 @@
 // Hole-table normalisation and hole repair: holes that touch, cross or leave their outer face,
 // or overlap an earlier hole, go; holes wound like their outer face are turned.
-#include "util/BBoxOctree.h"
 #include "util/mesh/HoleRepair.h"
+#include "util/BBoxOctree.h"
 #include "util/PolygonPredicates.h"
+#include "util/mesh/FaceCleanup.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -145,8 +146,8 @@ HoleRepairCounts repairHoles(Mesh& mesh, const HoleRepairParams& params) {
         }
     }
     if (counts.removedHoles != removedBefore) {
-        mesh.removeEmptyFaces();
-        mesh.removeUnusedVertices();
+        mesh::removeEmptyFaces(mesh);
+        mesh::removeUnusedVertices(mesh);
     }
     if (normalise || turned || counts.removedHoles != removedBefore)
         mesh.resetCache();

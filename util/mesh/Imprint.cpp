@@ -5,7 +5,10 @@
 #include "util/PolygonPredicates.h"
 #include "util/TriangleMesh.h"
 #include "util/Triangulator.h"
+#include "util/mesh/CutByField.h"
+#include "util/mesh/FaceCleanup.h"
 #include "util/mesh/FaceCut.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/PieceVertices.h"
 #include "util/mesh/SingleFaceMeshes.h"
 #include "util/mesh/StraightVertices.h"
@@ -163,7 +166,7 @@ void cutPiecesByMeshFaces(Mesh& mesh, std::vector<Mesh::Polygon>& pieces, const 
                           std::vector<std::vector<float>>& caches, float tolerance) {
     std::vector<Mesh::Polygon> next;
     for (std::size_t f = 0; f < cutter.faces.size() && f < caches.size(); ++f) {
-        mesh.updateFacePlaneDistances(caches[f], cutter, f, tolerance);
+        mesh::updateFacePlaneDistances(mesh, caches[f], cutter, f, tolerance);
         if (caches[f].size() < mesh.vertices.size())
             continue; // a cutter face without corners has no plane
         next.clear();
@@ -205,8 +208,8 @@ ImprintResult imprint(Mesh& mesh, const Mesh& cutter, const ImprintParams& param
     for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
         uvCounts[s] = mesh.uvSets[s].size();
     if (faces.empty()) {
-        mesh.removeEmptyFaces();
-        mesh.removeUnusedVertices();
+        mesh::removeEmptyFaces(mesh);
+        mesh::removeUnusedVertices(mesh);
         return ImprintResult::Removed;
     }
 
@@ -238,23 +241,23 @@ ImprintResult imprint(Mesh& mesh, const Mesh& cutter, const ImprintParams& param
         if (!holes.empty())
             moveHoleCornerMarks(mesh, marks);
         const std::size_t straight = util::mesh::removeStraightVertices(mesh, STRAIGHT_DEGREES, true, &marks, false);
-        const std::size_t unused = mesh.removeUnusedVertices();
-        mesh.removeEmptyFaces();
+        const std::size_t unused = mesh::removeUnusedVertices(mesh);
+        mesh::removeEmptyFaces(mesh);
         if (merged > 0 || straight > 0 || unused > 0)
-            mesh.updateFaceNormals();
+            mesh::updateFaceNormals(mesh);
         mesh.resetCache();
         return ImprintResult::Cut;
     }
     if (result == ImprintResult::Removed) {
-        mesh.removeEmptyFaces();
-        mesh.removeUnusedVertices();
+        mesh::removeEmptyFaces(mesh);
+        mesh::removeUnusedVertices(mesh);
         return ImprintResult::Removed;
     }
     // Every cut was discarded: the normals and coordinates they made are referenced by nothing.
     mesh.normals.resize(normalCount);
     for (std::size_t s = 0; s < UV_SET_COUNT; ++s)
         mesh.uvSets[s].resize(uvCounts[s]);
-    mesh.removeUnusedVertices();
+    mesh::removeUnusedVertices(mesh);
     return ImprintResult::Unchanged;
 }
 

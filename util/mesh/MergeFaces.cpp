@@ -3,6 +3,7 @@
 #include "util/Matrix.h"
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
+#include "util/mesh/FaceCleanup.h"
 #include "util/mesh/FaceLoops.h"
 #include "util/mesh/SeparateHoleVertices.h"
 
@@ -414,8 +415,8 @@ std::uint64_t mergeFaces(Mesh& mesh, float angleDegrees, bool compareAttributes,
     }
     mesh.resetCache();
     if (!keepEmptyFaces) {
-        mesh.removeEmptyFaces();
-        mesh.removeUnusedVertices(selection);
+        mesh::removeEmptyFaces(mesh);
+        mesh::removeUnusedVertices(mesh, selection);
     }
     if (angleDegrees >= 0.0f)
         separateHoleVertices(mesh, selection);

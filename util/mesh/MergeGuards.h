@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-// The guards of vertex welding (Mesh::mergeVertices): each takes vertices out of the merge groups
+// The guards of vertex welding (mesh::mergeVertices): each takes vertices out of the merge groups
 // (groupOf: per vertex its group or NO_MERGE_GROUP) and answers whether it changed a group.
 namespace util::mesh {
 

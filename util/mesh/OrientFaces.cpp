@@ -1,5 +1,6 @@
 // Consistent face winding, each connected component turned to face away from a point below it.
 #include "util/mesh/OrientFaces.h"
+#include "util/mesh/VertexNormals.h"
 
 #include "util/PolygonMath.h"
 
@@ -96,7 +97,7 @@ void orientFaces(Mesh& mesh, const Matrixf& m) {
     auto& vertices = mesh.vertices;
     auto& faces = mesh.faces;
     auto& holes = mesh.holes;
-    mesh.clearNormals();
+    mesh::clearNormals(mesh);
     const std::size_t faceCount = faces.size();
     if (faceCount == 0) {
         mesh.resetCache();

@@ -2,7 +2,9 @@
 #include "util/mesh/OverlappingEdgeMerge.h"
 
 #include "util/mesh/DegenerateCorners.h"
+#include "util/mesh/FaceCleanup.h"
 #include "util/mesh/FaceLoops.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,8 +118,8 @@ std::uint64_t mergeFacesAlongOverlappingEdges(Mesh& mesh, const std::vector<std:
         std::vector<std::uint32_t> rebuilt;
         rebuildHoleTableAfterMerges(mergedInto, holes, vertices, faces, rebuilt);
         holes = std::move(rebuilt);
-        mesh.removeEmptyFaces();
-        mesh.updateFaceNormals();
+        mesh::removeEmptyFaces(mesh);
+        mesh::updateFaceNormals(mesh);
         collapseShortEdgesPerFace(mesh, 0.0008f);
         mesh.resetCache();
     }

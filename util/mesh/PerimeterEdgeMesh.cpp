@@ -2,6 +2,7 @@
 
 #include "util/Material.h"
 #include "util/Vector3.h"
+#include "util/mesh/FaceCleanup.h"
 
 #include <stdexcept>
 
@@ -22,7 +23,7 @@ std::unique_ptr<Mesh> makePerimeterEdgeMesh(const Mesh& mesh, std::size_t face, 
     }
     auto out = std::make_unique<Mesh>(mesh.name, mesh.vertices, std::move(primitives), std::vector<Mesh::Polygon>{},
                                       Material());
-    out->removeUnusedVertices();
+    mesh::removeUnusedVertices(*out);
     return out;
 }
 

@@ -1,7 +1,9 @@
 #include "util/mesh/PieceVertices.h"
 
+#include "util/mesh/FaceCleanup.h"
 #include "util/mesh/FaceLoops.h"
 #include "util/mesh/MergeFaces.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -53,7 +55,7 @@ std::size_t mergePieceVertices(std::uint32_t firstNew, std::vector<Vector3f>& ve
             v = localOf(v);
     }
     // Faces are kept so piece positions stay; the caller decides about emptied pieces.
-    const std::size_t merged = tmp.mergeVertices(PIECE_WELD_TOLERANCE, localFirst, 0, true);
+    const std::size_t merged = mesh::mergeVertices(tmp, PIECE_WELD_TOLERANCE, localFirst, 0, true);
 
     std::vector<std::uint32_t> globalOf(used.begin(), used.end());
     if (merged > 0) {
@@ -109,7 +111,7 @@ void rebuildPiecesWithHoles(std::vector<Vector3f>& vertices, std::vector<Polygon
     tmp.vertices = std::move(vertices);
     tmp.faces = std::move(pieces);
     util::mesh::mergeFaces(tmp, 180.0f, false, true, nullptr, true);
-    tmp.removeEmptyFaces();
+    mesh::removeEmptyFaces(tmp);
     vertices = std::move(tmp.vertices);
     pieces = std::move(tmp.faces);
     holeTable = std::move(tmp.holes);

@@ -1,6 +1,7 @@
 #include "util/mesh/Rectify.h"
 
 #include "util/MeshEdges.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/HoleRepair.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ void rectify(Mesh& mesh, float angleDegrees) {
     const float alpha = std::min(angleDegrees * 0.017453292f, 0.7853982f);
     const double s = std::sin(static_cast<double>(alpha));
 
-    mesh.updateFaceNormals();
+    mesh::updateFaceNormals(mesh);
     const std::array<double, 3> n = dominantNormal(mesh);
     int dropped = std::fabs(n[1]) > std::fabs(n[0]) ? 1 : 0;
     if (std::fabs(n[2]) > std::fabs(n[dropped]))
@@ -228,7 +229,7 @@ void rectify(Mesh& mesh, float angleDegrees) {
         setComponent(vertex, dropped, (planeValue - rest) / dot0);
     }
 
-    mesh.updateFaceNormals();
+    mesh::updateFaceNormals(mesh);
     mesh.resetCache();
     repairHoles(mesh, HoleRepairParams{});
 }

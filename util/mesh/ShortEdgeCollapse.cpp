@@ -3,6 +3,7 @@
 #include "util/EdgeMap.h"
 #include "util/Mesh.h"
 #include "util/PolygonMath.h"
+#include "util/mesh/FaceCleanup.h"
 
 #include <algorithm>
 #include <array>
@@ -312,9 +313,9 @@ std::size_t collapseShortEdges(Mesh& mesh, float length) {
         f.detachRepeatedCorners(vertices);
         computePolygonNormal(vertices, &f.indices, f.normal);
     }
-    Mesh::removeInvalidHoles(faces, vertices, holes);
-    mesh.removeEmptyFaces();
-    mesh.removeUnusedVertices();
+    mesh::removeInvalidHoles(faces, vertices, holes);
+    mesh::removeEmptyFaces(mesh);
+    mesh::removeUnusedVertices(mesh);
     mesh.resetCache();
     return collapsed;
 }

@@ -1,4 +1,5 @@
 #include "util/mesh/SingleFaceMeshes.h"
+#include "util/mesh/FaceNormals.h"
 
 #include "util/mesh/FaceRecords.h"
 
@@ -38,7 +39,7 @@ Mesh::Mesh(const Mesh& source, std::size_t face, const Matrixf& m) : Mesh(source
         indices[i] = static_cast<std::uint32_t>(i);
     }
     faces.push_back(Polygon(indices));
-    updateFaceNormals();
+    mesh::updateFaceNormals(*this);
 }
 
 namespace mesh {
@@ -108,7 +109,7 @@ std::unique_ptr<Mesh> extrudeFaceToPrism(const Mesh& mesh, std::size_t face, con
     for (std::uint32_t i = 0; i < n; ++i)
         prism.emplace_back(std::vector<std::uint32_t>{n + i, n + (i + 1) % n, (i + 1) % n, i});
     auto out = std::make_unique<Mesh>(name, v, prism);
-    out->updateFaceNormals();
+    mesh::updateFaceNormals(*out);
     return out;
 }
 

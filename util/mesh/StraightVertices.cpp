@@ -1,4 +1,6 @@
 #include "util/mesh/StraightVertices.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 
 #include "util/MeshEdges.h"
 
@@ -101,11 +103,11 @@ std::size_t removeStraightVertices(Mesh& mesh, float toleranceDegrees, bool chec
         }
     }
     if (count != 0) {
-        mesh.removeUnusedVertices(selection);
+        mesh::removeUnusedVertices(mesh, selection);
         mesh.resetCache();
-        mesh.updateFaceNormals();
+        mesh::updateFaceNormals(mesh);
         if (emptied)
-            mesh.removeEmptyFaces(removedFaces);
+            mesh::removeEmptyFaces(mesh, removedFaces);
     }
     return count;
 }

@@ -3,9 +3,12 @@
 #include "util/HoleSplitHelper.h"
 #include "util/PolygonMath.h"
 #include "util/TrimPlane.h"
+#include "util/mesh/CutByField.h"
+#include "util/mesh/FaceCleanup.h"
 #include "util/mesh/FaceCut.h"
 #include "util/mesh/PieceVertices.h"
 #include "util/mesh/StraightVertices.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -195,7 +198,7 @@ TrimResult trimFace(Mesh& mesh, std::size_t face, const std::vector<TrimPlane>& 
     for (std::size_t t = 0; t < group.size(); ++t) {
         if (group[t].faces.empty())
             continue;
-        mesh.updateFacePlaneDistances(caches[t], group[t], 0, 8e-4f);
+        mesh::updateFacePlaneDistances(mesh, caches[t], group[t], 0, 8e-4f);
         cut.clear();
         for (const Polygon& piece : pieces)
             cutPiece(mesh, piece, caches[t], cut);
@@ -246,7 +249,7 @@ TrimResult trimByPlanes(Mesh& mesh, const std::vector<std::vector<TrimPlane>>& g
         return TrimResult::Removed;
     const auto firstNew = static_cast<std::uint32_t>(mesh.vertices.size());
     if (groups.empty()) {
-        mesh.removeUnusedVertices();
+        mesh::removeUnusedVertices(mesh);
         return TrimResult::Unchanged;
     }
     TrimResult combined = TrimResult::Unchanged;
@@ -270,20 +273,20 @@ TrimResult trimByPlanes(Mesh& mesh, const std::vector<std::vector<TrimPlane>>& g
             combined = result;
     }
     if (combined == TrimResult::Rebuilt) {
-        mesh.mergeVertices(8e-4f, firstNew, 0, true, nullptr, false, nullptr);
-        mesh.removeFacesBelowArea(1e-6f, false);
-        mesh.removeUnusedVertices();
+        mesh::mergeVertices(mesh, 8e-4f, firstNew, 0, true, nullptr, false, nullptr);
+        mesh::removeFacesBelowArea(mesh, 1e-6f, false);
+        mesh::removeUnusedVertices(mesh);
         util::mesh::removeStraightVertices(mesh, 0.5f, true, nullptr, false);
-        mesh.removeEmptyFaces();
+        mesh::removeEmptyFaces(mesh);
         mesh.resetCache();
         return TrimResult::Rebuilt;
     }
     if (combined == TrimResult::Removed) {
-        mesh.removeEmptyFaces();
-        mesh.removeUnusedVertices();
+        mesh::removeEmptyFaces(mesh);
+        mesh::removeUnusedVertices(mesh);
         return TrimResult::Removed;
     }
-    mesh.removeUnusedVertices();
+    mesh::removeUnusedVertices(mesh);
     return TrimResult::Unchanged;
 }
 

@@ -1,4 +1,5 @@
 #include "util/mesh/UVSets.h"
+#include "util/mesh/AttributeCleanup.h"
 
 #include <cmath>
 #include <iomanip>
@@ -145,7 +146,7 @@ bool normalizeUVs(Mesh& mesh, std::size_t uvSet, int mode, int scope, std::wstri
     auto& holes = mesh.holes;
     std::vector<Vector2f>& uvs = uvSets.at(uvSet);
     if (scope == 1) {
-        mesh.removeUnusedUVs(uvSet);
+        mesh::removeUnusedUVs(mesh, uvSet);
         UVBounds b;
         for (const Vector2f& uv : uvs)
             b.add(uv);

@@ -3,6 +3,8 @@
 #include "util/FaceFrames.h"
 #include "util/PolygonPredicates.h"
 #include "util/Triangulator.h"
+#include "util/mesh/AttributeCleanup.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/polygon/TriangleLocation.h"
 
 #include <array>
@@ -255,12 +257,12 @@ void FaceAttributeInterpolator::apply(std::unique_ptr<Mesh>& mesh) const {
     rebuilt->faces = std::move(faces);
     rebuilt->holes = in.holes;
     if (mFlags & HEIGHTS)
-        rebuilt->updateFaceNormals();
+        mesh::updateFaceNormals(*rebuilt);
     if (mFlags & NORMALS)
-        rebuilt->mergeDuplicateNormals(MERGE_TOLERANCE, 0);
+        mesh::mergeDuplicateNormals(*rebuilt, MERGE_TOLERANCE, 0);
     if (mFlags & UVS) {
         for (std::size_t j = 0; j < UV_SET_COUNT; ++j)
-            rebuilt->mergeDuplicateUVs(j, MERGE_TOLERANCE, 0);
+            mesh::mergeDuplicateUVs(*rebuilt, j, MERGE_TOLERANCE, 0);
     }
     mesh = std::move(rebuilt);
 }

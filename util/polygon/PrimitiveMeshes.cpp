@@ -1,6 +1,8 @@
 #include "util/polygon/PrimitiveMeshes.h"
 
 #include "util/PolygonMath.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexNormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,8 +119,8 @@ CylinderMesh::CylinderMesh(std::string name, std::uint64_t sides) : Mesh(std::mo
         faces.push_back(face({n + (n - i) % n, 2 * n - 1 - i, (i + 1) % n, i},
                              {S + 2 * i, S + 2 * i + 2, S + 2 * i + 3, S + 2 * i + 1}));
     }
-    updateFaceNormals();
-    softenNormals(CREASE_ANGLE);
+    mesh::updateFaceNormals(*this);
+    mesh::softenNormals(*this, CREASE_ANGLE);
 }
 
 ConeMesh::ConeMesh(std::string name, std::uint64_t sides) : Mesh(std::move(name)) {
@@ -140,8 +142,8 @@ ConeMesh::ConeMesh(std::string name, std::uint64_t sides) : Mesh(std::move(name)
     faces.push_back(face(range(0, n), range(0, n)));
     for (std::uint32_t i = 0; i < n; ++i)
         faces.push_back(face({(n - i + 1) % n, (n - i) % n, n}, {n + i, n + i + 1, 2 * n + 1}));
-    updateFaceNormals();
-    softenNormals(CREASE_ANGLE);
+    mesh::updateFaceNormals(*this);
+    mesh::softenNormals(*this, CREASE_ANGLE);
 }
 
 SphereMesh::SphereMesh(std::string name, const std::pair<std::uint64_t, std::uint64_t>& sidesAndDivisions)
@@ -198,7 +200,7 @@ SphereMesh::SphereMesh(std::string name, const std::pair<std::uint64_t, std::uin
     std::swap(faces[0], faces[static_cast<std::size_t>(n) * ((m - 1) / 2)]);
     for (Polygon& f : faces)
         computePolygonNormal(vertices, &f.indices, f.normal);
-    softenNormals(CREASE_ANGLE);
+    mesh::softenNormals(*this, CREASE_ANGLE);
 }
 
 std::string& DonutMesh::sharedName() {
@@ -217,7 +219,7 @@ DonutMesh::DonutMesh() : Mesh(sharedName()) {
     for (const Indices& f : table)
         faces.emplace_back(f);
     holes = {0, 6, HOLE_GROUP_END, 1, 7, HOLE_GROUP_END};
-    updateFaceNormals();
+    mesh::updateFaceNormals(*this);
 }
 
 } // namespace util

@@ -16,6 +16,8 @@
 #include "util/MaterialRegistry.h"
 #include "util/PolygonMath.h"
 #include "util/TrimPlane.h"
+#include "util/mesh/CutByField.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <array>
 #include <string>
@@ -102,7 +104,7 @@ util::Mesh arrowMesh(const char* name, int axis, float length) {
     for (std::uint32_t k = 1; k <= 4; ++k)
         faces.emplace_back(std::vector<std::uint32_t>{k, k % 4 + 1, 0}, Vector3f{0, 0, 0});
     util::Mesh mesh(name, vertices, faces);
-    mesh.updateFaceNormals();
+    util::mesh::updateFaceNormals(mesh);
     return mesh;
 }
 
@@ -135,7 +137,7 @@ void cutByQuad(util::Mesh& mesh, const std::array<Vector3f, 4>& quad) {
     const std::vector<Vector3f> corners(quad.begin(), quad.end());
     float plane[4];
     util::computePolygonPlane(corners, plane);
-    mesh.trimByPlane(plane[0], plane[1], plane[2], plane[3]);
+    util::mesh::trimByPlane(mesh, plane[0], plane[1], plane[2], plane[3]);
 }
 
 Vector3f normalized(Vector3f v) {
@@ -237,7 +239,7 @@ private:
     void drawTrimPlane(const Shape& shape, const util::TrimPlane& plane) {
         const util::Matrixf m = product(mWorld, pivotOf(shape));
         util::TrimPlane t(plane, m);
-        t.updateFaceNormals();
+        util::mesh::updateFaceNormals(t);
         const float w = mData.trimPlanesSize;
         const Vector3f e1 = t.pointA;
         const Vector3f e2 = t.pointB;

@@ -17,6 +17,7 @@
 #include "util/GeometryPtr.h"
 #include "util/MaterialRegistry.h"
 #include "util/mesh/DisplayProxies.h"
+#include "util/mesh/SplitByMaterial.h"
 
 #include <algorithm>
 #include <deque>
@@ -345,7 +346,7 @@ bool EncodeCmd::execute() {
                                  cache.triangulator);
         } else if (!mesh.faces.empty()) {
             parts.clear();
-            mesh.splitByMaterial(parts);
+            util::mesh::splitByMaterial(mesh, parts);
             for (const auto& part : parts)
                 mData->addRenderMesh(*part, makeRenderMaterial(*part, leaf.material, cache.materials, data.editModel),
                                      g, cache.triangulator);

@@ -5,6 +5,7 @@
 #include "util/Geometry.h"
 #include "util/Matrix.h"
 #include "util/Mesh.h"
+#include "util/mesh/AttributeCleanup.h"
 
 #include <memory>
 #include <mutex>
@@ -22,7 +23,7 @@ const util::Mesh& EdgeAttributes::worldMesh() {
     if (g != nullptr) {
         for (std::size_t i = 0; i < g->getMeshCount(); ++i)
             mesh->append(g->getMesh(i), false);
-        mesh->removeVertexNormals();
+        util::mesh::removeVertexNormals(*mesh);
         for (auto* list : {&mesh->faces, &mesh->edges, &mesh->points}) {
             for (util::Mesh::Polygon& p : *list) {
                 for (auto& uv : p.uvIndices)

@@ -22,7 +22,12 @@
 #include "util/GeometryPtr.h"
 #include "util/base/BatchThreads.h"
 #include "util/base/StringConversion.h"
+#include "util/mesh/AttributeCleanup.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/SplitByMaterial.h"
 #include "util/mesh/UnifyIndices.h"
+#include "util/mesh/VertexNormals.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <boost/format.hpp>
 
@@ -606,7 +611,7 @@ void EncodePreparatorImpl::prepareMergedLeaves(const Settings& settings, gnr::Ca
             }
             const std::size_t first = parts.size();
             std::vector<std::unique_ptr<util::Mesh>> split;
-            mesh.splitByMaterial(split);
+            util::mesh::splitByMaterial(mesh, split);
             for (auto& part : split)
                 parts.push_back(std::move(part));
             for (std::size_t k = first; k < parts.size(); ++k)
@@ -847,7 +852,7 @@ EncodePreparatorImpl::PreparedShape EncodePreparatorImpl::prepareInstance(
                 continue;
             }
             std::vector<std::unique_ptr<util::Mesh>> parts;
-            mesh.splitByMaterial(parts);
+            util::mesh::splitByMaterial(mesh, parts);
             for (auto& part : parts) {
                 meshes.push_back(std::shared_ptr<const util::Mesh>(std::move(part)));
                 held.push_back(false);
@@ -991,13 +996,13 @@ void EncodePreparatorImpl::processNormals(util::Mesh& mesh, const PreparationFla
         removeAllVertexNormals(mesh);
     if (normalAction == gnrx::VertexNormalProcessor::SET_MISSING ||
         normalAction == gnrx::VertexNormalProcessor::SET_ALL)
-        mesh.fillMissingNormals(batch, threads);
-    mesh.removeUnusedNormals(batch, threads);
+        util::mesh::fillMissingNormals(mesh, batch, threads);
+    util::mesh::removeUnusedNormals(mesh, batch, threads);
 }
 
 void EncodePreparatorImpl::removeUnusedUVs(util::Mesh& mesh, util::BatchThreads* batch, unsigned threads) {
     for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s)
-        mesh.removeUnusedUVs(s, batch, threads);
+        util::mesh::removeUnusedUVs(mesh, s, batch, threads);
 }
 
 EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::unique_ptr<util::Mesh> mesh,
@@ -1009,7 +1014,7 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
     // 1. vertex merging
     if (flags.mergeVertices()) {
         std::vector<std::uint32_t> removedFaces;
-        mesh->mergeVertices(flags.mergeToleranceVertices(), 0, 0, false, &removedFaces);
+        util::mesh::mergeVertices(*mesh, flags.mergeToleranceVertices(), 0, 0, false, &removedFaces);
         eraseFaceEntries(regions, std::move(removedFaces));
     }
 
@@ -1033,7 +1038,7 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
         }
         case gnrx::HoleProcessor::DELETE_HOLES: {
             std::vector<std::uint32_t> removedFaces;
-            mesh->deleteHoles(&removedFaces);
+            util::mesh::deleteHoles(*mesh, &removedFaces);
             eraseFaceEntries(regions, std::move(removedFaces));
             break;
         }
@@ -1058,11 +1063,11 @@ EncodePreparatorImpl::FinalizedMesh EncodePreparatorImpl::finalizeMesh(std::uniq
     // 3. vertex normals, 4. - 7. clean-ups
     processNormals(*mesh, flags, batchThreads, threads);
     if (flags.cleanupVertexNormals())
-        mesh->mergeDuplicateNormals(flags.mergeToleranceNormals(), 0);
+        util::mesh::mergeDuplicateNormals(*mesh, flags.mergeToleranceNormals(), 0);
     removeUnusedUVs(*mesh, batchThreads, threads);
     if (flags.cleanupUVs())
         for (std::size_t s = 0; s < util::UV_SET_COUNT; ++s)
-            mesh->mergeDuplicateUVs(s, flags.mergeToleranceUVs(), 0);
+            util::mesh::mergeDuplicateUVs(*mesh, s, flags.mergeToleranceUVs(), 0);
 
     // 8. index sharing, read as bits
     const auto sharing = static_cast<std::uint32_t>(flags.indexSharing());

@@ -11,6 +11,7 @@
 #include "gnrx/LogFormatter.h"
 #include "gnrx/Reports.h"
 
+#include "util/FaceView.h"
 #include "util/Triangulator.h"
 #include "util/base/BatchThreads.h"
 
@@ -18,6 +19,7 @@
 #include "util/MaterialRegistry.h"
 #include "util/ShaderContainer.h"
 #include "util/base/StringConversion.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <algorithm>
 #include <atomic>
@@ -269,7 +271,7 @@ bool facesHaveAllUVs(const util::Mesh& mesh) {
         if (mesh.uvSets[k].empty())
             continue;
         for (const util::Mesh::Polygon& face : mesh.faces)
-            if (face.uvIndices[k].empty())
+            if (!util::FaceView(face).hasUVs(k))
                 return false;
     }
     return true;
@@ -819,7 +821,7 @@ void EncodePreparatorImpl::mergePieces(std::unique_ptr<util::Mesh> merged, Merge
     PreparationFlags rest = flags;
     if (flags.mergeVertices() && piecesApart(pieces, flags.mergeToleranceVertices())) {
         forEachPiece(pieces, batch, threads, [&](std::size_t i) {
-            pieces[i].mesh->mergeVertices(flags.mergeToleranceVertices(), 0, 0, false, nullptr);
+            util::mesh::mergeVertices(*pieces[i].mesh, flags.mergeToleranceVertices(), 0, 0, false, nullptr);
         });
         rest.mergeVertices(false);
     }

@@ -10,6 +10,9 @@
 #include "util/Texture.h"
 #include "util/TextureHeader.h"
 #include "util/base/StringConversion.h"
+#include "util/mesh/AttributeCleanup.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/ShortEdgeCollapse.h"
 
 #include <algorithm>
@@ -97,7 +100,7 @@ util::Material coreMaterial(const std::shared_ptr<gnrx::Material>& material) {
 void cleanUp(util::Mesh& mesh, const std::wstring& geometryName, std::wstring* warnings,
              ConversionUse use) {
     const bool log = use.log;
-    const bool c = mesh.cleanupFaceIndices(false, false, nullptr, true);
+    const bool c = util::mesh::cleanupFaceIndices(mesh, false, false, nullptr, true);
     // The edge table the collapse builds stays in the mesh's cache; without a short edge only a
     // kept mesh needs it.
     std::size_t e = use.kept || mesh.hasShortEdge(8e-4f) ? util::mesh::collapseShortEdges(mesh, 8e-4f) : 0;
@@ -112,16 +115,16 @@ void cleanUp(util::Mesh& mesh, const std::wstring& geometryName, std::wstring* w
     }
     std::size_t i = 0, o = 0, w = 0;
     repairHoles(mesh, i, o, w);
-    const std::size_t n = mesh.countShortNormals(1e-25f);
+    const std::size_t n = util::mesh::countShortNormals(mesh, 1e-25f);
     if (n != 0)
-        mesh.removeVertexNormals();
-    const std::size_t uv = mesh.removeUnusedVertices();
-    const std::size_t un = mesh.removeUnusedNormals();
+        util::mesh::removeVertexNormals(mesh);
+    const std::size_t uv = util::mesh::removeUnusedVertices(mesh);
+    const std::size_t un = util::mesh::removeUnusedNormals(mesh);
     std::size_t ut = 0;
     for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
-        ut += mesh.removeUnusedUVs(k);
+        ut += util::mesh::removeUnusedUVs(mesh, k);
     if (e != 0 || a != 0)
-        mesh.updateFaceNormals();
+        util::mesh::updateFaceNormals(mesh);
 
     if (c || i != 0 || o != 0 || w != 0 || e != 0 || a != 0 || n != 0) {
         auto s = classicStream();
@@ -389,7 +392,7 @@ util::GeometryPtr GeometryImpl::convertToCoreGeometry(const std::wstring& name,
                 }
             }
             if (lines + points != 0)
-                core->removeUnusedVertices();
+                util::mesh::removeUnusedVertices(*core);
         }
         if (materials.size() >= 2) {
             core->faceMaterials = materials;

@@ -10,6 +10,8 @@
 #include "util/Geometry.h"
 #include "util/Mesh.h"
 #include "util/base/StringConversion.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <algorithm>
 #include <deque>
@@ -79,8 +81,8 @@ const util::Mesh* prepareOccluderMesh(const util::Mesh& mesh, OccluderMeshPrepar
     const util::Mesh* result = &mesh;
     if (mesh.vertices.size() >= FEW_VERTICES || hasNearVertices(mesh)) {
         auto copy = std::make_unique<util::Mesh>(mesh);
-        copy->mergeVertices(MERGE_DISTANCE);
-        copy->removeFacesBelowArea(MIN_FACE_AREA, false);
+        util::mesh::mergeVertices(*copy, MERGE_DISTANCE);
+        util::mesh::removeFacesBelowArea(*copy, MIN_FACE_AREA, false);
         result = copy.get();
         cache.copies.push_back(std::move(copy));
     }

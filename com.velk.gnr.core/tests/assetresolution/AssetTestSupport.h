@@ -19,10 +19,11 @@
 
 #include "extgeometry/GeometryImpl.h"
 #include "gnrx/MaterialBuilder.h"
-#include "gnrx/SRLError.h"
 #include "gnrx/ResolveMap.h"
+#include "gnrx/SRLError.h"
 #include "util/Geometry.h"
 #include "util/SimpleTexture.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ inline util::GeometryPtr squareAt(const std::string& name, double x, double y, d
         {fx - 1, fy, fz - 1}, {fx + 1, fy, fz - 1}, {fx + 1, fy, fz + 1}, {fx - 1, fy, fz + 1}};
     auto m = std::make_unique<util::Mesh>(name, square,
                                           std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return util::GeometryPtr(new util::Geometry(name, std::move(m)));
 }
 

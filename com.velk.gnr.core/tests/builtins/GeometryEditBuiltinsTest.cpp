@@ -9,6 +9,7 @@
 
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(GeometryEditBuiltins, CleanupGeometryErrorThroughTheDispatch) {
     Shape& shape = *p.topShape();
     std::vector<util::Vector3f> v{{0, 0, 0}, {0, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, 0}};
     auto mesh = std::make_unique<Mesh>("m", v, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2, 3})});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     shape.setGeometry(GeometryPtr(new Geometry("g", std::move(mesh))));
     shape.fitScopeToGeometry();
     const Geometry* before = shape.geometry.get();

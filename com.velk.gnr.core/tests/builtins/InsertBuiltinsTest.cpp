@@ -17,6 +17,7 @@
 #include "util/Mesh.h"
 #include "util/TrimPlane.h"
 #include "util/base/StringConversion.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ GeometryPtr box(const std::string& name, const Vector3f& lo, const Vector3f& hi)
     std::vector<Mesh::Polygon> f{Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 7, 6, 5}), Mesh::Polygon({0, 4, 5, 1}),
                                  Mesh::Polygon({1, 5, 6, 2}), Mesh::Polygon({2, 6, 7, 3}), Mesh::Polygon({3, 7, 4, 0})};
     auto m = std::make_unique<Mesh>(name, v, f);
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return GeometryPtr(new Geometry(name, std::move(m)));
 }
 
@@ -388,7 +389,7 @@ TEST_F(InsertOperations, InsertAlongUVEntriesReachTheOperation) {
         p.uvIndices[0] = {0, 1, 2, 3};
         auto m = std::make_unique<Mesh>("lot", v, std::vector<Mesh::Polygon>{p});
         m->uvSets[0] = {{0, 0}, {0, 1}, {2, 1}, {2, 0}};
-        m->updateFaceNormals();
+        util::mesh::updateFaceNormals(*m);
         return GeometryPtr(new Geometry("lot", std::move(m)));
     };
     constexpr srb::BuiltinId ALONG = builtinId("insertAlongUV", "(D,S,D)V");

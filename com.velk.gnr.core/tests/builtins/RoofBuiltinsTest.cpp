@@ -11,6 +11,7 @@
 
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ GeometryPtr lotGeometry() {
     std::vector<Mesh::Polygon> faces{Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3})};
     auto mesh =
         std::make_unique<Mesh>("lot", std::vector<Vector3f>{{0, 0, 6}, {10, 0, 6}, {10, 0, 0}, {0, 0, 0}}, faces);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return GeometryPtr(new Geometry("lot", std::move(mesh)));
 }
 

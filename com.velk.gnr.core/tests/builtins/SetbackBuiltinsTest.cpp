@@ -11,6 +11,7 @@
 
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ Shape lot() {
     std::vector<Mesh::Polygon> faces{Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3})};
     auto mesh = std::make_unique<Mesh>(
         "lot", std::vector<util::Vector3f>{{0, 0, 6}, {10, 0, 6}, {10, 0, 0}, {0, 0, 0}}, faces);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     Shape s;
     s.setGeometry(util::GeometryPtr(new util::Geometry("lot", std::move(mesh))));
     s.fitScopeToGeometry();

@@ -14,6 +14,7 @@
 #include "util/Geometry.h"
 #include "util/Matrix.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ std::unique_ptr<Mesh> meshOf(const std::vector<Vector3f>& v, const std::vector<s
     for (const auto& c : faces)
         f.emplace_back(c);
     auto m = std::make_unique<Mesh>("m", v, f, holes);
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return m;
 }
 

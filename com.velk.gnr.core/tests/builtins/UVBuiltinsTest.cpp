@@ -7,6 +7,7 @@
 
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ util::GeometryPtr facade() {
     std::vector<util::Mesh::Polygon> faces{util::Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3})};
     auto m = std::make_unique<util::Mesh>("f", std::vector<util::Vector3f>{{0, 0, 0}, {10, 0, 0}, {10, 3, 0}, {0, 3, 0}},
                                           faces);
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     m->uvSets[0] = {{0, 0}, {2, 0}, {2, 1}, {0, 1}};
     m->faces[0].uvIndices[0] = {0, 1, 2, 3};
     return util::GeometryPtr(new util::Geometry("g", std::move(m)));

@@ -11,6 +11,7 @@
 
 #include "util/Geometry.h"
 #include "util/base/RuntimeErrorST.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ const std::vector<Vector3f> SQUARE{{100, 5, 200}, {110, 5, 200}, {110, 5, 210}, 
 
 util::GeometryPtr squareLot() {
     auto m = std::make_unique<util::Mesh>("lot", SQUARE, std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return util::GeometryPtr(new util::Geometry("lot", std::move(m)));
 }
 

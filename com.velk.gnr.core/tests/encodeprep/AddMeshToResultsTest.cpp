@@ -6,6 +6,7 @@
 #include "gnrx/Mesh.h"
 
 #include "gnrtest/LogRecorder.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ constexpr double ORIGIN[3] = {0.0, 0.0, 0.0};
 
 Polygon face(const std::vector<Vector3f>& vertices, std::vector<std::uint32_t> indices) {
     Mesh tmp("tmp", vertices, {Polygon(indices)});
-    tmp.updateFaceNormals();
+    util::mesh::updateFaceNormals(tmp);
     return tmp.faces.front();
 }
 

@@ -17,6 +17,7 @@
 #include "gnrx/URI.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ std::unique_ptr<Mesh> quad(const std::string& name, float z = 0, bool collapsed 
     const float s = collapsed ? 0.00001f : 1.0f;
     std::vector<Vector3f> v{{0, 0, z}, {s, 0, z}, {s, s, z}, {0, s, z}};
     auto mesh = std::make_unique<Mesh>(name, v, std::vector<Polygon>{Polygon({0, 1, 2, 3})});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 

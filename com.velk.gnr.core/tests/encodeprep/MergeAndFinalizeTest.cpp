@@ -16,6 +16,7 @@
 
 #include "gnrtest/LogRecorder.h"
 #include "util/Geometry.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ constexpr std::uint32_t NONE = 0xFFFFFFFFu;
 std::unique_ptr<Mesh> quad(float x0 = 0) {
     std::vector<Vector3f> v{{x0, 0, 0}, {x0 + 1, 0, 0}, {x0 + 1, 1, 0}, {x0, 1, 0}};
     auto mesh = std::make_unique<Mesh>("quad", v, std::vector<Polygon>{Polygon({0, 1, 2, 3})});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 
@@ -270,7 +271,7 @@ TEST_F(MergeTest, FarTranslationsTravelInTheOrigin) {
     // A vertex at x 0.1, translated by 20000 from origin 5.
     std::vector<Vector3f> v{{0.1f, 0, 0}, {1, 0, 0}, {1, 1, 0}};
     auto mesh = std::make_unique<Mesh>("far", v, std::vector<Polygon>{Polygon({0, 1, 2})});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     const util::GeometryPtr geometry = geometryOf(std::move(mesh));
     add({{5, 0, 0}, 0, 1, L"a"}, geometry, translated(20000, 0, 0));
 

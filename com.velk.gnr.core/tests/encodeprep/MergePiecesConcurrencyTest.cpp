@@ -15,6 +15,7 @@
 #include "gnrx/NamePreparator.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ std::unique_ptr<Mesh> meshOf(const Kind& kind, float x0) {
                 mesh->faces[1].uvIndices[set].clear();
         }
     }
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 

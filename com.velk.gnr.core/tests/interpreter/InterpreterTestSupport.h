@@ -11,6 +11,7 @@
 #include "srbasm/RuleFile.h"
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <cwctype>
 #include <functional>
@@ -38,7 +39,7 @@ inline util::GeometryPtr squareLot() {
     const std::vector<util::Vector3f> square{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
     auto m = std::make_unique<util::Mesh>("lot", square,
                                           std::vector<util::Mesh::Polygon>{util::Mesh::Polygon({0, 3, 2, 1})});
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return util::GeometryPtr(new util::Geometry("lot", std::move(m)));
 }
 

@@ -6,6 +6,7 @@
 #include "util/HoleSplitHelper.h"
 #include "util/PolygonPredicates.h"
 #include "util/base/RuntimeErrorST.h"
+#include "util/mesh/CutByField.h"
 
 namespace {
 
@@ -55,11 +56,11 @@ TEST(HoleSplit, OuterFaceCutIntoTwoPiecesEachWithItsHole) {
     Mesh m = plate({}, {{0.25f, 2.5f, 0.75f, 3}, {2.25f, 2.5f, 2.75f, 3}},
                    {{0, 0}, {3, 0}, {3, 4}, {2, 4}, {2, 1}, {1, 1}, {1, 4}, {0, 4}});
     std::vector<float> field;
-    m.getAxisDistances(1, 2, field);
+    util::mesh::getAxisDistances(m, 1, 2, field);
     for (float& f : field)
         f = -f;
     std::unique_ptr<Mesh> rest;
-    ASSERT_TRUE(m.cutByField(field, false, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
+    ASSERT_TRUE(util::mesh::cutByField(m, field, false, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
     ASSERT_EQ(m.holes.size(), 6u);
     for (std::size_t g = 0; g < 6; g += 3) {
         EXPECT_EQ(m.holes[g + 2], END);
@@ -79,9 +80,9 @@ TEST(HoleSplit, GroupWhollyOnOneSideStaysThere) {
     m.vertices.insert(m.vertices.end(), {{5, 0, 0}, {6, 0, 0}, {6, 5, 0}, {5, 5, 0}});
     m.faces.push_back(makeFace(m.vertices, {b, b + 1, b + 2, b + 3}));
     std::vector<float> field;
-    m.getAxisDistances(1, 3, field);
+    util::mesh::getAxisDistances(m, 1, 3, field);
     std::unique_ptr<Mesh> rest;
-    ASSERT_TRUE(m.cutByField(field, false, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
+    ASSERT_TRUE(util::mesh::cutByField(m, field, false, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
     EXPECT_EQ(m.holes, (std::vector<std::uint32_t>{0, 1, END}));
     EXPECT_NEAR(area(m, 1), 1.0, 1e-6);
     EXPECT_TRUE(rest->holes.empty());
@@ -93,14 +94,14 @@ TEST(HoleSplit, CrossedHoleBecomesANotchAndUncutHolesAreReassigned) {
     for (const bool inPlace : {false, true}) {
         Mesh m = plate({0, 0, 4, 4}, {{1.5f, 1, 2.5f, 3}, {0.5f, 3, 1, 3.5f}, {3, 0.5f, 3.5f, 1}});
         std::vector<float> field;
-        m.getAxisDistances(1, 2, field);
+        util::mesh::getAxisDistances(m, 1, 2, field);
         for (float& f : field)
             f = -f; // the upper part is positive
         std::unique_ptr<Mesh> rest;
         if (inPlace) {
-            m.cutByFieldInPlace(field);
+            util::mesh::cutByFieldInPlace(m, field);
         } else {
-            ASSERT_TRUE(m.cutByField(field, false, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
+            ASSERT_TRUE(util::mesh::cutByField(m, field, false, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
         }
         const std::vector<std::uint32_t>& upper = m.holes;
         const std::vector<std::uint32_t> lower =

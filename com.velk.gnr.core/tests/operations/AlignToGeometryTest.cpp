@@ -1,3 +1,4 @@
+#include "util/mesh/FaceNormals.h"
 #include "util/tests/mesh/MeshTestSupport.h"
 
 #include "operations/scope/AlignToGeometry.h"
@@ -27,7 +28,7 @@ std::unique_ptr<Mesh> mesh(std::vector<Vector3f> v, std::vector<std::vector<std:
     for (auto& c : faces)
         f.emplace_back(c);
     auto m = std::make_unique<Mesh>("m", v, f, holes);
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return m;
 }
 
@@ -109,7 +110,7 @@ TEST(ShapeAlignTest, LotUVsSurvivePerCorner) {
     faces[0].uvIndices[0] = {3, 2, 1, 0};
     std::vector<std::vector<util::Vector2f>> uvs{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
     auto m = std::make_unique<Mesh>("lot", SQUARE, std::vector<Vector3f>{}, uvs, faces, util::Material());
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     Shape s;
     s.setGeometry(geometryOf(std::move(m)));
     const auto original = verticesOf(*s.geometry);
@@ -136,7 +137,7 @@ TEST(ShapeAlignTest, LotWithUnusedVerticesIsRebuiltPerCorner) {
     faces[0].uvIndices[0] = {0, 1, 2, 3};
     std::vector<std::vector<util::Vector2f>> uvs{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}};
     auto m = std::make_unique<Mesh>("lot", v, std::vector<Vector3f>{}, uvs, faces, util::Material());
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     Shape s;
     s.setGeometry(geometryOf(std::move(m)));
     core::ops::initFromLot(s);

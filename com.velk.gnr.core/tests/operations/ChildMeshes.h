@@ -3,6 +3,7 @@
 // Small meshes for the tests of child shapes (this area's and the interpreter's).
 
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <array>
 #include <cstdint>
@@ -24,7 +25,7 @@ inline std::unique_ptr<util::Mesh> squares(const std::vector<std::array<float, 3
     }
     auto m = std::make_unique<util::Mesh>("squares", v, faces);
     m->holes = holes;
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return m;
 }
 
@@ -38,7 +39,7 @@ inline std::unique_ptr<util::Mesh> box(const util::Vector3f& lo, const util::Vec
              {0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {5, 1, 2, 6}, {0, 4, 7, 3}})
         faces.emplace_back(f);
     auto m = std::make_unique<util::Mesh>("box", v, faces);
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return m;
 }
 

@@ -2,6 +2,7 @@
 
 #include "util/MeshEdges.h"
 #include "util/base/RuntimeErrorST.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ Mesh meshOf(const std::string& name, const std::vector<Vector3f>& v, const std::
     for (const List& f : faces)
         polygons.emplace_back(f);
     Mesh m(name, v, polygons);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 

@@ -7,6 +7,7 @@
 
 #include "util/Geometry.h"
 #include "util/Shader.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ std::unique_ptr<Mesh> roof(const std::vector<Vector3f>& v, const std::vector<Lis
         if (f.normal.y < 0)
             f.reverse();
     }
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return m;
 }
 

@@ -7,6 +7,7 @@
 
 #include "util/Geometry.h"
 #include "util/base/MD5Hash.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ std::unique_ptr<Mesh> meshOf(const std::vector<Vector3f>& v, const std::vector<L
     for (const List& f : faces)
         polygons.emplace_back(f);
     auto mesh = std::make_unique<Mesh>("m", v, polygons, holes);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 

@@ -1,3 +1,4 @@
+#include "util/mesh/FaceNormals.h"
 #include "util/tests/mesh/MeshTestSupport.h"
 
 #include "operations/extrude/Extrude.h"
@@ -101,7 +102,7 @@ Shape shapeOf(const Source& s) {
     for (const List& f : s.faces)
         faces.emplace_back(f);
     auto mesh = std::make_unique<Mesh>("m", s.vertices, faces, s.holes);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     Shape shape;
     shape.setGeometry(GeometryPtr(new Geometry("g", std::move(mesh))));
     shape.fitScopeToGeometry();
@@ -263,7 +264,7 @@ TEST(Extrude, FacelessMeshesAreDropped) {
                                             std::vector<Mesh::Polygon>{}, util::Material()));
     auto square = std::make_unique<Mesh>("square", squareSource(false).vertices,
                                          std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2, 3})});
-    square->updateFaceNormals();
+    util::mesh::updateFaceNormals(*square);
     meshes.push_back(std::move(square));
     Shape s;
     s.setGeometry(GeometryPtr(new Geometry("g", std::move(meshes))));
@@ -282,7 +283,7 @@ TEST(Extrude, MaterialRangesAndWallUVs) {
                                   {5, 0, 0}, {5, 0, 1}, {6, 0, 1}, {6, 0, 0}};
     auto mesh = std::make_unique<Mesh>(
         "m", v, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7})});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     mesh->faceMaterials = {util::Material(a), util::Material(b)};
     mesh->faceMaterialStarts = {0, 1};
     mesh->uvSets[0] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
@@ -358,7 +359,7 @@ std::vector<Vector3f> topOffsets(const Source& source, int mode, float d) {
     }
     // Every source is planar: each face's (and each vertex's averaged) normal is the plane's.
     Mesh probe("p", source.vertices, {Mesh::Polygon(source.faces[0])});
-    probe.updateFaceNormals();
+    util::mesh::updateFaceNormals(probe);
     const Vector3f n = probe.faces[0].normal;
     for (Vector3f& o : out)
         o = Vector3f{n.x * d, n.y * d, n.z * d};

@@ -2,6 +2,7 @@
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using util::Vector3f;
 
 GeometryPtr oneFace(const std::vector<Vector3f>& v) {
     auto mesh = std::make_unique<Mesh>("m", v, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2, 3})});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return GeometryPtr(new Geometry("g", std::move(mesh)));
 }
 
@@ -114,7 +115,7 @@ TEST(ShapeGeometryEdits, SharedGeometryIsCopiedFirst) {
     const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}};
     auto mesh =
         std::make_unique<Mesh>("m", v, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2}), Mesh::Polygon({0, 2, 3})});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     util::Shader shader;
     shader.setName(L"Brick");
     mesh->faceMaterials = {util::Material(shader), util::Material()};

@@ -9,6 +9,8 @@
 #include "shape/Shape.h"
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +36,7 @@ std::unique_ptr<Mesh> meshOf(const std::vector<Vector3f>& v, const std::vector<L
     for (const List& c : faces)
         f.emplace_back(c);
     auto m = std::make_unique<Mesh>("m", v, f, holes);
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return m;
 }
 
@@ -336,7 +338,7 @@ TEST(GeometryOperations, SharedGeometryIsNeverChangedInPlace) {
         SCOPED_TRACE(name);
         Shape owner;
         give(owner, cube(true));
-        owner.geometry->getMesh(0).softenNormals(180.0);
+        util::mesh::softenNormals(owner.geometry->getMesh(0), 180.0);
         const Mesh copy = owner.geometry->getMesh(0);
         Shape other(owner);
         gnrtest::FakeOperationContext context(other);

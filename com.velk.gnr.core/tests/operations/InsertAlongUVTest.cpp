@@ -4,6 +4,7 @@
 #include "shape/Shape.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ void addFace(Mesh& m, const std::vector<Vector3f>& v, const std::vector<Vector2f
     Mesh::Polygon p(idx);
     p.uvIndices[0] = uvIdx;
     m.faces.push_back(p);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
 }
 
 // A lot in the x-z plane facing up, its UVs its plane coordinates (u = x, v = z).
@@ -71,7 +72,7 @@ GeometryPtr cubeAsset(float y0, float h) {
     for (const auto& f : faces)
         polys.emplace_back(f);
     auto mesh = std::make_unique<Mesh>("cube", moved, polys);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return GeometryPtr(new Geometry("cube", std::move(mesh)));
 }
 
@@ -202,7 +203,7 @@ TEST(InsertAlongUVTest, FlagWarningsOnceEachInOrder) {
     }
     addFace(*mesh, {{6, 0, 0}, {6, 0, 1}, {7, 0, 2}, {8, 0, 1}, {8, 0, 0}}, {{6, 0}, {6, 1}, {7, 2}, {8, 1}, {8, 0}});
     addFace(*mesh, {{9, 0, 0}, {9, 0, 1}, {10, 0, 1}}, {{0, 0}, {0, 200}, {201, 200}});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     ASSERT_LT(mesh->faces[2].normal.y, 0.0f);
 
     // The asset has vertices halfway across the tile.

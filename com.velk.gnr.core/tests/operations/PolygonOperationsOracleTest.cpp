@@ -10,6 +10,7 @@
 #include "gnrtest/FakeOperationContext.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST(PolygonOperationsOracle, FootprintEqualsTheExactJoinOfTheProjectedFaces) {
             boundary += perimeter(outline);
             outlines.push_back({outline, {}});
         }
-        mesh->updateFaceNormals();
+        util::mesh::updateFaceNormals(*mesh);
         auto shape = lotShape(std::move(mesh));
         FakeOperationContext context(*shape);
         core::ops::footprint(context);

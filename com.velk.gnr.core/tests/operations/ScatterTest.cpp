@@ -12,6 +12,8 @@
 #include "util/Geometry.h"
 #include "util/Matrix.h"
 #include "util/base/RuntimeErrorST.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +90,8 @@ std::vector<std::vector<Vector3f>> prismFaces(const std::vector<Vector3f>& ring,
 
 std::unique_ptr<Mesh> weldedMesh(const std::vector<std::vector<Vector3f>>& faces) {
     auto mesh = lotMesh(faces);
-    mesh->mergeVertices(1e-5f);
-    mesh->updateFaceNormals();
+    util::mesh::mergeVertices(*mesh, 1e-5f);
+    util::mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 
@@ -449,7 +451,7 @@ TEST(Scatter, ClosestPointKeepsTheFirstOfEqualMinima) {
         faces.emplace_back(upFirst ? std::vector<std::uint32_t>{0, 1, 2} : std::vector<std::uint32_t>{0, 2, 1});
         faces.emplace_back(upFirst ? std::vector<std::uint32_t>{0, 2, 1} : std::vector<std::uint32_t>{0, 1, 2});
         Mesh mesh("t", v, faces);
-        mesh.updateFaceNormals();
+        util::mesh::updateFaceNormals(mesh);
         Vector3f point, normal;
         // Over the triangle: the foot of the normal line.
         ASSERT_TRUE(core::ops::closestPointOnTriangleMesh(mesh, {0.2f, 2.0f, 0.2f}, point, normal));

@@ -7,6 +7,7 @@
 #include "util/Geometry.h"
 #include "util/TrimPlane.h"
 #include "util/base/RuntimeErrorST.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ Shape placedShape() {
     std::vector<Mesh::Polygon> faces{Mesh::Polygon({0, 3, 2, 1}), Mesh::Polygon({4, 7, 6, 5}),
                                      Mesh::Polygon({8, 9, 10, 11})};
     auto mesh = std::make_unique<Mesh>("m", v, faces, std::vector<std::uint32_t>{0, 1, util::HOLE_GROUP_END});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     Shape s;
     s.setGeometry(GeometryPtr(new Geometry("g", std::move(mesh))));
     s.pivotPosition = {3, -1, 2};
@@ -240,7 +241,7 @@ TEST(ScopeEdits, AlignToGeometryBBoxAlongTheLongSide) {
     for (const auto& [axes, longAxis] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}}) {
         Shape s;
         auto mesh = std::make_unique<Mesh>("m", v, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2, 3})});
-        mesh->updateFaceNormals();
+        util::mesh::updateFaceNormals(*mesh);
         s.setGeometry(GeometryPtr(new Geometry("g", std::move(mesh))));
         s.fitScopeToGeometry();
         core::ops::alignScopeToGeometryBBox(s, static_cast<core::ops::BBoxAxes>(axes));

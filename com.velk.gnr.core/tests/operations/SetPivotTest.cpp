@@ -1,3 +1,4 @@
+#include "util/mesh/FaceNormals.h"
 #include "util/tests/mesh/MeshTestSupport.h"
 
 #include "operations/scope/SetPivot.h"
@@ -30,7 +31,7 @@ GeometryPtr wedge() {
                                      Mesh::Polygon(std::vector<std::uint32_t>{0, 3, 2}),
                                      Mesh::Polygon(std::vector<std::uint32_t>{1, 2, 4, 3})};
     auto mesh = std::make_unique<Mesh>("wedge", v, faces);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return GeometryPtr(new Geometry("wedge", std::move(mesh)));
 }
 

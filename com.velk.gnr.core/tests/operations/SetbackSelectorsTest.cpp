@@ -9,6 +9,7 @@
 #include "rulefile/SelectorTable.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ std::unique_ptr<Mesh> faceOf(const std::vector<Vector3f>& points) {
     for (std::uint32_t i = 0; i < points.size(); ++i)
         ring.push_back(i);
     auto m = std::make_unique<Mesh>("face", points, std::vector<Mesh::Polygon>{Mesh::Polygon(ring)});
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return m;
 }
 

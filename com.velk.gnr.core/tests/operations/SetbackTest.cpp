@@ -14,6 +14,7 @@
 #include "rulefile/SelectorTable.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,7 @@ TEST_F(SetbackTest, EdgeNumbersRunOverFacesAndHoles) {
     appendLot(v, faces, 4, 2, 6, 4, true);
     appendLot(v, faces, 20, 0, 30, 6);
     auto mesh = std::make_unique<Mesh>("lot", v, faces, std::vector<std::uint32_t>{0, 1, util::HOLE_GROUP_END});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     setGeometry(std::move(mesh));
     std::vector<double> distances(12, 0.0);
     distances[8] = 2.0;
@@ -187,7 +188,7 @@ TEST_F(SetbackTest, DegenerateFacesAreSkippedButNumbered) {
     std::vector<Mesh::Polygon> faces{Mesh::Polygon(std::vector<std::uint32_t>{0, 1})};
     appendLot(v, faces, 0, 0, 10, 6);
     auto mesh = std::make_unique<Mesh>("lot", v, faces);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     setGeometry(std::move(mesh));
     addChild(sel("all"), 0);
     const auto array = GC::makeArray<double>(std::vector<double>{0, 0, 2, 0, 0, 0}, 1);

@@ -8,6 +8,7 @@
 #include "cgaltest/ExactPolygonSet.h"
 
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <algorithm>
 #include <array>
@@ -45,7 +46,7 @@ inline std::unique_ptr<util::Mesh> flatFace(const Loop& outer, const std::vector
     if (!table.empty())
         table.push_back(util::HOLE_GROUP_END);
     auto mesh = std::make_unique<util::Mesh>("lot", vertices, faces, table);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 
@@ -141,7 +142,7 @@ inline std::unique_ptr<util::Mesh> lotMesh(const std::vector<std::array<float, 4
         table.push_back(util::HOLE_GROUP_END);
     }
     auto m = std::make_unique<util::Mesh>("lot", v, faces, table);
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return m;
 }
 

@@ -10,6 +10,7 @@
 
 #include "util/Geometry.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/poly2d/PropertyDataVector.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ Mesh meshOf(const std::vector<Vector3f>& v, const std::vector<List>& faces, std:
     for (const List& f : faces)
         polygons.emplace_back(f);
     Mesh m(name, v, polygons, holes);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 

@@ -10,6 +10,7 @@
 #include "util/Geometry.h"
 #include "util/Mesh.h"
 #include "util/PolygonMath.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ NodePtr parts(const std::vector<double>& sizes) {
 Mesh wall(Vector3f a, Vector3f b, float u0, float u1, std::size_t set = 0) {
     std::vector<Mesh::Polygon> faces{Mesh::Polygon(List{0, 1, 2, 3})};
     Mesh m("wall", {a, b, {b.x, 3, b.z}, {a.x, 3, a.z}}, faces);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     m.uvSets[set] = {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 1}};
     m.faces[0].uvIndices[set] = {0, 1, 2, 3};
     return m;

@@ -3,6 +3,7 @@
 #include "gnrtest/FakeOperationContext.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ Shape lot(const std::vector<Vector3f>& points) {
     for (std::uint32_t i = static_cast<std::uint32_t>(points.size()); i-- > 0;)
         ring.push_back(i);
     auto m = std::make_unique<Mesh>("lot", points, std::vector<Mesh::Polygon>{Mesh::Polygon(ring)});
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     Shape s;
     s.setGeometry(util::GeometryPtr(new util::Geometry("lot", std::move(m))));
     s.fitScopeToGeometry();
@@ -101,7 +102,7 @@ TEST(StreetSelectorsTest, SideWalkEndsAtAnEdgeTurnedBackBy135Degrees) {
         const Vector3f v3{v2.x + 5 * std::cos(turn * DEG), 0, v2.z + 5 * std::sin(turn * DEG)};
         std::vector<Vector3f> points{{0, 0, 0}, {10, 0, 0}, v2, v3};
         Mesh m("lot", points, std::vector<Mesh::Polygon>{Mesh::Polygon({0, 1, 2, 3})});
-        m.updateFaceNormals();
+        util::mesh::updateFaceNormals(m);
         Shape s;
         s.setGeometry(util::GeometryPtr(new util::Geometry("lot", std::make_unique<Mesh>(m))));
         s.fitScopeToGeometry();

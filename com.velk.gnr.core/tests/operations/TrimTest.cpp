@@ -1,5 +1,6 @@
-#include "util/tests/mesh/MeshTestSupport.h"
 #include "TrimTestSupport.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/tests/mesh/MeshTestSupport.h"
 
 #include "gnrtest/LogRecorder.h"
 
@@ -30,7 +31,7 @@ GeometryPtr flatQuad() {
     const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     auto mesh = std::make_unique<Mesh>("quad", v, std::vector<Mesh::Polygon>{
                                                       Mesh::Polygon(std::vector<std::uint32_t>{0, 1, 2, 3})});
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return GeometryPtr(new Geometry("quad", std::move(mesh)));
 }
 
@@ -44,7 +45,7 @@ GeometryPtr slantedBlock() {
     for (const auto& q : quads)
         faces.emplace_back(q);
     auto mesh = std::make_unique<Mesh>("block", v, faces);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return GeometryPtr(new Geometry("block", std::move(mesh)));
 }
 

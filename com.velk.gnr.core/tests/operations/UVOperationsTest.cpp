@@ -6,6 +6,7 @@
 #include "util/Geometry.h"
 #include "util/Matrix.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ Mesh meshOf(const std::vector<Vector3f>& v, const std::vector<List>& faces) {
     for (const List& f : faces)
         polygons.emplace_back(f);
     Mesh m("m", v, polygons);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 

@@ -3,6 +3,7 @@
 
 #include "util/MaterialRegistry.h"
 #include "util/SimpleTexture.h"
+#include "util/mesh/FaceNormals.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST(FlatTriangleMeshTest, TwoCornerFacesGiveOneDegenerateTriangle) {
 TEST(FlatTriangleMeshTest, EdgesInKeyOrderMappedToTheLastOutputVertex) {
     const std::vector<Vector3f> v = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     Mesh mesh("two", v, {Polygon({0, 1, 2}), Polygon({0, 2, 3})});
-    mesh.updateFaceNormals();
+    util::mesh::updateFaceNormals(mesh);
     Triangulator triangulator;
     const auto tm = triangulator.triangulateToTriangleMesh(mesh, mesh.material, 10);
     EXPECT_EQ(tm->indices, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));

@@ -3,6 +3,7 @@
 #include "EnvelopeTestSupport.h"
 
 #include "util/cgal/Roof.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ double volumeUnderRoof(const Mesh& face) {
         return -1.0;
     Mesh closed(*roof);
     Mesh bottom(face);
-    bottom.reverseNormals();
+    util::mesh::reverseNormals(bottom);
     closed.append(bottom, false);
     return volumeOf(closed);
 }

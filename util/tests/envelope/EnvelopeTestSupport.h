@@ -3,6 +3,7 @@
 #include "util/Matrix.h"
 #include "util/Mesh.h"
 #include "util/envelope/FaceEnvelope.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <cmath>
 #include <map>
@@ -87,7 +88,7 @@ inline Mesh makeFace(const std::vector<Vector3f>& outer, const std::vector<std::
         holeTable.push_back(util::HOLE_GROUP_END);
     }
     Mesh mesh("face", vertices, faces, holeTable);
-    mesh.updateFaceNormals();
+    util::mesh::updateFaceNormals(mesh);
     return mesh;
 }
 

@@ -2,6 +2,8 @@
 
 #include "util/Mesh.h"
 #include "util/mesh/ClipFaceByPlane.h"
+#include "util/mesh/CutByField.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,7 @@ Mesh square(Indices order = {0, 1, 2, 3}) {
     m.faces[0].normalIndices = order;
     m.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     m.faces[0].uvIndices[0] = order;
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -70,7 +72,7 @@ TEST(ClipFaceByPlane, CrossingNearTheKeptEndAddsNoCorner) {
     const float d = -(n.x * 1.9995f);
     const float plane[4] = {n.x, n.y, n.z, d};
     std::vector<float> field;
-    m.getPlaneDistances(field, plane, 0.0f);
+    util::mesh::getPlaneDistances(m, field, plane, 0.0f);
     ASSERT_GT(field[1], 0.0f);
     Mesh::Polygon scratch;
     EXPECT_TRUE(util::mesh::clipFaceByPlane(m, 0, n, d, field, scratch));

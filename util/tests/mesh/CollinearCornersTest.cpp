@@ -1,6 +1,7 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/mesh/CollinearCorners.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ Mesh squareWithBottomCorners(const std::vector<Vector3f>& extra) {
     for (std::uint32_t i = 0; i < corners.size(); ++i)
         corners[i] = i;
     Mesh m("m", v, {Mesh::Polygon(corners)});
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -91,7 +92,7 @@ TEST(RemoveCollinearCorners, SelectionAndCollapsedFaces) {
     // A sliver triangle beside a kept face loses a corner, is emptied and removed.
     const std::vector<Vector3f> v{{0, 0, 0}, {1, 0.0001f, 0}, {2, 0, 0}, {2, 2, 0}};
     Mesh sliver("m", v, {Mesh::Polygon({0, 1, 2}), Mesh::Polygon({0, 2, 3})});
-    sliver.updateFaceNormals();
+    util::mesh::updateFaceNormals(sliver);
     util::mesh::removeCollinearCorners(sliver, TOLERANCE, nullptr);
     meshtest::expectValidMesh(sliver, "sliver");
     ASSERT_EQ(sliver.faces.size(), 1u);

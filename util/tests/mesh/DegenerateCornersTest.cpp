@@ -3,6 +3,8 @@
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
 #include "util/mesh/DegenerateCorners.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <cmath>
 #include <utility>
@@ -130,7 +132,7 @@ TEST(RemoveInvalidHoles, EdgesCrossingTheOuterFaceEmptyTheHole) {
     m.holes = {0, 1, 2, util::HOLE_GROUP_END};
     EXPECT_FALSE(util::polygonHasVertexOutside(m.vertices, m.faces, 1, 0));
     EXPECT_FALSE(util::polygonHasVertexInside(m.vertices, m.faces, 0, 1));
-    EXPECT_EQ(Mesh::removeInvalidHoles(m.faces, m.vertices, m.holes), 1u);
+    EXPECT_EQ(util::mesh::removeInvalidHoles(m.faces, m.vertices, m.holes), 1u);
     EXPECT_TRUE(m.faces[1].isEmpty());
     EXPECT_FALSE(m.faces[2].isEmpty());
 }
@@ -192,7 +194,7 @@ TEST(RemoveSpikes, NeighbourAlongTheLongerEdgeTakesTheShorterEdgesEnd) {
     const std::vector<Vector3f> v = {{5, 3, 0}, {0, 0, 0}, {10, 0, 0}, {5, 0.01f, 0}, {5, -3, 0}};
     const std::uint32_t A = 0, L = 1, T = 2, S = 3, B = 4;
     Mesh m = planarMesh(v, {{A, L, T, S}, {L, B, T}});
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     EXPECT_EQ(util::mesh::removeSpikes(m, 1.0f), 1u);
     ASSERT_EQ(m.faces.size(), 2u);
     EXPECT_EQ(cornerPositions(m, 0), (std::vector<Vector3f>{v[A], v[L], v[S]}));
@@ -204,7 +206,7 @@ TEST(RemoveSpikes, NeighbourKeepsItsListsParallel) {
     const std::vector<Vector3f> v = {{5, 3, 0}, {0, 0, 0}, {10, 0, 0}, {5, 0.01f, 0}, {5, -3, 0}};
     for (const bool spikeHasAttributes : {true, false}) {
         Mesh m = planarMesh(v, {{0, 1, 2, 3}, {1, 4, 2}});
-        m.updateFaceNormals();
+        util::mesh::updateFaceNormals(m);
         m.normals = {{0, 0, 1}};
         for (const Vector3f& p : v)
             m.uvSets[0].push_back({p.x / 10, p.y / 10});
@@ -260,7 +262,7 @@ TEST(RemoveSpikes, InjectedSpikesAreAllRemoved) {
                 face.indices = {a, foot, tip, beside, b, face.indices[2], face.indices[3]};
             }
         }
-        m.updateFaceNormals();
+        util::mesh::updateFaceNormals(m);
         const std::string where = "seed " + std::to_string(seed);
         EXPECT_GT(util::mesh::removeSpikes(m, 1.0f), 0u) << where;
         expectValidMesh(m, where);

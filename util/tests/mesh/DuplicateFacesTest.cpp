@@ -5,6 +5,7 @@
 #include "util/Cancellation.h"
 #include "util/Mesh.h"
 #include "util/mesh/DuplicateFaces.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ util::Material namedMaterial(const wchar_t* name) {
 // Face 0 is the unit quad; a second face is added by the case.
 Mesh quadAnd(const List& second) {
     Mesh m("m", QUADS, {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon(second)});
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -101,7 +102,7 @@ TEST(RemoveDuplicateFaces, HolesAreNeverComparedAndGoWithTheirOuterFace) {
            {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7}), Mesh::Polygon({1, 0, 3, 2}),
             Mesh::Polygon({4, 7, 6, 5}), Mesh::Polygon({8, 10, 9})},
            {0, 1, util::HOLE_GROUP_END, 2, 3, util::HOLE_GROUP_END});
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     EXPECT_EQ(util::mesh::removeDuplicateFaces(m, 0, false, nullptr), 2u);
     meshtest::expectValidMesh(m, "holes");
     ASSERT_EQ(m.faces.size(), 1u);
@@ -111,7 +112,7 @@ TEST(RemoveDuplicateFaces, HolesAreNeverComparedAndGoWithTheirOuterFace) {
     // Only a hole repeats an outer face: nothing is removed.
     Mesh holeCopy("m", v, {Mesh::Polygon({4, 5, 6, 7}), Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 7, 6, 5})},
                   {1, 2, util::HOLE_GROUP_END});
-    holeCopy.updateFaceNormals();
+    util::mesh::updateFaceNormals(holeCopy);
     EXPECT_EQ(util::mesh::removeDuplicateFaces(holeCopy, 2, false, nullptr), 0u);
     EXPECT_EQ(holeCopy.faces.size(), 3u);
 }
@@ -192,7 +193,7 @@ TEST(RemoveDuplicateFaces, AgreesWithCgalOnSeededSoups) {
             for (const List& f : faces)
                 polygons.emplace_back(f);
             Mesh m("soup", points, polygons);
-            m.updateFaceNormals();
+            util::mesh::updateFaceNormals(m);
             const std::size_t removed = util::mesh::removeDuplicateFaces(m, mode, false, nullptr);
             meshtest::expectValidMesh(m, "soup");
             EXPECT_EQ(removed, faces.size() - kept.size()) << "mode " << mode;
@@ -320,7 +321,7 @@ TEST(RemoveDuplicateFaces, PairsAsTheVertexWalkOnStackedCopies) {
         }
         Mesh m("stack", points, faces, holes);
         m.uvSets[0] = uvs;
-        m.updateFaceNormals();
+        util::mesh::updateFaceNormals(m);
         std::vector<bool> selection(points.size(), true);
         const bool selected = iteration % 5 == 2;
         if (selected)

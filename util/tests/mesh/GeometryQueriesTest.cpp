@@ -2,6 +2,7 @@
 
 #include "util/BasicCubeMesh.h"
 #include "util/Geometry.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <array>
 #include <atomic>
@@ -28,7 +29,7 @@ GeometryPtr geometryOf(const std::vector<Vector3f>& vertices, std::vector<Polygo
 
 GeometryPtr unitCube() {
     auto mesh = std::make_unique<util::BasicCubeMesh>();
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return GeometryPtr(new Geometry("cube", std::unique_ptr<Mesh>(std::move(mesh))));
 }
 

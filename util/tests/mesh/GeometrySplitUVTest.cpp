@@ -1,6 +1,7 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/CutByField.h"
 
 #include <algorithm>
 #include <array>
@@ -43,9 +44,9 @@ std::vector<GeometryPtr> referenceSplitUV(const Geometry& geometry, const Matrix
     for (std::unique_ptr<Mesh>& copy : copies) {
         std::unique_ptr<Mesh> current = std::move(copy);
         for (std::size_t j = 0; j < positions.size() && current; ++j) {
-            current->getUVDistances(uvSet, coordinate != 0, positions[j], tolerance, values);
+            util::mesh::getUVDistances(*current, uvSet, coordinate != 0, positions[j], tolerance, values);
             std::unique_ptr<Mesh> negative;
-            current->cutByField(values, true, &negative, true, uvSet, true, 0.0008f, true, nullptr);
+            util::mesh::cutByField(*current, values, true, &negative, true, uvSet, true, 0.0008f, true, nullptr);
             if (!current->faces.empty())
                 slabs[j].push_back(std::move(current));
             current = std::move(negative);

@@ -3,6 +3,7 @@
 #include "cgaltest/MeshClip.h"
 #include "util/Mesh.h"
 #include "util/Triangulator.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/Imprint.h"
 #include "util/mesh/SingleFaceMeshes.h"
 
@@ -57,7 +58,7 @@ Mesh rectangleWithHoles(const Rect& outer, const std::vector<Rect>& holeRects) {
     if (!holes.empty())
         holes.push_back(util::HOLE_GROUP_END);
     Mesh m("target", v, faces, holes);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -73,7 +74,7 @@ Mesh quadGrid(std::uint32_t columns, std::uint32_t rows) {
         for (std::uint32_t x = 0; x < columns; ++x)
             faces.push_back(Mesh::Polygon({y * w + x, y * w + x + 1, (y + 1) * w + x + 1, (y + 1) * w + x}));
     Mesh m("grid", v, faces);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -81,7 +82,7 @@ std::unique_ptr<Mesh> prismOver(const Rect& r) {
     std::vector<Vector3f> v;
     const std::uint32_t b = addRect(v, r);
     Mesh base("base", v, Mesh::Polygon({b, b + 1, b + 2, b + 3}));
-    base.updateFaceNormals();
+    util::mesh::updateFaceNormals(base);
     return util::mesh::extrudeFaceToPrism(base, 0, {0, 0, 1}, -1, 1);
 }
 

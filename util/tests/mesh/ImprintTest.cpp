@@ -1,6 +1,7 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/Imprint.h"
 #include "util/mesh/SingleFaceMeshes.h"
 
@@ -27,7 +28,7 @@ std::unique_ptr<Mesh> prism(const Ring& footprint) {
         v.push_back({p[0], p[1], 0});
     }
     Mesh base("base", v, Mesh::Polygon(idx));
-    base.updateFaceNormals();
+    util::mesh::updateFaceNormals(base);
     return util::mesh::extrudeFaceToPrism(base, 0, {0, 0, 1}, -1, 1);
 }
 
@@ -54,7 +55,7 @@ Mesh rectangleWithHoles(const std::array<float, 4>& outer, const std::vector<std
         holes.push_back(util::HOLE_GROUP_END);
     }
     Mesh m("target", v, faces, holes);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -176,7 +177,7 @@ TEST(Imprint, SplitFaceKeepsMaterialAndAttributes) {
     const util::Material a = meshtest::namedMaterial(L"A"), b = meshtest::namedMaterial(L"B");
     m.faceMaterials = {a, b};
     m.faceMaterialStarts = {0, 1};
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     EXPECT_EQ(imprintBy(m, {{0.8f, -1}, {1.2f, -1}, {1.2f, 1.5f}, {0.8f, 1.5f}}), 2);
     ASSERT_EQ(m.faces.size(), 3u);
     meshtest::expectValidMesh(m, "materials");
@@ -210,7 +211,7 @@ TEST(Imprint, BentHoleWhoseCentroidLiesOutsideTheFaceStaysAHole) {
     Mesh m("notched", v,
            {Mesh::Polygon({0, 1, 2, 3, 4, 5, 6, 7}), Mesh::Polygon({8, 15, 14, 13, 12, 11, 10, 9})},
            {0, 1, util::HOLE_GROUP_END});
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     EXPECT_EQ(imprintBy(m, {{8.5f, -1}, {11, -1}, {11, 5}, {8.5f, 5}}), 2);
     ASSERT_EQ(m.faces.size(), 2u);
     EXPECT_EQ(m.holes, (Indices{0, 1, util::HOLE_GROUP_END}));

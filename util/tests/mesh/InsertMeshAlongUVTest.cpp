@@ -3,6 +3,7 @@
 #include "util/InsertMeshAlongUV.h"
 #include "util/PolygonMath.h"
 #include "util/UVMappers.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ Mesh uvFace(const std::vector<Vector2f>& uvs) {
     p.uvIndices[0] = idx;
     Mesh m("shape", v, {p});
     m.uvSets[0] = uvs;
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -252,7 +253,7 @@ TEST(InsertMeshAlongUVTest, HeightFollowsVertexNormals) {
     Mesh shape = uvFace({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     for (std::size_t k = 0; k < shape.vertices.size(); ++k)
         shape.vertices[k] = Vector3f{shape.uvSets[0][k].x, shape.uvSets[0][k].y, 0};
-    shape.updateFaceNormals();
+    util::mesh::updateFaceNormals(shape);
     ASSERT_FLOAT_EQ(shape.faces[0].normal.z, 1.0f);
     std::uint8_t issues = 0;
     const auto out = run(meshtest::box(), shape, 2.0, issues, true);

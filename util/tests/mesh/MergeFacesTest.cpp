@@ -2,8 +2,10 @@
 
 #include "util/Mesh.h"
 #include "util/MeshEdges.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/MergeFaces.h"
 #include "util/mesh/SeparateHoleVertices.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,7 @@ using util::Vector3f;
 using Indices = std::vector<std::uint32_t>;
 
 Mesh withNormals(Mesh m) {
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -52,7 +54,7 @@ TEST(MergeFaces, CoplanarNeighboursAndAngles) {
     const float a = 1.0f * util::DEG_TO_RAD_F;
     bent.vertices[4] = {1 + std::cos(a), 0, std::sin(a)};
     bent.vertices[5] = {1 + std::cos(a), 1, std::sin(a)};
-    bent.updateFaceNormals();
+    util::mesh::updateFaceNormals(bent);
     Mesh wider = bent;
     EXPECT_EQ(util::mesh::mergeFaces(bent, 0.5f, false, false, nullptr, true), 0u);
     EXPECT_EQ(bent.faces.size(), 2u);
@@ -163,7 +165,7 @@ TEST(MergeFaces, HoleWeldJoinsAdjacentHoles) {
                               {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7}),
                                Mesh::Polygon({8, 9, 10, 11})},
                               {0, 1, 2, util::HOLE_GROUP_END}));
-    m.mergeVertices(8e-4f, 0, 0, false, nullptr, true);
+    util::mesh::mergeVertices(m, 8e-4f, 0, 0, false, nullptr, true);
     ASSERT_EQ(m.faces.size(), 2u);
     EXPECT_EQ(m.holes, (Indices{0, 1, util::HOLE_GROUP_END}));
     EXPECT_EQ(m.faces[1].indices.size(), 6u);

@@ -1,7 +1,10 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/MeshDecimator.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/ShortEdgeCollapse.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <algorithm>
 
@@ -27,7 +30,7 @@ void pullTogether(Mesh& m, std::uint32_t nx, std::uint32_t ny, float distance, s
             Vector3f::normalizeGetLength(d, length);
             a = {b.x - d.x * t, b.y - d.y * t, b.z - d.z * t};
         }
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     m.resetCache();
 }
 
@@ -53,7 +56,7 @@ TEST(MeshCleanupPropertyTest, WeldingSoupsRestoresTheSharedVertices) {
         Mesh m = soup(triangles, 0.0002f, rng);
         const std::vector<Polygon> before = m.faces;
         std::vector<std::uint32_t> removedFaces;
-        m.mergeVertices(1e-3f, 0, 0, false, &removedFaces);
+        util::mesh::mergeVertices(m, 1e-3f, 0, 0, false, &removedFaces);
         const std::string where = "seed " + std::to_string(seed);
         expectValidMesh(m, where);
         EXPECT_EQ(m.vertices.size(), triangles.vertices.size()) << where;
@@ -74,7 +77,7 @@ TEST(MeshCleanupPropertyTest, WeldingGridsWithHolesAndRanges) {
             const std::vector<Polygon> before = m.faces;
             const std::size_t vertexCount = m.vertices.size();
             std::vector<std::uint32_t> removedFaces;
-            const std::size_t removed = m.mergeVertices(0.35f, 0, 0, false, &removedFaces, holeMode);
+            const std::size_t removed = util::mesh::mergeVertices(m, 0.35f, 0, 0, false, &removedFaces, holeMode);
             const std::string where = "seed " + std::to_string(seed) + (holeMode ? " hole mode" : "");
             EXPECT_GT(removed, 0u) << where;
             EXPECT_LE(m.vertices.size(), vertexCount - removed) << where;
@@ -137,8 +140,8 @@ TEST(MeshCleanupPropertyTest, DecimatingWithTheCallersCleanUp) {
                 EXPECT_GT(Vector3f::dot(m.faces[f].normal, before[f].normal), 0.0f) << where << " face " << f;
             }
         }
-        m.removeEmptyFaces();
-        EXPECT_EQ(m.removeUnusedVertices(), removed) << where;
+        util::mesh::removeEmptyFaces(m);
+        EXPECT_EQ(util::mesh::removeUnusedVertices(m), removed) << where;
         m.resetCache();
         expectValidMesh(m, where);
     }

@@ -4,6 +4,7 @@
 
 #include "util/Material.h"
 #include "util/Shader.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ inline Mesh jitteredGrid(std::uint32_t nx, std::uint32_t ny, float jitter, float
             faces.push_back(Polygon({a, a + 1, a + nx + 2, a + nx + 1}));
         }
     Mesh m("grid", v, faces);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -85,7 +86,7 @@ inline Mesh triangulated(const Mesh& grid) {
         faces.push_back(Polygon({q.indices[0], q.indices[2], q.indices[3]}));
     }
     Mesh m("triangles", grid.vertices, faces);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -104,7 +105,7 @@ inline Mesh soup(const Mesh& triangles, float jitter, std::mt19937& rng) {
         faces.push_back(Polygon(corners));
     }
     Mesh m("soup", v, faces);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -136,7 +137,7 @@ inline void addHolesAndRanges(Mesh& m, std::mt19937& rng) {
     const auto third = static_cast<std::uint32_t>(m.faces.size() / 3);
     m.faceMaterials = {namedMaterial(L"A"), namedMaterial(L"B"), namedMaterial(L"C")};
     m.faceMaterialStarts = {0, third, 2 * third};
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     m.resetCache();
 }
 

@@ -6,6 +6,7 @@
 
 #include "util/MeshDecimator.h"
 #include "util/base/BatchThreads.h"
+#include "util/mesh/FaceNormals.h"
 
 #include "gnrtest/TestMeshes.h"
 
@@ -67,7 +68,7 @@ Mesh hexagonPairs(const Mesh& grid, std::uint32_t nx) {
         faces.push_back(Polygon({q[0], q[1], r[1], r[2], q[2], q[3]}));
     }
     Mesh m("hexagons", grid.vertices, faces);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -159,7 +160,7 @@ TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
         Mesh m = gnrtest::heightField(16);
         for (std::size_t k = 0; k + 1 < m.vertices.size(); k += 7)
             m.vertices[k] = m.vertices[k + 1];
-        m.updateFaceNormals();
+        util::mesh::updateFaceNormals(m);
         cases.push_back({"height field with coincident corners", m});
     }
     {
@@ -172,7 +173,7 @@ TEST(MeshDecimatorEquivalenceTest, SameFacesAsTheReferenceOnSeededMeshes) {
         m.faces.push_back(Polygon({at(2, 3), at(3, 3)}));
         m.faces.push_back(Polygon({at(6, 2), at(6, 2), at(6, 3)}));
         m.faces.push_back(Polygon({at(5, 5), at(6, 5), at(6, 6), at(6, 5)}));
-        m.updateFaceNormals();
+        util::mesh::updateFaceNormals(m);
         cases.push_back({"triangles with degenerate faces", m});
     }
     for (Case& c : cases) {

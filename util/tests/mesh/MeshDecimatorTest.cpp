@@ -1,6 +1,7 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/MeshDecimator.h"
+#include "util/mesh/FaceCleanup.h"
 
 #include <cmath>
 #include <limits>
@@ -17,8 +18,8 @@ std::size_t decimate(Mesh& m, std::size_t n) {
     util::MeshDecimator decimator(m.vertices, m.faces, holeMap);
     const std::size_t removed = decimator.decimate(n);
     if (removed > 0) {
-        m.removeEmptyFaces();
-        m.removeUnusedVertices();
+        util::mesh::removeEmptyFaces(m);
+        util::mesh::removeUnusedVertices(m);
         m.resetCache();
     }
     return removed;

@@ -2,6 +2,7 @@
 #include "MeshTestSupport.h"
 
 #include "util/MaterialRegistry.h"
+#include "util/mesh/SplitByMaterial.h"
 #include "util/mesh/UnifyIndices.h"
 
 #include <gtest/gtest.h>
@@ -232,7 +233,7 @@ TEST(MeshSplitByMaterialTest, GroupsNamesAndOrder) {
         SCOPED_TRACE(c.name);
         const Mesh m = threeQuads(c.materials, c.starts);
         std::vector<std::unique_ptr<Mesh>> out;
-        m.splitByMaterial(out);
+        util::mesh::splitByMaterial(m, out);
         ASSERT_EQ(out.size(), c.names.size());
         for (std::size_t i = 0; i < out.size(); ++i) {
             EXPECT_EQ(out[i]->name, c.names[i]);
@@ -259,7 +260,7 @@ TEST(MeshSplitByMaterialTest, HolesFollowTheirOuterFaceWhenTheMaterialIsShared) 
     same.faceMaterials = {red};
     same.faceMaterialStarts = {0};
     std::vector<std::unique_ptr<Mesh>> out;
-    same.splitByMaterial(out);
+    util::mesh::splitByMaterial(same, out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0]->holes, (std::vector<std::uint32_t>{0, 1, util::HOLE_GROUP_END}));
 
@@ -267,7 +268,7 @@ TEST(MeshSplitByMaterialTest, HolesFollowTheirOuterFaceWhenTheMaterialIsShared) 
     split.faceMaterials = {red, dark};
     split.faceMaterialStarts = {0, 1};
     out.clear();
-    split.splitByMaterial(out);
+    util::mesh::splitByMaterial(split, out);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_TRUE(out[0]->holes.empty()); // the hole is a hole in neither
     EXPECT_TRUE(out[1]->holes.empty());

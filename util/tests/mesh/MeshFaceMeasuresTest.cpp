@@ -1,4 +1,6 @@
 #include "util/Mesh.h"
+#include "util/mesh/FaceMeasures.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +30,7 @@ Mesh box(bool sideFirst) {
     if (!sideFirst)
         f.push_back(side);
     Mesh m("box", v, f);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -36,23 +38,23 @@ Mesh box(bool sideFirst) {
 
 TEST(MeshFaceMeasuresTest, EdgeAlignedRectAndExtent) {
     Mesh m("r", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, std::vector<Mesh::Polygon>{face({0, 1, 2, 3})});
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     Vector3f x, y, lo, hi;
     float w, h;
-    m.getEdgeAlignedFaceRect(0, Matrixf::identity(), 0, x, y, w, h, lo, hi);
+    util::mesh::getEdgeAlignedFaceRect(m, 0, Matrixf::identity(), 0, x, y, w, h, lo, hi);
     EXPECT_FLOAT_EQ(w, 2);
     EXPECT_FLOAT_EQ(h, 1);
     EXPECT_EQ(x, (Vector3f{1, 0, 0}));
     EXPECT_EQ(y, (Vector3f{0, 1, 0}));
     float offset, extent;
-    m.getFaceExtent(0, Matrixf::identity(), Vector3f{0, 0, 1}, offset, extent);
+    util::mesh::getFaceExtent(m, 0, Matrixf::identity(), Vector3f{0, 0, 1}, offset, extent);
     EXPECT_NEAR(extent, 0, 1e-7);
 
     // A zero-length edge e moves on to the next edge, whose start becomes the origin.
     Mesh d("d", {{0, 0, 0}, {0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}},
            std::vector<Mesh::Polygon>{face({0, 1, 2, 3, 4})});
-    d.updateFaceNormals();
-    d.getEdgeAlignedFaceRect(0, Matrixf::identity(), 0, x, y, w, h, lo, hi);
+    util::mesh::updateFaceNormals(d);
+    util::mesh::getEdgeAlignedFaceRect(d, 0, Matrixf::identity(), 0, x, y, w, h, lo, hi);
     EXPECT_FLOAT_EQ(w, 2);
     EXPECT_EQ(x, (Vector3f{1, 0, 0}));
 }
@@ -61,9 +63,9 @@ TEST(MeshFaceMeasuresTest, BottomFaceBeatsTouchingSide) {
     for (const bool sideFirst : {false, true}) {
         const Mesh m = box(sideFirst);
         const std::uint32_t bottom = sideFirst ? 1 : 0;
-        EXPECT_EQ(m.findBottomFace(), bottom) << sideFirst;
+        EXPECT_EQ(util::mesh::findBottomFace(m), bottom) << sideFirst;
         std::uint32_t f = 99, e = 99;
-        m.findLowestEdge(f, e);
+        util::mesh::findLowestEdge(m, f, e);
         EXPECT_EQ(f, bottom) << sideFirst;
         EXPECT_EQ(e, 0u) << sideFirst; // edges 0 and 2 have length 2: the lower index wins
     }
@@ -73,21 +75,21 @@ TEST(MeshFaceMeasuresTest, BottomEdge) {
     // A wall quad standing on the ground.
     Mesh wall("w", {{0, 1, 0}, {0, 0, 0}, {3, 0, 0}, {3, 1, 0}}, std::vector<Mesh::Polygon>{face({0, 1, 2, 3})});
     std::uint32_t e = 99;
-    wall.findBottomEdge(0, e);
+    util::mesh::findBottomEdge(wall, 0, e);
     EXPECT_EQ(e, 1u);
     // The longest bottom edge is not the last one.
     Mesh flat("f", {{0, 0, 0}, {5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {0, 1, 0}},
               std::vector<Mesh::Polygon>{face({0, 1, 2, 3, 4})});
-    flat.findBottomEdge(0, e);
+    util::mesh::findBottomEdge(flat, 0, e);
     EXPECT_EQ(e, 0u);
     // A triangle on one corner: the touching edges' upper ends are equal, the later one wins.
     Mesh tri("t", {{0, 0, 0}, {1, 1, 0}, {-1, 1, 0}}, std::vector<Mesh::Polygon>{face({0, 1, 2})});
-    tri.findBottomEdge(0, e);
+    util::mesh::findBottomEdge(tri, 0, e);
     EXPECT_EQ(e, 2u);
     // A face without corners leaves the edge alone.
     Mesh empty("e", {{0, 0, 0}}, std::vector<Mesh::Polygon>{Mesh::Polygon{}});
     e = 7;
-    empty.findBottomEdge(0, e);
+    util::mesh::findBottomEdge(empty, 0, e);
     EXPECT_EQ(e, 7u);
 }
 
@@ -104,7 +106,7 @@ TEST(MeshFaceMeasuresTest, ResolveFaceEdgeIndex) {
     };
     for (const Case c : {Case{-1, 3}, Case{5, 1}, Case{0, 0}, Case{-4, 0}}) {
         std::int32_t up = 1, f = c.face, e = -1;
-        ASSERT_TRUE(four.resolveFaceEdgeIndex(up, f, e));
+        ASSERT_TRUE(util::mesh::resolveFaceEdgeIndex(four, up, f, e));
         EXPECT_EQ(f, c.wantFace) << c.face;
         EXPECT_EQ(e, 2);
         EXPECT_EQ(up, 1);
@@ -119,7 +121,7 @@ TEST(MeshFaceMeasuresTest, ResolveFaceEdgeIndex) {
     };
     for (const EdgeCase c : {EdgeCase{5, 1, 1, -1}, EdgeCase{-1, 1, 3, -1}, EdgeCase{2, 0, 2, 1}}) {
         std::int32_t up = 1, f = 0, e = c.edge;
-        ASSERT_TRUE(holed.resolveFaceEdgeIndex(up, f, e));
+        ASSERT_TRUE(util::mesh::resolveFaceEdgeIndex(holed, up, f, e));
         EXPECT_EQ(f, c.wantFace) << c.edge;
         EXPECT_EQ(e, c.wantEdge) << c.edge;
         EXPECT_EQ(up, c.wantUp) << c.edge;
@@ -129,7 +131,7 @@ TEST(MeshFaceMeasuresTest, ResolveFaceEdgeIndex) {
     const Mesh allHoles("a", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {face({0, 1, 2}), face({0, 2, 1})},
                         {0, 1, util::HOLE_GROUP_END, 1, 0, util::HOLE_GROUP_END});
     std::int32_t up = 1, f = 0, e = 0;
-    EXPECT_FALSE(allHoles.resolveFaceEdgeIndex(up, f, e));
+    EXPECT_FALSE(util::mesh::resolveFaceEdgeIndex(allHoles, up, f, e));
     const Mesh noCorners("n", {{0, 0, 0}}, std::vector<Mesh::Polygon>{Mesh::Polygon{}});
-    EXPECT_FALSE(noCorners.resolveFaceEdgeIndex(up, f, e));
+    EXPECT_FALSE(util::mesh::resolveFaceEdgeIndex(noCorners, up, f, e));
 }

@@ -2,6 +2,7 @@
 
 #include "util/BasicCubeMesh.h"
 #include "util/EdgeMap.h"
+#include "util/mesh/FaceCleanup.h"
 
 #include <stdexcept>
 
@@ -58,7 +59,7 @@ TEST(HoleTableTest, DeleteHolesRenumbers) {
     m.faceMaterialStarts = {0, 3};
     m.getBoundingBox();
     std::vector<std::uint32_t> removed;
-    m.deleteHoles(&removed);
+    util::mesh::deleteHoles(m, &removed);
     EXPECT_EQ(removed, (std::vector<std::uint32_t>{1, 2}));
     ASSERT_EQ(m.faces.size(), 3u);
     // Groups left without holes are dropped.
@@ -71,14 +72,14 @@ TEST(HoleTableTest, DeleteHolesRenumbers) {
     EXPECT_EQ(m.getBoundingBox()[5], 4.0f);
 
     Mesh plain = square();
-    plain.deleteHoles();
+    util::mesh::deleteHoles(plain);
     EXPECT_EQ(plain.faces.size(), 1u);
 }
 
 TEST(HoleTableTest, RemoveUnusedVerticesCompactsSelection) {
     Mesh m("m", {{0, 0, 0}, {9, 9, 9}, {1, 0, 0}, {1, 1, 0}}, {Polygon({0, 2, 3})});
     std::vector<bool> selection = {true, false, false, true};
-    EXPECT_EQ(m.removeUnusedVertices(&selection), 1u);
+    EXPECT_EQ(util::mesh::removeUnusedVertices(m, &selection), 1u);
     EXPECT_EQ(m.faces[0].indices, (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_EQ(selection, (std::vector<bool>{true, false, true}));
 }

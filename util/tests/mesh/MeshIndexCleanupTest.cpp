@@ -1,6 +1,9 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/base/BatchThreads.h"
+#include "util/mesh/AttributeCleanup.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <algorithm>
 
@@ -18,7 +21,7 @@ Mesh fiveFaces() {
         faces.push_back(Polygon({3 * k, 3 * k + 1, 3 * k + 2}));
     }
     Mesh m("five", v, faces);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -42,7 +45,7 @@ TEST(RemoveEmptyFacesTest, HoleTableFollowsTheRemovedFaces) {
         for (std::uint32_t f : c.emptied)
             m.faces[f].clear();
         std::vector<std::uint32_t> removed = {77};
-        EXPECT_EQ(m.removeEmptyFaces(&removed), c.emptied.size()) << c.name;
+        EXPECT_EQ(util::mesh::removeEmptyFaces(m, &removed), c.emptied.size()) << c.name;
         EXPECT_EQ(removed, c.emptied) << c.name;
         EXPECT_EQ(m.holes, c.holes) << c.name;
         EXPECT_EQ(m.faces.size(), 5 - c.emptied.size());
@@ -89,7 +92,7 @@ TEST(RemoveEmptyFacesTest, SurvivorsKeepTheirOrderAndListsWhetherFewOrManyGo) {
         }
         ASSERT_EQ(emptied.size() > 15, c.every == 2) << c.name << ": " << emptied.size() << " emptied";
         std::vector<std::uint32_t> removed;
-        EXPECT_EQ(m.removeEmptyFaces(&removed), emptied.size()) << c.name;
+        EXPECT_EQ(util::mesh::removeEmptyFaces(m, &removed), emptied.size()) << c.name;
         EXPECT_EQ(removed, emptied) << c.name;
         ASSERT_EQ(m.faces.size(), expected.size()) << c.name;
         if (c.every == 2) {
@@ -138,7 +141,7 @@ TEST(RemoveEmptyFacesTest, MaterialRangesAreRebuiltWhenOneEmpties) {
         m.faceMaterialStarts = t.starts;
         for (std::uint32_t f : t.emptied)
             m.faces[f].clear();
-        m.removeEmptyFaces();
+        util::mesh::removeEmptyFaces(m);
         EXPECT_EQ(m.faceMaterialStarts, t.expectedStarts) << t.name;
         ASSERT_EQ(m.faceMaterials.size(), t.expectedMaterials.size()) << t.name;
         for (std::size_t i = 0; i < t.expectedMaterials.size(); ++i)
@@ -157,13 +160,13 @@ TEST(MergeDuplicatesTest, NormalsFromStartOnMergeAndEveryPrimitiveFollows) {
     m.edges = {Polygon(0, 1, Vector3f{0, 0, 1})};
     m.edges[0].normalIndices = {2};
     // Entry 3 repeats entry 0, which lies below the start: it maps to 0, and 0 stays in place.
-    EXPECT_EQ(m.mergeDuplicateNormals(1e-4f, 1), 3u);
+    EXPECT_EQ(util::mesh::mergeDuplicateNormals(m, 1e-4f, 1), 3u);
     EXPECT_EQ(m.normals, (std::vector<Vector3f>{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}));
     EXPECT_EQ(m.faces[0].normalIndices, (std::vector<std::uint32_t>{0, 1, 1}));
     EXPECT_EQ(m.faces[1].normalIndices, (std::vector<std::uint32_t>{0, 2, 1}));
     EXPECT_EQ(m.points[0].normalIndices, (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(m.edges[0].normalIndices, (std::vector<std::uint32_t>{1}));
-    EXPECT_EQ(m.mergeDuplicateNormals(1e-4f, 3), 0u);
+    EXPECT_EQ(util::mesh::mergeDuplicateNormals(m, 1e-4f, 3), 0u);
 }
 
 TEST(MergeDuplicatesTest, UVsOfOneSet) {
@@ -175,14 +178,14 @@ TEST(MergeDuplicatesTest, UVsOfOneSet) {
     m.edges[0].uvIndices[2] = {3, 4};
     m.uvSets[0] = {{0, 0}, {0, 0}};
     // Entry 2 repeats entry 0 below the start and maps to it.
-    EXPECT_EQ(m.mergeDuplicateUVs(2, 1e-3f, 1), 2u);
+    EXPECT_EQ(util::mesh::mergeDuplicateUVs(m, 2, 1e-3f, 1), 2u);
     EXPECT_EQ(m.uvSets[2], (std::vector<util::Vector2f>{{0, 0}, {0.5f, 0.5f}, {1, 1}}));
     EXPECT_EQ(m.faces[0].uvIndices[2], (std::vector<std::uint32_t>{0, 1, 0}));
     EXPECT_EQ(m.faces[1].uvIndices[2], (std::vector<std::uint32_t>{1, 2, 0}));
     EXPECT_EQ(m.edges[0].uvIndices[2], (std::vector<std::uint32_t>{1, 2}));
     EXPECT_EQ(m.uvSets[0].size(), 2u);
-    EXPECT_EQ(m.mergeDuplicateUVs(5, 1e-3f, 0), 0u); // an empty set
-    EXPECT_EQ(m.mergeDuplicateUVs(2, 1e-3f, 3), 0u); // start at the end
+    EXPECT_EQ(util::mesh::mergeDuplicateUVs(m, 5, 1e-3f, 0), 0u); // an empty set
+    EXPECT_EQ(util::mesh::mergeDuplicateUVs(m, 2, 1e-3f, 3), 0u); // start at the end
 }
 
 TEST(PolygonCornersTest, RepeatedCorners) {
@@ -251,7 +254,7 @@ TEST(RemoveUnusedVerticesTest, UsedVerticesKeepTheirOrderAndEveryListIsRenumbere
             if (v == 1 || v == lastGrid)
                 expected.push_back(m.vertices[2 * v + 1]);
         }
-        EXPECT_EQ(m.removeUnusedVertices(), grid.vertices.size() - 2) << c.name;
+        EXPECT_EQ(util::mesh::removeUnusedVertices(m), grid.vertices.size() - 2) << c.name;
         ASSERT_EQ(m.vertices.size(), expected.size()) << c.name;
         for (std::size_t v = 0; v < expected.size(); ++v) {
             ASSERT_EQ(m.vertices[v].x, expected[v].x) << c.name << " vertex " << v;
@@ -294,8 +297,8 @@ TEST(MeshCleanupConcurrencyTest, LargeFaceListsGiveTheSameResultOnTheBatchThread
         const util::BatchThreads::Lease held =
             holdThreads ? util::BatchThreads::tryShared() : util::BatchThreads::Lease();
         EXPECT_EQ(bool(held), holdThreads);
-        r.faceCount = r.mesh.removeEmptyFaces(&r.removedFaces);
-        r.vertexCount = r.mesh.removeUnusedVertices();
+        r.faceCount = util::mesh::removeEmptyFaces(r.mesh, &r.removedFaces);
+        r.vertexCount = util::mesh::removeUnusedVertices(r.mesh);
         return r;
     };
     const Result threaded = cleanUp(false);

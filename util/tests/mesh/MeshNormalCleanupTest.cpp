@@ -1,4 +1,6 @@
 #include "MeshCleanupSupport.h"
+#include "util/mesh/AttributeCleanup.h"
+#include "util/mesh/FaceNormals.h"
 
 using namespace meshtest;
 
@@ -15,7 +17,7 @@ Mesh facesAndPoint() {
     m.normals = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {0, 1e-30f, 0}};
     m.points = {Polygon(3, Vector3f{0, 1, 0})};
     m.points[0].normalIndices = {3};
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -23,25 +25,25 @@ Mesh facesAndPoint() {
 
 TEST(NormalCleanupTest, UnusedNormalsCountFacesAndPointsTogether) {
     Mesh m = facesAndPoint();
-    EXPECT_EQ(m.removeUnusedNormals(), 1u);
+    EXPECT_EQ(util::mesh::removeUnusedNormals(m), 1u);
     ASSERT_EQ(m.normals.size(), 3u);
     EXPECT_EQ(m.faces[0].normalIndices, (std::vector<std::uint32_t>{0, 0, 0}));
     EXPECT_EQ(m.faces[1].normalIndices, (std::vector<std::uint32_t>{1, 1, 1}));
     EXPECT_EQ(m.normals[1].z, -1.0f);
     EXPECT_EQ(m.points[0].normalIndices, (std::vector<std::uint32_t>{2}));
-    EXPECT_EQ(m.removeUnusedNormals(), 0u);
+    EXPECT_EQ(util::mesh::removeUnusedNormals(m), 0u);
 
     Mesh bare("bare");
     bare.normals = {{0, 1, 0}, {1, 0, 0}};
-    EXPECT_EQ(bare.removeUnusedNormals(), 2u); // no primitives: every normal goes
+    EXPECT_EQ(util::mesh::removeUnusedNormals(bare), 2u); // no primitives: every normal goes
 }
 
 TEST(NormalCleanupTest, ShortNormalsAndRemovingAllNormals) {
     Mesh m = facesAndPoint();
-    EXPECT_EQ(m.countShortNormals(1e-25f), 1u);
-    EXPECT_EQ(m.countShortNormals(2.0f), 4u);
-    EXPECT_EQ(m.countShortNormals(0.0f), 0u);
-    m.removeVertexNormals();
+    EXPECT_EQ(util::mesh::countShortNormals(m, 1e-25f), 1u);
+    EXPECT_EQ(util::mesh::countShortNormals(m, 2.0f), 4u);
+    EXPECT_EQ(util::mesh::countShortNormals(m, 0.0f), 0u);
+    util::mesh::removeVertexNormals(m);
     EXPECT_TRUE(m.normals.empty());
     EXPECT_TRUE(m.faces[1].normalIndices.empty());
     EXPECT_TRUE(m.points[0].normalIndices.empty());

@@ -1,5 +1,7 @@
 #include "util/BasicCubeMesh.h"
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +15,13 @@ using util::Vector3f;
 
 Mesh cube() {
     Mesh mesh("cube", util::BasicCubeMesh::unitCubeVertices(), util::BasicCubeMesh::unitCubeFaces());
-    mesh.updateFaceNormals();
+    util::mesh::updateFaceNormals(mesh);
     return mesh;
 }
 
 TEST(MeshNormalsTest, CubeCreaseAngles) {
     Mesh flat = cube();
-    flat.softenNormals(30);
+    util::mesh::softenNormals(flat, 30);
     ASSERT_EQ(flat.normals.size(), 6u);
     for (const Mesh::Polygon& f : flat.faces) {
         for (std::uint32_t k : f.normalIndices)
@@ -27,11 +29,11 @@ TEST(MeshNormalsTest, CubeCreaseAngles) {
     }
 
     Mesh right = cube();
-    right.softenNormals(90);
+    util::mesh::softenNormals(right, 90);
     EXPECT_EQ(right.normals.size(), 6u);
 
     Mesh soft = cube();
-    soft.softenNormals(180);
+    util::mesh::softenNormals(soft, 180);
     ASSERT_EQ(soft.normals.size(), 8u);
     const float third = 1.0f / std::sqrt(3.0f);
     for (std::size_t v = 0; v < 8; ++v) {
@@ -46,7 +48,7 @@ TEST(MeshNormalsTest, CubeCreaseAngles) {
 
     for (double angle : {0.0, -1.0}) {
         Mesh cleared = soft;
-        cleared.softenNormals(angle);
+        util::mesh::softenNormals(cleared, angle);
         EXPECT_TRUE(cleared.normals.empty());
         for (const Mesh::Polygon& f : cleared.faces)
             EXPECT_TRUE(f.normalIndices.empty());
@@ -59,32 +61,32 @@ TEST(MeshNormalsTest, HoleContributesItsNegatedNormal) {
                                             {1, 0, 1}, {3, 0, 1}, {3, 0, 3}, {1, 0, 3}};
     std::vector<Mesh::Polygon> faces = {Mesh::Polygon({3, 2, 1, 0}), Mesh::Polygon({4, 5, 6, 7})};
     Mesh mesh("holed", vertices, faces, {0, 1, util::HOLE_GROUP_END});
-    mesh.updateFaceNormals();
+    util::mesh::updateFaceNormals(mesh);
     ASSERT_EQ(mesh.faces[1].normal, (Vector3f{0, -1, 0}));
     for (double angle : {30.0, 180.0}) {
         Mesh m = mesh;
-        m.softenNormals(angle);
+        util::mesh::softenNormals(m, angle);
         for (const Mesh::Polygon& f : m.faces) {
             for (std::uint32_t k : f.normalIndices)
                 EXPECT_EQ(m.normals[k], (Vector3f{0, 1, 0})) << angle;
         }
     }
     Mesh filled = mesh;
-    filled.fillMissingNormals();
+    util::mesh::fillMissingNormals(filled);
     EXPECT_EQ(filled.normals, (std::vector<Vector3f>{{0, 1, 0}, {0, 1, 0}}));
 }
 
 TEST(MeshNormalsTest, FillMissingNormalsKeepsExistingIndicesAndFillsPrimitives) {
     Mesh indexed = cube();
-    indexed.softenNormals(180);
+    util::mesh::softenNormals(indexed, 180);
     const Mesh before = indexed;
-    indexed.fillMissingNormals();
+    util::mesh::fillMissingNormals(indexed);
     EXPECT_EQ(indexed.normals, before.normals);
     for (std::size_t f = 0; f < 6; ++f)
         EXPECT_EQ(indexed.faces[f].normalIndices, before.faces[f].normalIndices);
 
     Mesh points("p", {{0, 0, 0}, {1, 0, 0}}, {}, {Mesh::Polygon(0, Vector3f{0, 0, 1})}, util::Material());
-    points.fillMissingNormals();
+    util::mesh::fillMissingNormals(points);
     ASSERT_EQ(points.normals.size(), 1u);
     EXPECT_EQ(points.normals[0], (Vector3f{0, 0, 1}));
     EXPECT_EQ(points.points[0].normalIndices, (std::vector<std::uint32_t>{0}));
@@ -100,12 +102,12 @@ TEST(MeshNormalsTest, VertexPrimitivesAndAverages) {
     const Mesh::HoleMap noHoles(mesh.holes);
     std::vector<std::vector<std::int32_t>> lists;
     std::vector<bool> selection = {true, true, false, true, true, true, true};
-    mesh.getVertexPrimitives(lists, &noHoles, &selection);
+    util::mesh::getVertexPrimitives(mesh, lists, &noHoles, &selection);
     EXPECT_EQ(lists[1], (std::vector<std::int32_t>{0, 1}));
     EXPECT_TRUE(lists[2].empty());
-    mesh.getVertexPrimitives(lists, nullptr, nullptr);
+    util::mesh::getVertexPrimitives(mesh, lists, nullptr, nullptr);
     std::vector<Vector3f> normals;
-    mesh.averageFaceNormals(noHoles, lists, normals);
+    util::mesh::averageFaceNormals(mesh, noHoles, lists, normals);
     ASSERT_EQ(normals.size(), 7u);
     EXPECT_EQ(normals[0], (Vector3f{0, 2, 0}));
     EXPECT_EQ(normals[6], (Vector3f{0, 1, 0}));
@@ -114,8 +116,8 @@ TEST(MeshNormalsTest, VertexPrimitivesAndAverages) {
     EXPECT_NEAR(normals[1].y, 2 * h, 1e-6f);
 
     mesh.points = {Mesh::Polygon(6, Vector3f{0, 0, -1})};
-    mesh.getVertexPrimitives(lists, nullptr, nullptr);
-    mesh.averageFaceNormals(noHoles, lists, normals);
+    util::mesh::getVertexPrimitives(mesh, lists, nullptr, nullptr);
+    util::mesh::averageFaceNormals(mesh, noHoles, lists, normals);
     EXPECT_EQ(normals[6], (Vector3f{0, 0, -1}));
     EXPECT_EQ(normals[1], (Vector3f{0, 1, 0}));
 }

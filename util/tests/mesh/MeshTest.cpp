@@ -2,6 +2,9 @@
 
 #include "util/PolygonMath.h"
 #include "util/base/BatchThreads.h"
+#include "util/mesh/AttributeCleanup.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexNormals.h"
 
 #include <functional>
 #include <utility>
@@ -21,9 +24,9 @@ Mesh triangle() {
 TEST(MeshTest, SquareNormalAndReversedSquare) {
     Mesh m = square();
     EXPECT_EQ(m.faces[0].normal, (Vector3f{0, 0, 1}));
-    m.reverseNormals();
+    util::mesh::reverseNormals(m);
     EXPECT_EQ(m.faces[0].normal, (Vector3f{0, 0, -1}));
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     EXPECT_EQ(m.faces[0].normal, (Vector3f{0, 0, -1}));
     EXPECT_DOUBLE_EQ(m.getArea(), 1.0);
 }
@@ -50,7 +53,7 @@ TEST(MeshTest, ReverseNormalsTwiceRestores) {
     m.edges.push_back(Polygon(0, 1, Vector3f{1, 0, 0}));
     const Mesh before(m);
 
-    m.reverseNormals();
+    util::mesh::reverseNormals(m);
     // The old second corner comes first; per-edge normals keep their edge.
     EXPECT_EQ(m.faces[0].indices, (std::vector<std::uint32_t>{1, 0, 3, 2}));
     EXPECT_EQ(m.faces[0].uvIndices[0], (std::vector<std::uint32_t>{2, 3, 0, 1}));
@@ -58,7 +61,7 @@ TEST(MeshTest, ReverseNormalsTwiceRestores) {
     EXPECT_EQ(m.normals[0], (Vector3f{-0.0f, -0.0f, -1}));
     EXPECT_EQ(m.edges[0].normal, (Vector3f{1, 0, 0}));
 
-    m.reverseNormals();
+    util::mesh::reverseNormals(m);
     for (std::size_t i = 0; i < m.faces.size(); ++i) {
         EXPECT_EQ(m.faces[i].indices, before.faces[i].indices);
         EXPECT_EQ(m.faces[i].normalIndices, before.faces[i].normalIndices);
@@ -635,12 +638,14 @@ TEST(MeshConcurrencyTest, NormalAndUVPassesOnBatchThreadsEqualTheSerialOnes) {
     }
     const auto passes = [](Mesh& m, util::BatchThreads* batch, unsigned threads, std::vector<std::size_t>& removed) {
         if (batch != nullptr)
-            m.fillMissingNormals(batch, threads);
+            util::mesh::fillMissingNormals(m, batch, threads);
         else
-            m.fillMissingNormals();
-        removed.push_back(batch != nullptr ? m.removeUnusedNormals(batch, threads) : m.removeUnusedNormals());
+            util::mesh::fillMissingNormals(m);
+        removed.push_back(batch != nullptr ? util::mesh::removeUnusedNormals(m, batch, threads)
+                                           : util::mesh::removeUnusedNormals(m));
         for (std::size_t k = 0; k < util::UV_SET_COUNT; ++k)
-            removed.push_back(batch != nullptr ? m.removeUnusedUVs(k, batch, threads) : m.removeUnusedUVs(k));
+            removed.push_back(batch != nullptr ? util::mesh::removeUnusedUVs(m, k, batch, threads)
+                                               : util::mesh::removeUnusedUVs(m, k));
     };
     Mesh expected = big;
     std::vector<std::size_t> expectedRemoved;

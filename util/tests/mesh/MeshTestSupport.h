@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ inline void expectNear(const Vector3f& a, const Vector3f& b, float tol = 1e-5f, 
 inline Polygon face(const std::vector<Vector3f>& vertices, std::vector<std::uint32_t> indices) {
     Polygon p(indices);
     util::Mesh tmp("tmp", vertices, {p});
-    tmp.updateFaceNormals();
+    util::mesh::updateFaceNormals(tmp);
     return tmp.faces.front();
 }
 

@@ -1,7 +1,9 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/PieceVertices.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +81,7 @@ TEST(RebuildPiecesWithHoles, RingOfPiecesBecomesFaceWithHole) {
                 pieces.push_back(Mesh::Polygon({4 * y + x, 4 * y + x + 1, 4 * y + x + 5, 4 * y + x + 4}));
     pieces.push_back(Mesh::Polygon({16, 17, 18, 19}));
     Mesh normals("n", v, pieces);
-    normals.updateFaceNormals();
+    util::mesh::updateFaceNormals(normals);
     pieces = normals.faces;
 
     Indices holes;
@@ -131,7 +133,7 @@ TEST(MergePieceVertices, EqualsAWeldOverTheWholeList) {
             for (std::uint32_t i : p.indices)
                 marks[i] = true;
         Mesh whole("whole", v, pieces);
-        const std::size_t expected = whole.mergeVertices(8e-4f, firstNew, 0, true, nullptr, false, &marks);
+        const std::size_t expected = util::mesh::mergeVertices(whole, 8e-4f, firstNew, 0, true, nullptr, false, &marks);
 
         std::vector<std::vector<float>> caches{std::vector<float>(60, 0.0f)};
         EXPECT_EQ(util::mesh::mergePieceVertices(firstNew, v, caches, pieces, false), expected);

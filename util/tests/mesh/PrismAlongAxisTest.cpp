@@ -1,5 +1,6 @@
 #include "SolidMeshes.h"
 
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/IsPrismAlongAxis.h"
 #include "util/mesh/IsRectangle.h"
 
@@ -66,11 +67,11 @@ TEST(PrismAlongAxisTest, AFaceWithAHoleIsNoRectangle) {
 TEST(PrismAlongAxisTest, BoxesAndTubesAlongEachAxis) {
     Mesh offPlane = box({1, 3, 1});
     offPlane.vertices[6].y = 2.5f;
-    offPlane.updateFaceNormals();
+    util::mesh::updateFaceNormals(offPlane);
     Mesh tilted = box({1, 3, 1});
     for (std::size_t i : {4u, 5u, 6u, 7u})
         tilted.vertices[i].x += 0.5f;
-    tilted.updateFaceNormals();
+    util::mesh::updateFaceNormals(tilted);
     Mesh tube = box({1, 3, 1});
     tube.faces.erase(tube.faces.begin(), tube.faces.begin() + 2); // bottom and top
     Mesh oneCap = box({1, 3, 1});

@@ -1,7 +1,8 @@
 // Rectification: nearly axis-parallel edges snapped onto the axes of the dominant plane.
 
-#include "util/Mesh.h"
 #include "util/mesh/Rectify.h"
+#include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ Mesh plan(const std::vector<std::array<float, 2>>& points, const std::function<f
         v.push_back(Vector3f{p[0], height(p[0], p[1]), p[1]});
     }
     Mesh mesh("plan", v, {Mesh::Polygon(face)});
-    mesh.updateFaceNormals();
+    util::mesh::updateFaceNormals(mesh);
     return mesh;
 }
 
@@ -118,7 +119,7 @@ TEST(Rectify, SnapsHolesWithTheirFace) {
                             {3, 0, 3}, {7, 0, 3.2f}, {7, 0, 7}, {3.1f, 0, 7}};
     Mesh mesh("lot", v, {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7})},
               {0, 1, util::HOLE_GROUP_END});
-    mesh.updateFaceNormals();
+    util::mesh::updateFaceNormals(mesh);
     util::mesh::rectify(mesh, 10.0f);
     ASSERT_EQ(mesh.faces.size(), 2u);
     EXPECT_TRUE(mesh.isHoleFace(1));

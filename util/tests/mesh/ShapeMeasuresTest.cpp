@@ -2,6 +2,7 @@
 #include "SolidMeshes.h"
 
 #include "cgaltest/SurfaceOracles.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <random>
 
@@ -73,11 +74,11 @@ TEST(ShapeMeasuresTest, BoundaryLengthAndPairHeight) {
 TEST(ShapeMeasuresTest, SlabAlongY) {
     Mesh offPlane = box({1, 3, 1});
     offPlane.vertices[6].y = 2.5f;
-    offPlane.updateFaceNormals();
+    util::mesh::updateFaceNormals(offPlane);
     Mesh tilted = box({1, 3, 1});
     for (std::size_t i : {4u, 5u, 6u, 7u})
         tilted.vertices[i].x += 0.5f;
-    tilted.updateFaceNormals();
+    util::mesh::updateFaceNormals(tilted);
     struct Case {
         const char* name;
         Mesh mesh;

@@ -1,6 +1,7 @@
 #include "util/mesh/ShortEdgeCollapse.h"
 #include "MeshCleanupSupport.h"
 #include "util/PolygonMath.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <algorithm>
 
@@ -38,7 +39,7 @@ TEST(ShortEdgeCollapseTest, SurvivorKeepsTheFaceAndBorderPlanes) {
 TEST(ShortEdgeCollapseTest, InteriorVertexCollapsesOntoTheBorder) {
     Mesh m = flatGrid();
     m.vertices[5] = {1, 0.0003f, 0}; // interior vertex next to border vertex 1
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     m.resetCache();
     EXPECT_EQ(util::mesh::collapseShortEdges(m, 8e-4f), 1u);
     EXPECT_EQ(m.vertices.size(), 15u);
@@ -53,7 +54,7 @@ TEST(ShortEdgeCollapseTest, LengthLimits) {
     Mesh m = flatGrid();
     m.vertices[5] = {1, 0.0003f, 0}; // an edge of 3e-4 to vertex 1
     m.vertices[6] = m.vertices[2];   // an edge of length 0
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     m.resetCache();
     const Mesh before = m;
     EXPECT_EQ(util::mesh::collapseShortEdges(m, -1.0f), 0u);

@@ -1,6 +1,7 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/FaceRecords.h"
 #include "util/mesh/SingleFaceMeshes.h"
 
@@ -27,7 +28,7 @@ Mesh squareWithHole() {
     m.uvSets[2] = {{9, 9}};
     m.faces[0].uvIndices[0] = {0, 1, 2, 3};
     m.faces[0].uvIndices[2] = {0, 0, 0, 0};
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 

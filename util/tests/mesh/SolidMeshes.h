@@ -4,6 +4,7 @@
 
 #include "util/BasicCubeMesh.h"
 #include "util/Matrix.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <array>
 #include <cmath>
@@ -19,7 +20,7 @@ inline Mesh box(const Vector3f& size = {1, 1, 1}, const Vector3f& origin = {0, 0
     for (Vector3f& p : v)
         p = Vector3f{origin.x + p.x * size.x, origin.y + p.y * size.y, origin.z + p.z * size.z};
     Mesh m("box", v, util::BasicCubeMesh::unitCubeFaces());
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -110,7 +111,7 @@ inline Mesh triangleMesh(const std::vector<Vector3f>& v, const std::vector<std::
     for (const auto& t : tris)
         faces.emplace_back(std::vector<std::uint32_t>{t[0], t[1], t[2]});
     Mesh m("solid", v, faces);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 

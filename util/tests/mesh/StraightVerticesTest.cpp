@@ -2,6 +2,7 @@
 
 #include "util/Mesh.h"
 #include "util/PolygonMath.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/StraightVertices.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST(RemoveStraightVertices, QualifyingTriangleIsRemoved) {
 Mesh twoSquaresBentAt(double degrees) {
     Mesh m = twoSquares();
     m.vertices[6].x = 1.0f + static_cast<float>(0.5 * std::tan((180.0 - degrees) / 2.0 * M_PI / 180.0));
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -96,7 +97,7 @@ TEST(RemoveStraightVertices, SelectionLimitsCandidatesAndIsRenumbered) {
     const std::vector<Vector3f> v{{0, 0, 0}, {1, 0, 0}, {2, 0, 0},    {2, 1, 0},
                                   {1, 1, 0}, {0, 1, 0}, {0, 0.5f, 0}, {2, 0.5f, 0}};
     Mesh m("m", v, {Mesh::Polygon({0, 1, 4, 5, 6}), Mesh::Polygon({1, 2, 7, 3, 4})});
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     std::vector<bool> selection{false, false, false, false, false, false, false, true};
     EXPECT_EQ(util::mesh::removeStraightVertices(m, 2.0f, false, &selection, false), 1u);
     EXPECT_EQ(m.vertices.size(), 7u);
@@ -109,7 +110,7 @@ TEST(RemoveStraightVertices, SelectionLimitsCandidatesAndIsRenumbered) {
     const std::vector<Vector3f> w{{0, 0, 0}, {1, 0, 0}, {2, 0, 0},    {2, 1, 0},
                                   {1, 1, 0}, {0, 1, 0}, {1, 0.5f, 0}, {0, 0.5f, 0}};
     Mesh branched("m", w, {Mesh::Polygon({0, 1, 6, 7}), Mesh::Polygon({7, 6, 4, 5}), Mesh::Polygon({1, 2, 3, 4, 6})});
-    branched.updateFaceNormals();
+    util::mesh::updateFaceNormals(branched);
     std::vector<bool> some{false, true, false, false, true, false, true, false};
     EXPECT_EQ(util::mesh::removeStraightVertices(branched, 2.0f, false, &some, false), 0u);
     for (const Mesh::Polygon& f : branched.faces)

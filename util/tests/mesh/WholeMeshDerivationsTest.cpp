@@ -1,6 +1,7 @@
 #include "MeshCleanupSupport.h"
 
 #include "util/Mesh.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/FlattenToFirstFacePlane.h"
 #include "util/mesh/InsetFaceCorners.h"
 
@@ -21,7 +22,7 @@ Mesh boxBottomFirst() {
     Mesh m("box", v,
            {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 7, 6, 5}), Mesh::Polygon({0, 4, 5, 1}),
             Mesh::Polygon({1, 5, 6, 2}), Mesh::Polygon({2, 6, 7, 3}), Mesh::Polygon({3, 7, 4, 0})});
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 
@@ -30,7 +31,7 @@ TEST(FlattenToFirstFacePlane, PlanarMeshKeepsItsCoordinates) {
     const std::vector<Vector3f> v{{0, 0, 0}, {4, 1, 0}, {4, 1, 3}, {0, 0, 3}, {1, 0.25f, 1}, {2, 0.5f, 1},
                                   {2, 0.5f, 2}, {1, 0.25f, 2}};
     Mesh m("plane", v, {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 7, 6, 5})}, {0, 1, util::HOLE_GROUP_END});
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     const std::unique_ptr<Mesh> flat = util::mesh::flattenToFirstFacePlane(m);
     ASSERT_EQ(flat->vertices.size(), v.size());
     for (std::size_t i = 0; i < v.size(); ++i) {
@@ -81,7 +82,7 @@ TEST(InsetFaceCorners, CornersMoveInwardAlongTheBisectorByTheStep) {
     // an amount of 0.01 moves every corner by 0.02 along its diagonal (not by a miter length).
     const std::vector<Vector3f> v{{-2, 0, 2}, {2, 0, 2}, {2, 0, -2}, {-2, 0, -2}};
     Mesh m("sq", v, {Mesh::Polygon({0, 1, 2, 3})});
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     ASSERT_GT(m.faces[0].normal.y, 0.9f);
     const std::unique_ptr<Mesh> inset = util::mesh::insetFaceCorners(m, 0.01);
     const float d = 0.02f / std::sqrt(2.0f);

@@ -2,6 +2,7 @@
 #include "CutTestSupport.h"
 
 #include "util/CapFaces.h"
+#include "util/mesh/CapFaces.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(CapFaces, CapsAndNestedHoles) {
         Mesh m("ring", v, std::vector<Polygon>{});
         auto edges = loop({0, 1, 2, 3});
         edges.splice(edges.end(), loop({7, 6, 5, 4}));
-        m.addCapFaces(edges);
+        util::mesh::addCapFaces(m, edges);
         ASSERT_EQ(m.faces.size(), 2u);
         EXPECT_EQ(m.holes, (std::vector<std::uint32_t>{0, 1, util::HOLE_GROUP_END}));
         EXPECT_TRUE(m.faces[0].normalIndices.empty());
@@ -67,7 +68,7 @@ TEST(CapFaces, CapsAndNestedHoles) {
         Mesh m("pair", v, std::vector<Polygon>{});
         auto edges = loop({0, 1, 2, 3});
         edges.splice(edges.end(), loop({8, 9, 10, 11}));
-        m.addCapFaces(edges);
+        util::mesh::addCapFaces(m, edges);
         EXPECT_EQ(m.faces.size(), 2u);
         EXPECT_TRUE(m.holes.empty());
     }
@@ -78,7 +79,7 @@ TEST(CapFaces, CapsAndNestedHoles) {
         m.uvSets[2] = {{0.5f, 0.5f}};
         auto edges = loop({12, 13, 14});
         edges.splice(edges.end(), loop({0, 1, 2, 3}));
-        m.addCapFaces(edges);
+        util::mesh::addCapFaces(m, edges);
         ASSERT_EQ(m.faces.size(), 1u);
         EXPECT_EQ(m.normals.size(), 3u);
         EXPECT_EQ(m.uvSets[2].size(), 3u);
@@ -95,13 +96,13 @@ TEST(CapFaces, CollectedEdgesRunAgainstTheirFaces) {
     for (std::uint32_t i = 0; i < 8; ++i)
         flags[i] = m.vertices[i].z == 1.0f;
     std::list<DirectedEdge> edges;
-    m.collectFlaggedEdges({1}, flags, edges); // the top face
+    util::mesh::collectFlaggedEdges(m, {1}, flags, edges); // the top face
     ASSERT_EQ(edges.size(), 4u);
     EXPECT_EQ(edges.front().from, m.faces[1].indices[1]);
     EXPECT_EQ(edges.front().to, m.faces[1].indices[0]);
 
     Mesh plane("p", {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, {makeFace({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, {0, 1, 2})});
-    m.collectEdgesInFacePlane(plane, 0, edges, 1e-4f);
+    util::mesh::collectEdgesInFacePlane(m, plane, 0, edges, 1e-4f);
     EXPECT_EQ(edges.size(), 4u + 4u); // the top face and the upper edges of the four sides
 }
 

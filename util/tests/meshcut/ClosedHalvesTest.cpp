@@ -3,6 +3,7 @@
 #include "CutTestSupport.h"
 
 #include "cgaltest/MeshClip.h"
+#include "util/mesh/CutByField.h"
 
 #include <cmath>
 #include <memory>
@@ -76,9 +77,10 @@ void expectRelNear(double actual, double expected, const std::string& what) {
 void checkCut(const Shape& shape, const std::array<float, 4>& plane, const std::string& label) {
     Mesh kept(shape.mesh);
     std::vector<float> field;
-    kept.getPlaneDistances(field, plane.data(), 8e-4f);
+    util::mesh::getPlaneDistances(kept, field, plane.data(), 8e-4f);
     std::unique_ptr<Mesh> negative;
-    EXPECT_TRUE(kept.cutByField(field, true, &negative, true, std::nullopt, true, 8e-4f, true, nullptr)) << label;
+    EXPECT_TRUE(util::mesh::cutByField(kept, field, true, &negative, true, std::nullopt, true, 8e-4f, true, nullptr))
+        << label;
     ASSERT_TRUE(negative) << label;
     EXPECT_TRUE(isClosed(kept)) << label;
     EXPECT_TRUE(isClosed(*negative)) << label;
@@ -101,7 +103,7 @@ void checkCut(const Shape& shape, const std::array<float, 4>& plane, const std::
     expectRelNear(negative->getArea(), cgalNegative.area, label + " negative area");
 
     Mesh trimmed(shape.mesh);
-    trimmed.trimByPlane(plane[0], plane[1], plane[2], plane[3]);
+    util::mesh::trimByPlane(trimmed, plane[0], plane[1], plane[2], plane[3]);
     expectRelNear(trimmed.getArea(), cgaltest::clipByPlane(input, negated, false).area, label + " trimmed area");
 }
 
@@ -142,7 +144,7 @@ TEST(ClosedHalves, AxisPositionsKeepBothHalvesClosedAndMatchCgal) {
             const std::string label = std::string(shape.name) + " axis " + std::to_string(axis);
             Mesh kept(shape.mesh);
             std::unique_ptr<Mesh> negative;
-            kept.cutAtAxisValue(axis, position, true, &negative, true);
+            util::mesh::cutAtAxisValue(kept, axis, position, true, &negative, true);
             ASSERT_TRUE(negative) << label;
             EXPECT_TRUE(isClosed(kept)) << label;
             EXPECT_TRUE(isClosed(*negative)) << label;
@@ -158,7 +160,7 @@ TEST(ClosedHalves, BoxWithHoleCutAcrossTheHoleGetsAnOuterCapWithTheInnerCapAsHol
     for (const bool upper : {false, true}) {
         Mesh kept(shape.mesh);
         std::unique_ptr<Mesh> negative;
-        kept.cutAtAxisValue(2, 0.75f, true, &negative, true);
+        util::mesh::cutAtAxisValue(kept, 2, 0.75f, true, &negative, true);
         const Mesh& half = upper ? *negative : kept;
         // One group per half from the caps, plus the uncut top or bottom face with its hole.
         ASSERT_EQ(half.holes.size(), 6u);

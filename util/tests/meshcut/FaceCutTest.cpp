@@ -1,6 +1,7 @@
 // Cutting single faces and free-standing pieces along a field.
-#include "CutTestSupport.h"
 #include "util/mesh/FaceCut.h"
+#include "CutTestSupport.h"
+#include "util/mesh/CutByField.h"
 
 #include <cmath>
 #include <limits>
@@ -70,7 +71,7 @@ TEST(FaceCut, UShapedFaceCutAcrossBothArms) {
     const std::vector<Vector3f> v = {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}};
     Mesh m("u", v, {makeFace(v, {0, 1, 2, 3, 4, 5, 6, 7})});
     std::vector<float> field;
-    m.getAxisDistances(1, 2, field);
+    util::mesh::getAxisDistances(m, 1, 2, field);
     std::vector<Polygon> negative;
     ASSERT_TRUE(util::mesh::cutFace(m, 0, m.faces[0].indices, field, negative));
     EXPECT_EQ(m.faces.size(), 1u);
@@ -129,7 +130,7 @@ TEST(FaceCut, SharedEdgeCrossingIsComputedFromTheSmallerIndex) {
     // Through the driver the two points become one vertex.
     Mesh whole("pair", v, {makeFace(v, {0, 1, 2}), makeFace(v, {2, 1, 3})});
     std::unique_ptr<Mesh> rest;
-    ASSERT_TRUE(whole.cutByField(field, false, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
+    ASSERT_TRUE(util::mesh::cutByField(whole, field, false, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
     EXPECT_EQ(whole.vertices.size(), 2u + 3u); // 0, 1 and three points on the cut
     EXPECT_EQ(rest->vertices.size(), 2u + 3u);
 }
@@ -140,10 +141,10 @@ TEST(FaceCut, NonFiniteStraddlingFaceStaysWhole) {
     Mesh m("nan", v, {makeFace(v, {0, 1, 2, 3}), makeFace(v, {4, 5, 6})});
     m.faces[0].normal = {0, 0, 1};
     std::vector<float> field;
-    m.getAxisDistances(1, 0.5f, field);
+    util::mesh::getAxisDistances(m, 1, 0.5f, field);
     EXPECT_NE(field[2], 0.0f);
     std::unique_ptr<Mesh> rest;
-    EXPECT_TRUE(m.cutByField(field, true, &rest, true, std::nullopt, true, 8e-4f, false, nullptr));
+    EXPECT_TRUE(util::mesh::cutByField(m, field, true, &rest, true, std::nullopt, true, 8e-4f, false, nullptr));
     ASSERT_EQ(m.faces.size(), 2u);
     EXPECT_EQ(m.faces[0].indices.size(), 4u);
     ASSERT_TRUE(rest);
@@ -169,7 +170,7 @@ TEST(FaceCut, FieldTooShortIsReported) {
 TEST(FaceCut, AxisToleranceDecidesWhatLiesOnTheCut) {
     Mesh m("points", {{0, 0.5005f, 0}, {0, 0.5009f, 0}, {0, 0.4995f, 0}, {0, 0, 0}}, std::vector<Polygon>{});
     std::vector<float> field;
-    m.getAxisDistances(1, 0.5f, field);
+    util::mesh::getAxisDistances(m, 1, 0.5f, field);
     EXPECT_EQ(field[0], 0.0f);
     EXPECT_NE(field[1], 0.0f);
     EXPECT_LT(field[1], 0.0f);

@@ -2,6 +2,7 @@
 #include "CutTestSupport.h"
 
 #include "util/Shader.h"
+#include "util/mesh/CutByField.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ TEST(MeshCut, UnitCubeSplitAtHalfHeight) {
     for (const bool cap : {false, true}) {
         Mesh m = unitCube();
         std::vector<float> field;
-        m.getAxisDistances(1, 0.5f, field);
+        util::mesh::getAxisDistances(m, 1, 0.5f, field);
         std::unique_ptr<Mesh> upper;
-        ASSERT_TRUE(m.cutByField(field, cap, &upper, true, std::nullopt, true, 8e-4f, true, nullptr));
+        ASSERT_TRUE(util::mesh::cutByField(m, field, cap, &upper, true, std::nullopt, true, 8e-4f, true, nullptr));
         ASSERT_TRUE(upper);
         EXPECT_EQ(m.vertices.size(), 8u);
         EXPECT_EQ(upper->vertices.size(), 8u);
@@ -41,16 +42,16 @@ TEST(MeshCut, SplitPositionOutsideTheMesh) {
     // Above the mesh: every value positive, nothing moves.
     Mesh above = unitCube();
     std::vector<float> field;
-    above.getAxisDistances(1, 2, field);
+    util::mesh::getAxisDistances(above, 1, 2, field);
     std::unique_ptr<Mesh> rest;
-    EXPECT_FALSE(above.cutByField(field, true, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
+    EXPECT_FALSE(util::mesh::cutByField(above, field, true, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
     EXPECT_EQ(above.faces.size(), 6u);
     ASSERT_TRUE(rest);
     EXPECT_TRUE(rest->faces.empty());
     // Below: every face moves to the new mesh.
     Mesh below = unitCube();
-    below.getAxisDistances(1, -1, field);
-    EXPECT_FALSE(below.cutByField(field, true, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
+    util::mesh::getAxisDistances(below, 1, -1, field);
+    EXPECT_FALSE(util::mesh::cutByField(below, field, true, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
     EXPECT_TRUE(below.faces.empty());
     EXPECT_TRUE(below.vertices.empty());
     ASSERT_TRUE(rest);
@@ -58,7 +59,7 @@ TEST(MeshCut, SplitPositionOutsideTheMesh) {
     EXPECT_TRUE(isClosed(*rest));
     // Without keep negative the negative side is dropped.
     Mesh dropped = unitCube();
-    dropped.cutAtAxisValue(1, 0.5f, false, &rest, false);
+    util::mesh::cutAtAxisValue(dropped, 1, 0.5f, false, &rest, false);
     EXPECT_EQ(dropped.faces.size(), 5u);
 }
 
@@ -71,11 +72,11 @@ TEST(MeshCut, FaceMaterialsStayWithTheirPieces) {
     m.faceMaterials = {a, b};
     m.faceMaterialStarts = {0, 1};
     std::vector<float> field;
-    m.getAxisDistances(1, 2, field);
+    util::mesh::getAxisDistances(m, 1, 2, field);
     for (float& f : field)
         f = -f; // the arms are positive
     std::unique_ptr<Mesh> rest;
-    ASSERT_TRUE(m.cutByField(field, false, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
+    ASSERT_TRUE(util::mesh::cutByField(m, field, false, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
     ASSERT_EQ(m.faces.size(), 2u);
     for (std::size_t f = 0; f < m.faces.size(); ++f)
         EXPECT_TRUE(m.getFaceMaterial(f) == a) << f;
@@ -87,8 +88,8 @@ TEST(MeshCut, FaceMaterialsStayWithTheirPieces) {
     Mesh n("n", v, {makeFace(v, {0, 1, 2, 3, 4, 5, 6, 7}), makeFace(v, {8, 9, 10, 11})});
     n.faceMaterials = {a, b};
     n.faceMaterialStarts = {0, 1};
-    n.getAxisDistances(0, 4.5f, field);
-    ASSERT_TRUE(n.cutByField(field, false, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
+    util::mesh::getAxisDistances(n, 0, 4.5f, field);
+    ASSERT_TRUE(util::mesh::cutByField(n, field, false, &rest, true, std::nullopt, true, 8e-4f, true, nullptr));
     ASSERT_EQ(rest->faces.size(), 1u);
     EXPECT_TRUE(rest->faceMaterials.empty());
     EXPECT_TRUE(rest->material == b);
@@ -105,10 +106,10 @@ TEST(MeshCut, TextureSpaceCutFollowsTheCoordinates) {
     m.faces[0].uvIndices[3] = {0, 1, 2, 3};
     m.faces[1].uvIndices[3] = {4, 5, 6, 7};
     std::vector<float> field;
-    m.getUVDistances(3, false, 0.5f, 1e-5f, field);
+    util::mesh::getUVDistances(m, 3, false, 0.5f, 1e-5f, field);
     ASSERT_EQ(field.size(), 8u);
     std::unique_ptr<Mesh> rest;
-    ASSERT_TRUE(m.cutByField(field, false, &rest, true, 3, true, 8e-4f, true, nullptr));
+    ASSERT_TRUE(util::mesh::cutByField(m, field, false, &rest, true, 3, true, 8e-4f, true, nullptr));
     // Kept: u below 0.5 of each quad, that is x in [0, 0.5] and [1, 2].
     ASSERT_EQ(m.faces.size(), 2u);
     EXPECT_NEAR(m.getArea(), 0.5 + 1.0, 1e-6);
@@ -120,8 +121,8 @@ TEST(MeshCut, TextureSpaceCutFollowsTheCoordinates) {
 TEST(MeshCut, InPlaceCutKeepsBothSidesUnmerged) {
     Mesh m = unitCube();
     std::vector<float> field;
-    m.getAxisDistances(2, 0.5f, field);
-    m.cutByFieldInPlace(field);
+    util::mesh::getAxisDistances(m, 2, 0.5f, field);
+    util::mesh::cutByFieldInPlace(m, field);
     EXPECT_EQ(m.faces.size(), 10u);
     EXPECT_EQ(m.vertices.size(), 8u + 8u); // two new points per side face, never shared
     EXPECT_NEAR(m.getArea(), 6.0, 1e-6);
@@ -134,9 +135,9 @@ TEST(MeshCut, FieldProducers) {
     m.faces[0].normal = {0, 0, 0};
     const float plane[4] = {0, 0, 1, 0};
     std::vector<float> d;
-    m.getPlaneDistances(d, plane, 1e-5f);
+    util::mesh::getPlaneDistances(m, d, plane, 1e-5f);
     EXPECT_EQ(d, (std::vector<float>{0, 1, -2e-5f}));
-    m.snapToPlane(d, plane, 1e-5f);
+    util::mesh::snapToPlane(m, d, plane, 1e-5f);
     EXPECT_EQ(d, (std::vector<float>{0, 1, -2e-5f}));
     EXPECT_EQ(m.vertices[0].z, 0.0f);
     EXPECT_EQ(m.vertices[2].z, -2e-5f);
@@ -145,25 +146,25 @@ TEST(MeshCut, FieldProducers) {
     // The face-plane cache computes only vertices added since the last call.
     Mesh other("o", {{0, 0, 0.5f}, {1, 0, 0.5f}, {0, 1, 0.5f}}, {makeFace({{0, 0, 0.5f}, {1, 0, 0.5f}, {0, 1, 0.5f}}, {0, 1, 2})});
     std::vector<float> cache = {42};
-    m.updateFacePlaneDistances(cache, other, 0, 1e-3f);
+    util::mesh::updateFacePlaneDistances(m, cache, other, 0, 1e-3f);
     EXPECT_EQ(cache, (std::vector<float>{42, 0.5f, -0.50002f}));
     m.vertices.push_back({0, 0, 0.5005f});
-    m.updateFacePlaneDistances(cache, other, 0, 1e-3f);
+    util::mesh::updateFacePlaneDistances(m, cache, other, 0, 1e-3f);
     EXPECT_EQ(cache.size(), 4u);
     EXPECT_EQ(cache[3], 0.0f);
     cache.resize(7, 1.0f);
-    m.updateFacePlaneDistances(cache, other, 0, 1e-3f);
+    util::mesh::updateFacePlaneDistances(m, cache, other, 0, 1e-3f);
     EXPECT_EQ(cache.size(), 4u);
 
     std::vector<float> uv;
     m.uvSets[1] = {{0.25f, 0.75f}, {0.5f, 0.5f}};
-    m.getUVDistances(1, true, 0.5f, 1e-3f, uv);
+    util::mesh::getUVDistances(m, 1, true, 0.5f, 1e-3f, uv);
     EXPECT_EQ(uv, (std::vector<float>{-0.25f, 0}));
 }
 
 TEST(MeshCut, TrimByPlaneKeepsTheNonNegativeSide) {
     Mesh m = unitCube();
-    m.trimByPlane(0, 0, -1, 0.25f); // keeps z <= 0.25
+    util::mesh::trimByPlane(m, 0, 0, -1, 0.25f); // keeps z <= 0.25
     EXPECT_FALSE(isClosed(m));
     EXPECT_EQ(m.faces.size(), 5u);
     EXPECT_NEAR(m.getArea(), 1 + 4 * 0.25, 1e-6);

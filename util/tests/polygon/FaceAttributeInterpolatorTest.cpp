@@ -1,6 +1,7 @@
+#include "util/polygon/FaceAttributeInterpolator.h"
 #include "util/Mesh.h"
 #include "util/Triangulator.h"
-#include "util/polygon/FaceAttributeInterpolator.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ std::unique_ptr<Mesh> makeMesh(std::vector<Vector3f> vertices, const std::vector
     for (const auto& f : faces)
         mesh->faces.emplace_back(f);
     mesh->holes = std::move(holes);
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     return mesh;
 }
 
@@ -105,7 +106,7 @@ TEST(FaceAttributeInterpolatorTest, AffineUVsAndFlatNormalsComeBackAtInnerAndOut
     }
     auto derived = std::make_unique<Mesh>("derived", vertices, std::vector<Mesh::Polygon>{Mesh::Polygon(indices)});
     derived->edges.emplace_back(0u, 1u, Vector3f{0, 1, 0});
-    derived->updateFaceNormals();
+    util::mesh::updateFaceNormals(*derived);
     interpolator.apply(derived);
 
     EXPECT_EQ(derived->name, "derived");

@@ -3,6 +3,8 @@
 // vertices. A call from util into the runtime fails its link; a runtime mapped anyway fails the run.
 #include "util/Mesh.h"
 #include "util/Triangulator.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <cmath>
 #include <cstdint>
@@ -40,7 +42,7 @@ int main() {
     const std::vector<Mesh::Polygon> faces = {Mesh::Polygon({0, 1, 2, 3}), Mesh::Polygon({4, 5, 6, 7}),
                                               Mesh::Polygon({8, 9, 10, 11})};
     Mesh mesh("standalone", vertices, faces, {0, 1, util::HOLE_GROUP_END});
-    mesh.updateFaceNormals();
+    util::mesh::updateFaceNormals(mesh);
 
     util::Triangulator triangulator;
     std::vector<std::uint32_t> faceMap;
@@ -53,7 +55,7 @@ int main() {
     if (std::abs(area - 28.0) > 1e-3)
         return fail("the triangles cover 12 + 16 square units");
 
-    if (mesh.mergeVertices(0.001f) != 2 || mesh.vertices.size() != 10)
+    if (util::mesh::mergeVertices(mesh, 0.001f) != 2 || mesh.vertices.size() != 10)
         return fail("the two pairs of close corners are welded");
 
     std::ifstream maps("/proc/self/maps");

@@ -2,6 +2,7 @@
 
 #include "util/Mesh.h"
 #include "util/Triangulator.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +302,7 @@ public:
 
     Mesh build(std::string name = "m") const {
         Mesh mesh(std::move(name), mVertices, mFaces, mHoles);
-        mesh.updateFaceNormals();
+        util::mesh::updateFaceNormals(mesh);
         return mesh;
     }
 

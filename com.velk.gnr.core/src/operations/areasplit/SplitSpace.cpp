@@ -4,6 +4,8 @@
 #include "util/Geometry.h"
 #include "util/Vector3.h"
 #include "util/mesh/DegenerateCorners.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/InsetFaceCorners.h"
 #include "util/poly2d/PropertyDataVector.h"
 
@@ -268,8 +270,8 @@ void polygonsToMeshes(std::vector<std::unique_ptr<Mesh>>& meshes, const util::Ge
             mesh->faceMaterials = std::move(materials);
             mesh->faceMaterialStarts = std::move(materialStarts);
         }
-        mesh->updateFaceNormals();
-        mesh->removeFacesBelowArea(1e-8f, false);
+        util::mesh::updateFaceNormals(*mesh);
+        util::mesh::removeFacesBelowArea(*mesh, 1e-8f, false);
         util::mesh::collapseShortEdgesPerFace(*mesh, 8e-4f);
         mesh->resetCache();
         meshes.push_back(std::move(mesh));

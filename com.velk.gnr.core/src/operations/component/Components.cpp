@@ -10,8 +10,12 @@
 #include "gnrx/LogFormatter.h"
 
 #include "util/EdgeMap.h"
+#include "util/FaceView.h"
 #include "util/Geometry.h"
 #include "util/Shader.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexNormals.h"
 
 #include <cmath>
 #include <cstdio>
@@ -148,13 +152,8 @@ struct HoleFaces {
     explicit HoleFaces(const Mesh& mesh) {
         if (mesh.holes.empty())
             return;
-        std::size_t i = 0;
-        while (i < mesh.holes.size()) {
-            ++i; // the group's outer face
-            while (i < mesh.holes.size() && mesh.holes[i] != util::HOLE_GROUP_END)
-                holes.insert(mesh.holes[i++]);
-            ++i;
-        }
+        for (const util::HoleGroup& group : util::HoleGroups(mesh))
+            holes.insert(group.holes.begin(), group.holes.end());
     }
     bool contains(std::uint32_t face) const { return !holes.empty() && holes.count(face) != 0; }
     std::unordered_set<std::uint32_t> holes;
@@ -299,10 +298,10 @@ void getScopeMetricMeshes(const Shape& shape, MeshList& out) {
 
 void extractVertexComponents(const Mesh& mesh, ComponentList& out, bool withBorderInside) {
     std::vector<std::vector<std::int32_t>> vertexPrimitives;
-    mesh.getVertexPrimitives(vertexPrimitives, nullptr, nullptr);
+    util::mesh::getVertexPrimitives(mesh, vertexPrimitives, nullptr, nullptr);
     const Mesh::HoleMap holeMap(mesh.holes);
     std::vector<Vector3f> normals;
-    mesh.averageFaceNormals(holeMap, vertexPrimitives, normals);
+    util::mesh::averageFaceNormals(mesh, holeMap, vertexPrimitives, normals);
     std::vector<bool> border;
     if (withBorderInside) {
         border.assign(mesh.vertices.size(), false);
@@ -529,7 +528,7 @@ void extractComponents(std::int32_t kind, MeshList& meshes, ComponentList& out, 
     }
     case ComponentKind::H:
         for (const auto& mesh : meshes) {
-            mesh->reverseNormals();
+            util::mesh::reverseNormals(*mesh);
             extractHoleComponents(*mesh, out);
         }
         return;
@@ -667,7 +666,7 @@ void mergeComponentsToMeshes(MeshList& out, ComponentList& components) {
                 }
             }
         }
-        mesh->removeUnusedVertices();
+        util::mesh::removeUnusedVertices(*mesh);
         out.push_back(std::move(mesh));
     }
 }

@@ -10,6 +10,8 @@
 
 #include "util/Geometry.h"
 #include "util/mesh/DuplicateFaces.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <cmath>
 #include <memory>
@@ -290,8 +292,8 @@ bool extrude(Shape& shape, double distance, const Matrixf& w, std::wstring* erro
             mesh->transform(*toScope);
         }
         if (severalFaces || (mode == 2 && lowTopVertex)) {
-            mesh->mergeVertices(0.001f, 0, 0, false, nullptr, true, nullptr);
-            mesh->removeFacesBelowArea(1e-6f, false);
+            util::mesh::mergeVertices(*mesh, 0.001f, 0, 0, false, nullptr, true, nullptr);
+            util::mesh::removeFacesBelowArea(*mesh, 1e-6f, false);
         }
         if (severalFaces)
             util::mesh::removeDuplicateFaces(*mesh, 0, false, nullptr);

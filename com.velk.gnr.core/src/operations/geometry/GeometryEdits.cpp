@@ -3,6 +3,7 @@
 #include "operations/geometry/GeometryEdits.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/VertexNormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ void softenNormals(Shape& shape, double creaseAngle) {
     if (!shape.geometry)
         return;
     for (std::size_t i = 0; i < shape.geometry->getMeshCount(); ++i)
-        shape.geometry->getMesh(i).softenNormals(creaseAngle);
+        util::mesh::softenNormals(shape.geometry->getMesh(i), creaseAngle);
 }
 
 void reverseNormals(Shape& shape) {

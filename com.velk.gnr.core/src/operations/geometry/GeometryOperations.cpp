@@ -7,8 +7,10 @@
 
 #include "util/Geometry.h"
 #include "util/Matrix.h"
+#include "util/mesh/FaceCleanup.h"
 #include "util/mesh/OrientFaces.h"
 #include "util/mesh/Rectify.h"
+#include "util/mesh/VertexNormals.h"
 
 #include <cmath>
 
@@ -75,7 +77,7 @@ void deleteHoles(OperationContext& context) {
         return;
     util::GeometryPtr copy = scopeMetricCopy(shape);
     for (std::size_t i = 0; i < copy->getMeshCount(); ++i)
-        copy->getMesh(i).deleteHoles();
+        util::mesh::deleteHoles(copy->getMesh(i));
     installScopeMetric(shape, std::move(copy));
 }
 
@@ -135,7 +137,7 @@ void setNormals(OperationContext& context, srb::sel::Selector<"NormalsMode"> mod
             if (mode == Mode::of("conform"))
                 util::mesh::orientFaces(mesh, m);
             else
-                mesh.clearNormals();
+                util::mesh::clearNormals(mesh);
             mesh.resetCache();
         }
     }

@@ -6,6 +6,7 @@
 #include "gnrx/LogFormatter.h"
 
 #include "util/Geometry.h"
+#include "util/mesh/CutByField.h"
 #include "util/mesh/TrimByPlanes.h"
 
 #include <array>
@@ -102,7 +103,7 @@ void trim(Shape& shape) {
             copy.reset(new util::Geometry(*shape.geometry, placed));
         }
         for (std::size_t i = 0; i < copy->getMeshCount(); ++i)
-            copy->getMesh(i).trimByPlane(p[0], p[1], p[2], p[3]);
+            util::mesh::trimByPlane(copy->getMesh(i), p[0], p[1], p[2], p[3]);
         copy->removeFacelessMeshes();
         // Nothing with faces is left (an asset of lines only, say): refitting the empty box
         // would write infinite sizes.

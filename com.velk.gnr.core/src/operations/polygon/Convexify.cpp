@@ -5,8 +5,11 @@
 
 #include "util/FaceFrames.h"
 #include "util/Geometry.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/SingleFaceMeshes.h"
 #include "util/mesh/StraightVertices.h"
+#include "util/mesh/VertexWeld.h"
 #include "util/polygon/FaceAttributeInterpolator.h"
 #include "util/polygon/Polygon2DUtils.h"
 #include "util/polygon/Polygon2d.h"
@@ -178,13 +181,13 @@ bool splitToConvexPolys(OperationContext& context, core::Shape& shape, double ma
                 }
                 rebuilt->holes.push_back(util::HOLE_GROUP_END);
             }
-            rebuilt->updateFaceNormals();
+            util::mesh::updateFaceNormals(*rebuilt);
             interpolator.apply(rebuilt);
             out->append(*rebuilt, true);
         }
         util::mesh::removeStraightVertices(*out, 2.0f, false, nullptr, false);
-        out->mergeVertices(8e-4f);
-        out->removeFacesBelowArea(1e-6f, false);
+        util::mesh::mergeVertices(*out, 8e-4f);
+        util::mesh::removeFacesBelowArea(*out, 1e-6f, false);
         results.push_back(std::move(out));
     }
     installScopeMetric(shape, util::GeometryPtr(new util::Geometry("SplitToConvex", std::move(results))));

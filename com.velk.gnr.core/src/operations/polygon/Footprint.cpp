@@ -14,6 +14,7 @@
 #include "util/mesh/DegenerateCorners.h"
 #include "util/mesh/FaceLoops.h"
 #include "util/mesh/StraightVertices.h"
+#include "util/mesh/VertexWeld.h"
 #include "util/polygon/WeldVertices.h"
 
 #include <cstdio>
@@ -203,7 +204,7 @@ void footprint(OperationContext& context) {
 
     std::unique_ptr<Mesh> result = core::polygonSetToMesh(name, util::Material(), accumulator, 0.0f);
     util::mesh::removeCollinearCorners(*result, WELD_TOLERANCE, nullptr);
-    result->mergeVertices(WELD_TOLERANCE);
+    util::mesh::mergeVertices(*result, WELD_TOLERANCE);
     util::mesh::removeSharpCorners(*result, 0.26f);
     util::mesh::removeStraightVertices(*result, 0.2f, false, nullptr, false);
     if (result->isEmpty()) {

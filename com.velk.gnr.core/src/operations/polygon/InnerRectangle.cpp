@@ -7,6 +7,7 @@
 #include "util/FaceFrames.h"
 #include "util/Geometry.h"
 #include "util/PolygonPredicates.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/Imprint.h"
 #include "util/mesh/SingleFaceMeshes.h"
 #include "util/polygon/ConvexRectangle.h"
@@ -308,14 +309,14 @@ bool computeInnerRectangles(OperationContext& context, core::Shape& shape, int s
             }
             Mesh rectangleMesh(extracted->name, corners, std::vector<Mesh::Polygon>{Mesh::Polygon(indices)},
                                extracted->material);
-            rectangleMesh.updateFaceNormals();
+            util::mesh::updateFaceNormals(rectangleMesh);
             const Matrixf back = Matrixf::transposed(frame);
 
             if (remainderList) {
                 auto flat = std::make_unique<Mesh>(*extracted, frame);
                 for (Vector3f& v : flat->vertices)
                     v.z = depth;
-                flat->updateFaceNormals();
+                util::mesh::updateFaceNormals(*flat);
                 const Vector3f normal = rectangleMesh.faces[0].normal;
                 const std::unique_ptr<Mesh> prism =
                     util::mesh::extrudeFaceToPrism(rectangleMesh, 0, normal, -1.0f, 1.0f);

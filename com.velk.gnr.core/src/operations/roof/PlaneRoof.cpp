@@ -9,6 +9,9 @@
 #include "util/Vector3.h"
 #include "util/cgal/Roof.h"
 #include "util/mesh/ClipFaceByPlane.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,7 +201,7 @@ void applyGableOverhang(std::vector<Vector3f>& vertices, const std::vector<Polyg
 }
 
 void storeGeometry(core::Shape& shape, std::unique_ptr<Mesh> mesh, const char* name) {
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     shape.setGeometry(util::GeometryPtr(new util::Geometry(name, std::move(mesh))));
 }
 
@@ -370,14 +373,14 @@ bool buildPlaneRoof(OperationContext& context, std::int32_t type, double value, 
             }
         }
         auto roof = std::make_unique<Mesh>(source.name, vertices, faces);
-        roof->updateFaceNormals();
+        util::mesh::updateFaceNormals(*roof);
         if (!cutPlanesAgainstEachOther(*roof, n)) {
             context.addSRLWarning(L"Gable roof: applying offset failed, retrying without offset.");
             return buildSkeletonRoof(context, 2, value, false, overhangX, overhangY);
         }
-        roof->removeUnusedVertices();
-        roof->mergeVertices(0.01f);
-        roof->removeFacesBelowArea(1e-6f, false);
+        util::mesh::removeUnusedVertices(*roof);
+        util::mesh::mergeVertices(*roof, 0.01f);
+        util::mesh::removeFacesBelowArea(*roof, 1e-6f, false);
         if (roof->faces.size() < n + 1) {
             context.addSRLWarning(L"Gable roof failed (tiny face?).");
             return false;
@@ -404,7 +407,7 @@ bool buildPlaneRoof(OperationContext& context, std::int32_t type, double value, 
                                              std::vector<std::vector<util::Vector2f>>{}, std::move(finalFaces),
                                              util::Material(), std::vector<std::uint32_t>{});
         if (repaired)
-            result->removeUnusedVertices();
+            util::mesh::removeUnusedVertices(*result);
         storeGeometry(shape, std::move(result), "gable roof");
         alignScopeToGeometry(shape, UpAxis::HOLE_Y, 0, 0, 0, Matrixf::identity(), false);
         return true;
@@ -425,19 +428,19 @@ bool buildPlaneRoof(OperationContext& context, std::int32_t type, double value, 
         faces.emplace_back(std::vector<std::uint32_t>{ia, ib, base, base + 1});
     }
     Mesh roof(source.name, vertices, faces);
-    roof.updateFaceNormals();
+    util::mesh::updateFaceNormals(roof);
     if (!cutPlanesAgainstEachOther(roof, n)) {
         context.addSRLWarning(L"Hip roof: empty mesh encountered, ignoring, no roof built...(concave face?)");
         return false;
     }
-    roof.removeUnusedVertices();
+    util::mesh::removeUnusedVertices(roof);
     const Matrixf unit = roof.getUnitBoxTrafo();
     roof.transform(unit);
     const auto first = static_cast<std::uint32_t>(n);
-    roof.mergeVertices(0.01f, first, first);
-    roof.removeFacesBelowArea(1e-6f, false);
+    util::mesh::mergeVertices(roof, 0.01f, first, first);
+    util::mesh::removeFacesBelowArea(roof, 1e-6f, false);
     roof.transform(Matrixf::invertOrThrow(unit));
-    roof.updateFaceNormals();
+    util::mesh::updateFaceNormals(roof);
 
     float low = 3.4028235e38f, high = -3.4028235e38f;
     for (const Vector3f& v : roof.vertices) {

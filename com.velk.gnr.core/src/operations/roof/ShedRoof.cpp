@@ -8,8 +8,12 @@
 #include "util/Matrix.h"
 #include "util/Mesh.h"
 #include "util/Vector3.h"
+#include "util/mesh/CutByField.h"
 #include "util/mesh/DuplicateFaces.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/SingleFaceMeshes.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,8 +148,8 @@ FaceRoof roofOverFace(const Mesh& face, const Planes& planes) {
     const bool ridgeCut = planes.ridge >= planes.ymin + TOLERANCE && planes.ridge <= planes.ymax - TOLERANCE;
     if (ridgeCut) {
         const float plane[4] = {0, 1, 0, -static_cast<float>(planes.ridge)};
-        cut.snapToPlane(distances, plane, TOLERANCE);
-        cut.cutByFieldInPlace(distances);
+        util::mesh::snapToPlane(cut, distances, plane, TOLERANCE);
+        util::mesh::cutByFieldInPlace(cut, distances);
     }
     std::vector<Vector3f> lifted = cut.vertices;
     for (Vector3f& v : lifted) {
@@ -186,7 +190,7 @@ FaceRoof roofOverFace(const Mesh& face, const Planes& planes) {
                                       util::Material(), cut.holes);
     if (!wallFaces.empty()) {
         out.walls = std::make_unique<Mesh>(face.name, wallVertices, wallFaces);
-        out.walls->removeUnusedVertices();
+        util::mesh::removeUnusedVertices(*out.walls);
     }
     return out;
 }
@@ -283,12 +287,12 @@ bool buildShedRoof(OperationContext& context, double farAngle, double nearAngle,
             }
         }
         if (mesh->faces.size() > 1) {
-            roofs.mergeVertices(TOLERANCE);
-            walls.mergeVertices(TOLERANCE);
+            util::mesh::mergeVertices(roofs, TOLERANCE);
+            util::mesh::mergeVertices(walls, TOLERANCE);
             // Walls between adjacent faces come in opposite-winding pairs: both go.
             util::mesh::removeDuplicateFaces(walls, 0, false, nullptr);
         }
-        mesh->reverseNormals();
+        util::mesh::reverseNormals(*mesh);
         if (hasPrimitivesOf(roofs))
             mesh->append(roofs, true);
         if (hasPrimitivesOf(walls))

@@ -10,6 +10,9 @@
 #include "util/Mesh.h"
 #include "util/Vector3.h"
 #include "util/mesh/DuplicateFaces.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/FaceNormals.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -162,9 +165,9 @@ std::vector<std::uint32_t> renumberHoleTable(const std::vector<std::uint32_t>& t
 
 // Class clean-up: normals, welding at 0.001, faces below 1e-6 and opposite-winding pairs go.
 void cleanClass(Mesh& mesh) {
-    mesh.updateFaceNormals();
-    mesh.mergeVertices(0.001f);
-    mesh.removeFacesBelowArea(1e-6f, false);
+    util::mesh::updateFaceNormals(mesh);
+    util::mesh::mergeVertices(mesh, 0.001f);
+    util::mesh::removeFacesBelowArea(mesh, 1e-6f, false);
     util::mesh::removeDuplicateFaces(mesh, 0, false, nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "util/Matrix.h"
 #include "util/Mesh.h"
 #include "util/Vector3.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <cmath>
 #include <memory>
@@ -102,7 +103,7 @@ void taperFace(core::Shape& shape, double height, std::size_t meshIndex, std::si
     mesh->transform(toScope);
     // A negative height mirrors the scope's y below: reversing now leaves the faces outward.
     if (height < 0)
-        mesh->reverseNormals();
+        util::mesh::reverseNormals(*mesh);
     shape.setGeometry(util::GeometryPtr(new util::Geometry("from taper", std::move(mesh))));
     shape.scopeRotation = rotation;
     shape.fitScopeToGeometry();

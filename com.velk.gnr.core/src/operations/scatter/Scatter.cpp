@@ -12,6 +12,8 @@
 #include "util/PolygonMath.h"
 #include "util/Triangulator.h"
 #include "util/base/RuntimeErrorST.h"
+#include "util/mesh/FaceCleanup.h"
+#include "util/mesh/VertexWeld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,8 +83,8 @@ VolumeMesh volumeTriangles(OperationContext& context, const core::Shape& shape, 
                            std::vector<std::uint32_t>& indices) {
     std::unique_ptr<util::Mesh> clone = pivotClone(shape);
     if (clone) {
-        clone->mergeVertices(1e-8f);
-        clone->removeFacesBelowArea(1e-6f, false);
+        util::mesh::mergeVertices(*clone, 1e-8f);
+        util::mesh::removeFacesBelowArea(*clone, 1e-6f, false);
     }
     if (!clone || !clone->isClosedSurface()) {
         context.addSRLWarning(L"Geometry is not closed, can not distribute in volume.");

@@ -7,6 +7,8 @@
 
 #include "util/Geometry.h"
 #include "util/PolygonMath.h"
+#include "util/mesh/FaceMeasures.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <cmath>
 #include <memory>
@@ -222,12 +224,12 @@ bool alignToFace(Shape& shape, const Mesh& mesh, const Matrixf& m, std::uint32_t
     const std::size_t e = edge % n;
     Vector3f X, Y, lo, hi;
     float w, h;
-    mesh.getEdgeAlignedFaceRect(face, m, static_cast<std::uint32_t>(e), X, Y, w, h, lo, hi);
+    util::mesh::getEdgeAlignedFaceRect(mesh, face, m, static_cast<std::uint32_t>(e), X, Y, w, h, lo, hi);
     if (w < 1e-8f || h < 1e-8f)
         return false;
     const Vector3f N = normalized(cross(X, Y));
     float offset, extent;
-    mesh.getFaceExtent(face, m, N, offset, extent);
+    util::mesh::getFaceExtent(mesh, face, m, N, offset, extent);
     float d = depth + extent;
     if (extent < 4e-4f) {
         d = depth;
@@ -335,21 +337,21 @@ bool alignScopeToGeometry(Shape& shape, UpAxis upAxis, std::int32_t mode, std::i
             return false;
         if (mode == 2) {
             std::int32_t dummy = 0;
-            if (!W.resolveFaceEdgeIndex(up, face, dummy))
+            if (!util::mesh::resolveFaceEdgeIndex(W, up, face, dummy))
                 return false;
         } else if (mode == 1 || mode == 3) {
             if (face == -2) {
-                face = static_cast<std::int32_t>(W.cloneGeometry(worldE)->findBottomFace());
+                face = static_cast<std::int32_t>(util::mesh::findBottomFace(*W.cloneGeometry(worldE)));
             } else if (face == -3) {
                 face = static_cast<std::int32_t>(findLargestFace(*W.cloneGeometry(E)));
             } else if (face < 0 && face != -4) {
                 std::uint32_t f, e;
-                W.cloneGeometry(worldE)->findLowestEdge(f, e);
+                util::mesh::findLowestEdge(*W.cloneGeometry(worldE), f, e);
                 face = static_cast<std::int32_t>(f);
                 edge = static_cast<std::int32_t>(e);
             }
         } else {
-            if (!W.resolveFaceEdgeIndex(up, face, edge))
+            if (!util::mesh::resolveFaceEdgeIndex(W, up, face, edge))
                 return false;
         }
         if (face >= static_cast<std::int32_t>(W.faces.size()))
@@ -360,12 +362,12 @@ bool alignScopeToGeometry(Shape& shape, UpAxis upAxis, std::int32_t mode, std::i
                 const auto worldMesh = W.cloneGeometry(worldE);
                 if (face == -4) {
                     std::uint32_t f, e;
-                    worldMesh->findLowestEdge(f, e);
+                    util::mesh::findLowestEdge(*worldMesh, f, e);
                     face = static_cast<std::int32_t>(f);
                     edge = static_cast<std::int32_t>(e);
                 } else {
                     std::uint32_t e = 0;
-                    worldMesh->findBottomEdge(static_cast<std::uint32_t>(face), e);
+                    util::mesh::findBottomEdge(*worldMesh, static_cast<std::uint32_t>(face), e);
                     edge = static_cast<std::int32_t>(e);
                 }
             } else if (edge < -1) {
@@ -465,7 +467,7 @@ void initFromLot(Shape& shape) {
     }
     const std::vector<Mesh::Polygon> faces{Mesh::Polygon(indices, Vector3f{0, 1, 0}, uvIndices)};
     auto mesh = std::make_unique<Mesh>(L.name, vertices, std::vector<Vector3f>{}, uvs, faces, L.getFaceMaterial(0));
-    mesh->updateFaceNormals();
+    util::mesh::updateFaceNormals(*mesh);
     shape.setGeometry(util::GeometryPtr(new util::Geometry("initFromLot", std::move(mesh))));
 }
 

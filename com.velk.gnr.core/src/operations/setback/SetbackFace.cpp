@@ -4,6 +4,7 @@
 #include "util/Triangulator.h"
 #include "util/mesh/CollinearCorners.h"
 #include "util/mesh/DegenerateCorners.h"
+#include "util/mesh/FaceNormals.h"
 #include "util/mesh/FlattenToFirstFacePlane.h"
 #include "util/mesh/Imprint.h"
 #include "util/mesh/OverlappingEdgeMerge.h"
@@ -639,7 +640,7 @@ std::unique_ptr<util::Mesh> SetbackFace::buildSelectorMesh(std::int32_t group, c
     const std::size_t before = mesh->vertices.size();
     util::mesh::removeCollinearCorners(*mesh, COLLINEAR_TOLERANCE, &isNew);
     if (mesh->vertices.size() != before) {
-        mesh->updateFaceNormals();
+        util::mesh::updateFaceNormals(*mesh);
         mesh->resetCache();
     }
     util::mesh::removeStraightVertices(*mesh, STRAIGHT_VERTEX_DEGREES, false, &isNew, false);

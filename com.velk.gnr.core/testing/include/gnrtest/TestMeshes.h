@@ -2,6 +2,7 @@
 
 #include "util/Mesh.h"
 #include "util/PolygonMath.h"
+#include "util/mesh/FaceNormals.h"
 
 #include <cmath>
 #include <cstdint>
@@ -20,7 +21,7 @@ inline std::unique_ptr<util::Mesh> meshOf(const std::vector<util::Vector3f>& v,
     for (const std::vector<std::uint32_t>& f : faces)
         polygons.emplace_back(f);
     auto m = std::make_unique<util::Mesh>("m", v, polygons, holes);
-    m->updateFaceNormals();
+    util::mesh::updateFaceNormals(*m);
     return m;
 }
 
@@ -41,7 +42,7 @@ inline util::Mesh heightField(std::uint32_t n) {
             faces.push_back(util::Mesh::Polygon({a, a + n + 2, a + n + 1}));
         }
     util::Mesh m("field", v, faces);
-    m.updateFaceNormals();
+    util::mesh::updateFaceNormals(m);
     return m;
 }
 

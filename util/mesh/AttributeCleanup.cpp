@@ -1,4 +1,5 @@
-#include "util/Mesh.h"
+#include "util/mesh/AttributeCleanup.h"
+
 #include "util/VertexMerge.h"
 #include "util/base/BatchThreads.h"
 
@@ -84,25 +85,25 @@ std::size_t removeUnused(std::vector<Value>& values, std::initializer_list<std::
 
 } // namespace
 
-std::size_t Mesh::mergeDuplicateNormals(float tolerance, std::size_t start) {
+std::size_t mesh::mergeDuplicateNormals(Mesh& mesh, float tolerance, std::size_t start) {
     std::vector<std::uint32_t> map;
     std::vector<std::uint32_t> kept;
-    const std::size_t removed = findDuplicatePoints(normals, map, kept, tolerance, start);
+    const std::size_t removed = findDuplicatePoints(mesh.normals, map, kept, tolerance, start);
     if (removed == 0)
         return 0;
-    for (auto* list : {&faces, &points, &edges}) {
-        for (Polygon& p : *list)
+    for (auto* list : {&mesh.faces, &mesh.points, &mesh.edges}) {
+        for (Mesh::Polygon& p : *list)
             remapFrom(p.normalIndices, map, start);
     }
     for (std::size_t k = 0; k < kept.size(); ++k)
-        normals[start + k] = normals[kept[k]];
-    normals.resize(normals.size() - removed);
-    normals.shrink_to_fit();
+        mesh.normals[start + k] = mesh.normals[kept[k]];
+    mesh.normals.resize(mesh.normals.size() - removed);
+    mesh.normals.shrink_to_fit();
     return removed;
 }
 
-std::size_t Mesh::mergeDuplicateUVs(std::size_t uvSet, float tolerance, std::size_t start) {
-    std::vector<Vector2f>& uvs = uvSets.at(uvSet);
+std::size_t mesh::mergeDuplicateUVs(Mesh& mesh, std::size_t uvSet, float tolerance, std::size_t start) {
+    std::vector<Vector2f>& uvs = mesh.uvSets.at(uvSet);
     if (uvs.empty() || start >= uvs.size())
         return 0;
     std::vector<Vector3f> asPoints;
@@ -114,8 +115,8 @@ std::size_t Mesh::mergeDuplicateUVs(std::size_t uvSet, float tolerance, std::siz
     const std::size_t removed = findDuplicatePoints(asPoints, map, kept, tolerance, start);
     if (removed == 0)
         return 0;
-    for (auto* list : {&faces, &points, &edges}) {
-        for (Polygon& p : *list)
+    for (auto* list : {&mesh.faces, &mesh.points, &mesh.edges}) {
+        for (Mesh::Polygon& p : *list)
             remapFrom(p.uvIndices[uvSet], map, start);
     }
     for (std::size_t k = 0; k < kept.size(); ++k)
@@ -125,50 +126,44 @@ std::size_t Mesh::mergeDuplicateUVs(std::size_t uvSet, float tolerance, std::siz
     return removed;
 }
 
-std::size_t Mesh::removeUnusedUVs(std::size_t uvSet) {
-    return removeUnused(uvSets.at(uvSet), {&faces}, UVIndicesOf{uvSet}, nullptr, 1);
+std::size_t mesh::removeUnusedUVs(Mesh& mesh, std::size_t uvSet) {
+    return removeUnused(mesh.uvSets.at(uvSet), {&mesh.faces}, UVIndicesOf{uvSet}, nullptr, 1);
 }
 
-std::size_t Mesh::removeUnusedUVs(std::size_t uvSet, BatchThreads* batch, unsigned threads) {
-    return removeUnused(uvSets.at(uvSet), {&faces}, UVIndicesOf{uvSet}, batch, threads);
+std::size_t mesh::removeUnusedUVs(Mesh& mesh, std::size_t uvSet, BatchThreads* batch, unsigned threads) {
+    return removeUnused(mesh.uvSets.at(uvSet), {&mesh.faces}, UVIndicesOf{uvSet}, batch, threads);
 }
 
-std::size_t Mesh::removeUnusedNormals() {
-    return removeUnusedNormals(nullptr, 1);
+std::size_t mesh::removeUnusedNormals(Mesh& mesh) {
+    return mesh::removeUnusedNormals(mesh, nullptr, 1);
 }
 
-std::size_t Mesh::removeUnusedNormals(BatchThreads* batch, unsigned threads) {
-    if (!normals.empty() && faces.empty() && edges.empty() && points.empty()) {
-        const std::size_t before = normals.size();
-        normals.clear();
+std::size_t mesh::removeUnusedNormals(Mesh& mesh, BatchThreads* batch, unsigned threads) {
+    if (!mesh.normals.empty() && mesh.faces.empty() && mesh.edges.empty() && mesh.points.empty()) {
+        const std::size_t before = mesh.normals.size();
+        mesh.normals.clear();
         return before;
     }
     // Every primitive kind counts: a mesh may hold faces and points at once.
-    return removeUnused(normals, {&faces, &edges, &points}, NormalIndicesOf{}, batch, threads);
+    return removeUnused(mesh.normals, {&mesh.faces, &mesh.edges, &mesh.points}, NormalIndicesOf{}, batch, threads);
 }
 
-void Mesh::removeVertexNormals() {
-    normals.clear();
-    for (auto* list : {&faces, &edges, &points}) {
-        for (Polygon& p : *list)
+void mesh::removeVertexNormals(Mesh& mesh) {
+    mesh.normals.clear();
+    for (auto* list : {&mesh.faces, &mesh.edges, &mesh.points}) {
+        for (Mesh::Polygon& p : *list)
             p.normalIndices.clear();
     }
-    resetCache();
+    mesh.resetCache();
 }
 
-std::size_t Mesh::countShortNormals(float length) const {
+std::size_t mesh::countShortNormals(const Mesh& mesh, float length) {
     std::size_t n = 0;
-    for (const Vector3f& v : normals) {
+    for (const Vector3f& v : mesh.normals) {
         if (std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) < length)
             ++n;
     }
     return n;
-}
-
-void Mesh::setMaterial(const Material& m) {
-    material = m;
-    faceMaterials.clear();
-    faceMaterialStarts.clear();
 }
 
 } // namespace util

@@ -1,8 +1,11 @@
 // Cap faces closing a cut.
+#include "util/mesh/CapFaces.h"
+
 #include "util/CapFaces.h"
 
 #include "util/PolygonMath.h"
 #include "util/PolygonPredicates.h"
+#include "util/mesh/CutByField.h"
 
 #include <algorithm>
 
@@ -12,7 +15,9 @@ namespace {
 
 constexpr double SMALLEST_CAP_AREA = 1e-6;
 
-bool flagged(const std::vector<bool>& flags, std::uint32_t v) { return v < flags.size() && flags[v]; }
+bool flagged(const std::vector<bool>& flags, std::uint32_t v) {
+    return v < flags.size() && flags[v];
+}
 
 void collectEdges(const std::vector<Mesh::Polygon>& faces, const std::vector<std::uint32_t>* faceList,
                   const std::vector<bool>& flags, std::list<DirectedEdge>& out) {
@@ -36,39 +41,41 @@ void collectEdges(const std::vector<Mesh::Polygon>& faces, const std::vector<std
     }
 }
 
-double dot(const Vector3f& a, const Vector3f& b) { return Vector3f::dot(a, b); }
+double dot(const Vector3f& a, const Vector3f& b) {
+    return Vector3f::dot(a, b);
+}
 
 } // namespace
 
-void Mesh::collectFlaggedEdges(const std::vector<std::uint32_t>& faceList, const std::vector<bool>& flags,
-                               std::list<DirectedEdge>& out) const {
+void mesh::collectFlaggedEdges(const Mesh& mesh, const std::vector<std::uint32_t>& faceList,
+                               const std::vector<bool>& flags, std::list<DirectedEdge>& out) {
     out.clear();
-    collectEdges(faces, &faceList, flags, out);
+    collectEdges(mesh.faces, &faceList, flags, out);
 }
 
-void Mesh::collectEdgesInFacePlane(const Mesh& other, std::size_t face, std::list<DirectedEdge>& out,
-                                   float tolerance) const {
+void mesh::collectEdgesInFacePlane(const Mesh& mesh, const Mesh& other, std::size_t face, std::list<DirectedEdge>& out,
+                                   float tolerance) {
     out.clear();
-    const Polygon& f = other.faces.at(face);
+    const Mesh::Polygon& f = other.faces.at(face);
     if (f.indices.empty())
         return;
     const Vector3f& n = f.normal;
     const float plane[4] = {n.x, n.y, n.z, -Vector3f::dot(n, other.vertices.at(f.indices.front()))};
     std::vector<float> distances;
-    getPlaneDistances(distances, plane, tolerance);
+    mesh::getPlaneDistances(mesh, distances, plane, tolerance);
     std::vector<bool> flags(distances.size());
     for (std::size_t i = 0; i < distances.size(); ++i)
         flags[i] = distances[i] == 0.0f;
-    collectEdges(faces, nullptr, flags, out);
+    collectEdges(mesh.faces, nullptr, flags, out);
 }
 
-void Mesh::collectEdgesInPlane(const Vector3f& normal, const Vector3f& point, std::vector<DirectedEdge>& out,
-                               float tolerance) const {
+void mesh::collectEdgesInPlane(const Mesh& mesh, const Vector3f& normal, const Vector3f& point,
+                               std::vector<DirectedEdge>& out, float tolerance) {
     out.clear();
     const float plane[4] = {normal.x, normal.y, normal.z, -Vector3f::dot(normal, point)};
     std::vector<float> distances;
-    getPlaneDistances(distances, plane, tolerance);
-    for (const Polygon& f : faces) {
+    mesh::getPlaneDistances(mesh, distances, plane, tolerance);
+    for (const Mesh::Polygon& f : mesh.faces) {
         const std::size_t n = f.indices.size();
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint32_t a = f.indices[i];
@@ -110,8 +117,8 @@ void extractEdgeLoops(std::list<DirectedEdge>& edges, std::vector<EdgeLoop>& loo
                 break;
             chain.splice(chain.begin(), edges, previous);
             const std::uint32_t start = chain.front().from;
-            const auto closing = std::find_if(chain.begin(), chain.end(),
-                                              [&](const DirectedEdge& e) { return e.to == start; });
+            const auto closing =
+                std::find_if(chain.begin(), chain.end(), [&](const DirectedEdge& e) { return e.to == start; });
             if (closing != chain.end()) {
                 edges.splice(edges.begin(), chain, std::next(closing), chain.end());
                 closed = true;
@@ -122,33 +129,33 @@ void extractEdgeLoops(std::list<DirectedEdge>& edges, std::vector<EdgeLoop>& loo
     }
 }
 
-void Mesh::addCapFaces(std::list<DirectedEdge>& edges) {
-    const auto first = static_cast<std::uint32_t>(faces.size());
+void mesh::addCapFaces(Mesh& mesh, std::list<DirectedEdge>& edges) {
+    const auto first = static_cast<std::uint32_t>(mesh.faces.size());
     std::vector<EdgeLoop> loops;
     extractEdgeLoops(edges, loops);
     for (const EdgeLoop& loop : loops) {
-        Polygon cap;
+        Mesh::Polygon cap;
         cap.indices.reserve(loop.size());
         for (const DirectedEdge& e : loop)
             cap.indices.push_back(e.from);
         cap.edgeNormals = false;
-        computePolygonNormal(vertices, &cap.indices, cap.normal);
-        if (!normals.empty()) {
-            cap.normalIndices.assign(cap.indices.size(), static_cast<std::uint32_t>(normals.size()));
-            normals.push_back(cap.normal);
+        computePolygonNormal(mesh.vertices, &cap.indices, cap.normal);
+        if (!mesh.normals.empty()) {
+            cap.normalIndices.assign(cap.indices.size(), static_cast<std::uint32_t>(mesh.normals.size()));
+            mesh.normals.push_back(cap.normal);
         }
         for (std::size_t s = 0; s < UV_SET_COUNT; ++s) {
-            if (uvSets[s].empty())
+            if (mesh.uvSets[s].empty())
                 continue;
-            cap.uvIndices[s].assign(cap.indices.size(), static_cast<std::uint32_t>(uvSets[s].size()));
-            uvSets[s].push_back(Vector2f{0, 0});
+            cap.uvIndices[s].assign(cap.indices.size(), static_cast<std::uint32_t>(mesh.uvSets[s].size()));
+            mesh.uvSets[s].push_back(Vector2f{0, 0});
         }
-        if (computePolygonArea(vertices, cap.indices, cap.normal) < SMALLEST_CAP_AREA)
+        if (computePolygonArea(mesh.vertices, cap.indices, cap.normal) < SMALLEST_CAP_AREA)
             continue;
-        faces.push_back(std::move(cap));
+        mesh.faces.push_back(std::move(cap));
     }
-    if (faces.size() > first + 1)
-        addNestedHoles(faces, first, vertices, holes);
+    if (mesh.faces.size() > first + 1)
+        addNestedHoles(mesh.faces, first, mesh.vertices, mesh.holes);
 }
 
 void buildFaceContainment(const std::vector<Mesh::Polygon>& faces, std::uint32_t first,

@@ -1,6 +1,7 @@
 // Vertex normals from face normals: clearing, crease-angle softening, filling, and the vertex
 // adjacency and averaged normals the softening uses.
-#include "util/Mesh.h"
+#include "util/mesh/VertexNormals.h"
+#include "util/mesh/AttributeCleanup.h"
 
 #include "util/base/BatchThreads.h"
 
@@ -49,18 +50,18 @@ Mesh::Mesh(const Mesh& source, const Material& newMaterial)
     : MeshBase(source), faces(source.faces), edges(source.edges), points(source.points), material(newMaterial),
       holes(source.holes) {}
 
-void Mesh::clearNormals() {
-    normals.clear();
-    for (Polygon& f : faces)
+void mesh::clearNormals(Mesh& mesh) {
+    mesh.normals.clear();
+    for (Mesh::Polygon& f : mesh.faces)
         f.normalIndices.clear();
-    resetCache();
+    mesh.resetCache();
 }
 
-void Mesh::getVertexPrimitives(std::vector<std::vector<std::int32_t>>& out, const HoleMap* holeMap,
-                               const std::vector<bool>* selection) const {
+void mesh::getVertexPrimitives(const Mesh& mesh, std::vector<std::vector<std::int32_t>>& out,
+                               const Mesh::HoleMap* holeMap, const std::vector<bool>* selection) {
     out.clear();
-    out.resize(vertices.size());
-    const std::vector<Polygon>& primitives = primitivesOf(*this);
+    out.resize(mesh.vertices.size());
+    const std::vector<Mesh::Polygon>& primitives = primitivesOf(mesh);
     for (std::size_t i = 0; i < primitives.size(); ++i) {
         if (holeMap != nullptr && isHole(*holeMap, i))
             continue;
@@ -74,10 +75,11 @@ void Mesh::getVertexPrimitives(std::vector<std::vector<std::int32_t>>& out, cons
     }
 }
 
-void Mesh::averageFaceNormals(const HoleMap& holeMap, const std::vector<std::vector<std::int32_t>>& vertexPrimitives,
-                              std::vector<Vector3f>& out) const {
-    out.resize(vertices.size());
-    const std::vector<Polygon>& primitives = primitivesOf(*this);
+void mesh::averageFaceNormals(const Mesh& mesh, const Mesh::HoleMap& holeMap,
+                              const std::vector<std::vector<std::int32_t>>& vertexPrimitives,
+                              std::vector<Vector3f>& out) {
+    out.resize(mesh.vertices.size());
+    const std::vector<Mesh::Polygon>& primitives = primitivesOf(mesh);
     auto normalOf = [&](std::int32_t p) {
         const Vector3f& n = primitives[static_cast<std::size_t>(p)].normal;
         return isHole(holeMap, static_cast<std::size_t>(p)) ? negated(n) : n;
@@ -103,37 +105,37 @@ void Mesh::averageFaceNormals(const HoleMap& holeMap, const std::vector<std::vec
     }
 }
 
-void Mesh::softenNormals(double creaseAngle) {
-    if (faces.empty())
+void mesh::softenNormals(Mesh& mesh, double creaseAngle) {
+    if (mesh.faces.empty())
         return;
     if (creaseAngle <= 0) {
-        clearNormals();
+        mesh::clearNormals(mesh);
         return;
     }
     // Faces listed per vertex, a face once per visit; holes count with their normal negated.
-    std::vector<std::vector<std::int32_t>> vertexFaces(vertices.size());
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        for (std::uint32_t v : faces[f].indices) {
+    std::vector<std::vector<std::int32_t>> vertexFaces(mesh.vertices.size());
+    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+        for (std::uint32_t v : mesh.faces[f].indices) {
             if (v < vertexFaces.size())
                 vertexFaces[v].push_back(static_cast<std::int32_t>(f));
         }
     }
-    const HoleMap holeMap(holes);
+    const Mesh::HoleMap holeMap(mesh.holes);
     if (creaseAngle >= 180) {
-        averageFaceNormals(holeMap, vertexFaces, normals);
-        for (Polygon& f : faces)
+        mesh::averageFaceNormals(mesh, holeMap, vertexFaces, mesh.normals);
+        for (Mesh::Polygon& f : mesh.faces)
             f.normalIndices = f.indices;
-        resetCache();
+        mesh.resetCache();
         return;
     }
     const double c = std::cos(creaseAngle * M_PI / 180.0);
     std::size_t corners = 0;
-    for (const Polygon& f : faces)
+    for (const Mesh::Polygon& f : mesh.faces)
         corners += f.indices.size();
-    normals.resize(corners);
+    mesh.normals.resize(corners);
     std::uint32_t k = 0;
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        Polygon& face = faces[f];
+    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+        Mesh::Polygon& face = mesh.faces[f];
         face.normalIndices.resize(face.indices.size());
         const Vector3f n = isHole(holeMap, f) ? negated(face.normal) : face.normal;
         for (std::size_t j = 0; j < face.indices.size(); ++j) {
@@ -144,7 +146,7 @@ void Mesh::softenNormals(double creaseAngle) {
                 for (std::int32_t g : vertexFaces[v]) {
                     if (static_cast<std::size_t>(g) == f)
                         continue;
-                    const Vector3f& gn = faces[static_cast<std::size_t>(g)].normal;
+                    const Vector3f& gn = mesh.faces[static_cast<std::size_t>(g)].normal;
                     const Vector3f m = isHole(holeMap, static_cast<std::size_t>(g)) ? negated(gn) : gn;
                     if (static_cast<double>(Vector3f::dot(n, m)) > c + 1e-6) {
                         sum.x += m.x;
@@ -155,65 +157,65 @@ void Mesh::softenNormals(double creaseAngle) {
             }
             float length = 0;
             Vector3f::normalizeGetLength(sum, length);
-            normals[k++] = sum;
+            mesh.normals[k++] = sum;
         }
     }
-    mergeDuplicateNormals(1e-8f, 0);
-    resetCache();
+    mesh::mergeDuplicateNormals(mesh, 1e-8f, 0);
+    mesh.resetCache();
 }
 
-void Mesh::fillMissingNormals() {
-    const HoleMap holeMap(holes);
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        Polygon& face = faces[f];
+void mesh::fillMissingNormals(Mesh& mesh) {
+    const Mesh::HoleMap holeMap(mesh.holes);
+    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+        Mesh::Polygon& face = mesh.faces[f];
         if (!face.normalIndices.empty())
             continue;
-        normals.push_back(isHole(holeMap, f) ? negated(face.normal) : face.normal);
-        face.normalIndices.assign(face.indices.size(), static_cast<std::uint32_t>(normals.size() - 1));
+        mesh.normals.push_back(isHole(holeMap, f) ? negated(face.normal) : face.normal);
+        face.normalIndices.assign(face.indices.size(), static_cast<std::uint32_t>(mesh.normals.size() - 1));
     }
-    fillMissingPointAndEdgeNormals(*this);
+    fillMissingPointAndEdgeNormals(mesh);
 }
 
-void Mesh::fillMissingNormals(BatchThreads* batch, unsigned threads) {
+void mesh::fillMissingNormals(Mesh& mesh, BatchThreads* batch, unsigned threads) {
     constexpr std::size_t CHUNK = 4096;
-    if (batch == nullptr || threads < 2 || faces.size() < 4 * CHUNK) {
-        fillMissingNormals();
+    if (batch == nullptr || threads < 2 || mesh.faces.size() < 4 * CHUNK) {
+        mesh::fillMissingNormals(mesh);
         return;
     }
     // Counted per chunk first: a face's normal goes where its turn in the serial loop puts it.
-    const HoleMap holeMap(holes);
-    const std::size_t chunks = (faces.size() + CHUNK - 1) / CHUNK;
+    const Mesh::HoleMap holeMap(mesh.holes);
+    const std::size_t chunks = (mesh.faces.size() + CHUNK - 1) / CHUNK;
     std::vector<std::size_t> starts(chunks + 1, 0);
     batch->runOn(threads, chunks, 1, [&](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t c = begin; c < end; ++c) {
             std::size_t missing = 0;
-            for (std::size_t f = c * CHUNK; f < std::min(faces.size(), (c + 1) * CHUNK); ++f)
-                missing += faces[f].normalIndices.empty() ? 1 : 0;
+            for (std::size_t f = c * CHUNK; f < std::min(mesh.faces.size(), (c + 1) * CHUNK); ++f)
+                missing += mesh.faces[f].normalIndices.empty() ? 1 : 0;
             starts[c + 1] = missing;
         }
     });
-    starts[0] = normals.size();
+    starts[0] = mesh.normals.size();
     for (std::size_t c = 0; c < chunks; ++c)
         starts[c + 1] += starts[c];
     if (starts[chunks] > std::numeric_limits<std::uint32_t>::max()) {
-        fillMissingNormals();
+        mesh::fillMissingNormals(mesh);
         return;
     }
-    normals.resize(starts[chunks]);
+    mesh.normals.resize(starts[chunks]);
     batch->runOn(threads, chunks, 1, [&](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t c = begin; c < end; ++c) {
             std::size_t next = starts[c];
-            for (std::size_t f = c * CHUNK; f < std::min(faces.size(), (c + 1) * CHUNK); ++f) {
-                Polygon& face = faces[f];
+            for (std::size_t f = c * CHUNK; f < std::min(mesh.faces.size(), (c + 1) * CHUNK); ++f) {
+                Mesh::Polygon& face = mesh.faces[f];
                 if (!face.normalIndices.empty())
                     continue;
-                normals[next] = isHole(holeMap, f) ? negated(face.normal) : face.normal;
+                mesh.normals[next] = isHole(holeMap, f) ? negated(face.normal) : face.normal;
                 face.normalIndices.assign(face.indices.size(), static_cast<std::uint32_t>(next));
                 ++next;
             }
         }
     });
-    fillMissingPointAndEdgeNormals(*this);
+    fillMissingPointAndEdgeNormals(mesh);
 }
 
 } // namespace util
